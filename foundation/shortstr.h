@@ -1,0 +1,69 @@
+#pragma once
+// The string toolkit: case mapping with the umlauts of code page 437, the
+// code-page tables between 437 and the window code page (1252), number text,
+// the picture formatter, padding, trimming, words, word wrap and paths.
+//
+// Texts are std::string holding bytes; every function takes its input by
+// value and returns a new text of at most 255 characters unless stated.
+
+#include <bitset>
+#include <string>
+#include <string_view>
+
+#include "foundation/real48.h"
+
+namespace foundation {
+
+using ShortStr = std::string;
+using CharSet = std::bitset<256>;
+
+// Cuts a text to the 255 characters a short string holds.
+ShortStr CapShort(std::string s);
+
+// Case and code page.
+char UpperChar(char c);
+ShortStr UpperStr(ShortStr s);
+char LowerChar(char c);
+ShortStr LowerStr(ShortStr s);
+char OemToAnsiChar(char c);
+char AnsiToOemChar(char c);
+ShortStr OemToAnsiStr(ShortStr s);
+ShortStr AnsiToOemStr(ShortStr s);
+
+// Numbers.
+bool StrToReal(ShortStr s, Extended& r);
+ShortStr IntToShortStr(long long n);
+ShortStr RealToStr(Extended r, int width, int decimals);
+ShortStr FormatRealPicture(ShortStr mask, Extended r);
+
+// Picture-formatter settings, fixed at start.
+struct PictureSettings {
+  char currencyChar = '$';
+  bool foreignPunctuation = false;
+};
+PictureSettings& pictureSettings();
+
+// Padding, trimming, repetition.
+ShortStr RepeatChar(char c, int n);
+ShortStr PadRightChar(ShortStr s, char c, int width);
+ShortStr PadRightBlanks(ShortStr s, int width);
+ShortStr PadLeftChar(ShortStr s, char c, int width);
+ShortStr PadLeftBlanks(ShortStr s, int width);
+ShortStr TrimLeading(ShortStr s);
+ShortStr TrimTrailing(ShortStr s);
+ShortStr TrimBlanks(ShortStr s);
+
+// Words and lines.
+int CountWords(const ShortStr& s, const CharSet& delimiters);
+ShortStr GetNthWord(int n, const ShortStr& s, const CharSet& delimiters);
+void WrapLine(ShortStr s, ShortStr& line, ShortStr& remainder, bool pad, int width);
+
+// Paths and C strings.
+ShortStr EnsureTrailingBackslash(ShortStr path);
+// A zero-terminated copy of s; empty for the empty text (no address).
+std::string StrToPChar(const ShortStr& s);
+ShortStr PCharToStr(const char* p);
+void SplitPath(const ShortStr& path, ShortStr& dir, ShortStr& name, ShortStr& ext);
+bool FileExistsPath(const ShortStr& name);
+
+}  // namespace foundation

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, creates the demo installation on first
+# start and starts qov in it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")" && pwd)
+cd "$root"
+tools/setup.sh
+tools/build.sh
+demo="$root/demo"
+if [ ! -f "$demo/konf.dat" ]; then
+  echo "Lege die Demo-Installation an: $demo"
+  "$root/build/apps/qovdemo" "$demo"
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  port=""
+  for p in $(seq 5900 5999); do
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then port=$p; break; fi
+  done
+  : "${port:?kein freier VNC-Port zwischen 5900 und 5999}"
+  echo "Kein Bildschirm (weder DISPLAY noch WAYLAND_DISPLAY gesetzt)."
+  echo "qov läuft auf Qts VNC-Plattform: mit einem VNC-Viewer an localhost:$port verbinden."
+  export QT_QPA_PLATFORM="vnc:port=$port"
+fi
+cd "$demo"
+exec "$root/build/apps/qov" "$@"
