@@ -1,0 +1,207 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace plat {
+
+int DosIoCode(int err) {
+  switch (err) {
+    case 0: return 0;
+    case ENOENT: return 2;
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return 3;
+    case EMFILE: case ENFILE: return 4;
+    case EACCES: case EPERM: case EBUSY: case ETXTBSY: case EAGAIN: case EISDIR: return 5;
+    case EBADF: return 6;
+    case ENOMEM: return 8;
+    case EINVAL: return 10;
+    case EXDEV: return 17;
+    case ENOTEMPTY: return 16;
+    case ENOSPC: case EFBIG: case EDQUOT: return 101;
+    case EROFS: return 150;
+    case ENXIO: case ENODEV: return 152;
+    case EIO: return 100;
+    default: return 100;
+  }
+}
+
+File::~File() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      error_(other.error_),
+      created_(other.created_),
+      lastRead_(other.lastRead_),
+      path_(std::move(other.path_)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    error_ = other.error_;
+    created_ = other.created_;
+    lastRead_ = other.lastRead_;
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+bool File::fail(int err) {
+  error_ = err;
+  return false;
+}
+
+bool File::open(const std::string& path, OpenMode mode) {
+  close();
+  path_ = path;
+  created_ = false;
+  fd_ = ::open(path.c_str(), (mode == OpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  if (fd_ < 0) return fail(errno);
+  struct stat st{};
+  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    return fail(EACCES);
+  }
+  error_ = 0;
+  return true;
+}
+
+bool File::create(const std::string& path) {
+  close();
+  path_ = path;
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) return fail(errno);
+  created_ = true;
+  error_ = 0;
+  return true;
+}
+
+bool File::createOrOpenExisting(const std::string& path) {
+  close();
+  path_ = path;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      created_ = true;
+      error_ = 0;
+      return true;
+    }
+    if (errno != EEXIST) return fail(errno);
+    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd_ >= 0) {
+      created_ = false;
+      error_ = 0;
+      return true;
+    }
+    if (errno != ENOENT) return fail(errno);  // removed in between: try again
+  }
+  return fail(ENOENT);
+}
+
+bool File::readAt(int64_t offset, void* buf, std::size_t n) {
+  lastRead_ = 0;
+  if (fd_ < 0) return fail(EBADF);
+  auto* p = static_cast<char*>(buf);
+  while (lastRead_ < n) {
+    const ssize_t r = ::pread(fd_, p + lastRead_, n - lastRead_, offset + static_cast<int64_t>(lastRead_));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    if (r == 0) return fail(lastRead_ == 0 ? 0 : EIO);
+    lastRead_ += static_cast<std::size_t>(r);
+  }
+  error_ = 0;
+  return true;
+}
+
+bool File::writeAt(int64_t offset, const void* buf, std::size_t n) {
+  if (fd_ < 0) return fail(EBADF);
+  const auto* p = static_cast<const char*>(buf);
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t w = ::pwrite(fd_, p + done, n - done, offset + static_cast<int64_t>(done));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    if (w == 0) return fail(ENOSPC);
+    done += static_cast<std::size_t>(w);
+  }
+  error_ = 0;
+  return true;
+}
+
+int64_t File::size() {
+  struct stat st{};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+    fail(fd_ < 0 ? EBADF : errno);
+    return -1;
+  }
+  return st.st_size;
+}
+
+bool File::truncate(int64_t length) {
+  if (fd_ < 0) return fail(EBADF);
+  if (::ftruncate(fd_, length) != 0) return fail(errno);
+  return true;
+}
+
+bool File::flush() {
+  if (fd_ < 0) return fail(EBADF);
+  if (::fdatasync(fd_) != 0) return fail(errno);
+  return true;
+}
+
+bool File::close() {
+  if (fd_ < 0) return true;
+  const int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0 && errno != EINTR) return fail(errno);
+  error_ = 0;
+  return true;
+}
+
+namespace {
+bool OfdLock(const File& f, short type, int64_t offset, int64_t length, int cmd, struct flock* out, int* err) {
+  struct flock fl{};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = offset;
+  fl.l_len = length;
+  fl.l_pid = 0;  // required for OFD locks
+  if (::fcntl(f.fd(), cmd, &fl) != 0) {
+    if (err) *err = errno;
+    return false;
+  }
+  if (out) *out = fl;
+  if (err) *err = 0;
+  return true;
+}
+}  // namespace
+
+bool TryLockRegion(const File& f, int64_t offset, int64_t length, LockKind kind, int* err) {
+  int e = 0;
+  const bool ok = OfdLock(f, kind == LockKind::Shared ? F_RDLCK : F_WRLCK, offset, length, F_OFD_SETLK, nullptr, &e);
+  if (err) *err = (e == EACCES) ? EAGAIN : e;
+  return ok;
+}
+
+bool UnlockRegion(const File& f, int64_t offset, int64_t length, int* err) {
+  return OfdLock(f, F_UNLCK, offset, length, F_OFD_SETLK, nullptr, err);
+}
+
+bool RegionLockedByOther(const File& f, int64_t offset, int64_t length, LockKind kind) {
+  struct flock fl{};
+  if (!OfdLock(f, kind == LockKind::Shared ? F_RDLCK : F_WRLCK, offset, length, F_OFD_GETLK, &fl, nullptr))
+    return false;
+  return fl.l_type != F_UNLCK;
+}
+
+}  // namespace plat

@@ -1,0 +1,77 @@
+#pragma once
+// Files as the system uses them: a POSIX descriptor owned by one object,
+// positioned reads and writes, flush to disk, and the DOS-style I/O result
+// codes that the system's error texts are keyed by.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+// The DOS I/O result for an errno value (0 for 0; ENOENT 2, ENOTDIR 3,
+// EMFILE 4, EACCES 5, EBADF 6, ENOMEM 8, EINVAL 10, EROFS 150, ENOSPC 101,
+// EIO 100, ...). Unknown errors give 100-range codes the texts know.
+int DosIoCode(int err);
+
+enum class OpenMode { Read, ReadWrite };
+
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens an existing file. Returns false and sets error() on failure.
+  bool open(const std::string& path, OpenMode mode);
+  // Creates a new file or truncates an existing one ("create or replace").
+  bool create(const std::string& path);
+  // Creates the file only when it does not exist (O_CREAT|O_EXCL); when it
+  // exists, opens it read-write. created() tells which happened.
+  bool createOrOpenExisting(const std::string& path);
+
+  bool isOpen() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  bool created() const { return created_; }
+  const std::string& path() const { return path_; }
+  // errno of the last failed call (0 after success).
+  int error() const { return error_; }
+  int dosError() const { return DosIoCode(error_); }
+
+  // Reads exactly n bytes at offset; false on error or short read (error()
+  // is then EIO for a short read, 0 for a clean end of file; see lastRead()).
+  bool readAt(int64_t offset, void* buf, std::size_t n);
+  std::size_t lastRead() const { return lastRead_; }
+  // Writes exactly n bytes at offset; a short write sets ENOSPC.
+  bool writeAt(int64_t offset, const void* buf, std::size_t n);
+  int64_t size();
+  bool truncate(int64_t length);
+  bool flush();  // fdatasync
+  bool close();  // checked close
+
+ private:
+  bool fail(int err);
+  int fd_ = -1;
+  int error_ = 0;
+  bool created_ = false;
+  std::size_t lastRead_ = 0;
+  std::string path_;
+};
+
+// Byte-range locks on an open file description (OFD locks): they belong to
+// the open file, not the process, so closing another handle of the same file
+// never drops them, and they fall when the process dies.
+enum class LockKind { Shared, Exclusive };
+
+// Tries once to take the lock; false when another holder conflicts (error
+// EAGAIN) or the call fails (other errno in *err).
+bool TryLockRegion(const File& f, int64_t offset, int64_t length, LockKind kind, int* err = nullptr);
+bool UnlockRegion(const File& f, int64_t offset, int64_t length, int* err = nullptr);
+// True when a lock of that kind would conflict with another holder.
+bool RegionLockedByOther(const File& f, int64_t offset, int64_t length, LockKind kind);
+
+}  // namespace plat
