@@ -34,6 +34,10 @@ ShortStr AnsiToOemStr(ShortStr s);
 bool StrToReal(ShortStr s, Extended& r);
 ShortStr IntToShortStr(long long n);
 ShortStr RealToStr(Extended r, int width, int decimals);
+// Merges the digits of r into a picture mask ('#', '@', '*', '$', '-', '+',
+// ',' and '.'). A negative amount always shows a minus (in front of the
+// digits, or leading the field under '@' fill) unless the mask carries the
+// sign; a number without room gives the mask with its digit places as '*'.
 ShortStr FormatRealPicture(ShortStr mask, Extended r);
 
 // Picture-formatter settings, fixed at start.
@@ -56,13 +60,17 @@ ShortStr TrimBlanks(ShortStr s);
 // Words and lines.
 int CountWords(const ShortStr& s, const CharSet& delimiters);
 ShortStr GetNthWord(int n, const ShortStr& s, const CharSet& delimiters);
+// Splits s at the last word boundary within the width (a width below 1
+// counts as 1); a longer word is cut hard.
 void WrapLine(ShortStr s, ShortStr& line, ShortStr& remainder, bool pad, int width);
 
 // Paths and C strings.
+// Appends '\' unless the path is empty or ends in ':', '\' or '/'.
 ShortStr EnsureTrailingBackslash(ShortStr path);
 // A zero-terminated copy of s; empty for the empty text (no address).
 std::string StrToPChar(const ShortStr& s);
 ShortStr PCharToStr(const char* p);
+// dir ends at the last '\', '/' or ':'; ext is the last '.' of the name on.
 void SplitPath(const ShortStr& path, ShortStr& dir, ShortStr& name, ShortStr& ext);
 bool FileExistsPath(const ShortStr& name);
 
