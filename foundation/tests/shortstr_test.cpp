@@ -28,6 +28,19 @@ CharSet Delimiters(const std::string& chars) {
   return set;
 }
 
+struct PictureCase {
+  const char* mask;
+  long double value;
+  const char* result;
+};
+
+template <std::size_t N>
+void ExpectPictures(const PictureCase (&cases)[N]) {
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatRealPicture(c.mask, c.value), c.result) << c.mask << " " << static_cast<double>(c.value);
+  }
+}
+
 // Restores the process-wide formatter settings a test changes.
 class PictureTest : public ::testing::Test {
  protected:
@@ -156,11 +169,7 @@ TEST(Numbers, RealToStrRoundsHalfUpAndAlignsRight) {
 }
 
 TEST_F(PictureTest, FormatsAmountsIntoTheMask) {
-  const struct {
-    const char* mask;
-    long double value;
-    const char* result;
-  } cases[] = {
+  const PictureCase cases[] = {
       {"", 5, ""},
       {"Summe", 5, "Summe"},
       {"###,###.##", 1234.5L, "  1,234.50"},
@@ -180,17 +189,11 @@ TEST_F(PictureTest, FormatsAmountsIntoTheMask) {
       {"###.##-", 7, "  7.00 "},
       {"@@@,@@@.@@", 12.5L, "0000012.50"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(FormatRealPicture(c.mask, c.value), c.result) << c.mask << " " << static_cast<double>(c.value);
-  }
+  ExpectPictures(cases);
 }
 
 TEST_F(PictureTest, NegativeAmountsKeepTheirMinusUnderEveryFill) {
-  const struct {
-    const char* mask;
-    long double value;
-    const char* result;
-  } cases[] = {
+  const PictureCase cases[] = {
       {"###.##", -7, " -7.00"},
       {"****.##", -7, "**-7.00"},
       {"@@@@", -7, "-007"},
@@ -210,9 +213,7 @@ TEST_F(PictureTest, NegativeAmountsKeepTheirMinusUnderEveryFill) {
       // Rounded to zero it has no sign.
       {"***.##", -0.001L, "**0.00"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(FormatRealPicture(c.mask, c.value), c.result) << c.mask << " " << static_cast<double>(c.value);
-  }
+  ExpectPictures(cases);
 }
 
 TEST_F(PictureTest, SettingsSwapPunctuationAndChooseTheCurrencyCharacter) {
