@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/paths.h"
+
 namespace plat {
 
 int DosIoCode(int err) {
@@ -59,9 +61,9 @@ bool File::fail(int err) {
 
 bool File::open(const std::string& path, OpenMode mode) {
   close();
-  path_ = path;
+  path_ = ResolvePath(path);
   created_ = false;
-  fd_ = ::open(path.c_str(), (mode == OpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  fd_ = ::open(path_.c_str(), (mode == OpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (fd_ < 0) return fail(errno);
   struct stat st{};
   if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -75,8 +77,8 @@ bool File::open(const std::string& path, OpenMode mode) {
 
 bool File::create(const std::string& path) {
   close();
-  path_ = path;
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  path_ = ResolvePath(path);
+  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) return fail(errno);
   created_ = true;
   error_ = 0;
@@ -85,16 +87,16 @@ bool File::create(const std::string& path) {
 
 bool File::createOrOpenExisting(const std::string& path) {
   close();
-  path_ = path;
+  path_ = ResolvePath(path);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
       created_ = true;
       error_ = 0;
       return true;
     }
     if (errno != EEXIST) return fail(errno);
-    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
     if (fd_ >= 0) {
       created_ = false;
       error_ = 0;

@@ -26,6 +26,9 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
+  // Paths follow the path rules of platform/paths.h (Windows paths, drive
+  // letters, case-insensitive lookup of existing components); path() is the
+  // path on disk.
   // Opens an existing file. Returns false and sets error() on failure.
   bool open(const std::string& path, OpenMode mode);
   // Creates a new file or truncates an existing one ("create or replace").

@@ -1,0 +1,33 @@
+#pragma once
+// Character sets at the edges of the system: data files keep code page 437,
+// controls and file names hold the window code page (Windows-1252), Qt and
+// the terminal speak Unicode. These tables are the platform's own; Qt has
+// Latin-1 but no 1252 converter.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// Window code page bytes (Windows-1252).
+using AnsiString = std::string;
+
+// The full code page 437 mapping (box drawing, Greek, symbols), the one the
+// window system applied to message texts. Control codes stay themselves so
+// that line breaks survive.
+char16_t Cp437ToUnicode(unsigned char c);
+std::string Cp437ToUtf8(std::string_view oem);
+
+// Windows-1252; every byte maps, the five unassigned ones to the C1 controls
+// of the same number, so bytes survive a round trip.
+char16_t Cp1252ToUnicode(unsigned char c);
+std::optional<unsigned char> UnicodeToCp1252(char32_t u);
+std::string Cp1252ToUtf8(std::string_view ansi);
+// Characters without a 1252 byte become the replacement.
+std::string Utf8ToCp1252(std::string_view utf8, char replacement = '?');
+
+// Code points of a UTF-8 text; malformed bytes give U+FFFD each.
+std::u32string DecodeUtf8(std::string_view utf8);
+
+}  // namespace plat

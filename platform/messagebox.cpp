@@ -1,0 +1,113 @@
+#include "platform/messagebox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstdio>
+#include <utility>
+
+#include "platform/qtstring.h"
+
+namespace plat {
+
+namespace {
+
+MessageBoxHook& Hook() {
+  static MessageBoxHook hook;
+  return hook;
+}
+
+QMessageBox::Icon IconOf(MessageType type) {
+  switch (type) {
+    case MessageType::Info:
+      return QMessageBox::Information;
+    case MessageType::Confirm:
+      return QMessageBox::Question;
+    case MessageType::Warning:
+      return QMessageBox::Warning;
+    case MessageType::Error:
+      return QMessageBox::Critical;
+    case MessageType::None:
+      break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+// Without a window system (a console program) the box goes to stderr and
+// takes the answer that changes nothing.
+ModalResult ShowOnConsole(const MessageBoxRequest& r) {
+  std::fprintf(stderr, "%s: %s\n", r.caption.c_str(), r.text.c_str());
+  switch (r.buttons) {
+    case MessageButtons::Ok:
+      return ModalResult::Ok;
+    case MessageButtons::OkCancel:
+      return ModalResult::Cancel;
+    case MessageButtons::YesNo:
+      return ModalResult::No;
+    case MessageButtons::YesNoCancel:
+      return ModalResult::Cancel;
+  }
+  return ModalResult::Cancel;
+}
+
+}  // namespace
+
+MessageBoxHook setMessageBoxHook(MessageBoxHook hook) {
+  return std::exchange(Hook(), std::move(hook));
+}
+
+ModalResult MessageBox::show(const MessageBoxRequest& request) {
+  if (Hook()) return Hook()(request);
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return ShowOnConsole(request);
+
+  // The system breaks lines with CR alone, as the Windows boxes did.
+  QString text = Utf8ToQString(request.text);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
+  QMessageBox box(IconOf(request.type), Utf8ToQString(request.caption), text, QMessageBox::NoButton,
+                  QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);
+  std::vector<std::pair<QPushButton*, ModalResult>> buttons;
+  const auto add = [&](const char* text, QMessageBox::ButtonRole role, ModalResult result) {
+    buttons.emplace_back(box.addButton(QString::fromUtf8(text), role), result);
+  };
+  switch (request.buttons) {
+    case MessageButtons::Ok:
+      add("OK", QMessageBox::AcceptRole, ModalResult::Ok);
+      break;
+    case MessageButtons::OkCancel:
+      add("OK", QMessageBox::AcceptRole, ModalResult::Ok);
+      add("Abbrechen", QMessageBox::RejectRole, ModalResult::Cancel);
+      break;
+    case MessageButtons::YesNo:
+      add("&Ja", QMessageBox::YesRole, ModalResult::Yes);
+      add("&Nein", QMessageBox::NoRole, ModalResult::No);
+      break;
+    case MessageButtons::YesNoCancel:
+      add("&Ja", QMessageBox::YesRole, ModalResult::Yes);
+      add("&Nein", QMessageBox::NoRole, ModalResult::No);
+      add("Abbrechen", QMessageBox::RejectRole, ModalResult::Cancel);
+      break;
+  }
+  box.setDefaultButton(buttons.front().first);
+  box.exec();
+  for (const auto& [button, result] : buttons) {
+    if (box.clickedButton() == button) return result;
+  }
+  // Closed by Esc or the window frame.
+  return request.buttons == MessageButtons::Ok      ? ModalResult::Ok
+         : request.buttons == MessageButtons::YesNo ? ModalResult::No
+                                                    : ModalResult::Cancel;
+}
+
+ModalResult MessageBox::show(const Control* owner, const AnsiString& text, const AnsiString& caption,
+                             MessageType type, MessageButtons buttons, int helpContext) {
+  return show(
+      MessageBoxRequest{owner, Cp1252ToUtf8(caption), Cp1252ToUtf8(text), type, buttons, helpContext});
+}
+
+ModalResult MessageBox::showOem(const Control* owner, const std::string& oemText, const AnsiString& caption,
+                                MessageType type, MessageButtons buttons) {
+  return show(MessageBoxRequest{owner, Cp1252ToUtf8(caption), Cp437ToUtf8(oemText), type, buttons, 0});
+}
+
+}  // namespace plat

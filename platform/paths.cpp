@@ -1,0 +1,130 @@
+#include "platform/paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include "platform/profile.h"
+
+namespace plat {
+
+namespace {
+
+bool SameFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of dir whose name equals name without regard to case; the first
+// in byte order when several do, so the choice does not depend on the disk.
+std::string FindFolded(const std::string& dir, const std::string& name) {
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.empty() ? "." : dir.c_str()), ::closedir);
+  if (!d) return {};
+  std::vector<std::string> matches;
+  while (const dirent* e = ::readdir(d.get())) {
+    if (SameFolded(e->d_name, name)) matches.emplace_back(e->d_name);
+  }
+  if (matches.empty()) return {};
+  return *std::min_element(matches.begin(), matches.end());
+}
+
+bool IsDriveLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+std::string DriveRoot(char letter) {
+  const char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 32) : letter;
+  const Profile& profile = InstallationProfile();
+  std::string mapped = profile.get("Drives", std::string(1, upper), "");
+  if (mapped.empty()) return "/";
+  for (char& c : mapped) {
+    if (c == '\\') c = '/';
+  }
+  if (mapped[0] != '/') mapped = profile.directory() + mapped;
+  return WithTrailingSlash(mapped);
+}
+
+}  // namespace
+
+std::string WithTrailingSlash(std::string dir) {
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir;
+}
+
+std::string HostPath(std::string_view path) {
+  std::string p(path);
+  std::replace(p.begin(), p.end(), '\\', '/');
+  if (p.size() >= 2 && p[1] == ':' && IsDriveLetter(p[0])) {
+    std::string rest = p.substr(2);
+    while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+    p = DriveRoot(p[0]) + rest;
+  }
+  return p;
+}
+
+std::string ResolvePath(std::string_view path) {
+  const std::string host = HostPath(path);
+  if (host.empty() || Exists(host)) return host;
+  const bool absolute = host[0] == '/';
+  const bool trailingSlash = host.back() == '/';
+  std::vector<std::string> parts;
+  for (std::size_t start = 0; start <= host.size();) {
+    const std::size_t slash = std::min(host.find('/', start), host.size());
+    if (slash > start) parts.push_back(host.substr(start, slash - start));
+    start = slash + 1;
+  }
+  std::string result = absolute ? "/" : "";
+  bool searching = true;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    std::string part = parts[i];
+    if (searching && part != "." && part != ".." && !Exists(result + part)) {
+      const std::string found = FindFolded(result, part);
+      if (found.empty()) {
+        searching = false;  // the rest does not exist: keep the spelling given
+      } else {
+        part = found;
+      }
+    }
+    result += part;
+    if (i + 1 < parts.size() || trailingSlash) result += '/';
+  }
+  return result;
+}
+
+bool FileExists(std::string_view path) {
+  struct stat st {};
+  return ::stat(ResolvePath(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(std::string_view path) {
+  struct stat st {};
+  return ::stat(ResolvePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateDirectories(std::string_view path) {
+  const std::string resolved = ResolvePath(path);
+  if (resolved.empty()) return true;
+  for (std::size_t slash = resolved.find('/', 1);; slash = resolved.find('/', slash + 1)) {
+    const std::string prefix = resolved.substr(0, slash);
+    if (!prefix.empty() && ::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  return DirectoryExists(resolved);
+}
+
+}  // namespace plat

@@ -1,0 +1,29 @@
+#pragma once
+// Path rules. The installation's files (konf.dat above all) may hold Windows
+// paths: '\' becomes '/', a drive letter maps through the section "Drives" of
+// the installation profile (K=/srv/kelvo; an unmapped letter stands for the
+// root), and each existing component is found without regard to case, so
+// "C:\KELVO\Stamm\MATERIAL.DAT" finds /kelvo/stamm/material.dat. Components
+// that do not exist yet keep the spelling given, so new files are created as
+// the system names them. Paths are taken byte for byte; case folds ASCII only.
+
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// '\' to '/' and the drive letter mapped; no file-system access.
+std::string HostPath(std::string_view path);
+// HostPath, then every existing component in its spelling on disk.
+std::string ResolvePath(std::string_view path);
+
+// A directory path with a trailing '/' (empty stays empty: the current directory).
+std::string WithTrailingSlash(std::string dir);
+
+bool FileExists(std::string_view path);  // exists and is no directory
+bool DirectoryExists(std::string_view path);
+// Creates the directory and its missing parents (existing ones found without
+// regard to case); true when it exists afterwards.
+bool CreateDirectories(std::string_view path);
+
+}  // namespace plat

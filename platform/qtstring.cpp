@@ -1,0 +1,28 @@
+#include "platform/qtstring.h"
+
+#include <QList>
+
+namespace plat {
+
+QString AnsiToQString(std::string_view ansi) {
+  QString out;
+  out.reserve(static_cast<qsizetype>(ansi.size()));
+  for (const char c : ansi) out.append(QChar(Cp1252ToUnicode(static_cast<unsigned char>(c))));
+  return out;
+}
+
+AnsiString QStringToAnsi(const QString& text, char replacement) {
+  AnsiString out;
+  out.reserve(static_cast<std::size_t>(text.size()));
+  for (const char32_t c : text.toUcs4()) {
+    const auto b = UnicodeToCp1252(c);
+    out += b ? static_cast<char>(*b) : replacement;
+  }
+  return out;
+}
+
+QString Utf8ToQString(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+}  // namespace plat

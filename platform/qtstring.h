@@ -1,0 +1,15 @@
+#pragma once
+// The Qt boundary of the window code page: every text that goes into or comes
+// out of a Qt widget passes through these two.
+
+#include <QString>
+
+#include "platform/codepage.h"
+
+namespace plat {
+
+QString AnsiToQString(std::string_view ansi);
+AnsiString QStringToAnsi(const QString& text, char replacement = '?');
+QString Utf8ToQString(std::string_view utf8);
+
+}  // namespace plat

@@ -1,0 +1,46 @@
+#include "platform/codepage.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/qtstring.h"
+
+namespace plat {
+namespace {
+
+TEST(CodePage, Cp437MapsTheWholeCodePage) {
+  EXPECT_EQ(Cp437ToUtf8("\x84\x94\x81\x8E\x99\x9A\xE1"), "äöüÄÖÜß");
+  EXPECT_EQ(Cp437ToUtf8("\xC4\xB3\xDB\xF8\xFD\xE6"), "─│█°²µ");
+  EXPECT_EQ(Cp437ToUtf8("\x15"), "§");
+  // Line breaks of message texts survive.
+  EXPECT_EQ(Cp437ToUtf8("a\rb\nc\td"), "a\rb\nc\td");
+  EXPECT_EQ(Cp437ToUnicode(0xFF), u'\u00A0');
+}
+
+TEST(CodePage, Cp1252RoundTripsEveryByteThroughQt) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  EXPECT_EQ(QStringToAnsi(AnsiToQString(all)), all);
+  EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(all)), all);
+}
+
+TEST(CodePage, Cp1252SpecialCharacters) {
+  EXPECT_EQ(Cp1252ToUtf8("\x80 \x84 \xE4\xDF"), "€ „ äß");
+  EXPECT_EQ(AnsiToQString("\x80"), QString(QChar(0x20AC)));
+  EXPECT_EQ(Utf8ToCp1252("Größe 5 €"),
+            "Gr\xF6\xDF"
+            "e 5 \x80");
+  // Characters the code page lacks become the replacement.
+  EXPECT_EQ(Utf8ToCp1252("a─b"), "a?b");
+  EXPECT_EQ(QStringToAnsi(QString::fromUtf8("x\u2500"), '_'), "x_");
+}
+
+TEST(CodePage, MalformedUtf8GivesReplacementCharacters) {
+  EXPECT_EQ(DecodeUtf8("a\xC3"), U"a\uFFFD");
+  EXPECT_EQ(DecodeUtf8("\xFF"
+                       "b"),
+            U"\uFFFDb");
+  EXPECT_EQ(DecodeUtf8("\xE2\x82\xAC"), U"\u20AC");
+}
+
+}  // namespace
+}  // namespace plat
