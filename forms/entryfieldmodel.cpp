@@ -1,0 +1,1394 @@
+#include "forms/entryfieldmodel.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "foundation/shortstr.h"
+#include "forms/widchars.h"
+#include "forms/widexcpt.h"
+
+namespace forms {
+
+namespace {
+
+constexpr std::string_view kEditableMaskChars = "!#123456789ABDEHKLMNOSXYabdhilmnstxy";
+
+bool IsEditableMaskChar(char c) { return kEditableMaskChars.find(c) != std::string_view::npos; }
+
+int64_t AsInt(const FieldValue& v) {
+  if (auto* i = std::get_if<int64_t>(&v)) return *i;
+  if (auto* f = std::get_if<long double>(&v)) return static_cast<int64_t>(*f);
+  if (auto* c = std::get_if<char>(&v)) return static_cast<uint8_t>(*c);
+  if (auto* b = std::get_if<bool>(&v)) return *b;
+  return 0;
+}
+
+long double AsFloat(const FieldValue& v) {
+  if (auto* f = std::get_if<long double>(&v)) return *f;
+  return static_cast<long double>(AsInt(v));
+}
+
+
+}  // namespace
+
+EntryFieldModel::EntryFieldModel() {
+  RebuildFlags();
+  SetDefaultRange();
+}
+
+// --- properties -------------------------------------------------------------
+
+void EntryFieldModel::SetDataType(uint8_t t) {
+  if (t > kMaxDataType) throw EWidException();
+  if (t == dataType_) return;
+  dataType_ = t;
+  CaretToEnd = true;
+  InsertPushes = true;
+  SetDefaultRange();
+  const char* def = DefaultMaskFor(t);
+  std::string mask = def ? def
+                         : (t == pftDate ? Intl->InternationalDateMask(Intl->ShortDateHasCentury())
+                                         : Intl->InternationalTimeMask(true));
+  mask_.clear();  // the new mask always takes effect, also when it equals the old one
+  maxLength_ = 1;
+  SetPictureMask(mask);
+  maxLength_ = static_cast<uint16_t>(mask_.size());
+  DecimalPlaces = 0;
+  RebuildFlags();
+  ApplyPropertyRules();
+}
+
+void EntryFieldModel::SetPictureMask(const std::string& mask) {
+  if (mask.empty() || mask == mask_) return;
+  std::string m = mask.substr(0, 255);
+  if (auto p = m.find('p'); p != std::string::npos) m.erase(p, 1);
+  if (auto g = m.find('g'); g != std::string::npos) m.erase(g, 1);
+  mask_ = m;
+  if (maxLength_ < mask_.size()) maxLength_ = static_cast<uint16_t>(mask_.size());
+  text_.clear();
+  caret_ = anchor_ = selStart_ = selEnd_ = 0;
+  RebuildFlags();
+}
+
+void EntryFieldModel::SetMaxLength(uint16_t n) {
+  if (n < 1 || n > 255 || n < mask_.size()) return;
+  maxLength_ = n;
+  if (text_.size() > n) text_.resize(n);
+  RebuildFlags();
+}
+
+void EntryFieldModel::SetEpoch(int32_t e) {
+  if (e == 0 || (e >= 1600 && e <= 3999)) epoch_ = e;
+}
+
+void EntryFieldModel::SetRightJustify(bool on) {
+  rightJustify_ = on;
+  if (on && dataType_ == pftString) trimBlanks_ = true;
+}
+
+void EntryFieldModel::SetTrimBlanks(bool on) {
+  trimBlanks_ = on;
+  if (!on && dataType_ == pftString) rightJustify_ = false;
+}
+
+void EntryFieldModel::SetArrowIncDec(bool on) {
+  arrowIncDec_ = on;
+  if (on) autoAdvanceUpDown_ = false;
+}
+
+void EntryFieldModel::SetAutoAdvanceUpDown(bool on) {
+  autoAdvanceUpDown_ = on;
+  if (on) arrowIncDec_ = false;
+}
+
+void EntryFieldModel::SetForceInsert(bool on) {
+  forceInsert_ = on;
+  if (on) forceOvertype_ = false;
+}
+
+void EntryFieldModel::SetForceOvertype(bool on) {
+  forceOvertype_ = on;
+  if (on) forceInsert_ = false;
+}
+
+void EntryFieldModel::SetPasswordChar(char c) {
+  passwordChar_ = c;
+  if (c == 0) PasswordMode = false;
+}
+
+void EntryFieldModel::SetTextMargin(int32_t m) {
+  if (m >= 2) textMargin_ = m;
+}
+
+void EntryFieldModel::ApplyPropertyRules() {
+  bool numeric = IsNumericType(dataType_);
+  if (FieldKind == 0) {
+    if (dataType_ == pftString) rightJustify_ = StripLiterals = false;
+    if (numeric) trimBlanks_ = rightJustify_ = StripLiterals = false;
+  } else if (FieldKind == 1) {
+    if (numeric) trimBlanks_ = StripLiterals = false;
+    if (dataType_ == pftDate || dataType_ == pftTime) trimBlanks_ = rightJustify_ = StripLiterals = false;
+  } else {
+    CaretToEnd = false;
+    forceInsert_ = forceOvertype_ = false;
+  }
+}
+
+// --- mask engine --------------------------------------------------------------
+
+void EntryFieldModel::RebuildFlags() {
+  flags_.assign(maxLength_ + 1, kLiteral);
+  for (int i = 0; i < maxLength_; ++i) {
+    char m = MaskCharAt(i);
+    if (i >= static_cast<int>(mask_.size())) m = 0;
+    flags_[i] = IsEditableMaskChar(m) ? kEditable : (m == '$' || m == ',') ? kSemiLiteral : kLiteral;
+  }
+  semiLiterals_ = static_cast<int>(std::count(flags_.begin(), flags_.end(), kSemiLiteral));
+  allEditable_ = std::all_of(flags_.begin(), flags_.begin() + maxLength_, [](uint8_t f) { return f == kEditable; });
+  if (!allEditable_) trimBlanks_ = rightJustify_ = false;
+  SetStateBits(efHexMask, mask_.find('K') != std::string::npos);
+  SetStateBits(efOctalMask, mask_.find('O') != std::string::npos);
+  SetStateBits(efBinaryMask, mask_.find('b') != std::string::npos);
+}
+
+int EntryFieldModel::FirstEditable() const {
+  int first = 0;
+  for (int i = 0; i < maxLength_ - 1; ++i)
+    if (flags_[i] != kLiteral) {
+      first = i;
+      break;
+    } else {
+      first = i + 1;
+    }
+  return std::min(first + semiLiterals_, static_cast<int>(maxLength_));
+}
+
+int EntryFieldModel::LastEditable() const {
+  for (int i = maxLength_ - 1; i >= 0; --i)
+    if (flags_[i] != kLiteral) return i;
+  return 0;
+}
+
+int EntryFieldModel::EndOfText() const {
+  for (int i = LastEditable(); i >= 0; --i)
+    if (IsEditable(i) && i < static_cast<int>(text_.size()) && text_[i] != ' ') return i + 1;
+  return 0;
+}
+
+void EntryFieldModel::CaretToStart() {
+  caret_ = FirstEditable();
+  anchor_ = 0;
+  selStart_ = std::min(anchor_, caret_);
+  selEnd_ = std::max(anchor_, caret_);
+  anchor_ = caret_;
+  selStart_ = selEnd_ = caret_;
+}
+
+void EntryFieldModel::CaretToEndOfText() {
+  int pos = EndOfText();
+  int last = LastEditable();
+  while (pos < last && !IsNonLiteral(pos)) ++pos;
+  caret_ = anchor_ = selStart_ = selEnd_ = pos;
+}
+
+void EntryFieldModel::SetCaretPosition(int pos) {
+  if (pos < 0) pos = 0;
+  int first = FirstEditable(), last = LastEditable();
+  if (pos < first) {
+    pos = first;
+  } else if (pos <= last) {
+    while (pos > first && !IsNonLiteral(pos)) --pos;
+  } else {
+    pos = last + 1;
+  }
+  caret_ = anchor_ = selStart_ = selEnd_ = pos;
+}
+
+void EntryFieldModel::SetSelection(int start, int end) {
+  int len = static_cast<int>(text_.size());
+  if (end >= 255) end = len;
+  start = std::clamp(start, 0, len);
+  end = std::clamp(end, 0, len);
+  if (start > end) return;
+  if (FieldKind == 2 && !(start == 0 && end == len)) start = end = 0;
+  anchor_ = start;
+  caret_ = end;
+  selStart_ = start;
+  selEnd_ = end;
+}
+
+bool EntryFieldModel::IsEmpty() const {
+  for (int i = 0; i < static_cast<int>(text_.size()) && i < maxLength_; ++i)
+    if (flags_[i] != kLiteral && text_[i] != ' ') return false;
+  return true;
+}
+
+std::string EntryFieldModel::Template() const {
+  if (dataType_ == pftDate) {
+    std::string t = Intl->DateToMaskText(BadDate, mask_, false, EffectiveEpoch());
+    t.resize(maxLength_, ' ');
+    return t;
+  }
+  if (dataType_ == pftTime) {
+    std::string t = Intl->TimeToMaskText(BadTime, mask_, false);
+    t.resize(maxLength_, ' ');
+    return t;
+  }
+  std::string t(maxLength_, ' ');
+  for (int i = 0; i < maxLength_ && i < static_cast<int>(mask_.size()); ++i) {
+    if (flags_[i] != kLiteral) continue;
+    char m = mask_[i];
+    char sub = UserData->Substitution(m);
+    t[i] = sub ? sub : m;
+  }
+  // Currency positions of the mask ("c" left, "C" right).
+  for (char cur : {'c', 'C'}) {
+    size_t b = mask_.find(cur);
+    if (b == std::string::npos) continue;
+    size_t e = b;
+    while (e < mask_.size() && mask_[e] == cur) ++e;
+    std::string text = cur == 'c' ? Intl->CurrencyLeft : Intl->CurrencyRight;
+    size_t n = e - b;
+    text = text.substr(0, n);
+    std::string run = cur == 'c' ? std::string(n - text.size(), ' ') + text : text + std::string(n - text.size(), ' ');
+    t.replace(b, n, run);
+  }
+  return t;
+}
+
+void EntryFieldModel::EnsureFullText() {
+  if (static_cast<int>(text_.size()) == maxLength_) return;
+  std::string t = Template();
+  for (int i = 0; i < static_cast<int>(text_.size()) && i < maxLength_; ++i) t[i] = text_[i];
+  text_ = t;
+}
+
+std::string EntryFieldModel::DisplayText(bool focused) const {
+  if (Uninitialized && !focused) return std::string(maxLength_, ' ');
+  std::string d = text_;
+  for (char& c : d)
+    if (static_cast<uint8_t>(c) >= 1 && static_cast<uint8_t>(c) <= 31) c = static_cast<char>(c + 64);
+  if (IsNumericType(dataType_) && !focused &&
+      (ZeroDisplay == 1 || (ZeroDisplay == 2 && !(state_ & (efModified | efEverModified))))) {
+    auto v = ParseDecimalForDisplay();
+    if (v && *v == ZeroDisplayValue) return std::string(d.size(), ' ');
+  }
+  if (!PasswordMode && PadChar == ' ') return d;
+  for (int i = 0; i < static_cast<int>(d.size()) && i < maxLength_; ++i) {
+    if (flags_[i] == kLiteral) continue;
+    if (text_[i] == ' ') d[i] = PadChar;
+    else if (PasswordMode) d[i] = passwordChar_;
+  }
+  return d;
+}
+
+bool EntryFieldModel::IsNumericMask() const {
+  if (!mask_.empty() && mask_.find_first_of(".cCKOb") != std::string::npos) return true;
+  return semiLiterals_ > 0;
+}
+
+int EntryFieldModel::DecimalPointPos() const {
+  auto p = mask_.find('.');
+  return p == std::string::npos ? -1 : static_cast<int>(p);
+}
+
+int EntryFieldModel::MaskDecimals() const {
+  int dp = DecimalPointPos();
+  if (dp < 0) return DecimalPlaces;
+  int n = 0;
+  for (int i = dp + 1; i < maxLength_; ++i)
+    if (IsEditable(i)) ++n;
+  return n;
+}
+
+void EntryFieldModel::AlignDecimal() {
+  int dp = DecimalPointPos();
+  if (dp < 0 || !IsNumericType(dataType_)) return;
+  EnsureFullText();
+  // Integer side: the non-blank characters of the run end at the point.
+  auto [b, e] = RunAt(dp - 1);
+  std::string chars;
+  for (int i = b; i < e; ++i)
+    if (text_[i] != ' ') chars += text_[i];
+  std::string run = std::string(e - b - std::min<int>(chars.size(), e - b), ' ') + chars.substr(0, e - b);
+  text_.replace(b, e - b, run);
+  if (e == dp && e > b && text_[dp - 1] == ' ') text_[dp - 1] = '0';
+  for (int i = dp + 1; i < maxLength_; ++i)
+    if (IsEditable(i) && text_[i] == ' ') text_[i] = '0';
+}
+
+std::string EntryFieldModel::StripMaskText(const std::string& text) const {
+  if (static_cast<int>(text.size()) != maxLength_) return text;
+  int dp = DecimalPointPos();
+  std::string r;
+  for (int i = 0; i < maxLength_; ++i)
+    if (flags_[i] != kLiteral || i == dp) r += text[i];
+  if (mask_.find('$') != std::string::npos) {
+    size_t b = mask_.find('$'), e = b;
+    while (e < mask_.size() && mask_[e] == '$') ++e;
+    std::string cur = Intl->CurrencyLeft.substr(0, e - b);
+    if (!cur.empty())
+      if (auto p = r.find(cur); p != std::string::npos) r.erase(p, cur.size());
+  }
+  if (mask_.find(',') != std::string::npos) std::erase(r, Intl->CommaChar);
+  if (dp >= 0)
+    if (auto p = r.find(Intl->DecimalChar); p != std::string::npos) r[p] = '.';
+  return r;
+}
+
+std::string EntryFieldModel::RemoveLiterals(const std::string& text) const {
+  std::string r;
+  for (int i = 0; i < static_cast<int>(text.size()) && i < maxLength_; ++i)
+    if (IsEditable(i)) r += text[i];
+  return r;
+}
+
+std::string EntryFieldModel::FormatIntoMask(const std::string& valueText) const {
+  bool fits = true;
+  return FormatIntoMaskChecked(valueText, fits);
+}
+
+std::string EntryFieldModel::FormatIntoMaskChecked(const std::string& valueText, bool& fits) const {
+  fits = true;
+  std::string out = Template();
+  if (!IsNumericMask()) {
+    std::string v = valueText;
+    if (IsFloatType(dataType_) && static_cast<int>(v.size()) > maxLength_ && v.find('.') != std::string::npos)
+      v = RemoveTrailingZeros(v);
+    std::vector<int> positions;
+    for (int i = 0; i < maxLength_; ++i)
+      if (IsEditable(i)) positions.push_back(i);
+    if (v.size() > positions.size()) fits = false;
+    if (rightJustify_) std::reverse(positions.begin(), positions.end());
+    for (size_t k = 0; k < positions.size(); ++k) {
+      int pos = positions[k];
+      size_t idx = rightJustify_ ? v.size() - 1 - k : k;
+      if (k >= v.size()) break;
+      char prev = pos > 0 ? out[pos - 1] : ' ';
+      if (!rightJustify_ && k > 0) prev = out[positions[k - 1]];
+      out[pos] = ConvertCharForMask(MaskCharAt(pos), v[idx], prev, *UserData);
+    }
+    if (IsFloatType(dataType_))
+      for (int pos : positions)
+        if (out[pos] == '.') out[pos] = Intl->DecimalChar;
+    return out;
+  }
+  // Numeric mask.
+  std::string v = TrimBlanksWid(valueText);
+  bool negative = !v.empty() && v[0] == '-';
+  if (negative) v.erase(0, 1);
+  std::string ip = v, fp;
+  if (auto p = v.find('.'); p != std::string::npos) {
+    ip = v.substr(0, p);
+    fp = v.substr(p + 1);
+  }
+  int dp = DecimalPointPos();
+  if (dp >= 0) {
+    size_t k = 0;
+    for (int i = dp + 1; i < maxLength_; ++i)
+      if (IsEditable(i)) out[i] = k < fp.size() ? fp[k++] : '0';
+    out[dp] = Intl->DecimalChar;
+  }
+  std::string currency;
+  if (size_t b = mask_.find('$'); b != std::string::npos) {
+    size_t e = b;
+    while (e < mask_.size() && mask_[e] == '$') ++e;
+    currency = Intl->CurrencyLeft.substr(0, e - b);
+  }
+  bool zeroFill = mask_.find_first_of("KOb") != std::string::npos;
+  int digit = static_cast<int>(ip.size()) - 1;
+  int currencyLeft = static_cast<int>(currency.size()) - 1;
+  bool minusDone = !negative;
+  for (int i = (dp >= 0 ? dp : maxLength_) - 1; i >= 0; --i) {
+    if (flags_[i] == kLiteral) continue;
+    char m = MaskCharAt(i);
+    if (digit >= 0) {
+      if (m == ',') {
+        if (Intl->CommaChar) out[i] = Intl->CommaChar;
+        continue;
+      }
+      out[i] = ip[digit--];
+      continue;
+    }
+    if (currencyLeft >= 0) out[i] = currency[currencyLeft--];
+    else if (!minusDone) {
+      out[i] = '-';
+      minusDone = true;
+    } else {
+      out[i] = zeroFill ? '0' : ' ';
+    }
+  }
+  if (digit >= 0 || !minusDone) fits = false;
+  if (dp > 0 && out[dp - 1] == ' ') out[dp - 1] = '0';
+  return out;
+}
+
+void EntryFieldModel::CleanSemiLiterals() {
+  if (semiLiterals_ == 0) return;
+  needsRedisplay_ = true;
+  EnsureFullText();
+  int first = 0;
+  while (first < maxLength_ && flags_[first] == kLiteral) ++first;
+  if (mask_.find('$') != std::string::npos && !Intl->CurrencyLeft.empty()) {
+    if (auto p = text_.find(Intl->CurrencyLeft); p != std::string::npos) {
+      text_.erase(p, Intl->CurrencyLeft.size());
+      text_.insert(static_cast<size_t>(first), Intl->CurrencyLeft.size(), ' ');
+      text_.resize(maxLength_);
+    }
+  }
+  if (mask_.find(',') != std::string::npos && Intl->CommaChar) {
+    int last = LastEditable();
+    for (int i = last; i >= first; --i) {
+      if (text_[i] != Intl->CommaChar) continue;
+      text_.erase(static_cast<size_t>(i), 1);
+      text_.insert(static_cast<size_t>(first), 1, ' ');
+    }
+  }
+}
+
+// --- values ---------------------------------------------------------------------
+
+std::string EntryFieldModel::DateMask() const { return mask_; }
+std::string EntryFieldModel::TimeMask() const { return mask_; }
+
+std::optional<long double> EntryFieldModel::ParseDecimalForDisplay() const {
+  auto v = TextToValue(pftExtended, NormalizeNumberText(StripMaskText(), Intl->DecimalChar), NumberBase::Decimal,
+                       *Intl, {}, {}, 0);
+  if (IsIntegerType(dataType_)) {
+    auto i = TextToValue(pftLongInt, StripMaskText(), BaseOfMask(mask_), *Intl, {}, {}, 0);
+    if (i) return static_cast<long double>(AsInt(*i));
+  }
+  if (!v) return std::nullopt;
+  return AsFloat(*v);
+}
+
+uint16_t EntryFieldModel::GetValue(FieldValue& out) const {
+  switch (dataType_) {
+    case pftString: {
+      std::string s;
+      if (!(trimBlanks_ && IsEmpty())) {
+        s = StripLiterals ? RemoveLiterals(text_) : text_;
+        if (trimBlanks_) s = TrimBlanksWid(s);
+        if (s.size() > 255) s.resize(255);
+      }
+      out = s;
+      return 0;
+    }
+    case pftChar: {
+      std::string v = StripMaskText();
+      out = v.empty() ? ' ' : v[0];
+      return 0;
+    }
+    case pftBoolean: case pftYesNo: {
+      char yes = dataType_ == pftBoolean ? Intl->TrueChar : Intl->YesChar;
+      out = !text_.empty() && WidUpCase(TrimBlanksWid(text_).empty() ? ' ' : TrimBlanksWid(text_)[0]) == yes;
+      return 0;
+    }
+    case pftDate: {
+      if (TrimBlanksWid(RemoveLiterals(text_)).empty() || text_.size() != mask_.size()) {
+        out = int64_t{BadDate};
+        return TrimBlanksWid(RemoveLiterals(text_)).empty() ? 0 : kErrDate;
+      }
+      WidDate d = Intl->MaskTextToDate(text_, mask_, EffectiveEpoch());
+      out = int64_t{d};
+      return d == BadDate ? kErrDate : 0;
+    }
+    case pftTime: {
+      if (TrimBlanksWid(RemoveLiterals(text_)).empty() || text_.size() != mask_.size()) {
+        out = int64_t{BadTime};
+        return TrimBlanksWid(RemoveLiterals(text_)).empty() ? 0 : kErrTime;
+      }
+      WidTime t = Intl->MaskTextToTime(text_, mask_);
+      out = int64_t{t};
+      return t == BadTime ? kErrTime : 0;
+    }
+    default: break;
+  }
+  if (IsIntegerType(dataType_)) {
+    auto v = TextToValue(pftLongInt, StripMaskText(), BaseOfMask(mask_), *Intl, {}, {}, 0);
+    if (!v) {
+      out = int64_t{0};
+      return kErrType;
+    }
+    auto [lo, hi] = IntegerLimits(dataType_);
+    int64_t i = AsInt(*v);
+    out = i;
+    return i < lo || i > hi ? kErrRange : 0;
+  }
+  // Floats.
+  std::string t = NormalizeNumberText(StripMaskText(), Intl->DecimalChar);
+  auto v = TextToValue(dataType_, t, NumberBase::Decimal, *Intl, {}, {}, 0);
+  if (!v) {
+    out = 0.0L;
+    auto wide = TextToValue(pftExtended, t, NumberBase::Decimal, *Intl, {}, {}, 0);
+    return wide ? kErrRange : kErrType;
+  }
+  out = *v;
+  return 0;
+}
+
+std::string EntryFieldModel::FormatNumber(long double v) const {
+  char buf[5000];
+  int decimals = MaskDecimals();
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  std::string s(buf, r.ptr);
+  if (s == "-0" || (s.starts_with("-0.") && s.find_first_not_of("-0.") == std::string::npos)) s.erase(0, 1);
+  return s;
+}
+
+void EntryFieldModel::PutValue(const FieldValue& v) {
+  if (state_ & efStoreBlocked) return;
+  SetStateBits(efStoringValue, true);
+  std::string text;
+  switch (dataType_) {
+    case pftString: {
+      const std::string* s = std::get_if<std::string>(&v);
+      std::string value = s ? *s : std::string();
+      if (value.empty()) text.clear();
+      else if (static_cast<int>(value.size()) == maxLength_) text = value;
+      else text = FormatIntoMask(value);
+      break;
+    }
+    case pftChar: text = FormatIntoMask(std::string(1, static_cast<char>(AsInt(v)))); break;
+    case pftBoolean: text = FormatIntoMask(std::string(1, AsInt(v) ? Intl->TrueChar : Intl->FalseChar)); break;
+    case pftYesNo: text = FormatIntoMask(std::string(1, AsInt(v) ? Intl->YesChar : Intl->NoChar)); break;
+    case pftDate: {
+      WidDate d = static_cast<WidDate>(AsInt(v));
+      int dd, mm, yy;
+      DateToDMY(d, dd, mm, yy);
+      int ep = EffectiveEpoch();
+      if (d >= 0 && mask_.find("yyyy") == std::string::npos && (yy < ep || yy > ep + 99)) d = BadDate;
+      text = Intl->DateToMaskText(d, mask_, false, ep);
+      break;
+    }
+    case pftTime: text = Intl->TimeToMaskText(static_cast<WidTime>(AsInt(v)), mask_, false); break;
+    default: {
+      std::string number;
+      if (IsIntegerType(dataType_)) {
+        NumberBase base = BaseOfMask(mask_);
+        number = ValueToText(dataType_, v, base, 0, false, 255, *Intl, {}, {}, 0);
+      } else {
+        number = FormatNumber(AsFloat(v));
+      }
+      // A number with more digits than the mask has places is shown whole
+      // rather than cut, so that it reads back as the same value.
+      bool fits = true;
+      text = FormatIntoMaskChecked(number, fits);
+      if (!fits) text = number.substr(0, 255);
+    }
+  }
+  text_ = text;
+  caret_ = anchor_ = selStart_ = selEnd_ = 0;
+  SetStateBits(efStoringValue, false);
+}
+
+uint16_t EntryFieldModel::GetFieldValue(std::span<uint8_t> out) {
+  if (dataType_ > kMaxDataType) throw EWidException();
+  SetStateBits(efReadingValue, true);
+  FieldValue v;
+  uint16_t err = TypeCheck(false);
+  if (err == 0) {
+    GetValue(v);
+    if (dataType_ == pftString) v = foundation::AnsiToOemStr(std::get<std::string>(v));
+    if (!WriteBinaryValue(dataType_, v, maxLength_, out)) err = kErrType;
+  }
+  SetStateBits(efReadingValue, false);
+  return err;
+}
+
+void EntryFieldModel::SetFieldValue(std::span<const uint8_t> in) {
+  if (dataType_ > kMaxDataType) throw EWidException();
+  auto v = ReadBinaryValue(dataType_, maxLength_, in);
+  if (!v) return;
+  if (dataType_ == pftString) *v = foundation::OemToAnsiStr(std::get<std::string>(*v));
+  PutValue(*v);
+}
+
+double EntryFieldModel::GetFieldAsFloat() const {
+  if (!IsNumericType(dataType_)) throw EInvalidDataType();
+  FieldValue v;
+  if (GetValue(v) == kErrType) return 0;
+  return static_cast<double>(AsFloat(v));
+}
+
+long double EntryFieldModel::GetFieldAsExtended() const {
+  if (!IsNumericType(dataType_)) throw EInvalidDataType();
+  FieldValue v;
+  if (GetValue(v) == kErrType) return 0;
+  return AsFloat(v);
+}
+
+void EntryFieldModel::SetFieldAsFloat(double v) { SetFieldAsExtended(v); }
+
+void EntryFieldModel::SetFieldAsExtended(long double v) {
+  if (!IsFloatType(dataType_)) throw EInvalidDataType();
+  PutValue(dataType_ == pftComp ? FieldValue(std::nearbyintl(v)) : FieldValue(v));
+}
+
+int32_t EntryFieldModel::GetFieldAsInteger() const {
+  if (!IsIntegerType(dataType_)) throw EInvalidDataType();
+  FieldValue v;
+  if (GetValue(v) == kErrType) return 0;
+  return static_cast<int32_t>(AsInt(v));
+}
+
+void EntryFieldModel::SetFieldAsInteger(int32_t v) {
+  if (!IsIntegerType(dataType_)) throw EInvalidDataType();
+  int64_t value = v;
+  switch (dataType_) {
+    case pftWord: value = static_cast<uint16_t>(v); break;
+    case pftInteger: value = static_cast<int16_t>(v); break;
+    case pftByte: value = static_cast<uint8_t>(v); break;
+    case pftShortInt: value = static_cast<int8_t>(v); break;
+    default: break;
+  }
+  PutValue(value);
+}
+
+bool EntryFieldModel::GetFieldAsBoolean() const {
+  if (dataType_ != pftBoolean && dataType_ != pftYesNo) throw EInvalidDataType();
+  FieldValue v;
+  GetValue(v);
+  return AsInt(v) != 0;
+}
+
+void EntryFieldModel::SetFieldAsBoolean(bool v) {
+  if (dataType_ != pftBoolean && dataType_ != pftYesNo) return;
+  PutValue(v);
+}
+
+std::string EntryFieldModel::GetFieldText() const {
+  if (dataType_ == pftString) {
+    FieldValue v;
+    GetValue(v);
+    return foundation::AnsiToOemStr(std::get<std::string>(v));
+  }
+  return trimBlanks_ ? TrimBlanksWid(text_) : text_;
+}
+
+void EntryFieldModel::SetFieldText(const std::string& s) {
+  switch (dataType_) {
+    case pftString: PutValue(foundation::OemToAnsiStr(s)); break;
+    case pftBoolean: case pftYesNo: {
+      char c = s.empty() ? ' ' : WidUpCase(s[0]);
+      char yes = dataType_ == pftBoolean ? Intl->TrueChar : Intl->YesChar;
+      PutValue(c == yes);
+      break;
+    }
+    default: SetText(s);
+  }
+}
+
+int32_t EntryFieldModel::GetFieldAsDate() const {
+  if (dataType_ != pftDate) throw EInvalidDataType();
+  FieldValue v;
+  if (GetValue(v)) return BadDate;
+  return static_cast<int32_t>(AsInt(v));
+}
+
+void EntryFieldModel::SetFieldAsDate(int32_t d) {
+  if (dataType_ != pftDate) throw EInvalidDataType();
+  PutValue(int64_t{d});
+}
+
+int32_t EntryFieldModel::GetFieldAsTime() const {
+  if (dataType_ != pftTime) throw EInvalidDataType();
+  FieldValue v;
+  if (GetValue(v)) return BadTime;
+  return static_cast<int32_t>(AsInt(v));
+}
+
+void EntryFieldModel::SetFieldAsTime(int32_t t) {
+  if (dataType_ != pftTime) throw EInvalidDataType();
+  PutValue(int64_t{t});
+}
+
+void EntryFieldModel::SetText(const std::string& text) {
+  if (dataType_ == pftDate || dataType_ == pftTime) {
+    if (text.size() == mask_.size()) {
+      int64_t v = dataType_ == pftDate ? Intl->MaskTextToDate(text, mask_, EffectiveEpoch())
+                                       : Intl->MaskTextToTime(text, mask_);
+      PutValue(v);
+    } else {
+      PutValue(int64_t{-1});
+    }
+    return;
+  }
+  text_ = text.substr(0, maxLength_);
+  caret_ = anchor_ = selStart_ = selEnd_ = 0;
+}
+
+void EntryFieldModel::ClearField() {
+  if (dataType_ == pftString) text_.clear();
+  else if (dataType_ == pftDate || dataType_ == pftTime) PutValue(int64_t{-1});
+  else PutValue(EmptyValue());
+  caret_ = anchor_ = selStart_ = selEnd_ = 0;
+}
+
+void EntryFieldModel::SetModified(bool on) {
+  if (on) state_ |= efModified | efEverModified;
+  else state_ &= ~efModified;
+}
+
+// --- ranges ---------------------------------------------------------------------
+
+void EntryFieldModel::SetDefaultRange() {
+  switch (dataType_) {
+    case pftChar: rangeLo_ = rangeHi_ = ' '; break;
+    case pftLongInt: case pftWord: case pftInteger: case pftByte: case pftShortInt: {
+      auto [lo, hi] = IntegerLimits(dataType_);
+      rangeLo_ = lo;
+      rangeHi_ = hi;
+      break;
+    }
+    case pftReal: case pftExtended: case pftDouble: case pftSingle: case pftComp: {
+      auto [lo, hi] = FloatLimits(dataType_);
+      rangeLo_ = lo;
+      rangeHi_ = hi;
+      break;
+    }
+    case pftDate: rangeLo_ = int64_t{0}; rangeHi_ = int64_t{kMaxWidDate}; break;
+    case pftTime: rangeLo_ = int64_t{0}; rangeHi_ = int64_t{kSecondsPerDay - 1}; break;
+    default: rangeLo_ = rangeHi_ = std::string(); break;
+  }
+}
+
+void EntryFieldModel::SetRange(const FieldValue& lo, const FieldValue& hi) {
+  rangeLo_ = lo;
+  rangeHi_ = hi;
+}
+
+std::string EntryFieldModel::RangeLoText() const {
+  return ValueToText(dataType_, rangeLo_, BaseOfMask(mask_), MaskDecimals(), mask_.find('E') != std::string::npos,
+                     maxLength_, *Intl, mask_, mask_, EffectiveEpoch());
+}
+
+std::string EntryFieldModel::RangeHiText() const {
+  return ValueToText(dataType_, rangeHi_, BaseOfMask(mask_), MaskDecimals(), mask_.find('E') != std::string::npos,
+                     maxLength_, *Intl, mask_, mask_, EffectiveEpoch());
+}
+
+void EntryFieldModel::SetRangeLoText(const std::string& text) {
+  auto v = TextToValue(dataType_, NormalizeNumberText(text, Intl->DecimalChar), BaseOfMask(mask_), *Intl, mask_,
+                       mask_, EffectiveEpoch());
+  if (dataType_ == pftDate || dataType_ == pftTime || dataType_ == pftChar)
+    v = TextToValue(dataType_, text, BaseOfMask(mask_), *Intl, mask_, mask_, EffectiveEpoch());
+  if (!v) throw EInvalidRangeValue(dataType_);
+  rangeLo_ = *v;
+}
+
+void EntryFieldModel::SetRangeHiText(const std::string& text) {
+  auto v = TextToValue(dataType_, NormalizeNumberText(text, Intl->DecimalChar), BaseOfMask(mask_), *Intl, mask_,
+                       mask_, EffectiveEpoch());
+  if (dataType_ == pftDate || dataType_ == pftTime || dataType_ == pftChar)
+    v = TextToValue(dataType_, text, BaseOfMask(mask_), *Intl, mask_, mask_, EffectiveEpoch());
+  if (!v) throw EInvalidRangeValue(dataType_);
+  rangeHi_ = *v;
+}
+
+FieldValue EntryFieldModel::EmptyValue() const {
+  if (dataType_ == pftChar) {
+    char lo = static_cast<char>(AsInt(rangeLo_)), hi = static_cast<char>(AsInt(rangeHi_));
+    if (static_cast<uint8_t>(lo) < '!' && static_cast<uint8_t>(hi) >= ' ') return ' ';
+    return lo;
+  }
+  if (IsIntegerType(dataType_) || dataType_ == pftDate || dataType_ == pftTime) {
+    int64_t lo = AsInt(rangeLo_), hi = AsInt(rangeHi_);
+    return lo > 0 || hi < 0 ? lo : int64_t{0};
+  }
+  if (IsFloatType(dataType_)) {
+    long double lo = AsFloat(rangeLo_), hi = AsFloat(rangeHi_);
+    return lo > 0 || hi < 0 ? lo : 0.0L;
+  }
+  return std::string();
+}
+
+// --- validation ----------------------------------------------------------------
+
+uint16_t EntryFieldModel::TypeCheck(bool reformat) {
+  bool defaultRange = rangeLo_ == rangeHi_;
+  FieldValue v;
+  uint16_t err = 0;
+  switch (dataType_) {
+    case pftString:
+      if (trimBlanks_ && reformat && !text_.empty()) {
+        std::string trimmed = TrimBlanksWid(text_);
+        std::string again = trimmed.empty() ? std::string() : FormatIntoMask(trimmed);
+        if (again != text_) text_ = again;
+      }
+      return 0;
+    case pftChar: {
+      GetValue(v);
+      if (defaultRange) return 0;
+      uint8_t c = static_cast<uint8_t>(AsInt(v));
+      return c < static_cast<uint8_t>(AsInt(rangeLo_)) || c > static_cast<uint8_t>(AsInt(rangeHi_)) ? kErrRange : 0;
+    }
+    case pftBoolean: case pftYesNo: {
+      std::string t = TrimBlanksWid(text_);
+      char c = t.empty() ? ' ' : WidUpCase(t[0]);
+      bool ok = dataType_ == pftBoolean ? (c == Intl->TrueChar || c == Intl->FalseChar)
+                                        : (c == Intl->YesChar || c == Intl->NoChar);
+      return ok ? 0 : kErrRange;
+    }
+    case pftDate: case pftTime: {
+      err = GetValue(v);
+      if (err) return err;
+      int64_t d = AsInt(v);
+      if (d < 0) return 0;  // blank
+      if (AsInt(rangeHi_) != 0 && (d < AsInt(rangeLo_) || d > AsInt(rangeHi_))) return kErrRange;
+      if (reformat) {
+        PutValue(v);
+        SetStateBits(efStoringValue, false);
+      }
+      return 0;
+    }
+    default: break;
+  }
+  err = GetValue(v);
+  if (err) return err;
+  if (IsIntegerType(dataType_)) {
+    int64_t i = AsInt(v);
+    int64_t lo = AsInt(rangeLo_), hi = AsInt(rangeHi_);
+    if (defaultRange) std::tie(lo, hi) = IntegerLimits(dataType_);
+    if (i < lo || i > hi) return kErrRange;
+  } else {
+    long double f = AsFloat(v);
+    long double lo = AsFloat(rangeLo_), hi = AsFloat(rangeHi_);
+    if (defaultRange) std::tie(lo, hi) = FloatLimits(dataType_);
+    if (f < lo || f > hi) return kErrRange;
+  }
+  if (reformat && !IsEmpty()) {
+    int c = caret_;
+    PutValue(v);
+    caret_ = anchor_ = selStart_ = selEnd_ = std::min<int>(c, text_.size());
+  }
+  return 0;
+}
+
+uint16_t EntryFieldModel::ValidateField(bool soft, bool focused) {
+  if (!Visible || !Enabled) return 0;
+  if (focused && (state_ & efModified)) AlignDecimal();
+  uint16_t code = 0;
+  if (InputRequired && !ReadOnly && (IsEmpty() || (Uninitialized && !(state_ & efModified)))) {
+    code = kErrRequired;
+  } else {
+    SetStateBits(efValidating, true);
+    code = TypeCheck(focused);
+    SetStateBits(efValidating, false);
+    if (code == 0 && OnUserValidation && !(state_ & efNoUserValidation)) code = OnUserValidation(text_);
+  }
+  selEnd_ = std::min<int>(selEnd_, text_.size());
+  lastError_ = code;
+  if (code == 0) {
+    SetStateBits(efMarkedInvalid, false);
+    return 0;
+  }
+  if (SoftValidation) SetStateBits(efMarkedInvalid, true);
+  if (soft && SoftValidation) return 0;
+  SetStateBits(efErrorReportedOnExit, true);
+  if (focused) SetStateBits(efFocusToNowhere, true);
+  return code;
+}
+
+// --- editing -------------------------------------------------------------------
+
+int EntryFieldModel::NextEditable(int pos) const {
+  while (pos < maxLength_ && !IsNonLiteral(pos)) ++pos;
+  return pos;
+}
+
+int EntryFieldModel::PrevEditable(int pos) const {
+  while (pos >= 0 && !IsNonLiteral(pos)) --pos;
+  return pos;
+}
+
+std::pair<int, int> EntryFieldModel::RunAt(int pos) const {
+  int b = pos, e = pos;
+  while (b > 0 && IsNonLiteral(b - 1)) --b;
+  while (e < maxLength_ && IsNonLiteral(e)) ++e;
+  return {b, e};
+}
+
+void EntryFieldModel::MoveCaret(int pos, bool extend) {
+  caret_ = std::clamp(pos, 0, static_cast<int>(maxLength_));
+  if (!extend) anchor_ = caret_;
+  selStart_ = std::min(anchor_, caret_);
+  selEnd_ = std::max(anchor_, caret_);
+}
+
+void EntryFieldModel::DeleteSelection() {
+  EnsureFullText();
+  for (int i = selStart_; i < selEnd_ && i < maxLength_; ++i)
+    if (IsNonLiteral(i)) text_[i] = ' ';
+  MoveCaret(NextEditable(selStart_), false);
+}
+
+void EntryFieldModel::ShiftLeftInRun(int pos) {
+  auto [b, e] = RunAt(pos);
+  for (int i = pos; i < e - 1; ++i) text_[i] = text_[i + 1];
+  if (e > pos) text_[e - 1] = ' ';
+}
+
+void EntryFieldModel::MarkChanged(CommandOutcome& out) {
+  out.textChanged = true;
+  out.redraw = true;
+  if (!(state_ & efStoringValue)) SetModified(true);
+}
+
+bool EntryFieldModel::TypeChar(char c, CommandOutcome& out) {
+  bool literal = ctrlCharNext_;
+  ctrlCharNext_ = false;
+  if (literal) c = static_cast<char>(c & 0x1F);
+  if (HasSelection()) {
+    DeleteSelection();
+    out.textChanged = out.redraw = true;
+  }
+  EnsureFullText();
+  int dp = DecimalPointPos();
+  if (!literal && dp >= 0 && IsNumericType(dataType_) && (c == '.' || c == ',')) {
+    std::string before = text_;
+    auto [b, e] = RunAt(dp - 1);
+    std::string chars;
+    for (int i = b; i < e; ++i)
+      if (text_[i] != ' ') chars += text_[i];
+    if (e == dp && e > b) {
+      text_.replace(b, e - b, std::string(e - b - std::min<int>(chars.size(), e - b), ' ') + chars.substr(0, e - b));
+      if (text_[dp - 1] == ' ') text_[dp - 1] = '0';
+    }
+    if (text_ != before) MarkChanged(out);
+    MoveCaret(NextEditable(dp + 1), false);
+    out.redraw = true;
+    return true;
+  }
+  int pos = NextEditable(caret_);
+  int last = LastEditable();
+  if (maxLength_ == 1 && pos > last) pos = 0;  // a one-place field types over its place
+  if (pos > last || !IsNonLiteral(pos)) {
+    if (AutoAdvanceChar) out.moveNext = true;
+    else out.beep = true;
+    return false;
+  }
+  char prev = pos > 0 ? text_[pos - 1] : ' ';
+  std::optional<char> accepted = literal ? std::optional<char>(c)
+                                         : AcceptCharForMask(MaskCharAt(pos), c, prev, true, *Intl, *UserData);
+  if (!accepted) {
+    out.beep = true;
+    return false;
+  }
+  if (InsertMode() && InsertPushes) {
+    auto [b, e] = RunAt(pos);
+    if (text_[e - 1] != ' ' && e - 1 != pos) {
+      out.beep = true;  // the run is full: nothing is pushed out of the field
+      return false;
+    }
+    for (int i = e - 1; i > pos; --i) text_[i] = text_[i - 1];
+  }
+  text_[pos] = *accepted;
+  MarkChanged(out);
+  int next = NextEditable(pos + 1);
+  MoveCaret(next > last ? last + 1 : next, false);
+  return true;
+}
+
+CommandOutcome EntryFieldModel::Perform(uint16_t command, char typed, const std::string& paste, bool focused) {
+  CommandOutcome out;
+  if (command == ccNone) return out;
+  if (command == ccUndo) command = ccRestore;
+  bool editing = command == ccPaste || command == ccBack || (command >= ccCtrlChar && command <= ccDelWord) ||
+                 command == ccInc || command == ccIns || command == ccRestore || command == ccTypedChar;
+  if (ReadOnly && editing) {
+    out.beep = BeepOnError;
+    return out;
+  }
+  if (command == ccTypedChar && typed == 0) return out;
+  if (command != ccTypedChar) CleanSemiLiterals();
+  int oldCaret = caret_, oldStart = selStart_, oldEnd = selEnd_;
+  auto wordLeft = [&](int p) {
+    while (p > 0 && text_[p - 1] == ' ') --p;
+    while (p > 0 && text_[p - 1] != ' ') --p;
+    return p;
+  };
+  auto wordRight = [&](int p) {
+    int n = static_cast<int>(text_.size());
+    while (p < n && text_[p] != ' ') ++p;
+    while (p < n && text_[p] == ' ') ++p;
+    return p;
+  };
+  bool oneWord = dataType_ == pftChar || dataType_ == pftBoolean || dataType_ == pftYesNo;
+  switch (command) {
+    case ccTypedChar: TypeChar(typed, out); break;
+    case ccCtrlChar: ctrlCharNext_ = true; break;
+    case ccBack:
+      if (HasSelection()) {
+        DeleteSelection();
+        MarkChanged(out);
+      } else {
+        EnsureFullText();
+        int p = PrevEditable(caret_ - 1);
+        if (p >= 0) {
+          ShiftLeftInRun(p);
+          MoveCaret(p, false);
+          MarkChanged(out);
+        }
+      }
+      break;
+    case ccDel:
+      if (HasSelection()) {
+        DeleteSelection();
+        MarkChanged(out);
+      } else if (IsNonLiteral(caret_) && caret_ < static_cast<int>(text_.size())) {
+        EnsureFullText();
+        ShiftLeftInRun(caret_);
+        MarkChanged(out);
+      }
+      break;
+    case ccDelBol: {
+      EnsureFullText();
+      auto [b, e] = RunAt(caret_);
+      int n = caret_ - b;
+      if (n > 0) {
+        std::string rest = text_.substr(caret_, e - caret_) + std::string(n, ' ');
+        text_.replace(b, e - b, rest);
+        MoveCaret(b, false);
+        MarkChanged(out);
+      }
+      break;
+    }
+    case ccDelEol: {
+      EnsureFullText();
+      auto [b, e] = RunAt(caret_);
+      if (e > caret_) {
+        text_.replace(caret_, e - caret_, std::string(e - caret_, ' '));
+        MarkChanged(out);
+      }
+      break;
+    }
+    case ccDelLine:
+      EnsureFullText();
+      for (int i = 0; i < maxLength_; ++i)
+        if (IsNonLiteral(i)) text_[i] = ' ';
+      MoveCaret(FirstEditable(), false);
+      MarkChanged(out);
+      break;
+    case ccDelWord:
+      if (HasSelection()) {
+        DeleteSelection();
+        MarkChanged(out);
+      } else {
+        EnsureFullText();
+        int e = wordRight(caret_);
+        for (int i = caret_; i < e; ++i) ShiftLeftInRun(caret_);
+        if (e > caret_) MarkChanged(out);
+      }
+      break;
+    case ccCopy: out.clipboard = SelectionClipboardText(); break;
+    case ccCut:
+      if (HasSelection()) {
+        out.clipboard = SelectionClipboardText();
+        DeleteSelection();
+        MarkChanged(out);
+      }
+      break;
+    case ccPaste: {
+      if (HasSelection()) {
+        DeleteSelection();
+        MarkChanged(out);
+      }
+      bool refused = false;
+      for (char c : paste) {
+        if (c == '\r' || c == '\n') break;  // a single-line field takes the first line only
+        CommandOutcome one;
+        if (!TypeChar(c, one)) refused = true;
+        if (one.textChanged) MarkChanged(out);
+        if (one.moveNext) break;
+      }
+      out.beep = refused;
+      break;
+    }
+    case ccHome: MoveCaret(FirstEditable(), false); break;
+    case ccEnd: {
+      CaretToEndOfText();
+      break;
+    }
+    case ccLeft: case ccRight: {
+      bool left = command == ccLeft;
+      if (left) {
+        int p = PrevEditable(caret_ - 1);
+        if (p < FirstEditable() || p < 0) {
+          if (AutoAdvanceLeftRight) out.movePrev = true;
+          MoveCaret(caret_, false);
+        } else {
+          MoveCaret(p, false);
+        }
+      } else {
+        int last = LastEditable();
+        if (caret_ > last) {
+          if (AutoAdvanceLeftRight) out.moveNext = true;
+          MoveCaret(caret_, false);
+        } else {
+          int p = NextEditable(caret_ + 1);
+          MoveCaret(p > last ? last + 1 : p, false);
+        }
+      }
+      break;
+    }
+    case ccWordLeft: MoveCaret(oneWord ? 0 : wordLeft(caret_), false); break;
+    case ccWordRight: MoveCaret(oneWord ? static_cast<int>(text_.size()) : wordRight(caret_), false); break;
+    case ccUp: case ccDown:
+      if (autoAdvanceUpDown_) {
+        (command == ccUp ? out.movePrev : out.moveNext) = true;
+      } else if (arrowIncDec_) {
+        if (StepValue(true, command == ccUp ? 1 : -1, focused)) MarkChanged(out);
+        MoveCaret(caret_, false);
+      } else {
+        return Perform(command == ccUp ? ccLeft : ccRight, 0, {}, focused);
+      }
+      break;
+    case ccInc: case ccDec: {
+      int c = caret_;
+      if (StepValue(true, command == ccInc ? 1 : -1, focused)) MarkChanged(out);
+      caret_ = std::min<int>(c, maxLength_);
+      anchor_ = caret_;
+      selStart_ = selEnd_ = 0;  // the step empties the selection
+      if (dataType_ == pftDate || dataType_ == pftTime) anchor_ = caret_;
+      out.redraw = true;
+      break;
+    }
+    case ccIns: out.toggleInsert = true; SetInsertMode(!InsertMode()); break;
+    case ccRestore:
+      if (Restore()) MarkChanged(out), SetModified(false);
+      break;
+    case ccCompleteDate: case ccCompleteTime: {
+      if ((command == ccCompleteDate) != (dataType_ == pftDate) && (command == ccCompleteTime) != (dataType_ == pftTime))
+        break;
+      if (dataType_ != pftDate && dataType_ != pftTime) break;
+      std::string now = dataType_ == pftDate ? Intl->DateToMaskText(CurrentDate(), mask_, false, EffectiveEpoch())
+                                             : Intl->TimeToMaskText(CurrentTime(), mask_, false);
+      EnsureFullText();
+      if (selStart_ == 0 && selEnd_ >= static_cast<int>(text_.size())) {
+        text_ = now;
+      } else {
+        auto [b, e] = RunAt(caret_);
+        for (int i = b; i < e && i < static_cast<int>(now.size()); ++i) text_[i] = now[i];
+      }
+      MarkChanged(out);
+      break;
+    }
+    case ccExtendLeft: MoveCaret(std::max(PrevEditable(caret_ - 1), 0), true); break;
+    case ccExtendRight: MoveCaret(std::min(caret_ + 1, static_cast<int>(text_.size())), true); break;
+    case ccExtendHome: MoveCaret(0, true); break;
+    case ccExtendEnd: MoveCaret(static_cast<int>(text_.size()), true); break;
+    case ccExtWordLeft: MoveCaret(oneWord ? 0 : wordLeft(caret_), true); break;
+    case ccExtWordRight: MoveCaret(oneWord ? static_cast<int>(text_.size()) : wordRight(caret_), true); break;
+    default: break;
+  }
+  if (caret_ != oldCaret || selStart_ != oldStart || selEnd_ != oldEnd) out.redraw = true;
+  return out;
+}
+
+std::string EntryFieldModel::SelectionClipboardText() const {
+  if (!HasSelection()) return {};
+  std::string display = DisplayText(true);
+  std::string r;
+  for (int i = selStart_; i < selEnd_ && i < static_cast<int>(text_.size()); ++i) {
+    uint8_t c = static_cast<uint8_t>(text_[i]);
+    r += c >= 1 && c <= 31 ? text_[i] : display[i];
+  }
+  return r;
+}
+
+void EntryFieldModel::OnGainFocus() { RebuildFlags(); }
+
+void EntryFieldModel::OnLoseFocus() {
+  if (state_ & efModified) AlignDecimal();
+  if (needsRedisplay_) {
+    needsRedisplay_ = false;
+    FieldValue v;
+    if (IsNumericType(dataType_) && GetValue(v) == 0) PutValue(v);
+  }
+}
+
+bool EntryFieldModel::Restore() {
+  if (!hasSaved_) return false;
+  text_ = savedText_;
+  MoveCaret(0, false);
+  return true;
+}
+
+// --- stepping ---------------------------------------------------------------------
+
+bool EntryFieldModel::StepValue(bool wrap, double amount, bool focused) {
+  if (!focused) return false;
+  bool changed = false;
+  switch (dataType_) {
+    case pftChar: case pftBoolean: case pftYesNo: changed = StepChar(wrap, amount); break;
+    case pftDate: changed = StepDate(wrap, amount); break;
+    case pftTime: changed = StepTime(wrap, amount); break;
+    default:
+      if (IsIntegerType(dataType_)) changed = StepInteger(wrap, amount);
+      else if (IsFloatType(dataType_)) changed = StepFloat(wrap, amount);
+  }
+  if (changed) CleanSemiLiterals();
+  return changed;
+}
+
+bool EntryFieldModel::StepChar(bool wrap, double amount) {
+  if (dataType_ != pftChar) {
+    bool v = GetFieldAsBoolean();
+    PutValue(!v);
+    return true;
+  }
+  FieldValue cur;
+  GetValue(cur);
+  int lo = static_cast<uint8_t>(AsInt(rangeLo_)), hi = static_cast<uint8_t>(AsInt(rangeHi_));
+  if (lo == hi) lo = 1, hi = 255;
+  int c = static_cast<uint8_t>(AsInt(cur));
+  int dir = amount < 0 ? -1 : 1;
+  for (int n = 0; n < 256; ++n) {
+    c += dir;
+    if (c > hi) {
+      if (!wrap) return false;
+      c = lo;
+    } else if (c < lo) {
+      if (!wrap) return false;
+      c = hi;
+    }
+    if (AcceptCharForMask(MaskCharAt(0), static_cast<char>(c), ' ', false, *Intl, *UserData)) {
+      PutValue(static_cast<char>(c));
+      return true;
+    }
+  }
+  return false;
+}
+
+bool EntryFieldModel::StepInteger(bool wrap, double amount) {
+  std::string t = TrimBlanksWid(StripMaskText());
+  int32_t value = 0;
+  if (!t.empty()) {
+    auto v = TextToValue(pftLongInt, t, BaseOfMask(mask_), *Intl, {}, {}, 0);
+    if (!v) return false;
+    value = static_cast<int32_t>(AsInt(*v));
+  }
+  int64_t lo = AsInt(rangeLo_), hi = AsInt(rangeHi_);
+  if (rangeLo_ == rangeHi_) std::tie(lo, hi) = IntegerLimits(dataType_);
+  int64_t step = static_cast<int64_t>(std::trunc(amount));
+  int64_t r;
+  if (step < 0 && value <= lo) {
+    if (!wrap) return false;
+    r = hi;
+  } else if (step > 0 && value >= hi) {
+    if (!wrap) return false;
+    r = lo;
+  } else {
+    r = value + step;
+  }
+  r = std::clamp(r, lo, hi);
+  PutValue(r);
+  return true;
+}
+
+bool EntryFieldModel::StepFloat(bool wrap, double amount) {
+  std::string t = NormalizeNumberText(StripMaskText(), Intl->DecimalChar);
+  if (t.empty()) t = "0";
+  auto v = TextToValue(pftExtended, t, NumberBase::Decimal, *Intl, {}, {}, 0);
+  if (!v) return false;
+  long double value = AsFloat(*v);
+  long double lo = AsFloat(rangeLo_), hi = AsFloat(rangeHi_);
+  if (rangeLo_ == rangeHi_) std::tie(lo, hi) = FloatLimits(dataType_);
+  if (dataType_ == pftComp) value = std::nearbyintl(value);
+  long double r;
+  if (amount < 0 && value <= lo) {
+    if (!wrap) return false;
+    r = hi;
+  } else if (amount > 0 && value >= hi) {
+    if (!wrap) return false;
+    r = lo;
+  } else {
+    r = value + amount;
+  }
+  if (dataType_ == pftComp) r = std::nearbyintl(r);
+  r = std::clamp(r, lo, hi);
+  if (dataType_ == pftReal) r = foundation::Real48(r).value();
+  if (dataType_ == pftSingle) r = static_cast<float>(r);
+  if (dataType_ == pftDouble) r = static_cast<double>(r);
+  PutValue(r);
+  return true;
+}
+
+char EntryFieldModel::UnitAtCaret() const {
+  int p = std::min<int>(caret_, static_cast<int>(mask_.size()) - 1);
+  while (p > 0 && !IsEditable(p)) --p;
+  return p >= 0 ? mask_[p] : 0;
+}
+
+bool EntryFieldModel::StepDate(bool wrap, double amount) {
+  WidDate d = Intl->MaskTextToDate(text_, mask_, EffectiveEpoch());
+  if (d == BadDate) return false;
+  int32_t n = static_cast<int32_t>(std::trunc(amount));
+  char unit = UnitAtCaret();
+  int64_t lo = AsInt(rangeLo_), hi = AsInt(rangeHi_);
+  if (hi == 0) lo = kMinWidDate, hi = kMaxWidDate;
+  WidDate r = d;
+  bool days = unit == 'd' || unit == 'D';
+  bool months = unit == 'm' || unit == 'M' || unit == 'n' || unit == 'N';
+  bool years = unit == 'y';
+  if (days) r = d + n;
+  else if (months) r = IncDateMonthsYears(d, n, 0);
+  else if (years) r = IncDateMonthsYears(d, 0, n);
+  bool below = r == BadDate ? n < 0 : r < lo;
+  bool above = r == BadDate ? n > 0 : r > hi;
+  if (below || above) {
+    if (!wrap) return false;
+    if (days || (!months && !years)) {
+      r = static_cast<WidDate>(below ? hi : lo);
+    } else {
+      int dd, mm, yy, ed, em, ey;
+      DateToDMY(d, dd, mm, yy);
+      DateToDMY(static_cast<WidDate>(below ? hi : lo), ed, em, ey);
+      int month = months ? em : mm;
+      int day = std::min(dd, DaysInMonth(month, ey, 0));
+      r = DMYToDate(day, month, ey, 0);
+      int32_t back = below ? -1 : 1;
+      while (r != BadDate && (below ? r > hi : r < lo)) {
+        WidDate next = months ? IncDateMonthsYears(r, back, 0) : IncDateMonthsYears(r, 0, back);
+        if (next == BadDate) break;
+        r = next;
+      }
+    }
+  }
+  if (r == BadDate) return false;
+  text_ = Intl->DateToMaskText(r, mask_, false, EffectiveEpoch());
+  selStart_ = 0;
+  selEnd_ = static_cast<int>(text_.size());
+  return true;
+}
+
+bool EntryFieldModel::StepTime(bool wrap, double amount) {
+  WidTime t = Intl->MaskTextToTime(text_, mask_);
+  if (t == BadTime) return false;
+  int64_t n = static_cast<int64_t>(std::fabs(std::trunc(amount)));
+  char unit = UnitAtCaret();
+  int64_t secs = 0;
+  if (unit == 'h' || unit == 'H') secs = n * 3600;
+  else if (unit == 'm' || unit == 'M') secs = n * 60;
+  else if (unit == 's' || unit == 'S') secs = n;
+  else if (unit == 't') secs = n * 12 * 3600;
+  int64_t lo = AsInt(rangeLo_), hi = AsInt(rangeHi_);
+  if (hi == 0) lo = 0, hi = kSecondsPerDay - 1;
+  WidTime r = t;
+  if (secs != 0) {
+    uint8_t h = static_cast<uint8_t>(secs / 3600 % 24), m = static_cast<uint8_t>(secs / 60 % 60),
+            s = static_cast<uint8_t>(secs % 60);
+    bool up = amount > 0;
+    r = up ? IncTimeOfDay(t, h, m, s) : DecTimeOfDay(t, h, m, s);
+    bool out = up ? (r < t || r > hi) : (r > t || r < lo);
+    if (out && !wrap) return false;
+  }
+  text_ = Intl->TimeToMaskText(r, mask_, false);
+  selStart_ = 0;
+  selEnd_ = static_cast<int>(text_.size());
+  return true;
+}
+
+}  // namespace forms
