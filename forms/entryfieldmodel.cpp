@@ -16,20 +16,6 @@ constexpr std::string_view kEditableMaskChars = "!#123456789ABDEHKLMNOSXYabdhilm
 
 bool IsEditableMaskChar(char c) { return kEditableMaskChars.find(c) != std::string_view::npos; }
 
-int64_t AsInt(const FieldValue& v) {
-  if (auto* i = std::get_if<int64_t>(&v)) return *i;
-  if (auto* f = std::get_if<long double>(&v)) return static_cast<int64_t>(*f);
-  if (auto* c = std::get_if<char>(&v)) return static_cast<uint8_t>(*c);
-  if (auto* b = std::get_if<bool>(&v)) return *b;
-  return 0;
-}
-
-long double AsFloat(const FieldValue& v) {
-  if (auto* f = std::get_if<long double>(&v)) return *f;
-  return static_cast<long double>(AsInt(v));
-}
-
-
 }  // namespace
 
 EntryFieldModel::EntryFieldModel() {
@@ -457,10 +443,10 @@ std::optional<long double> EntryFieldModel::ParseDecimalForDisplay() const {
                        *Intl, {}, {}, 0);
   if (IsIntegerType(dataType_)) {
     auto i = TextToValue(pftLongInt, StripMaskText(), BaseOfMask(mask_), *Intl, {}, {}, 0);
-    if (i) return static_cast<long double>(AsInt(*i));
+    if (i) return static_cast<long double>(FieldValueAsInt(*i));
   }
   if (!v) return std::nullopt;
-  return AsFloat(*v);
+  return FieldValueAsFloat(*v);
 }
 
 uint16_t EntryFieldModel::GetValue(FieldValue& out) const {
@@ -512,7 +498,7 @@ uint16_t EntryFieldModel::GetValue(FieldValue& out) const {
       return kErrType;
     }
     auto [lo, hi] = IntegerLimits(dataType_);
-    int64_t i = AsInt(*v);
+    int64_t i = FieldValueAsInt(*v);
     out = i;
     return i < lo || i > hi ? kErrRange : 0;
   }
@@ -531,6 +517,9 @@ uint16_t EntryFieldModel::GetValue(FieldValue& out) const {
 std::string EntryFieldModel::FormatNumber(long double v) const {
   char buf[5000];
   int decimals = MaskDecimals();
+  // Halves of the last place round away from zero, as Str does.
+  long double scale = std::pow(10.0L, decimals);
+  if (std::fabs(v) * scale < 1e18L) v = std::round(v * scale) / scale;
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
   std::string s(buf, r.ptr);
   if (s == "-0" || (s.starts_with("-0.") && s.find_first_not_of("-0.") == std::string::npos)) s.erase(0, 1);
@@ -550,11 +539,11 @@ void EntryFieldModel::PutValue(const FieldValue& v) {
       else text = FormatIntoMask(value);
       break;
     }
-    case pftChar: text = FormatIntoMask(std::string(1, static_cast<char>(AsInt(v)))); break;
-    case pftBoolean: text = FormatIntoMask(std::string(1, AsInt(v) ? Intl->TrueChar : Intl->FalseChar)); break;
-    case pftYesNo: text = FormatIntoMask(std::string(1, AsInt(v) ? Intl->YesChar : Intl->NoChar)); break;
+    case pftChar: text = FormatIntoMask(std::string(1, static_cast<char>(FieldValueAsInt(v)))); break;
+    case pftBoolean: text = FormatIntoMask(std::string(1, FieldValueAsInt(v) ? Intl->TrueChar : Intl->FalseChar)); break;
+    case pftYesNo: text = FormatIntoMask(std::string(1, FieldValueAsInt(v) ? Intl->YesChar : Intl->NoChar)); break;
     case pftDate: {
-      WidDate d = static_cast<WidDate>(AsInt(v));
+      WidDate d = static_cast<WidDate>(FieldValueAsInt(v));
       int dd, mm, yy;
       DateToDMY(d, dd, mm, yy);
       int ep = EffectiveEpoch();
@@ -562,14 +551,14 @@ void EntryFieldModel::PutValue(const FieldValue& v) {
       text = Intl->DateToMaskText(d, mask_, false, ep);
       break;
     }
-    case pftTime: text = Intl->TimeToMaskText(static_cast<WidTime>(AsInt(v)), mask_, false); break;
+    case pftTime: text = Intl->TimeToMaskText(static_cast<WidTime>(FieldValueAsInt(v)), mask_, false); break;
     default: {
       std::string number;
       if (IsIntegerType(dataType_)) {
         NumberBase base = BaseOfMask(mask_);
         number = ValueToText(dataType_, v, base, 0, false, 255, *Intl, {}, {}, 0);
       } else {
-        number = FormatNumber(AsFloat(v));
+        number = FormatNumber(FieldValueAsFloat(v));
       }
       // A number with more digits than the mask has places is shown whole
       // rather than cut, so that it reads back as the same value.
@@ -609,14 +598,14 @@ double EntryFieldModel::GetFieldAsFloat() const {
   if (!IsNumericType(dataType_)) throw EInvalidDataType();
   FieldValue v;
   if (GetValue(v) == kErrType) return 0;
-  return static_cast<double>(AsFloat(v));
+  return static_cast<double>(FieldValueAsFloat(v));
 }
 
 long double EntryFieldModel::GetFieldAsExtended() const {
   if (!IsNumericType(dataType_)) throw EInvalidDataType();
   FieldValue v;
   if (GetValue(v) == kErrType) return 0;
-  return AsFloat(v);
+  return FieldValueAsFloat(v);
 }
 
 void EntryFieldModel::SetFieldAsFloat(double v) { SetFieldAsExtended(v); }
@@ -630,7 +619,7 @@ int32_t EntryFieldModel::GetFieldAsInteger() const {
   if (!IsIntegerType(dataType_)) throw EInvalidDataType();
   FieldValue v;
   if (GetValue(v) == kErrType) return 0;
-  return static_cast<int32_t>(AsInt(v));
+  return static_cast<int32_t>(FieldValueAsInt(v));
 }
 
 void EntryFieldModel::SetFieldAsInteger(int32_t v) {
@@ -650,7 +639,7 @@ bool EntryFieldModel::GetFieldAsBoolean() const {
   if (dataType_ != pftBoolean && dataType_ != pftYesNo) throw EInvalidDataType();
   FieldValue v;
   GetValue(v);
-  return AsInt(v) != 0;
+  return FieldValueAsInt(v) != 0;
 }
 
 void EntryFieldModel::SetFieldAsBoolean(bool v) {
@@ -684,7 +673,7 @@ int32_t EntryFieldModel::GetFieldAsDate() const {
   if (dataType_ != pftDate) throw EInvalidDataType();
   FieldValue v;
   if (GetValue(v)) return BadDate;
-  return static_cast<int32_t>(AsInt(v));
+  return static_cast<int32_t>(FieldValueAsInt(v));
 }
 
 void EntryFieldModel::SetFieldAsDate(int32_t d) {
@@ -696,7 +685,7 @@ int32_t EntryFieldModel::GetFieldAsTime() const {
   if (dataType_ != pftTime) throw EInvalidDataType();
   FieldValue v;
   if (GetValue(v)) return BadTime;
-  return static_cast<int32_t>(AsInt(v));
+  return static_cast<int32_t>(FieldValueAsInt(v));
 }
 
 void EntryFieldModel::SetFieldAsTime(int32_t t) {
@@ -789,16 +778,16 @@ void EntryFieldModel::SetRangeHiText(const std::string& text) {
 
 FieldValue EntryFieldModel::EmptyValue() const {
   if (dataType_ == pftChar) {
-    char lo = static_cast<char>(AsInt(rangeLo_)), hi = static_cast<char>(AsInt(rangeHi_));
+    char lo = static_cast<char>(FieldValueAsInt(rangeLo_)), hi = static_cast<char>(FieldValueAsInt(rangeHi_));
     if (static_cast<uint8_t>(lo) < '!' && static_cast<uint8_t>(hi) >= ' ') return ' ';
     return lo;
   }
   if (IsIntegerType(dataType_) || dataType_ == pftDate || dataType_ == pftTime) {
-    int64_t lo = AsInt(rangeLo_), hi = AsInt(rangeHi_);
+    int64_t lo = FieldValueAsInt(rangeLo_), hi = FieldValueAsInt(rangeHi_);
     return lo > 0 || hi < 0 ? lo : int64_t{0};
   }
   if (IsFloatType(dataType_)) {
-    long double lo = AsFloat(rangeLo_), hi = AsFloat(rangeHi_);
+    long double lo = FieldValueAsFloat(rangeLo_), hi = FieldValueAsFloat(rangeHi_);
     return lo > 0 || hi < 0 ? lo : 0.0L;
   }
   return std::string();
@@ -821,8 +810,8 @@ uint16_t EntryFieldModel::TypeCheck(bool reformat) {
     case pftChar: {
       GetValue(v);
       if (defaultRange) return 0;
-      uint8_t c = static_cast<uint8_t>(AsInt(v));
-      return c < static_cast<uint8_t>(AsInt(rangeLo_)) || c > static_cast<uint8_t>(AsInt(rangeHi_)) ? kErrRange : 0;
+      uint8_t c = static_cast<uint8_t>(FieldValueAsInt(v));
+      return c < static_cast<uint8_t>(FieldValueAsInt(rangeLo_)) || c > static_cast<uint8_t>(FieldValueAsInt(rangeHi_)) ? kErrRange : 0;
     }
     case pftBoolean: case pftYesNo: {
       std::string t = TrimBlanksWid(text_);
@@ -834,9 +823,9 @@ uint16_t EntryFieldModel::TypeCheck(bool reformat) {
     case pftDate: case pftTime: {
       err = GetValue(v);
       if (err) return err;
-      int64_t d = AsInt(v);
+      int64_t d = FieldValueAsInt(v);
       if (d < 0) return 0;  // blank
-      if (AsInt(rangeHi_) != 0 && (d < AsInt(rangeLo_) || d > AsInt(rangeHi_))) return kErrRange;
+      if (FieldValueAsInt(rangeHi_) != 0 && (d < FieldValueAsInt(rangeLo_) || d > FieldValueAsInt(rangeHi_))) return kErrRange;
       if (reformat) {
         PutValue(v);
         SetStateBits(efStoringValue, false);
@@ -848,13 +837,13 @@ uint16_t EntryFieldModel::TypeCheck(bool reformat) {
   err = GetValue(v);
   if (err) return err;
   if (IsIntegerType(dataType_)) {
-    int64_t i = AsInt(v);
-    int64_t lo = AsInt(rangeLo_), hi = AsInt(rangeHi_);
+    int64_t i = FieldValueAsInt(v);
+    int64_t lo = FieldValueAsInt(rangeLo_), hi = FieldValueAsInt(rangeHi_);
     if (defaultRange) std::tie(lo, hi) = IntegerLimits(dataType_);
     if (i < lo || i > hi) return kErrRange;
   } else {
-    long double f = AsFloat(v);
-    long double lo = AsFloat(rangeLo_), hi = AsFloat(rangeHi_);
+    long double f = FieldValueAsFloat(v);
+    long double lo = FieldValueAsFloat(rangeLo_), hi = FieldValueAsFloat(rangeHi_);
     if (defaultRange) std::tie(lo, hi) = FloatLimits(dataType_);
     if (f < lo || f > hi) return kErrRange;
   }
@@ -1241,9 +1230,9 @@ bool EntryFieldModel::StepChar(bool wrap, double amount) {
   }
   FieldValue cur;
   GetValue(cur);
-  int lo = static_cast<uint8_t>(AsInt(rangeLo_)), hi = static_cast<uint8_t>(AsInt(rangeHi_));
+  int lo = static_cast<uint8_t>(FieldValueAsInt(rangeLo_)), hi = static_cast<uint8_t>(FieldValueAsInt(rangeHi_));
   if (lo == hi) lo = 1, hi = 255;
-  int c = static_cast<uint8_t>(AsInt(cur));
+  int c = static_cast<uint8_t>(FieldValueAsInt(cur));
   int dir = amount < 0 ? -1 : 1;
   for (int n = 0; n < 256; ++n) {
     c += dir;
@@ -1268,9 +1257,9 @@ bool EntryFieldModel::StepInteger(bool wrap, double amount) {
   if (!t.empty()) {
     auto v = TextToValue(pftLongInt, t, BaseOfMask(mask_), *Intl, {}, {}, 0);
     if (!v) return false;
-    value = static_cast<int32_t>(AsInt(*v));
+    value = static_cast<int32_t>(FieldValueAsInt(*v));
   }
-  int64_t lo = AsInt(rangeLo_), hi = AsInt(rangeHi_);
+  int64_t lo = FieldValueAsInt(rangeLo_), hi = FieldValueAsInt(rangeHi_);
   if (rangeLo_ == rangeHi_) std::tie(lo, hi) = IntegerLimits(dataType_);
   int64_t step = static_cast<int64_t>(std::trunc(amount));
   int64_t r;
@@ -1293,8 +1282,8 @@ bool EntryFieldModel::StepFloat(bool wrap, double amount) {
   if (t.empty()) t = "0";
   auto v = TextToValue(pftExtended, t, NumberBase::Decimal, *Intl, {}, {}, 0);
   if (!v) return false;
-  long double value = AsFloat(*v);
-  long double lo = AsFloat(rangeLo_), hi = AsFloat(rangeHi_);
+  long double value = FieldValueAsFloat(*v);
+  long double lo = FieldValueAsFloat(rangeLo_), hi = FieldValueAsFloat(rangeHi_);
   if (rangeLo_ == rangeHi_) std::tie(lo, hi) = FloatLimits(dataType_);
   if (dataType_ == pftComp) value = std::nearbyintl(value);
   long double r;
@@ -1327,7 +1316,7 @@ bool EntryFieldModel::StepDate(bool wrap, double amount) {
   if (d == BadDate) return false;
   int32_t n = static_cast<int32_t>(std::trunc(amount));
   char unit = UnitAtCaret();
-  int64_t lo = AsInt(rangeLo_), hi = AsInt(rangeHi_);
+  int64_t lo = FieldValueAsInt(rangeLo_), hi = FieldValueAsInt(rangeHi_);
   if (hi == 0) lo = kMinWidDate, hi = kMaxWidDate;
   WidDate r = d;
   bool days = unit == 'd' || unit == 'D';
@@ -1374,7 +1363,7 @@ bool EntryFieldModel::StepTime(bool wrap, double amount) {
   else if (unit == 'm' || unit == 'M') secs = n * 60;
   else if (unit == 's' || unit == 'S') secs = n;
   else if (unit == 't') secs = n * 12 * 3600;
-  int64_t lo = AsInt(rangeLo_), hi = AsInt(rangeHi_);
+  int64_t lo = FieldValueAsInt(rangeLo_), hi = FieldValueAsInt(rangeHi_);
   if (hi == 0) lo = 0, hi = kSecondsPerDay - 1;
   WidTime r = t;
   if (secs != 0) {

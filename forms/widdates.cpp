@@ -1,26 +1,11 @@
 #include "forms/widdates.h"
 
 #include <algorithm>
-#include <ctime>
+
+#include "platform/system.h"
 
 namespace forms {
 
-namespace {
-
-WidClock SystemClock() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-          local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec};
-}
-
-WidClockSource& clockSource() {
-  static WidClockSource source = &SystemClock;
-  return source;
-}
-
-}  // namespace
 
 DateGlobals& dateGlobals() {
   static DateGlobals globals;
@@ -28,12 +13,10 @@ DateGlobals& dateGlobals() {
 }
 
 void InitDateGlobals() {
-  WidClock c = clockSource()();
-  dateGlobals().currentYear = c.year;
-  dateGlobals().currentMonth = c.month;
+  plat::LocalTime now = plat::LocalNow();
+  dateGlobals().currentYear = now.year;
+  dateGlobals().currentMonth = now.month;
 }
-
-void SetWidClockSource(WidClockSource source) { clockSource() = source ? source : &SystemClock; }
 
 bool IsLeapYear(int year) {
   return year % 4 == 0 && year % 4000 != 0 && (year % 100 != 0 || year % 400 == 0);
@@ -139,8 +122,8 @@ int DayOfWeekDMY(int day, int month, int year, int epoch) {
 }
 
 WidDate CurrentDate() {
-  WidClock c = clockSource()();
-  return DMYToDate(c.day, c.month, c.year, 0);
+  plat::LocalTime now = plat::LocalNow();
+  return DMYToDate(now.day, now.month, now.year, 0);
 }
 
 WidDate DateTimeToDate(int year, int month, int day) { return DMYToDate(day, month, year, 0); }
@@ -163,7 +146,10 @@ bool ValidTime(int hours, int minutes, int seconds) {
   return hours >= 0 && hours <= 23 && minutes >= 0 && minutes <= 59 && seconds >= 0 && seconds <= 59;
 }
 
-WidTime CurrentTime() { return clockSource()().secondsOfDay; }
+WidTime CurrentTime() {
+  plat::LocalTime now = plat::LocalNow();
+  return now.hour * 3600 + now.minute * 60 + now.second;
+}
 
 WidTime IncTimeOfDay(WidTime t, uint8_t hours, uint8_t minutes, uint8_t seconds) {
   return (t + HMSToTime(hours, minutes, seconds)) % kSecondsPerDay;

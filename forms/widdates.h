@@ -33,7 +33,7 @@ void DateToDMY(WidDate date, int& day, int& month, int& year);
 WidDate IncDateMonthsYears(WidDate date, int32_t months, int32_t years);
 int DayOfWeek(WidDate date);  // 0 Sunday .. 6 Saturday, 7 for a bad date
 int DayOfWeekDMY(int day, int month, int year, int epoch);
-WidDate CurrentDate();
+WidDate CurrentDate();  // from the platform clock
 // A calendar date (as the platform's date-time gives it) as a day number.
 WidDate DateTimeToDate(int year, int month, int day);
 
@@ -43,13 +43,5 @@ bool ValidTime(int hours, int minutes, int seconds);
 WidTime CurrentTime();
 WidTime IncTimeOfDay(WidTime t, uint8_t hours, uint8_t minutes, uint8_t seconds);
 WidTime DecTimeOfDay(WidTime t, uint8_t hours, uint8_t minutes, uint8_t seconds);
-
-// Where "today" and "now" come from; tests replace it.
-struct WidClock {
-  int year, month, day;
-  int32_t secondsOfDay;
-};
-using WidClockSource = WidClock (*)();
-void SetWidClockSource(WidClockSource source);  // nullptr restores the system clock
 
 }  // namespace forms

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "forms/widchars.h"
+#include "platform/profile.h"
 
 namespace forms {
 
@@ -31,6 +32,14 @@ struct Run {
   char letter = 0;
 };
 
+// Runs of a field may mix the cases of its letter ("Hh": hours with a
+// leading blank); month digits and month names are different fields.
+bool SameLetter(char a, char b) {
+  if (a == b) return true;
+  auto fold = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  return fold(a) == fold(b) && fold(a) != 'n' && fold(a) != 'w';
+}
+
 Run FindRun(const std::string& mask, std::string_view letters) {
   Run r;
   size_t p = mask.find_first_of(letters);
@@ -38,7 +47,7 @@ Run FindRun(const std::string& mask, std::string_view letters) {
   r.start = p;
   r.letter = mask[p];
   size_t e = p;
-  while (e < mask.size() && mask[e] == r.letter) ++e;
+  while (e < mask.size() && SameLetter(mask[e], r.letter)) ++e;
   r.length = e - p;
   return r;
 }
@@ -54,6 +63,28 @@ std::optional<int> ReadRunNumber(const std::string& text, const Run& run) {
   }
   if (digits.empty() || digits.size() > 9) return std::nullopt;
   return std::stoi(digits);
+}
+
+// Calls f(letter, start, length) for each run of one field letter.
+template <class F>
+void ForEachRun(const std::string& mask, F f) {
+  for (size_t i = 0; i < mask.size();) {
+    size_t e = i;
+    while (e < mask.size() && SameLetter(mask[e], mask[i])) ++e;
+    f(mask[i], i, e - i);
+    i = e;
+  }
+}
+
+// Reads the numeric field of `letters` into `value` when the mask has it
+// (keeping the default otherwise); false when present but not a number.
+bool ReadNumericField(const std::string& text, const std::string& mask, std::string_view letters, int& value) {
+  Run r = FindRun(mask, letters);
+  if (!r.length) return true;
+  auto v = ReadRunNumber(text, r);
+  if (!v) return false;
+  value = *v;
+  return true;
 }
 
 // Writes n right-aligned into the run; zeros pad under a lower-case letter.
@@ -208,11 +239,8 @@ std::string TWidIntlSup::DateToMaskText(WidDate date, const std::string& mask, b
   bool bad = date < 0;
   if (!bad) DateToDMY(date, day, month, year);
   if (year < 100 && !bad) year = ResolveEpoch(year, epoch);
-  for (size_t i = 0; i < mask.size();) {
-    char c = mask[i];
-    size_t e = i;
-    while (e < mask.size() && mask[e] == c) ++e;
-    size_t n = e - i;
+  ForEachRun(mask, [&](char c, size_t i, size_t n) {
+    size_t e = i + n;
     switch (c) {
       case 'm': case 'M': case 'd': case 'D': case 'y': {
         if (bad) {
@@ -234,20 +262,14 @@ std::string TWidIntlSup::DateToMaskText(WidDate date, const std::string& mask, b
       case 'f': case 'g': case 'h': PutName(out, i, n, LiteralTexts[c - 'f']); break;
       default: break;
     }
-    i = e;
-  }
+  });
   return pack ? Pack(out, mask, kDateLetters) : out;
 }
 
 WidDate TWidIntlSup::MaskTextToDate(const std::string& text, const std::string& mask, int epoch) const {
   if (text.size() != mask.size()) return BadDate;
   int day = 1, month = dateGlobals().currentMonth, year = dateGlobals().currentYear;
-  Run d = FindRun(mask, "dD");
-  if (d.length) {
-    auto v = ReadRunNumber(text, d);
-    if (!v) return BadDate;
-    day = *v;
-  }
+  if (!ReadNumericField(text, mask, "dD", day)) return BadDate;
   Run m = FindRun(mask, "mMnN");
   if (m.length) {
     if (m.letter == 'n' || m.letter == 'N') {
@@ -260,18 +282,11 @@ WidDate TWidIntlSup::MaskTextToDate(const std::string& text, const std::string& 
       }
       if (!found) return BadDate;
       month = found;
-    } else {
-      auto v = ReadRunNumber(text, m);
-      if (!v) return BadDate;
-      month = *v;
+    } else if (!ReadNumericField(text, mask, "mM", month)) {
+      return BadDate;
     }
   }
-  Run y = FindRun(mask, "y");
-  if (y.length) {
-    auto v = ReadRunNumber(text, y);
-    if (!v) return BadDate;
-    year = *v;
-  }
+  if (!ReadNumericField(text, mask, "y", year)) return BadDate;
   return DMYToDate(day, month, year, epoch);
 }
 
@@ -283,11 +298,8 @@ std::string TWidIntlSup::TimeToMaskText(WidTime t, const std::string& mask, bool
   bool twelveHour = mask.find('t') != std::string::npos && !AmText.empty() && !PmText.empty();
   int hours = hh;
   if (twelveHour) hours = hh == 0 ? 12 : (hh > 12 ? hh - 12 : hh);
-  for (size_t i = 0; i < mask.size();) {
-    char c = mask[i];
-    size_t e = i;
-    while (e < mask.size() && mask[e] == c) ++e;
-    size_t n = e - i;
+  ForEachRun(mask, [&](char c, size_t i, size_t n) {
+    size_t e = i + n;
     switch (c) {
       case 'h': case 'H': case 'm': case 's':
         if (bad) {
@@ -304,32 +316,16 @@ std::string TWidIntlSup::TimeToMaskText(WidTime t, const std::string& mask, bool
       case ':': std::fill(out.begin() + i, out.begin() + e, TimeSeparator); break;
       default: break;
     }
-    i = e;
-  }
+  });
   return pack ? Pack(out, mask, kTimeLetters) : out;
 }
 
 WidTime TWidIntlSup::MaskTextToTime(const std::string& text, const std::string& mask) const {
   if (text.size() != mask.size()) return BadTime;
   int h = 0, m = 0, s = 0;
-  Run hr = FindRun(mask, "hH");
-  if (hr.length) {
-    auto v = ReadRunNumber(text, hr);
-    if (!v) return BadTime;
-    h = *v;
-  }
-  Run mr = FindRun(mask, "m");
-  if (mr.length) {
-    auto v = ReadRunNumber(text, mr);
-    if (!v) return BadTime;
-    m = *v;
-  }
-  Run sr = FindRun(mask, "s");
-  if (sr.length) {
-    auto v = ReadRunNumber(text, sr);
-    if (!v) return BadTime;
-    s = *v;
-  }
+  if (!ReadNumericField(text, mask, "hH", h) || !ReadNumericField(text, mask, "m", m) ||
+      !ReadNumericField(text, mask, "s", s))
+    return BadTime;
   Run tr = FindRun(mask, "t");
   if (tr.length && !AmText.empty() && !PmText.empty()) {
     std::string typed = WidUpCaseStr(TrimBlanksWid(text.substr(tr.start, tr.length)));
@@ -344,6 +340,24 @@ WidTime TWidIntlSup::MaskTextToTime(const std::string& text, const std::string& 
   }
   if (!ValidTime(h, m, s)) return BadTime;
   return HMSToTime(h, m, s);
+}
+
+IntlProfile InstallationIntlProfile() {
+  static constexpr const char* kKeys[] = {"sCurrency", "iCurrDigits", "sList",  "sDate",  "s1159",
+                                          "s2359",     "sTime",       "sCountry", "iCurrency", "sLongDate",
+                                          "iNegCurr",  "sShortDate",  "iTLZero"};
+  static const std::string kAbsent = "\x01" "absent";
+  IntlProfile p;
+  for (const char* key : kKeys) {
+    std::string v = plat::GetProfileString("intl", key, kAbsent);
+    if (v != kAbsent) p[key] = v;
+  }
+  return p;
+}
+
+void InitWidgetLibrary() {
+  SetDefaultIntlSup(TWidIntlSup(InstallationIntlProfile()));
+  InitDateGlobals();
 }
 
 TWidIntlSup& DefaultIntlSup() {

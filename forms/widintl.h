@@ -74,6 +74,13 @@ class TWidIntlSup {
   WidTime MaskTextToTime(const std::string& text, const std::string& mask) const;
 };
 
+// The "intl" section of the installation's profile (German values for the
+// keys it lacks).
+IntlProfile InstallationIntlProfile();
+// Start-up of the widget library: the default settings from the
+// installation's profile and the current year and month.
+void InitWidgetLibrary();
+
 // The settings every entry field refers to unless given others.
 TWidIntlSup& DefaultIntlSup();
 // Replaces the default settings (start-up reads the installation's profile;

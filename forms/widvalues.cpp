@@ -108,6 +108,19 @@ std::optional<char> AcceptCharForMask(char maskChar, char c, char prev, bool con
   }
 }
 
+int64_t FieldValueAsInt(const FieldValue& v) {
+  if (auto* i = std::get_if<int64_t>(&v)) return *i;
+  if (auto* f = std::get_if<long double>(&v)) return static_cast<int64_t>(*f);
+  if (auto* c = std::get_if<char>(&v)) return static_cast<uint8_t>(*c);
+  if (auto* b = std::get_if<bool>(&v)) return *b;
+  return 0;
+}
+
+long double FieldValueAsFloat(const FieldValue& v) {
+  if (auto* f = std::get_if<long double>(&v)) return *f;
+  return static_cast<long double>(FieldValueAsInt(v));
+}
+
 NumberBase BaseOfMask(const std::string& mask) {
   if (mask.find('b') != std::string::npos) return NumberBase::Binary;
   if (mask.find('O') != std::string::npos) return NumberBase::Octal;
@@ -234,19 +247,6 @@ std::optional<FieldValue> TextToValue(uint8_t t, const std::string& text, Number
 
 namespace {
 
-int64_t AsInt(const FieldValue& v) {
-  if (auto* i = std::get_if<int64_t>(&v)) return *i;
-  if (auto* f = std::get_if<long double>(&v)) return static_cast<int64_t>(*f);
-  if (auto* c = std::get_if<char>(&v)) return static_cast<uint8_t>(*c);
-  if (auto* b = std::get_if<bool>(&v)) return *b;
-  return 0;
-}
-
-long double AsFloat(const FieldValue& v) {
-  if (auto* f = std::get_if<long double>(&v)) return *f;
-  return static_cast<long double>(AsInt(v));
-}
-
 std::string Fixed(long double v, int decimals) {
   char buf[5000];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
@@ -269,7 +269,7 @@ std::string ValueToText(uint8_t t, const FieldValue& v, NumberBase base, int dec
       if (auto* s = std::get_if<std::string>(&v)) return *s;
       return {};
     case pftChar: {
-      char c = static_cast<char>(AsInt(v));
+      char c = static_cast<char>(FieldValueAsInt(v));
       if (static_cast<uint8_t>(c) < '!') {
         std::string code = std::to_string(static_cast<uint8_t>(c));
         code.insert(code.begin(), '#');
@@ -277,10 +277,10 @@ std::string ValueToText(uint8_t t, const FieldValue& v, NumberBase base, int dec
       }
       return std::string(1, c);
     }
-    case pftBoolean: return std::string(1, AsInt(v) ? intl.TrueChar : intl.FalseChar);
-    case pftYesNo: return std::string(1, AsInt(v) ? intl.YesChar : intl.NoChar);
+    case pftBoolean: return std::string(1, FieldValueAsInt(v) ? intl.TrueChar : intl.FalseChar);
+    case pftYesNo: return std::string(1, FieldValueAsInt(v) ? intl.YesChar : intl.NoChar);
     case pftLongInt: case pftWord: case pftInteger: case pftByte: case pftShortInt: {
-      int64_t i = AsInt(v);
+      int64_t i = FieldValueAsInt(v);
       int size = ValueSize(t, 0);
       uint32_t bits = static_cast<uint32_t>(i) & (size == 4 ? 0xFFFFFFFFu : ((1u << (size * 8)) - 1));
       switch (base) {
@@ -291,7 +291,7 @@ std::string ValueToText(uint8_t t, const FieldValue& v, NumberBase base, int dec
       }
     }
     case pftReal: case pftExtended: case pftDouble: case pftSingle: case pftComp: {
-      long double f = AsFloat(v);
+      long double f = FieldValueAsFloat(v);
       std::string s;
       if (!exponent) {
         s = RemoveTrailingZeros(Fixed(f, decimals));
@@ -300,18 +300,18 @@ std::string ValueToText(uint8_t t, const FieldValue& v, NumberBase base, int dec
       if (s.empty()) {
         int width = decimals > 0 && decimals + 9 < maxLength ? decimals + 9 : maxLength;
         int digits = std::max(width - 7 - (f < 0 ? 1 : 0), 1);
-        s = TrimBlanksWid(Scientific(f, digits));
+        s = RemoveMantissaZeros(TrimBlanksWid(Scientific(f, digits)));
       }
       for (char& c : s)
         if (c == '.') c = intl.DecimalChar;
       return s;
     }
     case pftDate: {
-      int64_t d = AsInt(v);
+      int64_t d = FieldValueAsInt(v);
       return d < 0 ? std::string() : intl.DateToMaskText(static_cast<WidDate>(d), dateMask, false, epoch);
     }
     case pftTime: {
-      int64_t tm = AsInt(v);
+      int64_t tm = FieldValueAsInt(v);
       return tm < 0 ? std::string() : intl.TimeToMaskText(static_cast<WidTime>(tm), timeMask, false);
     }
     default: return {};
@@ -331,21 +331,21 @@ bool WriteBinaryValue(uint8_t t, const FieldValue& v, uint16_t maxLength, std::s
       std::memcpy(out.data() + 1, text.data(), text.size());
       return true;
     }
-    case pftChar: out[0] = static_cast<uint8_t>(AsInt(v)); return true;
-    case pftBoolean: case pftYesNo: out[0] = AsInt(v) ? 1 : 0; return true;
+    case pftChar: out[0] = static_cast<uint8_t>(FieldValueAsInt(v)); return true;
+    case pftBoolean: case pftYesNo: out[0] = FieldValueAsInt(v) ? 1 : 0; return true;
     case pftLongInt: case pftDate: case pftTime: {
-      int32_t i = static_cast<int32_t>(AsInt(v));
+      int32_t i = static_cast<int32_t>(FieldValueAsInt(v));
       put(&i, 4);
       return true;
     }
     case pftWord: case pftInteger: {
-      uint16_t i = static_cast<uint16_t>(AsInt(v));
+      uint16_t i = static_cast<uint16_t>(FieldValueAsInt(v));
       put(&i, 2);
       return true;
     }
-    case pftByte: case pftShortInt: out[0] = static_cast<uint8_t>(AsInt(v)); return true;
+    case pftByte: case pftShortInt: out[0] = static_cast<uint8_t>(FieldValueAsInt(v)); return true;
     case pftReal: {
-      auto r = foundation::Real48::tryFrom(AsFloat(v));
+      auto r = foundation::Real48::tryFrom(FieldValueAsFloat(v));
       if (!r) return false;
       put(r->bytes().data(), 6);
       return true;
@@ -353,22 +353,22 @@ bool WriteBinaryValue(uint8_t t, const FieldValue& v, uint16_t maxLength, std::s
     case pftExtended: {
       // The 10 significant bytes of the x87 extended format (x86-64 long double).
       static_assert(std::numeric_limits<long double>::digits == 64, "extended values need the x87 format");
-      long double f = AsFloat(v);
+      long double f = FieldValueAsFloat(v);
       put(&f, 10);
       return true;
     }
     case pftDouble: {
-      double d = static_cast<double>(AsFloat(v));
+      double d = static_cast<double>(FieldValueAsFloat(v));
       put(&d, 8);
       return true;
     }
     case pftSingle: {
-      float f = static_cast<float>(AsFloat(v));
+      float f = static_cast<float>(FieldValueAsFloat(v));
       put(&f, 4);
       return true;
     }
     case pftComp: {
-      int64_t i = std::holds_alternative<long double>(v) ? static_cast<int64_t>(std::nearbyintl(AsFloat(v))) : AsInt(v);
+      int64_t i = std::holds_alternative<long double>(v) ? static_cast<int64_t>(std::nearbyintl(FieldValueAsFloat(v))) : FieldValueAsInt(v);
       put(&i, 8);
       return true;
     }

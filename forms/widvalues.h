@@ -55,6 +55,10 @@ inline bool IsCharValidForMask(char maskChar, char c, char prev, bool convert, c
 // precision here), dates and times as int32, char as its byte.
 using FieldValue = std::variant<std::string, char, bool, int64_t, long double>;
 
+// A value as an integer (floats truncated, chars as their byte) or a float.
+int64_t FieldValueAsInt(const FieldValue& v);
+long double FieldValueAsFloat(const FieldValue& v);
+
 // The number base a mask selects for integer types.
 enum class NumberBase { Decimal, Hex, Octal, Binary };
 NumberBase BaseOfMask(const std::string& mask);

@@ -1,0 +1,338 @@
+#include "forms/entryfieldmodel.h"
+
+#include <gtest/gtest.h>
+
+#include "forms/widexcpt.h"
+
+namespace forms {
+namespace {
+
+class EntryFieldModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    intl_ = TWidIntlSup(GermanIntlProfile());
+    dateGlobals().currentYear = 2026;
+    dateGlobals().currentMonth = 12;
+  }
+  EntryFieldModel Field(uint8_t type, const std::string& mask = {}) {
+    EntryFieldModel f;
+    f.Intl = &intl_;
+    f.SetDataType(type);
+    if (!mask.empty()) {
+      f.SetPictureMask(mask);
+      f.SetMaxLength(static_cast<uint16_t>(mask.size()));
+    }
+    return f;
+  }
+  void Type(EntryFieldModel& f, const std::string& s) {
+    for (char c : s) f.Perform(ccTypedChar, c);
+  }
+  TWidIntlSup intl_;
+};
+
+TEST_F(EntryFieldModelTest, NewFieldAndDataTypeDefaults) {
+  EntryFieldModel f;
+  EXPECT_EQ(f.DataType(), pftString);
+  EXPECT_EQ(f.PictureMask(), "XXXXXXXXXXXXXXX");
+  EXPECT_EQ(f.MaxLength(), 15);
+  EXPECT_TRUE(f.AllEditable());
+  f.SetDataType(pftByte);
+  EXPECT_EQ(f.PictureMask(), "999");
+  EXPECT_EQ(f.MaxLength(), 3);
+  f.SetMaxLength(5);
+  f.SetDataType(pftByte);  // the same type again changes nothing
+  EXPECT_EQ(f.MaxLength(), 5);
+  EXPECT_THROW(f.SetDataType(16), EWidException);
+  auto d = Field(pftDate);
+  EXPECT_EQ(d.PictureMask(), "dd/mm/yyyy");
+  auto t = Field(pftTime);
+  EXPECT_EQ(t.PictureMask(), "hh:mm:ss");
+}
+
+TEST_F(EntryFieldModelTest, NumbersAreFormattedIntoTheMask) {
+  struct Case { uint8_t type; const char* mask; long double value; const char* text; } cases[] = {
+      {pftReal, "#####.##", 12.5L, "   12.50"},   {pftReal, "#####.##", -3.25L, "   -3.25"},
+      {pftReal, "#####.##", 0, "    0.00"},      {pftReal, "$$##,###.##", 1234.5L, "  \x80" "1,234.50"},
+      {pftDouble, "##########", 12.5L, "13        "}, {pftReal, "###.#", 12345.5L, "12345.5"},
+      {pftExtended, "######.###", 0.0625L, "     0.063"},
+  };
+  for (const auto& c : cases) {
+    auto f = Field(c.type, c.mask);
+    f.SetFieldAsExtended(c.value);
+    EXPECT_EQ(f.Text(), c.text) << c.mask << " " << static_cast<double>(c.value);
+    EXPECT_EQ(f.TypeCheck(false), 0) << c.mask;
+  }
+  // The field shows a number too long for its mask whole and reads it back.
+  auto f = Field(pftReal, "###.#");
+  f.SetFieldAsExtended(12345.5L);
+  EXPECT_DOUBLE_EQ(f.GetFieldAsFloat(), 12345.5);
+}
+
+TEST_F(EntryFieldModelTest, IntegersByBase) {
+  auto hex = Field(pftLongInt, "KKKKKKKK");
+  hex.SetText("000000FF");
+  EXPECT_EQ(hex.GetFieldAsInteger(), 255);
+  hex.SetFieldAsInteger(4096);
+  EXPECT_EQ(hex.Text(), "00001000");
+  auto w = Field(pftWord);
+  w.SetText("70000");
+  EXPECT_EQ(w.TypeCheck(false), kErrRange);
+  w.SetText("12x");
+  EXPECT_EQ(w.TypeCheck(false), kErrType);
+  EXPECT_EQ(w.GetFieldAsInteger(), 0);  // a text that does not parse reads as 0
+  EXPECT_THROW(w.GetFieldAsBoolean(), EInvalidDataType);
+  EXPECT_THROW(w.SetFieldAsFloat(1), EInvalidDataType);
+}
+
+TEST_F(EntryFieldModelTest, EmptyValueFollowsTheRange) {
+  auto w = Field(pftWord);
+  w.SetRangeLoText("5");
+  w.ClearField();
+  EXPECT_EQ(w.GetFieldAsInteger(), 5);
+  EXPECT_THROW(w.SetRangeHiText("abc"), EInvalidRangeValue);
+  auto c = Field(pftChar);
+  EXPECT_EQ(c.EmptyValue(), FieldValue(' '));
+}
+
+TEST_F(EntryFieldModelTest, DatesAndTheirWindow) {
+  auto d = Field(pftDate);
+  d.SetText("24.12.202");  // shorter than the mask
+  EXPECT_EQ(d.GetFieldAsDate(), BadDate);
+  d.SetFieldAsDate(DMYToDate(24, 12, 2026, 0));
+  EXPECT_EQ(d.Text(), "24.12.2026");
+  EXPECT_EQ(d.GetFieldAsDate(), DMYToDate(24, 12, 2026, 0));
+  auto two = Field(pftDate, "dd/mm/yy");
+  two.SetEpoch(1950);
+  two.SetFieldAsDate(DMYToDate(1, 1, 2060, 0));
+  EXPECT_EQ(two.Text(), "  .  .  ");
+  two.SetFieldAsDate(DMYToDate(1, 1, 2040, 0));
+  EXPECT_EQ(two.Text(), "01.01.40");
+  EXPECT_EQ(two.GetFieldAsDate(), DMYToDate(1, 1, 2040, 0));
+  // RangeHi 0 accepts every valid date.
+  d.SetRange(int64_t{0}, int64_t{0});
+  d.SetText("01.01.3999");
+  EXPECT_EQ(d.TypeCheck(false), 0);
+  d.ClearField();
+  d.SetInsertMode(false);
+  for (char c : std::string("31022026")) d.Perform(ccTypedChar, c);
+  EXPECT_EQ(d.Text(), "31.02.2026");
+  EXPECT_EQ(d.TypeCheck(false), kErrDate);
+  d.SetRange(int64_t{DMYToDate(2, 1, 1900, 0)}, int64_t{DMYToDate(5, 6, 2079, 0)});
+  d.SetText("06.06.2079");
+  EXPECT_EQ(d.TypeCheck(false), kErrRange);
+}
+
+TEST_F(EntryFieldModelTest, StringsAndCodePages) {
+  auto s = Field(pftString);
+  s.SetFieldText("M\x81ller");  // code page 437 u-umlaut
+  EXPECT_EQ(s.Text(), "M\xFCller         ");
+  EXPECT_EQ(s.GetFieldText(), "M\x81ller");
+  s.SetFieldText("");
+  EXPECT_EQ(s.Text(), "");
+  EXPECT_EQ(s.GetFieldText(), "");
+  std::string fifteen(15, 'x');
+  s.SetFieldText(fifteen);
+  EXPECT_EQ(s.Text(), fifteen);
+}
+
+TEST_F(EntryFieldModelTest, MaskEnginePositions) {
+  auto d = Field(pftDate);
+  d.SetText("24.12.2026");
+  EXPECT_EQ(d.FirstEditable(), 0);
+  EXPECT_EQ(d.LastEditable(), 9);
+  d.SetCaretPosition(2);  // on the point: back to the nearest editable place
+  EXPECT_EQ(d.Caret(), 1);
+  d.SetCaretPosition(1);
+  d.Perform(ccRight);
+  EXPECT_EQ(d.Caret(), 3);  // the caret never stops on the points
+  d.Perform(ccLeft);
+  EXPECT_EQ(d.Caret(), 1);
+  auto p = Field(pftString, "XXX");
+  p.PasswordMode = true;
+  p.PadChar = '_';
+  p.SetText("ab ");
+  EXPECT_EQ(p.DisplayText(true), "**_");
+  EXPECT_EQ(p.StripMaskText("short"), "short");
+  auto r = Field(pftReal, "$$##,###.##");
+  EXPECT_EQ(r.SemiLiteralCount(), 3);
+  EXPECT_EQ(r.StripMaskText("  \x80" "1,234.50"), "  1234.50");
+}
+
+TEST_F(EntryFieldModelTest, TypingANumber) {
+  auto f = Field(pftReal, "#####.##");
+  f.SetFieldAsExtended(0);
+  f.OnGainFocus();
+  f.SetSelection(0, 255);
+  Type(f, "12,5");
+  EXPECT_EQ(f.Text(), "   12.5 ");
+  f.OnLoseFocus();
+  EXPECT_EQ(f.Text(), "   12.50");
+  EXPECT_DOUBLE_EQ(f.GetFieldAsFloat(), 12.5);
+  EXPECT_TRUE(f.Modified());
+  auto bad = f.Perform(ccTypedChar, 'x');
+  EXPECT_TRUE(bad.beep);
+}
+
+TEST_F(EntryFieldModelTest, EditingCommands) {
+  auto f = Field(pftString, "XXXXXX");
+  f.SetText("abcdef");
+  f.SetCaretPosition(3);
+  f.Perform(ccBack);
+  EXPECT_EQ(f.Text(), "abdef ");
+  f.Perform(ccDelEol);
+  EXPECT_EQ(f.Text(), "ab    ");
+  f.SetInsertMode(true);
+  f.SetCaretPosition(0);
+  f.Perform(ccTypedChar, 'z');
+  EXPECT_EQ(f.Text(), "zab   ");
+  f.SetInsertMode(false);
+  f.Perform(ccTypedChar, 'y');
+  EXPECT_EQ(f.Text(), "zyb   ");
+  f.SetCaretPosition(2);
+  f.Perform(ccDelBol);
+  EXPECT_EQ(f.Text(), "b     ");
+  f.SetSelection(0, 255);
+  f.Perform(ccPaste, 0, "one\r\ntwo");
+  EXPECT_EQ(f.Text(), "one   ");
+  auto out = f.Perform(ccCopy);
+  EXPECT_FALSE(out.clipboard.has_value() && !out.clipboard->empty());
+  f.SetSelection(0, 3);
+  out = f.Perform(ccCut);
+  EXPECT_EQ(*out.clipboard, "one");
+  EXPECT_EQ(f.Text(), "      ");
+  f.SaveTextForRestore();
+  Type(f, "xyz");
+  f.Perform(ccUndo);
+  EXPECT_EQ(f.Text(), "      ");
+  f.ReadOnly = true;
+  f.BeepOnError = true;
+  EXPECT_TRUE(f.Perform(ccBack).beep);
+  f.Perform(ccEnd);
+  f.Perform(ccHome);
+  EXPECT_EQ(f.Caret(), 0);
+}
+
+TEST_F(EntryFieldModelTest, FullRunRefusesInsertInsteadOfDroppingText) {
+  auto f = Field(pftString, "XXX");
+  f.SetText("abc");
+  f.SetInsertMode(true);
+  f.SetCaretPosition(0);
+  EXPECT_TRUE(f.Perform(ccTypedChar, 'z').beep);
+  EXPECT_EQ(f.Text(), "abc");
+}
+
+TEST_F(EntryFieldModelTest, IntegerStepping) {
+  struct Case { uint8_t type; const char* text; double amount; const char* expected; } cases[] = {
+      {pftByte, "255", 1, "0  "},  {pftByte, "0  ", -1, "255"},
+      {pftLongInt, "2147483647", 1, "-2147483648"}, {pftLongInt, "          ", 1, "1         "},
+      {pftWord, "7    ", 2.9, "9    "},
+  };
+  for (const auto& c : cases) {
+    auto f = Field(c.type);
+    f.SetText(c.text);
+    EXPECT_TRUE(f.StepValue(true, c.amount, true)) << c.text;
+    EXPECT_EQ(f.Text(), c.expected) << c.text;
+  }
+  auto f = Field(pftByte);
+  f.SetText("255");
+  EXPECT_FALSE(f.StepValue(false, 1, true));
+  EXPECT_FALSE(f.StepValue(true, 1, false));  // no focus, no step
+  f.SetText("2x5");
+  EXPECT_FALSE(f.StepValue(true, 1, true));
+}
+
+TEST_F(EntryFieldModelTest, FloatStepping) {
+  auto f = Field(pftReal, "###.##");
+  f.SetText("      ");
+  EXPECT_TRUE(f.StepValue(true, 1, true));
+  EXPECT_EQ(f.Text(), "  1.00");
+  f.SetRangeHiText("1.5");
+  f.SetRangeLoText("0");
+  EXPECT_TRUE(f.StepValue(true, 1, true));
+  EXPECT_EQ(f.Text(), "  1.50");  // clamped
+  EXPECT_TRUE(f.StepValue(true, 1, true));
+  EXPECT_EQ(f.Text(), "  0.00");  // wrapped
+}
+
+TEST_F(EntryFieldModelTest, DateStepping) {
+  auto f = Field(pftDate);
+  f.SetFieldAsDate(DMYToDate(31, 1, 2000, 0));
+  f.SetCaretPosition(3);  // month
+  f.Perform(ccInc);
+  EXPECT_EQ(f.Text(), "29.02.2000");
+  EXPECT_EQ(f.Caret(), 3);
+  f.SetCaretPosition(10);  // behind the year
+  f.Perform(ccInc);
+  EXPECT_EQ(f.Text(), "28.02.2001");
+  f.SetCaretPosition(0);
+  f.Perform(ccDec);
+  EXPECT_EQ(f.Text(), "27.02.2001");
+  f.SetRange(int64_t{DMYToDate(1, 1, 2001, 0)}, int64_t{DMYToDate(31, 3, 2001, 0)});
+  f.SetFieldAsDate(DMYToDate(15, 3, 2001, 0));
+  f.SetCaretPosition(3);
+  EXPECT_TRUE(f.StepValue(true, 1, true));  // above the end: to the start's month
+  EXPECT_EQ(f.Text(), "15.01.2001");
+  f.SetText("31.02.2001");
+  EXPECT_FALSE(f.StepValue(true, 1, true));
+}
+
+TEST_F(EntryFieldModelTest, TimeStepping) {
+  auto f = Field(pftTime, "hh:mm");
+  f.SetFieldAsTime(HMSToTime(23, 30, 0));
+  f.SetCaretPosition(0);
+  EXPECT_TRUE(f.StepValue(true, 1, true));
+  EXPECT_EQ(f.Text(), "00:30");
+  EXPECT_FALSE(f.StepValue(false, -1, true));  // back past midnight without wrap
+  EXPECT_TRUE(f.StepValue(true, -1, true));
+  EXPECT_EQ(f.Text(), "23:30");
+}
+
+TEST_F(EntryFieldModelTest, ValidationOnExit) {
+  auto f = Field(pftString);
+  f.InputRequired = true;
+  EXPECT_EQ(f.ValidateField(true, true), kErrRequired);
+  EXPECT_TRUE(f.State() & efErrorReportedOnExit);
+  f.SoftValidation = true;
+  EXPECT_EQ(f.ValidateField(true, true), 0);
+  EXPECT_TRUE(f.State() & efMarkedInvalid);
+  f.SetText("x");
+  EXPECT_EQ(f.ValidateField(true, true), 0);
+  EXPECT_FALSE(f.State() & efMarkedInvalid);
+  f.Visible = false;
+  f.SetText("");
+  EXPECT_EQ(f.ValidateField(false, true), 0);  // an invisible field is valid
+  auto n = Field(pftReal, "####.##");
+  n.SetText("  1x.00");
+  EXPECT_EQ(n.ValidateField(false, false), kErrType);
+  n.OnUserValidation = [](const std::string&) -> uint16_t { return 40000; };
+  n.SetText("  12.00");
+  EXPECT_EQ(n.ValidateField(false, false), 40000);
+}
+
+TEST_F(EntryFieldModelTest, ZeroDisplay) {
+  auto f = Field(pftReal, "###.##");
+  f.ZeroDisplay = 1;
+  f.SetFieldAsExtended(0);
+  EXPECT_EQ(f.DisplayText(false), "      ");
+  EXPECT_EQ(f.DisplayText(true), "  0.00");
+  f.ZeroDisplay = 2;
+  f.SetModified(true);
+  EXPECT_EQ(f.DisplayText(false), "  0.00");
+}
+
+TEST_F(EntryFieldModelTest, BinaryTransferCarriesCapacity) {
+  auto s = Field(pftString);
+  s.SetFieldText("abc");
+  std::array<uint8_t, 16> buf{};
+  EXPECT_EQ(s.GetFieldValue(buf), 0);
+  EXPECT_EQ(buf[0], 3);
+  std::array<uint8_t, 4> small{};
+  EXPECT_NE(s.GetFieldValue(small), 0);  // 16 bytes needed: nothing written past the buffer
+  auto r = Field(pftReal, "###.##");
+  auto six = foundation::Real48(2.5L).bytes();
+  r.SetFieldValue(six);
+  EXPECT_EQ(r.Text(), "  2.50");
+}
+
+}  // namespace
+}  // namespace forms
