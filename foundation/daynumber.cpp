@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ctime>
 
+#include "platform/system.h"
+
 namespace foundation {
 
 namespace {
@@ -13,10 +15,17 @@ constexpr std::size_t kMaskMax = 20;
 // What a date field that does not hold a number reads as; no valid date has it.
 constexpr int kBadField = 0xFFFF;
 
+// The local time through the platform's clock, which tests may replace.
 std::tm LocalNow() {
-  const std::time_t now = std::time(nullptr);
+  const plat::LocalTime t = plat::LocalNow();
   std::tm local{};
-  localtime_r(&now, &local);
+  local.tm_year = t.year - 1900;
+  local.tm_mon = t.month - 1;
+  local.tm_mday = t.day;
+  local.tm_hour = t.hour;
+  local.tm_min = t.minute;
+  local.tm_sec = t.second;
+  local.tm_wday = t.dayOfWeek;
   return local;
 }
 

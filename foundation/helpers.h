@@ -14,7 +14,8 @@
 
 namespace plat {
 class Control;
-}
+class TextAccess;
+}  // namespace plat
 
 namespace foundation {
 
@@ -24,7 +25,8 @@ class EIsam : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Messages and help.
+// Messages and help. Texts are in code page 437 and converted for the box;
+// an owner of nullptr is the main window.
 bool AskYesNo(const ShortStr& text);
 bool AskYesNoFor(plat::Control* owner, const ShortStr& text);
 void ShowNotice(const ShortStr& text);
@@ -37,14 +39,23 @@ void DelayMs(long ms);
 void EmptyHook();
 
 // Errors.
+// Raises EIsam ("Datenbankfehler: " + code + " " + text) when a file-manager
+// call failed with error class 3 or 4; otherwise returns.
+void CheckIsamStatus(bool ok, int errorClass, int errorCode, const ShortStr& errorText);
+// CheckIsamStatus on the file manager's own status; defined with the ISAM
+// engine, which keeps that status.
 void CheckIsamError();
+// Shows the I/O error box for a DOS code other than 0, naming the file.
 void ShowIoError(int code, const ShortStr& fileName);
+// The German text of a DOS I/O code (code page 437).
 ShortStr IoErrorText(int code);
-// Ends the program (through the platform's terminate) when the last I/O
-// result is not 0.
+// When the last I/O result is not 0: shows it for CurrentFileName and ends the
+// program (through plat::Terminate). Reading the result clears it.
 void HaltOnIoError();
+// The runtime's I/O result: reading it clears it.
+int IoResult();
 
-// Money.
+// Money. Results carry the rounding of the 6-byte real they are stored in.
 Extended RoundCents(Extended x);
 Extended DmToEuro(Extended amount);
 Extended EuroToDm(Extended amount);
@@ -54,7 +65,9 @@ Extended ApplyLabourRates(Extended value, Extended labourCost, Extended minutes)
 ShortStr ConvertOemToAnsi(ShortStr s);
 ShortStr ConvertAnsiToOem(ShortStr s);
 ShortStr ReplaceCurrencyWord(ShortStr text, const ShortStr& currency);
-void ReplaceCurrencyInControl(plat::Control& control);
+// Replaces the currency word of a control's text by the current 3-wide
+// currency text and repaints the control.
+void ReplaceCurrencyInControl(plat::TextAccess& control);
 Extended TextToReal(ShortStr text);
 ShortStr CommaToDot(ShortStr s);
 ShortStr MakeBlanks(int n);
@@ -77,7 +90,7 @@ struct HelperState {
   ShortStr helpFile;
   int helpContext = 0;
   int windowsVersionClass = 0;
-  int ioResult = 0;  // the runtime's last I/O result (DOS code)
+  int ioResult = 0;  // the runtime's last I/O result (DOS code, plat::DosIoCode)
 };
 HelperState& helperState();
 

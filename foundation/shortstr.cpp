@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "foundation/shortstring.h"
+#include "platform/paths.h"
 
 namespace foundation {
 
@@ -473,7 +474,7 @@ void SplitPath(const ShortStr& path, ShortStr& dir, ShortStr& name, ShortStr& ex
 
 bool FileExistsPath(const ShortStr& name) {
   struct stat info {};
-  return !name.empty() && ::stat(name.c_str(), &info) == 0;
+  return !name.empty() && ::stat(plat::ResolvePath(name).c_str(), &info) == 0;
 }
 
 }  // namespace foundation
