@@ -56,7 +56,15 @@ std::string DriveRoot(char letter) {
     if (c == '\\') c = '/';
   }
   if (mapped[0] != '/') mapped = profile.directory() + mapped;
-  return WithTrailingSlash(mapped);
+  // "K=." maps onto the profile's directory itself: drop the "." components.
+  std::string root;
+  for (std::size_t start = 0; start < mapped.size();) {
+    const std::size_t slash = std::min(mapped.find('/', start), mapped.size());
+    const std::string part = mapped.substr(start, slash - start);
+    if (part != ".") root += part + "/";
+    start = slash + 1;
+  }
+  return root;
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class PathsTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(CreateDirectories(dir / "Kelvo/Stamm"));
     WriteFileBytes(dir / "Kelvo/Stamm/material.dat", "data");
-    WriteFileBytes(dir / "win.ini", "[Drives]\nK=" + dir.path() + "Kelvo\nR=Kelvo\n");
+    WriteFileBytes(dir / "win.ini", "[Drives]\nK=" + dir.path() + "Kelvo\nR=Kelvo\nD=.\n");
     SetProfileFile(dir / "win.ini");
   }
   void TearDown() override { InstallationProfile().clear(); }
@@ -30,6 +30,7 @@ TEST_F(PathsTest, HostPathTurnsBackslashesAndMapsDriveLetters) {
   EXPECT_EQ(HostPath("k:STAMM"), dir.path() + "Kelvo/STAMM");
   // A relative mapping counts from the profile's directory.
   EXPECT_EQ(HostPath("R:\\x.dat"), dir.path() + "Kelvo/x.dat");
+  EXPECT_EQ(HostPath("D:\\x.dat"), dir.path() + "x.dat");
   // An unmapped letter stands for the root.
   EXPECT_EQ(HostPath("C:\\KELVO\\"), "/KELVO/");
   EXPECT_EQ(HostPath("/already/host"), "/already/host");
