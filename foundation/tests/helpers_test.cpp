@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/startconfig.h"
+#include "foundation/tests/config_fixture.h"
 #include "platform/system.h"
 #include "platform/testsupport/hooks.h"
 #include "platform/testsupport/tempdir.h"
@@ -18,17 +19,7 @@ Extended Stored(Extended v) {
   return Real48(v).value();
 }
 
-class HelpersTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetConfig();
-    helperState() = HelperState{};
-  }
-  void TearDown() override {
-    ResetConfig();
-    helperState() = HelperState{};
-  }
-};
+class HelpersTest : public FreshConfigTest {};
 
 TEST_F(HelpersTest, RoundCentsRoundsHalvesAwayFromZero) {
   const struct {

@@ -8,6 +8,7 @@
 #include "foundation/daynumber.h"
 #include "foundation/helpers.h"
 #include "foundation/installation.h"
+#include "foundation/tests/config_fixture.h"
 #include "platform/application_hooks.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -37,18 +38,8 @@ Extended Stored(Extended v) {
 
 // An installation in a temporary directory, started from its program
 // directory as qov is.
-class StartConfigTest : public ::testing::Test {
+class StartConfigTest : public FreshConfigTest {
  protected:
-  void SetUp() override {
-    ResetConfig();
-    helperState() = HelperState{};
-  }
-  void TearDown() override {
-    ResetConfig();
-    helperState() = HelperState{};
-    plat::InstallationProfile().clear();
-  }
-
   // The readers in the order of the program start.
   void Load() {
     ScopedCurrentDirectory cwd(dir.path());
