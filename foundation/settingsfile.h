@@ -4,6 +4,7 @@
 // when the file cannot be used; the Require* forms then end the program with
 // the error box naming the file (HaltOnIoError). Nothing is ever written.
 //
+// A file in a missing directory gives 3 ("Pfad wurde nicht gefunden").
 // Codes beyond those of the system: a file that ends before a required line
 // or record gives 100 ("Fehler beim Lesen der Datei"); garbage (a line longer
 // than 255 characters, control characters, a typed file whose size is no

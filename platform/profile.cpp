@@ -33,7 +33,7 @@ const std::map<std::string, std::map<std::string, std::string>>& GermanDefaults(
         {"sthousand", "."},
         {"idigits", "2"},
         {"ilzero", "1"},
-        {"scurrency", "EUR"},
+        {"scurrency", "\x80"},  // the euro sign of the window code page
         {"icurrency", "3"},
         {"icurrdigits", "2"},
         {"inegcurr", "8"},

@@ -289,6 +289,13 @@ TEST_F(StartConfigTest, BadSettingsFilesEndTheProgramNamingTheFile) {
       {"konf.dat line too long", [&](auto& b) { b.replaceFile("konf.dat", longLine + "\r\n"); }, "konf.dat",
        13},
       {"flag.dat missing", [](auto& b) { b.removeFile("flag.dat"); }, "flag.dat", 2},
+      {"system directory missing",
+       [](auto& b) {
+         std::string konf = "/nirgends/kelvo/\r\n";
+         for (int i = 1; i <= 10; ++i) konf += b.directory(i) + "\r\n";
+         b.replaceFile("konf.dat", konf);
+       },
+       "/nirgends/kelvo/flag.dat", 3},
       {"flag.dat empty", [](auto& b) { b.replaceFile("flag.dat", ""); }, "flag.dat", 100},
       {"flag.dat garbage", [](auto& b) { b.replaceFile("flag.dat", std::string("0000\x00\x01\r\n", 8)); },
        "flag.dat", 13},
@@ -349,9 +356,9 @@ TEST_F(StartConfigTest, BadSettingsFilesEndTheProgramNamingTheFile) {
     ASSERT_EQ(boxes.count(), 1u);
     // konf.dat in the current directory is named as found there.
     const bool inCurrentDirectory = std::string(c.file) == "konf.dat" && c.code != 2;
-    const std::string expected = "Fehler: " + std::to_string(c.code) + "\r" +
-                                 plat::Cp437ToUtf8(IoErrorText(c.code)) + "\rBei " +
-                                 UpperStr((inCurrentDirectory ? "" : where.path()) + c.file);
+    const std::string expected =
+        "Fehler: " + std::to_string(c.code) + "\r" + plat::Cp437ToUtf8(IoErrorText(c.code)) + "\rBei " +
+        UpperStr((inCurrentDirectory || c.file[0] == '/' ? "" : where.path()) + c.file);
     EXPECT_EQ(boxes.last().text, expected);
     EXPECT_EQ(boxes.last().caption, "Datei-Fehler ...");
     for (const auto& [name, bytes] : before) EXPECT_EQ(ReadFileBytes(where / name), bytes) << name;
