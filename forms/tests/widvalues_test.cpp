@@ -73,7 +73,7 @@ TEST(WidValues, ValueToTextTable) {
   EXPECT_EQ(text(pftDate, int64_t{-1}), "");
 }
 
-TEST(WidValues, BinaryFormsRespectCapacity) {
+TEST(WidValues, BinaryFormsKeepToCapacity) {
   std::array<uint8_t, 16> buf{};
   EXPECT_TRUE(WriteBinaryValue(pftString, FieldValue(std::string("abcdef")), 4, buf));
   EXPECT_EQ(buf[0], 4);
