@@ -1,0 +1,47 @@
+#include "forms/formgeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace forms {
+
+FormPlacement CenterOnOwnerPlacement(int ownerLeft, int ownerTop, int ownerWidth, int ownerHeight, int width,
+                                     int height, int screenWidth, int screenHeight) {
+  FormPlacement p{ownerLeft + (ownerWidth - width) / 2, ownerTop + (ownerHeight - height) / 2};
+  if (p.top < 0) p.top = 0;
+  if (p.left + width > screenWidth) p.left = screenWidth - width;
+  if (p.top + height > screenHeight) p.top = screenHeight - height;
+  if (p.left < 0) p.left = 0;
+  return p;
+}
+
+FormPlacement CenteredMessagePlacement(int formLeft, int formTop, int formWidth, int formHeight, int boxLeft,
+                                       int boxTop, int boxWidth, int boxHeight) {
+  int left = formLeft + (formWidth - boxWidth) / 2;
+  int top = formTop + (formHeight - boxHeight) / 2;
+  return {left >= 0 ? left : boxLeft, top >= 0 ? top : boxTop};
+}
+
+int ProgressClientHeight(int lines, int pixelsPerInch) {
+  int height = lines * 28 + 8;
+  return static_cast<int>(std::nearbyint(static_cast<double>(height) * pixelsPerInch / 96.0));
+}
+
+int ClampProgressPercent(int percent) { return std::clamp(percent, 0, 100); }
+
+std::optional<int> ProgressPercentFromStep(int32_t position, int32_t total) {
+  if (total == 0) return std::nullopt;
+  double q = std::trunc(static_cast<double>(int64_t{position} * 100) / total);
+  return ClampProgressPercent(static_cast<int>(std::clamp(q, -1.0, 101.0)));
+}
+
+WidDate ConvertDayToFieldDate(uint16_t day) {
+  return day == 0 || day == 0xFFFF ? BadDate : kDayCountOffset + day;
+}
+
+uint16_t ConvertFieldDateToDay(WidDate date) {
+  if (date < 0) return 0;
+  return static_cast<uint16_t>((date - kDayCountOffset) & 0xFFFF);
+}
+
+}  // namespace forms

@@ -1,0 +1,45 @@
+#pragma once
+// The arithmetic of entry forms and their small windows, free of any window:
+// centring on the owner, centred message boxes, the progress window's sizes
+// and percentages, and the day counts of date bindings.
+
+#include <cstdint>
+#include <optional>
+
+#include "forms/widdates.h"
+
+namespace forms {
+
+struct FormPlacement {
+  int left, top;
+};
+
+// Centres a width x height window on the owner's bounds and keeps it on a
+// screen of screenWidth x screenHeight (top first, then right, bottom, left).
+FormPlacement CenterOnOwnerPlacement(int ownerLeft, int ownerTop, int ownerWidth, int ownerHeight, int width,
+                                     int height, int screenWidth, int screenHeight);
+
+// Where a message box goes over a form: centred, each coordinate only when
+// it is 0 or more (else the box's own coordinate stays).
+FormPlacement CenteredMessagePlacement(int formLeft, int formTop, int formWidth, int formHeight, int boxLeft,
+                                       int boxTop, int boxWidth, int boxHeight);
+
+// Client height of the progress window's text form for `lines` lines at
+// `pixelsPerInch` (halves rounded to even).
+int ProgressClientHeight(int lines, int pixelsPerInch);
+// The percentage a step position shows against a total, clamped to 0..100;
+// nothing when the total is 0.
+std::optional<int> ProgressPercentFromStep(int32_t position, int32_t total);
+int ClampProgressPercent(int percent);
+
+// Date bindings: the system's 16-bit day counts from 1900-01-01 (0 = no
+// date) against the widget library's day numbers from 1600-01-01.
+inline constexpr int32_t kDayCountOffset = 109573;
+WidDate ConvertDayToFieldDate(uint16_t day);    // 0 and 0xFFFF: no date
+uint16_t ConvertFieldDateToDay(WidDate date);   // no date: 0
+// The widget dates a 16-bit day count can hold without meaning "no date":
+// 1900-01-02 .. 2079-06-05.
+inline constexpr WidDate kFirstBindableDate = kDayCountOffset + 1;
+inline constexpr WidDate kLastBindableDate = kDayCountOffset + 0xFFFE;
+
+}  // namespace forms

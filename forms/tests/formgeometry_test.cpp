@@ -1,0 +1,59 @@
+#include "forms/formgeometry.h"
+
+#include <gtest/gtest.h>
+
+namespace forms {
+namespace {
+
+TEST(FormGeometry, CenterOnOwnerKeepsTheFormOnTheScreen) {
+  struct Case { int ol, ot, ow, oh, w, h; int left, top; } cases[] = {
+      {100, 100, 400, 300, 200, 100, 200, 200},
+      {0, 0, 1024, 768, 1200, 300, 0, 234},      // wider than the screen: Left 0
+      {900, 700, 100, 60, 300, 200, 724, 568},   // pushed back from the right and the bottom
+      {-50, -50, 100, 100, 200, 200, 0, 0},
+      {10, 10, 101, 101, 200, 200, 0, 0},        // (101-200)/2 truncates toward zero: -49
+  };
+  for (const auto& c : cases) {
+    auto p = CenterOnOwnerPlacement(c.ol, c.ot, c.ow, c.oh, c.w, c.h, 1024, 768);
+    EXPECT_EQ(p.left, c.left) << c.ol << "," << c.ot;
+    EXPECT_EQ(p.top, c.top) << c.ol << "," << c.ot;
+  }
+}
+
+TEST(FormGeometry, CenteredMessageKeepsOwnCoordinateWhenNegative) {
+  auto p = CenteredMessagePlacement(100, 100, 400, 300, 5, 6, 200, 100);
+  EXPECT_EQ(p.left, 200);
+  EXPECT_EQ(p.top, 200);
+  p = CenteredMessagePlacement(0, 0, 100, 50, 5, 6, 300, 120);
+  EXPECT_EQ(p.left, 5);
+  EXPECT_EQ(p.top, 6);
+}
+
+TEST(FormGeometry, ProgressSizesAndPercentages) {
+  EXPECT_EQ(ProgressClientHeight(10, 96), 288);
+  EXPECT_EQ(ProgressClientHeight(1, 120), 45);  // 36 * 1.25 = 45
+  EXPECT_EQ(ProgressPercentFromStep(1, 3), 33);
+  EXPECT_EQ(ProgressPercentFromStep(2, 3), 66);
+  EXPECT_EQ(ProgressPercentFromStep(3, 3), 100);
+  EXPECT_EQ(ProgressPercentFromStep(50, 200), 25);
+  EXPECT_EQ(ProgressPercentFromStep(0, 200), 0);
+  EXPECT_EQ(ProgressPercentFromStep(5, 0), std::nullopt);
+  // Past the total or below zero stays within the meter (no wrap of 16 bits).
+  EXPECT_EQ(ProgressPercentFromStep(700, 1), 100);
+  EXPECT_EQ(ProgressPercentFromStep(-3, 2), 0);
+  EXPECT_EQ(ProgressPercentFromStep(INT32_MAX, 1), 100);
+  EXPECT_EQ(ClampProgressPercent(150), 100);
+}
+
+TEST(FormGeometry, DayCountConversions) {
+  EXPECT_EQ(ConvertDayToFieldDate(0), BadDate);
+  EXPECT_EQ(ConvertDayToFieldDate(0xFFFF), BadDate);
+  EXPECT_EQ(ConvertDayToFieldDate(1), DMYToDate(2, 1, 1900, 0));
+  EXPECT_EQ(ConvertFieldDateToDay(BadDate), 0);
+  EXPECT_EQ(ConvertFieldDateToDay(DMYToDate(2, 1, 1900, 0)), 1);
+  EXPECT_EQ(kLastBindableDate, DMYToDate(5, 6, 2079, 0));
+  EXPECT_EQ(ConvertFieldDateToDay(kLastBindableDate), 0xFFFE);
+}
+
+}  // namespace
+}  // namespace forms
