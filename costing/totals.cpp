@@ -1,0 +1,182 @@
+#include "costing/totals.h"
+
+#include "documents/docerror.h"
+#include "documents/docsettings.h"
+#include "documents/documentview.h"
+#include "documents/graphicseq.h"
+#include "documents/linecolumns.h"
+#include "documents/linestore.h"
+#include "foundation/helpers.h"
+#include "foundation/shortstr.h"
+#include "foundation/startconfig.h"
+
+namespace costing {
+
+using documents::ShortStr;
+
+namespace {
+
+constexpr int kBreakdownLines = 7;
+constexpr int kRuleWidth = 21;
+constexpr int kWriteLineAction = 16;
+
+ShortStr Blanks(int n) { return ShortStr(n, ' '); }
+
+ShortStr Str(Extended x, int width, int decimals) { return documents::FormatFixed(x, width, decimals); }
+
+const ShortStr& NationalCurrencyText() { return foundation::config().currency.current3; }
+
+Extended VatRate() { return foundation::config().vatRate.value(); }
+
+// The amount of a line: columns 68-77, trimmed; 0 when it does not convert.
+Extended LineAmount(int line) {
+  return foundation::TextToReal(documents::ColumnText(documents::LineText(line), 68, 77));
+}
+
+Extended SumAbove(int line, bool withVat) {
+  Extended sum = 0;
+  for (int j = 1; j < line; ++j) {
+    const int type = documents::LineTypeOf(j);
+    if ((withVat && type == documents::kVatLine) || type == documents::kSurchargeLine ||
+        type == documents::kLongPosition || type == documents::kShortPosition)
+      sum += LineAmount(j);
+  }
+  return sum;
+}
+
+// The closing line's text: label from column 17, currency in 60-62, amount in 68-77.
+ShortStr TotalLineText(const ShortStr& label, const ShortStr& currency, Extended amount) {
+  return foundation::PadRightBlanks(Blanks(16) + label, 59) + currency + "     " + Str(amount, 10, 2);
+}
+
+// Writes CurrentLine as the cursor line with its type, draws it and moves
+// the cursor one line down.
+void PlaceAtCursor(const ShortStr& text, int type) {
+  auto& store = documents::lineStore();
+  auto& ed = documents::editor();
+  store.CurrentLine = text;
+  documents::WriteLine(ed.CursorLine);
+  documents::documentView().DrawScreenRow(ed.CursorRow, ed.CursorLine);
+  documents::SetLineType(ed.CursorLine, type);
+  documents::documentView().CursorDown(1);
+  ed.EditorLastAction = kWriteLineAction;
+}
+
+bool CursorLineFree() {
+  if (documents::LineTypeOf(documents::editor().CursorLine) == documents::kFreeLine) return true;
+  documents::ShowDocError(documents::kErrLineOccupied);
+  return false;
+}
+
+ShortStr Rule(bool isDouble) {
+  switch (documents::settings().RuleStyle) {
+    case '1':
+    case '3': return ShortStr(kRuleWidth, isDouble ? '\xCD' : '\xC4');
+    case '4':
+    case '5': return isDouble ? documents::MakeDoubleRuleLine(kRuleWidth) : documents::MakeSingleRuleLine(kRuleWidth);
+    default: return ShortStr(kRuleWidth, isDouble ? '=' : '-');
+  }
+}
+
+}  // namespace
+
+void InsertSumLine(bool secondCurrency) {
+  if (!CursorLineFree()) return;
+  const Extended sum = SumAbove(documents::editor().CursorLine, true);
+  if (!secondCurrency) {
+    PlaceAtCursor(TotalLineText("Summe", NationalCurrencyText(), sum), documents::kSumLine);
+    return;
+  }
+  const Extended converted = foundation::config().options.euroMode ? foundation::EuroToDm(sum)
+                                                                   : foundation::DmToEuro(sum);
+  PlaceAtCursor(TotalLineText("Summe in Fremdw\x84hrung", foundation::config().currency.other3, converted),
+                documents::kForeignSumLine);
+}
+
+void InsertVatLine() {
+  const auto& store = documents::lineStore();
+  if (store.header.vatFlag == 0) {
+    documents::ShowDocError(documents::kErrVatFlag);
+    return;
+  }
+  for (int i = 1; i <= store.LineCapacity; ++i) {
+    if (store.LineType[i] == documents::kVatLine) {
+      documents::ShowDocError(documents::kErrVatFlag);
+      return;
+    }
+  }
+  if (!CursorLineFree()) return;
+  const Extended vat = foundation::RoundCents(SumAbove(documents::editor().CursorLine, false) * VatRate() * 0.01L);
+  const ShortStr label = "Mehrwertsteuer " + Str(VatRate(), 4, 2) + "%";
+  const ShortStr amount = foundation::PadLeftBlanks(foundation::TrimLeading(Str(vat, 10, 2)), 10);
+  PlaceAtCursor(foundation::PadRightBlanks(Blanks(16) + label, 59) + NationalCurrencyText() + "     " + amount,
+                documents::kVatLine);
+}
+
+void InsertVatBreakdown(int line, bool recalculation) {
+  auto& ed = documents::editor();
+  const auto& store = documents::lineStore();
+  if (store.header.vatFlag == 0) {
+    documents::ShowDocError(documents::kErrVatFlag);
+    return;
+  }
+  const bool refusedOccupied = !recalculation && documents::LineTypeOf(line) != documents::kFreeLine;
+  const bool refusedCapacity = line < 1 || line + kBreakdownLines - 1 > store.LineCapacity;
+  if (refusedOccupied || refusedCapacity) {
+    documents::ShowDocError(refusedOccupied ? documents::kErrLineOccupied : documents::kErrLineCapacity);
+    if (!recalculation) documents::documentView().RedrawFromCursorRow();
+    return;
+  }
+  const Extended gross = SumAbove(line, true);
+  const Extended net = foundation::RoundCents(gross / (VatRate() * 0.01L + 1.0L));
+  const Extended vat = gross - net;
+  const ShortStr& currency = NationalCurrencyText();
+  const struct {
+    ShortStr text;
+    int type;
+  } lines[kBreakdownLines] = {
+      {Blanks(16) + "Dieser Betrag enth\x84lt " + Str(VatRate(), 4, 2) + " % Mwst.:", documents::kVatBreakdownLine},
+      {Blanks(16), documents::kTextLine},
+      {Blanks(20) + Str(net, 10, 2) + " " + currency + " Netto", documents::kTextLine},
+      {Blanks(18) + "  " + Str(vat, 10, 2) + " " + currency + " Mwst.", documents::kTextLine},
+      {Blanks(20) + Rule(false), documents::kTextLine},
+      {Blanks(20) + Str(gross, 10, 2) + " " + currency + " Brutto", documents::kTextLine},
+      {Blanks(20) + Rule(true), documents::kTextLine},
+  };
+  for (int k = 0; k < kBreakdownLines; ++k) {
+    documents::StoreLineText(line + k, lines[k].text);
+    documents::SetLineType(line + k, lines[k].type);
+  }
+  ed.EditorLastAction = kWriteLineAction;
+  if (!recalculation) {
+    documents::ReadLine(ed.CursorLine);
+    documents::documentView().RedrawFromCursorRow();
+  }
+}
+
+void InsertCashDiscountSum() {
+  if (!CursorLineFree()) return;
+  const Extended sum = SumAbove(documents::editor().CursorLine, true);
+  const Extended rate = documents::lineStore().header.cashDiscountPerMille;
+  const Extended result = sum - foundation::RoundCents(sum * rate * 0.001L);
+  PlaceAtCursor(TotalLineText("Summe bei Zahlung mit Skonto", NationalCurrencyText(), result),
+                documents::kCashDiscountSumLine);
+}
+
+Extended GetDocumentAmount(bool gross) {
+  const auto& store = documents::lineStore();
+  Extended grossSum = 0, netSum = 0;
+  bool hasBreakdown = false;
+  for (int i = 1; i <= store.LineCapacity; ++i) {
+    const int type = store.LineType[i];
+    if (type == documents::kVatBreakdownLine) hasBreakdown = true;
+    if (type < documents::kVatLine || type > documents::kShortPosition) continue;
+    const Extended amount = LineAmount(i);
+    grossSum += amount;
+    if (type != documents::kVatLine) netSum += amount;
+  }
+  if (hasBreakdown) netSum = foundation::RoundCents(grossSum / (VatRate() * 0.01L + 1.0L));
+  return gross ? grossSum : netSum;
+}
+
+}  // namespace costing

@@ -1,0 +1,23 @@
+#pragma once
+// The computed lines that close a quote or invoice: the sum line, the sum in
+// the second currency, the VAT line, the seven-line VAT composition of a
+// gross amount and the sum payable with cash discount; and the document's
+// gross or net amount.
+
+#include "foundation/real48.h"
+
+namespace costing {
+
+using foundation::Extended;
+
+// Lines that write their amount in columns 68-77: text from column 17, the
+// currency text in columns 60-62.
+void InsertSumLine(bool secondCurrency);
+void InsertVatLine();
+// Writes the composition over lines line..line+6; `recalculation` is set
+// when the recomputation of all sums rebuilds an existing composition.
+void InsertVatBreakdown(int line, bool recalculation);
+void InsertCashDiscountSum();
+Extended GetDocumentAmount(bool gross);
+
+}  // namespace costing

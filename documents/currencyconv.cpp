@@ -1,0 +1,93 @@
+#include "documents/currencyconv.h"
+
+#include "documents/docrecords.h"
+#include "documents/docservices.h"
+#include "documents/linecolumns.h"
+#include "foundation/helpers.h"
+#include "foundation/startconfig.h"
+
+namespace documents {
+
+namespace {
+
+constexpr int kCurrencyColumn = 60;
+
+Extended Convert(Extended amount, int state) {
+  return state == kEuroToNational ? foundation::EuroToDm(amount) : foundation::DmToEuro(amount);
+}
+
+bool ConvertReal(Real48& value, int state) {
+  if (state == kNoConversion) return true;
+  const auto converted = Real48::tryFrom(Convert(value.value(), state));
+  if (!converted) return false;
+  value = *converted;
+  return true;
+}
+
+}  // namespace
+
+int ConversionStateFor(const DocumentFileHeader& header) {
+  const bool euroMode = foundation::config().options.euroMode;
+  const bool marked = header.extensionMark[0] == kExtensionMark[0] && header.extensionMark[1] == kExtensionMark[1];
+  if (marked && header.euroCurrency != 0) return euroMode ? kNoConversion : kEuroToNational;
+  return euroMode ? kNationalToEuro : kNoConversion;
+}
+
+void ShowConversionNotice(int state) {
+  if (state == kNationalToEuro)
+    services().showNotice("Datei ist in nationaler Waehrung und wird nach Euro konvertiert");
+  else if (state == kEuroToNational)
+    services().showNotice("Datei ist in Euro und wird in nationale Waehrung konvertiert");
+}
+
+bool ConvertPositionMoney(PositionRecord& record, int state) {
+  bool ok = true;
+  for (int v = kLabourEk; v < kPositionValueCount; ++v) ok = ConvertReal(record.values[v], state) && ok;
+  return ok;
+}
+
+bool ConvertArticleRecordMoney(MaterialNode& node, int state) { return ConvertReal(node.price, state); }
+
+bool ConvertCostingGroupMoney(costing::CostingGroupEntry& entry, int state) {
+  if (entry.key != costing::kLabourGroupKey && entry.key != costing::kCopperGroupKey) return true;
+  return ConvertReal(entry.value, state);
+}
+
+void ConvertLineMoney(ShortStr& line, int lineType, int state, bool extendedLayout, bool unitPriceOnly) {
+  if (state == kNoConversion) return;
+  const auto& currency = foundation::config().currency;
+  line = PadLine(std::move(line));
+  if (IsPositionType(lineType)) {
+    bool overflow = false;
+    WriteUnitPrice(line, Convert(ReadUnitPrice(line, extendedLayout, overflow), state), extendedLayout);
+    WriteTotal(line, ComputePositionTotal(line, lineType, extendedLayout, unitPriceOnly, overflow), extendedLayout);
+    return;
+  }
+  bool vatTextConverted = false;
+  if (lineType == kSurchargeLine) {
+    const auto found = line.find("DM Mwst.)");
+    const int p = found == ShortStr::npos ? 0 : static_cast<int>(found) + 1;
+    if (state == kNationalToEuro && p > 12) {
+      const Extended amount = Convert(foundation::TextToReal(ColumnText(line, p - 12, p - 2)), state);
+      line = PadLine(line.substr(0, p - 12) + FormatFixed(amount, 10, 2) + " EU Mwst.)" + line.substr(p + 8));
+      vatTextConverted = true;
+    } else {
+      bool overflow = false;
+      WriteAmount(line, Convert(ReadTotal(line, overflow), state));
+    }
+  }
+  switch (lineType) {
+    case kTitleSum:
+    case kSumLine:
+    case kVatLine:
+    case kSurchargeLine:
+    case kLosSum:
+    case kCloseBracketLine:
+      if (!vatTextConverted) PutColumns(line, kCurrencyColumn, currency.current3);
+      break;
+    case kForeignSumLine: PutColumns(line, kCurrencyColumn, currency.other3); break;
+    default: break;
+  }
+}
+
+}  // namespace documents

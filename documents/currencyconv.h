@@ -1,0 +1,31 @@
+#pragma once
+// Conversion of a document file written in the other currency while it is
+// read or combined: every amount of the file goes from euro to the national
+// currency or back; the sums are recomputed afterwards.
+
+#include <string>
+
+#include "costing/costinggroups.h"
+#include "documents/linestore.h"
+
+namespace documents {
+
+struct DocumentFileHeader;
+
+enum ConversionStateValue { kNoConversion = 0, kEuroToNational = 1, kNationalToEuro = 2 };
+
+// The state a file's header asks for in the current currency mode (a file
+// without the currency mark counts as national currency).
+int ConversionStateFor(const DocumentFileHeader& header);
+// Shows which way a file is converted (nothing for state 0).
+void ShowConversionNotice(int state);
+
+// Each returns false when a converted amount did not fit its six-byte real
+// (the amount is then left as it was).
+bool ConvertPositionMoney(PositionRecord& record, int state);
+bool ConvertArticleRecordMoney(MaterialNode& node, int state);
+bool ConvertCostingGroupMoney(costing::CostingGroupEntry& entry, int state);
+// Converts the amounts of one line text of the given type.
+void ConvertLineMoney(ShortStr& line, int lineType, int state, bool extendedLayout, bool unitPriceOnly);
+
+}  // namespace documents

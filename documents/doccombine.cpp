@@ -1,0 +1,353 @@
+#include "documents/doccombine.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "costing/projinfo.h"
+#include "documents/currencyconv.h"
+#include "documents/docerror.h"
+#include "documents/docfile.h"
+#include "documents/docparse.h"
+#include "documents/docpaths.h"
+#include "documents/docservices.h"
+#include "documents/docsums.h"
+#include "documents/documentview.h"
+#include "documents/linecolumns.h"
+#include "documents/linestore.h"
+#include "documents/maskfields.h"
+#include "foundation/daynumber.h"
+#include "foundation/helpers.h"
+#include "foundation/shortstr.h"
+#include "foundation/startconfig.h"
+
+namespace documents {
+
+namespace {
+
+constexpr int kReadError = 100;
+constexpr int kProjectInfoLines = 100;
+
+// Holds a record lock for one command.
+class ScopedRecordLock {
+ public:
+  explicit ScopedRecordLock(ShortStr key) : key_(std::move(key)) {
+    held_ = key_.empty() || services().lockRecordByKey(key_) == 0;
+  }
+  ~ScopedRecordLock() {
+    if (held_ && !key_.empty()) services().unlockRecordByKey(key_);
+  }
+  ScopedRecordLock(const ScopedRecordLock&) = delete;
+  ScopedRecordLock& operator=(const ScopedRecordLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  ShortStr key_;
+  bool held_ = false;
+};
+
+bool HasExtensionMark(const DocumentFileHeader& header) {
+  return header.extensionMark[0] == kExtensionMark[0] && header.extensionMark[1] == kExtensionMark[1];
+}
+
+// --- Print copy -----------------------------------------------------------
+
+struct Selection {
+  bool active = false;
+  ShortStr text;
+  bool prefix = false;
+  bool invert = false;
+};
+
+std::optional<Selection> AskSelection() {
+  Selection selection;
+  ShortStr text;
+  if (!services().inputText("Auswahl", 18, text)) return std::nullopt;
+  text = foundation::TrimBlanks(text);
+  if (text.empty()) return std::nullopt;
+  if (text.back() == '*') {
+    selection.prefix = true;
+    text.pop_back();
+  }
+  selection.active = true;
+  selection.text = text;
+  selection.invert = services().askYesNo("Auswahl umkehren (alle ungleich gewaehlte Nummer?");
+  return selection;
+}
+
+// A position stays in the print copy when its quantity is not 0 and, with a
+// selection, its number matches (unless the selection is inverted).
+bool KeepPosition(int line, int position, const Selection& selection) {
+  const auto& store = lineStore();
+  const ShortStr quantity = ColumnText(LineText(line), ColumnsFor(store.ExtendedLayout).quantity);
+  const bool overflowed = quantity.find('*') != ShortStr::npos;
+  if (!overflowed && foundation::TextToReal(quantity) == 0) return false;
+  if (!selection.active) return true;
+  const ShortStr number = foundation::TrimBlanks(store.positions[position].number.str());
+  const bool match = selection.prefix ? number.rfind(selection.text, 0) == 0 : number == selection.text;
+  return match != selection.invert;
+}
+
+std::vector<DocumentFileRecord> BuildPrintCopyRecords(const Selection& selection) {
+  const auto& store = lineStore();
+  const bool extended = store.ExtendedLayout;
+  const int lineCount = std::min<int>(std::max(HighestUsedLine() + 1, 2), store.LineCapacity);
+  std::vector<int> positionOfLine(lineCount + 2, 0);  // position index of each position line
+  for (int line = 1, count = 0; line <= lineCount; ++line)
+    if (IsPositionType(store.LineType[line])) positionOfLine[line] = ++count;
+
+  std::vector<DocumentFileRecord> lines;
+  std::vector<int> keptPositions;
+  bool dropping = false;
+  for (int line = 1; line <= lineCount; ++line) {
+    const int type = store.LineType[line];
+    const bool decides = extended ? IsPositionHeadType(type) : IsPositionType(type);
+    if (decides) {
+      int positionLine = line;
+      if (extended) {
+        positionLine = 0;
+        for (int j = line + 1; j <= lineCount && !IsPositionHeadType(store.LineType[j]); ++j) {
+          if (IsPositionType(store.LineType[j])) {
+            positionLine = j;
+            break;
+          }
+        }
+      }
+      dropping = positionLine != 0 && !KeepPosition(positionLine, positionOfLine[positionLine], selection);
+      if (dropping) continue;
+    } else if (dropping) {
+      if (type == kFreeLine || type == kTextLine || (extended && IsPositionType(type))) continue;
+      dropping = false;
+    }
+    TextRecord record;
+    record.kind = static_cast<uint8_t>(type);
+    record.text = LineText(line);
+    lines.push_back(ToRaw(record));
+    if (IsPositionType(type)) keptPositions.push_back(positionOfLine[line]);
+  }
+
+  std::vector<DocumentFileRecord> records;
+  DocumentFileHeader header;
+  header.lineCount = static_cast<uint32_t>(lines.size());
+  header.positionCount = static_cast<uint32_t>(keptPositions.size());
+  header.signature = extended ? kExtendedSignature : kNormalSignature;
+  header.customerNumber = store.header.customerNumber;
+  header.addressKey = store.header.addressKey;
+  header.priceGroup = store.header.priceGroup;
+  header.numberingModeFlag = store.NumberingModeFlag;
+  header.positionRecalcFlag = store.PositionRecalcFlag ? 1 : 0;
+  header.extensionMark[0] = kExtensionMark[0];
+  header.extensionMark[1] = kExtensionMark[1];
+  header.euroCurrency = foundation::config().options.euroMode ? 1 : 0;
+  header.vatRate = foundation::config().vatRate;
+  records.push_back(ToRaw(header));
+  DocumentHeaderRecord headerRecord;
+  headerRecord.header = store.header;
+  records.push_back(ToRaw(headerRecord));
+  records.insert(records.end(), lines.begin(), lines.end());
+  for (int position : keptPositions) {
+    PositionFileRecord record;
+    record.position = ToFileBody(store.positions[position]);
+    records.push_back(ToRaw(record));
+  }
+  for (std::size_t k = 0; k < keptPositions.size(); ++k) {
+    const auto& materials = store.positions[keptPositions[k]].materials;
+    for (auto node = materials.rbegin(); node != materials.rend(); ++node) {
+      if (foundation::TrimBlanks(node->name.str()).empty()) continue;
+      ArticleRecord record;
+      record.name = node->name;
+      record.quantity = node->quantity;
+      record.price = node->price;
+      record.position = static_cast<int32_t>(k + 1);
+      records.push_back(ToRaw(record));
+    }
+  }
+  return records;
+}
+
+// --- Project list ---------------------------------------------------------
+
+// The project-list entry of a document file, read without loading it.
+std::optional<costing::ProjectInfoRecord> GatherProjectInfo(const ShortStr& path) {
+  DocumentRecordReader reader;
+  if (!reader.Open(path)) return std::nullopt;
+  std::vector<ShortStr> lines;
+  FieldPlace address;
+  costing::ProjectInfoRecord record;
+  DocumentFileRecord raw;
+  bool first = true;
+  while (reader.Next(raw)) {
+    if (first) {
+      first = false;
+      if (raw.kind != kHeaderKind) return std::nullopt;
+      auto header = As<DocumentFileHeader>(raw);
+      ClampLength(header.customerNumber);
+      record.customerNumber = foundation::TrimBlanks(header.customerNumber.str());
+      continue;
+    }
+    if (IsLineKind(raw.kind)) {
+      if (static_cast<int>(lines.size()) < kProjectInfoLines) {
+        auto text = As<TextRecord>(raw);
+        ClampLength(text.text);
+        lines.push_back(PadLine(text.text.str()));
+      }
+    } else if (raw.kind == kFieldKind) {
+      auto field = As<FieldRecord>(raw);
+      ClampLength(field.name);
+      if (field.name == kHeaderFieldNames[kRecipientAddressField]) address = {field.line, field.column};
+    } else if (raw.kind == kSummaryKind) {
+      auto summary = As<SummaryRecord>(raw);
+      ClampLength(summary.documentNumber);
+      ClampLength(summary.title);
+      record.documentNumber = foundation::TrimBlanks(summary.documentNumber.str()).substr(0, 10);
+      record.date = foundation::DateToMaskStr("dd.mm.yy", summary.date);
+      record.title = summary.title.str().substr(0, 25);
+    }
+  }
+  if (reader.ioCode() != 0) return std::nullopt;
+  auto text = [&](int line, int column, int width) -> ShortStr {
+    if (line < 1 || line > static_cast<int>(lines.size()) || column < 1) return {};
+    return ColumnText(lines[line - 1], column, std::min(column + width - 1, kLineWidth));
+  };
+  for (int k = 0; k < 4; ++k) {
+    const ShortStr line = text(address.line + k, address.column, 40);
+    record.address[k] = k == 0 ? foundation::TrimBlanks(line) : line;
+  }
+  const FieldPlace subject = headerFields()[kSubjectField];
+  record.subject = text(subject.line, subject.column, 36);
+  ShortStr key = NameStem(path);
+  key.resize(costing::kProjectInfoKeyLength, ' ');
+  record.fileKey = key;
+  record.amount = foundation::Real48(0);
+  return record;
+}
+
+}  // namespace
+
+bool CombineDocument() {
+  auto& store = lineStore();
+  auto& svc = services();
+  const int positionsBefore = CountPositionLines(store.LineCapacity);
+  const int lastLine = HighestUsedLine();
+  const auto target = ResolveDocumentTarget("", false);
+  if (!target) return false;
+  if (!DocumentFileExists(target->path)) {
+    ShowDocError(kErrFileMissing);
+    return false;
+  }
+  svc.showStatus("Text " + target->displayName + " wird gelesen...");
+
+  DocumentRecordReader reader;
+  DocumentFileRecord first;
+  if (!reader.Open(target->path) || !reader.Next(first)) {
+    CheckIoResult(reader.ioCode() != 0 ? reader.ioCode() : kReadError);
+    return false;
+  }
+  const auto header = As<DocumentFileHeader>(first);
+  const bool otherLayout = store.ExtendedLayout ? header.signature == kNormalSignature
+                                                : header.signature == kExtendedSignature;
+  if (header.kind != kHeaderKind || otherLayout) {
+    ShowDocError(kErrLayoutMismatch);
+    return false;
+  }
+  const int state = ConversionStateFor(header);
+  if (HasExtensionMark(header) && !header.vatRate.isZero() &&
+      header.vatRate.value() != foundation::config().vatRate.value())
+    svc.showNotice("Dokument wurde mit anderem Mwst.-Satz erstellt. Bitte kontrollieren!");
+  ShowConversionNotice(state);
+  documentFile().ConversionState = state;
+
+  StagedDocument staged;
+  ParseSettings how;
+  how.mode = ParseMode::kCombine;
+  how.firstLine = lastLine + 1;
+  how.firstPosition = positionsBefore + 1;
+  how.conversionState = state;
+  how.extendedLayout = store.ExtendedLayout;
+  const int result = ParseDocumentRecords(reader, how, staged);
+  if (result != 0) {
+    if (result < 0) CheckIoResult(reader.ioCode());
+    else ShowDocError(result);
+    return false;
+  }
+
+  for (std::size_t k = 0; k < staged.lines.size(); ++k) {
+    const int line = lastLine + 1 + static_cast<int>(k);
+    StoreLineText(line, staged.lines[k].text);
+    SetLineType(line, staged.lines[k].type);
+    store.AttachedLineData[line] = staged.lines[k].attached;
+  }
+  for (std::size_t k = 0; k < staged.positions.size(); ++k)
+    store.positions[positionsBefore + 1 + k] = staged.positions[k];
+  AttachStagedNodes(staged);
+  if (HasExtensionMark(header) && header.positionRecalcFlag != 0) store.PositionRecalcFlag = true;
+  RecalculateAllSums();
+  ReportInvalidEntries(staged);
+  return true;
+}
+
+bool PrintDocumentCopy(bool withSelection) {
+  ScopedRecordLock lock(kPrintCopyLock);
+  if (!lock.held()) {
+    ShowDocError(kErrNetworkBarrier);
+    return false;
+  }
+  Selection selection;
+  if (withSelection) {
+    const auto asked = AskSelection();
+    if (!asked) return false;
+    selection = *asked;
+  }
+  services().showStatus(" Text  DRUCK  wird gespeichert...");
+  const auto records = BuildPrintCopyRecords(selection);
+  ReadLine(editor().CursorLine);
+  return WriteRecordFile(ResolveExistingPath(QuotesDirectory() + kPrintCopyName), records);
+}
+
+bool DeleteDocumentFile() {
+  const auto target = ResolveDocumentTarget("", false);
+  if (!target) return false;
+  if (!services().askYesNo("L\x94schen ?")) return false;
+  ShortStr key = target->printCopy ? ShortStr(kPrintCopyLock) : target->lockKey;
+  if (key == documentFile().LockedKey) key.clear();  // the open document's lock is held already
+  ScopedRecordLock lock(key);
+  if (!lock.held()) {
+    ShowDocError(kErrNetworkConflict);
+    return false;
+  }
+  if (!DocumentFileExists(target->path)) return false;
+  if (::unlink(ResolveExistingPath(target->path).c_str()) != 0) {
+    CheckIoResult(plat::DosIoCode(errno));
+    return false;
+  }
+  costing::DeleteProjectInfo(target->path);
+  return true;
+}
+
+bool ReorganizeProjectList() {
+  auto& svc = services();
+  if (!svc.askYesNo("Reorganisation der Projekt-Liste?")) return false;
+  costing::projectInfoFile().Erase();
+  const ShortStr directory = QuotesDirectory();
+  std::vector<ShortStr> names;
+  if (DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str())) {
+    while (dirent* entry = ::readdir(dir)) {
+      const ShortStr name = entry->d_name;
+      if (name.size() > 4 && foundation::LowerStr(name.substr(name.size() - 4)) == kDocumentExtension)
+        names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  for (const auto& name : names) {
+    svc.showStatus("Daten werden ermittelt f\x81r: " + name);
+    if (const auto record = GatherProjectInfo(directory + name)) costing::StoreProjectInfo(*record);
+  }
+  return true;
+}
+
+}  // namespace documents

@@ -1,0 +1,519 @@
+#include "documents/docfile.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "costing/costinggroups.h"
+#include "costing/headerreaders.h"
+#include "costing/projinfo.h"
+#include "costing/totals.h"
+#include "documents/addressblock.h"
+#include "documents/currencyconv.h"
+#include "documents/docerror.h"
+#include "documents/docparse.h"
+#include "documents/docpaths.h"
+#include "documents/docservices.h"
+#include "documents/docsettings.h"
+#include "documents/docsums.h"
+#include "documents/documentview.h"
+#include "documents/graphicseq.h"
+#include "documents/linecolumns.h"
+#include "documents/linestore.h"
+#include "documents/maskfields.h"
+#include "documents/safefile.h"
+#include "foundation/helpers.h"
+#include "foundation/shortstr.h"
+#include "foundation/startconfig.h"
+
+namespace documents {
+
+namespace {
+
+constexpr int kQuotesSlot = 3;
+constexpr int kNetworkUsersSlot = 8;
+constexpr int kReadError = 100;
+constexpr int kDiskFullOld = 240;
+constexpr int kDiskFull = 101;
+constexpr int kMaxFontNameLength = 31;
+
+DocumentFileState& storage() {
+  static DocumentFileState s;
+  return s;
+}
+
+bool EndsWithQov(const ShortStr& name) {
+  return name.size() >= 4 && foundation::LowerStr(name.substr(name.size() - 4)) == kDocumentExtension;
+}
+
+bool SameFile(const ShortStr& a, const ShortStr& b) {
+  return foundation::LowerStr(ResolveExistingPath(a)) == foundation::LowerStr(ResolveExistingPath(b));
+}
+
+DocumentTarget MakeTarget(const ShortStr& path) {
+  DocumentTarget target;
+  target.path = ResolveExistingPath(path);
+  target.displayName = NameStem(path);
+  target.rescue = SameFile(path, RescueFileName());
+  target.printCopy = foundation::LowerStr(FileNameOf(path)) == "druck.qov";
+  if (!target.rescue && !target.printCopy) target.lockKey = DocumentLockKey(path);
+  return target;
+}
+
+// A name typed into the program's own chooser: trimmed and lower-cased; no
+// directory, wildcard or extension characters (nor umlauts when the option
+// forbids them).
+std::optional<ShortStr> CheckTypedName(ShortStr name) {
+  name = foundation::LowerStr(foundation::TrimBlanks(name));
+  if (EndsWithQov(name)) name.resize(name.size() - 4);
+  if (name.empty()) return std::nullopt;
+  bool bad = name.find_first_of("*./?\\") != ShortStr::npos;
+  if (settings().noUmlauts && name.find_first_of("\x81\x84\x94") != ShortStr::npos) bad = true;
+  if (bad) {
+    ShowDocError(kErrBadFileName);
+    return std::nullopt;
+  }
+  return name;
+}
+
+ShortStr BuildDefaultSaveName() {
+  const ShortStr title = costing::GetDocumentTitle();
+  ShortStr name;
+  if (title.rfind("AUF", 0) == 0) name = "B";
+  else if (title.rfind("ABSCHLAG", 0) == 0 || title.rfind("SCHLUSS", 0) == 0) name = "R";
+  else if (!title.empty()) name = title.substr(0, 1);
+  for (char c : costing::GetDocumentNumber())
+    if (c != ' ') name += c;
+  return name;
+}
+
+template <typename T>
+void Add(std::vector<DocumentFileRecord>& records, const T& typed) {
+  records.push_back(ToRaw(typed));
+}
+
+TextRecord MakeText(int kind, const ShortStr& text) {
+  TextRecord record;
+  record.kind = static_cast<uint8_t>(kind);
+  record.text = text;
+  return record;
+}
+
+DocumentFileHeader MakeFileHeader(uint32_t lineCount, uint32_t positionCount) {
+  const auto& store = lineStore();
+  DocumentFileHeader header;
+  header.lineCount = lineCount;
+  header.positionCount = positionCount;
+  header.signature = store.ExtendedLayout ? kExtendedSignature : kNormalSignature;
+  header.customerNumber = store.header.customerNumber;
+  header.addressKey = store.header.addressKey;
+  header.priceGroup = store.header.priceGroup;
+  header.numberingModeFlag = store.NumberingModeFlag;
+  header.positionRecalcFlag = store.PositionRecalcFlag ? 1 : 0;
+  header.extensionMark[0] = kExtensionMark[0];
+  header.extensionMark[1] = kExtensionMark[1];
+  header.euroCurrency = foundation::config().options.euroMode ? 1 : 0;
+  header.vatRate = foundation::config().vatRate;
+  return header;
+}
+
+FontRecord MakeFontRecord(const DocumentFont& font) {
+  FontRecord record;
+  record.color = font.color;
+  record.height = font.height;
+  record.name = font.name.substr(0, kMaxFontNameLength);
+  record.size = font.size;
+  record.style = font.style;
+  record.pixelsPerInch = font.pixelsPerInch;
+  return record;
+}
+
+FieldRecord MakeFieldRecord(const MaskMarker& marker) {
+  FieldRecord record;
+  record.name = marker.name;
+  record.line = marker.line;
+  record.column = marker.column;
+  return record;
+}
+
+SummaryRecord MakeSummary() {
+  SummaryRecord record;
+  record.documentNumber = costing::GetDocumentNumber();
+  record.projectNumber = costing::GetProjectNumber();
+  record.date = costing::GetDocumentDate();
+  record.title = costing::GetDocumentTitle();
+  record.clerk = costing::GetDocumentTwoCharField();
+  record.netAmountTimes10000 = std::llround(static_cast<double>(costing::GetDocumentAmount(false) * 10000));
+  return record;
+}
+
+// Material nodes with a name, last node first, numbered with their position.
+void AddMaterialRecords(std::vector<DocumentFileRecord>& records, const PositionRecord& position, int number) {
+  for (auto node = position.materials.rbegin(); node != position.materials.rend(); ++node) {
+    if (foundation::TrimBlanks(node->name.str()).empty()) continue;
+    ArticleRecord record;
+    record.name = node->name;
+    record.quantity = node->quantity;
+    record.price = node->price;
+    record.position = number;
+    Add(records, record);
+  }
+}
+
+// The five recipient address lines from the text at the address field, in
+// two copies; a blank first line is compacted away in the first copy.
+void TakeRecipientAddress() {
+  const FieldPlace place = headerFields()[kRecipientAddressField];
+  if (place.line == 0) return;
+  auto& block = documentAddress();
+  static const int kOffsets[] = {0, 1, 2, 3, 5};
+  for (int k = 0; k < 5; ++k) {
+    const ShortStr text =
+        ColumnText(LineText(place.line + kOffsets[k]), place.column, place.column + kAddressLineWidth - 1);
+    block.current[k + 1] = text;
+    block.copy[k + 1] = text;
+  }
+  if (foundation::TrimBlanks(block.current[1]).empty()) {
+    block.current[1] = block.current[2];
+    block.current[2] = block.current[3];
+    block.current[3] = ShortStr(kAddressLineWidth, ' ');
+  }
+}
+
+bool HeaderSignatureKnown(const DocumentFileHeader& header, bool& extended) {
+  if (header.kind != kHeaderKind) return false;
+  if (header.signature == kNormalSignature) {
+    extended = false;
+    return true;
+  }
+  if (header.signature == kExtendedSignature) {
+    extended = true;
+    return true;
+  }
+  return false;
+}
+
+bool HasExtensionMark(const DocumentFileHeader& header) {
+  return header.extensionMark[0] == kExtensionMark[0] && header.extensionMark[1] == kExtensionMark[1];
+}
+
+// Puts a staged document in place of the open one.
+void CommitStagedDocument(const StagedDocument& staged, const DocumentFileHeader& fileHeader, bool extended) {
+  auto& store = lineStore();
+  auto& svc = services();
+  svc.graphics->ClearDocumentGraphics();
+  ClearAllLines();
+  ResetPositionRecords();
+  costing::costingGroups().count = 0;
+  svc.fonts->ResetScreen();
+
+  for (std::size_t k = 0; k < staged.lines.size(); ++k) {
+    const int line = static_cast<int>(k) + 1;
+    StoreLineText(line, staged.lines[k].text);
+    SetLineType(line, staged.lines[k].type);
+    store.AttachedLineData[line] = staged.lines[k].attached;
+  }
+  for (std::size_t k = 0; k < staged.positions.size(); ++k) store.positions[k + 1] = staged.positions[k];
+  AttachStagedNodes(staged);
+
+  store.ExtendedLayout = extended;
+  store.NumberingModeFlag = fileHeader.numberingModeFlag;
+  store.PositionRecalcFlag = HasExtensionMark(fileHeader) && fileHeader.positionRecalcFlag != 0;
+  store.header.customerNumber = fileHeader.customerNumber;
+  store.header.addressKey = fileHeader.addressKey;
+  store.header.priceGroup = fileHeader.priceGroup;
+  store.header.vatFlag = 1;
+  if (staged.header) store.header = *staged.header;
+
+  bool restart = true;
+  for (const auto& marker : staged.markers) RegisterMaskMarker(marker, restart);
+  for (const auto& entry : staged.costingGroups) costing::costingGroups().Append(entry);
+  for (const auto& [index, font] : staged.fonts) svc.fonts->SetDocumentFont(index, font);
+  for (const auto& reference : staged.graphicReferences) svc.graphics->LoadGraphicFromLine(reference);
+  ReadLine(editor().CursorLine);
+}
+
+// The mask goes into the document the caller prepared: its lines (types
+// only for picture lines), positions, fonts and pictures.
+void CommitStagedMask(const StagedDocument& staged) {
+  auto& store = lineStore();
+  for (std::size_t k = 0; k < staged.lines.size(); ++k) {
+    const int line = static_cast<int>(k) + 1;
+    StoreLineText(line, staged.lines[k].text);
+    SetLineType(line, staged.lines[k].type);
+    store.AttachedLineData[line] = staged.lines[k].attached;
+  }
+  for (std::size_t k = 0; k < staged.positions.size(); ++k) store.positions[k + 1] = staged.positions[k];
+  AttachStagedNodes(staged);
+  for (const auto& [index, font] : staged.fonts) services().fonts->SetDocumentFont(index, font);
+  for (const auto& reference : staged.graphicReferences) services().graphics->LoadGraphicFromLine(reference);
+}
+
+int CountStagedPositionLines(const StagedDocument& staged) {
+  return static_cast<int>(std::count_if(staged.lines.begin(), staged.lines.end(),
+                                        [](const StagedLine& l) { return IsPositionType(l.type); }));
+}
+
+bool ReadMask() {
+  DocumentRecordReader reader;
+  DocumentFileRecord first;
+  if (!reader.Open(MaskFileName()) || !reader.Next(first)) {
+    CheckIoResult(reader.ioCode() != 0 ? reader.ioCode() : kReadError);
+    return false;
+  }
+  StagedDocument staged;
+  ParseSettings how;
+  how.mode = ParseMode::kMask;
+  const int result = ParseDocumentRecords(reader, how, staged);
+  if (result != 0) {
+    if (result < 0) CheckIoResult(reader.ioCode());
+    else ShowDocError(result);
+    return false;
+  }
+  CommitStagedMask(staged);
+  ReportInvalidEntries(staged);
+  return true;
+}
+
+}  // namespace
+
+DocumentFileState& documentFile() { return storage(); }
+
+void ResetDocumentFileState() { storage() = DocumentFileState{}; }
+
+ShortStr QuotesDirectory() { return foundation::config().pathTable[kQuotesSlot]; }
+
+ShortStr RescueFileName() {
+  return QuotesDirectory() + "RETTE" + foundation::IntToShortStr(services().stationNumber()) + ".QOV";
+}
+
+ShortStr DocumentLockKey(const ShortStr& path) { return "QOV" + foundation::LowerStr(NameStem(path)); }
+
+ShortStr MaskFileName() {
+  const ShortStr directory = foundation::config().pathTable[kNetworkUsersSlot];
+  const ShortStr preferred = directory + "maskeqov.ini";
+  return DocumentFileExists(preferred) ? ResolveExistingPath(preferred) : ResolveExistingPath(directory + "maske.ini");
+}
+
+std::optional<DocumentTarget> ResolveDocumentTarget(const ShortStr& name, bool saving) {
+  const auto& s = settings();
+  const ShortStr quotes = QuotesDirectory();
+  if (!name.empty()) {
+    ShortStr path = foundation::LowerStr(name);
+    if (!EndsWithQov(path)) path += kDocumentExtension;
+    if (path.find_first_of("/\\") == ShortStr::npos && !DocumentFileExists(path)) path = quotes + path;
+    return MakeTarget(path);
+  }
+  const ShortStr proposal = foundation::TrimBlanks(saving && s.defaultSaveName ? storage().DefaultSaveName
+                                                                              : storage().DisplayName);
+  if (s.AutomaticMode) {
+    const auto typed = proposal.empty() ? std::nullopt : CheckTypedName(proposal);
+    if (!typed) return std::nullopt;
+    return MakeTarget(quotes + *typed + kDocumentExtension);
+  }
+  if (s.windowsDialogs) {
+    const FileChoice choice = services().fileDialog(saving, quotes, saving ? "Datei speichern" : "Datei lesen");
+    if (choice.code == 254 || foundation::TrimBlanks(choice.name).empty()) return std::nullopt;
+    ShortStr path = choice.name;
+    if (!EndsWithQov(path)) path += kDocumentExtension;
+    return MakeTarget(path);
+  }
+  const FileChoice choice = services().chooseFile(quotes + "*.qov", "Datei w\x84hlen");
+  if (choice.code == 254 || foundation::TrimBlanks(choice.name).empty()) return std::nullopt;
+  const auto typed = CheckTypedName(choice.name);
+  if (!typed) return std::nullopt;
+  return MakeTarget(quotes + *typed + kDocumentExtension);
+}
+
+bool LockDocumentTarget(const DocumentTarget& target) {
+  if (target.lockKey.empty() || target.lockKey == storage().LockedKey) return true;
+  if (services().lockRecordByKey(target.lockKey) == 0) return true;
+  ShowDocError(kErrNetworkConflict);
+  return false;
+}
+
+void AbandonDocumentTarget(const DocumentTarget& target) {
+  if (!target.lockKey.empty() && target.lockKey != storage().LockedKey) services().unlockRecordByKey(target.lockKey);
+}
+
+void CommitDocumentTarget(const DocumentTarget& target) {
+  auto& f = storage();
+  f.FileName = target.path;
+  if (target.rescue) return;
+  if (!f.LockedKey.empty() && f.LockedKey != target.lockKey) services().unlockRecordByKey(f.LockedKey);
+  f.LockedKey = target.lockKey;
+  f.DisplayName = target.displayName;
+  services().setCaption("Angebot/Rechnung : " + f.DisplayName);
+}
+
+bool ChooseDocumentFileName(const ShortStr& name, bool saving) {
+  const auto target = ResolveDocumentTarget(name, saving);
+  if (!target || !LockDocumentTarget(*target)) return false;
+  CommitDocumentTarget(*target);
+  return true;
+}
+
+std::vector<DocumentFileRecord> BuildDocumentRecords() {
+  auto& store = lineStore();
+  auto& svc = services();
+  const int lineCount = std::min<int>(std::max(HighestUsedLine() + 1, 2), store.LineCapacity);
+  const int positionCount = CountPositionLines(lineCount);
+  std::vector<DocumentFileRecord> records;
+  records.reserve(lineCount + positionCount + 64);
+
+  Add(records, MakeFileHeader(lineCount, positionCount));
+  DocumentHeaderRecord headerRecord;
+  headerRecord.header = store.header;
+  Add(records, headerRecord);
+
+  svc.graphics->ResetGraphicUsedFlags();
+  for (int line = 1; line <= lineCount; ++line) {
+    const ShortStr text = LineText(line);
+    const int type = store.LineType[line];
+    Add(records, MakeText(type, text));
+    if (store.AttachedLineData[line]) Add(records, MakeText(kAttachedTextKind, *store.AttachedLineData[line]));
+    if (type == kPictureLine) svc.graphics->MarkLineGraphicUsed(text);
+  }
+  const int highestFont = std::clamp(svc.fonts->HighestFont(), 0, DocumentScreenFonts::kMaxFonts - 1);
+  for (int index = 0; index <= highestFont; ++index) Add(records, MakeFontRecord(svc.fonts->Font(index)));
+  for (int slot = 0; slot < kNamedHeaderFields; ++slot) Add(records, MakeFieldRecord(GetHeaderFieldInfo(slot)));
+  for (int mark = 1; mark <= tabStops().count; ++mark) Add(records, MakeFieldRecord(GetJumpMarkInfo(mark)));
+  for (const auto& reference : svc.graphics->UsedGraphicReferences()) {
+    if (!GraphicReferenceFits(reference)) {
+      svc.showNotice("Grafik-Verweis zu lang, die Grafik wird nicht gespeichert: " + reference.substr(2));
+      continue;
+    }
+    Add(records, MakeText(kGraphicReferenceKind, reference));
+  }
+  if (settings().costingGroups) {
+    const auto& groups = costing::costingGroups();
+    for (int k = 0; k < groups.count; ++k) {
+      CostingGroupRecord record;
+      record.entry = groups.entries[k];
+      Add(records, record);
+    }
+  }
+  Add(records, MakeSummary());
+  Add(records, MakeText(kSubjectKind, foundation::PadRightBlanks(costing::GetDocumentSubject(), kLineWidth)));
+  for (int k = 1; k <= positionCount; ++k) {
+    PositionFileRecord record;
+    record.position = ToFileBody(store.positions[k]);
+    Add(records, record);
+  }
+  for (int k = 1; k <= positionCount; ++k) AddMaterialRecords(records, store.positions[k], k);
+  ReadLine(editor().CursorLine);
+  return records;
+}
+
+void ReportFailedWrite(int ioCode) {
+  if (ioCode == kDiskFullOld || ioCode == kDiskFull) {
+    ShowDocError(kErrDiskFull);
+  } else {
+    LastIoCode() = ioCode;
+    ShowDocError(kErrDisk);
+  }
+  services().showNotice("Achtung: Datei wurde nicht gespeichert!");
+}
+
+bool WriteRecordFile(const ShortStr& path, const std::vector<DocumentFileRecord>& records) {
+  AtomicFileWriter writer(path);
+  bool ok = writer.Open();
+  for (std::size_t k = 0; ok && k < records.size(); ++k) ok = writer.Append(&records[k], kDocumentRecordSize);
+  if (ok) ok = writer.Commit();
+  if (!ok) ReportFailedWrite(writer.ioCode());
+  return ok;
+}
+
+bool WriteDocumentTo(const ShortStr& path, const ShortStr& displayName) {
+  services().showStatus("Text " + displayName + " wird gespeichert...");
+  return WriteRecordFile(ResolveExistingPath(path), BuildDocumentRecords());
+}
+
+bool WriteDocumentFile() { return WriteDocumentTo(storage().FileName, storage().DisplayName); }
+
+bool SaveDocument() {
+  auto& f = storage();
+  auto& svc = services();
+  if (f.RescueFlag) {
+    f.FileName = ResolveExistingPath(RescueFileName());
+    RecalculateAllSums();
+    return WriteDocumentFile();
+  }
+  if (settings().defaultSaveName) f.DefaultSaveName = BuildDefaultSaveName();
+  const auto target = ResolveDocumentTarget("", true);
+  if (!target || !LockDocumentTarget(*target)) return false;
+  if (DocumentFileExists(target->path) && !settings().AutomaticMode) {
+    svc.beep();
+    svc.beep();
+    if (!svc.askYesNo("Datei existiert bereits!! \x9A" "berschreiben?  (J/N)")) {
+      AbandonDocumentTarget(*target);
+      return false;
+    }
+  }
+  RecalculateAllSums();
+  if (!WriteDocumentTo(target->path, target->rescue ? f.DisplayName : target->displayName)) {
+    AbandonDocumentTarget(*target);
+    return false;
+  }
+  CommitDocumentTarget(*target);
+  if (!target->rescue && !foundation::TrimBlanks(f.DisplayName).empty())
+    costing::StoreProjectInfo(costing::BuildProjectInfo());
+  return true;
+}
+
+bool ReadDocument(bool maskFlag, const ShortStr& name) {
+  if (maskFlag) return ReadMask();
+  auto& svc = services();
+  const auto target = ResolveDocumentTarget(name, false);
+  if (!target) return false;
+  if (settings().confirmRead && name.empty() && !svc.askYesNo("Datei lesen - Sind Sie sicher?")) return false;
+  if (!LockDocumentTarget(*target)) return false;
+  auto fail = [&](int error) {
+    ShowDocError(error);
+    AbandonDocumentTarget(*target);
+    return false;
+  };
+  if (!DocumentFileExists(target->path)) return fail(kErrFileMissing);
+  svc.showStatus("Text " + target->displayName + " wird gelesen...");
+
+  DocumentRecordReader reader;
+  DocumentFileRecord first;
+  if (!reader.Open(target->path) || !reader.Next(first)) {
+    LastIoCode() = reader.ioCode() != 0 ? reader.ioCode() : kReadError;
+    return fail(kErrDisk);
+  }
+  const auto fileHeader = As<DocumentFileHeader>(first);
+  bool extended = false;
+  if (!HeaderSignatureKnown(fileHeader, extended)) return fail(kErrOldVersion);
+
+  const int state = ConversionStateFor(fileHeader);
+  if (HasExtensionMark(fileHeader) && !fileHeader.vatRate.isZero() &&
+      fileHeader.vatRate.value() != foundation::config().vatRate.value())
+    svc.showNotice("Dokument wurde mit anderem Mwst.-Satz erstellt. Bitte kontrollieren!");
+  ShowConversionNotice(state);
+
+  StagedDocument staged;
+  ParseSettings how;
+  how.mode = ParseMode::kDocument;
+  how.conversionState = state;
+  how.extendedLayout = extended;
+  const int result = ParseDocumentRecords(reader, how, staged);
+  if (result < 0) {
+    LastIoCode() = reader.ioCode();
+    return fail(kErrDisk);
+  }
+  if (result > 0) return fail(result);
+
+  CommitStagedDocument(staged, fileHeader, extended);
+  CommitDocumentTarget(*target);
+  storage().ConversionState = state;
+  TakeRecipientAddress();
+  if (target->printCopy || state != kNoConversion) RecalculateAllSums();
+  documentView().RedrawDocumentScreen();
+  svc.takeOverDocumentAddress(lineStore().header.addressKey.str());
+  if (CountStagedPositionLines(staged) != static_cast<int>(staged.positions.size()))
+    svc.showNotice("Achtung: Positionsdaten der Datei unvollst\x84ndig!");
+  ReportInvalidEntries(staged);
+  return true;
+}
+
+}  // namespace documents

@@ -1,0 +1,84 @@
+#pragma once
+// The document file: the choice of its name and lock, saving (also the
+// automatic backup and the rescue copy) and reading (also the document
+// mask). A save never destroys the file it replaces; a failed or refused
+// read leaves the open document, its name and its lock as they were.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "documents/docrecords.h"
+
+namespace documents {
+
+using ShortStr = std::string;
+
+inline const char kDocumentExtension[] = ".qov";
+inline const char kPrintCopyName[] = "DRUCK.QOV";
+inline const char kPrintCopyLock[] = "QOVDRUCK";
+inline const char kNoDisplayName[] = "        ";
+
+struct DocumentFileState {
+  ShortStr FileName;                     // the file being worked on
+  ShortStr DisplayName = kNoDisplayName;  // file name without directory and extension
+  ShortStr DefaultSaveName;
+  ShortStr LockedKey;  // the record lock held for the open document ("" when none)
+  bool RescueFlag = false;
+  int ConversionState = 0;
+};
+DocumentFileState& documentFile();
+void ResetDocumentFileState();
+
+// A resolved file name: where it lies, its display name and the record
+// lock that guards it (empty for the own rescue file and DRUCK.QOV).
+struct DocumentTarget {
+  ShortStr path;
+  ShortStr displayName;
+  ShortStr lockKey;
+  bool rescue = false;
+  bool printCopy = false;
+};
+
+ShortStr QuotesDirectory();
+ShortStr RescueFileName();  // quotes directory + "RETTE" + station + ".QOV"
+ShortStr DocumentLockKey(const ShortStr& path);  // "QOV" + the lower-case name stem
+
+// Resolves a given name, or asks for one through the chooser or the file
+// dialog; shows error 5 for a bad typed name. Touches nothing of the open
+// document.
+std::optional<DocumentTarget> ResolveDocumentTarget(const ShortStr& name, bool saving);
+// Takes the target's lock unless the open document holds it already;
+// error 40 on a conflict.
+bool LockDocumentTarget(const DocumentTarget& target);
+// Releases a lock taken for a target that did not become the open document.
+void AbandonDocumentTarget(const DocumentTarget& target);
+// The target becomes the open document's file: the old lock is released
+// when the names differ, the display name and caption are set.
+void CommitDocumentTarget(const DocumentTarget& target);
+// Resolve, lock and commit in one: true when a name was chosen and locked.
+bool ChooseDocumentFileName(const ShortStr& name, bool saving);
+
+// Menu "Lesen", start-up and internal readers; mask flag: the document mask.
+// True when the document was read.
+bool ReadDocument(bool maskFlag, const ShortStr& name);
+// Menu "Speichern", the automatic backup and the rescue copy; false when
+// nothing was written or any write failed (the old file is then intact).
+bool SaveDocument();
+// Writes the open document to the current file name.
+bool WriteDocumentFile();
+// Writes the open document to a path; shows the failure messages on failure.
+bool WriteDocumentTo(const ShortStr& path, const ShortStr& displayName);
+// Writes records as a file in place of `path` (through a temporary file);
+// shows the failure messages and keeps the old file on any failure.
+bool WriteRecordFile(const ShortStr& path, const std::vector<DocumentFileRecord>& records);
+// After a failed write: error 11 (disk full) or 9, then the not-saved notice.
+void ReportFailedWrite(int ioCode);
+
+// The records the save writes, in file order.
+std::vector<DocumentFileRecord> BuildDocumentRecords();
+
+// The mask file: slot 8 + "maskeqov.ini" when it exists, else "maske.ini".
+ShortStr MaskFileName();
+
+}  // namespace documents

@@ -1,0 +1,231 @@
+#include "documents/docparse.h"
+
+#include <algorithm>
+
+#include "documents/currencyconv.h"
+#include "documents/docerror.h"
+#include "documents/docpaths.h"
+#include "documents/docsettings.h"
+#include "documents/linecolumns.h"
+#include "documents/linestore.h"
+#include "documents/maskfile.h"
+#include "foundation/shortstr.h"
+
+namespace documents {
+
+namespace {
+
+constexpr int kReadError = 100;
+constexpr std::size_t kReadChunk = 1024;
+constexpr int kFirstDocumentFont = 3;
+
+bool IsBlankText(const ShortStr& text) { return foundation::TrimBlanks(text).empty(); }
+
+// The text of a text record, its length byte cut to the field.
+ShortStr RecordText(const DocumentFileRecord& raw, int& invalid) {
+  auto record = As<TextRecord>(raw);
+  if (ClampLength(record.text)) ++invalid;
+  return record.text.str();
+}
+
+class RecordParser {
+ public:
+  RecordParser(const ParseSettings& how, StagedDocument& staged)
+      : how_(how), staged_(staged), store_(lineStore()) {}
+
+  int Parse(DocumentRecordReader& reader) {
+    DocumentFileRecord raw;
+    while (reader.Next(raw)) {
+      if (const int error = Take(raw); error != 0) return error;
+    }
+    return reader.ioCode() != 0 ? -1 : 0;
+  }
+
+ private:
+  bool Is(ParseMode mode) const { return how_.mode == mode; }
+
+  int Take(const DocumentFileRecord& raw) {
+    const int kind = raw.kind;
+    if (IsLineKind(kind)) return TakeLine(raw);
+    if (kind != kAttachedTextKind) lastLineTaken_ = false;
+    switch (kind) {
+      case kAttachedTextKind: TakeAttachedText(raw); break;
+      case kPositionKind: return TakePosition(raw);
+      case kArticleKind: TakeArticle(raw); break;
+      case kGraphicReferenceKind:
+        if (!Is(ParseMode::kCombine)) staged_.graphicReferences.push_back(RecordText(raw, staged_.invalidEntries));
+        break;
+      case kFontKind:
+        if (!Is(ParseMode::kCombine)) TakeFont(raw);
+        break;
+      case kDocumentHeaderKind:
+        if (Is(ParseMode::kDocument)) staged_.header = As<DocumentHeaderRecord>(raw).header;
+        break;
+      case kFieldKind:
+        if (Is(ParseMode::kDocument)) TakeField(raw);
+        break;
+      case kCostingGroupKind:
+        if (Is(ParseMode::kDocument)) TakeCostingGroup(raw);
+        break;
+      default: break;
+    }
+    return 0;
+  }
+
+  int TakeLine(const DocumentFileRecord& raw) {
+    const int kind = raw.kind;
+    lastLineTaken_ = false;
+    seenAnyLine_ = true;
+    if (Is(ParseMode::kCombine) && kind == kPictureLine) return 0;
+    ShortStr text = RecordText(raw, staged_.invalidEntries);
+    const int line = how_.firstLine + static_cast<int>(staged_.lines.size());
+    if (line > store_.LineCapacity) {
+      // Free blank lines past the end are what a full document leaves behind.
+      if (kind == kFreeLine && IsBlankText(text)) return 0;
+      return kErrLineCapacity;
+    }
+    uint8_t type = static_cast<uint8_t>(kind);
+    if (Is(ParseMode::kMask)) {
+      ReadMaskLine(line, text);
+      if (kind != kPictureLine) type = kFreeLine;
+    } else {
+      ConvertLineMoney(text, kind, how_.conversionState, how_.extendedLayout, store_.UnitPriceOnly);
+    }
+    staged_.lines.push_back(StagedLine{type, PadLine(text), std::nullopt});
+    lastLineTaken_ = true;
+    return 0;
+  }
+
+  void TakeAttachedText(const DocumentFileRecord& raw) {
+    ShortStr text = RecordText(raw, staged_.invalidEntries);
+    if (!seenAnyLine_) {
+      ++staged_.invalidEntries;
+      return;
+    }
+    if (lastLineTaken_) staged_.lines.back().attached = std::move(text);
+  }
+
+  int TakePosition(const DocumentFileRecord& raw) {
+    const int index = how_.firstPosition + static_cast<int>(staged_.positions.size());
+    if (index > store_.PositionCapacity) return kErrPositionCapacity;
+    bool clamped = false;
+    PositionRecord record = FromFileBody(As<PositionFileRecord>(raw).position, clamped);
+    if (clamped) ++staged_.invalidEntries;
+    if (!Is(ParseMode::kMask) && !ConvertPositionMoney(record, how_.conversionState)) ++staged_.invalidEntries;
+    staged_.positions.push_back(std::move(record));
+    return 0;
+  }
+
+  void TakeArticle(const DocumentFileRecord& raw) {
+    auto record = As<ArticleRecord>(raw);
+    const int64_t index = static_cast<int64_t>(how_.firstPosition) - 1 + record.position;
+    if (record.position < 1 || index > store_.PositionCapacity) {
+      ++staged_.invalidEntries;
+      return;
+    }
+    if (ClampLength(record.name)) ++staged_.invalidEntries;
+    MaterialNode node{record.name, record.quantity, record.price};
+    if (!Is(ParseMode::kMask) && !ConvertArticleRecordMoney(node, how_.conversionState)) ++staged_.invalidEntries;
+    staged_.nodes.emplace_back(static_cast<int>(index), node);
+  }
+
+  void TakeFont(const DocumentFileRecord& raw) {
+    const int index = fontIndex_++;
+    if (index < kFirstDocumentFont) return;
+    if (index >= DocumentScreenFonts::kMaxFonts) {
+      ++staged_.invalidEntries;
+      return;
+    }
+    auto record = As<FontRecord>(raw);
+    if (ClampLength(record.name)) ++staged_.invalidEntries;
+    staged_.fonts.emplace_back(
+        index, DocumentFont{record.color, record.height, record.name.str(), record.size, record.style,
+                            record.pixelsPerInch});
+  }
+
+  void TakeField(const DocumentFileRecord& raw) {
+    auto record = As<FieldRecord>(raw);
+    if (ClampLength(record.name)) ++staged_.invalidEntries;
+    if (record.line < 0 || record.line > store_.LineCapacity || record.column < 0 || record.column > kLineWidth) {
+      ++staged_.invalidEntries;
+      return;
+    }
+    staged_.markers.push_back(MaskMarker{record.name.str(), record.line, record.column});
+  }
+
+  void TakeCostingGroup(const DocumentFileRecord& raw) {
+    if (!settings().costingGroups) return;
+    auto record = As<CostingGroupRecord>(raw);
+    if (ClampLength(record.entry.key)) ++staged_.invalidEntries;
+    if (static_cast<int>(staged_.costingGroups.size()) >= costing::kMaxCostingGroups) {
+      ++staged_.invalidEntries;
+      return;
+    }
+    if (!ConvertCostingGroupMoney(record.entry, how_.conversionState)) ++staged_.invalidEntries;
+    staged_.costingGroups.push_back(record.entry);
+  }
+
+  const ParseSettings& how_;
+  StagedDocument& staged_;
+  DocumentLineStore& store_;
+  bool lastLineTaken_ = false;
+  bool seenAnyLine_ = false;
+  int fontIndex_ = 0;
+};
+
+}  // namespace
+
+bool DocumentRecordReader::Open(const ShortStr& path) {
+  if (!file_.open(ResolveExistingPath(path), plat::OpenMode::Read)) {
+    ioCode_ = file_.dosError();
+    return false;
+  }
+  const int64_t size = file_.size();
+  if (size <= 0 || size % kDocumentRecordSize != 0) {
+    ioCode_ = size < 0 ? file_.dosError() : kReadError;
+    return false;
+  }
+  count_ = size / kDocumentRecordSize;
+  return true;
+}
+
+bool DocumentRecordReader::Next(DocumentFileRecord& record) {
+  if (ioCode_ != 0) return false;
+  if (bufferAt_ >= buffer_.size()) {
+    if (next_ >= count_) return false;
+    const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(kReadChunk, count_ - next_));
+    buffer_.resize(n);
+    if (!file_.readAt(next_ * kDocumentRecordSize, buffer_.data(), n * kDocumentRecordSize)) {
+      ioCode_ = file_.error() != 0 ? file_.dosError() : kReadError;
+      buffer_.clear();
+      return false;
+    }
+    next_ += static_cast<int64_t>(n);
+    bufferAt_ = 0;
+  }
+  record = buffer_[bufferAt_++];
+  return true;
+}
+
+int ParseDocumentRecords(DocumentRecordReader& reader, const ParseSettings& how, StagedDocument& staged) {
+  return RecordParser(how, staged).Parse(reader);
+}
+
+void AttachStagedNodes(const StagedDocument& staged) {
+  auto& store = lineStore();
+  std::map<int, std::vector<MaterialNode>> gathered;
+  for (const auto& [position, node] : staged.nodes) gathered[position].push_back(node);
+  for (auto& [position, nodes] : gathered) {
+    auto& list = store.positions[position].materials;
+    std::reverse(nodes.begin(), nodes.end());
+    nodes.insert(nodes.end(), list.begin(), list.end());
+    list = std::move(nodes);
+  }
+}
+
+void ReportInvalidEntries(const StagedDocument& staged) {
+  if (staged.invalidEntries > 0)
+    services().showNotice("Achtung: Die Datei enthielt ung\x81ltige Eintr\x84ge, die \x81" "bergangen wurden!");
+}
+
+}  // namespace documents

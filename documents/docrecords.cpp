@@ -1,0 +1,28 @@
+#include "documents/docrecords.h"
+
+namespace documents {
+
+PositionFileBody ToFileBody(const PositionRecord& record) {
+  PositionFileBody body;
+  body.lock = record.lock;
+  body.kind = record.kind;
+  body.number = record.number;
+  for (int v = 0; v < kPositionValueCount; ++v) body.values[v] = record.values[v];
+  body.materialList = 0;
+  body.marks[0] = record.marks[0];
+  body.marks[1] = record.marks[1];
+  return body;
+}
+
+PositionRecord FromFileBody(PositionFileBody body, bool& clamped) {
+  PositionRecord record;
+  record.lock = body.lock;
+  record.kind = body.kind;
+  clamped = ClampLength(body.number);
+  record.number = body.number;
+  for (int v = 0; v < kPositionValueCount; ++v) record.values[v] = body.values[v];
+  record.marks = {body.marks[0], body.marks[1]};
+  return record;
+}
+
+}  // namespace documents

@@ -1,0 +1,122 @@
+#pragma once
+// The services the document code calls outside itself: message boxes, the
+// status line, named record locks, file choosers, the screen's font table
+// and the document graphics table, the print channel and the address
+// take-over. Each is a replaceable function or object, so that tests answer
+// dialogs and observe what is shown, and later work plugs in the real
+// dialogs.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace documents {
+
+using ShortStr = std::string;
+
+// A file chooser's answer: code 0 (or 253) with the name, 254 cancelled.
+struct FileChoice {
+  int code = 254;
+  ShortStr name;
+};
+
+// One font of the character screen's font table as a document file keeps it.
+struct DocumentFont {
+  uint32_t color = 0;
+  int16_t height = 0;
+  ShortStr name;  // at most 31 characters
+  int16_t size = 0;
+  uint8_t style = 0;  // bit 0 bold, 1 italic, 2 underline, 3 strike-out
+  uint16_t pixelsPerInch = 96;
+  friend bool operator==(const DocumentFont&, const DocumentFont&) = default;
+};
+
+// The character screen's font table: fonts 0-2 are the screen's own, 3 and
+// up belong to the document.
+class DocumentScreenFonts {
+ public:
+  static constexpr int kMaxFonts = 128;
+  virtual ~DocumentScreenFonts() = default;
+  virtual int HighestFont() const = 0;
+  virtual DocumentFont Font(int index) const = 0;
+  // Makes `index` (3..127) hold the font, raising the highest index when needed.
+  virtual void SetDocumentFont(int index, const DocumentFont& font) = 0;
+  // Frees fonts 3 and up (highest index back to 2).
+  virtual void ResetScreen() = 0;
+};
+
+// The document graphics table: slots 1..255 with an in-use flag and the
+// reference a document file keeps for each picture.
+class DocumentGraphics {
+ public:
+  virtual ~DocumentGraphics() = default;
+  virtual void ClearDocumentGraphics() = 0;
+  virtual void ResetGraphicUsedFlags() = 0;
+  virtual void MarkLineGraphicUsed(const ShortStr& line) = 0;
+  // The references of the slots in use, in slot order.
+  virtual std::vector<ShortStr> UsedGraphicReferences() const = 0;
+  virtual void LoadGraphicFromLine(const ShortStr& reference) = 0;
+};
+
+// Plain tables used until the screen and the graphics table are plugged in.
+class PlainScreenFonts : public DocumentScreenFonts {
+ public:
+  PlainScreenFonts();
+  int HighestFont() const override { return highest_; }
+  DocumentFont Font(int index) const override;
+  void SetDocumentFont(int index, const DocumentFont& font) override;
+  void ResetScreen() override;
+
+ private:
+  std::vector<DocumentFont> fonts_;
+  int highest_ = 2;
+};
+
+class PlainDocumentGraphics : public DocumentGraphics {
+ public:
+  void ClearDocumentGraphics() override;
+  void ResetGraphicUsedFlags() override;
+  void MarkLineGraphicUsed(const ShortStr& line) override;
+  std::vector<ShortStr> UsedGraphicReferences() const override;
+  void LoadGraphicFromLine(const ShortStr& reference) override;
+
+ private:
+  struct Slot {
+    bool inUse = false;
+    ShortStr fileName;
+    ShortStr reference;
+  };
+  Slot slots_[256];
+};
+
+struct DocumentServices {
+  std::function<void(const ShortStr&)> showNotice;  // "Hinweis" box, text in code page 437
+  std::function<void()> beep;
+  std::function<bool(const ShortStr&)> askYesNo;
+  std::function<void(const ShortStr&)> showStatus;
+  std::function<void(const ShortStr&)> setCaption;  // main window caption and application title
+  // Named record locks: the status 0 (held) or 1 (held by another station).
+  std::function<int(const ShortStr&)> lockRecordByKey;
+  std::function<void(const ShortStr&)> unlockRecordByKey;
+  std::function<int()> stationNumber;
+  // The program's own file chooser (directory and mask, caption).
+  std::function<FileChoice(const ShortStr&, const ShortStr&)> chooseFile;
+  // The system's open (saving false) or save dialog: directory, title.
+  std::function<FileChoice(bool, const ShortStr&, const ShortStr&)> fileDialog;
+  // A one-line entry: caption, maximum length, text in and out; false on cancel.
+  std::function<bool(const ShortStr&, int, ShortStr&)> inputText;
+  // Makes the address of that key the current address after a read.
+  std::function<void(const ShortStr&)> takeOverDocumentAddress;
+  // The print channel for a list of lines; false when it was refused.
+  std::function<bool(const std::vector<ShortStr>&)> printLines;
+  // Shows the text and ends the program.
+  std::function<void(const ShortStr&)> endProgram;
+  std::shared_ptr<DocumentScreenFonts> fonts;
+  std::shared_ptr<DocumentGraphics> graphics;
+};
+DocumentServices& services();
+void ResetServices();
+
+}  // namespace documents

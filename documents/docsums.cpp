@@ -1,0 +1,218 @@
+#include "documents/docsums.h"
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "costing/totals.h"
+#include "documents/docerror.h"
+#include "documents/docservices.h"
+#include "documents/documentview.h"
+#include "documents/linecolumns.h"
+#include "documents/linestore.h"
+#include "foundation/helpers.h"
+#include "foundation/startconfig.h"
+
+namespace documents {
+
+namespace {
+
+int32_t sumLineNumber = 0;
+
+int RoundToInt(Extended x) { return static_cast<int>(std::lround(static_cast<double>(x))); }
+
+bool IsNormalPositionType(int type) { return type == kLongPosition || type == kShortPosition; }
+
+bool CountsInRunningTotal(int type) { return type == kSurchargeLine || IsNormalPositionType(type); }
+
+// The sum of the totals of the nearest n normal positions above `line`.
+Extended LastPositionsTotal(int line, int n) {
+  Extended sum = 0;
+  for (int j = line - 1; j >= 1 && n > 0; --j) {
+    if (!IsNormalPositionType(LineTypeOf(j))) continue;
+    sum += GetLineTotal(j);
+    --n;
+  }
+  return sum;
+}
+
+// The sum of the lines of types 8-10 between a closing bracket and its
+// opening bracket, nested brackets included.
+Extended BracketSum(int line) {
+  Extended sum = 0;
+  int depth = 1;
+  for (int j = line - 1; j > 0 && depth > 0; --j) {
+    const int type = LineTypeOf(j);
+    if (type == kCloseBracketLine) ++depth;
+    else if (type == kOpenBracketLine) --depth;
+    else if (CountsInRunningTotal(type)) sum += GetLineTotal(j);
+  }
+  return sum;
+}
+
+// A discount or surcharge line with a percentage in columns 9-14 takes it of
+// the running total, or of the last n positions when columns 5-7 give n.
+void RecomputePercentLine(int line, Extended runningTotal) {
+  const ShortStr text = LineText(line);
+  const ShortStr percentField = ColumnText(text, 9, 14);
+  if (percentField == "      ") return;
+  const Extended p = foundation::TextToReal(percentField);
+  const ShortStr countField = ColumnText(text, 5, 7);
+  Extended base = runningTotal;
+  if (countField != "   ") base = LastPositionsTotal(line, RoundToInt(foundation::TextToReal(countField)));
+  SumLineNumber() = line;
+  WriteSumAmount(foundation::RoundCents(base * p * 0.01L));
+}
+
+ShortStr NumberChars(const ShortStr& number, int first, int last) {
+  if (static_cast<int>(number.size()) < first) return {};
+  return number.substr(first - 1, last - first + 1);
+}
+
+}  // namespace
+
+int32_t& SumLineNumber() { return sumLineNumber; }
+
+void WriteSumAmount(Extended x) {
+  auto& store = lineStore();
+  const int line = sumLineNumber;
+  ReadLine(line);
+  if (!AmountFits(x)) store.AmountOverflow = true;
+  WriteAmount(store.CurrentLine, x);
+  WriteLine(line);
+}
+
+void RecalcPercentPosition(int line) {
+  auto& store = lineStore();
+  if (!IsPositionLine(line)) return;
+  const int k0 = PositionIndexOfLine(line);
+  ReadPositionRecord(k0);
+  const ShortStr number = store.CurrentPositionRecord.number.str();
+  if (number.empty() || number[0] != 'Z' || store.CurrentPositionRecord.kind != kPercentPosition) return;
+  int n = RoundToInt(foundation::TextToReal(NumberChars(number, 3, 5)));
+  const Extended p = foundation::TextToReal(NumberChars(number, 6, 11)) * 0.01L;
+  int skip = RoundToInt(foundation::TextToReal(NumberChars(number, 13, 15)));
+  if (p == 0 || n <= 0) return;
+
+  Extended total = 0;
+  std::array<Extended, kPositionValueCount> sums{};
+  int k = k0;
+  for (int j = line - 1; j >= 1; --j) {
+    if (!IsPositionLine(j)) continue;
+    --k;
+    if (!IsNormalPositionType(LineTypeOf(j))) continue;
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
+    const Extended quantity = GetLineQuantity(j);
+    total += GetLineTotal(j) * p;
+    ReadPositionRecord(k);
+    for (int m = 0; m < kPositionValueCount; ++m) sums[m] += store.CurrentPositionRecord.values[m].value() * quantity * p;
+    if (--n == 0) break;
+  }
+
+  ReadPositionRecord(k0);
+  const char mode = number.size() > 1 ? number[1] : ' ';
+  if (mode == 'L') {
+    total = sums[kLabourVk];
+    for (int m = kMaterialEk; m < kPositionValueCount; ++m) sums[m] = 0;
+  } else if (mode == 'M') {
+    total = sums[kMaterialVk];
+    for (int m : {kTimeMinutes, kLabourEk, kLabourVk, kSubcontractEk, kSubcontractVk, kEquipmentEk, kEquipmentVk})
+      sums[m] = 0;
+  }
+  for (int m = 0; m < kPositionValueCount; ++m) store.CurrentPositionRecord.setValue(static_cast<PositionValue>(m), sums[m]);
+  WritePositionRecord(k0);
+  SetLineQuantity(line, 0, 1);
+  SetLineUnitPrice(line, total);
+  SetLineTotal(line, total);
+}
+
+void RederiveGrossPrices() {
+  auto& store = lineStore();
+  for (int i = 1; i <= store.LineCapacity; ++i) {
+    if (!IsPositionLine(i) || LineText(i)[0] != 'z') continue;
+    const Extended e = GetLineUnitPrice(i);
+    const Extended g = foundation::TextToReal(ColumnText(store.CurrentLine, 37, 46));
+    const Extended p = foundation::TextToReal(ColumnText(store.CurrentLine, 48, 53));
+    if ((1 - p * 0.01L) * g != e && p != 100) SetLineGrossPrice(i, e / (1 - p * 0.01L));
+  }
+  ReadLine(editor().CursorLine);
+}
+
+bool RecalculateAllSums() {
+  auto& store = lineStore();
+  const auto& config = foundation::config();
+  bool result = true;
+  Extended runningTotal = 0, titleStart = 0, losStart = 0, alternativeSum = 0;
+  std::vector<Extended> titleSums;
+  int titleCount = 0, compositionCount = 0, vatBreakdownLine = 0;
+
+  if (store.PositionRecalcFlag) RederiveGrossPrices();
+  for (int line = 1; line <= store.LineCapacity; ++line) {
+    sumLineNumber = line;
+    const int type = store.LineType[line];
+    switch (type) {
+      case kTextLine:
+        if (LineText(line)[0] == 't') {
+          ++compositionCount;
+          WriteSumAmount(compositionCount <= static_cast<int>(titleSums.size()) ? titleSums[compositionCount - 1] : 0);
+        }
+        break;
+      case kTitleHead:
+        titleStart = runningTotal;
+        alternativeSum = 0;
+        break;
+      case kTitleSum:
+        WriteSumAmount(runningTotal - titleStart);
+        if (++titleCount <= kMaxTitleSums) titleSums.push_back(runningTotal - titleStart);
+        else services().showNotice("Zuviele Titel");
+        break;
+      case kLosHead: losStart = runningTotal; break;
+      case kLosSum: WriteSumAmount(runningTotal - losStart); break;
+      case kAltTitleSum: WriteSumAmount(alternativeSum); break;
+      case kSumLine: WriteSumAmount(runningTotal); break;
+      case kAltLongPosition:
+      case kAltShortPosition: alternativeSum += GetLineTotal(line); break;
+      case kVatLine: {
+        const Extended vat = foundation::RoundCents(runningTotal * config.vatRate.value() * 0.01L);
+        WriteSumAmount(vat);
+        runningTotal += vat;
+        break;
+      }
+      case kForeignSumLine:
+        WriteSumAmount(config.currency.current2 == "EU" ? foundation::EuroToDm(runningTotal)
+                                                        : foundation::DmToEuro(runningTotal));
+        break;
+      case kCashDiscountSumLine: {
+        const Extended rate = store.header.cashDiscountPerMille;
+        WriteSumAmount(runningTotal - foundation::RoundCents(runningTotal * rate * 0.001L));
+        break;
+      }
+      case kVatBreakdownLine: vatBreakdownLine = line; break;
+      case kCloseBracketLine: WriteSumAmount(BracketSum(line)); break;
+      case kSurchargeLine:
+      case kLongPosition:
+      case kShortPosition:
+        if (store.PositionRecalcFlag && IsPositionLine(line)) RecalcPercentPosition(line);
+        if (type == kSurchargeLine) RecomputePercentLine(line, runningTotal);
+        runningTotal += GetLineTotal(line);
+        break;
+      default: break;
+    }
+  }
+  if (vatBreakdownLine > 0) costing::InsertVatBreakdown(vatBreakdownLine, true);
+  auto& ed = editor();
+  if (!ed.NoRedraw) documentView().ShowLinesFrom(ed.CursorLine - ed.CursorRow + 1, false);
+  ReadLine(ed.CursorLine);
+  if (compositionCount > 0 && compositionCount != titleCount) ShowDocError(kErrTitleComposition);
+  if (store.AmountOverflow) {
+    services().showNotice("Achtung: Ueberlauf - zu grosse EP/GP-Werte!");
+    result = false;
+    store.AmountOverflow = false;
+  }
+  return result;
+}
+
+}  // namespace documents

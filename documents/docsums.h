@@ -1,0 +1,29 @@
+#pragma once
+// Recomputation of every computed amount of the open document from the lines
+// above it: discount and surcharge lines, title and Los sums, alternative
+// title sums, bracket sums, sums, VAT, foreign-currency and cash-discount
+// sums, the title composition, percent positions and prices before discount.
+
+#include <cstdint>
+
+#include "foundation/real48.h"
+
+namespace documents {
+
+using foundation::Extended;
+
+inline constexpr int kMaxTitleSums = 1000;
+
+// The line WriteSumAmount writes to.
+int32_t& SumLineNumber();
+// Replaces columns 68-77 of line SumLineNumber by the amount (asterisks and
+// AmountOverflow when it does not fit), keeping the other columns.
+void WriteSumAmount(Extended x);
+
+// Recomputes the whole document; false when an amount did not fit its column
+// (after the notice "Achtung: Ueberlauf - zu grosse EP/GP-Werte!").
+bool RecalculateAllSums();
+void RecalcPercentPosition(int line);
+void RederiveGrossPrices();
+
+}  // namespace documents

@@ -1,0 +1,420 @@
+#include "documents/linestore.h"
+
+#include <algorithm>
+
+#include "documents/docservices.h"
+#include "documents/docsettings.h"
+#include "documents/documentview.h"
+#include "documents/linecolumns.h"
+#include "documents/maskfields.h"
+#include "foundation/helpers.h"
+#include "foundation/shortstr.h"
+
+namespace documents {
+
+namespace {
+
+DocumentLineStore& storage() {
+  static DocumentLineStore s;
+  return s;
+}
+
+const ShortStr kBlankLine(kLineWidth, ' ');
+
+bool InStore(int i) {
+  const auto& s = storage();
+  return i >= 1 && i < static_cast<int>(s.LineRecordTable.size());
+}
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) < 33; }
+
+ShortStr TrimControl(const ShortStr& s) {
+  std::size_t a = 0, b = s.size();
+  while (a < b && IsBlankOrControl(s[a])) ++a;
+  while (b > a && IsBlankOrControl(s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
+const LineColumns& Columns() { return ColumnsFor(storage().ExtendedLayout); }
+
+// Reads line i into CurrentLine for i > 0; i = 0 keeps CurrentLine.
+void Load(int i) {
+  if (i > 0) ReadLine(i);
+}
+
+// Stores CurrentLine as line i for i > 0.
+void Store(int i) {
+  if (i > 0) WriteLine(i);
+}
+
+}  // namespace
+
+Extended PositionRecord::UnitPrice() const {
+  return value(kLabourVk) + value(kMaterialVk) + value(kSubcontractVk) + value(kEquipmentVk);
+}
+
+DocumentHeader InitialDocumentHeader() {
+  DocumentHeader h;
+  h.customerNumber = "10000";
+  return h;
+}
+
+PositionRecord InitialPositionRecord() { return PositionRecord{}; }
+
+void LineArray::Alloc(int count) {
+  count_ = std::max(count, 0);
+  items_.assign(static_cast<std::size_t>(count_) + 1, ShortString<kLineWidth>{});
+}
+
+void LineArray::Fill(const ShortStr& text) {
+  for (int i = 1; i <= count_; ++i) items_[i] = text;
+}
+
+void LineArray::Put(int index, const ShortStr& text) {
+  if (index < 0 || index > count_) return;
+  items_[index] = text;
+}
+
+ShortStr LineArray::Get(int index) const {
+  if (index < 0 || index > count_) return {};
+  return items_[index].str();
+}
+
+void LineArray::Free() {
+  items_.clear();
+  items_.shrink_to_fit();
+  count_ = 0;
+}
+
+DocumentLineStore& lineStore() { return storage(); }
+
+void AllocateLineStore(int lineCapacity, int positionCapacity) {
+  auto& s = storage();
+  s.LineCapacity = std::clamp(lineCapacity, kMinLineCapacity, kMaxLineCapacity);
+  s.PositionCapacity = std::clamp(positionCapacity, kMinPositionCapacity, kMaxPositionCapacity);
+  // Lines 1..LineCapacity + 2 have records; the last record is spare.
+  const int entries = s.LineCapacity + 3;
+  s.records.Alloc(entries);
+  s.records.Fill(kBlankLine);
+  s.LineRecordTable.resize(entries);
+  for (int i = 0; i < entries; ++i) s.LineRecordTable[i] = static_cast<uint16_t>(i);
+  s.LineType.assign(entries, kFreeLine);
+  s.AttachedLineData.assign(entries, std::nullopt);
+  s.positions.assign(static_cast<std::size_t>(s.PositionCapacity) + 1, InitialPositionRecord());
+  s.CurrentLine = kBlankLine;
+  s.CurrentPositionRecord = InitialPositionRecord();
+  s.header = InitialDocumentHeader();
+  s.AmountOverflow = false;
+  s.InsertLinesOk = true;
+  s.PositionRecalcFlag = false;
+  s.NumberingModeFlag = 0;
+  s.LastPositionTotal = 0;
+}
+
+void ResetLineStore() { storage() = DocumentLineStore{}; }
+
+void ReadLine(int i) {
+  auto& s = storage();
+  s.CurrentLine = InStore(i) ? s.records.Get(s.LineRecordTable[i]) : kBlankLine;
+}
+
+void PadCurrentLine() {
+  auto& line = storage().CurrentLine;
+  if (static_cast<int>(line.size()) != kLineWidth) line = PadLine(std::move(line));
+}
+
+void WriteLine(int i) {
+  PadCurrentLine();
+  auto& s = storage();
+  if (InStore(i)) s.records.Put(s.LineRecordTable[i], s.CurrentLine);
+}
+
+ShortStr LineText(int i) {
+  const auto& s = storage();
+  return InStore(i) ? s.records.Get(s.LineRecordTable[i]) : kBlankLine;
+}
+
+void StoreLineText(int i, const ShortStr& text) {
+  auto& s = storage();
+  if (InStore(i)) s.records.Put(s.LineRecordTable[i], PadLine(text));
+}
+
+int LineTypeOf(int i) { return InStore(i) ? storage().LineType[i] : int{kFreeLine}; }
+
+void SetLineType(int i, int type) {
+  if (InStore(i)) storage().LineType[i] = static_cast<uint8_t>(type);
+}
+
+void ReadPositionRecord(int k) {
+  auto& s = storage();
+  if (k < 1 || k > s.PositionCapacity) return;
+  s.CurrentPositionRecord = s.positions[k];
+}
+
+void WritePositionRecord(int k) {
+  auto& s = storage();
+  if (k < 1 || k > s.PositionCapacity) return;
+  s.positions[k] = s.CurrentPositionRecord;
+}
+
+bool IsPositionLine(int i) { return IsPositionType(LineTypeOf(i)); }
+
+bool IsAlternativePositionLine(int i) { return IsAlternativePositionType(LineTypeOf(i)); }
+
+int PositionIndexOfLine(int i) {
+  const auto& s = storage();
+  const int last = std::min(i, s.LineCapacity);
+  int count = 0;
+  for (int j = 1; j <= last; ++j)
+    if (IsPositionType(s.LineType[j])) ++count;
+  return count;
+}
+
+bool IsInPositionBlock(int i) {
+  if (!storage().ExtendedLayout) return false;
+  if (IsPositionLine(i)) return true;
+  for (int j = i - 1; j >= 1; --j) {
+    const int type = LineTypeOf(j);
+    if (IsPositionHeadType(type)) return true;
+    if (IsPositionType(type)) return false;
+  }
+  return false;
+}
+
+void ClearAllLines() {
+  auto& s = storage();
+  for (int i = 1; i <= s.LineCapacity; ++i) {
+    s.records.Put(s.LineRecordTable[i], kBlankLine);
+    s.LineType[i] = kFreeLine;
+    s.AttachedLineData[i].reset();
+  }
+}
+
+void FreeAttachedLineData() {
+  auto& s = storage();
+  for (int i = 1; i <= s.LineCapacity && i < static_cast<int>(s.AttachedLineData.size()); ++i)
+    s.AttachedLineData[i].reset();
+}
+
+void FreeMaterialLists() {
+  auto& s = storage();
+  for (int k = 1; k <= s.PositionCapacity && k < static_cast<int>(s.positions.size()); ++k)
+    s.positions[k].materials.clear();
+}
+
+void ResetPositionRecords() {
+  auto& s = storage();
+  for (int k = 1; k < static_cast<int>(s.positions.size()); ++k) s.positions[k] = InitialPositionRecord();
+}
+
+int HighestUsedLine() {
+  const auto& s = storage();
+  for (int i = s.LineCapacity; i >= 1; --i)
+    if (s.LineType[i] != kFreeLine) return i;
+  return 0;
+}
+
+int CountPositionLines(int lastLine) { return PositionIndexOfLine(lastLine); }
+
+PositionLookup FindPositionByNumber(const ShortStr& text) {
+  const auto& s = storage();
+  const ShortStr wanted = TrimControl(text);
+  PositionLookup result;
+  int count = 0;
+  for (int i = 1; i <= s.LineCapacity; ++i) {
+    const int type = s.LineType[i];
+    const bool candidate = s.ExtendedLayout ? IsPositionHeadType(type) : IsPositionType(type);
+    if (!candidate) continue;
+    ++count;
+    if (TrimControl(ColumnText(LineText(i), Columns().positionNumber)) != wanted) continue;
+    result.positionIndex = count;
+    result.line = i;
+    if (s.ExtendedLayout) {
+      result.positionLine = s.LineCapacity;
+      for (int j = i; j <= s.LineCapacity; ++j) {
+        if (IsPositionType(s.LineType[j])) {
+          result.positionLine = j;
+          break;
+        }
+      }
+    }
+    return result;
+  }
+  return PositionLookup{};
+}
+
+ShortStr GetPositionNumber(int i) {
+  Load(i);
+  return ColumnText(storage().CurrentLine, Columns().positionNumber);
+}
+
+void SetPositionNumber(int i, const ShortStr& text) {
+  Load(i);
+  const ColumnRange field = Columns().positionNumber;
+  ShortStr number = text.substr(0, 18);
+  if (static_cast<int>(number.size()) > field.width()) number.resize(field.width());
+  PutColumns(storage().CurrentLine, field.first, foundation::PadLeftBlanks(number, field.width()));
+  Store(i);
+}
+
+ShortStr GetLineText(int i) {
+  Load(i);
+  return ColumnText(storage().CurrentLine, Columns().text);
+}
+
+void SetLineText(int i, const ShortStr& text) {
+  Load(i);
+  const ColumnRange field = Columns().text;
+  ShortStr value = text.substr(0, kLineWidth);
+  value.resize(field.width(), ' ');
+  PutColumns(storage().CurrentLine, field.first, value);
+  Store(i);
+}
+
+Extended GetLineQuantity(int i) {
+  Load(i);
+  auto& s = storage();
+  return ReadQuantity(s.CurrentLine, s.ExtendedLayout, s.AmountOverflow);
+}
+
+int QuantityDecimals(int i) {
+  Load(i);
+  return ReadQuantityDecimals(storage().CurrentLine, storage().ExtendedLayout);
+}
+
+void SetLineQuantity(int i, int decimals, Extended x) {
+  Load(i);
+  WriteQuantity(storage().CurrentLine, decimals, x, storage().ExtendedLayout);
+  Store(i);
+}
+
+Extended GetLineUnitPrice(int i) {
+  Load(i);
+  auto& s = storage();
+  return ReadUnitPrice(s.CurrentLine, s.ExtendedLayout, s.AmountOverflow);
+}
+
+void SetLineUnitPrice(int i, Extended x) {
+  Load(i);
+  WriteUnitPrice(storage().CurrentLine, x, storage().ExtendedLayout);
+  Store(i);
+}
+
+Extended GetLineTotal(int i) {
+  Load(i);
+  auto& s = storage();
+  return ReadTotal(s.CurrentLine, s.AmountOverflow);
+}
+
+void SetLineTotal(int i, Extended x) {
+  Load(i);
+  WriteTotal(storage().CurrentLine, x, storage().ExtendedLayout);
+  Store(i);
+}
+
+void SetLineAmount(int i, Extended x) {
+  Load(i);
+  WriteAmount(storage().CurrentLine, x);
+  Store(i);
+}
+
+void SetLineGrossPrice(int i, Extended x) {
+  if (!storage().ExtendedLayout) return;
+  Load(i);
+  PutColumns(storage().CurrentLine, Columns().grossPrice.first, GrossPriceField(x));
+  Store(i);
+}
+
+void SetLineDiscountPercent(int i, Extended x) {
+  if (!storage().ExtendedLayout) return;
+  Load(i);
+  PutColumns(storage().CurrentLine, Columns().discountPercent.first, DiscountPercentField(x));
+  Store(i);
+}
+
+ShortStr FormatReal(Extended x, int width, int decimals) {
+  return FormatFixed(x, width, decimals).substr(0, kLineWidth);
+}
+
+ShortStr FormatAmount(Extended x) { return foundation::TrimLeading(FormatFixed(x, 10, 2)); }
+
+void RecalcPositionTotal(int i) {
+  auto& s = storage();
+  if (i < 1 || i > s.LineCapacity || !IsPositionLine(i)) return;
+  ReadLine(i);
+  const Extended total =
+      ComputePositionTotal(s.CurrentLine, s.LineType[i], s.ExtendedLayout, s.UnitPriceOnly, s.AmountOverflow);
+  SetLineTotal(0, total);
+  WriteLine(i);
+}
+
+void RecalcCurrentPositionTotal(bool redraw) {
+  auto& s = storage();
+  auto& ed = editor();
+  const int line = ed.CursorLine;
+  if (line < 1 || line > s.LineCapacity || !IsPositionLine(line)) return;
+  const Extended total =
+      ComputePositionTotal(s.CurrentLine, s.LineType[line], s.ExtendedLayout, s.UnitPriceOnly, s.AmountOverflow);
+  s.LastPositionTotal = total;
+  SetLineTotal(0, total);
+  WriteLine(line);
+  if (redraw) documentView().DrawScreenRow(ed.CursorRow, line);
+}
+
+void ScalePositionCosts(Extended factor) {
+  auto& record = storage().CurrentPositionRecord;
+  for (auto& v : record.values) v = Real48(v.value() * factor);
+}
+
+bool InsertLines(int i, int n) {
+  auto& s = storage();
+  const int capacity = s.LineCapacity;
+  bool ok = i >= 1 && i <= capacity && n >= 0 && n < capacity;
+  for (int j = capacity - n; ok && j <= capacity; ++j)
+    if (s.LineType[j] != kFreeLine) ok = false;
+  s.InsertLinesOk = ok;
+  if (!ok || n == 0) return ok;
+  n = std::min(n, capacity - i + 1);
+  std::vector<uint16_t> freed(s.LineRecordTable.begin() + (capacity - n + 1),
+                              s.LineRecordTable.begin() + capacity + 1);
+  for (int j = capacity; j >= i + n; --j) {
+    s.LineRecordTable[j] = s.LineRecordTable[j - n];
+    s.LineType[j] = s.LineType[j - n];
+    s.AttachedLineData[j] = std::move(s.AttachedLineData[j - n]);
+  }
+  for (int k = 0; k < n; ++k) {
+    s.LineRecordTable[i + k] = freed[k];
+    s.LineType[i + k] = kFreeLine;
+    s.AttachedLineData[i + k].reset();
+  }
+  if (settings().FieldsFollowLines) ShiftFieldLinesAfterInsert(i, n);
+  return true;
+}
+
+void DeleteLines(int i, int n) {
+  auto& s = storage();
+  if (n > kMaxDeleteLines) {
+    services().showNotice("Zu viele Zeilen zum Loeschen!");
+    return;
+  }
+  const int capacity = s.LineCapacity;
+  if (i < 1 || i > capacity || n < 1) return;
+  n = std::min(n, capacity - i + 1);
+  std::vector<uint16_t> freed(s.LineRecordTable.begin() + i, s.LineRecordTable.begin() + i + n);
+  s.CurrentLine = kBlankLine;
+  for (int k = 0; k < n; ++k) WriteLine(i + k);
+  for (int j = i; j <= capacity - n; ++j) {
+    s.LineRecordTable[j] = s.LineRecordTable[j + n];
+    s.LineType[j] = s.LineType[j + n];
+    s.AttachedLineData[j] = std::move(s.AttachedLineData[j + n]);
+  }
+  for (int k = 0; k < n; ++k) {
+    const int j = capacity - n + 1 + k;
+    s.LineRecordTable[j] = freed[k];
+    s.LineType[j] = kFreeLine;
+    s.AttachedLineData[j].reset();
+  }
+  if (settings().FieldsFollowLines) ShiftFieldLinesAfterDelete(i, n);
+}
+
+}  // namespace documents

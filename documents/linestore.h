@@ -1,0 +1,243 @@
+#pragma once
+// The open document in memory: a fixed number of 80-character lines, each
+// with a line-type byte, reached through a table of record numbers, and a
+// fixed number of position records with their material lists. Inserting and
+// deleting lines moves record numbers, never texts.
+//
+// Every line accessor takes a line number i; i = 0 works on the present
+// content of CurrentLine. For i > 0 a getter reads line i into CurrentLine
+// first, and a setter reads it, changes it and stores it again.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/real48.h"
+#include "foundation/shortstring.h"
+
+namespace documents {
+
+using foundation::Extended;
+using foundation::Real48;
+using foundation::ShortString;
+using ShortStr = std::string;
+
+inline constexpr int kLineWidth = 80;
+inline constexpr int kDefaultLineCapacity = 1000;
+inline constexpr int kDefaultPositionCapacity = 750;
+// The largest capacities "zeilen" may give (larger values are lowered).
+inline constexpr int kMaxLineCapacity = 30002;
+inline constexpr int kMaxPositionCapacity = 10001;
+// The smallest capacities the store works with.
+inline constexpr int kMinLineCapacity = 100;
+inline constexpr int kMinPositionCapacity = 1;
+inline constexpr int kMaxDeleteLines = 15000;
+
+// Values of the per-line type byte (also the record kind of a line in the
+// document file).
+enum LineTypeValue : uint8_t {
+  kFreeLine = 0,
+  kTextLine = 1,
+  kRuleLine = 2,
+  kTitleHead = 3,
+  kTitleSum = 4,
+  kSumLine = 5,
+  kAltLongPosition = 6,
+  kVatLine = 7,
+  kSurchargeLine = 8,
+  kLongPosition = 9,
+  kShortPosition = 10,
+  kAltShortPosition = 11,
+  kVatBreakdownLine = 12,
+  kForeignSumLine = 15,
+  kCashDiscountSumLine = 16,
+  kLosHead = 23,
+  kLosSum = 24,
+  kAltPositionHead = 26,
+  kPositionHead = 29,
+  kOpenBracketLine = 33,
+  kCloseBracketLine = 34,
+  kAltTitleSum = 44,
+  kPictureLine = 150,
+};
+
+inline bool IsPositionType(int type) { return type == 6 || type == 9 || type == 10 || type == 11; }
+inline bool IsAlternativePositionType(int type) { return type == 6 || type == 11; }
+inline bool IsPositionHeadType(int type) { return type == kAltPositionHead || type == kPositionHead; }
+
+// One node of a position's material list.
+struct MaterialNode {
+  ShortString<18> name;  // "Cu-Zuschlag" marks the copper-surcharge node
+  Real48 quantity;
+  Real48 price;
+};
+inline const char kCopperSurchargeName[] = "Cu-Zuschlag";
+
+// Index of the nine reals of a position record.
+enum PositionValue {
+  kTimeMinutes = 0,
+  kLabourEk,
+  kLabourVk,
+  kMaterialEk,
+  kMaterialVk,
+  kSubcontractEk,
+  kSubcontractVk,
+  kEquipmentEk,
+  kEquipmentVk,
+  kPositionValueCount
+};
+
+enum PositionKind : uint8_t { kServicePosition = 1, kArticlePosition = 2, kPercentPosition = 3 };
+
+// The costing values of one position line; a value type: copies carry their
+// own material list.
+struct PositionRecord {
+  uint8_t lock = 0;  // non-zero: costing leaves the position alone
+  uint8_t kind = kServicePosition;
+  ShortString<18> number;
+  std::array<Real48, kPositionValueCount> values{};
+  std::vector<MaterialNode> materials;
+  std::array<char, 2> marks{' ', ' '};
+
+  Extended value(PositionValue v) const { return values[v].value(); }
+  void setValue(PositionValue v, Extended x) { values[v] = Real48(x); }
+  // The unit price: the sum of the four selling prices.
+  Extended UnitPrice() const;
+};
+
+#pragma pack(push, 1)
+// The open document's header; its 80 bytes are stored verbatim in the
+// document file. Starts with the unpacked address terms.
+struct DocumentHeader {
+  ShortString<20> addressKey;
+  ShortString<10> customerNumber;
+  uint16_t priceGroup = 0;
+  Real48 defaultDiscountPercent;
+  uint16_t paymentDays = 0;
+  uint16_t cashDiscountDays = 0;
+  uint16_t cashDiscountPerMille = 0;
+  ShortString<10> termsCode;
+  uint8_t vatFlag = 1;  // 1: VAT is charged
+  uint16_t createdDay = 0;
+  uint16_t changedDay = 0;
+  uint8_t blocked = 0;
+  uint8_t reserved[17] = {};
+};
+#pragma pack(pop)
+static_assert(sizeof(DocumentHeader) == 80);
+static_assert(offsetof(DocumentHeader, customerNumber) == 21);
+static_assert(offsetof(DocumentHeader, priceGroup) == 32);
+static_assert(offsetof(DocumentHeader, cashDiscountPerMille) == 44);
+static_assert(offsetof(DocumentHeader, vatFlag) == 57);
+
+// The header of a new document: customer number "10000", VAT charged.
+DocumentHeader InitialDocumentHeader();
+PositionRecord InitialPositionRecord();
+
+// The record block: count + 1 items of 81 bytes (a string[80]), items 0..count.
+class LineArray {
+ public:
+  void Alloc(int count);
+  void Fill(const ShortStr& text);  // items 1..count
+  // An index outside 0..count is ignored.
+  void Put(int index, const ShortStr& text);
+  ShortStr Get(int index) const;
+  void Free();
+  int count() const { return count_; }
+
+ private:
+  std::vector<ShortString<kLineWidth>> items_;
+  int count_ = 0;
+};
+
+// The whole open document and its line buffers.
+struct DocumentLineStore {
+  int32_t LineCapacity = kDefaultLineCapacity;
+  int32_t PositionCapacity = kDefaultPositionCapacity;
+  LineArray records;
+  std::vector<uint16_t> LineRecordTable;               // per line 0..LineCapacity + 2
+  std::vector<uint8_t> LineType;                       // per line 0..LineCapacity + 2
+  std::vector<std::optional<ShortStr>> AttachedLineData;  // per line; the attached text
+  std::vector<PositionRecord> positions;               // 1..PositionCapacity (0 unused)
+  ShortStr CurrentLine = ShortStr(kLineWidth, ' ');
+  PositionRecord CurrentPositionRecord;
+  DocumentHeader header;
+  bool ExtendedLayout = false;
+  bool UnitPriceOnly = false;
+  bool AmountOverflow = false;
+  bool InsertLinesOk = true;
+  bool PositionRecalcFlag = false;
+  uint8_t NumberingModeFlag = 0;  // first flag of the numbering preset, saved with the file
+  Extended LastPositionTotal = 0;
+};
+DocumentLineStore& lineStore();
+
+// Allocates a blank document of the given capacities (clamped to the
+// smallest usable ones): every line free and blank, every position record
+// the initial one.
+void AllocateLineStore(int lineCapacity, int positionCapacity);
+// Back to an unallocated store with the capacities given before start-up.
+void ResetLineStore();
+
+// Lines and records.
+void ReadLine(int i);
+void WriteLine(int i);
+void PadCurrentLine();
+ShortStr LineText(int i);  // the stored text of line i, CurrentLine untouched
+// Stores a text (cut or padded to 80) as line i, CurrentLine untouched.
+void StoreLineText(int i, const ShortStr& text);
+int LineTypeOf(int i);     // 0 outside the store
+void SetLineType(int i, int type);
+void ReadPositionRecord(int k);
+void WritePositionRecord(int k);
+bool IsPositionLine(int i);
+bool IsAlternativePositionLine(int i);
+int PositionIndexOfLine(int i);
+bool IsInPositionBlock(int i);
+// Lines 1..LineCapacity become blank free lines without attached data.
+void ClearAllLines();
+void FreeAttachedLineData();
+void FreeMaterialLists();
+// Every position record back to the initial record.
+void ResetPositionRecords();
+int HighestUsedLine();  // 0 when every line is free
+int CountPositionLines(int lastLine);
+
+struct PositionLookup {
+  int positionIndex = 0;
+  int line = 0;
+  int positionLine = 0;
+};
+PositionLookup FindPositionByNumber(const ShortStr& text);
+
+// Columns.
+ShortStr GetPositionNumber(int i);
+void SetPositionNumber(int i, const ShortStr& text);
+ShortStr GetLineText(int i);
+void SetLineText(int i, const ShortStr& text);
+Extended GetLineQuantity(int i);
+int QuantityDecimals(int i);
+void SetLineQuantity(int i, int decimals, Extended x);
+Extended GetLineUnitPrice(int i);
+void SetLineUnitPrice(int i, Extended x);
+Extended GetLineTotal(int i);
+void SetLineTotal(int i, Extended x);
+void SetLineAmount(int i, Extended x);
+void SetLineGrossPrice(int i, Extended x);
+void SetLineDiscountPercent(int i, Extended x);
+ShortStr FormatReal(Extended x, int width, int decimals);
+ShortStr FormatAmount(Extended x);
+
+// Position totals.
+void RecalcPositionTotal(int i);
+void RecalcCurrentPositionTotal(bool redraw);
+void ScalePositionCosts(Extended factor);
+
+// Lines. InsertLines also sets InsertLinesOk to its result.
+[[nodiscard]] bool InsertLines(int i, int n);
+void DeleteLines(int i, int n);
+
+}  // namespace documents
