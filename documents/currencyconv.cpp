@@ -35,9 +35,9 @@ int ConversionStateFor(const DocumentFileHeader& header) {
 
 void ShowConversionNotice(int state) {
   if (state == kNationalToEuro)
-    services().showNotice("Datei ist in nationaler Waehrung und wird nach Euro konvertiert");
+    foundation::ShowNotice("Datei ist in nationaler Waehrung und wird nach Euro konvertiert");
   else if (state == kEuroToNational)
-    services().showNotice("Datei ist in Euro und wird in nationale Waehrung konvertiert");
+    foundation::ShowNotice("Datei ist in Euro und wird in nationale Waehrung konvertiert");
 }
 
 bool ConvertPositionMoney(PositionRecord& record, int state) {

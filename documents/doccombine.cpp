@@ -75,7 +75,7 @@ std::optional<Selection> AskSelection() {
   }
   selection.active = true;
   selection.text = text;
-  selection.invert = services().askYesNo("Auswahl umkehren (alle ungleich gewaehlte Nummer?");
+  selection.invert = foundation::AskYesNo("Auswahl umkehren (alle ungleich gewaehlte Nummer?");
   return selection;
 }
 
@@ -230,7 +230,6 @@ std::optional<costing::ProjectInfoRecord> GatherProjectInfo(const ShortStr& path
 
 bool CombineDocument() {
   auto& store = lineStore();
-  auto& svc = services();
   const int positionsBefore = CountPositionLines(store.LineCapacity);
   const int lastLine = HighestUsedLine();
   const auto target = ResolveDocumentTarget("", false);
@@ -239,7 +238,7 @@ bool CombineDocument() {
     ShowDocError(kErrFileMissing);
     return false;
   }
-  svc.showStatus("Text " + target->displayName + " wird gelesen...");
+  foundation::ShowStatusText("Text " + target->displayName + " wird gelesen...");
 
   DocumentRecordReader reader;
   DocumentFileRecord first;
@@ -257,7 +256,7 @@ bool CombineDocument() {
   const int state = ConversionStateFor(header);
   if (HasExtensionMark(header) && !header.vatRate.isZero() &&
       header.vatRate.value() != foundation::config().vatRate.value())
-    svc.showNotice("Dokument wurde mit anderem Mwst.-Satz erstellt. Bitte kontrollieren!");
+    foundation::ShowNotice("Dokument wurde mit anderem Mwst.-Satz erstellt. Bitte kontrollieren!");
   ShowConversionNotice(state);
   documentFile().ConversionState = state;
 
@@ -302,7 +301,7 @@ bool PrintDocumentCopy(bool withSelection) {
     if (!asked) return false;
     selection = *asked;
   }
-  services().showStatus(" Text  DRUCK  wird gespeichert...");
+  foundation::ShowStatusText(" Text  DRUCK  wird gespeichert...");
   const auto records = BuildPrintCopyRecords(selection);
   ReadLine(editor().CursorLine);
   return WriteRecordFile(ResolveExistingPath(QuotesDirectory() + kPrintCopyName), records);
@@ -311,7 +310,7 @@ bool PrintDocumentCopy(bool withSelection) {
 bool DeleteDocumentFile() {
   const auto target = ResolveDocumentTarget("", false);
   if (!target) return false;
-  if (!services().askYesNo("L\x94schen ?")) return false;
+  if (!foundation::AskYesNo("L\x94schen ?")) return false;
   ShortStr key = target->printCopy ? ShortStr(kPrintCopyLock) : target->lockKey;
   if (key == documentFile().LockedKey) key.clear();  // the open document's lock is held already
   ScopedRecordLock lock(key);
@@ -329,8 +328,7 @@ bool DeleteDocumentFile() {
 }
 
 bool ReorganizeProjectList() {
-  auto& svc = services();
-  if (!svc.askYesNo("Reorganisation der Projekt-Liste?")) return false;
+  if (!foundation::AskYesNo("Reorganisation der Projekt-Liste?")) return false;
   costing::projectInfoFile().Erase();
   const ShortStr directory = QuotesDirectory();
   std::vector<ShortStr> names;
@@ -344,7 +342,7 @@ bool ReorganizeProjectList() {
   }
   std::sort(names.begin(), names.end());
   for (const auto& name : names) {
-    svc.showStatus("Daten werden ermittelt f\x81r: " + name);
+    foundation::ShowStatusText("Daten werden ermittelt f\x81r: " + name);
     if (const auto record = GatherProjectInfo(directory + name)) costing::StoreProjectInfo(*record);
   }
   return true;

@@ -41,8 +41,8 @@ ShortStr DocErrorText(int code) {
 }
 
 void ShowDocError(int code) {
-  services().beep();
-  services().showNotice("Fehler: " + DocErrorText(code));
+  foundation::PlayBeep();
+  foundation::ShowNotice("Fehler: " + DocErrorText(code));
 }
 
 bool CheckIoResult(int ioResult) {

@@ -379,7 +379,7 @@ std::vector<DocumentFileRecord> BuildDocumentRecords() {
   for (int mark = 1; mark <= tabStops().count; ++mark) Add(records, MakeFieldRecord(GetJumpMarkInfo(mark)));
   for (const auto& reference : svc.graphics->UsedGraphicReferences()) {
     if (!GraphicReferenceFits(reference)) {
-      svc.showNotice("Grafik-Verweis zu lang, die Grafik wird nicht gespeichert: " + reference.substr(2));
+      foundation::ShowNotice("Grafik-Verweis zu lang, die Grafik wird nicht gespeichert: " + reference.substr(2));
       continue;
     }
     Add(records, MakeText(kGraphicReferenceKind, reference));
@@ -411,7 +411,7 @@ void ReportFailedWrite(int ioCode) {
     LastIoCode() = ioCode;
     ShowDocError(kErrDisk);
   }
-  services().showNotice("Achtung: Datei wurde nicht gespeichert!");
+  foundation::ShowNotice("Achtung: Datei wurde nicht gespeichert!");
 }
 
 bool WriteRecordFile(const ShortStr& path, const std::vector<DocumentFileRecord>& records) {
@@ -424,7 +424,7 @@ bool WriteRecordFile(const ShortStr& path, const std::vector<DocumentFileRecord>
 }
 
 bool WriteDocumentTo(const ShortStr& path, const ShortStr& displayName) {
-  services().showStatus("Text " + displayName + " wird gespeichert...");
+  foundation::ShowStatusText("Text " + displayName + " wird gespeichert...");
   return WriteRecordFile(ResolveExistingPath(path), BuildDocumentRecords());
 }
 
@@ -432,7 +432,6 @@ bool WriteDocumentFile() { return WriteDocumentTo(storage().FileName, storage().
 
 bool SaveDocument() {
   auto& f = storage();
-  auto& svc = services();
   if (f.RescueFlag) {
     f.FileName = ResolveExistingPath(RescueFileName());
     RecalculateAllSums();
@@ -442,9 +441,9 @@ bool SaveDocument() {
   const auto target = ResolveDocumentTarget("", true);
   if (!target || !LockDocumentTarget(*target)) return false;
   if (DocumentFileExists(target->path) && !settings().AutomaticMode) {
-    svc.beep();
-    svc.beep();
-    if (!svc.askYesNo("Datei existiert bereits!! \x9A" "berschreiben?  (J/N)")) {
+    foundation::PlayBeep();
+    foundation::PlayBeep();
+    if (!foundation::AskYesNo("Datei existiert bereits!! \x9A" "berschreiben?  (J/N)")) {
       AbandonDocumentTarget(*target);
       return false;
     }
@@ -465,7 +464,7 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
   auto& svc = services();
   const auto target = ResolveDocumentTarget(name, false);
   if (!target) return false;
-  if (settings().confirmRead && name.empty() && !svc.askYesNo("Datei lesen - Sind Sie sicher?")) return false;
+  if (settings().confirmRead && name.empty() && !foundation::AskYesNo("Datei lesen - Sind Sie sicher?")) return false;
   if (!LockDocumentTarget(*target)) return false;
   auto fail = [&](int error) {
     ShowDocError(error);
@@ -473,7 +472,7 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
     return false;
   };
   if (!DocumentFileExists(target->path)) return fail(kErrFileMissing);
-  svc.showStatus("Text " + target->displayName + " wird gelesen...");
+  foundation::ShowStatusText("Text " + target->displayName + " wird gelesen...");
 
   DocumentRecordReader reader;
   DocumentFileRecord first;
@@ -488,7 +487,7 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
   const int state = ConversionStateFor(fileHeader);
   if (HasExtensionMark(fileHeader) && !fileHeader.vatRate.isZero() &&
       fileHeader.vatRate.value() != foundation::config().vatRate.value())
-    svc.showNotice("Dokument wurde mit anderem Mwst.-Satz erstellt. Bitte kontrollieren!");
+    foundation::ShowNotice("Dokument wurde mit anderem Mwst.-Satz erstellt. Bitte kontrollieren!");
   ShowConversionNotice(state);
 
   StagedDocument staged;
@@ -511,7 +510,7 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
   documentView().RedrawDocumentScreen();
   svc.takeOverDocumentAddress(lineStore().header.addressKey.str());
   if (CountStagedPositionLines(staged) != static_cast<int>(staged.positions.size()))
-    svc.showNotice("Achtung: Positionsdaten der Datei unvollst\x84ndig!");
+    foundation::ShowNotice("Achtung: Positionsdaten der Datei unvollst\x84ndig!");
   ReportInvalidEntries(staged);
   return true;
 }

@@ -9,6 +9,7 @@
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "documents/maskfile.h"
+#include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 
 namespace documents {
@@ -225,7 +226,7 @@ void AttachStagedNodes(const StagedDocument& staged) {
 
 void ReportInvalidEntries(const StagedDocument& staged) {
   if (staged.invalidEntries > 0)
-    services().showNotice("Achtung: Die Datei enthielt ung\x81ltige Eintr\x84ge, die \x81" "bergangen wurden!");
+    foundation::ShowNotice("Achtung: Die Datei enthielt ung\x81ltige Eintr\x84ge, die \x81" "bergangen wurden!");
 }
 
 }  // namespace documents

@@ -1,8 +1,7 @@
 #include "documents/docservices.h"
 
-#include <cstdlib>
-
 #include "foundation/helpers.h"
+#include "platform/application_hooks.h"
 
 namespace documents {
 
@@ -13,10 +12,6 @@ constexpr unsigned char kFirstRuleKind = 252;
 
 DocumentServices DefaultServices() {
   DocumentServices s;
-  s.showNotice = [](const ShortStr& text) { foundation::ShowNotice(text); };
-  s.beep = [] { foundation::PlayBeep(); };
-  s.askYesNo = [](const ShortStr& text) { return foundation::AskYesNo(text); };
-  s.showStatus = [](const ShortStr& text) { foundation::ShowStatusText(text); };
   s.setCaption = [](const ShortStr&) {};
   s.lockRecordByKey = [](const ShortStr&) { return 0; };
   s.unlockRecordByKey = [](const ShortStr&) {};
@@ -26,10 +21,6 @@ DocumentServices DefaultServices() {
   s.inputText = [](const ShortStr&, int, ShortStr&) { return false; };
   s.takeOverDocumentAddress = [](const ShortStr&) {};
   s.printLines = [](const std::vector<ShortStr>&) { return false; };
-  s.endProgram = [](const ShortStr& text) {
-    foundation::ShowNotice(text);
-    std::exit(1);
-  };
   s.fonts = std::make_shared<PlainScreenFonts>();
   s.graphics = std::make_shared<PlainDocumentGraphics>();
   return s;
@@ -45,6 +36,11 @@ DocumentServices& servicesStorage() {
 DocumentServices& services() { return servicesStorage(); }
 
 void ResetServices() { servicesStorage() = DefaultServices(); }
+
+void EndProgramWith(const ShortStr& text) {
+  foundation::ShowNotice(text);
+  plat::Terminate(1);
+}
 
 PlainScreenFonts::PlainScreenFonts() : fonts_(kMaxFonts) {}
 

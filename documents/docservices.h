@@ -1,10 +1,10 @@
 #pragma once
-// The services the document code calls outside itself: message boxes, the
-// status line, named record locks, file choosers, the screen's font table
-// and the document graphics table, the print channel and the address
-// take-over. Each is a replaceable function or object, so that tests answer
-// dialogs and observe what is shown, and later work plugs in the real
-// dialogs.
+// The services the document code calls outside itself beyond the message
+// boxes of the helpers: the main window's caption, named record locks, the
+// station number, file choosers, the screen's font table and the document
+// graphics table, the print channel and the address take-over. Each is a
+// replaceable function or object, so that tests answer dialogs and observe
+// what happens, and the program plugs in the real dialogs.
 
 #include <cstdint>
 #include <functional>
@@ -92,10 +92,6 @@ class PlainDocumentGraphics : public DocumentGraphics {
 };
 
 struct DocumentServices {
-  std::function<void(const ShortStr&)> showNotice;  // "Hinweis" box, text in code page 437
-  std::function<void()> beep;
-  std::function<bool(const ShortStr&)> askYesNo;
-  std::function<void(const ShortStr&)> showStatus;
   std::function<void(const ShortStr&)> setCaption;  // main window caption and application title
   // Named record locks: the status 0 (held) or 1 (held by another station).
   std::function<int(const ShortStr&)> lockRecordByKey;
@@ -111,12 +107,13 @@ struct DocumentServices {
   std::function<void(const ShortStr&)> takeOverDocumentAddress;
   // The print channel for a list of lines; false when it was refused.
   std::function<bool(const std::vector<ShortStr>&)> printLines;
-  // Shows the text and ends the program.
-  std::function<void(const ShortStr&)> endProgram;
   std::shared_ptr<DocumentScreenFonts> fonts;
   std::shared_ptr<DocumentGraphics> graphics;
 };
 DocumentServices& services();
 void ResetServices();
+
+// Shows the notice (code page 437) and ends the program.
+[[noreturn]] void EndProgramWith(const ShortStr& text);
 
 }  // namespace documents

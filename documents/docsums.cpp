@@ -167,7 +167,7 @@ bool RecalculateAllSums() {
       case kTitleSum:
         WriteSumAmount(runningTotal - titleStart);
         if (++titleCount <= kMaxTitleSums) titleSums.push_back(runningTotal - titleStart);
-        else services().showNotice("Zuviele Titel");
+        else foundation::ShowNotice("Zuviele Titel");
         break;
       case kLosHead: losStart = runningTotal; break;
       case kLosSum: WriteSumAmount(runningTotal - losStart); break;
@@ -208,7 +208,7 @@ bool RecalculateAllSums() {
   ReadLine(ed.CursorLine);
   if (compositionCount > 0 && compositionCount != titleCount) ShowDocError(kErrTitleComposition);
   if (store.AmountOverflow) {
-    services().showNotice("Achtung: Ueberlauf - zu grosse EP/GP-Werte!");
+    foundation::ShowNotice("Achtung: Ueberlauf - zu grosse EP/GP-Werte!");
     result = false;
     store.AmountOverflow = false;
   }

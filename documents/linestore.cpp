@@ -394,7 +394,7 @@ bool InsertLines(int i, int n) {
 void DeleteLines(int i, int n) {
   auto& s = storage();
   if (n > kMaxDeleteLines) {
-    services().showNotice("Zu viele Zeilen zum Loeschen!");
+    foundation::ShowNotice("Zu viele Zeilen zum Loeschen!");
     return;
   }
   const int capacity = s.LineCapacity;

@@ -7,6 +7,7 @@
 #include "documents/documentview.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
+#include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 
 namespace documents {
@@ -79,7 +80,7 @@ void RegisterMaskMarker(const MaskMarker& marker, bool& restart) {
   }
   if (marker.name == kJumpMarkName) {
     if (g.stops.count >= kMaxJumpMarks) {
-      services().showNotice("Zu viele Sprungmarken in dem Dokument definiert!");
+      foundation::ShowNotice("Zu viele Sprungmarken in dem Dokument definiert!");
       return;
     }
     g.stops.entries[g.stops.count++] = FieldPlace{marker.line, marker.column};
@@ -113,7 +114,7 @@ void RedrawHeaderField(int k) {
 }
 
 void ShowFieldRemoved(const ShortStr& fieldName) {
-  services().showNotice("Das Feld \"" + fieldName + "\" wurde aus dem Dokument entfernt!");
+  foundation::ShowNotice("Das Feld \"" + fieldName + "\" wurde aus dem Dokument entfernt!");
 }
 
 void SetRecipientAddressLine(int k, const ShortStr& text) {
@@ -196,7 +197,7 @@ std::vector<ShortStr> BuildMaskFieldListing(bool withJumpMarks) {
 }
 
 void PrintMaskFields() {
-  const bool withJumpMarks = services().askYesNo("Sollen die Einsprungmarken gedruckt werden?");
+  const bool withJumpMarks = foundation::AskYesNo("Sollen die Einsprungmarken gedruckt werden?");
   const std::vector<ShortStr> lines = BuildMaskFieldListing(withJumpMarks);
   ReadLine(editor().CursorLine);
   services().printLines(lines);

@@ -9,6 +9,7 @@
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
+#include "foundation/helpers.h"
 #include "foundation/daynumber.h"
 
 namespace documents {
@@ -20,7 +21,7 @@ constexpr unsigned char kLastMarkerByte = 26;
 void AddJumpMark(int line, int column) {
   auto& stops = tabStops();
   if (stops.count >= kMaxJumpMarks) {
-    services().endProgram("Zu viele Tabs");
+    EndProgramWith("Zu viele Tabs");
     return;
   }
   stops.entries[stops.count++] = FieldPlace{line, column};
@@ -102,7 +103,7 @@ bool LoadDocumentMask() {
   headerFields()[kSubjectField] = FieldPlace{12, 21};
   if (!ReadDocument(true, "")) return false;
   if (const ShortStr missing = MissingMaskField(); !missing.empty()) {
-    services().endProgram("Fehler in Maske: " + missing);
+    EndProgramWith("Fehler in Maske: " + missing);
     return false;
   }
   const int headEnd = std::min<int>(headerFields()[kPositionHeadField].line, lineStore().LineCapacity);

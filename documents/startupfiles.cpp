@@ -1,66 +1,44 @@
 #include "documents/startupfiles.h"
 
-#include <vector>
-
 #include "documents/docpaths.h"
 #include "documents/docsettings.h"
 #include "documents/linestore.h"
 #include "foundation/helpers.h"
+#include "foundation/settingsfile.h"
 #include "foundation/startconfig.h"
-#include "platform/file.h"
 
 namespace documents {
 
 namespace {
 
-constexpr int kReadError = 100;  // "Fehler beim Lesen der Datei"
-constexpr int kDataError = 13;   // "Datenfehler"
 constexpr int kNetworkUsersSlot = 8;
 constexpr int kClientSlot = 11;
+constexpr int kDefaultPositions = 500;
 
-// Reads the whole file; the DOS code of a failure in `code`.
-bool ReadWholeFile(const ShortStr& path, std::vector<unsigned char>& bytes, int& code) {
-  plat::File file;
-  if (!file.open(ResolveExistingPath(path), plat::OpenMode::Read)) {
-    code = file.dosError();
-    return false;
-  }
-  const int64_t size = file.size();
-  if (size < 0) {
-    code = file.dosError();
-    return false;
-  }
-  bytes.resize(static_cast<std::size_t>(size));
-  if (size > 0 && !file.readAt(0, bytes.data(), bytes.size())) {
-    code = file.error() ? file.dosError() : kReadError;
-    return false;
-  }
-  file.close();
-  return true;
-}
-
-bool Refuse(int code, const ShortStr& name) {
-  auto& config = foundation::config();
-  config.currentFileName = name;
-  foundation::ShowIoError(code, name);
+bool Halt(int code) {
+  foundation::helperState().ioResult = code;
+  foundation::HaltOnIoError();
   return false;
 }
 
 }  // namespace
 
 bool LoadDocumentCapacities() {
-  const ShortStr name = "zeilen";
-  std::vector<unsigned char> bytes;
-  int code = 0;
-  if (!ReadWholeFile(foundation::config().pathTable[kNetworkUsersSlot] + name, bytes, code))
-    return Refuse(code, name);
-  if (bytes.size() < 2) return Refuse(kReadError, name);
-  auto value = [&](std::size_t k) { return static_cast<int16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8)); };
+  std::string bytes;
+  if (!foundation::ReadSettingsBytes(ResolveExistingPath(foundation::config().pathTable[kNetworkUsersSlot] + "zeilen"),
+                                     bytes))
+    return Halt(foundation::IoResult());
+  if (bytes.size() < 2) return Halt(foundation::kIoReadPastEnd);
+  if (bytes.size() % 2 != 0) return Halt(foundation::kIoDataError);
+  auto value = [&](std::size_t k) {
+    return static_cast<int16_t>(static_cast<unsigned char>(bytes[2 * k]) |
+                                (static_cast<unsigned char>(bytes[2 * k + 1]) << 8));
+  };
   int lines = value(0);
-  int positions = bytes.size() >= 4 ? value(1) : 500;
+  int positions = bytes.size() >= 4 ? value(1) : kDefaultPositions;
   if (lines > kMaxLineCapacity) lines = 30000;
   if (positions > kMaxPositionCapacity) positions = 9999;
-  if (lines < kMinLineCapacity || positions < kMinPositionCapacity) return Refuse(kDataError, name);
+  if (lines < kMinLineCapacity || positions < kMinPositionCapacity) return Halt(foundation::kIoDataError);
   auto& store = lineStore();
   store.LineCapacity = lines;
   store.PositionCapacity = positions;
@@ -68,16 +46,15 @@ bool LoadDocumentCapacities() {
 }
 
 bool LoadOwnCompanyLines() {
-  const ShortStr name = "ts";
-  std::vector<unsigned char> bytes;
-  int code = 0;
-  if (!ReadWholeFile(foundation::config().pathTable[kClientSlot] + name, bytes, code)) return Refuse(code, name);
+  std::string bytes;
+  if (!foundation::ReadSettingsBytes(ResolveExistingPath(foundation::config().pathTable[kClientSlot] + "ts"), bytes))
+    return Halt(foundation::IoResult());
   std::array<ShortStr, kOwnCompanyLines> lines{};
   std::size_t at = 0;
   for (auto& line : lines) {
     while (true) {
-      if (at >= bytes.size()) return Refuse(kReadError, name);
-      const unsigned char b = bytes[at++];
+      if (at >= bytes.size()) return Halt(foundation::kIoReadPastEnd);
+      const unsigned char b = static_cast<unsigned char>(bytes[at++]);
       if (b == 13) break;
       if (static_cast<int>(line.size()) < kOwnCompanyLineLength) line += static_cast<char>(b + 12);
     }

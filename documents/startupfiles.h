@@ -1,15 +1,15 @@
 #pragma once
 // The settings files the document needs at start-up: "zeilen" (the line and
 // position capacities) and "ts" (the eight own-company lines the mask uses).
-// A missing, unreadable or invalid file shows the start-up file error naming
-// it; the caller then ends the program.
+// A missing, unreadable or invalid file ends the program with the error box
+// naming it.
 
 namespace documents {
 
 // Reads "zeilen" from the network-users directory (path slot 8) into the
 // store's capacities: lines above 30002 become 30000, positions above 10001
 // become 9999, 500 positions when the file holds one value. Fewer than 100
-// lines or 1 position are refused.
+// lines or 1 position are a data error.
 bool LoadDocumentCapacities();
 
 // Reads the eight lines of "ts" from the client directory (path slot 11):

@@ -19,8 +19,9 @@ bool Fail(int code) {
   return false;
 }
 
-// The whole file, or false with the I/O result set.
-bool ReadWhole(const ShortStr& path, std::string& bytes) {
+}  // namespace
+
+bool ReadSettingsBytes(const ShortStr& path, std::string& bytes) {
   config().currentFileName = path;
   plat::File file;
   if (!file.open(path, plat::OpenMode::Read)) {
@@ -40,6 +41,8 @@ bool ReadWhole(const ShortStr& path, std::string& bytes) {
   return true;
 }
 
+namespace {
+
 bool IsGarbage(const ShortStr& line) {
   if (line.size() > kShortStringMax) return true;
   for (const char c : line) {
@@ -53,7 +56,7 @@ bool IsGarbage(const ShortStr& line) {
 bool ReadSettingsLines(const ShortStr& path, int maxLines, std::vector<ShortStr>& lines) {
   lines.clear();
   std::string bytes;
-  if (!ReadWhole(path, bytes)) return false;
+  if (!ReadSettingsBytes(path, bytes)) return false;
   if (const auto eof = bytes.find('\x1A'); eof != std::string::npos) bytes.resize(eof);
   std::size_t pos = 0;
   while (pos < bytes.size() && static_cast<int>(lines.size()) < maxLines) {
@@ -71,7 +74,7 @@ bool ReadSettingsLines(const ShortStr& path, int maxLines, std::vector<ShortStr>
 bool ReadSettingsReals(const ShortStr& path, std::vector<Real48>& records) {
   records.clear();
   std::string bytes;
-  if (!ReadWhole(path, bytes)) return false;
+  if (!ReadSettingsBytes(path, bytes)) return false;
   if (bytes.size() % sizeof(Real48) != 0) return Fail(kIoDataError);
   for (std::size_t at = 0; at < bytes.size(); at += sizeof(Real48)) {
     std::array<uint8_t, 6> raw{};

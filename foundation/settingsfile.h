@@ -20,6 +20,10 @@ namespace foundation {
 inline constexpr int kIoReadPastEnd = 100;
 inline constexpr int kIoDataError = 13;
 
+// Reads the whole file (at most 1 MiB). Sets CurrentFileName; false with the
+// I/O result set when it cannot be read.
+bool ReadSettingsBytes(const ShortStr& path, std::string& bytes);
+
 // Reads up to maxLines lines of a text file (code page 437). Lines end with
 // CR LF, LF or CR; a Ctrl-Z ends the file. Sets CurrentFileName; false with
 // the I/O result set when the file cannot be read or a line read is garbage.

@@ -1,0 +1,147 @@
+#pragma once
+// A test that starts with an empty open document of 200 lines and 50
+// positions in a fresh installation directory, with message boxes, beeps
+// and the program end recorded instead of shown, and named record locks
+// answered by a table of keys other stations hold.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "costing/costinggroups.h"
+#include "costing/projinfo.h"
+#include "documents/addressblock.h"
+#include "documents/docerror.h"
+#include "documents/docfile.h"
+#include "documents/docservices.h"
+#include "documents/docsettings.h"
+#include "documents/documentview.h"
+#include "documents/linecolumns.h"
+#include "documents/linestore.h"
+#include "documents/maskfields.h"
+#include "foundation/helpers.h"
+#include "foundation/startconfig.h"
+#include "platform/codepage.h"
+#include "platform/paths.h"
+#include "platform/testsupport/hooks.h"
+#include "platform/testsupport/tempdir.h"
+
+namespace documents::testing {
+
+// Lock calls as the record-lock layer would see them.
+struct LockTable {
+  std::set<ShortStr> heldByOthers;
+  std::set<ShortStr> held;
+  std::vector<ShortStr> calls;  // "+key" for a lock, "-key" for a release
+};
+
+// A view that records the rows it is asked to draw.
+class RecordingView : public DocumentView {
+ public:
+  void DrawScreenRow(int row, int line) override { drawn.emplace_back(row, line); }
+  std::vector<std::pair<int, int>> drawn;
+};
+
+// Keeps the project-list entries in memory.
+class MemoryProjectInfo : public costing::ProjectInfoFile {
+ public:
+  void Store(const costing::ProjectInfoRecord& record) override { entries[record.fileKey.str()] = record; }
+  void Delete(const ShortStr& key) override {
+    deleted.push_back(key);
+    entries.erase(key);
+  }
+  void Erase() override {
+    ++erased;
+    entries.clear();
+  }
+  std::map<ShortStr, costing::ProjectInfoRecord> entries;
+  std::vector<ShortStr> deleted;
+  int erased = 0;
+};
+
+class DocumentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAll();
+    auto& config = foundation::config();
+    config.pathTable[3] = dir_.path() + "angebote/";
+    config.pathTable[8] = dir_.path() + "netz/";
+    config.pathTable[11] = dir_.path() + "client/";
+    for (int slot : {3, 8, 11}) plat::CreateDirectories(config.pathTable[slot]);
+    config.vatRate = foundation::Real48(16.0L);
+    AllocateLineStore(200, 50);
+    view_ = std::make_shared<RecordingView>();
+    SetDocumentView(view_);
+    projects_ = std::make_shared<MemoryProjectInfo>();
+    costing::SetProjectInfoFile(projects_);
+    auto& svc = services();
+    svc.lockRecordByKey = [this](const ShortStr& key) {
+      locks_.calls.push_back("+" + key);
+      if (locks_.heldByOthers.count(key)) return 1;
+      locks_.held.insert(key);
+      return 0;
+    };
+    svc.unlockRecordByKey = [this](const ShortStr& key) {
+      locks_.calls.push_back("-" + key);
+      locks_.held.erase(key);
+    };
+  }
+
+  void TearDown() override { ResetAll(); }
+
+  static void ResetAll() {
+    foundation::ResetConfig();
+    foundation::helperState() = foundation::HelperState{};
+    ResetLineStore();
+    ResetEditorState();
+    ResetMaskFields();
+    ResetServices();
+    ResetSettings();
+    ResetDocumentFileState();
+    ResetDocumentAddress();
+    costing::ResetCostingGroups();
+    costing::SetProjectInfoFile(nullptr);
+    SetDocumentView(nullptr);
+    LastIoCode() = 0;
+  }
+
+  // Puts a text (padded to 80) and a type on a line.
+  static void SetLine(int line, int type, const ShortStr& text) {
+    StoreLineText(line, text);
+    SetLineType(line, type);
+  }
+  // A normal-layout position line: number, quantity (2 decimals), text, unit
+  // price, with its total computed.
+  static void SetPosition(int line, const ShortStr& number, Extended quantity, const ShortStr& text,
+                          Extended price, int type = kShortPosition) {
+    SetLine(line, type, "");
+    SetPositionNumber(line, number);
+    SetLineText(line, text);
+    SetLineQuantity(line, 2, quantity);
+    SetLineUnitPrice(line, price);
+    RecalcPositionTotal(line);
+  }
+
+  // The texts of the boxes shown so far (in UTF-8), and the cp437 form the
+  // system's texts are written in.
+  std::vector<std::string> Boxes() const {
+    std::vector<std::string> texts;
+    for (const auto& r : boxes_.requests()) texts.push_back(r.text);
+    return texts;
+  }
+  static std::string Utf8(const std::string& oem) { return plat::Cp437ToUtf8(oem); }
+
+  plat::testkit::TempDir dir_;
+  plat::testkit::MessageBoxRecorder boxes_;
+  plat::testkit::BeepCounter beeps_;
+  plat::testkit::TerminateTrap terminate_;
+  std::shared_ptr<RecordingView> view_;
+  std::shared_ptr<MemoryProjectInfo> projects_;
+  LockTable locks_;
+};
+
+}  // namespace documents::testing
