@@ -15,8 +15,12 @@ bool CostingGroupTable::Append(const CostingGroupEntry& entry) {
   return true;
 }
 
-CostingGroupTable& costingGroups() { return storage(); }
+CostingGroupTable& costingGroups() {
+  return storage();
+}
 
-void ResetCostingGroups() { storage() = CostingGroupTable{}; }
+void ResetCostingGroups() {
+  storage() = CostingGroupTable{};
+}
 
 }  // namespace costing

@@ -41,10 +41,16 @@ ShortStr GetProjectNumber() {
   return foundation::TrimBlanks(ReadField(documents::kCommissionField, 10)).substr(0, 18);
 }
 
-ShortStr GetDocumentSubject() { return ReadField(documents::kSubjectField, 70); }
+ShortStr GetDocumentSubject() {
+  return ReadField(documents::kSubjectField, 70);
+}
 
-ShortStr GetDocumentTwoCharField() { return ReadField(documents::kClerkField, 2); }
+ShortStr GetDocumentTwoCharField() {
+  return ReadField(documents::kClerkField, 2);
+}
 
-ShortStr GetDocumentTitle() { return ReadField(documents::kTitleField, 12); }
+ShortStr GetDocumentTitle() {
+  return ReadField(documents::kTitleField, 12);
+}
 
 }  // namespace costing

@@ -11,11 +11,11 @@ namespace costing {
 
 using ShortStr = std::string;
 
-ShortStr GetDocumentNumber();          // as many characters as the number length (8 or 10)
+ShortStr GetDocumentNumber();             // as many characters as the number length (8 or 10)
 foundation::DayNumber GetDocumentDate();  // 0xFFFF when the field holds no date
-ShortStr GetProjectNumber();           // empty without the field
-ShortStr GetDocumentSubject();         // 70 characters; empty without the field
-ShortStr GetDocumentTwoCharField();    // empty without the field
-ShortStr GetDocumentTitle();           // 12 characters; empty without the field
+ShortStr GetProjectNumber();              // empty without the field
+ShortStr GetDocumentSubject();            // 70 characters; empty without the field
+ShortStr GetDocumentTwoCharField();       // empty without the field
+ShortStr GetDocumentTitle();              // 12 characters; empty without the field
 
 }  // namespace costing

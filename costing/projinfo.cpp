@@ -34,19 +34,23 @@ ShortStr FitKey(ShortStr key) {
 
 }  // namespace
 
-ProjectInfoFile& projectInfoFile() { return *fileSlot(); }
+ProjectInfoFile& projectInfoFile() {
+  return *fileSlot();
+}
 
 void SetProjectInfoFile(std::shared_ptr<ProjectInfoFile> file) {
   fileSlot() = file ? std::move(file) : std::make_shared<NoProjectInfoFile>();
 }
 
-ShortStr ProjectInfoKey(const ShortStr& documentName) { return FitKey(documents::NameStem(documentName)); }
+ShortStr ProjectInfoKey(const ShortStr& documentName) {
+  return FitKey(documents::NameStem(documentName));
+}
 
 ProjectInfoRecord BuildProjectInfo() {
   ProjectInfoRecord record;
-  const ShortStr stored = documents::ResolveExistingPath(foundation::config().pathTable[kQuotesSlot] +
-                                                         foundation::TrimBlanks(documents::documentFile().DisplayName) +
-                                                         ".qov");
+  const ShortStr stored =
+      documents::ResolveExistingPath(foundation::config().pathTable[kQuotesSlot] +
+                                     foundation::TrimBlanks(documents::documentFile().DisplayName) + ".qov");
   ShortStr key = documents::NameStem(stored);
   key.resize(kProjectInfoKeyLength, ' ');
   record.fileKey = key;
@@ -67,6 +71,8 @@ void StoreProjectInfo(ProjectInfoRecord record) {
   projectInfoFile().Store(record);
 }
 
-void DeleteProjectInfo(const ShortStr& documentName) { projectInfoFile().Delete(ProjectInfoKey(documentName)); }
+void DeleteProjectInfo(const ShortStr& documentName) {
+  projectInfoFile().Delete(ProjectInfoKey(documentName));
+}
 
 }  // namespace costing

@@ -10,7 +10,9 @@ uint8_t PrintableCode6(unsigned char c) {
   return 0;
 }
 
-char DecodePrintable6(uint8_t code) { return static_cast<char>(code + 32); }
+char DecodePrintable6(uint8_t code) {
+  return static_cast<char>(code + 32);
+}
 
 uint8_t AlnumCode6(unsigned char c) {
   if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0' + 1);
@@ -65,10 +67,16 @@ std::string UnpackCodes(const std::string& packed, int bits, CodeChar6 decode) {
   return text;
 }
 
-std::string PackText6Bit(const std::string& text, int n) { return PackCodes(text, n, 6, PrintableCode6); }
+std::string PackText6Bit(const std::string& text, int n) {
+  return PackCodes(text, n, 6, PrintableCode6);
+}
 
-std::string PackAlnumKey6Bit(const std::string& text, int n) { return PackCodes(text, n, 6, AlnumCode6); }
+std::string PackAlnumKey6Bit(const std::string& text, int n) {
+  return PackCodes(text, n, 6, AlnumCode6);
+}
 
-std::string UnpackText6Bit(const std::string& packed) { return UnpackCodes(packed, 6, DecodePrintable6); }
+std::string UnpackText6Bit(const std::string& packed) {
+  return UnpackCodes(packed, 6, DecodePrintable6);
+}
 
 }  // namespace costing

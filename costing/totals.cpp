@@ -20,13 +20,21 @@ constexpr int kBreakdownLines = 7;
 constexpr int kRuleWidth = 21;
 constexpr int kWriteLineAction = 16;
 
-ShortStr Blanks(int n) { return ShortStr(n, ' '); }
+ShortStr Blanks(int n) {
+  return ShortStr(n, ' ');
+}
 
-ShortStr Str(Extended x, int width, int decimals) { return documents::FormatFixed(x, width, decimals); }
+ShortStr Str(Extended x, int width, int decimals) {
+  return documents::FormatFixed(x, width, decimals);
+}
 
-const ShortStr& NationalCurrencyText() { return foundation::config().currency.current3; }
+const ShortStr& NationalCurrencyText() {
+  return foundation::config().currency.current3;
+}
 
-Extended VatRate() { return foundation::config().vatRate.value(); }
+Extended VatRate() {
+  return foundation::config().vatRate.value();
+}
 
 // The amount of a line: columns 68-77, trimmed; 0 when it does not convert.
 Extended LineAmount(int line) {
@@ -71,10 +79,13 @@ bool CursorLineFree() {
 ShortStr Rule(bool isDouble) {
   switch (documents::settings().RuleStyle) {
     case '1':
-    case '3': return ShortStr(kRuleWidth, isDouble ? '\xCD' : '\xC4');
+    case '3':
+      return ShortStr(kRuleWidth, isDouble ? '\xCD' : '\xC4');
     case '4':
-    case '5': return isDouble ? documents::MakeDoubleRuleLine(kRuleWidth) : documents::MakeSingleRuleLine(kRuleWidth);
-    default: return ShortStr(kRuleWidth, isDouble ? '=' : '-');
+    case '5':
+      return isDouble ? documents::MakeDoubleRuleLine(kRuleWidth) : documents::MakeSingleRuleLine(kRuleWidth);
+    default:
+      return ShortStr(kRuleWidth, isDouble ? '=' : '-');
   }
 }
 
@@ -87,8 +98,8 @@ void InsertSumLine(bool secondCurrency) {
     PlaceAtCursor(TotalLineText("Summe", NationalCurrencyText(), sum), documents::kSumLine);
     return;
   }
-  const Extended converted = foundation::config().options.euroMode ? foundation::EuroToDm(sum)
-                                                                   : foundation::DmToEuro(sum);
+  const Extended converted =
+      foundation::config().options.euroMode ? foundation::EuroToDm(sum) : foundation::DmToEuro(sum);
   PlaceAtCursor(TotalLineText("Summe in Fremdw\x84hrung", foundation::config().currency.other3, converted),
                 documents::kForeignSumLine);
 }
@@ -106,11 +117,13 @@ void InsertVatLine() {
     }
   }
   if (!CursorLineFree()) return;
-  const Extended vat = foundation::RoundCents(SumAbove(documents::editor().CursorLine, false) * VatRate() * 0.01L);
+  const Extended vat =
+      foundation::RoundCents(SumAbove(documents::editor().CursorLine, false) * VatRate() * 0.01L);
   const ShortStr label = "Mehrwertsteuer " + Str(VatRate(), 4, 2) + "%";
   const ShortStr amount = foundation::PadLeftBlanks(foundation::TrimLeading(Str(vat, 10, 2)), 10);
-  PlaceAtCursor(foundation::PadRightBlanks(Blanks(16) + label, 59) + NationalCurrencyText() + "     " + amount,
-                documents::kVatLine);
+  PlaceAtCursor(
+      foundation::PadRightBlanks(Blanks(16) + label, 59) + NationalCurrencyText() + "     " + amount,
+      documents::kVatLine);
 }
 
 void InsertVatBreakdown(int line, bool recalculation) {
@@ -135,7 +148,8 @@ void InsertVatBreakdown(int line, bool recalculation) {
     ShortStr text;
     int type;
   } lines[kBreakdownLines] = {
-      {Blanks(16) + "Dieser Betrag enth\x84lt " + Str(VatRate(), 4, 2) + " % Mwst.:", documents::kVatBreakdownLine},
+      {Blanks(16) + "Dieser Betrag enth\x84lt " + Str(VatRate(), 4, 2) + " % Mwst.:",
+       documents::kVatBreakdownLine},
       {Blanks(16), documents::kTextLine},
       {Blanks(20) + Str(net, 10, 2) + " " + currency + " Netto", documents::kTextLine},
       {Blanks(18) + "  " + Str(vat, 10, 2) + " " + currency + " Mwst.", documents::kTextLine},

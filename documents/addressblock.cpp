@@ -16,8 +16,12 @@ DocumentAddressBlock& storage() {
 }
 }  // namespace
 
-DocumentAddressBlock& documentAddress() { return storage(); }
+DocumentAddressBlock& documentAddress() {
+  return storage();
+}
 
-void ResetDocumentAddress() { storage() = Blank(); }
+void ResetDocumentAddress() {
+  storage() = Blank();
+}
 
 }  // namespace documents

@@ -28,7 +28,8 @@ bool ConvertReal(Real48& value, int state) {
 
 int ConversionStateFor(const DocumentFileHeader& header) {
   const bool euroMode = foundation::config().options.euroMode;
-  const bool marked = header.extensionMark[0] == kExtensionMark[0] && header.extensionMark[1] == kExtensionMark[1];
+  const bool marked =
+      header.extensionMark[0] == kExtensionMark[0] && header.extensionMark[1] == kExtensionMark[1];
   if (marked && header.euroCurrency != 0) return euroMode ? kNoConversion : kEuroToNational;
   return euroMode ? kNationalToEuro : kNoConversion;
 }
@@ -46,7 +47,9 @@ bool ConvertPositionMoney(PositionRecord& record, int state) {
   return ok;
 }
 
-bool ConvertArticleRecordMoney(MaterialNode& node, int state) { return ConvertReal(node.price, state); }
+bool ConvertArticleRecordMoney(MaterialNode& node, int state) {
+  return ConvertReal(node.price, state);
+}
 
 bool ConvertCostingGroupMoney(costing::CostingGroupEntry& entry, int state) {
   if (entry.key != costing::kLabourGroupKey && entry.key != costing::kCopperGroupKey) return true;
@@ -60,7 +63,8 @@ void ConvertLineMoney(ShortStr& line, int lineType, int state, bool extendedLayo
   if (IsPositionType(lineType)) {
     bool overflow = false;
     WriteUnitPrice(line, Convert(ReadUnitPrice(line, extendedLayout, overflow), state), extendedLayout);
-    WriteTotal(line, ComputePositionTotal(line, lineType, extendedLayout, unitPriceOnly, overflow), extendedLayout);
+    WriteTotal(line, ComputePositionTotal(line, lineType, extendedLayout, unitPriceOnly, overflow),
+               extendedLayout);
     return;
   }
   bool vatTextConverted = false;
@@ -85,8 +89,11 @@ void ConvertLineMoney(ShortStr& line, int lineType, int state, bool extendedLayo
     case kCloseBracketLine:
       if (!vatTextConverted) PutColumns(line, kCurrencyColumn, currency.current3);
       break;
-    case kForeignSumLine: PutColumns(line, kCurrencyColumn, currency.other3); break;
-    default: break;
+    case kForeignSumLine:
+      PutColumns(line, kCurrencyColumn, currency.other3);
+      break;
+    default:
+      break;
   }
 }
 

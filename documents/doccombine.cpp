@@ -50,10 +50,6 @@ class ScopedRecordLock {
   bool held_ = false;
 };
 
-bool HasExtensionMark(const DocumentFileHeader& header) {
-  return header.extensionMark[0] == kExtensionMark[0] && header.extensionMark[1] == kExtensionMark[1];
-}
-
 // --- Print copy -----------------------------------------------------------
 
 struct Selection {
@@ -131,20 +127,8 @@ std::vector<DocumentFileRecord> BuildPrintCopyRecords(const Selection& selection
   }
 
   std::vector<DocumentFileRecord> records;
-  DocumentFileHeader header;
-  header.lineCount = static_cast<uint32_t>(lines.size());
-  header.positionCount = static_cast<uint32_t>(keptPositions.size());
-  header.signature = extended ? kExtendedSignature : kNormalSignature;
-  header.customerNumber = store.header.customerNumber;
-  header.addressKey = store.header.addressKey;
-  header.priceGroup = store.header.priceGroup;
-  header.numberingModeFlag = store.NumberingModeFlag;
-  header.positionRecalcFlag = store.PositionRecalcFlag ? 1 : 0;
-  header.extensionMark[0] = kExtensionMark[0];
-  header.extensionMark[1] = kExtensionMark[1];
-  header.euroCurrency = foundation::config().options.euroMode ? 1 : 0;
-  header.vatRate = foundation::config().vatRate;
-  records.push_back(ToRaw(header));
+  records.push_back(ToRaw(
+      MakeFileHeader(static_cast<uint32_t>(lines.size()), static_cast<uint32_t>(keptPositions.size()))));
   DocumentHeaderRecord headerRecord;
   headerRecord.header = store.header;
   records.push_back(ToRaw(headerRecord));
@@ -154,18 +138,8 @@ std::vector<DocumentFileRecord> BuildPrintCopyRecords(const Selection& selection
     record.position = ToFileBody(store.positions[position]);
     records.push_back(ToRaw(record));
   }
-  for (std::size_t k = 0; k < keptPositions.size(); ++k) {
-    const auto& materials = store.positions[keptPositions[k]].materials;
-    for (auto node = materials.rbegin(); node != materials.rend(); ++node) {
-      if (foundation::TrimBlanks(node->name.str()).empty()) continue;
-      ArticleRecord record;
-      record.name = node->name;
-      record.quantity = node->quantity;
-      record.price = node->price;
-      record.position = static_cast<int32_t>(k + 1);
-      records.push_back(ToRaw(record));
-    }
-  }
+  for (std::size_t k = 0; k < keptPositions.size(); ++k)
+    AddMaterialRecords(records, store.positions[keptPositions[k]], static_cast<int>(k) + 1);
   return records;
 }
 
@@ -247,8 +221,8 @@ bool CombineDocument() {
     return false;
   }
   const auto header = As<DocumentFileHeader>(first);
-  const bool otherLayout = store.ExtendedLayout ? header.signature == kNormalSignature
-                                                : header.signature == kExtendedSignature;
+  const bool otherLayout =
+      store.ExtendedLayout ? header.signature == kNormalSignature : header.signature == kExtendedSignature;
   if (header.kind != kHeaderKind || otherLayout) {
     ShowDocError(kErrLayoutMismatch);
     return false;
@@ -269,20 +243,14 @@ bool CombineDocument() {
   how.extendedLayout = store.ExtendedLayout;
   const int result = ParseDocumentRecords(reader, how, staged);
   if (result != 0) {
-    if (result < 0) CheckIoResult(reader.ioCode());
-    else ShowDocError(result);
+    if (result < 0)
+      CheckIoResult(reader.ioCode());
+    else
+      ShowDocError(result);
     return false;
   }
 
-  for (std::size_t k = 0; k < staged.lines.size(); ++k) {
-    const int line = lastLine + 1 + static_cast<int>(k);
-    StoreLineText(line, staged.lines[k].text);
-    SetLineType(line, staged.lines[k].type);
-    store.AttachedLineData[line] = staged.lines[k].attached;
-  }
-  for (std::size_t k = 0; k < staged.positions.size(); ++k)
-    store.positions[positionsBefore + 1 + k] = staged.positions[k];
-  AttachStagedNodes(staged);
+  StoreStagedContent(staged, lastLine + 1, positionsBefore + 1);
   if (HasExtensionMark(header) && header.positionRecalcFlag != 0) store.PositionRecalcFlag = true;
   RecalculateAllSums();
   ReportInvalidEntries(staged);

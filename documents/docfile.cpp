@@ -78,9 +78,12 @@ std::optional<ShortStr> CheckTypedName(ShortStr name) {
 ShortStr BuildDefaultSaveName() {
   const ShortStr title = costing::GetDocumentTitle();
   ShortStr name;
-  if (title.rfind("AUF", 0) == 0) name = "B";
-  else if (title.rfind("ABSCHLAG", 0) == 0 || title.rfind("SCHLUSS", 0) == 0) name = "R";
-  else if (!title.empty()) name = title.substr(0, 1);
+  if (title.rfind("AUF", 0) == 0)
+    name = "B";
+  else if (title.rfind("ABSCHLAG", 0) == 0 || title.rfind("SCHLUSS", 0) == 0)
+    name = "R";
+  else if (!title.empty())
+    name = title.substr(0, 1);
   for (char c : costing::GetDocumentNumber())
     if (c != ' ') name += c;
   return name;
@@ -97,6 +100,8 @@ TextRecord MakeText(int kind, const ShortStr& text) {
   record.text = text;
   return record;
 }
+
+}  // namespace
 
 DocumentFileHeader MakeFileHeader(uint32_t lineCount, uint32_t positionCount) {
   const auto& store = lineStore();
@@ -115,6 +120,8 @@ DocumentFileHeader MakeFileHeader(uint32_t lineCount, uint32_t positionCount) {
   header.vatRate = foundation::config().vatRate;
   return header;
 }
+
+namespace {
 
 FontRecord MakeFontRecord(const DocumentFont& font) {
   FontRecord record;
@@ -146,8 +153,10 @@ SummaryRecord MakeSummary() {
   return record;
 }
 
-// Material nodes with a name, last node first, numbered with their position.
-void AddMaterialRecords(std::vector<DocumentFileRecord>& records, const PositionRecord& position, int number) {
+}  // namespace
+
+void AddMaterialRecords(std::vector<DocumentFileRecord>& records, const PositionRecord& position,
+                        int number) {
   for (auto node = position.materials.rbegin(); node != position.materials.rend(); ++node) {
     if (foundation::TrimBlanks(node->name.str()).empty()) continue;
     ArticleRecord record;
@@ -158,6 +167,8 @@ void AddMaterialRecords(std::vector<DocumentFileRecord>& records, const Position
     Add(records, record);
   }
 }
+
+namespace {
 
 // The five recipient address lines from the text at the address field, in
 // two copies; a blank first line is compacted away in the first copy.
@@ -192,10 +203,6 @@ bool HeaderSignatureKnown(const DocumentFileHeader& header, bool& extended) {
   return false;
 }
 
-bool HasExtensionMark(const DocumentFileHeader& header) {
-  return header.extensionMark[0] == kExtensionMark[0] && header.extensionMark[1] == kExtensionMark[1];
-}
-
 // Puts a staged document in place of the open one.
 void CommitStagedDocument(const StagedDocument& staged, const DocumentFileHeader& fileHeader, bool extended) {
   auto& store = lineStore();
@@ -206,14 +213,7 @@ void CommitStagedDocument(const StagedDocument& staged, const DocumentFileHeader
   costing::costingGroups().count = 0;
   svc.fonts->ResetScreen();
 
-  for (std::size_t k = 0; k < staged.lines.size(); ++k) {
-    const int line = static_cast<int>(k) + 1;
-    StoreLineText(line, staged.lines[k].text);
-    SetLineType(line, staged.lines[k].type);
-    store.AttachedLineData[line] = staged.lines[k].attached;
-  }
-  for (std::size_t k = 0; k < staged.positions.size(); ++k) store.positions[k + 1] = staged.positions[k];
-  AttachStagedNodes(staged);
+  StoreStagedContent(staged, 1, 1);
 
   store.ExtendedLayout = extended;
   store.NumberingModeFlag = fileHeader.numberingModeFlag;
@@ -235,15 +235,7 @@ void CommitStagedDocument(const StagedDocument& staged, const DocumentFileHeader
 // The mask goes into the document the caller prepared: its lines (types
 // only for picture lines), positions, fonts and pictures.
 void CommitStagedMask(const StagedDocument& staged) {
-  auto& store = lineStore();
-  for (std::size_t k = 0; k < staged.lines.size(); ++k) {
-    const int line = static_cast<int>(k) + 1;
-    StoreLineText(line, staged.lines[k].text);
-    SetLineType(line, staged.lines[k].type);
-    store.AttachedLineData[line] = staged.lines[k].attached;
-  }
-  for (std::size_t k = 0; k < staged.positions.size(); ++k) store.positions[k + 1] = staged.positions[k];
-  AttachStagedNodes(staged);
+  StoreStagedContent(staged, 1, 1);
   for (const auto& [index, font] : staged.fonts) services().fonts->SetDocumentFont(index, font);
   for (const auto& reference : staged.graphicReferences) services().graphics->LoadGraphicFromLine(reference);
 }
@@ -265,8 +257,10 @@ bool ReadMask() {
   how.mode = ParseMode::kMask;
   const int result = ParseDocumentRecords(reader, how, staged);
   if (result != 0) {
-    if (result < 0) CheckIoResult(reader.ioCode());
-    else ShowDocError(result);
+    if (result < 0)
+      CheckIoResult(reader.ioCode());
+    else
+      ShowDocError(result);
     return false;
   }
   CommitStagedMask(staged);
@@ -276,22 +270,31 @@ bool ReadMask() {
 
 }  // namespace
 
-DocumentFileState& documentFile() { return storage(); }
+DocumentFileState& documentFile() {
+  return storage();
+}
 
-void ResetDocumentFileState() { storage() = DocumentFileState{}; }
+void ResetDocumentFileState() {
+  storage() = DocumentFileState{};
+}
 
-ShortStr QuotesDirectory() { return foundation::config().pathTable[kQuotesSlot]; }
+ShortStr QuotesDirectory() {
+  return foundation::config().pathTable[kQuotesSlot];
+}
 
 ShortStr RescueFileName() {
   return QuotesDirectory() + "RETTE" + foundation::IntToShortStr(services().stationNumber()) + ".QOV";
 }
 
-ShortStr DocumentLockKey(const ShortStr& path) { return "QOV" + foundation::LowerStr(NameStem(path)); }
+ShortStr DocumentLockKey(const ShortStr& path) {
+  return "QOV" + foundation::LowerStr(NameStem(path));
+}
 
 ShortStr MaskFileName() {
   const ShortStr directory = foundation::config().pathTable[kNetworkUsersSlot];
   const ShortStr preferred = directory + "maskeqov.ini";
-  return DocumentFileExists(preferred) ? ResolveExistingPath(preferred) : ResolveExistingPath(directory + "maske.ini");
+  return DocumentFileExists(preferred) ? ResolveExistingPath(preferred)
+                                       : ResolveExistingPath(directory + "maske.ini");
 }
 
 std::optional<DocumentTarget> ResolveDocumentTarget(const ShortStr& name, bool saving) {
@@ -303,15 +306,16 @@ std::optional<DocumentTarget> ResolveDocumentTarget(const ShortStr& name, bool s
     if (path.find_first_of("/\\") == ShortStr::npos && !DocumentFileExists(path)) path = quotes + path;
     return MakeTarget(path);
   }
-  const ShortStr proposal = foundation::TrimBlanks(saving && s.defaultSaveName ? storage().DefaultSaveName
-                                                                              : storage().DisplayName);
+  const ShortStr proposal =
+      foundation::TrimBlanks(saving && s.defaultSaveName ? storage().DefaultSaveName : storage().DisplayName);
   if (s.AutomaticMode) {
     const auto typed = proposal.empty() ? std::nullopt : CheckTypedName(proposal);
     if (!typed) return std::nullopt;
     return MakeTarget(quotes + *typed + kDocumentExtension);
   }
   if (s.windowsDialogs) {
-    const FileChoice choice = services().fileDialog(saving, quotes, saving ? "Datei speichern" : "Datei lesen");
+    const FileChoice choice =
+        services().fileDialog(saving, quotes, saving ? "Datei speichern" : "Datei lesen");
     if (choice.code == 254 || foundation::TrimBlanks(choice.name).empty()) return std::nullopt;
     ShortStr path = choice.name;
     if (!EndsWithQov(path)) path += kDocumentExtension;
@@ -332,7 +336,8 @@ bool LockDocumentTarget(const DocumentTarget& target) {
 }
 
 void AbandonDocumentTarget(const DocumentTarget& target) {
-  if (!target.lockKey.empty() && target.lockKey != storage().LockedKey) services().unlockRecordByKey(target.lockKey);
+  if (!target.lockKey.empty() && target.lockKey != storage().LockedKey)
+    services().unlockRecordByKey(target.lockKey);
 }
 
 void CommitDocumentTarget(const DocumentTarget& target) {
@@ -370,16 +375,19 @@ std::vector<DocumentFileRecord> BuildDocumentRecords() {
     const ShortStr text = LineText(line);
     const int type = store.LineType[line];
     Add(records, MakeText(type, text));
-    if (store.AttachedLineData[line]) Add(records, MakeText(kAttachedTextKind, *store.AttachedLineData[line]));
+    if (store.AttachedLineData[line])
+      Add(records, MakeText(kAttachedTextKind, *store.AttachedLineData[line]));
     if (type == kPictureLine) svc.graphics->MarkLineGraphicUsed(text);
   }
   const int highestFont = std::clamp(svc.fonts->HighestFont(), 0, DocumentScreenFonts::kMaxFonts - 1);
   for (int index = 0; index <= highestFont; ++index) Add(records, MakeFontRecord(svc.fonts->Font(index)));
-  for (int slot = 0; slot < kNamedHeaderFields; ++slot) Add(records, MakeFieldRecord(GetHeaderFieldInfo(slot)));
+  for (int slot = 0; slot < kNamedHeaderFields; ++slot)
+    Add(records, MakeFieldRecord(GetHeaderFieldInfo(slot)));
   for (int mark = 1; mark <= tabStops().count; ++mark) Add(records, MakeFieldRecord(GetJumpMarkInfo(mark)));
   for (const auto& reference : svc.graphics->UsedGraphicReferences()) {
     if (!GraphicReferenceFits(reference)) {
-      foundation::ShowNotice("Grafik-Verweis zu lang, die Grafik wird nicht gespeichert: " + reference.substr(2));
+      foundation::ShowNotice("Grafik-Verweis zu lang, die Grafik wird nicht gespeichert: " +
+                             reference.substr(2));
       continue;
     }
     Add(records, MakeText(kGraphicReferenceKind, reference));
@@ -428,7 +436,9 @@ bool WriteDocumentTo(const ShortStr& path, const ShortStr& displayName) {
   return WriteRecordFile(ResolveExistingPath(path), BuildDocumentRecords());
 }
 
-bool WriteDocumentFile() { return WriteDocumentTo(storage().FileName, storage().DisplayName); }
+bool WriteDocumentFile() {
+  return WriteDocumentTo(storage().FileName, storage().DisplayName);
+}
 
 bool SaveDocument() {
   auto& f = storage();
@@ -443,7 +453,8 @@ bool SaveDocument() {
   if (DocumentFileExists(target->path) && !settings().AutomaticMode) {
     foundation::PlayBeep();
     foundation::PlayBeep();
-    if (!foundation::AskYesNo("Datei existiert bereits!! \x9A" "berschreiben?  (J/N)")) {
+    if (!foundation::AskYesNo("Datei existiert bereits!! \x9A"
+                              "berschreiben?  (J/N)")) {
       AbandonDocumentTarget(*target);
       return false;
     }
@@ -464,7 +475,8 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
   auto& svc = services();
   const auto target = ResolveDocumentTarget(name, false);
   if (!target) return false;
-  if (settings().confirmRead && name.empty() && !foundation::AskYesNo("Datei lesen - Sind Sie sicher?")) return false;
+  if (settings().confirmRead && name.empty() && !foundation::AskYesNo("Datei lesen - Sind Sie sicher?"))
+    return false;
   if (!LockDocumentTarget(*target)) return false;
   auto fail = [&](int error) {
     ShowDocError(error);

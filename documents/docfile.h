@@ -20,7 +20,7 @@ inline const char kPrintCopyLock[] = "QOVDRUCK";
 inline const char kNoDisplayName[] = "        ";
 
 struct DocumentFileState {
-  ShortStr FileName;                     // the file being worked on
+  ShortStr FileName;                      // the file being worked on
   ShortStr DisplayName = kNoDisplayName;  // file name without directory and extension
   ShortStr DefaultSaveName;
   ShortStr LockedKey;  // the record lock held for the open document ("" when none)
@@ -41,7 +41,7 @@ struct DocumentTarget {
 };
 
 ShortStr QuotesDirectory();
-ShortStr RescueFileName();  // quotes directory + "RETTE" + station + ".QOV"
+ShortStr RescueFileName();                       // quotes directory + "RETTE" + station + ".QOV"
 ShortStr DocumentLockKey(const ShortStr& path);  // "QOV" + the lower-case name stem
 
 // Resolves a given name, or asks for one through the chooser or the file
@@ -74,6 +74,12 @@ bool WriteDocumentTo(const ShortStr& path, const ShortStr& displayName);
 bool WriteRecordFile(const ShortStr& path, const std::vector<DocumentFileRecord>& records);
 // After a failed write: error 11 (disk full) or 9, then the not-saved notice.
 void ReportFailedWrite(int ioCode);
+
+// The header record of a file of that many lines and positions.
+DocumentFileHeader MakeFileHeader(uint32_t lineCount, uint32_t positionCount);
+// The material nodes of a position that have a name, last node first,
+// numbered with the position's number in the file.
+void AddMaterialRecords(std::vector<DocumentFileRecord>& records, const PositionRecord& position, int number);
 
 // The records the save writes, in file order.
 std::vector<DocumentFileRecord> BuildDocumentRecords();

@@ -20,7 +20,9 @@ constexpr int kReadError = 100;
 constexpr std::size_t kReadChunk = 1024;
 constexpr int kFirstDocumentFont = 3;
 
-bool IsBlankText(const ShortStr& text) { return foundation::TrimBlanks(text).empty(); }
+bool IsBlankText(const ShortStr& text) {
+  return foundation::TrimBlanks(text).empty();
+}
 
 // The text of a text record, its length byte cut to the field.
 ShortStr RecordText(const DocumentFileRecord& raw, int& invalid) {
@@ -50,11 +52,17 @@ class RecordParser {
     if (IsLineKind(kind)) return TakeLine(raw);
     if (kind != kAttachedTextKind) lastLineTaken_ = false;
     switch (kind) {
-      case kAttachedTextKind: TakeAttachedText(raw); break;
-      case kPositionKind: return TakePosition(raw);
-      case kArticleKind: TakeArticle(raw); break;
+      case kAttachedTextKind:
+        TakeAttachedText(raw);
+        break;
+      case kPositionKind:
+        return TakePosition(raw);
+      case kArticleKind:
+        TakeArticle(raw);
+        break;
       case kGraphicReferenceKind:
-        if (!Is(ParseMode::kCombine)) staged_.graphicReferences.push_back(RecordText(raw, staged_.invalidEntries));
+        if (!Is(ParseMode::kCombine))
+          staged_.graphicReferences.push_back(RecordText(raw, staged_.invalidEntries));
         break;
       case kFontKind:
         if (!Is(ParseMode::kCombine)) TakeFont(raw);
@@ -68,7 +76,8 @@ class RecordParser {
       case kCostingGroupKind:
         if (Is(ParseMode::kDocument)) TakeCostingGroup(raw);
         break;
-      default: break;
+      default:
+        break;
     }
     return 0;
   }
@@ -112,7 +121,8 @@ class RecordParser {
     bool clamped = false;
     PositionRecord record = FromFileBody(As<PositionFileRecord>(raw).position, clamped);
     if (clamped) ++staged_.invalidEntries;
-    if (!Is(ParseMode::kMask) && !ConvertPositionMoney(record, how_.conversionState)) ++staged_.invalidEntries;
+    if (!Is(ParseMode::kMask) && !ConvertPositionMoney(record, how_.conversionState))
+      ++staged_.invalidEntries;
     staged_.positions.push_back(std::move(record));
     return 0;
   }
@@ -126,7 +136,8 @@ class RecordParser {
     }
     if (ClampLength(record.name)) ++staged_.invalidEntries;
     MaterialNode node{record.name, record.quantity, record.price};
-    if (!Is(ParseMode::kMask) && !ConvertArticleRecordMoney(node, how_.conversionState)) ++staged_.invalidEntries;
+    if (!Is(ParseMode::kMask) && !ConvertArticleRecordMoney(node, how_.conversionState))
+      ++staged_.invalidEntries;
     staged_.nodes.emplace_back(static_cast<int>(index), node);
   }
 
@@ -139,15 +150,15 @@ class RecordParser {
     }
     auto record = As<FontRecord>(raw);
     if (ClampLength(record.name)) ++staged_.invalidEntries;
-    staged_.fonts.emplace_back(
-        index, DocumentFont{record.color, record.height, record.name.str(), record.size, record.style,
-                            record.pixelsPerInch});
+    staged_.fonts.emplace_back(index, DocumentFont{record.color, record.height, record.name.str(),
+                                                   record.size, record.style, record.pixelsPerInch});
   }
 
   void TakeField(const DocumentFileRecord& raw) {
     auto record = As<FieldRecord>(raw);
     if (ClampLength(record.name)) ++staged_.invalidEntries;
-    if (record.line < 0 || record.line > store_.LineCapacity || record.column < 0 || record.column > kLineWidth) {
+    if (record.line < 0 || record.line > store_.LineCapacity || record.column < 0 ||
+        record.column > kLineWidth) {
       ++staged_.invalidEntries;
       return;
     }
@@ -212,6 +223,19 @@ int ParseDocumentRecords(DocumentRecordReader& reader, const ParseSettings& how,
   return RecordParser(how, staged).Parse(reader);
 }
 
+void StoreStagedContent(const StagedDocument& staged, int firstLine, int firstPosition) {
+  auto& store = lineStore();
+  for (std::size_t k = 0; k < staged.lines.size(); ++k) {
+    const int line = firstLine + static_cast<int>(k);
+    StoreLineText(line, staged.lines[k].text);
+    SetLineType(line, staged.lines[k].type);
+    store.AttachedLineData[line] = staged.lines[k].attached;
+  }
+  for (std::size_t k = 0; k < staged.positions.size(); ++k)
+    store.positions[firstPosition + k] = staged.positions[k];
+  AttachStagedNodes(staged);
+}
+
 void AttachStagedNodes(const StagedDocument& staged) {
   auto& store = lineStore();
   std::map<int, std::vector<MaterialNode>> gathered;
@@ -226,7 +250,9 @@ void AttachStagedNodes(const StagedDocument& staged) {
 
 void ReportInvalidEntries(const StagedDocument& staged) {
   if (staged.invalidEntries > 0)
-    foundation::ShowNotice("Achtung: Die Datei enthielt ung\x81ltige Eintr\x84ge, die \x81" "bergangen wurden!");
+    foundation::ShowNotice(
+        "Achtung: Die Datei enthielt ung\x81ltige Eintr\x84ge, die \x81"
+        "bergangen wurden!");
 }
 
 }  // namespace documents

@@ -59,8 +59,8 @@ struct StagedDocument {
 
 struct ParseSettings {
   ParseMode mode = ParseMode::kDocument;
-  int firstLine = 1;       // store line of the first line record
-  int firstPosition = 1;   // store position of the first position record
+  int firstLine = 1;      // store line of the first line record
+  int firstPosition = 1;  // store position of the first position record
   int conversionState = 0;
   bool extendedLayout = false;
 };
@@ -69,6 +69,10 @@ struct ParseSettings {
 // error code of a line or position overflow (50, 51), or -1 after a read
 // error (reader.ioCode()).
 int ParseDocumentRecords(DocumentRecordReader& reader, const ParseSettings& how, StagedDocument& staged);
+
+// Stores the staged lines from store line `firstLine` and the staged
+// positions from `firstPosition`, then attaches the material nodes.
+void StoreStagedContent(const StagedDocument& staged, int firstLine, int firstPosition);
 
 // Hands the staged material nodes to the store's position records: each
 // node goes to the head of its position's list, so the writer's reversed

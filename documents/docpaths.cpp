@@ -5,9 +5,13 @@
 
 namespace documents {
 
-ShortStr ResolveExistingPath(const ShortStr& path) { return path.empty() ? path : plat::ResolvePath(path); }
+ShortStr ResolveExistingPath(const ShortStr& path) {
+  return path.empty() ? path : plat::ResolvePath(path);
+}
 
-bool DocumentFileExists(const ShortStr& path) { return !path.empty() && plat::FileExists(ResolveExistingPath(path)); }
+bool DocumentFileExists(const ShortStr& path) {
+  return !path.empty() && plat::FileExists(ResolveExistingPath(path));
+}
 
 ShortStr DirectoryOf(const ShortStr& path) {
   ShortStr directory, name, extension;
@@ -15,7 +19,9 @@ ShortStr DirectoryOf(const ShortStr& path) {
   return directory;
 }
 
-ShortStr FileNameOf(const ShortStr& path) { return path.substr(DirectoryOf(path).size()); }
+ShortStr FileNameOf(const ShortStr& path) {
+  return path.substr(DirectoryOf(path).size());
+}
 
 ShortStr NameStem(const ShortStr& path) {
   ShortStr directory, name, extension;

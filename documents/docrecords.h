@@ -32,7 +32,9 @@ enum DocumentRecordKind : uint8_t {
   kCostingGroupKind = 210,
   kArticleKind = 255,
 };
-inline bool IsLineKind(int kind) { return kind <= kMaxLineKind || kind == kPictureLine; }
+inline bool IsLineKind(int kind) {
+  return kind <= kMaxLineKind || kind == kPictureLine;
+}
 
 inline const char kNormalSignature[] = "kelvo5.0";
 inline const char kExtendedSignature[] = "kelvo5.2";
@@ -164,6 +166,11 @@ static_assert(sizeof(CostingGroupRecord) == kDocumentRecordSize);
 static_assert(sizeof(ArticleRecord) == kDocumentRecordSize);
 static_assert(offsetof(ArticleRecord, price) == 26);
 static_assert(offsetof(ArticleRecord, position) == 32);
+
+// The header carries the position-recalculation flag, the currency and the VAT rate.
+inline bool HasExtensionMark(const DocumentFileHeader& header) {
+  return header.extensionMark[0] == kExtensionMark[0] && header.extensionMark[1] == kExtensionMark[1];
+}
 
 // Views of a raw record as one of the layouts above, and back.
 template <typename T>

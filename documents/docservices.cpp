@@ -33,9 +33,13 @@ DocumentServices& servicesStorage() {
 
 }  // namespace
 
-DocumentServices& services() { return servicesStorage(); }
+DocumentServices& services() {
+  return servicesStorage();
+}
 
-void ResetServices() { servicesStorage() = DefaultServices(); }
+void ResetServices() {
+  servicesStorage() = DefaultServices();
+}
 
 void EndProgramWith(const ShortStr& text) {
   foundation::ShowNotice(text);
@@ -73,7 +77,8 @@ void PlainDocumentGraphics::MarkLineGraphicUsed(const ShortStr& line) {
   const unsigned char slot = static_cast<unsigned char>(line[start + 1]);
   if (slot == 0 || slot >= kFirstRuleKind || slots_[slot].fileName.empty()) return;
   slots_[slot].inUse = true;
-  slots_[slot].reference = ShortStr(1, static_cast<char>(slot)) + static_cast<char>(start + 1) + slots_[slot].fileName;
+  slots_[slot].reference =
+      ShortStr(1, static_cast<char>(slot)) + static_cast<char>(start + 1) + slots_[slot].fileName;
 }
 
 std::vector<ShortStr> PlainDocumentGraphics::UsedGraphicReferences() const {

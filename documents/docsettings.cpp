@@ -9,8 +9,12 @@ DocumentSettings& storage() {
 }
 }  // namespace
 
-DocumentSettings& settings() { return storage(); }
+DocumentSettings& settings() {
+  return storage();
+}
 
-void ResetSettings() { storage() = DocumentSettings{}; }
+void ResetSettings() {
+  storage() = DocumentSettings{};
+}
 
 }  // namespace documents

@@ -19,11 +19,17 @@ namespace {
 
 int32_t sumLineNumber = 0;
 
-int RoundToInt(Extended x) { return static_cast<int>(std::lround(static_cast<double>(x))); }
+int RoundToInt(Extended x) {
+  return static_cast<int>(std::lround(static_cast<double>(x)));
+}
 
-bool IsNormalPositionType(int type) { return type == kLongPosition || type == kShortPosition; }
+bool IsNormalPositionType(int type) {
+  return type == kLongPosition || type == kShortPosition;
+}
 
-bool CountsInRunningTotal(int type) { return type == kSurchargeLine || IsNormalPositionType(type); }
+bool CountsInRunningTotal(int type) {
+  return type == kSurchargeLine || IsNormalPositionType(type);
+}
 
 // The sum of the totals of the nearest n normal positions above `line`.
 Extended LastPositionsTotal(int line, int n) {
@@ -43,9 +49,12 @@ Extended BracketSum(int line) {
   int depth = 1;
   for (int j = line - 1; j > 0 && depth > 0; --j) {
     const int type = LineTypeOf(j);
-    if (type == kCloseBracketLine) ++depth;
-    else if (type == kOpenBracketLine) --depth;
-    else if (CountsInRunningTotal(type)) sum += GetLineTotal(j);
+    if (type == kCloseBracketLine)
+      ++depth;
+    else if (type == kOpenBracketLine)
+      --depth;
+    else if (CountsInRunningTotal(type))
+      sum += GetLineTotal(j);
   }
   return sum;
 }
@@ -71,7 +80,9 @@ ShortStr NumberChars(const ShortStr& number, int first, int last) {
 
 }  // namespace
 
-int32_t& SumLineNumber() { return sumLineNumber; }
+int32_t& SumLineNumber() {
+  return sumLineNumber;
+}
 
 void WriteSumAmount(Extended x) {
   auto& store = lineStore();
@@ -108,7 +119,8 @@ void RecalcPercentPosition(int line) {
     const Extended quantity = GetLineQuantity(j);
     total += GetLineTotal(j) * p;
     ReadPositionRecord(k);
-    for (int m = 0; m < kPositionValueCount; ++m) sums[m] += store.CurrentPositionRecord.values[m].value() * quantity * p;
+    for (int m = 0; m < kPositionValueCount; ++m)
+      sums[m] += store.CurrentPositionRecord.values[m].value() * quantity * p;
     if (--n == 0) break;
   }
 
@@ -119,10 +131,12 @@ void RecalcPercentPosition(int line) {
     for (int m = kMaterialEk; m < kPositionValueCount; ++m) sums[m] = 0;
   } else if (mode == 'M') {
     total = sums[kMaterialVk];
-    for (int m : {kTimeMinutes, kLabourEk, kLabourVk, kSubcontractEk, kSubcontractVk, kEquipmentEk, kEquipmentVk})
+    for (int m :
+         {kTimeMinutes, kLabourEk, kLabourVk, kSubcontractEk, kSubcontractVk, kEquipmentEk, kEquipmentVk})
       sums[m] = 0;
   }
-  for (int m = 0; m < kPositionValueCount; ++m) store.CurrentPositionRecord.setValue(static_cast<PositionValue>(m), sums[m]);
+  for (int m = 0; m < kPositionValueCount; ++m)
+    store.CurrentPositionRecord.setValue(static_cast<PositionValue>(m), sums[m]);
   WritePositionRecord(k0);
   SetLineQuantity(line, 0, 1);
   SetLineUnitPrice(line, total);
@@ -157,7 +171,8 @@ bool RecalculateAllSums() {
       case kTextLine:
         if (LineText(line)[0] == 't') {
           ++compositionCount;
-          WriteSumAmount(compositionCount <= static_cast<int>(titleSums.size()) ? titleSums[compositionCount - 1] : 0);
+          WriteSumAmount(
+              compositionCount <= static_cast<int>(titleSums.size()) ? titleSums[compositionCount - 1] : 0);
         }
         break;
       case kTitleHead:
@@ -166,15 +181,27 @@ bool RecalculateAllSums() {
         break;
       case kTitleSum:
         WriteSumAmount(runningTotal - titleStart);
-        if (++titleCount <= kMaxTitleSums) titleSums.push_back(runningTotal - titleStart);
-        else foundation::ShowNotice("Zuviele Titel");
+        if (++titleCount <= kMaxTitleSums)
+          titleSums.push_back(runningTotal - titleStart);
+        else
+          foundation::ShowNotice("Zuviele Titel");
         break;
-      case kLosHead: losStart = runningTotal; break;
-      case kLosSum: WriteSumAmount(runningTotal - losStart); break;
-      case kAltTitleSum: WriteSumAmount(alternativeSum); break;
-      case kSumLine: WriteSumAmount(runningTotal); break;
+      case kLosHead:
+        losStart = runningTotal;
+        break;
+      case kLosSum:
+        WriteSumAmount(runningTotal - losStart);
+        break;
+      case kAltTitleSum:
+        WriteSumAmount(alternativeSum);
+        break;
+      case kSumLine:
+        WriteSumAmount(runningTotal);
+        break;
       case kAltLongPosition:
-      case kAltShortPosition: alternativeSum += GetLineTotal(line); break;
+      case kAltShortPosition:
+        alternativeSum += GetLineTotal(line);
+        break;
       case kVatLine: {
         const Extended vat = foundation::RoundCents(runningTotal * config.vatRate.value() * 0.01L);
         WriteSumAmount(vat);
@@ -190,8 +217,12 @@ bool RecalculateAllSums() {
         WriteSumAmount(runningTotal - foundation::RoundCents(runningTotal * rate * 0.001L));
         break;
       }
-      case kVatBreakdownLine: vatBreakdownLine = line; break;
-      case kCloseBracketLine: WriteSumAmount(BracketSum(line)); break;
+      case kVatBreakdownLine:
+        vatBreakdownLine = line;
+        break;
+      case kCloseBracketLine:
+        WriteSumAmount(BracketSum(line));
+        break;
       case kSurchargeLine:
       case kLongPosition:
       case kShortPosition:
@@ -199,7 +230,8 @@ bool RecalculateAllSums() {
         if (type == kSurchargeLine) RecomputePercentLine(line, runningTotal);
         runningTotal += GetLineTotal(line);
         break;
-      default: break;
+      default:
+        break;
     }
   }
   if (vatBreakdownLine > 0) costing::InsertVatBreakdown(vatBreakdownLine, true);

@@ -21,11 +21,17 @@ ViewGlobals& globals() {
 
 }  // namespace
 
-EditorState& editor() { return globals().editor; }
+EditorState& editor() {
+  return globals().editor;
+}
 
-void ResetEditorState() { globals().editor = EditorState{}; }
+void ResetEditorState() {
+  globals().editor = EditorState{};
+}
 
-DocumentView& documentView() { return *globals().view; }
+DocumentView& documentView() {
+  return *globals().view;
+}
 
 void SetDocumentView(std::shared_ptr<DocumentView> view) {
   globals().view = view ? std::move(view) : std::make_shared<DocumentView>();

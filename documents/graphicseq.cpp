@@ -17,9 +17,13 @@ ShortStr MakeRule(unsigned char code, int width) {
 }
 }  // namespace
 
-ShortStr MakeSingleRuleLine(int width) { return MakeRule(kSingleRuleCode, width); }
+ShortStr MakeSingleRuleLine(int width) {
+  return MakeRule(kSingleRuleCode, width);
+}
 
-ShortStr MakeDoubleRuleLine(int width) { return MakeRule(kDoubleRuleCode, width); }
+ShortStr MakeDoubleRuleLine(int width) {
+  return MakeRule(kDoubleRuleCode, width);
+}
 
 bool GraphicReferenceFits(const ShortStr& reference) {
   return static_cast<int>(reference.size()) <= kMaxGraphicReference;

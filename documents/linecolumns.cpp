@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "documents/linestore.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
-#include "documents/linestore.h"
 
 namespace documents {
 
@@ -17,7 +17,9 @@ const LineColumns kExtendedColumns{
     {2, 13}, {21, 30}, {17, 59}, {37, 46}, {48, 53}, {56, 65}, {68, 77}, {68, 77},
 };
 
-bool HasAsterisk(const ShortStr& s) { return s.find('*') != ShortStr::npos; }
+bool HasAsterisk(const ShortStr& s) {
+  return s.find('*') != ShortStr::npos;
+}
 
 // A number with two decimals, or asterisks with the point at the decimal
 // place when it lies outside [low, high].
@@ -32,7 +34,9 @@ const LineColumns& ColumnsFor(bool extendedLayout) {
   return extendedLayout ? kExtendedColumns : kNormalColumns;
 }
 
-ShortStr FormatFixed(Extended x, int width, int decimals) { return foundation::RealToStr(x, width, decimals); }
+ShortStr FormatFixed(Extended x, int width, int decimals) {
+  return foundation::RealToStr(x, width, decimals);
+}
 
 ShortStr ColumnText(const ShortStr& line, int first, int last) {
   if (last < first || first < 1) return {};
@@ -66,22 +70,32 @@ ShortStr QuantityField(Extended x, int decimals, bool extendedLayout) {
 }
 
 ShortStr UnitPriceField(Extended x, bool extendedLayout) {
-  return extendedLayout ? BoundedField(x, 10, -999999.99L, 9999999.99L) : BoundedField(x, 8, -9999.99L, 99999.99L);
+  return extendedLayout ? BoundedField(x, 10, -999999.99L, 9999999.99L)
+                        : BoundedField(x, 8, -9999.99L, 99999.99L);
 }
 
 ShortStr TotalField(Extended x, bool extendedLayout) {
   const int width = extendedLayout ? 10 : 9;
   if (x == kNoTotalMarker) return foundation::PadLeftBlanks("NEP", width);
-  return extendedLayout ? BoundedField(x, 10, -999999.99L, 9999999.99L) : BoundedField(x, 9, -99999.99L, 999999.99L);
+  return extendedLayout ? BoundedField(x, 10, -999999.99L, 9999999.99L)
+                        : BoundedField(x, 9, -99999.99L, 999999.99L);
 }
 
-ShortStr GrossPriceField(Extended x) { return BoundedField(x, 10, -999999.99L, 9999999.99L); }
+ShortStr GrossPriceField(Extended x) {
+  return BoundedField(x, 10, -999999.99L, 9999999.99L);
+}
 
-ShortStr DiscountPercentField(Extended x) { return BoundedField(x, 6, -99.99L, 999.99L); }
+ShortStr DiscountPercentField(Extended x) {
+  return BoundedField(x, 6, -99.99L, 999.99L);
+}
 
-bool AmountFits(Extended x) { return x <= 9999999.99L && x >= -999999.99L; }
+bool AmountFits(Extended x) {
+  return x <= 9999999.99L && x >= -999999.99L;
+}
 
-ShortStr AmountField(Extended x) { return BoundedField(x, 10, -999999.99L, 9999999.99L); }
+ShortStr AmountField(Extended x) {
+  return BoundedField(x, 10, -999999.99L, 9999999.99L);
+}
 
 Extended ReadQuantity(const ShortStr& line, bool extendedLayout, bool& overflow) {
   const ShortStr field = ColumnText(line, ColumnsFor(extendedLayout).quantity);
@@ -118,7 +132,9 @@ void WriteTotal(ShortStr& line, Extended x, bool extendedLayout) {
   PutColumns(line, ColumnsFor(extendedLayout).total.first, TotalField(x, extendedLayout));
 }
 
-void WriteAmount(ShortStr& line, Extended x) { PutColumns(line, kNormalColumns.amount.first, AmountField(x)); }
+void WriteAmount(ShortStr& line, Extended x) {
+  PutColumns(line, kNormalColumns.amount.first, AmountField(x));
+}
 
 Extended ComputePositionTotal(const ShortStr& line, int lineType, bool extendedLayout, bool unitPriceOnly,
                               bool& overflow) {

@@ -41,7 +41,9 @@ ShortStr FormatFixed(Extended x, int width, int decimals);
 
 // The characters of columns first..last (blanks where the text is shorter).
 ShortStr ColumnText(const ShortStr& line, int first, int last);
-inline ShortStr ColumnText(const ShortStr& line, ColumnRange r) { return ColumnText(line, r.first, r.last); }
+inline ShortStr ColumnText(const ShortStr& line, ColumnRange r) {
+  return ColumnText(line, r.first, r.last);
+}
 // Writes text over the line from column `first`, padding the line to 80
 // first; the result is cut at 80 characters.
 void PutColumns(ShortStr& line, int first, const ShortStr& text);

@@ -26,7 +26,9 @@ bool InStore(int i) {
   return i >= 1 && i < static_cast<int>(s.LineRecordTable.size());
 }
 
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) < 33; }
+bool IsBlankOrControl(char c) {
+  return static_cast<unsigned char>(c) < 33;
+}
 
 ShortStr TrimControl(const ShortStr& s) {
   std::size_t a = 0, b = s.size();
@@ -35,7 +37,9 @@ ShortStr TrimControl(const ShortStr& s) {
   return s.substr(a, b - a);
 }
 
-const LineColumns& Columns() { return ColumnsFor(storage().ExtendedLayout); }
+const LineColumns& Columns() {
+  return ColumnsFor(storage().ExtendedLayout);
+}
 
 // Reads line i into CurrentLine for i > 0; i = 0 keeps CurrentLine.
 void Load(int i) {
@@ -59,7 +63,9 @@ DocumentHeader InitialDocumentHeader() {
   return h;
 }
 
-PositionRecord InitialPositionRecord() { return PositionRecord{}; }
+PositionRecord InitialPositionRecord() {
+  return PositionRecord{};
+}
 
 void LineArray::Alloc(int count) {
   count_ = std::max(count, 0);
@@ -86,7 +92,9 @@ void LineArray::Free() {
   count_ = 0;
 }
 
-DocumentLineStore& lineStore() { return storage(); }
+DocumentLineStore& lineStore() {
+  return storage();
+}
 
 void AllocateLineStore(int lineCapacity, int positionCapacity) {
   auto& s = storage();
@@ -111,7 +119,9 @@ void AllocateLineStore(int lineCapacity, int positionCapacity) {
   s.LastPositionTotal = 0;
 }
 
-void ResetLineStore() { storage() = DocumentLineStore{}; }
+void ResetLineStore() {
+  storage() = DocumentLineStore{};
+}
 
 void ReadLine(int i) {
   auto& s = storage();
@@ -139,7 +149,9 @@ void StoreLineText(int i, const ShortStr& text) {
   if (InStore(i)) s.records.Put(s.LineRecordTable[i], PadLine(text));
 }
 
-int LineTypeOf(int i) { return InStore(i) ? storage().LineType[i] : int{kFreeLine}; }
+int LineTypeOf(int i) {
+  return InStore(i) ? storage().LineType[i] : int{kFreeLine};
+}
 
 void SetLineType(int i, int type) {
   if (InStore(i)) storage().LineType[i] = static_cast<uint8_t>(type);
@@ -157,9 +169,13 @@ void WritePositionRecord(int k) {
   s.positions[k] = s.CurrentPositionRecord;
 }
 
-bool IsPositionLine(int i) { return IsPositionType(LineTypeOf(i)); }
+bool IsPositionLine(int i) {
+  return IsPositionType(LineTypeOf(i));
+}
 
-bool IsAlternativePositionLine(int i) { return IsAlternativePositionType(LineTypeOf(i)); }
+bool IsAlternativePositionLine(int i) {
+  return IsAlternativePositionType(LineTypeOf(i));
+}
 
 int PositionIndexOfLine(int i) {
   const auto& s = storage();
@@ -214,7 +230,9 @@ int HighestUsedLine() {
   return 0;
 }
 
-int CountPositionLines(int lastLine) { return PositionIndexOfLine(lastLine); }
+int CountPositionLines(int lastLine) {
+  return PositionIndexOfLine(lastLine);
+}
 
 PositionLookup FindPositionByNumber(const ShortStr& text) {
   const auto& s = storage();
@@ -336,7 +354,9 @@ ShortStr FormatReal(Extended x, int width, int decimals) {
   return FormatFixed(x, width, decimals).substr(0, kLineWidth);
 }
 
-ShortStr FormatAmount(Extended x) { return foundation::TrimLeading(FormatFixed(x, 10, 2)); }
+ShortStr FormatAmount(Extended x) {
+  return foundation::TrimLeading(FormatFixed(x, 10, 2));
+}
 
 void RecalcPositionTotal(int i) {
   auto& s = storage();
@@ -353,8 +373,8 @@ void RecalcCurrentPositionTotal(bool redraw) {
   auto& ed = editor();
   const int line = ed.CursorLine;
   if (line < 1 || line > s.LineCapacity || !IsPositionLine(line)) return;
-  const Extended total =
-      ComputePositionTotal(s.CurrentLine, s.LineType[line], s.ExtendedLayout, s.UnitPriceOnly, s.AmountOverflow);
+  const Extended total = ComputePositionTotal(s.CurrentLine, s.LineType[line], s.ExtendedLayout,
+                                              s.UnitPriceOnly, s.AmountOverflow);
   s.LastPositionTotal = total;
   SetLineTotal(0, total);
   WriteLine(line);

@@ -64,9 +64,15 @@ enum LineTypeValue : uint8_t {
   kPictureLine = 150,
 };
 
-inline bool IsPositionType(int type) { return type == 6 || type == 9 || type == 10 || type == 11; }
-inline bool IsAlternativePositionType(int type) { return type == 6 || type == 11; }
-inline bool IsPositionHeadType(int type) { return type == kAltPositionHead || type == kPositionHead; }
+inline bool IsPositionType(int type) {
+  return type == 6 || type == 9 || type == 10 || type == 11;
+}
+inline bool IsAlternativePositionType(int type) {
+  return type == 6 || type == 11;
+}
+inline bool IsPositionHeadType(int type) {
+  return type == kAltPositionHead || type == kPositionHead;
+}
 
 // One node of a position's material list.
 struct MaterialNode {
@@ -158,10 +164,10 @@ struct DocumentLineStore {
   int32_t LineCapacity = kDefaultLineCapacity;
   int32_t PositionCapacity = kDefaultPositionCapacity;
   LineArray records;
-  std::vector<uint16_t> LineRecordTable;               // per line 0..LineCapacity + 2
-  std::vector<uint8_t> LineType;                       // per line 0..LineCapacity + 2
+  std::vector<uint16_t> LineRecordTable;                  // per line 0..LineCapacity + 2
+  std::vector<uint8_t> LineType;                          // per line 0..LineCapacity + 2
   std::vector<std::optional<ShortStr>> AttachedLineData;  // per line; the attached text
-  std::vector<PositionRecord> positions;               // 1..PositionCapacity (0 unused)
+  std::vector<PositionRecord> positions;                  // 1..PositionCapacity (0 unused)
   ShortStr CurrentLine = ShortStr(kLineWidth, ' ');
   PositionRecord CurrentPositionRecord;
   DocumentHeader header;
@@ -189,7 +195,7 @@ void PadCurrentLine();
 ShortStr LineText(int i);  // the stored text of line i, CurrentLine untouched
 // Stores a text (cut or padded to 80) as line i, CurrentLine untouched.
 void StoreLineText(int i, const ShortStr& text);
-int LineTypeOf(int i);     // 0 outside the store
+int LineTypeOf(int i);  // 0 outside the store
 void SetLineType(int i, int type);
 void ReadPositionRecord(int k);
 void WritePositionRecord(int k);

@@ -13,8 +13,8 @@
 namespace documents {
 
 const std::array<const char*, kNamedHeaderFields> kHeaderFieldNames = {
-    "DATUM",        "TSSTRASSE", "TSORT",     "TSTELEFON",    "DOKUMENTNUMMER", "BEZEICHNUNG",
-    "KUNDENADRESSE", "POSZEILE", "KUNDENNUMMER", "BETREFF",   "KOMMISSION",     "SACHBEARBEITER",
+    "DATUM",         "TSSTRASSE", "TSORT",        "TSTELEFON", "DOKUMENTNUMMER", "BEZEICHNUNG",
+    "KUNDENADRESSE", "POSZEILE",  "KUNDENNUMMER", "BETREFF",   "KOMMISSION",     "SACHBEARBEITER",
 };
 
 namespace {
@@ -29,7 +29,9 @@ MaskFieldGlobals& globals() {
   return g;
 }
 
-bool IsSet(const FieldPlace& p) { return p.line != 0; }
+bool IsSet(const FieldPlace& p) {
+  return p.line != 0;
+}
 
 // "[" + caption padded with blanks + "]", as wide as the own company's field
 // (at least the caption between brackets).
@@ -44,18 +46,33 @@ ShortStr CompanyPlaceholder(const ShortStr& caption, int ownCompanyLine) {
 
 ShortStr FieldPlaceholder(int slot) {
   switch (slot) {
-    case kDateField: return settings().fourDigitYear ? "[Datum   ]" : "[Datum ]";
-    case kCompanyStreetField: return CompanyPlaceholder("TS-Stra\xE1" "e", 3);
-    case kCompanyTownField: return CompanyPlaceholder("TS-Ort", 4);
-    case kCompanyPhoneField: return CompanyPlaceholder("TS-Telefon", 5);
-    case kDocumentNumberField: return "[Nummer]";
-    case kTitleField: return "[Bezeichnung       ]";
-    case kPositionHeadField: return "[Maskenende]";
-    case kCustomerNumberField: return "[Kun]";
-    case kSubjectField: return "[Betreff                               ]";
-    case kCommissionField: return "[Komm.   ]";
-    case kClerkField: return "[]";
-    default: return {};
+    case kDateField:
+      return settings().fourDigitYear ? "[Datum   ]" : "[Datum ]";
+    case kCompanyStreetField:
+      return CompanyPlaceholder(
+          "TS-Stra\xE1"
+          "e",
+          3);
+    case kCompanyTownField:
+      return CompanyPlaceholder("TS-Ort", 4);
+    case kCompanyPhoneField:
+      return CompanyPlaceholder("TS-Telefon", 5);
+    case kDocumentNumberField:
+      return "[Nummer]";
+    case kTitleField:
+      return "[Bezeichnung       ]";
+    case kPositionHeadField:
+      return "[Maskenende]";
+    case kCustomerNumberField:
+      return "[Kun]";
+    case kSubjectField:
+      return "[Betreff                               ]";
+    case kCommissionField:
+      return "[Komm.   ]";
+    case kClerkField:
+      return "[]";
+    default:
+      return {};
   }
 }
 
@@ -66,11 +83,17 @@ void PutInListing(std::vector<ShortStr>& lines, int line, int column, const Shor
 
 }  // namespace
 
-HeaderFieldTable& headerFields() { return globals().fields; }
+HeaderFieldTable& headerFields() {
+  return globals().fields;
+}
 
-TabStopTable& tabStops() { return globals().stops; }
+TabStopTable& tabStops() {
+  return globals().stops;
+}
 
-void ResetMaskFields() { globals() = MaskFieldGlobals{}; }
+void ResetMaskFields() {
+  globals() = MaskFieldGlobals{};
+}
 
 void RegisterMaskMarker(const MaskMarker& marker, bool& restart) {
   auto& g = globals();
@@ -106,7 +129,9 @@ MaskMarker GetJumpMarkInfo(int k) {
   return MaskMarker{kJumpMarkName, stops.entries[k - 1].line, stops.entries[k - 1].column};
 }
 
-bool HasHeaderField(int k) { return IsSet(globals().fields[k]); }
+bool HasHeaderField(int k) {
+  return IsSet(globals().fields[k]);
+}
 
 void RedrawHeaderField(int k) {
   const FieldPlace p = globals().fields[k];
@@ -184,7 +209,10 @@ std::vector<ShortStr> BuildMaskFieldListing(bool withJumpMarks) {
     const FieldPlace p = g.fields[k];
     if (!IsSet(p)) continue;
     if (k == kRecipientAddressField) {
-      static const char* const kAddressCaptions[] = {"[Anrede", "[Name", "[Titel", "[Stra\xE1" "e", "[PLZ/Ort"};
+      static const char* const kAddressCaptions[] = {"[Anrede", "[Name", "[Titel",
+                                                     "[Stra\xE1"
+                                                     "e",
+                                                     "[PLZ/Ort"};
       for (int r = 0; r < 5; ++r)
         PutInListing(lines, p.line + r, p.column, foundation::PadRightBlanks(kAddressCaptions[r], 39) + "]");
     } else {
@@ -192,7 +220,8 @@ std::vector<ShortStr> BuildMaskFieldListing(bool withJumpMarks) {
     }
   }
   if (withJumpMarks)
-    for (int k = 0; k < g.stops.count; ++k) PutInListing(lines, g.stops.entries[k].line, g.stops.entries[k].column, "#");
+    for (int k = 0; k < g.stops.count; ++k)
+      PutInListing(lines, g.stops.entries[k].line, g.stops.entries[k].column, "#");
   return lines;
 }
 

@@ -9,8 +9,8 @@
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
-#include "foundation/helpers.h"
 #include "foundation/daynumber.h"
+#include "foundation/helpers.h"
 
 namespace documents {
 
@@ -48,10 +48,17 @@ void ReadMaskLine(int line, ShortStr& text) {
     if (inSequence || b > kLastMarkerByte) continue;
     int covered = 1;
     switch (b) {
-      case 1: text[c - 1] = ' '; fields[kRecipientAddressField] = {line, c}; break;
-      case 2: covered = Insert(text, c, "ANGEBOT"); fields[kTitleField] = {line, c}; break;
+      case 1:
+        text[c - 1] = ' ';
+        fields[kRecipientAddressField] = {line, c};
+        break;
+      case 2:
+        covered = Insert(text, c, "ANGEBOT");
+        fields[kTitleField] = {line, c};
+        break;
       case 4:
-        covered = Insert(text, c, foundation::TodayAsText(settings().fourDigitYear ? "dd.mm.yyyy" : "dd.mm.yy"));
+        covered =
+            Insert(text, c, foundation::TodayAsText(settings().fourDigitYear ? "dd.mm.yyyy" : "dd.mm.yy"));
         fields[kDateField] = {line, c};
         break;
       case 11: {
@@ -66,15 +73,40 @@ void ReadMaskLine(int line, ShortStr& text) {
         fields[kDocumentNumberField] = {line, c};
         AddJumpMark(line, c - 1);
         break;
-      case 15: covered = Insert(text, c, own[3]); fields[kCompanyTownField] = {line, c}; break;
-      case 16: text[c - 1] = ' '; fields[kPositionHeadField] = {line, c}; break;
-      case 18: covered = Insert(text, c, own[2]); fields[kCompanyStreetField] = {line, c}; break;
-      case 20: covered = Insert(text, c, own[4]); fields[kCompanyPhoneField] = {line, c}; break;
-      case 22: text[c - 1] = ' '; fields[kClerkField] = {line, c + 1}; break;
-      case 23: text[c - 1] = ' '; fields[kSubjectField] = {line, c}; break;
-      case 24: text[c - 1] = ' '; AddJumpMark(line, c - 1); break;
-      case 26: text[c - 1] = ' '; fields[kCommissionField] = {line, c + 1}; break;
-      default: break;
+      case 15:
+        covered = Insert(text, c, own[3]);
+        fields[kCompanyTownField] = {line, c};
+        break;
+      case 16:
+        text[c - 1] = ' ';
+        fields[kPositionHeadField] = {line, c};
+        break;
+      case 18:
+        covered = Insert(text, c, own[2]);
+        fields[kCompanyStreetField] = {line, c};
+        break;
+      case 20:
+        covered = Insert(text, c, own[4]);
+        fields[kCompanyPhoneField] = {line, c};
+        break;
+      case 22:
+        text[c - 1] = ' ';
+        fields[kClerkField] = {line, c + 1};
+        break;
+      case 23:
+        text[c - 1] = ' ';
+        fields[kSubjectField] = {line, c};
+        break;
+      case 24:
+        text[c - 1] = ' ';
+        AddJumpMark(line, c - 1);
+        break;
+      case 26:
+        text[c - 1] = ' ';
+        fields[kCommissionField] = {line, c + 1};
+        break;
+      default:
+        break;
     }
     // Inserted texts are not scanned for markers.
     c += covered - 1;

@@ -63,7 +63,9 @@ bool AtomicFileWriter::WriteAt(int64_t offset, const void* data, std::size_t siz
   return true;
 }
 
-bool AtomicFileWriter::Append(const void* data, std::size_t size) { return WriteAt(end_, data, size); }
+bool AtomicFileWriter::Append(const void* data, std::size_t size) {
+  return WriteAt(end_, data, size);
+}
 
 bool AtomicFileWriter::Commit() {
   if (ioCode_ != 0) return false;
@@ -71,7 +73,8 @@ bool AtomicFileWriter::Commit() {
   if (!file_.close()) return Fail(file_.dosError());
   if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) return Fail(plat::DosIoCode(errno));
   committed_ = true;
-  if (const int err = SyncDirectory(DirectoryOfPath(targetPath_)); err != 0) return Fail(plat::DosIoCode(err));
+  if (const int err = SyncDirectory(DirectoryOfPath(targetPath_)); err != 0)
+    return Fail(plat::DosIoCode(err));
   return true;
 }
 

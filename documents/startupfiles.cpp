@@ -25,8 +25,8 @@ bool Halt(int code) {
 
 bool LoadDocumentCapacities() {
   std::string bytes;
-  if (!foundation::ReadSettingsBytes(ResolveExistingPath(foundation::config().pathTable[kNetworkUsersSlot] + "zeilen"),
-                                     bytes))
+  if (!foundation::ReadSettingsBytes(
+          ResolveExistingPath(foundation::config().pathTable[kNetworkUsersSlot] + "zeilen"), bytes))
     return Halt(foundation::IoResult());
   if (bytes.size() < 2) return Halt(foundation::kIoReadPastEnd);
   if (bytes.size() % 2 != 0) return Halt(foundation::kIoDataError);
@@ -47,7 +47,8 @@ bool LoadDocumentCapacities() {
 
 bool LoadOwnCompanyLines() {
   std::string bytes;
-  if (!foundation::ReadSettingsBytes(ResolveExistingPath(foundation::config().pathTable[kClientSlot] + "ts"), bytes))
+  if (!foundation::ReadSettingsBytes(ResolveExistingPath(foundation::config().pathTable[kClientSlot] + "ts"),
+                                     bytes))
     return Halt(foundation::IoResult());
   std::array<ShortStr, kOwnCompanyLines> lines{};
   std::size_t at = 0;

@@ -33,8 +33,10 @@ class SumsTest : public testing::DocumentTest {
   void Build(const std::vector<Row>& rows) {
     for (std::size_t k = 0; k < rows.size(); ++k) {
       const int line = static_cast<int>(k) + 1;
-      if (IsPositionType(rows[k].type)) SetPosition(line, std::to_string(line), 1, "Position", rows[k].price, rows[k].type);
-      else SetLine(line, rows[k].type, rows[k].text);
+      if (IsPositionType(rows[k].type))
+        SetPosition(line, std::to_string(line), 1, "Position", rows[k].price, rows[k].type);
+      else
+        SetLine(line, rows[k].type, rows[k].text);
     }
   }
   static ShortStr Amount(int line) { return ColumnText(LineText(line), 68, 77); }
@@ -43,26 +45,41 @@ class SumsTest : public testing::DocumentTest {
 TEST_F(SumsTest, DocumentsAndTheirComputedLines) {
   lineStore().header.cashDiscountPerMille = 20;
   const SumsCase cases[] = {
-      {"vat and sum", {{kShortPosition, 100}, {kShortPosition, 50}, {kVatLine}, {kSumLine}},
+      {"vat and sum",
+       {{kShortPosition, 100}, {kShortPosition, 50}, {kVatLine}, {kSumLine}},
        {{3, "     24.00"}, {4, "    174.00"}}},
       {"titles and composition",
-       {{kTitleHead}, {kShortPosition, 10}, {kShortPosition, 20}, {kTitleSum}, {kTitleHead}, {kShortPosition, 5},
-        {kTitleSum}, {kTextLine, 0, "t Titel 1"}, {kTextLine, 0, "t Titel 2"}},
+       {{kTitleHead},
+        {kShortPosition, 10},
+        {kShortPosition, 20},
+        {kTitleSum},
+        {kTitleHead},
+        {kShortPosition, 5},
+        {kTitleSum},
+        {kTextLine, 0, "t Titel 1"},
+        {kTextLine, 0, "t Titel 2"}},
        {{4, "     30.00"}, {7, "      5.00"}, {8, "     30.00"}, {9, "      5.00"}}},
-      {"surcharge on the running total", {{kShortPosition, 200}, {kSurchargeLine, 0, PercentText("10")}, {kSumLine}},
+      {"surcharge on the running total",
+       {{kShortPosition, 200}, {kSurchargeLine, 0, PercentText("10")}, {kSumLine}},
        {{2, "     20.00"}, {3, "    220.00"}}},
       {"surcharge on the last position",
        {{kShortPosition, 100}, {kShortPosition, 200}, {kSurchargeLine, 0, PercentText("10", "  1")}},
        {{3, "     20.00"}}},
       {"absolute surcharge keeps its amount",
-       {{kShortPosition, 100}, {kSurchargeLine, 0, PadLine("") .substr(0, 67) + "     12.34"}, {kSumLine}},
+       {{kShortPosition, 100}, {kSurchargeLine, 0, PadLine("").substr(0, 67) + "     12.34"}, {kSumLine}},
        {{2, "     12.34"}, {3, "    112.34"}}},
-      {"alternative positions", {{kTitleHead}, {kShortPosition, 10}, {kAltShortPosition, 40}, {kAltTitleSum}, {kTitleSum}},
+      {"alternative positions",
+       {{kTitleHead}, {kShortPosition, 10}, {kAltShortPosition, 40}, {kAltTitleSum}, {kTitleSum}},
        {{4, "     40.00"}, {5, "     10.00"}}},
-      {"brackets", {{kOpenBracketLine}, {kShortPosition, 10}, {kShortPosition, 5}, {kCloseBracketLine}, {kSumLine}},
+      {"brackets",
+       {{kOpenBracketLine}, {kShortPosition, 10}, {kShortPosition, 5}, {kCloseBracketLine}, {kSumLine}},
        {{4, "     15.00"}, {5, "     15.00"}}},
       {"nested brackets",
-       {{kOpenBracketLine}, {kShortPosition, 1}, {kOpenBracketLine}, {kShortPosition, 2}, {kCloseBracketLine},
+       {{kOpenBracketLine},
+        {kShortPosition, 1},
+        {kOpenBracketLine},
+        {kShortPosition, 2},
+        {kCloseBracketLine},
         {kCloseBracketLine}},
        {{5, "      2.00"}, {6, "      3.00"}}},
       {"los", {{kShortPosition, 3}, {kLosHead}, {kShortPosition, 7}, {kLosSum}}, {{4, "      7.00"}}},
@@ -74,7 +91,8 @@ TEST_F(SumsTest, DocumentsAndTheirComputedLines) {
     lineStore().header.cashDiscountPerMille = 20;
     Build(c.rows);
     EXPECT_TRUE(RecalculateAllSums()) << c.name;
-    for (const auto& [line, amount] : c.amounts) EXPECT_EQ(Amount(line), amount) << c.name << " line " << line;
+    for (const auto& [line, amount] : c.amounts)
+      EXPECT_EQ(Amount(line), amount) << c.name << " line " << line;
   }
   EXPECT_EQ(boxes_.count(), 0u);
 }

@@ -255,7 +255,8 @@ TEST_F(LineStoreTest, OutOfRangeIndexesAreIgnored) {
 
 TEST_F(LineStoreTest, PositionRecordsCarryTheirOwnMaterialLists) {
   auto& store = lineStore();
-  store.CurrentPositionRecord.materials.push_back(MaterialNode{ShortString<18>("NYM 3x1,5"), Real48(10.0L), Real48(0.5L)});
+  store.CurrentPositionRecord.materials.push_back(
+      MaterialNode{ShortString<18>("NYM 3x1,5"), Real48(10.0L), Real48(0.5L)});
   WritePositionRecord(3);
   store.CurrentPositionRecord.materials.clear();
   WritePositionRecord(4);
