@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 
 #include "platform/paths.h"
@@ -139,6 +140,53 @@ bool File::writeAt(int64_t offset, const void* buf, std::size_t n) {
   }
   error_ = 0;
   return true;
+}
+
+int64_t File::readUpTo(int64_t offset, void* buf, std::size_t n) {
+  lastRead_ = 0;
+  if (fd_ < 0) return fail(EBADF), -1;
+  auto* p = static_cast<char*>(buf);
+  while (lastRead_ < n) {
+    const ssize_t r = ::pread(fd_, p + lastRead_, n - lastRead_, offset + static_cast<int64_t>(lastRead_));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno), -1;
+    }
+    if (r == 0) break;
+    lastRead_ += static_cast<std::size_t>(r);
+  }
+  error_ = 0;
+  return static_cast<int64_t>(lastRead_);
+}
+
+bool File::identity(FileIdentity& id) {
+  struct stat st{};
+  if (fd_ < 0) return fail(EBADF);
+  if (::fstat(fd_, &st) != 0) return fail(errno);
+  id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return true;
+}
+
+bool PathIdentity(const std::string& path, FileIdentity& id, int* err) {
+  struct stat st{};
+  if (::stat(ResolvePath(path).c_str(), &st) != 0) {
+    if (err) *err = errno;
+    return false;
+  }
+  id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return true;
+}
+
+bool RemoveFile(const std::string& path, int* err) {
+  if (::unlink(ResolvePath(path).c_str()) == 0) return true;
+  if (err) *err = errno;
+  return false;
+}
+
+bool RenameFile(const std::string& from, const std::string& to, int* err) {
+  if (::rename(ResolvePath(from).c_str(), ResolvePath(to).c_str()) == 0) return true;
+  if (err) *err = errno;
+  return false;
 }
 
 int64_t File::size() {

@@ -17,6 +17,13 @@ int DosIoCode(int err);
 
 enum class OpenMode { Read, ReadWrite };
 
+// Which file a handle or a path refers to, to tell a file from one that has
+// replaced it under the same name.
+struct FileIdentity {
+  uint64_t device = 0, inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 class File {
  public:
   File() = default;
@@ -49,12 +56,17 @@ class File {
   // is then EIO for a short read, 0 for a clean end of file; see lastRead()).
   bool readAt(int64_t offset, void* buf, std::size_t n);
   std::size_t lastRead() const { return lastRead_; }
+  // Reads up to n bytes at offset, fewer only at the end of the file; the
+  // count read, or -1 on error (error() set).
+  int64_t readUpTo(int64_t offset, void* buf, std::size_t n);
   // Writes exactly n bytes at offset; a short write sets ENOSPC.
   bool writeAt(int64_t offset, const void* buf, std::size_t n);
   int64_t size();
   bool truncate(int64_t length);
   bool flush();  // fdatasync
   bool close();  // checked close
+  // Device and inode of the open file.
+  bool identity(FileIdentity& id);
 
  private:
   bool fail(int err);
@@ -64,6 +76,13 @@ class File {
   std::size_t lastRead_ = 0;
   std::string path_;
 };
+
+// The identity of the file the path names now; false (errno in *err) when
+// there is none.
+bool PathIdentity(const std::string& path, FileIdentity& id, int* err = nullptr);
+// Deletes and renames files (paths as for File::open); false with errno in *err.
+bool RemoveFile(const std::string& path, int* err = nullptr);
+bool RenameFile(const std::string& from, const std::string& to, int* err = nullptr);
 
 // Byte-range locks on an open file description (OFD locks): they belong to
 // the open file, not the process, so closing another handle of the same file

@@ -1,0 +1,329 @@
+#pragma once
+// The ISAM record-file engine under every master and business file. A file
+// set is a data file of fixed-length records (.DAT), an index file of up to
+// ten B-trees of short-string keys (.IX) and a network file (.DIA) whose bytes
+// are the targets of region locks and which tells each station what other
+// stations changed. Every call leaves the engine status (an OK flag and an
+// error code); callers test it after each call.
+//
+// The program reaches the engine through the retry layer (isamretry.h); the
+// rebuild tools and the network start-up use the engine directly.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/shortstr.h"
+#include "platform/file.h"
+
+namespace foundation {
+
+using IsamErrorCode = int32_t;
+using IsamRef = int32_t;  // a record reference: slot number >= 1
+
+inline constexpr int kIsamMaxKeys = 10;
+inline constexpr int kIsamMaxKeyLength = 30;
+inline constexpr int kIsamItemsPerPage = 62;
+inline constexpr int kIsamMinRecordLength = 21;
+inline constexpr int kIsamDefaultPageBuffers = 30;
+inline constexpr int kIsamMinPageBuffers = 8;
+inline constexpr int kIsamStationRows = 250;  // station rows of the lock method, or 150
+inline constexpr uint32_t kIsamFileBlockTag = 0x11195851;
+
+// Error codes of the engine and of the layers directly on it.
+enum : IsamErrorCode {
+  kIsamOk = 0,
+  kIsamPathNotFound = 9900,
+  kIsamTooManyOpenFiles = 9901,
+  kIsamFileNotFound = 9903,
+  kIsamInvalidHandle = 9904,
+  kIsamAccessDenied = 9908,
+  kIsamTooFewBuffers = 10000,
+  kIsamSaveAddRecordFailed = 10001,
+  kIsamSaveDeleteRecordFailed = 10002,
+  kIsamSaveAddKeyFailed = 10003,
+  kIsamSaveDeleteKeyFailed = 10004,
+  kIsamDamaged = 10010,  // index damaged, or the set was not closed properly
+  kIsamRecordTooShort = 10020,
+  kIsamNoMemoryForKeys = 10030,
+  kIsamTooManyKeys = 10050,
+  kIsamBadKeyLength = 10055,
+  kIsamTooManyKeysInHeader = 10060,
+  kIsamReadOnly = 10065,
+  kIsamShortRead = 10070,
+  kIsamShortWrite = 10075,
+  kIsamNotOpen = 10080,
+  kIsamNoMemoryAtCreate = 10090,
+  kIsamNoMemoryAtOpen = 10100,
+  kIsamIndexOpen = 10110,
+  kIsamPageSizeNotWhole = 10120,
+  kIsamDerivedKeyLength = 10121,
+  kIsamTooManyItems = 10122,
+  kIsamKeyTooLong = 10125,
+  kIsamBadReference = 10130,
+  kIsamReferenceOutside = 10135,
+  kIsamOsFailure = 10140,
+  kIsamCloseFailed = 10160,
+  kIsamBadKeyNumber = 10164,
+  kIsamFreeChainDamaged = 10170,
+  kIsamTooFewHandles = 10192,
+  kIsamKeyNotFound = 10200,
+  kIsamNoKeyAtOrAbove = 10210,
+  kIsamDataFileMismatch = 10215,  // the rebuild's check of a data file against its header
+  kIsamDeleteKeyMissing = 10220,
+  kIsamKeyExists = 10230,
+  kIsamNoNextKey = 10250,
+  kIsamPositionLostNext = 10255,
+  kIsamNoPrevKey = 10260,
+  kIsamPositionLostPrev = 10265,
+  kIsamDirectionZero = 10270,
+  kIsamNoFreeStation = 10303,
+  kIsamStationLogNotOpened = 10305,
+  kIsamLockMethodRefused = 10310,
+  kIsamLockMethodShutdown = 10315,
+  kIsamUnlockAtClose = 10322,
+  kIsamRecordLockAtClose = 10323,
+  kIsamWriteLockNotObtained = 10330,
+  kIsamReadLockNotObtained = 10332,
+  kIsamUnlockFailed = 10340,
+  kIsamTempLockRelease = 10341,
+  kIsamGateRelease = 10342,
+  kIsamRecordLockRelease = 10345,
+  kIsamLockedByOther = 10355,
+  kIsamNoMemoryForNetBlock = 10356,
+  kIsamRegionLocksUnsupported = 10360,
+  kIsamOsFailureShared = 10397,
+  kIsamNoWriteLock = 10398,
+  kIsamHeaderReread = 10399,
+  kIsamNetFileRepair = 10430,
+  kIsamNetFileMissingReadOnly = 10440,
+  kIsamNotAFileBlock = 10445,
+  kIsamReentered = 10446,
+  kIsamAlreadyStarted = 10450,
+  kIsamTooFewBuffersAsked = 10451,
+  kIsamNotStarted = 10455,
+};
+
+// The classes callers test: 0 none, 1 not found or end of index, 2 conflict
+// or refusal (may succeed later), 3 severe failure in save mode, 4 severe.
+enum class IsamErrorClass : int { None = 0, NotFound = 1, Conflict = 2, SaveMode = 3, Severe = 4 };
+IsamErrorClass IsamErrorClassOf(IsamErrorCode code);
+// The German text of a code, as the database exception shows it.
+ShortStr IsamErrorText(IsamErrorCode code);
+
+// The engine status, process-wide; every public operation resets it first.
+struct IsamStatus {
+  bool ok = true;
+  IsamErrorCode code = kIsamOk;
+  uint16_t osError = 0;      // first operating-system error of the operation (DOS code)
+  uint16_t osOperation = 0;  // its operation code: 0x3F00 read, 0x4000 write, 0x5C00 lock, ...
+
+  void reset() { *this = IsamStatus{}; }
+  void fail(IsamErrorCode c) {
+    ok = false;
+    code = c;
+  }
+};
+IsamStatus& isamStatus();
+inline bool IsamOK() {
+  return isamStatus().ok;
+}
+inline IsamErrorCode IsamError() {
+  return isamStatus().code;
+}
+// The class of the current error code (0..4).
+inline int ClassifyIsamError() {
+  return static_cast<int>(IsamErrorClassOf(isamStatus().code));
+}
+
+// Key table given at creation: per key its length (1..30) and whether
+// duplicates are allowed; 20 bytes as stored by the callers.
+#pragma pack(push, 1)
+struct IsamKeyDesc {
+  uint8_t length = 0;
+  uint8_t duplicates = 0;
+};
+#pragma pack(pop)
+using IsamKeyTable = std::array<IsamKeyDesc, kIsamMaxKeys>;
+static_assert(sizeof(IsamKeyTable) == 20);
+
+// Slot 0 of a data file. Little-endian, as on disk.
+#pragma pack(push, 1)
+struct IsamDataHeader {
+  int32_t firstFree = -1;  // head of the chain of deleted slots, -1 when empty
+  int32_t freeCount = 0;   // slots on that chain
+  int32_t slotsUsed = 0;   // slots handed out: the highest record reference
+  int32_t recordLength = 0;
+  int32_t keyCount = 0;      // readers take the low byte
+  uint8_t updateMarker = 0;  // 1 while changes are not yet written back
+};
+// Row 0 of an index file holds one of these per key, at the key's area offset.
+struct IsamKeyHeader {
+  int32_t firstFree = -1;  // head of the chain of free pages, -1 when none
+  int32_t freeCount = 0;
+  int32_t pagesUsed = 0;  // pages handed out: the highest page number
+  int32_t pageSize = 0;
+  int32_t root = 0;  // 0 for an empty tree
+  uint8_t duplicates = 0;
+  uint8_t reserved = 0;
+  int32_t keyCount = 0;                       // keys stored in this index
+  uint16_t itemsPerPage = kIsamItemsPerPage;  // a stored 0 reads as 62
+};
+#pragma pack(pop)
+static_assert(sizeof(IsamDataHeader) == 21);
+static_assert(sizeof(IsamKeyHeader) == 28);
+
+// Page size of a key of that length: (length + 9) * 62 + 6 bytes.
+constexpr int IsamPageSize(int keyLength, int itemsPerPage = kIsamItemsPerPage) {
+  return (keyLength + 9) * itemsPerPage + 6;
+}
+
+// The files of a set named `setName`: leading and trailing blanks dropped; a
+// ';' separates the data part from the index part; the extension is forced
+// (DAT, IX, DIA and SAV, or EAT, EIX, EIA and EAV with euro names).
+struct IsamFileNames {
+  std::string data, index, network, backup;
+};
+IsamFileNames IsamSetFileNames(std::string_view setName);
+// Replaces everything from the '.' after the last path separator by '.' plus
+// the extension, or appends it.
+std::string IsamForceExtension(std::string_view name, std::string_view extension);
+
+// Engine settings, set before the engine starts (start-up configuration and
+// network start-up) and read by it.
+struct IsamLockTiming {
+  int stepMs = 64;         // wait between two attempts at a region
+  int rowLimitMs = 768;    // own station row (read lock): 12 attempts
+  int fileLimitMs = 3072;  // all rows (write lock) and the open gate: 48 attempts
+};
+struct IsamEngineSettings {
+  bool euroNames = false;               // option 54: extensions EAT/EIX/EIA/EAV
+  bool wholeFileReadLock = false;       // option 53: every read locks its whole file
+  int stationCount = kIsamStationRows;  // station rows of a new network file (250 or 150)
+  uint16_t stationNumber = 0;           // this station's row with region locks
+  IsamLockTiming timing;
+};
+IsamEngineSettings& isamSettings();
+
+// An open file set, owned by the engine; callers hold a pointer to it.
+struct IsamFileBlock;
+
+// Called with a record around every read and write: direction 0 before a
+// write (the hook may change the bytes written), 1 after a read or write.
+using IsamRecordHook = void (*)(void* record, int length, int direction, intptr_t value);
+
+namespace isam {
+
+// Lock-method types of the engine start.
+inline constexpr int kNoLockMethod = 0;
+inline constexpr int kRegionLocks = 2;
+
+// Starts the engine with a lock method and `pageBuffers` page buffers (>= 8);
+// returns the number of buffers obtained.
+int StartEngine(int lockMethodType, int pageBuffers);
+// Closes every set still open and stops the engine.
+void StopEngine();
+bool EngineStarted();
+int LockMethodType();
+
+void CreateSet(std::string_view name, int recordLength, int keyCount, const IsamKeyTable& keys);
+// Deletes the index, network and data files; refused (10355) while any
+// station has the set open.
+void DeleteSet(std::string_view name);
+
+struct OpenOptions {
+  bool readOnly = false;
+  bool allReadOnly = false;  // implies readOnly; holds no locks at all
+  bool save = false;
+  bool network = true;  // with a network block and the lock protocol
+  // Opens a set whose update marker is set (for the rebuild); a clean close
+  // or unlock clears the marker.
+  bool acceptUpdateMarker = false;
+};
+IsamFileBlock* OpenSet(std::string_view name, const OpenOptions& options = {});
+inline IsamFileBlock* OpenSet(std::string_view name, bool readOnly, bool allReadOnly, bool save,
+                              bool network) {
+  return OpenSet(name, OpenOptions{readOnly, allReadOnly, save, network});
+}
+// Closes the set; fb is cleared unless the close is to be repeated (10322).
+void CloseSet(IsamFileBlock*& fb);
+
+// Network locking: any number of readers or one writer per set.
+void ReadLock(IsamFileBlock* fb);
+void WriteLock(IsamFileBlock* fb);
+void Unlock(IsamFileBlock* fb);
+
+// Records.
+void GetRecord(IsamFileBlock* fb, IsamRef ref, void* buffer);
+void PutRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer);
+IsamRef AddRecord(IsamFileBlock* fb, const void* buffer);
+void DeleteRecord(IsamFileBlock* fb, IsamRef ref);
+
+// Keys (key numbers 1..n).
+void AddKey(IsamFileBlock* fb, int keyNr, IsamRef ref, std::string_view key);
+void DeleteKey(IsamFileBlock* fb, int keyNr, IsamRef ref, std::string_view key);
+// The reference of the key (the first of equal keys with duplicates); 10200.
+IsamRef FindKey(IsamFileBlock* fb, int keyNr, std::string_view key);
+// The first key at or above `key`; 10210 when there is none.
+void SearchKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key);
+// Exactly key and ref, else the next (direction > 0) or previous (< 0) one.
+void FindKeyDirection(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key, int direction);
+bool KeyExists(IsamFileBlock* fb, int keyNr, std::string_view key, IsamRef ref);
+void NextKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key);
+void PrevKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key);
+void ClearKey(IsamFileBlock* fb, int keyNr);
+int32_t UsedKeys(IsamFileBlock* fb, int keyNr);
+
+int32_t FileLength(IsamFileBlock* fb);  // slots handed out + 1
+int32_t RecordLength(IsamFileBlock* fb);
+int KeyCount(IsamFileBlock* fb);
+// Writes back what is buffered (with the write lock, if networked) and
+// flushes the files to disk.
+void Flush(IsamFileBlock* fb);
+
+void SetRecordHook(IsamFileBlock* fb, IsamRecordHook hook, intptr_t value, bool suppressAfterWrite);
+// Next and Previous re-find their place after another station changed the
+// index (on for every set opened); without it they fail with 10255/10265.
+void SetAutoReposition(IsamFileBlock* fb, int keyNr, bool on);
+
+// For the rebuild tools.
+// Appends `count` records in one write after the last slot handed out; the
+// first new reference, 0 on failure. Needs the write lock like AddRecord.
+IsamRef AppendRecords(IsamFileBlock* fb, const void* records, int count);
+// Creates an empty index file for the set (replacing the old one); the data
+// file is left alone. Needs exclusive access like CreateSet.
+void CreateIndexFile(std::string_view name, int keyCount, const IsamKeyTable& keys);
+// Leaves the update marker on disk at 1 whatever happens until the close, so
+// the set is offered for rebuild (an index pass that failed).
+void MarkDamaged(IsamFileBlock* fb);
+// Sets or clears the update marker in the data file of a set that is not open.
+void WriteUpdateMarker(std::string_view name, bool set);
+
+}  // namespace isam
+
+// Exclusive access to a set, proved by an exclusive lock on the sentinel byte
+// of its network file that every open fileblock holds shared. While held, no
+// other station can open the set (10355), and this process may create,
+// delete, rename and rebuild its files and open it itself.
+class IsamExclusiveClaim {
+ public:
+  IsamExclusiveClaim() = default;
+  ~IsamExclusiveClaim() { release(); }
+  IsamExclusiveClaim(const IsamExclusiveClaim&) = delete;
+  IsamExclusiveClaim& operator=(const IsamExclusiveClaim&) = delete;
+
+  // False with the status 10355 when another fileblock has the set open, or
+  // with the code of a failed file operation.
+  bool acquire(std::string_view setName);
+  void release();
+  bool held() const { return file_.isOpen(); }
+
+ private:
+  plat::File file_;
+  plat::FileIdentity identity_;
+  bool registered_ = false;  // false inside a claim this process already holds
+  friend struct IsamClaims;
+};
+
+}  // namespace foundation

@@ -1,0 +1,807 @@
+// The public operations of the engine: start and stop, create, delete, open
+// and close of sets, records, keys, and the entry guard around each call.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <new>
+
+#include "foundation/isamintern.h"
+
+namespace foundation {
+
+using namespace isam::detail;
+
+// The exclusive claims this process holds, by network-file identity.
+struct IsamClaims {
+  static std::vector<IsamExclusiveClaim*>& list() {
+    static std::vector<IsamExclusiveClaim*> claims;
+    return claims;
+  }
+  static bool has(const plat::FileIdentity& id) {
+    return std::any_of(list().begin(), list().end(),
+                       [&](const IsamExclusiveClaim* c) { return c->identity_ == id; });
+  }
+  // A new set's network file is a single 0 byte.
+  static bool resetNetworkFile(IsamExclusiveClaim& claim) {
+    const uint8_t zero = 0;
+    if (claim.file_.truncate(0) && claim.file_.writeAt(0, &zero, 1)) return true;
+    FailOs(claim.file_.error(), kOpWrite);
+    return false;
+  }
+};
+
+namespace isam::detail {
+
+Engine& engine() {
+  static Engine e;
+  return e;
+}
+
+bool ClaimedByThisProcess(const plat::FileIdentity& id) {
+  return IsamClaims::has(id);
+}
+
+}  // namespace isam::detail
+
+bool IsamExclusiveClaim::acquire(std::string_view setName) {
+  release();
+  const std::string network = IsamSetFileNames(setName).network;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (!file_.createOrOpenExisting(network)) {
+      FailOpen(file_.error(), kOpOpenReadWriteExclusive, network);
+      return false;
+    }
+    const uint8_t zero = 0;
+    if (file_.created() && !file_.writeAt(0, &zero, 1)) {
+      FailOs(file_.error(), kOpWrite);
+      file_.close();
+      return false;
+    }
+    if (!file_.identity(identity_)) {
+      FailOs(file_.error(), kOpAttributes);
+      file_.close();
+      return false;
+    }
+    if (IsamClaims::has(identity_)) return true;  // inside a claim of this process
+    int err = 0;
+    if (!plat::TryLockRegion(file_, kSentinelOffset, 1, plat::LockKind::Exclusive, &err)) {
+      file_.close();
+      if (err == EAGAIN) {
+        Fail(kIsamLockedByOther);
+      } else {
+        FailOs(err, kOpLock);
+      }
+      return false;
+    }
+    plat::FileIdentity now;
+    if (plat::PathIdentity(file_.path(), now) && now == identity_) {
+      registered_ = true;
+      IsamClaims::list().push_back(this);
+      return true;
+    }
+    file_.close();  // the file was replaced meanwhile
+  }
+  Fail(kIsamLockedByOther);
+  return false;
+}
+
+void IsamExclusiveClaim::release() {
+  if (!file_.isOpen()) return;
+  if (registered_) {
+    // This process's own fileblocks of the set take their shared sentinel
+    // before the claim goes, so no other station slips in between.
+    plat::TryLockRegion(file_, kSentinelOffset, 1, plat::LockKind::Shared);
+    for (const auto& fb : engine().openList) {
+      if (!fb->holdsSentinel && fb->network.isOpen() && fb->networkIdentity == identity_) {
+        fb->holdsSentinel = plat::TryLockRegion(fb->network, kSentinelOffset, 1, plat::LockKind::Shared);
+      }
+    }
+    auto& claims = IsamClaims::list();
+    claims.erase(std::remove(claims.begin(), claims.end(), this), claims.end());
+    registered_ = false;
+  }
+  file_.close();
+}
+
+namespace isam {
+
+namespace {
+
+// Status reset, engine started, no re-entry.
+class EngineEntry {
+ public:
+  EngineEntry() {
+    isamStatus().reset();
+    Engine& e = engine();
+    if (!e.initialised) {
+      Fail(kIsamNotStarted);
+    } else if (e.entered) {
+      Fail(kIsamReentered);
+    } else {
+      e.entered = true;
+      owns_ = true;
+    }
+  }
+  ~EngineEntry() {
+    if (owns_) engine().entered = false;
+  }
+  EngineEntry(const EngineEntry&) = delete;
+  EngineEntry& operator=(const EngineEntry&) = delete;
+  explicit operator bool() const { return owns_; }
+
+ private:
+  bool owns_ = false;
+};
+
+bool IsOpen(const IsamFileBlock* fb) {
+  if (fb == nullptr) return false;
+  const auto& list = engine().openList;
+  return std::any_of(list.begin(), list.end(), [fb](const auto& p) { return p.get() == fb; }) &&
+         fb->tag == kIsamFileBlockTag;
+}
+
+enum GuardOption : unsigned {
+  kWrite = 1,           // refused on a read-only set
+  kNeedsWriteLock = 2,  // a networked set must hold the write lock
+  kKeyNumber = 4,       // key number 1..n
+  kReread = 8,          // headers another station changed are re-read first
+  kKeepOsCode = 16,     // lock operations report operating-system failures as they are
+};
+
+// Around every public operation on an open set.
+class Guard {
+ public:
+  Guard(IsamFileBlock* fb, unsigned options, int keyNr = 0) : fb_(fb), options_(options) {
+    if (!entry_) return;
+    if (!IsOpen(fb)) {
+      Fail(kIsamNotAFileBlock);
+      return;
+    }
+    valid_ = true;
+    if ((options & kWrite) && fb->readOnly) {
+      Fail(kIsamReadOnly);
+    } else if ((options & kNeedsWriteLock) && fb->net && !fb->net->writeLock) {
+      Fail(kIsamNoWriteLock);
+    } else if ((options & kWrite) && fb->damaged) {
+      Fail(kIsamDamaged);
+    } else if ((options & kKeyNumber) && (keyNr < 1 || keyNr > fb->keys)) {
+      Fail(kIsamBadKeyNumber);
+    } else {
+      const bool reread = (options & kReread) && fb->net && !fb->net->readLock && !fb->net->writeLock &&
+                          !fb->net->allReadOnly;
+      ready_ = !reread || NetReadLock(fb, true);
+    }
+  }
+  ~Guard() {
+    if (!valid_) return;
+    IsamStatus& s = isamStatus();
+    if (!s.ok && s.code == kIsamOsFailure && !(options_ & kKeepOsCode) && (fb_->readOnly || fb_->net)) {
+      s.code = kIsamOsFailureShared;
+    }
+    if (fb_->net && fb_->net->tempLock && !NetReleaseTemp(fb_) && s.ok) Fail(kIsamTempLockRelease);
+  }
+  Guard(const Guard&) = delete;
+  Guard& operator=(const Guard&) = delete;
+  explicit operator bool() const { return ready_; }
+
+ private:
+  EngineEntry entry_;
+  IsamFileBlock* fb_;
+  unsigned options_;
+  bool valid_ = false;
+  bool ready_ = false;
+};
+
+bool RemoveIfPresent(const std::string& path) {
+  int err = 0;
+  if (plat::RemoveFile(path, &err) || err == ENOENT) return true;
+  FailOs(err, kOpDelete);
+  return false;
+}
+
+bool CheckKeyTable(int keyCount, const IsamKeyTable& keys) {
+  if (keyCount < 0 || keyCount > kIsamMaxKeys) {
+    Fail(kIsamTooManyKeys);
+    return false;
+  }
+  for (int k = 0; k < keyCount; ++k) {
+    if (keys[k].length < 1 || keys[k].length > kIsamMaxKeyLength) {
+      Fail(kIsamBadKeyLength);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Row 0 of a new index file: every key's header at its area offset.
+bool WriteNewIndex(const std::string& path, int keyCount, const IsamKeyTable& keys) {
+  std::vector<uint8_t> row;
+  for (int k = 0; k < keyCount; ++k) {
+    IsamKeyHeader h;
+    h.pageSize = IsamPageSize(keys[k].length);
+    h.duplicates = keys[k].duplicates ? 1 : 0;
+    const std::size_t at = row.size();
+    row.resize(at + static_cast<std::size_t>(h.pageSize), 0);
+    std::memcpy(row.data() + at, &h, sizeof h);
+  }
+  plat::File f;
+  if (!f.create(path)) {
+    FailOpen(f.error(), kOpCreate, path);
+    return false;
+  }
+  if (!WriteExact(f, 0, row.data(), row.size())) return false;
+  if (!f.close()) {
+    FailOs(f.error(), kOpClose);
+    return false;
+  }
+  return true;
+}
+
+bool WriteNewDataFile(const std::string& path, int recordLength, int keyCount) {
+  std::vector<uint8_t> slot0(static_cast<std::size_t>(recordLength), 0);
+  IsamDataHeader h;
+  h.recordLength = recordLength;
+  h.keyCount = keyCount;
+  std::memcpy(slot0.data(), &h, sizeof h);
+  plat::File f;
+  if (!f.create(path)) {
+    FailOpen(f.error(), kOpCreate, path);
+    return false;
+  }
+  if (!WriteExact(f, 0, slot0.data(), slot0.size())) return false;
+  if (!f.close()) {
+    FailOs(f.error(), kOpClose);
+    return false;
+  }
+  return true;
+}
+
+// ---- open and close ----
+
+plat::LockKind WriterKind(const IsamFileBlock& fb) {
+  return fb.readOnly ? plat::LockKind::Shared : plat::LockKind::Exclusive;
+}
+
+// Opens (or, when missing and needed, creates) the network file and takes
+// the shared sentinel that marks the set as open.
+bool OpenNetworkFile(IsamFileBlock& fb, bool needed, bool& created) {
+  const std::string& path = fb.names.network;
+  if (!fb.network.open(path, fb.readOnly ? plat::OpenMode::Read : plat::OpenMode::ReadWrite)) {
+    const int err = fb.network.error();
+    if (err != ENOENT) {
+      FailOpen(err, fb.readOnly ? kOpOpenRead : kOpOpenReadWrite, path);
+      return false;
+    }
+    if (fb.readOnly) {
+      if (!needed) return true;
+      Fail(kIsamNetFileMissingReadOnly);
+      return false;
+    }
+    if (!fb.network.createOrOpenExisting(path)) {
+      FailOpen(fb.network.error(), kOpCreate, path);
+      return false;
+    }
+    created = fb.network.created();
+    const uint8_t zero = 0;
+    if (created && !WriteExact(fb.network, 0, &zero, 1)) return false;
+  }
+  if (!fb.network.identity(fb.networkIdentity)) {
+    FailOs(fb.network.error(), kOpAttributes);
+    return false;
+  }
+  if (ClaimedByThisProcess(fb.networkIdentity)) return true;
+  int err = 0;
+  if (!plat::TryLockRegion(fb.network, kSentinelOffset, 1, plat::LockKind::Shared, &err)) {
+    if (err == EAGAIN) {
+      Fail(kIsamLockedByOther);
+    } else {
+      FailOs(err, kOpLock);
+    }
+    return false;
+  }
+  fb.holdsSentinel = true;
+  plat::FileIdentity now;
+  if (!plat::PathIdentity(fb.network.path(), now) || !(now == fb.networkIdentity)) {
+    Fail(kIsamLockedByOther);  // deleted or replaced while we looked: try again
+    return false;
+  }
+  return true;
+}
+
+// A failed open leaves nothing behind: a network file it created goes again
+// unless another fileblock has opened it meanwhile.
+IsamFileBlock* Abandon(IsamFileBlock& fb, bool netCreated) {
+  if (netCreated && fb.holdsSentinel &&
+      plat::TryLockRegion(fb.network, kSentinelOffset, 1, plat::LockKind::Exclusive)) {
+    plat::FileIdentity now;
+    if (plat::PathIdentity(fb.network.path(), now) && now == fb.networkIdentity) {
+      plat::RemoveFile(fb.network.path());
+    }
+  }
+  return nullptr;
+}
+
+IsamFileBlock* OpenInternal(std::string_view name, const OpenOptions& options) {
+  Engine& e = engine();
+  std::unique_ptr<IsamFileBlock> owner;
+  try {
+    owner = std::make_unique<IsamFileBlock>();
+  } catch (const std::bad_alloc&) {
+    Fail(kIsamNoMemoryAtOpen);
+    return nullptr;
+  }
+  IsamFileBlock& fb = *owner;
+  fb.readOnly = options.readOnly || options.allReadOnly;
+  fb.save = options.save && !fb.readOnly;
+  const bool networkMode = options.network && e.lockType != kNoLockMethod;
+  const plat::OpenMode mode = fb.readOnly ? plat::OpenMode::Read : plat::OpenMode::ReadWrite;
+  const OsOp openOp = fb.readOnly ? kOpOpenRead : kOpOpenReadWrite;
+  fb.names = IsamSetFileNames(name);
+
+  bool netCreated = false;
+  if (!OpenNetworkFile(fb, options.network, netCreated)) return Abandon(fb, netCreated);
+  if (networkMode) {
+    const LockResult gate =
+        AcquireRegion(fb.network, kGateOffset, 1, WriterKind(fb), isamSettings().timing.fileLimitMs);
+    if (gate != LockResult::Locked) {
+      Fail(gate == LockResult::Conflict ? kIsamLockedByOther : kIsamOsFailure);
+      return Abandon(fb, netCreated);
+    }
+  }
+
+  if (!fb.data.open(fb.names.data, mode)) {
+    FailOpen(fb.data.error(), openOp, fb.names.data);
+    return Abandon(fb, netCreated);
+  }
+  uint8_t marker = 0;
+  if (!ReadDataHeader(&fb, marker)) return Abandon(fb, netCreated);
+  fb.keys = fb.dataPart().keyCount;
+  if (fb.keys > kIsamMaxKeys) {
+    Fail(kIsamTooManyKeysInHeader);
+    return Abandon(fb, netCreated);
+  }
+  if (fb.recordLength() < kIsamMinRecordLength || fb.dataPart().used < 0 || fb.dataPart().freeCount < 0) {
+    Fail(kIsamDamaged);
+    return Abandon(fb, netCreated);
+  }
+  if (marker != 0) {
+    if (!options.acceptUpdateMarker) {
+      Fail(kIsamDamaged);
+      return Abandon(fb, netCreated);
+    }
+    fb.markerWritten = true;
+  }
+  try {
+    fb.scratch.resize(static_cast<std::size_t>(fb.recordLength()));
+  } catch (const std::bad_alloc&) {
+    Fail(kIsamNoMemoryAtOpen);
+    return Abandon(fb, netCreated);
+  }
+  if (fb.keys > 0) {
+    if (!fb.index.open(fb.names.index, mode)) {
+      FailOpen(fb.index.error(), openOp, fb.names.index);
+      if (isamStatus().code != kIsamTooManyOpenFiles) Fail(kIsamDamaged);
+      return Abandon(fb, netCreated);
+    }
+    if (!ReadKeyLayout(&fb)) {
+      if (isamStatus().code == kIsamShortRead) Fail(kIsamDamaged);
+      return Abandon(fb, netCreated);
+    }
+  }
+
+  if (options.network) {
+    try {
+      fb.net = std::make_unique<NetBlock>();
+    } catch (const std::bad_alloc&) {
+      Fail(kIsamNoMemoryForNetBlock);
+      return Abandon(fb, netCreated);
+    }
+    fb.net->station = networkMode ? isamSettings().stationNumber : 0;
+    fb.net->allReadOnly = options.allReadOnly;
+    if (!NetOpenCheck(&fb, networkMode, netCreated)) return Abandon(fb, netCreated);
+  }
+  if (networkMode && !ReleaseRegion(fb.network, kGateOffset, 1)) {
+    Fail(kIsamGateRelease);
+    return Abandon(fb, netCreated);
+  }
+
+  fb.tag = kIsamFileBlockTag;
+  fb.serial = e.nextSerial++;
+  e.openList.push_back(std::move(owner));
+  return &fb;
+}
+
+// Closes an open set; the error code of the close, 0 on success. The set
+// stays open only when the unlock call itself failed (to be repeated).
+IsamErrorCode CloseInternal(IsamFileBlock* fb) {
+  IsamErrorCode error = kIsamOk;
+  if (fb->net && (fb->net->readLock || fb->net->writeLock)) {
+    if (!NetUnlock(fb)) {
+      if (isamStatus().code == kIsamUnlockFailed) return kIsamUnlockAtClose;
+      error = isamStatus().code;
+    }
+  }
+  if (!WriteBack(fb) && error == kIsamOk) error = isamStatus().code;
+  engine().cache.drop(fb, 0);
+  bool closed = fb->network.close();
+  closed = fb->index.close() && closed;
+  closed = fb->data.close() && closed;
+  if (!closed && error == kIsamOk) error = kIsamCloseFailed;
+  fb->tag = 0;
+  auto& list = engine().openList;
+  list.erase(std::remove_if(list.begin(), list.end(), [fb](const auto& p) { return p.get() == fb; }),
+             list.end());
+  return error;
+}
+
+}  // namespace
+
+// ---- engine ----
+
+int StartEngine(int lockMethodType, int pageBuffers) {
+  isamStatus().reset();
+  Engine& e = engine();
+  if (e.initialised) return Fail(kIsamAlreadyStarted), 0;
+  if (pageBuffers < kIsamMinPageBuffers) return Fail(kIsamTooFewBuffersAsked), 0;
+  if (lockMethodType != kNoLockMethod && lockMethodType != kRegionLocks)
+    return Fail(kIsamLockMethodRefused), 0;
+  if (!e.cache.init(pageBuffers)) return Fail(kIsamTooFewBuffers), 0;
+  e.lockType = lockMethodType;
+  e.initialised = true;
+  e.entered = false;
+  return e.cache.size();
+}
+
+void StopEngine() {
+  EngineEntry entry;
+  if (!entry) return;
+  Engine& e = engine();
+  IsamErrorCode error = kIsamOk;
+  while (!e.openList.empty()) {
+    IsamFileBlock* fb = e.openList.front().get();
+    if (IsamErrorCode code = CloseInternal(fb); code != kIsamOk) {
+      if (error == kIsamOk) error = code;
+      if (code == kIsamUnlockAtClose) {  // give up the set: its locks fall with its files
+        fb->tag = 0;
+        e.cache.drop(fb, 0);
+        e.openList.erase(e.openList.begin());
+      }
+    }
+  }
+  e.cache.clear();
+  e.initialised = false;
+  e.lockType = kNoLockMethod;
+  isamStatus().reset();
+  if (error != kIsamOk) Fail(error);
+}
+
+bool EngineStarted() {
+  return engine().initialised;
+}
+int LockMethodType() {
+  return engine().lockType;
+}
+
+// ---- sets ----
+
+void CreateSet(std::string_view name, int recordLength, int keyCount, const IsamKeyTable& keys) {
+  EngineEntry entry;
+  if (!entry) return;
+  if (recordLength < kIsamMinRecordLength) return Fail(kIsamRecordTooShort);
+  if (!CheckKeyTable(keyCount, keys)) return;
+  // Older files of the set go only when no station has it open.
+  IsamExclusiveClaim claim;
+  if (!claim.acquire(name)) return;
+  const IsamFileNames names = IsamSetFileNames(name);
+  if (!RemoveIfPresent(names.index) || !RemoveIfPresent(names.data)) return;
+  if (!IsamClaims::resetNetworkFile(claim)) return;
+  if (!WriteNewDataFile(names.data, recordLength, keyCount)) {
+    plat::RemoveFile(names.data);
+    return;
+  }
+  if (keyCount > 0 && !WriteNewIndex(names.index, keyCount, keys)) {
+    plat::RemoveFile(names.index);
+    plat::RemoveFile(names.data);
+  }
+}
+
+void CreateIndexFile(std::string_view name, int keyCount, const IsamKeyTable& keys) {
+  EngineEntry entry;
+  if (!entry) return;
+  if (!CheckKeyTable(keyCount, keys)) return;
+  IsamExclusiveClaim claim;
+  if (!claim.acquire(name)) return;
+  const std::string index = IsamSetFileNames(name).index;
+  if (!WriteNewIndex(index, keyCount, keys)) plat::RemoveFile(index);
+}
+
+void DeleteSet(std::string_view name) {
+  EngineEntry entry;
+  if (!entry) return;
+  IsamExclusiveClaim claim;
+  if (!claim.acquire(name)) return;
+  const IsamFileNames names = IsamSetFileNames(name);
+  if (!RemoveIfPresent(names.index) || !RemoveIfPresent(names.network)) return;
+  int err = 0;
+  if (!plat::RemoveFile(names.data, &err)) FailOs(err, kOpDelete);
+}
+
+void WriteUpdateMarker(std::string_view name, bool set) {
+  EngineEntry entry;
+  if (!entry) return;
+  const std::string path = IsamSetFileNames(name).data;
+  plat::File f;
+  if (!f.open(path, plat::OpenMode::ReadWrite)) return FailOpen(f.error(), kOpOpenReadWrite, path);
+  const uint8_t marker = set ? 1 : 0;
+  if (WriteExact(f, offsetof(IsamDataHeader, updateMarker), &marker, 1) && !f.close()) {
+    FailOs(f.error(), kOpClose);
+  }
+}
+
+IsamFileBlock* OpenSet(std::string_view name, const OpenOptions& options) {
+  EngineEntry entry;
+  if (!entry) return nullptr;
+  return OpenInternal(name, options);
+}
+
+void CloseSet(IsamFileBlock*& fb) {
+  EngineEntry entry;
+  if (!entry) return;
+  if (!IsOpen(fb)) return Fail(kIsamNotOpen);
+  const IsamErrorCode error = CloseInternal(fb);
+  if (error == kIsamUnlockAtClose) return Fail(error);
+  fb = nullptr;
+  if (error != kIsamOk) Fail(error);
+}
+
+// ---- locks ----
+
+void ReadLock(IsamFileBlock* fb) {
+  Guard g(fb, kKeepOsCode);
+  if (!g || !fb->net || fb->net->readLock || fb->net->writeLock) return;
+  NetReadLock(fb, false);
+}
+
+void WriteLock(IsamFileBlock* fb) {
+  Guard g(fb, kKeepOsCode);
+  if (!g || !fb->net || fb->net->writeLock) return;
+  NetWriteLock(fb);
+}
+
+void Unlock(IsamFileBlock* fb) {
+  Guard g(fb, kKeepOsCode);
+  if (!g || !fb->net) return;
+  NetUnlock(fb);
+}
+
+// ---- records ----
+
+void GetRecord(IsamFileBlock* fb, IsamRef ref, void* buffer) {
+  Guard g(fb, kReread);
+  if (!g) return;
+  if (ref <= 0) return Fail(kIsamBadReference);
+  const int length = fb->recordLength();
+  const int64_t offset = int64_t{ref} * length;
+  // The first four bytes of the slot are locked shared for the read, so two
+  // stations reading one record never stand in each other's way.
+  const bool recordLock = fb->net && !isamSettings().wholeFileReadLock && engine().lockType != kNoLockMethod;
+  if (recordLock) {
+    int err = 0;
+    if (!plat::TryLockRegion(fb->data, offset, 4, plat::LockKind::Shared, &err)) {
+      NoteOsError(err, kOpLock);
+      return Fail(kIsamOsFailure);
+    }
+  }
+  const bool read = ReadExact(fb, fb->data, offset, buffer, static_cast<std::size_t>(length));
+  if (recordLock && !ReleaseRegion(fb->data, offset, 4) && read) return Fail(kIsamTempLockRelease);
+  if (read && fb->hook) fb->hook(buffer, length, 1, fb->hookValue);
+}
+
+namespace {
+
+// Writes a record into its slot: the hook sees it first, and the free-chain
+// word is 0 in a live record.
+bool WriteRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer) {
+  const int length = fb->recordLength();
+  uint8_t* record = fb->scratch.data();
+  std::memcpy(record, buffer, static_cast<std::size_t>(length));
+  if (fb->hook) fb->hook(record, length, 0, fb->hookValue);
+  Store32(record, 0);
+  if (!WriteExact(fb->data, int64_t{ref} * length, record, static_cast<std::size_t>(length))) return false;
+  if (fb->hook && !fb->suppressHookAfterWrite) fb->hook(record, length, 1, fb->hookValue);
+  return true;
+}
+
+bool ReadChainWord(IsamFileBlock* fb, IsamRef ref, int32_t& word) {
+  uint8_t bytes[4];
+  if (!ReadExact(fb, fb->data, int64_t{ref} * fb->recordLength(), bytes, 4)) return false;
+  word = Load32(bytes);
+  return true;
+}
+
+void HeaderChanged(IsamFileBlock* fb) {
+  fb->dataPart().headerModified = true;
+  fb->dataPart().touched = true;
+}
+
+}  // namespace
+
+void PutRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer) {
+  Guard g(fb, kWrite | kNeedsWriteLock);
+  if (!g) return;
+  if (ref <= 0) return Fail(kIsamBadReference);
+  if (ref > fb->dataPart().used) return Fail(kIsamReferenceOutside);
+  if (EnsureUpdateMarker(fb)) WriteRecord(fb, ref, buffer);
+}
+
+IsamRef AddRecord(IsamFileBlock* fb, const void* buffer) {
+  Guard g(fb, kWrite | kNeedsWriteLock);
+  if (!g || !EnsureUpdateMarker(fb)) return 0;
+  Part& data = fb->dataPart();
+  if (data.firstFree != -1) {
+    // Reuse the head of the chain of deleted slots. A live slot holds 0 in
+    // its chain word, so a chain that runs into one is damaged.
+    const IsamRef ref = data.firstFree;
+    int32_t next = 0;
+    if (ref < 1 || ref > data.used || data.freeCount < 1) return Fail(kIsamFreeChainDamaged), 0;
+    if (!ReadChainWord(fb, ref, next)) return 0;
+    if (next == 0 || next < -1 || next > data.used || next == ref) return Fail(kIsamFreeChainDamaged), 0;
+    if (!WriteRecord(fb, ref, buffer)) {
+      // The slot stays on the chain.
+      uint8_t link[4];
+      Store32(link, next);
+      fb->data.writeAt(int64_t{ref} * fb->recordLength(), link, 4);
+      return 0;
+    }
+    data.firstFree = next;
+    data.freeCount -= 1;
+    HeaderChanged(fb);
+    return ref;
+  }
+  const IsamRef ref = data.used + 1;
+  if (!WriteRecord(fb, ref, buffer)) {
+    fb->data.truncate(int64_t{ref} * fb->recordLength());  // the appended slot is taken back
+    return 0;
+  }
+  data.used = ref;
+  HeaderChanged(fb);
+  return ref;
+}
+
+void DeleteRecord(IsamFileBlock* fb, IsamRef ref) {
+  Guard g(fb, kWrite | kNeedsWriteLock);
+  if (!g) return;
+  Part& data = fb->dataPart();
+  if (ref < 1 || ref > data.used) return Fail(kIsamReferenceOutside);
+  // A slot already on the chain is not deleted twice.
+  int32_t word = 0;
+  if (!ReadChainWord(fb, ref, word)) return;
+  if (word != 0) return Fail(kIsamReferenceOutside);
+  if (!EnsureUpdateMarker(fb)) return;
+  uint8_t link[4];
+  Store32(link, data.firstFree);
+  if (!WriteExact(fb->data, int64_t{ref} * fb->recordLength(), link, 4)) return;
+  data.firstFree = ref;
+  data.freeCount += 1;
+  HeaderChanged(fb);
+}
+
+IsamRef AppendRecords(IsamFileBlock* fb, const void* records, int count) {
+  Guard g(fb, kWrite | kNeedsWriteLock);
+  if (!g || count <= 0 || !EnsureUpdateMarker(fb)) return 0;
+  Part& data = fb->dataPart();
+  const IsamRef first = data.used + 1;
+  const int64_t length = fb->recordLength();
+  if (!WriteExact(fb->data, first * length, records, static_cast<std::size_t>(count * length))) {
+    fb->data.truncate(first * length);
+    return 0;
+  }
+  data.used += count;
+  HeaderChanged(fb);
+  return first;
+}
+
+// ---- keys ----
+
+void AddKey(IsamFileBlock* fb, int keyNr, IsamRef ref, std::string_view key) {
+  Guard g(fb, kWrite | kNeedsWriteLock | kKeyNumber, keyNr);
+  if (!g) return;
+  if (static_cast<int>(key.size()) > fb->parts[keyNr].keyLength) return Fail(kIsamKeyTooLong);
+  if (EnsureUpdateMarker(fb)) TreeInsert(fb, keyNr, key, ref);
+}
+
+void DeleteKey(IsamFileBlock* fb, int keyNr, IsamRef ref, std::string_view key) {
+  Guard g(fb, kWrite | kNeedsWriteLock | kKeyNumber, keyNr);
+  if (!g) return;
+  if (EnsureUpdateMarker(fb)) TreeDelete(fb, keyNr, key, ref);
+}
+
+IsamRef FindKey(IsamFileBlock* fb, int keyNr, std::string_view key) {
+  Guard g(fb, kKeyNumber | kReread, keyNr);
+  IsamRef ref = 0;
+  return g && TreeFind(fb, keyNr, key, ref) ? ref : 0;
+}
+
+void SearchKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key) {
+  Guard g(fb, kKeyNumber | kReread, keyNr);
+  if (g) TreeSearch(fb, keyNr, ref, key);
+}
+
+void FindKeyDirection(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key, int direction) {
+  Guard g(fb, kKeyNumber | kReread, keyNr);
+  if (g) TreeFindDirection(fb, keyNr, ref, key, direction);
+}
+
+bool KeyExists(IsamFileBlock* fb, int keyNr, std::string_view key, IsamRef ref) {
+  Guard g(fb, kKeyNumber | kReread, keyNr);
+  bool exists = false;
+  return g && TreeExists(fb, keyNr, key, ref, exists) && exists;
+}
+
+void NextKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key) {
+  Guard g(fb, kKeyNumber | kReread, keyNr);
+  if (g) TreeNext(fb, keyNr, ref, key);
+}
+
+void PrevKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key) {
+  Guard g(fb, kKeyNumber | kReread, keyNr);
+  if (g) TreePrev(fb, keyNr, ref, key);
+}
+
+void ClearKey(IsamFileBlock* fb, int keyNr) {
+  Guard g(fb, kKeyNumber | kReread, keyNr);
+  if (g) ClearPosition(fb->parts[keyNr]);
+}
+
+int32_t UsedKeys(IsamFileBlock* fb, int keyNr) {
+  Guard g(fb, kKeyNumber | kReread, keyNr);
+  return g ? fb->parts[keyNr].keyCount : 0;
+}
+
+int32_t FileLength(IsamFileBlock* fb) {
+  Guard g(fb, kReread);
+  return g ? fb->dataPart().used + 1 : 0;
+}
+
+int32_t RecordLength(IsamFileBlock* fb) {
+  Guard g(fb, 0);
+  return g ? fb->recordLength() : 0;
+}
+
+int KeyCount(IsamFileBlock* fb) {
+  Guard g(fb, 0);
+  return g ? fb->keys : 0;
+}
+
+void Flush(IsamFileBlock* fb) {
+  Guard g(fb, 0);
+  if (!g || fb->readOnly || fb->save || (fb->net && !fb->net->writeLock)) return;
+  if (!WriteBack(fb)) return;
+  if (!fb->data.flush()) return FailOs(fb->data.error(), kOpFlush);
+  if (fb->keys > 0 && !fb->index.flush()) FailOs(fb->index.error(), kOpFlush);
+}
+
+void SetRecordHook(IsamFileBlock* fb, IsamRecordHook hook, intptr_t value, bool suppressAfterWrite) {
+  Guard g(fb, 0);
+  if (!g) return;
+  fb->hook = hook;
+  fb->hookValue = value;
+  fb->suppressHookAfterWrite = suppressAfterWrite;
+}
+
+void SetAutoReposition(IsamFileBlock* fb, int keyNr, bool on) {
+  Guard g(fb, kKeyNumber, keyNr);
+  if (g) fb->parts[keyNr].autoReposition = on;
+}
+
+void MarkDamaged(IsamFileBlock* fb) {
+  Guard g(fb, 0);
+  if (!g) return;
+  if (fb->readOnly) return Fail(kIsamReadOnly);
+  fb->keepMarker = true;
+  EnsureUpdateMarker(fb);
+}
+
+}  // namespace isam
+}  // namespace foundation

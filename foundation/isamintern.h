@@ -1,0 +1,321 @@
+#pragma once
+// Inside the ISAM engine: the fileblock, the page cache, the B-tree and the
+// network protocol share these declarations. Nothing outside the engine
+// includes this file.
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/isam.h"
+#include "platform/file.h"
+
+namespace foundation::isam::detail {
+
+inline constexpr int kMaxDepth = 8;  // levels of a current position
+inline constexpr int kMaxStride = kIsamMaxKeyLength + 9;
+inline constexpr int kMaxPageSize = kMaxStride * kIsamItemsPerPage + 6;
+inline constexpr int kMaxParts = kIsamMaxKeys + 1;  // part 0 the data file, 1..n the keys
+
+// Regions of the network file. Byte 0 is the sentinel every open fileblock
+// holds shared and an exclusive claim holds exclusively; byte 3 is the open
+// gate; the station rows follow from byte 3; the write lock covers every byte
+// a station row could ever occupy, below the one-time test region.
+inline constexpr int64_t kSentinelOffset = 0;
+inline constexpr int64_t kGateOffset = 3;
+inline constexpr int64_t kRowsOffset = 3;
+inline constexpr int64_t kTestLockOffset = 0x7FFF0001;
+inline constexpr int64_t kTestLockLength = 65535;
+inline constexpr int64_t kAllRowsLength = kTestLockOffset - kRowsOffset;
+inline constexpr uint16_t kNetMarker = 2000;
+
+// Operation codes of the first operating-system error.
+enum OsOp : uint16_t {
+  kOpCreate = 0x3C00,
+  kOpOpenReadExclusive = 0x3D10,
+  kOpOpenReadWriteExclusive = 0x3D12,
+  kOpOpenRead = 0x3D40,
+  kOpOpenReadWrite = 0x3D42,
+  kOpClose = 0x3E00,
+  kOpRead = 0x3F00,
+  kOpWrite = 0x4000,
+  kOpDelete = 0x4100,
+  kOpFileSize = 0x4202,
+  kOpAttributes = 0x4300,
+  kOpRename = 0x5600,
+  kOpLock = 0x5C00,
+  kOpUnlock = 0x5C01,
+  kOpFlush = 0x6800,
+};
+
+inline int32_t Load32(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void Store32(uint8_t* p, int32_t v) {
+  std::memcpy(p, &v, 4);
+}
+inline uint16_t Load16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+inline void Store16(uint8_t* p, uint16_t v) {
+  std::memcpy(p, &v, 2);
+}
+
+// Where Next and Previous stand in one index: a path from the root; the
+// levels above the last hold the child pointer taken (0 = left of the first
+// item, i = right of item i-1), the last level the item's index.
+struct Position {
+  enum class State : uint8_t { Cleared, Valid, Lost };
+  struct Level {
+    int32_t page = 0;
+    int index = 0;
+  };
+  State state = State::Cleared;
+  int depth = 0;
+  std::array<Level, kMaxDepth> path{};
+  bool haveLast = false;  // lastKey/lastRef hold the last key returned
+  std::string lastKey;
+  IsamRef lastRef = 0;
+};
+
+// Index 0 describes the data file, index k the index of key k.
+struct Part {
+  // Header fields as stored.
+  int32_t firstFree = -1;
+  int32_t freeCount = 0;
+  int32_t used = 0;      // slots or pages handed out
+  int32_t unitSize = 0;  // record length or page size
+  int32_t root = 0;
+  uint8_t duplicates = 0;
+  int32_t keyCount = 0;
+  int itemsPerPage = kIsamItemsPerPage;
+  // Derived.
+  int keyLength = 0;
+  int stride = 0;  // bytes per item: keyLength + 9
+  int64_t areaOffset = 0;
+  // State.
+  bool headerModified = false;  // header differs from disk
+  bool touched = false;         // changed since the write lock was taken (for the other stations)
+  bool freeChainChecked = false;
+  bool autoReposition = true;
+  Position position;
+};
+
+struct NetBlock {
+  bool writeLock = false;
+  bool readLock = false;
+  bool tempLock = false;
+  bool allReadOnly = false;
+  bool allChanged = true;  // the first lock re-reads every header
+  int64_t netSize = 0;     // file size less 3
+  int rowBytes = 1;        // B
+  uint16_t station = 0;
+  int rowsLess1 = 0;
+  uint32_t pendingChanged = 0;  // parts changed by another fileblock of this process
+};
+
+}  // namespace foundation::isam::detail
+
+namespace foundation {
+
+struct IsamFileBlock {
+  uint32_t tag = 0;
+  uint32_t serial = 0;  // identity in the page cache
+  plat::File data, index, network;
+  IsamFileNames names;
+  plat::FileIdentity networkIdentity;
+  bool holdsSentinel = false;
+  int keys = 0;
+  int64_t rowSize = 0;
+  int32_t rows = 0;
+  std::array<isam::detail::Part, isam::detail::kMaxParts> parts{};
+  bool markerWritten = false;  // the update marker 1 is on disk
+  bool readOnly = false;
+  bool save = false;
+  bool damaged = false;  // found damaged or a write-back failed: no more writes
+  bool keepMarker = false;
+  std::unique_ptr<isam::detail::NetBlock> net;
+  IsamRecordHook hook = nullptr;
+  intptr_t hookValue = 0;
+  bool suppressHookAfterWrite = false;
+  std::vector<uint8_t> scratch;  // one record
+
+  isam::detail::Part& dataPart() { return parts[0]; }
+  int32_t recordLength() const { return parts[0].unitSize; }
+};
+
+}  // namespace foundation
+
+namespace foundation::isam::detail {
+
+// One page of one key of one set, held in a buffer of the cache.
+struct PageBuffer {
+  IsamFileBlock* fb = nullptr;
+  int key = 0;
+  int32_t page = 0;
+  bool modified = false;
+  int pins = 0;
+  int prev = -1, next = -1;  // least recently used first
+  uint8_t* bytes = nullptr;
+};
+
+// The ring of page buffers shared by all open sets.
+class PageCache {
+ public:
+  bool init(int count);
+  void clear();
+  int size() const { return static_cast<int>(buffers_.size()); }
+
+  // The page, read from the index file when not cached; nullptr with the
+  // status set on failure.
+  PageBuffer* fetch(IsamFileBlock* fb, int key, int32_t page);
+  // A buffer for a page that is new (zero bytes, modified, not read).
+  PageBuffer* fresh(IsamFileBlock* fb, int key, int32_t page);
+  void pin(PageBuffer* b) { ++b->pins; }
+  void unpin(PageBuffer* b) { --b->pins; }
+  // Writes every modified page of the set; false with the status set.
+  bool writeBack(IsamFileBlock* fb);
+  // Forgets the pages of one key (or all keys: key 0) without writing them.
+  void drop(IsamFileBlock* fb, int key);
+  bool hasModified(IsamFileBlock* fb) const;
+
+ private:
+  static uint64_t Id(const IsamFileBlock* fb, int key, int32_t page) {
+    return (static_cast<uint64_t>(fb->serial) << 36) | (static_cast<uint64_t>(key) << 32) |
+           static_cast<uint32_t>(page);
+  }
+  PageBuffer* take(IsamFileBlock* fb, int key, int32_t page);  // LRU victim, written back
+  bool write(PageBuffer& b);
+  void unlink(int i);
+  void pushBack(int i);
+  void release(int i);
+
+  std::vector<PageBuffer> buffers_;
+  std::vector<uint8_t> memory_;
+  std::unordered_map<uint64_t, int> map_;
+  int head_ = -1, tail_ = -1;  // LRU list: head least recently used
+};
+
+// Keeps a page buffer pinned while in use.
+class PageRef {
+ public:
+  PageRef() = default;
+  PageRef(PageCache& cache, PageBuffer* b) : cache_(&cache), b_(b) {
+    if (b_) cache_->pin(b_);
+  }
+  ~PageRef() { reset(); }
+  PageRef(PageRef&& o) noexcept : cache_(o.cache_), b_(o.b_) { o.b_ = nullptr; }
+  PageRef& operator=(PageRef&& o) noexcept {
+    if (this != &o) {
+      reset();
+      cache_ = o.cache_;
+      b_ = o.b_;
+      o.b_ = nullptr;
+    }
+    return *this;
+  }
+  PageRef(const PageRef&) = delete;
+  PageRef& operator=(const PageRef&) = delete;
+  void reset() {
+    if (b_) cache_->unpin(b_);
+    b_ = nullptr;
+  }
+  explicit operator bool() const { return b_ != nullptr; }
+  PageBuffer* get() const { return b_; }
+  uint8_t* bytes() const { return b_->bytes; }
+  int32_t page() const { return b_->page; }
+  void setModified() { b_->modified = true; }
+
+ private:
+  PageCache* cache_ = nullptr;
+  PageBuffer* b_ = nullptr;
+};
+
+// Process-wide engine state.
+struct Engine {
+  bool initialised = false;
+  bool entered = false;
+  int lockType = kNoLockMethod;
+  std::vector<std::unique_ptr<IsamFileBlock>> openList;  // opening order
+  PageCache cache;
+  uint32_t nextSerial = 1;
+};
+Engine& engine();
+
+// Status helpers: the first operating-system error of an operation is kept.
+void NoteOsError(int err, OsOp op);
+// Sets the engine status for a failed file call: not found 9903, path not
+// found 9900, too many open files 9901, invalid handle 9904, access denied on
+// open 9908, anything else 10140.
+void FailOs(int err, OsOp op, bool opening = false);
+// As FailOs for opening or creating `path`; a missing directory is 9900.
+void FailOpen(int err, OsOp op, const std::string& path);
+void Fail(IsamErrorCode code);
+
+// File access with the engine's error mapping. Short reads give 10070.
+bool ReadExact(IsamFileBlock* fb, plat::File& f, int64_t offset, void* buf, std::size_t n);
+bool WriteExact(plat::File& f, int64_t offset, const void* buf, std::size_t n);
+
+// Region locks of the lock method: with no lock method installed every lock
+// succeeds at once. Attempts are `stepMs` apart until `limitMs` is used up;
+// a limit of 0 makes one attempt.
+enum class LockResult { Locked, Conflict, Failed };
+LockResult AcquireRegion(plat::File& f, int64_t offset, int64_t length, plat::LockKind kind, int limitMs);
+inline bool LockRegion(plat::File& f, int64_t offset, int64_t length, plat::LockKind kind, int limitMs) {
+  return AcquireRegion(f, offset, length, kind, limitMs) == LockResult::Locked;
+}
+bool ReleaseRegion(plat::File& f, int64_t offset, int64_t length);
+
+// Header I/O.
+bool ReadDataHeader(IsamFileBlock* fb, uint8_t& marker);
+// Every key header at open: area offsets, key lengths, row size; the open's
+// error codes for a bad layout.
+bool ReadKeyLayout(IsamFileBlock* fb);
+bool WriteDataHeader(IsamFileBlock* fb, uint8_t marker);
+bool ReadKeyHeaders(IsamFileBlock* fb, uint32_t keyMask);  // bit k: key k
+bool WriteKeyHeader(IsamFileBlock* fb, int key);
+void RecomputeRows(IsamFileBlock* fb);
+// Checks a key header's fields after it was read; false with 10010.
+bool CheckKeyPart(IsamFileBlock* fb, int key);
+// Sets the update marker on disk before the first change.
+bool EnsureUpdateMarker(IsamFileBlock* fb);
+// Writes every modified page and header with update marker 0 (or 1 when the
+// marker is to stay); false with the status set.
+bool WriteBack(IsamFileBlock* fb);
+// Marks the set damaged (10010); a write in progress leaves its marker on disk.
+void FlagDamaged(IsamFileBlock* fb);
+
+// B-tree (isamtree.cpp).
+bool TreeInsert(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref);
+bool TreeDelete(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref);
+bool TreeFind(IsamFileBlock* fb, int key, std::string_view k, IsamRef& ref);
+bool TreeSearch(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k);
+bool TreeFindDirection(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, int direction);
+bool TreeExists(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref, bool& exists);
+bool TreeNext(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k);
+bool TreePrev(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k);
+void InvalidatePosition(Part& part);
+void ClearPosition(Part& part);
+
+// Network protocol (isamnet.cpp).
+bool NetOpenCheck(IsamFileBlock* fb, bool networkMode, bool created);
+bool NetReadLock(IsamFileBlock* fb, bool temporary);
+bool NetWriteLock(IsamFileBlock* fb);
+bool NetUnlock(IsamFileBlock* fb);
+bool NetReleaseTemp(IsamFileBlock* fb);
+// Other open fileblocks of the same set in this process learn what changed.
+void NotifySiblings(IsamFileBlock* fb, uint32_t changed);
+
+// The process's exclusive claims, by network-file identity.
+bool ClaimedByThisProcess(const plat::FileIdentity& id);
+
+}  // namespace foundation::isam::detail

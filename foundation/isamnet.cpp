@@ -1,0 +1,401 @@
+// Network locking of a set: region locks on its network file admit many
+// readers or one writer, and each station's row in that file lists the parts
+// of the set (data header, key k) that other stations changed since it last
+// looked, so it re-reads only those headers and drops only those pages.
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "foundation/isamintern.h"
+
+namespace foundation::isam::detail {
+
+namespace {
+
+constexpr int kChunkBytes = 513;
+
+NetBlock& Net(IsamFileBlock* fb) {
+  return *fb->net;
+}
+
+int64_t RowOffset(const IsamFileBlock* fb) {
+  return kRowsOffset + int64_t{fb->net->station} * fb->net->rowBytes;
+}
+
+plat::LockKind WriterKind(const IsamFileBlock* fb) {
+  // A read-only handle can hold shared locks only; it writes nothing anyway.
+  return fb->readOnly ? plat::LockKind::Shared : plat::LockKind::Exclusive;
+}
+
+uint32_t SummaryBit(const IsamFileBlock* fb) {
+  return 1u << (fb->keys + 1);
+}
+uint32_t AllParts(const IsamFileBlock* fb) {
+  return (SummaryBit(fb) << 1) - 1;
+}
+
+uint32_t BitsOf(const uint8_t* row, int rowBytes) {
+  uint32_t bits = 0;
+  for (int i = 0; i < rowBytes; ++i) bits |= uint32_t{row[i]} << (8 * i);
+  return bits;
+}
+
+// Station rows the lock method asks for: the station count, or one row
+// (station 0) without a lock method; never fewer than the own station needs.
+int WantedRowsLess1(const IsamFileBlock* fb) {
+  const int count = engine().lockType == kNoLockMethod ? 0 : isamSettings().stationCount;
+  return std::max<int>(count, fb->net->station);
+}
+
+void SetSize(IsamFileBlock* fb, int64_t size) {
+  NetBlock& net = Net(fb);
+  net.netSize = size - 3;
+  net.rowsLess1 = static_cast<int>((size - 3) / net.rowBytes) - 1;
+}
+
+// Writes the header and rows 0..rowsLess1 afresh, every bit set; `keep`
+// bytes of old rows stay as they are and `zeroOwn` clears the own row.
+bool WriteRows(IsamFileBlock* fb, int rowsLess1, const std::vector<uint8_t>& keep, bool zeroOwn) {
+  const int64_t size = kRowsOffset + (int64_t{rowsLess1} + 1) * Net(fb).rowBytes;
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(size), 0xFF);
+  std::copy(keep.begin(), keep.begin() + std::min<std::ptrdiff_t>(keep.size(), size), bytes.begin());
+  bytes[0] = 0;
+  Store16(bytes.data() + 1, kNetMarker);
+  if (zeroOwn) std::fill_n(bytes.begin() + RowOffset(fb), Net(fb).rowBytes, uint8_t{0});
+  if (!WriteExact(fb->network, 0, bytes.data(), bytes.size())) return false;
+  const int64_t old = fb->network.size();
+  if (old > size && !fb->network.truncate(size)) {
+    FailOs(fb->network.error(), kOpWrite);
+    return false;
+  }
+  SetSize(fb, size);
+  return true;
+}
+
+// The data header again; a different record length or key count is damage.
+bool RereadDataHeader(IsamFileBlock* fb, uint8_t& marker) {
+  const int32_t length = fb->recordLength();
+  if (!ReadDataHeader(fb, marker)) return false;
+  if (fb->recordLength() != length || fb->dataPart().keyCount != fb->keys) {
+    FlagDamaged(fb);
+    return false;
+  }
+  return true;
+}
+
+bool Reread(IsamFileBlock* fb, uint32_t changed) {
+  uint8_t marker = 0;
+  if ((changed & 1u) && !RereadDataHeader(fb, marker)) return false;
+  const uint32_t keyMask = changed & ~1u & ~SummaryBit(fb) & (AllParts(fb));
+  for (int k = 1; k <= fb->keys; ++k) {
+    if (keyMask & (1u << k)) {
+      engine().cache.drop(fb, k);
+      InvalidatePosition(fb->parts[k]);
+    }
+  }
+  return ReadKeyHeaders(fb, keyMask);
+}
+
+// Every header again, every page and position dropped.
+bool RereadAll(IsamFileBlock* fb) {
+  uint8_t marker = 0;
+  if (!RereadDataHeader(fb, marker)) return false;
+  engine().cache.drop(fb, 0);
+  for (int k = 1; k <= fb->keys; ++k) InvalidatePosition(fb->parts[k]);
+  return ReadKeyHeaders(fb, AllParts(fb) & ~1u & ~SummaryBit(fb));
+}
+
+// Gives up a lock region but keeps the open gate, byte 3, when it is held.
+bool UnlockRows(IsamFileBlock* fb, bool keepGate) {
+  const int64_t from = keepGate ? kGateOffset + 1 : kRowsOffset;
+  return ReleaseRegion(fb->network, from, kRowsOffset + kAllRowsLength - from);
+}
+
+// The network file is not as it should be: renewed under a lock on every
+// row, with every other station's row all ones and the own row zero.
+bool Renew(IsamFileBlock* fb, bool allRowsHeld) {
+  NetBlock& net = Net(fb);
+  if (!allRowsHeld) {
+    // The own row is held shared; the rest must be had at once.
+    if (!LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb), 0)) {
+      Fail(kIsamReadLockNotObtained);  // the read-lock retry covers a passing conflict
+      return false;
+    }
+  }
+  bool ok = RereadAll(fb) && WriteRows(fb, WantedRowsLess1(fb), {}, true);
+  if (!ok) net.allChanged = true;
+  if (!allRowsHeld) {
+    // Back to the own row alone, shared.
+    const int64_t row = RowOffset(fb);
+    if (!LockRegion(fb->network, row, net.rowBytes, plat::LockKind::Shared, 0) ||
+        !ReleaseRegion(fb->network, kRowsOffset, row - kRowsOffset) ||
+        !ReleaseRegion(fb->network, row + net.rowBytes, kRowsOffset + kAllRowsLength - row - net.rowBytes)) {
+      if (ok) Fail(kIsamReadLockNotObtained);
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+// Steps 2 and 3 of the lock procedures: the own row tells what is stale.
+bool Refresh(IsamFileBlock* fb, bool allRowsHeld) {
+  NetBlock& net = Net(fb);
+  const std::size_t needed = static_cast<std::size_t>(RowOffset(fb) + net.rowBytes - 1);
+  uint8_t buf[2 + 2 * 256 + 8];
+  std::vector<uint8_t> large;
+  uint8_t* bytes = buf;
+  if (needed > sizeof buf) {
+    large.resize(needed);
+    bytes = large.data();
+  }
+  const int64_t got = fb->network.readUpTo(1, bytes, needed);
+  if (got < 0) {
+    FailOs(fb->network.error(), kOpRead);
+    net.allChanged = true;
+    return false;
+  }
+  if (static_cast<std::size_t>(got) < needed || Load16(bytes) != kNetMarker) return Renew(fb, allRowsHeld);
+
+  const uint8_t* row = bytes + needed - net.rowBytes;
+  const uint32_t rowBits = BitsOf(row, net.rowBytes);
+  uint32_t changed = rowBits | net.pendingChanged;
+  if (net.allChanged || isamSettings().wholeFileReadLock) changed |= AllParts(fb);
+  net.allChanged = false;
+  net.pendingChanged = 0;
+  if (!(changed & SummaryBit(fb))) return true;
+
+  bool ok = true;
+  if (rowBits != 0 && !fb->readOnly) {
+    const uint8_t zeros[4] = {};
+    ok = WriteExact(fb->network, RowOffset(fb), zeros, static_cast<std::size_t>(net.rowBytes));
+  }
+  if (rowBits != 0) NotifySiblings(fb, rowBits);
+  ok = ok && Reread(fb, changed);
+  if (!ok) net.allChanged = true;
+  return ok;
+}
+
+// Writes the changed-part set into every other station's row and clears the
+// own row, a chunk at a time from the file's start, marker included.
+bool Propagate(IsamFileBlock* fb, uint32_t changed) {
+  NetBlock& net = Net(fb);
+  const int64_t own = RowOffset(fb);
+  uint8_t chunk[kChunkBytes];
+  for (int64_t offset = 0;; offset += kChunkBytes) {
+    const int64_t got = fb->network.readUpTo(offset, chunk, kChunkBytes);
+    if (got < 0) {
+      FailOs(fb->network.error(), kOpRead);
+      return false;
+    }
+    if (got == 0) break;
+    for (int64_t i = 0; i < got; ++i) {
+      const int64_t at = offset + i;
+      if (at == 0) {
+        chunk[i] = 0;
+      } else if (at < kRowsOffset) {
+        chunk[i] = static_cast<uint8_t>(kNetMarker >> (8 * (at - 1)));
+      } else if (at >= own && at < own + net.rowBytes) {
+        chunk[i] = 0;
+      } else {
+        chunk[i] |= static_cast<uint8_t>(changed >> (8 * ((at - kRowsOffset) % net.rowBytes)));
+      }
+    }
+    if (!WriteExact(fb->network, offset, chunk, static_cast<std::size_t>(got))) return false;
+    if (got < kChunkBytes) {
+      SetSize(fb, offset + got);
+      break;
+    }
+  }
+  return true;
+}
+
+bool WriteBackIndex(IsamFileBlock* fb) {
+  if (!engine().cache.writeBack(fb)) return false;
+  for (int k = 1; k <= fb->keys; ++k) {
+    if (fb->parts[k].headerModified && !WriteKeyHeader(fb, k)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteBack(IsamFileBlock* fb) {
+  if (fb->readOnly || fb->damaged) return true;
+  if (!WriteBackIndex(fb)) return false;
+  if (fb->dataPart().headerModified || fb->markerWritten || fb->keepMarker) {
+    return WriteDataHeader(fb, fb->keepMarker ? 1 : 0);
+  }
+  return true;
+}
+
+bool EnsureUpdateMarker(IsamFileBlock* fb) {
+  if (fb->markerWritten || fb->save) return true;
+  const uint8_t one = 1;
+  if (!WriteExact(fb->data, offsetof(IsamDataHeader, updateMarker), &one, 1)) return false;
+  fb->markerWritten = true;
+  return true;
+}
+
+bool NetOpenCheck(IsamFileBlock* fb, bool networkMode, bool created) {
+  NetBlock& net = Net(fb);
+  net.rowBytes = (fb->keys + 1) / 8 + 1;
+  const int64_t size = fb->network.size();
+  if (size < 0) {
+    FailOs(fb->network.error(), kOpFileSize);
+    return false;
+  }
+  uint8_t head[3] = {};
+  bool valid = !created && size >= 3 && (size - 3) % net.rowBytes == 0;
+  if (valid && !ReadExact(nullptr, fb->network, 0, head, 3)) return false;
+  const int64_t rows = valid ? (size - 3) / net.rowBytes : 0;
+  valid =
+      valid && Load16(head + 1) == kNetMarker && (engine().lockType == kNoLockMethod ? rows == 1 : rows > 1);
+  if (valid && (!networkMode || net.station < rows)) {
+    SetSize(fb, size);
+    return true;
+  }
+  if (fb->readOnly) {
+    Fail(kIsamNetFileMissingReadOnly);
+    return false;
+  }
+  if (networkMode) {
+    if (!LockRegion(fb->network, kTestLockOffset, kTestLockLength, plat::LockKind::Exclusive, 0) ||
+        !ReleaseRegion(fb->network, kTestLockOffset, kTestLockLength)) {
+      Fail(kIsamRegionLocksUnsupported);
+      return false;
+    }
+    // Other stations may hold the set open: rewrite only while none holds a row.
+    const LockResult lock = AcquireRegion(fb->network, kRowsOffset, kAllRowsLength, plat::LockKind::Exclusive,
+                                          isamSettings().timing.fileLimitMs);
+    if (lock != LockResult::Locked) {
+      Fail(lock == LockResult::Conflict ? kIsamLockedByOther : kIsamNetFileRepair);
+      return false;
+    }
+  }
+  // A valid file too short for the own station grows and keeps its rows.
+  std::vector<uint8_t> keep;
+  if (valid) {
+    keep.resize(static_cast<std::size_t>(size));
+    if (!ReadExact(nullptr, fb->network, 0, keep.data(), keep.size())) keep.clear();
+  }
+  const bool ok = WriteRows(fb, WantedRowsLess1(fb), keep, false);
+  if (!ok && valid) Fail(kIsamNetFileRepair);
+  if (networkMode && !UnlockRows(fb, true) && ok) {
+    Fail(kIsamNetFileRepair);
+    return false;
+  }
+  return ok;
+}
+
+bool NetReadLock(IsamFileBlock* fb, bool temporary) {
+  NetBlock& net = Net(fb);
+  const LockResult lock = AcquireRegion(fb->network, RowOffset(fb), net.rowBytes, plat::LockKind::Shared,
+                                        isamSettings().timing.rowLimitMs);
+  if (lock != LockResult::Locked) {
+    Fail(temporary && lock == LockResult::Failed ? kIsamHeaderReread : kIsamReadLockNotObtained);
+    return false;
+  }
+  if (!Refresh(fb, false)) {
+    if (temporary && isamStatus().code == kIsamOsFailure) Fail(kIsamHeaderReread);
+    ReleaseRegion(fb->network, RowOffset(fb), net.rowBytes);
+    return false;
+  }
+  (temporary ? net.tempLock : net.readLock) = true;
+  return true;
+}
+
+bool NetReleaseTemp(IsamFileBlock* fb) {
+  NetBlock& net = Net(fb);
+  net.tempLock = false;
+  return ReleaseRegion(fb->network, RowOffset(fb), net.rowBytes);
+}
+
+bool NetWriteLock(IsamFileBlock* fb) {
+  NetBlock& net = Net(fb);
+  if (net.readLock) {
+    if (!ReleaseRegion(fb->network, RowOffset(fb), net.rowBytes)) {
+      Fail(kIsamUnlockFailed);
+      return false;
+    }
+    net.readLock = false;
+  }
+  if (!LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb),
+                  isamSettings().timing.fileLimitMs)) {
+    Fail(kIsamWriteLockNotObtained);
+    return false;
+  }
+  bool ok = Refresh(fb, true);
+  if (ok) {
+    // The data header always comes fresh: a marker left set by a station that
+    // died inside its write lock means the set is damaged.
+    uint8_t marker = 0;
+    ok = RereadDataHeader(fb, marker);
+    if (ok && marker != 0 && !fb->markerWritten) {
+      FlagDamaged(fb);
+      ok = false;
+    }
+  }
+  if (!ok) {
+    UnlockRows(fb, false);
+    return false;
+  }
+  for (int p = 0; p <= fb->keys; ++p) fb->parts[p].touched = false;
+  net.writeLock = true;
+  return true;
+}
+
+bool NetUnlock(IsamFileBlock* fb) {
+  NetBlock& net = Net(fb);
+  if (net.writeLock) {
+    IsamErrorCode writeError = kIsamOk;
+    uint32_t changed = 0;
+    for (int p = 0; p <= fb->keys; ++p) {
+      if (fb->parts[p].touched || fb->parts[p].headerModified) changed |= 1u << p;
+    }
+    if (!fb->readOnly && !fb->damaged) {
+      if (changed != 0 || fb->markerWritten || engine().cache.hasModified(fb)) {
+        if (!WriteBackIndex(fb)) writeError = isamStatus().code;
+        if (changed != 0) {
+          changed |= SummaryBit(fb);
+          if (!Propagate(fb, changed) && writeError == kIsamOk) writeError = isamStatus().code;
+          NotifySiblings(fb, changed);
+        }
+        // The data header with the marker cleared is written last: until
+        // then a station that dies leaves the set flagged for rebuild.
+        if (writeError == kIsamOk && !WriteDataHeader(fb, fb->keepMarker ? 1 : 0))
+          writeError = isamStatus().code;
+      }
+    }
+    if (!UnlockRows(fb, false)) {
+      Fail(kIsamUnlockFailed);
+      return false;
+    }
+    net.writeLock = false;
+    for (int p = 0; p <= fb->keys; ++p) fb->parts[p].touched = false;
+    if (writeError != kIsamOk) {
+      fb->damaged = true;
+      Fail(writeError == kIsamShortWrite ? kIsamShortWrite : kIsamOsFailure);
+      return false;
+    }
+    return true;
+  }
+  if (net.readLock) {
+    if (!ReleaseRegion(fb->network, RowOffset(fb), net.rowBytes)) {
+      Fail(kIsamUnlockFailed);
+      return false;
+    }
+    net.readLock = false;
+  }
+  return true;
+}
+
+void NotifySiblings(IsamFileBlock* fb, uint32_t changed) {
+  for (const auto& other : engine().openList) {
+    if (other.get() != fb && other->net && other->networkIdentity == fb->networkIdentity) {
+      other->net->pendingChanged |= changed | SummaryBit(other.get());
+    }
+  }
+}
+
+}  // namespace foundation::isam::detail

@@ -1,0 +1,155 @@
+// The page cache: a fixed number of page buffers shared by all open sets,
+// reused least recently used first. A page is kept as it lies on disk, in the
+// key's own item stride.
+
+#include <algorithm>
+#include <new>
+
+#include "foundation/isamintern.h"
+
+namespace foundation::isam::detail {
+
+bool PageCache::init(int count) {
+  clear();
+  try {
+    memory_.assign(static_cast<std::size_t>(count) * kMaxPageSize, 0);
+    buffers_.assign(static_cast<std::size_t>(count), PageBuffer{});
+    map_.reserve(static_cast<std::size_t>(count) * 2);
+  } catch (const std::bad_alloc&) {
+    clear();
+    return false;
+  }
+  for (int i = 0; i < count; ++i) {
+    buffers_[i].bytes = memory_.data() + static_cast<std::size_t>(i) * kMaxPageSize;
+    pushBack(i);
+  }
+  return true;
+}
+
+void PageCache::clear() {
+  buffers_.clear();
+  memory_.clear();
+  map_.clear();
+  head_ = tail_ = -1;
+}
+
+void PageCache::unlink(int i) {
+  PageBuffer& b = buffers_[i];
+  (b.prev >= 0 ? buffers_[b.prev].next : head_) = b.next;
+  (b.next >= 0 ? buffers_[b.next].prev : tail_) = b.prev;
+  b.prev = b.next = -1;
+}
+
+void PageCache::pushBack(int i) {
+  PageBuffer& b = buffers_[i];
+  b.prev = tail_;
+  b.next = -1;
+  (tail_ >= 0 ? buffers_[tail_].next : head_) = i;
+  tail_ = i;
+}
+
+void PageCache::release(int i) {
+  PageBuffer& b = buffers_[i];
+  if (b.fb) map_.erase(Id(b.fb, b.key, b.page));
+  b.fb = nullptr;
+  b.modified = false;
+  // A free buffer is the first to be taken again.
+  unlink(i);
+  b.next = head_;
+  (head_ >= 0 ? buffers_[head_].prev : tail_) = i;
+  head_ = i;
+}
+
+bool PageCache::write(PageBuffer& b) {
+  const Part& part = b.fb->parts[b.key];
+  const int64_t offset = static_cast<int64_t>(b.page) * b.fb->rowSize + part.areaOffset;
+  if (!WriteExact(b.fb->index, offset, b.bytes, static_cast<std::size_t>(part.unitSize))) return false;
+  b.modified = false;
+  return true;
+}
+
+PageBuffer* PageCache::take(IsamFileBlock* fb, int key, int32_t page) {
+  int victim = head_;
+  while (victim >= 0 && buffers_[victim].pins > 0) victim = buffers_[victim].next;
+  if (victim < 0) {
+    Fail(kIsamTooFewBuffers);
+    return nullptr;
+  }
+  PageBuffer& b = buffers_[victim];
+  if (b.fb && b.modified && !write(b)) {
+    b.fb->damaged = true;
+    return nullptr;
+  }
+  if (b.fb) map_.erase(Id(b.fb, b.key, b.page));
+  b.fb = fb;
+  b.key = key;
+  b.page = page;
+  b.modified = false;
+  map_.emplace(Id(fb, key, page), victim);
+  unlink(victim);
+  pushBack(victim);
+  return &b;
+}
+
+PageBuffer* PageCache::fetch(IsamFileBlock* fb, int key, int32_t page) {
+  if (const auto it = map_.find(Id(fb, key, page)); it != map_.end()) {
+    if (it->second != tail_) {
+      unlink(it->second);
+      pushBack(it->second);
+    }
+    return &buffers_[it->second];
+  }
+  PageBuffer* b = take(fb, key, page);
+  if (!b) return nullptr;
+  const Part& part = fb->parts[key];
+  const int64_t offset = static_cast<int64_t>(page) * fb->rowSize + part.areaOffset;
+  if (!ReadExact(fb, fb->index, offset, b->bytes, static_cast<std::size_t>(part.unitSize))) {
+    release(static_cast<int>(b - buffers_.data()));
+    return nullptr;
+  }
+  return b;
+}
+
+PageBuffer* PageCache::fresh(IsamFileBlock* fb, int key, int32_t page) {
+  PageBuffer* b = nullptr;
+  if (const auto it = map_.find(Id(fb, key, page)); it != map_.end()) {
+    b = &buffers_[it->second];
+    unlink(it->second);
+    pushBack(it->second);
+  } else {
+    b = take(fb, key, page);
+    if (!b) return nullptr;
+  }
+  std::fill_n(b->bytes, fb->parts[key].unitSize, uint8_t{0});
+  b->modified = true;
+  return b;
+}
+
+bool PageCache::writeBack(IsamFileBlock* fb) {
+  // In page order, so the file is written front to back.
+  std::vector<int> dirty;
+  for (int i = 0; i < size(); ++i) {
+    if (buffers_[i].fb == fb && buffers_[i].modified) dirty.push_back(i);
+  }
+  std::sort(dirty.begin(), dirty.end(), [this](int a, int b) {
+    const PageBuffer &x = buffers_[a], &y = buffers_[b];
+    return x.page != y.page ? x.page < y.page : x.key < y.key;
+  });
+  for (int i : dirty) {
+    if (!write(buffers_[i])) return false;
+  }
+  return true;
+}
+
+void PageCache::drop(IsamFileBlock* fb, int key) {
+  for (int i = 0; i < size(); ++i) {
+    if (buffers_[i].fb == fb && (key == 0 || buffers_[i].key == key)) release(i);
+  }
+}
+
+bool PageCache::hasModified(IsamFileBlock* fb) const {
+  return std::any_of(buffers_.begin(), buffers_.end(),
+                     [fb](const PageBuffer& b) { return b.fb == fb && b.modified; });
+}
+
+}  // namespace foundation::isam::detail

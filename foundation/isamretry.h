@@ -1,0 +1,77 @@
+#pragma once
+// The only way the program reaches the ISAM engine (isam.h): lock conflicts
+// are retried without end behind one message box, keys are cut to 30
+// characters, and callers read the engine status (IsamOK, IsamError,
+// ClassifyIsamError) after every call. Every operation exists under two
+// names with the same behaviour.
+
+#include <cstdint>
+
+#include "foundation/isam.h"
+#include "foundation/shortstr.h"
+
+namespace foundation {
+
+// Process-wide state of the layer.
+struct IsamRetryState {
+  bool networkRequest = false;  // read when the engine starts
+  int lockMethodType = 0;       // 2 (region locks) after the network start-up
+};
+IsamRetryState& isamRetryState();
+
+// Starts the engine with the configured lock method when network use is
+// requested, else with none.
+void IsamInitEngine(int pageBuffers);
+void IsamExitEngine();
+// Reset the status and set or clear the network request.
+void IsamSetNetMode(bool request);
+void IsamClearNetMode();
+
+void IsamCreateAndOpen(IsamFileBlock*& fb, const ShortStr& name, int recordLength, int keyCount,
+                       const IsamKeyTable& keys);
+void IsCreateAndOpen(IsamFileBlock*& fb, const ShortStr& name, int recordLength, int keyCount,
+                     const IsamKeyTable& keys);
+// Opens read-write with a network block; retried while another station
+// holds the set (10355).
+void IsamOpenFile(IsamFileBlock*& fb, const ShortStr& name);
+void IsamCloseFile(IsamFileBlock*& fb);  // retried while 10322
+void IsCloseFile(IsamFileBlock*& fb);    // one attempt
+void IsamDeleteFileSet(const ShortStr& name);
+void IsamFlushFile(IsamFileBlock* fb);
+
+// Retried while the lock is held elsewhere; the box after every 1024 attempts.
+void IsamReadLockFile(IsamFileBlock* fb);
+void IsamLockFile(IsamFileBlock* fb);
+// Also leaves the status as it was before the call.
+void IsamUnlockFile(IsamFileBlock* fb);
+
+void IsamGetRecord(IsamFileBlock* fb, IsamRef ref, void* buffer);
+void IsGetRecord(IsamFileBlock* fb, IsamRef ref, void* buffer);
+void IsamPutRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer);
+void IsPutRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer);
+void IsamAddRecord(IsamFileBlock* fb, IsamRef& ref, const void* buffer);
+void IsAddRecord(IsamFileBlock* fb, IsamRef& ref, const void* buffer);
+void IsamDeleteRecord(IsamFileBlock* fb, IsamRef ref);
+void IsDeleteRecord(IsamFileBlock* fb, IsamRef ref);
+
+void IsamAddKey(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key);
+void IsAddKey(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key);
+void IsamDeleteKey(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key);
+void IsDeleteKey(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key);
+void IsamFindKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, const ShortStr& key);
+void IsFindKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, const ShortStr& key);
+void IsamSearchKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key);
+void IsSearchKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key);
+void IsamFindKeyDirection(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key, int direction);
+bool IsamHasKey(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key);
+void IsamNextKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key);
+void IsNextKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key);
+void IsamPrevKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key);
+void IsamRewindKey(IsamFileBlock* fb, int keyNr);
+void IsRewindKey(IsamFileBlock* fb, int keyNr);
+int32_t IsamKeyCount(IsamFileBlock* fb, int keyNr);
+
+// " " / "Datei durch andere Station gelockt. Neu versuchen!" with OK only.
+void IsamShowLockConflict();
+
+}  // namespace foundation

@@ -1,0 +1,718 @@
+// The B-trees of the index file: search, stepping, insertion with spreading
+// to a neighbour before a split, deletion with borrowing before a merge, and
+// the free-page chain. Every page read is checked, so a damaged index gives
+// 10010 and never a crash.
+
+#include <algorithm>
+#include <climits>
+
+#include "foundation/isamintern.h"
+
+namespace foundation::isam::detail {
+
+namespace {
+
+// Search target below every reference: the first of equal keys.
+constexpr IsamRef kBeforeAll = INT32_MIN;
+
+int CompareKeys(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  if (n > 0) {
+    if (const int c = std::memcmp(a.data(), b.data(), n); c != 0) return c < 0 ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+int CompareItems(std::string_view ka, IsamRef ra, std::string_view kb, IsamRef rb) {
+  if (const int c = CompareKeys(ka, kb); c != 0) return c;
+  return ra < rb ? -1 : (ra > rb ? 1 : 0);
+}
+
+// A page seen through its key's layout: count, left child, items of
+// (reference, right child, key as a short string).
+class Node {
+ public:
+  Node(uint8_t* bytes, const Part& part) : b_(bytes), stride_(part.stride), keyLength_(part.keyLength) {}
+  int count() const { return Load16(b_); }
+  void setCount(int n) { Store16(b_, static_cast<uint16_t>(n)); }
+  uint8_t* item(int i) const { return b_ + 6 + static_cast<std::ptrdiff_t>(i) * stride_; }
+  IsamRef ref(int i) const { return Load32(item(i)); }
+  int32_t right(int i) const { return Load32(item(i) + 4); }
+  void setRight(int i, int32_t page) { Store32(item(i) + 4, page); }
+  std::string_view key(int i) const { return KeyOf(item(i), keyLength_); }
+  int32_t child(int pointer) const { return pointer == 0 ? Load32(b_ + 2) : right(pointer - 1); }
+  void setLeft(int32_t page) { Store32(b_ + 2, page); }
+  bool leaf() const { return Load32(b_ + 2) == 0; }
+
+  static std::string_view KeyOf(const uint8_t* item, int keyLength) {
+    const int len = std::min<int>(item[8], keyLength);
+    return {reinterpret_cast<const char*>(item + 9), static_cast<std::size_t>(len)};
+  }
+
+  // The first item not below (key, ref).
+  int lowerBound(std::string_view key, IsamRef ref) const {
+    int lo = 0, hi = count();
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (CompareItems(this->key(mid), this->ref(mid), key, ref) < 0) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    return lo;
+  }
+
+ private:
+  uint8_t* b_;
+  int stride_;
+  int keyLength_;
+};
+
+// Items outside a page, for the reshuffles of splits, spreads and merges.
+struct ItemRun {
+  int stride = 0;
+  int32_t left = 0;
+  std::vector<uint8_t> bytes;
+
+  int count() const { return static_cast<int>(bytes.size()) / stride; }
+  uint8_t* item(int i) { return bytes.data() + static_cast<std::ptrdiff_t>(i) * stride; }
+  void append(const uint8_t* items, int n) {
+    bytes.insert(bytes.end(), items, items + static_cast<std::ptrdiff_t>(n) * stride);
+  }
+};
+
+ItemRun RunOf(const Node& n, const Part& part) {
+  ItemRun run{part.stride, n.child(0), {}};
+  run.append(n.item(0), n.count());
+  return run;
+}
+
+// Fills a page with items [from, to) of a run and the given left child.
+void FillPage(Node& n, ItemRun& run, int from, int to, int32_t left) {
+  n.setLeft(left);
+  n.setCount(to - from);
+  if (to > from) std::memcpy(n.item(0), run.item(from), static_cast<std::size_t>(to - from) * run.stride);
+}
+
+// The key's pages, checked as they are fetched.
+class Tree {
+ public:
+  Tree(IsamFileBlock* fb, int key) : fb_(fb), key_(key), part_(fb->parts[key]), cache_(engine().cache) {}
+
+  Part& part() { return part_; }
+  bool unique() const { return part_.duplicates == 0; }
+
+  bool load(int32_t page, PageRef& out) {
+    if (!loadRaw(page, out)) return false;
+    if (Node(out.bytes(), part_).count() > part_.itemsPerPage) return damaged();
+    return true;
+  }
+  // A page as it is, also a free one.
+  bool loadRaw(int32_t page, PageRef& out) {
+    if (page < 1 || page > part_.used) return damaged();
+    PageBuffer* b = cache_.fetch(fb_, key_, page);
+    if (!b) return false;
+    out = PageRef(cache_, b);
+    return true;
+  }
+  Node node(const PageRef& r) const { return Node(r.bytes(), part_); }
+
+  bool damaged() {
+    FlagDamaged(fb_);
+    return false;
+  }
+
+  // ---- positions ----
+
+  enum class Seek { Found, End, Error };
+
+  // Puts pos on the first item not below (key, ref).
+  Seek lowerBound(std::string_view key, IsamRef ref, Position& pos) {
+    pos.depth = 0;
+    int32_t page = part_.root;
+    if (page == 0) return Seek::End;
+    for (;;) {
+      if (pos.depth == kMaxDepth) return damaged(), Seek::Error;
+      PageRef r;
+      if (!load(page, r)) return Seek::Error;
+      const Node n = node(r);
+      const int i = n.lowerBound(key, ref);
+      pos.path[pos.depth++] = {page, i};
+      if (i < n.count() && CompareItems(n.key(i), n.ref(i), key, ref) == 0) return Seek::Found;
+      const int32_t child = n.child(i);
+      if (child == 0) return i < n.count() ? Seek::Found : ascendForward(pos);
+      page = child;
+    }
+  }
+
+  // From a leaf position past its last item to the following item above it.
+  Seek ascendForward(Position& pos) {
+    for (int level = pos.depth - 2; level >= 0; --level) {
+      PageRef r;
+      if (!load(pos.path[level].page, r)) return Seek::Error;
+      if (pos.path[level].index < node(r).count()) {
+        pos.depth = level + 1;
+        return Seek::Found;
+      }
+    }
+    pos.depth = 0;
+    return Seek::End;
+  }
+
+  // Descends from `page` along the leftmost (or rightmost) children to an item.
+  Seek descend(int32_t page, bool leftmost, Position& pos) {
+    for (;;) {
+      if (pos.depth == kMaxDepth) return damaged(), Seek::Error;
+      PageRef r;
+      if (!load(page, r)) return Seek::Error;
+      const Node n = node(r);
+      const int pointer = leftmost ? 0 : n.count();
+      const int32_t child = n.child(pointer);
+      if (child == 0) {
+        if (n.count() == 0) return damaged(), Seek::Error;
+        pos.path[pos.depth++] = {page, leftmost ? 0 : n.count() - 1};
+        return Seek::Found;
+      }
+      pos.path[pos.depth++] = {page, pointer};
+      page = child;
+    }
+  }
+
+  Seek first(Position& pos) {
+    pos.depth = 0;
+    return part_.root == 0 ? Seek::End : descend(part_.root, true, pos);
+  }
+  Seek last(Position& pos) {
+    pos.depth = 0;
+    return part_.root == 0 ? Seek::End : descend(part_.root, false, pos);
+  }
+
+  Seek next(Position& pos) {
+    Position::Level& at = pos.path[pos.depth - 1];
+    PageRef r;
+    if (!load(at.page, r)) return Seek::Error;
+    const Node n = node(r);
+    if (at.index >= n.count()) return damaged(), Seek::Error;
+    if (const int32_t child = n.child(at.index + 1); child != 0) {
+      at.index += 1;
+      return descend(child, true, pos);
+    }
+    at.index += 1;
+    return at.index < n.count() ? Seek::Found : ascendForward(pos);
+  }
+
+  Seek prev(Position& pos) {
+    Position::Level& at = pos.path[pos.depth - 1];
+    PageRef r;
+    if (!load(at.page, r)) return Seek::Error;
+    const Node n = node(r);
+    if (at.index >= n.count()) return damaged(), Seek::Error;
+    if (const int32_t child = n.child(at.index); child != 0) return descend(child, false, pos);
+    if (at.index > 0) {
+      at.index -= 1;
+      return Seek::Found;
+    }
+    for (int level = pos.depth - 2; level >= 0; --level) {
+      if (pos.path[level].index > 0) {
+        pos.path[level].index -= 1;
+        pos.depth = level + 1;
+        return Seek::Found;
+      }
+    }
+    pos.depth = 0;
+    return Seek::End;
+  }
+
+  // The item under pos: remembered as the last one returned.
+  bool read(Position& pos, IsamRef& ref, ShortStr& key) {
+    PageRef r;
+    const Position::Level& at = pos.path[pos.depth - 1];
+    if (!load(at.page, r)) return false;
+    const Node n = node(r);
+    if (at.index >= n.count()) return damaged();
+    ref = n.ref(at.index);
+    key.assign(n.key(at.index));
+    pos.state = Position::State::Valid;
+    pos.haveLast = true;
+    pos.lastKey = key;
+    pos.lastRef = ref;
+    return true;
+  }
+
+  // ---- pages ----
+
+  bool checkFreeChain() {
+    std::vector<bool> seen(static_cast<std::size_t>(part_.used) + 1, false);
+    int32_t page = part_.firstFree;
+    int32_t n = 0;
+    for (; page != -1; ++n) {
+      if (n >= part_.freeCount || page < 1 || page > part_.used || seen[page]) return damaged();
+      seen[page] = true;
+      PageRef r;
+      if (!loadRaw(page, r)) return false;
+      page = Load32(r.bytes());
+    }
+    if (n != part_.freeCount) return damaged();
+    part_.freeChainChecked = true;
+    return true;
+  }
+
+  bool allocate(PageRef& out) {
+    if (part_.firstFree != -1) {
+      if (!part_.freeChainChecked && !checkFreeChain()) return false;
+      if (!loadRaw(part_.firstFree, out)) return false;
+      part_.firstFree = Load32(out.bytes());
+      part_.freeCount -= 1;
+      std::fill_n(out.bytes(), part_.unitSize, uint8_t{0});
+    } else {
+      const int32_t page = part_.used + 1;
+      if (page > fb_->rows && !growIndexFile(page)) return false;
+      part_.used = page;
+      PageBuffer* b = cache_.fresh(fb_, key_, page);
+      if (!b) return false;
+      out = PageRef(cache_, b);
+    }
+    out.setModified();
+    changed();
+    return true;
+  }
+
+  void release(PageRef& r) {
+    Store32(r.bytes(), part_.firstFree);
+    r.setModified();
+    part_.firstFree = r.page();
+    part_.freeCount += 1;
+    changed();
+  }
+
+  // The file grows by whole zero-filled rows; never shrinks.
+  bool growIndexFile(int32_t page) {
+    const int64_t needed = (static_cast<int64_t>(page) + 1) * fb_->rowSize;
+    const int64_t size = fb_->index.size();
+    if (size < 0) {
+      FailOs(fb_->index.error(), kOpFileSize);
+      return false;
+    }
+    if (size < needed && !fb_->index.truncate(needed)) {
+      FailOs(fb_->index.error(), kOpWrite);
+      return false;
+    }
+    fb_->rows = page;
+    return true;
+  }
+
+  void changed() {
+    part_.headerModified = true;
+    part_.touched = true;
+  }
+
+  // ---- insertion ----
+
+  bool insert(std::string_view key, IsamRef ref) {
+    std::vector<uint8_t> item(part_.stride, 0);
+    Store32(item.data(), ref);
+    item[8] = static_cast<uint8_t>(key.size());
+    std::memcpy(item.data() + 9, key.data(), key.size());
+
+    if (part_.root == 0) {
+      PageRef r;
+      if (!allocate(r)) return false;
+      Node n = node(r);
+      n.setCount(1);
+      std::memcpy(n.item(0), item.data(), item.size());
+      part_.root = r.page();
+      return counted(+1);
+    }
+
+    // Down to the leaf, refusing a key that is there already.
+    Position path;
+    const IsamRef target = unique() ? kBeforeAll : ref;
+    int32_t page = part_.root;
+    for (;;) {
+      if (path.depth == kMaxDepth) return damaged();
+      PageRef r;
+      if (!load(page, r)) return false;
+      const Node n = node(r);
+      const int i = n.lowerBound(key, target);
+      if (i < n.count() && CompareKeys(n.key(i), key) == 0 && (unique() || n.ref(i) == ref)) {
+        Fail(kIsamKeyExists);
+        return false;
+      }
+      path.path[path.depth++] = {page, i};
+      const int32_t child = n.child(i);
+      if (child == 0) break;
+      page = child;
+    }
+
+    // Insert at the leaf; overflow moves up.
+    for (int level = path.depth - 1;; --level) {
+      const int32_t pageNr = path.path[level].page;
+      const int at = path.path[level].index;
+      PageRef r;
+      if (!load(pageNr, r)) return false;
+      Node n = node(r);
+      if (n.count() < part_.itemsPerPage) {
+        uint8_t* slot = n.item(at);
+        std::memmove(slot + part_.stride, slot, static_cast<std::size_t>(n.count() - at) * part_.stride);
+        std::memcpy(slot, item.data(), item.size());
+        n.setCount(n.count() + 1);
+        r.setModified();
+        changed();
+        return counted(+1);
+      }
+      ItemRun run{part_.stride, n.child(0), {}};
+      run.append(n.item(0), at);
+      run.append(item.data(), 1);
+      run.append(n.item(at), n.count() - at);
+
+      if (level == 0) return splitRoot(r, run) && counted(+1);
+
+      const Position::Level parentAt = path.path[level - 1];
+      PageRef pr;
+      if (!load(parentAt.page, pr)) return false;
+      Node parent = node(pr);
+      if (parent.count() == 0) return damaged();
+      const bool rightNeighbour = parentAt.index < parent.count();
+      const int sep = rightNeighbour ? parentAt.index : parentAt.index - 1;
+      PageRef nr;
+      if (!load(parent.child(rightNeighbour ? sep + 1 : sep), nr)) return false;
+      Node neighbour = node(nr);
+      if (neighbour.count() < part_.itemsPerPage) {
+        PageRef& leftRef = rightNeighbour ? r : nr;
+        PageRef& rightRef = rightNeighbour ? nr : r;
+        ItemRun all = rightNeighbour ? joined(run, parent, sep, RunOf(neighbour, part_))
+                                     : joined(RunOf(neighbour, part_), parent, sep, run);
+        const int leftCount = (all.count() - 1) / 2;
+        spread(all, leftCount, leftRef, rightRef, pr, sep);
+        return counted(+1);
+      }
+
+      // Split: the middle item moves up into the parent.
+      PageRef qr;
+      if (!allocate(qr)) return false;
+      const int mid = part_.itemsPerPage / 2;
+      Node q = node(qr);
+      FillPage(n, run, 0, mid, run.left);
+      FillPage(q, run, mid + 1, run.count(), Load32(run.item(mid) + 4));
+      r.setModified();
+      std::memcpy(item.data(), run.item(mid), item.size());
+      Store32(item.data() + 4, qr.page());  // goes into the parent right of the pointer taken
+    }
+  }
+
+  // Left run, the parent's separator (taking the right page's left child),
+  // right run: everything two sibling pages and their separator hold.
+  ItemRun joined(ItemRun left, const Node& parent, int sep, ItemRun right) {
+    left.append(parent.item(sep), 1);
+    Store32(left.item(left.count() - 1) + 4, right.left);
+    left.append(right.bytes.data(), right.count());
+    return left;
+  }
+
+  // Shares a joined run between two sibling pages: `leftCount` items left,
+  // the next one up as the separator, the rest right.
+  void spread(ItemRun& all, int leftCount, PageRef& leftRef, PageRef& rightRef, PageRef& parentRef, int sep) {
+    Node left = node(leftRef), right = node(rightRef), parent = node(parentRef);
+    FillPage(left, all, 0, leftCount, all.left);
+    FillPage(right, all, leftCount + 1, all.count(), Load32(all.item(leftCount) + 4));
+    const int32_t rightPage = parent.right(sep);
+    std::memcpy(parent.item(sep), all.item(leftCount), static_cast<std::size_t>(part_.stride));
+    parent.setRight(sep, rightPage);
+    leftRef.setModified();
+    rightRef.setModified();
+    parentRef.setModified();
+    changed();
+  }
+
+  bool splitRoot(PageRef& r, ItemRun& run) {
+    PageRef qr, rootRef;
+    if (!allocate(qr) || !allocate(rootRef)) return false;
+    const int mid = part_.itemsPerPage / 2;
+    Node n = node(r), q = node(qr), root = node(rootRef);
+    FillPage(n, run, 0, mid, run.left);
+    FillPage(q, run, mid + 1, run.count(), Load32(run.item(mid) + 4));
+    root.setLeft(r.page());
+    root.setCount(1);
+    std::memcpy(root.item(0), run.item(mid), static_cast<std::size_t>(part_.stride));
+    root.setRight(0, qr.page());
+    r.setModified();
+    part_.root = rootRef.page();
+    changed();
+    return true;
+  }
+
+  bool counted(int delta) {
+    part_.keyCount += delta;
+    changed();
+    return true;
+  }
+
+  // ---- deletion ----
+
+  bool remove(std::string_view key, IsamRef ref) {
+    Position path;
+    const IsamRef target = unique() ? kBeforeAll : ref;
+    int32_t page = part_.root;
+    int foundLevel = -1;
+    for (;;) {
+      if (page == 0) break;
+      if (path.depth == kMaxDepth) return damaged();
+      PageRef r;
+      if (!load(page, r)) return false;
+      const Node n = node(r);
+      const int i = n.lowerBound(key, target);
+      path.path[path.depth++] = {page, i};
+      if (i < n.count() && CompareKeys(n.key(i), key) == 0 && n.ref(i) == ref) {
+        foundLevel = path.depth - 1;
+        break;
+      }
+      if (unique() && i < n.count() && CompareKeys(n.key(i), key) == 0) break;  // another record's key
+      page = n.child(i);
+    }
+    if (foundLevel < 0) {
+      Fail(kIsamDeleteKeyMissing);
+      return false;
+    }
+
+    PageRef r;
+    if (!load(path.path[foundLevel].page, r)) return false;
+    Node n = node(r);
+    const int at = path.path[foundLevel].index;
+    int level = foundLevel;
+    if (!n.leaf()) {
+      // An inner item is replaced by its predecessor from a leaf.
+      int32_t child = n.child(at);
+      PageRef lr;
+      for (;;) {
+        if (path.depth == kMaxDepth) return damaged();
+        if (!load(child, lr)) return false;
+        const Node l = node(lr);
+        path.path[path.depth++] = {child, l.count()};
+        if (l.leaf()) break;
+        child = l.child(l.count());
+      }
+      Node l = node(lr);
+      if (l.count() == 0) return damaged();
+      const int32_t right = n.right(at);
+      std::memcpy(n.item(at), l.item(l.count() - 1), static_cast<std::size_t>(part_.stride));
+      n.setRight(at, right);
+      l.setCount(l.count() - 1);
+      r.setModified();
+      lr.setModified();
+      level = path.depth - 1;
+    } else {
+      std::memmove(n.item(at), n.item(at + 1), static_cast<std::size_t>(n.count() - at - 1) * part_.stride);
+      n.setCount(n.count() - 1);
+      r.setModified();
+    }
+    counted(-1);
+    return rebalance(path, level);
+  }
+
+  // A page that fell below half full borrows from a neighbour or merges with
+  // it; the parent may fall short in turn. An empty root gives way to its child.
+  bool rebalance(Position& path, int level) {
+    const int minimum = part_.itemsPerPage / 2;
+    for (;; --level) {
+      PageRef r;
+      if (!load(path.path[level].page, r)) return false;
+      Node n = node(r);
+      if (level == 0) {
+        if (n.count() == 0) {
+          part_.root = n.child(0);
+          release(r);
+        }
+        return true;
+      }
+      if (n.count() >= minimum) return true;
+
+      const Position::Level parentAt = path.path[level - 1];
+      PageRef pr;
+      if (!load(parentAt.page, pr)) return false;
+      Node parent = node(pr);
+      if (parent.count() == 0) return damaged();
+      const bool rightNeighbour = parentAt.index < parent.count();
+      const int sep = rightNeighbour ? parentAt.index : parentAt.index - 1;
+      PageRef nr;
+      if (!load(parent.child(rightNeighbour ? sep + 1 : sep), nr)) return false;
+      Node neighbour = node(nr);
+      PageRef& leftRef = rightNeighbour ? r : nr;
+      PageRef& rightRef = rightNeighbour ? nr : r;
+      ItemRun all = joined(RunOf(node(leftRef), part_), parent, sep, RunOf(node(rightRef), part_));
+
+      const int moving = (neighbour.count() + 1 - minimum) / 2;
+      if (moving >= 1) {
+        const int own = n.count() + moving;
+        spread(all, rightNeighbour ? own : all.count() - 1 - own, leftRef, rightRef, pr, sep);
+        return true;
+      }
+      if (all.count() > part_.itemsPerPage) return damaged();
+      Node left = node(leftRef);
+      FillPage(left, all, 0, all.count(), all.left);
+      leftRef.setModified();
+      release(rightRef);
+      std::memmove(parent.item(sep), parent.item(sep + 1),
+                   static_cast<std::size_t>(parent.count() - sep - 1) * part_.stride);
+      parent.setCount(parent.count() - 1);
+      pr.setModified();
+      changed();
+    }
+  }
+
+ private:
+  IsamFileBlock* fb_;
+  int key_;
+  Part& part_;
+  PageCache& cache_;
+};
+
+}  // namespace
+
+void FlagDamaged(IsamFileBlock* fb) {
+  fb->damaged = true;
+  Fail(kIsamDamaged);
+}
+
+void ClearPosition(Part& part) {
+  part.position.state = Position::State::Cleared;
+  part.position.depth = 0;
+}
+
+void InvalidatePosition(Part& part) {
+  if (part.position.state == Position::State::Valid) part.position.state = Position::State::Lost;
+}
+
+bool TreeInsert(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref) {
+  Tree tree(fb, key);
+  InvalidatePosition(tree.part());
+  return tree.insert(k, ref);
+}
+
+bool TreeDelete(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref) {
+  Tree tree(fb, key);
+  InvalidatePosition(tree.part());
+  return tree.remove(k, ref);
+}
+
+bool TreeFind(IsamFileBlock* fb, int key, std::string_view k, IsamRef& ref) {
+  Tree tree(fb, key);
+  Position& pos = tree.part().position;
+  const Tree::Seek s = tree.lowerBound(k, kBeforeAll, pos);
+  if (s == Tree::Seek::Error) return false;
+  ShortStr found;
+  if (s == Tree::Seek::Found && tree.read(pos, ref, found)) {
+    if (found == k) return true;
+  } else if (s == Tree::Seek::Found) {
+    return false;
+  }
+  ClearPosition(tree.part());
+  Fail(kIsamKeyNotFound);
+  return false;
+}
+
+bool TreeSearch(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k) {
+  Tree tree(fb, key);
+  Position& pos = tree.part().position;
+  const Tree::Seek s = tree.lowerBound(k, kBeforeAll, pos);
+  if (s == Tree::Seek::Found) return tree.read(pos, ref, k);
+  ClearPosition(tree.part());
+  if (s == Tree::Seek::End) Fail(kIsamNoKeyAtOrAbove);
+  return false;
+}
+
+bool TreeFindDirection(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, int direction) {
+  Tree tree(fb, key);
+  Position& pos = tree.part().position;
+  Tree::Seek s = tree.lowerBound(k, ref, pos);
+  if (s == Tree::Seek::Error) return false;
+  if (s == Tree::Seek::Found) {
+    IsamRef foundRef = 0;
+    ShortStr foundKey;
+    if (!tree.read(pos, foundRef, foundKey)) return false;
+    if (foundRef == ref && foundKey == k) return true;
+  }
+  if (direction == 0) {
+    ClearPosition(tree.part());
+    Fail(kIsamDirectionZero);
+    return false;
+  }
+  if (direction < 0) s = s == Tree::Seek::End ? tree.last(pos) : tree.prev(pos);
+  if (s == Tree::Seek::Found) return tree.read(pos, ref, k);
+  ClearPosition(tree.part());
+  if (s == Tree::Seek::End) Fail(direction > 0 ? kIsamNoNextKey : kIsamNoPrevKey);
+  return false;
+}
+
+bool TreeExists(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref, bool& exists) {
+  Tree tree(fb, key);
+  Position pos;
+  const Tree::Seek s = tree.lowerBound(k, tree.unique() ? kBeforeAll : ref, pos);
+  exists = false;
+  if (s == Tree::Seek::Error) return false;
+  if (s == Tree::Seek::End) return true;
+  PageRef r;
+  if (!tree.load(pos.path[pos.depth - 1].page, r)) return false;
+  const Node n = tree.node(r);
+  const int i = pos.path[pos.depth - 1].index;
+  if (i >= n.count()) return tree.damaged();
+  exists = CompareKeys(n.key(i), k) == 0 && (tree.unique() || n.ref(i) == ref);
+  return true;
+}
+
+namespace {
+
+// Next (forward) or Previous from the current position of the key.
+bool Step(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forward) {
+  Tree tree(fb, key);
+  Part& part = tree.part();
+  Position& pos = part.position;
+  Tree::Seek s = Tree::Seek::End;
+  switch (pos.state) {
+    case Position::State::Cleared:
+      s = forward ? tree.first(pos) : tree.last(pos);
+      break;
+    case Position::State::Valid:
+      s = forward ? tree.next(pos) : tree.prev(pos);
+      break;
+    case Position::State::Lost: {
+      if (!part.autoReposition) {
+        Fail(forward ? kIsamPositionLostNext : kIsamPositionLostPrev);
+        return false;
+      }
+      // Re-find the place of the last key returned.
+      const std::string lastKey = pos.lastKey;
+      const IsamRef lastRef = pos.lastRef;
+      s = tree.lowerBound(lastKey, lastRef, pos);
+      if (s == Tree::Seek::Error) return false;
+      bool onLast = false;
+      if (s == Tree::Seek::Found) {
+        IsamRef r = 0;
+        ShortStr kk;
+        if (!tree.read(pos, r, kk)) return false;
+        onLast = r == lastRef && kk == lastKey;
+      }
+      if (forward) {
+        if (onLast) s = tree.next(pos);
+      } else {
+        s = s == Tree::Seek::End ? tree.last(pos) : tree.prev(pos);
+      }
+      break;
+    }
+  }
+  if (s == Tree::Seek::Found) return tree.read(pos, ref, k);
+  ClearPosition(part);
+  if (s == Tree::Seek::End) Fail(forward ? kIsamNoNextKey : kIsamNoPrevKey);
+  return false;
+}
+
+}  // namespace
+
+bool TreeNext(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k) {
+  return Step(fb, key, ref, k, true);
+}
+bool TreePrev(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k) {
+  return Step(fb, key, ref, k, false);
+}
+
+}  // namespace foundation::isam::detail
