@@ -214,6 +214,21 @@ bool CheckKeyTable(int keyCount, const IsamKeyTable& keys) {
   return true;
 }
 
+// Creates (or replaces) a file holding exactly `bytes`.
+bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  plat::File f;
+  if (!f.create(path)) {
+    FailOpen(f.error(), kOpCreate, path);
+    return false;
+  }
+  if (!WriteExact(f, 0, bytes.data(), bytes.size())) return false;
+  if (!f.close()) {
+    FailOs(f.error(), kOpClose);
+    return false;
+  }
+  return true;
+}
+
 // Row 0 of a new index file: every key's header at its area offset.
 bool WriteNewIndex(const std::string& path, int keyCount, const IsamKeyTable& keys) {
   std::vector<uint8_t> row;
@@ -225,17 +240,7 @@ bool WriteNewIndex(const std::string& path, int keyCount, const IsamKeyTable& ke
     row.resize(at + static_cast<std::size_t>(h.pageSize), 0);
     std::memcpy(row.data() + at, &h, sizeof h);
   }
-  plat::File f;
-  if (!f.create(path)) {
-    FailOpen(f.error(), kOpCreate, path);
-    return false;
-  }
-  if (!WriteExact(f, 0, row.data(), row.size())) return false;
-  if (!f.close()) {
-    FailOs(f.error(), kOpClose);
-    return false;
-  }
-  return true;
+  return WriteNewFile(path, row);
 }
 
 bool WriteNewDataFile(const std::string& path, int recordLength, int keyCount) {
@@ -244,17 +249,7 @@ bool WriteNewDataFile(const std::string& path, int recordLength, int keyCount) {
   h.recordLength = recordLength;
   h.keyCount = keyCount;
   std::memcpy(slot0.data(), &h, sizeof h);
-  plat::File f;
-  if (!f.create(path)) {
-    FailOpen(f.error(), kOpCreate, path);
-    return false;
-  }
-  if (!WriteExact(f, 0, slot0.data(), slot0.size())) return false;
-  if (!f.close()) {
-    FailOs(f.error(), kOpClose);
-    return false;
-  }
-  return true;
+  return WriteNewFile(path, slot0);
 }
 
 // ---- open and close ----

@@ -368,23 +368,15 @@ class Tree {
 
       if (level == 0) return splitRoot(r, run) && counted(+1);
 
-      const Position::Level parentAt = path.path[level - 1];
-      PageRef pr;
-      if (!load(parentAt.page, pr)) return false;
-      Node parent = node(pr);
-      if (parent.count() == 0) return damaged();
-      const bool rightNeighbour = parentAt.index < parent.count();
-      const int sep = rightNeighbour ? parentAt.index : parentAt.index - 1;
-      PageRef nr;
-      if (!load(parent.child(rightNeighbour ? sep + 1 : sep), nr)) return false;
-      Node neighbour = node(nr);
+      Sibling sib;
+      if (!sibling(path, level, sib)) return false;
+      const Node parent = node(sib.parentRef);
+      const Node neighbour = node(sib.neighbourRef);
       if (neighbour.count() < part_.itemsPerPage) {
-        PageRef& leftRef = rightNeighbour ? r : nr;
-        PageRef& rightRef = rightNeighbour ? nr : r;
-        ItemRun all = rightNeighbour ? joined(run, parent, sep, RunOf(neighbour, part_))
-                                     : joined(RunOf(neighbour, part_), parent, sep, run);
+        ItemRun all = sib.onTheRight ? joined(run, parent, sib.sep, RunOf(neighbour, part_))
+                                     : joined(RunOf(neighbour, part_), parent, sib.sep, run);
         const int leftCount = (all.count() - 1) / 2;
-        spread(all, leftCount, leftRef, rightRef, pr, sep);
+        spread(all, leftCount, sib.left(r), sib.right(r), sib.parentRef, sib.sep);
         return counted(+1);
       }
 
@@ -399,6 +391,25 @@ class Tree {
       std::memcpy(item.data(), run.item(mid), item.size());
       Store32(item.data() + 4, qr.page());  // goes into the parent right of the pointer taken
     }
+  }
+
+  // The neighbour of the page at `level` under the same parent: the one to
+  // its right, or to its left when it is the parent's last child.
+  struct Sibling {
+    PageRef parentRef, neighbourRef;
+    int sep = 0;              // the parent's item between the two pages
+    bool onTheRight = false;  // the neighbour is the right one of the two
+    PageRef& left(PageRef& page) { return onTheRight ? page : neighbourRef; }
+    PageRef& right(PageRef& page) { return onTheRight ? neighbourRef : page; }
+  };
+  bool sibling(const Position& path, int level, Sibling& out) {
+    const Position::Level parentAt = path.path[level - 1];
+    if (!load(parentAt.page, out.parentRef)) return false;
+    const Node parent = node(out.parentRef);
+    if (parent.count() == 0) return damaged();
+    out.onTheRight = parentAt.index < parent.count();
+    out.sep = out.onTheRight ? parentAt.index : parentAt.index - 1;
+    return load(parent.child(out.onTheRight ? out.sep + 1 : out.sep), out.neighbourRef);
   }
 
   // Left run, the parent's separator (taking the right page's left child),
@@ -527,24 +538,18 @@ class Tree {
       }
       if (n.count() >= minimum) return true;
 
-      const Position::Level parentAt = path.path[level - 1];
-      PageRef pr;
-      if (!load(parentAt.page, pr)) return false;
-      Node parent = node(pr);
-      if (parent.count() == 0) return damaged();
-      const bool rightNeighbour = parentAt.index < parent.count();
-      const int sep = rightNeighbour ? parentAt.index : parentAt.index - 1;
-      PageRef nr;
-      if (!load(parent.child(rightNeighbour ? sep + 1 : sep), nr)) return false;
-      Node neighbour = node(nr);
-      PageRef& leftRef = rightNeighbour ? r : nr;
-      PageRef& rightRef = rightNeighbour ? nr : r;
+      Sibling sib;
+      if (!sibling(path, level, sib)) return false;
+      Node parent = node(sib.parentRef);
+      const int sep = sib.sep;
+      PageRef& leftRef = sib.left(r);
+      PageRef& rightRef = sib.right(r);
       ItemRun all = joined(RunOf(node(leftRef), part_), parent, sep, RunOf(node(rightRef), part_));
 
-      const int moving = (neighbour.count() + 1 - minimum) / 2;
+      const int moving = (node(sib.neighbourRef).count() + 1 - minimum) / 2;
       if (moving >= 1) {
         const int own = n.count() + moving;
-        spread(all, rightNeighbour ? own : all.count() - 1 - own, leftRef, rightRef, pr, sep);
+        spread(all, sib.onTheRight ? own : all.count() - 1 - own, leftRef, rightRef, sib.parentRef, sep);
         return true;
       }
       if (all.count() > part_.itemsPerPage) return damaged();
@@ -555,7 +560,7 @@ class Tree {
       std::memmove(parent.item(sep), parent.item(sep + 1),
                    static_cast<std::size_t>(parent.count() - sep - 1) * part_.stride);
       parent.setCount(parent.count() - 1);
-      pr.setModified();
+      sib.parentRef.setModified();
       changed();
     }
   }
