@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/internal.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
 
@@ -67,7 +68,14 @@ BeepHook setBeepHook(BeepHook hook) {
 }
 
 void ProcessMessages() {
-  if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (!QCoreApplication::instance()) return;
+  // Messages posted while others are handled are handled too, as the window
+  // system's peek loop does.
+  for (int pass = 0; pass < 1000; ++pass) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (Dispatcher().pending <= 0) break;
+  }
 }
 
 void RequestQuit() {

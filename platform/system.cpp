@@ -5,12 +5,15 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <thread>
+
+#include "platform/application_hooks.h"
 
 namespace plat {
 
@@ -90,6 +93,34 @@ ManualClock::ManualClock(LocalTime start, uint32_t tick) : now_(start), tick_(ti
 
 void ManualClock::advance(int64_t ms) {
   if (ms <= 0) return;
+  const int64_t end = elapsed_ + ms;
+  while (true) {
+    auto next = std::min_element(alarms_.begin(), alarms_.end(),
+                                 [](const Alarm& a, const Alarm& b) { return a.due < b.due; });
+    if (next == alarms_.end() || next->due > end) break;
+    move(next->due - elapsed_);
+    next->due += next->interval;
+    auto fire = next->fire;  // the timer may remove itself
+    fire();
+    ProcessMessages();
+  }
+  move(end - elapsed_);
+}
+
+int ManualClock::addTimer(int intervalMs, std::function<void()> fire) {
+  const int interval = std::max(1, intervalMs);
+  alarms_.push_back(Alarm{nextId_, interval, elapsed_ + interval, std::move(fire)});
+  return nextId_++;
+}
+
+void ManualClock::removeTimer(int id) {
+  alarms_.erase(std::remove_if(alarms_.begin(), alarms_.end(), [id](const Alarm& a) { return a.id == id; }),
+                alarms_.end());
+}
+
+void ManualClock::move(int64_t ms) {
+  if (ms <= 0) return;
+  elapsed_ += ms;
   tick_ += static_cast<uint32_t>(ms);
   const int64_t days = DaysFromCivil(now_.year, now_.month, now_.day);
   int64_t msOfDay = ((now_.hour * 60 + now_.minute) * 60 + now_.second) * 1000LL + now_.millisecond + ms;
@@ -102,6 +133,8 @@ void ManualClock::advance(int64_t ms) {
   now_.millisecond = static_cast<int>(msOfDay % 1000);
   now_.dayOfWeek = static_cast<int>(((newDays % 7) + 11) % 7);  // 1970-01-01 was a Thursday
 }
+
+ClockSource& CurrentClockSource() { return *state().clock; }
 
 void SetClockSource(ClockSource* source) {
   state().clock = source ? source : &state().systemClock;

@@ -4,8 +4,10 @@
 // terminal-client names, the program's directory and the OS version.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/codepage.h"
 
@@ -27,7 +29,9 @@ class ClockSource {
 };
 
 // A clock that stands still until told: sleeping and advance() move the local
-// time and the tick count together.
+// time and the tick count together. Timers run on it: advance() stops at
+// every timer that falls due, in time order, fires it and handles the window
+// messages it caused.
 class ManualClock : public ClockSource {
  public:
   explicit ManualClock(LocalTime start, uint32_t tick = 1000);
@@ -37,13 +41,28 @@ class ManualClock : public ClockSource {
   void set(LocalTime t) { now_ = t; }
   void advance(int64_t ms);
 
+  // A repeating timer, first due intervalMs from now; returns its id.
+  int addTimer(int intervalMs, std::function<void()> fire);
+  void removeTimer(int id);
+
  private:
+  void move(int64_t ms);
+  struct Alarm {
+    int id;
+    int interval;
+    int64_t due;  // in elapsed milliseconds
+    std::function<void()> fire;
+  };
   LocalTime now_;
   uint32_t tick_;
+  int64_t elapsed_ = 0;
+  int nextId_ = 1;
+  std::vector<Alarm> alarms_;
 };
 
 // Installs a clock (nullptr: the system clock again). The caller keeps it alive.
 void SetClockSource(ClockSource* source);
+ClockSource& CurrentClockSource();
 // Installs a clock for the lifetime of the guard.
 class ScopedClock {
  public:

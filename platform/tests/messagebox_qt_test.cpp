@@ -28,9 +28,17 @@ void WithNextBox(std::function<void(QMessageBox&)> handler) {
   });
 }
 
+// These tests want the real boxes: the harness's hook steps aside.
+class MessageBoxOnQt : public ::testing::Test {
+ protected:
+  void SetUp() override { previous_ = setMessageBoxHook(nullptr); }
+  void TearDown() override { setMessageBoxHook(std::move(previous_)); }
+  MessageBoxHook previous_;
+};
+
 // Without a hook the box is a real QMessageBox: German buttons, the icon of
 // the type, the system's CR line breaks as new lines. A timer answers it.
-TEST(MessageBoxOnQt, ShowsAGermanBoxAndReturnsTheButtonPressed) {
+TEST_F(MessageBoxOnQt, ShowsAGermanBoxAndReturnsTheButtonPressed) {
   QString caption, text;
   QStringList buttons;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -52,7 +60,7 @@ TEST(MessageBoxOnQt, ShowsAGermanBoxAndReturnsTheButtonPressed) {
   EXPECT_EQ(buttons, (QStringList{"&Ja", "&Nein"}));
 }
 
-TEST(MessageBoxOnQt, EscapeOnAnOkBoxCountsAsOk) {
+TEST_F(MessageBoxOnQt, EscapeOnAnOkBoxCountsAsOk) {
   WithNextBox([](QMessageBox& box) { box.reject(); });
   EXPECT_EQ(MessageBox::show(nullptr, "Fertig", "Hinweis", MessageType::Info, MessageButtons::Ok),
             ModalResult::Ok);

@@ -1,13 +1,26 @@
 // Test main of every test binary: one offscreen application for the whole
-// run, so UI tests never need a display.
+// run, and the harness environment around every test, so UI tests never
+// need a display and never wait for a human.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <cstdlib>
+
+#include "platform/application.h"
+#include "platform/testsupport/harness.h"
+
+namespace {
+
+class HarnessListener : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { plat::TestEnvironment::install(); }
+  void OnTestEnd(const ::testing::TestInfo&) override { plat::TestEnvironment::uninstall(); }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
+  plat::ApplicationHost app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new HarnessListener);
   return RUN_ALL_TESTS();
 }

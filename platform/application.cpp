@@ -1,0 +1,147 @@
+#include "platform/application.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/control.h"
+#include "platform/form.h"
+#include "platform/internal.h"
+#include "platform/messagebox.h"
+#include "platform/qtbridge.h"
+#include "platform/timer.h"
+
+namespace plat {
+namespace {
+
+// Our Qt application: every event passes our routing first, and no
+// exception leaves an event handler.
+class QtApp : public QApplication {
+ public:
+  QtApp(int& argc, char** argv) : QApplication(argc, argv) {}
+  bool notify(QObject* receiver, QEvent* e) override {
+    try {
+      bool result = false;
+      if (RouteEvent(receiver, e, result)) return result;
+      return QApplication::notify(receiver, e);
+    } catch (const std::exception& ex) {
+      Application::instance().handleException(ex);
+    } catch (...) {
+      Application::instance().handleUnknownException();
+    }
+    return true;
+  }
+};
+
+class MessageEvent : public QEvent {
+ public:
+  static QEvent::Type kind() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+  }
+  MessageEvent(Ref<Component> target, Message m) : QEvent(kind()), target(std::move(target)), message(std::move(m)) {}
+  Ref<Component> target;
+  Message message;
+};
+
+}  // namespace
+
+bool MessageDispatcher::event(QEvent* e) {
+  if (e->type() != MessageEvent::kind()) return QObject::event(e);
+  auto* me = static_cast<MessageEvent*>(e);
+  --pending;
+  if (Component* target = me->target.get()) target->onMessage(me->message);
+  return true;
+}
+
+MessageDispatcher& Dispatcher() {
+  static MessageDispatcher* dispatcher = new MessageDispatcher;
+  return *dispatcher;
+}
+
+// ---- Application ---------------------------------------------------------
+
+Application& Application::instance() {
+  static Application app;
+  return app;
+}
+
+int Application::run(Form& mainForm) {
+  mainForm_ = &mainForm;
+  mainForm.show();
+  return QApplication::exec();
+}
+
+Form* Application::activeForm() const {
+  Control* c = Control::owningControl(QApplication::activeWindow());
+  return c ? c->form() : nullptr;
+}
+
+Control* Application::focusedControl() const { return Control::owningControl(QApplication::focusWidget()); }
+
+void Application::postMessage(Component& target, Message m) {
+  ++Dispatcher().pending;
+  QCoreApplication::postEvent(&Dispatcher(), new MessageEvent(Ref<Component>(&target), std::move(m)));
+}
+
+int Application::pendingMessages() const { return Dispatcher().pending; }
+
+intptr_t Application::sendMessage(Component& target, Message m) {
+  target.onMessage(m);
+  return m.result;
+}
+
+ScreenInfo Application::screen() const {
+  if (screenOverride_) return *screenOverride_;
+  ScreenInfo info;
+  if (QScreen* s = QGuiApplication::primaryScreen()) {
+    QRect g = s->geometry();
+    info.width = g.width();
+    info.height = g.height();
+    info.workArea = FromQRect(s->availableGeometry());
+  }
+  return info;
+}
+
+void Application::handleException(const std::exception& e) {
+  if (exceptionHook_) {
+    exceptionHook_(e.what());
+    return;
+  }
+  MessageBox::show(nullptr, e.what(), title_, MessageType::Error, MessageButtons::Ok);
+}
+
+void Application::handleUnknownException() {
+  std::exception unknown;
+  handleException(unknown);
+}
+
+BusyCursor::BusyCursor() {
+  if (qGuiApp) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+BusyCursor::~BusyCursor() {
+  if (qGuiApp) QGuiApplication::restoreOverrideCursor();
+}
+
+// ---- host --------------------------------------------------------------------
+
+struct ApplicationHost::Impl {
+  std::unique_ptr<QtApp> app;
+};
+
+ApplicationHost::ApplicationHost(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
+  impl_->app = std::make_unique<QtApp>(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
+ApplicationHost::~ApplicationHost() = default;
+
+}  // namespace plat

@@ -1,0 +1,122 @@
+#pragma once
+// The application: the message loop, posted and sent messages, the screen,
+// the exception boundary and the hooks through which tests drive modal
+// runs. Beep, program end, message boxes and the clock are the program-wide
+// services of application_hooks.h, messagebox.h and system.h.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/types.h"
+
+namespace plat {
+
+class Control;
+class Form;
+class PopupMenu;
+class MenuItem;
+
+struct ScreenInfo {
+  int width = 1024, height = 768;
+  Rect workArea{0, 0, 1024, 768};
+  int pixelsPerInch = 96;
+};
+
+// The hourglass while a long action runs.
+class BusyCursor {
+ public:
+  BusyCursor();
+  ~BusyCursor();
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+class Application {
+ public:
+  static Application& instance();
+
+  const AnsiString& title() const { return title_; }
+  void setTitle(AnsiString t) { title_ = std::move(t); }
+
+  // Runs the message loop until the main form closes; returns the exit code.
+  int run(Form& mainForm);
+  Form* mainForm() const { return mainForm_; }
+  void setMainForm(Form* f) { mainForm_ = f; }
+  Form* activeForm() const;
+  Control* focusedControl() const;
+
+  // Delivered after the current handler, in posting order; dropped when the
+  // target is gone by then. ProcessMessages handles them.
+  void postMessage(Component& target, Message m);
+  intptr_t sendMessage(Component& target, Message m);
+  // Posted messages not delivered yet.
+  int pendingMessages() const;
+
+  ScreenInfo screen() const;
+  void setScreenOverride(std::optional<ScreenInfo> s) { screenOverride_ = s; }
+
+  // The exception boundary: an exception escaping an event handler ends
+  // here, shown in the default message box (or passed to the hook).
+  void handleException(const std::exception& e);
+  void handleUnknownException();
+
+  // ---- hooks for tests ----
+  using ModalHook = std::function<void(Form&)>;
+  using PopupHook = std::function<MenuItem*(PopupMenu&)>;
+  using WatchdogHandler = std::function<void(Form&)>;
+  // Runs inside each modal run, once the form is shown and focused.
+  void setModalHook(ModalHook h) { modalHook_ = std::move(h); }
+  const ModalHook& modalHook() const { return modalHook_; }
+  // Chooses the item of a popup menu instead of showing it.
+  void setPopupHook(PopupHook h) { popupHook_ = std::move(h); }
+  const PopupHook& popupHook() const { return popupHook_; }
+  void setExceptionHook(std::function<void(const std::string&)> h) { exceptionHook_ = std::move(h); }
+  // With a modal hook: a form still in its modal run ms milliseconds (real
+  // time) after the hook returned is passed to the handler and closed with
+  // Cancel.
+  void setModalWatchdog(int ms, WatchdogHandler h) {
+    watchdogMs_ = ms;
+    watchdogHandler_ = std::move(h);
+  }
+  int watchdogMs() const { return watchdogMs_; }
+  const WatchdogHandler& watchdogHandler() const { return watchdogHandler_; }
+
+  // Forms currently in a modal run, innermost last.
+  const std::vector<Form*>& modalForms() const { return modalForms_; }
+
+ private:
+  friend class Form;
+  Application() = default;
+
+  AnsiString title_;
+  Form* mainForm_ = nullptr;
+  std::optional<ScreenInfo> screenOverride_;
+  ModalHook modalHook_;
+  PopupHook popupHook_;
+  std::function<void(const std::string&)> exceptionHook_;
+  int watchdogMs_ = 0;
+  WatchdogHandler watchdogHandler_;
+  std::vector<Form*> modalForms_;
+};
+
+// Creates the process's Qt application (with our event routing and
+// exception boundary); one per process, before any window.
+class ApplicationHost {
+ public:
+  ApplicationHost(int& argc, char** argv);
+  ~ApplicationHost();
+  ApplicationHost(const ApplicationHost&) = delete;
+  ApplicationHost& operator=(const ApplicationHost&) = delete;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace plat

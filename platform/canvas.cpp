@@ -1,0 +1,279 @@
+#include "platform/canvas.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+#include "platform/qtbridge.h"
+
+namespace plat {
+namespace {
+
+Qt::PenStyle QtPenStyle(PenStyle s) {
+  switch (s) {
+    case PenStyle::Dash: return Qt::DashLine;
+    case PenStyle::Dot: return Qt::DotLine;
+    case PenStyle::DashDot: return Qt::DashDotLine;
+    case PenStyle::Clear: return Qt::NoPen;
+    default: return Qt::SolidLine;
+  }
+}
+
+QPainter::CompositionMode QtMode(PenMode m) {
+  return m == PenMode::Copy ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Difference;
+}
+
+}  // namespace
+
+Canvas::Canvas(Image& target) : own_(std::make_unique<QPainter>()), p_(own_.get()) {
+  if (!target.empty()) p_->begin(&QImageOf(target));
+  bounds_ = Rect{0, 0, target.width(), target.height()};
+  font_.setColor(clBlack);
+}
+
+Canvas::Canvas(QPainter& painter) : p_(&painter) {
+  if (painter.device()) bounds_ = Rect{0, 0, painter.device()->width(), painter.device()->height()};
+}
+
+Canvas::~Canvas() = default;
+
+void Canvas::applyBrush() {
+  p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  if (brush_.style == BrushStyle::Clear)
+    p_->setBrush(Qt::NoBrush);
+  else
+    p_->setBrush(ToQColor(brush_.color));
+}
+
+void Canvas::applyPen() {
+  QPen pen(ToQColor(pen_.mode == PenMode::Copy ? pen_.color : clWhite));
+  pen.setWidth(std::max(1, pen_.width));
+  pen.setStyle(QtPenStyle(pen_.style));
+  pen.setCapStyle(Qt::FlatCap);
+  p_->setPen(pen);
+  p_->setCompositionMode(QtMode(pen_.mode));
+}
+
+void Canvas::applyFont() {
+  p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p_->setFont(ToQFont(font_));
+  p_->setPen(ToQColor(font_.color()));
+}
+
+bool Canvas::active() const { return p_ && p_->isActive(); }
+
+void Canvas::fillRect(const Rect& r) {
+  if (!active() || r.empty() || brush_.style == BrushStyle::Clear) return;
+  p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p_->fillRect(ToQRect(r), ToQColor(brush_.color));
+}
+
+void Canvas::rectangle(const Rect& r) {
+  if (!active() || r.empty()) return;
+  fillRect(r);
+  if (pen_.style == PenStyle::Clear) return;
+  applyPen();
+  p_->setBrush(Qt::NoBrush);
+  p_->drawRect(QRect(r.left, r.top, r.width() - 1, r.height() - 1));
+}
+
+void Canvas::frameRect(const Rect& r) {
+  if (!active() || r.empty()) return;
+  p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  QColor c = ToQColor(brush_.color);
+  p_->fillRect(QRect(r.left, r.top, r.width(), 1), c);
+  p_->fillRect(QRect(r.left, r.bottom - 1, r.width(), 1), c);
+  p_->fillRect(QRect(r.left, r.top, 1, r.height()), c);
+  p_->fillRect(QRect(r.right - 1, r.top, 1, r.height()), c);
+}
+
+void Canvas::drawFocusRect(const Rect& r) {
+  if (!active() || r.empty()) return;
+  QPen pen(Qt::white);
+  pen.setStyle(Qt::DotLine);
+  p_->setPen(pen);
+  p_->setBrush(Qt::NoBrush);
+  p_->setCompositionMode(QPainter::CompositionMode_Difference);
+  p_->drawRect(QRect(r.left, r.top, r.width() - 1, r.height() - 1));
+  p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void Canvas::invertRect(const Rect& r) {
+  if (!active() || r.empty()) return;
+  p_->setCompositionMode(QPainter::CompositionMode_Difference);
+  p_->fillRect(ToQRect(r), Qt::white);
+  p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void Canvas::ellipse(const Rect& r) {
+  if (!active() || r.empty()) return;
+  applyBrush();
+  applyPen();
+  p_->drawEllipse(QRect(r.left, r.top, r.width() - 1, r.height() - 1));
+}
+
+void Canvas::moveTo(int x, int y) { penPos_ = {x, y}; }
+
+void Canvas::lineTo(int x, int y) {
+  if (active() && pen_.style != PenStyle::Clear) {
+    const int x0 = penPos_.x, y0 = penPos_.y;
+    const bool thinSolid = pen_.width <= 1 && pen_.style == PenStyle::Solid && pen_.mode == PenMode::Copy;
+    if (thinSolid && (y0 == y || x0 == x)) {
+      // Axis-aligned: the window system leaves out the end point.
+      QRect line = y0 == y ? QRect(std::min(x0, x + 1), y, std::abs(x - x0), 1)
+                           : QRect(x, std::min(y0, y + 1), 1, std::abs(y - y0));
+      p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+      if (!line.isEmpty()) p_->fillRect(line, ToQColor(pen_.color));
+    } else {
+      applyPen();
+      p_->drawLine(QPoint(x0, y0), QPoint(x, y));
+    }
+  }
+  penPos_ = {x, y};
+}
+
+void Canvas::polyline(std::span<const Point> points) {
+  if (points.empty()) return;
+  moveTo(points[0].x, points[0].y);
+  for (size_t k = 1; k < points.size(); ++k) lineTo(points[k].x, points[k].y);
+}
+
+void Canvas::polygon(std::span<const Point> points) {
+  if (!active() || points.empty()) return;
+  QPolygon poly;
+  for (const Point& p : points) poly << QPoint(p.x, p.y);
+  applyBrush();
+  applyPen();
+  p_->drawPolygon(poly);
+}
+
+void Canvas::setPixel(int x, int y, Color c) {
+  if (!active()) return;
+  p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p_->fillRect(QRect(x, y, 1, 1), ToQColor(c));
+}
+
+Color Canvas::pixel(int x, int y) const {
+  if (!p_ || !p_->device() || p_->device()->devType() != QInternal::Image) return clBlack;
+  const QImage* image = static_cast<const QImage*>(p_->device());
+  if (!image->valid(x, y)) return clBlack;
+  return FromQColor(QColor(image->pixel(x, y)));
+}
+
+int Canvas::textY(int y) const {
+  QFontMetrics m(ToQFont(font_));
+  switch (textAlign_) {
+    case TextAlign::Bottom: return y - m.height();
+    case TextAlign::Baseline: return y - m.ascent();
+    default: return y;
+  }
+}
+
+void Canvas::textOut(int x, int y, const AnsiString& text) {
+  if (!active() || text.empty()) return;
+  QFont f = ToQFont(font_);
+  QFontMetrics m(f);
+  QString s = AnsiToQString(text);
+  int top = textY(y);
+  if (!transparentText_ && brush_.style != BrushStyle::Clear)
+    p_->fillRect(QRect(x, top, m.horizontalAdvance(s), m.height()), ToQColor(brush_.color));
+  applyFont();
+  p_->drawText(QPoint(x, top + m.ascent()), s);
+}
+
+void Canvas::textOutFixed(int x, int y, const AnsiString& text, int advance) {
+  if (!active() || text.empty()) return;
+  QFont f = ToQFont(font_);
+  QFontMetrics m(f);
+  int top = textY(y);
+  if (!transparentText_ && brush_.style != BrushStyle::Clear)
+    p_->fillRect(QRect(x, top, advance * static_cast<int>(text.size()), m.height()), ToQColor(brush_.color));
+  applyFont();
+  QString s = AnsiToQString(text);
+  for (int k = 0; k < s.size(); ++k) p_->drawText(QPoint(x + k * advance, top + m.ascent()), QString(s[k]));
+}
+
+void Canvas::textRect(const Rect& clip, int x, int y, const AnsiString& text) {
+  if (!active()) return;
+  p_->save();
+  p_->setClipRect(ToQRect(clip), Qt::IntersectClip);
+  if (!transparentText_ && brush_.style != BrushStyle::Clear) fillRect(clip);
+  bool transparent = transparentText_;
+  transparentText_ = true;
+  textOut(x, y, text);
+  transparentText_ = transparent;
+  p_->restore();
+}
+
+int Canvas::drawText(Rect& r, const AnsiString& text, unsigned flags) {
+  QFont f = ToQFont(font_);
+  int qflags = 0;
+  qflags |= (flags & dtCenter) ? Qt::AlignHCenter : (flags & dtRight) ? Qt::AlignRight : Qt::AlignLeft;
+  qflags |= (flags & dtVCenter) ? Qt::AlignVCenter : (flags & dtBottom) ? Qt::AlignBottom : Qt::AlignTop;
+  if (flags & dtWordBreak) qflags |= Qt::TextWordWrap;
+  if (flags & dtSingleLine) qflags |= Qt::TextSingleLine;
+  if (!(flags & dtNoPrefix)) qflags |= Qt::TextShowMnemonic;
+  QString s = AnsiToQString(text);
+  QFontMetrics m(f);
+  QRect bound = m.boundingRect(ToQRect(r), qflags, s);
+  if (flags & dtCalcRect) {
+    r.right = r.left + bound.width();
+    r.bottom = r.top + bound.height();
+    return bound.height();
+  }
+  if (!active()) return bound.height();
+  if (!transparentText_ && brush_.style != BrushStyle::Clear) fillRect(r);
+  applyFont();
+  p_->drawText(ToQRect(r), qflags, s);
+  return bound.height();
+}
+
+void Canvas::textOutRotated(int x, int y, int tenthsOfDegree, const AnsiString& text) {
+  if (!active() || text.empty()) return;
+  p_->save();
+  p_->translate(x, y);
+  p_->rotate(-tenthsOfDegree / 10.0);
+  applyFont();
+  QFontMetrics m(ToQFont(font_));
+  p_->drawText(QPoint(0, m.ascent()), AnsiToQString(text));
+  p_->restore();
+}
+
+int Canvas::textWidth(const AnsiString& text) const {
+  return QFontMetrics(ToQFont(font_)).horizontalAdvance(AnsiToQString(text));
+}
+
+int Canvas::textHeight(const AnsiString&) const { return QFontMetrics(ToQFont(font_)).height(); }
+
+int Canvas::fontAscent() const { return QFontMetrics(ToQFont(font_)).ascent(); }
+
+void Canvas::draw(int x, int y, const Image& image) {
+  if (!active() || image.empty()) return;
+  p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p_->drawImage(QPoint(x, y), QImageOf(image));
+}
+
+void Canvas::stretchDraw(const Rect& dest, const Image& image) {
+  if (!active() || image.empty() || dest.empty()) return;
+  p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p_->setRenderHint(QPainter::SmoothPixmapTransform, true);
+  p_->drawImage(ToQRect(dest), QImageOf(image));
+}
+
+void Canvas::copyRect(const Rect& dest, const Image& image, const Rect& source) {
+  if (!active() || image.empty() || dest.empty() || source.empty()) return;
+  p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p_->drawImage(ToQRect(dest), QImageOf(image), ToQRect(source));
+}
+
+Rect Canvas::clipBox() const {
+  if (active() && p_->hasClipping()) return FromQRect(p_->clipBoundingRect().toAlignedRect());
+  return bounds_;
+}
+
+void Canvas::setClipRect(const Rect& r) {
+  if (active()) p_->setClipRect(ToQRect(r));
+}
+
+}  // namespace plat

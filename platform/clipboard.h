@@ -1,0 +1,35 @@
+#pragma once
+// The clipboard: text in the window code page and registered private
+// formats. Tests switch it to a private in-memory store.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+class Clipboard {
+ public:
+  using Bytes = std::vector<uint8_t>;
+
+  // Registers (or finds) a named private format; the same name gives the
+  // same number for the whole process.
+  static uint32_t registerFormat(const std::string& name);
+  static std::string formatName(uint32_t format);
+
+  static void setText(const std::string& ansi);
+  static std::optional<std::string> text();
+  static bool hasText();
+  // Puts data in a private format; the text, if given, goes beside it.
+  static void setData(uint32_t format, const Bytes& data);
+  static void setDataWithText(uint32_t format, const Bytes& data, const std::string& ansi);
+  static std::optional<Bytes> data(uint32_t format);
+  static bool hasFormat(uint32_t format);
+  static void clear();
+
+  // In-memory clipboard instead of the desktop's (tests).
+  static void useMemoryStore(bool on);
+};
+
+}  // namespace plat

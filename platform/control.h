@@ -1,0 +1,278 @@
+#pragma once
+// Controls: windows inside a form. Control wraps one Qt widget and passes
+// the window system's events to virtual handlers; CustomControl paints
+// itself on a canvas and has window scroll bars and the caret.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/graphics.h"
+#include "platform/image.h"
+#include "platform/types.h"
+
+class QWidget;
+
+namespace plat {
+
+class Canvas;
+class Control;
+class CustomControl;
+class Form;
+class PopupMenu;
+
+using NotifyEvent = std::function<void(Control& sender)>;
+
+class Control : public Component {
+ public:
+  // A plain container window.
+  explicit Control(Component* owner);
+  ~Control() override;
+
+  // ---- hierarchy ----
+  Control* parent() const { return parent_; }
+  // Also the window's parent; a control owned by a (non-form) control
+  // starts with its owner as parent.
+  void setParent(Control* parent);
+  // Child controls in creation order.
+  const std::vector<Control*>& controls() const { return children_; }
+  // The form the control lies on (itself for a form).
+  Form* form() const;
+  bool contains(const Control* c) const;
+
+  // ---- geometry ----
+  Rect bounds() const;
+  void setBounds(const Rect& r);
+  void setBounds(int left, int top, int width, int height) { setBounds(Rect{left, top, left + width, top + height}); }
+  int left() const { return bounds().left; }
+  int top() const { return bounds().top; }
+  int width() const { return bounds().width(); }
+  int height() const { return bounds().height(); }
+  void setLeft(int v);
+  void setTop(int v);
+  void setWidth(int v);
+  void setHeight(int v);
+  virtual Rect clientRect() const;
+  Point clientToScreen(Point p) const;
+  Point screenToClient(Point p) const;
+
+  // ---- state ----
+  bool visible() const;  // the control's own flag
+  virtual void setVisible(bool on);
+  void show() { setVisible(true); }
+  void hide() { setVisible(false); }
+  bool showing() const;  // visible with all its parents
+  bool enabled() const;  // the control's own flag
+  virtual void setEnabled(bool on);
+  bool tabStop() const { return tabStop_; }
+  void setTabStop(bool on) { tabStop_ = on; }
+  // Position among the parent's children in tab order.
+  int tabOrder() const;
+  void setTabOrder(int position);
+
+  const Font& font() const { return font_; }
+  virtual void setFont(const Font& f);
+  Color color() const { return color_; }
+  virtual void setColor(Color c);
+  // Caption or text, in the window code page.
+  virtual AnsiString text() const { return text_; }
+  virtual void setText(const AnsiString& t);
+
+  void setHint(AnsiString hint);
+  const AnsiString& hint() const { return hint_; }
+  void setShowHint(bool on);
+  int helpContext() const { return helpContext_; }
+  void setHelpContext(int ctx) { helpContext_ = ctx; }
+
+  // ---- focus ----
+  // Moves the focus here. A hidden or disabled control cannot hold the
+  // focus: the form itself takes it (so the control that had it is left)
+  // and the control becomes the form's active control.
+  void setFocus();
+  bool focused() const;
+  // Visible and enabled, with every parent.
+  bool canFocus() const;
+
+  // ---- painting ----
+  void invalidate();
+  void invalidate(const Rect& r);
+  void update();  // paints what is invalid now
+  void setRedraw(bool on);
+  // The control as drawn now (tests, previews).
+  Image grab();
+
+  void bringToFront();
+  void sendToBack();
+  void setCursorShape(CursorShape shape);
+  void setPopupMenu(PopupMenu* menu) { popupMenu_ = menu; }
+  PopupMenu* popupMenu() const { return popupMenu_; }
+
+  // ---- events (window messages); defaults do nothing ----
+  virtual void onKeyDown(KeyEvent& e) {}
+  virtual void onKeyUp(KeyEvent& e) {}
+  virtual void onChar(CharEvent& e) {}
+  virtual void onMouseDown(MouseEvent& e) {}
+  virtual void onMouseMove(MouseEvent& e) {}
+  virtual void onMouseUp(MouseEvent& e) {}
+  virtual void onDblClick(MouseEvent& e) {}
+  virtual void onMouseWheel(int delta, ShiftState shift, bool& handled) {}
+  // Focus came from `from` (nullptr: from no control of ours); left to `to`.
+  virtual void onEnter(Control* from) {}
+  virtual void onExit(Control* to) {}
+  virtual void onResize() {}
+  // Keys the control wants although a form would use them for navigation.
+  virtual DialogCodes dialogCodes() const { return 0; }
+  // An accelerator character (Alt+letter, or a letter the focused control
+  // does not want); true when the control took it.
+  virtual bool onDialogChar(char ch) { return false; }
+  // The window system's cancel-mode: drop a pressed state and the capture.
+  virtual void cancelMode() {}
+
+  // ---- inside the platform ----
+  QWidget* widget() const;
+  static Control* fromWidget(const QWidget* w);
+  // The control that holds w or one of its parents.
+  static Control* owningControl(const QWidget* w);
+  // Standard controls let Qt handle the keys their handlers leave alone.
+  virtual bool nativeKeyHandling() const { return false; }
+
+ protected:
+  // Subclasses supply their widget (owned by the control from now on).
+  Control(Component* owner, QWidget* widget);
+  Control(Component* owner, QWidget* widget, bool autoParent);
+  // Controls that never take the focus (labels) say so.
+  void setFocusable(bool on);
+  // Places the control's own parts (scroll bars) after a resize.
+  virtual void layoutChanged() {}
+
+ private:
+  friend class Form;
+  friend class Application;
+  struct Bridge;
+  void attachChild(Control* c);
+  void detachChild(Control* c);
+
+  std::unique_ptr<Bridge> bridge_;
+  Control* parent_ = nullptr;
+  std::vector<Control*> children_;
+  std::vector<Control*> tabList_;  // children in tab order
+  bool tabStop_ = false;
+  Font font_;
+  Color color_ = clBtnFace;
+  AnsiString text_;
+  AnsiString hint_;
+  int helpContext_ = 0;
+  PopupMenu* popupMenu_ = nullptr;
+  int redrawLocks_ = 0;
+};
+
+// ---- window scroll bars -----------------------------------------------------
+
+enum class ScrollCode { LineUp, LineDown, PageUp, PageDown, ThumbPosition, ThumbTrack, Top, Bottom, EndScroll };
+
+class ScrollBar {
+ public:
+  // min == max hides the bar unless it is to stay visible.
+  void setRange(int min, int max, bool redraw = true);
+  int min() const { return min_; }
+  int max() const { return max_; }
+  void setPosition(int pos, bool redraw = true);
+  int position() const { return pos_; }
+  void setPageSize(int page);
+  void setAlwaysVisible(bool on);
+  bool visible() const;
+  // Acts as the user would on the bar (tests).
+  void simulate(ScrollCode code, int pos = 0);
+
+ private:
+  friend class CustomControl;
+  ScrollBar(CustomControl& owner, bool vertical);
+  void apply();
+  CustomControl& owner_;
+  bool vertical_;
+  int min_ = 0, max_ = 0, pos_ = 0, page_ = 0;
+  bool alwaysVisible_ = false;
+};
+
+// ---- the caret ---------------------------------------------------------------
+
+// The one caret of the process, owned by a custom control while it is
+// created there; drawn inverted after the control paints, blinking.
+class Caret {
+ public:
+  static Caret& instance();
+  void create(CustomControl& owner, int width, int height, bool gray = false);
+  void destroy();
+  // Hidden at creation; show and hide count as the window system's do.
+  void show();
+  void hide();
+  void setPos(int x, int y);
+  Point pos() const { return pos_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  CustomControl* owner() const { return owner_.get(); }
+  bool visible() const { return owner_ && hideCount_ == 0; }
+  int blinkTime() const;
+  void setBlinkTime(int ms);
+  // Where the caret is drawn in its owner now (empty when not visible).
+  Rect rect() const;
+  // The blink timer's tick.
+  void toggleBlink();
+
+ private:
+  friend class CustomControl;
+  friend struct CustomControlAccess;
+  Caret() = default;
+  void refresh();
+  Ref<CustomControl> owner_;
+  int width_ = 0, height_ = 0;
+  bool gray_ = false;
+  Point pos_;
+  int hideCount_ = 1;
+  int blinkTime_ = 0;  // 0: the desktop's
+  bool blinkOn_ = true;
+};
+
+// ---- custom controls -------------------------------------------------------
+
+class CustomControl : public Control {
+ public:
+  explicit CustomControl(Component* owner);
+  ~CustomControl() override;
+
+  // Paints the control; clip is the area to paint.
+  virtual void paint(Canvas& canvas, const Rect& clip) {}
+  // The background is filled with the control's colour before paint.
+  void setEraseBackground(bool on) { eraseBackground_ = on; }
+  bool eraseBackground() const { return eraseBackground_; }
+
+  Rect clientRect() const override;
+  ScrollBar& vertScrollBar() { return *vert_; }
+  ScrollBar& horzScrollBar() { return *horz_; }
+  virtual void onVScroll(ScrollCode code, int pos) {}
+  virtual void onHScroll(ScrollCode code, int pos) {}
+  // Moves the pixels of area by (dx, dy) and invalidates what comes free.
+  void scrollContents(int dx, int dy, const Rect& area);
+
+  void captureMouse();
+  void releaseMouse();
+  bool mouseCaptured() const;
+  Point cursorPos() const;        // in client coordinates
+  bool primaryButtonDown() const;
+
+  // Paints the control into an image of its client size (tests, previews).
+  Image paintToImage();
+
+ protected:
+  void layoutChanged() override;
+
+ private:
+  friend class ScrollBar;
+  friend class Caret;
+  friend struct CustomControlAccess;
+  std::unique_ptr<ScrollBar> vert_, horz_;
+  bool eraseBackground_ = true;
+};
+
+}  // namespace plat

@@ -1,0 +1,208 @@
+#pragma once
+// The standard controls: button, label, check box, radio button and group,
+// combo box, list box, edit, memo, panel, group box, image, scroll bar.
+// Texts are window code page (1252) bytes; "&" marks an accelerator.
+
+#include <string>
+#include <vector>
+
+#include "platform/control.h"
+
+namespace plat {
+
+class Button : public Control {
+ public:
+  explicit Button(Component* owner);
+  // Presses the button: OnClick, then the modal result ends the form's run.
+  virtual void click();
+  NotifyEvent OnClick;
+  bool isDefault() const { return default_; }
+  void setDefault(bool on);
+  bool cancel() const { return cancel_; }
+  void setCancel(bool on) { cancel_ = on; }
+  ModalResult modalResult() const { return modalResult_; }
+  void setModalResult(ModalResult r) { modalResult_ = r; }
+  void setText(const AnsiString& t) override;
+  void cancelMode() override;
+  bool onDialogChar(char ch) override;
+  bool nativeKeyHandling() const override { return true; }
+
+ private:
+  bool default_ = false;
+  bool cancel_ = false;
+  ModalResult modalResult_ = ModalResult::None;
+};
+
+class Label : public Control {
+ public:
+  explicit Label(Component* owner);
+  void setText(const AnsiString& t) override;
+  void setAlignment(int dtFlags);  // dtLeft, dtCenter or dtRight
+  void setWordWrap(bool on);
+  // Alt+accelerator of the caption focuses this control.
+  void setFocusControl(Control* c) { focusControl_ = c; }
+  bool onDialogChar(char ch) override;
+  void setColor(Color c) override;
+  void setTransparent(bool on);
+
+ private:
+  Ref<Control> focusControl_;
+};
+
+class CheckBox : public Control {
+ public:
+  explicit CheckBox(Component* owner);
+  bool checked() const;
+  void setChecked(bool on);
+  NotifyEvent OnClick;
+  void setText(const AnsiString& t) override;
+  bool onDialogChar(char ch) override;
+  bool nativeKeyHandling() const override { return true; }
+};
+
+// Radio buttons with the same parent form one group.
+class RadioButton : public Control {
+ public:
+  explicit RadioButton(Component* owner);
+  bool checked() const;
+  // Checking one clears the others of the group; only the checked one is a
+  // tab stop.
+  void setChecked(bool on);
+  NotifyEvent OnClick;
+  void setText(const AnsiString& t) override;
+  bool onDialogChar(char ch) override;
+  bool nativeKeyHandling() const override { return true; }
+  void onEnter(Control* from) override;
+};
+
+class RadioGroup : public Control {
+ public:
+  explicit RadioGroup(Component* owner);
+  void setItems(std::vector<AnsiString> items);
+  const std::vector<AnsiString>& items() const { return items_; }
+  int itemIndex() const { return index_; }
+  void setItemIndex(int i);
+  void setColumns(int n);
+  void setText(const AnsiString& t) override;
+  NotifyEvent OnClick;
+  DialogCodes dialogCodes() const override { return kWantArrows; }
+  void onKeyDown(KeyEvent& e) override;
+  bool onDialogChar(char ch) override;
+
+ private:
+  void rebuild();
+  std::vector<AnsiString> items_;
+  int index_ = -1;
+  int columns_ = 1;
+};
+
+enum class ComboStyle { DropDown, DropDownList };
+
+class ComboBox : public Control {
+ public:
+  explicit ComboBox(Component* owner);
+  void setStyle(ComboStyle s);
+  void setItems(std::vector<AnsiString> items);
+  std::vector<AnsiString> items() const;
+  void addItem(const AnsiString& item);
+  void clear();
+  int itemIndex() const;
+  void setItemIndex(int i);
+  AnsiString text() const override;
+  void setText(const AnsiString& t) override;
+  void setDropDownCount(int n);
+  void setMaxLength(int n);
+  bool droppedDown() const;
+  void setDroppedDown(bool on);
+  NotifyEvent OnChange;
+  DialogCodes dialogCodes() const override { return kWantArrows | kWantChars; }
+  bool nativeKeyHandling() const override { return true; }
+};
+
+class ListBox : public Control {
+ public:
+  explicit ListBox(Component* owner);
+  void setItems(std::vector<AnsiString> items);
+  std::vector<AnsiString> items() const;
+  void addItem(const AnsiString& item);
+  void clear();
+  int count() const;
+  int itemIndex() const;
+  void setItemIndex(int i);
+  int topIndex() const;
+  void setFont(const Font& f) override;
+  NotifyEvent OnClick;
+  NotifyEvent OnDblClick;
+  DialogCodes dialogCodes() const override { return kWantArrows | kWantChars; }
+  bool nativeKeyHandling() const override { return true; }
+  void onDblClick(MouseEvent& e) override;
+};
+
+class Edit : public Control {
+ public:
+  explicit Edit(Component* owner);
+  AnsiString text() const override;
+  void setText(const AnsiString& t) override;
+  void setMaxLength(int n);
+  void setReadOnly(bool on);
+  void selectAll();
+  NotifyEvent OnChange;
+  DialogCodes dialogCodes() const override { return kWantArrows | kWantChars; }
+  bool nativeKeyHandling() const override { return true; }
+};
+
+class Memo : public Control {
+ public:
+  explicit Memo(Component* owner);
+  void setLines(const std::vector<AnsiString>& lines);
+  std::vector<AnsiString> lines() const;
+  void addLine(const AnsiString& line);
+  void setReadOnly(bool on);
+  void setFont(const Font& f) override;
+  DialogCodes dialogCodes() const override { return kWantArrows | kWantChars; }
+  bool nativeKeyHandling() const override { return true; }
+};
+
+enum class BevelStyle { None, Lowered, Raised };
+
+class Panel : public Control {
+ public:
+  explicit Panel(Component* owner);
+  void setText(const AnsiString& t) override;
+  void setBevel(BevelStyle outer);
+  void setColor(Color c) override;
+};
+
+class GroupBox : public Control {
+ public:
+  explicit GroupBox(Component* owner);
+  void setText(const AnsiString& t) override;
+};
+
+// Shows a bitmap, at its size or stretched to the control.
+class ImageControl : public Control {
+ public:
+  explicit ImageControl(Component* owner);
+  void setImage(const Image& image);
+  const Image& image() const { return image_; }
+  void setStretch(bool on);
+
+ private:
+  void refresh();
+  Image image_;
+  bool stretch_ = false;
+};
+
+// A scroll bar control of its own (not a window's scroll bar).
+class ScrollBarControl : public Control {
+ public:
+  ScrollBarControl(Component* owner, bool vertical);
+  void setRange(int min, int max);
+  void setPosition(int pos);
+  int position() const;
+  void setPageSize(int page);
+  // code, position; the handler may change the position it is given.
+  std::function<void(ScrollCode, int&)> OnScroll;
+};
+
+}  // namespace plat

@@ -1,0 +1,424 @@
+#include "platform/form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QTimer>
+#include <algorithm>
+
+#include "platform/application.h"
+#include "platform/application_hooks.h"
+#include "platform/controls.h"
+#include "platform/internal.h"
+#include "platform/menu.h"
+#include "platform/qtbridge.h"
+
+namespace plat {
+namespace {
+
+class FormWidget : public QWidget {
+ public:
+  explicit FormWidget(Form* form) : QWidget(nullptr, Qt::Window), form_(form) {
+    client_ = new QWidget(this);
+    client_->setAutoFillBackground(true);
+  }
+  QWidget* client() const { return client_; }
+  QMenuBar* menuBar() const { return menuBar_; }
+  void setMenuBar(QMenuBar* bar) {
+    delete menuBar_;
+    menuBar_ = bar;
+    if (bar) {
+      bar->setParent(this);
+      bar->show();
+    }
+    place();
+  }
+  int menuHeight() const { return menuBar_ ? menuBar_->sizeHint().height() : 0; }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    // The window's close box: the form decides (and hides itself).
+    e->ignore();
+    form_->close(ModalResult::Cancel);
+  }
+  void resizeEvent(QResizeEvent*) override {
+    place();
+    form_->onResize();
+  }
+  void changeEvent(QEvent* e) override {
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) form_->onActivate();
+    QWidget::changeEvent(e);
+  }
+
+ private:
+  void place() {
+    int mh = menuHeight();
+    if (menuBar_) menuBar_->setGeometry(0, 0, width(), mh);
+    client_->setGeometry(0, mh, width(), std::max(0, height() - mh));
+  }
+  Form* form_;
+  QWidget* client_;
+  QMenuBar* menuBar_ = nullptr;
+};
+
+FormWidget* FormWidgetOf(const Form& f) { return static_cast<FormWidget*>(f.widget()); }
+
+// Keeps the window system's idea of the active window in step with ours:
+// shown forms are activated at once, so focus and keys reach them.
+void Activate(QWidget* w) {
+  if (!w) return;
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
+  w->activateWindow();
+  QApplication::setActiveWindow(w);
+}
+
+}  // namespace
+
+Form::Form(Component* owner) : Control(owner, new FormWidget(this), false) {
+  QWidget* client = FormWidgetOf(*this)->client();
+  client->setProperty(kControlProperty, QVariant::fromValue<void*>(this));
+  bridge_->container = client;
+  bridge_->visible = false;
+  if (auto* ownerControl = dynamic_cast<Control*>(owner)) {
+    if (Form* ownerForm = ownerControl->form(); ownerForm && ownerForm->widget())
+      widget()->setParent(ownerForm->widget(), widget()->windowFlags() | Qt::Window);
+  }
+  setColor(clBtnFace);
+  widget()->resize(400, 300);
+}
+
+Form::~Form() {
+  if (widget() && widget()->isVisible()) setVisible(false);
+  Application& app = Application::instance();
+  if (app.mainForm() == this) app.setMainForm(nullptr);
+  auto& modal = app.modalForms_;
+  modal.erase(std::remove(modal.begin(), modal.end(), this), modal.end());
+}
+
+void Form::setText(const AnsiString& t) {
+  Control::setText(t);
+  if (QWidget* w = widget()) w->setWindowTitle(AnsiToQString(t));
+}
+
+void Form::setClientSize(int width, int height) {
+  if (QWidget* w = widget()) w->resize(width, height + FormWidgetOf(*this)->menuHeight());
+}
+
+int Form::clientWidth() const { return bridge_->container ? bridge_->container->width() : 0; }
+int Form::clientHeight() const { return bridge_->container ? bridge_->container->height() : 0; }
+
+void Form::setBorderStyle(FormBorder b) {
+  border_ = b;
+  QWidget* w = widget();
+  if (!w) return;
+  Qt::WindowFlags flags = Qt::Window;
+  switch (b) {
+    case FormBorder::Dialog:
+    case FormBorder::Single:
+      flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
+      break;
+    case FormBorder::None: flags |= Qt::FramelessWindowHint; break;
+    case FormBorder::ToolWindow: flags = Qt::Tool; break;
+    default: break;
+  }
+  bool shown = w->isVisible();
+  w->setWindowFlags(flags);
+  if (shown) w->show();
+}
+
+void Form::setMenu(MainMenu* menu) {
+  menu_ = menu;
+  if (!widget()) return;
+  if (!menu) {
+    FormWidgetOf(*this)->setMenuBar(nullptr);
+    return;
+  }
+  auto* bar = new QMenuBar;
+  FormWidgetOf(*this)->setMenuBar(bar);
+  menu->attachTo(*bar);
+}
+
+void Form::setColor(Color c) {
+  Control::setColor(c);
+  if (QWidget* client = bridge_->container) {
+    QPalette p = client->palette();
+    p.setColor(QPalette::Window, ToQColor(c));
+    client->setPalette(p);
+  }
+}
+
+void Form::setActiveControl(Control* c) {
+  if (c && c != this && contains(c) && c->canFocus() && widget() && widget()->isVisible())
+    focusControl(c);
+  else
+    active_ = Ref<Control>(c);
+}
+
+void Form::noteFocus(Control* c) {
+  if (c && c != this && contains(c)) active_ = Ref<Control>(c);
+}
+
+void Form::focusControl(Control* c) {
+  active_ = Ref<Control>(c);
+  if (c->canFocus()) {
+    FocusWidgetOf(*c);
+  } else if (QWidget* client = bridge_->container) {
+    // A hidden control cannot hold the focus; the form takes it so that the
+    // control that had it is left as it would be.
+    client->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+Button* Form::defaultButton() const {
+  if (Button* b = default_.get(); b && contains(b)) return b;
+  return nullptr;
+}
+
+void Form::setDefaultButton(Button* b) {
+  if (Button* old = defaultButton(); old && old != b) old->setDefault(false);
+  default_ = Ref<Button>(b);
+  if (b && !b->isDefault()) b->setDefault(true);
+}
+
+Button* Form::cancelButton() const {
+  for (Control* c : tabOrderList())
+    if (auto* b = dynamic_cast<Button*>(c); b && b->cancel()) return b;
+  return nullptr;
+}
+
+void Form::setVisible(bool on) {
+  QWidget* w = widget();
+  if (!w) return;
+  bridge_->visible = on;
+  if (on) {
+    if (!w->isVisible()) {
+      onShow();
+      w->show();
+    }
+    Activate(w);
+    Control* target = active_.get();
+    if (target && contains(target) && target->canFocus())
+      focusControl(target);
+    else if (!focused() || target == nullptr)
+      selectFirst();
+    return;
+  }
+  if (!w->isVisible()) return;
+  // The focus leaves the form's controls while they still exist.
+  if (QWidget* fw = QApplication::focusWidget(); fw && w->isAncestorOf(fw)) fw->clearFocus();
+  w->hide();
+  onHide();
+  // The window below takes over: the innermost modal run, else the owner, else the main form.
+  Application& app = Application::instance();
+  Form* next = nullptr;
+  for (auto it = app.modalForms_.rbegin(); it != app.modalForms_.rend() && !next; ++it)
+    if (*it != this && (*it)->widget() && (*it)->widget()->isVisible()) next = *it;
+  if (!next)
+    if (auto* ownerControl = dynamic_cast<Control*>(owner()))
+      if (Form* f = ownerControl->form(); f && f != this && f->widget() && f->widget()->isVisible()) next = f;
+  if (!next && app.mainForm() && app.mainForm() != this && app.mainForm()->widget() &&
+      app.mainForm()->widget()->isVisible())
+    next = app.mainForm();
+  if (next) {
+    Activate(next->widget());
+    if (Control* a = next->activeControl(); a && a->canFocus()) FocusWidgetOf(*a);
+  }
+}
+
+ModalResult Form::showModal() {
+  Application& app = Application::instance();
+  QWidget* w = widget();
+  if (!w || inModal_) return ModalResult::Cancel;
+  QEventLoop loop;
+  loop_ = &loop;
+  inModal_ = true;
+  closing_ = false;
+  modalResult_ = ModalResult::None;
+  app.modalForms_.push_back(this);
+  w->setWindowModality(Qt::ApplicationModal);
+  setVisible(true);
+
+  Ref<Form> self(this);
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [self, &app] {
+    Form* f = self.get();
+    if (!f || !f->inModal_ || f->modalResult_ != ModalResult::None) return;
+    if (app.watchdogHandler()) app.watchdogHandler()(*f);
+    f->modalResult_ = ModalResult::Cancel;
+    static_cast<QEventLoop*>(f->loop_)->quit();
+  });
+  if (app.modalHook()) {
+    QTimer::singleShot(0, &loop, [self, &app, &watchdog] {
+      if (!self || !self->inModal_) return;
+      auto hook = app.modalHook();  // a script may replace the hook while it runs
+      ProcessMessages();
+      hook(*self);
+      if (self && self->inModal_ && self->modalResult_ == ModalResult::None && app.watchdogMs() > 0)
+        watchdog.start(app.watchdogMs());
+    });
+  }
+  if (modalResult_ == ModalResult::None) loop.exec();
+
+  if (self) {
+    loop_ = nullptr;
+    inModal_ = false;
+    auto& modal = app.modalForms_;
+    modal.erase(std::remove(modal.begin(), modal.end(), this), modal.end());
+    setVisible(false);
+    if (QWidget* fw = widget()) fw->setWindowModality(Qt::NonModal);
+    return modalResult_;
+  }
+  return ModalResult::Cancel;
+}
+
+void Form::setModalResult(ModalResult r) {
+  if (r != ModalResult::None && inModal_)
+    close(r);
+  else
+    modalResult_ = r;
+}
+
+void Form::close(ModalResult r) {
+  if (closing_) return;
+  closing_ = true;
+  struct Reset {
+    Ref<Form> f;
+    ~Reset() {
+      if (f) f->closing_ = false;
+    }
+  } reset{Ref<Form>(this)};
+  if (!onCloseQuery()) return;
+  onClose();
+  if (inModal_) {
+    modalResult_ = r == ModalResult::None ? ModalResult::Cancel : r;
+    if (loop_) static_cast<QEventLoop*>(loop_)->quit();
+    return;
+  }
+  modalResult_ = r;
+  setVisible(false);
+  if (Application::instance().mainForm() == this) QApplication::quit();
+}
+
+std::vector<Control*> Form::tabOrderList() const {
+  std::vector<Control*> out;
+  std::function<void(const Control*)> walk = [&](const Control* parent) {
+    for (Control* c : parent->tabList_) {
+      out.push_back(c);
+      walk(c);
+    }
+  };
+  walk(this);
+  return out;
+}
+
+void Form::selectNext(Control* from, bool forward, bool tabStopsOnly) {
+  std::vector<Control*> list;
+  if (tabStopsOnly || !from || !from->parent())
+    list = tabOrderList();
+  else
+    list = from->parent()->tabList_;
+  if (list.empty()) return;
+  const int n = static_cast<int>(list.size());
+  int start = static_cast<int>(std::find(list.begin(), list.end(), from) - list.begin());
+  if (start == n) start = forward ? -1 : n;
+  for (int k = 1; k <= n; ++k) {
+    int index = ((start + (forward ? k : -k)) % n + n) % n;
+    Control* c = list[index];
+    if (c == from) break;
+    if (c->canFocus() && (!tabStopsOnly || c->tabStop())) {
+      focusControl(c);
+      return;
+    }
+  }
+}
+
+void Form::selectFirst() { selectNext(nullptr, true, true); }
+
+void Form::postNextDlgCtl(Control* target) {
+  Message m;
+  m.id = kMsgNextDlgCtl;
+  m.wCtl = Ref<Component>(target);
+  m.l = 1;
+  Application::instance().postMessage(*this, std::move(m));
+}
+
+void Form::postNextDlgCtl(bool forward) {
+  Message m;
+  m.id = kMsgNextDlgCtl;
+  m.w = forward ? 0 : 1;
+  Application::instance().postMessage(*this, std::move(m));
+}
+
+void Form::onMessage(Message& m) {
+  if (m.id != kMsgNextDlgCtl) return;
+  if (m.l) {
+    if (auto* c = dynamic_cast<Control*>(m.wCtl.get()); c && contains(c) && c->enabled()) focusControl(c);
+  } else {
+    selectNext(activeControl(), m.w == 0, true);
+  }
+}
+
+bool Form::isDialogKey(const KeyEvent& e, Control* active) {
+  if (e.shift & kAlt) return false;
+  switch (e.vk) {
+    case VK_TAB:
+      if (e.shift & kCtrl) return false;
+      selectNext(active, !(e.shift & kShift), true);
+      return true;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+      if (!active) return false;
+      selectNext(active, e.vk == VK_RIGHT || e.vk == VK_DOWN, false);
+      return true;
+    case VK_RETURN: {
+      // A focused button takes Enter, else the default button.
+      auto* b = dynamic_cast<Button*>(active);
+      if (!b) b = defaultButton();
+      if (!b || !b->canFocus()) return false;
+      b->click();
+      return true;
+    }
+    case VK_ESCAPE: {
+      Button* b = cancelButton();
+      if (!b || !b->canFocus()) return false;
+      b->click();
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool Form::dialogChar(char ch) {
+  Ref<Form> self(this);
+  std::function<bool(Control*)> offer = [&](Control* parent) {
+    for (Control* c : std::vector<Control*>(parent->controls())) {
+      Ref<Control> ref(c);
+      if (c->showing() && c->enabled() && c->onDialogChar(ch)) return true;
+      if (!self) return true;
+      if (ref && offer(c)) return true;
+    }
+    return false;
+  };
+  if (offer(this)) return true;
+  return self && menu_ && menu_->activateAccelerator(ch);
+}
+
+void Form::scaleBy(int multiplier, int divisor) {
+  if (divisor == 0) return;
+  std::function<void(Control*)> scale = [&](Control* parent) {
+    for (Control* c : parent->controls()) {
+      Rect r = c->bounds();
+      c->setBounds(r.left * multiplier / divisor, r.top * multiplier / divisor, r.width() * multiplier / divisor,
+                   r.height() * multiplier / divisor);
+      scale(c);
+    }
+  };
+  scale(this);
+}
+
+}  // namespace plat

@@ -1,0 +1,114 @@
+#pragma once
+// Forms: our own top-level windows. A form routes Tab, arrows, Enter and
+// Escape itself, runs modally in a local message loop and keeps its active
+// control.
+
+#include <string>
+
+#include "platform/control.h"
+
+namespace plat {
+
+class Button;
+class MainMenu;
+
+enum class FormBorder { Sizeable, Dialog, Single, None, ToolWindow };
+
+class Form : public Control {
+ public:
+  // The owner form (if any) is the form's transient parent: it stays above
+  // it and is centred on it.
+  explicit Form(Component* owner);
+  ~Form() override;
+
+  // The class name identifies the form in traces and in the modal test hook.
+  const std::string& className() const { return className_; }
+  void setClassName(std::string n) { className_ = std::move(n); }
+
+  AnsiString caption() const { return text(); }
+  void setCaption(const AnsiString& c) { setText(c); }
+  void setText(const AnsiString& t) override;
+  void setClientSize(int width, int height);
+  int clientWidth() const;
+  int clientHeight() const;
+  Rect clientRect() const override { return Rect{0, 0, clientWidth(), clientHeight()}; }
+  void setColor(Color c) override;
+  void setPosition(int left, int top) { setBounds(left, top, width(), height()); }
+  void setBorderStyle(FormBorder b);
+  FormBorder borderStyle() const { return border_; }
+  void setMenu(MainMenu* menu);
+  MainMenu* menu() const { return menu_; }
+
+  bool keyPreview() const { return keyPreview_; }
+  void setKeyPreview(bool on) { keyPreview_ = on; }
+
+  // The control that has (or last had) the focus in this form.
+  Control* activeControl() const { return active_.get(); }
+  void setActiveControl(Control* c);
+  Button* defaultButton() const;
+  void setDefaultButton(Button* b);
+  Button* cancelButton() const;
+
+  // Shows the form modally and returns how it was closed.
+  ModalResult showModal();
+  bool inModalRun() const { return inModal_; }
+  ModalResult modalResult() const { return modalResult_; }
+  // A result other than None ends the modal run (when onCloseQuery agrees).
+  void setModalResult(ModalResult r);
+  // Ends the modal run with r, or hides a modeless form.
+  void close(ModalResult r = ModalResult::Cancel);
+  void setVisible(bool on) override;
+
+  // Moves the focus along the tab order: with tabStopsOnly over the whole
+  // form, else among the siblings of `from` (arrow keys).
+  void selectNext(Control* from, bool forward, bool tabStopsOnly);
+  void selectFirst();
+  // The window system's next-dialog-control message, posted to the form.
+  void postNextDlgCtl(Control* target);
+  void postNextDlgCtl(bool forward);
+
+  // Keys: the form sees them first when keyPreview is on (clear e.vk or
+  // return true to stop the key); dialog keys decide Tab/arrows/Enter/Esc
+  // for controls that do not want them.
+  virtual bool onKeyPreview(KeyEvent& e) { return false; }
+  virtual bool onKeyPreviewChar(CharEvent& e) { return false; }
+  virtual void onKeyUpPreview(KeyEvent& e) {}
+  virtual bool isDialogKey(const KeyEvent& e, Control* active);
+  // An accelerator: offered to every control of the form in tab order.
+  bool dialogChar(char ch);
+
+  virtual bool onCloseQuery() { return true; }
+  virtual void onClose() {}
+  virtual void onShow() {}
+  virtual void onHide() {}
+  virtual void onActivate() {}
+
+  int pixelsPerInch() const { return 96; }
+  void scaleBy(int multiplier, int divisor);
+  // The first owned component with this tag, in component order.
+  Component* findTag(int tag) const { return findComponentByTag(tag); }
+
+  // A control of this form received the focus (the platform tells).
+  void noteFocus(Control* c);
+
+  void onMessage(Message& m) override;
+
+ private:
+  friend class Application;
+  friend class Control;
+  void focusControl(Control* c);
+  std::vector<Control*> tabOrderList() const;
+
+  std::string className_;
+  FormBorder border_ = FormBorder::Sizeable;
+  MainMenu* menu_ = nullptr;
+  bool keyPreview_ = false;
+  Ref<Control> active_;
+  Ref<Button> default_;
+  bool inModal_ = false;
+  bool closing_ = false;
+  ModalResult modalResult_ = ModalResult::None;
+  void* loop_ = nullptr;  // the running modal loop
+};
+
+}  // namespace plat

@@ -1,0 +1,39 @@
+#pragma once
+// Shared inside the platform layer only.
+
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/control.h"
+
+namespace plat {
+
+struct Control::Bridge {
+  QPointer<QWidget> widget;     // the control's window
+  QPointer<QWidget> container;  // where child windows go (a form's client area)
+  bool autoParent = true;
+  bool visible = true;
+  bool enabled = true;
+  bool focusable = true;
+};
+
+inline constexpr const char* kControlProperty = "platControl";
+
+// Routes an event to our controls before (or instead of) Qt's own handling;
+// true when the event is done with.
+bool RouteEvent(QObject* receiver, QEvent* e, bool& handled);
+
+// Delivers our posted messages.
+class MessageDispatcher : public QObject {
+ public:
+  bool event(QEvent* e) override;
+  int pending = 0;
+};
+MessageDispatcher& Dispatcher();
+
+// Focus for the widget of a control (a composite's proxy).
+void FocusWidgetOf(Control& c);
+
+}  // namespace plat

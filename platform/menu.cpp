@@ -1,0 +1,204 @@
+#include "platform/menu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+
+#include "platform/application.h"
+#include "platform/codepage.h"
+#include "platform/qtbridge.h"
+
+namespace plat {
+namespace {
+
+void Fill(QMenu& menu, MenuItem& parent) {
+  for (MenuItem* item : parent.items()) {
+    if (!item->visible()) continue;
+    if (item->isSeparator()) {
+      menu.addSeparator();
+      continue;
+    }
+    if (!item->items().empty()) {
+      QMenu* sub = menu.addMenu(AnsiToQString(item->caption()));
+      sub->setEnabled(item->enabled());
+      Fill(*sub, *item);
+      continue;
+    }
+    QAction* action = menu.addAction(AnsiToQString(item->caption()));
+    action->setEnabled(item->enabled());
+    action->setCheckable(item->checked());
+    action->setChecked(item->checked());
+    Ref<MenuItem> ref(item);
+    QObject::connect(action, &QAction::triggered, action, [ref] {
+      if (MenuItem* i = ref.get()) i->click();
+    });
+  }
+}
+
+bool AccelMatches(const AnsiString& caption, char ch) {
+  for (size_t k = 0; k + 1 < caption.size(); ++k) {
+    if (caption[k] != '&') continue;
+    if (caption[k + 1] == '&') {
+      ++k;
+      continue;
+    }
+    QChar a(static_cast<char16_t>(Cp1252ToUnicode(static_cast<unsigned char>(caption[k + 1]))));
+    QChar b(static_cast<char16_t>(Cp1252ToUnicode(static_cast<unsigned char>(ch))));
+    return a.toUpper() == b.toUpper();
+  }
+  return false;
+}
+
+}  // namespace
+
+MenuItem::MenuItem(Component* owner) : Component(owner) {
+  if (auto* parent = dynamic_cast<MenuItem*>(owner)) {
+    parentItem_ = parent;
+    parent->items_.push_back(this);
+  }
+}
+
+MenuItem::~MenuItem() {
+  for (MenuItem* item : items_) item->parentItem_ = nullptr;
+  items_.clear();
+  destroyComponents();
+  if (parentItem_) {
+    auto& siblings = parentItem_->items_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    parentItem_->notifyChanged();
+  }
+}
+
+void MenuItem::notifyChanged() {
+  MenuItem* root = this;
+  while (root->parentItem_) root = root->parentItem_;
+  if (root->changed) root->changed();
+}
+
+void MenuItem::setCaption(AnsiString c) {
+  caption_ = std::move(c);
+  notifyChanged();
+}
+void MenuItem::setEnabled(bool on) {
+  enabled_ = on;
+  notifyChanged();
+}
+void MenuItem::setVisible(bool on) {
+  visible_ = on;
+  notifyChanged();
+}
+void MenuItem::setChecked(bool on) {
+  checked_ = on;
+  notifyChanged();
+}
+
+MenuItem* MenuItem::add(AnsiString caption, int command) {
+  auto* item = new MenuItem(this);
+  item->caption_ = std::move(caption);
+  item->command_ = command;
+  notifyChanged();
+  return item;
+}
+
+MenuItem* MenuItem::findCommand(int command) {
+  if (command_ == command && command != 0) return this;
+  for (MenuItem* item : items_)
+    if (MenuItem* found = item->findCommand(command)) return found;
+  return nullptr;
+}
+
+void MenuItem::click() {
+  if (enabled_ && OnClick) OnClick(*this);
+}
+
+// ---- menu bar -------------------------------------------------------------
+
+struct MainMenu::Bar {
+  QPointer<QMenuBar> bar;
+};
+
+MainMenu::MainMenu(Component* owner) : Component(owner), root_(new MenuItem(this)), bar_(std::make_unique<Bar>()) {
+  root_->changed = [this] { rebuild(); };
+}
+
+MainMenu::~MainMenu() { root_->changed = nullptr; }
+
+void MainMenu::attachTo(QMenuBar& bar) {
+  bar_->bar = &bar;
+  rebuild();
+}
+
+void MainMenu::rebuild() {
+  QMenuBar* bar = bar_->bar;
+  if (!bar) return;
+  bar->clear();
+  for (MenuItem* item : root_->items()) {
+    if (!item->visible()) continue;
+    if (item->items().empty()) {
+      QAction* action = bar->addAction(AnsiToQString(item->caption()));
+      action->setEnabled(item->enabled());
+      Ref<MenuItem> ref(item);
+      QObject::connect(action, &QAction::triggered, action, [ref] {
+        if (MenuItem* i = ref.get()) i->click();
+      });
+      continue;
+    }
+    QMenu* menu = bar->addMenu(AnsiToQString(item->caption()));
+    menu->setEnabled(item->enabled());
+    Fill(*menu, *item);
+  }
+}
+
+bool MainMenu::activateAccelerator(char ch) {
+  for (MenuItem* item : root_->items()) {
+    if (!item->visible() || !item->enabled() || !AccelMatches(item->caption(), ch)) continue;
+    if (item->items().empty()) {
+      item->click();
+      return true;
+    }
+    if (QMenuBar* bar = bar_->bar) {
+      for (QAction* a : bar->actions())
+        if (a->text() == AnsiToQString(item->caption())) bar->setActiveAction(a);
+    }
+    return true;
+  }
+  return false;
+}
+
+// ---- popup menus -------------------------------------------------------------
+
+PopupMenu::PopupMenu(Component* owner) : Component(owner), root_(new MenuItem(this)) {}
+
+PopupMenu::~PopupMenu() = default;
+
+MenuItem* PopupMenu::popup(int screenX, int screenY) {
+  Ref<PopupMenu> self(this);
+  if (OnPopup) OnPopup(*this);
+  if (!self) return nullptr;
+  Application& app = Application::instance();
+  if (app.popupHook()) {
+    auto hook = app.popupHook();
+    MenuItem* chosen = hook(*this);
+    if (chosen) chosen->click();
+    return chosen;
+  }
+  QMenu menu;
+  Fill(menu, *root_);
+  QAction* action = menu.exec(QPoint(screenX, screenY));
+  if (!action || !self) return nullptr;
+  // The action's own handler has run the item; find it for the caller.
+  std::function<MenuItem*(MenuItem&)> find = [&](MenuItem& parent) -> MenuItem* {
+    for (MenuItem* item : parent.items()) {
+      if (!item->items().empty()) {
+        if (MenuItem* found = find(*item)) return found;
+      } else if (AnsiToQString(item->caption()) == action->text()) {
+        return item;
+      }
+    }
+    return nullptr;
+  };
+  return find(*root_);
+}
+
+}  // namespace plat

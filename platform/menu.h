@@ -1,0 +1,88 @@
+#pragma once
+// Menus: the menu bar of a form and popup menus. Items carry a caption
+// ("&" marks the accelerator, "-" is a separator), a command number (the
+// help context through which commands are dispatched) and OnClick.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/component.h"
+
+class QMenu;
+class QMenuBar;
+
+namespace plat {
+
+class Form;
+
+class MenuItem : public Component {
+ public:
+  explicit MenuItem(Component* owner);
+  ~MenuItem() override;
+
+  const AnsiString& caption() const { return caption_; }
+  void setCaption(AnsiString c);
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool on);
+  bool visible() const { return visible_; }
+  void setVisible(bool on);
+  bool checked() const { return checked_; }
+  void setChecked(bool on);
+  int command() const { return command_; }
+  void setCommand(int c) { command_ = c; }
+  bool isSeparator() const { return caption_ == "-"; }
+
+  // Sub-items in order.
+  MenuItem* add(AnsiString caption, int command = 0);
+  const std::vector<MenuItem*>& items() const { return items_; }
+  MenuItem* parentItem() const { return parentItem_; }
+  MenuItem* findCommand(int command);
+
+  // As if the user chose it.
+  void click();
+  std::function<void(MenuItem&)> OnClick;
+
+  // Called whenever the items change (the menus rebuild their Qt side).
+  std::function<void()> changed;
+
+ private:
+  void notifyChanged();
+  AnsiString caption_;
+  bool enabled_ = true, visible_ = true, checked_ = false;
+  int command_ = 0;
+  std::vector<MenuItem*> items_;
+  MenuItem* parentItem_ = nullptr;
+};
+
+class MainMenu : public Component {
+ public:
+  explicit MainMenu(Component* owner);
+  ~MainMenu() override;
+  MenuItem& items() { return *root_; }
+  // Runs the item whose accelerator letter matches (Alt+letter on the bar).
+  bool activateAccelerator(char ch);
+  // Shows the items on a form's menu bar (the form calls it).
+  void attachTo(QMenuBar& bar);
+
+ private:
+  void rebuild();
+  MenuItem* root_;
+  struct Bar;
+  std::unique_ptr<Bar> bar_;
+};
+
+class PopupMenu : public Component {
+ public:
+  explicit PopupMenu(Component* owner);
+  ~PopupMenu() override;
+  MenuItem& items() { return *root_; }
+  // Shows the menu at a screen position and runs the chosen item; returns it.
+  MenuItem* popup(int screenX, int screenY);
+  std::function<void(PopupMenu&)> OnPopup;
+
+ private:
+  MenuItem* root_;
+};
+
+}  // namespace plat

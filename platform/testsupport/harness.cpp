@@ -1,0 +1,373 @@
+#include "platform/testsupport/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include "platform/application_hooks.h"
+#include "platform/clipboard.h"
+#include "platform/codepage.h"
+#include "platform/controls.h"
+#include "platform/menu.h"
+#include "platform/qtbridge.h"
+
+namespace plat {
+namespace {
+
+// A modal form still running this long after its script returned is closed
+// and fails the test.
+constexpr int kWatchdogMs = 2000;
+
+struct HarnessState {
+  std::unique_ptr<ManualClock> clock;
+  int beeps = 0;
+};
+
+HarnessState& State() {
+  static HarnessState state;
+  return state;
+}
+
+std::string Describe(const MessageBoxRequest& r) { return "caption \"" + r.caption + "\", text \"" + r.text + "\""; }
+
+std::string NameOf(const Form& f) {
+  if (!f.className().empty()) return f.className();
+  if (!f.name().empty()) return f.name();
+  return Cp1252ToUtf8(f.caption());
+}
+
+bool ContainsText(const std::string& haystack, const std::string& needle, bool whole) {
+  return whole ? haystack == needle : haystack.find(needle) != std::string::npos;
+}
+
+}  // namespace
+
+bool Matches(const MessageExpectation& e, const MessageBoxRequest& r) {
+  if (e.caption && !ContainsText(r.caption, *e.caption, true)) return false;
+  if (e.text && !ContainsText(r.text, *e.text, true)) return false;
+  return ContainsText(r.text, e.textContains, false);
+}
+
+// ---- environment -------------------------------------------------------------
+
+ManualClock& TestEnvironment::clock() { return *State().clock; }
+int TestEnvironment::beeps() { return State().beeps; }
+
+void TestEnvironment::install() {
+  Application& app = Application::instance();
+  SetClockSource(nullptr);
+  State().clock = std::make_unique<ManualClock>(LocalNow());
+  SetClockSource(State().clock.get());
+  app.setScreenOverride(ScreenInfo{});
+  State().beeps = 0;
+  setBeepHook([] { ++State().beeps; });
+  Clipboard::useMemoryStore(true);
+  app.setModalHook([](Form& f) {
+    ADD_FAILURE() << "unexpected modal form " << NameOf(f);
+    f.close(ModalResult::Cancel);
+  });
+  setMessageBoxHook([](const MessageBoxRequest& r) {
+    ADD_FAILURE() << "unexpected message box: " << Describe(r);
+    return ModalResult::Cancel;
+  });
+  app.setPopupHook([](PopupMenu&) -> MenuItem* {
+    ADD_FAILURE() << "unexpected popup menu";
+    return nullptr;
+  });
+  app.setExceptionHook([](const std::string& what) { ADD_FAILURE() << "exception in an event handler: " << what; });
+  app.setModalWatchdog(kWatchdogMs, [](Form& f) {
+    ADD_FAILURE() << "modal form " << NameOf(f) << " still open after its script returned; closed";
+  });
+}
+
+void TestEnvironment::uninstall() {
+  Application& app = Application::instance();
+  ProcessMessages();
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible()) continue;
+    if (Control* c = Control::fromWidget(w)) {
+      if (auto* f = dynamic_cast<Form*>(c)) {
+        std::cerr << "note: form " << NameOf(*f) << " was left open by the test; hidden\n";
+        f->setVisible(false);
+      }
+    }
+  }
+  app.setModalHook(nullptr);
+  setMessageBoxHook(nullptr);
+  setBeepHook(nullptr);
+  app.setPopupHook(nullptr);
+  app.setExceptionHook(nullptr);
+  app.setModalWatchdog(0, nullptr);
+  app.setMainForm(nullptr);
+  ProcessMessages();
+  // Timers still alive keep a clock that stays, stopped.
+  SetClockSource(nullptr);
+}
+
+// ---- modal script -------------------------------------------------------------
+
+ModalScript::ModalScript() {
+  Application& app = Application::instance();
+  oldModal_ = app.modalHook();
+  oldPopup_ = app.popupHook();
+  app.setModalHook([this](Form& f) { handleForm(f); });
+  oldMessage_ = setMessageBoxHook([this](const MessageBoxRequest& r) { return handleMessage(r); });
+  app.setPopupHook([this](PopupMenu& m) { return handlePopup(m); });
+}
+
+ModalScript::~ModalScript() {
+  Application& app = Application::instance();
+  app.setModalHook(oldModal_);
+  setMessageBoxHook(oldMessage_);
+  app.setPopupHook(oldPopup_);
+  for (const Step& s : steps_) {
+    switch (s.kind) {
+      case Step::Form: ADD_FAILURE() << "expected modal form " << s.className << " never came"; break;
+      case Step::Message:
+        ADD_FAILURE() << "expected message box containing \"" << s.expected.textContains << "\" never came";
+        break;
+      case Step::Popup: ADD_FAILURE() << "expected popup menu never came"; break;
+    }
+  }
+}
+
+ModalScript& ModalScript::onForm(std::string className, std::function<void(Form&)> handler) {
+  steps_.push_back(Step{Step::Form, std::move(className), std::move(handler), {}, ModalResult::Ok, {}});
+  return *this;
+}
+
+ModalScript& ModalScript::onMessage(MessageExpectation expected, ModalResult answer) {
+  steps_.push_back(Step{Step::Message, {}, nullptr, std::move(expected), answer, {}});
+  return *this;
+}
+
+ModalScript& ModalScript::alwaysAnswer(MessageExpectation expected, ModalResult answer) {
+  standing_.emplace_back(std::move(expected), answer);
+  return *this;
+}
+
+ModalScript& ModalScript::onPopup(std::string caption) {
+  steps_.push_back(Step{Step::Popup, {}, nullptr, {}, ModalResult::Ok, std::move(caption)});
+  return *this;
+}
+
+void ModalScript::handleForm(Form& f) {
+  forms_.push_back(NameOf(f));
+  if (steps_.empty() || steps_.front().kind != Step::Form ||
+      (steps_.front().className != f.className() && steps_.front().className != f.name())) {
+    ADD_FAILURE() << "unexpected modal form " << NameOf(f)
+                  << (steps_.empty() ? std::string(" (no step left)")
+                                     : " (expected " + std::string(steps_.front().kind == Step::Form
+                                                                       ? "form " + steps_.front().className
+                                                                       : "another kind of step") +
+                                           ")");
+    f.close(ModalResult::Cancel);
+    return;
+  }
+  Step step = std::move(steps_.front());
+  steps_.pop_front();
+  Ref<Form> ref(&f);
+  if (step.handler) step.handler(f);
+  ui::pump();
+}
+
+ModalResult ModalScript::handleMessage(const MessageBoxRequest& r) {
+  messages_.push_back(r);
+  for (const auto& [expected, answer] : standing_)
+    if (Matches(expected, r)) return answer;
+  if (steps_.empty() || steps_.front().kind != Step::Message || !Matches(steps_.front().expected, r)) {
+    ADD_FAILURE() << "unexpected message box: " << Describe(r);
+    return ModalResult::Cancel;
+  }
+  ModalResult answer = steps_.front().answer;
+  steps_.pop_front();
+  return answer;
+}
+
+MenuItem* ModalScript::handlePopup(PopupMenu& menu) {
+  if (steps_.empty() || steps_.front().kind != Step::Popup) {
+    ADD_FAILURE() << "unexpected popup menu";
+    return nullptr;
+  }
+  std::string caption = steps_.front().popupCaption;
+  steps_.pop_front();
+  if (caption.empty()) return nullptr;
+  std::function<MenuItem*(MenuItem&)> find = [&](MenuItem& parent) -> MenuItem* {
+    for (MenuItem* item : parent.items()) {
+      if (ContainsText(item->caption(), caption, true)) return item;
+      if (MenuItem* found = find(*item)) return found;
+    }
+    return nullptr;
+  };
+  MenuItem* item = find(menu.items());
+  if (!item) ADD_FAILURE() << "popup menu has no item " << caption;
+  return item;
+}
+
+// ---- input ------------------------------------------------------------------------
+
+namespace ui {
+namespace {
+
+QWidget* KeyTarget() {
+  if (QWidget* w = QApplication::focusWidget()) return w;
+  if (QWidget* w = QApplication::activeWindow()) return w;
+  ADD_FAILURE() << "no window has the focus for a key";
+  return nullptr;
+}
+
+Qt::Key KeyForChar(char32_t u) {
+  if (u >= 'a' && u <= 'z') return Qt::Key(Qt::Key_A + (u - 'a'));
+  if (u >= 'A' && u <= 'Z') return Qt::Key(Qt::Key_A + (u - 'A'));
+  if (u >= 0x20 && u <= 0xFF) return Qt::Key(QChar(char16_t(u)).toUpper().unicode());
+  return Qt::Key_unknown;
+}
+
+QString TextForKey(uint16_t vk, ShiftState shift) {
+  if (vk >= 'A' && vk <= 'Z') {
+    if (shift & (kCtrl | kAlt)) return QString(QChar(char16_t(vk + 32)));
+    return QString(QChar(char16_t(shift & kShift ? vk : vk + 32)));
+  }
+  if (vk >= '0' && vk <= '9' && !(shift & (kShift | kCtrl))) return QString(QChar(char16_t(vk)));
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return QString(QChar(char16_t('0' + vk - VK_NUMPAD0)));
+  switch (vk) {
+    case VK_SPACE: return " ";
+    case VK_RETURN: return "\r";
+    case VK_ESCAPE: return "\x1b";
+    case VK_BACK: return "\b";
+    case VK_TAB: return "\t";
+    default: return QString();
+  }
+}
+
+void SendKey(QWidget* w, Qt::Key key, const QString& text, Qt::KeyboardModifiers mods) {
+  if (!w) return;
+  QPointer<QWidget> target(w);
+  QTest::sendKeyEvent(QTest::Press, w, key, text, mods);
+  pump();
+  // The release goes where the focus is now, as the keyboard's would.
+  QWidget* now = QApplication::focusWidget();
+  if (!now) now = target;
+  if (now) QTest::sendKeyEvent(QTest::Release, now, key, text, mods);
+  pump();
+}
+
+Qt::MouseButton QtButton(MouseButton b) {
+  return b == MouseButton::Right ? Qt::RightButton : b == MouseButton::Middle ? Qt::MiddleButton : Qt::LeftButton;
+}
+
+QWidget* MouseTarget(Control& c) {
+  QWidget* w = c.widget();
+  if (!w) ADD_FAILURE() << "control " << c.name() << " has no window";
+  return w;
+}
+
+}  // namespace
+
+void pump() { ProcessMessages(); }
+
+Control* byTag(Form& form, int tag) {
+  if (auto* c = dynamic_cast<Control*>(form.findTag(tag))) return c;
+  std::function<Control*(Control&)> find = [&](Control& parent) -> Control* {
+    for (Control* c : parent.controls()) {
+      if (c->tag() == tag) return c;
+      if (Control* found = find(*c)) return found;
+    }
+    return nullptr;
+  };
+  return find(form);
+}
+
+Control& requireTag(Form& form, int tag) {
+  Control* c = byTag(form, tag);
+  if (!c) {
+    ADD_FAILURE() << "form " << NameOf(form) << " has no control with tag " << tag;
+    return form;
+  }
+  return *c;
+}
+
+void focusTag(Form& form, int tag) {
+  requireTag(form, tag).setFocus();
+  pump();
+}
+
+void type(const AnsiString& text) {
+  for (unsigned char c : text) {
+    char32_t u = Cp1252ToUnicode(c);
+    Qt::KeyboardModifiers mods;
+    if (QChar(char16_t(u)).isUpper()) mods |= Qt::ShiftModifier;
+    SendKey(KeyTarget(), KeyForChar(u), QString(QChar(char16_t(u))), mods);
+  }
+}
+
+void typeInto(Form& form, int tag, const AnsiString& text) {
+  focusTag(form, tag);
+  type(text);
+}
+
+void typeUnicode(const std::u32string& text) {
+  for (char32_t u : text) SendKey(KeyTarget(), KeyForChar(u), QString::fromUcs4(&u, 1), Qt::NoModifier);
+}
+
+void key(uint16_t vk, ShiftState shift) {
+  Qt::Key qk = QtKeyFromVk(vk);
+  Qt::KeyboardModifiers mods = QtFromShift(shift);
+  if (vk >= VK_NUMPAD0 && vk <= VK_DIVIDE) mods |= Qt::KeypadModifier;
+  SendKey(KeyTarget(), qk, TextForKey(vk, shift), mods);
+}
+
+void keypadDecimal(char typed) {
+  SendKey(KeyTarget(), typed == ',' ? Qt::Key_Comma : Qt::Key_Period, QString(QChar(typed)), Qt::KeypadModifier);
+}
+
+void mouseDown(Control& c, Point at, MouseButton button, ShiftState shift) {
+  if (QWidget* w = MouseTarget(c)) QTest::mousePress(w, QtButton(button), QtFromShift(shift), QPoint(at.x, at.y));
+  pump();
+}
+
+void mouseUp(Control& c, Point at, MouseButton button, ShiftState shift) {
+  if (QWidget* w = MouseTarget(c)) QTest::mouseRelease(w, QtButton(button), QtFromShift(shift), QPoint(at.x, at.y));
+  pump();
+}
+
+void click(Control& c, Point at, MouseButton button, ShiftState shift) {
+  Ref<Control> ref(&c);
+  mouseDown(c, at, button, shift);
+  if (ref) mouseUp(*ref, at, button, shift);
+}
+
+void click(Control& c) {
+  Rect r = c.clientRect();
+  click(c, Point{std::max(1, r.width() / 2), std::max(1, r.height() / 2)});
+}
+
+void clickTag(Form& form, int tag) { click(requireTag(form, tag)); }
+
+void doubleClick(Control& c, Point at, MouseButton button) {
+  Ref<Control> ref(&c);
+  click(c, at, button);
+  if (QWidget* w = ref ? MouseTarget(*ref) : nullptr) QTest::mouseDClick(w, QtButton(button), {}, QPoint(at.x, at.y));
+  pump();
+  if (ref) mouseUp(*ref, at, button);
+}
+
+void mouseMove(Control& c, Point at, bool leftDown) {
+  QWidget* w = MouseTarget(c);
+  if (!w) return;
+  Qt::MouseButtons buttons = leftDown ? Qt::LeftButton : Qt::NoButton;
+  QMouseEvent me(QEvent::MouseMove, QPointF(at.x, at.y), QPointF(w->mapToGlobal(QPoint(at.x, at.y))), Qt::NoButton,
+                 buttons, Qt::NoModifier);
+  QApplication::sendEvent(w, &me);
+  pump();
+}
+
+void activate(Button& b) {
+  b.click();
+  pump();
+}
+
+}  // namespace ui
+}  // namespace plat

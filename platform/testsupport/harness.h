@@ -1,0 +1,133 @@
+#pragma once
+// The UI test harness: every test runs offscreen on a manual clock with an
+// in-memory clipboard and a fixed screen; modal forms, message boxes and
+// popup menus are answered by script, and anything unexpected fails the
+// test instead of waiting for a human.
+//
+//   plat::ModalScript script;
+//   script.onForm("TK_SETZEPREIS", [](plat::Form& f) {
+//     plat::ui::typeInto(f, 100, "4711");
+//     plat::ui::key(plat::VK_TAB);
+//     plat::ui::clickTag(f, 1);
+//   });
+//   script.onMessage({.caption = "Hinweis", .textContains = "Summe"}, plat::ModalResult::Ok);
+//   RunTheCommand();
+//   // the script's destructor fails the test for every step not reached
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/application.h"
+#include "platform/control.h"
+#include "platform/form.h"
+#include "platform/messagebox.h"
+#include "platform/system.h"
+
+namespace plat {
+
+class Button;
+
+// The per-test environment (installed before every test by the test main).
+struct TestEnvironment {
+  // A manual clock standing at the time the test starts (timers fire only
+  // when it is advanced), memory clipboard, 1024 × 768 screen at 96 ppi,
+  // counted beeps, failing default hooks for forms, message boxes and popup
+  // menus, and the watchdog.
+  static void install();
+  // Hides forms a test left open and removes the hooks.
+  static void uninstall();
+  static ManualClock& clock();
+  // Beeps since the test began.
+  static int beeps();
+};
+
+// What a message box must say (UTF-8); a missing caption matches any.
+struct MessageExpectation {
+  std::optional<std::string> caption;
+  std::string textContains;
+  std::optional<std::string> text;
+};
+
+class ModalScript {
+ public:
+  ModalScript();
+  ~ModalScript();
+  ModalScript(const ModalScript&) = delete;
+  ModalScript& operator=(const ModalScript&) = delete;
+
+  // The next modal form must have this class name (or name); the handler
+  // runs inside its modal run.
+  ModalScript& onForm(std::string className, std::function<void(Form&)> handler);
+  // The next message box must match; it is answered without a window.
+  ModalScript& onMessage(MessageExpectation expected, ModalResult answer);
+  // Every message box matching `expected`, whenever it comes, gets `answer`
+  // (not counted as a step).
+  ModalScript& alwaysAnswer(MessageExpectation expected, ModalResult answer);
+  // The next popup menu chooses the item with this caption ("" chooses none).
+  ModalScript& onPopup(std::string caption);
+
+  // Message boxes seen so far, in order.
+  const std::vector<MessageBoxRequest>& messages() const { return messages_; }
+  // Class names of the modal forms seen so far.
+  const std::vector<std::string>& forms() const { return forms_; }
+  // Steps not reached yet.
+  size_t pending() const { return steps_.size(); }
+
+ private:
+  struct Step {
+    enum Kind { Form, Message, Popup } kind;
+    std::string className;
+    std::function<void(plat::Form&)> handler;
+    MessageExpectation expected;
+    ModalResult answer = ModalResult::Ok;
+    std::string popupCaption;
+  };
+  void handleForm(plat::Form& f);
+  ModalResult handleMessage(const MessageBoxRequest& r);
+  MenuItem* handlePopup(PopupMenu& menu);
+
+  std::deque<Step> steps_;
+  std::vector<std::pair<MessageExpectation, ModalResult>> standing_;
+  std::vector<MessageBoxRequest> messages_;
+  std::vector<std::string> forms_;
+  Application::ModalHook oldModal_;
+  MessageBoxHook oldMessage_;
+  Application::PopupHook oldPopup_;
+};
+
+bool Matches(const MessageExpectation& e, const MessageBoxRequest& r);
+
+// Input as a user makes it, each step followed by handling the messages it
+// caused. Keys go to the focused control.
+namespace ui {
+
+void pump();
+// The control with this tag: owned by the form, else anywhere inside it.
+Control* byTag(Form& form, int tag);
+Control& requireTag(Form& form, int tag);
+void focusTag(Form& form, int tag);
+// Types window code page (1252) bytes, one key press per character.
+void type(const AnsiString& text);
+void typeInto(Form& form, int tag, const AnsiString& text);
+// Types Unicode characters, such as those outside the window code page.
+void typeUnicode(const std::u32string& text);
+void key(uint16_t vk, ShiftState shift = 0);
+// The decimal key of the numeric keypad typing `typed`.
+void keypadDecimal(char typed = ',');
+// Mouse path: press (the focus moves), pump, release, pump.
+void clickTag(Form& form, int tag);
+void click(Control& c);
+void click(Control& c, Point at, MouseButton button = MouseButton::Left, ShiftState shift = 0);
+void doubleClick(Control& c, Point at, MouseButton button = MouseButton::Left);
+void mouseDown(Control& c, Point at, MouseButton button = MouseButton::Left, ShiftState shift = 0);
+void mouseUp(Control& c, Point at, MouseButton button = MouseButton::Left, ShiftState shift = 0);
+// Moves the pointer with the left button held when `leftDown`.
+void mouseMove(Control& c, Point at, bool leftDown = true);
+// Presses a button by its accelerator without moving the focus.
+void activate(Button& b);
+
+}  // namespace ui
+}  // namespace plat
