@@ -47,7 +47,8 @@ class MessageEvent : public QEvent {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
   }
-  MessageEvent(Ref<Component> target, Message m) : QEvent(kind()), target(std::move(target)), message(std::move(m)) {}
+  MessageEvent(Ref<Component> target, Message m)
+      : QEvent(kind()), target(std::move(target)), message(std::move(m)) {}
   Ref<Component> target;
   Message message;
 };
@@ -85,14 +86,18 @@ Form* Application::activeForm() const {
   return c ? c->form() : nullptr;
 }
 
-Control* Application::focusedControl() const { return Control::owningControl(QApplication::focusWidget()); }
+Control* Application::focusedControl() const {
+  return Control::owningControl(QApplication::focusWidget());
+}
 
 void Application::postMessage(Component& target, Message m) {
   ++Dispatcher().pending;
   QCoreApplication::postEvent(&Dispatcher(), new MessageEvent(Ref<Component>(&target), std::move(m)));
 }
 
-int Application::pendingMessages() const { return Dispatcher().pending; }
+int Application::pendingMessages() const {
+  return Dispatcher().pending;
+}
 
 intptr_t Application::sendMessage(Component& target, Message m) {
   target.onMessage(m);

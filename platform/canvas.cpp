@@ -12,11 +12,16 @@ namespace {
 
 Qt::PenStyle QtPenStyle(PenStyle s) {
   switch (s) {
-    case PenStyle::Dash: return Qt::DashLine;
-    case PenStyle::Dot: return Qt::DotLine;
-    case PenStyle::DashDot: return Qt::DashDotLine;
-    case PenStyle::Clear: return Qt::NoPen;
-    default: return Qt::SolidLine;
+    case PenStyle::Dash:
+      return Qt::DashLine;
+    case PenStyle::Dot:
+      return Qt::DotLine;
+    case PenStyle::DashDot:
+      return Qt::DashDotLine;
+    case PenStyle::Clear:
+      return Qt::NoPen;
+    default:
+      return Qt::SolidLine;
   }
 }
 
@@ -61,7 +66,9 @@ void Canvas::applyFont() {
   p_->setPen(ToQColor(font_.color()));
 }
 
-bool Canvas::active() const { return p_ && p_->isActive(); }
+bool Canvas::active() const {
+  return p_ && p_->isActive();
+}
 
 void Canvas::fillRect(const Rect& r) {
   if (!active() || r.empty() || brush_.style == BrushStyle::Clear) return;
@@ -113,7 +120,9 @@ void Canvas::ellipse(const Rect& r) {
   p_->drawEllipse(QRect(r.left, r.top, r.width() - 1, r.height() - 1));
 }
 
-void Canvas::moveTo(int x, int y) { penPos_ = {x, y}; }
+void Canvas::moveTo(int x, int y) {
+  penPos_ = {x, y};
+}
 
 void Canvas::lineTo(int x, int y) {
   if (active() && pen_.style != PenStyle::Clear) {
@@ -164,9 +173,12 @@ Color Canvas::pixel(int x, int y) const {
 int Canvas::textY(int y) const {
   QFontMetrics m(ToQFont(font_));
   switch (textAlign_) {
-    case TextAlign::Bottom: return y - m.height();
-    case TextAlign::Baseline: return y - m.ascent();
-    default: return y;
+    case TextAlign::Bottom:
+      return y - m.height();
+    case TextAlign::Baseline:
+      return y - m.ascent();
+    default:
+      return y;
   }
 }
 
@@ -244,9 +256,13 @@ int Canvas::textWidth(const AnsiString& text) const {
   return QFontMetrics(ToQFont(font_)).horizontalAdvance(AnsiToQString(text));
 }
 
-int Canvas::textHeight(const AnsiString&) const { return QFontMetrics(ToQFont(font_)).height(); }
+int Canvas::textHeight(const AnsiString&) const {
+  return QFontMetrics(ToQFont(font_)).height();
+}
 
-int Canvas::fontAscent() const { return QFontMetrics(ToQFont(font_)).ascent(); }
+int Canvas::fontAscent() const {
+  return QFontMetrics(ToQFont(font_)).ascent();
+}
 
 void Canvas::draw(int x, int y, const Image& image) {
   if (!active() || image.empty()) return;

@@ -30,7 +30,9 @@ QString MimeOf(uint32_t format) {
   return QStringLiteral("application/x-trelmoskar-") + QString::fromStdString(Clipboard::formatName(format));
 }
 
-QClipboard* System() { return qGuiApp ? QGuiApplication::clipboard() : nullptr; }
+QClipboard* System() {
+  return qGuiApp ? QGuiApplication::clipboard() : nullptr;
+}
 
 }  // namespace
 
@@ -82,7 +84,9 @@ std::optional<std::string> Clipboard::text() {
   return QStringToAnsi(m->text());
 }
 
-bool Clipboard::hasText() { return text().has_value(); }
+bool Clipboard::hasText() {
+  return text().has_value();
+}
 
 void Clipboard::setData(uint32_t format, const Bytes& data) {
   auto& s = State();
@@ -94,7 +98,8 @@ void Clipboard::setData(uint32_t format, const Bytes& data) {
   }
   if (QClipboard* c = System()) {
     auto* m = new QMimeData;
-    m->setData(MimeOf(format), QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size())));
+    m->setData(MimeOf(format),
+               QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size())));
     c->setMimeData(m);
   }
 }
@@ -109,7 +114,8 @@ void Clipboard::setDataWithText(uint32_t format, const Bytes& data, const std::s
   }
   if (QClipboard* c = System()) {
     auto* m = new QMimeData;
-    m->setData(MimeOf(format), QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size())));
+    m->setData(MimeOf(format),
+               QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size())));
     m->setText(AnsiToQString(ansi));
     c->setMimeData(m);
   }
@@ -129,6 +135,8 @@ std::optional<Clipboard::Bytes> Clipboard::data(uint32_t format) {
   return Bytes(bytes.begin(), bytes.end());
 }
 
-bool Clipboard::hasFormat(uint32_t format) { return data(format).has_value(); }
+bool Clipboard::hasFormat(uint32_t format) {
+  return data(format).has_value();
+}
 
 }  // namespace plat

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTimer>
@@ -42,12 +42,15 @@ Control::~Control() {
   if (parent_) parent_->detachChild(this);
   if (QWidget* w = bridge_->widget) {
     w->setProperty(kControlProperty, QVariant());
-    if (bridge_->container && bridge_->container != w) bridge_->container->setProperty(kControlProperty, QVariant());
+    if (bridge_->container && bridge_->container != w)
+      bridge_->container->setProperty(kControlProperty, QVariant());
     delete w;
   }
 }
 
-QWidget* Control::widget() const { return bridge_->widget; }
+QWidget* Control::widget() const {
+  return bridge_->widget;
+}
 
 Control* Control::fromWidget(const QWidget* w) {
   if (!w) return nullptr;
@@ -107,12 +110,22 @@ void Control::setBounds(const Rect& r) {
   if (QWidget* w = widget()) w->setGeometry(ToQRect(r));
 }
 
-void Control::setLeft(int v) { setBounds(v, top(), width(), height()); }
-void Control::setTop(int v) { setBounds(left(), v, width(), height()); }
-void Control::setWidth(int v) { setBounds(left(), top(), v, height()); }
-void Control::setHeight(int v) { setBounds(left(), top(), width(), v); }
+void Control::setLeft(int v) {
+  setBounds(v, top(), width(), height());
+}
+void Control::setTop(int v) {
+  setBounds(left(), v, width(), height());
+}
+void Control::setWidth(int v) {
+  setBounds(left(), top(), v, height());
+}
+void Control::setHeight(int v) {
+  setBounds(left(), top(), width(), v);
+}
 
-Rect Control::clientRect() const { return Rect{0, 0, width(), height()}; }
+Rect Control::clientRect() const {
+  return Rect{0, 0, width(), height()};
+}
 
 Point Control::clientToScreen(Point p) const {
   QWidget* w = widget();
@@ -128,7 +141,9 @@ Point Control::screenToClient(Point p) const {
   return {g.x(), g.y()};
 }
 
-bool Control::visible() const { return bridge_->visible; }
+bool Control::visible() const {
+  return bridge_->visible;
+}
 
 void Control::setVisible(bool on) {
   bridge_->visible = on;
@@ -141,7 +156,9 @@ bool Control::showing() const {
   return true;
 }
 
-bool Control::enabled() const { return bridge_->enabled; }
+bool Control::enabled() const {
+  return bridge_->enabled;
+}
 
 void Control::setEnabled(bool on) {
   bridge_->enabled = on;
@@ -179,7 +196,9 @@ void Control::setColor(Color c) {
   invalidate();
 }
 
-void Control::setText(const AnsiString& t) { text_ = t; }
+void Control::setText(const AnsiString& t) {
+  text_ = t;
+}
 
 void Control::setHint(AnsiString hint) {
   hint_ = std::move(hint);
@@ -190,7 +209,9 @@ void Control::setShowHint(bool on) {
   if (QWidget* w = widget()) w->setToolTip(on ? AnsiToQString(hint_) : QString());
 }
 
-void Control::setFocusable(bool on) { bridge_->focusable = on; }
+void Control::setFocusable(bool on) {
+  bridge_->focusable = on;
+}
 
 bool Control::canFocus() const {
   if (!bridge_->focusable) return false;
@@ -254,9 +275,9 @@ void Control::sendToBack() {
 void Control::setCursorShape(CursorShape shape) {
   QWidget* w = widget();
   if (!w) return;
-  static const Qt::CursorShape kShapes[] = {Qt::ArrowCursor,    Qt::ArrowCursor,      Qt::IBeamCursor, Qt::WaitCursor,
-                                            Qt::CrossCursor,    Qt::SizeHorCursor,    Qt::SizeVerCursor,
-                                            Qt::PointingHandCursor, Qt::DragMoveCursor, Qt::ForbiddenCursor};
+  static const Qt::CursorShape kShapes[] = {
+      Qt::ArrowCursor,   Qt::ArrowCursor,   Qt::IBeamCursor,        Qt::WaitCursor,     Qt::CrossCursor,
+      Qt::SizeHorCursor, Qt::SizeVerCursor, Qt::PointingHandCursor, Qt::DragMoveCursor, Qt::ForbiddenCursor};
   if (shape == CursorShape::Default)
     w->unsetCursor();
   else
@@ -305,17 +326,28 @@ class CustomWidget : public QWidget {
   CustomControl* owner_;
 };
 
-ScrollCode CodeOfAction(int action) {
+}  // namespace
+
+ScrollCode ScrollCodeOfAction(int action) {
   switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd: return ScrollCode::LineDown;
-    case QAbstractSlider::SliderSingleStepSub: return ScrollCode::LineUp;
-    case QAbstractSlider::SliderPageStepAdd: return ScrollCode::PageDown;
-    case QAbstractSlider::SliderPageStepSub: return ScrollCode::PageUp;
-    case QAbstractSlider::SliderToMinimum: return ScrollCode::Top;
-    case QAbstractSlider::SliderToMaximum: return ScrollCode::Bottom;
-    default: return ScrollCode::ThumbTrack;
+    case QAbstractSlider::SliderSingleStepAdd:
+      return ScrollCode::LineDown;
+    case QAbstractSlider::SliderSingleStepSub:
+      return ScrollCode::LineUp;
+    case QAbstractSlider::SliderPageStepAdd:
+      return ScrollCode::PageDown;
+    case QAbstractSlider::SliderPageStepSub:
+      return ScrollCode::PageUp;
+    case QAbstractSlider::SliderToMinimum:
+      return ScrollCode::Top;
+    case QAbstractSlider::SliderToMaximum:
+      return ScrollCode::Bottom;
+    default:
+      return ScrollCode::ThumbTrack;
   }
 }
+
+namespace {
 
 QScrollBar* BarOf(CustomControl& owner, bool vertical) {
   QWidget* w = owner.widget();
@@ -338,7 +370,7 @@ CustomControl::CustomControl(Component* owner) : Control(owner, new CustomWidget
     QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [this, bar, ours, vertical](int action) {
       if (action == QAbstractSlider::SliderNoAction) return;
       if (action == QAbstractSlider::SliderMove) return;  // reported by sliderMoved
-      ScrollCode code = CodeOfAction(action);
+      ScrollCode code = ScrollCodeOfAction(action);
       Ref<CustomControl> self(this);
       vertical ? onVScroll(code, bar->sliderPosition()) : onHScroll(code, bar->sliderPosition());
       if (self) bar->setSliderPosition(ours->pos_);  // the control decides the position
@@ -391,14 +423,18 @@ void CustomControl::releaseMouse() {
   if (QWidget* w = widget(); w && QWidget::mouseGrabber() == w) w->releaseMouse();
 }
 
-bool CustomControl::mouseCaptured() const { return widget() && QWidget::mouseGrabber() == widget(); }
+bool CustomControl::mouseCaptured() const {
+  return widget() && QWidget::mouseGrabber() == widget();
+}
 
 Point CustomControl::cursorPos() const {
   QPoint p = widget() ? widget()->mapFromGlobal(QCursor::pos()) : QPoint();
   return {p.x(), p.y()};
 }
 
-bool CustomControl::primaryButtonDown() const { return QGuiApplication::mouseButtons() & Qt::LeftButton; }
+bool CustomControl::primaryButtonDown() const {
+  return QGuiApplication::mouseButtons() & Qt::LeftButton;
+}
 
 Image CustomControl::paintToImage() {
   Rect r = clientRect();
@@ -439,7 +475,9 @@ void ScrollBar::setAlwaysVisible(bool on) {
   apply();
 }
 
-bool ScrollBar::visible() const { return alwaysVisible_ || min_ != max_; }
+bool ScrollBar::visible() const {
+  return alwaysVisible_ || min_ != max_;
+}
 
 void ScrollBar::apply() {
   QScrollBar* bar = BarOf(owner_, vertical_);

@@ -44,7 +44,9 @@ class Control : public Component {
   // ---- geometry ----
   Rect bounds() const;
   void setBounds(const Rect& r);
-  void setBounds(int left, int top, int width, int height) { setBounds(Rect{left, top, left + width, top + height}); }
+  void setBounds(int left, int top, int width, int height) {
+    setBounds(Rect{left, top, left + width, top + height});
+  }
   int left() const { return bounds().left; }
   int top() const { return bounds().top; }
   int width() const { return bounds().width(); }
@@ -169,7 +171,17 @@ class Control : public Component {
 
 // ---- window scroll bars -----------------------------------------------------
 
-enum class ScrollCode { LineUp, LineDown, PageUp, PageDown, ThumbPosition, ThumbTrack, Top, Bottom, EndScroll };
+enum class ScrollCode {
+  LineUp,
+  LineDown,
+  PageUp,
+  PageDown,
+  ThumbPosition,
+  ThumbTrack,
+  Top,
+  Bottom,
+  EndScroll
+};
 
 class ScrollBar {
  public:
@@ -258,7 +270,7 @@ class CustomControl : public Control {
   void captureMouse();
   void releaseMouse();
   bool mouseCaptured() const;
-  Point cursorPos() const;        // in client coordinates
+  Point cursorPos() const;  // in client coordinates
   bool primaryButtonDown() const;
 
   // Paints the control into an image of its client size (tests, previews).

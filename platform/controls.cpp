@@ -59,7 +59,9 @@ W* As(const Control& c) {
   return static_cast<W*>(c.widget());
 }
 
-void Focusable(QWidget* w) { w->setFocusPolicy(Qt::ClickFocus); }
+void Focusable(QWidget* w) {
+  w->setFocusPolicy(Qt::ClickFocus);
+}
 
 }  // namespace
 
@@ -164,7 +166,9 @@ CheckBox::CheckBox(Component* owner) : Control(owner, new QCheckBox) {
   });
 }
 
-bool CheckBox::checked() const { return As<QCheckBox>(*this) && As<QCheckBox>(*this)->isChecked(); }
+bool CheckBox::checked() const {
+  return As<QCheckBox>(*this) && As<QCheckBox>(*this)->isChecked();
+}
 
 void CheckBox::setChecked(bool on) {
   if (auto* c = As<QCheckBox>(*this)) c->setChecked(on);
@@ -191,7 +195,9 @@ RadioButton::RadioButton(Component* owner) : Control(owner, new QRadioButton) {
   QObject::connect(r, &QRadioButton::clicked, r, [this] { setChecked(true); });
 }
 
-bool RadioButton::checked() const { return As<QRadioButton>(*this) && As<QRadioButton>(*this)->isChecked(); }
+bool RadioButton::checked() const {
+  return As<QRadioButton>(*this) && As<QRadioButton>(*this)->isChecked();
+}
 
 void RadioButton::setChecked(bool on) {
   auto* r = As<QRadioButton>(*this);
@@ -233,7 +239,9 @@ void RadioButton::onEnter(Control*) {
 
 // ---- RadioGroup -------------------------------------------------------------
 
-RadioGroup::RadioGroup(Component* owner) : Control(owner, new QGroupBox) { setTabStop(true); }
+RadioGroup::RadioGroup(Component* owner) : Control(owner, new QGroupBox) {
+  setTabStop(true);
+}
 
 void RadioGroup::setText(const AnsiString& t) {
   Control::setText(t);
@@ -281,7 +289,8 @@ void RadioGroup::setItemIndex(int i) {
     QSignalBlocker block(buttons[k]);
     buttons[k]->setChecked(k == index_);
   }
-  QWidget* proxy = index_ >= 0 && index_ < buttons.size() ? buttons[index_] : (buttons.isEmpty() ? nullptr : buttons[0]);
+  QWidget* proxy =
+      index_ >= 0 && index_ < buttons.size() ? buttons[index_] : (buttons.isEmpty() ? nullptr : buttons[0]);
   bool hadFocus = focused();
   g->setFocusProxy(proxy);
   if (hadFocus && proxy) proxy->setFocus(Qt::OtherFocusReason);
@@ -363,7 +372,9 @@ void ComboBox::clear() {
   if (auto* c = As<QComboBox>(*this)) c->clear();
 }
 
-int ComboBox::itemIndex() const { return As<QComboBox>(*this) ? As<QComboBox>(*this)->currentIndex() : -1; }
+int ComboBox::itemIndex() const {
+  return As<QComboBox>(*this) ? As<QComboBox>(*this)->currentIndex() : -1;
+}
 
 void ComboBox::setItemIndex(int i) {
   if (auto* c = As<QComboBox>(*this)) c->setCurrentIndex(i >= 0 && i < c->count() ? i : -1);
@@ -442,9 +453,13 @@ void ListBox::clear() {
   }
 }
 
-int ListBox::count() const { return As<QListWidget>(*this) ? As<QListWidget>(*this)->count() : 0; }
+int ListBox::count() const {
+  return As<QListWidget>(*this) ? As<QListWidget>(*this)->count() : 0;
+}
 
-int ListBox::itemIndex() const { return As<QListWidget>(*this) ? As<QListWidget>(*this)->currentRow() : -1; }
+int ListBox::itemIndex() const {
+  return As<QListWidget>(*this) ? As<QListWidget>(*this)->currentRow() : -1;
+}
 
 void ListBox::setItemIndex(int i) {
   if (auto* l = As<QListWidget>(*this)) {
@@ -460,7 +475,9 @@ int ListBox::topIndex() const {
   return item ? l->row(item) : 0;
 }
 
-void ListBox::setFont(const Font& f) { Control::setFont(f); }
+void ListBox::setFont(const Font& f) {
+  Control::setFont(f);
+}
 
 void ListBox::onDblClick(MouseEvent&) {
   if (OnDblClick) OnDblClick(*this);
@@ -477,7 +494,9 @@ Edit::Edit(Component* owner) : Control(owner, new QLineEdit) {
   });
 }
 
-AnsiString Edit::text() const { return As<QLineEdit>(*this) ? QStringToAnsi(As<QLineEdit>(*this)->text()) : ""; }
+AnsiString Edit::text() const {
+  return As<QLineEdit>(*this) ? QStringToAnsi(As<QLineEdit>(*this)->text()) : "";
+}
 
 void Edit::setText(const AnsiString& t) {
   if (auto* e = As<QLineEdit>(*this)) e->setText(AnsiToQString(t));
@@ -526,7 +545,9 @@ void Memo::setReadOnly(bool on) {
   if (auto* m = As<QPlainTextEdit>(*this)) m->setReadOnly(on);
 }
 
-void Memo::setFont(const Font& f) { Control::setFont(f); }
+void Memo::setFont(const Font& f) {
+  Control::setFont(f);
+}
 
 // ---- Panel, GroupBox ----------------------------------------------------------
 
@@ -574,7 +595,9 @@ void GroupBox::setText(const AnsiString& t) {
 
 // ---- ImageControl -------------------------------------------------------------
 
-ImageControl::ImageControl(Component* owner) : Control(owner, new QLabel) { setFocusable(false); }
+ImageControl::ImageControl(Component* owner) : Control(owner, new QLabel) {
+  setFocusable(false);
+}
 
 void ImageControl::setImage(const Image& image) {
   image_ = image;
@@ -599,17 +622,8 @@ ScrollBarControl::ScrollBarControl(Component* owner, bool vertical)
     : Control(owner, new QScrollBar(vertical ? Qt::Vertical : Qt::Horizontal)) {
   auto* bar = As<QScrollBar>(*this);
   QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [this, bar](int action) {
-    ScrollCode code;
-    switch (action) {
-      case QAbstractSlider::SliderSingleStepAdd: code = ScrollCode::LineDown; break;
-      case QAbstractSlider::SliderSingleStepSub: code = ScrollCode::LineUp; break;
-      case QAbstractSlider::SliderPageStepAdd: code = ScrollCode::PageDown; break;
-      case QAbstractSlider::SliderPageStepSub: code = ScrollCode::PageUp; break;
-      case QAbstractSlider::SliderToMinimum: code = ScrollCode::Top; break;
-      case QAbstractSlider::SliderToMaximum: code = ScrollCode::Bottom; break;
-      case QAbstractSlider::SliderMove: code = ScrollCode::ThumbTrack; break;
-      default: return;
-    }
+    if (action == QAbstractSlider::SliderNoAction) return;
+    ScrollCode code = ScrollCodeOfAction(action);
     int pos = bar->sliderPosition();
     if (OnScroll) OnScroll(code, pos);
     bar->setSliderPosition(pos);
@@ -633,7 +647,9 @@ void ScrollBarControl::setPosition(int pos) {
   }
 }
 
-int ScrollBarControl::position() const { return As<QScrollBar>(*this) ? As<QScrollBar>(*this)->value() : 0; }
+int ScrollBarControl::position() const {
+  return As<QScrollBar>(*this) ? As<QScrollBar>(*this)->value() : 0;
+}
 
 void ScrollBarControl::setPageSize(int page) {
   if (auto* b = As<QScrollBar>(*this)) b->setPageStep(std::max(1, page));

@@ -81,8 +81,8 @@ bool RouteKeyPress(Control& control, QKeyEvent& qe) {
       consumed = true;
       continue;
     }
-    if (formRef && !(control.dialogCodes() & (kWantChars | kWantAllKeys)) && static_cast<unsigned char>(ch) >= 32 &&
-        formRef->dialogChar(ch)) {
+    if (formRef && !(control.dialogCodes() & (kWantChars | kWantAllKeys)) &&
+        static_cast<unsigned char>(ch) >= 32 && formRef->dialogChar(ch)) {
       consumed = true;
       continue;
     }
@@ -109,7 +109,7 @@ bool RouteKeyRelease(Control& control, QKeyEvent& qe) {
 
 MouseEvent MouseEventFromQt(const QMouseEvent& e) {
   MouseEvent m;
-  m.button = e.button() == Qt::RightButton ? MouseButton::Right
+  m.button = e.button() == Qt::RightButton    ? MouseButton::Right
              : e.button() == Qt::MiddleButton ? MouseButton::Middle
                                               : MouseButton::Left;
   m.shift = ShiftFromQt(e.modifiers());
@@ -138,14 +138,21 @@ bool RouteMouse(Control& control, QObject* receiver, QEvent* e, bool& handled) {
   }
   if (!target) return true;
   switch (e->type()) {
-    case QEvent::MouseButtonPress: control.onMouseDown(me); break;
-    case QEvent::MouseButtonDblClick: control.onDblClick(me); break;
-    case QEvent::MouseMove: control.onMouseMove(me); break;
+    case QEvent::MouseButtonPress:
+      control.onMouseDown(me);
+      break;
+    case QEvent::MouseButtonDblClick:
+      control.onDblClick(me);
+      break;
+    case QEvent::MouseMove:
+      control.onMouseMove(me);
+      break;
     case QEvent::MouseButtonRelease:
       control.onMouseUp(me);
       if (target && me.button == MouseButton::Right) ShowPopupMenu(control, qe);
       break;
-    default: break;
+    default:
+      break;
   }
   if (!native) handled = true;
   return true;
@@ -242,7 +249,8 @@ bool RouteEvent(QObject* receiver, QEvent* e, bool& handled) {
     case QEvent::FocusIn:
       if (Control* c = Control::owningControl(w)) OnFocusIn(*c);
       return false;
-    default: return false;
+    default:
+      return false;
   }
 }
 

@@ -63,7 +63,9 @@ class FormWidget : public QWidget {
   QMenuBar* menuBar_ = nullptr;
 };
 
-FormWidget* FormWidgetOf(const Form& f) { return static_cast<FormWidget*>(f.widget()); }
+FormWidget* FormWidgetOf(const Form& f) {
+  return static_cast<FormWidget*>(f.widget());
+}
 
 // Keeps the window system's idea of the active window in step with ours:
 // shown forms are activated at once, so focus and keys reach them.
@@ -106,8 +108,12 @@ void Form::setClientSize(int width, int height) {
   if (QWidget* w = widget()) w->resize(width, height + FormWidgetOf(*this)->menuHeight());
 }
 
-int Form::clientWidth() const { return bridge_->container ? bridge_->container->width() : 0; }
-int Form::clientHeight() const { return bridge_->container ? bridge_->container->height() : 0; }
+int Form::clientWidth() const {
+  return bridge_->container ? bridge_->container->width() : 0;
+}
+int Form::clientHeight() const {
+  return bridge_->container ? bridge_->container->height() : 0;
+}
 
 void Form::setBorderStyle(FormBorder b) {
   border_ = b;
@@ -117,11 +123,17 @@ void Form::setBorderStyle(FormBorder b) {
   switch (b) {
     case FormBorder::Dialog:
     case FormBorder::Single:
-      flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
+      flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+               Qt::CustomizeWindowHint;
       break;
-    case FormBorder::None: flags |= Qt::FramelessWindowHint; break;
-    case FormBorder::ToolWindow: flags = Qt::Tool; break;
-    default: break;
+    case FormBorder::None:
+      flags |= Qt::FramelessWindowHint;
+      break;
+    case FormBorder::ToolWindow:
+      flags = Qt::Tool;
+      break;
+    default:
+      break;
   }
   bool shown = w->isVisible();
   w->setWindowFlags(flags);
@@ -335,7 +347,9 @@ void Form::selectNext(Control* from, bool forward, bool tabStopsOnly) {
   }
 }
 
-void Form::selectFirst() { selectNext(nullptr, true, true); }
+void Form::selectFirst() {
+  selectNext(nullptr, true, true);
+}
 
 void Form::postNextDlgCtl(Control* target) {
   Message m;
@@ -389,7 +403,8 @@ bool Form::isDialogKey(const KeyEvent& e, Control* active) {
       b->click();
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -413,8 +428,8 @@ void Form::scaleBy(int multiplier, int divisor) {
   std::function<void(Control*)> scale = [&](Control* parent) {
     for (Control* c : parent->controls()) {
       Rect r = c->bounds();
-      c->setBounds(r.left * multiplier / divisor, r.top * multiplier / divisor, r.width() * multiplier / divisor,
-                   r.height() * multiplier / divisor);
+      c->setBounds(r.left * multiplier / divisor, r.top * multiplier / divisor,
+                   r.width() * multiplier / divisor, r.height() * multiplier / divisor);
       scale(c);
     }
   };

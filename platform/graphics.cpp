@@ -22,20 +22,48 @@ constexpr std::array<uint32_t, 25> kClassicSystemColors = {
 bool PaletteRole(uint32_t index, QPalette::ColorGroup& group, QPalette::ColorRole& role) {
   group = QPalette::Active;
   switch (index) {
-    case 4: role = QPalette::Window; return true;        // menu
-    case 5: role = QPalette::Base; return true;          // window
-    case 7: role = QPalette::WindowText; return true;    // menu text
-    case 8: role = QPalette::Text; return true;          // window text
-    case 13: role = QPalette::Highlight; return true;
-    case 14: role = QPalette::HighlightedText; return true;
-    case 15: role = QPalette::Button; return true;       // button face
-    case 16: role = QPalette::Dark; return true;         // button shadow
-    case 17: group = QPalette::Disabled; role = QPalette::Text; return true;
-    case 18: role = QPalette::ButtonText; return true;
-    case 20: role = QPalette::Light; return true;        // button highlight
-    case 23: role = QPalette::ToolTipText; return true;
-    case 24: role = QPalette::ToolTipBase; return true;
-    default: return false;
+    case 4:
+      role = QPalette::Window;
+      return true;  // menu
+    case 5:
+      role = QPalette::Base;
+      return true;  // window
+    case 7:
+      role = QPalette::WindowText;
+      return true;  // menu text
+    case 8:
+      role = QPalette::Text;
+      return true;  // window text
+    case 13:
+      role = QPalette::Highlight;
+      return true;
+    case 14:
+      role = QPalette::HighlightedText;
+      return true;
+    case 15:
+      role = QPalette::Button;
+      return true;  // button face
+    case 16:
+      role = QPalette::Dark;
+      return true;  // button shadow
+    case 17:
+      group = QPalette::Disabled;
+      role = QPalette::Text;
+      return true;
+    case 18:
+      role = QPalette::ButtonText;
+      return true;
+    case 20:
+      role = QPalette::Light;
+      return true;  // button highlight
+    case 23:
+      role = QPalette::ToolTipText;
+      return true;
+    case 24:
+      role = QPalette::ToolTipBase;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -61,7 +89,8 @@ Color ResolveColor(Color c) {
   uint32_t index = c.value & 0xFF;
   QPalette::ColorGroup group;
   QPalette::ColorRole role;
-  if (qGuiApp && PaletteRole(index, group, role)) return FromQColor(QGuiApplication::palette().color(group, role));
+  if (qGuiApp && PaletteRole(index, group, role))
+    return FromQColor(QGuiApplication::palette().color(group, role));
   return Color(index < kClassicSystemColors.size() ? kClassicSystemColors[index] : 0);
 }
 
@@ -70,11 +99,17 @@ QColor ToQColor(Color c) {
   return QColor(p.red(), p.green(), p.blue());
 }
 
-Color FromQColor(const QColor& c) { return Color::rgb(c.red(), c.green(), c.blue()); }
+Color FromQColor(const QColor& c) {
+  return Color::rgb(c.red(), c.green(), c.blue());
+}
 
-int Font::size() const { return -MulDiv(height_, 72, pixelsPerInch_ > 0 ? pixelsPerInch_ : 96); }
+int Font::size() const {
+  return -MulDiv(height_, 72, pixelsPerInch_ > 0 ? pixelsPerInch_ : 96);
+}
 
-void Font::setSize(int points) { height_ = -MulDiv(points, pixelsPerInch_ > 0 ? pixelsPerInch_ : 96, 72); }
+void Font::setSize(int points) {
+  height_ = -MulDiv(points, pixelsPerInch_ > 0 ? pixelsPerInch_ : 96, 72);
+}
 
 std::string InstalledFamilyFor(const std::string& windowsName) {
   static const std::array<std::pair<const char*, const char*>, 15> kMap = {{

@@ -74,7 +74,8 @@ enum class FontPitch : uint8_t { Default, Variable, Fixed };
 class Font {
  public:
   Font() = default;
-  Font(std::string name, int height, FontStyles style = 0) : name_(std::move(name)), height_(height), style_(style) {}
+  Font(std::string name, int height, FontStyles style = 0)
+      : name_(std::move(name)), height_(height), style_(style) {}
 
   const std::string& name() const { return name_; }
   void setName(std::string n) { name_ = std::move(n); }

@@ -22,7 +22,9 @@ Image& Image::operator=(const Image& o) {
   impl_->image = o.impl_->image;
   return *this;
 }
-Image::Image(Image&& o) noexcept : impl_(std::make_unique<Impl>()) { impl_->image.swap(o.impl_->image); }
+Image::Image(Image&& o) noexcept : impl_(std::make_unique<Impl>()) {
+  impl_->image.swap(o.impl_->image);
+}
 Image& Image::operator=(Image&& o) noexcept {
   impl_->image.swap(o.impl_->image);
   o.impl_->image = QImage();
@@ -30,9 +32,15 @@ Image& Image::operator=(Image&& o) noexcept {
 }
 Image::~Image() = default;
 
-int Image::width() const { return impl_->image.width(); }
-int Image::height() const { return impl_->image.height(); }
-bool Image::empty() const { return impl_->image.isNull(); }
+int Image::width() const {
+  return impl_->image.width();
+}
+int Image::height() const {
+  return impl_->image.height();
+}
+bool Image::empty() const {
+  return impl_->image.isNull();
+}
 
 Color Image::pixel(int x, int y) const {
   if (!impl_->image.valid(x, y)) return clBlack;
@@ -61,7 +69,8 @@ PictureError ReadBmp(const std::string& path, Image& out) {
   QImageReader reader(QString::fromStdString(path), "bmp");
   QSize size = reader.size();
   if (!size.isValid()) return PictureError::Unreadable;
-  if (static_cast<long long>(size.width()) * size.height() > kMaxPicturePixels) return PictureError::Unreadable;
+  if (static_cast<long long>(size.width()) * size.height() > kMaxPicturePixels)
+    return PictureError::Unreadable;
   QImage image = reader.read();
   if (image.isNull()) return PictureError::Unreadable;
   QImageOf(out) = image.convertToFormat(QImage::Format_RGB32);

@@ -33,6 +33,9 @@ class MessageDispatcher : public QObject {
 };
 MessageDispatcher& Dispatcher();
 
+// The scroll code of a Qt slider action (a drag of the thumb: ThumbTrack).
+ScrollCode ScrollCodeOfAction(int action);
+
 // Focus for the widget of a control (a composite's proxy).
 void FocusWidgetOf(Control& c);
 

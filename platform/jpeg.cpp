@@ -8,8 +8,8 @@
 #include <vector>
 
 // jpeglib.h needs FILE and size_t declared first.
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "platform/image.h"
 #include "platform/qtbridge.h"
@@ -59,8 +59,8 @@ bool Decode(const unsigned char* data, size_t size, uint32_t** pixels, int* widt
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
   long long pixelCount = static_cast<long long>(info.image_width) * info.image_height;
-  if (info.image_width == 0 || info.image_height == 0 || pixelCount > kMaxPicturePixels) ErrorExit(
-      reinterpret_cast<j_common_ptr>(&info));
+  if (info.image_width == 0 || info.image_height == 0 || pixelCount > kMaxPicturePixels)
+    ErrorExit(reinterpret_cast<j_common_ptr>(&info));
   bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = cmyk ? JCS_CMYK : info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_start_decompress(&info);

@@ -15,43 +15,89 @@ struct KeyPair {
 
 // Keys whose meaning does not depend on the keypad.
 constexpr std::array<KeyPair, 36> kFixedKeys = {{
-    {Qt::Key_Backspace, VK_BACK},   {Qt::Key_Tab, VK_TAB},          {Qt::Key_Backtab, VK_TAB},
-    {Qt::Key_Return, VK_RETURN},    {Qt::Key_Enter, VK_RETURN},     {Qt::Key_Shift, VK_SHIFT},
-    {Qt::Key_Control, VK_CONTROL},  {Qt::Key_Alt, VK_MENU},         {Qt::Key_AltGr, VK_MENU},
-    {Qt::Key_Pause, VK_PAUSE},      {Qt::Key_CapsLock, VK_CAPITAL}, {Qt::Key_Escape, VK_ESCAPE},
-    {Qt::Key_Space, VK_SPACE},      {Qt::Key_PageUp, VK_PRIOR},     {Qt::Key_PageDown, VK_NEXT},
-    {Qt::Key_End, VK_END},          {Qt::Key_Home, VK_HOME},        {Qt::Key_Left, VK_LEFT},
-    {Qt::Key_Up, VK_UP},            {Qt::Key_Right, VK_RIGHT},      {Qt::Key_Down, VK_DOWN},
-    {Qt::Key_Print, VK_PRINT},      {Qt::Key_Insert, VK_INSERT},    {Qt::Key_Delete, VK_DELETE},
-    {Qt::Key_Help, VK_HELP},        {Qt::Key_NumLock, VK_NUMLOCK},  {Qt::Key_ScrollLock, VK_SCROLL},
-    {Qt::Key_Clear, VK_CLEAR},      {Qt::Key_Udiaeresis, VK_OEM_1}, {Qt::Key_Odiaeresis, VK_OEM_3},
-    {Qt::Key_Adiaeresis, VK_OEM_7}, {Qt::Key_ssharp, VK_OEM_4},     {Qt::Key_NumberSign, VK_OEM_2},
-    {Qt::Key_AsciiCircum, VK_OEM_5}, {Qt::Key_Dead_Acute, VK_OEM_6}, {Qt::Key_Dead_Circumflex, VK_OEM_5},
+    {Qt::Key_Backspace, VK_BACK},
+    {Qt::Key_Tab, VK_TAB},
+    {Qt::Key_Backtab, VK_TAB},
+    {Qt::Key_Return, VK_RETURN},
+    {Qt::Key_Enter, VK_RETURN},
+    {Qt::Key_Shift, VK_SHIFT},
+    {Qt::Key_Control, VK_CONTROL},
+    {Qt::Key_Alt, VK_MENU},
+    {Qt::Key_AltGr, VK_MENU},
+    {Qt::Key_Pause, VK_PAUSE},
+    {Qt::Key_CapsLock, VK_CAPITAL},
+    {Qt::Key_Escape, VK_ESCAPE},
+    {Qt::Key_Space, VK_SPACE},
+    {Qt::Key_PageUp, VK_PRIOR},
+    {Qt::Key_PageDown, VK_NEXT},
+    {Qt::Key_End, VK_END},
+    {Qt::Key_Home, VK_HOME},
+    {Qt::Key_Left, VK_LEFT},
+    {Qt::Key_Up, VK_UP},
+    {Qt::Key_Right, VK_RIGHT},
+    {Qt::Key_Down, VK_DOWN},
+    {Qt::Key_Print, VK_PRINT},
+    {Qt::Key_Insert, VK_INSERT},
+    {Qt::Key_Delete, VK_DELETE},
+    {Qt::Key_Help, VK_HELP},
+    {Qt::Key_NumLock, VK_NUMLOCK},
+    {Qt::Key_ScrollLock, VK_SCROLL},
+    {Qt::Key_Clear, VK_CLEAR},
+    {Qt::Key_Udiaeresis, VK_OEM_1},
+    {Qt::Key_Odiaeresis, VK_OEM_3},
+    {Qt::Key_Adiaeresis, VK_OEM_7},
+    {Qt::Key_ssharp, VK_OEM_4},
+    {Qt::Key_NumberSign, VK_OEM_2},
+    {Qt::Key_AsciiCircum, VK_OEM_5},
+    {Qt::Key_Dead_Acute, VK_OEM_6},
+    {Qt::Key_Dead_Circumflex, VK_OEM_5},
 }};
 
 // Symbols of the main block, as Qt reports them with or without Shift, to
 // the key of the German layout that types them.
 constexpr std::array<KeyPair, 24> kSymbolKeys = {{
-    {Qt::Key_Plus, VK_OEM_PLUS},      {Qt::Key_Asterisk, VK_OEM_PLUS},   {Qt::Key_AsciiTilde, VK_OEM_PLUS},
-    {Qt::Key_Comma, VK_OEM_COMMA},    {Qt::Key_Semicolon, VK_OEM_COMMA}, {Qt::Key_Minus, VK_OEM_MINUS},
-    {Qt::Key_Underscore, VK_OEM_MINUS}, {Qt::Key_Period, VK_OEM_PERIOD}, {Qt::Key_Colon, VK_OEM_PERIOD},
-    {Qt::Key_Apostrophe, VK_OEM_2},   {Qt::Key_Question, VK_OEM_4},      {Qt::Key_Less, VK_OEM_102},
-    {Qt::Key_Greater, VK_OEM_102},    {Qt::Key_Bar, VK_OEM_102},         {Qt::Key_Exclam, '1'},
-    {Qt::Key_QuoteDbl, '2'},          {Qt::Key_section, '3'},            {Qt::Key_Dollar, '4'},
-    {Qt::Key_Percent, '5'},           {Qt::Key_Ampersand, '6'},          {Qt::Key_Slash, '7'},
-    {Qt::Key_ParenLeft, '8'},         {Qt::Key_ParenRight, '9'},         {Qt::Key_Equal, '0'},
+    {Qt::Key_Plus, VK_OEM_PLUS},
+    {Qt::Key_Asterisk, VK_OEM_PLUS},
+    {Qt::Key_AsciiTilde, VK_OEM_PLUS},
+    {Qt::Key_Comma, VK_OEM_COMMA},
+    {Qt::Key_Semicolon, VK_OEM_COMMA},
+    {Qt::Key_Minus, VK_OEM_MINUS},
+    {Qt::Key_Underscore, VK_OEM_MINUS},
+    {Qt::Key_Period, VK_OEM_PERIOD},
+    {Qt::Key_Colon, VK_OEM_PERIOD},
+    {Qt::Key_Apostrophe, VK_OEM_2},
+    {Qt::Key_Question, VK_OEM_4},
+    {Qt::Key_Less, VK_OEM_102},
+    {Qt::Key_Greater, VK_OEM_102},
+    {Qt::Key_Bar, VK_OEM_102},
+    {Qt::Key_Exclam, '1'},
+    {Qt::Key_QuoteDbl, '2'},
+    {Qt::Key_section, '3'},
+    {Qt::Key_Dollar, '4'},
+    {Qt::Key_Percent, '5'},
+    {Qt::Key_Ampersand, '6'},
+    {Qt::Key_Slash, '7'},
+    {Qt::Key_ParenLeft, '8'},
+    {Qt::Key_ParenRight, '9'},
+    {Qt::Key_Equal, '0'},
 }};
 
 uint16_t KeypadVk(int key) {
   if (key >= Qt::Key_0 && key <= Qt::Key_9) return uint16_t(VK_NUMPAD0 + (key - Qt::Key_0));
   switch (key) {
-    case Qt::Key_Asterisk: return VK_MULTIPLY;
-    case Qt::Key_Plus: return VK_ADD;
-    case Qt::Key_Minus: return VK_SUBTRACT;
-    case Qt::Key_Slash: return VK_DIVIDE;
+    case Qt::Key_Asterisk:
+      return VK_MULTIPLY;
+    case Qt::Key_Plus:
+      return VK_ADD;
+    case Qt::Key_Minus:
+      return VK_SUBTRACT;
+    case Qt::Key_Slash:
+      return VK_DIVIDE;
     case Qt::Key_Period:
-    case Qt::Key_Comma: return VK_DECIMAL;
-    default: return 0;
+    case Qt::Key_Comma:
+      return VK_DECIMAL;
+    default:
+      return 0;
   }
 }
 
@@ -112,13 +158,19 @@ AnsiString CharsFromQt(const QKeyEvent& e) {
   if (ctrl && key >= Qt::Key_A && key <= Qt::Key_Z) return AnsiString(1, char(key - Qt::Key_A + 1));
   switch (key) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: return ctrl ? "\n" : "\r";
-    case Qt::Key_Backspace: return ctrl ? "\x7F" : "\b";
+    case Qt::Key_Enter:
+      return ctrl ? "\n" : "\r";
+    case Qt::Key_Backspace:
+      return ctrl ? "\x7F" : "\b";
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return shift & (kCtrl | kAlt) ? "" : "\t";
-    case Qt::Key_Escape: return "\x1B";
-    case Qt::Key_Delete: return "";
-    default: break;
+    case Qt::Key_Backtab:
+      return shift & (kCtrl | kAlt) ? "" : "\t";
+    case Qt::Key_Escape:
+      return "\x1B";
+    case Qt::Key_Delete:
+      return "";
+    default:
+      break;
   }
   if (ctrl) return "";  // Ctrl with anything else types nothing
   AnsiString out;
@@ -135,17 +187,28 @@ Qt::Key QtKeyFromVk(uint16_t vk) {
   if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return Qt::Key(Qt::Key_0 + (vk - VK_NUMPAD0));
   if (vk >= VK_F1 && vk <= VK_F1 + 23) return Qt::Key(Qt::Key_F1 + (vk - VK_F1));
   switch (vk) {
-    case VK_MULTIPLY: return Qt::Key_Asterisk;
-    case VK_ADD: return Qt::Key_Plus;
-    case VK_SUBTRACT: return Qt::Key_Minus;
-    case VK_DIVIDE: return Qt::Key_Slash;
-    case VK_DECIMAL: return Qt::Key_Comma;
-    case VK_OEM_PLUS: return Qt::Key_Plus;
-    case VK_OEM_COMMA: return Qt::Key_Comma;
-    case VK_OEM_MINUS: return Qt::Key_Minus;
-    case VK_OEM_PERIOD: return Qt::Key_Period;
-    case VK_OEM_102: return Qt::Key_Less;
-    default: break;
+    case VK_MULTIPLY:
+      return Qt::Key_Asterisk;
+    case VK_ADD:
+      return Qt::Key_Plus;
+    case VK_SUBTRACT:
+      return Qt::Key_Minus;
+    case VK_DIVIDE:
+      return Qt::Key_Slash;
+    case VK_DECIMAL:
+      return Qt::Key_Comma;
+    case VK_OEM_PLUS:
+      return Qt::Key_Plus;
+    case VK_OEM_COMMA:
+      return Qt::Key_Comma;
+    case VK_OEM_MINUS:
+      return Qt::Key_Minus;
+    case VK_OEM_PERIOD:
+      return Qt::Key_Period;
+    case VK_OEM_102:
+      return Qt::Key_Less;
+    default:
+      break;
   }
   for (const auto& p : kFixedKeys)
     if (p.vk == vk) return Qt::Key(p.qt);

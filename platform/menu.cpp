@@ -118,11 +118,14 @@ struct MainMenu::Bar {
   QPointer<QMenuBar> bar;
 };
 
-MainMenu::MainMenu(Component* owner) : Component(owner), root_(new MenuItem(this)), bar_(std::make_unique<Bar>()) {
+MainMenu::MainMenu(Component* owner)
+    : Component(owner), root_(new MenuItem(this)), bar_(std::make_unique<Bar>()) {
   root_->changed = [this] { rebuild(); };
 }
 
-MainMenu::~MainMenu() { root_->changed = nullptr; }
+MainMenu::~MainMenu() {
+  root_->changed = nullptr;
+}
 
 void MainMenu::attachTo(QMenuBar& bar) {
   bar_->bar = &bar;

@@ -20,16 +20,24 @@ struct Image::Impl {
   QImage image;
 };
 
-inline QImage& QImageOf(Image& i) { return i.impl().image; }
-inline const QImage& QImageOf(const Image& i) { return i.impl().image; }
+inline QImage& QImageOf(Image& i) {
+  return i.impl().image;
+}
+inline const QImage& QImageOf(const Image& i) {
+  return i.impl().image;
+}
 
 QColor ToQColor(Color c);
 Color FromQColor(const QColor& c);
 
 QFont ToQFont(const Font& f);
 
-inline QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
-inline Rect FromQRect(const QRect& r) { return Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+inline QRect ToQRect(const Rect& r) {
+  return QRect(r.left, r.top, r.width(), r.height());
+}
+inline Rect FromQRect(const QRect& r) {
+  return Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
 
 ShiftState ShiftFromQt(Qt::KeyboardModifiers m);
 Qt::KeyboardModifiers QtFromShift(ShiftState s);

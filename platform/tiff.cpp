@@ -28,17 +28,29 @@ enum Tag : uint16_t {
 // Strips beyond this count are not taken from a directory.
 constexpr uint32_t kMaxStrips = 1u << 20;
 
-uint16_t U16(std::span<const uint8_t> b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+uint16_t U16(std::span<const uint8_t> b, size_t at) {
+  return uint16_t(b[at] | b[at + 1] << 8);
+}
 uint32_t U32(std::span<const uint8_t> b, size_t at) {
   return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
 
 uint32_t TypeSize(uint16_t type) {
   switch (type) {
-    case 1: case 2: case 6: case 7: return 1;  // BYTE, ASCII, SBYTE, UNDEFINED
-    case 3: case 8: return 2;                  // SHORT, SSHORT
-    case 4: case 9: case 11: return 4;         // LONG, SLONG, FLOAT
-    default: return 0;                         // rationals, doubles, unknown: not read
+    case 1:
+    case 2:
+    case 6:
+    case 7:
+      return 1;  // BYTE, ASCII, SBYTE, UNDEFINED
+    case 3:
+    case 8:
+      return 2;  // SHORT, SSHORT
+    case 4:
+    case 9:
+    case 11:
+      return 4;  // LONG, SLONG, FLOAT
+    default:
+      return 0;  // rationals, doubles, unknown: not read
   }
 }
 
@@ -62,9 +74,12 @@ Entry ReadEntry(std::span<const uint8_t> block, size_t at) {
 uint32_t ValueAt(std::span<const uint8_t> block, const Entry& e, uint32_t index) {
   uint64_t at = e.dataAt + uint64_t(index) * TypeSize(e.type);
   switch (TypeSize(e.type)) {
-    case 1: return block[at];
-    case 2: return U16(block, at);
-    default: return U32(block, at);
+    case 1:
+      return block[at];
+    case 2:
+      return U16(block, at);
+    default:
+      return U32(block, at);
   }
 }
 
@@ -130,9 +145,13 @@ bool LayoutSupported(const TIFD& ifd) {
   if (uint64_t(ifd.imageWidth) * ifd.imageLength > kMaxTiffPixels) return false;
   if (!ifd.stripByteCounts.empty() && ifd.stripByteCounts.size() != ifd.stripOffsets.size()) return false;
   switch (ifd.samplesPerPixel) {
-    case 1: return ifd.bitsPerSample == 1 || ifd.bitsPerSample == 4 || ifd.bitsPerSample == 8;
-    case 3: case 4: return ifd.bitsPerSample == 8;
-    default: return false;
+    case 1:
+      return ifd.bitsPerSample == 1 || ifd.bitsPerSample == 4 || ifd.bitsPerSample == 8;
+    case 3:
+    case 4:
+      return ifd.bitsPerSample == 8;
+    default:
+      return false;
   }
 }
 
@@ -155,24 +174,51 @@ bool TIFD::Parse(std::span<const uint8_t> block, uint32_t offset) {
     }
     uint32_t v = ValueAt(block, e, 0);
     switch (e.tag) {
-      case kImageWidth: imageWidth = v; break;
-      case kImageLength: imageLength = v; break;
-      case kBitsPerSample: bitsPerSample = uint16_t(v); break;
-      case kCompression: compression = uint16_t(v); break;
-      case kPhotometric: photometricInterpretation = uint8_t(v); break;
-      case kFillOrder: fillOrder = uint8_t(v); break;
-      case kOrientation: orientation = uint8_t(v); break;
-      case kSamplesPerPixel: samplesPerPixel = uint16_t(v); break;
-      case kRowsPerStrip: rowsPerStrip = v; break;
-      case kPlanarConfiguration: planarConfiguration = uint16_t(v); break;
-      case kPredictor: horizontalPredictor = v == 2; break;
+      case kImageWidth:
+        imageWidth = v;
+        break;
+      case kImageLength:
+        imageLength = v;
+        break;
+      case kBitsPerSample:
+        bitsPerSample = uint16_t(v);
+        break;
+      case kCompression:
+        compression = uint16_t(v);
+        break;
+      case kPhotometric:
+        photometricInterpretation = uint8_t(v);
+        break;
+      case kFillOrder:
+        fillOrder = uint8_t(v);
+        break;
+      case kOrientation:
+        orientation = uint8_t(v);
+        break;
+      case kSamplesPerPixel:
+        samplesPerPixel = uint16_t(v);
+        break;
+      case kRowsPerStrip:
+        rowsPerStrip = v;
+        break;
+      case kPlanarConfiguration:
+        planarConfiguration = uint16_t(v);
+        break;
+      case kPredictor:
+        horizontalPredictor = v == 2;
+        break;
       case kColorMap:
         colorMapOffset = uint32_t(e.dataAt);
         colorMapCount = e.type == 3 ? e.count : 0;
         break;
-      case kStripOffsets: stripsRead = ReadArray(block, e, stripOffsets) && stripsRead; break;
-      case kStripByteCounts: stripsRead = ReadArray(block, e, stripByteCounts) && stripsRead; break;
-      default: break;
+      case kStripOffsets:
+        stripsRead = ReadArray(block, e, stripOffsets) && stripsRead;
+        break;
+      case kStripByteCounts:
+        stripsRead = ReadArray(block, e, stripByteCounts) && stripsRead;
+        break;
+      default:
+        break;
     }
   }
   bitsPerPixel = uint16_t(std::min<uint32_t>(uint32_t(samplesPerPixel) * bitsPerSample, 0xFFFF));
@@ -245,12 +291,22 @@ uint32_t TiffDib::PixelRgb(uint32_t x, uint32_t y) const {
   const uint8_t* row = bits.data() + size_t(y) * rowSize;
   auto fromPalette = [&](uint32_t index) { return index < palette.size() ? palette[index] : 0u; };
   switch (bitsPerPixel) {
-    case 1: return fromPalette((row[x / 8] >> (7 - x % 8)) & 1);
-    case 4: return fromPalette(x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4);
-    case 8: return fromPalette(row[x]);
-    case 24: { const uint8_t* p = row + size_t(x) * 3; return uint32_t(p[2]) << 16 | p[1] << 8 | p[0]; }
-    case 32: { const uint8_t* p = row + size_t(x) * 4; return uint32_t(p[2]) << 16 | p[1] << 8 | p[0]; }
-    default: return 0;
+    case 1:
+      return fromPalette((row[x / 8] >> (7 - x % 8)) & 1);
+    case 4:
+      return fromPalette(x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4);
+    case 8:
+      return fromPalette(row[x]);
+    case 24: {
+      const uint8_t* p = row + size_t(x) * 3;
+      return uint32_t(p[2]) << 16 | p[1] << 8 | p[0];
+    }
+    case 32: {
+      const uint8_t* p = row + size_t(x) * 4;
+      return uint32_t(p[2]) << 16 | p[1] << 8 | p[0];
+    }
+    default:
+      return 0;
   }
 }
 
@@ -296,9 +352,11 @@ TiffDib DecodeTiff(std::span<const uint8_t> block) {
                                : 0;
       rowsDone = uint32_t(bytes / dib.rowSize);
       if (ifd.horizontalPredictor && dib.bitsPerPixel >= 8)
-        for (uint32_t r = 0; r < rowsDone; ++r) UndoPredictor(target + r * dib.rowSize, dib.rowSize, pixelBytes);
+        for (uint32_t r = 0; r < rowsDone; ++r)
+          UndoPredictor(target + r * dib.rowSize, dib.rowSize, pixelBytes);
     }
-    if (dib.bitsPerPixel == 24 || dib.bitsPerPixel == 32) SwapRedBlue(target, rowsDone * dib.rowSize, pixelBytes);
+    if (dib.bitsPerPixel == 24 || dib.bitsPerPixel == 32)
+      SwapRedBlue(target, rowsDone * dib.rowSize, pixelBytes);
     dib.rowsCopied += rowsDone;
   }
   return dib;

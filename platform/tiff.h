@@ -78,7 +78,7 @@ struct TiffDib {
   size_t rowSize = 0;
   std::vector<uint32_t> palette;  // 0x00RRGGBB entries
   std::vector<uint8_t> bits;
-  uint32_t rowsCopied = 0;        // rows filled from the file
+  uint32_t rowsCopied = 0;  // rows filled from the file
   bool complete() const { return width > 0 && height > 0 && rowsCopied == height; }
   uint32_t PixelRgb(uint32_t x, uint32_t y) const;  // 0x00RRGGBB
 };

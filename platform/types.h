@@ -122,7 +122,7 @@ struct MouseEvent {
   MouseButton button = MouseButton::Left;
   ShiftState shift = 0;
   Point pos;
-  bool leftDown = false;   // state of the left button during the event
+  bool leftDown = false;  // state of the left button during the event
   bool rightDown = false;
 };
 

@@ -2,7 +2,7 @@
 # Installs what the build, the tests and the benchmark need and are missing.
 set -euo pipefail
 packages=(g++ cmake ninja-build ccache pkg-config qt6-base-dev qt6-qpa-plugins libjpeg-dev
-  libgtest-dev libgmock-dev fonts-liberation fonts-dejavu-core
+  libgtest-dev libgmock-dev libtiff-dev fonts-liberation fonts-dejavu-core
   libbenchmark-dev libsqlite3-dev liblmdb-dev)
 missing=()
 for p in "${packages[@]}"; do

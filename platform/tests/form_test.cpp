@@ -1,8 +1,10 @@
 // The window layer's behaviour as forms see it: focus enter and exit
 // order, tab order, Enter and Escape, posted messages, modal runs driven by
 // script, the watchdog, timers on the manual clock.
-#include <gtest/gtest.h>
+#include "platform/form.h"
+
 #include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -10,10 +12,9 @@
 
 #include "platform/application.h"
 #include "platform/application_hooks.h"
+#include "platform/controls.h"
 #include "platform/messagebox.h"
 #include "platform/system.h"
-#include "platform/controls.h"
-#include "platform/form.h"
 #include "platform/testsupport/harness.h"
 #include "platform/timer.h"
 
@@ -297,7 +298,8 @@ TEST(FormTest, NestedModalRunsAndMessageBoxesFollowTheScript) {
     inner.setClassName("TInner");
     ModalResult r = inner.showModal();
     log.push_back(r == ModalResult::Ok ? "inner ok" : "inner cancel");
-    ModalResult answer = MessageBox::show(nullptr, "Weiter?", " ", MessageType::Confirm, MessageButtons::YesNo);
+    ModalResult answer =
+        MessageBox::show(nullptr, "Weiter?", " ", MessageType::Confirm, MessageButtons::YesNo);
     if (answer == ModalResult::Yes) outer.close(ModalResult::Ok);
   };
   script.onForm("TTestForm", [](Form& f) { ui::clickTag(f, 1); })
@@ -316,8 +318,9 @@ TEST(FormTest, UnexpectedFormsAndMessagesFailAndAreCancelled) {
   ModalResult r = ModalResult::None;
   EXPECT_NONFATAL_FAILURE(r = form.showModal(), "unexpected modal form TTestForm");
   EXPECT_EQ(r, ModalResult::Cancel);
-  EXPECT_NONFATAL_FAILURE(r = MessageBox::show(nullptr, "Fehler", "Hinweis", MessageType::Info, MessageButtons::Ok),
-                          "unexpected message box");
+  EXPECT_NONFATAL_FAILURE(
+      r = MessageBox::show(nullptr, "Fehler", "Hinweis", MessageType::Info, MessageButtons::Ok),
+      "unexpected message box");
   EXPECT_EQ(r, ModalResult::Cancel);
 }
 
@@ -381,7 +384,8 @@ TEST(TimerTest, TimersFireOnTheManualClockInTimeOrder) {
   EXPECT_EQ(log, (Log{"fast 250", "fast 500"}));
   log.clear();
   TestEnvironment::clock().advance(1400);
-  EXPECT_EQ(log, (Log{"fast 750", "fast 1000", "slow 1000", "fast 1250", "fast 1500", "fast 1750", "fast 2000"}));
+  EXPECT_EQ(log,
+            (Log{"fast 750", "fast 1000", "slow 1000", "fast 1250", "fast 1500", "fast 1750", "fast 2000"}));
   EXPECT_FALSE(slow.enabled());
   // Sleeping on the manual clock fires the timers as well.
   log.clear();

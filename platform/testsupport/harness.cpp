@@ -30,7 +30,9 @@ HarnessState& State() {
   return state;
 }
 
-std::string Describe(const MessageBoxRequest& r) { return "caption \"" + r.caption + "\", text \"" + r.text + "\""; }
+std::string Describe(const MessageBoxRequest& r) {
+  return "caption \"" + r.caption + "\", text \"" + r.text + "\"";
+}
 
 std::string NameOf(const Form& f) {
   if (!f.className().empty()) return f.className();
@@ -52,8 +54,12 @@ bool Matches(const MessageExpectation& e, const MessageBoxRequest& r) {
 
 // ---- environment -------------------------------------------------------------
 
-ManualClock& TestEnvironment::clock() { return *State().clock; }
-int TestEnvironment::beeps() { return State().beeps; }
+ManualClock& TestEnvironment::clock() {
+  return *State().clock;
+}
+int TestEnvironment::beeps() {
+  return State().beeps;
+}
 
 void TestEnvironment::install() {
   Application& app = Application::instance();
@@ -76,7 +82,8 @@ void TestEnvironment::install() {
     ADD_FAILURE() << "unexpected popup menu";
     return nullptr;
   });
-  app.setExceptionHook([](const std::string& what) { ADD_FAILURE() << "exception in an event handler: " << what; });
+  app.setExceptionHook(
+      [](const std::string& what) { ADD_FAILURE() << "exception in an event handler: " << what; });
   app.setModalWatchdog(kWatchdogMs, [](Form& f) {
     ADD_FAILURE() << "modal form " << NameOf(f) << " still open after its script returned; closed";
   });
@@ -124,11 +131,15 @@ ModalScript::~ModalScript() {
   app.setPopupHook(oldPopup_);
   for (const Step& s : steps_) {
     switch (s.kind) {
-      case Step::Form: ADD_FAILURE() << "expected modal form " << s.className << " never came"; break;
+      case Step::Form:
+        ADD_FAILURE() << "expected modal form " << s.className << " never came";
+        break;
       case Step::Message:
         ADD_FAILURE() << "expected message box containing \"" << s.expected.textContains << "\" never came";
         break;
-      case Step::Popup: ADD_FAILURE() << "expected popup menu never came"; break;
+      case Step::Popup:
+        ADD_FAILURE() << "expected popup menu never came";
+        break;
     }
   }
 }
@@ -159,9 +170,10 @@ void ModalScript::handleForm(Form& f) {
       (steps_.front().className != f.className() && steps_.front().className != f.name())) {
     ADD_FAILURE() << "unexpected modal form " << NameOf(f)
                   << (steps_.empty() ? std::string(" (no step left)")
-                                     : " (expected " + std::string(steps_.front().kind == Step::Form
-                                                                       ? "form " + steps_.front().className
-                                                                       : "another kind of step") +
+                                     : " (expected " +
+                                           std::string(steps_.front().kind == Step::Form
+                                                           ? "form " + steps_.front().className
+                                                           : "another kind of step") +
                                            ")");
     f.close(ModalResult::Cancel);
     return;
@@ -233,12 +245,18 @@ QString TextForKey(uint16_t vk, ShiftState shift) {
   if (vk >= '0' && vk <= '9' && !(shift & (kShift | kCtrl))) return QString(QChar(char16_t(vk)));
   if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return QString(QChar(char16_t('0' + vk - VK_NUMPAD0)));
   switch (vk) {
-    case VK_SPACE: return " ";
-    case VK_RETURN: return "\r";
-    case VK_ESCAPE: return "\x1b";
-    case VK_BACK: return "\b";
-    case VK_TAB: return "\t";
-    default: return QString();
+    case VK_SPACE:
+      return " ";
+    case VK_RETURN:
+      return "\r";
+    case VK_ESCAPE:
+      return "\x1b";
+    case VK_BACK:
+      return "\b";
+    case VK_TAB:
+      return "\t";
+    default:
+      return QString();
   }
 }
 
@@ -255,7 +273,9 @@ void SendKey(QWidget* w, Qt::Key key, const QString& text, Qt::KeyboardModifiers
 }
 
 Qt::MouseButton QtButton(MouseButton b) {
-  return b == MouseButton::Right ? Qt::RightButton : b == MouseButton::Middle ? Qt::MiddleButton : Qt::LeftButton;
+  return b == MouseButton::Right    ? Qt::RightButton
+         : b == MouseButton::Middle ? Qt::MiddleButton
+                                    : Qt::LeftButton;
 }
 
 QWidget* MouseTarget(Control& c) {
@@ -266,7 +286,9 @@ QWidget* MouseTarget(Control& c) {
 
 }  // namespace
 
-void pump() { ProcessMessages(); }
+void pump() {
+  ProcessMessages();
+}
 
 Control* byTag(Form& form, int tag) {
   if (auto* c = dynamic_cast<Control*>(form.findTag(tag))) return c;
@@ -320,16 +342,19 @@ void key(uint16_t vk, ShiftState shift) {
 }
 
 void keypadDecimal(char typed) {
-  SendKey(KeyTarget(), typed == ',' ? Qt::Key_Comma : Qt::Key_Period, QString(QChar(typed)), Qt::KeypadModifier);
+  SendKey(KeyTarget(), typed == ',' ? Qt::Key_Comma : Qt::Key_Period, QString(QChar(typed)),
+          Qt::KeypadModifier);
 }
 
 void mouseDown(Control& c, Point at, MouseButton button, ShiftState shift) {
-  if (QWidget* w = MouseTarget(c)) QTest::mousePress(w, QtButton(button), QtFromShift(shift), QPoint(at.x, at.y));
+  if (QWidget* w = MouseTarget(c))
+    QTest::mousePress(w, QtButton(button), QtFromShift(shift), QPoint(at.x, at.y));
   pump();
 }
 
 void mouseUp(Control& c, Point at, MouseButton button, ShiftState shift) {
-  if (QWidget* w = MouseTarget(c)) QTest::mouseRelease(w, QtButton(button), QtFromShift(shift), QPoint(at.x, at.y));
+  if (QWidget* w = MouseTarget(c))
+    QTest::mouseRelease(w, QtButton(button), QtFromShift(shift), QPoint(at.x, at.y));
   pump();
 }
 
@@ -344,12 +369,15 @@ void click(Control& c) {
   click(c, Point{std::max(1, r.width() / 2), std::max(1, r.height() / 2)});
 }
 
-void clickTag(Form& form, int tag) { click(requireTag(form, tag)); }
+void clickTag(Form& form, int tag) {
+  click(requireTag(form, tag));
+}
 
 void doubleClick(Control& c, Point at, MouseButton button) {
   Ref<Control> ref(&c);
   click(c, at, button);
-  if (QWidget* w = ref ? MouseTarget(*ref) : nullptr) QTest::mouseDClick(w, QtButton(button), {}, QPoint(at.x, at.y));
+  if (QWidget* w = ref ? MouseTarget(*ref) : nullptr)
+    QTest::mouseDClick(w, QtButton(button), {}, QPoint(at.x, at.y));
   pump();
   if (ref) mouseUp(*ref, at, button);
 }
@@ -358,8 +386,8 @@ void mouseMove(Control& c, Point at, bool leftDown) {
   QWidget* w = MouseTarget(c);
   if (!w) return;
   Qt::MouseButtons buttons = leftDown ? Qt::LeftButton : Qt::NoButton;
-  QMouseEvent me(QEvent::MouseMove, QPointF(at.x, at.y), QPointF(w->mapToGlobal(QPoint(at.x, at.y))), Qt::NoButton,
-                 buttons, Qt::NoModifier);
+  QMouseEvent me(QEvent::MouseMove, QPointF(at.x, at.y), QPointF(w->mapToGlobal(QPoint(at.x, at.y))),
+                 Qt::NoButton, buttons, Qt::NoModifier);
   QApplication::sendEvent(w, &me);
   pump();
 }
