@@ -63,6 +63,24 @@ class MemoryProjectInfo : public costing::ProjectInfoFile {
   int erased = 0;
 };
 
+// Raw records for building document files in tests.
+inline DocumentFileRecord LineRecord(int kind, const ShortStr& text) {
+  TextRecord record;
+  record.kind = static_cast<uint8_t>(kind);
+  record.text = text;
+  return ToRaw(record);
+}
+
+inline std::string RecordBytes(const std::vector<DocumentFileRecord>& records) {
+  std::string bytes;
+  for (const auto& r : records) bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+  return bytes;
+}
+
+inline void WriteRecords(const std::string& path, const std::vector<DocumentFileRecord>& records) {
+  plat::testkit::WriteFileBytes(path, RecordBytes(records));
+}
+
 class DocumentTest : public ::testing::Test {
  protected:
   void SetUp() override {

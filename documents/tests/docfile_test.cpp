@@ -1,0 +1,565 @@
+#include "documents/docfile.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "documents/docpaths.h"
+#include "documents/graphicseq.h"
+#include "documents/tests/doc_fixture.h"
+
+namespace documents {
+namespace {
+
+using plat::testkit::ReadFileBytes;
+using plat::testkit::WriteFileBytes;
+using testing::LineRecord;
+using testing::RecordBytes;
+using testing::WriteRecords;
+
+class DocFileTest : public testing::DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    services().chooseFile = [this](const ShortStr&, const ShortStr&) { return FileChoice{0, nextName_}; };
+  }
+
+  ShortStr Quotes() const { return foundation::config().pathTable[3]; }
+  ShortStr PathOf(const ShortStr& name) const { return Quotes() + name; }
+
+  bool SaveAs(const ShortStr& name) {
+    nextName_ = name;
+    return SaveDocument();
+  }
+
+  // A document with a head, fields, jump marks, positions with material
+  // lists, attached text, VAT and sum lines, a picture, a document font and
+  // costing groups.
+  void BuildSample() {
+    auto& store = lineStore();
+    settings().costingGroups = true;
+    SetLine(1, kTextLine, "    Firma Muster GmbH");
+    SetLine(2, kTextLine, "    Am Markt 1" + ShortStr(45, ' ') + "12.03.98");
+    SetLine(3, kTextLine, "         ANGEBOT" + ShortStr(43, ' ') + "A1000");
+    SetLine(4, kTextLine, "    12345 Musterstadt");
+    SetLine(5, kTextLine, "    Betreff: Neubau");
+    SetLine(7, kTextLine, " Pos   Menge   Text");
+    auto& fields = headerFields();
+    fields[kRecipientAddressField] = {1, 5};
+    fields[kDateField] = {2, 60};
+    fields[kTitleField] = {3, 10};
+    fields[kDocumentNumberField] = {3, 60};
+    fields[kSubjectField] = {5, 5};
+    fields[kPositionHeadField] = {7, 1};
+    tabStops().count = 2;
+    tabStops().entries[0] = {3, 59};
+    tabStops().entries[1] = {8, 16};
+    SetPosition(10, "1", 2, "Steckdose setzen", 25);
+    SetLine(11, kTextLine, "                inkl. Material");
+    store.AttachedLineData[11] = ShortStr("\x01\x01\x02", 3);
+    SetPosition(12, "2", 10, "Kabel verlegen", 3.5L, kLongPosition);
+    SetLine(13, kVatLine, ShortStr(16, ' ') + "Mehrwertsteuer 16.00%");
+    SetLine(14, kSumLine, ShortStr(16, ' ') + "Summe");
+    SetLine(16, kPictureLine, ShortStr(4, ' ') + "\xFF\x01\x01      \xFE");
+    services().graphics->LoadGraphicFromLine(ShortStr("\x01\x05", 2) + "bild.jpg");
+    services().fonts->SetDocumentFont(3, DocumentFont{0xFF, -13, "Arial", 10, 1, 96});
+    auto& positions = store.positions;
+    positions[1].kind = kServicePosition;
+    positions[1].number = "L-100";
+    positions[1].setValue(kLabourVk, 20);
+    positions[1].setValue(kMaterialVk, 5);
+    for (const char* name : {"Steckdose", "Rahmen", "Dose"})
+      positions[1].materials.push_back(MaterialNode{ShortString<18>(name), Real48(1.0L), Real48(2.5L)});
+    positions[2].kind = kArticlePosition;
+    positions[2].number = "NYM";
+    positions[2].setValue(kMaterialVk, 3.5L);
+    documentAddress().current[1] = foundation::PadRightBlanks("Firma Muster GmbH", 40);
+    store.header.addressKey = "MUSTER";
+    store.header.customerNumber = "4711";
+    store.header.cashDiscountPerMille = 20;
+    store.header.reserved[5] = 0x5A;
+    store.ExtendedLayout = false;
+    costing::CostingGroupEntry labour{ShortString<8>("/LO"), 1, Real48(50.0L)};
+    costing::CostingGroupEntry factor{ShortString<8>("ELEKTRO"), 2, Real48(1.2L)};
+    costing::costingGroups().Append(labour);
+    costing::costingGroups().Append(factor);
+  }
+
+  // The state of a fresh program: an empty store and empty tables.
+  void FreshDocument() {
+    AllocateLineStore(200, 50);
+    ResetMaskFields();
+    costing::ResetCostingGroups();
+    services().fonts->ResetScreen();
+    services().graphics->ClearDocumentGraphics();
+  }
+
+  // A valid file: header, the given body records.
+  std::vector<DocumentFileRecord> FileWith(std::vector<DocumentFileRecord> body,
+                                           const char* signature = "kelvo5.0") {
+    DocumentFileHeader header;
+    header.lineCount = 2;
+    header.signature = signature;
+    header.customerNumber = "999";
+    body.insert(body.begin(), ToRaw(header));
+    return body;
+  }
+
+  std::vector<std::string> TemporaryFiles() const {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(Quotes().c_str())) {
+      while (dirent* e = ::readdir(dir))
+        if (std::string(e->d_name).find(".tmp") != std::string::npos) names.push_back(e->d_name);
+      ::closedir(dir);
+    }
+    return names;
+  }
+
+  ShortStr nextName_ = "test";
+};
+
+TEST_F(DocFileTest, AnEmptyDocumentHasTwoFreeLines) {
+  ASSERT_TRUE(SaveAs("leer"));
+  const std::string bytes = ReadFileBytes(PathOf("leer.qov"));
+  ASSERT_EQ(bytes.size() % kDocumentRecordSize, 0u);
+  DocumentFileRecord first;
+  std::memcpy(&first, bytes.data(), sizeof first);
+  const auto header = As<DocumentFileHeader>(first);
+  EXPECT_EQ(header.lineCount, 2u);
+  EXPECT_EQ(header.positionCount, 0u);
+  EXPECT_EQ(header.signature, "kelvo5.0");
+  EXPECT_EQ(header.customerNumber, "10000");
+  EXPECT_EQ(bytes[kDocumentRecordSize], static_cast<char>(kDocumentHeaderKind));
+  EXPECT_EQ(bytes[2 * kDocumentRecordSize], 0);
+  EXPECT_EQ(bytes[3 * kDocumentRecordSize], 0);
+  EXPECT_EQ(bytes[4 * kDocumentRecordSize], static_cast<char>(kFontKind));
+  EXPECT_EQ(documentFile().DisplayName, "leer");
+  EXPECT_EQ(documentFile().LockedKey, "QOVleer");
+}
+
+TEST_F(DocFileTest, SaveReadSaveIsByteForByte) {
+  BuildSample();
+  ASSERT_TRUE(SaveAs("muster"));
+  const std::string first = ReadFileBytes(PathOf("muster.qov"));
+  FreshDocument();
+  ASSERT_TRUE(ReadDocument(false, "muster"));
+  EXPECT_EQ(boxes_.count(), 0u) << (boxes_.count() ? boxes_.last().text : "");
+  ASSERT_TRUE(SaveAs("kopie"));
+  EXPECT_EQ(ReadFileBytes(PathOf("kopie.qov")), first);
+
+  auto& store = lineStore();
+  EXPECT_EQ(LineTypeOf(12), kLongPosition);
+  EXPECT_EQ(LineTypeOf(16), kPictureLine);
+  EXPECT_EQ(store.AttachedLineData[11], ShortStr("\x01\x01\x02", 3));
+  ASSERT_EQ(store.positions[1].materials.size(), 3u);
+  EXPECT_EQ(store.positions[1].materials[0].name, "Steckdose") << "the list keeps its order";
+  EXPECT_EQ(store.positions[1].materials[2].name, "Dose");
+  EXPECT_EQ(store.positions[2].number, "NYM");
+  EXPECT_EQ(store.header.addressKey, "MUSTER");
+  EXPECT_EQ(store.header.reserved[5], 0x5A);
+  EXPECT_EQ(headerFields()[kSubjectField].line, 5);
+  EXPECT_EQ(tabStops().count, 2);
+  EXPECT_EQ(costing::costingGroups().count, 2);
+  EXPECT_EQ(services().fonts->HighestFont(), 3);
+  EXPECT_EQ(services().fonts->Font(3).name, "Arial");
+  ASSERT_EQ(services().graphics->UsedGraphicReferences().size(), 1u);
+  EXPECT_EQ(documentAddress().current[1], foundation::PadRightBlanks("Firma Muster GmbH", 40));
+  EXPECT_EQ(documentAddress().current[5], ShortStr(40, ' ')) << "line 6 of the block is the fifth line";
+  EXPECT_EQ(ColumnText(LineText(14), 68, 77), "     98.60");
+}
+
+TEST_F(DocFileTest, SavedRecordsFollowTheFileOrder) {
+  BuildSample();
+  const auto records = BuildDocumentRecords();
+  std::vector<int> kinds;
+  for (const auto& r : records) kinds.push_back(r.kind);
+  // header, document header, 17 lines with one attached text, 4 fonts, 12
+  // fields + 2 jump marks, 1 picture, 2 costing groups, summary, subject, 2
+  // positions, 3 material nodes
+  const std::vector<int> expected = {200, 202, 0,   0,   0,   0,   0,   0,   0,   0,   0,   10,
+                                     1,   203, 9,   7,   5,   0,   150, 0,   204, 204, 204, 204,
+                                     152, 152, 152, 152, 152, 152, 152, 152, 152, 152, 152, 152,
+                                     152, 152, 151, 210, 210, 205, 206, 201, 201, 255, 255, 255};
+  std::vector<int> withTypes = expected;
+  for (int line = 1; line <= 7; ++line) withTypes[line + 1] = line == 6 ? 0 : kTextLine;
+  EXPECT_EQ(kinds, withTypes);
+  const auto summary = As<SummaryRecord>(records[41]);
+  EXPECT_EQ(summary.documentNumber, "A1000   ");
+  EXPECT_EQ(summary.date, foundation::DMYToDayNumber(12, 3, 1998));
+  EXPECT_EQ(summary.netAmountTimes10000, 850000) << "net 85.00";
+  EXPECT_EQ(As<ArticleRecord>(records[45]).name, "Dose") << "the last node first";
+}
+
+TEST_F(DocFileTest, ExtendedLayoutTravelsWithTheFile) {
+  lineStore().ExtendedLayout = true;
+  SetLine(10, kPositionHead, "  01.001");
+  ASSERT_TRUE(SaveAs("erw"));
+  FreshDocument();
+  ASSERT_TRUE(ReadDocument(false, "erw"));
+  EXPECT_TRUE(lineStore().ExtendedLayout);
+}
+
+TEST_F(DocFileTest, DamagedFilesAreRefusedAndTheOpenDocumentStays) {
+  BuildSample();
+  ASSERT_TRUE(SaveAs("offen"));
+  const std::string before = RecordBytes(BuildDocumentRecords());
+  const int capacity = lineStore().LineCapacity;
+
+  std::vector<DocumentFileRecord> tooManyLines;
+  for (int k = 0; k <= capacity; ++k) tooManyLines.push_back(LineRecord(kTextLine, "x"));
+  std::vector<DocumentFileRecord> tooManyPositions{LineRecord(0, "")};
+  for (int k = 0; k <= lineStore().PositionCapacity; ++k)
+    tooManyPositions.push_back(ToRaw(PositionFileRecord{}));
+  DocumentFileHeader oldHeader;
+  oldHeader.signature = "kelvo4.1";
+  const std::string good = RecordBytes(FileWith({LineRecord(1, "gut")}));
+
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* error;
+  } cases[] = {
+      {"truncated", good.substr(0, good.size() - 10), "Fehler:  Diskettenfehler!100"},
+      {"empty", "", "Fehler:  Diskettenfehler!100"},
+      {"older version", RecordBytes({ToRaw(oldHeader), LineRecord(1, "alt")}),
+       "Fehler: Angebot alte Version!"},
+      {"no header", RecordBytes({LineRecord(1, "kelvo5.0"), LineRecord(1, "x")}),
+       "Fehler: Angebot alte Version!"},
+      {"too many lines", RecordBytes(FileWith(tooManyLines)), "Fehler: Zeilenanzahl reicht nicht aus!"},
+      {"too many positions", RecordBytes(FileWith(tooManyPositions)),
+       "Fehler: Positionsanzahl reicht nicht aus!"},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(PathOf("kaputt.qov"), c.bytes);
+    boxes_.clear();
+    locks_.calls.clear();
+    EXPECT_FALSE(ReadDocument(false, "kaputt")) << c.name;
+    ASSERT_EQ(boxes_.count(), 1u) << c.name;
+    EXPECT_EQ(boxes_.last().text, c.error) << c.name;
+    EXPECT_EQ(RecordBytes(BuildDocumentRecords()), before) << c.name;
+    EXPECT_EQ(documentFile().DisplayName, "offen") << c.name;
+    EXPECT_EQ(documentFile().LockedKey, "QOVoffen") << c.name;
+    EXPECT_EQ(locks_.calls, (std::vector<ShortStr>{"+QOVkaputt", "-QOVkaputt"})) << c.name;
+    EXPECT_EQ(locks_.held, (std::set<ShortStr>{"QOVoffen"})) << c.name;
+  }
+}
+
+TEST_F(DocFileTest, UntrustedIndexesAndLengthsAreSkippedWithOneNotice) {
+  auto overlong = As<TextRecord>(LineRecord(kTextLine, "abc"));
+  overlong.text.length = 200;
+  ArticleRecord stray;
+  stray.name = "weg";
+  stray.position = 9999;
+  ArticleRecord negative;
+  negative.position = -1;
+  FieldRecord field;
+  field.name = "BETREFF";
+  field.line = 100000;
+  FontRecord font;
+  font.name = "Courier";
+  std::vector<DocumentFileRecord> body{LineRecord(kAttachedTextKind, "before any line"),
+                                       ToRaw(overlong),
+                                       LineRecord(kFreeLine, ""),
+                                       ToRaw(stray),
+                                       ToRaw(negative),
+                                       ToRaw(field)};
+  for (int k = 0; k < 130; ++k) body.push_back(ToRaw(font));
+  WriteRecords(PathOf("schief.qov"), FileWith(body));
+
+  ASSERT_TRUE(ReadDocument(false, "schief"));
+  EXPECT_EQ(LineText(1).size(), 80u);
+  EXPECT_EQ(LineText(1).substr(0, 3), "abc");
+  EXPECT_EQ(headerFields()[kSubjectField].line, 0);
+  EXPECT_EQ(services().fonts->HighestFont(), 127);
+  ASSERT_EQ(boxes_.count(), 1u);
+  EXPECT_EQ(boxes_.last().text, "Achtung: Die Datei enthielt ungültige Einträge, die übergangen wurden!");
+}
+
+TEST_F(DocFileTest, AFullDocumentCanBeReadBack) {
+  const int capacity = lineStore().LineCapacity;
+  SetLine(capacity, kTextLine, "letzte Zeile");
+  for (int k = 1; k <= lineStore().PositionCapacity; ++k) SetPosition(k, std::to_string(k), 1, "P", 1);
+  ASSERT_TRUE(SaveAs("voll"));
+  const auto header = As<DocumentFileHeader>(BuildDocumentRecords()[0]);
+  EXPECT_EQ(header.lineCount, static_cast<uint32_t>(capacity)) << "the line count stops at the capacity";
+  EXPECT_EQ(header.positionCount, 50u);
+  FreshDocument();
+  ASSERT_TRUE(ReadDocument(false, "voll"));
+  EXPECT_EQ(foundation::TrimBlanks(LineText(capacity)), "letzte Zeile");
+  EXPECT_EQ(PositionIndexOfLine(capacity), 50);
+  EXPECT_EQ(boxes_.count(), 0u);
+}
+
+TEST_F(DocFileTest, TrailingFreeLinesBeyondTheCapacityAreIgnored) {
+  std::vector<DocumentFileRecord> body;
+  body.push_back(LineRecord(kTextLine, "eins"));
+  for (int k = 1; k < lineStore().LineCapacity + 5; ++k) body.push_back(LineRecord(kFreeLine, ""));
+  body.push_back(LineRecord(kAttachedTextKind, "attr of an ignored line"));
+  WriteRecords(PathOf("lang.qov"), FileWith(body));
+  ASSERT_TRUE(ReadDocument(false, "lang"));
+  EXPECT_EQ(foundation::TrimBlanks(LineText(1)), "eins");
+  EXPECT_EQ(boxes_.count(), 0u);
+}
+
+TEST_F(DocFileTest, PositionRecordsAreResetAndAMismatchIsReported) {
+  lineStore().positions[7].number = "alt";
+  SetPosition(1, "1", 1, "a", 1);
+  std::vector<DocumentFileRecord> body{LineRecord(kShortPosition, LineText(1)),
+                                       LineRecord(kShortPosition, "x")};
+  PositionFileRecord position;
+  position.position.number = "neu";
+  body.push_back(ToRaw(position));
+  WriteRecords(PathOf("halb.qov"), FileWith(body));
+  ASSERT_TRUE(ReadDocument(false, "halb"));
+  EXPECT_EQ(lineStore().positions[1].number, "neu");
+  EXPECT_EQ(lineStore().positions[7].number, "") << "records of the previous document are reset";
+  ASSERT_EQ(boxes_.count(), 1u);
+  EXPECT_EQ(boxes_.last().text, "Achtung: Positionsdaten der Datei unvollständig!");
+}
+
+TEST_F(DocFileTest, AFailedSaveKeepsThePreviousFileByteForByte) {
+  BuildSample();
+  ASSERT_TRUE(SaveAs("sicher"));
+  const std::string saved = ReadFileBytes(PathOf("sicher.qov"));
+  SetLine(20, kTextLine, "Aenderung, die nicht mehr auf die Platte passt");
+
+  struct rlimit old {};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  auto* previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 1000;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  boxes_.clear();
+  const bool saved2 = SaveAs("sicher");
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_FALSE(saved2) << "a failed write is no success";
+  EXPECT_EQ(ReadFileBytes(PathOf("sicher.qov")), saved);
+  EXPECT_TRUE(TemporaryFiles().empty());
+  const auto texts = Boxes();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0], "Datei existiert bereits!! Überschreiben?  (J/N)");
+  EXPECT_EQ(texts[1], "Fehler:  Diskette ist voll");
+  EXPECT_EQ(texts[2], "Achtung: Datei wurde nicht gespeichert!");
+}
+
+TEST_F(DocFileTest, AFailedWriteReportsItsCode) {
+  ASSERT_TRUE(SaveAs("eins"));
+  plat::CreateDirectories(PathOf("zwei.qov"));
+  boxes_.clear();
+  EXPECT_FALSE(SaveAs("zwei"));
+  EXPECT_EQ(Boxes()[0], "Fehler:  Diskettenfehler!5");
+  EXPECT_EQ(documentFile().DisplayName, "eins") << "a failed save keeps the document's name";
+  EXPECT_EQ(locks_.held, (std::set<ShortStr>{"QOVeins"}));
+}
+
+TEST_F(DocFileTest, OverwritingAsksFirst) {
+  ASSERT_TRUE(SaveAs("da"));
+  const std::string saved = ReadFileBytes(PathOf("da.qov"));
+  SetLine(20, kTextLine, "neu");
+  boxes_.answer(plat::ModalResult::No);
+  EXPECT_FALSE(SaveAs("da"));
+  EXPECT_EQ(ReadFileBytes(PathOf("da.qov")), saved);
+  EXPECT_EQ(beeps_.count(), 2);
+  settings().AutomaticMode = true;
+  documentFile().DisplayName = "da";
+  boxes_.clear();
+  EXPECT_TRUE(SaveDocument());
+  EXPECT_EQ(boxes_.count(), 0u) << "the automatic transfer does not ask";
+}
+
+TEST_F(DocFileTest, BadTypedNamesAreRefused) {
+  for (const char* name : {"a*b", "x.y", "dir/name", "c:\\z", "?"}) {
+    boxes_.clear();
+    EXPECT_FALSE(SaveAs(name)) << name;
+    EXPECT_EQ(boxes_.last().text, "Fehler:  Falscher Dateiname!") << name;
+  }
+  settings().noUmlauts = true;
+  EXPECT_FALSE(SaveAs("m\x81ller"));
+  settings().noUmlauts = false;
+  EXPECT_TRUE(SaveAs("m\x81ller"));
+  EXPECT_TRUE(SaveAs("  GROSS.QOV "));
+  EXPECT_TRUE(DocumentFileExists(PathOf("gross.qov")));
+  nextName_ = "";
+  EXPECT_FALSE(SaveDocument());
+}
+
+TEST_F(DocFileTest, ANewNameIsLockedBeforeTheOldOneIsReleased) {
+  ASSERT_TRUE(SaveAs("alt"));
+  locks_.calls.clear();
+  ASSERT_TRUE(SaveAs("neu"));
+  EXPECT_EQ(locks_.calls, (std::vector<ShortStr>{"+QOVneu", "-QOValt"}));
+  locks_.calls.clear();
+  ASSERT_TRUE(SaveAs("neu"));
+  EXPECT_TRUE(locks_.calls.empty()) << "the same name keeps its lock";
+  EXPECT_EQ(locks_.held, (std::set<ShortStr>{"QOVneu"}));
+}
+
+TEST_F(DocFileTest, ADocumentHeldElsewhereIsNeitherReadNorSaved) {
+  SetLine(1, kTextLine, "fremd");
+  ASSERT_TRUE(SaveAs("fremd"));
+  ASSERT_TRUE(SaveAs("meins"));
+  SetLine(1, kTextLine, "meins");
+  locks_.heldByOthers.insert("QOVfremd");
+  locks_.held.erase("QOVfremd");
+  boxes_.clear();
+  EXPECT_FALSE(ReadDocument(false, "fremd")) << "documents opened by name are locked too";
+  EXPECT_EQ(boxes_.last().text, "Fehler: Funktion wegen Netzwerk-Konflikt abgebrochen");
+  EXPECT_EQ(foundation::TrimBlanks(LineText(1)), "meins");
+  EXPECT_FALSE(SaveAs("fremd"));
+  EXPECT_EQ(documentFile().LockedKey, "QOVmeins");
+}
+
+TEST_F(DocFileTest, TheRescueCopyAsksNothingAndTakesNoLock) {
+  ASSERT_TRUE(SaveAs("arbeit"));
+  services().stationNumber = [] { return 7; };
+  documentFile().RescueFlag = true;
+  locks_.calls.clear();
+  boxes_.clear();
+  ASSERT_TRUE(SaveDocument());
+  documentFile().RescueFlag = false;
+  EXPECT_TRUE(DocumentFileExists(PathOf("RETTE7.QOV")));
+  EXPECT_TRUE(locks_.calls.empty());
+  EXPECT_EQ(boxes_.count(), 0u);
+  EXPECT_EQ(documentFile().DisplayName, "arbeit");
+  ASSERT_TRUE(ReadDocument(false, "rette7"));
+  EXPECT_TRUE(locks_.calls.empty());
+  EXPECT_EQ(documentFile().DisplayName, "arbeit") << "reading the rescue file keeps the document's name";
+  EXPECT_EQ(documentFile().LockedKey, "QOVarbeit");
+}
+
+TEST_F(DocFileTest, ReadingThePrintCopyOrAnotherCurrencyRecomputesTheSums) {
+  SetPosition(1, "1", 1, "a", 100);
+  SetLine(2, kSumLine, "");
+  std::vector<DocumentFileRecord> body{LineRecord(kShortPosition, LineText(1)),
+                                       LineRecord(kSumLine, LineText(2))};
+  WriteRecords(PathOf("DRUCK.QOV"), FileWith(body));
+  WriteRecords(PathOf("gleich.qov"), FileWith(body));
+  ASSERT_TRUE(ReadDocument(false, "gleich"));
+  EXPECT_EQ(ColumnText(LineText(2), 68, 77), ShortStr(10, ' '));
+  ASSERT_TRUE(ReadDocument(false, "druck"));
+  EXPECT_EQ(ColumnText(LineText(2), 68, 77), "    100.00");
+  EXPECT_EQ(documentFile().LockedKey, "") << "the print copy is guarded by its own lock";
+}
+
+TEST_F(DocFileTest, ANationalFileReadInEuroModeIsConverted) {
+  SetPosition(1, "1", 2, "a", 100);
+  SetLine(2, kSumLine, ShortStr(59, ' ') + "DM ");
+  SetLine(3, kSurchargeLine, ShortStr(16, ' ') + "Rabatt (" + FormatFixed(-10, 11, 2) + " DM Mwst.)");
+  PositionFileRecord position;
+  position.position.values[kLabourVk] = Real48(100.0L);
+  position.position.values[kTimeMinutes] = Real48(60.0L);
+  WriteRecords(PathOf("dm.qov"),
+               FileWith({LineRecord(kShortPosition, LineText(1)), LineRecord(kSumLine, LineText(2)),
+                         LineRecord(kSurchargeLine, LineText(3)), ToRaw(position)}));
+  auto& config = foundation::config();
+  config.options.euroMode = true;
+  config.currency = foundation::CurrencyTexts{"EU", "EUR", "EURO", "DM", "DM ", "DM  "};
+  ASSERT_TRUE(ReadDocument(false, "dm"));
+  EXPECT_EQ(Boxes()[0], "Datei ist in nationaler Waehrung und wird nach Euro konvertiert");
+  EXPECT_EQ(documentFile().ConversionState, 2);
+  EXPECT_EQ(ColumnText(LineText(1), 60, 67), "   51.13");
+  EXPECT_EQ(ColumnText(LineText(1), 68, 77), "    102.26");
+  EXPECT_EQ(lineStore().positions[1].value(kLabourVk), Real48(51.13L).value());
+  EXPECT_EQ(lineStore().positions[1].value(kTimeMinutes), 60);
+  EXPECT_EQ(ColumnText(LineText(2), 60, 62), "EUR");
+  EXPECT_EQ(ColumnText(LineText(2), 68, 77), "    102.26") << "sums recomputed after the conversion";
+  EXPECT_NE(LineText(3).find("    -5.11 EU Mwst.)"), ShortStr::npos) << LineText(3);
+}
+
+TEST_F(DocFileTest, AFileOfTheSameCurrencyIsNotConverted) {
+  SetPosition(1, "1", 1, "a", 100);
+  ASSERT_TRUE(SaveAs("gleich"));
+  const ShortStr line = LineText(1);
+  FreshDocument();
+  ASSERT_TRUE(ReadDocument(false, "gleich"));
+  EXPECT_EQ(LineText(1), line);
+  EXPECT_EQ(documentFile().ConversionState, 0);
+  EXPECT_EQ(boxes_.count(), 0u);
+}
+
+TEST_F(DocFileTest, AnotherVatRateIsReported) {
+  ASSERT_TRUE(SaveAs("mwst"));
+  foundation::config().vatRate = Real48(19.0L);
+  ASSERT_TRUE(ReadDocument(false, "mwst"));
+  EXPECT_EQ(Boxes()[0], "Dokument wurde mit anderem Mwst.-Satz erstellt. Bitte kontrollieren!");
+}
+
+TEST_F(DocFileTest, EveryMaterialNodeIsSaved) {
+  SetPosition(1, "1", 1, "a", 1);
+  for (int k = 0; k < 250; ++k) {
+    ShortStr name = std::to_string(k);
+    name.insert(name.begin(), 'A');
+    lineStore().positions[1].materials.push_back(
+        MaterialNode{ShortString<18>(name), Real48(1.0L), Real48(1.0L)});
+  }
+  lineStore().positions[1].materials.push_back(
+      MaterialNode{ShortString<18>("   "), Real48(1.0L), Real48(1.0L)});
+  ASSERT_TRUE(SaveAs("viel"));
+  FreshDocument();
+  ASSERT_TRUE(ReadDocument(false, "viel"));
+  ASSERT_EQ(lineStore().positions[1].materials.size(), 250u) << "blank names are left out";
+  EXPECT_EQ(lineStore().positions[1].materials[249].name, "A249");
+}
+
+TEST_F(DocFileTest, ScreenFontsZeroToTwoStayTheScreens) {
+  std::vector<DocumentFileRecord> body{LineRecord(kTextLine, "x")};
+  for (const char* name : {"eins", "zwei", "drei", "vier"}) {
+    FontRecord font;
+    font.name = name;
+    body.push_back(ToRaw(font));
+  }
+  WriteRecords(PathOf("fonts.qov"), FileWith(body));
+  const DocumentFont screenFont = services().fonts->Font(1);
+  ASSERT_TRUE(ReadDocument(false, "fonts"));
+  EXPECT_EQ(services().fonts->Font(1), screenFont);
+  EXPECT_EQ(services().fonts->HighestFont(), 3);
+  EXPECT_EQ(services().fonts->Font(3).name, "vier");
+}
+
+TEST_F(DocFileTest, OnlyPicturesTheLinesUseAreSaved) {
+  auto& graphics = *services().graphics;
+  graphics.LoadGraphicFromLine(ShortStr("\x02\x01", 2) + "weg.bmp");
+  SetLine(5, kPictureLine, "\xFF\x03\x01    \xFE");
+  graphics.LoadGraphicFromLine(ShortStr("\x03\x01", 2) + "/bilder/" + ShortStr(80, 'x') + ".jpg");
+  const auto records = BuildDocumentRecords();
+  for (const auto& r : records) EXPECT_NE(r.kind, kGraphicReferenceKind) << "no cut reference is written";
+  EXPECT_EQ(boxes_.count(), 1u);
+}
+
+TEST_F(DocFileTest, TwentyOneJumpMarksInAFile) {
+  std::vector<DocumentFileRecord> body{LineRecord(kTextLine, "x")};
+  for (int k = 1; k <= 21; ++k) {
+    FieldRecord mark;
+    mark.name = "SPRUNGMARKE";
+    mark.line = k;
+    body.push_back(ToRaw(mark));
+  }
+  WriteRecords(PathOf("marken.qov"), FileWith(body));
+  ASSERT_TRUE(ReadDocument(false, "marken"));
+  EXPECT_EQ(tabStops().count, 20);
+  EXPECT_EQ(boxes_.last().text, "Zu viele Sprungmarken in dem Dokument definiert!");
+}
+
+TEST_F(DocFileTest, AMissingFileIsError6) {
+  EXPECT_FALSE(ReadDocument(false, "nichtda"));
+  EXPECT_EQ(boxes_.last().text, "Fehler:  Datei existiert nicht!");
+  EXPECT_TRUE(locks_.held.empty());
+}
+
+TEST_F(DocFileTest, TheProjectListEntryIsStoredAfterASave) {
+  BuildSample();
+  ASSERT_TRUE(SaveAs("projekt"));
+  ASSERT_EQ(projects_->entries.count("PROJEKT "), 1u);
+  const auto& entry = projects_->entries["PROJEKT "];
+  EXPECT_EQ(entry.address[0], "Firma Muster GmbH");
+  EXPECT_EQ(entry.date, "12.03.98");
+  EXPECT_EQ(entry.documentNumber, "A1000");
+  EXPECT_EQ(entry.customerNumber, "4711");
+  EXPECT_EQ(entry.title, "ANGEBOT   ");
+}
+
+}  // namespace
+}  // namespace documents
