@@ -1,0 +1,59 @@
+#include "costing/projinfo.h"
+
+#include <gtest/gtest.h>
+
+#include "documents/tests/doc_fixture.h"
+
+namespace costing {
+namespace {
+
+using documents::ShortStr;
+
+class ProjectInfoTest : public documents::testing::DocumentTest {};
+
+TEST_F(ProjectInfoTest, TheEntryOfTheOpenDocument) {
+  auto& fields = documents::headerFields();
+  fields[documents::kDateField] = {2, 60};
+  fields[documents::kTitleField] = {3, 10};
+  fields[documents::kDocumentNumberField] = {3, 60};
+  fields[documents::kSubjectField] = {5, 5};
+  SetLine(2, documents::kTextLine, ShortStr(59, ' ') + "01.02.03");
+  SetLine(3, documents::kTextLine, ShortStr(9, ' ') + "RECHNUNG NR." + ShortStr(38, ' ') + " R-5");
+  SetLine(5, documents::kTextLine, "    " + ShortStr(50, 'S'));
+  auto& address = documents::documentAddress().current;
+  address[1] = "   Herrn  ";
+  address[2] = "Max Muster";
+  address[4] = "12345 Ort";
+  documents::lineStore().header.customerNumber = " 4711 ";
+  documents::documentFile().DisplayName = "Rechnung1";
+  plat::testkit::WriteFileBytes(foundation::config().pathTable[3] + "RECHNUNG1.QOV", "");
+
+  const ProjectInfoRecord record = BuildProjectInfo();
+  EXPECT_EQ(record.fileKey, "RECHNUNG") << "the stem of the file on disk, cut to 8";
+  EXPECT_EQ(record.address[0], "Herrn");
+  EXPECT_EQ(record.address[1], "Max Muster");
+  EXPECT_EQ(record.address[3], "12345 Ort");
+  EXPECT_EQ(record.date, "01.02.03");
+  EXPECT_EQ(record.title, "RECHNUNG N");
+  EXPECT_EQ(record.documentNumber, "R-5");
+  EXPECT_EQ(record.customerNumber, "4711");
+  EXPECT_EQ(record.subject, ShortStr(36, 'S'));
+  EXPECT_TRUE(record.amount.isZero());
+  EXPECT_EQ(record.live, 1);
+}
+
+TEST_F(ProjectInfoTest, KeysAreTheFirstEightCharactersInCapitals) {
+  EXPECT_EQ(ProjectInfoKey("/x/angebote/lang_name.qov"), "LANG_NAM");
+  EXPECT_EQ(ProjectInfoKey("kurz"), "KURZ    ");
+  ProjectInfoRecord record;
+  record.fileKey = "klein";
+  StoreProjectInfo(record);
+  StoreProjectInfo(record);
+  EXPECT_EQ(projects_->entries.size(), 1u) << "saving twice leaves one entry";
+  EXPECT_EQ(projects_->entries.begin()->first, "KLEIN   ");
+  DeleteProjectInfo("/x/klein.qov");
+  EXPECT_TRUE(projects_->entries.empty());
+}
+
+}  // namespace
+}  // namespace costing

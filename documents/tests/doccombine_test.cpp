@@ -1,0 +1,272 @@
+#include "documents/doccombine.h"
+
+#include <gtest/gtest.h>
+
+#include "documents/docpaths.h"
+#include "documents/tests/doc_fixture.h"
+
+namespace documents {
+namespace {
+
+using plat::testkit::ReadFileBytes;
+using plat::testkit::WriteFileBytes;
+using testing::LineRecord;
+using testing::RecordBytes;
+using testing::WriteRecords;
+
+class DocCombineTest : public testing::DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    services().chooseFile = [this](const ShortStr&, const ShortStr&) { return FileChoice{0, nextName_}; };
+  }
+
+  ShortStr PathOf(const ShortStr& name) const { return foundation::config().pathTable[3] + name; }
+
+  // The open document "offen": a text line, a position with a material and a sum.
+  void OpenDocument() {
+    SetLine(1, kTextLine, "Angebot");
+    SetPosition(3, "1", 1, "Eigene Position", 10);
+    lineStore().positions[1].number = "EIGEN";
+    lineStore().positions[1].materials.push_back(
+        MaterialNode{ShortString<18>("Eigen"), Real48(1.0L), Real48(1.0L)});
+    SetLine(4, kSumLine, "");
+    nextName_ = "offen";
+    ASSERT_TRUE(SaveDocument());
+    locks_.calls.clear();
+    boxes_.clear();
+  }
+
+  std::vector<DocumentFileRecord> FileWith(std::vector<DocumentFileRecord> body,
+                                           const char* signature = "kelvo5.0") {
+    DocumentFileHeader header;
+    header.signature = signature;
+    body.insert(body.begin(), ToRaw(header));
+    return body;
+  }
+
+  // A file with a position (number "FREMD", two materials), an attached
+  // text, a picture line and a header field.
+  void WriteOtherFile(const ShortStr& name, const char* signature = "kelvo5.0") {
+    PositionFileRecord position;
+    position.position.number = "FREMD";
+    ArticleRecord first, second;
+    first.name = "Erstes";
+    first.position = 1;
+    second.name = "Zweites";
+    second.position = 1;
+    FieldRecord field;
+    field.name = "BETREFF";
+    field.line = 1;
+    field.column = 1;
+    WriteRecords(
+        PathOf(name),
+        FileWith({LineRecord(kTextLine, "Fremder Text"), LineRecord(kAttachedTextKind, "a"),
+                  LineRecord(kPictureLine, "\xFF\x01\x01 \xFE"), LineRecord(kShortPosition, LineText(3)),
+                  ToRaw(field), ToRaw(position), ToRaw(second), ToRaw(first)},
+                 signature));
+  }
+
+  ShortStr nextName_;
+};
+
+TEST_F(DocCombineTest, CombinedLinesFollowTheLastUsedLine) {
+  OpenDocument();
+  WriteOtherFile("anderes.qov");
+  nextName_ = "anderes";
+  ASSERT_TRUE(CombineDocument());
+  EXPECT_EQ(foundation::TrimBlanks(LineText(5)), "Fremder Text");
+  EXPECT_EQ(lineStore().AttachedLineData[5], "a");
+  EXPECT_EQ(LineTypeOf(6), kShortPosition) << "the picture line is not taken";
+  EXPECT_EQ(lineStore().positions[2].number, "FREMD");
+  ASSERT_EQ(lineStore().positions[2].materials.size(), 2u);
+  EXPECT_EQ(lineStore().positions[2].materials[0].name, "Erstes");
+  EXPECT_EQ(lineStore().positions[1].materials.size(), 1u);
+  EXPECT_EQ(headerFields()[kSubjectField].line, 0) << "header fields of the combined file are not taken";
+  EXPECT_EQ(ColumnText(LineText(4), 68, 77), "     10.00") << "sums recomputed";
+  EXPECT_EQ(documentFile().DisplayName, "offen");
+  EXPECT_EQ(documentFile().LockedKey, "QOVoffen");
+  EXPECT_TRUE(locks_.calls.empty()) << "combining neither takes nor releases a lock";
+}
+
+TEST_F(DocCombineTest, LayoutsMustMatchButOlderVersionsAreAccepted) {
+  OpenDocument();
+  WriteOtherFile("erweitert.qov", "kelvo5.2");
+  WriteOtherFile("aelter.qov", "kelvo4.9");
+  nextName_ = "erweitert";
+  EXPECT_FALSE(CombineDocument());
+  EXPECT_EQ(boxes_.last().text,
+            "Fehler: Kombinieren von Dateien mit und ohne Format \"Erweiterung\" nicht möglich");
+  nextName_ = "aelter";
+  EXPECT_TRUE(CombineDocument());
+}
+
+TEST_F(DocCombineTest, AnOverflowLeavesTheDocumentAsItWas) {
+  OpenDocument();
+  const std::string before = RecordBytes(BuildDocumentRecords());
+  std::vector<DocumentFileRecord> lines;
+  for (int k = 0; k < 197; ++k) lines.push_back(LineRecord(kTextLine, "x"));
+  WriteRecords(PathOf("zuviel.qov"), FileWith(lines));
+  std::vector<DocumentFileRecord> positions{LineRecord(kTextLine, "x")};
+  for (int k = 0; k < 50; ++k) positions.push_back(ToRaw(PositionFileRecord{}));
+  WriteRecords(PathOf("zuvielpos.qov"), FileWith(positions));
+
+  nextName_ = "zuviel";
+  EXPECT_FALSE(CombineDocument());
+  EXPECT_EQ(boxes_.last().text, "Fehler: Zeilenanzahl reicht nicht aus!");
+  nextName_ = "zuvielpos";
+  EXPECT_FALSE(CombineDocument());
+  EXPECT_EQ(boxes_.last().text, "Fehler: Positionsanzahl reicht nicht aus!");
+  EXPECT_EQ(RecordBytes(BuildDocumentRecords()), before);
+}
+
+TEST_F(DocCombineTest, PrintCopyLeavesOutPositionsOfQuantityZero) {
+  SetPosition(1, "1", 1, "bleibt", 10);
+  SetLine(2, kTextLine, "                Langtext bleibt");
+  SetPosition(3, "2", 0, "entfaellt", 10);
+  SetLine(4, kTextLine, "                Langtext entfaellt");
+  SetLine(5, kFreeLine, "");
+  SetPosition(6, "3", 2, "bleibt auch", 10);
+  SetLine(7, kSumLine, "");
+  lineStore().positions[3].materials.push_back(
+      MaterialNode{ShortString<18>("M3"), Real48(1.0L), Real48(1.0L)});
+  documentFile().DisplayName = "offen";
+  ASSERT_TRUE(PrintDocumentCopy(false));
+  EXPECT_EQ(locks_.calls, (std::vector<ShortStr>{"+QOVDRUCK", "-QOVDRUCK"}));
+  EXPECT_EQ(documentFile().DisplayName, "offen");
+
+  const std::string bytes = ReadFileBytes(PathOf("DRUCK.QOV"));
+  ASSERT_EQ(bytes.size() % kDocumentRecordSize, 0u);
+  std::vector<DocumentFileRecord> records(bytes.size() / kDocumentRecordSize);
+  std::memcpy(records.data(), bytes.data(), bytes.size());
+  const auto header = As<DocumentFileHeader>(records[0]);
+  EXPECT_EQ(header.lineCount, 5u);
+  EXPECT_EQ(header.positionCount, 2u);
+  std::vector<int> kinds;
+  for (const auto& r : records) kinds.push_back(r.kind);
+  EXPECT_EQ(kinds, (std::vector<int>{200, 202, 10, 1, 10, 5, 0, 201, 201, 255}));
+  EXPECT_EQ(As<ArticleRecord>(records[9]).position, 2) << "nodes carry their new position number";
+
+  AllocateLineStore(200, 50);
+  ASSERT_TRUE(ReadDocument(false, "druck"));
+  EXPECT_EQ(ColumnText(LineText(4), 68, 77), "     30.00");
+}
+
+TEST_F(DocCombineTest, PrintCopyWithASelection) {
+  SetPosition(1, "1", 1, "a", 10);
+  SetPosition(2, "2", 1, "b", 20);
+  SetPosition(3, "3", 1, "c", 30);
+  lineStore().positions[1].number = "L-100";
+  lineStore().positions[2].number = "A-200";
+  lineStore().positions[3].number = "L-300";
+  ShortStr answer;
+  services().inputText = [&](const ShortStr&, int maxLength, ShortStr& text) {
+    EXPECT_EQ(maxLength, 18);
+    text = answer;
+    return true;
+  };
+  auto keptLines = [&] {
+    const std::string bytes = ReadFileBytes(PathOf("DRUCK.QOV"));
+    DocumentFileRecord first;
+    std::memcpy(&first, bytes.data(), sizeof first);
+    return As<DocumentFileHeader>(first).positionCount;
+  };
+  answer = " L-* ";
+  boxes_.answer(plat::ModalResult::No);
+  ASSERT_TRUE(PrintDocumentCopy(true));
+  EXPECT_EQ(boxes_.last().text, "Auswahl umkehren (alle ungleich gewaehlte Nummer?");
+  EXPECT_EQ(keptLines(), 2u);
+  boxes_.answer(plat::ModalResult::Yes);
+  ASSERT_TRUE(PrintDocumentCopy(true));
+  EXPECT_EQ(keptLines(), 1u);
+  answer = "L-100";
+  boxes_.answer(plat::ModalResult::No);
+  ASSERT_TRUE(PrintDocumentCopy(true));
+  EXPECT_EQ(keptLines(), 1u);
+  answer = "  ";
+  EXPECT_FALSE(PrintDocumentCopy(true)) << "an empty answer ends the command";
+}
+
+TEST_F(DocCombineTest, PrintCopyInTheExtendedLayoutDecidesAtTheHeads) {
+  lineStore().ExtendedLayout = true;
+  SetLine(1, kPositionHead, "  01");
+  SetLine(2, kTextLine, "Text eins");
+  SetLine(3, kShortPosition, "");
+  SetLineQuantity(3, 2, 0);
+  SetLine(4, kPositionHead, "  02");
+  SetLine(5, kShortPosition, "");
+  SetLineQuantity(5, 2, 1);
+  ASSERT_TRUE(PrintDocumentCopy(false));
+  const std::string bytes = ReadFileBytes(PathOf("DRUCK.QOV"));
+  std::vector<int> kinds;
+  for (std::size_t at = 0; at < bytes.size(); at += kDocumentRecordSize) kinds.push_back(bytes[at] & 0xFF);
+  EXPECT_EQ(kinds, (std::vector<int>{200, 202, 29, 10, 0, 201}));
+}
+
+TEST_F(DocCombineTest, PrintCopyNeedsItsLock) {
+  locks_.heldByOthers.insert("QOVDRUCK");
+  EXPECT_FALSE(PrintDocumentCopy(false));
+  EXPECT_EQ(boxes_.last().text, "Fehler: Funktion wegen Netzwerksperre nicht ausgeführt!");
+  EXPECT_FALSE(DocumentFileExists(PathOf("DRUCK.QOV")));
+}
+
+TEST_F(DocCombineTest, DeleteRemovesTheTargetAndItsEntryOnly) {
+  OpenDocument();
+  WriteOtherFile("alt.qov");
+  projects_->entries["ALT     "] = costing::ProjectInfoRecord{};
+  nextName_ = "alt";
+  boxes_.answer(plat::ModalResult::No);
+  EXPECT_FALSE(DeleteDocumentFile());
+  EXPECT_TRUE(DocumentFileExists(PathOf("alt.qov")));
+  EXPECT_EQ(boxes_.last().text, "Löschen ?");
+
+  EXPECT_TRUE(DeleteDocumentFile());
+  EXPECT_FALSE(DocumentFileExists(PathOf("alt.qov")));
+  EXPECT_EQ(projects_->deleted, (std::vector<ShortStr>{"ALT     "}));
+  EXPECT_EQ(projects_->entries.count("OFFEN   "), 1u);
+  EXPECT_EQ(locks_.calls, (std::vector<ShortStr>{"+QOValt", "-QOValt"}));
+  EXPECT_EQ(documentFile().DisplayName, "offen");
+  EXPECT_EQ(documentFile().LockedKey, "QOVoffen");
+}
+
+TEST_F(DocCombineTest, ADocumentHeldElsewhereIsNotDeleted) {
+  OpenDocument();
+  WriteOtherFile("fremd.qov");
+  locks_.heldByOthers.insert("QOVfremd");
+  nextName_ = "fremd";
+  EXPECT_FALSE(DeleteDocumentFile());
+  EXPECT_EQ(boxes_.last().text, "Fehler: Funktion wegen Netzwerk-Konflikt abgebrochen");
+  EXPECT_TRUE(DocumentFileExists(PathOf("fremd.qov")));
+  EXPECT_TRUE(projects_->deleted.empty());
+}
+
+TEST_F(DocCombineTest, DeletingTheOpenDocumentsFileKeepsItsLock) {
+  OpenDocument();
+  nextName_ = "offen";
+  EXPECT_TRUE(DeleteDocumentFile());
+  EXPECT_TRUE(locks_.calls.empty());
+  EXPECT_EQ(locks_.held, (std::set<ShortStr>{"QOVoffen"}));
+}
+
+TEST_F(DocCombineTest, ReorganizingRebuildsEveryEntry) {
+  headerFields()[kSubjectField] = {2, 5};
+  SetLine(1, kTextLine, "    Firma Eins");
+  SetLine(2, kTextLine, "    Betreff eins");
+  headerFields()[kRecipientAddressField] = {1, 5};
+  headerFields()[kDocumentNumberField] = {1, 60};
+  SetLine(1, kTextLine, "    Firma Eins" + ShortStr(45, ' ') + "R-17");
+  nextName_ = "eins";
+  ASSERT_TRUE(SaveDocument());
+  WriteFileBytes(PathOf("kaputt.qov"), "kein Dokument");
+  projects_->entries.clear();
+  ASSERT_TRUE(ReorganizeProjectList());
+  EXPECT_EQ(projects_->erased, 1);
+  ASSERT_EQ(projects_->entries.size(), 1u);
+  const auto& entry = projects_->entries["EINS    "];
+  EXPECT_EQ(entry.address[0], "Firma Eins");
+  EXPECT_EQ(entry.documentNumber, "R-17");
+  EXPECT_EQ(entry.subject, foundation::PadRightBlanks("Betreff eins", 36));
+}
+
+}  // namespace
+}  // namespace documents
