@@ -16,12 +16,6 @@ using testing::WriteRecords;
 
 class DocCombineTest : public testing::DocumentTest {
  protected:
-  void SetUp() override {
-    DocumentTest::SetUp();
-    services().chooseFile = [this](const ShortStr&, const ShortStr&) { return FileChoice{0, nextName_}; };
-  }
-
-  ShortStr PathOf(const ShortStr& name) const { return foundation::config().pathTable[3] + name; }
 
   // The open document "offen": a text line, a position with a material and a sum.
   void OpenDocument() {
@@ -67,7 +61,6 @@ class DocCombineTest : public testing::DocumentTest {
                  signature));
   }
 
-  ShortStr nextName_;
 };
 
 TEST_F(DocCombineTest, CombinedLinesFollowTheLastUsedLine) {

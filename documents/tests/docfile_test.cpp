@@ -20,13 +20,7 @@ using testing::WriteRecords;
 
 class DocFileTest : public testing::DocumentTest {
  protected:
-  void SetUp() override {
-    DocumentTest::SetUp();
-    services().chooseFile = [this](const ShortStr&, const ShortStr&) { return FileChoice{0, nextName_}; };
-  }
-
   ShortStr Quotes() const { return foundation::config().pathTable[3]; }
-  ShortStr PathOf(const ShortStr& name) const { return Quotes() + name; }
 
   bool SaveAs(const ShortStr& name) {
     nextName_ = name;
@@ -116,7 +110,6 @@ class DocFileTest : public testing::DocumentTest {
     return names;
   }
 
-  ShortStr nextName_ = "test";
 };
 
 TEST_F(DocFileTest, AnEmptyDocumentHasTwoFreeLines) {
