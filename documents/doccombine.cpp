@@ -170,7 +170,7 @@ std::optional<costing::ProjectInfoRecord> GatherProjectInfo(const ShortStr& path
         lines.push_back(PadLine(text.text.str()));
       }
     } else if (raw.kind == kFieldKind) {
-      auto field = As<FieldRecord>(raw);
+      auto field = As<FieldRecordName>(raw);
       ClampLength(field.name);
       if (field.name == kHeaderFieldNames[kRecipientAddressField]) address = {field.line, field.column};
     } else if (raw.kind == kSummaryKind) {

@@ -134,8 +134,8 @@ FontRecord MakeFontRecord(const DocumentFont& font) {
   return record;
 }
 
-FieldRecord MakeFieldRecord(const MaskMarker& marker) {
-  FieldRecord record;
+FieldRecordName MakeFieldRecordName(const MaskMarker& marker) {
+  FieldRecordName record;
   record.name = marker.name;
   record.line = marker.line;
   record.column = marker.column;
@@ -321,14 +321,14 @@ std::optional<DocumentTarget> ResolveDocumentTarget(const ShortStr& name, bool s
     if (!EndsWithQov(path)) path += kDocumentExtension;
     return MakeTarget(path);
   }
-  const FileChoice choice = services().chooseFile(quotes + "*.qov", "Datei w\x84hlen");
+  const FileChoice choice = services().chooseFile(quotes + "*.qov", "Datei w\x84hlen", proposal);
   if (choice.code == 254 || foundation::TrimBlanks(choice.name).empty()) return std::nullopt;
   const auto typed = CheckTypedName(choice.name);
   if (!typed) return std::nullopt;
   return MakeTarget(quotes + *typed + kDocumentExtension);
 }
 
-bool LockDocumentTarget(const DocumentTarget& target) {
+bool LockDocumentName(const DocumentTarget& target) {
   if (target.lockKey.empty() || target.lockKey == storage().LockedKey) return true;
   if (services().lockRecordByKey(target.lockKey) == 0) return true;
   ShowDocError(kErrNetworkConflict);
@@ -352,7 +352,7 @@ void CommitDocumentTarget(const DocumentTarget& target) {
 
 bool ChooseDocumentFileName(const ShortStr& name, bool saving) {
   const auto target = ResolveDocumentTarget(name, saving);
-  if (!target || !LockDocumentTarget(*target)) return false;
+  if (!target || !LockDocumentName(*target)) return false;
   CommitDocumentTarget(*target);
   return true;
 }
@@ -382,8 +382,9 @@ std::vector<DocumentFileRecord> BuildDocumentRecords() {
   const int highestFont = std::clamp(svc.fonts->HighestFont(), 0, DocumentScreenFonts::kMaxFonts - 1);
   for (int index = 0; index <= highestFont; ++index) Add(records, MakeFontRecord(svc.fonts->Font(index)));
   for (int slot = 0; slot < kNamedHeaderFields; ++slot)
-    Add(records, MakeFieldRecord(GetHeaderFieldInfo(slot)));
-  for (int mark = 1; mark <= tabStops().count; ++mark) Add(records, MakeFieldRecord(GetJumpMarkInfo(mark)));
+    Add(records, MakeFieldRecordName(GetHeaderFieldInfo(slot)));
+  for (int mark = 1; mark <= tabStops().count; ++mark)
+    Add(records, MakeFieldRecordName(GetJumpMarkInfo(mark)));
   for (const auto& reference : svc.graphics->UsedGraphicReferences()) {
     if (!GraphicReferenceFits(reference)) {
       foundation::ShowNotice("Grafik-Verweis zu lang, die Grafik wird nicht gespeichert: " +
@@ -412,7 +413,8 @@ std::vector<DocumentFileRecord> BuildDocumentRecords() {
   return records;
 }
 
-void ReportFailedWrite(int ioCode) {
+bool CheckDocumentWrite(int ioCode) {
+  if (ioCode == 0) return false;
   if (ioCode == kDiskFullOld || ioCode == kDiskFull) {
     ShowDocError(kErrDiskFull);
   } else {
@@ -420,6 +422,7 @@ void ReportFailedWrite(int ioCode) {
     ShowDocError(kErrDisk);
   }
   foundation::ShowNotice("Achtung: Datei wurde nicht gespeichert!");
+  return true;
 }
 
 bool WriteRecordFile(const ShortStr& path, const std::vector<DocumentFileRecord>& records) {
@@ -427,8 +430,7 @@ bool WriteRecordFile(const ShortStr& path, const std::vector<DocumentFileRecord>
   bool ok = writer.Open();
   for (std::size_t k = 0; ok && k < records.size(); ++k) ok = writer.Append(&records[k], kDocumentRecordSize);
   if (ok) ok = writer.Commit();
-  if (!ok) ReportFailedWrite(writer.ioCode());
-  return ok;
+  return !CheckDocumentWrite(ok ? 0 : writer.ioCode());
 }
 
 bool WriteDocumentTo(const ShortStr& path, const ShortStr& displayName) {
@@ -449,7 +451,7 @@ bool SaveDocument() {
   }
   if (settings().defaultSaveName) f.DefaultSaveName = BuildDefaultSaveName();
   const auto target = ResolveDocumentTarget("", true);
-  if (!target || !LockDocumentTarget(*target)) return false;
+  if (!target || !LockDocumentName(*target)) return false;
   if (DocumentFileExists(target->path) && !settings().AutomaticMode) {
     foundation::PlayBeep();
     foundation::PlayBeep();
@@ -477,7 +479,7 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
   if (!target) return false;
   if (settings().confirmRead && name.empty() && !foundation::AskYesNo("Datei lesen - Sind Sie sicher?"))
     return false;
-  if (!LockDocumentTarget(*target)) return false;
+  if (!LockDocumentName(*target)) return false;
   auto fail = [&](int error) {
     ShowDocError(error);
     AbandonDocumentTarget(*target);

@@ -50,7 +50,7 @@ ShortStr DocumentLockKey(const ShortStr& path);  // "QOV" + the lower-case name 
 std::optional<DocumentTarget> ResolveDocumentTarget(const ShortStr& name, bool saving);
 // Takes the target's lock unless the open document holds it already;
 // error 40 on a conflict.
-bool LockDocumentTarget(const DocumentTarget& target);
+bool LockDocumentName(const DocumentTarget& target);
 // Releases a lock taken for a target that did not become the open document.
 void AbandonDocumentTarget(const DocumentTarget& target);
 // The target becomes the open document's file: the old lock is released
@@ -72,8 +72,9 @@ bool WriteDocumentTo(const ShortStr& path, const ShortStr& displayName);
 // Writes records as a file in place of `path` (through a temporary file);
 // shows the failure messages and keeps the old file on any failure.
 bool WriteRecordFile(const ShortStr& path, const std::vector<DocumentFileRecord>& records);
-// After a failed write: error 11 (disk full) or 9, then the not-saved notice.
-void ReportFailedWrite(int ioCode);
+// After each write: for a failed one (ioCode not 0) shows error 11 (disk
+// full) or 9, then the not-saved notice, and returns true.
+bool CheckDocumentWrite(int ioCode);
 
 // The header record of a file of that many lines and positions.
 DocumentFileHeader MakeFileHeader(uint32_t lineCount, uint32_t positionCount);

@@ -155,7 +155,7 @@ class RecordParser {
   }
 
   void TakeField(const DocumentFileRecord& raw) {
-    auto record = As<FieldRecord>(raw);
+    auto record = As<FieldRecordName>(raw);
     if (ClampLength(record.name)) ++staged_.invalidEntries;
     if (record.line < 0 || record.line > store_.LineCapacity || record.column < 0 ||
         record.column > kLineWidth) {

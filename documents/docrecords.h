@@ -70,7 +70,7 @@ struct TextRecord {
   ShortString<80> text;
 };
 
-struct FieldRecord {
+struct FieldRecordName {
   uint8_t kind = kFieldKind;
   ShortString<20> name;
   int32_t line = 0;
@@ -148,8 +148,8 @@ static_assert(offsetof(DocumentFileHeader, priceGroup) == 56);
 static_assert(offsetof(DocumentFileHeader, extensionMark) == 60);
 static_assert(offsetof(DocumentFileHeader, vatRate) == 63);
 static_assert(sizeof(TextRecord) == kDocumentRecordSize);
-static_assert(sizeof(FieldRecord) == kDocumentRecordSize);
-static_assert(offsetof(FieldRecord, line) == 22);
+static_assert(sizeof(FieldRecordName) == kDocumentRecordSize);
+static_assert(offsetof(FieldRecordName, line) == 22);
 static_assert(sizeof(PositionFileBody) == 81);
 static_assert(offsetof(PositionFileBody, values) == 21);
 static_assert(offsetof(PositionFileBody, materialList) == 75);

@@ -16,7 +16,7 @@ DocumentServices DefaultServices() {
   s.lockRecordByKey = [](const ShortStr&) { return 0; };
   s.unlockRecordByKey = [](const ShortStr&) {};
   s.stationNumber = [] { return 1; };
-  s.chooseFile = [](const ShortStr&, const ShortStr&) { return FileChoice{}; };
+  s.chooseFile = [](const ShortStr&, const ShortStr&, const ShortStr&) { return FileChoice{}; };
   s.fileDialog = [](bool, const ShortStr&, const ShortStr&) { return FileChoice{}; };
   s.inputText = [](const ShortStr&, int, ShortStr&) { return false; };
   s.takeOverDocumentAddress = [](const ShortStr&) {};

@@ -97,8 +97,9 @@ struct DocumentServices {
   std::function<int(const ShortStr&)> lockRecordByKey;
   std::function<void(const ShortStr&)> unlockRecordByKey;
   std::function<int()> stationNumber;
-  // The program's own file chooser (directory and mask, caption).
-  std::function<FileChoice(const ShortStr&, const ShortStr&)> chooseFile;
+  // The program's own file chooser: directory and mask, caption, the name it
+  // proposes.
+  std::function<FileChoice(const ShortStr&, const ShortStr&, const ShortStr&)> chooseFile;
   // The system's open (saving false) or save dialog: directory, title.
   std::function<FileChoice(bool, const ShortStr&, const ShortStr&)> fileDialog;
   // A one-line entry: caption, maximum length, text in and out; false on cancel.

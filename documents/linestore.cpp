@@ -67,26 +67,26 @@ PositionRecord InitialPositionRecord() {
   return PositionRecord{};
 }
 
-void LineArray::Alloc(int count) {
+void LineArray::AllocLineArray(int count) {
   count_ = std::max(count, 0);
   items_.assign(static_cast<std::size_t>(count_) + 1, ShortString<kLineWidth>{});
 }
 
-void LineArray::Fill(const ShortStr& text) {
+void LineArray::FillLineArray(const ShortStr& text) {
   for (int i = 1; i <= count_; ++i) items_[i] = text;
 }
 
-void LineArray::Put(int index, const ShortStr& text) {
+void LineArray::PutLineArrayItem(int index, const ShortStr& text) {
   if (index < 0 || index > count_) return;
   items_[index] = text;
 }
 
-ShortStr LineArray::Get(int index) const {
+ShortStr LineArray::GetLineArrayItem(int index) const {
   if (index < 0 || index > count_) return {};
   return items_[index].str();
 }
 
-void LineArray::Free() {
+void LineArray::FreeLineArray() {
   items_.clear();
   items_.shrink_to_fit();
   count_ = 0;
@@ -102,8 +102,8 @@ void AllocateLineStore(int lineCapacity, int positionCapacity) {
   s.PositionCapacity = std::clamp(positionCapacity, kMinPositionCapacity, kMaxPositionCapacity);
   // Lines 1..LineCapacity + 2 have records; the last record is spare.
   const int entries = s.LineCapacity + 3;
-  s.records.Alloc(entries);
-  s.records.Fill(kBlankLine);
+  s.records.AllocLineArray(entries);
+  s.records.FillLineArray(kBlankLine);
   s.LineRecordTable.resize(entries);
   for (int i = 0; i < entries; ++i) s.LineRecordTable[i] = static_cast<uint16_t>(i);
   s.LineType.assign(entries, kFreeLine);
@@ -125,7 +125,7 @@ void ResetLineStore() {
 
 void ReadLine(int i) {
   auto& s = storage();
-  s.CurrentLine = InStore(i) ? s.records.Get(s.LineRecordTable[i]) : kBlankLine;
+  s.CurrentLine = InStore(i) ? s.records.GetLineArrayItem(s.LineRecordTable[i]) : kBlankLine;
 }
 
 void PadCurrentLine() {
@@ -136,17 +136,17 @@ void PadCurrentLine() {
 void WriteLine(int i) {
   PadCurrentLine();
   auto& s = storage();
-  if (InStore(i)) s.records.Put(s.LineRecordTable[i], s.CurrentLine);
+  if (InStore(i)) s.records.PutLineArrayItem(s.LineRecordTable[i], s.CurrentLine);
 }
 
 ShortStr LineText(int i) {
   const auto& s = storage();
-  return InStore(i) ? s.records.Get(s.LineRecordTable[i]) : kBlankLine;
+  return InStore(i) ? s.records.GetLineArrayItem(s.LineRecordTable[i]) : kBlankLine;
 }
 
 void StoreLineText(int i, const ShortStr& text) {
   auto& s = storage();
-  if (InStore(i)) s.records.Put(s.LineRecordTable[i], PadLine(text));
+  if (InStore(i)) s.records.PutLineArrayItem(s.LineRecordTable[i], PadLine(text));
 }
 
 int LineTypeOf(int i) {
@@ -200,7 +200,7 @@ bool IsInPositionBlock(int i) {
 void ClearAllLines() {
   auto& s = storage();
   for (int i = 1; i <= s.LineCapacity; ++i) {
-    s.records.Put(s.LineRecordTable[i], kBlankLine);
+    s.records.PutLineArrayItem(s.LineRecordTable[i], kBlankLine);
     s.LineType[i] = kFreeLine;
     s.AttachedLineData[i].reset();
   }

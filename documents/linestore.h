@@ -146,12 +146,12 @@ PositionRecord InitialPositionRecord();
 // The record block: count + 1 items of 81 bytes (a string[80]), items 0..count.
 class LineArray {
  public:
-  void Alloc(int count);
-  void Fill(const ShortStr& text);  // items 1..count
+  void AllocLineArray(int count);
+  void FillLineArray(const ShortStr& text);  // items 1..count
   // An index outside 0..count is ignored.
-  void Put(int index, const ShortStr& text);
-  ShortStr Get(int index) const;
-  void Free();
+  void PutLineArrayItem(int index, const ShortStr& text);
+  ShortStr GetLineArrayItem(int index) const;
+  void FreeLineArray();
   int count() const { return count_; }
 
  private:

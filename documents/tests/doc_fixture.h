@@ -107,7 +107,10 @@ class DocumentTest : public ::testing::Test {
       locks_.calls.push_back("-" + key);
       locks_.held.erase(key);
     };
-    svc.chooseFile = [this](const ShortStr&, const ShortStr&) { return FileChoice{0, nextName_}; };
+    svc.chooseFile = [this](const ShortStr&, const ShortStr&, const ShortStr& proposal) {
+      proposals_.push_back(proposal);
+      return FileChoice{0, nextName_};
+    };
   }
 
   ShortStr PathOf(const ShortStr& name) const { return foundation::config().pathTable[3] + name; }
@@ -163,7 +166,8 @@ class DocumentTest : public ::testing::Test {
   std::shared_ptr<RecordingView> view_;
   std::shared_ptr<MemoryProjectInfo> projects_;
   LockTable locks_;
-  ShortStr nextName_;  // what the file chooser answers
+  ShortStr nextName_;                // what the file chooser answers
+  std::vector<ShortStr> proposals_;  // the names it was offered
 };
 
 }  // namespace documents::testing

@@ -16,7 +16,6 @@ using testing::WriteRecords;
 
 class DocCombineTest : public testing::DocumentTest {
  protected:
-
   // The open document "offen": a text line, a position with a material and a sum.
   void OpenDocument() {
     SetLine(1, kTextLine, "Angebot");
@@ -49,7 +48,7 @@ class DocCombineTest : public testing::DocumentTest {
     first.position = 1;
     second.name = "Zweites";
     second.position = 1;
-    FieldRecord field;
+    FieldRecordName field;
     field.name = "BETREFF";
     field.line = 1;
     field.column = 1;
@@ -60,7 +59,6 @@ class DocCombineTest : public testing::DocumentTest {
                   ToRaw(field), ToRaw(position), ToRaw(second), ToRaw(first)},
                  signature));
   }
-
 };
 
 TEST_F(DocCombineTest, CombinedLinesFollowTheLastUsedLine) {

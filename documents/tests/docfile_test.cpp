@@ -109,7 +109,6 @@ class DocFileTest : public testing::DocumentTest {
     }
     return names;
   }
-
 };
 
 TEST_F(DocFileTest, AnEmptyDocumentHasTwoFreeLines) {
@@ -246,7 +245,7 @@ TEST_F(DocFileTest, UntrustedIndexesAndLengthsAreSkippedWithOneNotice) {
   stray.position = 9999;
   ArticleRecord negative;
   negative.position = -1;
-  FieldRecord field;
+  FieldRecordName field;
   field.name = "BETREFF";
   field.line = 100000;
   FontRecord font;
@@ -525,7 +524,7 @@ TEST_F(DocFileTest, OnlyPicturesTheLinesUseAreSaved) {
 TEST_F(DocFileTest, TwentyOneJumpMarksInAFile) {
   std::vector<DocumentFileRecord> body{LineRecord(kTextLine, "x")};
   for (int k = 1; k <= 21; ++k) {
-    FieldRecord mark;
+    FieldRecordName mark;
     mark.name = "SPRUNGMARKE";
     mark.line = k;
     body.push_back(ToRaw(mark));
@@ -552,6 +551,36 @@ TEST_F(DocFileTest, TheProjectListEntryIsStoredAfterASave) {
   EXPECT_EQ(entry.documentNumber, "A1000");
   EXPECT_EQ(entry.customerNumber, "4711");
   EXPECT_EQ(entry.title, "ANGEBOT   ");
+}
+
+}  // namespace
+}  // namespace documents
+
+namespace documents {
+namespace {
+
+class DefaultNameTest : public testing::DocumentTest {};
+
+TEST_F(DefaultNameTest, TheChooserProposesANameBuiltFromTheHead) {
+  settings().defaultSaveName = true;
+  headerFields()[kTitleField] = {3, 10};
+  headerFields()[kDocumentNumberField] = {3, 60};
+  const struct {
+    const char* title;
+    const char* proposal;
+  } cases[] = {
+      {"ANGEBOT", "A47 11"}, {"AUFTRAG", "B47 11"}, {"ABSCHLAG", "R47 11"}, {"SCHLUSSRECHNUNG", "R47 11"}};
+  for (const auto& c : cases) {
+    SetLine(3, kTextLine, ShortStr(9, ' ') + c.title);
+    StoreLineText(3, foundation::PadRightBlanks(LineText(3).substr(0, 59), 59) + "47 11");
+    proposals_.clear();
+    nextName_ = "";
+    SaveDocument();
+    ASSERT_EQ(proposals_.size(), 1u);
+    ShortStr expected = c.proposal;
+    expected.erase(std::remove(expected.begin(), expected.end(), ' '), expected.end());
+    EXPECT_EQ(proposals_[0], expected) << c.title;
+  }
 }
 
 }  // namespace
