@@ -89,6 +89,7 @@ ModalResult MessageBox::show(const MessageBoxRequest& request) {
       break;
   }
   box.setDefaultButton(buttons.front().first);
+  if (request.position) box.move(request.position->x, request.position->y);
   box.exec();
   for (const auto& [button, result] : buttons) {
     if (box.clickedButton() == button) return result;

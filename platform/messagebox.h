@@ -5,10 +5,12 @@
 // the system's bytes and convert them.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/codepage.h"
 #include "platform/modalresult.h"
+#include "platform/types.h"
 
 namespace plat {
 
@@ -24,6 +26,7 @@ struct MessageBoxRequest {
   MessageType type = MessageType::None;
   MessageButtons buttons = MessageButtons::Ok;
   int helpContext = 0;
+  std::optional<Point> position;  // top-left on the screen; none: centred
 };
 
 using MessageBoxHook = std::function<ModalResult(const MessageBoxRequest&)>;

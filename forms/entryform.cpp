@@ -1,0 +1,847 @@
+#include "forms/entryform.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "forms/formgeometry.h"
+#include "forms/msgdlg.h"
+#include "forms/widexcpt.h"
+#include "platform/application.h"
+#include "platform/application_hooks.h"
+#include "platform/messagebox.h"
+#include "foundation/helpers.h"
+#include "foundation/shortstr.h"
+
+namespace forms {
+
+// ---- declaration helpers --------------------------------------------------------
+
+namespace decl {
+CtlDecl Field(int tag, std::string label, uint8_t dataType, FieldOptions opts) {
+  CtlDecl d{CtlKind::Field, tag, std::move(label), dataType};
+  d.field = std::move(opts);
+  return d;
+}
+CtlDecl Check(int tag, std::string caption) { return {CtlKind::Check, tag, std::move(caption)}; }
+CtlDecl Radio(int tag, std::string caption) { return {CtlKind::Radio, tag, std::move(caption)}; }
+CtlDecl RadioGroup(int tag, std::string caption, std::vector<std::string> items) {
+  CtlDecl d{CtlKind::RadioGroup, tag, std::move(caption)};
+  d.items = std::move(items);
+  return d;
+}
+CtlDecl Combo(int tag, std::string label, std::vector<std::string> items) {
+  CtlDecl d{CtlKind::Combo, tag, std::move(label)};
+  d.items = std::move(items);
+  return d;
+}
+CtlDecl List(int tag, std::vector<std::string> items) {
+  CtlDecl d{CtlKind::List, tag};
+  d.items = std::move(items);
+  return d;
+}
+CtlDecl Label(std::string caption, int tag, std::string name) {
+  CtlDecl d{CtlKind::Label, tag, std::move(caption)};
+  d.name = std::move(name);
+  return d;
+}
+CtlDecl Text(std::string caption) { return {CtlKind::Text, 0, std::move(caption)}; }
+CtlDecl Button(int tag, std::string caption, bool isDefault, std::string name) {
+  CtlDecl d{CtlKind::Button, tag, std::move(caption)};
+  d.isDefault = isDefault;
+  d.name = std::move(name);
+  return d;
+}
+CtlDecl Meter(std::string name, plat::Rect bounds, bool hidden) {
+  CtlDecl d{CtlKind::Meter};
+  d.name = std::move(name);
+  d.bounds = bounds;
+  d.hidden = hidden;
+  return d;
+}
+CtlDecl Timer(std::string name, int interval) {
+  CtlDecl d{CtlKind::Timer};
+  d.name = std::move(name);
+  d.interval = interval;
+  return d;
+}
+CtlDecl Group(std::string caption) { return {CtlKind::Group, 0, std::move(caption)}; }
+}  // namespace decl
+
+// ---- re-entry and closing guards ------------------------------------------------
+
+// Busy for the length of a dispatch, whatever ends it.
+class BusyScope {
+ public:
+  explicit BusyScope(TEntryForm& form) : form_(form) {
+    form_.Busy = true;
+    form_.reportsAtDispatch_ = form_.Controller().ReportCount();
+  }
+  ~BusyScope() {
+    form_.Busy = false;
+    form_.reportsAtDispatch_ = -1;
+  }
+
+ private:
+  TEntryForm& form_;
+};
+
+// Closing stays on once a closing action finished; an exception takes it back.
+class ClosingScope {
+ public:
+  explicit ClosingScope(bool& flag) : flag_(flag), exceptions_(std::uncaught_exceptions()) { flag_ = true; }
+  ~ClosingScope() {
+    if (std::uncaught_exceptions() > exceptions_) flag_ = false;
+  }
+
+ private:
+  bool& flag_;
+  int exceptions_;
+};
+
+// ---- binding errors ---------------------------------------------------------------
+
+namespace {
+
+BindingErrorHandler& bindingErrorHandler() {
+  static BindingErrorHandler handler;
+  return handler;
+}
+
+TEntryForm* OwnerForm(plat::Control& c) { return dynamic_cast<TEntryForm*>(c.owner()); }
+
+}  // namespace
+
+void SetBindingErrorHandler(BindingErrorHandler handler) { bindingErrorHandler() = std::move(handler); }
+
+void ReportBindingError(const std::string& message) {
+  if (bindingErrorHandler()) {
+    bindingErrorHandler()(message);
+    return;
+  }
+  plat::MessageBox::show(nullptr, message, "", plat::MessageType::None, plat::MessageButtons::Ok);
+  plat::Terminate(1);
+}
+
+EntryFormGlobals& entryFormGlobals() {
+  static EntryFormGlobals globals;
+  return globals;
+}
+
+// ---- control subclasses -------------------------------------------------------------
+
+namespace entryform {
+
+void TButton::click() {
+  plat::Button::click();
+  if (TEntryForm* f = OwnerForm(*this)) f->ButtonClicked(*this);
+}
+void TButton::onEnter(plat::Control* from) {
+  plat::Button::onEnter(from);
+  if (TEntryForm* f = OwnerForm(*this); f && f->ButtonsReportFocus) f->FieldEntered(*this);
+}
+void TButton::onExit(plat::Control* to) {
+  plat::Button::onExit(to);
+  if (TEntryForm* f = OwnerForm(*this); f && f->ButtonsReportFocus) f->FieldExited(*this);
+}
+
+#define REPORTS_FOCUS(Class, Base)                                  \
+  void Class::onEnter(plat::Control* from) {                        \
+    Base::onEnter(from);                                            \
+    if (TEntryForm* f = OwnerForm(*this)) f->FieldEntered(*this);   \
+  }                                                                 \
+  void Class::onExit(plat::Control* to) {                           \
+    Base::onExit(to);                                               \
+    if (TEntryForm* f = OwnerForm(*this)) f->FieldExited(*this);    \
+  }
+REPORTS_FOCUS(TCheckBox, plat::CheckBox)
+REPORTS_FOCUS(TRadioButton, plat::RadioButton)
+REPORTS_FOCUS(TComboBox, plat::ComboBox)
+REPORTS_FOCUS(TRadiogroup, plat::RadioGroup)
+#undef REPORTS_FOCUS
+
+void TWidPictureField::onEnter(plat::Control* from) {
+  forms::TWidPictureField::onEnter(from);
+  if (TEntryForm* f = OwnerForm(*this)) f->FieldEntered(*this);
+  Model().SetAutoAdvanceUpDown(true);
+}
+void TWidPictureField::onExit(plat::Control* to) {
+  forms::TWidPictureField::onExit(to);
+  if (TEntryForm* f = OwnerForm(*this)) f->FieldExited(*this);
+}
+
+void TableFocusSeam::Entered(plat::Control& table) {
+  if (TEntryForm* f = OwnerForm(table)) {
+    f->InTable = true;
+    f->FieldEntered(table);
+  }
+}
+void TableFocusSeam::Exited(plat::Control& table) {
+  if (TEntryForm* f = OwnerForm(table)) {
+    f->InTable = false;
+    f->FieldExited(table);
+  }
+}
+void ArrayEditorFocusSeam::Entered(plat::Control& editor) {
+  if (TEntryForm* f = OwnerForm(editor)) {
+    f->InArrayEditor = true;
+    f->FieldEntered(editor);
+  }
+}
+void ArrayEditorFocusSeam::Exited(plat::Control& editor) {
+  if (TEntryForm* f = OwnerForm(editor)) {
+    f->InArrayEditor = false;
+    f->FieldExited(editor);
+  }
+}
+void ArrayEditorFocusSeam::Validated(plat::Control& editor) {
+  if (TEntryForm* f = OwnerForm(editor)) f->ArrayEditorValidated();
+}
+
+}  // namespace entryform
+
+// ---- building ---------------------------------------------------------------------
+
+namespace {
+
+constexpr int kMargin = 8, kRowHeight = 28, kLabelWidth = 160, kCharWidth = 8, kButtonWidth = 88,
+              kButtonHeight = 25;
+
+int FieldWidth(uint16_t maxLength) { return std::clamp(maxLength * kCharWidth + 8, 40, 420); }
+
+}  // namespace
+
+TEntryForm::TEntryForm(plat::Component* owner, const FormDecl& declaration) : plat::Form(owner) {
+  setKeyPreview(true);
+  setClassName(declaration.cls);
+  controller_ = new TWidController(this);
+  controller_->setName("WidController1");
+  controller_->OnPostEdit = [this](plat::Control& field, plat::Control*) { PostEdit(field); };
+  Build(declaration);
+}
+
+TEntryForm::~TEntryForm() = default;
+
+void TEntryForm::Build(const FormDecl& d) {
+  setCaption(d.caption);
+  setBorderStyle(d.border);
+  int y = kMargin, maxRight = 240;
+  int labelCount = 0, buttonCount = 0, checkCount = 0, radioCount = 0, comboCount = 0, otherCount = 0;
+  std::vector<plat::Button*> buttons;
+  auto place = [&](plat::Control& c, const CtlDecl& cd, int x, int w, int h) {
+    if (cd.bounds.empty()) {
+      c.setBounds(x, y, w, h);
+    } else {
+      c.setBounds(cd.bounds);
+    }
+    maxRight = std::max(maxRight, c.left() + c.width());
+  };
+  auto named = [&](plat::Component& c, const CtlDecl& cd, const std::string& kind, int& counter) {
+    c.setTag(cd.tag);
+    c.setName(!cd.name.empty() ? cd.name
+              : cd.tag >= 100 ? "Feld" + std::to_string(cd.tag)
+                              : kind + std::to_string(++counter));
+  };
+  auto addLabel = [&](const std::string& caption) {
+    if (caption.empty()) return;
+    auto* l = new plat::Label(this);
+    l->setParent(this);
+    l->setName("Label" + std::to_string(++labelCount));
+    l->setText(caption);
+    l->setBounds(kMargin, y + 4, kLabelWidth - 4, 20);
+  };
+  for (const CtlDecl& cd : d.controls) {
+    switch (cd.kind) {
+      case CtlKind::Field: {
+        addLabel(cd.caption);
+        auto* f = new entryform::TWidPictureField(this);
+        f->setParent(this);
+        named(*f, cd, "WidPictureField", otherCount);
+        f->SetDataType(cd.dataType);
+        std::string mask = cd.field.mask;
+        if (mask.empty() && cd.dataType == pftString && cd.field.maxLength) mask.assign(cd.field.maxLength, 'X');
+        if (!mask.empty()) f->SetPictureMask(mask);
+        uint16_t maxLength = cd.field.maxLength ? cd.field.maxLength : static_cast<uint16_t>(f->PictureMask().size());
+        f->SetMaxLength(maxLength);
+        f->Model().DecimalPlaces = cd.field.decimals;
+        if (!cd.field.rangeLo.empty()) f->Model().SetRangeLoText(cd.field.rangeLo);
+        if (!cd.field.rangeHi.empty()) f->Model().SetRangeHiText(cd.field.rangeHi);
+        f->Model().ReadOnly = cd.field.readOnly;
+        f->Model().InputRequired = cd.field.inputRequired;
+        f->Model().Uninitialized = cd.field.uninitialized;
+        f->Model().SoftValidation = cd.field.softValidation;
+        if (cd.field.disabled) f->setEnabled(false);
+        if (cd.field.hidden || cd.hidden) f->setVisible(false);
+        place(*f, cd, kMargin + kLabelWidth, FieldWidth(f->MaxLength()), 24);
+        if (!cd.field.unit.empty()) {
+          auto* u = new plat::Label(this);
+          u->setParent(this);
+          u->setName("Label" + std::to_string(++labelCount));
+          u->setText(cd.field.unit);
+          u->setBounds(f->left() + f->width() + 6, y + 4, 60, 20);
+          maxRight = std::max(maxRight, u->left() + 60);
+        }
+        y += kRowHeight;
+        break;
+      }
+      case CtlKind::Check: {
+        auto* c = new entryform::TCheckBox(this);
+        c->setParent(this);
+        named(*c, cd, "CheckBox", checkCount);
+        c->setText(cd.caption);
+        place(*c, cd, kMargin + kLabelWidth, 260, 22);
+        y += kRowHeight;
+        break;
+      }
+      case CtlKind::Radio: {
+        auto* r = new entryform::TRadioButton(this);
+        r->setParent(this);
+        named(*r, cd, "RadioButton", radioCount);
+        r->setText(cd.caption);
+        place(*r, cd, kMargin + kLabelWidth, 260, 22);
+        y += kRowHeight;
+        break;
+      }
+      case CtlKind::RadioGroup: {
+        auto* g = new entryform::TRadiogroup(this);
+        g->setParent(this);
+        named(*g, cd, "RadioGroup", otherCount);
+        g->setText(cd.caption);
+        g->setItems(cd.items);
+        int h = 24 + 22 * static_cast<int>(cd.items.size());
+        place(*g, cd, kMargin, kLabelWidth + 260, h);
+        y += h + 6;
+        break;
+      }
+      case CtlKind::Combo: {
+        addLabel(cd.caption);
+        auto* c = new entryform::TComboBox(this);
+        c->setParent(this);
+        named(*c, cd, "ComboBox", comboCount);
+        c->setStyle(plat::ComboStyle::DropDownList);
+        c->setItems(cd.items);
+        place(*c, cd, kMargin + kLabelWidth, 260, 24);
+        y += kRowHeight;
+        break;
+      }
+      case CtlKind::List: {
+        auto* l = new plat::ListBox(this);
+        l->setParent(this);
+        named(*l, cd, "ListBox", otherCount);
+        l->setItems(cd.items);
+        place(*l, cd, kMargin, kLabelWidth + 260, 120);
+        y += 126;
+        break;
+      }
+      case CtlKind::Label:
+      case CtlKind::Text: {
+        auto* l = new plat::Label(this);
+        l->setParent(this);
+        l->setTag(cd.tag);
+        l->setName(!cd.name.empty() ? cd.name : "Label" + std::to_string(++labelCount));
+        l->setText(cd.caption);
+        l->setWordWrap(true);
+        place(*l, cd, kMargin, kLabelWidth + 260, 20);
+        if (cd.hidden) l->setVisible(false);
+        if (cd.bounds.empty()) y += 24;
+        break;
+      }
+      case CtlKind::Button: {
+        auto* b = new entryform::TButton(this);
+        b->setParent(this);
+        named(*b, cd, "Button", buttonCount);
+        b->setText(cd.caption);
+        b->setTabStop(true);
+        if (cd.isDefault) setDefaultButton(b);
+        if (!cd.bounds.empty()) b->setBounds(cd.bounds);
+        else buttons.push_back(b);
+        if (cd.hidden) b->setVisible(false);
+        if ((cd.tag == 2 || cd.tag == 3) && !controller_->BtnCancel) controller_->BtnCancel = b;
+        if (cd.tag == 11 && !controller_->BtnHelp) controller_->BtnHelp = b;
+        break;
+      }
+      case CtlKind::Meter: {
+        auto* m = new TWidMeter(this);
+        m->setParent(this);
+        m->setName(cd.name.empty() ? "WidMeter" : cd.name);
+        place(*m, cd, kMargin, 265, 24);
+        if (cd.hidden) m->setVisible(false);
+        if (cd.bounds.empty()) y += kRowHeight;
+        break;
+      }
+      case CtlKind::Timer: {
+        auto* t = new plat::Timer(this);
+        t->setName(cd.name.empty() ? "Timer1" : cd.name);
+        t->setInterval(cd.interval ? cd.interval : 1000);
+        break;
+      }
+      case CtlKind::Group: {
+        auto* g = new plat::GroupBox(this);
+        g->setParent(this);
+        g->setName(cd.name.empty() ? "GroupBox" + std::to_string(++otherCount) : cd.name);
+        g->setText(cd.caption);
+        place(*g, cd, kMargin, kLabelWidth + 260, 20);
+        y += 24;
+        break;
+      }
+      default:
+        // Tables, array editors, notebooks and pictures come with their own
+        // widgets; their forms declare them through the seams.
+        break;
+    }
+  }
+  // Buttons right-aligned in a bottom row.
+  int width = std::max(maxRight + kMargin, static_cast<int>(buttons.size()) * (kButtonWidth + 6) + 2 * kMargin);
+  y += 6;
+  int x = width - kMargin - static_cast<int>(buttons.size()) * (kButtonWidth + 6) + 6;
+  for (plat::Button* b : buttons) {
+    b->setBounds(x, y, kButtonWidth, kButtonHeight);
+    x += kButtonWidth + 6;
+  }
+  if (!buttons.empty()) y += kButtonHeight + kMargin;
+  setClientSize(d.clientWidth ? d.clientWidth : width, d.clientHeight ? d.clientHeight : y + kMargin);
+}
+
+// ---- running ----------------------------------------------------------------------
+
+bool TEntryForm::Execute() {
+  OkPressed = false;
+  HasDoneButton = FindTag(10) != nullptr;
+  BeforeShow();
+  TransferFields(2);
+  if (entryFormGlobals().CenterOnExecute) CenterOnOwner();
+  showModal();
+  TransferFields(1);
+  AfterShow();
+  return OkPressed;
+}
+
+bool TEntryForm::ExecuteKeep() {
+  HasDoneButton = FindTag(10) != nullptr;
+  BeforeShow();
+  TransferFields(2);
+  showModal();
+  TransferFields(1);
+  return OkPressed;
+}
+
+bool ExecuteForm(std::unique_ptr<TEntryForm> form) { return form->Execute(); }
+
+void TEntryForm::onShow() {
+  plat::Form::onShow();
+}
+
+void TEntryForm::Close(bool ok) {
+  ClosingScope closing(Closing);
+  OkPressed = ok;
+  close(ok ? plat::ModalResult::Ok : plat::ModalResult::Cancel);
+}
+
+bool TEntryForm::ValidateActiveField() {
+  TWidController& ctl = Controller();
+  // An error of a field just left is on its way: the form stays open.
+  if (ctl.ErrorPending) return false;
+  if (reportsAtDispatch_ >= 0 && ctl.ReportCount() != reportsAtDispatch_) return false;
+  auto* field = dynamic_cast<TWidBaseEntryField*>(activeControl());
+  if (field && field->form() == this && !field->ValidateBeforeClose()) return false;
+  return true;
+}
+
+void TEntryForm::OkAction() {
+  if (!ValidateActiveField()) return;
+  Close(true);
+}
+
+void TEntryForm::CancelAction() { Close(false); }
+
+void TEntryForm::DoneAction() {
+  if (!ValidateActiveField()) return;
+  Close(true);
+}
+
+void TEntryForm::EscapeKey() {
+  FocusTag(10);
+  DoneAction();
+}
+
+void TEntryForm::HelpAction() {
+  const auto& h = foundation::helperState();
+  plat::ShowHelpContext(h.helpFile, h.helpContext);
+  FocusTag(LastDataTag);
+}
+
+void TEntryForm::F1Key() {
+  FocusTag(11);
+  HelpAction();
+}
+
+void TEntryForm::RunFAction(int n) {
+  switch (n) {
+    case 2: F2Action(); break;
+    case 3: F3Action(); break;
+    case 4: F4Action(); break;
+    case 5: F5Action(); break;
+    case 6: F6Action(); break;
+    case 7: F7Action(); break;
+    case 8: F8Action(); break;
+    case 9: F9Action(); break;
+    case 10: F10Action(); break;
+    default: break;
+  }
+}
+
+void TEntryForm::FKey(int n) {
+  FocusTag(n + 10);
+  RunFAction(n);
+}
+
+void TEntryForm::FieldEntered(plat::Control& control) {
+  if (control.tag() >= 100) LastDataTag = static_cast<uint16_t>(control.tag() & 0xFFFF);
+}
+
+void TEntryForm::ButtonClicked(plat::Button& button) {
+  if (Busy) return;
+  BusyScope busy(*this);
+  int tag = button.tag();
+  if (tag == 1) OkAction();
+  else if (tag == 2 || tag == 3) CancelAction();
+  else if (tag == 10) DoneAction();
+  else if (tag == 11) HelpAction();
+  else if (tag >= 12 && tag <= 20) RunFAction(tag - 10);
+else if (tag == 21) PageUpAction();
+  else if (tag == 22) PageDownAction();
+}
+
+bool TEntryForm::onKeyPreview(plat::KeyEvent& e) {
+  if (Busy) return true;  // dropped: neither the form nor the control sees it
+  BusyScope busy(*this);
+  if (e.shift != 0) return false;
+  switch (e.vk) {
+    case plat::VK_F1: F1Key(); break;
+    case plat::VK_F2: case plat::VK_F3: case plat::VK_F4: case plat::VK_F5: case plat::VK_F6: case plat::VK_F7:
+    case plat::VK_F8: case plat::VK_F9: FKey(e.vk - plat::VK_F1 + 1); break;
+    case plat::VK_F10:
+      FKey(10);
+      e.vk = 0;
+      return true;
+    case plat::VK_ESCAPE:
+      if (HasDoneButton) EscapeKey();
+      else CancelAction();
+      return true;  // handled here; the platform's Escape must not close again
+    case plat::VK_PRIOR: PageUpKey(); break;
+    case plat::VK_NEXT: PageDownKey(); break;
+    default: break;
+  }
+  return false;
+}
+
+bool TEntryForm::isDialogKey(const plat::KeyEvent& e, plat::Control* active) {
+  if (InTable) return plat::Form::isDialogKey(e, active);
+  if (e.vk == plat::VK_TAB && InArrayEditor) return false;
+  if (e.vk == plat::VK_RETURN && EnterAsTab) {
+    if (InArrayEditor) return plat::Form::isDialogKey(e, active);
+    bool entryLike = dynamic_cast<TWidBaseEntryField*>(active) || dynamic_cast<plat::ComboBox*>(active) ||
+                     dynamic_cast<plat::CheckBox*>(active);
+    if (entryLike && !(e.shift & plat::kCtrl)) {
+      selectNext(active, true, true);
+      return true;
+    }
+  }
+  return plat::Form::isDialogKey(e, active);
+}
+
+// ---- tags -------------------------------------------------------------------------
+
+bool TEntryForm::PostFocusTag(int tag) {
+  auto* c = dynamic_cast<plat::Control*>(FindTag(tag));
+  if (!c || !c->enabled()) return false;
+  postNextDlgCtl(c);
+  return true;
+}
+
+bool TEntryForm::FocusTag(int tag) {
+  if (!PostFocusTag(tag)) return false;
+  plat::ProcessMessages();
+  return true;
+}
+
+void TEntryForm::HideTag(int tag, bool hide) {
+  if (auto* c = dynamic_cast<plat::Control*>(FindTag(tag))) c->setVisible(!hide);
+}
+
+void TEntryForm::DisableTag(int tag, bool disable) {
+  if (auto* c = dynamic_cast<plat::Control*>(FindTag(tag))) c->setEnabled(!disable);
+}
+
+void TEntryForm::SetTagCaption(int tag, const std::string& text) {
+  plat::Component* c = FindTag(tag);
+  if (auto* l = dynamic_cast<plat::Label*>(c)) l->setText(text);
+  else if (auto* r = dynamic_cast<entryform::TRadioButton*>(c)) r->setText(text);
+}
+
+void TEntryForm::SetTagUninitialized(int tag, bool value) {
+  if (auto* f = dynamic_cast<entryform::TWidPictureField*>(FindTag(tag))) {
+    f->Model().Uninitialized = value;
+    f->invalidate();
+  }
+}
+
+TWidPictureField* TEntryForm::FieldByTag(int tag) const {
+  return dynamic_cast<entryform::TWidPictureField*>(FindTag(tag));
+}
+
+void TEntryForm::CenterOnOwner() {
+  auto* owner = dynamic_cast<plat::Control*>(this->owner());
+  if (!owner) return;
+  plat::ScreenInfo screen = plat::Application::instance().screen();
+  FormPlacement p = CenterOnOwnerPlacement(owner->left(), owner->top(), owner->width(), owner->height(), width(),
+                                           height(), screen.width, screen.height);
+  setPosition(p.left, p.top);
+}
+
+bool TEntryForm::ConfirmDiscardChanges() {
+  return ConfirmCentered(this, "Wollen Sie wirklich die \xC4nderungen verwerfen?");
+}
+
+// ---- bindings ---------------------------------------------------------------------
+
+uint16_t TEntryForm::CheckBoundField(uint16_t tag, int expectedType) {
+  plat::Component* c = FindTag(tag);
+  if (!c) {
+    ReportBindingError("Feld fehlt! " + std::to_string(tag));
+    return 0xFFFF;
+  }
+  if (expectedType < 0) {  // the boolean check
+    if (dynamic_cast<entryform::TCheckBox*>(c)) return 1;
+    if (dynamic_cast<entryform::TRadioButton*>(c)) return 2;
+    auto* f = dynamic_cast<entryform::TWidPictureField*>(c);
+    if (!f || (f->DataType() != pftBoolean && f->DataType() != pftYesNo)) {
+      ReportBindingError("Feld falsch! " + std::to_string(tag));
+      return 0xFFFF;
+    }
+    return 0;
+  }
+  auto* f = dynamic_cast<entryform::TWidPictureField*>(c);
+  if (!f || f->DataType() != expectedType) {
+    ReportBindingError("Feld falsch! " + std::to_string(tag));
+    return 0xFFFF;
+  }
+  if (expectedType == pftString && f->MaxLength() != BoundLength) {
+    ReportBindingError("Feldl\xE4nge falsch! " + std::to_string(tag));
+    return 0xFFFF;
+  }
+  return 0;
+}
+
+namespace {
+
+entryform::TWidPictureField* FieldOf(plat::Component& c) { return dynamic_cast<entryform::TWidPictureField*>(&c); }
+
+}  // namespace
+
+void TEntryForm::BindReal(uint16_t tag, foundation::Real48& v) {
+  if (CheckBoundField(tag, pftReal)) return;
+  AddBinding({BindingKind::Real, tag, 6,
+              [&v](plat::Component& c) {
+                if (auto* f = FieldOf(c); f && f->DataType() == pftReal) f->SetFieldAsExtended(v.value());
+              },
+              [&v](plat::Component& c) {
+                if (auto* f = FieldOf(c); f && f->DataType() == pftReal) {
+                  auto r = foundation::Real48::tryFrom(f->GetFieldAsExtended());
+                  if (r) v = *r;
+                }
+              }});
+}
+
+void TEntryForm::BindStringAccess(uint16_t tag, uint16_t maxLength, std::function<std::string()> get,
+                                  std::function<void(const std::string&)> set) {
+  BoundLength = static_cast<uint8_t>(maxLength & 0xFF);
+  if (CheckBoundField(tag, pftString)) return;
+  AddBinding({BindingKind::String, tag, static_cast<uint16_t>(maxLength + 1),
+              [get](plat::Component& c) {
+                if (auto* f = FieldOf(c); f && f->DataType() == pftString)
+                  f->SetFieldText(get().substr(0, f->MaxLength()));
+              },
+              [set, maxLength](plat::Component& c) {
+                if (auto* f = FieldOf(c); f && f->DataType() == pftString)
+                  set(f->GetFieldText().substr(0, maxLength));
+              }});
+}
+
+void TEntryForm::BindString(uint16_t tag, std::string& v, uint16_t maxLength) {
+  BindStringAccess(tag, maxLength, [&v] { return v; }, [&v](const std::string& s) { v = s; });
+}
+
+void TEntryForm::BindDate(uint16_t tag, uint16_t& v) {
+  if (CheckBoundField(tag, pftDate)) return;
+  // A 16-bit day count holds 1900-01-02 .. 2079-06-05; a date outside would
+  // wrap into another date or into "no date", so the field refuses it.
+  if (auto* f = FieldOf(*FindTag(tag))) {
+    EntryFieldModel& m = f->Model();
+    int64_t lo = FieldValueAsInt(m.RangeLo()), hi = FieldValueAsInt(m.RangeHi());
+    if (hi == 0) lo = kMinWidDate, hi = kMaxWidDate;
+    m.SetRange(int64_t{std::max<int64_t>(lo, kFirstBindableDate)}, int64_t{std::min<int64_t>(hi, kLastBindableDate)});
+  }
+  AddBinding({BindingKind::Date, tag, 2,
+              [&v](plat::Component& c) {
+                if (auto* f = FieldOf(c); f && f->DataType() == pftDate) {
+                  f->SetFieldAsDate(ConvertDayToFieldDate(v));
+                  f->Model().SetStateBits(efModified | efEverModified, false);
+                }
+              },
+              [&v](plat::Component& c) {
+                // An untouched date keeps its value (a date the mask cannot
+                // show must not come back as "no date").
+                auto* f = FieldOf(c);
+                if (!f || f->DataType() != pftDate || !(f->Model().State() & efEverModified)) return;
+                WidDate d = f->GetFieldAsDate();
+                if (d != BadDate && (d < kFirstBindableDate || d > kLastBindableDate)) return;
+                v = ConvertFieldDateToDay(d);
+              }});
+}
+
+namespace {
+
+template <class T>
+std::function<void(plat::Component&)> IntegerToControl(T& v, uint8_t type) {
+  return [&v, type](plat::Component& c) {
+    if (auto* f = FieldOf(c); f && f->DataType() == type) f->SetFieldAsInteger(static_cast<int32_t>(v));
+  };
+}
+template <class T>
+std::function<void(plat::Component&)> IntegerToVariable(T& v, uint8_t type) {
+  return [&v, type](plat::Component& c) {
+    if (auto* f = FieldOf(c); f && f->DataType() == type) v = static_cast<T>(f->GetFieldAsInteger());
+  };
+}
+
+}  // namespace
+
+void TEntryForm::BindWord(uint16_t tag, uint16_t& v) {
+  if (CheckBoundField(tag, pftWord)) return;
+  AddBinding({BindingKind::Word, tag, 2, IntegerToControl(v, pftWord), IntegerToVariable(v, pftWord)});
+}
+
+void TEntryForm::BindByte(uint16_t tag, uint8_t& v) {
+  if (CheckBoundField(tag, pftByte)) return;
+  AddBinding({BindingKind::Byte, tag, 1, IntegerToControl(v, pftByte), IntegerToVariable(v, pftByte)});
+}
+
+void TEntryForm::BindLongInt(uint16_t tag, int32_t& v) {
+  if (CheckBoundField(tag, pftLongInt)) return;
+  AddBinding({BindingKind::LongInt, tag, 4, IntegerToControl(v, pftLongInt), IntegerToVariable(v, pftLongInt)});
+}
+
+void TEntryForm::BindChar(uint16_t tag, char& v) {
+  if (CheckBoundField(tag, pftChar)) return;
+  AddBinding({BindingKind::Char, tag, 1,
+              [&v](plat::Component& c) {
+                if (auto* f = FieldOf(c); f && f->DataType() == pftChar) {
+                  uint8_t b = static_cast<uint8_t>(v);
+                  f->SetFieldValue(std::span<const uint8_t>(&b, 1));
+                }
+              },
+              [&v](plat::Component& c) {
+                if (auto* f = FieldOf(c); f && f->DataType() == pftChar) {
+                  uint8_t b = 0;
+                  if (f->GetFieldValue(std::span<uint8_t>(&b, 1)) == 0) v = static_cast<char>(b);
+                }
+              }});
+}
+
+void TEntryForm::BindChars(uint16_t tag, std::span<char> v) {
+  BoundLength = static_cast<uint8_t>(v.size() & 0xFF);
+  if (CheckBoundField(tag, pftString)) return;
+  AddBinding({BindingKind::Chars, tag, static_cast<uint16_t>(v.size()),
+              [v](plat::Component& c) {
+                if (auto* f = FieldOf(c); f && f->DataType() == pftString) {
+                  std::string s(v.begin(), v.end());
+                  std::replace(s.begin(), s.end(), '\0', ' ');
+                  f->SetFieldText(s);
+                }
+              },
+              [v](plat::Component& c) {
+                if (auto* f = FieldOf(c); f && f->DataType() == pftString) {
+                  std::string s = f->GetFieldText();
+                  s.resize(std::max(s.size(), v.size()), ' ');
+                  std::copy_n(s.begin(), v.size(), v.begin());
+                }
+              }});
+}
+
+void TEntryForm::BindBoolean(uint16_t tag, bool& v) {
+  uint16_t check = CheckBoundField(tag, -1);
+  if (check == 0xFFFF) return;
+  if (check == 1) {
+    AddBinding({BindingKind::CheckBox, tag, 1,
+                [&v](plat::Component& c) {
+                  if (auto* b = dynamic_cast<entryform::TCheckBox*>(&c)) b->setChecked(v);
+                },
+                [&v](plat::Component& c) {
+                  if (auto* b = dynamic_cast<entryform::TCheckBox*>(&c)) v = b->checked();
+                }});
+  } else if (check == 2) {
+    AddBinding({BindingKind::RadioButton, tag, 1,
+                [&v](plat::Component& c) {
+                  if (auto* b = dynamic_cast<entryform::TRadioButton*>(&c)) b->setChecked(v);
+                },
+                [&v](plat::Component& c) {
+                  if (auto* b = dynamic_cast<entryform::TRadioButton*>(&c)) v = b->checked();
+                }});
+  } else {
+    AddBinding({BindingKind::BooleanField, tag, 1,
+                [&v](plat::Component& c) {
+                  if (auto* f = FieldOf(c)) f->SetFieldAsBoolean(v);
+                },
+                [&v](plat::Component& c) {
+                  if (auto* f = FieldOf(c); f && (f->DataType() == pftBoolean || f->DataType() == pftYesNo))
+                    v = f->GetFieldAsBoolean();
+                }});
+  }
+}
+
+void TEntryForm::BindRadioGroup(uint16_t tag, int16_t& v) {
+  AddBinding({BindingKind::RadioGroup, tag, 2,
+              [&v](plat::Component& c) {
+                if (auto* g = dynamic_cast<plat::RadioGroup*>(&c)) g->setItemIndex(v);
+              },
+              [&v](plat::Component& c) {
+                if (auto* g = dynamic_cast<plat::RadioGroup*>(&c)) v = static_cast<int16_t>(g->itemIndex());
+              }});
+}
+
+void TEntryForm::BindComboBox(uint16_t tag, int16_t& v) {
+  if (!dynamic_cast<entryform::TComboBox*>(FindTag(tag))) {
+    plat::MessageBox::show(nullptr, "no combo", "", plat::MessageType::None, plat::MessageButtons::Ok);
+  }
+  AddBinding({BindingKind::ComboBox, tag, 2,
+              [&v](plat::Component& c) {
+                if (auto* b = dynamic_cast<entryform::TComboBox*>(&c)) b->setItemIndex(v);
+              },
+              [&v](plat::Component& c) {
+                if (auto* b = dynamic_cast<entryform::TComboBox*>(&c)) v = static_cast<int16_t>(b->itemIndex());
+              }});
+}
+
+void TEntryForm::TransferFields(uint16_t direction) {
+  if (direction != 1 && direction != 2) return;
+  for (const FieldBinding& b : bindings_) {
+    plat::Component* c = FindTag(b.tag);
+    if (!c) continue;
+    if (direction == 2) b.toControl(*c);
+    else b.toVariable(*c);
+  }
+}
+
+// ---- the input dialog --------------------------------------------------------------
+
+bool InputStringDialog(std::unique_ptr<TEntryForm> form, std::string& text, uint16_t maxLength) {
+  form->CenterOnOwner();
+  form->EnterAsTab = false;
+  form->BindString(100, text, maxLength);
+  if (auto* ok = dynamic_cast<plat::Button*>(form->FindTag(1))) form->setDefaultButton(ok);
+  bool result = ExecuteForm(std::move(form));
+  text = foundation::TrimBlanks(text);
+  return result;
+}
+
+}  // namespace forms

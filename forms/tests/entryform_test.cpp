@@ -1,0 +1,496 @@
+#include "forms/entryform.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "forms/formgeometry.h"
+#include "forms/widexcpt.h"
+#include "foundation/helpers.h"
+#include "platform/application_hooks.h"
+#include "platform/testsupport/harness.h"
+
+namespace forms {
+namespace {
+
+using plat::ModalResult;
+using plat::ModalScript;
+namespace ui = plat::ui;
+
+const char* const kRequired = "Dieses Feld darf nicht leer sein";
+
+// A mask with one field of each kind the forms bind.
+struct MaskVars {
+  foundation::ShortString<20> name{std::string_view("M\x81ller")};  // code page 437
+  foundation::Real48 price = 12.5L;
+  uint16_t date = 0;
+  uint16_t word = 7;
+  uint8_t byte = 3;
+  char letter = 'a';
+  char chars[6] = {'a', 'b', '\0', '\0', '\0', '\0'};
+  bool yes = true;
+  int32_t number = -5;
+  bool check = false;
+  bool radio = true;
+  int16_t group = 1;
+  int16_t combo = 2;
+};
+
+class TTestMaske : public TEntryForm {
+ public:
+  static const FormDecl& Declaration() {
+    static const FormDecl d{
+        "TTestMaske",
+        "Testmaske",
+        0,
+        0,
+        plat::FormBorder::Dialog,
+        {decl::Field(100, "Name", pftString, {.maxLength = 20, .inputRequired = true}),
+         decl::Field(101, "Preis", pftReal, {.mask = "#####.##"}),
+         decl::Field(102, "Datum", pftDate),
+         decl::Field(103, "Menge", pftWord),
+         decl::Field(104, "Stufe", pftByte),
+         decl::Field(105, "Kennung", pftChar),
+         decl::Field(106, "K\xFCrzel", pftString, {.maxLength = 6}),
+         decl::Field(107, "Ja/Nein", pftYesNo),
+         decl::Field(108, "Nummer", pftLongInt, {.mask = "iiiiiiiiiii"}),
+         decl::Check(109, "Gepr\xFCft"),
+         decl::Radio(110, "Auswahl"),
+         decl::RadioGroup(111, "Art", {"eins", "zwei", "drei"}),
+         decl::Combo(112, "Liste", {"a", "b", "c", "d"}),
+         decl::Button(1, "&Ok", true),
+         decl::Button(2, "&Abbruch"),
+         decl::Button(12, "F2")}};
+    return d;
+  }
+  TTestMaske(plat::Component* owner, MaskVars& vars, const FormDecl& d = Declaration())
+      : TEntryForm(owner, d), vars_(vars) {}
+
+  void BeforeShow() override {
+    BindString(100, vars_.name);
+    BindReal(101, vars_.price);
+    BindDate(102, vars_.date);
+    BindWord(103, vars_.word);
+    BindByte(104, vars_.byte);
+    BindChar(105, vars_.letter);
+    BindChars(106, vars_.chars);
+    BindBoolean(107, vars_.yes);
+    BindLongInt(108, vars_.number);
+    BindBoolean(109, vars_.check);
+    BindBoolean(110, vars_.radio);
+    BindRadioGroup(111, vars_.group);
+    BindComboBox(112, vars_.combo);
+  }
+  void PostEdit(plat::Control& c) override {
+    trace.push_back("PostEdit " + std::to_string(c.tag()) + " focus " +
+                    std::to_string(activeControl() ? activeControl()->tag() : -1));
+  }
+  void F2Action() override {
+    trace.push_back("F2");
+    if (throwInF2) throw std::runtime_error("kaputt");
+    if (keyInF2) ui::key(plat::VK_F3);
+  }
+  void F3Action() override { trace.push_back("F3"); }
+
+  std::vector<std::string> trace;
+  bool throwInF2 = false;
+  bool keyInF2 = false;
+
+ private:
+  MaskVars& vars_;
+};
+
+// Replaces the whole text of a field as a user does: select all, type.
+void Retype(plat::Form& f, int tag, const std::string& text) {
+  ui::focusTag(f, tag);
+  ui::key(plat::VK_HOME);
+  ui::key(plat::VK_END, plat::kShift);
+  ui::type(text);
+}
+
+TWidPictureField& FieldOf(plat::Form& f, int tag) {
+  return dynamic_cast<TWidPictureField&>(ui::requireTag(f, tag));
+}
+
+class EntryFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetDefaultIntlSup(TWidIntlSup(GermanIntlProfile()));
+    bindingErrors_.clear();
+    SetBindingErrorHandler([this](const std::string& m) { bindingErrors_.push_back(m); });
+  }
+  void TearDown() override {
+    SetBindingErrorHandler({});
+  }
+  // Runs the mask; `handler` acts inside the modal run.
+  bool Run(MaskVars& vars, std::function<void(TTestMaske&)> handler, ModalScript& script) {
+    TTestMaske* seen = nullptr;
+    script.onForm("TTestMaske", [&](plat::Form& f) {
+      seen = &dynamic_cast<TTestMaske&>(f);
+      handler(*seen);
+    });
+    auto form = std::make_unique<TTestMaske>(nullptr, vars);
+    trace_ = &form->trace;
+    bool ok = form->Execute();
+    lastTrace_ = form->trace;
+    return ok;
+  }
+  std::vector<std::string> bindingErrors_;
+  std::vector<std::string> lastTrace_;
+  std::vector<std::string>* trace_ = nullptr;
+};
+
+TEST_F(EntryFormTest, EveryBindingKindInBothDirections) {
+  MaskVars v;
+  v.date = 1 + 365;  // 1901-01-02
+  ModalScript script;
+  bool ok = Run(v, [](TTestMaske& f) {
+    EXPECT_EQ(FieldOf(f, 100).Text(), std::string("M\xFCller") + std::string(14, ' '));
+    EXPECT_EQ(FieldOf(f, 101).Text(), "   12.50");
+    EXPECT_EQ(FieldOf(f, 102).Text(), "02.01.1901");
+    EXPECT_EQ(FieldOf(f, 105).Text(), "a");
+    EXPECT_EQ(FieldOf(f, 106).Text(), "ab    ");
+    EXPECT_EQ(FieldOf(f, 107).Text(), "Y");
+    EXPECT_TRUE(dynamic_cast<plat::RadioButton&>(ui::requireTag(f, 110)).checked());
+    EXPECT_EQ(dynamic_cast<plat::RadioGroup&>(ui::requireTag(f, 111)).itemIndex(), 1);
+    EXPECT_EQ(dynamic_cast<plat::ComboBox&>(ui::requireTag(f, 112)).itemIndex(), 2);
+    ui::typeInto(f, 100, "Schmidt");
+    ui::typeInto(f, 101, "7,25");
+    ui::typeInto(f, 102, "24122026");
+    ui::typeInto(f, 103, "65535");
+    ui::typeInto(f, 104, "255");
+    ui::typeInto(f, 105, "z");
+    ui::typeInto(f, 106, "xy");
+    ui::typeInto(f, 107, "n");
+    ui::typeInto(f, 108, "-2147483648");
+    dynamic_cast<plat::CheckBox&>(ui::requireTag(f, 109)).setChecked(true);
+    dynamic_cast<plat::RadioButton&>(ui::requireTag(f, 110)).setChecked(false);
+    dynamic_cast<plat::RadioGroup&>(ui::requireTag(f, 111)).setItemIndex(2);
+    dynamic_cast<plat::ComboBox&>(ui::requireTag(f, 112)).setItemIndex(0);
+    ui::clickTag(f, 1);
+  }, script);
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(bindingErrors_.empty());
+  EXPECT_EQ(v.name.str(), "Schmidt");
+  EXPECT_DOUBLE_EQ(static_cast<double>(v.price.value()), 7.25);
+  EXPECT_EQ(v.date, ConvertFieldDateToDay(DMYToDate(24, 12, 2026, 0)));
+  EXPECT_EQ(v.word, 65535);
+  EXPECT_EQ(v.byte, 255);
+  EXPECT_EQ(v.letter, 'z');
+  EXPECT_EQ(std::string(v.chars, 6), "xy    ");  // blanks, never NULs
+  EXPECT_FALSE(v.yes);
+  EXPECT_EQ(v.number, INT32_MIN);
+  EXPECT_TRUE(v.check);
+  EXPECT_FALSE(v.radio);
+  EXPECT_EQ(v.group, 2);
+  EXPECT_EQ(v.combo, 0);
+}
+
+TEST_F(EntryFormTest, CancelKeepsTheControlsValuesAndReportsNothing) {
+  MaskVars v;
+  ModalScript script;
+  bool ok = Run(v, [](TTestMaske& f) {
+    ui::typeInto(f, 103, "99999");  // out of range, then leave for Cancel
+    ui::clickTag(f, 2);
+  }, script);
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(script.messages().empty());
+}
+
+TEST_F(EntryFormTest, ExitValidationReportsOnceAndTakesTheFocusBack) {
+  MaskVars v;
+  v.name = "";
+  ModalScript script;
+  script.alwaysAnswer({.textContains = kRequired}, ModalResult::Ok);
+  Run(v, [](TTestMaske& f) {
+    ui::focusTag(f, 100);
+    // Several moves before the posted report is handled.
+    f.selectNext(f.activeControl(), true, true);
+    f.selectNext(f.activeControl(), true, true);
+    ui::pump();
+    EXPECT_EQ(f.activeControl()->tag(), 100);
+    ui::typeInto(f, 100, "A");
+    ui::clickTag(f, 2);
+  }, script);
+  EXPECT_EQ(script.messages().size(), 1u);
+}
+
+TEST_F(EntryFormTest, PostEditFollowsAValidExitOnlyAfterTheFocusMoved) {
+  MaskVars v;
+  ModalScript script;
+  script.alwaysAnswer({.textContains = "Der Wert ist nicht im zugelassenen Bereich"}, ModalResult::Ok);
+  Run(v, [](TTestMaske& f) {
+    ui::typeInto(f, 101, "3");
+    f.trace.clear();
+    ui::key(plat::VK_TAB);
+    ASSERT_EQ(f.trace.size(), 1u);
+    EXPECT_EQ(f.trace[0], "PostEdit 101 focus 102");
+    ui::typeInto(f, 103, "99999");
+    f.trace.clear();
+    ui::key(plat::VK_TAB);  // invalid: no PostEdit, the report, focus back
+    EXPECT_TRUE(f.trace.empty()) << f.trace[0];
+    EXPECT_EQ(f.activeControl()->tag(), 103);
+    ui::clickTag(f, 2);
+  }, script);
+}
+
+TEST_F(EntryFormTest, SoftValidationLetsTheFieldBeLeft) {
+  MaskVars v;
+  ModalScript script;
+  Run(v, [](TTestMaske& f) {
+    FieldOf(f, 103).Model().SoftValidation = true;
+    ui::typeInto(f, 103, "99999");
+    ui::key(plat::VK_TAB);
+    EXPECT_EQ(f.activeControl()->tag(), 104);
+    EXPECT_TRUE(FieldOf(f, 103).Model().State() & efMarkedInvalid);
+    ui::clickTag(f, 2);
+  }, script);
+  EXPECT_TRUE(script.messages().empty());
+}
+
+TEST_F(EntryFormTest, OkValidatesTheActiveFieldOnEveryPath) {
+  struct Path { const char* name; std::function<void(TTestMaske&)> close; } paths[] = {
+      {"Ctrl+Enter", [](TTestMaske&) { ui::key(plat::VK_RETURN, plat::kCtrl); }},
+      {"accelerator", [](TTestMaske& f) { ui::activate(dynamic_cast<plat::Button&>(ui::requireTag(f, 1))); }},
+  };
+  for (const auto& p : paths) {
+    MaskVars v;
+    ModalScript script;
+    script.alwaysAnswer({.textContains = "Der Wert ist nicht im zugelassenen Bereich"}, ModalResult::Ok);
+    bool ok = Run(v, [&](TTestMaske& f) {
+      ui::typeInto(f, 103, "99999");
+      p.close(f);
+      EXPECT_TRUE(f.inModalRun()) << p.name;
+      EXPECT_EQ(f.activeControl()->tag(), 103) << p.name;
+      Retype(f, 103, "9");
+      p.close(f);
+    }, script);
+    EXPECT_TRUE(ok) << p.name;
+    EXPECT_EQ(v.word, 9) << p.name;
+    EXPECT_EQ(script.messages().size(), 1u) << p.name;
+  }
+}
+
+TEST_F(EntryFormTest, EnterMovesLikeTabAndCtrlEnterPressesTheDefaultButton) {
+  MaskVars v;
+  ModalScript script;
+  bool ok = Run(v, [](TTestMaske& f) {
+    ui::focusTag(f, 101);
+    ui::key(plat::VK_RETURN);
+    EXPECT_EQ(f.activeControl()->tag(), 102);
+    ui::key(plat::VK_RETURN, plat::kCtrl);
+  }, script);
+  EXPECT_TRUE(ok);
+}
+
+TEST_F(EntryFormTest, EscapeWithoutDoneButtonCancels) {
+  MaskVars v;
+  ModalScript script;
+  EXPECT_FALSE(Run(v, [](TTestMaske&) { ui::key(plat::VK_ESCAPE); }, script));
+}
+
+TEST_F(EntryFormTest, FunctionKeyFocusesItsButtonBeforeTheAction) {
+  MaskVars v;
+  ModalScript script;
+  Run(v, [](TTestMaske& f) {
+    ui::typeInto(f, 101, "4");
+    f.trace.clear();
+    ui::key(plat::VK_F2);
+    ASSERT_EQ(f.trace.size(), 2u);
+    EXPECT_EQ(f.trace[0], "PostEdit 101 focus 12");
+    EXPECT_EQ(f.trace[1], "F2");
+    ui::key(plat::VK_F2, plat::kShift);  // with a modifier nothing runs
+    EXPECT_EQ(f.trace.size(), 2u) << f.trace.back();
+    ui::clickTag(f, 2);
+  }, script);
+}
+
+TEST_F(EntryFormTest, BusyDropsAKeyDuringAnAction) {
+  MaskVars v;
+  ModalScript script;
+  Run(v, [](TTestMaske& f) {
+    f.keyInF2 = true;
+    ui::key(plat::VK_F2);
+    EXPECT_EQ(f.trace.back(), "F2");
+    EXPECT_FALSE(f.Busy);
+    ui::key(plat::VK_F3);
+    EXPECT_EQ(f.trace.back(), "F3");
+    ui::clickTag(f, 2);
+  }, script);
+}
+
+TEST_F(EntryFormTest, AnExceptionInAnActionLeavesTheFormWorking) {
+  MaskVars v;
+  ModalScript script;
+  std::vector<std::string> exceptions;
+  plat::Application::instance().setExceptionHook([&](const std::string& what) { exceptions.push_back(what); });
+  Run(v, [](TTestMaske& f) {
+    f.throwInF2 = true;
+    ui::key(plat::VK_F2);
+    EXPECT_FALSE(f.Busy);
+    ui::key(plat::VK_F3);
+    EXPECT_EQ(f.trace.back(), "F3");
+    ui::clickTag(f, 2);
+  }, script);
+  EXPECT_EQ(exceptions, std::vector<std::string>{"kaputt"});
+}
+
+TEST_F(EntryFormTest, DatesOutsideTheDayCountAreRefused) {
+  MaskVars v;
+  v.date = 100;
+  ModalScript script;
+  script.alwaysAnswer({.textContains = "Der Wert ist nicht im zugelassenen Bereich"}, ModalResult::Ok);
+  bool ok = Run(v, [](TTestMaske& f) {
+    ui::typeInto(f, 102, "06062079");
+    ui::key(plat::VK_TAB);
+    EXPECT_EQ(f.activeControl()->tag(), 102);
+    Retype(f, 102, "05062079");
+    ui::clickTag(f, 1);
+  }, script);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(v.date, 0xFFFE);
+}
+
+TEST_F(EntryFormTest, AnUntouchedDateKeepsItsValue) {
+  FormDecl d = TTestMaske::Declaration();
+  d.controls[2].field.mask = "dd/mm/yy";
+  MaskVars v;
+  v.date = 10;  // 1900-01-11: outside the two-digit window of 1970, shown empty
+  ModalScript script;
+  script.onForm("TTestMaske", [](plat::Form& f) {
+    EXPECT_EQ(FieldOf(f, 102).Text(), "  .  .  ");
+    ui::clickTag(f, 1);
+  });
+  auto form = std::make_unique<TTestMaske>(nullptr, v, d);
+  EXPECT_TRUE(form->Execute());
+  EXPECT_EQ(v.date, 10);
+}
+
+TEST_F(EntryFormTest, BindingErrorsNameTheTag) {
+  MaskVars v;
+  TTestMaske f(nullptr, v);
+  foundation::ShortString<30> s;
+  f.BindString(100, s);
+  uint16_t w = 0;
+  f.BindWord(101, w);
+  f.BindWord(150, w);
+  EXPECT_EQ(bindingErrors_, (std::vector<std::string>{"Feldl\xE4nge falsch! 100", "Feld falsch! 101", "Feld fehlt! 150"}));
+  EXPECT_TRUE(f.Bindings().empty());
+}
+
+TEST_F(EntryFormTest, CenterOnOwnerAndHelpers) {
+  MaskVars v;
+  plat::Form owner(nullptr);
+  owner.setBounds(100, 100, 600, 400);
+  TTestMaske f(&owner, v);
+  f.setBounds(0, 0, 200, 100);
+  f.CenterOnOwner();
+  EXPECT_EQ(f.left(), 300);
+  EXPECT_EQ(f.top(), 250);
+  f.HideTag(103, true);
+  EXPECT_FALSE(FieldOf(f, 103).visible());
+  f.DisableTag(999, true);  // nothing happens
+  EXPECT_TRUE(f.PostFocusTag(103));  // hidden but enabled
+  EXPECT_FALSE(f.FocusTag(999));
+}
+
+}  // namespace
+}  // namespace forms
+
+namespace forms {
+namespace {
+
+class TDoneMaske : public TEntryForm {
+ public:
+  static const FormDecl& Declaration() {
+    static const FormDecl d{"TDoneMaske", "Fertig", 0, 0, plat::FormBorder::Dialog,
+                            {decl::Field(100, "Menge", pftWord), decl::Field(101, "Datum", pftDate),
+                             decl::Button(10, "&Fertig"), decl::Button(3, "&Abbruch"), decl::Button(11, "&Hilfe")}};
+    return d;
+  }
+  TDoneMaske(plat::Component* owner, uint16_t& word, uint16_t& date) : TEntryForm(owner, Declaration()) {
+    BindWord(100, word);
+    BindWord(100, second);  // two bindings of one tag: both transferred
+    BindDate(101, date);
+  }
+  void F10Action() override { ++f10; }
+  bool onKeyPreview(plat::KeyEvent& e) override {
+    bool r = TEntryForm::onKeyPreview(e);
+    if (r && e.vk == 0) ++clearedKeys;
+    return r;
+  }
+  uint16_t second = 0;
+  int f10 = 0, clearedKeys = 0;
+};
+
+TEST_F(EntryFormTest, EscapeWithDoneButtonValidatesThenEndsWithTrue) {
+  uint16_t word = 1, date = 0;
+  ModalScript script;
+  script.alwaysAnswer({.textContains = "Der Wert ist nicht im zugelassenen Bereich"}, ModalResult::Ok);
+  TDoneMaske* seen = nullptr;
+  script.onForm("TDoneMaske", [&](plat::Form& f) {
+    seen = &dynamic_cast<TDoneMaske&>(f);
+    EXPECT_EQ(FieldOf(f, 101).Text(), "  .  .    ");  // day count 0: no date
+    Retype(f, 100, "70000");
+    ui::key(plat::VK_ESCAPE);
+    EXPECT_TRUE(f.inModalRun());
+    EXPECT_EQ(f.activeControl()->tag(), 100);
+    ui::key(plat::VK_F10);
+    EXPECT_EQ(seen->f10, 1);
+    EXPECT_EQ(seen->clearedKeys, 1);
+    Retype(f, 100, "12");
+    ui::key(plat::VK_ESCAPE);
+  });
+  auto form = std::make_unique<TDoneMaske>(nullptr, word, date);
+  TDoneMaske* raw = form.get();
+  EXPECT_TRUE(form->Execute());
+  EXPECT_EQ(script.messages().size(), 1u);
+  EXPECT_EQ(word, 12);
+  EXPECT_EQ(raw->second, 12);
+  EXPECT_EQ(date, 0);  // an empty date gives 0 back
+}
+
+TEST_F(EntryFormTest, TagThreeCancelsAndHelpOpensTheContext) {
+  uint16_t word = 1, date = 0;
+  std::vector<int> contexts;
+  auto old = plat::setHelpHook([&](const std::string&, int context) { contexts.push_back(context); });
+  foundation::helperState().helpContext = 4711;
+  ModalScript script;
+  script.onForm("TDoneMaske", [&](plat::Form& f) {
+    Retype(f, 100, "5");
+    ui::key(plat::VK_F1);
+    EXPECT_EQ(f.activeControl()->tag(), 100);  // back to the last data field
+    Retype(f, 100, "99999");
+    ui::clickTag(f, 3);  // Cancel: nothing reported
+  });
+  EXPECT_FALSE(ExecuteForm(std::make_unique<TDoneMaske>(nullptr, word, date)));
+  EXPECT_EQ(contexts, std::vector<int>{4711});
+  EXPECT_TRUE(script.messages().empty());
+  plat::setHelpHook(old);
+}
+
+class TEingabe : public TEntryForm {
+ public:
+  static const FormDecl& Declaration() {
+    static const FormDecl d{"TEingabe", "Eingabe", 0, 0, plat::FormBorder::Dialog,
+                            {decl::Field(100, "Name", pftString, {.maxLength = 12}), decl::Button(1, "&Ok"),
+                             decl::Button(2, "&Abbruch")}};
+    return d;
+  }
+  explicit TEingabe(plat::Component* owner) : TEntryForm(owner, Declaration()) {}
+};
+
+TEST_F(EntryFormTest, InputStringDialogTrimsAndEnterPressesOk) {
+  std::string text = "  alt  ";
+  ModalScript script;
+  script.onForm("TEingabe", [](plat::Form& f) {
+    EXPECT_EQ(FieldOf(f, 100).Text(), "  alt       ");
+    Retype(f, 100, " neu");
+    ui::key(plat::VK_RETURN);  // Enter-as-Tab is off: the default button
+  });
+  EXPECT_TRUE(InputStringDialogFor<TEingabe>(nullptr, text, 12));
+  EXPECT_EQ(text, "neu");
+}
+
+}  // namespace
+}  // namespace forms

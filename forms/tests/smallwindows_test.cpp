@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "forms/anzeige.h"
+#include "forms/formcatalog.h"
+#include "forms/msgdlg.h"
+#include "forms/netz.h"
+#include "platform/testsupport/harness.h"
+
+namespace forms {
+namespace {
+
+using plat::ModalResult;
+using plat::ModalScript;
+namespace ui = plat::ui;
+
+class SmallWindowsTest : public ::testing::Test {
+ protected:
+  void TearDown() override { CloseProgressWindow(); }
+};
+
+TEST_F(SmallWindowsTest, MessageBoxesSitOverTheirFormWithGermanCaptions) {
+  plat::Form form(nullptr);
+  form.setBounds(100, 100, 600, 400);
+  ModalScript script;
+  script.onMessage({.caption = "Information", .text = "Gespeichert."}, ModalResult::Ok);
+  script.onMessage({.caption = "Bestätigen", .text = "Weiter?"}, ModalResult::No);
+  ShowInfoCentered(&form, "Gespeichert.");
+  EXPECT_FALSE(ConfirmCentered(&form, "Weiter?"));
+  ASSERT_EQ(script.messages().size(), 2u);
+  const auto& info = script.messages()[0];
+  plat::Point size = MessageBoxSize("Gespeichert.");
+  ASSERT_TRUE(info.position.has_value());
+  EXPECT_EQ(info.position->x, 100 + (600 - size.x) / 2);
+  EXPECT_EQ(info.position->y, 100 + (400 - size.y) / 2);
+  EXPECT_EQ(script.messages()[1].buttons, plat::MessageButtons::YesNo);
+}
+
+TEST_F(SmallWindowsTest, ConfirmAboveTheScreenKeepsItsOwnCoordinate) {
+  plat::Form form(nullptr);
+  form.setBounds(0, 0, 100, 40);
+  ModalScript script;
+  script.onMessage({.textContains = "Sicher"}, ModalResult::Yes);
+  EXPECT_TRUE(ConfirmCentered(&form, "Sicher?"));
+  plat::Point size = MessageBoxSize("Sicher?");
+  EXPECT_EQ(script.messages()[0].position->x, (1024 - size.x) / 2);
+  EXPECT_EQ(script.messages()[0].position->y, (768 - size.y) / 2);
+}
+
+TEST_F(SmallWindowsTest, ProgressLinesAndMeter) {
+  OpenProgressWindow("Reorganisation", 10);
+  ProgressState& s = progressState();
+  ASSERT_TRUE(s.ProgressWindowOpen);
+  TAnzeige* first = s.ProgressWindow.get();
+  EXPECT_EQ(first->clientHeight(), 10 * 28 + 8);
+  EXPECT_EQ(first->caption(), "Reorganisation");
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(first->Lines[i]->visible());
+  SetProgressLine(3, "Satz 17");
+  EXPECT_EQ(first->Lines[2]->text(), "Satz 17");
+  SetProgressLine(9, "nichts");  // outside 1..8: no change
+  OpenProgressWindow("", 2);
+  EXPECT_EQ(s.ProgressWindow.get(), first);  // reused and re-sized
+  EXPECT_EQ(first->clientHeight(), 2 * 28 + 8);
+  EXPECT_FALSE(first->Lines[2]->visible());
+
+  OpenProgressMeter("Umstellung");
+  SetProgressTotal(3);
+  std::vector<int> shown;
+  for (int i = 0; i < 3; ++i) {
+    StepProgress();
+    shown.push_back(first->WidMeter->Percent());
+  }
+  EXPECT_EQ(shown, (std::vector<int>{33, 66, 100}));
+  SetProgressTotal(200);
+  UpdateProgressFromStep(50);
+  EXPECT_EQ(first->WidMeter->Percent(), 25);
+  UpdateProgressFromStep(0);
+  EXPECT_EQ(first->WidMeter->Percent(), 0);
+  SetProgressPercent(150);
+  EXPECT_EQ(first->WidMeter->Percent(), 100);
+  EXPECT_EQ(first->WidMeter->PercentText(), "100%");
+  UpdateProgressFromStep(70000);  // past the total: full, never wrapped
+  EXPECT_EQ(first->WidMeter->Percent(), 100);
+  CloseProgressMeter();
+  EXPECT_FALSE(s.ProgressWindowOpen);
+  EXPECT_EQ(s.ProgressWindow, nullptr);
+  CloseProgressMeter();  // closed already: nothing
+}
+
+TEST_F(SmallWindowsTest, NetworkConflictRetriesUntilTheLockIsFree) {
+  int attempts = 0;
+  ModalScript script;
+  script.onForm("TNETZ", [&](plat::Form& f) {
+    EXPECT_EQ(f.caption(), "Netzwerk-Konflikt");
+    plat::TestEnvironment::clock().advance(500);
+    EXPECT_EQ(attempts, 1);
+    EXPECT_TRUE(f.inModalRun());
+    plat::TestEnvironment::clock().advance(500);  // the second retry gets the lock
+  });
+  ShowLockConflictDialog([&] { return ++attempts == 2; });
+  EXPECT_EQ(attempts, 2);
+}
+
+TEST_F(SmallWindowsTest, NetworkConflictCanBeAbandoned) {
+  int attempts = 0;
+  ModalScript script;
+  script.onForm("TNETZ", [&](plat::Form& f) { ui::clickTag(f, 1); });
+  ShowLockConflictDialog([&] { return ++attempts > 100; });
+  EXPECT_EQ(attempts, 0);
+}
+
+// Every registered form builds offscreen and binds without an error and
+// without a doubled data tag.
+TEST_F(SmallWindowsTest, CatalogueOfForms) {
+  FormCatalog catalog;
+  RegisterEntryFormClasses(catalog);
+  std::vector<std::string> errors;
+  SetBindingErrorHandler([&](const std::string& m) { errors.push_back(m); });
+  for (const auto& r : catalog.Forms()) {
+    auto form = r.create(nullptr);
+    ASSERT_TRUE(form) << r.cls;
+    EXPECT_EQ(form->className(), r.cls);
+    form->BeforeShow();
+    form->TransferFields(2);
+    form->TransferFields(1);
+    EXPECT_TRUE(errors.empty()) << r.cls << ": " << (errors.empty() ? "" : errors[0]);
+    EXPECT_TRUE(DuplicateDataTags(*form).empty()) << r.cls;
+    errors.clear();
+  }
+  SetBindingErrorHandler({});
+}
+
+}  // namespace
+}  // namespace forms
