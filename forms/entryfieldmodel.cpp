@@ -1251,14 +1251,62 @@ bool EntryFieldModel::StepChar(bool wrap, double amount) {
   return false;
 }
 
-bool EntryFieldModel::StepInteger(bool wrap, double amount) {
-  std::string t = TrimBlanksWid(StripMaskText());
-  int32_t value = 0;
-  if (!t.empty()) {
-    auto v = TextToValue(pftLongInt, t, BaseOfMask(mask_), *Intl, {}, {}, 0);
-    if (!v) return false;
-    value = static_cast<int32_t>(FieldValueAsInt(*v));
+bool EntryFieldModel::FieldTextToLong(const std::string& text, int32_t& out) const {
+  std::string t = TrimBlanksWid(text);
+  if (t.empty()) {
+    out = 0;
+    return true;
   }
+  NumberBase base = BaseOfMask(mask_);
+  if (base == NumberBase::Decimal) {
+    auto d = TextToLong(t);
+    if (d) out = *d;
+    return d.has_value();
+  }
+  auto v = TextToValue(pftLongInt, t, base, *Intl, {}, {}, 0);
+  if (v) out = static_cast<int32_t>(FieldValueAsInt(*v));
+  return v.has_value();
+}
+
+void EntryFieldModel::AssignFrom(const EntryFieldModel& o) {
+  SetDataType(o.dataType_);
+  AutoAdvanceChar = o.AutoAdvanceChar;
+  AutoAdvanceLeftRight = o.AutoAdvanceLeftRight;
+  autoAdvanceUpDown_ = o.autoAdvanceUpDown_;
+  arrowIncDec_ = o.arrowIncDec_;
+  AutoSelect = o.AutoSelect;
+  BeepOnError = o.BeepOnError;
+  CaretToEnd = o.CaretToEnd;
+  DecimalPlaces = o.DecimalPlaces;
+  epoch_ = o.epoch_;
+  forceInsert_ = o.forceInsert_;
+  forceOvertype_ = o.forceOvertype_;
+  InputRequired = o.InputRequired;
+  InsertPushes = o.InsertPushes;
+  maxLength_ = std::max<uint16_t>(o.maxLength_, 1);
+  PadChar = o.PadChar;
+  passwordChar_ = o.passwordChar_;
+  PasswordMode = o.PasswordMode;
+  mask_.clear();
+  SetPictureMask(o.mask_);
+  maxLength_ = o.maxLength_;
+  RebuildFlags();
+  rangeHi_ = o.rangeHi_;
+  rangeLo_ = o.rangeLo_;
+  ReadOnly = o.ReadOnly;
+  rightJustify_ = o.rightJustify_;
+  SoftValidation = o.SoftValidation;
+  StripLiterals = o.StripLiterals;
+  textMargin_ = o.textMargin_;
+  trimBlanks_ = o.trimBlanks_;
+  Uninitialized = o.Uninitialized;
+  ZeroDisplay = o.ZeroDisplay;
+  ZeroDisplayValue = o.ZeroDisplayValue;
+}
+
+bool EntryFieldModel::StepInteger(bool wrap, double amount) {
+  int32_t value = 0;
+  if (!FieldTextToLong(StripMaskText(), value)) return false;
   int64_t lo = FieldValueAsInt(rangeLo_), hi = FieldValueAsInt(rangeHi_);
   if (rangeLo_ == rangeHi_) std::tie(lo, hi) = IntegerLimits(dataType_);
   int64_t step = static_cast<int64_t>(std::trunc(amount));

@@ -191,6 +191,12 @@ class EntryFieldModel {
   // Applies one command; `typed` is the character of ccTypedChar, `paste` the
   // clipboard text of ccPaste. `focused` tells whether the field has the focus.
   CommandOutcome Perform(uint16_t command, char typed = 0, const std::string& paste = {}, bool focused = true);
+  // A stripped value text as a 32-bit integer in the mask's base (blank
+  // reads as 0; decimal texts may carry a "0x" prefix). False when it does
+  // not convert.
+  bool FieldTextToLong(const std::string& text, int32_t& out) const;
+  // Copies the settings of another picture field (data type first).
+  void AssignFrom(const EntryFieldModel& other);
   // Steps the value (ccInc/ccDec): false when nothing changed.
   bool StepValue(bool wrap, double amount, bool focused);
   // Text of the selection for the clipboard (control characters kept).

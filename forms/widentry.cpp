@@ -96,6 +96,21 @@ bool TWidBaseEntryField::ValidateBeforeClose() {
   return false;
 }
 
+void TWidBaseEntryField::NotifyFieldChanged(bool changed) {
+  if (changed) {
+    model_.SetModified(true);
+    if (OnChange && !(model_.State() & efStoringValue)) OnChange(*this);
+  }
+  invalidate();
+}
+
+void TWidBaseEntryField::SetCaretVisible(bool visible) {
+  plat::Caret& caret = plat::Caret::instance();
+  if (!focused() || caret.owner() != this) return;
+  if (visible) caret.show();
+  else caret.hide();
+}
+
 void TWidBaseEntryField::MoveToNextControl() {
   if (plat::Form* f = form()) f->postNextDlgCtl(true);
 }
@@ -396,6 +411,15 @@ void TWidCustomPictureField::SetInitDateTime(bool on) {
     model_.SetFieldAsTime(CurrentTime());
     invalidate();
   }
+}
+
+void TWidCustomPictureField::Assign(const TWidCustomPictureField& other) {
+  model_.AssignFrom(other.model_);
+  setColor(other.color());
+  ControlCharColor = other.ControlCharColor;
+  ErrorColors.Assign(other.ErrorColors);
+  HighlightColors.Assign(other.HighlightColors);
+  invalidate();
 }
 
 void TWidCustomPictureField::StepValueUp() { PerformCommand(ccInc); }

@@ -68,6 +68,12 @@ class TWidBaseEntryField : public TWidBase {
   // kept in the field. True when valid.
   bool ValidateBeforeClose();
 
+  // Marks the field changed (modified bits, OnChange) and redraws it.
+  void NotifyFieldChanged(bool changed);
+  // Shows or hides the caret while the field has the focus.
+  void SetCaretVisible(bool visible);
+  // Scrolls the text so that the caret shows and moves the screen caret.
+  void PlaceCaret();
   // Performs one editing command as the keys do.
   void PerformCommand(uint16_t command, char typed = 0);
   virtual void MoveToNextControl();
@@ -99,7 +105,6 @@ class TWidBaseEntryField : public TWidBase {
   void Apply(const CommandOutcome& out);
   void PostError(uint16_t code);
   int CharIndexAt(int x);
-  void PlaceCaret();
   void SyncModel();
   bool suppressChar_ = false;
   int firstVisible_ = 0;
@@ -125,6 +130,8 @@ class TWidCustomPictureField : public TWidPictureBase {
   // The steps of ccInc/ccDec (wrap on, amount +-1).
   void StepValueUp();
   void StepValueDown();
+  // Copies the settings of another picture field (data type first).
+  void Assign(const TWidCustomPictureField& other);
 
  private:
   bool initDateTime_ = false;

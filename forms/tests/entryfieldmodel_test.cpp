@@ -336,3 +336,41 @@ TEST_F(EntryFieldModelTest, BinaryTransferCarriesCapacity) {
 
 }  // namespace
 }  // namespace forms
+
+namespace forms {
+namespace {
+
+TEST(EntryFieldModelSeams, FieldTextToLongByMask) {
+  EntryFieldModel f;
+  f.SetDataType(pftLongInt);
+  int32_t v = 1;
+  struct Case { const char* mask; const char* text; bool ok; int32_t value; } cases[] = {
+      {"iiiiiiiiiii", "   ", true, 0},         {"iiiiiiiiiii", "-2147483648", true, INT32_MIN},
+      {"iiiiiiiiiii", "0x1F", true, 31},       {"iiiiiiiiiii", "12a", false, 0},
+      {"bbbbbbbb", "101", true, 5},            {"OOOO", "17", true, 15},
+      {"KKKK", "ff", true, 255},
+  };
+  for (const auto& c : cases) {
+    f.SetPictureMask(c.mask);
+    EXPECT_EQ(f.FieldTextToLong(c.text, v), c.ok) << c.mask << " " << c.text;
+    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+  }
+}
+
+TEST(EntryFieldModelSeams, AssignCopiesTheSettings) {
+  EntryFieldModel a, b;
+  a.SetDataType(pftReal);
+  a.SetPictureMask("###.##");
+  a.SetMaxLength(6);
+  a.SetRangeHiText("500");
+  a.InputRequired = true;
+  b.AssignFrom(a);
+  EXPECT_EQ(b.DataType(), pftReal);
+  EXPECT_EQ(b.PictureMask(), "###.##");
+  EXPECT_EQ(b.MaxLength(), 6);
+  EXPECT_EQ(b.RangeHi(), a.RangeHi());
+  EXPECT_TRUE(b.InputRequired);
+}
+
+}  // namespace
+}  // namespace forms
