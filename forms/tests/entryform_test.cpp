@@ -494,3 +494,43 @@ TEST_F(EntryFormTest, InputStringDialogTrimsAndEnterPressesOk) {
 
 }  // namespace
 }  // namespace forms
+
+namespace forms {
+namespace {
+
+struct Ended {
+  int code;
+};
+
+TEST_F(EntryFormTest, ABindingErrorShowsTheTagAndEndsTheProgram) {
+  SetBindingErrorHandler({});  // the path the program has before its start-up installs its own
+  auto oldEnd = plat::setTerminateHook([](int code) { throw Ended{code}; });
+  ModalScript script;
+  script.onMessage({.text = "Feld fehlt! 150"}, ModalResult::Ok);
+  MaskVars v;
+  TTestMaske f(nullptr, v);
+  uint16_t w = 0;
+  try {
+    f.BindWord(150, w);
+    ADD_FAILURE() << "the program went on";
+  } catch (const Ended& e) {
+    EXPECT_EQ(e.code, 1);
+  }
+  plat::setTerminateHook(oldEnd);
+}
+
+TEST_F(EntryFormTest, FieldsPaintInEveryState) {
+  MaskVars v;
+  TTestMaske f(nullptr, v);
+  auto& field = FieldOf(f, 101);
+  field.SetFieldAsFloat(3.5);
+  EXPECT_FALSE(field.paintToImage().empty());
+  field.Model().SetStateBits(efMarkedInvalid, true);
+  field.Model().SetSelection(0, 3);
+  EXPECT_FALSE(field.paintToImage().empty());
+  field.setEnabled(false);
+  EXPECT_FALSE(field.paintToImage().empty());
+}
+
+}  // namespace
+}  // namespace forms
