@@ -10,9 +10,11 @@
 // rebuild tools and the network start-up use the engine directly.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "foundation/shortstr.h"
 #include "platform/file.h"
@@ -26,6 +28,7 @@ inline constexpr int kIsamMaxKeys = 10;
 inline constexpr int kIsamMaxKeyLength = 30;
 inline constexpr int kIsamItemsPerPage = 62;
 inline constexpr int kIsamMinRecordLength = 21;
+inline constexpr int kIsamMaxRecordLength = 65535;  // the longest record a rebuild can copy
 inline constexpr int kIsamDefaultPageBuffers = 30;
 inline constexpr int kIsamMinPageBuffers = 8;
 inline constexpr int kIsamStationRows = 250;  // station rows of the lock method, or 150
@@ -44,8 +47,8 @@ enum : IsamErrorCode {
   kIsamSaveDeleteRecordFailed = 10002,
   kIsamSaveAddKeyFailed = 10003,
   kIsamSaveDeleteKeyFailed = 10004,
-  kIsamDamaged = 10010,  // index damaged, or the set was not closed properly
-  kIsamRecordTooShort = 10020,
+  kIsamDamaged = 10010,         // index damaged, or the set was not closed properly
+  kIsamRecordTooShort = 10020,  // also too long
   kIsamNoMemoryForKeys = 10030,
   kIsamTooManyKeys = 10050,
   kIsamBadKeyLength = 10055,
@@ -254,11 +257,27 @@ void ReadLock(IsamFileBlock* fb);
 void WriteLock(IsamFileBlock* fb);
 void Unlock(IsamFileBlock* fb);
 
-// Records.
-void GetRecord(IsamFileBlock* fb, IsamRef ref, void* buffer);
-void PutRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer);
-IsamRef AddRecord(IsamFileBlock* fb, const void* buffer);
+// Records. The buffer must be exactly one record of the set long; another
+// length is refused (10070 reading, 10075 writing) and nothing moves.
+void GetRecord(IsamFileBlock* fb, IsamRef ref, void* buffer, std::size_t length);
+void PutRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer, std::size_t length);
+IsamRef AddRecord(IsamFileBlock* fb, const void* buffer, std::size_t length);
 void DeleteRecord(IsamFileBlock* fb, IsamRef ref);
+template <typename Record>
+void GetRecord(IsamFileBlock* fb, IsamRef ref, Record& record) {
+  static_assert(!std::is_pointer_v<Record>, "pass the record, not its address");
+  GetRecord(fb, ref, &record, sizeof record);
+}
+template <typename Record>
+void PutRecord(IsamFileBlock* fb, IsamRef ref, const Record& record) {
+  static_assert(!std::is_pointer_v<Record>, "pass the record, not its address");
+  PutRecord(fb, ref, &record, sizeof record);
+}
+template <typename Record>
+IsamRef AddRecord(IsamFileBlock* fb, const Record& record) {
+  static_assert(!std::is_pointer_v<Record>, "pass the record, not its address");
+  return AddRecord(fb, &record, sizeof record);
+}
 
 // Keys (key numbers 1..n).
 void AddKey(IsamFileBlock* fb, int keyNr, IsamRef ref, std::string_view key);
@@ -288,9 +307,10 @@ void SetRecordHook(IsamFileBlock* fb, IsamRecordHook hook, intptr_t value, bool 
 void SetAutoReposition(IsamFileBlock* fb, int keyNr, bool on);
 
 // For the rebuild tools.
-// Appends `count` records in one write after the last slot handed out; the
-// first new reference, 0 on failure. Needs the write lock like AddRecord.
-IsamRef AppendRecords(IsamFileBlock* fb, const void* records, int count);
+// Appends whole records (`length` bytes, a multiple of the record length)
+// in one write after the last slot handed out; the first new reference, 0 on
+// failure. Needs the write lock like AddRecord.
+IsamRef AppendRecords(IsamFileBlock* fb, const void* records, std::size_t length);
 // Creates an empty index file for the set (replacing the old one); the data
 // file is left alone. Needs exclusive access like CreateSet.
 void CreateIndexFile(std::string_view name, int keyCount, const IsamKeyTable& keys);

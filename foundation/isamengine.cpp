@@ -356,7 +356,8 @@ IsamFileBlock* OpenInternal(std::string_view name, const OpenOptions& options) {
     Fail(kIsamTooManyKeysInHeader);
     return Abandon(fb, netCreated);
   }
-  if (fb.recordLength() < kIsamMinRecordLength || fb.dataPart().used < 0 || fb.dataPart().freeCount < 0) {
+  if (fb.recordLength() < kIsamMinRecordLength || fb.recordLength() > kIsamMaxRecordLength ||
+      fb.dataPart().used < 0 || fb.dataPart().freeCount < 0) {
     Fail(kIsamDamaged);
     return Abandon(fb, netCreated);
   }
@@ -483,7 +484,8 @@ int LockMethodType() {
 void CreateSet(std::string_view name, int recordLength, int keyCount, const IsamKeyTable& keys) {
   EngineEntry entry;
   if (!entry) return;
-  if (recordLength < kIsamMinRecordLength) return Fail(kIsamRecordTooShort);
+  if (recordLength < kIsamMinRecordLength || recordLength > kIsamMaxRecordLength)
+    return Fail(kIsamRecordTooShort);
   if (!CheckKeyTable(keyCount, keys)) return;
   // Older files of the set go only when no station has it open.
   IsamExclusiveClaim claim;
@@ -572,11 +574,12 @@ void Unlock(IsamFileBlock* fb) {
 
 // ---- records ----
 
-void GetRecord(IsamFileBlock* fb, IsamRef ref, void* buffer) {
+void GetRecord(IsamFileBlock* fb, IsamRef ref, void* buffer, std::size_t bufferLength) {
   Guard g(fb, kReread);
   if (!g) return;
-  if (ref <= 0) return Fail(kIsamBadReference);
   const int length = fb->recordLength();
+  if (bufferLength != static_cast<std::size_t>(length)) return Fail(kIsamShortRead);
+  if (ref <= 0) return Fail(kIsamBadReference);
   const int64_t offset = int64_t{ref} * length;
   // The first four bytes of the slot are locked shared for the read, so two
   // stations reading one record never stand in each other's way.
@@ -620,19 +623,25 @@ void HeaderChanged(IsamFileBlock* fb) {
   fb->dataPart().touched = true;
 }
 
+bool FitsRecord(IsamFileBlock* fb, std::size_t length) {
+  if (length == static_cast<std::size_t>(fb->recordLength())) return true;
+  Fail(kIsamShortWrite);
+  return false;
+}
+
 }  // namespace
 
-void PutRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer) {
+void PutRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer, std::size_t length) {
   Guard g(fb, kWrite | kNeedsWriteLock);
-  if (!g) return;
+  if (!g || !FitsRecord(fb, length)) return;
   if (ref <= 0) return Fail(kIsamBadReference);
   if (ref > fb->dataPart().used) return Fail(kIsamReferenceOutside);
   if (EnsureUpdateMarker(fb)) WriteRecord(fb, ref, buffer);
 }
 
-IsamRef AddRecord(IsamFileBlock* fb, const void* buffer) {
+IsamRef AddRecord(IsamFileBlock* fb, const void* buffer, std::size_t length) {
   Guard g(fb, kWrite | kNeedsWriteLock);
-  if (!g || !EnsureUpdateMarker(fb)) return 0;
+  if (!g || !FitsRecord(fb, length) || !EnsureUpdateMarker(fb)) return 0;
   Part& data = fb->dataPart();
   if (data.firstFree != -1) {
     // Reuse the head of the chain of deleted slots. A live slot holds 0 in
@@ -682,17 +691,19 @@ void DeleteRecord(IsamFileBlock* fb, IsamRef ref) {
   HeaderChanged(fb);
 }
 
-IsamRef AppendRecords(IsamFileBlock* fb, const void* records, int count) {
+IsamRef AppendRecords(IsamFileBlock* fb, const void* records, std::size_t bytes) {
   Guard g(fb, kWrite | kNeedsWriteLock);
-  if (!g || count <= 0 || !EnsureUpdateMarker(fb)) return 0;
+  if (!g) return 0;
+  const int64_t length = fb->recordLength();
+  if (bytes == 0 || bytes % static_cast<std::size_t>(length) != 0) return Fail(kIsamShortWrite), 0;
+  if (!EnsureUpdateMarker(fb)) return 0;
   Part& data = fb->dataPart();
   const IsamRef first = data.used + 1;
-  const int64_t length = fb->recordLength();
-  if (!WriteExact(fb->data, first * length, records, static_cast<std::size_t>(count * length))) {
+  if (!WriteExact(fb->data, first * length, records, bytes)) {
     fb->data.truncate(first * length);
     return 0;
   }
-  data.used += count;
+  data.used += static_cast<int32_t>(bytes / static_cast<std::size_t>(length));
   HeaderChanged(fb);
   return first;
 }

@@ -69,7 +69,7 @@ ShortStr IsamErrorText(IsamErrorCode code) {
       {10003, "Schluessel anfuegen im Sicherungsmodus fehlgeschlagen"},
       {10004, "Schluessel loeschen im Sicherungsmodus fehlgeschlagen"},
       {10010, "Index beschaedigt oder Datei nicht ordnungsgemaess geschlossen"},
-      {10020, "Satzlaenge unter 21"},
+      {10020, "Satzlaenge unter 21 oder ueber 65535"},
       {10030, "kein Speicher fuer die Schluesselbeschreibungen"},
       {10050, "mehr als 10 Schluessel beim Anlegen"},
       {10055, "Schluessellaenge ausserhalb 1..30 beim Anlegen"},

@@ -5,7 +5,9 @@
 // ClassifyIsamError) after every call. Every operation exists under two
 // names with the same behaviour.
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "foundation/isam.h"
 #include "foundation/shortstr.h"
@@ -45,14 +47,43 @@ void IsamLockFile(IsamFileBlock* fb);
 // Also leaves the status as it was before the call.
 void IsamUnlockFile(IsamFileBlock* fb);
 
-void IsamGetRecord(IsamFileBlock* fb, IsamRef ref, void* buffer);
-void IsGetRecord(IsamFileBlock* fb, IsamRef ref, void* buffer);
-void IsamPutRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer);
-void IsPutRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer);
-void IsamAddRecord(IsamFileBlock* fb, IsamRef& ref, const void* buffer);
-void IsAddRecord(IsamFileBlock* fb, IsamRef& ref, const void* buffer);
+// Record buffers are exactly one record long (the engine refuses another
+// length); the templates pass the size of the caller's record.
+void IsamGetRecord(IsamFileBlock* fb, IsamRef ref, void* buffer, std::size_t length);
+void IsamPutRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer, std::size_t length);
+void IsamAddRecord(IsamFileBlock* fb, IsamRef& ref, const void* buffer, std::size_t length);
 void IsamDeleteRecord(IsamFileBlock* fb, IsamRef ref);
 void IsDeleteRecord(IsamFileBlock* fb, IsamRef ref);
+template <typename Record>
+void IsamGetRecord(IsamFileBlock* fb, IsamRef ref, Record& record) {
+  static_assert(!std::is_pointer_v<Record>, "pass the record, not its address");
+  IsamGetRecord(fb, ref, &record, sizeof record);
+}
+template <typename Record>
+void IsGetRecord(IsamFileBlock* fb, IsamRef ref, Record& record) {
+  static_assert(!std::is_pointer_v<Record>, "pass the record, not its address");
+  IsamGetRecord(fb, ref, &record, sizeof record);
+}
+template <typename Record>
+void IsamPutRecord(IsamFileBlock* fb, IsamRef ref, const Record& record) {
+  static_assert(!std::is_pointer_v<Record>, "pass the record, not its address");
+  IsamPutRecord(fb, ref, &record, sizeof record);
+}
+template <typename Record>
+void IsPutRecord(IsamFileBlock* fb, IsamRef ref, const Record& record) {
+  static_assert(!std::is_pointer_v<Record>, "pass the record, not its address");
+  IsamPutRecord(fb, ref, &record, sizeof record);
+}
+template <typename Record>
+void IsamAddRecord(IsamFileBlock* fb, IsamRef& ref, const Record& record) {
+  static_assert(!std::is_pointer_v<Record>, "pass the record, not its address");
+  IsamAddRecord(fb, ref, &record, sizeof record);
+}
+template <typename Record>
+void IsAddRecord(IsamFileBlock* fb, IsamRef& ref, const Record& record) {
+  static_assert(!std::is_pointer_v<Record>, "pass the record, not its address");
+  IsamAddRecord(fb, ref, &record, sizeof record);
+}
 
 void IsamAddKey(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key);
 void IsAddKey(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key);

@@ -672,6 +672,11 @@ bool Step(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forward) {
   Tree tree(fb, key);
   Part& part = tree.part();
   Position& pos = part.position;
+  // A walk only moves on: a step back to a key not beyond the last one
+  // returned means a damaged tree (which could make the walk endless).
+  const bool continuing = pos.state != Position::State::Cleared && pos.haveLast;
+  const std::string lastKey = continuing ? pos.lastKey : std::string();
+  const IsamRef lastRef = pos.lastRef;
   Tree::Seek s = Tree::Seek::End;
   switch (pos.state) {
     case Position::State::Cleared:
@@ -686,8 +691,6 @@ bool Step(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forward) {
         return false;
       }
       // Re-find the place of the last key returned.
-      const std::string lastKey = pos.lastKey;
-      const IsamRef lastRef = pos.lastRef;
       s = tree.lowerBound(lastKey, lastRef, pos);
       if (s == Tree::Seek::Error) return false;
       bool onLast = false;
@@ -705,7 +708,13 @@ bool Step(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forward) {
       break;
     }
   }
-  if (s == Tree::Seek::Found) return tree.read(pos, ref, k);
+  if (s == Tree::Seek::Found) {
+    if (!tree.read(pos, ref, k)) return false;
+    const int order = CompareItems(k, ref, lastKey, lastRef);
+    if (!continuing || (forward ? order > 0 : order < 0)) return true;
+    ClearPosition(part);
+    return tree.damaged();
+  }
   ClearPosition(part);
   if (s == Tree::Seek::End) Fail(forward ? kIsamNoNextKey : kIsamNoPrevKey);
   return false;

@@ -106,14 +106,14 @@ TEST(IsamEngine, StartAndStopAreGuarded) {
 }
 
 TEST_F(IsamTest, CreateWritesTheHeadersOfTheFormat) {
-  isam::CreateSet(Set(), 172, 2, TwoKeys());
+  isam::CreateSet(Set(), sizeof(TestRecord), 2, TwoKeys());
   ASSERT_TRUE(IsamOK()) << IsamError();
   const std::string data = ReadFileBytes(Set() + ".DAT");
-  ASSERT_EQ(data.size(), 172u);
+  ASSERT_EQ(data.size(), sizeof(TestRecord));  // slot 0
   EXPECT_EQ(At<int32_t>(data, 0), -1);
   EXPECT_EQ(At<int32_t>(data, 4), 0);
   EXPECT_EQ(At<int32_t>(data, 8), 0);
-  EXPECT_EQ(At<int32_t>(data, 12), 172);
+  EXPECT_EQ(At<int32_t>(data, 12), 64);
   EXPECT_EQ(At<int32_t>(data, 16), 2);
   EXPECT_EQ(data[20], 0);
   const std::string index = ReadFileBytes(Set() + ".IX");
@@ -217,21 +217,21 @@ TEST_F(IsamTest, FreeSlotsAreReusedLastInFirstOut) {
   isam::WriteLock(fb);
   for (int i = 1; i <= 10; ++i) {
     TestRecord r = MakeRecord(i);
-    EXPECT_EQ(isam::AddRecord(fb, &r), i);
+    EXPECT_EQ(isam::AddRecord(fb, r), i);
   }
   isam::DeleteRecord(fb, 5);
   isam::DeleteRecord(fb, 9);
   TestRecord r;
-  isam::GetRecord(fb, 9, &r);
+  isam::GetRecord(fb, 9, r);
   EXPECT_EQ(r.chain, 5);  // the chain 9 -> 5 -> -1
-  isam::GetRecord(fb, 5, &r);
+  isam::GetRecord(fb, 5, r);
   EXPECT_EQ(r.chain, -1);
   TestRecord n = MakeRecord(100);
   n.chain = 77;  // the engine stores 0 in a live record's chain word
-  EXPECT_EQ(isam::AddRecord(fb, &n), 9);
-  EXPECT_EQ(isam::AddRecord(fb, &n), 5);
-  EXPECT_EQ(isam::AddRecord(fb, &n), 11);
-  isam::GetRecord(fb, 5, &r);
+  EXPECT_EQ(isam::AddRecord(fb, n), 9);
+  EXPECT_EQ(isam::AddRecord(fb, n), 5);
+  EXPECT_EQ(isam::AddRecord(fb, n), 11);
+  isam::GetRecord(fb, 5, r);
   EXPECT_EQ(r.chain, 0);
   EXPECT_EQ(r.id, 100);
   EXPECT_EQ(isam::FileLength(fb), 12);
@@ -246,44 +246,49 @@ TEST_F(IsamTest, RecordOperationsRefuseBadReferences) {
   IsamFileBlock* fb = CreateOpen(Set());
   TestRecord r = MakeRecord(1);
   isam::WriteLock(fb);
-  isam::AddRecord(fb, &r);
-  isam::AddRecord(fb, &r);
+  isam::AddRecord(fb, r);
+  isam::AddRecord(fb, r);
   const std::string before = ReadFileBytes(Set() + ".DAT");
+  const char longer[65] = {};
   const struct {
     const char* what;
     std::function<void()> call;
     IsamErrorCode code;
   } cases[] = {
-      {"put 0", [&] { isam::PutRecord(fb, 0, &r); }, kIsamBadReference},
-      {"put -3", [&] { isam::PutRecord(fb, -3, &r); }, kIsamBadReference},
-      {"put beyond", [&] { isam::PutRecord(fb, 3, &r); }, kIsamReferenceOutside},
-      {"get 0", [&] { isam::GetRecord(fb, 0, &r); }, kIsamBadReference},
-      {"get beyond the end", [&] { isam::GetRecord(fb, 3, &r); }, kIsamShortRead},
+      {"put 0", [&] { isam::PutRecord(fb, 0, r); }, kIsamBadReference},
+      {"put -3", [&] { isam::PutRecord(fb, -3, r); }, kIsamBadReference},
+      {"put beyond", [&] { isam::PutRecord(fb, 3, r); }, kIsamReferenceOutside},
+      {"get 0", [&] { isam::GetRecord(fb, 0, r); }, kIsamBadReference},
+      {"get beyond the end", [&] { isam::GetRecord(fb, 3, r); }, kIsamShortRead},
       {"delete 0", [&] { isam::DeleteRecord(fb, 0); }, kIsamReferenceOutside},
       {"delete beyond", [&] { isam::DeleteRecord(fb, 3); }, kIsamReferenceOutside},
+      // A buffer that is not one record of the set long.
+      {"get into a shorter buffer", [&] { isam::GetRecord(fb, 1, &r, 60); }, kIsamShortRead},
+      {"put a longer record", [&] { isam::PutRecord(fb, 1, longer); }, kIsamShortWrite},
+      {"add a shorter record", [&] { isam::AddRecord(fb, &r, 63); }, kIsamShortWrite},
   };
   for (const auto& c : cases) {
     c.call();
     EXPECT_EQ(IsamError(), c.code) << c.what;
+    EXPECT_EQ(ReadFileBytes(Set() + ".DAT").substr(21), before.substr(21)) << c.what;
   }
   // A double delete leaves the free chain alone.
   isam::DeleteRecord(fb, 2);
   EXPECT_TRUE(IsamOK());
   isam::DeleteRecord(fb, 2);
   EXPECT_EQ(IsamError(), kIsamReferenceOutside);
-  EXPECT_EQ(isam::AddRecord(fb, &r), 2);
-  EXPECT_EQ(isam::AddRecord(fb, &r), 3);
+  EXPECT_EQ(isam::AddRecord(fb, r), 2);
+  EXPECT_EQ(isam::AddRecord(fb, r), 3);
   isam::Unlock(fb);
   isam::CloseSet(fb);
   EXPECT_TRUE(IsamOK());
-  (void)before;
 }
 
 TEST_F(IsamTest, WritesNeedTheWriteLockAndAWritableSet) {
   IsamFileBlock* fb = CreateOpen(Set());
   TestRecord r = MakeRecord(1);
   const std::string before = ReadFileBytes(Set() + ".DAT");
-  EXPECT_EQ(isam::AddRecord(fb, &r), 0);
+  EXPECT_EQ(isam::AddRecord(fb, r), 0);
   EXPECT_EQ(IsamError(), kIsamNoWriteLock);
   isam::AddKey(fb, 1, 1, "X");
   EXPECT_EQ(IsamError(), kIsamNoWriteLock);
@@ -293,14 +298,14 @@ TEST_F(IsamTest, WritesNeedTheWriteLockAndAWritableSet) {
   // Also with no lock method installed.
   Restart(isam::kNoLockMethod);
   fb = isam::OpenSet(Set());
-  EXPECT_EQ(isam::AddRecord(fb, &r), 0);
+  EXPECT_EQ(isam::AddRecord(fb, r), 0);
   EXPECT_EQ(IsamError(), kIsamNoWriteLock);
   isam::CloseSet(fb);
 
   IsamFileBlock* ro = isam::OpenSet(Set(), true, false, false, true);
   ASSERT_TRUE(IsamOK()) << IsamError();
   isam::WriteLock(ro);
-  EXPECT_EQ(isam::AddRecord(ro, &r), 0);
+  EXPECT_EQ(isam::AddRecord(ro, r), 0);
   EXPECT_EQ(IsamError(), kIsamReadOnly);
   isam::Unlock(ro);
   isam::CloseSet(ro);
@@ -313,7 +318,7 @@ TEST_F(IsamTest, CallsOnAFileblockThatIsNotOpenAreRefused) {
   isam::CloseSet(fb);
   EXPECT_EQ(fb, nullptr);
   TestRecord r;
-  isam::GetRecord(copy, 1, &r);
+  isam::GetRecord(copy, 1, r);
   EXPECT_EQ(IsamError(), kIsamNotAFileBlock);
   isam::CloseSet(copy);
   EXPECT_EQ(IsamError(), kIsamNotOpen);
@@ -337,10 +342,10 @@ TEST_F(IsamTest, RecordHookSeesEveryReadAndWrite) {
       7, false);
   TestRecord r = MakeRecord(1);
   isam::WriteLock(fb);
-  const IsamRef ref = isam::AddRecord(fb, &r);
+  const IsamRef ref = isam::AddRecord(fb, r);
   isam::Unlock(fb);
   TestRecord back;
-  isam::GetRecord(fb, ref, &back);
+  isam::GetRecord(fb, ref, back);
   EXPECT_EQ(back.version, 1);
   EXPECT_EQ(calls, (std::vector<int>{7, 107, 107}));
   isam::CloseSet(fb);
@@ -476,7 +481,7 @@ TEST_F(IsamTest, LargeRandomWorkloadAgreesWithAModel) {
   isam::WriteLock(fb);
   for (int id : ids) {
     TestRecord r = MakeRecord(id);
-    const IsamRef ref = isam::AddRecord(fb, &r);
+    const IsamRef ref = isam::AddRecord(fb, r);
     isam::AddKey(fb, 1, ref, KeyOf(r, 1));
     isam::AddKey(fb, 2, ref, KeyOf(r, 2));
     ASSERT_TRUE(IsamOK()) << IsamError();
@@ -559,7 +564,7 @@ TEST_F(IsamTest, SetsOpenedWithoutNetworkWriteBackAtClose) {
   ASSERT_TRUE(IsamOK());
   for (int id = 1; id <= 100; ++id) {
     TestRecord r = MakeRecord(id);
-    const IsamRef ref = isam::AddRecord(fb, &r);
+    const IsamRef ref = isam::AddRecord(fb, r);
     isam::AddKey(fb, 1, ref, KeyOf(r, 1));
     isam::AddKey(fb, 2, ref, KeyOf(r, 2));
   }
@@ -655,7 +660,7 @@ TEST_F(IsamStations, AWriterTellsTheOtherStationsWhatChanged) {
   // Station 1 adds a record and its entry in key 1.
   isam::WriteLock(one);
   TestRecord r = MakeRecord(5);
-  const IsamRef ref = isam::AddRecord(one, &r);
+  const IsamRef ref = isam::AddRecord(one, r);
   isam::AddKey(one, 1, ref, KeyOf(r, 1));
   isam::Unlock(one);
   EXPECT_EQ(Row(2), std::string(1, '\x0B'));  // bits 0, 1 and the summary bit 3
@@ -701,7 +706,7 @@ TEST_F(IsamStations, ReadersShareAndAWriterWaitsForThem) {
   isam::ReadLock(two);
   EXPECT_TRUE(IsamOK());
   TestRecord r;
-  isam::GetRecord(two, 1, &r);  // the record's read lock is shared
+  isam::GetRecord(two, 1, r);  // the record's read lock is shared
   EXPECT_TRUE(IsamOK()) << IsamError();
   isam::WriteLock(two);  // lets its read lock go, then waits for station 1
   EXPECT_EQ(IsamError(), kIsamWriteLockNotObtained);
@@ -791,7 +796,7 @@ TEST_F(IsamStations, ADeadWritersMarkerStopsTheNextWriter) {
   isam::WriteLock(one);
   EXPECT_EQ(IsamError(), kIsamDamaged);
   TestRecord r = MakeRecord(2);
-  isam::AddRecord(one, &r);
+  isam::AddRecord(one, r);
   EXPECT_NE(IsamError(), kIsamOk);
   isam::CloseSet(one);
   EXPECT_EQ(At<uint8_t>(ReadFileBytes(Set() + ".DAT"), 20), 1);  // still flagged for rebuild

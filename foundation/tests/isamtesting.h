@@ -94,7 +94,7 @@ class IsamTest : public ::testing::Test {
   // Adds a record with both keys under a write lock of its own.
   static IsamRef AddWithKeys(IsamFileBlock* fb, const TestRecord& r) {
     isam::WriteLock(fb);
-    const IsamRef ref = isam::AddRecord(fb, &r);
+    const IsamRef ref = isam::AddRecord(fb, r);
     EXPECT_TRUE(IsamOK()) << IsamError();
     isam::AddKey(fb, 1, ref, KeyOf(r, 1));
     EXPECT_TRUE(IsamOK()) << IsamError();
@@ -115,7 +115,7 @@ inline std::multiset<int> VerifySet(IsamFileBlock* fb) {
   std::set<IsamRef> live;
   for (IsamRef ref = 1; ref <= slots; ++ref) {
     TestRecord r;
-    isam::GetRecord(fb, ref, &r);
+    isam::GetRecord(fb, ref, r);
     EXPECT_TRUE(IsamOK()) << "get " << ref << ": " << IsamError();
     if (r.chain == 0) {
       live.insert(ref);
@@ -138,7 +138,7 @@ inline std::multiset<int> VerifySet(IsamFileBlock* fb) {
       EXPECT_TRUE(live.count(ref)) << "key " << k << " names slot " << ref << " that holds no record";
       EXPECT_TRUE(seen.insert(ref).second) << "key " << k << " lists slot " << ref << " twice";
       TestRecord r;
-      isam::GetRecord(fb, ref, &r);
+      isam::GetRecord(fb, ref, r);
       EXPECT_EQ(key, KeyOf(r, k));
       if (!seen.empty() && seen.size() > 1) {
         EXPECT_TRUE(lastKey < key || (lastKey == key && k == 2 && lastRef < ref)) << lastKey << " / " << key;

@@ -1,0 +1,275 @@
+// Hostile and damaged files: the engine reports its codes and never crashes,
+// never loops without end and never writes into a set it found damaged.
+
+#include <random>
+
+#include "foundation/tests/isamtesting.h"
+#include "platform/testsupport/tempdir.h"
+
+namespace foundation {
+namespace {
+
+using isamtest::IsamTest;
+using isamtest::Key1;
+using isamtest::Key2;
+using isamtest::KeyOf;
+using isamtest::MakeRecord;
+using isamtest::TestRecord;
+using plat::testkit::ReadFileBytes;
+using plat::testkit::WriteFileBytes;
+
+constexpr int64_t kRow = 3174;       // the test set's index row: 1680 + 1494
+constexpr int64_t kKey2Area = 1680;  // key 2's area in each row
+
+void Patch32(const std::string& path, int64_t offset, int32_t value) {
+  std::string bytes = ReadFileBytes(path);
+  std::memcpy(bytes.data() + offset, &value, 4);
+  WriteFileBytes(path, bytes);
+}
+int32_t Read32(const std::string& path, int64_t offset) {
+  int32_t v = 0;
+  std::memcpy(&v, ReadFileBytes(path).data() + offset, 4);
+  return v;
+}
+
+class IsamDamage : public IsamTest {
+ protected:
+  // A closed set of `count` records with both keys.
+  void Build(int count) {
+    IsamFileBlock* fb = CreateOpen(Set());
+    isam::WriteLock(fb);
+    for (int id = 1; id <= count; ++id) {
+      TestRecord r = MakeRecord(id);
+      const IsamRef ref = isam::AddRecord(fb, r);
+      isam::AddKey(fb, 1, ref, KeyOf(r, 1));
+      isam::AddKey(fb, 2, ref, KeyOf(r, 2));
+    }
+    isam::Unlock(fb);
+    isam::CloseSet(fb);
+    ASSERT_TRUE(IsamOK()) << IsamError();
+  }
+  std::string Dat() const { return Set() + ".DAT"; }
+  std::string Ix() const { return Set() + ".IX"; }
+};
+
+TEST_F(IsamDamage, ACycleInTheFreeChainNeverOverwritesALiveRecord) {
+  Build(10);
+  IsamFileBlock* fb = isam::OpenSet(Set());
+  isam::WriteLock(fb);
+  isam::DeleteRecord(fb, 5);
+  isam::DeleteRecord(fb, 9);
+  isam::Unlock(fb);
+  isam::CloseSet(fb);
+  Patch32(Dat(), 5 * 64, 9);  // 9 -> 5 -> 9 -> ...
+
+  fb = isam::OpenSet(Set());
+  isam::WriteLock(fb);
+  TestRecord a = MakeRecord(100), b = MakeRecord(200), c = MakeRecord(300);
+  EXPECT_EQ(isam::AddRecord(fb, a), 9);
+  EXPECT_EQ(isam::AddRecord(fb, b), 5);
+  EXPECT_EQ(isam::AddRecord(fb, c), 0);  // the chain leads back to record 9, which is live
+  EXPECT_EQ(IsamError(), kIsamFreeChainDamaged);
+  TestRecord back;
+  isam::GetRecord(fb, 9, back);
+  EXPECT_EQ(back.id, 100);
+  isam::Unlock(fb);
+  isam::CloseSet(fb);
+}
+
+TEST_F(IsamDamage, BadFreeChainHeadsAndLinksAreRefused) {
+  const struct {
+    const char* what;
+    int64_t offset;
+    int32_t value;
+  } cases[] = {
+      {"head beyond the slots", 0, 11},
+      {"head 0", 0, 0},
+      {"a link to itself", 5 * 64, 5},
+      {"a link beyond the slots", 5 * 64, 42},
+  };
+  for (const auto& c : cases) {
+    Build(10);
+    IsamFileBlock* fb = isam::OpenSet(Set());
+    isam::WriteLock(fb);
+    isam::DeleteRecord(fb, 5);
+    isam::Unlock(fb);
+    isam::CloseSet(fb);
+    Patch32(Dat(), c.offset, c.value);
+    const std::string before = ReadFileBytes(Dat());
+    fb = isam::OpenSet(Set());
+    isam::WriteLock(fb);
+    TestRecord r = MakeRecord(99);
+    EXPECT_EQ(isam::AddRecord(fb, r), 0) << c.what;
+    EXPECT_EQ(IsamError(), kIsamFreeChainDamaged) << c.what;
+    isam::Unlock(fb);
+    isam::CloseSet(fb);
+    std::string after = ReadFileBytes(Dat());
+    after[20] = before[20];  // the update marker was set and cleared again
+    EXPECT_EQ(after, before) << c.what;
+  }
+}
+
+TEST_F(IsamDamage, ChildReferencesOutOfRangeAndCyclesGiveDamage) {
+  Build(3000);  // key 1 has inner pages
+  const int32_t root = Read32(Ix(), 16);
+  ASSERT_GT(root, 0);
+  const struct {
+    const char* what;
+    int32_t child;
+  } cases[] = {{"beyond the pages", 99999}, {"negative", -4}, {"back to the root", root}};
+  for (const auto& c : cases) {
+    const std::string good = ReadFileBytes(Ix());
+    Patch32(Ix(), root * kRow + 2, c.child);  // the root's left child
+    IsamFileBlock* fb = isam::OpenSet(Set());
+    ASSERT_TRUE(IsamOK());
+    EXPECT_EQ(isam::FindKey(fb, 1, Key1(1)), 0) << c.what;
+    EXPECT_EQ(IsamError(), kIsamDamaged) << c.what;
+    IsamRef ref = 0;
+    ShortStr key;
+    isam::NextKey(fb, 1, ref, key);
+    EXPECT_EQ(IsamError(), kIsamDamaged) << c.what;
+    // A set found damaged takes no more writes.
+    isam::WriteLock(fb);
+    isam::AddKey(fb, 2, 1, "NEW");
+    EXPECT_EQ(IsamError(), kIsamDamaged) << c.what;
+    isam::Unlock(fb);
+    isam::CloseSet(fb);
+    WriteFileBytes(Ix(), good);
+  }
+}
+
+TEST_F(IsamDamage, TruncatedPagesAndTooManyItemsAreReported) {
+  Build(3000);
+  const std::string good = ReadFileBytes(Ix());
+  WriteFileBytes(Ix(), good.substr(0, good.size() / 2 + 100));
+  IsamFileBlock* fb = isam::OpenSet(Set());
+  ASSERT_TRUE(IsamOK());
+  IsamRef ref = 0;
+  ShortStr key;
+  int steps = 0;
+  for (isam::NextKey(fb, 2, ref, key); IsamOK() && steps < 10000; isam::NextKey(fb, 2, ref, key)) ++steps;
+  EXPECT_EQ(IsamError(), kIsamShortRead);
+  isam::CloseSet(fb);
+
+  WriteFileBytes(Ix(), good);
+  const int32_t root = Read32(Ix(), 16);
+  std::string bytes = good;
+  bytes[root * kRow] = 63;  // 63 items in a page of 62
+  WriteFileBytes(Ix(), bytes);
+  fb = isam::OpenSet(Set());
+  isam::FindKey(fb, 1, Key1(5));
+  EXPECT_EQ(IsamError(), kIsamDamaged);
+  isam::CloseSet(fb);
+}
+
+TEST_F(IsamDamage, ACycleInTheFreePagesOfAnIndexIsFound) {
+  Build(3000);
+  IsamFileBlock* fb = isam::OpenSet(Set());
+  isam::WriteLock(fb);
+  for (int id = 1; id <= 2500; ++id) isam::DeleteKey(fb, 1, id, Key1(id));  // pages merge and go free
+  isam::Unlock(fb);
+  isam::CloseSet(fb);
+  const int32_t firstFree = Read32(Ix(), 0);
+  ASSERT_GT(firstFree, 0);
+  Patch32(Ix(), firstFree * kRow, firstFree);  // the chain's head links to itself
+  fb = isam::OpenSet(Set());
+  isam::WriteLock(fb);
+  IsamErrorCode code = kIsamOk;
+  for (int id = 1; id <= 2500 && code == kIsamOk; ++id) {
+    isam::AddKey(fb, 1, id, Key1(id));
+    code = IsamError();
+  }
+  EXPECT_EQ(code, kIsamDamaged);
+  isam::Unlock(fb);
+  isam::CloseSet(fb);
+}
+
+// Random bytes in the pages of the index: whatever the engine answers, it
+// neither crashes nor walks without end.
+TEST_F(IsamDamage, RandomlyDamagedIndexesNeverCrash) {
+  Build(1500);
+  const std::string good = ReadFileBytes(Ix());
+  std::mt19937 rng(7);
+  for (int round = 0; round < 60; ++round) {
+    std::string bytes = good;
+    std::uniform_int_distribution<std::size_t> where(kRow, bytes.size() - 1);
+    for (int i = 0; i < 1 + round % 40; ++i) bytes[where(rng)] = static_cast<char>(rng());
+    WriteFileBytes(Ix(), bytes);
+    IsamFileBlock* fb = isam::OpenSet(Set());
+    ASSERT_TRUE(IsamOK());
+    IsamRef ref = 0;
+    ShortStr key;
+    for (int k = 1; k <= 2; ++k) {
+      int steps = 0;
+      for (isam::NextKey(fb, k, ref, key); IsamOK(); isam::NextKey(fb, k, ref, key)) ASSERT_LT(++steps, 5000);
+      for (isam::PrevKey(fb, k, ref, key); IsamOK(); isam::PrevKey(fb, k, ref, key))
+        ASSERT_LT(++steps, 10000);
+    }
+    for (int id = 1; id <= 1500; id += 37) isam::FindKey(fb, 1, Key1(id));
+    isam::WriteLock(fb);
+    for (int id = 1; id <= 1500; id += 11) {
+      isam::DeleteKey(fb, 2, id, Key2(id));
+      isam::AddKey(fb, 2, id + 5000, Key2(id));
+    }
+    isam::Unlock(fb);
+    isam::CloseSet(fb);
+    // Re-create the marker a damaged write left, so the next round opens.
+    if (!isam::OpenSet(Set())) {
+      EXPECT_EQ(IsamError(), kIsamDamaged);
+      isam::WriteUpdateMarker(Set(), false);
+    } else {
+      IsamFileBlock* again = isam::OpenSet(Set());
+      isam::CloseSet(again);
+    }
+  }
+}
+
+TEST_F(IsamDamage, RandomHeadersNeverCrashTheOpen) {
+  Build(50);
+  const std::string dat = ReadFileBytes(Dat()), ix = ReadFileBytes(Ix());
+  std::mt19937 rng(11);
+  for (int round = 0; round < 200; ++round) {
+    std::string d = dat, i = ix;
+    for (int n = 0; n < 3; ++n) {
+      if (rng() % 2) {
+        d[rng() % 21] = static_cast<char>(rng());
+      } else {
+        i[(rng() % 2 ? 0 : kKey2Area) + rng() % 28] = static_cast<char>(rng());
+      }
+    }
+    WriteFileBytes(Dat(), d);
+    WriteFileBytes(Ix(), i);
+    IsamFileBlock* fb = isam::OpenSet(Set());
+    if (!fb) continue;
+    TestRecord r;
+    isam::GetRecord(fb, 3, r);
+    IsamRef ref = 0;
+    ShortStr key;
+    int steps = 0;
+    for (isam::NextKey(fb, 1, ref, key); IsamOK(); isam::NextKey(fb, 1, ref, key)) ASSERT_LT(++steps, 5000);
+    isam::WriteLock(fb);
+    TestRecord n = MakeRecord(9999);
+    isam::AddRecord(fb, n);
+    isam::AddKey(fb, 1, 51, Key1(9999));
+    isam::Unlock(fb);
+    isam::CloseSet(fb);
+    if (fb) isam::StopEngine(), Restart(isam::kRegionLocks);
+  }
+}
+
+TEST_F(IsamDamage, ARandomNetworkFileIsRenewed) {
+  Build(20);
+  std::mt19937 rng(3);
+  for (int round = 0; round < 50; ++round) {
+    std::string dia(rng() % 600, '\0');
+    for (char& c : dia) c = static_cast<char>(rng());
+    WriteFileBytes(Set() + ".DIA", dia);
+    IsamFileBlock* fb = isam::OpenSet(Set());
+    ASSERT_TRUE(IsamOK()) << IsamError();
+    EXPECT_EQ(isam::FindKey(fb, 1, Key1(7)), 7);
+    isam::CloseSet(fb);
+  }
+}
+
+}  // namespace
+}  // namespace foundation

@@ -1,0 +1,338 @@
+// Several real processes on one directory: stations that add, change and
+// delete records of one set at once, readers of one record, a station killed
+// in the middle of a write, and exclusive access across processes.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "foundation/tests/isamtesting.h"
+#include "platform/testsupport/tempdir.h"
+
+namespace foundation {
+namespace {
+
+using isamtest::IsamTest;
+using isamtest::KeyOf;
+using isamtest::TestRecord;
+using isamtest::TwoKeys;
+
+// Children wait at the gate until the test opens it, so they start together.
+class StartGate {
+ public:
+  StartGate() { EXPECT_EQ(::pipe(fds_), 0); }
+  ~StartGate() {
+    open();
+    if (fds_[0] >= 0) ::close(fds_[0]);
+  }
+  // In a child: its copy of the write end must go, or the gate never opens.
+  void wait() {
+    open();
+    char c;
+    while (::read(fds_[0], &c, 1) > 0) {
+    }
+  }
+  void open() {
+    if (fds_[1] >= 0) ::close(fds_[1]);
+    fds_[1] = -1;
+  }
+  int writeEnd() const { return fds_[1]; }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+// A station: a child process with an engine of its own (region locks, its
+// own station number) that runs `body` and exits with its result.
+pid_t StartStation(uint16_t station, const std::function<int()>& body,
+                   int buffers = kIsamDefaultPageBuffers) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  if (isam::EngineStarted()) isam::StopEngine();
+  isamSettings() = IsamEngineSettings{};
+  isamSettings().stationNumber = station;
+  isamSettings().timing = {1, 12, 48};
+  int code = 100;
+  if (isam::StartEngine(isam::kRegionLocks, buffers) == buffers) code = body();
+  isam::StopEngine();
+  ::_exit(code);
+}
+
+int WaitStation(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The retry layer's loops, for the stations here: a conflict passes.
+bool Retry(const std::function<void()>& call, IsamErrorCode conflict) {
+  for (int attempt = 0; attempt < 2000; ++attempt) {
+    call();
+    if (IsamError() != conflict) return IsamOK();
+  }
+  return false;
+}
+bool LockForWrite(IsamFileBlock* fb) {
+  return Retry([&] { isam::WriteLock(fb); }, kIsamWriteLockNotObtained);
+}
+IsamFileBlock* OpenRetried(const std::string& name) {
+  IsamFileBlock* fb = nullptr;
+  Retry([&] { fb = isam::OpenSet(name); }, kIsamLockedByOther);
+  return fb;
+}
+
+// Key 2 follows the record's version, so a change moves the record in key 2.
+TestRecord Versioned(int id, int version) {
+  TestRecord r = isamtest::MakeRecord(id, version);
+  std::memset(r.key2, 0, sizeof r.key2);
+  std::snprintf(r.key2, sizeof r.key2, "V%d-%d", version % 5, id % 13);
+  return r;
+}
+
+class IsamMultiStation : public IsamTest {
+ protected:
+  // Every live record of the set by id, with its version.
+  std::map<int, int> LiveRecords() {
+    std::map<int, int> live;
+    IsamFileBlock* fb = isam::OpenSet(Set());
+    EXPECT_TRUE(IsamOK()) << IsamError();
+    if (!fb) return live;
+    const std::multiset<int> ids = isamtest::VerifySet(fb);
+    EXPECT_EQ(std::set<int>(ids.begin(), ids.end()).size(), ids.size()) << "a record is there twice";
+    for (IsamRef ref = 1; ref < isam::FileLength(fb); ++ref) {
+      TestRecord r;
+      isam::GetRecord(fb, ref, r);
+      if (r.chain == 0) live[r.id] = r.version;
+    }
+    isam::CloseSet(fb);
+    return live;
+  }
+};
+
+// Station s adds records s*100000 + i, changes some of them (a new version
+// moves them in key 2) and deletes others, each step under its own write
+// lock, and reads its records back in between. It leaves the ids it expects
+// to live, with their versions, in a file.
+int ChangingStation(const std::string& set, const std::string& expectFile, int station, int steps,
+                    StartGate& gate) {
+  gate.wait();
+  IsamFileBlock* fb = OpenRetried(set);
+  if (!fb) return 2;
+  std::mt19937 rng(station);
+  std::map<int, std::pair<IsamRef, int>> mine;  // id -> (reference, version)
+  for (int step = 0; step < steps; ++step) {
+    const int action = mine.empty() ? 0 : static_cast<int>(rng() % 6);
+    if (!LockForWrite(fb)) return 3;
+    if (action <= 2) {  // add
+      const int id = station * 100000 + step;
+      const TestRecord r = Versioned(id, 0);
+      const IsamRef ref = isam::AddRecord(fb, r);
+      isam::AddKey(fb, 1, ref, KeyOf(r, 1));
+      isam::AddKey(fb, 2, ref, KeyOf(r, 2));
+      mine[id] = {ref, 0};
+    } else {
+      auto it = std::next(mine.begin(), static_cast<long>(rng() % mine.size()));
+      const auto [id, at] = *it;
+      const auto [ref, version] = at;
+      const TestRecord old = Versioned(id, version);
+      if (action <= 4) {  // change
+        const TestRecord r = Versioned(id, version + 1);
+        isam::PutRecord(fb, ref, r);
+        isam::DeleteKey(fb, 2, ref, KeyOf(old, 2));
+        isam::AddKey(fb, 2, ref, KeyOf(r, 2));
+        it->second.second = version + 1;
+      } else {  // delete
+        isam::DeleteKey(fb, 1, ref, KeyOf(old, 1));
+        isam::DeleteKey(fb, 2, ref, KeyOf(old, 2));
+        isam::DeleteRecord(fb, ref);
+        mine.erase(it);
+      }
+    }
+    if (!IsamOK()) return 4;
+    isam::Unlock(fb);
+    if (!IsamOK()) return 5;
+    // Read one of the own records back, as any station would between writes.
+    if (!mine.empty()) {
+      const auto& [id, at] = *std::next(mine.begin(), static_cast<long>(rng() % mine.size()));
+      IsamRef found = 0;
+      if (!Retry([&] { found = isam::FindKey(fb, 1, isamtest::Key1(id)); }, kIsamReadLockNotObtained))
+        return 6;
+      TestRecord r;
+      if (!Retry([&] { isam::GetRecord(fb, found, r); }, kIsamReadLockNotObtained)) return 7;
+      if (found != at.first || r.id != id || r.version != at.second) return 8;
+    }
+  }
+  isam::CloseSet(fb);
+  std::ofstream out(expectFile);
+  for (const auto& [id, at] : mine) out << id << ' ' << at.second << '\n';
+  return IsamOK() ? 0 : 9;
+}
+
+TEST_F(IsamMultiStation, StationsChangingOneSetAtOnceKeepItConsistent) {
+  for (const int stations : {2, 8}) {
+    isam::CreateSet(Set(), sizeof(TestRecord), 2, TwoKeys());
+    ASSERT_TRUE(IsamOK());
+    StartGate gate;
+    std::vector<pid_t> pids;
+    for (int s = 1; s <= stations; ++s) {
+      const std::string expect = dir_ / ("expect" + std::to_string(s));
+      pids.push_back(StartStation(static_cast<uint16_t>(s),
+                                  [&, s, expect] { return ChangingStation(Set(), expect, s, 400, gate); }));
+    }
+    gate.open();
+    for (pid_t pid : pids) EXPECT_EQ(WaitStation(pid), 0) << stations << " stations";
+
+    std::map<int, int> expected;
+    for (int s = 1; s <= stations; ++s) {
+      std::ifstream in(dir_ / ("expect" + std::to_string(s)));
+      int id = 0, version = 0;
+      while (in >> id >> version) expected[id] = version;
+    }
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(LiveRecords(), expected) << stations << " stations";
+  }
+}
+
+TEST_F(IsamMultiStation, StationsReadingOneRecordAtOnceNeverFail) {
+  IsamFileBlock* fb = CreateOpen(Set());
+  AddWithKeys(fb, isamtest::MakeRecord(1));
+  isam::CloseSet(fb);
+  StartGate gate;
+  std::vector<pid_t> pids;
+  for (int s = 1; s <= 4; ++s) {
+    pids.push_back(StartStation(static_cast<uint16_t>(s), [&] {
+      gate.wait();
+      IsamFileBlock* own = OpenRetried(Set());
+      for (int i = 0; i < 3000; ++i) {
+        TestRecord r;
+        isam::GetRecord(own, 1, r);
+        if (!IsamOK() || r.id != 1) return 1;
+      }
+      isam::CloseSet(own);
+      return 0;
+    }));
+  }
+  gate.open();
+  for (pid_t pid : pids) EXPECT_EQ(WaitStation(pid), 0);
+}
+
+TEST_F(IsamMultiStation, NoStationCreatesOrDeletesASetAnotherHasOpen) {
+  IsamFileBlock* fb = CreateOpen(Set());
+  AddWithKeys(fb, isamtest::MakeRecord(1));
+  isam::CloseSet(fb);
+  int toChild[2], fromChild[2];
+  ASSERT_EQ(::pipe(toChild), 0);
+  ASSERT_EQ(::pipe(fromChild), 0);
+  // The child holds the set open until told to close it.
+  const pid_t pid = StartStation(2, [&] {
+    IsamFileBlock* own = isam::OpenSet(Set());
+    char c = own ? 'o' : 'x';
+    if (::write(fromChild[1], &c, 1) != 1) return 1;
+    if (::read(toChild[0], &c, 1) != 1) return 2;
+    isam::CloseSet(own);
+    c = 'c';
+    return ::write(fromChild[1], &c, 1) == 1 ? 0 : 3;
+  });
+  char c = 0;
+  ASSERT_EQ(::read(fromChild[0], &c, 1), 1);
+  ASSERT_EQ(c, 'o');
+  isam::CreateSet(Set(), sizeof(TestRecord), 2, TwoKeys());
+  EXPECT_EQ(IsamError(), kIsamLockedByOther);
+  isam::DeleteSet(Set());
+  EXPECT_EQ(IsamError(), kIsamLockedByOther);
+  EXPECT_TRUE(plat::testkit::ReadFileBytes(Set() + ".DAT").size() > sizeof(TestRecord));
+  ASSERT_EQ(::write(toChild[1], "x", 1), 1);
+  ASSERT_EQ(::read(fromChild[0], &c, 1), 1);
+  EXPECT_EQ(WaitStation(pid), 0);
+  isam::DeleteSet(Set());
+  EXPECT_TRUE(IsamOK()) << IsamError();
+  for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
+}
+
+// A station killed while it writes leaves the set either consistent or
+// flagged for rebuild, and every record whose write lock it let go of is
+// in the data file.
+TEST_F(IsamMultiStation, AStationKilledWhileWritingLosesNoCommittedRecord) {
+  std::mt19937 rng(5);
+  int flagged = 0, consistent = 0;
+  for (int round = 0; round < 8; ++round) {
+    isam::CreateSet(Set(), sizeof(TestRecord), 2, TwoKeys());
+    ASSERT_TRUE(IsamOK());
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t pid = StartStation(
+        3,
+        [&] {
+          IsamFileBlock* fb = isam::OpenSet(Set());
+          for (int id = 1;; id += 20) {
+            if (!LockForWrite(fb)) return 1;
+            for (int i = id; i < id + 20; ++i) {
+              const TestRecord r = Versioned(i, 0);
+              const IsamRef ref = isam::AddRecord(fb, r);
+              isam::AddKey(fb, 1, ref, KeyOf(r, 1));
+              isam::AddKey(fb, 2, ref, KeyOf(r, 2));
+            }
+            isam::Unlock(fb);
+            if (!IsamOK()) return 2;
+            const int committed = id + 19;
+            if (::write(report[1], &committed, sizeof committed) != sizeof committed) return 3;
+          }
+        },
+        8);
+    ::close(report[1]);
+    int committed = 0, last = 0;
+    const int wanted = 1 + static_cast<int>(rng() % 10);
+    for (int n = 0; n < wanted && ::read(report[0], &last, sizeof last) == sizeof last; ++n) committed = last;
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(WaitStation(pid), 128 + SIGKILL);
+    while (::read(report[0], &last, sizeof last) == sizeof last) committed = last;
+    ::close(report[0]);
+    ASSERT_GT(committed, 0);
+
+    IsamFileBlock* fb = isam::OpenSet(Set());
+    if (fb) {
+      ++consistent;
+      isam::CloseSet(fb);
+      const std::map<int, int> live = LiveRecords();
+      for (int id = 1; id <= committed; ++id) EXPECT_TRUE(live.count(id)) << id;
+    } else {
+      ++flagged;
+      EXPECT_EQ(IsamError(), kIsamDamaged);
+      // Rebuilt from the data file alone, the committed records are all there.
+      const std::string data = plat::testkit::ReadFileBytes(Set() + ".DAT");
+      std::vector<TestRecord> records;
+      for (std::size_t at = sizeof(TestRecord); at + sizeof(TestRecord) <= data.size();
+           at += sizeof(TestRecord)) {
+        TestRecord r;
+        std::memcpy(&r, data.data() + at, sizeof r);
+        if (r.chain == 0) records.push_back(r);
+      }
+      isam::CreateSet(Set(), sizeof(TestRecord), 2, TwoKeys());
+      fb = isam::OpenSet(Set());
+      isam::WriteLock(fb);
+      for (const TestRecord& r : records) {
+        const IsamRef ref = isam::AddRecord(fb, r);
+        isam::AddKey(fb, 1, ref, KeyOf(r, 1));
+        isam::AddKey(fb, 2, ref, KeyOf(r, 2));
+        ASSERT_TRUE(IsamOK()) << IsamError();
+      }
+      isam::Unlock(fb);
+      isam::CloseSet(fb);
+      const std::map<int, int> live = LiveRecords();
+      for (int id = 1; id <= committed; ++id) EXPECT_TRUE(live.count(id)) << id;
+    }
+  }
+  EXPECT_GT(flagged, 0) << "no kill landed inside a write";
+  RecordProperty("consistent", consistent);
+}
+
+}  // namespace
+}  // namespace foundation
