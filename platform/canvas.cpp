@@ -252,16 +252,28 @@ void Canvas::textOutRotated(int x, int y, int tenthsOfDegree, const AnsiString& 
   p_->restore();
 }
 
+int TextWidth(const Font& font, std::string_view ansiText) {
+  return QFontMetrics(ToQFont(font)).horizontalAdvance(AnsiToQString(ansiText));
+}
+
+int TextHeight(const Font& font) {
+  return QFontMetrics(ToQFont(font)).height();
+}
+
+int TextAscent(const Font& font) {
+  return QFontMetrics(ToQFont(font)).ascent();
+}
+
 int Canvas::textWidth(const AnsiString& text) const {
-  return QFontMetrics(ToQFont(font_)).horizontalAdvance(AnsiToQString(text));
+  return TextWidth(font_, text);
 }
 
 int Canvas::textHeight(const AnsiString&) const {
-  return QFontMetrics(ToQFont(font_)).height();
+  return TextHeight(font_);
 }
 
 int Canvas::fontAscent() const {
-  return QFontMetrics(ToQFont(font_)).ascent();
+  return TextAscent(font_);
 }
 
 void Canvas::draw(int x, int y, const Image& image) {

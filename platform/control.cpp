@@ -439,13 +439,10 @@ bool CustomControl::primaryButtonDown() const {
 Image CustomControl::paintToImage() {
   Rect r = clientRect();
   Image image(std::max(1, r.width()), std::max(1, r.height()), color());
-  if (QWidget* w = widget()) {
-    QImage& target = QImageOf(image);
-    QPainter painter(&target);
-    if (eraseBackground()) painter.fillRect(target.rect(), ToQColor(color()));
-    Canvas canvas(painter);
-    paint(canvas, Rect{0, 0, target.width(), target.height()});
-  }
+  QImage& target = QImageOf(image);
+  QPainter painter(&target);
+  Canvas canvas(painter);
+  paint(canvas, Rect{0, 0, target.width(), target.height()});
   return image;
 }
 

@@ -414,7 +414,18 @@ void ComboBox::setDroppedDown(bool on) {
 
 // ---- ListBox ----------------------------------------------------------------
 
-ListBox::ListBox(Component* owner) : Control(owner, new QListWidget) {
+namespace {
+// A list that, as the window system's, selects nothing when it is entered.
+class ListWidget : public QListWidget {
+ protected:
+  void focusInEvent(QFocusEvent* e) override {
+    QAbstractScrollArea::focusInEvent(e);
+    viewport()->update();
+  }
+};
+}  // namespace
+
+ListBox::ListBox(Component* owner) : Control(owner, new ListWidget) {
   auto* l = As<QListWidget>(*this);
   Focusable(l);
   setTabStop(true);
@@ -465,6 +476,7 @@ void ListBox::setItemIndex(int i) {
   if (auto* l = As<QListWidget>(*this)) {
     QSignalBlocker block(l);
     l->setCurrentRow(i >= 0 && i < l->count() ? i : -1);
+    if (i < 0) l->clearSelection();
   }
 }
 
@@ -477,6 +489,14 @@ int ListBox::topIndex() const {
 
 void ListBox::setFont(const Font& f) {
   Control::setFont(f);
+}
+
+void ListBox::onKeyDown(KeyEvent& e) {
+  // Without a selection the first arrow selects the first item.
+  auto* l = As<QListWidget>(*this);
+  if (!l || l->count() == 0 || itemIndex() >= 0 || (e.vk != VK_DOWN && e.vk != VK_UP)) return;
+  l->setCurrentRow(0);
+  e.handled = true;
 }
 
 void ListBox::onDblClick(MouseEvent&) {

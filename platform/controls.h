@@ -136,6 +136,7 @@ class ListBox : public Control {
   DialogCodes dialogCodes() const override { return kWantArrows | kWantChars; }
   bool nativeKeyHandling() const override { return true; }
   void onDblClick(MouseEvent& e) override;
+  void onKeyDown(KeyEvent& e) override;
 };
 
 class Edit : public Control {

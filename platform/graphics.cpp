@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 #include "platform/codepage.h"
 #include "platform/qtbridge.h"
@@ -111,7 +112,21 @@ void Font::setSize(int points) {
   height_ = -MulDiv(points, pixelsPerInch_ > 0 ? pixelsPerInch_ : 96, 72);
 }
 
+namespace {
+std::string LookUpFamily(const std::string& windowsName);
+}  // namespace
+
 std::string InstalledFamilyFor(const std::string& windowsName) {
+  // Looked up once per name: painting asks for every run.
+  static std::map<std::string, std::string> cache;
+  if (!qGuiApp) return LookUpFamily(windowsName);
+  auto it = cache.find(windowsName);
+  if (it == cache.end()) it = cache.emplace(windowsName, LookUpFamily(windowsName)).first;
+  return it->second;
+}
+
+namespace {
+std::string LookUpFamily(const std::string& windowsName) {
   static const std::array<std::pair<const char*, const char*>, 15> kMap = {{
       {"courier new", "Liberation Mono"},
       {"courier", "Liberation Mono"},
@@ -147,6 +162,7 @@ std::string InstalledFamilyFor(const std::string& windowsName) {
   if (FamilyInstalled(QString::fromStdString(Cp1252ToUtf8(windowsName)))) return Cp1252ToUtf8(windowsName);
   return "DejaVu Sans";
 }
+}  // namespace
 
 QFont ToQFont(const Font& f) {
   QFont q(QString::fromStdString(InstalledFamilyFor(f.name())));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat {
@@ -117,5 +118,11 @@ class Font {
 
 // The installed family a window system font name is drawn with.
 std::string InstalledFamilyFor(const std::string& windowsName);
+
+// Text metrics of a font (texts in the window code page), as a canvas with
+// that font measures them.
+int TextWidth(const Font& font, std::string_view ansiText);
+int TextHeight(const Font& font);
+int TextAscent(const Font& font);
 
 }  // namespace plat

@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "platform/qtbridge.h"
-#include "platform/tiffbitmap.h"
+#include "platform/tiffbmp.h"
 
 namespace plat {
 

@@ -169,6 +169,11 @@ bool MainMenu::activateAccelerator(char ch) {
   return false;
 }
 
+void MainMenu::activateMenuBar() {
+  if (QMenuBar* bar = bar_->bar; bar && !bar->actions().isEmpty())
+    bar->setActiveAction(bar->actions().first());
+}
+
 // ---- popup menus -------------------------------------------------------------
 
 PopupMenu::PopupMenu(Component* owner) : Component(owner), root_(new MenuItem(this)) {}

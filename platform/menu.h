@@ -62,6 +62,8 @@ class MainMenu : public Component {
   MenuItem& items() { return *root_; }
   // Runs the item whose accelerator letter matches (Alt+letter on the bar).
   bool activateAccelerator(char ch);
+  // Opens the first menu of the bar, as the Alt key does.
+  void activateMenuBar();
   // Shows the items on a form's menu bar (the form calls it).
   void attachTo(QMenuBar& bar);
 

@@ -208,7 +208,7 @@ MenuItem* ModalScript::handlePopup(PopupMenu& menu) {
   if (caption.empty()) return nullptr;
   std::function<MenuItem*(MenuItem&)> find = [&](MenuItem& parent) -> MenuItem* {
     for (MenuItem* item : parent.items()) {
-      if (ContainsText(item->caption(), caption, true)) return item;
+      if (Cp1252ToUtf8(item->caption()) == caption) return item;
       if (MenuItem* found = find(*item)) return found;
     }
     return nullptr;
@@ -365,8 +365,9 @@ void click(Control& c, Point at, MouseButton button, ShiftState shift) {
 }
 
 void click(Control& c) {
+  // Near the left edge, where check boxes and radio buttons have their box.
   Rect r = c.clientRect();
-  click(c, Point{std::max(1, r.width() / 2), std::max(1, r.height() / 2)});
+  click(c, Point{std::max(1, std::min(r.width() / 2, 8)), std::max(1, r.height() / 2)});
 }
 
 void clickTag(Form& form, int tag) {

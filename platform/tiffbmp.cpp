@@ -1,4 +1,4 @@
-#include "platform/tiffbitmap.h"
+#include "platform/tiffbmp.h"
 
 #include <fstream>
 #include <vector>

@@ -1,0 +1,225 @@
+// Standard controls, menus, the clipboard, the caret and window scroll bars.
+#include "platform/controls.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/clipboard.h"
+#include "platform/form.h"
+#include "platform/menu.h"
+#include "platform/testsupport/harness.h"
+
+namespace plat {
+namespace {
+
+struct Dialog : Form {
+  Dialog() : Form(nullptr) {
+    setClassName("TDialog");
+    setClientSize(320, 240);
+    check = new CheckBox(this);
+    check->setTag(100);
+    check->setText("&Fett");
+    check->setBounds(10, 10, 100, 20);
+    combo = new ComboBox(this);
+    combo->setTag(101);
+    combo->setStyle(ComboStyle::DropDownList);
+    combo->setItems({"Angebot", "Rechnung", "Gutschrift"});
+    combo->setBounds(10, 40, 150, 24);
+    group = new RadioGroup(this);
+    group->setTag(102);
+    group->setText("Druck");
+    group->setItems({"&Drucker", "&Vorschau", "&Datei"});
+    group->setBounds(10, 70, 150, 100);
+    list = new ListBox(this);
+    list->setTag(103);
+    list->setItems({"eins", "zwei", "drei"});
+    list->setBounds(170, 10, 140, 100);
+    edit = new Edit(this);
+    edit->setTag(104);
+    edit->setBounds(170, 120, 140, 24);
+    ok = new Button(this);
+    ok->setTag(1);
+    ok->setText("&Ok");
+    ok->setModalResult(ModalResult::Ok);
+    ok->setDefault(true);
+    ok->setBounds(170, 200, 70, 25);
+  }
+  CheckBox* check;
+  ComboBox* combo;
+  RadioGroup* group;
+  ListBox* list;
+  Edit* edit;
+  Button* ok;
+};
+
+TEST(ControlsTest, StandardControlsTakeInputAndKeepTheirValues) {
+  Dialog d;
+  int groupClicks = 0, listClicks = 0;
+  d.group->OnClick = [&](Control&) { ++groupClicks; };
+  d.list->OnClick = [&](Control&) { ++listClicks; };
+  ModalScript script;
+  script.onForm("TDialog", [&](Form& f) {
+    ui::clickTag(f, 100);
+    ui::focusTag(f, 101);
+    ui::key(VK_DOWN);
+    ui::key(VK_DOWN);
+    ui::focusTag(f, 102);
+    ui::key(VK_DOWN);    // the group moves its choice with the arrows
+    ui::key('D', kAlt);  // an accelerator of the group: the first "&D"
+    ui::key('V', kAlt);
+    ui::focusTag(f, 103);
+    EXPECT_EQ(d.list->itemIndex(), -1);  // entering selects nothing
+    ui::key(VK_DOWN);
+    ui::typeInto(f, 104,
+                 "K\xFC"
+                 "che");  // 1252: Küche
+    ui::key(VK_RETURN);   // the default button
+  });
+  EXPECT_EQ(d.showModal(), ModalResult::Ok);
+  EXPECT_TRUE(d.check->checked());
+  EXPECT_EQ(d.combo->itemIndex(), 1);
+  EXPECT_EQ(d.combo->text(), "Rechnung");
+  EXPECT_EQ(d.group->itemIndex(), 1);
+  EXPECT_EQ(groupClicks, 2);
+  EXPECT_EQ(d.list->itemIndex(), 0);
+  EXPECT_GE(listClicks, 1);
+  EXPECT_EQ(d.edit->text(),
+            "K\xFC"
+            "che");
+}
+
+TEST(ControlsTest, RadioButtonsOfOneParentExcludeEachOther) {
+  Form f(nullptr);
+  auto* a = new RadioButton(&f);
+  auto* b = new RadioButton(&f);
+  a->setChecked(true);
+  EXPECT_TRUE(a->tabStop());
+  b->setChecked(true);
+  EXPECT_FALSE(a->checked());
+  EXPECT_FALSE(a->tabStop());
+  EXPECT_TRUE(b->tabStop());
+}
+
+TEST(ControlsTest, HiddenAndDisabledControlsCannotTakeTheFocus) {
+  Dialog d;
+  d.show();
+  ui::pump();
+  EXPECT_TRUE(d.edit->canFocus());
+  d.edit->setEnabled(false);
+  EXPECT_FALSE(d.edit->canFocus());
+  d.group->hide();
+  EXPECT_FALSE(d.group->canFocus());
+  EXPECT_FALSE(d.group->visible());
+  EXPECT_EQ(d.findTag(102), d.group);
+  EXPECT_EQ(d.findTag(999), nullptr);
+  d.hide();
+}
+
+TEST(MenuTest, PopupMenusAreChosenByScriptAndItemsRunTheirCommand) {
+  Form f(nullptr);
+  PopupMenu menu(&f);
+  std::vector<int> run;
+  for (auto [caption, command] : {std::pair{"&Kopieren", 11}, {"&Einf\xFCgen", 12}}) {
+    MenuItem* item = menu.items().add(caption, command);
+    item->OnClick = [&run](MenuItem& i) { run.push_back(i.command()); };
+  }
+  menu.items().findCommand(12)->setEnabled(false);
+  ModalScript script;
+  script.onPopup("&Kopieren").onPopup("&Einfügen").onPopup("");
+  EXPECT_EQ(menu.popup(0, 0)->command(), 11);
+  EXPECT_EQ(menu.popup(0, 0)->command(), 12);  // chosen, but disabled: it does not run
+  EXPECT_EQ(menu.popup(0, 0), nullptr);
+  EXPECT_EQ(run, std::vector<int>{11});
+}
+
+TEST(MenuTest, MenuBarAcceleratorsRunItemsWithAlt) {
+  Form f(nullptr);
+  MainMenu bar(&f);
+  int ended = 0;
+  bar.items().add("&Ende", 10)->OnClick = [&](MenuItem&) { ++ended; };
+  f.setMenu(&bar);
+  auto* edit = new Edit(&f);
+  edit->setTabStop(true);
+  f.show();
+  ui::pump();
+  ui::key('E', kAlt);
+  EXPECT_EQ(ended, 1);
+  f.hide();
+}
+
+TEST(ClipboardTest, TextAndPrivateFormats) {
+  const uint32_t clip = Clipboard::registerFormat("KELVO-CLIP");
+  EXPECT_EQ(Clipboard::registerFormat("KELVO-CLIP"), clip);
+  EXPECT_NE(Clipboard::registerFormat("KELVO-SOLVEK"), clip);
+  EXPECT_EQ(Clipboard::formatName(clip), "KELVO-CLIP");
+  for (bool memory : {true, false}) {
+    SCOPED_TRACE(memory ? "memory" : "desktop");
+    Clipboard::useMemoryStore(memory);
+    Clipboard::setText(
+        "Gr\xF6\xDF"
+        "e");
+    EXPECT_EQ(Clipboard::text(), std::optional<std::string>("Gr\xF6\xDF"
+                                                            "e"));
+    EXPECT_FALSE(Clipboard::hasFormat(clip));
+    Clipboard::setDataWithText(clip, {1, 2, 0, 255}, "Zeile");
+    EXPECT_EQ(Clipboard::data(clip), std::optional<Clipboard::Bytes>({1, 2, 0, 255}));
+    EXPECT_EQ(Clipboard::text(), std::optional<std::string>("Zeile"));
+    Clipboard::clear();
+    EXPECT_FALSE(Clipboard::hasText());
+  }
+}
+
+struct Pad : CustomControl {
+  using CustomControl::CustomControl;
+  void onVScroll(ScrollCode code, int pos) override { codes.push_back({code, pos}); }
+  std::vector<std::pair<ScrollCode, int>> codes;
+};
+
+TEST(CustomControlTest, ScrollBarsShowForARangeAndTheControlKeepsThePosition) {
+  Form f(nullptr);
+  auto* pad = new Pad(&f);
+  pad->setBounds(0, 0, 200, 100);
+  f.show();
+  ui::pump();
+  EXPECT_FALSE(pad->vertScrollBar().visible());
+  const int fullWidth = pad->clientRect().width();
+  pad->vertScrollBar().setRange(0, 50);
+  EXPECT_TRUE(pad->vertScrollBar().visible());
+  EXPECT_LT(pad->clientRect().width(), fullWidth);
+  pad->vertScrollBar().setPosition(70);
+  EXPECT_EQ(pad->vertScrollBar().position(), 50);
+  pad->vertScrollBar().simulate(ScrollCode::LineDown);
+  EXPECT_EQ(pad->codes.size(), 1u);
+  pad->vertScrollBar().setRange(0, 0);
+  EXPECT_FALSE(pad->vertScrollBar().visible());
+  f.hide();
+}
+
+TEST(CaretTest, TheCaretIsCreatedHiddenAndShowsByCount) {
+  Form f(nullptr);
+  auto* pad = new Pad(&f);
+  Caret& caret = Caret::instance();
+  caret.create(*pad, 2, 14);
+  EXPECT_EQ(caret.owner(), pad);
+  EXPECT_FALSE(caret.visible());
+  caret.show();
+  caret.setPos(10, 4);
+  EXPECT_TRUE(caret.visible());
+  EXPECT_EQ(caret.rect(), (Rect{10, 4, 12, 18}));
+  caret.hide();
+  caret.hide();
+  caret.show();
+  EXPECT_FALSE(caret.visible());
+  caret.show();
+  EXPECT_TRUE(caret.visible());
+  caret.setBlinkTime(300);
+  EXPECT_EQ(caret.blinkTime(), 300);
+  caret.setBlinkTime(0);
+  delete pad;  // the caret goes with its owner
+  EXPECT_EQ(caret.owner(), nullptr);
+}
+
+}  // namespace
+}  // namespace plat

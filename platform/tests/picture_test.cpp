@@ -1,0 +1,179 @@
+// Pictures from files: JPEG through libjpeg (both ways), BMP, and damaged
+// or foreign files that must fail as unreadable pictures do. And the canvas
+// that draws on bitmaps.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/canvas.h"
+#include "platform/image.h"
+#include "platform/testsupport/tempdir.h"
+
+namespace plat {
+namespace {
+
+bool Near(Color a, Color b, int tolerance = 12) {
+  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+Image Gradient(int w, int h) {
+  Image image(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) image.setPixel(x, y, Color::rgb(uint8_t(x * 4), uint8_t(y * 4), 128));
+  return image;
+}
+
+class PictureTest : public ::testing::Test {
+ protected:
+  testkit::TempDir dir;
+};
+
+TEST_F(PictureTest, JpegRoundTripThroughLibjpeg) {
+  Image original = Gradient(48, 32);
+  ASSERT_TRUE(WriteJpegFile(dir / "bild.jpg", original, 95));
+  Picture picture;
+  ASSERT_EQ(picture.loadFromFile(dir / "bild.jpg"), PictureError::None);
+  ASSERT_EQ(picture.width(), 48);
+  ASSERT_EQ(picture.height(), 32);
+  for (auto [x, y] : {std::pair{0, 0}, {20, 10}, {47, 31}})
+    EXPECT_TRUE(Near(picture.image().pixel(x, y), original.pixel(x, y))) << x << "," << y;
+  // The extension decides, whatever its case.
+  ASSERT_TRUE(WriteJpegFile(dir / "BILD.JPEG", original));
+  EXPECT_EQ(picture.loadFromFile(dir / "BILD.JPEG"), PictureError::None);
+  EXPECT_FALSE(WriteJpegFile(dir / "fehlt/bild.jpg", original));
+  EXPECT_FALSE(WriteJpegFile(dir / "leer.jpg", Image()));
+}
+
+TEST_F(PictureTest, DamagedJpegFilesFailAndLeaveThePictureAlone) {
+  ASSERT_TRUE(WriteJpegFile(dir / "gut.jpg", Gradient(64, 64)));
+  const std::string good = testkit::ReadFileBytes(dir / "gut.jpg");
+  std::string huge = good;
+  const size_t sof = huge.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  huge[sof + 5] = huge[sof + 6] = huge[sof + 7] = huge[sof + 8] = '\xFF';  // 65535 × 65535
+  std::string noise = good.substr(0, 20);
+  for (int i = 0; i < 400; ++i) noise += char(i * 73 % 251);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"truncated", good.substr(0, good.size() / 2)},
+      {"only the header", good.substr(0, 2)},
+      {"noise after the header", noise},
+      {"huge dimensions", huge},
+      {"empty", ""},
+  };
+  Picture picture;
+  ASSERT_EQ(picture.loadFromFile(dir / "gut.jpg"), PictureError::None);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testkit::WriteFileBytes(dir / "bad.jpg", c.bytes);
+    EXPECT_EQ(picture.loadFromFile(dir / "bad.jpg"), PictureError::Unreadable);
+    EXPECT_EQ(picture.width(), 64);
+  }
+  EXPECT_EQ(picture.loadFromFile(dir / "nicht-da.jpg"), PictureError::Unreadable);
+}
+
+// A 24-bit bitmap file of 2 × 2 pixels written by hand.
+std::string SmallBmp() {
+  std::string b = "BM";
+  auto u32 = [&](uint32_t v) {
+    for (int k = 0; k < 4; ++k) b += char(v >> (8 * k));
+  };
+  auto u16 = [&](uint16_t v) {
+    b += char(v);
+    b += char(v >> 8);
+  };
+  u32(54 + 16);
+  u32(0);
+  u32(54);
+  u32(40);
+  u32(2);
+  u32(2);
+  u16(1);
+  u16(24);
+  u32(0);
+  u32(16);
+  u32(2835);
+  u32(2835);
+  u32(0);
+  u32(0);
+  // Rows bottom up, blue-green-red, padded to four bytes.
+  b += std::string(
+      "\x00\x00\xFF"
+      "\x00\xFF\x00"
+      "\x00\x00",
+      8);  // bottom: red, green
+  b += std::string(
+      "\xFF\x00\x00"
+      "\xFF\xFF\xFF"
+      "\x00\x00",
+      8);  // top: blue, white
+  return b;
+}
+
+TEST_F(PictureTest, BitmapsLoadAndForeignFormatsDoNot) {
+  testkit::WriteFileBytes(dir / "bild.bmp", SmallBmp());
+  Picture picture;
+  ASSERT_EQ(picture.loadFromFile(dir / "bild.bmp"), PictureError::None);
+  EXPECT_EQ(picture.image().pixel(0, 0), clBlue);
+  EXPECT_EQ(picture.image().pixel(1, 0), clWhite);
+  EXPECT_EQ(picture.image().pixel(0, 1), clRed);
+  EXPECT_EQ(picture.image().pixel(1, 1), Color::rgb(0, 255, 0));
+
+  std::string huge = SmallBmp();
+  huge[18] = huge[19] = huge[20] = '\xFF';  // width 16 million
+  huge[22] = huge[23] = huge[24] = '\xFF';
+  testkit::WriteFileBytes(dir / "riesig.bmp", huge);
+  EXPECT_EQ(picture.loadFromFile(dir / "riesig.bmp"), PictureError::Unreadable);
+  testkit::WriteFileBytes(dir / "kurz.bmp", SmallBmp().substr(0, 30));
+  EXPECT_EQ(picture.loadFromFile(dir / "kurz.bmp"), PictureError::Unreadable);
+  testkit::WriteFileBytes(dir / "bild.wmf", std::string("\xD7\xCD\xC6\x9A", 4) + std::string(60, '\0'));
+  EXPECT_EQ(picture.loadFromFile(dir / "bild.wmf"), PictureError::UnsupportedFormat);
+  EXPECT_EQ(picture.width(), 2);
+}
+
+TEST(CanvasTest, DrawsWithBrushAndPenOnABitmap) {
+  Image image(20, 10, clWhite);
+  {
+    Canvas c(image);
+    c.brush().color = clRed;
+    c.fillRect(Rect{2, 2, 6, 5});
+    c.pen().color = clBlue;
+    c.moveTo(0, 8);
+    c.lineTo(10, 8);  // the end point is left out
+    c.invertRect(Rect{15, 0, 20, 2});
+  }
+  EXPECT_EQ(image.pixel(2, 2), clRed);
+  EXPECT_EQ(image.pixel(5, 4), clRed);
+  EXPECT_EQ(image.pixel(6, 4), clWhite);
+  EXPECT_EQ(image.pixel(0, 8), clBlue);
+  EXPECT_EQ(image.pixel(9, 8), clBlue);
+  EXPECT_EQ(image.pixel(10, 8), clWhite);
+  EXPECT_EQ(image.pixel(16, 1), clBlack);
+  EXPECT_EQ(image.pixel(-1, 0), clBlack);  // outside: black, no fault
+}
+
+TEST(CanvasTest, TextIsDrawnInTheFontColourOnTheBrush) {
+  Image image(60, 30, clWhite);
+  Canvas c(image);
+  c.setFont(Font("Courier New", -16));
+  c.font().setColor(clBlack);
+  c.brush().color = clYellow;
+  c.textOut(2, 2, "WWW");
+  EXPECT_EQ(image.pixel(2 + c.textWidth("WWW") - 1, 2 + c.textHeight("W") - 1), clYellow);
+  EXPECT_EQ(image.pixel(2 + c.textWidth("WWW") + 1, 3), clWhite);
+  bool ink = false;
+  for (int x = 2; x < 2 + c.textWidth("WWW"); ++x)
+    for (int y = 2; y < 2 + c.textHeight("W"); ++y) ink = ink || image.pixel(x, y) == clBlack;
+  EXPECT_TRUE(ink);
+  EXPECT_TRUE(Font("Courier New", -16).isFixedPitch());
+  EXPECT_TRUE(Font("FIXEDSYS", -16).isFixedPitch());
+  EXPECT_FALSE(Font("Arial", -16).isFixedPitch());
+}
+
+}  // namespace
+}  // namespace plat
