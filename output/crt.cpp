@@ -137,11 +137,11 @@ ShortStr TCrt::ConvertForDisplay(const ShortStr& text) const {
   bool inGraphic = false;
   for (char& c : out) {
     const auto b = static_cast<unsigned char>(c);
-    if (b == kCrtGraphicStart) {
+    if (b == documents::kGraphicStart) {
       inGraphic = true;
       continue;
     }
-    if (b == kCrtGraphicEnd) {
+    if (b == documents::kGraphicEnd) {
       inGraphic = false;
     } else if (inGraphic) {
       continue;  // the object's own bytes are never converted
@@ -253,9 +253,9 @@ void TCrt::MergeRuns(CrtLine& line) {
 void TCrt::MarkGraphicObjects(CrtLine& line, const ShortStr& text, int column) {
   size_t from = 0;
   while (true) {
-    size_t open = text.find(static_cast<char>(kCrtGraphicStart), from);
+    size_t open = text.find(static_cast<char>(documents::kGraphicStart), from);
     if (open == ShortStr::npos) return;
-    size_t close = text.find(static_cast<char>(kCrtGraphicEnd), open + 1);
+    size_t close = text.find(static_cast<char>(documents::kGraphicEnd), open + 1);
     if (close == ShortStr::npos) return;
     SetRange(line, column + static_cast<int>(open), static_cast<int>(close - open + 1), 0, false, true);
     from = close + 1;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "documents/graphicseq.h"
 #include "platform/graphics.h"
 #include "platform/types.h"
 
@@ -30,13 +31,6 @@ inline constexpr int kCrtFonts = 128;
 // Attribute bits: font index and the marking.
 inline constexpr uint8_t kCrtFontMask = 0x7F;
 inline constexpr uint8_t kCrtMarked = 0x80;
-
-// Graphic objects in a line: 255, kind, row, blanks, 254.
-inline constexpr unsigned char kCrtGraphicStart = 255;
-inline constexpr unsigned char kCrtGraphicEnd = 254;
-inline constexpr unsigned char kCrtSingleRule = 252;
-inline constexpr unsigned char kCrtDoubleRule = 253;
-inline constexpr int kCrtLastPictureSlot = 251;
 
 // Key and mouse codes of the screen (CrtKeyCode): scan code × 256 + character.
 using CrtKeyCode = uint16_t;

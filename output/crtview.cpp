@@ -116,11 +116,11 @@ void CrtView::PaintGraphic(plat::Canvas& canvas, const CrtLine& l, const CrtAttr
   const int kind = static_cast<unsigned char>(l.text[run.start]);
   canvas.pen().color = crt_.Fonts[0].color();
   canvas.pen().style = plat::PenStyle::Solid;
-  if (kind == kCrtSingleRule || kind == kCrtDoubleRule) {
+  if (kind == documents::kSingleRuleCode || kind == documents::kDoubleRuleCode) {
     canvas.fillRect(r);
     const int middle = r.top + ch / 2;
     for (int y :
-         kind == kCrtSingleRule ? std::vector<int>{middle} : std::vector<int>{middle - 1, middle + 1}) {
+         kind == documents::kSingleRuleCode ? std::vector<int>{middle} : std::vector<int>{middle - 1, middle + 1}) {
       canvas.moveTo(r.left, y);
       canvas.lineTo(r.right, y);
     }

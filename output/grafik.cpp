@@ -1,5 +1,6 @@
 #include "output/grafik.h"
 
+#include "documents/graphicseq.h"
 #include "foundation/helpers.h"
 #include "foundation/real48.h"
 #include "foundation/shortstr.h"
@@ -13,8 +14,8 @@ namespace {
 using foundation::Extended;
 using foundation::Real48;
 
-constexpr unsigned char kGraphicStart = 255;
-constexpr unsigned char kGraphicEnd = 254;
+using documents::kGraphicEnd;
+using documents::kGraphicStart;
 constexpr int kMaxFileName = 80;
 constexpr int kMinColumns = 4;
 // The path slot of the system directory, below which "bilder\" holds pictures.
