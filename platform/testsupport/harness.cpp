@@ -21,7 +21,8 @@ namespace {
 constexpr int kWatchdogMs = 2000;
 
 struct HarnessState {
-  std::unique_ptr<ManualClock> clock;
+  // Every test's clock stays: a timer a test left behind still points at its own.
+  std::vector<std::unique_ptr<ManualClock>> clocks;
   int beeps = 0;
 };
 
@@ -55,7 +56,7 @@ bool Matches(const MessageExpectation& e, const MessageBoxRequest& r) {
 // ---- environment -------------------------------------------------------------
 
 ManualClock& TestEnvironment::clock() {
-  return *State().clock;
+  return *State().clocks.back();
 }
 int TestEnvironment::beeps() {
   return State().beeps;
@@ -64,8 +65,8 @@ int TestEnvironment::beeps() {
 void TestEnvironment::install() {
   Application& app = Application::instance();
   SetClockSource(nullptr);
-  State().clock = std::make_unique<ManualClock>(LocalNow());
-  SetClockSource(State().clock.get());
+  State().clocks.push_back(std::make_unique<ManualClock>(LocalNow()));
+  SetClockSource(State().clocks.back().get());
   app.setScreenOverride(ScreenInfo{});
   State().beeps = 0;
   setBeepHook([] { ++State().beeps; });
@@ -109,7 +110,6 @@ void TestEnvironment::uninstall() {
   app.setModalWatchdog(0, nullptr);
   app.setMainForm(nullptr);
   ProcessMessages();
-  // Timers still alive keep a clock that stays, stopped.
   SetClockSource(nullptr);
 }
 
