@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/isam.h"
+#include "foundation/shortstring.h"
 #include "platform/file.h"
 
 namespace foundation::isam::detail {
@@ -83,7 +84,7 @@ struct Position {
   int depth = 0;
   std::array<Level, kMaxDepth> path{};
   bool haveLast = false;  // lastKey/lastRef hold the last key returned
-  std::string lastKey;
+  ShortString<kIsamMaxKeyLength> lastKey;
   IsamRef lastRef = 0;
 };
 

@@ -111,8 +111,14 @@ class Tree {
   // A page as it is, also a free one.
   bool loadRaw(int32_t page, PageRef& out) {
     if (page < 1 || page > part_.used) return damaged();
-    PageBuffer* b = cache_.fetch(fb_, key_, page);
-    if (!b) return false;
+    // The page of the last load is often wanted again at once; its buffer
+    // still holds it unless the buffer was taken for another page.
+    PageBuffer* b = last_;
+    if (!b || b->fb != fb_ || b->key != key_ || b->page != page) {
+      b = cache_.fetch(fb_, key_, page);
+      if (!b) return false;
+      last_ = b;
+    }
     out = PageRef(cache_, b);
     return true;
   }
@@ -235,7 +241,7 @@ class Tree {
     key.assign(n.key(at.index));
     pos.state = Position::State::Valid;
     pos.haveLast = true;
-    pos.lastKey = key;
+    pos.lastKey.assign(key);
     pos.lastRef = ref;
     return true;
   }
@@ -570,6 +576,7 @@ class Tree {
   int key_;
   Part& part_;
   PageCache& cache_;
+  PageBuffer* last_ = nullptr;
 };
 
 }  // namespace
@@ -675,7 +682,7 @@ bool Step(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forward) {
   // A walk only moves on: a step back to a key not beyond the last one
   // returned means a damaged tree (which could make the walk endless).
   const bool continuing = pos.state != Position::State::Cleared && pos.haveLast;
-  const std::string lastKey = continuing ? pos.lastKey : std::string();
+  const ShortString<kIsamMaxKeyLength> lastKey = continuing ? pos.lastKey : ShortString<kIsamMaxKeyLength>();
   const IsamRef lastRef = pos.lastRef;
   Tree::Seek s = Tree::Seek::End;
   switch (pos.state) {
@@ -691,14 +698,14 @@ bool Step(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forward) {
         return false;
       }
       // Re-find the place of the last key returned.
-      s = tree.lowerBound(lastKey, lastRef, pos);
+      s = tree.lowerBound(lastKey.view(), lastRef, pos);
       if (s == Tree::Seek::Error) return false;
       bool onLast = false;
       if (s == Tree::Seek::Found) {
         IsamRef r = 0;
         ShortStr kk;
         if (!tree.read(pos, r, kk)) return false;
-        onLast = r == lastRef && kk == lastKey;
+        onLast = r == lastRef && kk == lastKey.view();
       }
       if (forward) {
         if (onLast) s = tree.next(pos);
@@ -710,7 +717,7 @@ bool Step(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forward) {
   }
   if (s == Tree::Seek::Found) {
     if (!tree.read(pos, ref, k)) return false;
-    const int order = CompareItems(k, ref, lastKey, lastRef);
+    const int order = CompareItems(k, ref, lastKey.view(), lastRef);
     if (!continuing || (forward ? order > 0 : order < 0)) return true;
     ClearPosition(part);
     return tree.damaged();

@@ -3,10 +3,12 @@
 // in the middle of a write, and exclusive access across processes.
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -332,6 +334,31 @@ TEST_F(IsamMultiStation, AStationKilledWhileWritingLosesNoCommittedRecord) {
   }
   EXPECT_GT(flagged, 0) << "no kill landed inside a write";
   RecordProperty("consistent", consistent);
+}
+
+// A disk that takes no more bytes: the record that did not fit is taken back.
+TEST_F(IsamMultiStation, ARecordThatDoesNotFitIsTakenBack) {
+  IsamFileBlock* fb = CreateOpen(Set());
+  for (int id = 1; id <= 3; ++id) AddWithKeys(fb, isamtest::MakeRecord(id));
+  isam::CloseSet(fb);
+  const std::string dataFile = Set() + ".DAT";
+  const auto size = std::filesystem::file_size(dataFile);
+  const pid_t pid = StartStation(1, [&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{size + 10, size + 10};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
+    IsamFileBlock* own = isam::OpenSet(Set());
+    isam::WriteLock(own);
+    const TestRecord r = isamtest::MakeRecord(4);
+    if (isam::AddRecord(own, r) != 0 || IsamError() != kIsamShortWrite) return 2;
+    if (isam::FileLength(own) != 4) return 3;
+    isam::Unlock(own);
+    isam::CloseSet(own);
+    return IsamOK() ? 0 : 4;
+  });
+  EXPECT_EQ(WaitStation(pid), 0);
+  EXPECT_EQ(std::filesystem::file_size(dataFile), size);
+  EXPECT_EQ(LiveRecords().size(), 3u);
 }
 
 }  // namespace

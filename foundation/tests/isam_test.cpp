@@ -2,7 +2,11 @@
 // the error codes of each operation, and network locking between two
 // fileblocks that play two stations.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <random>
 
@@ -22,6 +26,16 @@ using isamtest::TestRecord;
 using isamtest::TwoKeys;
 using plat::testkit::ReadFileBytes;
 using plat::testkit::WriteFileBytes;
+
+// The descriptor this process has open on `path`, -1 when none.
+int FindDescriptor(const std::string& path) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(entry.path(), ec).string() == path)
+      return std::stoi(entry.path().filename());
+  }
+  return -1;
+}
 
 template <typename T>
 T At(const std::string& bytes, std::size_t offset) {
@@ -816,6 +830,105 @@ TEST_F(IsamStations, MarkDamagedKeepsTheMarkerThroughAClose) {
   isam::Unlock(fb);
   isam::CloseSet(fb);
   EXPECT_EQ(At<uint8_t>(ReadFileBytes(Set() + ".DAT"), 20), 1);
+}
+
+// A failed write of pages or headers at the unlock releases the locks, leaves
+// the set flagged for rebuild and says so; the fileblock takes no more writes.
+TEST_F(IsamStations, AFailedWriteBackAtUnlockIsReportedAndFlagged) {
+  IsamFileBlock* one = CreateOpen(Set());
+  AddWithKeys(one, MakeRecord(1));
+  isam::WriteLock(one);
+  isam::AddKey(one, 2, 1, "CHANGED");
+  // From here on the index file takes no writes through this fileblock.
+  const int index = FindDescriptor(Set() + ".IX");
+  ASSERT_GE(index, 0);
+  const int readOnly = ::open((Set() + ".IX").c_str(), O_RDONLY);
+  ASSERT_EQ(::dup2(readOnly, index), index);
+  ::close(readOnly);
+  isam::Unlock(one);
+  EXPECT_EQ(IsamError(), kIsamOsFailure);
+  EXPECT_EQ(At<uint8_t>(ReadFileBytes(Set() + ".DAT"), 20), 1);
+  TestRecord r = MakeRecord(2);
+  isam::WriteLock(one);
+  EXPECT_TRUE(IsamOK());  // the locks were released, and can be had again
+  EXPECT_EQ(isam::AddRecord(one, r), 0);
+  EXPECT_EQ(IsamError(), kIsamDamaged);
+  isam::Unlock(one);
+  isam::CloseSet(one);
+  EXPECT_EQ(isam::OpenSet(Set()), nullptr);
+  EXPECT_EQ(IsamError(), kIsamDamaged);
+}
+
+TEST_F(IsamStations, TheWholeFileReadLockStillServesReadersAndWriters) {
+  isam::CreateSet(Set(), sizeof(TestRecord), 2, TwoKeys());
+  isamSettings().wholeFileReadLock = true;
+  IsamFileBlock* one = OpenAs(1);
+  IsamFileBlock* two = OpenAs(2);
+  for (int id = 1; id <= 200; ++id) AddWithKeys(one, MakeRecord(id));
+  EXPECT_EQ(isamtest::VerifySet(two).size(), 200u);
+  AddWithKeys(two, MakeRecord(500));
+  EXPECT_EQ(isam::FindKey(one, 1, Key1(500)), 201);
+  isam::CloseSet(one);
+  isam::CloseSet(two);
+}
+
+// The rebuild works on the engine's pieces under one exclusive claim: the
+// data file moved aside, a new set, the records appended, the index built
+// with the update marker set until it is complete.
+TEST_F(IsamStations, RebuildPiecesWorkUnderOneClaim) {
+  IsamFileBlock* fb = CreateOpen(Set());
+  for (int id = 1; id <= 50; ++id) AddWithKeys(fb, MakeRecord(id));
+  isam::CloseSet(fb);
+  const IsamFileNames names = IsamSetFileNames(Set());
+  std::vector<TestRecord> records;
+  for (int id = 1; id <= 50; ++id) records.push_back(MakeRecord(id));
+
+  IsamExclusiveClaim claim;
+  ASSERT_TRUE(claim.acquire(Set()));
+  ASSERT_TRUE(plat::RenameFile(names.data, names.backup));
+  isam::CreateSet(Set(), sizeof(TestRecord), 2, TwoKeys());
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  fb = isam::OpenSet(Set());
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  isam::WriteLock(fb);
+  EXPECT_EQ(isam::AppendRecords(fb, records.data(), records.size() * sizeof(TestRecord)), 1);
+  isam::Unlock(fb);
+  isam::CloseSet(fb);
+  ASSERT_TRUE(IsamOK());
+
+  // The index pass: flagged from the start, cleared on success only.
+  isam::WriteUpdateMarker(Set(), true);
+  isam::CreateIndexFile(Set(), 2, TwoKeys());
+  fb = isam::OpenSet(Set(), {.acceptUpdateMarker = true});
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  isam::WriteLock(fb);
+  for (int id = 1; id <= 50; ++id) {
+    isam::AddKey(fb, 1, id, Key1(id));
+    isam::AddKey(fb, 2, id, Key2(id));
+  }
+  isam::Unlock(fb);
+  isam::CloseSet(fb);
+  claim.release();
+  plat::RemoveFile(names.backup);
+  EXPECT_EQ(At<uint8_t>(ReadFileBytes(names.data), 20), 0);
+  fb = isam::OpenSet(Set());
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  EXPECT_EQ(isamtest::VerifySet(fb).size(), 50u);
+  isam::CloseSet(fb);
+
+  // An index pass that fails leaves the set flagged.
+  ASSERT_TRUE(claim.acquire(Set()));
+  isam::WriteUpdateMarker(Set(), true);
+  isam::CreateIndexFile(Set(), 2, TwoKeys());
+  fb = isam::OpenSet(Set(), {.acceptUpdateMarker = true});
+  isam::WriteLock(fb);
+  isam::AddKey(fb, 1, 1, Key1(1));
+  isam::MarkDamaged(fb);
+  isam::Unlock(fb);
+  isam::CloseSet(fb);
+  claim.release();
+  EXPECT_EQ(isam::OpenSet(Set()), nullptr);
+  EXPECT_EQ(IsamError(), kIsamDamaged);
 }
 
 }  // namespace
