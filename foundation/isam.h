@@ -343,6 +343,7 @@ class IsamExclusiveClaim {
   plat::File file_;
   plat::FileIdentity identity_;
   bool registered_ = false;  // false inside a claim this process already holds
+  int owner_ = 0;            // the process that holds it
   friend struct IsamClaims;
 };
 

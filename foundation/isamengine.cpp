@@ -1,6 +1,8 @@
 // The public operations of the engine: start and stop, create, delete, open
 // and close of sets, records, keys, and the entry guard around each call.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -18,9 +20,11 @@ struct IsamClaims {
     static std::vector<IsamExclusiveClaim*> claims;
     return claims;
   }
+  // A child process started by fork does not hold its parent's claims.
   static bool has(const plat::FileIdentity& id) {
-    return std::any_of(list().begin(), list().end(),
-                       [&](const IsamExclusiveClaim* c) { return c->identity_ == id; });
+    return std::any_of(list().begin(), list().end(), [&](const IsamExclusiveClaim* c) {
+      return c->identity_ == id && c->owner_ == ::getpid();
+    });
   }
   // A new set's network file is a single 0 byte.
   static bool resetNetworkFile(IsamExclusiveClaim& claim) {
@@ -77,6 +81,7 @@ bool IsamExclusiveClaim::acquire(std::string_view setName) {
     plat::FileIdentity now;
     if (plat::PathIdentity(file_.path(), now) && now == identity_) {
       registered_ = true;
+      owner_ = ::getpid();
       IsamClaims::list().push_back(this);
       return true;
     }

@@ -253,6 +253,15 @@ TEST_F(IsamMultiStation, NoStationCreatesOrDeletesASetAnotherHasOpen) {
   ASSERT_EQ(::write(toChild[1], "x", 1), 1);
   ASSERT_EQ(::read(fromChild[0], &c, 1), 1);
   EXPECT_EQ(WaitStation(pid), 0);
+
+  // While this station holds the set exclusively, another cannot open it.
+  {
+    IsamExclusiveClaim claim;
+    ASSERT_TRUE(claim.acquire(Set()));
+    const pid_t opener = StartStation(
+        2, [&] { return isam::OpenSet(Set()) == nullptr && IsamError() == kIsamLockedByOther ? 0 : 1; });
+    EXPECT_EQ(WaitStation(opener), 0);
+  }
   isam::DeleteSet(Set());
   EXPECT_TRUE(IsamOK()) << IsamError();
   for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);

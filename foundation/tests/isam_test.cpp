@@ -758,6 +758,27 @@ TEST_F(IsamStations, AnOverwrittenMarkerIsRenewedByTheNextReadLock) {
   isam::CloseSet(one);
 }
 
+TEST_F(IsamStations, ARenewalThatMeetsAReaderIsAPassingReadLockConflict) {
+  isam::CreateSet(Set(), sizeof(TestRecord), 2, TwoKeys());
+  IsamFileBlock* one = OpenAs(1);
+  IsamFileBlock* two = OpenAs(2);
+  isam::ReadLock(one);
+  std::string dia = ReadFileBytes(Set() + ".DIA");
+  dia[1] = 'x';
+  WriteFileBytes(Set() + ".DIA", dia);
+  // The renewal needs every row, station 1 holds its own: the read-lock
+  // retry repeats this until station 1 lets go.
+  isam::ReadLock(two);
+  EXPECT_EQ(IsamError(), kIsamReadLockNotObtained);
+  isam::Unlock(one);
+  isam::ReadLock(two);
+  EXPECT_TRUE(IsamOK()) << IsamError();
+  isam::Unlock(two);
+  EXPECT_EQ(At<uint16_t>(ReadFileBytes(Set() + ".DIA"), 1), 2000);
+  isam::CloseSet(one);
+  isam::CloseSet(two);
+}
+
 TEST_F(IsamStations, AStationBeyondTheRowsOfAnOlderNetworkFileGrowsIt) {
   isam::CreateSet(Set(), sizeof(TestRecord), 2, TwoKeys());
   isamSettings().stationCount = 150;
