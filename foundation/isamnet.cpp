@@ -123,7 +123,8 @@ bool Renew(IsamFileBlock* fb, bool allRowsHeld) {
       return false;
     }
   }
-  bool ok = RereadAll(fb) && WriteRows(fb, WantedRowsLess1(fb), {}, true);
+  // A read-only fileblock cannot write the file; the next writer renews it.
+  bool ok = RereadAll(fb) && (fb->readOnly || WriteRows(fb, WantedRowsLess1(fb), {}, true));
   if (!ok) net.allChanged = true;
   if (!allRowsHeld) {
     // Back to the own row alone, shared.
