@@ -67,6 +67,13 @@ int DocumentGraphicTable::FindFreeGraphicSlot() {
 
 void DocumentGraphicTable::LoadGraphicIntoSlot(int maxColumns, const ShortStr& fileName, int slot) {
   const bool emitLines = slot == 0;
+  // A document file keeps the reference (slot byte, position byte, file
+  // name) in 80 characters: a picture whose reference would not fit is not
+  // placed at all.
+  if (emitLines && !documents::GraphicReferenceFits(ShortStr(2, ' ') + fileName)) {
+    foundation::ShowNotice("Der Dateiname der Grafik ist zu lang (h\x94" "chstens 78 Zeichen)!");
+    return;
+  }
   if (slot == 0) slot = FindFreeGraphicSlot();
   if (slot < 1 || slot > kLastGraphicSlot) return;
   if (cellWidth_ <= 0 || cellHeight_ <= 0) return;  // no screen cell to measure in

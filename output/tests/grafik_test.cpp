@@ -9,6 +9,7 @@
 
 #include "platform/image.h"
 #include "platform/testsupport/harness.h"
+#include "platform/testsupport/hooks.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace output {
@@ -55,6 +56,18 @@ TEST_F(GrafikTest, APictureBecomesWholeCellsAndOneLinePerRow) {
   EXPECT_EQ(slot->width, 100);
   EXPECT_EQ(slot->bitmap.width(), 100);
   EXPECT_EQ(MakePictureLine(1, 1, 13).size(), 14u);
+}
+
+TEST_F(GrafikTest, APictureWhoseReferenceWouldNotFitADocumentFileIsNotPlaced) {
+  plat::testkit::MessageBoxRecorder boxes;
+  const std::string file = Picture(100, 40);
+  const std::string longName = file.substr(0, file.rfind('/') + 1) + std::string(80, 'x') + ".jpg";
+  ASSERT_EQ(::rename(file.c_str(), longName.c_str()), 0);
+  table.LoadGraphicIntoSlot(78, longName, 0);
+  EXPECT_TRUE(placed.empty());
+  EXPECT_FALSE(table.Slot(1)->inUse);
+  ASSERT_EQ(boxes.count(), 1u);
+  EXPECT_EQ(boxes.last().text, "Der Dateiname der Grafik ist zu lang (höchstens 78 Zeichen)!");
 }
 
 TEST_F(GrafikTest, PicturesNarrowerThanFourCellsAreRefused) {
