@@ -1,14 +1,12 @@
 #include "documents/docservices.h"
 
 #include "foundation/helpers.h"
+#include "output/grafik.h"
 #include "platform/application_hooks.h"
 
 namespace documents {
 
 namespace {
-
-constexpr unsigned char kGraphicStart = 255;
-constexpr unsigned char kFirstRuleKind = 252;
 
 DocumentServices DefaultServices() {
   DocumentServices s;
@@ -22,7 +20,8 @@ DocumentServices DefaultServices() {
   s.takeOverDocumentAddress = [](const ShortStr&) {};
   s.printLines = [](const std::vector<ShortStr>&) { return false; };
   s.fonts = std::make_shared<PlainScreenFonts>();
-  s.graphics = std::make_shared<PlainDocumentGraphics>();
+  // The program's one document graphics table.
+  s.graphics = std::shared_ptr<DocumentGraphics>(&output::GraphicTable(), [](DocumentGraphics*) {});
   return s;
 }
 
@@ -61,40 +60,6 @@ void PlainScreenFonts::SetDocumentFont(int index, const DocumentFont& font) {
 void PlainScreenFonts::ResetScreen() {
   for (int i = 3; i < kMaxFonts; ++i) fonts_[i] = DocumentFont{};
   highest_ = 2;
-}
-
-void PlainDocumentGraphics::ClearDocumentGraphics() {
-  for (auto& slot : slots_) slot = Slot{};
-}
-
-void PlainDocumentGraphics::ResetGraphicUsedFlags() {
-  for (auto& slot : slots_) slot.inUse = false;
-}
-
-void PlainDocumentGraphics::MarkLineGraphicUsed(const ShortStr& line) {
-  const auto start = line.find(static_cast<char>(kGraphicStart));
-  if (start == ShortStr::npos || start + 1 >= line.size()) return;
-  const unsigned char slot = static_cast<unsigned char>(line[start + 1]);
-  if (slot == 0 || slot >= kFirstRuleKind || slots_[slot].fileName.empty()) return;
-  slots_[slot].inUse = true;
-  slots_[slot].reference =
-      ShortStr(1, static_cast<char>(slot)) + static_cast<char>(start + 1) + slots_[slot].fileName;
-}
-
-std::vector<ShortStr> PlainDocumentGraphics::UsedGraphicReferences() const {
-  std::vector<ShortStr> references;
-  for (int i = 1; i <= 255; ++i)
-    if (slots_[i].inUse) references.push_back(slots_[i].reference);
-  return references;
-}
-
-void PlainDocumentGraphics::LoadGraphicFromLine(const ShortStr& reference) {
-  if (reference.size() < 3) return;
-  const unsigned char slot = static_cast<unsigned char>(reference[0]);
-  if (slot == 0 || slot >= kFirstRuleKind) return;
-  slots_[slot].inUse = true;
-  slots_[slot].fileName = reference.substr(2);
-  slots_[slot].reference = reference;
 }
 
 }  // namespace documents

@@ -60,7 +60,8 @@ class DocumentGraphics {
   virtual void LoadGraphicFromLine(const ShortStr& reference) = 0;
 };
 
-// Plain tables used until the screen and the graphics table are plugged in.
+// A font table without a screen, used until the main window plugs in its
+// character screen.
 class PlainScreenFonts : public DocumentScreenFonts {
  public:
   PlainScreenFonts();
@@ -72,23 +73,6 @@ class PlainScreenFonts : public DocumentScreenFonts {
  private:
   std::vector<DocumentFont> fonts_;
   int highest_ = 2;
-};
-
-class PlainDocumentGraphics : public DocumentGraphics {
- public:
-  void ClearDocumentGraphics() override;
-  void ResetGraphicUsedFlags() override;
-  void MarkLineGraphicUsed(const ShortStr& line) override;
-  std::vector<ShortStr> UsedGraphicReferences() const override;
-  void LoadGraphicFromLine(const ShortStr& reference) override;
-
- private:
-  struct Slot {
-    bool inUse = false;
-    ShortStr fileName;
-    ShortStr reference;
-  };
-  Slot slots_[256];
 };
 
 struct DocumentServices {

@@ -71,7 +71,9 @@ void DocumentGraphicTable::LoadGraphicIntoSlot(int maxColumns, const ShortStr& f
   // name) in 80 characters: a picture whose reference would not fit is not
   // placed at all.
   if (emitLines && !documents::GraphicReferenceFits(ShortStr(2, ' ') + fileName)) {
-    foundation::ShowNotice("Der Dateiname der Grafik ist zu lang (h\x94" "chstens 78 Zeichen)!");
+    foundation::ShowNotice(
+        "Der Dateiname der Grafik ist zu lang (h\x94"
+        "chstens 78 Zeichen)!");
     return;
   }
   if (slot == 0) slot = FindFreeGraphicSlot();

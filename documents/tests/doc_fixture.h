@@ -25,7 +25,9 @@
 #include "documents/maskfields.h"
 #include "foundation/helpers.h"
 #include "foundation/startconfig.h"
+#include "output/grafik.h"
 #include "platform/codepage.h"
+#include "platform/image.h"
 #include "platform/paths.h"
 #include "platform/testsupport/hooks.h"
 #include "platform/testsupport/tempdir.h"
@@ -91,6 +93,7 @@ class DocumentTest : public ::testing::Test {
     config.pathTable[11] = dir_.path() + "client/";
     for (int slot : {3, 8, 11}) plat::CreateDirectories(config.pathTable[slot]);
     config.vatRate = foundation::Real48(16.0L);
+    output::GraphicTable().SetCellSize(8, 16);
     AllocateLineStore(200, 50);
     view_ = std::make_shared<RecordingView>();
     SetDocumentView(view_);
@@ -130,6 +133,7 @@ class DocumentTest : public ::testing::Test {
     costing::ResetCostingGroups();
     costing::SetProjectInfoFile(nullptr);
     SetDocumentView(nullptr);
+    output::GraphicTable().ClearDocumentGraphics();
     LastIoCode() = 0;
   }
 
@@ -148,6 +152,13 @@ class DocumentTest : public ::testing::Test {
     SetLineQuantity(line, 2, quantity);
     SetLineUnitPrice(line, price);
     RecalcPositionTotal(line);
+  }
+
+  // A picture file of that name in the test directory; its path.
+  std::string PictureFile(const std::string& name) const {
+    const std::string path = dir_ / name;
+    plat::WriteJpegFile(path, plat::Image(40, 32, plat::clGreen));
+    return path;
   }
 
   // The texts of the boxes shown so far (in UTF-8), and the cp437 form the

@@ -56,7 +56,7 @@ class DocFileTest : public testing::DocumentTest {
     SetLine(13, kVatLine, ShortStr(16, ' ') + "Mehrwertsteuer 16.00%");
     SetLine(14, kSumLine, ShortStr(16, ' ') + "Summe");
     SetLine(16, kPictureLine, ShortStr(4, ' ') + "\xFF\x01\x01      \xFE");
-    services().graphics->LoadGraphicFromLine(ShortStr("\x01\x05", 2) + "bild.jpg");
+    services().graphics->LoadGraphicFromLine(ShortStr("\x01\x05", 2) + PictureFile("bild.jpg"));
     services().fonts->SetDocumentFont(3, DocumentFont{0xFF, -13, "Arial", 10, 1, 96});
     auto& positions = store.positions;
     positions[1].kind = kServicePosition;
@@ -513,12 +513,16 @@ TEST_F(DocFileTest, ScreenFontsZeroToTwoStayTheScreens) {
 
 TEST_F(DocFileTest, OnlyPicturesTheLinesUseAreSaved) {
   auto& graphics = *services().graphics;
-  graphics.LoadGraphicFromLine(ShortStr("\x02\x01", 2) + "weg.bmp");
+  graphics.LoadGraphicFromLine(ShortStr("\x02\x01", 2) + PictureFile("weg.jpg"));
   SetLine(5, kPictureLine, "\xFF\x03\x01    \xFE");
-  graphics.LoadGraphicFromLine(ShortStr("\x03\x01", 2) + "/bilder/" + ShortStr(80, 'x') + ".jpg");
+  const std::string longName = ShortStr(79 - dir_.path().size() - 4, 'x') + ".jpg";
+  graphics.LoadGraphicFromLine(ShortStr("\x03\x01", 2) + PictureFile(longName));
+  ASSERT_EQ(graphics.UsedGraphicReferences().size(), 2u);
   const auto records = BuildDocumentRecords();
   for (const auto& r : records) EXPECT_NE(r.kind, kGraphicReferenceKind) << "no cut reference is written";
-  EXPECT_EQ(boxes_.count(), 1u);
+  ASSERT_EQ(boxes_.count(), 1u);
+  EXPECT_EQ(boxes_.last().text,
+            "Grafik-Verweis zu lang, die Grafik wird nicht gespeichert: " + dir_.path() + longName);
 }
 
 TEST_F(DocFileTest, TwentyOneJumpMarksInAFile) {
