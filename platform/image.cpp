@@ -90,7 +90,7 @@ PictureError Picture::loadFromFile(const std::string& path) {
   } else if (ext == "tif" || ext == "tiff") {
     TTIFFBitMap tiff;
     result = tiff.LoadFromFile(path) ? PictureError::None : PictureError::Unreadable;
-    if (result == PictureError::None) loaded = tiff.ToImage();
+    if (result == PictureError::None) loaded = tiff.bitmap();
   } else {
     // Windows metafiles and anything else: no reader on this system.
     return PictureError::UnsupportedFormat;

@@ -1,10 +1,19 @@
 #include "platform/tiff.h"
 
 #include <algorithm>
-#include <new>
+#include <optional>
+#include <utility>
 
 namespace plat {
 namespace {
+
+// Pictures beyond kMaxTiffPixels, kMaxTiffImageBytes or this side are refused
+// before anything is allocated for them: a document picture is a few
+// megabytes at most.
+constexpr uint32_t kMaxSide = 65535;
+// One LZW code of at least 9 bits yields at most 4096 bytes, so one input byte
+// can never give more than 8 * 4096 / 9 output bytes.
+constexpr uint64_t kMaxLzwBytesPerInputByte = 3641;
 
 enum Tag : uint16_t {
   kImageWidth = 256,
@@ -25,341 +34,467 @@ enum Tag : uint16_t {
   kTileOffsets = 324,
 };
 
-// Strips beyond this count are not taken from a directory.
-constexpr uint32_t kMaxStrips = 1u << 20;
+enum Photometric : uint32_t { kWhiteIsZero = 0, kBlackIsZero = 1, kRgb = 2, kPalette = 3 };
+enum Compression : uint32_t { kNoCompression = 1, kLzw = 5 };
 
-uint16_t U16(std::span<const uint8_t> b, size_t at) {
-  return uint16_t(b[at] | b[at + 1] << 8);
-}
-uint32_t U32(std::span<const uint8_t> b, size_t at) {
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-
-uint32_t TypeSize(uint16_t type) {
-  switch (type) {
-    case 1:
-    case 2:
-    case 6:
-    case 7:
-      return 1;  // BYTE, ASCII, SBYTE, UNDEFINED
-    case 3:
-    case 8:
-      return 2;  // SHORT, SSHORT
-    case 4:
-    case 9:
-    case 11:
-      return 4;  // LONG, SLONG, FLOAT
-    default:
-      return 0;  // rationals, doubles, unknown: not read
+// Collects the first failure; every check returns false through Fail.
+struct Status {
+  TiffError error = TiffError::kNone;
+  std::string detail;
+  bool Fail(TiffError e, std::string text) {
+    error = e;
+    detail = std::move(text);
+    return false;
   }
-}
-
-// One directory entry: where its values lie in the block.
-struct Entry {
-  uint16_t tag, type;
-  uint32_t count;
-  uint64_t dataAt;  // values inline in the entry, or at the offset it holds
-  bool valid;       // the values lie within the block
 };
 
-Entry ReadEntry(std::span<const uint8_t> block, size_t at) {
-  Entry e{U16(block, at), U16(block, at + 2), U32(block, at + 4), 0, false};
-  uint64_t bytes = uint64_t(e.count) * TypeSize(e.type);
-  if (TypeSize(e.type) == 0 || e.count == 0) return e;
-  e.dataAt = bytes <= 4 ? at + 8 : U32(block, at + 8);
-  e.valid = e.dataAt + bytes <= block.size();
-  return e;
+// The file block with bounds-checked reads in the file's byte order.
+class ByteReader {
+ public:
+  ByteReader(std::span<const uint8_t> data, bool bigEndian) : data_(data), bigEndian_(bigEndian) {}
+  uint64_t size() const { return data_.size(); }
+  bool Has(uint64_t offset, uint64_t count) const { return offset <= size() && count <= size() - offset; }
+  // Callers check Has first.
+  uint8_t U8(uint64_t at) const { return data_[at]; }
+  uint16_t U16(uint64_t at) const {
+    uint16_t a = data_[at], b = data_[at + 1];
+    return bigEndian_ ? uint16_t(a << 8 | b) : uint16_t(b << 8 | a);
+  }
+  uint32_t U32(uint64_t at) const {
+    uint32_t a = U16(at), b = U16(at + 2);
+    return bigEndian_ ? (a << 16 | b) : (b << 16 | a);
+  }
+  std::span<const uint8_t> Bytes(uint64_t offset, uint64_t count) const {
+    return data_.subspan(offset, count);
+  }
+
+ private:
+  std::span<const uint8_t> data_;
+  bool bigEndian_;
+};
+
+// One directory entry whose values have been located inside the file.
+struct DirEntry {
+  uint16_t tag = 0;
+  uint16_t type = 0;
+  uint32_t count = 0;
+  uint64_t valuesAt = 0;  // the value field itself when the values fit in it, else the offset it holds
+};
+
+// The tags the reader uses hold BYTE (1), SHORT (3) or LONG (4) values.
+bool IsUnsignedInteger(uint16_t type) {
+  return type == 1 || type == 3 || type == 4;
+}
+int TypeSize(uint16_t type) {
+  return type == 1 ? 1 : type == 3 ? 2 : 4;
 }
 
-uint32_t ValueAt(std::span<const uint8_t> block, const Entry& e, uint32_t index) {
-  uint64_t at = e.dataAt + uint64_t(index) * TypeSize(e.type);
-  switch (TypeSize(e.type)) {
+uint32_t ValueAt(const ByteReader& file, const DirEntry& e, uint32_t index) {
+  switch (e.type) {
     case 1:
-      return block[at];
-    case 2:
-      return U16(block, at);
+      return file.U8(e.valuesAt + index);
+    case 3:
+      return file.U16(e.valuesAt + uint64_t{index} * 2);
     default:
-      return U32(block, at);
+      return file.U32(e.valuesAt + uint64_t{index} * 4);
   }
 }
 
-bool ReadArray(std::span<const uint8_t> block, const Entry& e, std::vector<uint32_t>& out) {
-  if (!e.valid || e.count > kMaxStrips) return false;
-  out.resize(e.count);
-  for (uint32_t k = 0; k < e.count; ++k) out[k] = ValueAt(block, e, k);
+// The image file directory of the first image.
+class TIFD {
+ public:
+  static constexpr uint32_t kMissing = 0xFFFFFFFF;
+
+  bool Parse(const ByteReader& file, uint32_t offset, Status& st);
+
+  uint32_t imageWidth = 0;
+  uint32_t imageLength = 0;
+  uint32_t bitsPerSample = 1;
+  uint32_t samplesPerPixel = 1;
+  uint32_t compression = kNoCompression;
+  uint32_t photometric = kMissing;
+  uint32_t fillOrder = 1;
+  uint32_t orientation = 1;
+  uint32_t planarConfiguration = 1;
+  uint32_t rowsPerStrip = 0xFFFFFFFF;
+  uint32_t predictor = 1;
+  bool tiled = false;
+  std::vector<uint32_t> stripOffsets;
+  std::vector<uint32_t> stripByteCounts;  // empty when the file has none
+  std::vector<uint32_t> colorMap;         // 16-bit levels: all red values, then all green, then all blue
+  uint32_t nextDirectory = 0;             // kept, not followed: only the first image is read
+
+ private:
+  bool Locate(const ByteReader& file, uint64_t entryAt, DirEntry& e, Status& st) const;
+};
+
+bool TIFD::Locate(const ByteReader& file, uint64_t entryAt, DirEntry& e, Status& st) const {
+  if (!IsUnsignedInteger(e.type)) {
+    return st.Fail(TiffError::kDamaged,
+                   "tag " + std::to_string(e.tag) + " has type " + std::to_string(e.type));
+  }
+  const uint64_t bytes = uint64_t{e.count} * TypeSize(e.type);
+  e.valuesAt = bytes <= 4 ? entryAt + 8 : file.U32(entryAt + 8);
+  if (!file.Has(e.valuesAt, bytes)) {
+    return st.Fail(TiffError::kDamaged, "values of tag " + std::to_string(e.tag) + " lie outside the file");
+  }
   return true;
 }
 
-// Swaps the first and third byte of every pixel: file order red, green,
-// blue becomes the bitmap's blue, green, red.
-void SwapRedBlue(uint8_t* p, size_t bytes, int pixelBytes) {
-  for (size_t k = 0; k + 2 < bytes; k += pixelBytes) std::swap(p[k], p[k + 2]);
+bool TIFD::Parse(const ByteReader& file, uint32_t offset, Status& st) {
+  // Tags of one value (the first is taken when there are more) and tags of a list of values.
+  static constexpr std::pair<uint16_t, uint32_t TIFD::*> kScalars[] = {
+      {kImageWidth, &TIFD::imageWidth},       {kImageLength, &TIFD::imageLength},
+      {kBitsPerSample, &TIFD::bitsPerSample}, {kCompression, &TIFD::compression},
+      {kPhotometric, &TIFD::photometric},     {kFillOrder, &TIFD::fillOrder},
+      {kOrientation, &TIFD::orientation},     {kSamplesPerPixel, &TIFD::samplesPerPixel},
+      {kRowsPerStrip, &TIFD::rowsPerStrip},   {kPlanarConfiguration, &TIFD::planarConfiguration},
+      {kPredictor, &TIFD::predictor},
+  };
+  static constexpr std::pair<uint16_t, std::vector<uint32_t> TIFD::*> kLists[] = {
+      {kStripOffsets, &TIFD::stripOffsets},
+      {kStripByteCounts, &TIFD::stripByteCounts},
+      {kColorMap, &TIFD::colorMap},
+  };
+
+  if (!file.Has(offset, 2)) return st.Fail(TiffError::kDamaged, "image directory lies outside the file");
+  const uint16_t entryCount = file.U16(offset);
+  const uint64_t entriesAt = uint64_t{offset} + 2;
+  if (!file.Has(entriesAt, uint64_t{entryCount} * 12)) {
+    return st.Fail(TiffError::kDamaged, "image directory is cut off");
+  }
+  const uint64_t nextAt = entriesAt + uint64_t{entryCount} * 12;
+  nextDirectory = file.Has(nextAt, 4) ? file.U32(nextAt) : 0;
+
+  for (uint16_t i = 0; i < entryCount; ++i) {
+    const uint64_t at = entriesAt + uint64_t{i} * 12;
+    DirEntry e{file.U16(at), file.U16(at + 2), file.U32(at + 4), 0};
+    if (e.tag == kTileWidth || e.tag == kTileOffsets) tiled = true;
+    const auto scalar = std::find_if(std::begin(kScalars), std::end(kScalars),
+                                     [&](const auto& s) { return s.first == e.tag; });
+    const auto list =
+        std::find_if(std::begin(kLists), std::end(kLists), [&](const auto& l) { return l.first == e.tag; });
+    if (scalar == std::end(kScalars) && list == std::end(kLists)) continue;  // a tag the reader does not use
+    if (!Locate(file, at, e, st)) return false;
+    if (scalar != std::end(kScalars)) {
+      if (e.count == 0) return st.Fail(TiffError::kDamaged, "tag " + std::to_string(e.tag) + " has no value");
+      this->*scalar->second = ValueAt(file, e, 0);
+    } else {
+      // The values lie inside the file, so the count is bounded by its size.
+      std::vector<uint32_t>& values = this->*list->second;
+      values.resize(e.count);
+      for (uint32_t k = 0; k < e.count; ++k) values[k] = ValueAt(file, e, k);
+    }
+  }
+  return true;
 }
 
-void UndoPredictor(uint8_t* row, size_t rowSize, int pixelBytes) {
-  for (size_t k = pixelBytes; k < rowSize; ++k) row[k] = uint8_t(row[k] + row[k - pixelBytes]);
+enum class PixelKind { kGrey, kPalette, kRgb };
+
+// What the directory says about the pixels, checked against what the reader can do.
+struct Layout {
+  PixelKind kind = PixelKind::kGrey;
+  uint32_t width = 0, height = 0;
+  uint32_t bitsPerSample = 0, samplesPerPixel = 0;
+  uint64_t rowBytes = 0;  // packed file row: (width * bits per pixel + 7) / 8
+  uint32_t rowsPerStrip = 0;
+  uint32_t strips = 0;  // strips the image needs
+  bool whiteIsZero = false;
+  bool undoPredictor = false;
+};
+
+bool CheckLayout(const TIFD& ifd, const ByteReader& file, Layout& l, Status& st) {
+  if (ifd.tiled) return st.Fail(TiffError::kUnsupported, "tiled image");
+  if (ifd.imageWidth == 0 || ifd.imageLength == 0) {
+    return st.Fail(TiffError::kDamaged, "image size missing or zero");
+  }
+  if (ifd.stripOffsets.empty()) return st.Fail(TiffError::kDamaged, "strip offsets missing");
+  if (ifd.compression != kNoCompression && ifd.compression != kLzw) {
+    return st.Fail(TiffError::kUnsupported, "compression " + std::to_string(ifd.compression));
+  }
+  if (ifd.fillOrder != 1)
+    return st.Fail(TiffError::kUnsupported, "fill order " + std::to_string(ifd.fillOrder));
+  if (ifd.orientation < 1 || ifd.orientation > 8) {
+    return st.Fail(TiffError::kDamaged, "orientation " + std::to_string(ifd.orientation));
+  }
+  if (ifd.samplesPerPixel > 1 && ifd.planarConfiguration != 1) {
+    return st.Fail(TiffError::kUnsupported, "separate colour planes");
+  }
+
+  l.width = ifd.imageWidth;
+  l.height = ifd.imageLength;
+  l.bitsPerSample = ifd.bitsPerSample;
+  l.samplesPerPixel = ifd.samplesPerPixel;
+  const uint32_t spp = ifd.samplesPerPixel, bps = ifd.bitsPerSample;
+  const uint32_t photometric = ifd.photometric != TIFD::kMissing ? ifd.photometric
+                               : spp >= 3                        ? kRgb
+                                                                 : kWhiteIsZero;
+  const std::string depth =
+      std::to_string(spp) + " x " + std::to_string(bps) + " bits, photometric " + std::to_string(photometric);
+  if (spp == 1 && (bps == 1 || bps == 4 || bps == 8) &&
+      (photometric == kWhiteIsZero || photometric == kBlackIsZero)) {
+    l.kind = PixelKind::kGrey;
+    l.whiteIsZero = photometric == kWhiteIsZero;
+  } else if (spp == 1 && (bps == 1 || bps == 4 || bps == 8) && photometric == kPalette) {
+    l.kind = PixelKind::kPalette;
+    if (ifd.colorMap.size() < 3u << bps) return st.Fail(TiffError::kDamaged, "colour map missing or short");
+  } else if ((spp == 3 || spp == 4) && bps == 8 && photometric == kRgb) {
+    l.kind = PixelKind::kRgb;
+  } else {
+    return st.Fail(TiffError::kUnsupported, "pixels of " + depth);
+  }
+  if (ifd.compression == kLzw && ifd.predictor != 1) {
+    if (ifd.predictor != 2 || bps != 8) {
+      return st.Fail(TiffError::kUnsupported, "predictor " + std::to_string(ifd.predictor) + " for " + depth);
+    }
+    l.undoPredictor = true;
+  }
+
+  const uint64_t outputBytes = uint64_t{l.width} * l.height * (l.kind == PixelKind::kGrey ? 1 : 3);
+  if (l.width > kMaxSide || l.height > kMaxSide || uint64_t{l.width} * l.height > kMaxTiffPixels ||
+      outputBytes > kMaxTiffImageBytes) {
+    return st.Fail(TiffError::kTooLarge,
+                   "image of " + std::to_string(l.width) + " x " + std::to_string(l.height) + " pixels");
+  }
+  l.rowBytes = (uint64_t{l.width} * spp * bps + 7) / 8;
+  const uint64_t packedBytes = l.rowBytes * l.height;
+  const uint64_t dataLimit = ifd.compression == kLzw ? file.size() * kMaxLzwBytesPerInputByte : file.size();
+  if (packedBytes > dataLimit) return st.Fail(TiffError::kDamaged, "image larger than the file can hold");
+
+  if (ifd.rowsPerStrip == 0) return st.Fail(TiffError::kDamaged, "zero rows per strip");
+  l.rowsPerStrip = std::min(ifd.rowsPerStrip, l.height);
+  l.strips = uint32_t((uint64_t{l.height} + l.rowsPerStrip - 1) / l.rowsPerStrip);
+  if (ifd.stripOffsets.size() < l.strips) {
+    return st.Fail(TiffError::kDamaged, std::to_string(ifd.stripOffsets.size()) + " strips for " +
+                                            std::to_string(l.strips) + " needed");
+  }
+  if (ifd.compression == kLzw && !ifd.stripByteCounts.empty() && ifd.stripByteCounts.size() < l.strips) {
+    return st.Fail(TiffError::kDamaged, "fewer strip byte counts than strips");
+  }
+  return true;
 }
 
-bool BuildPalette(std::span<const uint8_t> block, const TIFD& ifd, TiffDib& dib) {
-  const uint8_t photometric = ifd.photometricInterpretation;
-  const bool whiteIsZero = photometric == 0;
-  auto grey = [](uint32_t v) { return v << 16 | v << 8 | v; };
-  switch (ifd.bitsPerPixel) {
-    case 1:
-      if (photometric == 3) return false;
-      dib.palette = whiteIsZero ? std::vector<uint32_t>{0xFFFFFF, 0} : std::vector<uint32_t>{0, 0xFFFFFF};
-      return true;
-    case 4:
-      if (photometric == 3) return false;
-      dib.palette.resize(16);
-      for (uint32_t i = 0; i < 16; ++i) dib.palette[whiteIsZero ? 15 - i : i] = grey((i + 1) * 16 - 1);
-      return true;
-    case 8:
-      dib.palette.resize(256);
-      if (photometric == 3) {
-        // All red values, then all green, then all blue, 16 bits each.
-        uint64_t end = uint64_t(ifd.colorMapOffset) + 3 * 256 * 2;
-        if (ifd.colorMapCount < 3 * 256 || end > block.size()) return false;
-        for (uint32_t i = 0; i < 256; ++i) {
-          uint32_t r = U16(block, ifd.colorMapOffset + 2 * i) >> 8;
-          uint32_t g = U16(block, ifd.colorMapOffset + 2 * (256 + i)) >> 8;
-          uint32_t b = U16(block, ifd.colorMapOffset + 2 * (512 + i)) >> 8;
-          dib.palette[i] = r << 16 | g << 8 | b;
-        }
-        return true;
+// Decodes every strip into one packed buffer of height file rows.
+bool DecodeStrips(const TIFD& ifd, const ByteReader& file, const Layout& l, std::vector<uint8_t>& packed,
+                  Status& st) {
+  packed.assign(l.rowBytes * l.height, 0);
+  std::optional<TLZW> lzw;
+  if (ifd.compression == kLzw) lzw.emplace();
+  for (uint32_t s = 0; s < l.strips; ++s) {
+    const uint64_t firstRow = uint64_t{s} * l.rowsPerStrip;
+    const uint64_t rows = std::min<uint64_t>(l.rowsPerStrip, l.height - firstRow);
+    const std::span<uint8_t> target(packed.data() + firstRow * l.rowBytes, rows * l.rowBytes);
+    const uint32_t offset = ifd.stripOffsets[s];
+    if (!lzw) {
+      if (!file.Has(offset, target.size())) {
+        return st.Fail(TiffError::kDamaged,
+                       "strip " + std::to_string(s) + " extends past the end of the file");
       }
-      for (uint32_t i = 0; i < 256; ++i) dib.palette[whiteIsZero ? 255 - i : i] = grey(i);
-      return true;
-    case 24:
-    case 32:
-      return true;
-    default:
-      return false;
+      const auto source = file.Bytes(offset, target.size());
+      std::copy(source.begin(), source.end(), target.begin());
+      continue;
+    }
+    if (offset >= file.size()) {
+      return st.Fail(TiffError::kDamaged, "strip " + std::to_string(s) + " starts past the end of the file");
+    }
+    // Without byte counts a strip may run to the end of the file; the end code stops it.
+    const uint64_t available = file.size() - offset;
+    const uint64_t count =
+        !ifd.stripByteCounts.empty() ? std::min<uint64_t>(ifd.stripByteCounts[s], available) : available;
+    if (lzw->DecodeStrip(file.Bytes(offset, count), target) < target.size()) {
+      return st.Fail(TiffError::kDamaged, "strip " + std::to_string(s) + " ends early");
+    }
   }
+  if (l.undoPredictor) {
+    const uint32_t stride = l.samplesPerPixel;  // 8-bit samples: one byte each
+    for (uint32_t y = 0; y < l.height; ++y) {
+      uint8_t* row = packed.data() + uint64_t{y} * l.rowBytes;
+      for (uint64_t i = stride; i < l.rowBytes; ++i) row[i] = uint8_t(row[i] + row[i - stride]);
+    }
+  }
+  return true;
 }
 
-bool LayoutSupported(const TIFD& ifd) {
-  if (ifd.tiled || ifd.fillOrder != 1 || ifd.stripOffsets.empty()) return false;
-  if (ifd.planarConfiguration == 2 && ifd.samplesPerPixel > 1) return false;
-  if (ifd.imageWidth == 0 || ifd.imageLength == 0) return false;
-  if (uint64_t(ifd.imageWidth) * ifd.imageLength > kMaxTiffPixels) return false;
-  if (!ifd.stripByteCounts.empty() && ifd.stripByteCounts.size() != ifd.stripOffsets.size()) return false;
-  switch (ifd.samplesPerPixel) {
-    case 1:
-      return ifd.bitsPerSample == 1 || ifd.bitsPerSample == 4 || ifd.bitsPerSample == 8;
-    case 3:
-    case 4:
-      return ifd.bitsPerSample == 8;
-    default:
-      return false;
+// Turns packed file rows into grey or RGB pixels.
+TiffImage Expand(const TIFD& ifd, const Layout& l, const std::vector<uint8_t>& packed) {
+  TiffImage image;
+  image.width = int(l.width);
+  image.height = int(l.height);
+  image.format = l.kind == PixelKind::kGrey ? TiffImage::Format::kGrey8 : TiffImage::Format::kRgb24;
+  image.pixels.resize(uint64_t{l.width} * l.height * image.BytesPerPixel());
+  uint8_t* out = image.pixels.data();
+
+  if (l.kind == PixelKind::kRgb) {
+    for (uint32_t y = 0; y < l.height; ++y) {
+      const uint8_t* in = packed.data() + uint64_t{y} * l.rowBytes;
+      for (uint32_t x = 0; x < l.width; ++x, in += l.samplesPerPixel) {
+        *out++ = in[0];
+        *out++ = in[1];
+        *out++ = in[2];
+      }
+    }
+    return image;
   }
+
+  // One sample of 1, 4 or 8 bits a pixel, most significant bits first; a table gives its output.
+  const uint32_t bps = l.bitsPerSample;
+  const uint32_t maxValue = (1u << bps) - 1;
+  std::array<std::array<uint8_t, 3>, 256> colour{};
+  for (uint32_t v = 0; v <= maxValue; ++v) {
+    if (l.kind == PixelKind::kGrey) {
+      const uint8_t level = uint8_t(v * 255 / maxValue);
+      colour[v][0] = l.whiteIsZero ? uint8_t(255 - level) : level;
+    } else {
+      // The high byte of a 16-bit colour map value: writers store a level c as c * 257 or c * 256.
+      const uint32_t n = maxValue + 1;
+      for (int c = 0; c < 3; ++c) colour[v][c] = uint8_t(ifd.colorMap[c * n + v] >> 8);
+    }
+  }
+  const int bytesPerPixel = image.BytesPerPixel();
+  for (uint32_t y = 0; y < l.height; ++y) {
+    const uint8_t* in = packed.data() + uint64_t{y} * l.rowBytes;
+    for (uint32_t x = 0; x < l.width; ++x) {
+      const uint64_t bit = uint64_t{x} * bps;
+      const uint32_t v = (in[bit / 8] >> (8 - bps - bit % 8)) & maxValue;
+      for (int c = 0; c < bytesPerPixel; ++c) *out++ = colour[v][c];
+    }
+  }
+  return image;
+}
+
+// Turns the stored rows upright. Orientation says where the stored first row
+// and first column lie on the picture as seen: 1 top and left, 2 top and right,
+// 3 bottom and right, 4 bottom and left, 5 left and top, 6 right and top,
+// 7 right and bottom, 8 left and bottom.
+TiffImage ApplyOrientation(TiffImage stored, uint32_t orientation) {
+  struct Turn {
+    bool transpose, mirrorX, mirrorY;
+  };
+  static constexpr Turn kTurns[] = {{},        {0, 0, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1},
+                                    {1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}};
+  if (orientation == 1) return stored;
+  const Turn turn = kTurns[orientation];
+  const int w = stored.width, h = stored.height, bpp = stored.BytesPerPixel();
+  TiffImage shown;
+  shown.format = stored.format;
+  shown.width = turn.transpose ? h : w;
+  shown.height = turn.transpose ? w : h;
+  shown.pixels.resize(stored.pixels.size());
+  for (int r = 0; r < h; ++r) {
+    for (int c = 0; c < w; ++c) {
+      int x = turn.transpose ? r : c, y = turn.transpose ? c : r;
+      if (turn.mirrorX) x = shown.width - 1 - x;
+      if (turn.mirrorY) y = shown.height - 1 - y;
+      const uint8_t* from = &stored.pixels[(size_t(r) * w + c) * bpp];
+      std::copy(from, from + bpp, &shown.pixels[(size_t(y) * shown.width + x) * bpp]);
+    }
+  }
+  return shown;
+}
+
+TiffReadResult Failed(Status& st) {
+  TiffReadResult result;
+  result.error = st.error;
+  result.detail = std::move(st.detail);
+  return result;
 }
 
 }  // namespace
 
-bool TIFD::Parse(std::span<const uint8_t> block, uint32_t offset) {
-  if (uint64_t(offset) + 2 > block.size()) return false;
-  entryCount = U16(block, offset);
-  const uint64_t entriesEnd = uint64_t(offset) + 2 + uint64_t(entryCount) * 12;
-  if (entriesEnd > block.size()) return false;
-  nextDirectory = entriesEnd + 4 <= block.size() ? U32(block, entriesEnd) : 0;
-  bool stripsRead = true;
-  for (uint32_t k = 0; k < entryCount; ++k) {
-    Entry e = ReadEntry(block, offset + 2 + size_t(k) * 12);
-    if (e.tag == kTileWidth || e.tag == kTileOffsets) tiled = true;
-    if (!e.valid) {
-      // A value outside the block makes the picture unreadable when it is one we need.
-      if (e.tag == kStripOffsets || e.tag == kStripByteCounts || e.tag == kColorMap) stripsRead = false;
-      continue;
-    }
-    uint32_t v = ValueAt(block, e, 0);
-    switch (e.tag) {
-      case kImageWidth:
-        imageWidth = v;
-        break;
-      case kImageLength:
-        imageLength = v;
-        break;
-      case kBitsPerSample:
-        bitsPerSample = uint16_t(v);
-        break;
-      case kCompression:
-        compression = uint16_t(v);
-        break;
-      case kPhotometric:
-        photometricInterpretation = uint8_t(v);
-        break;
-      case kFillOrder:
-        fillOrder = uint8_t(v);
-        break;
-      case kOrientation:
-        orientation = uint8_t(v);
-        break;
-      case kSamplesPerPixel:
-        samplesPerPixel = uint16_t(v);
-        break;
-      case kRowsPerStrip:
-        rowsPerStrip = v;
-        break;
-      case kPlanarConfiguration:
-        planarConfiguration = uint16_t(v);
-        break;
-      case kPredictor:
-        horizontalPredictor = v == 2;
-        break;
-      case kColorMap:
-        colorMapOffset = uint32_t(e.dataAt);
-        colorMapCount = e.type == 3 ? e.count : 0;
-        break;
-      case kStripOffsets:
-        stripsRead = ReadArray(block, e, stripOffsets) && stripsRead;
-        break;
-      case kStripByteCounts:
-        stripsRead = ReadArray(block, e, stripByteCounts) && stripsRead;
-        break;
-      default:
-        break;
-    }
-  }
-  bitsPerPixel = uint16_t(std::min<uint32_t>(uint32_t(samplesPerPixel) * bitsPerSample, 0xFFFF));
-  paddingBits = uint8_t((uint64_t(imageWidth) * bitsPerSample) % 8);
-  return stripsRead;
+TLZW::TLZW() {
+  ResetTable();
 }
 
 void TLZW::ResetTable() {
-  for (uint32_t c = 0; c < 256; ++c) {
-    prefix_[c] = 0;
-    suffix_[c] = first_[c] = uint8_t(c);
-    length_[c] = 1;
-  }
+  for (uint32_t i = 0; i < 256; ++i) table_[i] = Entry{kNoPrefix, 1, uint8_t(i), uint8_t(i)};
   nextCode_ = 258;
   codeWidth_ = 9;
 }
 
-uint32_t TLZW::ReadCode() {
-  uint32_t code = 0;
-  for (int k = 0; k < codeWidth_; ++k, ++bitPos_)
-    code = code << 1 | ((in_[bitPos_ >> 3] >> (7 - (bitPos_ & 7))) & 1);
-  return code;
-}
-
-size_t TLZW::DecodeStrip(std::span<const uint8_t> in, std::span<uint8_t> out) {
-  constexpr uint32_t kClear = 256, kEnd = 257;
-  in_ = in;
-  bitPos_ = 0;
+std::size_t TLZW::DecodeStrip(std::span<const uint8_t> in, std::span<uint8_t> out) {
+  constexpr uint32_t kClear = 256, kEndOfInformation = 257, kTableSize = 4096;
   ResetTable();
-  size_t written = 0;
-  int32_t previous = -1;
-  while (written < out.size() && bitPos_ + codeWidth_ <= in.size() * 8) {
-    uint32_t code = ReadCode();
-    if (code == kEnd) break;
+  const uint64_t totalBits = uint64_t{in.size()} * 8;
+  uint64_t bitPos = 0;
+  std::size_t written = 0;
+  uint32_t previous = kNoPrefix;
+
+  // Writes the string of a code, cut off where out ends.
+  auto emit = [&](uint32_t code) {
+    const std::size_t end = written + table_[code].length;
+    for (std::size_t p = end; p-- > written;) {
+      if (p < out.size()) out[p] = table_[code].suffix;
+      code = table_[code].prefix;
+    }
+    written = std::min(end, out.size());
+  };
+
+  while (written < out.size() && bitPos + codeWidth_ <= totalBits) {
+    const std::size_t byte = bitPos / 8;
+    uint32_t window = uint32_t{in[byte]} << 16;
+    if (byte + 1 < in.size()) window |= uint32_t{in[byte + 1]} << 8;
+    if (byte + 2 < in.size()) window |= in[byte + 2];
+    const uint32_t code = (window >> (24 - bitPos % 8 - codeWidth_)) & ((1u << codeWidth_) - 1);
+    bitPos += codeWidth_;
+
+    if (code == kEndOfInformation) break;
     if (code == kClear) {
       ResetTable();
-      previous = -1;
+      previous = kNoPrefix;
       continue;
     }
-    if (previous < 0) {
-      if (code > 255) break;
-    } else {
-      if (code > nextCode_) break;
-      // A code equal to the next free one is the previous string plus its own first byte.
-      uint8_t firstByte = code == nextCode_ ? first_[previous] : first_[code];
-      if (nextCode_ < kTableSize) {
-        prefix_[nextCode_] = uint16_t(previous);
-        suffix_[nextCode_] = firstByte;
-        first_[nextCode_] = first_[previous];
-        length_[nextCode_] = uint16_t(length_[previous] + 1);
-        if (nextCode_ == 510 || nextCode_ == 1022 || nextCode_ == 2046) ++codeWidth_;
-        ++nextCode_;
-      }
+    if (previous == kNoPrefix) {
+      if (code > 255) break;  // the first code after a Clear is a single byte
+      emit(code);
+      previous = code;
+      continue;
     }
-    // Write the string of code, back to front, keeping what fits.
-    const size_t len = length_[code], room = out.size() - written;
-    uint32_t c = code;
-    for (size_t pos = len; pos-- > 0;) {
-      if (pos < room) out[written + pos] = suffix_[c];
-      c = prefix_[c];
+    if (code > nextCode_ || (code == nextCode_ && nextCode_ == kTableSize)) break;
+    // The new entry is the previous string plus the first byte of this one;
+    // for a code not yet in the table that byte is the previous string's first.
+    if (nextCode_ < kTableSize) {
+      const uint8_t first = code < nextCode_ ? table_[code].first : table_[previous].first;
+      table_[nextCode_] =
+          Entry{uint16_t(previous), uint16_t(table_[previous].length + 1), first, table_[previous].first};
+      ++nextCode_;
+      // The code width grows one code early, as TIFF writers do it.
+      if (nextCode_ == 511 || nextCode_ == 1023 || nextCode_ == 2047) ++codeWidth_;
     }
-    written += std::min(len, room);
-    previous = int32_t(code);
+    emit(code);
+    previous = code;
   }
   return written;
 }
 
-uint32_t TiffDib::PixelRgb(uint32_t x, uint32_t y) const {
-  if (x >= width || y >= height) return 0;
-  const uint8_t* row = bits.data() + size_t(y) * rowSize;
-  auto fromPalette = [&](uint32_t index) { return index < palette.size() ? palette[index] : 0u; };
-  switch (bitsPerPixel) {
-    case 1:
-      return fromPalette((row[x / 8] >> (7 - x % 8)) & 1);
-    case 4:
-      return fromPalette(x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4);
-    case 8:
-      return fromPalette(row[x]);
-    case 24: {
-      const uint8_t* p = row + size_t(x) * 3;
-      return uint32_t(p[2]) << 16 | p[1] << 8 | p[0];
-    }
-    case 32: {
-      const uint8_t* p = row + size_t(x) * 4;
-      return uint32_t(p[2]) << 16 | p[1] << 8 | p[0];
-    }
-    default:
-      return 0;
+TiffReadResult ReadTiff(std::span<const uint8_t> data) {
+  Status st;
+  if (data.size() < 8) {
+    st.Fail(TiffError::kNotTiff, "shorter than a TIFF header");
+    return Failed(st);
   }
-}
+  const bool bigEndian = data[0] == 'M' && data[1] == 'M';
+  if (!bigEndian && !(data[0] == 'I' && data[1] == 'I')) {
+    st.Fail(TiffError::kNotTiff, "no byte-order mark");
+    return Failed(st);
+  }
+  const ByteReader file(data, bigEndian);
+  if (file.U16(2) != 42) {
+    st.Fail(TiffError::kNotTiff, "no TIFF version number");
+    return Failed(st);
+  }
 
-TiffDib DecodeTiff(std::span<const uint8_t> block) {
-  TiffDib dib;
-  // Only little-endian files; the first directory's offset follows the mark.
-  if (block.size() < 8 || block[0] != 'I' || block[1] != 'I') return dib;
   TIFD ifd;
-  if (!ifd.Parse(block, U32(block, 4)) || !LayoutSupported(ifd)) return dib;
-  if (!BuildPalette(block, ifd, dib)) return dib;
-
-  dib.width = ifd.imageWidth;
-  dib.height = ifd.imageLength;
-  dib.bitsPerPixel = ifd.bitsPerPixel;
-  dib.rowSize = (size_t(ifd.imageWidth) * ifd.bitsPerPixel + 7) / 8;
-  try {
-    dib.bits.assign(dib.rowSize * dib.height, 0);
-  } catch (const std::bad_alloc&) {
-    dib.bits.clear();
-    return dib;
+  Layout layout;
+  std::vector<uint8_t> packed;
+  if (!ifd.Parse(file, file.U32(4), st) || !CheckLayout(ifd, file, layout, st) ||
+      !DecodeStrips(ifd, file, layout, packed, st)) {
+    return Failed(st);
   }
-  const uint32_t rowsPerStrip =
-      ifd.rowsPerStrip == 0 || ifd.rowsPerStrip > dib.height ? dib.height : ifd.rowsPerStrip;
-  const int pixelBytes = dib.bitsPerPixel >= 8 ? dib.bitsPerPixel / 8 : 1;
-  if (ifd.compression != 1 && ifd.compression != 5) return dib;  // nothing is drawn
-
-  TLZW lzw;
-  for (size_t s = 0; s < ifd.stripOffsets.size(); ++s) {
-    const uint64_t firstRow = uint64_t(s) * rowsPerStrip;
-    if (firstRow >= dib.height) break;
-    const uint32_t rows = uint32_t(std::min<uint64_t>(rowsPerStrip, dib.height - firstRow));
-    const uint64_t offset = ifd.stripOffsets[s];
-    uint64_t available = offset < block.size() ? block.size() - offset : 0;
-    if (!ifd.stripByteCounts.empty()) available = std::min<uint64_t>(available, ifd.stripByteCounts[s]);
-    uint8_t* target = dib.bits.data() + firstRow * dib.rowSize;
-    uint32_t rowsDone;
-    if (ifd.compression == 1) {
-      rowsDone = uint32_t(std::min<uint64_t>(rows, available / dib.rowSize));
-      std::copy_n(block.data() + offset, rowsDone * dib.rowSize, target);
-    } else {
-      size_t bytes = available ? lzw.DecodeStrip(block.subspan(offset, available),
-                                                 std::span<uint8_t>(target, rows * dib.rowSize))
-                               : 0;
-      rowsDone = uint32_t(bytes / dib.rowSize);
-      if (ifd.horizontalPredictor && dib.bitsPerPixel >= 8)
-        for (uint32_t r = 0; r < rowsDone; ++r)
-          UndoPredictor(target + r * dib.rowSize, dib.rowSize, pixelBytes);
-    }
-    if (dib.bitsPerPixel == 24 || dib.bitsPerPixel == 32)
-      SwapRedBlue(target, rowsDone * dib.rowSize, pixelBytes);
-    dib.rowsCopied += rowsDone;
-  }
-  return dib;
+  TiffImage stored = Expand(ifd, layout, packed);
+  packed = std::vector<uint8_t>();  // freed before the picture is turned upright
+  TiffReadResult result;
+  result.image = ApplyOrientation(std::move(stored), ifd.orientation);
+  return result;
 }
 
 }  // namespace plat

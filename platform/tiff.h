@@ -1,93 +1,90 @@
 #pragma once
-// The TIFF reader's core, free of any window system: the image file
-// directory (TIFD), the LZW decoder (TLZW) and the decoding of the first
-// image of a little-endian file into a device-independent bitmap.
+// The TIFF reader, free of any window system: it decodes the first image of a
+// TIFF file held in memory into a plain bitmap. Its parts are the image file
+// directory (TIFD, inside tiff.cpp) and the LZW decoder (TLZW). TTIFFBitMap
+// (platform/tiffbmp.h) reads files through it for the picture class.
 //
-// Read: strips, no compression or LZW (with horizontal predictor), 1-bit
-// bilevel, 4- and 8-bit grey, 8-bit palette, 24-bit RGB and 32-bit RGBA.
-// Not read: big-endian files, tiles, planar configuration 2, fill order 2,
-// 16 bits per sample, 1- and 4-bit palettes, other compressions.
+// Read: byte orders "II" and "MM"; strips; no compression and LZW (with the
+// horizontal predictor for 8-bit samples); bilevel, 4- and 8-bit grey
+// (white or black is zero, levels spread over 0..255), 1-, 4- and 8-bit
+// palette, RGB with 8-bit samples and RGB with one extra sample (dropped);
+// all eight orientations, turned upright.
+// Not read (kUnsupported): other compressions, tiles, separate colour planes,
+// reversed fill order, 16-bit samples, other colour spaces.
+//
+// A damaged or hostile file gives an error, never a read outside the file or
+// an allocation beyond what the file can hold or a picture may need.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace plat {
 
-// One image file directory, parsed from the file block.
-class TIFD {
- public:
-  // Parses the directory at `offset`; false when it does not lie within
-  // the block or a value it needs points outside.
-  bool Parse(std::span<const uint8_t> block, uint32_t offset);
+// A decoded picture: rows top to bottom, each left to right, no padding.
+struct TiffImage {
+  enum class Format : uint8_t {
+    kGrey8,  // one byte a pixel, 0 black .. 255 white
+    kRgb24,  // three bytes a pixel: red, green, blue
+  };
+  int width = 0;
+  int height = 0;
+  Format format = Format::kGrey8;
+  std::vector<uint8_t> pixels;  // height rows of width * BytesPerPixel() bytes
 
-  uint32_t entryCount = 0;
-  uint32_t nextDirectory = 0;
-  uint32_t imageWidth = 0;
-  uint32_t imageLength = 0;
-  uint16_t bitsPerSample = 1;
-  uint16_t bitsPerPixel = 1;
-  uint16_t compression = 1;
-  uint16_t samplesPerPixel = 1;
-  uint32_t rowsPerStrip = 0;  // 0: one strip holds the whole image
-  uint8_t fillOrder = 1;
-  uint8_t orientation = 1;
-  uint16_t planarConfiguration = 1;
-  uint8_t photometricInterpretation = 0;
-  uint8_t paddingBits = 0;
-  bool horizontalPredictor = false;
-  bool tiled = false;
-  bool bigEndian = false;
-  uint32_t colorMapOffset = 0;
-  uint32_t colorMapCount = 0;
-  std::vector<uint32_t> stripOffsets;
-  std::vector<uint32_t> stripByteCounts;
+  int BytesPerPixel() const { return format == Format::kRgb24 ? 3 : 1; }
+  bool empty() const { return pixels.empty(); }
 };
 
-// TIFF LZW decoder (most significant bit first, early code-width change).
+enum class TiffError : uint8_t {
+  kNone,
+  kCannotOpen,   // the file cannot be opened or sized
+  kNotTiff,      // no TIFF header
+  kDamaged,      // directory or data outside the file, counts that do not fit, a strip that ends early
+  kTooLarge,     // dimensions or a file size beyond what a picture may take
+  kUnsupported,  // a compression, depth, colour space or layout this reader does not read
+};
+
+struct TiffReadResult {
+  TiffImage image;  // empty unless ok()
+  TiffError error = TiffError::kNone;
+  std::string detail;  // what was wrong, in words, for logs and tests
+
+  bool ok() const { return error == TiffError::kNone; }
+};
+
+// Largest picture the reader decodes, in pixels and in bytes of its result.
+inline constexpr uint64_t kMaxTiffPixels = uint64_t{64} << 20;
+inline constexpr uint64_t kMaxTiffImageBytes = uint64_t{128} << 20;
+
+// Decodes the first image of a TIFF file held in memory.
+TiffReadResult ReadTiff(std::span<const uint8_t> file);
+
+// The TIFF LZW decoder (codes most significant bit first, 9 to 12 bits wide,
+// Clear 256, end of information 257).
 class TLZW {
  public:
-  // Decodes one strip into out (at most out.size() bytes); returns the
-  // number of bytes written. Stops at the end code, at a code beyond the
-  // next free one, at the end of the input or when out is full.
-  size_t DecodeStrip(std::span<const uint8_t> in, std::span<uint8_t> out);
+  TLZW();
+  // Decodes one strip into out and returns the number of bytes written. It
+  // stops at the end code, at a code the table does not hold yet, when the
+  // input runs out, or when out is full.
+  std::size_t DecodeStrip(std::span<const uint8_t> in, std::span<uint8_t> out);
 
  private:
+  static constexpr uint16_t kNoPrefix = 0xFFFF;
+  struct Entry {
+    uint16_t prefix;  // code of the string without its last byte
+    uint16_t length;
+    uint8_t suffix;  // last byte
+    uint8_t first;   // first byte
+  };
   void ResetTable();
-  uint32_t ReadCode();
-
-  static constexpr int kTableSize = 4096;
-  std::span<const uint8_t> in_;
-  size_t bitPos_ = 0;
+  std::array<Entry, 4096> table_;
+  uint32_t nextCode_ = 0;
   int codeWidth_ = 9;
-  uint32_t nextCode_ = 258;
-  std::array<uint16_t, kTableSize> prefix_{};
-  std::array<uint8_t, kTableSize> suffix_{};
-  std::array<uint8_t, kTableSize> first_{};
-  std::array<uint16_t, kTableSize> length_{};
 };
-
-// A decoded picture: top-down rows of rowSize bytes (not padded) at
-// bitsPerPixel 1, 4, 8 (palette or grey ramp), 24 (blue, green, red) or 32
-// (blue, green, red, alpha).
-struct TiffDib {
-  uint32_t width = 0, height = 0;
-  uint16_t bitsPerPixel = 0;
-  size_t rowSize = 0;
-  std::vector<uint32_t> palette;  // 0x00RRGGBB entries
-  std::vector<uint8_t> bits;
-  uint32_t rowsCopied = 0;  // rows filled from the file
-  bool complete() const { return width > 0 && height > 0 && rowsCopied == height; }
-  uint32_t PixelRgb(uint32_t x, uint32_t y) const;  // 0x00RRGGBB
-};
-
-// Largest picture the reader decodes (width × height).
-inline constexpr uint64_t kMaxTiffPixels = 64ull * 1024 * 1024;
-
-// Decodes the first image of a file image. An unreadable directory or an
-// unsupported layout yields an incomplete result with no rows.
-TiffDib DecodeTiff(std::span<const uint8_t> block);
 
 }  // namespace plat

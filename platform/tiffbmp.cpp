@@ -1,57 +1,72 @@
 #include "platform/tiffbmp.h"
 
-#include <fstream>
+#include <new>
 #include <vector>
 
 #include "platform/application_hooks.h"
+#include "platform/file.h"
 #include "platform/messagebox.h"
 #include "platform/qtbridge.h"
 
 namespace plat {
 namespace {
 
-// TIFF files above this size are not read.
-constexpr std::streamoff kMaxTiffFileBytes = 512LL * 1024 * 1024;
+static_assert(kMaxTiffPixels <= uint64_t(kMaxPicturePixels),
+              "the reader must not pass what a bitmap refuses");
 
 void Report(const char* text, const char* caption) {
   MessageBox::show(MessageBoxRequest{.caption = caption, .text = text, .type = MessageType::Error});
 }
 
+QImage ToQImage(const TiffImage& t) {
+  const bool rgb = t.format == TiffImage::Format::kRgb24;
+  const QImage view(t.pixels.data(), t.width, t.height, qsizetype(t.width) * t.BytesPerPixel(),
+                    rgb ? QImage::Format_RGB888 : QImage::Format_Grayscale8);
+  return view.convertToFormat(QImage::Format_RGB32);  // a deep copy
+}
+
 }  // namespace
 
 bool TTIFFBitMap::LoadFromFile(const std::string& path) {
-  dib_ = TiffDib();
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-  if (!in || size < 0 || size > kMaxTiffFileBytes) {
+  bitmap_ = Image();
+  error_ = TiffError::kNone;
+  detail_.clear();
+  File file;
+  const int64_t size = file.open(path, OpenMode::Read) ? file.size() : -1;
+  if (size < 0) {
+    error_ = TiffError::kCannotOpen;
+    detail_ = path + " cannot be opened";
     Beep();
     return false;
   }
-  std::vector<uint8_t> block(static_cast<size_t>(size));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(block.data()), size);
-  if (in.gcount() < size) {
-    Report("File not quite readed", "Error!");
-    block.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
+  TiffReadResult result;
+  try {
+    if (size > kMaxTiffFileBytes) {
+      result.error = TiffError::kTooLarge;
+      result.detail = path + " is larger than a picture may be";
+    } else {
+      std::vector<uint8_t> block(static_cast<size_t>(size));
+      file.readUpTo(0, block.data(), block.size());
+      if (file.lastRead() < block.size()) {
+        Report(kTiffShortReadText, kTiffShortReadCaption);
+        block.resize(file.lastRead());
+      }
+      file.close();
+      result = ReadTiff(block);
+      if (result.ok()) QImageOf(bitmap_) = ToQImage(result.image);
+    }
+  } catch (const std::bad_alloc&) {
+    bitmap_ = Image();
+    result.error = TiffError::kTooLarge;
+    result.detail = "out of memory";
   }
-  dib_ = DecodeTiff(block);
-  if (!dib_.complete()) {
-    Report("Picture reading failed!", "Error");
+  error_ = result.error;
+  detail_ = std::move(result.detail);
+  if (error_ != TiffError::kNone) {
+    Report(kTiffFailedText, kTiffFailedCaption);
     return false;
   }
   return true;
-}
-
-Image TTIFFBitMap::ToImage() const {
-  Image image;
-  if (dib_.width == 0 || dib_.height == 0) return image;
-  QImage q(static_cast<int>(dib_.width), static_cast<int>(dib_.height), QImage::Format_RGB32);
-  for (uint32_t y = 0; y < dib_.height; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(q.scanLine(static_cast<int>(y)));
-    for (uint32_t x = 0; x < dib_.width; ++x) row[x] = 0xFF000000u | dib_.PixelRgb(x, y);
-  }
-  QImageOf(image) = std::move(q);
-  return image;
 }
 
 }  // namespace plat

@@ -1,12 +1,21 @@
-// The TIFF reader on files an independent writer (libtiff) makes, and on
-// damaged and hostile files made by hand.
+// The TIFF reader on files an independent writer (libtiff) makes and on
+// damaged and hostile files made by hand, its LZW decoder on code streams, and
+// TTIFFBitMap through the picture class.
 #include "platform/tiff.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <tiffio.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/image.h"
@@ -17,406 +26,935 @@
 namespace plat {
 namespace {
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::string bytes = testkit::ReadFileBytes(path);
-  return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
+using Bytes = std::vector<uint8_t>;
 
-// What a test asks libtiff to write.
-struct TiffSpec {
-  uint32_t width = 6, height = 5;
-  uint16_t samples = 1, bits = 8;
-  uint16_t photometric = PHOTOMETRIC_MINISBLACK;
-  uint16_t compression = COMPRESSION_NONE;
-  uint16_t predictor = 1;
-  uint32_t rowsPerStrip = 2;
-  bool bigEndian = false;
-  bool tiled = false;
-  bool planarSeparate = false;
-  std::vector<uint16_t> colorMap;  // 3 × 256 for palettes
-  int pages = 1;
+// ---------------------------------------------------------------------------
+// Pictures as a person sees them, and their samples as a TIFF file stores them.
+
+enum class Kind { kGrey, kPalette, kRgb, kRgba };
+
+struct Shown {
+  int width = 0, height = 0;
+  TiffImage::Format format = TiffImage::Format::kGrey8;
+  Bytes pixels;  // as TiffImage holds them
 };
 
-// Pixel bytes of a test pattern: every byte differs along the row and down the rows.
-std::vector<uint8_t> Pattern(const TiffSpec& s) {
-  const size_t rowBytes = (size_t(s.width) * s.samples * s.bits + 7) / 8;
-  std::vector<uint8_t> data(rowBytes * s.height);
-  for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 37 + i / rowBytes * 11);
-  return data;
-}
-
-void WriteTiff(const std::string& path, const TiffSpec& s, const std::vector<uint8_t>& data) {
-  TIFF* t = TIFFOpen(path.c_str(), s.bigEndian ? "wb" : "wl");
-  ASSERT_NE(t, nullptr);
-  const size_t rowBytes = (size_t(s.width) * s.samples * s.bits + 7) / 8;
-  for (int page = 0; page < s.pages; ++page) {
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, s.width);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, s.height);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, s.samples);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, s.bits);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, s.photometric);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, s.compression);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, s.planarSeparate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
-    if (s.samples == 4) {
-      uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-      TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
-    }
-    if (s.compression == COMPRESSION_LZW && s.predictor == 2) TIFFSetField(t, TIFFTAG_PREDICTOR, 2);
-    if (!s.colorMap.empty())
-      TIFFSetField(t, TIFFTAG_COLORMAP, s.colorMap.data(), s.colorMap.data() + 256, s.colorMap.data() + 512);
-    if (s.pages > 1) {
-      TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-      TIFFSetField(t, TIFFTAG_PAGENUMBER, page, s.pages);
-    }
-    if (s.tiled) {
-      TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
-      TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
-      std::vector<uint8_t> tile(16 * 16 * s.samples, 0x55);
-      ASSERT_GE(TIFFWriteTile(t, tile.data(), 0, 0, 0, 0), 0);
-    } else if (s.planarSeparate) {
-      TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, s.height);
-      std::vector<uint8_t> plane(size_t(s.width) * s.height, 0x33);
-      for (uint16_t p = 0; p < s.samples; ++p)
-        ASSERT_GE(TIFFWriteEncodedStrip(t, p, plane.data(), tmsize_t(plane.size())), 0);
-    } else {
-      TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, s.rowsPerStrip);
-      std::vector<uint8_t> row(rowBytes);
-      for (uint32_t y = 0; y < s.height; ++y) {
-        std::memcpy(row.data(), data.data() + y * rowBytes, rowBytes);  // libtiff may change the buffer
-        ASSERT_EQ(TIFFWriteScanline(t, row.data(), y, 0), 1);
+// A deterministic, varied pattern; levels are limited to what the depth can show.
+Shown MakePicture(Kind kind, int bits, int width, int height, uint32_t seed) {
+  Shown p;
+  p.width = width;
+  p.height = height;
+  p.format = kind == Kind::kGrey ? TiffImage::Format::kGrey8 : TiffImage::Format::kRgb24;
+  uint32_t state = seed;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) & 0xFF;
+  };
+  const int channels = kind == Kind::kGrey ? 1 : 3;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      // Runs of equal pixels mixed with noise, so LZW finds both long and short strings.
+      const bool run = (x / 7 + y) % 3 == 0;
+      for (int c = 0; c < channels; ++c) {
+        uint32_t v = run ? (y * 16 + c * 40) & 0xFF : next();
+        if (kind == Kind::kGrey) v = (v >> (8 - bits)) * 255 / ((1 << bits) - 1);
+        p.pixels.push_back(uint8_t(v));
       }
     }
-    TIFFWriteDirectory(t);
   }
-  TIFFClose(t);
+  return p;
 }
 
-class TiffTest : public ::testing::Test {
+// The fixed colours of a palette picture: entry i of 2^bits.
+std::array<uint8_t, 3> PaletteColour(int i) {
+  return {uint8_t(i * 37 + 11), uint8_t(255 - i * 13), uint8_t(i * 91 % 256)};
+}
+
+Shown MakePalettePicture(int bits, int width, int height, uint32_t seed) {
+  Shown p;
+  p.width = width;
+  p.height = height;
+  p.format = TiffImage::Format::kRgb24;
+  uint32_t state = seed;
+  for (int i = 0; i < width * height; ++i) {
+    state = state * 1103515245u + 12345u;
+    const int index = ((i / 5) % 2 ? int(state >> 16) : i / 9) & ((1 << bits) - 1);
+    const auto c = PaletteColour(index);
+    p.pixels.insert(p.pixels.end(), c.begin(), c.end());
+  }
+  return p;
+}
+
+struct Encoding {
+  Kind kind = Kind::kGrey;
+  int bits = 8;
+  uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+  uint16_t compression = COMPRESSION_NONE;
+  uint16_t predictor = PREDICTOR_NONE;
+  bool bigEndian = false;
+  uint32_t rowsPerStrip = 0;  // 0: the whole image in one strip
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+};
+
+int SamplesPerPixel(Kind kind) {
+  return kind == Kind::kRgb ? 3 : kind == Kind::kRgba ? 4 : 1;
+}
+
+// The packed rows of the picture as the file stores them.
+std::vector<Bytes> FileRows(const Shown& p, const Encoding& e) {
+  const int spp = SamplesPerPixel(e.kind);
+  const int maxValue = (1 << e.bits) - 1;
+  std::vector<Bytes> rows;
+  for (int y = 0; y < p.height; ++y) {
+    Bytes row((p.width * spp * e.bits + 7) / 8, 0);
+    for (int x = 0; x < p.width; ++x) {
+      const uint8_t* px = &p.pixels[(y * p.width + x) * (p.format == TiffImage::Format::kRgb24 ? 3 : 1)];
+      std::vector<int> samples;
+      switch (e.kind) {
+        case Kind::kGrey: {
+          const int level = e.photometric == PHOTOMETRIC_MINISWHITE ? 255 - px[0] : px[0];
+          samples = {level * maxValue / 255};
+          break;
+        }
+        case Kind::kPalette:
+          for (int i = 0; i <= maxValue; ++i) {
+            if (std::equal(px, px + 3, PaletteColour(i).begin())) samples = {i};
+          }
+          break;
+        case Kind::kRgb:
+          samples = {px[0], px[1], px[2]};
+          break;
+        case Kind::kRgba:
+          samples = {px[0], px[1], px[2], (x * 50 + y) & 0xFF};
+          break;
+      }
+      for (int s = 0; s < spp; ++s) {
+        const int bit = (x * spp + s) * e.bits;
+        row[bit / 8] |= uint8_t(samples[s] << (8 - e.bits - bit % 8));
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// libtiff, the independent writer, on a growing memory block.
+struct MemoryFile {
+  Bytes bytes;
+  toff_t pos = 0;
+};
+
+tsize_t MemRead(thandle_t h, tdata_t buf, tsize_t n) {
+  auto* f = static_cast<MemoryFile*>(h);
+  const tsize_t take = std::max<tsize_t>(0, std::min<tsize_t>(n, tsize_t(f->bytes.size()) - tsize_t(f->pos)));
+  std::memcpy(buf, f->bytes.data() + f->pos, size_t(take));
+  f->pos += take;
+  return take;
+}
+tsize_t MemWrite(thandle_t h, tdata_t buf, tsize_t n) {
+  auto* f = static_cast<MemoryFile*>(h);
+  if (f->bytes.size() < f->pos + n) f->bytes.resize(f->pos + n);
+  std::memcpy(f->bytes.data() + f->pos, buf, size_t(n));
+  f->pos += n;
+  return n;
+}
+toff_t MemSeek(thandle_t h, toff_t off, int whence) {
+  auto* f = static_cast<MemoryFile*>(h);
+  f->pos = whence == SEEK_SET ? off : whence == SEEK_CUR ? f->pos + off : f->bytes.size() + off;
+  return f->pos;
+}
+int MemClose(thandle_t) {
+  return 0;
+}
+toff_t MemSize(thandle_t h) {
+  return static_cast<MemoryFile*>(h)->bytes.size();
+}
+int MemMap(thandle_t, tdata_t*, toff_t*) {
+  return 0;
+}
+void MemUnmap(thandle_t, tdata_t, toff_t) {}
+
+TIFF* OpenForWriting(MemoryFile& mem, bool bigEndian) {
+  TIFF* tif = TIFFClientOpen("memory", bigEndian ? "wb" : "wl", &mem, MemRead, MemWrite, MemSeek, MemClose,
+                             MemSize, MemMap, MemUnmap);
+  EXPECT_NE(tif, nullptr);
+  return tif;
+}
+
+// Writes the pictures as the pages of one file.
+Bytes WriteWithLibtiff(const std::vector<Shown>& pages, const Encoding& e) {
+  MemoryFile mem;
+  TIFF* tif = OpenForWriting(mem, e.bigEndian);
+  if (!tif) return {};
+  for (const Shown& p : pages) {
+    const int spp = SamplesPerPixel(e.kind);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(p.width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(p.height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(e.bits));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(spp));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, e.photometric);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, e.compression);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, e.orientation);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, e.rowsPerStrip ? e.rowsPerStrip : uint32_t(p.height));
+    if (e.predictor != PREDICTOR_NONE) TIFFSetField(tif, TIFFTAG_PREDICTOR, e.predictor);
+    if (e.kind == Kind::kRgba) {
+      const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+      TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(1), extra);
+    }
+    std::vector<uint16_t> map[3];
+    if (e.kind == Kind::kPalette) {
+      for (int i = 0; i < 1 << e.bits; ++i) {
+        for (int c = 0; c < 3; ++c) map[c].push_back(uint16_t(PaletteColour(i)[c] * 257));
+      }
+      TIFFSetField(tif, TIFFTAG_COLORMAP, map[0].data(), map[1].data(), map[2].data());
+    }
+    std::vector<Bytes> rows = FileRows(p, e);
+    for (uint32_t y = 0; y < rows.size(); ++y) EXPECT_EQ(TIFFWriteScanline(tif, rows[y].data(), y, 0), 1);
+    EXPECT_EQ(TIFFWriteDirectory(tif), 1);
+  }
+  TIFFClose(tif);
+  return mem.bytes;
+}
+
+Bytes WriteWithLibtiff(const Shown& p, const Encoding& e) {
+  return WriteWithLibtiff(std::vector{p}, e);
+}
+
+void ExpectPicture(const TiffReadResult& r, const Shown& p) {
+  ASSERT_TRUE(r.ok()) << r.detail;
+  EXPECT_EQ(r.image.width, p.width);
+  EXPECT_EQ(r.image.height, p.height);
+  EXPECT_EQ(r.image.format, p.format);
+  ASSERT_EQ(r.image.pixels.size(), p.pixels.size());
+  const auto mismatch = std::mismatch(r.image.pixels.begin(), r.image.pixels.end(), p.pixels.begin());
+  EXPECT_TRUE(mismatch.first == r.image.pixels.end())
+      << "first difference at byte " << (mismatch.first - r.image.pixels.begin());
+}
+
+// ---------------------------------------------------------------------------
+// Every kind of file the reader reads, decoded pixel for pixel.
+
+struct ValidCase {
+  const char* name;
+  Encoding encoding;
+  int width, height;
+};
+
+class TiffReadsFile : public testing::TestWithParam<ValidCase> {};
+
+TEST_P(TiffReadsFile, PixelExact) {
+  const ValidCase& c = GetParam();
+  const Encoding& e = c.encoding;
+  const Shown picture = e.kind == Kind::kPalette ? MakePalettePicture(e.bits, c.width, c.height, 7)
+                                                 : MakePicture(e.kind, e.bits, c.width, c.height, 7);
+  ExpectPicture(ReadTiff(WriteWithLibtiff(picture, e)), picture);
+}
+
+constexpr uint16_t kNone = COMPRESSION_NONE, kLzw = COMPRESSION_LZW;
+constexpr uint16_t kBlackIsZero = PHOTOMETRIC_MINISBLACK, kWhiteIsZero = PHOTOMETRIC_MINISWHITE;
+constexpr uint16_t kPal = PHOTOMETRIC_PALETTE, kRgbPh = PHOTOMETRIC_RGB;
+constexpr bool kLE = false, kBE = true;
+
+const ValidCase kValidCases[] = {
+    // Uncompressed, several strips with a short last one, odd widths that pad rows.
+    {"Grey8BlackIsZero", {Kind::kGrey, 8, kBlackIsZero, kNone, 1, kLE, 3}, 13, 7},
+    {"Grey8WhiteIsZeroBigEndian", {Kind::kGrey, 8, kWhiteIsZero, kNone, 1, kBE, 2}, 13, 7},
+    {"Grey4BlackIsZero", {Kind::kGrey, 4, kBlackIsZero, kNone, 1, kLE, 2}, 13, 5},
+    {"Grey4WhiteIsZeroBigEndian", {Kind::kGrey, 4, kWhiteIsZero, kNone, 1, kBE, 2}, 13, 5},
+    {"Bilevel1WhiteIsZero", {Kind::kGrey, 1, kWhiteIsZero, kNone, 1, kLE, 2}, 13, 5},
+    {"Bilevel1BlackIsZeroBigEndian", {Kind::kGrey, 1, kBlackIsZero, kNone, 1, kBE, 4}, 21, 9},
+    {"Palette8", {Kind::kPalette, 8, kPal, kNone, 1, kLE, 3}, 17, 8},
+    {"Palette4BigEndian", {Kind::kPalette, 4, kPal, kNone, 1, kBE, 3}, 17, 8},
+    {"Palette1", {Kind::kPalette, 1, kPal, kNone, 1, kLE, 3}, 17, 8},
+    {"Rgb24", {Kind::kRgb, 8, kRgbPh, kNone, 1, kLE, 4}, 11, 9},
+    {"Rgb24BigEndian", {Kind::kRgb, 8, kRgbPh, kNone, 1, kBE, 4}, 11, 9},
+    {"Rgba32DropsAlpha", {Kind::kRgba, 8, kRgbPh, kNone, 1, kLE, 5}, 11, 9},
+    // LZW, with and without the horizontal predictor.
+    {"LzwGrey8", {Kind::kGrey, 8, kBlackIsZero, kLzw, 1, kLE, 3}, 13, 7},
+    {"LzwGrey8BigEndian", {Kind::kGrey, 8, kWhiteIsZero, kLzw, 1, kBE, 3}, 13, 7},
+    {"LzwGrey4", {Kind::kGrey, 4, kBlackIsZero, kLzw, 1, kLE, 2}, 13, 5},
+    {"LzwBilevel1", {Kind::kGrey, 1, kWhiteIsZero, kLzw, 1, kBE, 2}, 21, 9},
+    {"LzwPalette8", {Kind::kPalette, 8, kPal, kLzw, 1, kLE, 4}, 17, 8},
+    {"LzwPalette4BigEndian", {Kind::kPalette, 4, kPal, kLzw, 1, kBE, 4}, 17, 8},
+    {"LzwRgb24", {Kind::kRgb, 8, kRgbPh, kLzw, 1, kLE, 4}, 11, 9},
+    {"LzwRgba32", {Kind::kRgba, 8, kRgbPh, kLzw, 1, kBE, 4}, 11, 9},
+    {"LzwPredictorGrey8", {Kind::kGrey, 8, kBlackIsZero, kLzw, 2, kLE, 3}, 13, 7},
+    {"LzwPredictorRgb24BigEndian", {Kind::kRgb, 8, kRgbPh, kLzw, 2, kBE, 4}, 11, 9},
+    {"LzwPredictorRgba32", {Kind::kRgba, 8, kRgbPh, kLzw, 2, kLE, 4}, 11, 9},
+    // Strips long enough that the code width grows to 12 bits and the table is cleared.
+    {"LzwLargeGrey8", {Kind::kGrey, 8, kBlackIsZero, kLzw, 1, kLE, 64}, 300, 220},
+    {"LzwLargePredictorRgb24BigEndian", {Kind::kRgb, 8, kRgbPh, kLzw, 2, kBE, 40}, 200, 150},
+    {"LzwLargeSingleStripRgb24", {Kind::kRgb, 8, kRgbPh, kLzw, 1, kLE, 0}, 160, 120},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tiff, TiffReadsFile, testing::ValuesIn(kValidCases),
+                         [](const testing::TestParamInfo<ValidCase>& info) { return info.param.name; });
+
+TEST(TiffReader, OnlyTheFirstImageOfAFileIsRead) {
+  const Encoding e{Kind::kRgb, 8, kRgbPh, kLzw, 2, kLE, 3};
+  const Shown first = MakePicture(Kind::kRgb, 8, 9, 6, 1);
+  const Shown second = MakePicture(Kind::kRgb, 8, 5, 4, 2);
+  const TiffReadResult single = ReadTiff(WriteWithLibtiff(first, e));
+  const TiffReadResult multi = ReadTiff(WriteWithLibtiff(std::vector{first, second}, e));
+  ExpectPicture(multi, first);
+  EXPECT_EQ(multi.image.pixels, single.image.pixels);
+}
+
+TEST(TiffReader, OrientationTurnsThePictureUpright) {
+  // Stored rows "a b c" and "d e f" (grey levels 1..6); how each orientation shows them.
+  const Shown stored{3, 2, TiffImage::Format::kGrey8, {1, 2, 3, 4, 5, 6}};
+  struct Case {
+    uint16_t orientation;
+    int width, height;
+    Bytes shown;
+  };
+  const Case cases[] = {
+      {1, 3, 2, {1, 2, 3, 4, 5, 6}}, {2, 3, 2, {3, 2, 1, 6, 5, 4}}, {3, 3, 2, {6, 5, 4, 3, 2, 1}},
+      {4, 3, 2, {4, 5, 6, 1, 2, 3}}, {5, 2, 3, {1, 4, 2, 5, 3, 6}}, {6, 2, 3, {4, 1, 5, 2, 6, 3}},
+      {7, 2, 3, {6, 3, 5, 2, 4, 1}}, {8, 2, 3, {3, 6, 2, 5, 1, 4}},
+  };
+  for (const Case& c : cases) {
+    Encoding e{Kind::kGrey, 8, kBlackIsZero};
+    e.orientation = c.orientation;
+    e.bigEndian = c.orientation % 2 == 0;
+    ExpectPicture(ReadTiff(WriteWithLibtiff(stored, e)),
+                  Shown{c.width, c.height, TiffImage::Format::kGrey8, c.shown});
+  }
+}
+
+TEST(TiffReader, LayoutsItDoesNotReadAreUnsupported) {
+  // As libtiff writes them; what the pixels hold does not matter.
+  struct Case {
+    const char* name;
+    uint16_t bits, samples, photometric, compression;
+    bool tiled, separatePlanes;
+  };
+  const Case cases[] = {
+      {"fax group 4", 1, 1, kWhiteIsZero, COMPRESSION_CCITTFAX4, false, false},
+      {"PackBits", 8, 1, kBlackIsZero, COMPRESSION_PACKBITS, false, false},
+      {"tiles", 8, 1, kBlackIsZero, kNone, true, false},
+      {"separate colour planes", 8, 3, kRgbPh, kNone, false, true},
+      {"16-bit grey", 16, 1, kBlackIsZero, kNone, false, false},
+  };
+  constexpr uint32_t kSide = 16;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFile mem;
+    TIFF* tif = OpenForWriting(mem, false);
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kSide);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kSide);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, c.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, c.samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, c.photometric);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, c.compression);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, c.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    const size_t planeBytes = kSide * kSide * c.bits / 8;
+    Bytes data(planeBytes * (c.separatePlanes ? 1 : c.samples), 0x5A);
+    if (c.tiled) {
+      TIFFSetField(tif, TIFFTAG_TILEWIDTH, kSide);
+      TIFFSetField(tif, TIFFTAG_TILELENGTH, kSide);
+      ASSERT_GE(TIFFWriteTile(tif, data.data(), 0, 0, 0, 0), 0);
+    } else {
+      TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kSide);
+      for (uint32_t strip = 0; strip < (c.separatePlanes ? c.samples : 1u); ++strip)
+        ASSERT_GE(TIFFWriteEncodedStrip(tif, strip, data.data(), tmsize_t(data.size())), 0);
+    }
+    TIFFClose(tif);
+    const TiffReadResult r = ReadTiff(mem.bytes);
+    EXPECT_EQ(r.error, TiffError::kUnsupported) << r.detail;
+    EXPECT_TRUE(r.image.empty());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The LZW decoder on hand-made code streams.
+
+// Packs codes most significant bit first at the given widths.
+Bytes PackCodes(const std::vector<std::pair<uint32_t, int>>& codes) {
+  Bytes out;
+  uint64_t bits = 0;
+  for (const auto& [code, width] : codes) {
+    for (int b = width - 1; b >= 0; --b, ++bits) {
+      if (bits % 8 == 0) out.push_back(0);
+      if (code >> b & 1) out.back() |= uint8_t(0x80 >> bits % 8);
+    }
+  }
+  return out;
+}
+
+Bytes Codes9(const std::vector<uint32_t>& codes) {
+  std::vector<std::pair<uint32_t, int>> widths;
+  for (uint32_t c : codes) widths.emplace_back(c, 9);
+  return PackCodes(widths);
+}
+
+Bytes Decode(const Bytes& in, std::size_t outSize) {
+  TLZW lzw;
+  Bytes out(outSize, 0xEE);
+  out.resize(lzw.DecodeStrip(in, out));
+  return out;
+}
+
+TEST(TLZW, DecodesCodeStreams) {
+  struct Case {
+    const char* name;
+    Bytes in;
+    std::size_t room;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {"literals", Codes9({256, 'a', 'b', 257}), 10, {'a', 'b'}},
+      {"table entry", Codes9({256, 'a', 'b', 258, 257}), 10, {'a', 'b', 'a', 'b'}},
+      {"code not yet in the table", Codes9({256, 'a', 258, 257}), 10, {'a', 'a', 'a'}},
+      {"without a leading Clear", Codes9({'x', 'y', 257}), 10, {'x', 'y'}},
+      {"Clear in the middle resets",
+       Codes9({256, 'a', 'b', 256, 'c', 258, 257}),
+       10,
+       {'a', 'b', 'c', 'c', 'c'}},
+      {"code beyond the table ends the strip", Codes9({256, 'a', 'b', 260, 'c', 257}), 10, {'a', 'b'}},
+      {"non-byte code after Clear ends the strip", Codes9({256, 258, 'a', 257}), 10, {}},
+      {"input ends without end code", Codes9({256, 'a', 'b'}), 10, {'a', 'b'}},
+      {"input cut inside a code", Bytes{0x80, 0x18}, 10, {}},
+      {"output full stops decoding", Codes9({256, 'a', 'b', 258, 258, 257}), 5, {'a', 'b', 'a', 'b', 'a'}},
+      {"empty input", {}, 10, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.in, c.room), c.expected) << c.name;
+}
+
+TEST(TLZW, CodeWidthGrowsOneCodeEarlyAndStopsAtTwelveBits) {
+  // 1 + 253 literal codes fill the table up to entry 510: the code after that is 10 bits wide.
+  std::vector<std::pair<uint32_t, int>> codes{{256, 9}};
+  Bytes expected;
+  for (int i = 0; i < 254; ++i) {
+    codes.emplace_back(i, 9);
+    expected.push_back(uint8_t(i));
+  }
+  codes.emplace_back(258, 10);  // entry 258 = bytes 0, 1
+  codes.emplace_back(257, 10);
+  expected.insert(expected.end(), {0, 1});
+  EXPECT_EQ(Decode(PackCodes(codes), 1000), expected);
+
+  // Literals until the table is full: widths 9..12, then 12 bits stay without a Clear.
+  codes = {{256, 9}};
+  expected.clear();
+  for (uint32_t next = 258; next <= 4096 + 10; ++next) {
+    const int width = next <= 511 ? 9 : next <= 1023 ? 10 : next <= 2047 ? 11 : 12;
+    codes.emplace_back(next % 256, width);
+    expected.push_back(uint8_t(next % 256));
+  }
+  codes.emplace_back(4095, 12);  // the last entry: each entry E holds bytes E % 256, (E + 1) % 256
+  expected.insert(expected.end(), {uint8_t(4095 % 256), uint8_t(4096 % 256)});
+  codes.emplace_back(257, 12);
+  EXPECT_EQ(Decode(PackCodes(codes), 10000), expected);
+}
+
+// ---------------------------------------------------------------------------
+// Damaged and hostile files.
+
+// Lays out a TIFF by hand: header, data blocks, then one directory.
+class RawTiff {
+ public:
+  explicit RawTiff(bool bigEndian) : bigEndian_(bigEndian) {
+    bytes_ = bigEndian ? Bytes{'M', 'M', 0, 42, 0, 0, 0, 0} : Bytes{'I', 'I', 42, 0, 0, 0, 0, 0};
+  }
+  uint32_t Data(const Bytes& data) {
+    const uint32_t at = uint32_t(bytes_.size());
+    bytes_.insert(bytes_.end(), data.begin(), data.end());
+    return at;
+  }
+  uint32_t Longs(const std::vector<uint32_t>& values) {
+    Bytes b;
+    for (uint32_t v : values) Put32(b, v);
+    return Data(b);
+  }
+  uint32_t Shorts(const std::vector<uint16_t>& values) {
+    Bytes b;
+    for (uint16_t v : values) Put16(b, v);
+    return Data(b);
+  }
+  // value: the value itself when it fits the field, else the offset of the values.
+  void Entry(uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+    entries_[tag] = {type, count, value};
+  }
+  void Short(uint16_t tag, uint16_t v) { Entry(tag, 3, 1, v); }
+  void Long(uint16_t tag, uint32_t v) { Entry(tag, 4, 1, v); }
+  void Remove(uint16_t tag) { entries_.erase(tag); }
+  uint32_t size() const { return uint32_t(bytes_.size()); }
+
+  Bytes Build() const {
+    Bytes out = bytes_;
+    if (out.size() % 2) out.push_back(0);
+    Bytes offset;
+    Put32(offset, uint32_t(out.size()));
+    std::copy(offset.begin(), offset.end(), out.begin() + 4);
+    Put16(out, uint16_t(entries_.size()));
+    for (const auto& [tag, e] : entries_) {
+      Put16(out, tag);
+      Put16(out, e.type);
+      Put32(out, e.count);
+      if (e.count == 1 && e.type == 3) {
+        Put16(out, uint16_t(e.value));
+        Put16(out, 0);
+      } else if (e.count == 1 && e.type == 1) {
+        out.insert(out.end(), {uint8_t(e.value), 0, 0, 0});
+      } else {
+        Put32(out, e.value);
+      }
+    }
+    Put32(out, 0);
+    return out;
+  }
+  void Put16(Bytes& b, uint16_t v) const {
+    bigEndian_ ? b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)})
+               : b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)});
+  }
+  void Put32(Bytes& b, uint32_t v) const {
+    Put16(b, uint16_t(bigEndian_ ? v >> 16 : v));
+    Put16(b, uint16_t(bigEndian_ ? v : v >> 16));
+  }
+
+ private:
+  struct Field {
+    uint16_t type;
+    uint32_t count, value;
+  };
+  bool bigEndian_;
+  Bytes bytes_;
+  std::map<uint16_t, Field> entries_;
+};
+
+// A valid 4 x 3 picture with 8-bit grey samples 0, 20, .. 220 in one strip.
+const Bytes kGreySamples = {0, 20, 40, 60, 80, 100, 120, 140, 160, 180, 200, 220};
+
+RawTiff BaseGrey(bool bigEndian) {
+  RawTiff t(bigEndian);
+  const uint32_t strip = t.Data(kGreySamples);
+  t.Long(256, 4);
+  t.Long(257, 3);
+  t.Short(258, 8);
+  t.Short(259, 1);
+  t.Short(262, 1);
+  t.Long(273, strip);
+  t.Short(277, 1);
+  t.Long(278, 3);
+  t.Long(279, 12);
+  return t;
+}
+
+// The same picture as one LZW strip of literal codes.
+void MakeLzw(RawTiff& t, const std::vector<uint32_t>& codes) {
+  const Bytes stream = Codes9(codes);
+  t.Short(259, 5);
+  t.Long(273, t.Data(stream));
+  t.Long(279, uint32_t(stream.size()));
+}
+
+std::vector<uint32_t> LiteralCodes(const Bytes& samples) {
+  std::vector<uint32_t> codes{256};
+  codes.insert(codes.end(), samples.begin(), samples.end());
+  codes.push_back(257);
+  return codes;
+}
+
+// The base picture, changed, with the value of a tag pointing `back` bytes before the end of the file.
+Bytes PointingAtTheEnd(bool be, uint16_t tag, uint32_t back, const std::function<void(RawTiff&)>& change) {
+  RawTiff t = BaseGrey(be);
+  change(t);
+  const uint32_t size = uint32_t(t.Build().size());
+  t.Long(tag, size - back);
+  return t.Build();
+}
+
+struct DamagedCase {
+  const char* name;
+  std::function<Bytes(bool bigEndian)> make;
+  TiffError expected;
+};
+
+Bytes Built(bool be, const std::function<void(RawTiff&)>& change) {
+  RawTiff t = BaseGrey(be);
+  change(t);
+  return t.Build();
+}
+
+const DamagedCase kDamagedCases[] = {
+    {"Intact", [](bool be) { return Built(be, [](RawTiff&) {}); }, TiffError::kNone},
+    {"Empty", [](bool) { return Bytes{}; }, TiffError::kNotTiff},
+    {"HeaderCutOff",
+     [](bool) {
+       return Bytes{'I', 'I', 42, 0, 8};
+     },
+     TiffError::kNotTiff},
+    {"NoByteOrderMark",
+     [](bool be) {
+       Bytes b = Built(be, [](RawTiff&) {});
+       b[0] = b[1] = 'X';
+       return b;
+     },
+     TiffError::kNotTiff},
+    {"WrongVersion",
+     [](bool be) {
+       Bytes b = Built(be, [](RawTiff&) {});
+       b[2] = b[3] = 43;
+       return b;
+     },
+     TiffError::kNotTiff},
+    {"DirectoryPastTheEnd",
+     [](bool be) {
+       Bytes b = Built(be, [](RawTiff&) {});
+       std::fill(b.begin() + 4, b.begin() + 8, 0xFF);
+       return b;
+     },
+     TiffError::kDamaged},
+    {"DirectoryCutOff",
+     [](bool be) {
+       Bytes b = Built(be, [](RawTiff&) {});
+       b.resize(b.size() - 20);
+       return b;
+     },
+     TiffError::kDamaged},
+    {"DirectoryClaimsTooManyEntries",
+     [](bool be) {
+       Bytes b = Built(be, [](RawTiff&) {});
+       const size_t dir = be ? size_t(b[6]) << 8 | b[7] : size_t(b[5]) << 8 | b[4];
+       b[dir] = b[dir + 1] = 0xFF;
+       return b;
+     },
+     TiffError::kDamaged},
+    {"WidthMissing", [](bool be) { return Built(be, [](RawTiff& t) { t.Remove(256); }); },
+     TiffError::kDamaged},
+    {"StripOffsetsMissing", [](bool be) { return Built(be, [](RawTiff& t) { t.Remove(273); }); },
+     TiffError::kDamaged},
+    {"ZeroWidth", [](bool be) { return Built(be, [](RawTiff& t) { t.Long(256, 0); }); }, TiffError::kDamaged},
+    {"ZeroRowsPerStrip", [](bool be) { return Built(be, [](RawTiff& t) { t.Long(278, 0); }); },
+     TiffError::kDamaged},
+    {"WidthAsRational", [](bool be) { return Built(be, [](RawTiff& t) { t.Entry(256, 5, 1, 8); }); },
+     TiffError::kDamaged},
+    {"WidthWithoutValue", [](bool be) { return Built(be, [](RawTiff& t) { t.Entry(256, 4, 0, 4); }); },
+     TiffError::kDamaged},
+    {"HugeDimensions",
+     [](bool be) {
+       return Built(be, [](RawTiff& t) {
+         t.Long(256, 100000);
+         t.Long(257, 100000);
+       });
+     },
+     TiffError::kTooLarge},
+    {"MoreBytesThanTheOutputLimit",
+     [](bool be) {
+       return Built(be, [](RawTiff& t) {
+         t.Long(256, 30000);
+         t.Long(257, 30000);
+       });
+     },
+     TiffError::kTooLarge},
+    {"ImageLargerThanTheFile", [](bool be) { return Built(be, [](RawTiff& t) { t.Long(257, 3000); }); },
+     TiffError::kDamaged},
+    {"LzwImageLargerThanItsDataCanHold",
+     [](bool be) {
+       return Built(be, [](RawTiff& t) {
+         MakeLzw(t, LiteralCodes(kGreySamples));
+         t.Long(256, 4000);
+         t.Long(257, 4000);
+         t.Long(278, 4000);
+       });
+     },
+     TiffError::kDamaged},
+    {"StripPastTheEnd", [](bool be) { return PointingAtTheEnd(be, 273, 4, [](RawTiff&) {}); },
+     TiffError::kDamaged},
+    {"StripOffsetBeyondFourGigabytes",
+     [](bool be) { return Built(be, [](RawTiff& t) { t.Long(273, 0xFFFFFFF0); }); }, TiffError::kDamaged},
+    {"StripOffsetArrayOutsideTheFile",
+     [](bool be) {
+       return Built(be, [](RawTiff& t) {
+         t.Long(278, 1);
+         t.Entry(273, 4, 3, 0xFFFF0000);
+       });
+     },
+     TiffError::kDamaged},
+    {"StripOffsetArrayOfAbsurdCount",
+     [](bool be) {
+       return Built(be, [](RawTiff& t) {
+         t.Long(278, 1);
+         t.Entry(273, 4, 0x40000000, 8);
+       });
+     },
+     TiffError::kDamaged},
+    {"FewerStripsThanRowsNeed",
+     [](bool be) {
+       return Built(be, [](RawTiff& t) {
+         t.Long(278, 1);
+         t.Entry(273, 4, 2, t.Longs({8, 12}));
+       });
+     },
+     TiffError::kDamaged},
+    {"ThreeStripsOfShortOffsets",
+     [](bool be) {
+       return Built(be, [](RawTiff& t) {
+         t.Long(278, 1);
+         t.Entry(273, 3, 3, t.Shorts({8, 12, 16}));
+       });
+     },
+     TiffError::kNone},
+    {"LzwStripEndsEarly",
+     [](bool be) { return Built(be, [](RawTiff& t) {
+                     MakeLzw(t, {256, 1, 2, 3, 257});
+                   }); },
+     TiffError::kDamaged},
+    {"LzwStripPastTheEnd",
+     [](bool be) {
+       return PointingAtTheEnd(be, 273, 0, [](RawTiff& t) { MakeLzw(t, LiteralCodes(kGreySamples)); });
+     },
+     TiffError::kDamaged},
+    {"LzwStripInTheLastBytes",
+     [](bool be) {
+       return PointingAtTheEnd(be, 273, 2, [](RawTiff& t) { MakeLzw(t, LiteralCodes(kGreySamples)); });
+     },
+     TiffError::kDamaged},
+    {"LzwByteCountPastTheEndIsCutToTheFile",
+     [](bool be) {
+       return Built(be, [](RawTiff& t) {
+         MakeLzw(t, LiteralCodes(kGreySamples));
+         t.Long(279, 0xFFFFFFFF);
+       });
+     },
+     TiffError::kNone},
+    {"LzwFewerByteCountsThanStrips",
+     [](bool be) {
+       return Built(be, [](RawTiff& t) {
+         MakeLzw(t, LiteralCodes(kGreySamples));
+         const uint32_t a = t.Data(Codes9(LiteralCodes({0, 20, 40, 60})));
+         const uint32_t b = t.Data(Codes9(LiteralCodes({80, 100, 120, 140})));
+         const uint32_t c = t.Data(Codes9(LiteralCodes({160, 180, 200, 220})));
+         t.Long(278, 1);
+         t.Entry(273, 4, 3, t.Longs({a, b, c}));
+         t.Entry(279, 4, 2, t.Longs({20, 20}));
+       });
+     },
+     TiffError::kDamaged},
+    {"FaxCompression", [](bool be) { return Built(be, [](RawTiff& t) { t.Short(259, 4); }); },
+     TiffError::kUnsupported},
+    {"PackBitsCompression", [](bool be) { return Built(be, [](RawTiff& t) { t.Short(259, 32773); }); },
+     TiffError::kUnsupported},
+    {"SixteenBitGrey", [](bool be) { return Built(be, [](RawTiff& t) { t.Short(258, 16); }); },
+     TiffError::kUnsupported},
+    {"TwoBitGrey", [](bool be) { return Built(be, [](RawTiff& t) { t.Short(258, 2); }); },
+     TiffError::kUnsupported},
+    {"SeparateColourPlanes",
+     [](bool be) {
+       return Built(be, [](RawTiff& t) {
+         t.Short(277, 3);
+         t.Short(262, 2);
+         t.Short(284, 2);
+       });
+     },
+     TiffError::kUnsupported},
+    {"Cmyk",
+     [](bool be) {
+       return Built(be, [](RawTiff& t) {
+         t.Short(277, 4);
+         t.Short(262, 5);
+       });
+     },
+     TiffError::kUnsupported},
+    {"Tiles", [](bool be) { return Built(be, [](RawTiff& t) { t.Long(322, 16); }); },
+     TiffError::kUnsupported},
+    {"ReversedFillOrder", [](bool be) { return Built(be, [](RawTiff& t) { t.Short(266, 2); }); },
+     TiffError::kUnsupported},
+    {"OrientationOutOfRange", [](bool be) { return Built(be, [](RawTiff& t) { t.Short(274, 9); }); },
+     TiffError::kDamaged},
+    {"PredictorOnBilevelLzw",
+     [](bool be) {
+       return Built(be, [](RawTiff& t) {
+         MakeLzw(t, LiteralCodes({0, 0, 0}));
+         t.Short(258, 1);
+         t.Short(317, 2);
+       });
+     },
+     TiffError::kUnsupported},
+    {"FloatingPointPredictor",
+     [](bool be) {
+       return Built(be, [](RawTiff& t) {
+         MakeLzw(t, LiteralCodes(kGreySamples));
+         t.Short(317, 3);
+       });
+     },
+     TiffError::kUnsupported},
+    {"PaletteWithoutColourMap", [](bool be) { return Built(be, [](RawTiff& t) { t.Short(262, 3); }); },
+     TiffError::kDamaged},
+    {"ColourMapTooShort",
+     [](bool be) {
+       return Built(be, [](RawTiff& t) {
+         t.Short(262, 3);
+         t.Entry(320, 3, 3 * 16, t.Shorts(std::vector<uint16_t>(48, 0)));
+       });
+     },
+     TiffError::kDamaged},
+    {"ColourMapOutsideTheFile",
+     [](bool be) {
+       return Built(be, [](RawTiff& t) {
+         t.Short(262, 3);
+         t.Entry(320, 3, 3 * 256, t.size() - 10);
+       });
+     },
+     TiffError::kDamaged},
+};
+
+class TiffDamaged : public testing::TestWithParam<std::tuple<DamagedCase, bool>> {};
+
+TEST_P(TiffDamaged, FailsClearlyOrReads) {
+  const auto& [c, bigEndian] = GetParam();
+  const TiffReadResult r = ReadTiff(c.make(bigEndian));
+  EXPECT_EQ(r.error, c.expected) << r.detail;
+  if (r.ok()) {
+    EXPECT_EQ(r.image.pixels, kGreySamples);
+  } else {
+    EXPECT_TRUE(r.image.empty());
+    EXPECT_FALSE(r.detail.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiff, TiffDamaged,
+                         testing::Combine(testing::ValuesIn(kDamagedCases), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<DamagedCase, bool>>& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "BigEndian" : "LittleEndian");
+                         });
+
+TEST(TiffReader, GreyLevelsSpreadOverTheWholeRangeAndFollowThePhotometricInterpretation) {
+  // Three pixels: the lowest sample, the highest, and one between. The lowest
+  // is black and the highest white when black is zero, the reverse when white
+  // is zero; a 4-bit level v shows as v * 17, so 0..15 spans 0..255.
+  struct Case {
+    uint16_t bits, photometric;
+    Bytes samples, shown;
+  };
+  const Case cases[] = {
+      {8, 1, {0, 255, 100}, {0, 255, 100}}, {8, 0, {0, 255, 100}, {255, 0, 155}},
+      {4, 1, {0x0F, 0x70}, {0, 255, 119}},  {4, 0, {0x0F, 0x70}, {255, 0, 136}},
+      {1, 1, {0x40}, {0, 255, 0}},          {1, 0, {0x40}, {255, 0, 255}},
+  };
+  for (const Case& c : cases) {
+    RawTiff t(false);
+    t.Long(256, 3);
+    t.Long(257, 1);
+    t.Short(258, c.bits);
+    t.Short(262, c.photometric);
+    t.Long(273, t.Data(c.samples));
+    const TiffReadResult r = ReadTiff(t.Build());
+    ASSERT_TRUE(r.ok()) << r.detail;
+    EXPECT_EQ(r.image.pixels, c.shown) << c.bits << " bits, photometric " << c.photometric;
+  }
+}
+
+TEST(TiffReader, ColourMapLevelsAreTheHighBytes) {
+  // Writers store a level c as c * 257 or as c * 256; both give c.
+  RawTiff t(true);
+  t.Long(256, 2);
+  t.Long(257, 1);
+  t.Short(258, 1);
+  t.Short(262, 3);
+  t.Entry(320, 3, 6, t.Shorts({0x0000, 0xFF00, 0x8080, 0x8000, 0xFFFF, 0x00FF}));
+  t.Long(273, t.Data({0x40}));  // pixels 0 and 1
+  const TiffReadResult r = ReadTiff(t.Build());
+  ASSERT_TRUE(r.ok()) << r.detail;
+  EXPECT_EQ(r.image.format, TiffImage::Format::kRgb24);
+  EXPECT_EQ(r.image.pixels, (Bytes{0, 128, 255, 255, 128, 0}));
+}
+
+TEST(TiffReader, EveryCutOfAFileFailsWithoutCrashing) {
+  // Each prefix of a valid file, LZW and uncompressed: nothing reads outside the bytes given.
+  const Shown picture = MakePicture(Kind::kRgb, 8, 12, 10, 9);
+  for (const Encoding& e : {Encoding{Kind::kRgb, 8, kRgbPh, kLzw, 2, kBE, 3},
+                            Encoding{Kind::kRgb, 8, kRgbPh, kNone, 1, kLE, 3}}) {
+    const Bytes file = WriteWithLibtiff(picture, e);
+    for (std::size_t n = 0; n < file.size(); ++n) {
+      const TiffReadResult r = ReadTiff(std::span(file.data(), n));
+      if (r.ok())
+        ExpectPicture(r, picture);  // the directory may come first and the cut hit no data
+      else
+        EXPECT_TRUE(r.image.empty());
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// TTIFFBitMap through the picture class: what the user sees and is told.
+
+class TiffPictureTest : public ::testing::Test {
  protected:
-  TiffDib Decode(const TiffSpec& spec, const std::vector<uint8_t>& data) {
-    WriteTiff(dir / "bild.tif", spec, data);
-    return DecodeTiff(ReadAll(dir / "bild.tif"));
+  void Write(const std::string& name, const Bytes& bytes) {
+    testkit::WriteFileBytes(dir / name, std::string(bytes.begin(), bytes.end()));
   }
   testkit::TempDir dir;
 };
 
-uint32_t Grey(uint8_t v) {
-  return uint32_t(v) << 16 | v << 8 | v;
-}
-
-TEST_F(TiffTest, EightBitGreyFollowsThePhotometricInterpretation) {
-  TiffSpec spec;
-  spec.width = 2;
-  spec.height = 1;
-  std::vector<uint8_t> data{0, 255};
-  TiffDib dib = Decode(spec, data);
-  ASSERT_TRUE(dib.complete());
-  EXPECT_EQ(dib.PixelRgb(0, 0), 0x000000u);
-  EXPECT_EQ(dib.PixelRgb(1, 0), 0xFFFFFFu);
-  spec.photometric = PHOTOMETRIC_MINISWHITE;
-  dib = Decode(spec, data);
-  EXPECT_EQ(dib.PixelRgb(0, 0), 0xFFFFFFu);
-  EXPECT_EQ(dib.PixelRgb(1, 0), 0x000000u);
-}
-
-TEST_F(TiffTest, TrueColourImagesKeepTheColoursOfTheFile) {
-  for (uint16_t samples : {3, 4}) {
-    for (uint16_t compression : {COMPRESSION_NONE, COMPRESSION_LZW}) {
-      SCOPED_TRACE(::testing::Message() << samples << " samples, compression " << compression);
-      TiffSpec spec;
-      spec.samples = samples;
-      spec.photometric = PHOTOMETRIC_RGB;
-      spec.compression = compression;
-      spec.width = 7;
-      spec.height = 9;
-      spec.rowsPerStrip = 4;  // three strips, the last one short
-      std::vector<uint8_t> data = Pattern(spec);
-      TiffDib dib = Decode(spec, data);
-      ASSERT_TRUE(dib.complete());
-      for (uint32_t y = 0; y < spec.height; ++y)
-        for (uint32_t x = 0; x < spec.width; ++x) {
-          const uint8_t* p = data.data() + (y * spec.width + x) * samples;
-          ASSERT_EQ(dib.PixelRgb(x, y), uint32_t(p[0]) << 16 | p[1] << 8 | p[2]) << x << "," << y;
-        }
-    }
-  }
-}
-
-TEST_F(TiffTest, LzwWithPredictorDecodesToTheSamePixelsAsWithout) {
-  // Large and varied enough for every code width and table reset.
-  TiffSpec spec;
-  spec.samples = 3;
-  spec.photometric = PHOTOMETRIC_RGB;
-  spec.compression = COMPRESSION_LZW;
-  spec.width = 211;
-  spec.height = 157;
-  spec.rowsPerStrip = 64;
-  std::vector<uint8_t> data(size_t(spec.width) * spec.height * 3);
-  uint32_t seed = 12345;
-  for (size_t i = 0; i < data.size(); ++i) {
-    seed = seed * 1103515245 + 12345;
-    data[i] = uint8_t((i / 3 % 211) + (seed >> 28));
-  }
-  TiffDib plain = Decode(spec, data);
-  spec.predictor = 2;
-  TiffDib predicted = Decode(spec, data);
-  ASSERT_TRUE(plain.complete());
-  ASSERT_TRUE(predicted.complete());
-  EXPECT_EQ(plain.bits, predicted.bits);
-  EXPECT_EQ(predicted.PixelRgb(10, 20), uint32_t(data[(20 * 211 + 10) * 3]) << 16 |
-                                            data[(20 * 211 + 10) * 3 + 1] << 8 |
-                                            data[(20 * 211 + 10) * 3 + 2]);
-  spec.samples = 1;
-  spec.photometric = PHOTOMETRIC_MINISBLACK;
-  data.resize(size_t(spec.width) * spec.height);
-  TiffDib grey = Decode(spec, data);
-  ASSERT_TRUE(grey.complete());
-  EXPECT_EQ(grey.PixelRgb(100, 100), Grey(data[100 * 211 + 100]));
-}
-
-TEST_F(TiffTest, BilevelGreyAndPaletteImagesUseTheirColourTables) {
-  TiffSpec bilevel;
-  bilevel.bits = 1;
-  bilevel.width = 10;
-  bilevel.height = 1;
-  std::vector<uint8_t> bits{0b10100000, 0b01000000};
-  TiffDib dib = Decode(bilevel, bits);
-  ASSERT_TRUE(dib.complete());
-  EXPECT_EQ(dib.PixelRgb(0, 0), 0xFFFFFFu);
-  EXPECT_EQ(dib.PixelRgb(1, 0), 0x000000u);
-  EXPECT_EQ(dib.PixelRgb(9, 0), 0xFFFFFFu);
-  bilevel.photometric = PHOTOMETRIC_MINISWHITE;
-  EXPECT_EQ(Decode(bilevel, bits).PixelRgb(0, 0), 0x000000u);
-
-  TiffSpec grey4;
-  grey4.bits = 4;
-  grey4.width = 3;
-  grey4.height = 1;
-  dib = Decode(grey4, {0x0F, 0x70});
-  EXPECT_EQ(dib.PixelRgb(0, 0), Grey(15));  // entry i is (i + 1) × 16 − 1
-  EXPECT_EQ(dib.PixelRgb(1, 0), Grey(255));
-  EXPECT_EQ(dib.PixelRgb(2, 0), Grey(127));
-
-  TiffSpec palette;
-  palette.photometric = PHOTOMETRIC_PALETTE;
-  palette.width = 3;
-  palette.height = 1;
-  palette.colorMap.assign(3 * 256, 0);
-  palette.colorMap[1] = 0xFFFF;        // entry 1 red
-  palette.colorMap[256 + 2] = 0x8080;  // entry 2 half green
-  palette.colorMap[512 + 2] = 0x4040;  // and a quarter blue
-  dib = Decode(palette, {0, 1, 2});
-  ASSERT_TRUE(dib.complete());
-  EXPECT_EQ(dib.PixelRgb(0, 0), 0x000000u);
-  EXPECT_EQ(dib.PixelRgb(1, 0), 0xFF0000u);
-  EXPECT_EQ(dib.PixelRgb(2, 0), 0x008040u);
-}
-
-TEST_F(TiffTest, OnlyTheFirstImageOfAFileIsRead) {
-  TiffSpec spec;
-  spec.samples = 3;
-  spec.photometric = PHOTOMETRIC_RGB;
-  std::vector<uint8_t> data = Pattern(spec);
-  TiffDib single = Decode(spec, data);
-  spec.pages = 3;
-  TiffDib multi = Decode(spec, data);
-  ASSERT_TRUE(multi.complete());
-  EXPECT_EQ(single.bits, multi.bits);
-}
-
-TEST_F(TiffTest, LayoutsTheReaderDoesNotReadFail) {
+TEST_F(TiffPictureTest, ReadablePicturesLoadWithTheirColours) {
   struct Case {
-    const char* what;
-    TiffSpec spec;
+    const char* name;
+    Encoding encoding;
   };
-  std::vector<Case> cases;
-  {
-    TiffSpec s;
-    s.compression = COMPRESSION_CCITTFAX4;
-    s.bits = 1;
-    s.width = 16;
-    s.height = 4;
-    cases.push_back({"fax group 4", s});
-  }
-  {
-    TiffSpec s;
-    s.bigEndian = true;
-    cases.push_back({"big-endian", s});
-  }
-  {
-    TiffSpec s;
-    s.tiled = true;
-    s.width = s.height = 16;
-    cases.push_back({"tiled", s});
-  }
-  {
-    TiffSpec s;
-    s.samples = 3;
-    s.photometric = PHOTOMETRIC_RGB;
-    s.planarSeparate = true;
-    cases.push_back({"planar configuration 2", s});
-  }
-  {
-    TiffSpec s;
-    s.bits = 16;
-    cases.push_back({"16 bits per sample", s});
-  }
+  const Case cases[] = {
+      {"grey, 4 bits, LZW", {Kind::kGrey, 4, kBlackIsZero, kLzw, 1, kLE, 2}},
+      {"RGB, big-endian", {Kind::kRgb, 8, kRgbPh, kNone, 1, kBE, 2}},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<uint8_t> data = Pattern(c.spec);
-    EXPECT_FALSE(Decode(c.spec, data).complete());
-  }
-}
-
-// ---- hostile files made by hand ----
-
-// A little-endian file: header, one directory, pixel bytes.
-class HandMadeTiff {
- public:
-  HandMadeTiff(uint32_t width, uint32_t height, std::vector<uint8_t> pixels) : pixels_(std::move(pixels)) {
-    entries_ = {
-        {256, 4, 1, width}, {257, 4, 1, height}, {258, 3, 1, 8},
-        {259, 3, 1, 1},     {262, 3, 1, 1},      {273, 4, 1, 0},  // the offset is filled in by bytes()
-        {277, 3, 1, 1},     {278, 4, 1, height}, {279, 4, 1, uint32_t(pixels_.size())}};
-  }
-  void set(uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
-    for (auto& e : entries_)
-      if (e.tag == tag) {
-        e = {tag, type, count, value};
-        return;
+    SCOPED_TRACE(c.name);
+    const Shown shown = MakePicture(c.encoding.kind, c.encoding.bits, 7, 5, 3);
+    Write("bild.tif", WriteWithLibtiff(shown, c.encoding));
+    Picture picture;
+    ASSERT_EQ(picture.loadFromFile(dir / "bild.tif"), PictureError::None);
+    ASSERT_EQ(picture.width(), 7);
+    ASSERT_EQ(picture.height(), 5);
+    for (int y = 0; y < 5; ++y) {
+      for (int x = 0; x < 7; ++x) {
+        const int channels = shown.format == TiffImage::Format::kRgb24 ? 3 : 1;
+        const uint8_t* p = &shown.pixels[(y * 7 + x) * channels];
+        const Color expected = channels == 3 ? Color::rgb(p[0], p[1], p[2]) : Color::rgb(p[0], p[0], p[0]);
+        ASSERT_EQ(picture.image().pixel(x, y), expected) << x << "," << y;
       }
-    entries_.push_back({tag, type, count, value});
-  }
-  bool pointPixelsAtData = true;
-  std::vector<uint8_t> bytes() const {
-    std::vector<uint8_t> out{'I', 'I', 42, 0, 8, 0, 0, 0};
-    const uint32_t dataAt = 8 + 2 + uint32_t(entries_.size()) * 12 + 4;
-    put16(out, uint16_t(entries_.size()));
-    for (Entry e : entries_) {
-      if (e.tag == 273 && pointPixelsAtData && e.count == 1) e.value = dataAt;
-      put16(out, e.tag);
-      put16(out, e.type);
-      put32(out, e.count);
-      put32(out, e.value);
     }
-    put32(out, 0);
-    out.insert(out.end(), pixels_.begin(), pixels_.end());
-    return out;
-  }
-
- private:
-  struct Entry {
-    uint16_t tag, type;
-    uint32_t count, value;
-  };
-  static void put16(std::vector<uint8_t>& o, uint16_t v) {
-    o.push_back(uint8_t(v));
-    o.push_back(uint8_t(v >> 8));
-  }
-  static void put32(std::vector<uint8_t>& o, uint32_t v) {
-    for (int k = 0; k < 4; ++k) o.push_back(uint8_t(v >> (8 * k)));
-  }
-  std::vector<Entry> entries_;
-  std::vector<uint8_t> pixels_;
-};
-
-TEST(TiffHostileTest, DamagedFilesFailWithoutReadingOutsideThem) {
-  const std::vector<uint8_t> pixels(12, 0x80);
-  ASSERT_TRUE(DecodeTiff(HandMadeTiff(4, 3, pixels).bytes()).complete());
-
-  struct Case {
-    const char* what;
-    std::vector<uint8_t> bytes;
-  };
-  std::vector<Case> cases;
-  auto made = [&](const char* what, auto change) {
-    HandMadeTiff t(4, 3, pixels);
-    change(t);
-    cases.push_back({what, t.bytes()});
-  };
-  made("strip offset past the end", [](HandMadeTiff& t) {
-    t.pointPixelsAtData = false;
-    t.set(273, 4, 1, 0x7FFFFFF0);
-  });
-  made("strip offsets array past the end", [](HandMadeTiff& t) { t.set(273, 4, 3, 0xFFFFFF00); });
-  made("strip byte counts that do not match the strips", [](HandMadeTiff& t) {
-    t.set(278, 4, 1, 1);
-    t.set(279, 4, 2, 8);
-  });
-  made("huge dimensions", [](HandMadeTiff& t) {
-    t.set(256, 4, 1, 1000000);
-    t.set(257, 4, 1, 1000000);
-  });
-  made("width zero", [](HandMadeTiff& t) { t.set(256, 4, 1, 0); });
-  made("a colour map outside the file", [](HandMadeTiff& t) {
-    t.set(262, 3, 1, 3);
-    t.set(320, 3, 768, 0x10000);
-  });
-  made("LZW data that is noise", [](HandMadeTiff& t) { t.set(259, 3, 1, 5); });
-  made("more rows per strip than data", [](HandMadeTiff& t) { t.set(257, 4, 1, 50); });
-  {
-    std::vector<uint8_t> good = HandMadeTiff(4, 3, pixels).bytes();
-    cases.push_back({"truncated in the pixels", std::vector<uint8_t>(good.begin(), good.end() - 5)});
-    cases.push_back({"truncated in the directory", std::vector<uint8_t>(good.begin(), good.begin() + 30)});
-    std::vector<uint8_t> badDirectory = good;
-    badDirectory[4] = 0xF0;  // the first directory beyond the end
-    cases.push_back({"directory offset past the end", badDirectory});
-    std::vector<uint8_t> manyEntries = good;
-    manyEntries[8] = manyEntries[9] = 0xFF;  // 65535 entries announced
-    cases.push_back({"entry count beyond the file", manyEntries});
-    cases.push_back({"not a TIFF at all", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}});
-    cases.push_back({"empty", {}});
-  }
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TiffDib dib = DecodeTiff(c.bytes);
-    EXPECT_FALSE(dib.complete());
-    EXPECT_LE(dib.bits.size(), 16u * 1024 * 1024);
   }
 }
 
-TEST(TiffHostileTest, TheDecoderStopsWhereTheStripEnds) {
-  // LZW codes: Clear, 'A', then a code far beyond the table: the strip ends.
-  TLZW lzw;
-  std::vector<uint8_t> out(16, 0);
-  const std::vector<uint8_t> codes{0x80, 0x10, 0x7F, 0xE0};  // 256, 65, 511 (9 bits each)
-  EXPECT_EQ(lzw.DecodeStrip(codes, out), 1u);
-  EXPECT_EQ(out[0], 'A');
-  // Output never passes the room it is given.
-  std::vector<uint8_t> small(1, 0);
-  EXPECT_LE(lzw.DecodeStrip(codes, small), 1u);
-}
-
-// ---- through the picture class ----
-
-class TiffPictureTest : public TiffTest {};
-
-TEST_F(TiffPictureTest, AReadablePictureLoadsAndAFailedOneSaysSo) {
-  TiffSpec spec;
-  spec.samples = 3;
-  spec.photometric = PHOTOMETRIC_RGB;
-  WriteTiff(dir / "gut.tif", spec, Pattern(spec));
+TEST_F(TiffPictureTest, AnUnreadablePictureSaysSoAndLeavesTheLoadedOneAlone) {
+  Write("gut.tif", WriteWithLibtiff(MakePicture(Kind::kRgb, 8, 6, 5, 1), Encoding{Kind::kRgb, 8, kRgbPh}));
   Picture picture;
-  EXPECT_EQ(picture.loadFromFile(dir / "gut.tif"), PictureError::None);
-  EXPECT_EQ(picture.width(), 6);
-  EXPECT_EQ(picture.height(), 5);
+  ASSERT_EQ(picture.loadFromFile(dir / "gut.tif"), PictureError::None);
 
-  TiffSpec fax;
-  fax.compression = COMPRESSION_CCITTFAX4;
-  fax.bits = 1;
-  fax.width = 16;
-  WriteTiff(dir / "fax.tif", fax, Pattern(fax));
+  // A fax picture, a file that is no TIFF, and a file too large to be read
+  // into memory (sparse: nothing is written or allocated).
+  Write("fax.tif", WriteWithLibtiff(MakePicture(Kind::kGrey, 1, 16, 4, 3),
+                                    Encoding{Kind::kGrey, 1, kWhiteIsZero, COMPRESSION_CCITTFAX4}));
+  Write("text.tif", Bytes{'k', 'e', 'i', 'n', ' ', 'B', 'i', 'l', 'd'});
+  Write("riesig.tif", {});
+  ASSERT_EQ(::truncate((dir / "riesig.tif").c_str(), kMaxTiffFileBytes + 1), 0);
+  for (const char* name : {"fax.tif", "text.tif", "riesig.tif"}) {
+    SCOPED_TRACE(name);
+    ModalScript script;
+    script.onMessage({.caption = "Error", .textContains = "", .text = "Picture reading failed!"},
+                     ModalResult::Ok);
+    EXPECT_EQ(picture.loadFromFile(dir / name), PictureError::Unreadable);
+    EXPECT_EQ(picture.width(), 6);
+  }
+  TTIFFBitMap fax;
   {
     ModalScript script;
-    script.onMessage({.caption = "Error", .text = "Picture reading failed!"}, ModalResult::Ok);
-    EXPECT_EQ(picture.loadFromFile(dir / "fax.tif"), PictureError::Unreadable);
+    script.alwaysAnswer({.caption = "Error", .textContains = "reading failed", .text = {}}, ModalResult::Ok);
+    EXPECT_FALSE(fax.LoadFromFile(dir / "fax.tif"));
   }
-  EXPECT_EQ(picture.width(), 6);  // the picture loaded before stays
+  EXPECT_EQ(fax.error(), TiffError::kUnsupported);
+  EXPECT_TRUE(fax.bitmap().empty());
 
-  // A file that is not there beeps and shows nothing.
+  // A file that is not there, or a directory, beeps and says nothing.
   const int beeps = TestEnvironment::beeps();
   EXPECT_EQ(picture.loadFromFile(dir / "nicht.tif"), PictureError::Unreadable);
-  EXPECT_EQ(TestEnvironment::beeps(), beeps + 1);
+  ASSERT_EQ(::mkdir((dir / "ordner.tif").c_str(), 0700), 0);
+  EXPECT_EQ(picture.loadFromFile(dir / "ordner.tif"), PictureError::Unreadable);
+  EXPECT_EQ(TestEnvironment::beeps(), beeps + 2);
+  EXPECT_EQ(picture.width(), 6);
 }
 
 }  // namespace
