@@ -1,0 +1,280 @@
+#include "foundation/network.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <vector>
+
+#include "foundation/helpers.h"
+#include "foundation/settingsfile.h"
+#include "foundation/stationslots.h"
+#include "platform/system.h"
+
+namespace foundation {
+
+namespace {
+
+constexpr int64_t kRecordSize = sizeof(SemaphoreRecord);
+
+// The region lock on bytes 0-999 of the lock file, waited for in 100 ms steps
+// while another station holds it. Released by release() or at the end of the
+// scope.
+class LockFileRegion {
+ public:
+  explicit LockFileRegion(const plat::File& file) : file_(file) {
+    for (;;) {
+      if (plat::TryLockRegion(file_, 0, kLockFileRegionLength, plat::LockKind::Exclusive, &error_)) {
+        held_ = true;
+        return;
+      }
+      if (error_ != EAGAIN) return;  // not a conflict: waiting would never end
+      plat::SleepMs(kLockFileRegionWaitMs);
+    }
+  }
+  ~LockFileRegion() {
+    if (held_) plat::UnlockRegion(file_, 0, kLockFileRegionLength);
+  }
+  LockFileRegion(const LockFileRegion&) = delete;
+  LockFileRegion& operator=(const LockFileRegion&) = delete;
+
+  bool held() const { return held_; }
+  int error() const { return error_; }
+  bool release() {
+    held_ = !plat::UnlockRegion(file_, 0, kLockFileRegionLength, &error_);
+    return !held_;
+  }
+
+ private:
+  const plat::File& file_;
+  bool held_ = false;
+  int error_ = 0;
+};
+
+// The I/O error box for a failed access to the lock file.
+void ReportLockFileError(int err) {
+  const auto& file = networkState().lockFile;
+  ShowIoError(plat::DosIoCode(err == 0 ? EIO : err), file.path().empty() ? kLockFileName : file.path());
+}
+
+// Reads the whole lock file; `size` is its length in bytes.
+bool ReadLockRecords(plat::File& file, std::vector<SemaphoreRecord>& records, int64_t& size) {
+  size = file.size();
+  if (size < 0) return false;
+  records.assign(static_cast<std::size_t>(size / kRecordSize), SemaphoreRecord{});
+  return records.empty() || file.readAt(0, records.data(), records.size() * kRecordSize);
+}
+
+bool WriteLockRecord(plat::File& file, int64_t index, const SemaphoreRecord& record) {
+  return file.writeAt(index * kRecordSize, &record, kRecordSize);
+}
+
+bool SameKey(const SemaphoreRecord& record, const std::string& key) {
+  return record.key.length == key.size() && std::memcmp(record.key.chars, key.data(), key.size()) == 0;
+}
+
+// A lock of another station whose program no longer runs: its slot of the
+// station log is not held. Without an open station log every holder counts
+// as live.
+bool HeldByEndedStation(int station) {
+  const auto& log = stationState().slotFile;
+  return log.isOpen() && !StationIsLive(log, station);
+}
+
+// Only the first 18 characters of a key count.
+std::string LockKeyOf(const std::string& key) {
+  return key.substr(0, kLockKeyLength);
+}
+
+// Clears every record from record 1 on that `matches` accepts, under the
+// region lock. False (after the error box) on an I/O failure.
+template <typename Match>
+bool ClearLockRecords(Match matches) {
+  auto& file = networkState().lockFile;
+  LockFileRegion region(file);
+  if (!region.held()) {
+    ReportLockFileError(region.error());
+    return false;
+  }
+  std::vector<SemaphoreRecord> records;
+  int64_t size = 0;
+  bool ok = ReadLockRecords(file, records, size);
+  for (std::size_t i = 1; ok && i < records.size(); ++i) {
+    if (!matches(records[i])) continue;
+    records[i].key.length = 0;
+    records[i].station = 0;
+    ok = WriteLockRecord(file, static_cast<int64_t>(i), records[i]);
+  }
+  ok = ok && file.flush();
+  if (!ok) ReportLockFileError(file.error());
+  if (!region.release() && ok) {
+    ReportLockFileError(region.error());
+    ok = false;
+  }
+  return ok;
+}
+
+int ParseLeadingInt(const std::string& line) {
+  const char* p = line.data();
+  const char* end = p + line.size();
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  if (p < end && *p == '+') ++p;
+  int value = 0;
+  if (std::from_chars(p, end, value).ec != std::errc{}) return 0;
+  return value;
+}
+
+}  // namespace
+
+NetworkState& networkState() {
+  static NetworkState state;
+  return state;
+}
+
+void ResetNetworkState() {
+  networkState() = NetworkState{};
+}
+
+bool ReadTambikFile(const std::string& path, TambikFile& tambik) {
+  tambik = TambikFile{};
+  std::vector<ShortStr> lines;
+  const bool read = ReadSettingsLines(path, 3, lines);
+  IoResult();  // a damaged file is reported as a wrong entry, not as an I/O error
+  if (!read) return false;
+  if (lines.size() >= 1) tambik.networkType = ParseLeadingInt(lines[0]);
+  if (lines.size() >= 3) tambik.slotSwitch = ParseLeadingInt(lines[2]);
+  return true;
+}
+
+bool OpenLockFile(const std::string& path) {
+  auto& file = networkState().lockFile;
+  if (!file.createOrOpenExisting(path)) return false;
+  // Record 0 is written under the region lock, so that a station opening the
+  // file another one has just created never takes record 0 for a lock.
+  LockFileRegion region(file);
+  bool ok = region.held();
+  if (ok) {
+    const int64_t size = file.size();
+    ok = size >= kRecordSize || (size >= 0 && WriteLockRecord(file, 0, SemaphoreRecord{}) && file.flush());
+    ok = region.release() && ok;
+  }
+  if (!ok) file.close();
+  return ok;
+}
+
+void TryLockKey() {
+  auto& state = networkState();
+  auto& file = state.lockFile;
+  state.attemptObtained = false;
+  state.lockStatus = 1;
+
+  LockFileRegion region(file);
+  if (!region.held()) return ReportLockFileError(region.error());
+  std::vector<SemaphoreRecord> records;
+  int64_t size = 0;
+  if (!ReadLockRecords(file, records, size)) return ReportLockFileError(file.error());
+
+  const int own = stationState().ownStation;
+  std::size_t freeRecord = 0;
+  bool otherHolder = false;
+  bool ownHolder = false;
+  for (std::size_t i = 1; i < records.size() && !otherHolder; ++i) {
+    const auto& record = records[i];
+    if (record.station == 0) {
+      freeRecord = i;  // the last free record seen wins
+    } else if (SameKey(record, state.currentKey)) {
+      if (record.station == own) {
+        ownHolder = true;
+      } else if (HeldByEndedStation(record.station)) {
+        freeRecord = i;  // a stale lock: taken over
+      } else {
+        otherHolder = true;
+      }
+    }
+  }
+
+  // Takes back the record written when a later step fails.
+  std::size_t written = 0;
+  auto takeBack = [&] {
+    if (written == 0) return;
+    if (written < records.size()) {
+      WriteLockRecord(file, static_cast<int64_t>(written), records[written]);
+    } else {
+      file.truncate(size);
+    }
+    file.flush();
+  };
+
+  if (!otherHolder && !ownHolder) {
+    const std::size_t place = freeRecord != 0 ? freeRecord : std::max<std::size_t>(records.size(), 1);
+    state.record.key = state.currentKey;
+    state.record.station = static_cast<int16_t>(own);
+    written = place;
+    if (!WriteLockRecord(file, static_cast<int64_t>(place), state.record)) {
+      const int err = file.error();
+      takeBack();
+      return ReportLockFileError(err);
+    }
+  }
+  if (!file.flush()) {
+    const int err = file.error();
+    takeBack();
+    return ReportLockFileError(err);
+  }
+  if (!region.release()) {
+    takeBack();
+    return ReportLockFileError(region.error());
+  }
+  state.lockStatus = otherHolder ? 1 : 0;
+  state.attemptObtained = !otherHolder;
+}
+
+bool RetryLockKey() {
+  TryLockKey();
+  return networkState().attemptObtained;
+}
+
+void LockRecordByKey(const std::string& key) {
+  auto& state = networkState();
+  state.lockStatus = 0;
+  if (!state.networkMode) return;
+  state.currentKey = LockKeyOf(key);
+  TryLockKey();
+  if (state.attemptObtained || !state.conflictHandler) return;
+  state.conflictHandler(RetryLockKey);
+}
+
+void LockRecordUntilFree(const std::string& key) {
+  do {
+    LockRecordByKey(key);
+  } while (networkState().lockStatus != 0);
+}
+
+void UnlockRecordByKey(const std::string& key) {
+  if (!networkState().networkMode) return;
+  const std::string lockKey = LockKeyOf(key);
+  const int own = stationState().ownStation;
+  ClearLockRecords([&](const SemaphoreRecord& r) { return r.station == own && SameKey(r, lockKey); });
+}
+
+bool ClearStationLocks(int station) {
+  return ClearLockRecords([&](const SemaphoreRecord& r) { return r.station == station; });
+}
+
+char FirstChar(const std::string& s) {
+  return s.empty() ? '\0' : s.front();
+}
+
+std::string GetWindowsUserName() {
+  return plat::UserName().substr(0, 255);
+}
+
+std::string GetComputerNameStr() {
+  return plat::ComputerName();
+}
+
+std::string GetClientName() {
+  return plat::ClientName();
+}
+
+}  // namespace foundation

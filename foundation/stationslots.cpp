@@ -1,0 +1,114 @@
+#include "foundation/stationslots.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "platform/system.h"
+
+namespace foundation {
+
+namespace {
+
+using Slots = std::vector<uint8_t>;
+
+int IoFailure(int err) {
+  return kStationIoErrorBase + plat::DosIoCode(err == 0 ? EIO : err);
+}
+
+// The exclusive open of the log: the sentinel lock, retried with short waits
+// while another station holds it. Returns 0 or an error code.
+int LockLogExclusively(const plat::File& log) {
+  const uint32_t start = plat::TickCount();
+  for (;;) {
+    int err = 0;
+    if (plat::TryLockRegion(log, kStationLogSentinel, 1, plat::LockKind::Exclusive, &err)) return 0;
+    if (err != EAGAIN) return IoFailure(err);
+    if (plat::TickCount() - start >= kStationLogWaitLimitMs) return kStationLogNotOpened;
+    plat::SleepMs(kStationLogWaitStepMs);
+  }
+}
+
+// Reads the slot array; a log shorter than slotCount bytes is extended with
+// zero bytes, the bytes it had kept.
+int ReadSlots(plat::File& log, int slotCount, Slots& slots) {
+  const int64_t size = log.size();
+  if (size < 0) return IoFailure(log.error());
+  slots.assign(static_cast<std::size_t>(slotCount), 0);
+  const auto have = static_cast<std::size_t>(std::min<int64_t>(size, slotCount));
+  if (have > 0 && !log.readAt(0, slots.data(), have)) return IoFailure(log.error());
+  if (have < slots.size() && !log.writeAt(0, slots.data(), slots.size())) return IoFailure(log.error());
+  return 0;
+}
+
+int WriteSlots(plat::File& log, const Slots& slots) {
+  return log.writeAt(0, slots.data(), slots.size()) ? 0 : IoFailure(log.error());
+}
+
+// Clears byte station-1 of an open log under its exclusive lock.
+int FreeSlotIn(plat::File& log, int slotCount, uint16_t station) {
+  if (const int code = LockLogExclusively(log)) return code;
+  Slots slots;
+  int code = ReadSlots(log, slotCount, slots);
+  if (code == 0 && station >= 1 && station <= slots.size()) {
+    slots[station - 1] = 0;
+    code = WriteSlots(log, slots);
+  }
+  plat::UnlockRegion(log, kStationLogSentinel, 1);
+  return code;
+}
+
+}  // namespace
+
+StationState& stationState() {
+  static StationState state;
+  return state;
+}
+
+void ResetStationState() {
+  stationState() = StationState{};
+}
+
+bool StationIsLive(const plat::File& log, int station) {
+  return station >= 1 && log.isOpen() &&
+         plat::RegionLockedByOther(log, station - 1, 1, plat::LockKind::Exclusive);
+}
+
+int TakeStationSlot(const std::string& name, int slotCount, uint16_t& station, plat::File& holder) {
+  station = 0;
+  plat::File log;
+  if (!log.createOrOpenExisting(name)) return kStationLogNotOpened;
+  if (const int code = LockLogExclusively(log)) return code;
+
+  Slots slots;
+  int code = ReadSlots(log, slotCount, slots);
+  for (int s = 1; code == 0 && station == 0 && s <= slotCount; ++s) {
+    if (slots[s - 1] != 0 && StationIsLive(log, s)) continue;
+    // Lock the slot before marking it, so that it is never taken and unheld.
+    int err = 0;
+    if (!plat::TryLockRegion(log, s - 1, 1, plat::LockKind::Exclusive, &err)) {
+      if (err != EAGAIN) code = IoFailure(err);
+      continue;  // held by a running program although marked free: not ours to take
+    }
+    slots[s - 1] = 1;
+    code = WriteSlots(log, slots);
+    if (code == 0) {
+      station = static_cast<uint16_t>(s);
+    } else {
+      plat::UnlockRegion(log, s - 1, 1);
+    }
+  }
+  plat::UnlockRegion(log, kStationLogSentinel, 1);
+  if (code != 0) return code;
+  if (station == 0) return kNoFreeStationSlot;
+  holder = std::move(log);
+  return 0;
+}
+
+int FreeStationSlot(const std::string& name, int slotCount, uint16_t station) {
+  plat::File log;
+  if (!log.open(name, plat::OpenMode::ReadWrite)) return kStationLogNotOpened;
+  return FreeSlotIn(log, slotCount, station);
+}
+
+}  // namespace foundation

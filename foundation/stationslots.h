@@ -1,0 +1,59 @@
+#pragma once
+// Station numbers: every workstation on the shared data takes a number of its
+// own from the station log usernr.log, a byte array in which byte s-1 belongs
+// to station s (0 free, 1 taken).
+//
+// A running station keeps the log open and holds an exclusive region lock on
+// its own byte s-1, so a slot marked taken without a live holder is known to
+// be stale (its program ended without freeing it) and is handed out again.
+// The read-modify-write of the array is made atomic across stations by an
+// exclusive lock on a sentinel byte beyond the slot bytes, never on the slot
+// bytes themselves, which the running stations hold.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/file.h"
+
+namespace foundation {
+
+inline constexpr int kStationSlots = 250;
+inline constexpr int kReducedStationSlots = 150;  // when Tambik asks for fewer
+inline constexpr int64_t kStationLogSentinel = 4096;
+// The exclusive open waits in short steps for up to two seconds.
+inline constexpr int kStationLogWaitStepMs = 10;
+inline constexpr int kStationLogWaitLimitMs = 2000;
+inline constexpr char kStationLogName[] = "usernr.log";
+
+// Error codes of the station-number layer (engine status codes).
+inline constexpr int kNoFreeStationSlot = 10303;
+inline constexpr int kStationLogNotOpened = 10305;
+inline constexpr int kStationIoErrorBase = 9500;  // plus the DOS I/O result
+
+struct StationState {
+  uint16_t ownStation = 0;   // 0 while none is taken; also the engine's station
+  std::string slotFileName;  // the log the number was taken from
+  bool taken = false;
+  int slotCount = kStationSlots;  // also the station rows of every ISAM network file
+  plat::File slotFile;            // kept open while running: holds the lock on byte s-1
+};
+StationState& stationState();
+// Frees nothing; drops the held log and restores the defaults (tests).
+void ResetStationState();
+
+// Takes a slot of the station log `name` with `slotCount` slots: the first
+// slot that is free or stale. Returns 0 and the station number, with `holder`
+// left open and holding the slot's lock, or an error code: 10305 when the log
+// cannot be opened or stays held by another station for two seconds, 10303
+// when every slot is taken, 9500 + the DOS I/O result for a failed read,
+// write or lock call.
+int TakeStationSlot(const std::string& name, int slotCount, uint16_t& station, plat::File& holder);
+// Frees slot `station` of the log `name` (which is not created). Returns 0 or
+// an error code as above.
+int FreeStationSlot(const std::string& name, int slotCount, uint16_t station);
+
+// True when station `station` is held by a running program other than this
+// open file description: its byte of the station log is region-locked.
+bool StationIsLive(const plat::File& log, int station);
+
+}  // namespace foundation

@@ -1,0 +1,233 @@
+// Several stations as real processes on one directory: station numbers and
+// record locks under concurrency, a killed station, a full disk.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <thread>
+
+#include "foundation/network.h"
+#include "foundation/stationslots.h"
+#include "foundation/tests/childprocess.h"
+#include "foundation/tests/lockfiles.h"
+#include "platform/testsupport/hooks.h"
+#include "platform/testsupport/tempdir.h"
+
+namespace foundation {
+namespace {
+
+using plat::testkit::TempDir;
+using testing::ChildRoleRegistration;
+using testing::Gate;
+using testing::ReadLockFile;
+using testing::SpawnChild;
+using testing::WaitAtGate;
+using testing::WaitChild;
+namespace fs = std::filesystem;
+
+void WriteResult(const std::string& dir, const std::string& text) {
+  const std::string path = dir + "/result." + std::to_string(::getpid());
+  std::ofstream(path + ".tmp") << text;
+  fs::rename(path + ".tmp", path);
+}
+
+// Waits (up to 20 s) until `count` children have written their results.
+std::vector<std::string> CollectResults(const std::string& dir, std::size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    std::vector<std::string> results;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      const auto name = entry.path().filename().string();
+      if (name.rfind("result.", 0) != 0 || entry.path().extension() == ".tmp") continue;
+      std::ifstream in(entry.path());
+      results.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (results.size() >= count || std::chrono::steady_clock::now() > deadline) return results;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// The network start of a station on `dir`: station number, lock file, stale
+// locks of the number cleared, with short real waits.
+bool JoinNetwork(const std::string& dir) {
+  auto& station = stationState();
+  if (TakeStationSlot(dir + "/" + kStationLogName, kStationSlots, station.ownStation, station.slotFile) !=
+      0) {
+    return false;
+  }
+  station.taken = true;
+  auto& network = networkState();
+  if (!OpenLockFile(dir + "/" + kLockFileName)) return false;
+  network.networkMode = true;
+  return ClearStationLocks(station.ownStation);
+}
+
+// args: directory, start gate, hold gate.
+const ChildRoleRegistration takeStation("take-station", [](const std::vector<std::string>& args) {
+  WaitAtGate(args[1]);
+  uint16_t station = 0;
+  plat::File holder;
+  const int code = TakeStationSlot(args[0] + "/" + kStationLogName, kStationSlots, station, holder);
+  WriteResult(args[0], code == 0 ? std::to_string(station) : "error " + std::to_string(code));
+  WaitAtGate(args[2]);
+  return 0;
+});
+
+// args: directory, key, hold gate.
+const ChildRoleRegistration lockAndHold("lock-and-hold", [](const std::vector<std::string>& args) {
+  if (!JoinNetwork(args[0])) return 2;
+  LockRecordByKey(args[1]);
+  WriteResult(args[0],
+              std::to_string(stationState().ownStation) + " " + std::to_string(networkState().lockStatus));
+  WaitAtGate(args[2]);
+  return 0;
+});
+
+// args: directory, key, rounds, start gate. Each round locks the key, proves
+// that no other station is inside, and unlocks it.
+const ChildRoleRegistration contend("contend", [](const std::vector<std::string>& args) {
+  if (!JoinNetwork(args[0])) return 2;
+  networkState().conflictHandler = [](const std::function<bool()>& retry) {
+    while (!retry()) std::this_thread::sleep_for(std::chrono::microseconds(500));
+  };
+  const std::string inside = args[0] + "/inside";
+  WaitAtGate(args[3]);
+  for (int round = 0; round < std::stoi(args[2]); ++round) {
+    LockRecordUntilFree(args[1]);
+    const int fd = ::open(inside.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+    if (fd < 0) return 3;  // another station holds the key as well
+    ::close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ::unlink(inside.c_str());
+    UnlockRecordByKey(args[1]);
+  }
+  return 0;
+});
+
+// args: directory, key, bytes the lock file may still grow by.
+const ChildRoleRegistration lockOnFullDisk("lock-on-full-disk", [](const std::vector<std::string>& args) {
+  if (!JoinNetwork(args[0])) return 2;
+  ::signal(SIGXFSZ, SIG_IGN);
+  const auto size = static_cast<rlim_t>(fs::file_size(args[0] + "/" + kLockFileName));
+  const rlimit limit{size + std::stoul(args[2]), RLIM_INFINITY};
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 4;
+  plat::testkit::MessageBoxRecorder boxes;
+  LockRecordByKey(args[1]);
+  const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+  ::setrlimit(RLIMIT_FSIZE, &unlimited);
+  std::string result =
+      std::to_string(networkState().lockStatus) + " " + std::to_string(networkState().attemptObtained);
+  for (const auto& box : boxes.requests()) result += "|" + box.caption + "|" + box.text;
+  WriteResult(args[0], result);
+  return 0;
+});
+
+class MultiStationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetStationState();
+    ResetNetworkState();
+  }
+  void TearDown() override {
+    ResetNetworkState();
+    ResetStationState();
+  }
+  std::string Dir() const { return dir_.path(); }
+
+  TempDir dir_;
+};
+
+TEST_F(MultiStationTest, TwentyStationsStartingAtOnceGetTwentyDistinctNumbers) {
+  Gate start, hold;
+  std::vector<pid_t> children;
+  for (int i = 0; i < 20; ++i)
+    children.push_back(SpawnChild("take-station", {Dir(), start.token(), hold.token()}));
+  start.open();
+  const auto results = CollectResults(Dir(), 20);
+  hold.open();
+  for (pid_t pid : children) EXPECT_EQ(WaitChild(pid), 0);
+
+  std::set<std::string> numbers(results.begin(), results.end());
+  std::set<std::string> expected;
+  for (int s = 1; s <= 20; ++s) expected.insert(std::to_string(s));
+  EXPECT_EQ(numbers, expected);
+  std::ifstream log(dir_ / kStationLogName, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(bytes, std::string(20, '\1') + std::string(230, '\0'));
+}
+
+TEST_F(MultiStationTest, LocksOfAKilledStationAreReclaimed) {
+  Gate hold;
+  const pid_t holder = SpawnChild("lock-and-hold", {Dir(), "rabuch", hold.token()});
+  ASSERT_EQ(CollectResults(Dir(), 1), std::vector<std::string>{"1 0"});
+
+  ASSERT_TRUE(JoinNetwork(Dir()));
+  EXPECT_EQ(stationState().ownStation, 2);
+  LockRecordByKey("rabuch");
+  EXPECT_EQ(networkState().lockStatus, 1);
+
+  ::kill(holder, SIGKILL);
+  EXPECT_EQ(WaitChild(holder), 128 + SIGKILL);
+  LockRecordByKey("rabuch");
+  EXPECT_EQ(networkState().lockStatus, 0);
+
+  // The killed station's number is free for the next start, which clears
+  // whatever locks that number still had.
+  uint16_t station = 0;
+  plat::File next;
+  ASSERT_EQ(TakeStationSlot(dir_ / kStationLogName, kStationSlots, station, next), 0);
+  EXPECT_EQ(station, 1);
+}
+
+TEST_F(MultiStationTest, StaleLocksOfARetakenNumberAreClearedAtStart) {
+  Gate hold;
+  const pid_t holder = SpawnChild("lock-and-hold", {Dir(), "QOVangebot", hold.token()});
+  ASSERT_EQ(CollectResults(Dir(), 1), std::vector<std::string>{"1 0"});
+  ::kill(holder, SIGKILL);
+  WaitChild(holder);
+
+  ASSERT_TRUE(JoinNetwork(Dir()));
+  EXPECT_EQ(stationState().ownStation, 1);
+  for (const auto& record : ReadLockFile(dir_ / kLockFileName)) EXPECT_EQ(record.station, 0);
+}
+
+TEST_F(MultiStationTest, StationsContendingForOneKeyHoldItOneAtATime) {
+  Gate start;
+  std::vector<pid_t> children;
+  for (int i = 0; i < 4; ++i)
+    children.push_back(SpawnChild("contend", {Dir(), "nummer", "15", start.token()}));
+  start.open();
+  for (pid_t pid : children) EXPECT_EQ(WaitChild(pid), 0);
+  for (const auto& record : ReadLockFile(dir_ / kLockFileName)) EXPECT_EQ(record.station, 0);
+}
+
+TEST_F(MultiStationTest, FailedWriteOfTheLockGivesStatus1AndLeavesTheFileAsItWas) {
+  for (const char* room : {"0", "10"}) {  // no byte, or a torn record
+    ASSERT_TRUE(JoinNetwork(Dir()));
+    ResetNetworkState();
+    ResetStationState();
+    const auto before = fs::file_size(dir_ / kLockFileName);
+    const pid_t child = SpawnChild("lock-on-full-disk", {Dir(), "rabuch", room});
+    EXPECT_EQ(WaitChild(child), 0);
+    const auto results = CollectResults(Dir(), 1);
+    ASSERT_EQ(results.size(), 1u);
+    // Status 1, not obtained, and the I/O error box naming the lock file.
+    EXPECT_EQ(results[0].substr(0, 4), "1 0|") << room;
+    EXPECT_NE(results[0].find("Datei-Fehler"), std::string::npos) << results[0];
+    EXPECT_NE(results[0].find("SEMAPHOR.LOG"), std::string::npos) << results[0];
+    EXPECT_EQ(fs::file_size(dir_ / kLockFileName), before) << room;
+    for (const auto& entry : fs::directory_iterator(Dir())) {
+      if (entry.path().filename().string().rfind("result.", 0) == 0) fs::remove(entry.path());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace foundation
