@@ -426,10 +426,6 @@ bool TEntryForm::ExecuteKeep() {
 
 bool ExecuteForm(std::unique_ptr<TEntryForm> form) { return form->Execute(); }
 
-void TEntryForm::onShow() {
-  plat::Form::onShow();
-}
-
 void TEntryForm::Close(bool ok) {
   ClosingScope closing(Closing);
   OkPressed = ok;

@@ -267,7 +267,6 @@ class TEntryForm : public plat::Form {
   // Key routing of the platform.
   bool onKeyPreview(plat::KeyEvent& e) override;
   bool isDialogKey(const plat::KeyEvent& e, plat::Control* active) override;
-  void onShow() override;
 
   // Dispatch of a button by its Tag (the button's own click ran before).
   void ButtonClicked(plat::Button& button);

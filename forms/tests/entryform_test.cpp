@@ -278,6 +278,10 @@ TEST_F(EntryFormTest, EnterMovesLikeTabAndCtrlEnterPressesTheDefaultButton) {
     ui::focusTag(f, 101);
     ui::key(plat::VK_RETURN);
     EXPECT_EQ(f.activeControl()->tag(), 102);
+    ui::key(plat::VK_DOWN);  // fields of an entry form advance with the arrows
+    EXPECT_EQ(f.activeControl()->tag(), 103);
+    ui::key(plat::VK_UP);
+    EXPECT_EQ(f.activeControl()->tag(), 102);
     ui::key(plat::VK_RETURN, plat::kCtrl);
   }, script);
   EXPECT_TRUE(ok);
