@@ -1,5 +1,6 @@
 #include "forms/netz.h"
 
+#include "foundation/network.h"
 #include "platform/application.h"
 
 namespace forms {
@@ -33,5 +34,7 @@ void ShowLockConflictDialog(const std::function<bool()>& retry) {
   form->Retry = retry;
   ExecuteForm(std::move(form));
 }
+
+void InstallLockConflictDialog() { foundation::networkState().conflictHandler = ShowLockConflictDialog; }
 
 }  // namespace forms

@@ -20,5 +20,7 @@ class TNETZ : public TEntryForm {
 // Shows TNETZ until `retry` obtains the lock or the user gives up: the
 // conflict handler of the record locks by key.
 void ShowLockConflictDialog(const std::function<bool()>& retry);
+// Makes the record locks by key show TNETZ on a conflict (program start).
+void InstallLockConflictDialog();
 
 }  // namespace forms

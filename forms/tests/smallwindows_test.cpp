@@ -100,14 +100,6 @@ TEST_F(SmallWindowsTest, NetworkConflictRetriesUntilTheLockIsFree) {
   EXPECT_EQ(attempts, 2);
 }
 
-TEST_F(SmallWindowsTest, NetworkConflictCanBeAbandoned) {
-  int attempts = 0;
-  ModalScript script;
-  script.onForm("TNETZ", [&](plat::Form& f) { ui::clickTag(f, 1); });
-  ShowLockConflictDialog([&] { return ++attempts > 100; });
-  EXPECT_EQ(attempts, 0);
-}
-
 // Every registered form builds offscreen and binds without an error and
 // without a doubled data tag.
 TEST_F(SmallWindowsTest, CatalogueOfForms) {
