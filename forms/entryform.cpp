@@ -641,7 +641,7 @@ void TEntryForm::BindReal(uint16_t tag, foundation::Real48& v) {
                 if (auto* f = FieldOf(c); f && f->DataType() == pftReal) f->SetFieldAsExtended(v.value());
               },
               [&v](plat::Component& c) {
-                if (auto* f = FieldOf(c); f && f->DataType() == pftReal) {
+                if (auto* f = FieldOf(c); f && f->DataType() == pftReal && f->HoldsValidValue()) {
                   auto r = foundation::Real48::tryFrom(f->GetFieldAsExtended());
                   if (r) v = *r;
                 }
@@ -689,9 +689,8 @@ void TEntryForm::BindDate(uint16_t tag, uint16_t& v) {
                 // show must not come back as "no date").
                 auto* f = FieldOf(c);
                 if (!f || f->DataType() != pftDate || !(f->Model().State() & efEverModified)) return;
-                WidDate d = f->GetFieldAsDate();
-                if (d != BadDate && (d < kFirstBindableDate || d > kLastBindableDate)) return;
-                v = ConvertFieldDateToDay(d);
+                if (!f->HoldsValidValue()) return;
+                v = ConvertFieldDateToDay(f->GetFieldAsDate());
               }});
 }
 
@@ -706,7 +705,8 @@ std::function<void(plat::Component&)> IntegerToControl(T& v, uint8_t type) {
 template <class T>
 std::function<void(plat::Component&)> IntegerToVariable(T& v, uint8_t type) {
   return [&v, type](plat::Component& c) {
-    if (auto* f = FieldOf(c); f && f->DataType() == type) v = static_cast<T>(f->GetFieldAsInteger());
+    if (auto* f = FieldOf(c); f && f->DataType() == type && f->HoldsValidValue())
+      v = static_cast<T>(f->GetFieldAsInteger());
   };
 }
 
@@ -789,7 +789,8 @@ void TEntryForm::BindBoolean(uint16_t tag, bool& v) {
                   if (auto* f = FieldOf(c)) f->SetFieldAsBoolean(v);
                 },
                 [&v](plat::Component& c) {
-                  if (auto* f = FieldOf(c); f && (f->DataType() == pftBoolean || f->DataType() == pftYesNo))
+                  if (auto* f = FieldOf(c);
+                      f && (f->DataType() == pftBoolean || f->DataType() == pftYesNo) && f->HoldsValidValue())
                     v = f->GetFieldAsBoolean();
                 }});
   }

@@ -152,7 +152,9 @@ enum class BindingKind : uint8_t {
 };
 
 // One variable bound to a tagged control: typed transfers that know the
-// variable's capacity.
+// variable's capacity. Direction 1 leaves a variable alone while its field
+// holds no valid value (a number out of range, an impossible date), so a
+// cancelled form never writes a wrapped or made-up value.
 struct FieldBinding {
   BindingKind kind;
   uint16_t tag;

@@ -96,6 +96,24 @@ bool TWidBaseEntryField::ValidateBeforeClose() {
   return false;
 }
 
+bool TWidBaseEntryField::HoldsValidValue() {
+  SyncModel();
+  return model_.TypeCheck(false) == 0;
+}
+
+void TWidBaseEntryField::ClearSelection() {
+  SyncModel();
+  CommandOutcome out = model_.Perform(ccCut, 0, {}, focused());  // the selection's places become blanks
+  out.clipboard.reset();
+  Apply(out);
+}
+
+void TWidBaseEntryField::SetTextByPaste(const std::string& text) {
+  SyncModel();
+  model_.SetSelection(0, 255);
+  Apply(model_.Perform(ccPaste, 0, text, focused()));
+}
+
 void TWidBaseEntryField::NotifyFieldChanged(bool changed) {
   if (changed) {
     model_.SetModified(true);

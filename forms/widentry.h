@@ -68,6 +68,15 @@ class TWidBaseEntryField : public TWidBase {
   // kept in the field. True when valid.
   bool ValidateBeforeClose();
 
+  // True when the text reads as a valid value of the data type and range.
+  bool HoldsValidValue();
+  // The edit-control operations: clipboard, clearing the selection, and
+  // replacing the whole text as if it were pasted.
+  void CutToClipboard() { PerformCommand(ccCut); }
+  void CopyToClipboard() { PerformCommand(ccCopy); }
+  void PasteFromClipboard() { PerformCommand(ccPaste); }
+  void ClearSelection();
+  void SetTextByPaste(const std::string& text);
   // Marks the field changed (modified bits, OnChange) and redraws it.
   void NotifyFieldChanged(bool changed);
   // Shows or hides the caret while the field has the focus.
@@ -99,6 +108,7 @@ class TWidBaseEntryField : public TWidBase {
  private:
   template <class F>
   void Store(F f) {
+    SyncModel();
     f();
     invalidate();
   }

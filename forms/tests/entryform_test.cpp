@@ -8,6 +8,7 @@
 #include "forms/widexcpt.h"
 #include "foundation/helpers.h"
 #include "platform/application_hooks.h"
+#include "platform/clipboard.h"
 #include "platform/testsupport/harness.h"
 
 namespace forms {
@@ -534,6 +535,48 @@ TEST_F(EntryFormTest, FieldsPaintInEveryState) {
   EXPECT_FALSE(field.paintToImage().empty());
   field.setEnabled(false);
   EXPECT_FALSE(field.paintToImage().empty());
+}
+
+}  // namespace
+}  // namespace forms
+
+namespace forms {
+namespace {
+
+TEST_F(EntryFormTest, CancelLeavesVariablesOfInvalidFieldsAlone) {
+  MaskVars v;
+  ModalScript script;
+  bool ok = Run(v, [](TTestMaske& f) {
+    FieldOf(f, 103).Model().SetText("99999");  // word out of range
+    FieldOf(f, 104).Model().SetText("300");    // byte out of range
+    Retype(f, 102, "31022026");                // impossible date
+    ui::key(plat::VK_ESCAPE);
+  }, script);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(v.word, 7);
+  EXPECT_EQ(v.byte, 3);
+  EXPECT_EQ(v.date, 0);
+}
+
+TEST_F(EntryFormTest, AltBackspaceRestoresAndClearSelectionLeavesTheClipboard) {
+  MaskVars v;
+  ModalScript script;
+  Run(v, [](TTestMaske& f) {
+    auto& name = FieldOf(f, 100);
+    ui::focusTag(f, 100);
+    ui::type("X");  // replaces the selected text
+    EXPECT_EQ(name.Text().substr(0, 1), "X");
+    ui::key(plat::VK_BACK, plat::kAlt);
+    EXPECT_EQ(name.Text().substr(0, 6), "M\xFCller");
+    plat::Clipboard::setText("bleibt");
+    name.SetSelection(0, 3);
+    name.ClearSelection();
+    EXPECT_EQ(name.Text().substr(0, 6), "   ler");
+    EXPECT_EQ(plat::Clipboard::text(), "bleibt");
+    name.SetTextByPaste("Neu");
+    EXPECT_EQ(name.Text().substr(0, 4), "Neu ");
+    ui::clickTag(f, 2);
+  }, script);
 }
 
 }  // namespace

@@ -100,6 +100,20 @@ TEST_F(SmallWindowsTest, NetworkConflictRetriesUntilTheLockIsFree) {
   EXPECT_EQ(attempts, 2);
 }
 
+TEST_F(SmallWindowsTest, EscapeHidesTheProgressWindowWhileWorkGoesOn) {
+  OpenProgressWindow("Kopieren", 3);
+  TAnzeige& w = *progressState().ProgressWindow;
+  EXPECT_TRUE(w.visible());
+  w.setFocus();
+  ui::key(plat::VK_ESCAPE);
+  EXPECT_FALSE(w.visible());
+  SetProgressLine(1, "Datei 2");  // later updates go to the hidden window
+  EXPECT_EQ(w.Lines[0]->text(), "Datei 2");
+  EXPECT_TRUE(progressState().ProgressWindowOpen);
+  CloseProgressWindow();
+  EXPECT_FALSE(progressState().ProgressWindowOpen);
+}
+
 // Every registered form builds offscreen and binds without an error and
 // without a doubled data tag.
 TEST_F(SmallWindowsTest, CatalogueOfForms) {
