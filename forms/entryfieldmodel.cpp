@@ -162,14 +162,7 @@ int EntryFieldModel::EndOfText() const {
   return 0;
 }
 
-void EntryFieldModel::CaretToStart() {
-  caret_ = FirstEditable();
-  anchor_ = 0;
-  selStart_ = std::min(anchor_, caret_);
-  selEnd_ = std::max(anchor_, caret_);
-  anchor_ = caret_;
-  selStart_ = selEnd_ = caret_;
-}
+void EntryFieldModel::CaretToStart() { caret_ = anchor_ = selStart_ = selEnd_ = FirstEditable(); }
 
 void EntryFieldModel::CaretToEndOfText() {
   int pos = EndOfText();
@@ -293,13 +286,15 @@ void EntryFieldModel::AlignDecimal() {
   if (dp < 0 || !IsNumericType(dataType_)) return;
   EnsureFullText();
   // Integer side: the non-blank characters of the run end at the point.
-  auto [b, e] = RunAt(dp - 1);
-  std::string chars;
-  for (int i = b; i < e; ++i)
-    if (text_[i] != ' ') chars += text_[i];
-  std::string run = std::string(e - b - std::min<int>(chars.size(), e - b), ' ') + chars.substr(0, e - b);
-  text_.replace(b, e - b, run);
-  if (e == dp && e > b && text_[dp - 1] == ' ') text_[dp - 1] = '0';
+  if (dp > 0 && IsNonLiteral(dp - 1)) {
+    auto [b, e] = RunAt(dp - 1);
+    std::string chars;
+    for (int i = b; i < e; ++i)
+      if (text_[i] != ' ') chars += text_[i];
+    std::string run = std::string(e - b - std::min<int>(chars.size(), e - b), ' ') + chars.substr(0, e - b);
+    text_.replace(b, e - b, run);
+    if (text_[dp - 1] == ' ') text_[dp - 1] = '0';
+  }
   for (int i = dp + 1; i < maxLength_; ++i)
     if (IsEditable(i) && text_[i] == ' ') text_[i] = '0';
 }
@@ -369,6 +364,9 @@ std::string EntryFieldModel::FormatIntoMaskChecked(const std::string& valueText,
     ip = v.substr(0, p);
     fp = v.substr(p + 1);
   }
+  // Leading zeros need no place before a point: "0.25" fits ".##" (the
+  // place left of the point shows "0" anyway).
+  if (mask_.find('.') != std::string::npos) ip.erase(0, std::min(ip.find_first_not_of('0'), ip.size()));
   int dp = DecimalPointPos();
   if (dp >= 0) {
     size_t k = 0;
@@ -937,11 +935,11 @@ bool EntryFieldModel::TypeChar(char c, CommandOutcome& out) {
   int dp = DecimalPointPos();
   if (!literal && dp >= 0 && IsNumericType(dataType_) && (c == '.' || c == ',')) {
     std::string before = text_;
-    auto [b, e] = RunAt(dp - 1);
-    std::string chars;
-    for (int i = b; i < e; ++i)
-      if (text_[i] != ' ') chars += text_[i];
-    if (e == dp && e > b) {
+    if (dp > 0 && IsNonLiteral(dp - 1)) {
+      auto [b, e] = RunAt(dp - 1);
+      std::string chars;
+      for (int i = b; i < e; ++i)
+        if (text_[i] != ' ') chars += text_[i];
       text_.replace(b, e - b, std::string(e - b - std::min<int>(chars.size(), e - b), ' ') + chars.substr(0, e - b));
       if (text_[dp - 1] == ' ') text_[dp - 1] = '0';
     }

@@ -374,3 +374,45 @@ TEST(EntryFieldModelSeams, AssignCopiesTheSettings) {
 
 }  // namespace
 }  // namespace forms
+
+namespace forms {
+namespace {
+
+TEST(EntryFieldModelSeams, MaskStartingWithThePoint) {
+  EntryFieldModel f;
+  f.SetDataType(pftReal);
+  f.SetPictureMask(".##");
+  f.SetMaxLength(3);
+  f.SetFieldAsExtended(0.25L);
+  EXPECT_EQ(f.Text(), ".25");
+  f.SetModified(true);
+  f.AlignDecimal();
+  EXPECT_EQ(f.Text(), ".25");
+  f.SetSelection(0, 255);
+  f.Perform(ccTypedChar, ',');
+  f.Perform(ccTypedChar, '5');
+  f.OnLoseFocus();
+  EXPECT_EQ(f.Text(), ".50");
+  EXPECT_DOUBLE_EQ(f.GetFieldAsFloat(), 0.5);
+}
+
+}  // namespace
+}  // namespace forms
+
+namespace forms {
+namespace {
+
+TEST(EntryFieldModelSeams, ZeroInAMaskWithoutPoint) {
+  EntryFieldModel f;
+  f.SetDataType(pftLongInt);
+  f.SetPictureMask("##,###");
+  f.SetMaxLength(6);
+  f.SetFieldAsInteger(0);
+  EXPECT_EQ(f.Text(), "     0");
+  f.SetFieldAsInteger(12345);
+  EXPECT_EQ(f.Text(), "12,345");
+  EXPECT_EQ(f.GetFieldAsInteger(), 12345);
+}
+
+}  // namespace
+}  // namespace forms
