@@ -39,8 +39,7 @@ bool TWidController::IsSpecialButton(const plat::Control* c) const {
 }
 
 void TWidController::ReportError(plat::Control& control, uint16_t code, const std::string& text) {
-  ++reportCount_;
-  ErrorText = text;
+  NoteReported(text);
   if (OnError) {
     OnError(*this, code, text);
     return;

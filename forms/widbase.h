@@ -55,6 +55,11 @@ class TWidController : public plat::Component {
   void ReportError(plat::Control& control, uint16_t code, const std::string& text);
   // Error reports shown so far (the forms check it to report once).
   int ReportCount() const { return reportCount_; }
+  // Counts a report that a field showed itself and keeps its text.
+  void NoteReported(const std::string& text) {
+    ++reportCount_;
+    ErrorText = text;
+  }
   void onMessage(plat::Message& m) override;
 
  private:

@@ -64,6 +64,17 @@ void TWidBaseEntryField::SetSelection(int start, int end) {
   invalidate();
 }
 
+void TWidBaseEntryField::ReportErrorNow(uint16_t code) {
+  TWidController& ctl = RequireController();
+  std::string text = EntryFieldErrorText(code, ctl.ErrorText);
+  if (OnError) {
+    ctl.NoteReported(text);
+    OnError(*this, code, text);
+  } else {
+    ctl.ReportError(*this, code, text);
+  }
+}
+
 void TWidBaseEntryField::PostError(uint16_t code) {
   TWidController& ctl = RequireController();
   auto& app = plat::Application::instance();
@@ -89,9 +100,8 @@ bool TWidBaseEntryField::ValidateBeforeClose() {
   if (code == 0) return true;
   // Reported directly (not posted): the closing action must stay in the form
   // and the user sees the message before anything else happens.
-  TWidController& ctl = RequireController();
-  ctl.ErrorPending = false;
-  ctl.ReportError(*this, code, EntryFieldErrorText(code, ctl.ErrorText));
+  RequireController().ErrorPending = false;
+  ReportErrorNow(code);
   if (canFocus()) setFocus();
   return false;
 }
@@ -325,15 +335,7 @@ void TWidBaseEntryField::onExit(plat::Control* to) {
 
 void TWidBaseEntryField::onMessage(plat::Message& m) {
   if (m.id == kMsgFieldError) {
-    uint16_t code = static_cast<uint16_t>(m.w);
-    TWidController& ctl = RequireController();
-    std::string text = EntryFieldErrorText(code, ctl.ErrorText);
-    if (OnError) {
-      ctl.ErrorText = text;
-      OnError(*this, code, text);
-    } else {
-      ctl.ReportError(*this, code, text);
-    }
+    ReportErrorNow(static_cast<uint16_t>(m.w));
     return;
   }
   if (m.id == kMsgValueSize) {

@@ -114,6 +114,8 @@ class TWidBaseEntryField : public TWidBase {
   }
   void Apply(const CommandOutcome& out);
   void PostError(uint16_t code);
+  // The field's OnError, else the controller's report.
+  void ReportErrorNow(uint16_t code);
   int CharIndexAt(int x);
   void SyncModel();
   bool suppressChar_ = false;

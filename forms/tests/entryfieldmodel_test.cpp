@@ -416,3 +416,48 @@ TEST(EntryFieldModelSeams, ZeroInAMaskWithoutPoint) {
 
 }  // namespace
 }  // namespace forms
+
+namespace forms {
+namespace {
+
+// Any sequence of commands and characters leaves the field consistent.
+TEST(EntryFieldModelSeams, RandomEditingNeverBreaksTheField) {
+  struct Kind { uint8_t type; const char* mask; } kinds[] = {
+      {pftString, "XXXXXXXX"}, {pftString, "AA-99/xx"}, {pftReal, "$$#,###.##"}, {pftReal, ".##"},
+      {pftLongInt, "KKKK"},    {pftWord, "99999"},      {pftDate, ""},           {pftTime, ""},
+      {pftChar, "X"},          {pftYesNo, "Y"},         {pftExtended, "E##.##E##"}};
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (const auto& k : kinds) {
+    EntryFieldModel f;
+    f.SetDataType(k.type);
+    if (*k.mask) {
+      f.SetPictureMask(k.mask);
+      f.SetMaxLength(static_cast<uint16_t>(std::string(k.mask).size()));
+    }
+    for (int i = 0; i < 3000; ++i) {
+      uint16_t command = static_cast<uint16_t>(next() % 76);
+      char typed = static_cast<char>(next() % 256);
+      if (next() % 3 == 0) command = ccTypedChar;
+      std::string paste(next() % 6, static_cast<char>('0' + next() % 40));
+      f.SetInsertMode(next() % 2);
+      if (next() % 50 == 0) f.SetSelection(static_cast<int>(next() % 20), static_cast<int>(next() % 300));
+      ASSERT_NO_THROW(f.Perform(command, typed, paste, true)) << k.mask << " command " << command;
+      ASSERT_LE(f.Text().size(), 255u);
+      ASSERT_GE(f.Caret(), 0);
+      ASSERT_LE(f.Caret(), f.MaxLength() + 1);
+      ASSERT_LE(f.SelStart(), f.SelEnd());
+      FieldValue v;
+      ASSERT_NO_THROW(f.GetValue(v));
+      ASSERT_NO_THROW(f.DisplayText(next() % 2));
+      if (i % 97 == 0) {
+        ASSERT_NO_THROW(f.ValidateField(false, true));
+        ASSERT_NO_THROW(f.OnLoseFocus());
+        ASSERT_NO_THROW(f.OnGainFocus());
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace forms
