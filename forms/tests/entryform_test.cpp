@@ -581,3 +581,27 @@ TEST_F(EntryFormTest, AltBackspaceRestoresAndClearSelectionLeavesTheClipboard) {
 
 }  // namespace
 }  // namespace forms
+
+namespace forms {
+namespace {
+
+TEST_F(EntryFormTest, AFieldsOwnErrorEventTakesTheReport) {
+  MaskVars v;
+  ModalScript script;
+  std::vector<uint16_t> codes;
+  bool ok = Run(v, [&](TTestMaske& f) {
+    FieldOf(f, 103).OnError = [&](TWidBaseEntryField&, uint16_t code, const std::string&) { codes.push_back(code); };
+    Retype(f, 103, "99999");
+    ui::key(plat::VK_RETURN, plat::kCtrl);  // OK is refused once
+    ui::key(plat::VK_RETURN, plat::kCtrl);  // and again, reported again
+    Retype(f, 103, "5");
+    ui::key(plat::VK_RETURN, plat::kCtrl);
+  }, script);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(codes, (std::vector<uint16_t>{kErrRange, kErrRange}));
+  EXPECT_TRUE(script.messages().empty());
+  EXPECT_EQ(v.word, 5);
+}
+
+}  // namespace
+}  // namespace forms
