@@ -101,6 +101,8 @@ void IsamPrevKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key);
 void IsamRewindKey(IsamFileBlock* fb, int keyNr);
 void IsRewindKey(IsamFileBlock* fb, int keyNr);
 int32_t IsamKeyCount(IsamFileBlock* fb, int keyNr);
+// Whether `key` is in index 1, under a read lock of its own.
+bool IsamHasKeyLocked(IsamFileBlock* fb, const ShortStr& key);
 
 // " " / "Datei durch andere Station gelockt. Neu versuchen!" with OK only.
 void IsamShowLockConflict();

@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "foundation/helpers.h"
+#include "foundation/isamretry.h"
 #include "foundation/settingsfile.h"
+#include "foundation/startconfig.h"
 #include "foundation/stationslots.h"
+#include "platform/application_hooks.h"
+#include "platform/messagebox.h"
+#include "platform/paths.h"
 #include "platform/system.h"
 
 namespace foundation {
@@ -112,6 +118,19 @@ bool ClearLockRecords(Match matches) {
     ok = false;
   }
   return ok;
+}
+
+// Start-up failures end the program after a plain message box or a notice.
+[[noreturn]] void EndAfterBox(const char* text) {
+  plat::MessageBoxRequest box;
+  box.text = text;
+  plat::MessageBox::show(box);
+  plat::Terminate(1);
+}
+
+[[noreturn]] void EndAfterNotice(const char* text) {
+  ShowNotice(text);
+  plat::Terminate(1);
 }
 
 int ParseLeadingInt(const std::string& line) {
@@ -259,6 +278,54 @@ void UnlockRecordByKey(const std::string& key) {
 
 bool ClearStationLocks(int station) {
   return ClearLockRecords([&](const SemaphoreRecord& r) { return r.station == station; });
+}
+
+void StartNetwork() {
+  auto& state = networkState();
+  state.networkMode = false;
+  const ShortStr systemDir = config().pathTable[0];
+  const std::string tambikPath = systemDir + kTambikName;
+  if (!plat::FileExists(tambikPath)) EndAfterBox("Datei TAMBIK fehlt!");
+  state.networkMode = true;
+  TambikFile tambik;
+  ReadTambikFile(tambikPath, tambik);
+  state.networkType = static_cast<uint8_t>(tambik.networkType);
+  state.slotSwitch = static_cast<int16_t>(tambik.slotSwitch);
+
+  if (isam::EngineStarted()) IsamExitEngine();
+  CheckIsamError();
+  IsamClearNetMode();
+  isamSettings().stationCount = tambik.slotSwitch == 1 ? kReducedStationSlots : kStationSlots;
+  if (tambik.networkType != kNetworkTypeMsNet) EndAfterBox("Falscher Eintrag in Datei TAMBIK!");
+
+  TakeStationNumber(systemDir + kStationLogName);
+  if (IsamError() == kStationIoErrorBase + 100) EndAfterNotice("Bitte Log-Dateien loeschen und neu starten!");
+  if (IsamError() == kNoFreeStationSlot) EndAfterNotice("Zu viele Tasks!");
+  CheckIsamError();
+
+  if (!OpenLockFile(systemDir + kLockFileName)) EndAfterBox("Fehler öffnen semaphor.log!");
+  // Locks under this number can only be left over from a program that ended
+  // without releasing them: the number was free until now.
+  ClearStationLocks(stationState().ownStation);
+
+  IsamSetNetMode(true);
+  isamRetryState().lockMethodType = isam::kRegionLocks;
+  IsamInitEngine(kIsamDefaultPageBuffers);
+  if (IsamError() == kIsamLockMethodRefused)
+    EndAfterNotice("Share nicht geladen oder LOG-Dateien ungueltig?");
+  CheckIsamError();
+  static const bool stopRegistered = std::atexit(StopNetwork) == 0;
+  (void)stopRegistered;
+}
+
+void StopNetwork() {
+  auto& state = networkState();
+  if (state.lockFile.isOpen()) {
+    if (stationState().taken) ClearStationLocks(stationState().ownStation);
+    state.lockFile.close();  // an error of the close is of no further use
+  }
+  state.networkMode = false;
+  FreeStationNumber();
 }
 
 char FirstChar(const std::string& s) {

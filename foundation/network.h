@@ -92,6 +92,16 @@ void UnlockRecordByKey(const std::string& key);
 // of a station number just taken at the start). False on an I/O failure.
 bool ClearStationLocks(int station);
 
+// The network start of the program, once at start-up: Tambik must exist in
+// the system directory and name network type 3; the station number is taken
+// from usernr.log there, semaphor.log is opened (locks an earlier program
+// with this number left behind are cleared), and the engine is restarted
+// with region locks. A failure ends the program after its message.
+void StartNetwork();
+// At program end: releases the own locks, closes the lock file and frees
+// the station number.
+void StopNetwork();
+
 // Helpers of the system information.
 char FirstChar(const std::string& s);
 std::string GetWindowsUserName();

@@ -111,4 +111,31 @@ int FreeStationSlot(const std::string& name, int slotCount, uint16_t station) {
   return FreeSlotIn(log, slotCount, station);
 }
 
+void TakeStationNumber(const std::string& name) {
+  isamStatus().reset();
+  auto& state = stationState();
+  if (state.taken) return;
+  uint16_t station = 0;
+  if (const int code = TakeStationSlot(name, isamSettings().stationCount, station, state.slotFile)) {
+    return isamStatus().fail(code);
+  }
+  state.ownStation = station;
+  state.slotFileName = name;
+  state.taken = true;
+  isamSettings().stationNumber = station;
+}
+
+void FreeStationNumber() {
+  isamStatus().reset();
+  auto& state = stationState();
+  if (!state.taken) return;
+  // The slot is freed in the log it was taken from, which this station has
+  // held open since, even if the name now leads to another file.
+  if (const int code = FreeSlotIn(state.slotFile, isamSettings().stationCount, state.ownStation)) {
+    return isamStatus().fail(code);
+  }
+  state.slotFile.close();
+  state.taken = false;
+}
+
 }  // namespace foundation

@@ -13,11 +13,12 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/isam.h"
 #include "platform/file.h"
 
 namespace foundation {
 
-inline constexpr int kStationSlots = 250;
+inline constexpr int kStationSlots = kIsamStationRows;
 inline constexpr int kReducedStationSlots = 150;  // when Tambik asks for fewer
 inline constexpr int64_t kStationLogSentinel = 4096;
 // The exclusive open waits in short steps for up to two seconds.
@@ -34,8 +35,7 @@ struct StationState {
   uint16_t ownStation = 0;   // 0 while none is taken; also the engine's station
   std::string slotFileName;  // the log the number was taken from
   bool taken = false;
-  int slotCount = kStationSlots;  // also the station rows of every ISAM network file
-  plat::File slotFile;            // kept open while running: holds the lock on byte s-1
+  plat::File slotFile;  // kept open while running: holds the lock on byte s-1
 };
 StationState& stationState();
 // Frees nothing; drops the held log and restores the defaults (tests).
@@ -55,5 +55,12 @@ int FreeStationSlot(const std::string& name, int slotCount, uint16_t station);
 // True when station `station` is held by a running program other than this
 // open file description: its byte of the station log is region-locked.
 bool StationIsLive(const plat::File& log, int station);
+
+// Takes the own station number from the log `name` when none is taken yet,
+// with the station-slot count of the engine settings (250, or 150), and hands
+// it to the engine; the result is left in the engine status.
+void TakeStationNumber(const std::string& name);
+// Frees the own slot when one is taken; the result goes to the engine status.
+void FreeStationNumber();
 
 }  // namespace foundation

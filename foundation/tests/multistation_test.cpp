@@ -17,6 +17,7 @@
 #include "foundation/stationslots.h"
 #include "foundation/tests/childprocess.h"
 #include "foundation/tests/lockfiles.h"
+#include "foundation/tests/networkfixture.h"
 #include "platform/testsupport/hooks.h"
 #include "platform/testsupport/tempdir.h"
 
@@ -54,28 +55,19 @@ std::vector<std::string> CollectResults(const std::string& dir, std::size_t coun
   }
 }
 
-// The network start of a station on `dir`: station number, lock file, stale
-// locks of the number cleared, with short real waits.
+// The network start of a station whose system directory is `dir` (with a
+// Tambik of network type 3).
 bool JoinNetwork(const std::string& dir) {
-  auto& station = stationState();
-  if (TakeStationSlot(dir + "/" + kStationLogName, kStationSlots, station.ownStation, station.slotFile) !=
-      0) {
-    return false;
-  }
-  station.taken = true;
-  auto& network = networkState();
-  if (!OpenLockFile(dir + "/" + kLockFileName)) return false;
-  network.networkMode = true;
-  return ClearStationLocks(station.ownStation);
+  config().pathTable[0] = dir;
+  StartNetwork();
+  return networkState().networkMode && stationState().taken;
 }
 
 // args: directory, start gate, hold gate.
 const ChildRoleRegistration takeStation("take-station", [](const std::vector<std::string>& args) {
   WaitAtGate(args[1]);
-  uint16_t station = 0;
-  plat::File holder;
-  const int code = TakeStationSlot(args[0] + "/" + kStationLogName, kStationSlots, station, holder);
-  WriteResult(args[0], code == 0 ? std::to_string(station) : "error " + std::to_string(code));
+  if (!JoinNetwork(args[0])) return 2;
+  WriteResult(args[0], std::to_string(stationState().ownStation));
   WaitAtGate(args[2]);
   return 0;
 });
@@ -132,13 +124,10 @@ const ChildRoleRegistration lockOnFullDisk("lock-on-full-disk", [](const std::ve
 class MultiStationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetStationState();
-    ResetNetworkState();
+    testing::ResetNetworkStart();
+    plat::testkit::WriteFileBytes(dir_ / kTambikName, "3\r\n\r\n");
   }
-  void TearDown() override {
-    ResetNetworkState();
-    ResetStationState();
-  }
+  void TearDown() override { testing::ResetNetworkStart(); }
   std::string Dir() const { return dir_.path(); }
 
   TempDir dir_;
@@ -151,6 +140,7 @@ TEST_F(MultiStationTest, TwentyStationsStartingAtOnceGetTwentyDistinctNumbers) {
     children.push_back(SpawnChild("take-station", {Dir(), start.token(), hold.token()}));
   start.open();
   const auto results = CollectResults(Dir(), 20);
+  const std::string slots = plat::testkit::ReadFileBytes(dir_ / kStationLogName);
   hold.open();
   for (pid_t pid : children) EXPECT_EQ(WaitChild(pid), 0);
 
@@ -158,9 +148,7 @@ TEST_F(MultiStationTest, TwentyStationsStartingAtOnceGetTwentyDistinctNumbers) {
   std::set<std::string> expected;
   for (int s = 1; s <= 20; ++s) expected.insert(std::to_string(s));
   EXPECT_EQ(numbers, expected);
-  std::ifstream log(dir_ / kStationLogName, std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
-  EXPECT_EQ(bytes, std::string(20, '\1') + std::string(230, '\0'));
+  EXPECT_EQ(slots, std::string(20, '\1') + std::string(230, '\0'));
 }
 
 TEST_F(MultiStationTest, LocksOfAKilledStationAreReclaimed) {
@@ -211,8 +199,7 @@ TEST_F(MultiStationTest, StationsContendingForOneKeyHoldItOneAtATime) {
 TEST_F(MultiStationTest, FailedWriteOfTheLockGivesStatus1AndLeavesTheFileAsItWas) {
   for (const char* room : {"0", "10"}) {  // no byte, or a torn record
     ASSERT_TRUE(JoinNetwork(Dir()));
-    ResetNetworkState();
-    ResetStationState();
+    testing::ResetNetworkStart();
     const auto before = fs::file_size(dir_ / kLockFileName);
     const pid_t child = SpawnChild("lock-on-full-disk", {Dir(), "rabuch", room});
     EXPECT_EQ(WaitChild(child), 0);

@@ -1,0 +1,209 @@
+#include "foundation/isamretry.h"
+
+#include <algorithm>
+
+#include "foundation/helpers.h"
+#include "platform/messagebox.h"
+
+namespace foundation {
+
+namespace {
+
+// The lock conflict box comes after this many failed attempts in a row.
+constexpr int kAttemptsPerBox = 1024;
+
+// Keys longer than an index can hold are searched and stored by their first
+// 30 characters.
+std::string_view CutKey(const ShortStr& key) {
+  return std::string_view(key).substr(0, std::min<std::size_t>(key.size(), kIsamMaxKeyLength));
+}
+
+// Repeats a lock operation while it fails with its conflict code; there is
+// no limit and no pause besides the engine's own wait for the region.
+template <typename Operation>
+void RetryLockOperation(Operation attempt, IsamErrorCode conflict) {
+  int counter = 0;
+  do {
+    if (++counter == kAttemptsPerBox) {
+      IsamShowLockConflict();
+      counter = 0;
+    }
+    attempt();
+  } while (IsamError() == conflict);
+}
+
+}  // namespace
+
+IsamRetryState& isamRetryState() {
+  static IsamRetryState state;
+  return state;
+}
+
+void IsamInitEngine(int pageBuffers) {
+  const auto& state = isamRetryState();
+  isam::StartEngine(state.networkRequest ? state.lockMethodType : isam::kNoLockMethod, pageBuffers);
+}
+
+void IsamExitEngine() {
+  isam::StopEngine();
+}
+
+void IsamSetNetMode(bool request) {
+  isamStatus().reset();
+  isamRetryState().networkRequest = request;
+}
+
+void IsamClearNetMode() {
+  IsamSetNetMode(false);
+}
+
+void IsamCreateAndOpen(IsamFileBlock*& fb, const ShortStr& name, int recordLength, int keyCount,
+                       const IsamKeyTable& keys) {
+  isam::CreateSet(name, recordLength, keyCount, keys);
+  if (IsamOK()) fb = isam::OpenSet(name);
+}
+
+void IsCreateAndOpen(IsamFileBlock*& fb, const ShortStr& name, int recordLength, int keyCount,
+                     const IsamKeyTable& keys) {
+  IsamCreateAndOpen(fb, name, recordLength, keyCount, keys);
+}
+
+void IsamOpenFile(IsamFileBlock*& fb, const ShortStr& name) {
+  for (;;) {
+    fb = isam::OpenSet(name);
+    if (IsamError() != kIsamLockedByOther) return;
+    IsamShowLockConflict();
+  }
+}
+
+void IsamCloseFile(IsamFileBlock*& fb) {
+  for (;;) {
+    isam::CloseSet(fb);
+    if (IsamError() != kIsamUnlockAtClose) return;
+    IsamShowLockConflict();
+  }
+}
+
+void IsCloseFile(IsamFileBlock*& fb) {
+  isam::CloseSet(fb);
+}
+
+void IsamDeleteFileSet(const ShortStr& name) {
+  isam::DeleteSet(name);
+}
+
+void IsamFlushFile(IsamFileBlock* fb) {
+  isam::Flush(fb);
+}
+
+void IsamReadLockFile(IsamFileBlock* fb) {
+  RetryLockOperation([fb] { isam::ReadLock(fb); }, kIsamReadLockNotObtained);
+}
+
+void IsamLockFile(IsamFileBlock* fb) {
+  RetryLockOperation([fb] { isam::WriteLock(fb); }, kIsamWriteLockNotObtained);
+}
+
+void IsamUnlockFile(IsamFileBlock* fb) {
+  const IsamStatus before = isamStatus();
+  RetryLockOperation([fb] { isam::Unlock(fb); }, kIsamUnlockFailed);
+  // A failed write-back of the changes is never hidden behind the status the
+  // caller is about to test: the set stays marked for rebuild and says so.
+  const IsamErrorCode code = IsamError();
+  if (code == kIsamShortWrite || code == kIsamOsFailure) return;
+  isamStatus() = before;
+}
+
+void IsamGetRecord(IsamFileBlock* fb, IsamRef ref, void* buffer, std::size_t length) {
+  isam::GetRecord(fb, ref, buffer, length);
+}
+
+void IsamPutRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer, std::size_t length) {
+  isam::PutRecord(fb, ref, buffer, length);
+}
+
+void IsamAddRecord(IsamFileBlock* fb, IsamRef& ref, const void* buffer, std::size_t length) {
+  ref = isam::AddRecord(fb, buffer, length);
+}
+
+void IsamDeleteRecord(IsamFileBlock* fb, IsamRef ref) {
+  isam::DeleteRecord(fb, ref);
+}
+void IsDeleteRecord(IsamFileBlock* fb, IsamRef ref) {
+  isam::DeleteRecord(fb, ref);
+}
+
+void IsamAddKey(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key) {
+  isam::AddKey(fb, keyNr, ref, CutKey(key));
+}
+void IsAddKey(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key) {
+  IsamAddKey(fb, keyNr, ref, key);
+}
+
+void IsamDeleteKey(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key) {
+  isam::DeleteKey(fb, keyNr, ref, CutKey(key));
+}
+void IsDeleteKey(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key) {
+  IsamDeleteKey(fb, keyNr, ref, key);
+}
+
+void IsamFindKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, const ShortStr& key) {
+  ref = isam::FindKey(fb, keyNr, CutKey(key));
+}
+void IsFindKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, const ShortStr& key) {
+  IsamFindKey(fb, keyNr, ref, key);
+}
+
+void IsamSearchKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key) {
+  isam::SearchKey(fb, keyNr, ref, key);
+}
+void IsSearchKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key) {
+  IsamSearchKey(fb, keyNr, ref, key);
+}
+
+void IsamFindKeyDirection(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key, int direction) {
+  isam::FindKeyDirection(fb, keyNr, ref, key, direction);
+}
+
+bool IsamHasKey(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key) {
+  return isam::KeyExists(fb, keyNr, CutKey(key), ref);
+}
+
+void IsamNextKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key) {
+  isam::NextKey(fb, keyNr, ref, key);
+}
+void IsNextKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key) {
+  isam::NextKey(fb, keyNr, ref, key);
+}
+void IsamPrevKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key) {
+  isam::PrevKey(fb, keyNr, ref, key);
+}
+
+void IsamRewindKey(IsamFileBlock* fb, int keyNr) {
+  isam::ClearKey(fb, keyNr);
+}
+void IsRewindKey(IsamFileBlock* fb, int keyNr) {
+  isam::ClearKey(fb, keyNr);
+}
+
+int32_t IsamKeyCount(IsamFileBlock* fb, int keyNr) {
+  return isam::UsedKeys(fb, keyNr);
+}
+
+bool IsamHasKeyLocked(IsamFileBlock* fb, const ShortStr& key) {
+  IsamReadLockFile(fb);
+  const bool found = IsamHasKey(fb, 1, 0, key);
+  IsamUnlockFile(fb);
+  return found;
+}
+
+void IsamShowLockConflict() {
+  plat::MessageBox::showOem(nullptr, "Datei durch andere Station gelockt. Neu versuchen!", " ",
+                            plat::MessageType::None, plat::MessageButtons::Ok);
+}
+
+void CheckIsamError() {
+  CheckIsamStatus(IsamOK(), ClassifyIsamError(), IsamError(), IsamErrorText(IsamError()));
+}
+
+}  // namespace foundation

@@ -1,0 +1,292 @@
+#include "foundation/isamretry.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "foundation/helpers.h"
+#include "foundation/tests/childprocess.h"
+#include "foundation/tests/isamtesting.h"
+#include "platform/testsupport/hooks.h"
+
+namespace foundation {
+namespace {
+
+using isamtest::IsamTest;
+using isamtest::MakeRecord;
+using isamtest::TestRecord;
+using isamtest::TwoKeys;
+using testing::ChildRoleRegistration;
+using testing::Gate;
+using testing::SpawnChild;
+using testing::WaitAtGate;
+using testing::WaitChild;
+
+constexpr char kConflictText[] = "Datei durch andere Station gelockt. Neu versuchen!";
+
+// Answers every box with OK and runs `onBox` with the number of boxes so far.
+class BoxAction {
+ public:
+  explicit BoxAction(std::function<void(int count)> onBox = {}) : onBox_(std::move(onBox)) {
+    previous_ = plat::setMessageBoxHook([this](const plat::MessageBoxRequest& box) {
+      boxes.push_back(box);
+      if (onBox_) onBox_(static_cast<int>(boxes.size()));
+      return plat::ModalResult::Ok;
+    });
+  }
+  ~BoxAction() { plat::setMessageBoxHook(previous_); }
+  BoxAction(const BoxAction&) = delete;
+  BoxAction& operator=(const BoxAction&) = delete;
+
+  std::vector<plat::MessageBoxRequest> boxes;
+
+ private:
+  std::function<void(int)> onBox_;
+  plat::MessageBoxHook previous_;
+};
+
+class IsamRetryTest : public IsamTest {
+ protected:
+  void SetUp() override {
+    IsamTest::SetUp();
+    isamRetryState() = IsamRetryState{};
+  }
+  void TearDown() override {
+    isamRetryState() = IsamRetryState{};
+    IsamTest::TearDown();
+  }
+  IsamFileBlock* OpenAs(uint16_t station) {
+    isamSettings().stationNumber = station;
+    IsamFileBlock* fb = nullptr;
+    IsamOpenFile(fb, Set());
+    EXPECT_TRUE(IsamOK()) << IsamError();
+    return fb;
+  }
+  void CreateSet(int keyLength = 18) {
+    IsamKeyTable keys = TwoKeys();
+    keys[0].length = static_cast<uint8_t>(keyLength);
+    isam::CreateSet(Set(), sizeof(TestRecord), 2, keys);
+    ASSERT_TRUE(IsamOK()) << IsamError();
+  }
+};
+
+TEST_F(IsamRetryTest, KeysAreCutTo30Characters) {
+  CreateSet(30);
+  IsamFileBlock* fb = OpenAs(1);
+  const std::string longKey(35, 'K');
+  IsamLockFile(fb);
+  IsamRef ref = 0;
+  IsamAddRecord(fb, ref, MakeRecord(1));
+  IsamAddKey(fb, 1, ref, longKey);
+  EXPECT_TRUE(IsamOK()) << IsamError();
+  IsamUnlockFile(fb);
+
+  IsamRef found = 0;
+  IsamFindKey(fb, 1, found, longKey + "xyz");
+  EXPECT_TRUE(IsamOK()) << IsamError();
+  EXPECT_EQ(found, ref);
+  EXPECT_TRUE(IsamHasKey(fb, 1, ref, longKey));
+  EXPECT_TRUE(IsamHasKeyLocked(fb, longKey));
+  ShortStr key;
+  IsamRewindKey(fb, 1);
+  IsamNextKey(fb, 1, found, key);
+  EXPECT_EQ(key, std::string(30, 'K'));
+  IsamLockFile(fb);
+  IsamDeleteKey(fb, 1, ref, longKey);
+  EXPECT_TRUE(IsamOK()) << IsamError();
+  IsamUnlockFile(fb);
+  EXPECT_FALSE(IsamHasKeyLocked(fb, longKey));
+  IsamCloseFile(fb);
+}
+
+TEST_F(IsamRetryTest, LongNamesAreOpenedAsGivenNeverCut) {
+  const std::string dir = dir_ / std::string(120, 'd') + "/" + std::string(60, 'e') + "/";
+  ASSERT_TRUE(std::filesystem::create_directories(dir));
+  const std::string name = dir + "artikelstamm";
+  ASSERT_GT(name.size(), 192u);
+  IsamFileBlock* fb = nullptr;
+  IsamCreateAndOpen(fb, name, sizeof(TestRecord), 2, TwoKeys());
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  IsamCloseFile(fb);
+  EXPECT_TRUE(std::filesystem::exists(name + ".DAT"));
+  IsamOpenFile(fb, name);
+  EXPECT_TRUE(IsamOK()) << IsamError();
+  IsamCloseFile(fb);
+}
+
+TEST_F(IsamRetryTest, CreateAndOpenOpensOnlyWhatWasCreated) {
+  IsamFileBlock* fb = nullptr;
+  IsamCreateAndOpen(fb, Set(), 10, 2, TwoKeys());
+  EXPECT_EQ(IsamError(), kIsamRecordTooShort);
+  EXPECT_EQ(fb, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(Set() + ".DAT"));
+  IsCreateAndOpen(fb, Set(), sizeof(TestRecord), 2, TwoKeys());
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  ASSERT_NE(fb, nullptr);
+  IsCloseFile(fb);
+  EXPECT_EQ(fb, nullptr);
+}
+
+TEST_F(IsamRetryTest, PermanentOpenFailureIsNotRetried) {
+  BoxAction boxes;
+  IsamFileBlock* fb = nullptr;
+  IsamOpenFile(fb, Set("fehlt"));
+  EXPECT_EQ(IsamError(), kIsamFileNotFound);
+  EXPECT_EQ(ClassifyIsamError(), 1);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A lock held by another station makes the retry loop show the box after
+// every 1024 failed attempts, and return normally once the lock is free.
+TEST_F(IsamRetryTest, LockHeldElsewhereShowsTheBoxEvery1024AttemptsUntilFree) {
+  const struct {
+    const char* name;
+    void (*holderLock)(IsamFileBlock*);
+    void (*waiterLock)(IsamFileBlock*);
+    int boxesUntilFree;
+  } cases[] = {
+      {"write lock against a reader", IsamReadLockFile, IsamLockFile, 3},
+      {"read lock against a writer", IsamLockFile, IsamReadLockFile, 1},
+  };
+  CreateSet();
+  for (const auto& c : cases) {
+    IsamFileBlock* holder = OpenAs(1);
+    IsamFileBlock* waiter = OpenAs(2);
+    isamSettings().timing = {0, 0, 0};  // one attempt per engine call
+    c.holderLock(holder);
+    ASSERT_TRUE(IsamOK()) << c.name;
+    BoxAction boxes([&](int count) {
+      if (count == c.boxesUntilFree) isam::Unlock(holder);
+    });
+    c.waiterLock(waiter);
+    EXPECT_TRUE(IsamOK()) << c.name << ": " << IsamError();
+    ASSERT_EQ(boxes.boxes.size(), static_cast<std::size_t>(c.boxesUntilFree)) << c.name;
+    EXPECT_EQ(boxes.boxes[0].caption, " ");
+    EXPECT_EQ(boxes.boxes[0].text, kConflictText);
+    EXPECT_EQ(boxes.boxes[0].buttons, plat::MessageButtons::Ok);
+    IsamUnlockFile(waiter);
+    IsamCloseFile(waiter);
+    IsamCloseFile(holder);
+  }
+}
+
+TEST_F(IsamRetryTest, UnlockKeepsTheStatusItsCallerTests) {
+  CreateSet();
+  IsamFileBlock* fb = OpenAs(1);
+  IsamReadLockFile(fb);
+  IsamRef ref = 0;
+  IsamFindKey(fb, 1, ref, "gibt es nicht");
+  ASSERT_EQ(IsamError(), kIsamKeyNotFound);
+  IsamUnlockFile(fb);
+  EXPECT_FALSE(IsamOK());
+  EXPECT_EQ(IsamError(), kIsamKeyNotFound);
+  IsamCloseFile(fb);
+}
+
+TEST_F(IsamRetryTest, UnlockReportsAFailedWriteBackInsteadOfTheOldStatus) {
+  CreateSet();
+  IsamFileBlock* fb = OpenAs(1);
+  IsamLockFile(fb);
+  IsamRef ref = 0;
+  IsamAddRecord(fb, ref, MakeRecord(1));
+  IsamAddKey(fb, 1, ref, "NEU");  // its page reaches the index at the write-back
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  // No byte beyond the index's row 0 can be written any more.
+  const rlimit full{static_cast<rlim_t>(IsamPageSize(18) + IsamPageSize(15)), saved.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+  IsamUnlockFile(fb);
+  const IsamErrorCode code = IsamError();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, SIG_DFL);
+  EXPECT_FALSE(IsamOK());
+  EXPECT_TRUE(code == kIsamOsFailure || code == kIsamShortWrite) << code;
+  IsamCloseFile(fb);
+  IsamOpenFile(fb, Set());
+  EXPECT_EQ(IsamError(), kIsamDamaged);  // offered for rebuild
+}
+
+// args: set name, hold gate, a file to create once the set is held. Holds
+// the set exclusively, as a rebuild does.
+const ChildRoleRegistration claimSet("claim-set", [](const std::vector<std::string>& args) {
+  IsamExclusiveClaim claim;
+  if (!claim.acquire(args[0])) return 2;
+  std::ofstream(args[2]) << "held";
+  WaitAtGate(args[1]);
+  return 0;
+});
+
+TEST_F(IsamRetryTest, OpenIsRetriedWhileAnotherStationHoldsTheSet) {
+  CreateSet();
+  Gate hold;
+  const std::string held = dir_ / "held";
+  const pid_t other = SpawnChild("claim-set", {Set(), hold.token(), held});
+  for (int i = 0; i < 2000 && !std::filesystem::exists(held); ++i) usleep(1000);
+  ASSERT_TRUE(std::filesystem::exists(held));
+  BoxAction boxes([&](int count) {
+    if (count == 2) {
+      hold.open();
+      WaitChild(other);
+    }
+  });
+  IsamFileBlock* fb = nullptr;
+  IsamOpenFile(fb, Set());
+  EXPECT_TRUE(IsamOK()) << IsamError();
+  ASSERT_EQ(boxes.boxes.size(), 2u);  // one box after every failed attempt
+  EXPECT_EQ(boxes.boxes[1].text, kConflictText);
+  IsamCloseFile(fb);
+}
+
+TEST_F(IsamRetryTest, EngineStartsWithRegionLocksOnlyWhenNetworkUseIsRequested) {
+  const struct {
+    bool request;
+    int method;
+    int expected;
+  } cases[] = {{false, isam::kRegionLocks, isam::kNoLockMethod},
+               {true, isam::kNoLockMethod, isam::kNoLockMethod},
+               {true, isam::kRegionLocks, isam::kRegionLocks}};
+  for (const auto& c : cases) {
+    IsamExitEngine();
+    IsamSetNetMode(c.request);
+    isamRetryState().lockMethodType = c.method;
+    IsamInitEngine(kIsamDefaultPageBuffers);
+    ASSERT_TRUE(IsamOK()) << IsamError();
+    EXPECT_EQ(isam::LockMethodType(), c.expected);
+  }
+  IsamClearNetMode();
+  EXPECT_FALSE(isamRetryState().networkRequest);
+}
+
+TEST_F(IsamRetryTest, CheckIsamErrorRaisesForSevereClassesOnly) {
+  const struct {
+    IsamErrorCode code;
+    bool raises;
+  } cases[] = {{kIsamOk, false},          {kIsamKeyNotFound, false},     {kIsamLockedByOther, false},
+               {kIsamOsFailure, true},    {kIsamSaveAddKeyFailed, true}, {kIsamDataFileMismatch, true},
+               {kIsamNoFreeStation, true}};
+  for (const auto& c : cases) {
+    isamStatus().reset();
+    if (c.code != kIsamOk) isamStatus().fail(c.code);
+    if (c.raises) {
+      try {
+        CheckIsamError();
+        ADD_FAILURE() << c.code;
+      } catch (const EIsam& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Datenbankfehler: " + std::to_string(c.code) + " ", 0), 0u)
+            << e.what();
+      }
+    } else {
+      EXPECT_NO_THROW(CheckIsamError()) << c.code;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace foundation
