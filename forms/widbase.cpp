@@ -38,6 +38,12 @@ bool TWidController::IsSpecialButton(const plat::Control* c) const {
   return c && (c == BtnCancel.get() || c == BtnHelp.get() || c == BtnRestore.get());
 }
 
+void TWidController::PostDelayNotify(plat::Component& sender, uint16_t code) {
+  plat::Message m{kMsgDelayNotify, code};
+  m.lCtl = &sender;
+  plat::Application::instance().postMessage(*this, m);
+}
+
 void TWidController::ReportError(plat::Control& control, uint16_t code, const std::string& text) {
   NoteReported(text);
   if (OnError) {

@@ -51,6 +51,9 @@ class TWidController : public plat::Component {
   TWidTimerPool::TTriggerEvent OnTimerTrigger;
 
   bool IsSpecialButton(const plat::Control* c) const;
+  // Posts a delayed notification: OnDelayNotify(sender, code) runs after
+  // the current handler.
+  void PostDelayNotify(plat::Component& sender, uint16_t code);
   // OnError, else an error box with the text and an OK button.
   void ReportError(plat::Control& control, uint16_t code, const std::string& text);
   // Error reports shown so far (the forms check it to report once).

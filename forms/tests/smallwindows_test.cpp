@@ -4,6 +4,8 @@
 #include "forms/formcatalog.h"
 #include "forms/msgdlg.h"
 #include "forms/netz.h"
+#include "forms/widexcpt.h"
+#include "platform/application_hooks.h"
 #include "platform/testsupport/harness.h"
 
 namespace forms {
@@ -133,6 +135,37 @@ TEST_F(SmallWindowsTest, CatalogueOfForms) {
     errors.clear();
   }
   SetBindingErrorHandler({});
+}
+
+}  // namespace
+}  // namespace forms
+
+namespace forms {
+namespace {
+
+TEST(WidControllerTest, DelayedNotificationsAndPreEditArriveAfterTheHandler) {
+  plat::Form form(nullptr);
+  auto* ctl = new TWidController(&form);
+  std::vector<int> seen;
+  ctl->OnDelayNotify = [&](plat::Component&, uint16_t code) { seen.push_back(code); };
+  ctl->PostDelayNotify(form, 77);
+  EXPECT_TRUE(seen.empty());
+  plat::ProcessMessages();
+  EXPECT_EQ(seen, std::vector<int>{77});
+  ctl->SetEpoch(1500);  // ignored
+  EXPECT_EQ(ctl->Epoch(), 1970);
+  ctl->SetEpoch(1950);
+  EXPECT_EQ(ctl->Epoch(), 1950);
+  auto* field = new TWidPictureField(&form);
+  field->setParent(&form);
+  EXPECT_EQ(field->Controller(), ctl);
+}
+
+TEST(WidControllerTest, AFieldWithoutControllerRaises) {
+  plat::Form form(nullptr);
+  auto* field = new TWidPictureField(&form);
+  field->setParent(&form);
+  EXPECT_THROW(field->RequireController(), ENoControllerAssigned);
 }
 
 }  // namespace
