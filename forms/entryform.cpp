@@ -267,7 +267,10 @@ void TEntryForm::Build(const FormDecl& d) {
         if (!cd.field.rangeHi.empty()) f->Model().SetRangeHiText(cd.field.rangeHi);
         f->Model().ReadOnly = cd.field.readOnly;
         f->Model().InputRequired = cd.field.inputRequired;
-        f->Model().Uninitialized = cd.field.uninitialized;
+        // A required field of a single-value type starts uninitialized: it
+        // shows empty until the user enters it.
+        f->Model().Uninitialized =
+            cd.field.uninitialized || (cd.field.inputRequired && cd.dataType >= pftChar && cd.dataType <= pftComp);
         f->Model().SoftValidation = cd.field.softValidation;
         if (cd.field.disabled) f->setEnabled(false);
         if (cd.field.hidden || cd.hidden) f->setVisible(false);

@@ -33,6 +33,8 @@ struct FieldOptions {
   uint16_t maxLength = 0;  // 0: the mask's length
   uint8_t decimals = 0;
   std::string rangeLo, rangeHi;
+  // inputRequired: an empty field is an error; a required field of type
+  // char .. comp also starts uninitialized (shown empty until edited).
   bool readOnly = false, disabled = false, hidden = false, inputRequired = false, uninitialized = false;
   bool softValidation = false;
   std::string unit;  // label right of the field

@@ -605,3 +605,22 @@ TEST_F(EntryFormTest, AFieldsOwnErrorEventTakesTheReport) {
 
 }  // namespace
 }  // namespace forms
+
+namespace forms {
+namespace {
+
+TEST_F(EntryFormTest, ARequiredNumberStartsUninitialized) {
+  FormDecl d{"TPflicht", "Pflicht", 0, 0, plat::FormBorder::Dialog,
+             {decl::Field(100, "Menge", pftWord, {.inputRequired = true}),
+              decl::Field(101, "Name", pftString, {.maxLength = 5, .inputRequired = true})}};
+  TEntryForm f(nullptr, d);
+  auto& number = FieldOf(f, 100);
+  EXPECT_TRUE(number.Model().Uninitialized);
+  EXPECT_FALSE(FieldOf(f, 101).Model().Uninitialized);
+  number.SetFieldAsInteger(5);
+  EXPECT_EQ(number.Model().DisplayText(false), "     ");
+  EXPECT_EQ(number.Model().ValidateField(false, false), kErrRequired);
+}
+
+}  // namespace
+}  // namespace forms
