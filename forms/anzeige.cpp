@@ -10,8 +10,7 @@ namespace {
 
 FormDecl MakeDeclaration() {
   FormDecl d{"TAnzeige", "Fortschrittsanzeige", 330, 0, plat::FormBorder::Dialog, {}};
-  for (int i = 0; i < 8; ++i)
-    d.controls.push_back(decl::Label("", 0, "Label" + std::to_string(i + 1)));
+  for (int i = 0; i < 8; ++i) d.controls.push_back(decl::Label("", 0, "Label" + std::to_string(i + 1)));
   for (int i = 0; i < 8; ++i) d.controls[i].bounds = plat::Rect{17, 8 + 32 * i, 17 + 296, 8 + 32 * i + 20};
   d.controls.push_back(decl::Meter("WidMeter", plat::Rect{48, 24, 48 + 265, 24 + 24}, true));
   CtlDecl button = decl::Button(0, "&Abbruch", false, "Button1");
@@ -22,7 +21,9 @@ FormDecl MakeDeclaration() {
   return d;
 }
 
-TAnzeige& Window() { return *progressState().ProgressWindow; }
+TAnzeige& Window() {
+  return *progressState().ProgressWindow;
+}
 
 void CreateUnlessOpen() {
   ProgressState& s = progressState();
@@ -44,7 +45,8 @@ const FormDecl& TAnzeige::Declaration() {
 }
 
 TAnzeige::TAnzeige(plat::Component* owner) : TEntryForm(owner, Declaration()) {
-  for (int i = 0; i < 8; ++i) Lines[i] = dynamic_cast<plat::Label*>(findComponent("Label" + std::to_string(i + 1)));
+  for (int i = 0; i < 8; ++i)
+    Lines[i] = dynamic_cast<plat::Label*>(findComponent("Label" + std::to_string(i + 1)));
   WidMeter = dynamic_cast<TWidMeter*>(findComponent("WidMeter"));
   Button1 = dynamic_cast<plat::Button*>(findComponent("Button1"));
 }
@@ -57,7 +59,8 @@ ProgressState& progressState() {
 void OpenProgressWindowAt(bool centre, const std::string& caption, uint8_t lines) {
   CreateUnlessOpen();
   TAnzeige& w = Window();
-  w.setClientSize(w.clientWidth(), ProgressClientHeight(lines, plat::Application::instance().screen().pixelsPerInch));
+  w.setClientSize(w.clientWidth(),
+                  ProgressClientHeight(lines, plat::Application::instance().screen().pixelsPerInch));
   if (centre) {
     w.CenterOnOwner();
   } else {
@@ -69,7 +72,9 @@ void OpenProgressWindowAt(bool centre, const std::string& caption, uint8_t lines
   ShowProgressLines(lines);
 }
 
-void OpenProgressWindow(const std::string& caption, uint8_t lines) { OpenProgressWindowAt(true, caption, lines); }
+void OpenProgressWindow(const std::string& caption, uint8_t lines) {
+  OpenProgressWindowAt(true, caption, lines);
+}
 
 void ShowProgressLines(int n) {
   TAnzeige& w = Window();
@@ -120,7 +125,9 @@ void OpenProgressMeter(const std::string& caption) {
   BringToFront(w);
 }
 
-void SetProgressTotal(int32_t n) { Window().ProgressTotal = n; }
+void SetProgressTotal(int32_t n) {
+  Window().ProgressTotal = n;
+}
 
 void StepProgress() {
   TAnzeige& w = Window();

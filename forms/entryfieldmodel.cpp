@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cmath>
 
-#include "foundation/shortstr.h"
 #include "forms/widchars.h"
 #include "forms/widexcpt.h"
+#include "foundation/shortstr.h"
 
 namespace forms {
 
@@ -14,7 +14,9 @@ namespace {
 
 constexpr std::string_view kEditableMaskChars = "!#123456789ABDEHKLMNOSXYabdhilmnstxy";
 
-bool IsEditableMaskChar(char c) { return kEditableMaskChars.find(c) != std::string_view::npos; }
+bool IsEditableMaskChar(char c) {
+  return kEditableMaskChars.find(c) != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -131,7 +133,8 @@ void EntryFieldModel::RebuildFlags() {
     flags_[i] = IsEditableMaskChar(m) ? kEditable : (m == '$' || m == ',') ? kSemiLiteral : kLiteral;
   }
   semiLiterals_ = static_cast<int>(std::count(flags_.begin(), flags_.end(), kSemiLiteral));
-  allEditable_ = std::all_of(flags_.begin(), flags_.begin() + maxLength_, [](uint8_t f) { return f == kEditable; });
+  allEditable_ =
+      std::all_of(flags_.begin(), flags_.begin() + maxLength_, [](uint8_t f) { return f == kEditable; });
   if (!allEditable_) trimBlanks_ = rightJustify_ = false;
   SetStateBits(efHexMask, mask_.find('K') != std::string::npos);
   SetStateBits(efOctalMask, mask_.find('O') != std::string::npos);
@@ -162,7 +165,9 @@ int EntryFieldModel::EndOfText() const {
   return 0;
 }
 
-void EntryFieldModel::CaretToStart() { caret_ = anchor_ = selStart_ = selEnd_ = FirstEditable(); }
+void EntryFieldModel::CaretToStart() {
+  caret_ = anchor_ = selStart_ = selEnd_ = FirstEditable();
+}
 
 void EntryFieldModel::CaretToEndOfText() {
   int pos = EndOfText();
@@ -230,7 +235,8 @@ std::string EntryFieldModel::Template() const {
     std::string text = cur == 'c' ? Intl->CurrencyLeft : Intl->CurrencyRight;
     size_t n = e - b;
     text = text.substr(0, n);
-    std::string run = cur == 'c' ? std::string(n - text.size(), ' ') + text : text + std::string(n - text.size(), ' ');
+    std::string run =
+        cur == 'c' ? std::string(n - text.size(), ' ') + text : text + std::string(n - text.size(), ' ');
     t.replace(b, n, run);
   }
   return t;
@@ -256,8 +262,10 @@ std::string EntryFieldModel::DisplayText(bool focused) const {
   if (!PasswordMode && PadChar == ' ') return d;
   for (int i = 0; i < static_cast<int>(d.size()) && i < maxLength_; ++i) {
     if (flags_[i] == kLiteral) continue;
-    if (text_[i] == ' ') d[i] = PadChar;
-    else if (PasswordMode) d[i] = passwordChar_;
+    if (text_[i] == ' ')
+      d[i] = PadChar;
+    else if (PasswordMode)
+      d[i] = passwordChar_;
   }
   return d;
 }
@@ -395,7 +403,8 @@ std::string EntryFieldModel::FormatIntoMaskChecked(const std::string& valueText,
       out[i] = ip[digit--];
       continue;
     }
-    if (currencyLeft >= 0) out[i] = currency[currencyLeft--];
+    if (currencyLeft >= 0)
+      out[i] = currency[currencyLeft--];
     else if (!minusDone) {
       out[i] = '-';
       minusDone = true;
@@ -433,12 +442,16 @@ void EntryFieldModel::CleanSemiLiterals() {
 
 // --- values ---------------------------------------------------------------------
 
-std::string EntryFieldModel::DateMask() const { return mask_; }
-std::string EntryFieldModel::TimeMask() const { return mask_; }
+std::string EntryFieldModel::DateMask() const {
+  return mask_;
+}
+std::string EntryFieldModel::TimeMask() const {
+  return mask_;
+}
 
 std::optional<long double> EntryFieldModel::ParseDecimalForDisplay() const {
-  auto v = TextToValue(pftExtended, NormalizeNumberText(StripMaskText(), Intl->DecimalChar), NumberBase::Decimal,
-                       *Intl, {}, {}, 0);
+  auto v = TextToValue(pftExtended, NormalizeNumberText(StripMaskText(), Intl->DecimalChar),
+                       NumberBase::Decimal, *Intl, {}, {}, 0);
   if (IsIntegerType(dataType_)) {
     auto i = TextToValue(pftLongInt, StripMaskText(), BaseOfMask(mask_), *Intl, {}, {}, 0);
     if (i) return static_cast<long double>(FieldValueAsInt(*i));
@@ -464,7 +477,8 @@ uint16_t EntryFieldModel::GetValue(FieldValue& out) const {
       out = v.empty() ? ' ' : v[0];
       return 0;
     }
-    case pftBoolean: case pftYesNo: {
+    case pftBoolean:
+    case pftYesNo: {
       char yes = dataType_ == pftBoolean ? Intl->TrueChar : Intl->YesChar;
       out = !text_.empty() && WidUpCase(TrimBlanksWid(text_).empty() ? ' ' : TrimBlanksWid(text_)[0]) == yes;
       return 0;
@@ -487,7 +501,8 @@ uint16_t EntryFieldModel::GetValue(FieldValue& out) const {
       out = int64_t{t};
       return t == BadTime ? kErrTime : 0;
     }
-    default: break;
+    default:
+      break;
   }
   if (IsIntegerType(dataType_)) {
     auto v = TextToValue(pftLongInt, StripMaskText(), BaseOfMask(mask_), *Intl, {}, {}, 0);
@@ -532,14 +547,23 @@ void EntryFieldModel::PutValue(const FieldValue& v) {
     case pftString: {
       const std::string* s = std::get_if<std::string>(&v);
       std::string value = s ? *s : std::string();
-      if (value.empty()) text.clear();
-      else if (static_cast<int>(value.size()) == maxLength_) text = value;
-      else text = FormatIntoMask(value);
+      if (value.empty())
+        text.clear();
+      else if (static_cast<int>(value.size()) == maxLength_)
+        text = value;
+      else
+        text = FormatIntoMask(value);
       break;
     }
-    case pftChar: text = FormatIntoMask(std::string(1, static_cast<char>(FieldValueAsInt(v)))); break;
-    case pftBoolean: text = FormatIntoMask(std::string(1, FieldValueAsInt(v) ? Intl->TrueChar : Intl->FalseChar)); break;
-    case pftYesNo: text = FormatIntoMask(std::string(1, FieldValueAsInt(v) ? Intl->YesChar : Intl->NoChar)); break;
+    case pftChar:
+      text = FormatIntoMask(std::string(1, static_cast<char>(FieldValueAsInt(v))));
+      break;
+    case pftBoolean:
+      text = FormatIntoMask(std::string(1, FieldValueAsInt(v) ? Intl->TrueChar : Intl->FalseChar));
+      break;
+    case pftYesNo:
+      text = FormatIntoMask(std::string(1, FieldValueAsInt(v) ? Intl->YesChar : Intl->NoChar));
+      break;
     case pftDate: {
       WidDate d = static_cast<WidDate>(FieldValueAsInt(v));
       int dd, mm, yy;
@@ -549,7 +573,9 @@ void EntryFieldModel::PutValue(const FieldValue& v) {
       text = Intl->DateToMaskText(d, mask_, false, ep);
       break;
     }
-    case pftTime: text = Intl->TimeToMaskText(static_cast<WidTime>(FieldValueAsInt(v)), mask_, false); break;
+    case pftTime:
+      text = Intl->TimeToMaskText(static_cast<WidTime>(FieldValueAsInt(v)), mask_, false);
+      break;
     default: {
       std::string number;
       if (IsIntegerType(dataType_)) {
@@ -606,7 +632,9 @@ long double EntryFieldModel::GetFieldAsExtended() const {
   return FieldValueAsFloat(v);
 }
 
-void EntryFieldModel::SetFieldAsFloat(double v) { SetFieldAsExtended(v); }
+void EntryFieldModel::SetFieldAsFloat(double v) {
+  SetFieldAsExtended(v);
+}
 
 void EntryFieldModel::SetFieldAsExtended(long double v) {
   if (!IsFloatType(dataType_)) throw EInvalidDataType();
@@ -624,11 +652,20 @@ void EntryFieldModel::SetFieldAsInteger(int32_t v) {
   if (!IsIntegerType(dataType_)) throw EInvalidDataType();
   int64_t value = v;
   switch (dataType_) {
-    case pftWord: value = static_cast<uint16_t>(v); break;
-    case pftInteger: value = static_cast<int16_t>(v); break;
-    case pftByte: value = static_cast<uint8_t>(v); break;
-    case pftShortInt: value = static_cast<int8_t>(v); break;
-    default: break;
+    case pftWord:
+      value = static_cast<uint16_t>(v);
+      break;
+    case pftInteger:
+      value = static_cast<int16_t>(v);
+      break;
+    case pftByte:
+      value = static_cast<uint8_t>(v);
+      break;
+    case pftShortInt:
+      value = static_cast<int8_t>(v);
+      break;
+    default:
+      break;
   }
   PutValue(value);
 }
@@ -656,14 +693,18 @@ std::string EntryFieldModel::GetFieldText() const {
 
 void EntryFieldModel::SetFieldText(const std::string& s) {
   switch (dataType_) {
-    case pftString: PutValue(foundation::OemToAnsiStr(s)); break;
-    case pftBoolean: case pftYesNo: {
+    case pftString:
+      PutValue(foundation::OemToAnsiStr(s));
+      break;
+    case pftBoolean:
+    case pftYesNo: {
       char c = s.empty() ? ' ' : WidUpCase(s[0]);
       char yes = dataType_ == pftBoolean ? Intl->TrueChar : Intl->YesChar;
       PutValue(c == yes);
       break;
     }
-    default: SetText(s);
+    default:
+      SetText(s);
   }
 }
 
@@ -707,37 +748,60 @@ void EntryFieldModel::SetText(const std::string& text) {
 }
 
 void EntryFieldModel::ClearField() {
-  if (dataType_ == pftString) text_.clear();
-  else if (dataType_ == pftDate || dataType_ == pftTime) PutValue(int64_t{-1});
-  else PutValue(EmptyValue());
+  if (dataType_ == pftString)
+    text_.clear();
+  else if (dataType_ == pftDate || dataType_ == pftTime)
+    PutValue(int64_t{-1});
+  else
+    PutValue(EmptyValue());
   caret_ = anchor_ = selStart_ = selEnd_ = 0;
 }
 
 void EntryFieldModel::SetModified(bool on) {
-  if (on) state_ |= efModified | efEverModified;
-  else state_ &= ~efModified;
+  if (on)
+    state_ |= efModified | efEverModified;
+  else
+    state_ &= ~efModified;
 }
 
 // --- ranges ---------------------------------------------------------------------
 
 void EntryFieldModel::SetDefaultRange() {
   switch (dataType_) {
-    case pftChar: rangeLo_ = rangeHi_ = ' '; break;
-    case pftLongInt: case pftWord: case pftInteger: case pftByte: case pftShortInt: {
+    case pftChar:
+      rangeLo_ = rangeHi_ = ' ';
+      break;
+    case pftLongInt:
+    case pftWord:
+    case pftInteger:
+    case pftByte:
+    case pftShortInt: {
       auto [lo, hi] = IntegerLimits(dataType_);
       rangeLo_ = lo;
       rangeHi_ = hi;
       break;
     }
-    case pftReal: case pftExtended: case pftDouble: case pftSingle: case pftComp: {
+    case pftReal:
+    case pftExtended:
+    case pftDouble:
+    case pftSingle:
+    case pftComp: {
       auto [lo, hi] = FloatLimits(dataType_);
       rangeLo_ = lo;
       rangeHi_ = hi;
       break;
     }
-    case pftDate: rangeLo_ = int64_t{0}; rangeHi_ = int64_t{kMaxWidDate}; break;
-    case pftTime: rangeLo_ = int64_t{0}; rangeHi_ = int64_t{kSecondsPerDay - 1}; break;
-    default: rangeLo_ = rangeHi_ = std::string(); break;
+    case pftDate:
+      rangeLo_ = int64_t{0};
+      rangeHi_ = int64_t{kMaxWidDate};
+      break;
+    case pftTime:
+      rangeLo_ = int64_t{0};
+      rangeHi_ = int64_t{kSecondsPerDay - 1};
+      break;
+    default:
+      rangeLo_ = rangeHi_ = std::string();
+      break;
   }
 }
 
@@ -747,18 +811,18 @@ void EntryFieldModel::SetRange(const FieldValue& lo, const FieldValue& hi) {
 }
 
 std::string EntryFieldModel::RangeLoText() const {
-  return ValueToText(dataType_, rangeLo_, BaseOfMask(mask_), MaskDecimals(), mask_.find('E') != std::string::npos,
-                     maxLength_, *Intl, mask_, mask_, EffectiveEpoch());
+  return ValueToText(dataType_, rangeLo_, BaseOfMask(mask_), MaskDecimals(),
+                     mask_.find('E') != std::string::npos, maxLength_, *Intl, mask_, mask_, EffectiveEpoch());
 }
 
 std::string EntryFieldModel::RangeHiText() const {
-  return ValueToText(dataType_, rangeHi_, BaseOfMask(mask_), MaskDecimals(), mask_.find('E') != std::string::npos,
-                     maxLength_, *Intl, mask_, mask_, EffectiveEpoch());
+  return ValueToText(dataType_, rangeHi_, BaseOfMask(mask_), MaskDecimals(),
+                     mask_.find('E') != std::string::npos, maxLength_, *Intl, mask_, mask_, EffectiveEpoch());
 }
 
 void EntryFieldModel::SetRangeLoText(const std::string& text) {
-  auto v = TextToValue(dataType_, NormalizeNumberText(text, Intl->DecimalChar), BaseOfMask(mask_), *Intl, mask_,
-                       mask_, EffectiveEpoch());
+  auto v = TextToValue(dataType_, NormalizeNumberText(text, Intl->DecimalChar), BaseOfMask(mask_), *Intl,
+                       mask_, mask_, EffectiveEpoch());
   if (dataType_ == pftDate || dataType_ == pftTime || dataType_ == pftChar)
     v = TextToValue(dataType_, text, BaseOfMask(mask_), *Intl, mask_, mask_, EffectiveEpoch());
   if (!v) throw EInvalidRangeValue(dataType_);
@@ -766,8 +830,8 @@ void EntryFieldModel::SetRangeLoText(const std::string& text) {
 }
 
 void EntryFieldModel::SetRangeHiText(const std::string& text) {
-  auto v = TextToValue(dataType_, NormalizeNumberText(text, Intl->DecimalChar), BaseOfMask(mask_), *Intl, mask_,
-                       mask_, EffectiveEpoch());
+  auto v = TextToValue(dataType_, NormalizeNumberText(text, Intl->DecimalChar), BaseOfMask(mask_), *Intl,
+                       mask_, mask_, EffectiveEpoch());
   if (dataType_ == pftDate || dataType_ == pftTime || dataType_ == pftChar)
     v = TextToValue(dataType_, text, BaseOfMask(mask_), *Intl, mask_, mask_, EffectiveEpoch());
   if (!v) throw EInvalidRangeValue(dataType_);
@@ -809,28 +873,35 @@ uint16_t EntryFieldModel::TypeCheck(bool reformat) {
       GetValue(v);
       if (defaultRange) return 0;
       uint8_t c = static_cast<uint8_t>(FieldValueAsInt(v));
-      return c < static_cast<uint8_t>(FieldValueAsInt(rangeLo_)) || c > static_cast<uint8_t>(FieldValueAsInt(rangeHi_)) ? kErrRange : 0;
+      return c < static_cast<uint8_t>(FieldValueAsInt(rangeLo_)) ||
+                     c > static_cast<uint8_t>(FieldValueAsInt(rangeHi_))
+                 ? kErrRange
+                 : 0;
     }
-    case pftBoolean: case pftYesNo: {
+    case pftBoolean:
+    case pftYesNo: {
       std::string t = TrimBlanksWid(text_);
       char c = t.empty() ? ' ' : WidUpCase(t[0]);
       bool ok = dataType_ == pftBoolean ? (c == Intl->TrueChar || c == Intl->FalseChar)
                                         : (c == Intl->YesChar || c == Intl->NoChar);
       return ok ? 0 : kErrRange;
     }
-    case pftDate: case pftTime: {
+    case pftDate:
+    case pftTime: {
       err = GetValue(v);
       if (err) return err;
       int64_t d = FieldValueAsInt(v);
       if (d < 0) return 0;  // blank
-      if (FieldValueAsInt(rangeHi_) != 0 && (d < FieldValueAsInt(rangeLo_) || d > FieldValueAsInt(rangeHi_))) return kErrRange;
+      if (FieldValueAsInt(rangeHi_) != 0 && (d < FieldValueAsInt(rangeLo_) || d > FieldValueAsInt(rangeHi_)))
+        return kErrRange;
       if (reformat) {
         PutValue(v);
         SetStateBits(efStoringValue, false);
       }
       return 0;
     }
-    default: break;
+    default:
+      break;
   }
   err = GetValue(v);
   if (err) return err;
@@ -940,7 +1011,8 @@ bool EntryFieldModel::TypeChar(char c, CommandOutcome& out) {
       std::string chars;
       for (int i = b; i < e; ++i)
         if (text_[i] != ' ') chars += text_[i];
-      text_.replace(b, e - b, std::string(e - b - std::min<int>(chars.size(), e - b), ' ') + chars.substr(0, e - b));
+      text_.replace(b, e - b,
+                    std::string(e - b - std::min<int>(chars.size(), e - b), ' ') + chars.substr(0, e - b));
       if (text_[dp - 1] == ' ') text_[dp - 1] = '0';
     }
     if (text_ != before) MarkChanged(out);
@@ -952,13 +1024,15 @@ bool EntryFieldModel::TypeChar(char c, CommandOutcome& out) {
   int last = LastEditable();
   if (maxLength_ == 1 && pos > last) pos = 0;  // a one-place field types over its place
   if (pos > last || !IsNonLiteral(pos)) {
-    if (AutoAdvanceChar) out.moveNext = true;
-    else out.beep = true;
+    if (AutoAdvanceChar)
+      out.moveNext = true;
+    else
+      out.beep = true;
     return false;
   }
   char prev = pos > 0 ? text_[pos - 1] : ' ';
-  std::optional<char> accepted = literal ? std::optional<char>(c)
-                                         : AcceptCharForMask(MaskCharAt(pos), c, prev, true, *Intl, *UserData);
+  std::optional<char> accepted =
+      literal ? std::optional<char>(c) : AcceptCharForMask(MaskCharAt(pos), c, prev, true, *Intl, *UserData);
   if (!accepted) {
     out.beep = true;
     return false;
@@ -978,7 +1052,8 @@ bool EntryFieldModel::TypeChar(char c, CommandOutcome& out) {
   return true;
 }
 
-CommandOutcome EntryFieldModel::Perform(uint16_t command, char typed, const std::string& paste, bool focused) {
+CommandOutcome EntryFieldModel::Perform(uint16_t command, char typed, const std::string& paste,
+                                        bool focused) {
   CommandOutcome out;
   if (command == ccNone) return out;
   if (command == ccUndo) command = ccRestore;
@@ -1004,8 +1079,12 @@ CommandOutcome EntryFieldModel::Perform(uint16_t command, char typed, const std:
   };
   bool oneWord = dataType_ == pftChar || dataType_ == pftBoolean || dataType_ == pftYesNo;
   switch (command) {
-    case ccTypedChar: TypeChar(typed, out); break;
-    case ccCtrlChar: ctrlCharNext_ = true; break;
+    case ccTypedChar:
+      TypeChar(typed, out);
+      break;
+    case ccCtrlChar:
+      ctrlCharNext_ = true;
+      break;
     case ccBack:
       if (HasSelection()) {
         DeleteSelection();
@@ -1069,7 +1148,9 @@ CommandOutcome EntryFieldModel::Perform(uint16_t command, char typed, const std:
         if (e > caret_) MarkChanged(out);
       }
       break;
-    case ccCopy: out.clipboard = SelectionClipboardText(); break;
+    case ccCopy:
+      out.clipboard = SelectionClipboardText();
+      break;
     case ccCut:
       if (HasSelection()) {
         out.clipboard = SelectionClipboardText();
@@ -1093,12 +1174,15 @@ CommandOutcome EntryFieldModel::Perform(uint16_t command, char typed, const std:
       out.beep = refused;
       break;
     }
-    case ccHome: MoveCaret(FirstEditable(), false); break;
+    case ccHome:
+      MoveCaret(FirstEditable(), false);
+      break;
     case ccEnd: {
       CaretToEndOfText();
       break;
     }
-    case ccLeft: case ccRight: {
+    case ccLeft:
+    case ccRight: {
       bool left = command == ccLeft;
       if (left) {
         int p = PrevEditable(caret_ - 1);
@@ -1120,9 +1204,14 @@ CommandOutcome EntryFieldModel::Perform(uint16_t command, char typed, const std:
       }
       break;
     }
-    case ccWordLeft: MoveCaret(oneWord ? 0 : wordLeft(caret_), false); break;
-    case ccWordRight: MoveCaret(oneWord ? static_cast<int>(text_.size()) : wordRight(caret_), false); break;
-    case ccUp: case ccDown:
+    case ccWordLeft:
+      MoveCaret(oneWord ? 0 : wordLeft(caret_), false);
+      break;
+    case ccWordRight:
+      MoveCaret(oneWord ? static_cast<int>(text_.size()) : wordRight(caret_), false);
+      break;
+    case ccUp:
+    case ccDown:
       if (autoAdvanceUpDown_) {
         (command == ccUp ? out.movePrev : out.moveNext) = true;
       } else if (arrowIncDec_) {
@@ -1132,7 +1221,8 @@ CommandOutcome EntryFieldModel::Perform(uint16_t command, char typed, const std:
         return Perform(command == ccUp ? ccLeft : ccRight, 0, {}, focused);
       }
       break;
-    case ccInc: case ccDec: {
+    case ccInc:
+    case ccDec: {
       int c = caret_;
       if (StepValue(true, command == ccInc ? 1 : -1, focused)) MarkChanged(out);
       caret_ = std::min<int>(c, maxLength_);
@@ -1142,16 +1232,22 @@ CommandOutcome EntryFieldModel::Perform(uint16_t command, char typed, const std:
       out.redraw = true;
       break;
     }
-    case ccIns: out.toggleInsert = true; SetInsertMode(!InsertMode()); break;
+    case ccIns:
+      out.toggleInsert = true;
+      SetInsertMode(!InsertMode());
+      break;
     case ccRestore:
       if (Restore()) MarkChanged(out), SetModified(false);
       break;
-    case ccCompleteDate: case ccCompleteTime: {
-      if ((command == ccCompleteDate) != (dataType_ == pftDate) && (command == ccCompleteTime) != (dataType_ == pftTime))
+    case ccCompleteDate:
+    case ccCompleteTime: {
+      if ((command == ccCompleteDate) != (dataType_ == pftDate) &&
+          (command == ccCompleteTime) != (dataType_ == pftTime))
         break;
       if (dataType_ != pftDate && dataType_ != pftTime) break;
-      std::string now = dataType_ == pftDate ? Intl->DateToMaskText(CurrentDate(), mask_, false, EffectiveEpoch())
-                                             : Intl->TimeToMaskText(CurrentTime(), mask_, false);
+      std::string now = dataType_ == pftDate
+                            ? Intl->DateToMaskText(CurrentDate(), mask_, false, EffectiveEpoch())
+                            : Intl->TimeToMaskText(CurrentTime(), mask_, false);
       EnsureFullText();
       if (selStart_ == 0 && selEnd_ >= static_cast<int>(text_.size())) {
         text_ = now;
@@ -1162,13 +1258,26 @@ CommandOutcome EntryFieldModel::Perform(uint16_t command, char typed, const std:
       MarkChanged(out);
       break;
     }
-    case ccExtendLeft: MoveCaret(std::max(PrevEditable(caret_ - 1), 0), true); break;
-    case ccExtendRight: MoveCaret(std::min(caret_ + 1, static_cast<int>(text_.size())), true); break;
-    case ccExtendHome: MoveCaret(0, true); break;
-    case ccExtendEnd: MoveCaret(static_cast<int>(text_.size()), true); break;
-    case ccExtWordLeft: MoveCaret(oneWord ? 0 : wordLeft(caret_), true); break;
-    case ccExtWordRight: MoveCaret(oneWord ? static_cast<int>(text_.size()) : wordRight(caret_), true); break;
-    default: break;
+    case ccExtendLeft:
+      MoveCaret(std::max(PrevEditable(caret_ - 1), 0), true);
+      break;
+    case ccExtendRight:
+      MoveCaret(std::min(caret_ + 1, static_cast<int>(text_.size())), true);
+      break;
+    case ccExtendHome:
+      MoveCaret(0, true);
+      break;
+    case ccExtendEnd:
+      MoveCaret(static_cast<int>(text_.size()), true);
+      break;
+    case ccExtWordLeft:
+      MoveCaret(oneWord ? 0 : wordLeft(caret_), true);
+      break;
+    case ccExtWordRight:
+      MoveCaret(oneWord ? static_cast<int>(text_.size()) : wordRight(caret_), true);
+      break;
+    default:
+      break;
   }
   if (caret_ != oldCaret || selStart_ != oldStart || selEnd_ != oldEnd) out.redraw = true;
   return out;
@@ -1185,7 +1294,9 @@ std::string EntryFieldModel::SelectionClipboardText() const {
   return r;
 }
 
-void EntryFieldModel::OnGainFocus() { RebuildFlags(); }
+void EntryFieldModel::OnGainFocus() {
+  RebuildFlags();
+}
 
 void EntryFieldModel::OnLoseFocus() {
   if (state_ & efModified) AlignDecimal();
@@ -1209,12 +1320,22 @@ bool EntryFieldModel::StepValue(bool wrap, double amount, bool focused) {
   if (!focused) return false;
   bool changed = false;
   switch (dataType_) {
-    case pftChar: case pftBoolean: case pftYesNo: changed = StepChar(wrap, amount); break;
-    case pftDate: changed = StepDate(wrap, amount); break;
-    case pftTime: changed = StepTime(wrap, amount); break;
+    case pftChar:
+    case pftBoolean:
+    case pftYesNo:
+      changed = StepChar(wrap, amount);
+      break;
+    case pftDate:
+      changed = StepDate(wrap, amount);
+      break;
+    case pftTime:
+      changed = StepTime(wrap, amount);
+      break;
     default:
-      if (IsIntegerType(dataType_)) changed = StepInteger(wrap, amount);
-      else if (IsFloatType(dataType_)) changed = StepFloat(wrap, amount);
+      if (IsIntegerType(dataType_))
+        changed = StepInteger(wrap, amount);
+      else if (IsFloatType(dataType_))
+        changed = StepFloat(wrap, amount);
   }
   if (changed) CleanSemiLiterals();
   return changed;
@@ -1228,7 +1349,8 @@ bool EntryFieldModel::StepChar(bool wrap, double amount) {
   }
   FieldValue cur;
   GetValue(cur);
-  int lo = static_cast<uint8_t>(FieldValueAsInt(rangeLo_)), hi = static_cast<uint8_t>(FieldValueAsInt(rangeHi_));
+  int lo = static_cast<uint8_t>(FieldValueAsInt(rangeLo_)),
+      hi = static_cast<uint8_t>(FieldValueAsInt(rangeHi_));
   if (lo == hi) lo = 1, hi = 255;
   int c = static_cast<uint8_t>(FieldValueAsInt(cur));
   int dir = amount < 0 ? -1 : 1;
@@ -1368,9 +1490,12 @@ bool EntryFieldModel::StepDate(bool wrap, double amount) {
   bool days = unit == 'd' || unit == 'D';
   bool months = unit == 'm' || unit == 'M' || unit == 'n' || unit == 'N';
   bool years = unit == 'y';
-  if (days) r = d + n;
-  else if (months) r = IncDateMonthsYears(d, n, 0);
-  else if (years) r = IncDateMonthsYears(d, 0, n);
+  if (days)
+    r = d + n;
+  else if (months)
+    r = IncDateMonthsYears(d, n, 0);
+  else if (years)
+    r = IncDateMonthsYears(d, 0, n);
   bool below = r == BadDate ? n < 0 : r < lo;
   bool above = r == BadDate ? n > 0 : r > hi;
   if (below || above) {
@@ -1405,10 +1530,14 @@ bool EntryFieldModel::StepTime(bool wrap, double amount) {
   int64_t n = static_cast<int64_t>(std::fabs(std::trunc(amount)));
   char unit = UnitAtCaret();
   int64_t secs = 0;
-  if (unit == 'h' || unit == 'H') secs = n * 3600;
-  else if (unit == 'm' || unit == 'M') secs = n * 60;
-  else if (unit == 's' || unit == 'S') secs = n;
-  else if (unit == 't') secs = n * 12 * 3600;
+  if (unit == 'h' || unit == 'H')
+    secs = n * 3600;
+  else if (unit == 'm' || unit == 'M')
+    secs = n * 60;
+  else if (unit == 's' || unit == 'S')
+    secs = n;
+  else if (unit == 't')
+    secs = n * 12 * 3600;
   int64_t lo = FieldValueAsInt(rangeLo_), hi = FieldValueAsInt(rangeHi_);
   if (hi == 0) lo = 0, hi = kSecondsPerDay - 1;
   WidTime r = t;

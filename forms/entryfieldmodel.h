@@ -20,11 +20,28 @@ namespace forms {
 
 // State bits of an entry field.
 enum : uint32_t {
-  efLeftAfterError = 0x1, efMarkedInvalid = 0x2, efMouseEntry = 0x4, efErrorPendingOnEntry = 0x8,
-  efValidating = 0x10, efModified = 0x20, efEverModified = 0x40, efHexMask = 0x100, efOctalMask = 0x200,
-  efBinaryMask = 0x400, efNumericField = 0x800, efCreated = 0x2000, efFocused = 0x4000, efFocusToNowhere = 0x8000,
-  efErrorReportedOnExit = 0x10000, efInsertMode = 0x20000, efAltNumpad = 0x80000, efTakeNextChar = 0x100000,
-  efStoringValue = 0x200000, efReadingValue = 0x400000, efStoreBlocked = 0x800000, efNoUserValidation = 0x1000000,
+  efLeftAfterError = 0x1,
+  efMarkedInvalid = 0x2,
+  efMouseEntry = 0x4,
+  efErrorPendingOnEntry = 0x8,
+  efValidating = 0x10,
+  efModified = 0x20,
+  efEverModified = 0x40,
+  efHexMask = 0x100,
+  efOctalMask = 0x200,
+  efBinaryMask = 0x400,
+  efNumericField = 0x800,
+  efCreated = 0x2000,
+  efFocused = 0x4000,
+  efFocusToNowhere = 0x8000,
+  efErrorReportedOnExit = 0x10000,
+  efInsertMode = 0x20000,
+  efAltNumpad = 0x80000,
+  efTakeNextChar = 0x100000,
+  efStoringValue = 0x200000,
+  efReadingValue = 0x400000,
+  efStoreBlocked = 0x800000,
+  efNoUserValidation = 0x1000000,
 };
 inline constexpr uint32_t kInitialFieldState = 0x00120000;
 
@@ -54,8 +71,8 @@ class EntryFieldModel {
   uint16_t MaxLength() const { return maxLength_; }
   void SetMaxLength(uint16_t n);  // 1..255, not below the mask length; other values are ignored
   int32_t Epoch() const { return epoch_; }
-  void SetEpoch(int32_t e);       // 0 or 1600..3999
-  int32_t ControllerEpoch = 1970; // the epoch of the field's controller
+  void SetEpoch(int32_t e);        // 0 or 1600..3999
+  int32_t ControllerEpoch = 1970;  // the epoch of the field's controller
   int32_t EffectiveEpoch() const { return epoch_ != 0 ? epoch_ : ControllerEpoch; }
   bool RightJustify() const { return rightJustify_; }
   void SetRightJustify(bool on);
@@ -92,9 +109,9 @@ class EntryFieldModel {
   bool Uninitialized = false;
   uint8_t ZeroDisplay = 0;
   double ZeroDisplayValue = 0;
-  bool Visible = true;   // mirrored from the control
-  bool Enabled = true;   // mirrored from the control
-  uint8_t FieldKind = 1; // 0 simple, 1 picture, 2 numeric
+  bool Visible = true;    // mirrored from the control
+  bool Enabled = true;    // mirrored from the control
+  uint8_t FieldKind = 1;  // 0 simple, 1 picture, 2 numeric
 
   const TWidIntlSup* Intl = &DefaultIntlSup();
   const TWidUserData* UserData = &DefaultUserData();
@@ -159,7 +176,7 @@ class EntryFieldModel {
   void SetFieldAsBoolean(bool v);
   std::string GetFieldText() const;  // string fields: the value in code page 437
   void SetFieldText(const std::string& s);
-  int32_t GetFieldAsDate() const;    // -1 for no (or no valid) date
+  int32_t GetFieldAsDate() const;  // -1 for no (or no valid) date
   void SetFieldAsDate(int32_t d);
   int32_t GetFieldAsTime() const;
   void SetFieldAsTime(int32_t t);
@@ -190,7 +207,8 @@ class EntryFieldModel {
   // --- editing -------------------------------------------------------------
   // Applies one command; `typed` is the character of ccTypedChar, `paste` the
   // clipboard text of ccPaste. `focused` tells whether the field has the focus.
-  CommandOutcome Perform(uint16_t command, char typed = 0, const std::string& paste = {}, bool focused = true);
+  CommandOutcome Perform(uint16_t command, char typed = 0, const std::string& paste = {},
+                         bool focused = true);
   // A stripped value text as a 32-bit integer in the mask's base (blank
   // reads as 0; decimal texts may carry a "0x" prefix). False when it does
   // not convert.
@@ -204,7 +222,10 @@ class EntryFieldModel {
   // Focus bookkeeping that needs no window.
   void OnGainFocus();
   void OnLoseFocus();
-  void SaveTextForRestore() { savedText_ = text_; hasSaved_ = true; }
+  void SaveTextForRestore() {
+    savedText_ = text_;
+    hasSaved_ = true;
+  }
   bool Restore();
 
  private:
@@ -212,8 +233,12 @@ class EntryFieldModel {
   void ApplyPropertyRules();
   void EnsureFullText();
   std::string Template() const;
-  bool IsEditable(int pos) const { return pos >= 0 && pos < static_cast<int>(flags_.size()) && flags_[pos] == kEditable; }
-  bool IsNonLiteral(int pos) const { return pos >= 0 && pos < static_cast<int>(flags_.size()) && flags_[pos] != kLiteral; }
+  bool IsEditable(int pos) const {
+    return pos >= 0 && pos < static_cast<int>(flags_.size()) && flags_[pos] == kEditable;
+  }
+  bool IsNonLiteral(int pos) const {
+    return pos >= 0 && pos < static_cast<int>(flags_.size()) && flags_[pos] != kLiteral;
+  }
   int NextEditable(int pos) const;
   int PrevEditable(int pos) const;
   std::pair<int, int> RunAt(int pos) const;  // [start, end) of the editable run around pos

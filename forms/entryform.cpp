@@ -6,11 +6,11 @@
 #include "forms/formgeometry.h"
 #include "forms/msgdlg.h"
 #include "forms/widexcpt.h"
+#include "foundation/helpers.h"
+#include "foundation/shortstr.h"
 #include "platform/application.h"
 #include "platform/application_hooks.h"
 #include "platform/messagebox.h"
-#include "foundation/helpers.h"
-#include "foundation/shortstr.h"
 
 namespace forms {
 
@@ -22,8 +22,12 @@ CtlDecl Field(int tag, std::string label, uint8_t dataType, FieldOptions opts) {
   d.field = std::move(opts);
   return d;
 }
-CtlDecl Check(int tag, std::string caption) { return {CtlKind::Check, tag, std::move(caption)}; }
-CtlDecl Radio(int tag, std::string caption) { return {CtlKind::Radio, tag, std::move(caption)}; }
+CtlDecl Check(int tag, std::string caption) {
+  return {CtlKind::Check, tag, std::move(caption)};
+}
+CtlDecl Radio(int tag, std::string caption) {
+  return {CtlKind::Radio, tag, std::move(caption)};
+}
 CtlDecl RadioGroup(int tag, std::string caption, std::vector<std::string> items) {
   CtlDecl d{CtlKind::RadioGroup, tag, std::move(caption)};
   d.items = std::move(items);
@@ -44,7 +48,9 @@ CtlDecl Label(std::string caption, int tag, std::string name) {
   d.name = std::move(name);
   return d;
 }
-CtlDecl Text(std::string caption) { return {CtlKind::Text, 0, std::move(caption)}; }
+CtlDecl Text(std::string caption) {
+  return {CtlKind::Text, 0, std::move(caption)};
+}
 CtlDecl Button(int tag, std::string caption, bool isDefault, std::string name) {
   CtlDecl d{CtlKind::Button, tag, std::move(caption)};
   d.isDefault = isDefault;
@@ -64,7 +70,9 @@ CtlDecl Timer(std::string name, int interval) {
   d.interval = interval;
   return d;
 }
-CtlDecl Group(std::string caption) { return {CtlKind::Group, 0, std::move(caption)}; }
+CtlDecl Group(std::string caption) {
+  return {CtlKind::Group, 0, std::move(caption)};
+}
 }  // namespace decl
 
 // ---- re-entry and closing guards ------------------------------------------------
@@ -107,11 +115,15 @@ BindingErrorHandler& bindingErrorHandler() {
   return handler;
 }
 
-TEntryForm* OwnerForm(plat::Control& c) { return dynamic_cast<TEntryForm*>(c.owner()); }
+TEntryForm* OwnerForm(plat::Control& c) {
+  return dynamic_cast<TEntryForm*>(c.owner());
+}
 
 }  // namespace
 
-void SetBindingErrorHandler(BindingErrorHandler handler) { bindingErrorHandler() = std::move(handler); }
+void SetBindingErrorHandler(BindingErrorHandler handler) {
+  bindingErrorHandler() = std::move(handler);
+}
 
 void ReportBindingError(const std::string& message) {
   if (bindingErrorHandler()) {
@@ -144,14 +156,14 @@ void TButton::onExit(plat::Control* to) {
   if (TEntryForm* f = OwnerForm(*this); f && f->ButtonsReportFocus) f->FieldExited(*this);
 }
 
-#define REPORTS_FOCUS(Class, Base)                                  \
-  void Class::onEnter(plat::Control* from) {                        \
-    Base::onEnter(from);                                            \
-    if (TEntryForm* f = OwnerForm(*this)) f->FieldEntered(*this);   \
-  }                                                                 \
-  void Class::onExit(plat::Control* to) {                           \
-    Base::onExit(to);                                               \
-    if (TEntryForm* f = OwnerForm(*this)) f->FieldExited(*this);    \
+#define REPORTS_FOCUS(Class, Base)                                \
+  void Class::onEnter(plat::Control* from) {                      \
+    Base::onEnter(from);                                          \
+    if (TEntryForm* f = OwnerForm(*this)) f->FieldEntered(*this); \
+  }                                                               \
+  void Class::onExit(plat::Control* to) {                         \
+    Base::onExit(to);                                             \
+    if (TEntryForm* f = OwnerForm(*this)) f->FieldExited(*this);  \
   }
 REPORTS_FOCUS(TCheckBox, plat::CheckBox)
 REPORTS_FOCUS(TRadioButton, plat::RadioButton)
@@ -206,7 +218,9 @@ namespace {
 constexpr int kMargin = 8, kRowHeight = 28, kLabelWidth = 160, kCharWidth = 8, kButtonWidth = 88,
               kButtonHeight = 25;
 
-int FieldWidth(uint16_t maxLength) { return std::clamp(maxLength * kCharWidth + 8, 40, 420); }
+int FieldWidth(uint16_t maxLength) {
+  return std::clamp(maxLength * kCharWidth + 8, 40, 420);
+}
 
 }  // namespace
 
@@ -238,8 +252,8 @@ void TEntryForm::Build(const FormDecl& d) {
   auto named = [&](plat::Component& c, const CtlDecl& cd, const std::string& kind, int& counter) {
     c.setTag(cd.tag);
     c.setName(!cd.name.empty() ? cd.name
-              : cd.tag >= 100 ? "Feld" + std::to_string(cd.tag)
-                              : kind + std::to_string(++counter));
+              : cd.tag >= 100  ? "Feld" + std::to_string(cd.tag)
+                               : kind + std::to_string(++counter));
   };
   auto addLabel = [&](const std::string& caption) {
     if (caption.empty()) return;
@@ -258,9 +272,11 @@ void TEntryForm::Build(const FormDecl& d) {
         named(*f, cd, "WidPictureField", otherCount);
         f->SetDataType(cd.dataType);
         std::string mask = cd.field.mask;
-        if (mask.empty() && cd.dataType == pftString && cd.field.maxLength) mask.assign(cd.field.maxLength, 'X');
+        if (mask.empty() && cd.dataType == pftString && cd.field.maxLength)
+          mask.assign(cd.field.maxLength, 'X');
         if (!mask.empty()) f->SetPictureMask(mask);
-        uint16_t maxLength = cd.field.maxLength ? cd.field.maxLength : static_cast<uint16_t>(f->PictureMask().size());
+        uint16_t maxLength =
+            cd.field.maxLength ? cd.field.maxLength : static_cast<uint16_t>(f->PictureMask().size());
         f->SetMaxLength(maxLength);
         f->Model().DecimalPlaces = cd.field.decimals;
         if (!cd.field.rangeLo.empty()) f->Model().SetRangeLoText(cd.field.rangeLo);
@@ -270,7 +286,8 @@ void TEntryForm::Build(const FormDecl& d) {
         // A required field of a single-value type starts uninitialized: it
         // shows empty until the user enters it.
         f->Model().Uninitialized =
-            cd.field.uninitialized || (cd.field.inputRequired && cd.dataType >= pftChar && cd.dataType <= pftComp);
+            cd.field.uninitialized ||
+            (cd.field.inputRequired && cd.dataType >= pftChar && cd.dataType <= pftComp);
         f->Model().SoftValidation = cd.field.softValidation;
         if (cd.field.disabled) f->setEnabled(false);
         if (cd.field.hidden || cd.hidden) f->setVisible(false);
@@ -355,8 +372,10 @@ void TEntryForm::Build(const FormDecl& d) {
         b->setText(cd.caption);
         b->setTabStop(true);
         if (cd.isDefault) setDefaultButton(b);
-        if (!cd.bounds.empty()) b->setBounds(cd.bounds);
-        else buttons.push_back(b);
+        if (!cd.bounds.empty())
+          b->setBounds(cd.bounds);
+        else
+          buttons.push_back(b);
         if (cd.hidden) b->setVisible(false);
         if ((cd.tag == 2 || cd.tag == 3) && !controller_->BtnCancel) controller_->BtnCancel = b;
         if (cd.tag == 11 && !controller_->BtnHelp) controller_->BtnHelp = b;
@@ -393,7 +412,8 @@ void TEntryForm::Build(const FormDecl& d) {
     }
   }
   // Buttons right-aligned in a bottom row.
-  int width = std::max(maxRight + kMargin, static_cast<int>(buttons.size()) * (kButtonWidth + 6) + 2 * kMargin);
+  int width =
+      std::max(maxRight + kMargin, static_cast<int>(buttons.size()) * (kButtonWidth + 6) + 2 * kMargin);
   y += 6;
   int x = width - kMargin - static_cast<int>(buttons.size()) * (kButtonWidth + 6) + 6;
   for (plat::Button* b : buttons) {
@@ -427,7 +447,9 @@ bool TEntryForm::ExecuteKeep() {
   return OkPressed;
 }
 
-bool ExecuteForm(std::unique_ptr<TEntryForm> form) { return form->Execute(); }
+bool ExecuteForm(std::unique_ptr<TEntryForm> form) {
+  return form->Execute();
+}
 
 void TEntryForm::Close(bool ok) {
   ClosingScope closing(Closing);
@@ -450,7 +472,9 @@ void TEntryForm::OkAction() {
   Close(true);
 }
 
-void TEntryForm::CancelAction() { Close(false); }
+void TEntryForm::CancelAction() {
+  Close(false);
+}
 
 void TEntryForm::DoneAction() {
   if (!ValidateActiveField()) return;
@@ -475,16 +499,35 @@ void TEntryForm::F1Key() {
 
 void TEntryForm::RunFAction(int n) {
   switch (n) {
-    case 2: F2Action(); break;
-    case 3: F3Action(); break;
-    case 4: F4Action(); break;
-    case 5: F5Action(); break;
-    case 6: F6Action(); break;
-    case 7: F7Action(); break;
-    case 8: F8Action(); break;
-    case 9: F9Action(); break;
-    case 10: F10Action(); break;
-    default: break;
+    case 2:
+      F2Action();
+      break;
+    case 3:
+      F3Action();
+      break;
+    case 4:
+      F4Action();
+      break;
+    case 5:
+      F5Action();
+      break;
+    case 6:
+      F6Action();
+      break;
+    case 7:
+      F7Action();
+      break;
+    case 8:
+      F8Action();
+      break;
+    case 9:
+      F9Action();
+      break;
+    case 10:
+      F10Action();
+      break;
+    default:
+      break;
   }
 }
 
@@ -501,13 +544,20 @@ void TEntryForm::ButtonClicked(plat::Button& button) {
   if (Busy) return;
   BusyScope busy(*this);
   int tag = button.tag();
-  if (tag == 1) OkAction();
-  else if (tag == 2 || tag == 3) CancelAction();
-  else if (tag == 10) DoneAction();
-  else if (tag == 11) HelpAction();
-  else if (tag >= 12 && tag <= 20) RunFAction(tag - 10);
-else if (tag == 21) PageUpAction();
-  else if (tag == 22) PageDownAction();
+  if (tag == 1)
+    OkAction();
+  else if (tag == 2 || tag == 3)
+    CancelAction();
+  else if (tag == 10)
+    DoneAction();
+  else if (tag == 11)
+    HelpAction();
+  else if (tag >= 12 && tag <= 20)
+    RunFAction(tag - 10);
+  else if (tag == 21)
+    PageUpAction();
+  else if (tag == 22)
+    PageDownAction();
 }
 
 bool TEntryForm::onKeyPreview(plat::KeyEvent& e) {
@@ -515,20 +565,37 @@ bool TEntryForm::onKeyPreview(plat::KeyEvent& e) {
   BusyScope busy(*this);
   if (e.shift != 0) return false;
   switch (e.vk) {
-    case plat::VK_F1: F1Key(); break;
-    case plat::VK_F2: case plat::VK_F3: case plat::VK_F4: case plat::VK_F5: case plat::VK_F6: case plat::VK_F7:
-    case plat::VK_F8: case plat::VK_F9: FKey(e.vk - plat::VK_F1 + 1); break;
+    case plat::VK_F1:
+      F1Key();
+      break;
+    case plat::VK_F2:
+    case plat::VK_F3:
+    case plat::VK_F4:
+    case plat::VK_F5:
+    case plat::VK_F6:
+    case plat::VK_F7:
+    case plat::VK_F8:
+    case plat::VK_F9:
+      FKey(e.vk - plat::VK_F1 + 1);
+      break;
     case plat::VK_F10:
       FKey(10);
       e.vk = 0;
       return true;
     case plat::VK_ESCAPE:
-      if (HasDoneButton) EscapeKey();
-      else CancelAction();
+      if (HasDoneButton)
+        EscapeKey();
+      else
+        CancelAction();
       return true;  // handled here; the platform's Escape must not close again
-    case plat::VK_PRIOR: PageUpKey(); break;
-    case plat::VK_NEXT: PageDownKey(); break;
-    default: break;
+    case plat::VK_PRIOR:
+      PageUpKey();
+      break;
+    case plat::VK_NEXT:
+      PageDownKey();
+      break;
+    default:
+      break;
   }
   return false;
 }
@@ -573,8 +640,10 @@ void TEntryForm::DisableTag(int tag, bool disable) {
 
 void TEntryForm::SetTagCaption(int tag, const std::string& text) {
   plat::Component* c = FindTag(tag);
-  if (auto* l = dynamic_cast<plat::Label*>(c)) l->setText(text);
-  else if (auto* r = dynamic_cast<entryform::TRadioButton*>(c)) r->setText(text);
+  if (auto* l = dynamic_cast<plat::Label*>(c))
+    l->setText(text);
+  else if (auto* r = dynamic_cast<entryform::TRadioButton*>(c))
+    r->setText(text);
 }
 
 void TEntryForm::SetTagUninitialized(int tag, bool value) {
@@ -592,8 +661,8 @@ void TEntryForm::CenterOnOwner() {
   auto* owner = dynamic_cast<plat::Control*>(this->owner());
   if (!owner) return;
   plat::ScreenInfo screen = plat::Application::instance().screen();
-  FormPlacement p = CenterOnOwnerPlacement(owner->left(), owner->top(), owner->width(), owner->height(), width(),
-                                           height(), screen.width, screen.height);
+  FormPlacement p = CenterOnOwnerPlacement(owner->left(), owner->top(), owner->width(), owner->height(),
+                                           width(), height(), screen.width, screen.height);
   setPosition(p.left, p.top);
 }
 
@@ -633,7 +702,9 @@ uint16_t TEntryForm::CheckBoundField(uint16_t tag, int expectedType) {
 
 namespace {
 
-entryform::TWidPictureField* FieldOf(plat::Component& c) { return dynamic_cast<entryform::TWidPictureField*>(&c); }
+entryform::TWidPictureField* FieldOf(plat::Component& c) {
+  return dynamic_cast<entryform::TWidPictureField*>(&c);
+}
 
 }  // namespace
 
@@ -667,7 +738,8 @@ void TEntryForm::BindStringAccess(uint16_t tag, uint16_t maxLength, std::functio
 }
 
 void TEntryForm::BindString(uint16_t tag, std::string& v, uint16_t maxLength) {
-  BindStringAccess(tag, maxLength, [&v] { return v; }, [&v](const std::string& s) { v = s; });
+  BindStringAccess(
+      tag, maxLength, [&v] { return v; }, [&v](const std::string& s) { v = s; });
 }
 
 void TEntryForm::BindDate(uint16_t tag, uint16_t& v) {
@@ -678,7 +750,8 @@ void TEntryForm::BindDate(uint16_t tag, uint16_t& v) {
     EntryFieldModel& m = f->Model();
     int64_t lo = FieldValueAsInt(m.RangeLo()), hi = FieldValueAsInt(m.RangeHi());
     if (hi == 0) lo = kMinWidDate, hi = kMaxWidDate;
-    m.SetRange(int64_t{std::max<int64_t>(lo, kFirstBindableDate)}, int64_t{std::min<int64_t>(hi, kLastBindableDate)});
+    m.SetRange(int64_t{std::max<int64_t>(lo, kFirstBindableDate)},
+               int64_t{std::min<int64_t>(hi, kLastBindableDate)});
   }
   AddBinding({BindingKind::Date, tag, 2,
               [&v](plat::Component& c) {
@@ -727,7 +800,8 @@ void TEntryForm::BindByte(uint16_t tag, uint8_t& v) {
 
 void TEntryForm::BindLongInt(uint16_t tag, int32_t& v) {
   if (CheckBoundField(tag, pftLongInt)) return;
-  AddBinding({BindingKind::LongInt, tag, 4, IntegerToControl(v, pftLongInt), IntegerToVariable(v, pftLongInt)});
+  AddBinding(
+      {BindingKind::LongInt, tag, 4, IntegerToControl(v, pftLongInt), IntegerToVariable(v, pftLongInt)});
 }
 
 void TEntryForm::BindChar(uint16_t tag, char& v) {
@@ -818,7 +892,8 @@ void TEntryForm::BindComboBox(uint16_t tag, int16_t& v) {
                 if (auto* b = dynamic_cast<entryform::TComboBox*>(&c)) b->setItemIndex(v);
               },
               [&v](plat::Component& c) {
-                if (auto* b = dynamic_cast<entryform::TComboBox*>(&c)) v = static_cast<int16_t>(b->itemIndex());
+                if (auto* b = dynamic_cast<entryform::TComboBox*>(&c))
+                  v = static_cast<int16_t>(b->itemIndex());
               }});
 }
 
@@ -827,8 +902,10 @@ void TEntryForm::TransferFields(uint16_t direction) {
   for (const FieldBinding& b : bindings_) {
     plat::Component* c = FindTag(b.tag);
     if (!c) continue;
-    if (direction == 2) b.toControl(*c);
-    else b.toVariable(*c);
+    if (direction == 2)
+      b.toControl(*c);
+    else
+      b.toVariable(*c);
   }
 }
 

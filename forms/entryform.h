@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/real48.h"
-#include "foundation/shortstring.h"
 #include "forms/widbase.h"
 #include "forms/widentry.h"
 #include "forms/widmeter.h"
+#include "foundation/real48.h"
+#include "foundation/shortstring.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/form.h"
@@ -40,8 +40,24 @@ struct FieldOptions {
   std::string unit;  // label right of the field
 };
 
-enum class CtlKind { Field, Check, Radio, RadioGroup, Combo, List, Label, Text, Button, Table, ArrayEditor,
-                     Notebook, Group, Image, Meter, Timer };
+enum class CtlKind {
+  Field,
+  Check,
+  Radio,
+  RadioGroup,
+  Combo,
+  List,
+  Label,
+  Text,
+  Button,
+  Table,
+  ArrayEditor,
+  Notebook,
+  Group,
+  Image,
+  Meter,
+  Timer
+};
 
 struct CtlDecl {
   CtlKind kind = CtlKind::Text;
@@ -149,8 +165,19 @@ class ArrayEditorFocusSeam {
 // ---- bindings -------------------------------------------------------------------
 
 enum class BindingKind : uint8_t {
-  Real = 1, String = 2, Date = 3, Word = 4, Byte = 5, Char = 6, Chars = 7, BooleanField = 9, LongInt = 11,
-  CheckBox = 12, RadioButton = 13, RadioGroup = 15, ComboBox = 20
+  Real = 1,
+  String = 2,
+  Date = 3,
+  Word = 4,
+  Byte = 5,
+  Char = 6,
+  Chars = 7,
+  BooleanField = 9,
+  LongInt = 11,
+  CheckBox = 12,
+  RadioButton = 13,
+  RadioGroup = 15,
+  ComboBox = 20
 };
 
 // One variable bound to a tagged control: typed transfers that know the
@@ -160,7 +187,7 @@ enum class BindingKind : uint8_t {
 struct FieldBinding {
   BindingKind kind;
   uint16_t tag;
-  uint16_t length;  // bytes of the variable
+  uint16_t length;                                   // bytes of the variable
   std::function<void(plat::Component&)> toControl;   // direction 2
   std::function<void(plat::Component&)> toVariable;  // direction 1
 };
@@ -252,8 +279,9 @@ class TEntryForm : public plat::Form {
   void BindReal(uint16_t tag, foundation::Real48& variable);
   template <std::size_t N>
   void BindString(uint16_t tag, foundation::ShortString<N>& variable) {
-    BindStringAccess(tag, static_cast<uint16_t>(N), [&variable] { return variable.str(); },
-                     [&variable](const std::string& s) { variable.assign(s); });
+    BindStringAccess(
+        tag, static_cast<uint16_t>(N), [&variable] { return variable.str(); },
+        [&variable](const std::string& s) { variable.assign(s); });
   }
   void BindString(uint16_t tag, std::string& variable, uint16_t maxLength);
   void BindDate(uint16_t tag, uint16_t& variable);

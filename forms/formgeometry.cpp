@@ -27,7 +27,9 @@ int ProgressClientHeight(int lines, int pixelsPerInch) {
   return static_cast<int>(std::nearbyint(static_cast<double>(height) * pixelsPerInch / 96.0));
 }
 
-int ClampProgressPercent(int percent) { return std::clamp(percent, 0, 100); }
+int ClampProgressPercent(int percent) {
+  return std::clamp(percent, 0, 100);
+}
 
 std::optional<int> ProgressPercentFromStep(int32_t position, int32_t total) {
   if (total == 0) return std::nullopt;

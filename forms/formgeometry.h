@@ -35,8 +35,8 @@ int ClampProgressPercent(int percent);
 // Date bindings: the system's 16-bit day counts from 1900-01-01 (0 = no
 // date) against the widget library's day numbers from 1600-01-01.
 inline constexpr int32_t kDayCountOffset = 109573;
-WidDate ConvertDayToFieldDate(uint16_t day);    // 0 and 0xFFFF: no date
-uint16_t ConvertFieldDateToDay(WidDate date);   // no date: 0
+WidDate ConvertDayToFieldDate(uint16_t day);   // 0 and 0xFFFF: no date
+uint16_t ConvertFieldDateToDay(WidDate date);  // no date: 0
 // The widget dates a 16-bit day count can hold without meaning "no date":
 // 1900-01-02 .. 2079-06-05.
 inline constexpr WidDate kFirstBindableDate = kDayCountOffset + 1;

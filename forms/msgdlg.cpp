@@ -22,8 +22,8 @@ plat::ModalResult MessageDlgCentered(plat::Control* form, const std::string& tex
   plat::MessageBoxRequest box;
   box.owner = form;
   box.text = plat::Cp1252ToUtf8(text);
-  box.caption = type == plat::MessageType::Confirm ? "Best\xE4tigen"
-                : type == plat::MessageType::Info  ? "Information"
+  box.caption = type == plat::MessageType::Confirm   ? "Best\xE4tigen"
+                : type == plat::MessageType::Info    ? "Information"
                 : type == plat::MessageType::Warning ? "Warnung"
                 : type == plat::MessageType::Error   ? "Fehler"
                                                      : "";
@@ -36,8 +36,8 @@ plat::ModalResult MessageDlgCentered(plat::Control* form, const std::string& tex
     plat::ScreenInfo screen = plat::Application::instance().screen();
     // The box's own coordinate: centred on the screen.
     int ownLeft = (screen.width - size.x) / 2, ownTop = (screen.height - size.y) / 2;
-    FormPlacement p = CenteredMessagePlacement(form->left(), form->top(), form->width(), form->height(), ownLeft,
-                                               ownTop, size.x, size.y);
+    FormPlacement p = CenteredMessagePlacement(form->left(), form->top(), form->width(), form->height(),
+                                               ownLeft, ownTop, size.x, size.y);
     box.position = plat::Point{p.left, p.top};
   }
   return plat::MessageBox::show(box);
@@ -53,7 +53,8 @@ void ShowInfoCenteredMain(const std::string& text) {
 
 bool ConfirmCentered(plat::Control* form, const std::string& text) {
   plat::Ref<plat::Control> focused = plat::Application::instance().focusedControl();
-  plat::ModalResult r = MessageDlgCentered(form, text, plat::MessageType::Confirm, 0, plat::MessageButtons::YesNo);
+  plat::ModalResult r =
+      MessageDlgCentered(form, text, plat::MessageType::Confirm, 0, plat::MessageButtons::YesNo);
   if (plat::Control* c = focused.get(); c && c->canFocus()) c->setFocus();
   return r == plat::ModalResult::Yes;
 }

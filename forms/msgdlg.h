@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/application.h"
-#include "platform/messagebox.h"
 #include "platform/control.h"
+#include "platform/messagebox.h"
 
 namespace forms {
 

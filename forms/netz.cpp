@@ -12,16 +12,18 @@ const FormDecl& TNETZ::Declaration() {
       0,
       0,
       plat::FormBorder::Dialog,
-      {decl::Label("Der gew\xFCnschte Datensatz bzw. die gew\xFCnschte Funktion wird derzeit durch einen anderen "
-                   "Netzwerk-Benutzer blockiert. Warten Sie, bis diese Meldung verschwindet oder dr\xFC"
-                   "cken Sie Abbruch!",
-                   0, "Label1"),
+      {decl::Label(
+           "Der gew\xFCnschte Datensatz bzw. die gew\xFCnschte Funktion wird derzeit durch einen anderen "
+           "Netzwerk-Benutzer blockiert. Warten Sie, bis diese Meldung verschwindet oder dr\xFC"
+           "cken Sie Abbruch!",
+           0, "Label1"),
        decl::Button(1, "&Abbrechen", false, "Button1"), decl::Timer("Timer1", 500)}};
   return d;
 }
 
 TNETZ::TNETZ(plat::Component* owner) : TEntryForm(owner, Declaration()) {
-  if (auto* t = dynamic_cast<plat::Timer*>(findComponent("Timer1"))) t->OnTimer = [this](plat::Timer&) { Timer1Timer(); };
+  if (auto* t = dynamic_cast<plat::Timer*>(findComponent("Timer1")))
+    t->OnTimer = [this](plat::Timer&) { Timer1Timer(); };
   if (auto* l = dynamic_cast<plat::Control*>(findComponent("Label1"))) l->setHeight(60);
 }
 
@@ -35,6 +37,8 @@ void ShowLockConflictDialog(const std::function<bool()>& retry) {
   ExecuteForm(std::move(form));
 }
 
-void InstallLockConflictDialog() { foundation::networkState().conflictHandler = ShowLockConflictDialog; }
+void InstallLockConflictDialog() {
+  foundation::networkState().conflictHandler = ShowLockConflictDialog;
+}
 
 }  // namespace forms

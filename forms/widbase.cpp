@@ -2,9 +2,9 @@
 
 #include "forms/widexcpt.h"
 #include "platform/application.h"
+#include "platform/form.h"
 #include "platform/messagebox.h"
 #include "platform/system.h"
-#include "platform/form.h"
 
 namespace forms {
 
@@ -69,7 +69,8 @@ void TWidController::onMessage(plat::Message& m) {
     case kMsgDelayNotify:
       if (m.lCtl && OnDelayNotify) OnDelayNotify(*m.lCtl.get(), static_cast<uint16_t>(m.w & 0xFFFF));
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -21,11 +21,11 @@ enum : uint32_t {
   kMsgFieldError = 0x7F00,    // w: error code; to a field
   kMsgFocusControl = 0x7F01,  // lCtl: the control to focus; to the controller
   kMsgValueSize = 0x7F03,
-  kMsgPreEdit = 0x7F06,       // wCtl: control that lost the focus, lCtl: field
-  kMsgPostEdit = 0x7F07,      // wCtl: control that gains the focus, lCtl: field
+  kMsgPreEdit = 0x7F06,   // wCtl: control that lost the focus, lCtl: field
+  kMsgPostEdit = 0x7F07,  // wCtl: control that gains the focus, lCtl: field
   kMsgAfterEnter = 0x7F08,
   kMsgAfterExit = 0x7F09,
-  kMsgDelayNotify = 0x7F0A,   // w: notify code, lCtl: sender
+  kMsgDelayNotify = 0x7F0A,  // w: notify code, lCtl: sender
 };
 
 class TWidController : public plat::Component {

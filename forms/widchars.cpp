@@ -37,13 +37,19 @@ const CaseTables& tables() {
 
 }  // namespace
 
-char WidUpCase(char c) { return static_cast<char>(tables().upper[static_cast<uint8_t>(c)]); }
-char WidLowCase(char c) { return static_cast<char>(tables().lower[static_cast<uint8_t>(c)]); }
+char WidUpCase(char c) {
+  return static_cast<char>(tables().upper[static_cast<uint8_t>(c)]);
+}
+char WidLowCase(char c) {
+  return static_cast<char>(tables().lower[static_cast<uint8_t>(c)]);
+}
 std::string WidUpCaseStr(std::string s) {
   for (char& c : s) c = WidUpCase(c);
   return s;
 }
-bool IsWidLetter(char c) { return tables().letter[static_cast<uint8_t>(c)]; }
+bool IsWidLetter(char c) {
+  return tables().letter[static_cast<uint8_t>(c)];
+}
 
 std::string TrimBlanksWid(const std::string& s) {
   auto b = s.find_first_not_of(' ');
@@ -109,10 +115,14 @@ std::optional<int32_t> TextToLong(const std::string& text) {
   for (; i < s.size(); ++i) {
     int d;
     char c = s[i];
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else
+      return std::nullopt;
     v = v * base + d;
     // Hexadecimal texts may fill all 32 bits; decimal ones must fit signed.
     if (v > (base == 16 ? int64_t{0xFFFFFFFF} : int64_t{0x80000000})) return std::nullopt;

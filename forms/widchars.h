@@ -24,8 +24,8 @@ std::string RemoveTrailingZeros(const std::string& s);
 std::string RemoveMantissaZeros(const std::string& s);
 
 // Number texts for the hexadecimal, octal and binary masks.
-std::string LongToBinary(uint32_t v);  // 32 digits
-std::string LongToOctal(uint32_t v);   // 12 digits
+std::string LongToBinary(uint32_t v);          // 32 digits
+std::string LongToOctal(uint32_t v);           // 12 digits
 std::string LongToHex(uint32_t v, int bytes);  // 2 digits per byte
 // Decimal text to a 32-bit integer; a "0x" or "$" prefix reads hexadecimal.
 std::optional<int32_t> TextToLong(const std::string& s);

@@ -14,34 +14,81 @@ namespace forms {
 namespace {
 
 enum : uint8_t {
-  kBack = 0x08, kTab = 0x09, kReturn = 0x0D, kShiftKey = 0x10, kCtrlKey = 0x11, kAltKey = 0x12,
-  kCapital = 0x14, kPrior = 0x21, kNext = 0x22, kEnd = 0x23, kHome = 0x24, kLeft = 0x25, kUp = 0x26,
-  kRight = 0x27, kDown = 0x28, kInsert = 0x2D, kDelete = 0x2E, kF2 = 0x71, kNumLock = 0x90, kScroll = 0x91,
+  kBack = 0x08,
+  kTab = 0x09,
+  kReturn = 0x0D,
+  kShiftKey = 0x10,
+  kCtrlKey = 0x11,
+  kAltKey = 0x12,
+  kCapital = 0x14,
+  kPrior = 0x21,
+  kNext = 0x22,
+  kEnd = 0x23,
+  kHome = 0x24,
+  kLeft = 0x25,
+  kUp = 0x26,
+  kRight = 0x27,
+  kDown = 0x28,
+  kInsert = 0x2D,
+  kDelete = 0x2E,
+  kF2 = 0x71,
+  kNumLock = 0x90,
+  kScroll = 0x91,
 };
 constexpr uint8_t S = kShiftShift, C = kShiftCtrl, A = kShiftAlt, SC = kShiftShift | kShiftCtrl;
 
-TWidCommandEntry One(uint8_t key, uint8_t shift, uint16_t command) { return {key, shift, 0, 0, command}; }
+TWidCommandEntry One(uint8_t key, uint8_t shift, uint16_t command) {
+  return {key, shift, 0, 0, command};
+}
 TWidCommandEntry Two(uint8_t key1, uint8_t key2, uint16_t command) {
   return {key1, C, key2, kShiftNoneOrCtrl, command};
 }
 
 std::vector<TWidCommandEntry> MakeDefault() {
-  std::vector<TWidCommandEntry> t = {
-      One(kLeft, 0, ccLeft),          One(kRight, 0, ccRight),          One(kLeft, C, ccWordLeft),
-      One(kRight, C, ccWordRight),    One(kHome, 0, ccHome),            One(kEnd, 0, ccEnd),
-      One(kDelete, 0, ccDel),         One(kBack, 0, ccBack),            One(kBack, S, ccBack),
-      One(kPrior, C, ccTopOfPage),    One(kNext, C, ccBotOfPage),       One(kInsert, 0, ccIns),
-      One('Z', C, ccUndo),            One(kBack, A, ccRestore),         One(kUp, 0, ccUp),
-      One(kDown, 0, ccDown),          One(kReturn, C, ccNewLine),       One(kLeft, S, ccExtendLeft),
-      One(kRight, S, ccExtendRight),  One(kHome, S, ccExtendHome),      One(kEnd, S, ccExtendEnd),
-      One(kLeft, SC, ccExtWordLeft),  One(kRight, SC, ccExtWordRight),  One(kPrior, S, ccExtendPgUp),
-      One(kNext, S, ccExtendPgDn),    One(kUp, S, ccExtendUp),          One(kDown, S, ccExtendDown),
-      One(kHome, SC, ccExtFirstPage), One(kEnd, SC, ccExtLastPage),     One(kPrior, SC, ccExtTopOfPage),
-      One(kNext, SC, ccExtBotOfPage), One(kDelete, S, ccCut),           One('X', C, ccCut),
-      One(kInsert, C, ccCopy),        One('C', C, ccCopy),              One(kInsert, S, ccPaste),
-      One('V', C, ccPaste),           One(kPrior, 0, ccPrevPage),       One(kNext, 0, ccNextPage),
-      One(kHome, C, ccFirstPage),     One(kEnd, C, ccLastPage),         One(kTab, 0, ccTab),
-      One(kTab, C, ccTab),            One('Z', SC, ccRedo)};
+  std::vector<TWidCommandEntry> t = {One(kLeft, 0, ccLeft),
+                                     One(kRight, 0, ccRight),
+                                     One(kLeft, C, ccWordLeft),
+                                     One(kRight, C, ccWordRight),
+                                     One(kHome, 0, ccHome),
+                                     One(kEnd, 0, ccEnd),
+                                     One(kDelete, 0, ccDel),
+                                     One(kBack, 0, ccBack),
+                                     One(kBack, S, ccBack),
+                                     One(kPrior, C, ccTopOfPage),
+                                     One(kNext, C, ccBotOfPage),
+                                     One(kInsert, 0, ccIns),
+                                     One('Z', C, ccUndo),
+                                     One(kBack, A, ccRestore),
+                                     One(kUp, 0, ccUp),
+                                     One(kDown, 0, ccDown),
+                                     One(kReturn, C, ccNewLine),
+                                     One(kLeft, S, ccExtendLeft),
+                                     One(kRight, S, ccExtendRight),
+                                     One(kHome, S, ccExtendHome),
+                                     One(kEnd, S, ccExtendEnd),
+                                     One(kLeft, SC, ccExtWordLeft),
+                                     One(kRight, SC, ccExtWordRight),
+                                     One(kPrior, S, ccExtendPgUp),
+                                     One(kNext, S, ccExtendPgDn),
+                                     One(kUp, S, ccExtendUp),
+                                     One(kDown, S, ccExtendDown),
+                                     One(kHome, SC, ccExtFirstPage),
+                                     One(kEnd, SC, ccExtLastPage),
+                                     One(kPrior, SC, ccExtTopOfPage),
+                                     One(kNext, SC, ccExtBotOfPage),
+                                     One(kDelete, S, ccCut),
+                                     One('X', C, ccCut),
+                                     One(kInsert, C, ccCopy),
+                                     One('C', C, ccCopy),
+                                     One(kInsert, S, ccPaste),
+                                     One('V', C, ccPaste),
+                                     One(kPrior, 0, ccPrevPage),
+                                     One(kNext, 0, ccNextPage),
+                                     One(kHome, C, ccFirstPage),
+                                     One(kEnd, C, ccLastPage),
+                                     One(kTab, 0, ccTab),
+                                     One(kTab, C, ccTab),
+                                     One('Z', SC, ccRedo)};
   for (int i = 0; i <= 9; ++i) t.push_back(One(static_cast<uint8_t>('0' + i), C, ccGotoMarker0 + i));
   for (int i = 0; i <= 9; ++i) t.push_back(One(static_cast<uint8_t>('0' + i), SC, ccSetMarker0 + i));
   return t;
@@ -49,35 +96,61 @@ std::vector<TWidCommandEntry> MakeDefault() {
 
 std::vector<TWidCommandEntry> MakeWordStar() {
   std::vector<TWidCommandEntry> t = {
-      One('S', C, ccLeft),      One('D', C, ccRight),     One('E', C, ccUp),          One('X', C, ccDown),
-      One('R', C, ccPrevPage),  One('C', C, ccNextPage),  One('W', C, ccScrollUp),    One('Z', C, ccScrollDown),
-      One('A', C, ccWordLeft),  One('F', C, ccWordRight), Two('Q', 'S', ccHome),      Two('Q', 'D', ccEnd),
-      One('G', C, ccDel),       One('H', C, ccBack),      One('Y', C, ccDelLine),     Two('Q', 'Y', ccDelEol),
-      One('V', C, ccIns),       One('T', C, ccDelWord),   One('P', C, ccCtrlChar),    Two('Q', 'L', ccRestore)};
+      One('S', C, ccLeft),     One('D', C, ccRight),     One('E', C, ccUp),       One('X', C, ccDown),
+      One('R', C, ccPrevPage), One('C', C, ccNextPage),  One('W', C, ccScrollUp), One('Z', C, ccScrollDown),
+      One('A', C, ccWordLeft), One('F', C, ccWordRight), Two('Q', 'S', ccHome),   Two('Q', 'D', ccEnd),
+      One('G', C, ccDel),      One('H', C, ccBack),      One('Y', C, ccDelLine),  Two('Q', 'Y', ccDelEol),
+      One('V', C, ccIns),      One('T', C, ccDelWord),   One('P', C, ccCtrlChar), Two('Q', 'L', ccRestore)};
   for (int i = 0; i <= 9; ++i) t.push_back(Two('Q', static_cast<uint8_t>('0' + i), ccGotoMarker0 + i));
   for (int i = 0; i <= 9; ++i) t.push_back(Two('K', static_cast<uint8_t>('0' + i), ccSetMarker0 + i));
   return t;
 }
 
 std::vector<TWidCommandEntry> MakeGrid() {
-  return {One(kLeft, 0, ccLeft),          One(kRight, 0, ccRight),         One(kLeft, C, ccPageLeft),
-          One(kRight, C, ccPageRight),    One(kHome, 0, ccHome),           One(kEnd, 0, ccEnd),
-          One(kDelete, 0, ccDel),         One(kBack, 0, ccBack),           One(kNext, C, ccBotOfPage),
-          One(kPrior, C, ccTopOfPage),    One(kInsert, 0, ccIns),          One('Z', C, ccRestore),
-          One(kUp, 0, ccUp),              One(kDown, 0, ccDown),           One(kLeft, S, ccExtendLeft),
-          One(kRight, S, ccExtendRight),  One(kHome, S, ccExtendHome),     One(kEnd, S, ccExtendEnd),
-          One(kLeft, SC, ccExtWordLeft),  One(kRight, SC, ccExtWordRight), One(kPrior, S, ccExtendPgUp),
-          One(kNext, S, ccExtendPgDn),    One(kUp, S, ccExtendUp),         One(kDown, S, ccExtendDown),
-          One(kHome, SC, ccExtFirstPage), One(kEnd, SC, ccExtLastPage),    One(kPrior, SC, ccExtTopOfPage),
-          One(kNext, SC, ccExtBotOfPage), One('X', C, ccCut),              One('C', C, ccCopy),
-          One('V', C, ccPaste),           One(kPrior, 0, ccPrevPage),      One(kHome, C, ccFirstPage),
-          One(kNext, 0, ccNextPage),      One(kEnd, C, ccLastPage),        One(kUp, C, ccTopLeftCell),
-          One(kDown, C, ccBotRightCell),  One(kF2, 0, ccTableEdit)};
+  return {One(kLeft, 0, ccLeft),
+          One(kRight, 0, ccRight),
+          One(kLeft, C, ccPageLeft),
+          One(kRight, C, ccPageRight),
+          One(kHome, 0, ccHome),
+          One(kEnd, 0, ccEnd),
+          One(kDelete, 0, ccDel),
+          One(kBack, 0, ccBack),
+          One(kNext, C, ccBotOfPage),
+          One(kPrior, C, ccTopOfPage),
+          One(kInsert, 0, ccIns),
+          One('Z', C, ccRestore),
+          One(kUp, 0, ccUp),
+          One(kDown, 0, ccDown),
+          One(kLeft, S, ccExtendLeft),
+          One(kRight, S, ccExtendRight),
+          One(kHome, S, ccExtendHome),
+          One(kEnd, S, ccExtendEnd),
+          One(kLeft, SC, ccExtWordLeft),
+          One(kRight, SC, ccExtWordRight),
+          One(kPrior, S, ccExtendPgUp),
+          One(kNext, S, ccExtendPgDn),
+          One(kUp, S, ccExtendUp),
+          One(kDown, S, ccExtendDown),
+          One(kHome, SC, ccExtFirstPage),
+          One(kEnd, SC, ccExtLastPage),
+          One(kPrior, SC, ccExtTopOfPage),
+          One(kNext, SC, ccExtBotOfPage),
+          One('X', C, ccCut),
+          One('C', C, ccCopy),
+          One('V', C, ccPaste),
+          One(kPrior, 0, ccPrevPage),
+          One(kHome, C, ccFirstPage),
+          One(kNext, 0, ccNextPage),
+          One(kEnd, C, ccLastPage),
+          One(kUp, C, ccTopLeftCell),
+          One(kDown, C, ccBotRightCell),
+          One(kF2, 0, ccTableEdit)};
 }
 
 bool IEquals(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
 }
 
 [[noreturn]] void IoFailure(const std::string& fileName) {
@@ -87,28 +160,32 @@ bool IEquals(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::string WidCommandName(uint16_t command) {
-  static const char* const kNames[] = {
-      "ccNone", "ccBack", "ccBotOfPage", "ccBotRightCell", "ccCompleteDate", "ccCompleteTime", "ccCopy",
-      "ccCtrlChar", "ccCut", "ccDec", "ccDel", "ccDelBol", "ccDelEol", "ccDelLine", "ccDelWord", "ccDown",
-      "ccEnd", "ccExtendDown", "ccExtendEnd", "ccExtendHome", "ccExtendLeft", "ccExtendPgDn", "ccExtendPgUp",
-      "ccExtendRight", "ccExtendUp", "ccExtBotOfPage", "ccExtFirstPage", "ccExtLastPage", "ccExtTopOfPage",
-      "ccExtWordLeft", "ccExtWordRight", "ccFirstPage"};
+  static const char* const kNames[] = {"ccNone",         "ccBack",         "ccBotOfPage",    "ccBotRightCell",
+                                       "ccCompleteDate", "ccCompleteTime", "ccCopy",         "ccCtrlChar",
+                                       "ccCut",          "ccDec",          "ccDel",          "ccDelBol",
+                                       "ccDelEol",       "ccDelLine",      "ccDelWord",      "ccDown",
+                                       "ccEnd",          "ccExtendDown",   "ccExtendEnd",    "ccExtendHome",
+                                       "ccExtendLeft",   "ccExtendPgDn",   "ccExtendPgUp",   "ccExtendRight",
+                                       "ccExtendUp",     "ccExtBotOfPage", "ccExtFirstPage", "ccExtLastPage",
+                                       "ccExtTopOfPage", "ccExtWordLeft",  "ccExtWordRight", "ccFirstPage"};
   if (command < std::size(kNames)) return kNames[command];
-  if (command >= ccGotoMarker0 && command <= ccGotoMarker9) return "ccGotoMarker" + std::to_string(command - 32);
+  if (command >= ccGotoMarker0 && command <= ccGotoMarker9)
+    return "ccGotoMarker" + std::to_string(command - 32);
   if (command >= ccSetMarker0 && command <= ccSetMarker9) return "ccSetMarker" + std::to_string(command - 58);
-  static const char* const kRest[] = {"ccHome",     "ccInc",      "ccIns",       "ccLastPage",  "ccLeft",
-                                      "ccNewLine",  "ccNextPage", "ccPageLeft",  "ccPageRight", "ccPaste",
-                                      "ccPrevPage", "ccRedo",     "ccRestore",   "ccRight",     "ccScrollDown",
-                                      "ccScrollUp"};
+  static const char* const kRest[] = {"ccHome",      "ccInc",     "ccIns",        "ccLastPage",
+                                      "ccLeft",      "ccNewLine", "ccNextPage",   "ccPageLeft",
+                                      "ccPageRight", "ccPaste",   "ccPrevPage",   "ccRedo",
+                                      "ccRestore",   "ccRight",   "ccScrollDown", "ccScrollUp"};
   if (command >= ccHome && command <= ccScrollUp) return kRest[command - ccHome];
-  static const char* const kTail[] = {"ccTab",   "ccTableEdit", "ccTopLeftCell", "ccTopOfPage",
-                                      "ccUndo",  "ccUp",        "ccWordLeft",    "ccWordRight"};
+  static const char* const kTail[] = {"ccTab",  "ccTableEdit", "ccTopLeftCell", "ccTopOfPage",
+                                      "ccUndo", "ccUp",        "ccWordLeft",    "ccWordRight"};
   if (command >= ccTab && command <= ccWordRight) return kTail[command - ccTab];
   return {};
 }
 
 const std::vector<TWidCommandEntry>& BuiltInCommandTable(const std::string& name) {
-  static const std::vector<TWidCommandEntry> def = MakeDefault(), ws = MakeWordStar(), grid = MakeGrid(), none;
+  static const std::vector<TWidCommandEntry> def = MakeDefault(), ws = MakeWordStar(), grid = MakeGrid(),
+                                             none;
   if (IEquals(name, "Default")) return def;
   if (IEquals(name, "WordStar")) return ws;
   if (IEquals(name, "Grid")) return grid;
@@ -118,7 +195,9 @@ const std::vector<TWidCommandEntry>& BuiltInCommandTable(const std::string& name
 void TWidCommandTable::InsertEntry(size_t index, const TWidCommandEntry& e) {
   entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(std::min(index, entries_.size())), e);
 }
-void TWidCommandTable::ReplaceEntry(size_t index, const TWidCommandEntry& e) { entries_.at(index) = e; }
+void TWidCommandTable::ReplaceEntry(size_t index, const TWidCommandEntry& e) {
+  entries_.at(index) = e;
+}
 void TWidCommandTable::DeleteEntry(size_t index) {
   if (index < entries_.size()) entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
 }
@@ -224,7 +303,8 @@ uint16_t TWidCommandProcessor::LookupIn(const TWidCommandTable& table, uint8_t k
         return kSequencePending;
       }
     } else {
-      bool shiftOk = e.shift2 == shift || (e.shift2 == kShiftNoneOrCtrl && (shift == 0 || shift == kShiftCtrl));
+      bool shiftOk =
+          e.shift2 == shift || (e.shift2 == kShiftNoneOrCtrl && (shift == 0 || shift == kShiftCtrl));
       if (e.key1 != pendingKey_ || e.shift1 != pendingShift_ || e.key2 == 0 || e.key2 != key || !shiftOk)
         continue;
     }
@@ -237,9 +317,15 @@ uint16_t TWidCommandProcessor::LookupIn(const TWidCommandTable& table, uint8_t k
 uint16_t TWidCommandProcessor::Translate(uint16_t virtualKey, uint8_t shift,
                                          const std::vector<TWidCommandTable*>& tables) {
   switch (virtualKey) {
-    case kShiftKey: case kCtrlKey: case kAltKey: case kCapital: case kNumLock: case kScroll:
+    case kShiftKey:
+    case kCtrlKey:
+    case kAltKey:
+    case kCapital:
+    case kNumLock:
+    case kScroll:
       return state_ == State::Pending ? kSequencePending : kNoCommand;
-    default: break;
+    default:
+      break;
   }
   if (state_ == State::Literal) {
     state_ = State::Idle;

@@ -13,7 +13,9 @@ namespace forms {
 
 namespace {
 
-plat::Color ToColor(WidColor c) { return plat::Color{c}; }
+plat::Color ToColor(WidColor c) {
+  return plat::Color{c};
+}
 
 }  // namespace
 
@@ -22,7 +24,8 @@ TWidBaseEntryField::TWidBaseEntryField(plat::Component* owner)
       DisabledColors(plat::clWindow.value, plat::clGrayText.value),
       ErrorColors(plat::clRed.value, plat::clBlack.value),
       HighlightColors(plat::clHighlight.value, plat::clHighlightText.value) {
-  for (TWidColors* c : {&DisabledColors, &ErrorColors, &HighlightColors}) c->OnChange = [this] { invalidate(); };
+  for (TWidColors* c : {&DisabledColors, &ErrorColors, &HighlightColors})
+    c->OnChange = [this] { invalidate(); };
   CaretOvr.Shape = TWidCaretShape::csBlock;
   setBounds(0, 0, 130, 25);
   setTabStop(true);
@@ -135,8 +138,10 @@ void TWidBaseEntryField::NotifyFieldChanged(bool changed) {
 void TWidBaseEntryField::SetCaretVisible(bool visible) {
   plat::Caret& caret = plat::Caret::instance();
   if (!focused() || caret.owner() != this) return;
-  if (visible) caret.show();
-  else caret.hide();
+  if (visible)
+    caret.show();
+  else
+    caret.hide();
 }
 
 void TWidBaseEntryField::MoveToNextControl() {
@@ -150,8 +155,12 @@ void TWidBaseEntryField::MoveToPreviousControl() {
 void TWidBaseEntryField::Apply(const CommandOutcome& out) {
   if (out.clipboard && !out.clipboard->empty()) plat::Clipboard::setText(*out.clipboard);
   if (out.beep) plat::Beep();
-  if (out.toggleInsert)
+  if (out.toggleInsert) {
     if (TWidController* c = Controller()) c->InsertMode = model_.InsertMode();
+    // The other caret of the pair takes over.
+    if (plat::Caret::instance().owner() == this) plat::Caret::instance().destroy();
+    PlaceCaret();
+  }
   if (out.textChanged && OnChange) OnChange(*this);
   if (out.redraw || out.textChanged) {
     PlaceCaret();
@@ -400,7 +409,9 @@ void TWidBaseEntryField::paint(plat::Canvas& canvas, const plat::Rect& clip) {
     bool control = i < static_cast<int>(raw.size()) && static_cast<uint8_t>(raw[i]) >= 1 &&
                    static_cast<uint8_t>(raw[i]) <= 31;
     canvas.brush().color = selected ? ToColor(HighlightColors.BackColor()) : back;
-    canvas.font().setColor(selected ? ToColor(HighlightColors.TextColor()) : control ? ControlCharColor : fore);
+    canvas.font().setColor(selected  ? ToColor(HighlightColors.TextColor())
+                           : control ? ControlCharColor
+                                     : fore);
     canvas.textOut(x, y, ch);
     x += canvas.textWidth(ch);
   }
@@ -442,7 +453,11 @@ void TWidCustomPictureField::Assign(const TWidCustomPictureField& other) {
   invalidate();
 }
 
-void TWidCustomPictureField::StepValueUp() { PerformCommand(ccInc); }
-void TWidCustomPictureField::StepValueDown() { PerformCommand(ccDec); }
+void TWidCustomPictureField::StepValueUp() {
+  PerformCommand(ccInc);
+}
+void TWidCustomPictureField::StepValueDown() {
+  PerformCommand(ccDec);
+}
 
 }  // namespace forms

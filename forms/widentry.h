@@ -40,20 +40,36 @@ class TWidBaseEntryField : public TWidBase {
 
   // Value access (the model's, with the field's epoch and controller).
   double GetFieldAsFloat() const { return model_.GetFieldAsFloat(); }
-  void SetFieldAsFloat(double v) { Store([&] { model_.SetFieldAsFloat(v); }); }
+  void SetFieldAsFloat(double v) {
+    Store([&] { model_.SetFieldAsFloat(v); });
+  }
   long double GetFieldAsExtended() const { return model_.GetFieldAsExtended(); }
-  void SetFieldAsExtended(long double v) { Store([&] { model_.SetFieldAsExtended(v); }); }
+  void SetFieldAsExtended(long double v) {
+    Store([&] { model_.SetFieldAsExtended(v); });
+  }
   int32_t GetFieldAsInteger() const { return model_.GetFieldAsInteger(); }
-  void SetFieldAsInteger(int32_t v) { Store([&] { model_.SetFieldAsInteger(v); }); }
+  void SetFieldAsInteger(int32_t v) {
+    Store([&] { model_.SetFieldAsInteger(v); });
+  }
   bool GetFieldAsBoolean() const { return model_.GetFieldAsBoolean(); }
-  void SetFieldAsBoolean(bool v) { Store([&] { model_.SetFieldAsBoolean(v); }); }
+  void SetFieldAsBoolean(bool v) {
+    Store([&] { model_.SetFieldAsBoolean(v); });
+  }
   std::string GetFieldText() const { return model_.GetFieldText(); }
-  void SetFieldText(const std::string& s) { Store([&] { model_.SetFieldText(s); }); }
+  void SetFieldText(const std::string& s) {
+    Store([&] { model_.SetFieldText(s); });
+  }
   uint16_t GetFieldValue(std::span<uint8_t> out);
-  void SetFieldValue(std::span<const uint8_t> in) { Store([&] { model_.SetFieldValue(in); }); }
+  void SetFieldValue(std::span<const uint8_t> in) {
+    Store([&] { model_.SetFieldValue(in); });
+  }
   int32_t GetFieldAsDate() const { return model_.GetFieldAsDate(); }
-  void SetFieldAsDate(int32_t d) { Store([&] { model_.SetFieldAsDate(d); }); }
-  void ClearField() { Store([&] { model_.ClearField(); }); }
+  void SetFieldAsDate(int32_t d) {
+    Store([&] { model_.SetFieldAsDate(d); });
+  }
+  void ClearField() {
+    Store([&] { model_.ClearField(); });
+  }
   bool GetFieldModified() const { return model_.Modified(); }
   void SetFieldModified(bool on) { model_.SetModified(on); }
   // Keeps the current text as the reference of the modified test.

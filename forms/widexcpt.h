@@ -35,7 +35,8 @@ class ECmdProcessorError : public EWidException {
 };
 class EDuplicateCommand : public ECmdProcessorError {
  public:
-  EDuplicateCommand() : ECmdProcessorError("Duplicate command found while adding a new command to the table") {}
+  EDuplicateCommand()
+      : ECmdProcessorError("Duplicate command found while adding a new command to the table") {}
 };
 class ETableNotFound : public ECmdProcessorError {
  public:
@@ -61,7 +62,8 @@ class EInvalidRangeValue : public EEntryFieldError {
 
 class EEditorError : public EWidException {
  public:
-  EEditorError(const std::string& message, int32_t errorCode) : EWidException(message), ErrorCode(errorCode) {}
+  EEditorError(const std::string& message, int32_t errorCode)
+      : EWidException(message), ErrorCode(errorCode) {}
   int32_t ErrorCode;
 };
 class EInvalidLineOrCol : public EEditorError {

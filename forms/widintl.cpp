@@ -78,7 +78,8 @@ void ForEachRun(const std::string& mask, F f) {
 
 // Reads the numeric field of `letters` into `value` when the mask has it
 // (keeping the default otherwise); false when present but not a number.
-bool ReadNumericField(const std::string& text, const std::string& mask, std::string_view letters, int& value) {
+bool ReadNumericField(const std::string& text, const std::string& mask, std::string_view letters,
+                      int& value) {
   Run r = FindRun(mask, letters);
   if (!r.length) return true;
   auto v = ReadRunNumber(text, r);
@@ -127,17 +128,27 @@ const DateNames& GermanDateNames() {
 }
 
 const IntlProfile& GermanIntlProfile() {
-  static const IntlProfile profile{
-      {"sCountry", "Deutschland"}, {"sCurrency", "\x80"},  {"iCurrency", "3"},   {"iCurrDigits", "2"},
-      {"iNegCurr", "8"},           {"sList", ";"},          {"sDate", "."},       {"sShortDate", "dd.MM.yyyy"},
-      {"sLongDate", "dddd, d. MMMM yyyy"}, {"sTime", ":"},  {"iTLZero", "1"},     {"s1159", ""},
-      {"s2359", ""}};
+  static const IntlProfile profile{{"sCountry", "Deutschland"},
+                                   {"sCurrency", "\x80"},
+                                   {"iCurrency", "3"},
+                                   {"iCurrDigits", "2"},
+                                   {"iNegCurr", "8"},
+                                   {"sList", ";"},
+                                   {"sDate", "."},
+                                   {"sShortDate", "dd.MM.yyyy"},
+                                   {"sLongDate", "dddd, d. MMMM yyyy"},
+                                   {"sTime", ":"},
+                                   {"iTLZero", "1"},
+                                   {"s1159", ""},
+                                   {"s2359", ""}};
   return profile;
 }
 
 TWidIntlSup::TWidIntlSup() = default;
 
-TWidIntlSup::TWidIntlSup(const IntlProfile& profile) { ReadProfile(profile); }
+TWidIntlSup::TWidIntlSup(const IntlProfile& profile) {
+  ReadProfile(profile);
+}
 
 void TWidIntlSup::ReadProfile(const IntlProfile& p) {
   auto firstChar = [&](const char* key, char fallback) {
@@ -205,7 +216,9 @@ void TWidIntlSup::ReadProfile(const IntlProfile& p) {
   LongDateMask = spaced.substr(0, 39);
 }
 
-bool TWidIntlSup::ShortDateHasCentury() const { return ShortDateMask.find("yyyy") != std::string::npos; }
+bool TWidIntlSup::ShortDateHasCentury() const {
+  return ShortDateMask.find("yyyy") != std::string::npos;
+}
 
 std::string TWidIntlSup::InternationalDateMask(bool forceCentury) const {
   std::string r;
@@ -215,10 +228,17 @@ std::string TWidIntlSup::InternationalDateMask(bool forceCentury) const {
     while (e < ShortDateMask.size() && ShortDateMask[e] == c) ++e;
     size_t n = e - i;
     switch (c) {
-      case 'd': r += n == 1 ? "DD" : "dd"; break;
-      case 'M': r += n == 1 ? "MM" : "mm"; break;
-      case 'y': r += forceCentury ? "yyyy" : "yy"; break;
-      default: r.append(n, c);
+      case 'd':
+        r += n == 1 ? "DD" : "dd";
+        break;
+      case 'M':
+        r += n == 1 ? "MM" : "mm";
+        break;
+      case 'y':
+        r += forceCentury ? "yyyy" : "yy";
+        break;
+      default:
+        r.append(n, c);
     }
     i = e;
   }
@@ -242,7 +262,11 @@ std::string TWidIntlSup::DateToMaskText(WidDate date, const std::string& mask, b
   ForEachRun(mask, [&](char c, size_t i, size_t n) {
     size_t e = i + n;
     switch (c) {
-      case 'm': case 'M': case 'd': case 'D': case 'y': {
+      case 'm':
+      case 'M':
+      case 'd':
+      case 'D':
+      case 'y': {
         if (bad) {
           out.replace(i, n, std::string(n, ' '));
           break;
@@ -251,16 +275,26 @@ std::string TWidIntlSup::DateToMaskText(WidDate date, const std::string& mask, b
         PutNumber(out, i, n, v, c == 'm' || c == 'd' || c == 'y');
         break;
       }
-      case 'n': case 'N': case 'w': case 'W': {
+      case 'n':
+      case 'N':
+      case 'w':
+      case 'W': {
         std::string name;
         if (!bad) name = (c == 'n' || c == 'N') ? Names.months[month - 1] : Names.weekdays[DayOfWeek(date)];
         if (c == 'N' || c == 'W') name = WidUpCaseStr(name);
         PutName(out, i, n, name);
         break;
       }
-      case '/': std::fill(out.begin() + i, out.begin() + e, DateSeparator); break;
-      case 'f': case 'g': case 'h': PutName(out, i, n, LiteralTexts[c - 'f']); break;
-      default: break;
+      case '/':
+        std::fill(out.begin() + i, out.begin() + e, DateSeparator);
+        break;
+      case 'f':
+      case 'g':
+      case 'h':
+        PutName(out, i, n, LiteralTexts[c - 'f']);
+        break;
+      default:
+        break;
     }
   });
   return pack ? Pack(out, mask, kDateLetters) : out;
@@ -301,7 +335,10 @@ std::string TWidIntlSup::TimeToMaskText(WidTime t, const std::string& mask, bool
   ForEachRun(mask, [&](char c, size_t i, size_t n) {
     size_t e = i + n;
     switch (c) {
-      case 'h': case 'H': case 'm': case 's':
+      case 'h':
+      case 'H':
+      case 'm':
+      case 's':
         if (bad) {
           out.replace(i, n, std::string(n, ' '));
         } else {
@@ -310,11 +347,16 @@ std::string TWidIntlSup::TimeToMaskText(WidTime t, const std::string& mask, bool
         }
         break;
       case 't':
-        if (bad || (AmText.empty() && PmText.empty())) PutName(out, i, n, "");
-        else PutName(out, i, n, hh < 12 ? AmText : PmText);
+        if (bad || (AmText.empty() && PmText.empty()))
+          PutName(out, i, n, "");
+        else
+          PutName(out, i, n, hh < 12 ? AmText : PmText);
         break;
-      case ':': std::fill(out.begin() + i, out.begin() + e, TimeSeparator); break;
-      default: break;
+      case ':':
+        std::fill(out.begin() + i, out.begin() + e, TimeSeparator);
+        break;
+      default:
+        break;
     }
   });
   return pack ? Pack(out, mask, kTimeLetters) : out;
@@ -343,10 +385,12 @@ WidTime TWidIntlSup::MaskTextToTime(const std::string& text, const std::string& 
 }
 
 IntlProfile InstallationIntlProfile() {
-  static constexpr const char* kKeys[] = {"sCurrency", "iCurrDigits", "sList",  "sDate",  "s1159",
+  static constexpr const char* kKeys[] = {"sCurrency", "iCurrDigits", "sList",    "sDate",     "s1159",
                                           "s2359",     "sTime",       "sCountry", "iCurrency", "sLongDate",
                                           "iNegCurr",  "sShortDate",  "iTLZero"};
-  static const std::string kAbsent = "\x01" "absent";
+  static const std::string kAbsent =
+      "\x01"
+      "absent";
   IntlProfile p;
   for (const char* key : kKeys) {
     std::string v = plat::GetProfileString("intl", key, kAbsent);
@@ -365,6 +409,8 @@ TWidIntlSup& DefaultIntlSup() {
   return intl;
 }
 
-void SetDefaultIntlSup(const TWidIntlSup& intl) { DefaultIntlSup() = intl; }
+void SetDefaultIntlSup(const TWidIntlSup& intl) {
+  DefaultIntlSup() = intl;
+}
 
 }  // namespace forms

@@ -63,17 +63,34 @@ CaretGeometry ComputeCaretGeometry(TWidCaretShape shape, TWidCaretAlign align, i
                                    int caretWidth, int caretHeight) {
   CaretGeometry g{caretWidth, caretHeight, 0, 0};
   switch (shape) {
-    case TWidCaretShape::csBlock: g.width = charWidth; g.height = cellHeight; break;
-    case TWidCaretShape::csHalfBlock: g.width = charWidth; g.height = cellHeight / 2; break;
-    case TWidCaretShape::csVertLine: g.height = cellHeight; break;
-    case TWidCaretShape::csHorzLine: g.width = charWidth; break;
-    default: break;
+    case TWidCaretShape::csBlock:
+      g.width = charWidth;
+      g.height = cellHeight;
+      break;
+    case TWidCaretShape::csHalfBlock:
+      g.width = charWidth;
+      g.height = cellHeight / 2;
+      break;
+    case TWidCaretShape::csVertLine:
+      g.height = cellHeight;
+      break;
+    case TWidCaretShape::csHorzLine:
+      g.width = charWidth;
+      break;
+    default:
+      break;
   }
   switch (align) {
-    case TWidCaretAlign::caLeft: break;
-    case TWidCaretAlign::caTop: break;
-    case TWidCaretAlign::caRight: g.offsetX = charWidth - g.width; break;
-    case TWidCaretAlign::caBottom: g.offsetY = cellHeight - g.height; break;
+    case TWidCaretAlign::caLeft:
+      break;
+    case TWidCaretAlign::caTop:
+      break;
+    case TWidCaretAlign::caRight:
+      g.offsetX = charWidth - g.width;
+      break;
+    case TWidCaretAlign::caBottom:
+      g.offsetY = cellHeight - g.height;
+      break;
     case TWidCaretAlign::caCenter:
       g.offsetX = (charWidth - g.width) / 2;
       g.offsetY = (cellHeight - g.height) / 2;
@@ -113,7 +130,8 @@ void TWidTimerPool::Tick(int64_t now) {
   std::vector<int> handles;
   for (const auto& t : triggers_) handles.push_back(t.handle);
   for (int h : handles) {
-    auto it = std::find_if(triggers_.begin(), triggers_.end(), [&](const Trigger& t) { return t.handle == h; });
+    auto it =
+        std::find_if(triggers_.begin(), triggers_.end(), [&](const Trigger& t) { return t.handle == h; });
     if (it == triggers_.end() || !it->enabled || now - it->lastTick < it->interval - 27) continue;
     it->lastTick = now;
     Trigger copy = *it;
@@ -123,7 +141,9 @@ void TWidTimerPool::Tick(int64_t now) {
     if (!copy.repeating) done.push_back(h);
   }
   if (!done.empty()) {
-    std::erase_if(triggers_, [&](const Trigger& t) { return std::find(done.begin(), done.end(), t.handle) != done.end(); });
+    std::erase_if(triggers_, [&](const Trigger& t) {
+      return std::find(done.begin(), done.end(), t.handle) != done.end();
+    });
     Reschedule(now);
   }
 }
@@ -155,7 +175,9 @@ void TWidTimerPool::Reschedule(int64_t now) {
   if (SetSystemTimer) SetSystemTimer(systemInterval_);
 }
 
-uint8_t ClampMeterPercent(int percent) { return static_cast<uint8_t>(std::clamp(percent, 0, 100)); }
+uint8_t ClampMeterPercent(int percent) {
+  return static_cast<uint8_t>(std::clamp(percent, 0, 100));
+}
 
 std::string MeterPercentText(uint8_t percent) {
   char buf[8];

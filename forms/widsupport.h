@@ -62,8 +62,8 @@ CaretGeometry ComputeCaretGeometry(TWidCaretShape shape, TWidCaretAlign align, i
 // largest step (at least 55 ms) that meets every trigger.
 class TWidTimerPool {
  public:
-  using TTriggerEvent = std::function<void(TWidTimerPool& sender, int handle, uint16_t interval,
-                                           int32_t elapsed)>;
+  using TTriggerEvent =
+      std::function<void(TWidTimerPool& sender, int handle, uint16_t interval, int32_t elapsed)>;
   struct Trigger {
     bool enabled = true;
     int handle = 0;

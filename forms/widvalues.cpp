@@ -9,70 +9,132 @@
 
 namespace forms {
 
-bool IsIntegerType(uint8_t t) { return t >= pftLongInt && t <= pftShortInt; }
-bool IsFloatType(uint8_t t) { return t >= pftReal && t <= pftComp; }
-bool IsNumericType(uint8_t t) { return t >= pftLongInt && t <= pftComp; }
+bool IsIntegerType(uint8_t t) {
+  return t >= pftLongInt && t <= pftShortInt;
+}
+bool IsFloatType(uint8_t t) {
+  return t >= pftReal && t <= pftComp;
+}
+bool IsNumericType(uint8_t t) {
+  return t >= pftLongInt && t <= pftComp;
+}
 
 std::string EntryFieldErrorText(uint16_t code, const std::string& userText) {
   switch (code) {
-    case kErrRange: return "Der Wert ist nicht im zugelassenen Bereich";
-    case kErrType: return "Der Wert ist bei diesem Feldtp nicht zugelassen";
-    case kErrRequired: return "Dieses Feld darf nicht leer sein";
-    case kErrDate: return "Der Wert ist kein g\xFCltiges Datum";
-    case kErrTime: return "Der Wert ist keine g\xFCltige Zeit";
-    case kErrNoBlanks: return "Dieses Feld darf keine Leerzeichen enthalten";
-    case kErrEmptyOrFull: return "Diese Feld mu\xDF entweder leer oder komplett gef\xFCllt sein";
-    default: return code >= kErrUserFirst ? userText : "Entry Error";
+    case kErrRange:
+      return "Der Wert ist nicht im zugelassenen Bereich";
+    case kErrType:
+      return "Der Wert ist bei diesem Feldtp nicht zugelassen";
+    case kErrRequired:
+      return "Dieses Feld darf nicht leer sein";
+    case kErrDate:
+      return "Der Wert ist kein g\xFCltiges Datum";
+    case kErrTime:
+      return "Der Wert ist keine g\xFCltige Zeit";
+    case kErrNoBlanks:
+      return "Dieses Feld darf keine Leerzeichen enthalten";
+    case kErrEmptyOrFull:
+      return "Diese Feld mu\xDF entweder leer oder komplett gef\xFCllt sein";
+    default:
+      return code >= kErrUserFirst ? userText : "Entry Error";
   }
 }
 
 uint16_t ValueSize(uint8_t t, uint16_t maxLength) {
   switch (t) {
-    case pftString: return static_cast<uint16_t>(maxLength + 1);
-    case pftChar: case pftBoolean: case pftYesNo: case pftByte: case pftShortInt: return 1;
-    case pftWord: case pftInteger: return 2;
-    case pftLongInt: case pftSingle: case pftDate: case pftTime: return 4;
-    case pftReal: return 6;
-    case pftDouble: case pftComp: return 8;
-    case pftExtended: return 10;
-    default: return 0;
+    case pftString:
+      return static_cast<uint16_t>(maxLength + 1);
+    case pftChar:
+    case pftBoolean:
+    case pftYesNo:
+    case pftByte:
+    case pftShortInt:
+      return 1;
+    case pftWord:
+    case pftInteger:
+      return 2;
+    case pftLongInt:
+    case pftSingle:
+    case pftDate:
+    case pftTime:
+      return 4;
+    case pftReal:
+      return 6;
+    case pftDouble:
+    case pftComp:
+      return 8;
+    case pftExtended:
+      return 10;
+    default:
+      return 0;
   }
 }
 
 const char* DefaultMaskFor(uint8_t t) {
   switch (t) {
-    case pftString: return "XXXXXXXXXXXXXXX";
-    case pftChar: return "X";
-    case pftBoolean: return "B";
-    case pftYesNo: return "Y";
-    case pftLongInt: return "iiiiiiiiii";
-    case pftWord: return "99999";
-    case pftInteger: return "iiiiii";
-    case pftByte: return "999";
-    case pftShortInt: return "iiii";
-    case pftReal: case pftExtended: case pftDouble: case pftSingle: return "##########";
-    case pftComp: return "iiiiiiiiii";
-    default: return nullptr;
+    case pftString:
+      return "XXXXXXXXXXXXXXX";
+    case pftChar:
+      return "X";
+    case pftBoolean:
+      return "B";
+    case pftYesNo:
+      return "Y";
+    case pftLongInt:
+      return "iiiiiiiiii";
+    case pftWord:
+      return "99999";
+    case pftInteger:
+      return "iiiiii";
+    case pftByte:
+      return "999";
+    case pftShortInt:
+      return "iiii";
+    case pftReal:
+    case pftExtended:
+    case pftDouble:
+    case pftSingle:
+      return "##########";
+    case pftComp:
+      return "iiiiiiiiii";
+    default:
+      return nullptr;
   }
 }
 
 char ConvertCharForMask(char maskChar, char c, char prev, const TWidUserData& user) {
   switch (maskChar) {
-    case '!': case 'A': case 'B': case 'E': case 'K': case 'N': case 'Y': return WidUpCase(c);
-    case 'L': case 'l': return WidLowCase(c);
-    case 'x': return prev == ' ' || prev == '-' ? WidUpCase(c) : c;
+    case '!':
+    case 'A':
+    case 'B':
+    case 'E':
+    case 'K':
+    case 'N':
+    case 'Y':
+      return WidUpCase(c);
+    case 'L':
+    case 'l':
+      return WidLowCase(c);
+    case 'x':
+      return prev == ' ' || prev == '-' ? WidUpCase(c) : c;
     default:
       switch (user.CaseRule(maskChar)) {
-        case 1: return WidUpCase(c);
-        case 2: return WidLowCase(c);
-        case 3: return prev == ' ' || prev == '-' ? WidUpCase(c) : c;
-        default: return c;
+        case 1:
+          return WidUpCase(c);
+        case 2:
+          return WidLowCase(c);
+        case 3:
+          return prev == ' ' || prev == '-' ? WidUpCase(c) : c;
+        default:
+          return c;
       }
   }
 }
 
 namespace {
-bool Digit(char c) { return c >= '0' && c <= '9'; }
+bool Digit(char c) {
+  return c >= '0' && c <= '9';
+}
 bool AlphaSet(char c) {
   return c == ' ' || c == ',' || c == '-' || c == '.' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
          (static_cast<uint8_t>(c) >= 128 && IsWidLetter(c));
@@ -90,20 +152,42 @@ std::optional<char> AcceptCharForMask(char maskChar, char c, char prev, bool con
     return std::nullopt;
   };
   switch (maskChar) {
-    case '#': return numberChar(c);
-    case 'E': return c == '+' || c == 'E' ? std::optional<char>(c) : numberChar(c);
-    case '9': case 'D': case 'H': case 'M': case 'S': case 'd': case 'h': case 'm': case 's': case 'y':
+    case '#':
+      return numberChar(c);
+    case 'E':
+      return c == '+' || c == 'E' ? std::optional<char>(c) : numberChar(c);
+    case '9':
+    case 'D':
+    case 'H':
+    case 'M':
+    case 'S':
+    case 'd':
+    case 'h':
+    case 'm':
+    case 's':
+    case 'y':
       return c == ' ' || Digit(c) ? std::optional<char>(c) : std::nullopt;
-    case 'i': return c == '-' || c == ' ' || Digit(c) ? std::optional<char>(c) : std::nullopt;
+    case 'i':
+      return c == '-' || c == ' ' || Digit(c) ? std::optional<char>(c) : std::nullopt;
     case 'K':
       return c == ' ' || Digit(c) || (c >= 'A' && c <= 'F') ? std::optional<char>(c) : std::nullopt;
-    case 'O': return c == ' ' || (c >= '0' && c <= '7') ? std::optional<char>(c) : std::nullopt;
-    case 'b': return c == ' ' || c == '0' || c == '1' ? std::optional<char>(c) : std::nullopt;
-    case 'A': case 'N': case 'a': case 'l': case 'n': return AlphaSet(c) ? std::optional<char>(c) : std::nullopt;
-    case 'B': return c == intl.TrueChar || c == intl.FalseChar ? std::optional<char>(c) : std::nullopt;
-    case 'Y': return c == intl.YesChar || c == intl.NoChar ? std::optional<char>(c) : std::nullopt;
+    case 'O':
+      return c == ' ' || (c >= '0' && c <= '7') ? std::optional<char>(c) : std::nullopt;
+    case 'b':
+      return c == ' ' || c == '0' || c == '1' ? std::optional<char>(c) : std::nullopt;
+    case 'A':
+    case 'N':
+    case 'a':
+    case 'l':
+    case 'n':
+      return AlphaSet(c) ? std::optional<char>(c) : std::nullopt;
+    case 'B':
+      return c == intl.TrueChar || c == intl.FalseChar ? std::optional<char>(c) : std::nullopt;
+    case 'Y':
+      return c == intl.YesChar || c == intl.NoChar ? std::optional<char>(c) : std::nullopt;
     default:
-      if (maskChar >= '1' && maskChar <= '8') return user.Accepts(maskChar, c) ? std::optional<char>(c) : std::nullopt;
+      if (maskChar >= '1' && maskChar <= '8')
+        return user.Accepts(maskChar, c) ? std::optional<char>(c) : std::nullopt;
       return c;
   }
 }
@@ -130,22 +214,33 @@ NumberBase BaseOfMask(const std::string& mask) {
 
 std::pair<int64_t, int64_t> IntegerLimits(uint8_t t) {
   switch (t) {
-    case pftWord: return {0, 65535};
-    case pftInteger: return {-32768, 32767};
-    case pftByte: return {0, 255};
-    case pftShortInt: return {-128, 127};
-    default: return {INT32_MIN, INT32_MAX};
+    case pftWord:
+      return {0, 65535};
+    case pftInteger:
+      return {-32768, 32767};
+    case pftByte:
+      return {0, 255};
+    case pftShortInt:
+      return {-128, 127};
+    default:
+      return {INT32_MIN, INT32_MAX};
   }
 }
 
 std::pair<long double, long double> FloatLimits(uint8_t t) {
   switch (t) {
-    case pftReal: return {-1.7e38L, 1.7e38L};
-    case pftExtended: return {-1.1e4932L, 1.1e4932L};
-    case pftDouble: return {-1.7e308L, 1.7e308L};
-    case pftSingle: return {-3.4e38L, 3.4e38L};
-    case pftComp: return {-9.2e18L, 9.2e18L};
-    default: return {0, 0};
+    case pftReal:
+      return {-1.7e38L, 1.7e38L};
+    case pftExtended:
+      return {-1.1e4932L, 1.1e4932L};
+    case pftDouble:
+      return {-1.7e308L, 1.7e308L};
+    case pftSingle:
+      return {-3.4e38L, 3.4e38L};
+    case pftComp:
+      return {-9.2e18L, 9.2e18L};
+    default:
+      return {0, 0};
   }
 }
 
@@ -172,7 +267,10 @@ std::optional<int64_t> ParseInteger(const std::string& text, NumberBase base) {
     if (s.size() > maxDigits) return std::nullopt;
     uint64_t v = 0;
     for (char c : s) {
-      int d = c >= '0' && c <= '9' ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : 99;
+      int d = c >= '0' && c <= '9'     ? c - '0'
+              : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+              : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                                       : 99;
       if (d >= radix) return std::nullopt;
       v = v * radix + d;
     }
@@ -180,8 +278,10 @@ std::optional<int64_t> ParseInteger(const std::string& text, NumberBase base) {
     return static_cast<int32_t>(static_cast<uint32_t>(v));
   };
   switch (base) {
-    case NumberBase::Binary: return digits(2, 32);
-    case NumberBase::Octal: return digits(8, 11);
+    case NumberBase::Binary:
+      return digits(2, 32);
+    case NumberBase::Octal:
+      return digits(8, 11);
     case NumberBase::Hex: {
       if (s[0] == '$') s.erase(0, 1);
       return digits(16, 8);
@@ -200,7 +300,8 @@ std::optional<FieldValue> TextToValue(uint8_t t, const std::string& text, Number
                                       const TWidIntlSup& intl, const std::string& dateMask,
                                       const std::string& timeMask, int epoch) {
   switch (t) {
-    case pftString: return FieldValue(text);
+    case pftString:
+      return FieldValue(text);
     case pftChar: {
       if (text.empty()) return FieldValue(' ');
       if (text[0] == '#' && text.size() > 1) {
@@ -210,18 +311,27 @@ std::optional<FieldValue> TextToValue(uint8_t t, const std::string& text, Number
       }
       return FieldValue(text[0]);
     }
-    case pftBoolean: case pftYesNo: {
+    case pftBoolean:
+    case pftYesNo: {
       char yes = t == pftBoolean ? intl.TrueChar : intl.YesChar;
       return FieldValue(!text.empty() && WidUpCase(text[0]) == yes);
     }
-    case pftLongInt: case pftWord: case pftInteger: case pftByte: case pftShortInt: {
+    case pftLongInt:
+    case pftWord:
+    case pftInteger:
+    case pftByte:
+    case pftShortInt: {
       auto v = ParseInteger(text, base);
       if (!v) return std::nullopt;
       auto [lo, hi] = IntegerLimits(t);
       if (*v < lo || *v > hi) return std::nullopt;
       return FieldValue(*v);
     }
-    case pftReal: case pftExtended: case pftDouble: case pftSingle: case pftComp: {
+    case pftReal:
+    case pftExtended:
+    case pftDouble:
+    case pftSingle:
+    case pftComp: {
       if (TrimBlanksWid(text).empty()) return FieldValue(0.0L);
       auto v = ParseDecimal(text);
       if (!v) return std::nullopt;
@@ -241,7 +351,8 @@ std::optional<FieldValue> TextToValue(uint8_t t, const std::string& text, Number
       if (tm == BadTime) return std::nullopt;
       return FieldValue(int64_t{tm});
     }
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -277,20 +388,34 @@ std::string ValueToText(uint8_t t, const FieldValue& v, NumberBase base, int dec
       }
       return std::string(1, c);
     }
-    case pftBoolean: return std::string(1, FieldValueAsInt(v) ? intl.TrueChar : intl.FalseChar);
-    case pftYesNo: return std::string(1, FieldValueAsInt(v) ? intl.YesChar : intl.NoChar);
-    case pftLongInt: case pftWord: case pftInteger: case pftByte: case pftShortInt: {
+    case pftBoolean:
+      return std::string(1, FieldValueAsInt(v) ? intl.TrueChar : intl.FalseChar);
+    case pftYesNo:
+      return std::string(1, FieldValueAsInt(v) ? intl.YesChar : intl.NoChar);
+    case pftLongInt:
+    case pftWord:
+    case pftInteger:
+    case pftByte:
+    case pftShortInt: {
       int64_t i = FieldValueAsInt(v);
       int size = ValueSize(t, 0);
       uint32_t bits = static_cast<uint32_t>(i) & (size == 4 ? 0xFFFFFFFFu : ((1u << (size * 8)) - 1));
       switch (base) {
-        case NumberBase::Hex: return LongToHex(bits, size);
-        case NumberBase::Octal: return LongToOctal(bits).substr(12 - (size * 8 + 2) / 3);
-        case NumberBase::Binary: return LongToBinary(bits).substr(32 - size * 8);
-        default: return std::to_string(i);
+        case NumberBase::Hex:
+          return LongToHex(bits, size);
+        case NumberBase::Octal:
+          return LongToOctal(bits).substr(12 - (size * 8 + 2) / 3);
+        case NumberBase::Binary:
+          return LongToBinary(bits).substr(32 - size * 8);
+        default:
+          return std::to_string(i);
       }
     }
-    case pftReal: case pftExtended: case pftDouble: case pftSingle: case pftComp: {
+    case pftReal:
+    case pftExtended:
+    case pftDouble:
+    case pftSingle:
+    case pftComp: {
       long double f = FieldValueAsFloat(v);
       std::string s;
       if (!exponent) {
@@ -314,7 +439,8 @@ std::string ValueToText(uint8_t t, const FieldValue& v, NumberBase base, int dec
       int64_t tm = FieldValueAsInt(v);
       return tm < 0 ? std::string() : intl.TimeToMaskText(static_cast<WidTime>(tm), timeMask, false);
     }
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -331,19 +457,30 @@ bool WriteBinaryValue(uint8_t t, const FieldValue& v, uint16_t maxLength, std::s
       std::memcpy(out.data() + 1, text.data(), text.size());
       return true;
     }
-    case pftChar: out[0] = static_cast<uint8_t>(FieldValueAsInt(v)); return true;
-    case pftBoolean: case pftYesNo: out[0] = FieldValueAsInt(v) ? 1 : 0; return true;
-    case pftLongInt: case pftDate: case pftTime: {
+    case pftChar:
+      out[0] = static_cast<uint8_t>(FieldValueAsInt(v));
+      return true;
+    case pftBoolean:
+    case pftYesNo:
+      out[0] = FieldValueAsInt(v) ? 1 : 0;
+      return true;
+    case pftLongInt:
+    case pftDate:
+    case pftTime: {
       int32_t i = static_cast<int32_t>(FieldValueAsInt(v));
       put(&i, 4);
       return true;
     }
-    case pftWord: case pftInteger: {
+    case pftWord:
+    case pftInteger: {
       uint16_t i = static_cast<uint16_t>(FieldValueAsInt(v));
       put(&i, 2);
       return true;
     }
-    case pftByte: case pftShortInt: out[0] = static_cast<uint8_t>(FieldValueAsInt(v)); return true;
+    case pftByte:
+    case pftShortInt:
+      out[0] = static_cast<uint8_t>(FieldValueAsInt(v));
+      return true;
     case pftReal: {
       auto r = foundation::Real48::tryFrom(FieldValueAsFloat(v));
       if (!r) return false;
@@ -368,11 +505,14 @@ bool WriteBinaryValue(uint8_t t, const FieldValue& v, uint16_t maxLength, std::s
       return true;
     }
     case pftComp: {
-      int64_t i = std::holds_alternative<long double>(v) ? static_cast<int64_t>(std::nearbyintl(FieldValueAsFloat(v))) : FieldValueAsInt(v);
+      int64_t i = std::holds_alternative<long double>(v)
+                      ? static_cast<int64_t>(std::nearbyintl(FieldValueAsFloat(v)))
+                      : FieldValueAsInt(v);
       put(&i, 8);
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -385,9 +525,14 @@ std::optional<FieldValue> ReadBinaryValue(uint8_t t, uint16_t maxLength, std::sp
       size_t n = std::min<size_t>(in[0], maxLength);
       return FieldValue(std::string(reinterpret_cast<const char*>(in.data() + 1), n));
     }
-    case pftChar: return FieldValue(static_cast<char>(in[0]));
-    case pftBoolean: case pftYesNo: return FieldValue(in[0] != 0);
-    case pftLongInt: case pftDate: case pftTime: {
+    case pftChar:
+      return FieldValue(static_cast<char>(in[0]));
+    case pftBoolean:
+    case pftYesNo:
+      return FieldValue(in[0] != 0);
+    case pftLongInt:
+    case pftDate:
+    case pftTime: {
       int32_t i;
       get(&i, 4);
       return FieldValue(int64_t{i});
@@ -402,8 +547,10 @@ std::optional<FieldValue> ReadBinaryValue(uint8_t t, uint16_t maxLength, std::sp
       get(&i, 2);
       return FieldValue(int64_t{i});
     }
-    case pftByte: return FieldValue(int64_t{in[0]});
-    case pftShortInt: return FieldValue(int64_t{static_cast<int8_t>(in[0])});
+    case pftByte:
+      return FieldValue(int64_t{in[0]});
+    case pftShortInt:
+      return FieldValue(int64_t{static_cast<int8_t>(in[0])});
     case pftReal: {
       std::array<uint8_t, 6> b;
       get(b.data(), 6);
@@ -429,7 +576,8 @@ std::optional<FieldValue> ReadBinaryValue(uint8_t t, uint16_t maxLength, std::sp
       get(&i, 8);
       return FieldValue(static_cast<long double>(i));
     }
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 

@@ -9,15 +9,29 @@
 #include <string>
 #include <variant>
 
-#include "foundation/real48.h"
 #include "forms/widintl.h"
 #include "forms/widsupport.h"
+#include "foundation/real48.h"
 
 namespace forms {
 
 enum TPictureDataType : uint8_t {
-  pftString, pftChar, pftBoolean, pftYesNo, pftLongInt, pftWord, pftInteger, pftByte, pftShortInt, pftReal,
-  pftExtended, pftDouble, pftSingle, pftComp, pftDate, pftTime
+  pftString,
+  pftChar,
+  pftBoolean,
+  pftYesNo,
+  pftLongInt,
+  pftWord,
+  pftInteger,
+  pftByte,
+  pftShortInt,
+  pftReal,
+  pftExtended,
+  pftDouble,
+  pftSingle,
+  pftComp,
+  pftDate,
+  pftTime
 };
 inline constexpr uint8_t kMaxDataType = pftTime;
 
@@ -27,8 +41,14 @@ bool IsNumericType(uint8_t t);  // longint .. comp
 
 // Validation error codes of the entry fields.
 enum : uint16_t {
-  kErrRange = 256, kErrType = 257, kErrRequired = 258, kErrDate = 259, kErrTime = 260, kErrNoBlanks = 261,
-  kErrEmptyOrFull = 262, kErrUserFirst = 32768
+  kErrRange = 256,
+  kErrType = 257,
+  kErrRequired = 258,
+  kErrDate = 259,
+  kErrTime = 260,
+  kErrNoBlanks = 261,
+  kErrEmptyOrFull = 262,
+  kErrUserFirst = 32768
 };
 // The German text of an error code; for user codes (32768 and up) the
 // caller's text.

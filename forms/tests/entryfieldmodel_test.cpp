@@ -50,10 +50,20 @@ TEST_F(EntryFieldModelTest, NewFieldAndDataTypeDefaults) {
 }
 
 TEST_F(EntryFieldModelTest, NumbersAreFormattedIntoTheMask) {
-  struct Case { uint8_t type; const char* mask; long double value; const char* text; } cases[] = {
-      {pftReal, "#####.##", 12.5L, "   12.50"},   {pftReal, "#####.##", -3.25L, "   -3.25"},
-      {pftReal, "#####.##", 0, "    0.00"},      {pftReal, "$$##,###.##", 1234.5L, "  \x80" "1,234.50"},
-      {pftDouble, "##########", 12.5L, "13        "}, {pftReal, "###.#", 12345.5L, "12345.5"},
+  struct Case {
+    uint8_t type;
+    const char* mask;
+    long double value;
+    const char* text;
+  } cases[] = {
+      {pftReal, "#####.##", 12.5L, "   12.50"},
+      {pftReal, "#####.##", -3.25L, "   -3.25"},
+      {pftReal, "#####.##", 0, "    0.00"},
+      {pftReal, "$$##,###.##", 1234.5L,
+       "  \x80"
+       "1,234.50"},
+      {pftDouble, "##########", 12.5L, "13        "},
+      {pftReal, "###.#", 12345.5L, "12345.5"},
       {pftExtended, "######.###", 0.0625L, "     0.063"},
   };
   for (const auto& c : cases) {
@@ -155,7 +165,9 @@ TEST_F(EntryFieldModelTest, MaskEnginePositions) {
   EXPECT_EQ(p.StripMaskText("short"), "short");
   auto r = Field(pftReal, "$$##,###.##");
   EXPECT_EQ(r.SemiLiteralCount(), 3);
-  EXPECT_EQ(r.StripMaskText("  \x80" "1,234.50"), "  1234.50");
+  EXPECT_EQ(r.StripMaskText("  \x80"
+                            "1,234.50"),
+            "  1234.50");
 }
 
 TEST_F(EntryFieldModelTest, TypingANumber) {
@@ -222,9 +234,16 @@ TEST_F(EntryFieldModelTest, FullRunRefusesInsertInsteadOfDroppingText) {
 }
 
 TEST_F(EntryFieldModelTest, IntegerStepping) {
-  struct Case { uint8_t type; const char* text; double amount; const char* expected; } cases[] = {
-      {pftByte, "255", 1, "0  "},  {pftByte, "0  ", -1, "255"},
-      {pftLongInt, "2147483647", 1, "-2147483648"}, {pftLongInt, "          ", 1, "1         "},
+  struct Case {
+    uint8_t type;
+    const char* text;
+    double amount;
+    const char* expected;
+  } cases[] = {
+      {pftByte, "255", 1, "0  "},
+      {pftByte, "0  ", -1, "255"},
+      {pftLongInt, "2147483647", 1, "-2147483648"},
+      {pftLongInt, "          ", 1, "1         "},
       {pftWord, "7    ", 2.9, "9    "},
   };
   for (const auto& c : cases) {
@@ -344,10 +363,15 @@ TEST(EntryFieldModelSeams, FieldTextToLongByMask) {
   EntryFieldModel f;
   f.SetDataType(pftLongInt);
   int32_t v = 1;
-  struct Case { const char* mask; const char* text; bool ok; int32_t value; } cases[] = {
-      {"iiiiiiiiiii", "   ", true, 0},         {"iiiiiiiiiii", "-2147483648", true, INT32_MIN},
-      {"iiiiiiiiiii", "0x1F", true, 31},       {"iiiiiiiiiii", "12a", false, 0},
-      {"bbbbbbbb", "101", true, 5},            {"OOOO", "17", true, 15},
+  struct Case {
+    const char* mask;
+    const char* text;
+    bool ok;
+    int32_t value;
+  } cases[] = {
+      {"iiiiiiiiiii", "   ", true, 0},   {"iiiiiiiiiii", "-2147483648", true, INT32_MIN},
+      {"iiiiiiiiiii", "0x1F", true, 31}, {"iiiiiiiiiii", "12a", false, 0},
+      {"bbbbbbbb", "101", true, 5},      {"OOOO", "17", true, 15},
       {"KKKK", "ff", true, 255},
   };
   for (const auto& c : cases) {
@@ -422,10 +446,20 @@ namespace {
 
 // Any sequence of commands and characters leaves the field consistent.
 TEST(EntryFieldModelSeams, RandomEditingNeverBreaksTheField) {
-  struct Kind { uint8_t type; const char* mask; } kinds[] = {
-      {pftString, "XXXXXXXX"}, {pftString, "AA-99/xx"}, {pftReal, "$$#,###.##"}, {pftReal, ".##"},
-      {pftLongInt, "KKKK"},    {pftWord, "99999"},      {pftDate, ""},           {pftTime, ""},
-      {pftChar, "X"},          {pftYesNo, "Y"},         {pftExtended, "E##.##E##"}};
+  struct Kind {
+    uint8_t type;
+    const char* mask;
+  } kinds[] = {{pftString, "XXXXXXXX"},
+               {pftString, "AA-99/xx"},
+               {pftReal, "$$#,###.##"},
+               {pftReal, ".##"},
+               {pftLongInt, "KKKK"},
+               {pftWord, "99999"},
+               {pftDate, ""},
+               {pftTime, ""},
+               {pftChar, "X"},
+               {pftYesNo, "Y"},
+               {pftExtended, "E##.##E##"}};
   uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
   for (const auto& k : kinds) {

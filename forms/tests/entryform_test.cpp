@@ -47,21 +47,14 @@ class TTestMaske : public TEntryForm {
         0,
         plat::FormBorder::Dialog,
         {decl::Field(100, "Name", pftString, {.maxLength = 20, .inputRequired = true}),
-         decl::Field(101, "Preis", pftReal, {.mask = "#####.##"}),
-         decl::Field(102, "Datum", pftDate),
-         decl::Field(103, "Menge", pftWord),
-         decl::Field(104, "Stufe", pftByte),
-         decl::Field(105, "Kennung", pftChar),
-         decl::Field(106, "K\xFCrzel", pftString, {.maxLength = 6}),
+         decl::Field(101, "Preis", pftReal, {.mask = "#####.##"}), decl::Field(102, "Datum", pftDate),
+         decl::Field(103, "Menge", pftWord), decl::Field(104, "Stufe", pftByte),
+         decl::Field(105, "Kennung", pftChar), decl::Field(106, "K\xFCrzel", pftString, {.maxLength = 6}),
          decl::Field(107, "Ja/Nein", pftYesNo),
-         decl::Field(108, "Nummer", pftLongInt, {.mask = "iiiiiiiiiii"}),
-         decl::Check(109, "Gepr\xFCft"),
-         decl::Radio(110, "Auswahl"),
-         decl::RadioGroup(111, "Art", {"eins", "zwei", "drei"}),
-         decl::Combo(112, "Liste", {"a", "b", "c", "d"}),
-         decl::Button(1, "&Ok", true),
-         decl::Button(2, "&Abbruch"),
-         decl::Button(12, "F2")}};
+         decl::Field(108, "Nummer", pftLongInt, {.mask = "iiiiiiiiiii"}), decl::Check(109, "Gepr\xFCft"),
+         decl::Radio(110, "Auswahl"), decl::RadioGroup(111, "Art", {"eins", "zwei", "drei"}),
+         decl::Combo(112, "Liste", {"a", "b", "c", "d"}), decl::Button(1, "&Ok", true),
+         decl::Button(2, "&Abbruch"), decl::Button(12, "F2")}};
     return d;
   }
   TTestMaske(plat::Component* owner, MaskVars& vars, const FormDecl& d = Declaration())
@@ -120,9 +113,7 @@ class EntryFormTest : public ::testing::Test {
     bindingErrors_.clear();
     SetBindingErrorHandler([this](const std::string& m) { bindingErrors_.push_back(m); });
   }
-  void TearDown() override {
-    SetBindingErrorHandler({});
-  }
+  void TearDown() override { SetBindingErrorHandler({}); }
   // Runs the mask; `handler` acts inside the modal run.
   bool Run(MaskVars& vars, std::function<void(TTestMaske&)> handler, ModalScript& script) {
     TTestMaske* seen = nullptr;
@@ -145,31 +136,34 @@ TEST_F(EntryFormTest, EveryBindingKindInBothDirections) {
   MaskVars v;
   v.date = 1 + 365;  // 1901-01-02
   ModalScript script;
-  bool ok = Run(v, [](TTestMaske& f) {
-    EXPECT_EQ(FieldOf(f, 100).Text(), std::string("M\xFCller") + std::string(14, ' '));
-    EXPECT_EQ(FieldOf(f, 101).Text(), "   12.50");
-    EXPECT_EQ(FieldOf(f, 102).Text(), "02.01.1901");
-    EXPECT_EQ(FieldOf(f, 105).Text(), "a");
-    EXPECT_EQ(FieldOf(f, 106).Text(), "ab    ");
-    EXPECT_EQ(FieldOf(f, 107).Text(), "Y");
-    EXPECT_TRUE(dynamic_cast<plat::RadioButton&>(ui::requireTag(f, 110)).checked());
-    EXPECT_EQ(dynamic_cast<plat::RadioGroup&>(ui::requireTag(f, 111)).itemIndex(), 1);
-    EXPECT_EQ(dynamic_cast<plat::ComboBox&>(ui::requireTag(f, 112)).itemIndex(), 2);
-    ui::typeInto(f, 100, "Schmidt");
-    ui::typeInto(f, 101, "7,25");
-    ui::typeInto(f, 102, "24122026");
-    ui::typeInto(f, 103, "65535");
-    ui::typeInto(f, 104, "255");
-    ui::typeInto(f, 105, "z");
-    ui::typeInto(f, 106, "xy");
-    ui::typeInto(f, 107, "n");
-    ui::typeInto(f, 108, "-2147483648");
-    dynamic_cast<plat::CheckBox&>(ui::requireTag(f, 109)).setChecked(true);
-    dynamic_cast<plat::RadioButton&>(ui::requireTag(f, 110)).setChecked(false);
-    dynamic_cast<plat::RadioGroup&>(ui::requireTag(f, 111)).setItemIndex(2);
-    dynamic_cast<plat::ComboBox&>(ui::requireTag(f, 112)).setItemIndex(0);
-    ui::clickTag(f, 1);
-  }, script);
+  bool ok = Run(
+      v,
+      [](TTestMaske& f) {
+        EXPECT_EQ(FieldOf(f, 100).Text(), std::string("M\xFCller") + std::string(14, ' '));
+        EXPECT_EQ(FieldOf(f, 101).Text(), "   12.50");
+        EXPECT_EQ(FieldOf(f, 102).Text(), "02.01.1901");
+        EXPECT_EQ(FieldOf(f, 105).Text(), "a");
+        EXPECT_EQ(FieldOf(f, 106).Text(), "ab    ");
+        EXPECT_EQ(FieldOf(f, 107).Text(), "Y");
+        EXPECT_TRUE(dynamic_cast<plat::RadioButton&>(ui::requireTag(f, 110)).checked());
+        EXPECT_EQ(dynamic_cast<plat::RadioGroup&>(ui::requireTag(f, 111)).itemIndex(), 1);
+        EXPECT_EQ(dynamic_cast<plat::ComboBox&>(ui::requireTag(f, 112)).itemIndex(), 2);
+        ui::typeInto(f, 100, "Schmidt");
+        ui::typeInto(f, 101, "7,25");
+        ui::typeInto(f, 102, "24122026");
+        ui::typeInto(f, 103, "65535");
+        ui::typeInto(f, 104, "255");
+        ui::typeInto(f, 105, "z");
+        ui::typeInto(f, 106, "xy");
+        ui::typeInto(f, 107, "n");
+        ui::typeInto(f, 108, "-2147483648");
+        dynamic_cast<plat::CheckBox&>(ui::requireTag(f, 109)).setChecked(true);
+        dynamic_cast<plat::RadioButton&>(ui::requireTag(f, 110)).setChecked(false);
+        dynamic_cast<plat::RadioGroup&>(ui::requireTag(f, 111)).setItemIndex(2);
+        dynamic_cast<plat::ComboBox&>(ui::requireTag(f, 112)).setItemIndex(0);
+        ui::clickTag(f, 1);
+      },
+      script);
   EXPECT_TRUE(ok);
   EXPECT_TRUE(bindingErrors_.empty());
   EXPECT_EQ(v.name.str(), "Schmidt");
@@ -190,10 +184,13 @@ TEST_F(EntryFormTest, EveryBindingKindInBothDirections) {
 TEST_F(EntryFormTest, CancelKeepsTheControlsValuesAndReportsNothing) {
   MaskVars v;
   ModalScript script;
-  bool ok = Run(v, [](TTestMaske& f) {
-    ui::typeInto(f, 103, "99999");  // out of range, then leave for Cancel
-    ui::clickTag(f, 2);
-  }, script);
+  bool ok = Run(
+      v,
+      [](TTestMaske& f) {
+        ui::typeInto(f, 103, "99999");  // out of range, then leave for Cancel
+        ui::clickTag(f, 2);
+      },
+      script);
   EXPECT_FALSE(ok);
   EXPECT_TRUE(script.messages().empty());
 }
@@ -203,16 +200,19 @@ TEST_F(EntryFormTest, ExitValidationReportsOnceAndTakesTheFocusBack) {
   v.name = "";
   ModalScript script;
   script.alwaysAnswer({.textContains = kRequired}, ModalResult::Ok);
-  Run(v, [](TTestMaske& f) {
-    ui::focusTag(f, 100);
-    // Several moves before the posted report is handled.
-    f.selectNext(f.activeControl(), true, true);
-    f.selectNext(f.activeControl(), true, true);
-    ui::pump();
-    EXPECT_EQ(f.activeControl()->tag(), 100);
-    ui::typeInto(f, 100, "A");
-    ui::clickTag(f, 2);
-  }, script);
+  Run(
+      v,
+      [](TTestMaske& f) {
+        ui::focusTag(f, 100);
+        // Several moves before the posted report is handled.
+        f.selectNext(f.activeControl(), true, true);
+        f.selectNext(f.activeControl(), true, true);
+        ui::pump();
+        EXPECT_EQ(f.activeControl()->tag(), 100);
+        ui::typeInto(f, 100, "A");
+        ui::clickTag(f, 2);
+      },
+      script);
   EXPECT_EQ(script.messages().size(), 1u);
 }
 
@@ -220,37 +220,46 @@ TEST_F(EntryFormTest, PostEditFollowsAValidExitOnlyAfterTheFocusMoved) {
   MaskVars v;
   ModalScript script;
   script.alwaysAnswer({.textContains = "Der Wert ist nicht im zugelassenen Bereich"}, ModalResult::Ok);
-  Run(v, [](TTestMaske& f) {
-    ui::typeInto(f, 101, "3");
-    f.trace.clear();
-    ui::key(plat::VK_TAB);
-    ASSERT_EQ(f.trace.size(), 1u);
-    EXPECT_EQ(f.trace[0], "PostEdit 101 focus 102");
-    ui::typeInto(f, 103, "99999");
-    f.trace.clear();
-    ui::key(plat::VK_TAB);  // invalid: no PostEdit, the report, focus back
-    EXPECT_TRUE(f.trace.empty()) << f.trace[0];
-    EXPECT_EQ(f.activeControl()->tag(), 103);
-    ui::clickTag(f, 2);
-  }, script);
+  Run(
+      v,
+      [](TTestMaske& f) {
+        ui::typeInto(f, 101, "3");
+        f.trace.clear();
+        ui::key(plat::VK_TAB);
+        ASSERT_EQ(f.trace.size(), 1u);
+        EXPECT_EQ(f.trace[0], "PostEdit 101 focus 102");
+        ui::typeInto(f, 103, "99999");
+        f.trace.clear();
+        ui::key(plat::VK_TAB);  // invalid: no PostEdit, the report, focus back
+        EXPECT_TRUE(f.trace.empty()) << f.trace[0];
+        EXPECT_EQ(f.activeControl()->tag(), 103);
+        ui::clickTag(f, 2);
+      },
+      script);
 }
 
 TEST_F(EntryFormTest, SoftValidationLetsTheFieldBeLeft) {
   MaskVars v;
   ModalScript script;
-  Run(v, [](TTestMaske& f) {
-    FieldOf(f, 103).Model().SoftValidation = true;
-    ui::typeInto(f, 103, "99999");
-    ui::key(plat::VK_TAB);
-    EXPECT_EQ(f.activeControl()->tag(), 104);
-    EXPECT_TRUE(FieldOf(f, 103).Model().State() & efMarkedInvalid);
-    ui::clickTag(f, 2);
-  }, script);
+  Run(
+      v,
+      [](TTestMaske& f) {
+        FieldOf(f, 103).Model().SoftValidation = true;
+        ui::typeInto(f, 103, "99999");
+        ui::key(plat::VK_TAB);
+        EXPECT_EQ(f.activeControl()->tag(), 104);
+        EXPECT_TRUE(FieldOf(f, 103).Model().State() & efMarkedInvalid);
+        ui::clickTag(f, 2);
+      },
+      script);
   EXPECT_TRUE(script.messages().empty());
 }
 
 TEST_F(EntryFormTest, OkValidatesTheActiveFieldOnEveryPath) {
-  struct Path { const char* name; std::function<void(TTestMaske&)> close; } paths[] = {
+  struct Path {
+    const char* name;
+    std::function<void(TTestMaske&)> close;
+  } paths[] = {
       {"Ctrl+Enter", [](TTestMaske&) { ui::key(plat::VK_RETURN, plat::kCtrl); }},
       {"accelerator", [](TTestMaske& f) { ui::activate(dynamic_cast<plat::Button&>(ui::requireTag(f, 1))); }},
   };
@@ -258,14 +267,17 @@ TEST_F(EntryFormTest, OkValidatesTheActiveFieldOnEveryPath) {
     MaskVars v;
     ModalScript script;
     script.alwaysAnswer({.textContains = "Der Wert ist nicht im zugelassenen Bereich"}, ModalResult::Ok);
-    bool ok = Run(v, [&](TTestMaske& f) {
-      ui::typeInto(f, 103, "99999");
-      p.close(f);
-      EXPECT_TRUE(f.inModalRun()) << p.name;
-      EXPECT_EQ(f.activeControl()->tag(), 103) << p.name;
-      Retype(f, 103, "9");
-      p.close(f);
-    }, script);
+    bool ok = Run(
+        v,
+        [&](TTestMaske& f) {
+          ui::typeInto(f, 103, "99999");
+          p.close(f);
+          EXPECT_TRUE(f.inModalRun()) << p.name;
+          EXPECT_EQ(f.activeControl()->tag(), 103) << p.name;
+          Retype(f, 103, "9");
+          p.close(f);
+        },
+        script);
     EXPECT_TRUE(ok) << p.name;
     EXPECT_EQ(v.word, 9) << p.name;
     EXPECT_EQ(script.messages().size(), 1u) << p.name;
@@ -275,68 +287,82 @@ TEST_F(EntryFormTest, OkValidatesTheActiveFieldOnEveryPath) {
 TEST_F(EntryFormTest, EnterMovesLikeTabAndCtrlEnterPressesTheDefaultButton) {
   MaskVars v;
   ModalScript script;
-  bool ok = Run(v, [](TTestMaske& f) {
-    ui::focusTag(f, 101);
-    ui::key(plat::VK_RETURN);
-    EXPECT_EQ(f.activeControl()->tag(), 102);
-    ui::key(plat::VK_DOWN);  // fields of an entry form advance with the arrows
-    EXPECT_EQ(f.activeControl()->tag(), 103);
-    ui::key(plat::VK_UP);
-    EXPECT_EQ(f.activeControl()->tag(), 102);
-    ui::key(plat::VK_RETURN, plat::kCtrl);
-  }, script);
+  bool ok = Run(
+      v,
+      [](TTestMaske& f) {
+        ui::focusTag(f, 101);
+        ui::key(plat::VK_RETURN);
+        EXPECT_EQ(f.activeControl()->tag(), 102);
+        ui::key(plat::VK_DOWN);  // fields of an entry form advance with the arrows
+        EXPECT_EQ(f.activeControl()->tag(), 103);
+        ui::key(plat::VK_UP);
+        EXPECT_EQ(f.activeControl()->tag(), 102);
+        ui::key(plat::VK_RETURN, plat::kCtrl);
+      },
+      script);
   EXPECT_TRUE(ok);
 }
 
 TEST_F(EntryFormTest, EscapeWithoutDoneButtonCancels) {
   MaskVars v;
   ModalScript script;
-  EXPECT_FALSE(Run(v, [](TTestMaske&) { ui::key(plat::VK_ESCAPE); }, script));
+  EXPECT_FALSE(Run(
+      v, [](TTestMaske&) { ui::key(plat::VK_ESCAPE); }, script));
 }
 
 TEST_F(EntryFormTest, FunctionKeyFocusesItsButtonBeforeTheAction) {
   MaskVars v;
   ModalScript script;
-  Run(v, [](TTestMaske& f) {
-    ui::typeInto(f, 101, "4");
-    f.trace.clear();
-    ui::key(plat::VK_F2);
-    ASSERT_EQ(f.trace.size(), 2u);
-    EXPECT_EQ(f.trace[0], "PostEdit 101 focus 12");
-    EXPECT_EQ(f.trace[1], "F2");
-    ui::key(plat::VK_F2, plat::kShift);  // with a modifier nothing runs
-    EXPECT_EQ(f.trace.size(), 2u) << f.trace.back();
-    ui::clickTag(f, 2);
-  }, script);
+  Run(
+      v,
+      [](TTestMaske& f) {
+        ui::typeInto(f, 101, "4");
+        f.trace.clear();
+        ui::key(plat::VK_F2);
+        ASSERT_EQ(f.trace.size(), 2u);
+        EXPECT_EQ(f.trace[0], "PostEdit 101 focus 12");
+        EXPECT_EQ(f.trace[1], "F2");
+        ui::key(plat::VK_F2, plat::kShift);  // with a modifier nothing runs
+        EXPECT_EQ(f.trace.size(), 2u) << f.trace.back();
+        ui::clickTag(f, 2);
+      },
+      script);
 }
 
 TEST_F(EntryFormTest, BusyDropsAKeyDuringAnAction) {
   MaskVars v;
   ModalScript script;
-  Run(v, [](TTestMaske& f) {
-    f.keyInF2 = true;
-    ui::key(plat::VK_F2);
-    EXPECT_EQ(f.trace.back(), "F2");
-    EXPECT_FALSE(f.Busy);
-    ui::key(plat::VK_F3);
-    EXPECT_EQ(f.trace.back(), "F3");
-    ui::clickTag(f, 2);
-  }, script);
+  Run(
+      v,
+      [](TTestMaske& f) {
+        f.keyInF2 = true;
+        ui::key(plat::VK_F2);
+        EXPECT_EQ(f.trace.back(), "F2");
+        EXPECT_FALSE(f.Busy);
+        ui::key(plat::VK_F3);
+        EXPECT_EQ(f.trace.back(), "F3");
+        ui::clickTag(f, 2);
+      },
+      script);
 }
 
 TEST_F(EntryFormTest, AnExceptionInAnActionLeavesTheFormWorking) {
   MaskVars v;
   ModalScript script;
   std::vector<std::string> exceptions;
-  plat::Application::instance().setExceptionHook([&](const std::string& what) { exceptions.push_back(what); });
-  Run(v, [](TTestMaske& f) {
-    f.throwInF2 = true;
-    ui::key(plat::VK_F2);
-    EXPECT_FALSE(f.Busy);
-    ui::key(plat::VK_F3);
-    EXPECT_EQ(f.trace.back(), "F3");
-    ui::clickTag(f, 2);
-  }, script);
+  plat::Application::instance().setExceptionHook(
+      [&](const std::string& what) { exceptions.push_back(what); });
+  Run(
+      v,
+      [](TTestMaske& f) {
+        f.throwInF2 = true;
+        ui::key(plat::VK_F2);
+        EXPECT_FALSE(f.Busy);
+        ui::key(plat::VK_F3);
+        EXPECT_EQ(f.trace.back(), "F3");
+        ui::clickTag(f, 2);
+      },
+      script);
   EXPECT_EQ(exceptions, std::vector<std::string>{"kaputt"});
 }
 
@@ -345,13 +371,16 @@ TEST_F(EntryFormTest, DatesOutsideTheDayCountAreRefused) {
   v.date = 100;
   ModalScript script;
   script.alwaysAnswer({.textContains = "Der Wert ist nicht im zugelassenen Bereich"}, ModalResult::Ok);
-  bool ok = Run(v, [](TTestMaske& f) {
-    ui::typeInto(f, 102, "06062079");
-    ui::key(plat::VK_TAB);
-    EXPECT_EQ(f.activeControl()->tag(), 102);
-    Retype(f, 102, "05062079");
-    ui::clickTag(f, 1);
-  }, script);
+  bool ok = Run(
+      v,
+      [](TTestMaske& f) {
+        ui::typeInto(f, 102, "06062079");
+        ui::key(plat::VK_TAB);
+        EXPECT_EQ(f.activeControl()->tag(), 102);
+        Retype(f, 102, "05062079");
+        ui::clickTag(f, 1);
+      },
+      script);
   EXPECT_TRUE(ok);
   EXPECT_EQ(v.date, 0xFFFE);
 }
@@ -379,7 +408,8 @@ TEST_F(EntryFormTest, BindingErrorsNameTheTag) {
   uint16_t w = 0;
   f.BindWord(101, w);
   f.BindWord(150, w);
-  EXPECT_EQ(bindingErrors_, (std::vector<std::string>{"Feldl\xE4nge falsch! 100", "Feld falsch! 101", "Feld fehlt! 150"}));
+  EXPECT_EQ(bindingErrors_,
+            (std::vector<std::string>{"Feldl\xE4nge falsch! 100", "Feld falsch! 101", "Feld fehlt! 150"}));
   EXPECT_TRUE(f.Bindings().empty());
 }
 
@@ -394,7 +424,7 @@ TEST_F(EntryFormTest, CenterOnOwnerAndHelpers) {
   EXPECT_EQ(f.top(), 250);
   f.HideTag(103, true);
   EXPECT_FALSE(FieldOf(f, 103).visible());
-  f.DisableTag(999, true);  // nothing happens
+  f.DisableTag(999, true);           // nothing happens
   EXPECT_TRUE(f.PostFocusTag(103));  // hidden but enabled
   EXPECT_FALSE(f.FocusTag(999));
 }
@@ -408,9 +438,14 @@ namespace {
 class TDoneMaske : public TEntryForm {
  public:
   static const FormDecl& Declaration() {
-    static const FormDecl d{"TDoneMaske", "Fertig", 0, 0, plat::FormBorder::Dialog,
-                            {decl::Field(100, "Menge", pftWord), decl::Field(101, "Datum", pftDate),
-                             decl::Button(10, "&Fertig"), decl::Button(3, "&Abbruch"), decl::Button(11, "&Hilfe")}};
+    static const FormDecl d{
+        "TDoneMaske",
+        "Fertig",
+        0,
+        0,
+        plat::FormBorder::Dialog,
+        {decl::Field(100, "Menge", pftWord), decl::Field(101, "Datum", pftDate), decl::Button(10, "&Fertig"),
+         decl::Button(3, "&Abbruch"), decl::Button(11, "&Hilfe")}};
     return d;
   }
   TDoneMaske(plat::Component* owner, uint16_t& word, uint16_t& date) : TEntryForm(owner, Declaration()) {
@@ -477,7 +512,11 @@ TEST_F(EntryFormTest, TagThreeCancelsAndHelpOpensTheContext) {
 class TEingabe : public TEntryForm {
  public:
   static const FormDecl& Declaration() {
-    static const FormDecl d{"TEingabe", "Eingabe", 0, 0, plat::FormBorder::Dialog,
+    static const FormDecl d{"TEingabe",
+                            "Eingabe",
+                            0,
+                            0,
+                            plat::FormBorder::Dialog,
                             {decl::Field(100, "Name", pftString, {.maxLength = 12}), decl::Button(1, "&Ok"),
                              decl::Button(2, "&Abbruch")}};
     return d;
@@ -546,12 +585,15 @@ namespace {
 TEST_F(EntryFormTest, CancelLeavesVariablesOfInvalidFieldsAlone) {
   MaskVars v;
   ModalScript script;
-  bool ok = Run(v, [](TTestMaske& f) {
-    FieldOf(f, 103).Model().SetText("99999");  // word out of range
-    FieldOf(f, 104).Model().SetText("300");    // byte out of range
-    Retype(f, 102, "31022026");                // impossible date
-    ui::key(plat::VK_ESCAPE);
-  }, script);
+  bool ok = Run(
+      v,
+      [](TTestMaske& f) {
+        FieldOf(f, 103).Model().SetText("99999");  // word out of range
+        FieldOf(f, 104).Model().SetText("300");    // byte out of range
+        Retype(f, 102, "31022026");                // impossible date
+        ui::key(plat::VK_ESCAPE);
+      },
+      script);
   EXPECT_FALSE(ok);
   EXPECT_EQ(v.word, 7);
   EXPECT_EQ(v.byte, 3);
@@ -561,22 +603,25 @@ TEST_F(EntryFormTest, CancelLeavesVariablesOfInvalidFieldsAlone) {
 TEST_F(EntryFormTest, AltBackspaceRestoresAndClearSelectionLeavesTheClipboard) {
   MaskVars v;
   ModalScript script;
-  Run(v, [](TTestMaske& f) {
-    auto& name = FieldOf(f, 100);
-    ui::focusTag(f, 100);
-    ui::type("X");  // replaces the selected text
-    EXPECT_EQ(name.Text().substr(0, 1), "X");
-    ui::key(plat::VK_BACK, plat::kAlt);
-    EXPECT_EQ(name.Text().substr(0, 6), "M\xFCller");
-    plat::Clipboard::setText("bleibt");
-    name.SetSelection(0, 3);
-    name.ClearSelection();
-    EXPECT_EQ(name.Text().substr(0, 6), "   ler");
-    EXPECT_EQ(plat::Clipboard::text(), "bleibt");
-    name.SetTextByPaste("Neu");
-    EXPECT_EQ(name.Text().substr(0, 4), "Neu ");
-    ui::clickTag(f, 2);
-  }, script);
+  Run(
+      v,
+      [](TTestMaske& f) {
+        auto& name = FieldOf(f, 100);
+        ui::focusTag(f, 100);
+        ui::type("X");  // replaces the selected text
+        EXPECT_EQ(name.Text().substr(0, 1), "X");
+        ui::key(plat::VK_BACK, plat::kAlt);
+        EXPECT_EQ(name.Text().substr(0, 6), "M\xFCller");
+        plat::Clipboard::setText("bleibt");
+        name.SetSelection(0, 3);
+        name.ClearSelection();
+        EXPECT_EQ(name.Text().substr(0, 6), "   ler");
+        EXPECT_EQ(plat::Clipboard::text(), "bleibt");
+        name.SetTextByPaste("Neu");
+        EXPECT_EQ(name.Text().substr(0, 4), "Neu ");
+        ui::clickTag(f, 2);
+      },
+      script);
 }
 
 }  // namespace
@@ -589,14 +634,19 @@ TEST_F(EntryFormTest, AFieldsOwnErrorEventTakesTheReport) {
   MaskVars v;
   ModalScript script;
   std::vector<uint16_t> codes;
-  bool ok = Run(v, [&](TTestMaske& f) {
-    FieldOf(f, 103).OnError = [&](TWidBaseEntryField&, uint16_t code, const std::string&) { codes.push_back(code); };
-    Retype(f, 103, "99999");
-    ui::key(plat::VK_RETURN, plat::kCtrl);  // OK is refused once
-    ui::key(plat::VK_RETURN, plat::kCtrl);  // and again, reported again
-    Retype(f, 103, "5");
-    ui::key(plat::VK_RETURN, plat::kCtrl);
-  }, script);
+  bool ok = Run(
+      v,
+      [&](TTestMaske& f) {
+        FieldOf(f, 103).OnError = [&](TWidBaseEntryField&, uint16_t code, const std::string&) {
+          codes.push_back(code);
+        };
+        Retype(f, 103, "99999");
+        ui::key(plat::VK_RETURN, plat::kCtrl);  // OK is refused once
+        ui::key(plat::VK_RETURN, plat::kCtrl);  // and again, reported again
+        Retype(f, 103, "5");
+        ui::key(plat::VK_RETURN, plat::kCtrl);
+      },
+      script);
   EXPECT_TRUE(ok);
   EXPECT_EQ(codes, (std::vector<uint16_t>{kErrRange, kErrRange}));
   EXPECT_TRUE(script.messages().empty());
@@ -610,7 +660,11 @@ namespace forms {
 namespace {
 
 TEST_F(EntryFormTest, ARequiredNumberStartsUninitialized) {
-  FormDecl d{"TPflicht", "Pflicht", 0, 0, plat::FormBorder::Dialog,
+  FormDecl d{"TPflicht",
+             "Pflicht",
+             0,
+             0,
+             plat::FormBorder::Dialog,
              {decl::Field(100, "Menge", pftWord, {.inputRequired = true}),
               decl::Field(101, "Name", pftString, {.maxLength = 5, .inputRequired = true})}};
   TEntryForm f(nullptr, d);

@@ -6,12 +6,15 @@ namespace forms {
 namespace {
 
 TEST(FormGeometry, CenterOnOwnerKeepsTheFormOnTheScreen) {
-  struct Case { int ol, ot, ow, oh, w, h; int left, top; } cases[] = {
+  struct Case {
+    int ol, ot, ow, oh, w, h;
+    int left, top;
+  } cases[] = {
       {100, 100, 400, 300, 200, 100, 200, 200},
-      {0, 0, 1024, 768, 1200, 300, 0, 234},      // wider than the screen: Left 0
-      {900, 700, 100, 60, 300, 200, 724, 568},   // pushed back from the right and the bottom
+      {0, 0, 1024, 768, 1200, 300, 0, 234},     // wider than the screen: Left 0
+      {900, 700, 100, 60, 300, 200, 724, 568},  // pushed back from the right and the bottom
       {-50, -50, 100, 100, 200, 200, 0, 0},
-      {10, 10, 101, 101, 200, 200, 0, 0},        // (101-200)/2 truncates toward zero: -49
+      {10, 10, 101, 101, 200, 200, 0, 0},  // (101-200)/2 truncates toward zero: -49
   };
   for (const auto& c : cases) {
     auto p = CenterOnOwnerPlacement(c.ol, c.ot, c.ow, c.oh, c.w, c.h, 1024, 768);

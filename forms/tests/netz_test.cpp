@@ -1,8 +1,9 @@
 // The conflict dialog on real record locks: another live station holds the
 // key, TNETZ retries every 500 ms of the manual clock until the key is free.
+#include "forms/netz.h"
+
 #include <gtest/gtest.h>
 
-#include "forms/netz.h"
 #include "foundation/network.h"
 #include "foundation/stationslots.h"
 #include "foundation/tests/lockfiles.h"
@@ -39,9 +40,7 @@ class NetzTest : public ::testing::Test {
     foundation::ResetNetworkState();
     foundation::ResetStationState();
   }
-  void FreeTheOthersLock() {
-    WriteLockFile(lockPath_, {Lock("", 0), Lock("", 0)});
-  }
+  void FreeTheOthersLock() { WriteLockFile(lockPath_, {Lock("", 0), Lock("", 0)}); }
 
   plat::testkit::TempDir dir_;
   std::string lockPath_ = dir_ / foundation::kLockFileName;
@@ -62,7 +61,8 @@ TEST_F(NetzTest, RetriesUntilTheOtherStationReleasesTheKey) {
   const auto records = ReadLockFile(lockPath_);
   ASSERT_GE(records.size(), 2u);
   bool ownLock = false;
-  for (const auto& r : records) ownLock |= r.key == "ART-4711" && r.station == foundation::stationState().ownStation;
+  for (const auto& r : records)
+    ownLock |= r.key == "ART-4711" && r.station == foundation::stationState().ownStation;
   EXPECT_TRUE(ownLock);
 }
 

@@ -27,13 +27,18 @@ TEST(WidCommands, BuiltInTablesHaveTheirSizesAndOnlyDefaultIsActive) {
 
 TEST(WidCommands, DefaultTranslations) {
   TWidCommandProcessor p;
-  struct Case { uint16_t key; uint8_t shift; uint16_t command; } cases[] = {
-      {0x25, 0, ccLeft},      {0x27, C, ccWordRight},   {0x08, A, ccRestore},   {'Z', C, ccUndo},
-      {'Z', S | C, ccRedo},   {0x2E, S, ccCut},         {0x2D, S, ccPaste},     {0x0D, C, ccNewLine},
+  struct Case {
+    uint16_t key;
+    uint8_t shift;
+    uint16_t command;
+  } cases[] = {
+      {0x25, 0, ccLeft},           {0x27, C, ccWordRight},     {0x08, A, ccRestore},  {'Z', C, ccUndo},
+      {'Z', S | C, ccRedo},        {0x2E, S, ccCut},           {0x2D, S, ccPaste},    {0x0D, C, ccNewLine},
       {'5', C, ccGotoMarker0 + 5}, {'9', S | C, ccSetMarker9}, {0x26, C, kNoCommand}, {0x71, 0, kNoCommand},
-      {'A', 0, kNoCommand},   {0x10, 0, kNoCommand},
+      {'A', 0, kNoCommand},        {0x10, 0, kNoCommand},
   };
-  for (const auto& c : cases) EXPECT_EQ(p.TranslateKey(c.key, c.shift), c.command) << c.key << "/" << int(c.shift);
+  for (const auto& c : cases)
+    EXPECT_EQ(p.TranslateKey(c.key, c.shift), c.command) << c.key << "/" << int(c.shift);
   p.FindCommandTable("grid")->Active = true;
   EXPECT_EQ(p.TranslateKey(0x71, 0), ccTableEdit);
 }

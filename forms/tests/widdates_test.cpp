@@ -6,9 +6,17 @@ namespace forms {
 namespace {
 
 TEST(WidDates, DayNumbersOfKnownDates) {
-  struct Case { int d, m, y; WidDate n; } cases[] = {
-      {1, 1, 1600, 0},   {29, 2, 1600, 59},    {1, 3, 1600, 60},   {1, 1, 1900, 109573},
-      {2, 1, 1900, 109574}, {31, 12, 3999, kMaxWidDate}, {5, 6, 2079, 109573 + 65534},
+  struct Case {
+    int d, m, y;
+    WidDate n;
+  } cases[] = {
+      {1, 1, 1600, 0},
+      {29, 2, 1600, 59},
+      {1, 3, 1600, 60},
+      {1, 1, 1900, 109573},
+      {2, 1, 1900, 109574},
+      {31, 12, 3999, kMaxWidDate},
+      {5, 6, 2079, 109573 + 65534},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DMYToDate(c.d, c.m, c.y, 1970), c.n) << c.d << "." << c.m << "." << c.y;

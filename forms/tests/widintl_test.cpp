@@ -49,7 +49,12 @@ TEST(WidIntl, DateTextTable) {
   TWidIntlSup intl{GermanIntlProfile()};
   dateGlobals().currentYear = 2026;
   dateGlobals().currentMonth = 12;
-  struct Case { const char* text; const char* mask; int epoch; int d, m, y; } cases[] = {
+  struct Case {
+    const char* text;
+    const char* mask;
+    int epoch;
+    int d, m, y;
+  } cases[] = {
       {"24.12.2026", "dd/mm/yyyy", 1970, 24, 12, 2026},
       {"24.12.69", "dd/mm/yy", 1970, 24, 12, 2069},
       {"24.12.70", "dd/mm/yy", 1970, 24, 12, 1970},

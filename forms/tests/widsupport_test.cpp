@@ -27,8 +27,18 @@ TEST(WidTimerPool, FiresDueTriggersAndDropsOneShots) {
   std::vector<std::pair<int, int>> fired;
   int all = 0;
   pool.OnAllTriggers = [&](TWidTimerPool&, int, uint16_t, int32_t) { ++all; };
-  int a = pool.AddTrigger(500, [&](TWidTimerPool&, int h, uint16_t, int32_t e) { fired.push_back({h, e}); }, true, 0);
-  int b = pool.AddTrigger(1000, [&](TWidTimerPool&, int h, uint16_t, int32_t e) { fired.push_back({h, e}); }, false, 0);
+  int a = pool.AddTrigger(
+      500,
+      [&](TWidTimerPool&, int h, uint16_t, int32_t e) {
+        fired.push_back({h, e});
+      },
+      true, 0);
+  int b = pool.AddTrigger(
+      1000,
+      [&](TWidTimerPool&, int h, uint16_t, int32_t e) {
+        fired.push_back({h, e});
+      },
+      false, 0);
   EXPECT_EQ(pool.SystemInterval(), 500);
   pool.Tick(480);  // within 27 ms of the interval counts as due
   pool.Tick(1000);
@@ -86,8 +96,10 @@ TEST(WidExceptions, FamilyAndMessages) {
   EXPECT_STREQ(EInvalidRangeValue(7).what(), "Invalid range. Enter a value between (0) and (255)");
   EXPECT_STREQ(EInvalidRangeValue(4).what(),
                "Invalid range. Enter a value between (-2147483648) and (2147483647)");
-  EXPECT_STREQ(EInvalidRangeValue(12).what(), "Invalid range. Enter a value between (-3.4e+38) and (+3.4e+38)");
-  EXPECT_STREQ(EInvalidRangeValue(14).what(), "Invalid date range. Enter a value using 'dd/mm/yyyy' as the format");
+  EXPECT_STREQ(EInvalidRangeValue(12).what(),
+               "Invalid range. Enter a value between (-3.4e+38) and (+3.4e+38)");
+  EXPECT_STREQ(EInvalidRangeValue(14).what(),
+               "Invalid date range. Enter a value using 'dd/mm/yyyy' as the format");
   EXPECT_STREQ(EInvalidRangeValue(0).what(), "Invalid range value");
   EXPECT_STREQ(EWidException().what(), "Parameter value is invalid");
   EXPECT_STREQ(EInvalidFontParam().what(), "Invalid font assignemnt. Font must be a TFont or TWidFixedFont");

@@ -8,18 +8,23 @@ namespace {
 TEST(WidValues, CharacterTestPerMaskCharacter) {
   TWidIntlSup intl{GermanIntlProfile()};
   TWidUserData user;
-  struct Case { char mask, typed, expected; } cases[] = {  // expected 0: rejected
-      {'#', ',', '.'}, {'#', '5', '5'}, {'#', 'a', 0},  {'#', '-', '-'}, {'E', 'e', 'E'}, {'E', '+', '+'},
-      {'9', 'a', 0},  {'9', ' ', ' '}, {'9', '-', 0},  {'i', '-', '-'}, {'K', 'a', 'A'}, {'K', 'g', 0},
-      {'O', '8', 0},  {'O', '7', '7'}, {'b', '2', 0},  {'b', '1', '1'}, {'A', '\xE4', '\xC4'},
-      {'a', '1', 0},  {'a', '\xE4', '\xE4'}, {'n', '\xD7', 0}, {'B', 't', 'T'}, {'B', 'x', 0},
-      {'Y', 'j', 0},  {'Y', 'n', 'N'}, {'X', '\x07', '\x07'}, {'!', 'q', 'Q'}, {'L', 'Q', 'q'},
-      {'x', 'q', 'q'}, {'X', '\0', 0}, {'1', '%', '%'},
+  struct Case {
+    char mask, typed, expected;
+  } cases[] = {
+      // expected 0: rejected
+      {'#', ',', '.'}, {'#', '5', '5'},       {'#', 'a', 0},   {'#', '-', '-'},       {'E', 'e', 'E'},
+      {'E', '+', '+'}, {'9', 'a', 0},         {'9', ' ', ' '}, {'9', '-', 0},         {'i', '-', '-'},
+      {'K', 'a', 'A'}, {'K', 'g', 0},         {'O', '8', 0},   {'O', '7', '7'},       {'b', '2', 0},
+      {'b', '1', '1'}, {'A', '\xE4', '\xC4'}, {'a', '1', 0},   {'a', '\xE4', '\xE4'}, {'n', '\xD7', 0},
+      {'B', 't', 'T'}, {'B', 'x', 0},         {'Y', 'j', 0},   {'Y', 'n', 'N'},       {'X', '\x07', '\x07'},
+      {'!', 'q', 'Q'}, {'L', 'Q', 'q'},       {'x', 'q', 'q'}, {'X', '\0', 0},        {'1', '%', '%'},
   };
   for (const auto& c : cases) {
     auto r = AcceptCharForMask(c.mask, c.typed, 'z', true, intl, user);
-    if (c.expected == 0) EXPECT_FALSE(r) << c.mask << " " << int(c.typed);
-    else EXPECT_EQ(r, std::optional<char>(c.expected)) << c.mask << " " << int(c.typed);
+    if (c.expected == 0)
+      EXPECT_FALSE(r) << c.mask << " " << int(c.typed);
+    else
+      EXPECT_EQ(r, std::optional<char>(c.expected)) << c.mask << " " << int(c.typed);
   }
   EXPECT_EQ(ConvertCharForMask('x', 'q', ' ', user), 'Q');
   EXPECT_EQ(ConvertCharForMask('x', 'q', '-', user), 'Q');
@@ -58,7 +63,8 @@ TEST(WidValues, TextToValueTable) {
 
 TEST(WidValues, ValueToTextTable) {
   TWidIntlSup intl{GermanIntlProfile()};
-  auto text = [&](uint8_t t, FieldValue v, NumberBase b = NumberBase::Decimal, int dec = 2, uint16_t max = 15) {
+  auto text = [&](uint8_t t, FieldValue v, NumberBase b = NumberBase::Decimal, int dec = 2,
+                  uint16_t max = 15) {
     return ValueToText(t, v, b, dec, false, max, intl, "dd/mm/yyyy", "hh:mm", 1970);
   };
   EXPECT_EQ(text(pftChar, ' '), "#32");
@@ -82,7 +88,8 @@ TEST(WidValues, BinaryFormsKeepToCapacity) {
   EXPECT_FALSE(WriteBinaryValue(pftExtended, FieldValue(1.0L), 0, std::span<uint8_t>(buf.data(), 9)));
   for (uint8_t t : {pftLongInt, pftWord, pftInteger, pftByte, pftShortInt, pftReal, pftExtended, pftDouble,
                     pftSingle, pftComp, pftDate, pftTime}) {
-    FieldValue v = IsFloatType(t) ? FieldValue(-3.0L) : FieldValue(int64_t{t == pftWord || t == pftByte ? 3 : -3});
+    FieldValue v =
+        IsFloatType(t) ? FieldValue(-3.0L) : FieldValue(int64_t{t == pftWord || t == pftByte ? 3 : -3});
     ASSERT_TRUE(WriteBinaryValue(t, v, 0, buf)) << int(t);
     auto back = ReadBinaryValue(t, 0, buf);
     ASSERT_TRUE(back);
