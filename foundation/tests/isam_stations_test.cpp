@@ -15,6 +15,7 @@
 #include <random>
 #include <thread>
 
+#include "foundation/isamrebuild.h"
 #include "foundation/tests/isamtesting.h"
 #include "platform/testsupport/tempdir.h"
 
@@ -318,25 +319,8 @@ TEST_F(IsamMultiStation, AStationKilledWhileWritingLosesNoCommittedRecord) {
       ++flagged;
       EXPECT_EQ(IsamError(), kIsamDamaged);
       // Rebuilt from the data file alone, the committed records are all there.
-      const std::string data = plat::testkit::ReadFileBytes(Set() + ".DAT");
-      std::vector<TestRecord> records;
-      for (std::size_t at = sizeof(TestRecord); at + sizeof(TestRecord) <= data.size();
-           at += sizeof(TestRecord)) {
-        TestRecord r;
-        std::memcpy(&r, data.data() + at, sizeof r);
-        if (r.chain == 0) records.push_back(r);
-      }
-      isam::CreateSet(Set(), sizeof(TestRecord), 2, TwoKeys());
-      fb = isam::OpenSet(Set());
-      isam::WriteLock(fb);
-      for (const TestRecord& r : records) {
-        const IsamRef ref = isam::AddRecord(fb, r);
-        isam::AddKey(fb, 1, ref, KeyOf(r, 1));
-        isam::AddKey(fb, 2, ref, KeyOf(r, 2));
-        ASSERT_TRUE(IsamOK()) << IsamError();
-      }
-      isam::Unlock(fb);
-      isam::CloseSet(fb);
+      RebuildFileSet(Set(), sizeof(TestRecord), 2, TwoKeys(), isamtest::RecordKey, false);
+      ASSERT_TRUE(IsamOK()) << IsamError();
       const std::map<int, int> live = LiveRecords();
       for (int id = 1; id <= committed; ++id) EXPECT_TRUE(live.count(id)) << id;
     }

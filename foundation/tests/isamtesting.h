@@ -65,6 +65,13 @@ inline std::string KeyOf(const TestRecord& r, int keyNr) {
   return std::string(text, strnlen(text, 20));
 }
 
+// The same for a test record's bytes, as the rebuild builds its keys.
+inline std::string RecordKey(const uint8_t* record, int keyNr) {
+  TestRecord r;
+  std::memcpy(&r, record, sizeof r);
+  return KeyOf(r, keyNr);
+}
+
 // A started engine (region locks, short waits) and a temporary directory.
 class IsamTest : public ::testing::Test {
  protected:

@@ -1,0 +1,92 @@
+#pragma once
+// Rebuilding a damaged ISAM file set: the live records of the data file are
+// copied into a fresh data file (the old one kept as the backup .SAV/.EAV
+// until the copy is complete), and the index is built anew from the records.
+// Records whose keys cannot be added are written to the key log (.MSG) and,
+// on request, removed. Both passes hold the set exclusively: while another
+// station has it open they fail with 10355 and change nothing.
+//
+// Every failure is left in the engine status; the engine must be started.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "foundation/isam.h"
+#include "foundation/shortstr.h"
+#include "platform/file.h"
+
+namespace foundation {
+
+// Whether a record of the old data file is carried over (default: its first
+// 32-bit word is 0, a live record).
+using RebuildKeepTest = std::function<bool(const uint8_t* record, int length)>;
+// Turns a record of the old file into one of the new file (default: the
+// bytes unchanged, cut or padded with zeros to the new length).
+using RebuildCopyRoutine =
+    std::function<void(const uint8_t* source, int sourceLength, uint8_t* target, int targetLength)>;
+// The key `keyNr` (1..n) of a record.
+using RebuildKeyBuilder = std::function<ShortStr(const uint8_t* record, int keyNr)>;
+// Told of every record (its number and the total); a code other than 0 ends
+// the rebuild with that code.
+using RebuildProgress = std::function<IsamErrorCode(int32_t record, int32_t total)>;
+
+struct RebuildState {
+  RebuildProgress progress;  // none at start
+  bool addEmptyKeys = true;  // whether empty keys go into the index
+  std::vector<uint8_t> varRecBuffer;
+};
+RebuildState& rebuildState();
+void ResetRebuildState();
+
+// The default keep test: the first 32-bit word of the record is 0.
+bool IsActiveRecord(const uint8_t* record, int length);
+
+// Rebuilds the data file, then (when that succeeded and there are keys) the
+// index with the key log on.
+void RebuildFileSet(const ShortStr& name, int recordLength, int keyCount, const IsamKeyTable& keys,
+                    const RebuildKeyBuilder& buildKey, bool deleteFailing);
+// The data-file pass: the data file becomes the backup, a new set with the
+// record length and keys is created, and every record the keep test accepts
+// is copied into it in order; the backup is deleted once all went well. It
+// refuses to run while both the data file and the backup exist. A pass that
+// fails keeps the backup and leaves the new set marked for rebuild.
+void RebuildDataFile(const ShortStr& name, int recordLength, int keyCount, const IsamKeyTable& keys,
+                     const RebuildCopyRoutine& copy = {}, const RebuildKeepTest& keep = {});
+// The index pass on a data file in place: the data file is checked against
+// its header (10215 on a mismatch), a new empty index is made, and the key
+// of every live record is added, key by key. The set stays marked for
+// rebuild until the pass has succeeded.
+void RebuildIndex(const ShortStr& name, int keyCount, const IsamKeyTable& keys, bool deleteFailing,
+                  const RebuildKeyBuilder& buildKey, bool keyLog = true);
+
+// The process-wide buffer for variable-length records: grown by freeing and
+// allocating again, never shrunk.
+bool GetVarRecBuffer(std::size_t size);
+void FreeVarRecBuffer();
+// True when the buffer holds at least `size` bytes, else allocates it anew.
+bool EnsureVarRecBuffer(std::size_t size);
+
+// A sequential read or write buffer of whole records of one data file.
+struct RecordBuffer {
+  int recordLength = 0;
+  std::vector<uint8_t> block;
+  int capacity = 0;   // records the block holds; 0: no buffer, record by record
+  int32_t first = 0;  // the number of the first record held
+  int count = 0;      // records held
+};
+// Gives the buffer room for 32768 / recordLength records, fewer when memory
+// is short; returns the count, 0 (record by record) below 2.
+int AllocRecordBuffer(int recordLength, RecordBuffer& buffer);
+
+enum class RecordRead { Record, End, Failed };
+// Record n (from 1) of the data file into `record`: from the block when it
+// holds it, else the block is refilled from record n on. End past the last
+// whole record; Failed (engine status 10070 or 10140) when a read fails.
+RecordRead ReadBufferedRecord(plat::File& data, RecordBuffer& buffer, int32_t n, uint8_t* record);
+// Appends a record to the set through the write buffer (the write lock held).
+bool WriteBufferedRecord(IsamFileBlock* fb, RecordBuffer& buffer, const uint8_t* record);
+// Writes the buffered records in one write after the last slot of the set.
+bool FlushRecordBuffer(IsamFileBlock* fb, RecordBuffer& buffer);
+
+}  // namespace foundation
