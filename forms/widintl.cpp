@@ -113,6 +113,17 @@ std::string Pack(const std::string& text, const std::string& mask, std::string_v
   return r;
 }
 
+// The profile as the settings read it: every "intl" key they use, from `read`.
+template <class Read>
+IntlProfile ReadIntlKeys(Read read) {
+  static constexpr const char* kKeys[] = {"sCurrency", "iCurrDigits", "sList",    "sDate",     "s1159",
+                                          "s2359",     "sTime",       "sCountry", "iCurrency", "sLongDate",
+                                          "iNegCurr",  "sShortDate",  "iTLZero"};
+  IntlProfile p;
+  for (const char* key : kKeys) p[key] = read(key);
+  return p;
+}
+
 constexpr std::string_view kDateLetters = "mMnNdDywWfgh";
 constexpr std::string_view kTimeLetters = "hHmst";
 
@@ -128,19 +139,8 @@ const DateNames& GermanDateNames() {
 }
 
 const IntlProfile& GermanIntlProfile() {
-  static const IntlProfile profile{{"sCountry", "Deutschland"},
-                                   {"sCurrency", "\x80"},
-                                   {"iCurrency", "3"},
-                                   {"iCurrDigits", "2"},
-                                   {"iNegCurr", "8"},
-                                   {"sList", ";"},
-                                   {"sDate", "."},
-                                   {"sShortDate", "dd.MM.yyyy"},
-                                   {"sLongDate", "dddd, d. MMMM yyyy"},
-                                   {"sTime", ":"},
-                                   {"iTLZero", "1"},
-                                   {"s1159", ""},
-                                   {"s2359", ""}};
+  static const IntlProfile profile =
+      ReadIntlKeys([](const char* key) { return plat::GermanProfileDefault("intl", key, ""); });
   return profile;
 }
 
@@ -385,18 +385,7 @@ WidTime TWidIntlSup::MaskTextToTime(const std::string& text, const std::string& 
 }
 
 IntlProfile InstallationIntlProfile() {
-  static constexpr const char* kKeys[] = {"sCurrency", "iCurrDigits", "sList",    "sDate",     "s1159",
-                                          "s2359",     "sTime",       "sCountry", "iCurrency", "sLongDate",
-                                          "iNegCurr",  "sShortDate",  "iTLZero"};
-  static const std::string kAbsent =
-      "\x01"
-      "absent";
-  IntlProfile p;
-  for (const char* key : kKeys) {
-    std::string v = plat::GetProfileString("intl", key, kAbsent);
-    if (v != kAbsent) p[key] = v;
-  }
-  return p;
+  return ReadIntlKeys([](const char* key) { return plat::GetProfileString("intl", key, ""); });
 }
 
 void InitWidgetLibrary() {

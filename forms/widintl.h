@@ -27,8 +27,9 @@ struct DateNames {
 };
 const DateNames& GermanDateNames();
 
-// The settings of a German installation, used when its profile has no
-// "intl" section.
+// The German defaults of the "intl" keys (those of the platform's profile),
+// whatever the installation's file holds: the settings before start-up reads
+// the profile.
 const IntlProfile& GermanIntlProfile();
 
 class TWidIntlSup {
@@ -74,8 +75,8 @@ class TWidIntlSup {
   WidTime MaskTextToTime(const std::string& text, const std::string& mask) const;
 };
 
-// The "intl" section of the installation's profile (German values for the
-// keys it lacks).
+// The "intl" section of the installation's profile (the platform's German
+// defaults for the keys it lacks).
 IntlProfile InstallationIntlProfile();
 // Start-up of the widget library: the default settings from the
 // installation's profile and the current year and month.

@@ -119,6 +119,11 @@ std::string GetProfileString(const std::string& section, const std::string& key,
                              const std::string& fallback) {
   const Profile& p = InstallationProfile();
   if (p.has(section, key)) return p.get(section, key, fallback);
+  return GermanProfileDefault(section, key, fallback);
+}
+
+std::string GermanProfileDefault(const std::string& section, const std::string& key,
+                                 const std::string& fallback) {
   const auto& defaults = GermanDefaults();
   const auto s = defaults.find(FoldAscii(section));
   if (s == defaults.end()) return fallback;

@@ -38,5 +38,8 @@ void SetProfileFile(const std::string& path);
 // the German default of its section ("intl": day.month.year dates, 24-hour
 // time, comma decimals), else the fallback.
 std::string GetProfileString(const std::string& section, const std::string& key, const std::string& fallback);
+// The German default alone, whatever the installation's file holds.
+std::string GermanProfileDefault(const std::string& section, const std::string& key,
+                                 const std::string& fallback);
 
 }  // namespace plat

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/profile.h"
+#include "platform/testsupport/tempdir.h"
+
 namespace forms {
 namespace {
 
@@ -100,6 +103,20 @@ TEST(WidIntl, InstallationProfileFallsBackToGermanValues) {
   EXPECT_EQ(intl.InternationalDateMask(intl.ShortDateHasCentury()), "dd/mm/yyyy");
   EXPECT_EQ(intl.DateSeparator, '.');
   EXPECT_EQ(intl.InternationalTimeMask(false), "hh:mm");
+}
+
+TEST(WidIntl, InstallationFileOverridesOnlyTheKeysItHolds) {
+  plat::testkit::TempDir dir;
+  plat::testkit::WriteFileBytes(dir / "win.ini", "[intl]\nsDate=-\nsShortDate=yyyy-MM-dd\n");
+  plat::SetProfileFile(dir / "win.ini");
+  TWidIntlSup installed(InstallationIntlProfile());
+  TWidIntlSup german(GermanIntlProfile());
+  plat::InstallationProfile().clear();
+  EXPECT_EQ(installed.DateSeparator, '-');
+  EXPECT_EQ(installed.InternationalDateMask(true), "yyyy/mm/dd");
+  EXPECT_EQ(installed.InternationalTimeMask(false), "hh:mm");  // from the German defaults
+  EXPECT_EQ(german.DateSeparator, '.');
+  EXPECT_EQ(german.InternationalDateMask(true), "dd/mm/yyyy");
 }
 
 }  // namespace
