@@ -18,6 +18,17 @@ bool IsEditableMaskChar(char c) {
   return kEditableMaskChars.find(c) != std::string_view::npos;
 }
 
+// The first run of `c` in the mask: start and length (0 when absent).
+struct MaskRun {
+  size_t start = 0, length = 0;
+};
+MaskRun FirstRun(const std::string& mask, char c) {
+  size_t b = mask.find(c);
+  if (b == std::string::npos) return {};
+  size_t e = mask.find_first_not_of(c, b);
+  return {b, (e == std::string::npos ? mask.size() : e) - b};
+}
+
 }  // namespace
 
 EntryFieldModel::EntryFieldModel() {
@@ -55,7 +66,7 @@ void EntryFieldModel::SetPictureMask(const std::string& mask) {
   mask_ = m;
   if (maxLength_ < mask_.size()) maxLength_ = static_cast<uint16_t>(mask_.size());
   text_.clear();
-  caret_ = anchor_ = selStart_ = selEnd_ = 0;
+  PlaceCaretAt(0);
   RebuildFlags();
 }
 
@@ -166,14 +177,14 @@ int EntryFieldModel::EndOfText() const {
 }
 
 void EntryFieldModel::CaretToStart() {
-  caret_ = anchor_ = selStart_ = selEnd_ = FirstEditable();
+  PlaceCaretAt(FirstEditable());
 }
 
 void EntryFieldModel::CaretToEndOfText() {
   int pos = EndOfText();
   int last = LastEditable();
   while (pos < last && !IsNonLiteral(pos)) ++pos;
-  caret_ = anchor_ = selStart_ = selEnd_ = pos;
+  PlaceCaretAt(pos);
 }
 
 void EntryFieldModel::SetCaretPosition(int pos) {
@@ -186,7 +197,7 @@ void EntryFieldModel::SetCaretPosition(int pos) {
   } else {
     pos = last + 1;
   }
-  caret_ = anchor_ = selStart_ = selEnd_ = pos;
+  PlaceCaretAt(pos);
 }
 
 void EntryFieldModel::SetSelection(int start, int end) {
@@ -228,16 +239,11 @@ std::string EntryFieldModel::Template() const {
   }
   // Currency positions of the mask ("c" left, "C" right).
   for (char cur : {'c', 'C'}) {
-    size_t b = mask_.find(cur);
-    if (b == std::string::npos) continue;
-    size_t e = b;
-    while (e < mask_.size() && mask_[e] == cur) ++e;
-    std::string text = cur == 'c' ? Intl->CurrencyLeft : Intl->CurrencyRight;
-    size_t n = e - b;
-    text = text.substr(0, n);
-    std::string run =
-        cur == 'c' ? std::string(n - text.size(), ' ') + text : text + std::string(n - text.size(), ' ');
-    t.replace(b, n, run);
+    auto [b, n] = FirstRun(mask_, cur);
+    if (n == 0) continue;
+    std::string text = (cur == 'c' ? Intl->CurrencyLeft : Intl->CurrencyRight).substr(0, n);
+    std::string pad(n - text.size(), ' ');
+    t.replace(b, n, cur == 'c' ? pad + text : text + pad);
   }
   return t;
 }
@@ -289,20 +295,22 @@ int EntryFieldModel::MaskDecimals() const {
   return n;
 }
 
+void EntryFieldModel::AlignIntegerPart(int dp) {
+  if (dp <= 0 || !IsNonLiteral(dp - 1)) return;
+  // The non-blank characters of the run before the point end at the point.
+  auto [b, e] = RunAt(dp - 1);
+  std::string chars;
+  for (int i = b; i < e; ++i)
+    if (text_[i] != ' ') chars += text_[i];
+  text_.replace(b, e - b, std::string(e - b - chars.size(), ' ') + chars);
+  if (text_[dp - 1] == ' ') text_[dp - 1] = '0';
+}
+
 void EntryFieldModel::AlignDecimal() {
   int dp = DecimalPointPos();
   if (dp < 0 || !IsNumericType(dataType_)) return;
   EnsureFullText();
-  // Integer side: the non-blank characters of the run end at the point.
-  if (dp > 0 && IsNonLiteral(dp - 1)) {
-    auto [b, e] = RunAt(dp - 1);
-    std::string chars;
-    for (int i = b; i < e; ++i)
-      if (text_[i] != ' ') chars += text_[i];
-    std::string run = std::string(e - b - std::min<int>(chars.size(), e - b), ' ') + chars.substr(0, e - b);
-    text_.replace(b, e - b, run);
-    if (text_[dp - 1] == ' ') text_[dp - 1] = '0';
-  }
+  AlignIntegerPart(dp);
   for (int i = dp + 1; i < maxLength_; ++i)
     if (IsEditable(i) && text_[i] == ' ') text_[i] = '0';
 }
@@ -313,13 +321,8 @@ std::string EntryFieldModel::StripMaskText(const std::string& text) const {
   std::string r;
   for (int i = 0; i < maxLength_; ++i)
     if (flags_[i] != kLiteral || i == dp) r += text[i];
-  if (mask_.find('$') != std::string::npos) {
-    size_t b = mask_.find('$'), e = b;
-    while (e < mask_.size() && mask_[e] == '$') ++e;
-    std::string cur = Intl->CurrencyLeft.substr(0, e - b);
-    if (!cur.empty())
-      if (auto p = r.find(cur); p != std::string::npos) r.erase(p, cur.size());
-  }
+  if (std::string cur = Intl->CurrencyLeft.substr(0, FirstRun(mask_, '$').length); !cur.empty())
+    if (auto p = r.find(cur); p != std::string::npos) r.erase(p, cur.size());
   if (mask_.find(',') != std::string::npos) std::erase(r, Intl->CommaChar);
   if (dp >= 0)
     if (auto p = r.find(Intl->DecimalChar); p != std::string::npos) r[p] = '.';
@@ -382,12 +385,7 @@ std::string EntryFieldModel::FormatIntoMaskChecked(const std::string& valueText,
       if (IsEditable(i)) out[i] = k < fp.size() ? fp[k++] : '0';
     out[dp] = Intl->DecimalChar;
   }
-  std::string currency;
-  if (size_t b = mask_.find('$'); b != std::string::npos) {
-    size_t e = b;
-    while (e < mask_.size() && mask_[e] == '$') ++e;
-    currency = Intl->CurrencyLeft.substr(0, e - b);
-  }
+  std::string currency = Intl->CurrencyLeft.substr(0, FirstRun(mask_, '$').length);
   bool zeroFill = mask_.find_first_of("KOb") != std::string::npos;
   int digit = static_cast<int>(ip.size()) - 1;
   int currencyLeft = static_cast<int>(currency.size()) - 1;
@@ -442,20 +440,14 @@ void EntryFieldModel::CleanSemiLiterals() {
 
 // --- values ---------------------------------------------------------------------
 
-std::string EntryFieldModel::DateMask() const {
-  return mask_;
-}
-std::string EntryFieldModel::TimeMask() const {
-  return mask_;
-}
-
 std::optional<long double> EntryFieldModel::ParseDecimalForDisplay() const {
-  auto v = TextToValue(pftExtended, NormalizeNumberText(StripMaskText(), Intl->DecimalChar),
-                       NumberBase::Decimal, *Intl, {}, {}, 0);
+  std::string stripped = StripMaskText();
   if (IsIntegerType(dataType_)) {
-    auto i = TextToValue(pftLongInt, StripMaskText(), BaseOfMask(mask_), *Intl, {}, {}, 0);
+    auto i = TextToValue(pftLongInt, stripped, BaseOfMask(mask_), *Intl, {}, {}, 0);
     if (i) return static_cast<long double>(FieldValueAsInt(*i));
   }
+  auto v = TextToValue(pftExtended, NormalizeNumberText(stripped, Intl->DecimalChar), NumberBase::Decimal,
+                       *Intl, {}, {}, 0);
   if (!v) return std::nullopt;
   return FieldValueAsFloat(*v);
 }
@@ -480,26 +472,24 @@ uint16_t EntryFieldModel::GetValue(FieldValue& out) const {
     case pftBoolean:
     case pftYesNo: {
       char yes = dataType_ == pftBoolean ? Intl->TrueChar : Intl->YesChar;
-      out = !text_.empty() && WidUpCase(TrimBlanksWid(text_).empty() ? ' ' : TrimBlanksWid(text_)[0]) == yes;
+      std::string t = TrimBlanksWid(text_);
+      out = !t.empty() && WidUpCase(t[0]) == yes;
       return 0;
     }
-    case pftDate: {
-      if (TrimBlanksWid(RemoveLiterals(text_)).empty() || text_.size() != mask_.size()) {
-        out = int64_t{BadDate};
-        return TrimBlanksWid(RemoveLiterals(text_)).empty() ? 0 : kErrDate;
-      }
-      WidDate d = Intl->MaskTextToDate(text_, mask_, EffectiveEpoch());
-      out = int64_t{d};
-      return d == BadDate ? kErrDate : 0;
-    }
+    case pftDate:
     case pftTime: {
-      if (TrimBlanksWid(RemoveLiterals(text_)).empty() || text_.size() != mask_.size()) {
-        out = int64_t{BadTime};
-        return TrimBlanksWid(RemoveLiterals(text_)).empty() ? 0 : kErrTime;
+      // BadDate and BadTime are both -1: "no value".
+      bool date = dataType_ == pftDate;
+      uint16_t error = date ? kErrDate : kErrTime;
+      if (TrimBlanksWid(RemoveLiterals(text_)).empty()) {
+        out = int64_t{-1};
+        return 0;
       }
-      WidTime t = Intl->MaskTextToTime(text_, mask_);
-      out = int64_t{t};
-      return t == BadTime ? kErrTime : 0;
+      int32_t v = text_.size() != mask_.size() ? -1
+                  : date                       ? Intl->MaskTextToDate(text_, mask_, EffectiveEpoch())
+                                               : Intl->MaskTextToTime(text_, mask_);
+      out = int64_t{v};
+      return v < 0 ? error : 0;
     }
     default:
       break;
@@ -592,7 +582,7 @@ void EntryFieldModel::PutValue(const FieldValue& v) {
     }
   }
   text_ = text;
-  caret_ = anchor_ = selStart_ = selEnd_ = 0;
+  PlaceCaretAt(0);
   SetStateBits(efStoringValue, false);
 }
 
@@ -744,7 +734,7 @@ void EntryFieldModel::SetText(const std::string& text) {
     return;
   }
   text_ = text.substr(0, maxLength_);
-  caret_ = anchor_ = selStart_ = selEnd_ = 0;
+  PlaceCaretAt(0);
 }
 
 void EntryFieldModel::ClearField() {
@@ -754,7 +744,7 @@ void EntryFieldModel::ClearField() {
     PutValue(int64_t{-1});
   else
     PutValue(EmptyValue());
-  caret_ = anchor_ = selStart_ = selEnd_ = 0;
+  PlaceCaretAt(0);
 }
 
 void EntryFieldModel::SetModified(bool on) {
@@ -810,32 +800,29 @@ void EntryFieldModel::SetRange(const FieldValue& lo, const FieldValue& hi) {
   rangeHi_ = hi;
 }
 
-std::string EntryFieldModel::RangeLoText() const {
-  return ValueToText(dataType_, rangeLo_, BaseOfMask(mask_), MaskDecimals(),
+std::string EntryFieldModel::RangeText(const FieldValue& limit) const {
+  return ValueToText(dataType_, limit, BaseOfMask(mask_), MaskDecimals(),
                      mask_.find('E') != std::string::npos, maxLength_, *Intl, mask_, mask_, EffectiveEpoch());
 }
 
-std::string EntryFieldModel::RangeHiText() const {
-  return ValueToText(dataType_, rangeHi_, BaseOfMask(mask_), MaskDecimals(),
-                     mask_.find('E') != std::string::npos, maxLength_, *Intl, mask_, mask_, EffectiveEpoch());
+FieldValue EntryFieldModel::ParseRangeText(const std::string& text) const {
+  // Numbers may carry the decimal character of the settings; dates, times
+  // and characters are read as written.
+  bool asWritten = dataType_ == pftDate || dataType_ == pftTime || dataType_ == pftChar;
+  auto v = TextToValue(dataType_, asWritten ? text : NormalizeNumberText(text, Intl->DecimalChar),
+                       BaseOfMask(mask_), *Intl, mask_, mask_, EffectiveEpoch());
+  if (!v) throw EInvalidRangeValue(dataType_);
+  return *v;
 }
 
-void EntryFieldModel::SetRangeLoText(const std::string& text) {
-  auto v = TextToValue(dataType_, NormalizeNumberText(text, Intl->DecimalChar), BaseOfMask(mask_), *Intl,
-                       mask_, mask_, EffectiveEpoch());
-  if (dataType_ == pftDate || dataType_ == pftTime || dataType_ == pftChar)
-    v = TextToValue(dataType_, text, BaseOfMask(mask_), *Intl, mask_, mask_, EffectiveEpoch());
-  if (!v) throw EInvalidRangeValue(dataType_);
-  rangeLo_ = *v;
+std::pair<int64_t, int64_t> EntryFieldModel::IntegerRange() const {
+  if (rangeLo_ == rangeHi_) return IntegerLimits(dataType_);
+  return {FieldValueAsInt(rangeLo_), FieldValueAsInt(rangeHi_)};
 }
 
-void EntryFieldModel::SetRangeHiText(const std::string& text) {
-  auto v = TextToValue(dataType_, NormalizeNumberText(text, Intl->DecimalChar), BaseOfMask(mask_), *Intl,
-                       mask_, mask_, EffectiveEpoch());
-  if (dataType_ == pftDate || dataType_ == pftTime || dataType_ == pftChar)
-    v = TextToValue(dataType_, text, BaseOfMask(mask_), *Intl, mask_, mask_, EffectiveEpoch());
-  if (!v) throw EInvalidRangeValue(dataType_);
-  rangeHi_ = *v;
+std::pair<long double, long double> EntryFieldModel::FloatRange() const {
+  if (rangeLo_ == rangeHi_) return FloatLimits(dataType_);
+  return {FieldValueAsFloat(rangeLo_), FieldValueAsFloat(rangeHi_)};
 }
 
 FieldValue EntryFieldModel::EmptyValue() const {
@@ -894,10 +881,7 @@ uint16_t EntryFieldModel::TypeCheck(bool reformat) {
       if (d < 0) return 0;  // blank
       if (FieldValueAsInt(rangeHi_) != 0 && (d < FieldValueAsInt(rangeLo_) || d > FieldValueAsInt(rangeHi_)))
         return kErrRange;
-      if (reformat) {
-        PutValue(v);
-        SetStateBits(efStoringValue, false);
-      }
+      if (reformat) PutValue(v);
       return 0;
     }
     default:
@@ -907,19 +891,17 @@ uint16_t EntryFieldModel::TypeCheck(bool reformat) {
   if (err) return err;
   if (IsIntegerType(dataType_)) {
     int64_t i = FieldValueAsInt(v);
-    int64_t lo = FieldValueAsInt(rangeLo_), hi = FieldValueAsInt(rangeHi_);
-    if (defaultRange) std::tie(lo, hi) = IntegerLimits(dataType_);
+    auto [lo, hi] = IntegerRange();
     if (i < lo || i > hi) return kErrRange;
   } else {
     long double f = FieldValueAsFloat(v);
-    long double lo = FieldValueAsFloat(rangeLo_), hi = FieldValueAsFloat(rangeHi_);
-    if (defaultRange) std::tie(lo, hi) = FloatLimits(dataType_);
+    auto [lo, hi] = FloatRange();
     if (f < lo || f > hi) return kErrRange;
   }
   if (reformat && !IsEmpty()) {
     int c = caret_;
     PutValue(v);
-    caret_ = anchor_ = selStart_ = selEnd_ = std::min<int>(c, text_.size());
+    PlaceCaretAt(std::min<int>(c, text_.size()));
   }
   return 0;
 }
@@ -1006,15 +988,7 @@ bool EntryFieldModel::TypeChar(char c, CommandOutcome& out) {
   int dp = DecimalPointPos();
   if (!literal && dp >= 0 && IsNumericType(dataType_) && (c == '.' || c == ',')) {
     std::string before = text_;
-    if (dp > 0 && IsNonLiteral(dp - 1)) {
-      auto [b, e] = RunAt(dp - 1);
-      std::string chars;
-      for (int i = b; i < e; ++i)
-        if (text_[i] != ' ') chars += text_[i];
-      text_.replace(b, e - b,
-                    std::string(e - b - std::min<int>(chars.size(), e - b), ' ') + chars.substr(0, e - b));
-      if (text_[dp - 1] == ' ') text_[dp - 1] = '0';
-    }
+    AlignIntegerPart(dp);
     if (text_ != before) MarkChanged(out);
     MoveCaret(NextEditable(dp + 1), false);
     out.redraw = true;
@@ -1228,7 +1202,6 @@ CommandOutcome EntryFieldModel::Perform(uint16_t command, char typed, const std:
       caret_ = std::min<int>(c, maxLength_);
       anchor_ = caret_;
       selStart_ = selEnd_ = 0;  // the step empties the selection
-      if (dataType_ == pftDate || dataType_ == pftTime) anchor_ = caret_;
       out.redraw = true;
       break;
     }
@@ -1241,10 +1214,7 @@ CommandOutcome EntryFieldModel::Perform(uint16_t command, char typed, const std:
       break;
     case ccCompleteDate:
     case ccCompleteTime: {
-      if ((command == ccCompleteDate) != (dataType_ == pftDate) &&
-          (command == ccCompleteTime) != (dataType_ == pftTime))
-        break;
-      if (dataType_ != pftDate && dataType_ != pftTime) break;
+      if (dataType_ != (command == ccCompleteDate ? pftDate : pftTime)) break;
       std::string now = dataType_ == pftDate
                             ? Intl->DateToMaskText(CurrentDate(), mask_, false, EffectiveEpoch())
                             : Intl->TimeToMaskText(CurrentTime(), mask_, false);
@@ -1427,8 +1397,7 @@ void EntryFieldModel::AssignFrom(const EntryFieldModel& o) {
 bool EntryFieldModel::StepInteger(bool wrap, double amount) {
   int32_t value = 0;
   if (!FieldTextToLong(StripMaskText(), value)) return false;
-  int64_t lo = FieldValueAsInt(rangeLo_), hi = FieldValueAsInt(rangeHi_);
-  if (rangeLo_ == rangeHi_) std::tie(lo, hi) = IntegerLimits(dataType_);
+  auto [lo, hi] = IntegerRange();
   int64_t step = static_cast<int64_t>(std::trunc(amount));
   int64_t r;
   if (step < 0 && value <= lo) {
@@ -1447,12 +1416,11 @@ bool EntryFieldModel::StepInteger(bool wrap, double amount) {
 
 bool EntryFieldModel::StepFloat(bool wrap, double amount) {
   std::string t = NormalizeNumberText(StripMaskText(), Intl->DecimalChar);
-  if (t.empty()) t = "0";
+  if (t.empty()) t.push_back('0');
   auto v = TextToValue(pftExtended, t, NumberBase::Decimal, *Intl, {}, {}, 0);
   if (!v) return false;
   long double value = FieldValueAsFloat(*v);
-  long double lo = FieldValueAsFloat(rangeLo_), hi = FieldValueAsFloat(rangeHi_);
-  if (rangeLo_ == rangeHi_) std::tie(lo, hi) = FloatLimits(dataType_);
+  auto [lo, hi] = FloatRange();
   if (dataType_ == pftComp) value = std::nearbyintl(value);
   long double r;
   if (amount < 0 && value <= lo) {

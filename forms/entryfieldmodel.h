@@ -155,9 +155,6 @@ class EntryFieldModel {
   void CleanSemiLiterals();
 
   // --- values --------------------------------------------------------------
-  // The date and time pictures in use (the field's mask for dates/times).
-  std::string DateMask() const;
-  std::string TimeMask() const;
   // Reads the text as a value; the error code (0 valid, 257/259/260) on failure.
   uint16_t GetValue(FieldValue& out) const;
   void PutValue(const FieldValue& v);
@@ -187,10 +184,11 @@ class EntryFieldModel {
   FieldValue RangeHi() const { return rangeHi_; }
   void SetRange(const FieldValue& lo, const FieldValue& hi);
   void SetDefaultRange();
-  std::string RangeLoText() const;
-  std::string RangeHiText() const;
-  void SetRangeLoText(const std::string& text);  // EInvalidRangeValue when it does not convert
-  void SetRangeHiText(const std::string& text);
+  std::string RangeLoText() const { return RangeText(rangeLo_); }
+  std::string RangeHiText() const { return RangeText(rangeHi_); }
+  // EInvalidRangeValue when the text does not convert.
+  void SetRangeLoText(const std::string& text) { rangeLo_ = ParseRangeText(text); }
+  void SetRangeHiText(const std::string& text) { rangeHi_ = ParseRangeText(text); }
   // The value a cleared field holds.
   FieldValue EmptyValue() const;
 
@@ -246,10 +244,18 @@ class EntryFieldModel {
   bool TypeChar(char c, CommandOutcome& out);
   bool IsNumericMask() const;
   int DecimalPointPos() const;
+  void AlignIntegerPart(int decimalPoint);
+  std::string RangeText(const FieldValue& limit) const;
+  // The range in force: the type's limits while RangeLo == RangeHi.
+  std::pair<int64_t, int64_t> IntegerRange() const;
+  std::pair<long double, long double> FloatRange() const;
+  FieldValue ParseRangeText(const std::string& text) const;
   int MaskDecimals() const;
   std::string FormatNumber(long double v) const;
   void MarkChanged(CommandOutcome& out);
   void MoveCaret(int pos, bool extend);
+  // The caret at `pos` with no selection (no clamping).
+  void PlaceCaretAt(int pos) { caret_ = anchor_ = selStart_ = selEnd_ = pos; }
   void ShiftLeftInRun(int pos);
   char MaskCharAt(int pos) const { return pos < static_cast<int>(mask_.size()) ? mask_[pos] : ' '; }
   bool StepInteger(bool wrap, double amount);
