@@ -1031,6 +1031,7 @@ CommandOutcome EntryFieldModel::Perform(uint16_t command, char typed, const std:
   CommandOutcome out;
   if (command == ccNone) return out;
   if (command == ccUndo) command = ccRestore;
+  if (command == ccIns && InsertModeForced()) return out;
   bool editing = command == ccPaste || command == ccBack || (command >= ccCtrlChar && command <= ccDelWord) ||
                  command == ccInc || command == ccIns || command == ccRestore || command == ccTypedChar;
   if (ReadOnly && editing) {

@@ -86,6 +86,7 @@ class EntryFieldModel {
   void SetForceInsert(bool on);
   bool ForceOvertype() const { return forceOvertype_; }
   void SetForceOvertype(bool on);
+  bool InsertModeForced() const { return forceInsert_ || forceOvertype_; }
   char PasswordChar() const { return passwordChar_; }
   void SetPasswordChar(char c);
   int32_t TextMargin() const { return textMargin_; }
@@ -132,6 +133,8 @@ class EntryFieldModel {
   uint16_t LastError() const { return lastError_; }
   bool InsertMode() const { return state_ & efInsertMode; }
   void SetInsertMode(bool on) { SetStateBits(efInsertMode, on); }
+  // The insert mode on entry: the forced one, else the preferred one.
+  void TakeInsertMode(bool preferred) { SetInsertMode(forceInsert_ || (!forceOvertype_ && preferred)); }
 
   // --- mask engine ---------------------------------------------------------
   const std::vector<uint8_t>& MaskFlags() const { return flags_; }

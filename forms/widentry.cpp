@@ -17,6 +17,13 @@ plat::Color ToColor(WidColor c) {
   return plat::Color{c};
 }
 
+// A canvas that only measures text in a font.
+struct MeasuringCanvas {
+  explicit MeasuringCanvas(const plat::Font& font) { canvas.setFont(font); }
+  plat::Image image{1, 1};
+  plat::Canvas canvas{image};
+};
+
 }  // namespace
 
 TWidBaseEntryField::TWidBaseEntryField(plat::Component* owner)
@@ -42,8 +49,6 @@ TWidBaseEntryField::TWidBaseEntryField(plat::Component* owner)
 TWidBaseEntryField::~TWidBaseEntryField() = default;
 
 void TWidBaseEntryField::SyncModel() {
-  model_.Visible = visible();
-  model_.Enabled = enabled();
   if (TWidController* c = Controller()) model_.ControllerEpoch = c->Epoch();
 }
 
@@ -172,8 +177,6 @@ void TWidBaseEntryField::Apply(const CommandOutcome& out) {
 
 void TWidBaseEntryField::PerformCommand(uint16_t command, char typed) {
   SyncModel();
-  if (command == ccUndo) command = ccRestore;
-  if (command == ccIns && (model_.ForceInsert() || model_.ForceOvertype())) return;
   std::string paste;
   if (command == ccPaste) paste = plat::Clipboard::text().value_or(std::string());
   CommandOutcome out = model_.Perform(command, typed, paste, focused());
@@ -210,9 +213,8 @@ bool TWidBaseEntryField::onDialogChar(char ch) {
 }
 
 int TWidBaseEntryField::CharIndexAt(int x) {
-  plat::Image img(1, 1);
-  plat::Canvas canvas(img);
-  canvas.setFont(font());
+  MeasuringCanvas measure(font());
+  plat::Canvas& canvas = measure.canvas;
   std::string shown = model_.DisplayText(true);
   int pos = model_.TextMargin();
   for (int i = firstVisible_; i < static_cast<int>(shown.size()); ++i) {
@@ -277,29 +279,24 @@ void TWidBaseEntryField::onEnter(plat::Control* from) {
     from->cancelMode();
     if (plat::Form* f = form()) f->setActiveControl(this);
   }
-  bool forced = model_.ForceInsert() || model_.ForceOvertype();
-  if (!forced) model_.SetInsertMode(ctl.InsertMode);
-  // The platform reports focus from outside the program as "from no
-  // control"; like focus from another window it gets the full entry.
-  {
-    if (!ctl.ErrorPending) {
-      if (!(state & efLeftAfterError)) model_.SetStateBits(efModified, false);
-      plat::Message pre{kMsgPreEdit};
-      pre.wCtl = from;
-      pre.lCtl = this;
-      plat::Application::instance().postMessage(ctl, pre);
-      model_.SaveTextForRestore();
-    }
-    if (!(state & efMouseEntry)) {
-      model_.InitialCaret();
-      if (model_.AutoSelect && !ctl.ErrorPending) model_.SetSelection(0, 255);
-    }
+  model_.TakeInsertMode(ctl.InsertMode);
+  // Focus from outside the program (reported as "from no control") gets the
+  // full entry, like focus from another window.
+  if (!ctl.ErrorPending) {
+    if (!(state & efLeftAfterError)) model_.SetStateBits(efModified, false);
+    plat::Message pre{kMsgPreEdit};
+    pre.wCtl = from;
+    pre.lCtl = this;
+    plat::Application::instance().postMessage(ctl, pre);
+    model_.SaveTextForRestore();
+  }
+  if (!(state & efMouseEntry)) {
+    model_.InitialCaret();
+    if (model_.AutoSelect && !ctl.ErrorPending) model_.SetSelection(0, 255);
   }
   model_.SetStateBits(efErrorPendingOnEntry, ctl.ErrorPending && !model_.SoftValidation);
   model_.SetStateBits(efLeftAfterError | efMouseEntry | efFocusToNowhere | efErrorReportedOnExit, false);
   ctl.ErrorPending = false;
-  if (model_.ForceInsert()) model_.SetInsertMode(true);
-  if (model_.ForceOvertype()) model_.SetInsertMode(false);
   PlaceCaret();
   invalidate();
   TWidBase::onEnter(from);
@@ -310,7 +307,7 @@ void TWidBaseEntryField::onExit(plat::Control* to) {
   TWidController& ctl = RequireController();
   plat::Caret::instance().destroy();
   releaseMouse();
-  if (!model_.ForceInsert() && !model_.ForceOvertype()) ctl.InsertMode = model_.InsertMode();
+  if (!model_.InsertModeForced()) ctl.InsertMode = model_.InsertMode();
   model_.OnLoseFocus();
   model_.SetStateBits(efFocused, false);
   uint32_t state = model_.State();
@@ -357,9 +354,8 @@ void TWidBaseEntryField::onMessage(plat::Message& m) {
 void TWidBaseEntryField::PlaceCaret() {
   plat::Caret& caret = plat::Caret::instance();
   if (!focused()) return;
-  plat::Image img(1, 1);
-  plat::Canvas canvas(img);
-  canvas.setFont(font());
+  MeasuringCanvas measure(font());
+  plat::Canvas& canvas = measure.canvas;
   int cell = canvas.textHeight("Xg");
   std::string shown = model_.DisplayText(true);
   int caretPos = std::min<int>(model_.Caret(), static_cast<int>(shown.size()));

@@ -233,6 +233,28 @@ TEST_F(EntryFieldModelTest, FullRunRefusesInsertInsteadOfDroppingText) {
   EXPECT_EQ(f.Text(), "abc");
 }
 
+TEST_F(EntryFieldModelTest, ForcedInsertModesIgnoreTheInsertKey) {
+  auto f = Field(pftString, "XXX");
+  EXPECT_TRUE(f.Perform(ccIns).toggleInsert);
+  f.SetForceInsert(true);
+  f.TakeInsertMode(false);
+  EXPECT_TRUE(f.InsertMode());
+  f.ReadOnly = true;
+  f.BeepOnError = true;
+  CommandOutcome out = f.Perform(ccIns);
+  EXPECT_FALSE(out.toggleInsert || out.beep);
+  EXPECT_TRUE(f.InsertMode());
+  f.ReadOnly = false;
+  f.SetForceOvertype(true);
+  f.TakeInsertMode(true);
+  EXPECT_FALSE(f.InsertMode());
+  EXPECT_FALSE(f.Perform(ccIns).toggleInsert);
+  EXPECT_FALSE(f.InsertMode());
+  f.SetForceOvertype(false);
+  f.TakeInsertMode(true);
+  EXPECT_TRUE(f.InsertMode());
+}
+
 TEST_F(EntryFieldModelTest, IntegerStepping) {
   struct Case {
     uint8_t type;
