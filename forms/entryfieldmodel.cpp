@@ -825,6 +825,13 @@ std::pair<long double, long double> EntryFieldModel::FloatRange() const {
   return {FieldValueAsFloat(rangeLo_), FieldValueAsFloat(rangeHi_)};
 }
 
+std::pair<int64_t, int64_t> EntryFieldModel::DateTimeRange() const {
+  if (FieldValueAsInt(rangeHi_) == 0)
+    return dataType_ == pftTime ? std::pair<int64_t, int64_t>{0, kSecondsPerDay - 1}
+                                : std::pair<int64_t, int64_t>{kMinWidDate, kMaxWidDate};
+  return {FieldValueAsInt(rangeLo_), FieldValueAsInt(rangeHi_)};
+}
+
 FieldValue EntryFieldModel::EmptyValue() const {
   if (dataType_ == pftChar) {
     char lo = static_cast<char>(FieldValueAsInt(rangeLo_)), hi = static_cast<char>(FieldValueAsInt(rangeHi_));
@@ -1453,8 +1460,7 @@ bool EntryFieldModel::StepDate(bool wrap, double amount) {
   if (d == BadDate) return false;
   int32_t n = static_cast<int32_t>(std::trunc(amount));
   char unit = UnitAtCaret();
-  int64_t lo = FieldValueAsInt(rangeLo_), hi = FieldValueAsInt(rangeHi_);
-  if (hi == 0) lo = kMinWidDate, hi = kMaxWidDate;
+  auto [lo, hi] = DateTimeRange();
   WidDate r = d;
   bool days = unit == 'd' || unit == 'D';
   bool months = unit == 'm' || unit == 'M' || unit == 'n' || unit == 'N';
@@ -1507,8 +1513,7 @@ bool EntryFieldModel::StepTime(bool wrap, double amount) {
     secs = n;
   else if (unit == 't')
     secs = n * 12 * 3600;
-  int64_t lo = FieldValueAsInt(rangeLo_), hi = FieldValueAsInt(rangeHi_);
-  if (hi == 0) lo = 0, hi = kSecondsPerDay - 1;
+  auto [lo, hi] = DateTimeRange();
   WidTime r = t;
   if (secs != 0) {
     uint8_t h = static_cast<uint8_t>(secs / 3600 % 24), m = static_cast<uint8_t>(secs / 60 % 60),

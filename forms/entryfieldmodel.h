@@ -187,6 +187,9 @@ class EntryFieldModel {
   FieldValue RangeHi() const { return rangeHi_; }
   void SetRange(const FieldValue& lo, const FieldValue& hi);
   void SetDefaultRange();
+  // The range of a date or time field in force: the type's limits while
+  // RangeHi is 0.
+  std::pair<int64_t, int64_t> DateTimeRange() const;
   std::string RangeLoText() const { return RangeText(rangeLo_); }
   std::string RangeHiText() const { return RangeText(rangeHi_); }
   // EInvalidRangeValue when the text does not convert.

@@ -218,6 +218,14 @@ namespace {
 constexpr int kMargin = 8, kRowHeight = 28, kLabelWidth = 160, kCharWidth = 8, kButtonWidth = 88,
               kButtonHeight = 25;
 
+// A control owned by the form and placed on it.
+template <class T>
+T* NewChild(plat::Form& form) {
+  auto* c = new T(&form);
+  c->setParent(&form);
+  return c;
+}
+
 int FieldWidth(uint16_t maxLength) {
   return std::clamp(maxLength * kCharWidth + 8, 40, 420);
 }
@@ -257,8 +265,7 @@ void TEntryForm::Build(const FormDecl& d) {
   };
   auto addLabel = [&](const std::string& caption) {
     if (caption.empty()) return;
-    auto* l = new plat::Label(this);
-    l->setParent(this);
+    auto* l = NewChild<plat::Label>(*this);
     l->setName("Label" + std::to_string(++labelCount));
     l->setText(caption);
     l->setBounds(kMargin, y + 4, kLabelWidth - 4, 20);
@@ -267,8 +274,7 @@ void TEntryForm::Build(const FormDecl& d) {
     switch (cd.kind) {
       case CtlKind::Field: {
         addLabel(cd.caption);
-        auto* f = new entryform::TWidPictureField(this);
-        f->setParent(this);
+        auto* f = NewChild<entryform::TWidPictureField>(*this);
         named(*f, cd, "WidPictureField", otherCount);
         f->SetDataType(cd.dataType);
         std::string mask = cd.field.mask;
@@ -293,8 +299,7 @@ void TEntryForm::Build(const FormDecl& d) {
         if (cd.field.hidden || cd.hidden) f->setVisible(false);
         place(*f, cd, kMargin + kLabelWidth, FieldWidth(f->MaxLength()), 24);
         if (!cd.field.unit.empty()) {
-          auto* u = new plat::Label(this);
-          u->setParent(this);
+          auto* u = NewChild<plat::Label>(*this);
           u->setName("Label" + std::to_string(++labelCount));
           u->setText(cd.field.unit);
           u->setBounds(f->left() + f->width() + 6, y + 4, 60, 20);
@@ -304,8 +309,7 @@ void TEntryForm::Build(const FormDecl& d) {
         break;
       }
       case CtlKind::Check: {
-        auto* c = new entryform::TCheckBox(this);
-        c->setParent(this);
+        auto* c = NewChild<entryform::TCheckBox>(*this);
         named(*c, cd, "CheckBox", checkCount);
         c->setText(cd.caption);
         place(*c, cd, kMargin + kLabelWidth, 260, 22);
@@ -313,8 +317,7 @@ void TEntryForm::Build(const FormDecl& d) {
         break;
       }
       case CtlKind::Radio: {
-        auto* r = new entryform::TRadioButton(this);
-        r->setParent(this);
+        auto* r = NewChild<entryform::TRadioButton>(*this);
         named(*r, cd, "RadioButton", radioCount);
         r->setText(cd.caption);
         place(*r, cd, kMargin + kLabelWidth, 260, 22);
@@ -322,8 +325,7 @@ void TEntryForm::Build(const FormDecl& d) {
         break;
       }
       case CtlKind::RadioGroup: {
-        auto* g = new entryform::TRadiogroup(this);
-        g->setParent(this);
+        auto* g = NewChild<entryform::TRadiogroup>(*this);
         named(*g, cd, "RadioGroup", otherCount);
         g->setText(cd.caption);
         g->setItems(cd.items);
@@ -334,8 +336,7 @@ void TEntryForm::Build(const FormDecl& d) {
       }
       case CtlKind::Combo: {
         addLabel(cd.caption);
-        auto* c = new entryform::TComboBox(this);
-        c->setParent(this);
+        auto* c = NewChild<entryform::TComboBox>(*this);
         named(*c, cd, "ComboBox", comboCount);
         c->setStyle(plat::ComboStyle::DropDownList);
         c->setItems(cd.items);
@@ -344,8 +345,7 @@ void TEntryForm::Build(const FormDecl& d) {
         break;
       }
       case CtlKind::List: {
-        auto* l = new plat::ListBox(this);
-        l->setParent(this);
+        auto* l = NewChild<plat::ListBox>(*this);
         named(*l, cd, "ListBox", otherCount);
         l->setItems(cd.items);
         place(*l, cd, kMargin, kLabelWidth + 260, 120);
@@ -354,8 +354,7 @@ void TEntryForm::Build(const FormDecl& d) {
       }
       case CtlKind::Label:
       case CtlKind::Text: {
-        auto* l = new plat::Label(this);
-        l->setParent(this);
+        auto* l = NewChild<plat::Label>(*this);
         l->setTag(cd.tag);
         l->setName(!cd.name.empty() ? cd.name : "Label" + std::to_string(++labelCount));
         l->setText(cd.caption);
@@ -366,8 +365,7 @@ void TEntryForm::Build(const FormDecl& d) {
         break;
       }
       case CtlKind::Button: {
-        auto* b = new entryform::TButton(this);
-        b->setParent(this);
+        auto* b = NewChild<entryform::TButton>(*this);
         named(*b, cd, "Button", buttonCount);
         b->setText(cd.caption);
         b->setTabStop(true);
@@ -382,8 +380,7 @@ void TEntryForm::Build(const FormDecl& d) {
         break;
       }
       case CtlKind::Meter: {
-        auto* m = new TWidMeter(this);
-        m->setParent(this);
+        auto* m = NewChild<TWidMeter>(*this);
         m->setName(cd.name.empty() ? "WidMeter" : cd.name);
         place(*m, cd, kMargin, 265, 24);
         if (cd.hidden) m->setVisible(false);
@@ -397,8 +394,7 @@ void TEntryForm::Build(const FormDecl& d) {
         break;
       }
       case CtlKind::Group: {
-        auto* g = new plat::GroupBox(this);
-        g->setParent(this);
+        auto* g = NewChild<plat::GroupBox>(*this);
         g->setName(cd.name.empty() ? "GroupBox" + std::to_string(++otherCount) : cd.name);
         g->setText(cd.caption);
         place(*g, cd, kMargin, kLabelWidth + 260, 20);
@@ -748,8 +744,7 @@ void TEntryForm::BindDate(uint16_t tag, uint16_t& v) {
   // wrap into another date or into "no date", so the field refuses it.
   if (auto* f = FieldOf(*FindTag(tag))) {
     EntryFieldModel& m = f->Model();
-    int64_t lo = FieldValueAsInt(m.RangeLo()), hi = FieldValueAsInt(m.RangeHi());
-    if (hi == 0) lo = kMinWidDate, hi = kMaxWidDate;
+    auto [lo, hi] = m.DateTimeRange();
     m.SetRange(int64_t{std::max<int64_t>(lo, kFirstBindableDate)},
                int64_t{std::min<int64_t>(hi, kLastBindableDate)});
   }
