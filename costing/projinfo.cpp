@@ -5,6 +5,8 @@
 #include "documents/docfile.h"
 #include "documents/docpaths.h"
 #include "foundation/daynumber.h"
+#include "foundation/helpers.h"
+#include "foundation/isamretry.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 
@@ -14,16 +16,54 @@ namespace {
 
 constexpr int kQuotesSlot = 3;
 
-// Used until the project list's file set is plugged in: keeps nothing.
-class NoProjectInfoFile : public ProjectInfoFile {
+// Runs a change of the project list under its write lock; the database
+// error check follows once the file is unlocked and closed.
+template <typename Change>
+void ChangeProjectInfo(Change change) {
+  foundation::IsamFileBlock* fb = nullptr;
+  if (!OpenProjectInfoFile(fb)) return;
+  foundation::IsamLockFile(fb);
+  if (foundation::IsamOK()) change(fb);
+  const foundation::IsamStatus status = foundation::isamStatus();
+  foundation::IsamUnlockFile(fb);
+  CloseProjectInfoFile(fb);
+  foundation::isamStatus() = status;
+  foundation::CheckIsamError();
+}
+
+// The ISAM file set "projinfo" in the quotes directory.
+class IsamProjectInfoFile : public ProjectInfoFile {
  public:
-  void Store(const ProjectInfoRecord&) override {}
-  void Delete(const ShortStr&) override {}
-  void Erase() override {}
+  void Store(const ProjectInfoRecord& record) override {
+    ChangeProjectInfo([&](foundation::IsamFileBlock* fb) {
+      const ShortStr key = record.fileKey.str();
+      foundation::IsamRef ref = 0;
+      foundation::IsamFindKey(fb, 1, ref, key);
+      if (foundation::IsamOK()) {
+        foundation::IsamPutRecord(fb, ref, record);
+      } else if (foundation::IsamError() == foundation::kIsamKeyNotFound) {
+        foundation::IsamAddRecord(fb, ref, record);
+        if (foundation::IsamOK()) foundation::IsamAddKey(fb, 1, ref, key);
+      }
+    });
+  }
+  void Delete(const ShortStr& key) override {
+    ChangeProjectInfo([&](foundation::IsamFileBlock* fb) {
+      foundation::IsamRef ref = 0;
+      foundation::IsamFindKey(fb, 1, ref, key);
+      if (!foundation::IsamOK()) {
+        if (foundation::IsamError() == foundation::kIsamKeyNotFound) foundation::isamStatus().reset();
+        return;
+      }
+      foundation::IsamDeleteKey(fb, 1, ref, key);
+      if (foundation::IsamOK()) foundation::IsamDeleteRecord(fb, ref);
+    });
+  }
+  void Erase() override { foundation::IsamDeleteFileSet(ProjectInfoSetName()); }
 };
 
 std::shared_ptr<ProjectInfoFile>& fileSlot() {
-  static std::shared_ptr<ProjectInfoFile> file = std::make_shared<NoProjectInfoFile>();
+  static std::shared_ptr<ProjectInfoFile> file = std::make_shared<IsamProjectInfoFile>();
   return file;
 }
 
@@ -34,12 +74,33 @@ ShortStr FitKey(ShortStr key) {
 
 }  // namespace
 
+ShortStr ProjectInfoSetName() {
+  return foundation::config().pathTable[kQuotesSlot] + "projinfo";
+}
+
+bool OpenProjectInfoFile(foundation::IsamFileBlock*& fb) {
+  foundation::IsamOpenFile(fb, ProjectInfoSetName());
+  if (!foundation::IsamOK() && foundation::IsamError() == foundation::kIsamFileNotFound) {
+    foundation::IsamKeyTable keys{};
+    keys[0] = foundation::IsamKeyDesc{kProjectInfoKeyLength, 0};
+    foundation::IsamCreateAndOpen(fb, ProjectInfoSetName(), kProjectInfoRecordLength, 1, keys);
+  }
+  if (foundation::IsamOK()) return true;
+  foundation::CheckIsamError();
+  return false;
+}
+
+void CloseProjectInfoFile(foundation::IsamFileBlock*& fb) {
+  foundation::IsamCloseFile(fb);
+  foundation::CheckIsamError();
+}
+
 ProjectInfoFile& projectInfoFile() {
   return *fileSlot();
 }
 
 void SetProjectInfoFile(std::shared_ptr<ProjectInfoFile> file) {
-  fileSlot() = file ? std::move(file) : std::make_shared<NoProjectInfoFile>();
+  fileSlot() = file ? std::move(file) : std::make_shared<IsamProjectInfoFile>();
 }
 
 ShortStr ProjectInfoKey(const ShortStr& documentName) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/isam.h"
 #include "foundation/real48.h"
 #include "foundation/shortstring.h"
 
@@ -42,6 +43,13 @@ static_assert(offsetof(ProjectInfoRecord, customerNumber) == 198);
 static_assert(offsetof(ProjectInfoRecord, title) == 209);
 static_assert(offsetof(ProjectInfoRecord, amount) == 235);
 static_assert(offsetof(ProjectInfoRecord, subject) == 241);
+
+// Opens the project list (slot 3 + "projinfo"), creating it when it does not
+// exist; other failures go to the database error check. False when it could
+// not be opened.
+bool OpenProjectInfoFile(foundation::IsamFileBlock*& fb);
+void CloseProjectInfoFile(foundation::IsamFileBlock*& fb);
+ShortStr ProjectInfoSetName();
 
 // Where the entries are kept: the ISAM file set, replaceable for tests.
 class ProjectInfoFile {

@@ -1,6 +1,8 @@
 #include "documents/docservices.h"
 
 #include "foundation/helpers.h"
+#include "foundation/network.h"
+#include "foundation/stationslots.h"
 #include "output/grafik.h"
 #include "platform/application_hooks.h"
 
@@ -11,9 +13,12 @@ namespace {
 DocumentServices DefaultServices() {
   DocumentServices s;
   s.setCaption = [](const ShortStr&) {};
-  s.lockRecordByKey = [](const ShortStr&) { return 0; };
-  s.unlockRecordByKey = [](const ShortStr&) {};
-  s.stationNumber = [] { return 1; };
+  s.lockRecordByKey = [](const ShortStr& key) {
+    foundation::LockRecordByKey(key);
+    return foundation::networkState().lockStatus;
+  };
+  s.unlockRecordByKey = [](const ShortStr& key) { foundation::UnlockRecordByKey(key); };
+  s.stationNumber = [] { return static_cast<int>(foundation::stationState().ownStation); };
   s.chooseFile = [](const ShortStr&, const ShortStr&, const ShortStr&) { return FileChoice{}; };
   s.fileDialog = [](bool, const ShortStr&, const ShortStr&) { return FileChoice{}; };
   s.inputText = [](const ShortStr&, int, ShortStr&) { return false; };

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "documents/docpaths.h"
 #include "documents/tests/doc_fixture.h"
+#include "foundation/isamretry.h"
 
 namespace costing {
 namespace {
@@ -53,6 +55,64 @@ TEST_F(ProjectInfoTest, KeysAreTheFirstEightCharactersInCapitals) {
   EXPECT_EQ(projects_->entries.begin()->first, "KLEIN   ");
   DeleteProjectInfo("/x/klein.qov");
   EXPECT_TRUE(projects_->entries.empty());
+}
+
+}  // namespace
+}  // namespace costing
+
+namespace costing {
+namespace {
+
+class ProjectInfoFileTest : public documents::testing::DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    SetProjectInfoFile(nullptr);  // the ISAM file set
+    foundation::IsamInitEngine(foundation::kIsamDefaultPageBuffers);
+  }
+  void TearDown() override {
+    foundation::IsamExitEngine();
+    DocumentTest::TearDown();
+  }
+
+  // The stored entry of a key, if any.
+  std::optional<ProjectInfoRecord> Entry(const ShortStr& key) {
+    foundation::IsamFileBlock* fb = nullptr;
+    if (!OpenProjectInfoFile(fb)) return std::nullopt;
+    foundation::IsamRef ref = 0;
+    foundation::IsamFindKey(fb, 1, ref, key);
+    std::optional<ProjectInfoRecord> record;
+    if (foundation::IsamOK()) {
+      record.emplace();
+      foundation::IsamGetRecord(fb, ref, *record);
+    }
+    EXPECT_EQ(foundation::IsamKeyCount(fb, 1), record ? 1 : 0);
+    CloseProjectInfoFile(fb);
+    return record;
+  }
+};
+
+TEST_F(ProjectInfoFileTest, StoringTwiceKeepsOneEntryWithTheNewerValues) {
+  ProjectInfoRecord record;
+  record.fileKey = "angebot1";
+  record.subject = "erste Fassung";
+  StoreProjectInfo(record);
+  record.subject = "zweite Fassung";
+  StoreProjectInfo(record);
+  const auto stored = Entry("ANGEBOT1");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->subject, "zweite Fassung");
+  EXPECT_EQ(stored->freeChain, 0u);
+
+  DeleteProjectInfo(PathOf("angebot1.qov"));
+  EXPECT_FALSE(Entry("ANGEBOT1"));
+  DeleteProjectInfo("nie_da");
+  EXPECT_TRUE(foundation::IsamOK());
+
+  StoreProjectInfo(record);
+  EXPECT_TRUE(documents::DocumentFileExists(ProjectInfoSetName() + ".DAT"));
+  projectInfoFile().Erase();
+  EXPECT_FALSE(documents::DocumentFileExists(ProjectInfoSetName() + ".DAT"));
 }
 
 }  // namespace

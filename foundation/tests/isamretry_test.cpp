@@ -10,8 +10,8 @@
 #include <string>
 
 #include "foundation/helpers.h"
-#include "foundation/tests/childprocess.h"
 #include "foundation/tests/isamtesting.h"
+#include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/hooks.h"
 
 namespace foundation {
@@ -21,11 +21,11 @@ using isamtest::IsamTest;
 using isamtest::MakeRecord;
 using isamtest::TestRecord;
 using isamtest::TwoKeys;
-using testing::ChildRoleRegistration;
-using testing::Gate;
-using testing::SpawnChild;
-using testing::WaitAtGate;
-using testing::WaitChild;
+using plat::testkit::ChildRoleRegistration;
+using plat::testkit::Gate;
+using plat::testkit::SpawnChild;
+using plat::testkit::WaitAtGate;
+using plat::testkit::WaitChild;
 
 constexpr char kConflictText[] = "Datei durch andere Station gelockt. Neu versuchen!";
 

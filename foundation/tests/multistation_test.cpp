@@ -15,22 +15,22 @@
 
 #include "foundation/network.h"
 #include "foundation/stationslots.h"
-#include "foundation/tests/childprocess.h"
 #include "foundation/tests/lockfiles.h"
 #include "foundation/tests/networkfixture.h"
+#include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/hooks.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace foundation {
 namespace {
 
+using plat::testkit::ChildRoleRegistration;
+using plat::testkit::Gate;
+using plat::testkit::SpawnChild;
 using plat::testkit::TempDir;
-using testing::ChildRoleRegistration;
-using testing::Gate;
+using plat::testkit::WaitAtGate;
+using plat::testkit::WaitChild;
 using testing::ReadLockFile;
-using testing::SpawnChild;
-using testing::WaitAtGate;
-using testing::WaitChild;
 namespace fs = std::filesystem;
 
 void WriteResult(const std::string& dir, const std::string& text) {

@@ -1,4 +1,4 @@
-#include "foundation/tests/childprocess.h"
+#include "platform/testsupport/childprocess.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,12 +16,12 @@
 
 extern char** environ;
 
-namespace foundation::testing {
+namespace plat::testkit {
 
 namespace {
 
-constexpr char kRoleVariable[] = "FOUNDATION_CHILD_ROLE";
-constexpr char kArgsVariable[] = "FOUNDATION_CHILD_ARGS";
+constexpr char kRoleVariable[] = "TEST_CHILD_ROLE";
+constexpr char kArgsVariable[] = "TEST_CHILD_ARGS";
 constexpr char kArgSeparator = '\x1f';
 
 std::map<std::string, ChildRole>& Roles() {
@@ -82,7 +82,7 @@ pid_t SpawnChild(const std::string& role, const std::vector<std::string>& args) 
   envp.push_back(nullptr);
 
   std::string exe = "/proc/self/exe";
-  std::string filter = "--gtest_filter=FoundationChild.Run";
+  std::string filter = "--gtest_filter=ChildProcess.Run";
   char* argv[] = {exe.data(), filter.data(), nullptr};
 
   posix_spawn_file_actions_t actions;
@@ -110,7 +110,7 @@ int WaitChild(pid_t pid) {
 
 // The entry of a child: runs its role and ends the process with the role's
 // result. In an ordinary test run there is no role and nothing happens.
-TEST(FoundationChild, Run) {
+TEST(ChildProcess, Run) {
   const char* role = std::getenv(kRoleVariable);
   if (role == nullptr) GTEST_SKIP() << "runs only inside a child process";
   ::alarm(60);                              // a child that hangs ends instead of holding up the test
@@ -123,4 +123,4 @@ TEST(FoundationChild, Run) {
   ::_exit(code);
 }
 
-}  // namespace foundation::testing
+}  // namespace plat::testkit

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace foundation::testing {
+namespace plat::testkit {
 
 // A role's body; its result is the child's exit code.
 using ChildRole = std::function<int(const std::vector<std::string>& args)>;
@@ -43,4 +43,4 @@ pid_t SpawnChild(const std::string& role, const std::vector<std::string>& args);
 // Waits for the child; its exit code, or 128 + the signal that ended it.
 int WaitChild(pid_t pid);
 
-}  // namespace foundation::testing
+}  // namespace plat::testkit
