@@ -130,7 +130,7 @@ class TCrt {
   int CursorColumn() const { return cursorColumn_; }
   bool CursorVisible() const { return cursorVisible_; }
 
-  // ---- keys (Part of the screen's keyboard and mouse side) ----
+  // ---- keys and mouse ----
   void SetPendingKey(CrtKeyCode code);
   bool KeyPressed();
   CrtKeyCode ReadKey();

@@ -145,7 +145,7 @@ class Control : public Component {
   Control(Component* owner, QWidget* widget, bool autoParent);
   // Controls that never take the focus (labels) say so.
   void setFocusable(bool on);
-  // Places the control's own parts (scroll bars) after a resize.
+  // Places the control's own child windows (scroll bars) after a resize.
   virtual void layoutChanged() {}
 
  private:

@@ -1,6 +1,6 @@
 #pragma once
 // The TIFF reader, free of any window system: it decodes the first image of a
-// TIFF file held in memory into a plain bitmap. Its parts are the image file
+// TIFF file held in memory into a plain bitmap, through the image file
 // directory (TIFD, inside tiff.cpp) and the LZW decoder (TLZW). TTIFFBitMap
 // (platform/tiffbmp.h) reads files through it for the picture class.
 //
