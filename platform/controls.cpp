@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <optional>
 
 #include "platform/codepage.h"
 #include "platform/form.h"
@@ -22,37 +21,6 @@
 
 namespace plat {
 namespace {
-
-// The accelerator of a caption: the character after a single "&".
-std::optional<char> AcceleratorOf(const AnsiString& caption) {
-  for (size_t k = 0; k + 1 < caption.size(); ++k) {
-    if (caption[k] != '&') continue;
-    if (caption[k + 1] != '&') return caption[k + 1];
-    ++k;
-  }
-  return std::nullopt;
-}
-
-bool SameLetter(char a, char b) {
-  QChar qa(static_cast<char16_t>(Cp1252ToUnicode(static_cast<unsigned char>(a))));
-  QChar qb(static_cast<char16_t>(Cp1252ToUnicode(static_cast<unsigned char>(b))));
-  return qa.toUpper() == qb.toUpper();
-}
-
-bool IsAccel(char ch, const AnsiString& caption) {
-  auto accel = AcceleratorOf(caption);
-  return accel && SameLetter(*accel, ch);
-}
-
-// The caption as shown without accelerator marks.
-QString PlainCaption(const AnsiString& caption) {
-  AnsiString plain;
-  for (size_t k = 0; k < caption.size(); ++k) {
-    if (caption[k] == '&' && k + 1 < caption.size()) ++k;
-    plain += caption[k];
-  }
-  return AnsiToQString(plain);
-}
 
 template <class W>
 W* As(const Control& c) {
@@ -103,7 +71,7 @@ void Button::cancelMode() {
 }
 
 bool Button::onDialogChar(char ch) {
-  if (!IsAccel(ch, text()) || !canFocus()) return false;
+  if (!IsAccelerator(ch, text()) || !canFocus()) return false;
   click();
   return true;
 }
@@ -136,7 +104,7 @@ void Label::setWordWrap(bool on) {
 
 bool Label::onDialogChar(char ch) {
   Control* target = focusControl_.get();
-  if (!target || !IsAccel(ch, text()) || !target->canFocus()) return false;
+  if (!target || !IsAccelerator(ch, text()) || !target->canFocus()) return false;
   target->setFocus();
   return true;
 }
@@ -180,7 +148,7 @@ void CheckBox::setText(const AnsiString& t) {
 }
 
 bool CheckBox::onDialogChar(char ch) {
-  if (!IsAccel(ch, text()) || !canFocus()) return false;
+  if (!IsAccelerator(ch, text()) || !canFocus()) return false;
   setFocus();
   setChecked(!checked());
   return true;
@@ -226,7 +194,7 @@ void RadioButton::setText(const AnsiString& t) {
 }
 
 bool RadioButton::onDialogChar(char ch) {
-  if (!IsAccel(ch, text()) || !canFocus()) return false;
+  if (!IsAccelerator(ch, text()) || !canFocus()) return false;
   setFocus();
   setChecked(true);
   return true;
@@ -311,7 +279,7 @@ void RadioGroup::onKeyDown(KeyEvent& e) {
 
 bool RadioGroup::onDialogChar(char ch) {
   for (int i = 0; i < static_cast<int>(items_.size()); ++i) {
-    if (IsAccel(ch, items_[i]) && canFocus()) {
+    if (IsAccelerator(ch, items_[i]) && canFocus()) {
       setItemIndex(i);
       setFocus();
       return true;

@@ -12,42 +12,29 @@
 namespace plat {
 namespace {
 
-void Fill(QMenu& menu, MenuItem& parent) {
-  for (MenuItem* item : parent.items()) {
-    if (!item->visible()) continue;
-    if (item->isSeparator()) {
-      menu.addSeparator();
-      continue;
-    }
-    if (!item->items().empty()) {
-      QMenu* sub = menu.addMenu(AnsiToQString(item->caption()));
-      sub->setEnabled(item->enabled());
-      Fill(*sub, *item);
-      continue;
-    }
-    QAction* action = menu.addAction(AnsiToQString(item->caption()));
-    action->setEnabled(item->enabled());
-    action->setCheckable(item->checked());
-    action->setChecked(item->checked());
-    Ref<MenuItem> ref(item);
-    QObject::connect(action, &QAction::triggered, action, [ref] {
-      if (MenuItem* i = ref.get()) i->click();
-    });
+// Shows an item on a menu or on the menu bar: a separator, a sub-menu with
+// its items, or an action that runs the item while it exists.
+template <class Host>
+void AddItem(Host& host, MenuItem& item) {
+  if (!item.visible()) return;
+  if (item.isSeparator()) {
+    host.addSeparator();
+    return;
   }
-}
-
-bool AccelMatches(const AnsiString& caption, char ch) {
-  for (size_t k = 0; k + 1 < caption.size(); ++k) {
-    if (caption[k] != '&') continue;
-    if (caption[k + 1] == '&') {
-      ++k;
-      continue;
-    }
-    QChar a(static_cast<char16_t>(Cp1252ToUnicode(static_cast<unsigned char>(caption[k + 1]))));
-    QChar b(static_cast<char16_t>(Cp1252ToUnicode(static_cast<unsigned char>(ch))));
-    return a.toUpper() == b.toUpper();
+  if (!item.items().empty()) {
+    QMenu* sub = host.addMenu(AnsiToQString(item.caption()));
+    sub->setEnabled(item.enabled());
+    for (MenuItem* child : item.items()) AddItem(*sub, *child);
+    return;
   }
-  return false;
+  QAction* action = host.addAction(AnsiToQString(item.caption()));
+  action->setEnabled(item.enabled());
+  action->setCheckable(item.checked());
+  action->setChecked(item.checked());
+  Ref<MenuItem> ref(&item);
+  QObject::connect(action, &QAction::triggered, action, [ref] {
+    if (MenuItem* i = ref.get()) i->click();
+  });
 }
 
 }  // namespace
@@ -136,26 +123,12 @@ void MainMenu::rebuild() {
   QMenuBar* bar = bar_->bar;
   if (!bar) return;
   bar->clear();
-  for (MenuItem* item : root_->items()) {
-    if (!item->visible()) continue;
-    if (item->items().empty()) {
-      QAction* action = bar->addAction(AnsiToQString(item->caption()));
-      action->setEnabled(item->enabled());
-      Ref<MenuItem> ref(item);
-      QObject::connect(action, &QAction::triggered, action, [ref] {
-        if (MenuItem* i = ref.get()) i->click();
-      });
-      continue;
-    }
-    QMenu* menu = bar->addMenu(AnsiToQString(item->caption()));
-    menu->setEnabled(item->enabled());
-    Fill(*menu, *item);
-  }
+  for (MenuItem* item : root_->items()) AddItem(*bar, *item);
 }
 
 bool MainMenu::activateAccelerator(char ch) {
   for (MenuItem* item : root_->items()) {
-    if (!item->visible() || !item->enabled() || !AccelMatches(item->caption(), ch)) continue;
+    if (!item->visible() || !item->enabled() || !IsAccelerator(ch, item->caption())) continue;
     if (item->items().empty()) {
       item->click();
       return true;
@@ -192,7 +165,7 @@ MenuItem* PopupMenu::popup(int screenX, int screenY) {
     return chosen;
   }
   QMenu menu;
-  Fill(menu, *root_);
+  for (MenuItem* item : root_->items()) AddItem(menu, *item);
   QAction* action = menu.exec(QPoint(screenX, screenY));
   if (!action || !self) return nullptr;
   // The action's own handler has run the item; find it for the caller.

@@ -12,4 +12,10 @@ QString AnsiToQString(std::string_view ansi);
 AnsiString QStringToAnsi(const QString& text, char replacement = '?');
 QString Utf8ToQString(std::string_view utf8);
 
+// Whether ch is the caption's accelerator (the character after a single "&"),
+// without regard to case.
+bool IsAccelerator(char ch, const AnsiString& caption);
+// The caption as shown, without its accelerator marks.
+QString PlainCaption(const AnsiString& caption);
+
 }  // namespace plat
