@@ -34,6 +34,28 @@ QClipboard* System() {
   return qGuiApp ? QGuiApplication::clipboard() : nullptr;
 }
 
+// The clipboard's whole content: data in a private format, with a text
+// beside it when one is given.
+void PutData(uint32_t format, const Clipboard::Bytes& data, const std::string* ansi) {
+  auto& s = State();
+  if (s.memory) {
+    s.data.clear();
+    s.data[format] = data;
+    if (ansi)
+      s.text = *ansi;
+    else
+      s.text.reset();
+    return;
+  }
+  if (QClipboard* c = System()) {
+    auto* m = new QMimeData;
+    m->setData(MimeOf(format),
+               QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size())));
+    if (ansi) m->setText(AnsiToQString(*ansi));
+    c->setMimeData(m);
+  }
+}
+
 }  // namespace
 
 uint32_t Clipboard::registerFormat(const std::string& name) {
@@ -89,36 +111,11 @@ bool Clipboard::hasText() {
 }
 
 void Clipboard::setData(uint32_t format, const Bytes& data) {
-  auto& s = State();
-  if (s.memory) {
-    s.text.reset();
-    s.data.clear();
-    s.data[format] = data;
-    return;
-  }
-  if (QClipboard* c = System()) {
-    auto* m = new QMimeData;
-    m->setData(MimeOf(format),
-               QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size())));
-    c->setMimeData(m);
-  }
+  PutData(format, data, nullptr);
 }
 
 void Clipboard::setDataWithText(uint32_t format, const Bytes& data, const std::string& ansi) {
-  auto& s = State();
-  if (s.memory) {
-    s.data.clear();
-    s.data[format] = data;
-    s.text = ansi;
-    return;
-  }
-  if (QClipboard* c = System()) {
-    auto* m = new QMimeData;
-    m->setData(MimeOf(format),
-               QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size())));
-    m->setText(AnsiToQString(ansi));
-    c->setMimeData(m);
-  }
+  PutData(format, data, &ansi);
 }
 
 std::optional<Clipboard::Bytes> Clipboard::data(uint32_t format) {

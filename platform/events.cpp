@@ -38,7 +38,7 @@ bool Wants(DialogCodes codes, uint16_t vk) {
 }
 
 bool FormStillTakesInput(Form* f) {
-  return !f || (f->modalResult() == ModalResult::None || !f->inModalRun()) && f->visible();
+  return !f || ((f->modalResult() == ModalResult::None || !f->inModalRun()) && f->visible());
 }
 
 // A key press: dialog keys, key preview, the control's key-down, then the

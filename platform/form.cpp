@@ -224,15 +224,13 @@ void Form::setVisible(bool on) {
   onHide();
   // The window below takes over: the innermost modal run, else the owner, else the main form.
   Application& app = Application::instance();
+  const auto shown = [this](Form* f) { return f && f != this && f->widget() && f->widget()->isVisible(); };
   Form* next = nullptr;
   for (auto it = app.modalForms_.rbegin(); it != app.modalForms_.rend() && !next; ++it)
-    if (*it != this && (*it)->widget() && (*it)->widget()->isVisible()) next = *it;
-  if (!next)
-    if (auto* ownerControl = dynamic_cast<Control*>(owner()))
-      if (Form* f = ownerControl->form(); f && f != this && f->widget() && f->widget()->isVisible()) next = f;
-  if (!next && app.mainForm() && app.mainForm() != this && app.mainForm()->widget() &&
-      app.mainForm()->widget()->isVisible())
-    next = app.mainForm();
+    if (shown(*it)) next = *it;
+  if (auto* ownerControl = dynamic_cast<Control*>(owner()); !next && ownerControl && shown(ownerControl->form()))
+    next = ownerControl->form();
+  if (!next && shown(app.mainForm())) next = app.mainForm();
   if (next) {
     Activate(next->widget());
     if (Control* a = next->activeControl(); a && a->canFocus()) FocusWidgetOf(*a);
@@ -260,7 +258,7 @@ ModalResult Form::showModal() {
     if (!f || !f->inModal_ || f->modalResult_ != ModalResult::None) return;
     if (app.watchdogHandler()) app.watchdogHandler()(*f);
     f->modalResult_ = ModalResult::Cancel;
-    static_cast<QEventLoop*>(f->loop_)->quit();
+    f->loop_->quit();
   });
   if (app.modalHook()) {
     QTimer::singleShot(0, &loop, [self, &app, &watchdog] {
@@ -306,7 +304,7 @@ void Form::close(ModalResult r) {
   onClose();
   if (inModal_) {
     modalResult_ = r == ModalResult::None ? ModalResult::Cancel : r;
-    if (loop_) static_cast<QEventLoop*>(loop_)->quit();
+    if (loop_) loop_->quit();
     return;
   }
   modalResult_ = r;

@@ -7,6 +7,8 @@
 
 #include "platform/control.h"
 
+class QEventLoop;
+
 namespace plat {
 
 class Button;
@@ -108,7 +110,7 @@ class Form : public Control {
   bool inModal_ = false;
   bool closing_ = false;
   ModalResult modalResult_ = ModalResult::None;
-  void* loop_ = nullptr;  // the running modal loop
+  QEventLoop* loop_ = nullptr;  // the running modal loop
 };
 
 }  // namespace plat

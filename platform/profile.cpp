@@ -52,10 +52,6 @@ const std::map<std::string, std::map<std::string, std::string>>& GermanDefaults(
 
 }  // namespace
 
-std::string Profile::Fold(const std::string& s) {
-  return FoldAscii(s);
-}
-
 bool Profile::load(const std::string& path) {
   clear();
   path_ = path;
@@ -67,13 +63,13 @@ bool Profile::load(const std::string& path) {
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
       const auto end = line.find(']');
-      section = Fold(Trim(line.substr(1, end == std::string::npos ? std::string::npos : end - 1)));
+      section = FoldAscii(Trim(line.substr(1, end == std::string::npos ? std::string::npos : end - 1)));
       continue;
     }
     const auto eq = line.find('=');
     if (eq == std::string::npos || section.empty()) continue;
     auto& keys = sections_[section];
-    const std::string key = Fold(Trim(line.substr(0, eq)));
+    const std::string key = FoldAscii(Trim(line.substr(0, eq)));
     if (!keys.count(key)) keys[key] = Trim(line.substr(eq + 1));  // the first entry counts
   }
   return true;
@@ -90,20 +86,20 @@ std::string Profile::directory() const {
 }
 
 bool Profile::has(const std::string& section, const std::string& key) const {
-  const auto s = sections_.find(Fold(section));
-  return s != sections_.end() && s->second.count(Fold(key)) != 0;
+  const auto s = sections_.find(FoldAscii(section));
+  return s != sections_.end() && s->second.count(FoldAscii(key)) != 0;
 }
 
 std::string Profile::get(const std::string& section, const std::string& key,
                          const std::string& fallback) const {
-  const auto s = sections_.find(Fold(section));
+  const auto s = sections_.find(FoldAscii(section));
   if (s == sections_.end()) return fallback;
-  const auto k = s->second.find(Fold(key));
+  const auto k = s->second.find(FoldAscii(key));
   return k == s->second.end() ? fallback : k->second;
 }
 
 void Profile::set(const std::string& section, const std::string& key, const std::string& value) {
-  sections_[Fold(section)][Fold(key)] = value;
+  sections_[FoldAscii(section)][FoldAscii(key)] = value;
 }
 
 Profile& InstallationProfile() {

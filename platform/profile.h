@@ -25,7 +25,6 @@ class Profile {
   void set(const std::string& section, const std::string& key, const std::string& value);
 
  private:
-  static std::string Fold(const std::string& s);
   std::string path_;
   std::map<std::string, std::map<std::string, std::string>> sections_;  // folded names
 };

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/application_hooks.h"
+#include "platform/paths.h"
 
 namespace plat {
 
@@ -57,11 +58,6 @@ struct SystemState {
 SystemState& state() {
   static SystemState s;
   return s;
-}
-
-std::string WithSlash(std::string dir) {
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  return dir;
 }
 
 // Days from 0001-01-01 style civil arithmetic, for advancing a manual clock
@@ -184,13 +180,13 @@ std::string ProgramDirectory() {
 }
 
 void SetProgramDirectory(std::string dir) {
-  state().programDirectory = WithSlash(std::move(dir));
+  state().programDirectory = WithTrailingSlash(std::move(dir));
 }
 
 std::string CurrentDirectory() {
   char buf[PATH_MAX + 1] = {};
   if (!getcwd(buf, PATH_MAX)) return "./";
-  return WithSlash(buf);
+  return WithTrailingSlash(buf);
 }
 
 OsVersion GetOsVersion() {
