@@ -166,8 +166,8 @@ void TCrt::ResetRuns(CrtLine& line) {
                    CrtAttributeRun{1, kCrtColumns, 0, static_cast<uint16_t>(kCrtColumns * CharWidth()), 0});
 }
 
-void TCrt::SetRange(CrtLine& line, int start, int length, uint8_t attribute, bool markOnly, bool graphic) {
-  if (start < 1 || start > kCrtColumns || length < 1) return;
+bool TCrt::SetRange(CrtLine& line, int start, int length, uint8_t attribute, bool markOnly, bool graphic) {
+  if (start < 1 || start > kCrtColumns || length < 1) return false;
   length = std::min(length, kCrtColumns - start + 1);
   auto& runs = line.runs;
   auto runAt = [&](int column) {
@@ -182,10 +182,10 @@ void TCrt::SetRange(CrtLine& line, int start, int length, uint8_t attribute, boo
     int skipped = runs[first].end() - start + 1;
     start += skipped;
     length -= skipped;
-    if (length <= 0) return;
+    if (length <= 0) return false;
     ++first;
   }
-  if (first >= runs.size()) return;
+  if (first >= runs.size()) return false;
   if (runs[first].start < start) {
     CrtAttributeRun tail = runs[first];
     tail.start = static_cast<uint8_t>(start);
@@ -198,10 +198,10 @@ void TCrt::SetRange(CrtLine& line, int start, int length, uint8_t attribute, boo
   // change that is not graphic, the range ends before it instead.
   int last = start + length - 1;
   size_t lastRun = runAt(last);
-  if (lastRun >= runs.size()) return;
+  if (lastRun >= runs.size()) return false;
   if (runs[lastRun].end() > last) {
     if (runs[lastRun].graphic && !graphic) {
-      if (lastRun == first) return;
+      if (lastRun == first) return false;
       --lastRun;
     } else {
       CrtAttributeRun tail = runs[lastRun];
@@ -220,7 +220,7 @@ void TCrt::SetRange(CrtLine& line, int start, int length, uint8_t attribute, boo
       r.attribute = static_cast<uint8_t>((r.attribute & kCrtMarked) | (attribute & kCrtFontMask));
     if (graphic) r.graphic = 1;
   }
-  MeasureRuns(line);
+  return true;
 }
 
 void TCrt::MeasureRuns(CrtLine& line) {
@@ -250,14 +250,16 @@ void TCrt::MergeRuns(CrtLine& line) {
 }
 
 // Every 255 ... 254 pair of the written text becomes one graphic run.
-void TCrt::MarkGraphicObjects(CrtLine& line, const ShortStr& text, int column) {
+bool TCrt::MarkGraphicObjects(CrtLine& line, const ShortStr& text, int column) {
+  bool changed = false;
   size_t from = 0;
   while (true) {
     size_t open = text.find(static_cast<char>(documents::kGraphicStart), from);
-    if (open == ShortStr::npos) return;
+    if (open == ShortStr::npos) return changed;
     size_t close = text.find(static_cast<char>(documents::kGraphicEnd), open + 1);
-    if (close == ShortStr::npos) return;
-    SetRange(line, column + static_cast<int>(open), static_cast<int>(close - open + 1), 0, false, true);
+    if (close == ShortStr::npos) return changed;
+    changed |=
+        SetRange(line, column + static_cast<int>(open), static_cast<int>(close - open + 1), 0, false, true);
     from = close + 1;
   }
 }
@@ -327,10 +329,12 @@ void TCrt::WriteTextAttr(const ShortStr& text, int line, int column, int attribu
   CrtLine& l = LineRef(line);
   PutText(l, ConvertForDisplay(t), column);
   if (static_cast<int>(t.size()) == kCrtColumns) ResetRuns(l);
-  SetRange(l, column, static_cast<int>(t.size()), static_cast<uint8_t>(attribute), false, false);
+  bool changed =
+      SetRange(l, column, static_cast<int>(t.size()), static_cast<uint8_t>(attribute), false, false);
   int oldHeight, newHeight;
   UpdateHeight(line, oldHeight, newHeight);
-  MarkGraphicObjects(l, t, column);
+  changed |= MarkGraphicObjects(l, t, column);
+  if (changed) MeasureRuns(l);
   Redraw(line, oldHeight, newHeight);
 }
 
@@ -341,18 +345,20 @@ void TCrt::WriteColumnText(const ShortStr& text, int line, const ShortStr& attri
   CrtLine& l = LineRef(line);
   PutText(l, ConvertForDisplay(t), column);
   if (static_cast<int>(t.size()) == kCrtColumns) ResetRuns(l);
+  bool changed = false;
   for (size_t k = 0; k < t.size();) {
     size_t end = k;
     while (end < t.size() && attributes[end] == attributes[k]) ++end;
     int attribute = static_cast<unsigned char>(attributes[k]);
     if (attribute > HighestFont) attribute = 0;
-    SetRange(l, column + static_cast<int>(k), static_cast<int>(end - k), static_cast<uint8_t>(attribute),
-             false, false);
+    changed |= SetRange(l, column + static_cast<int>(k), static_cast<int>(end - k),
+                        static_cast<uint8_t>(attribute), false, false);
     k = end;
   }
   int oldHeight, newHeight;
   UpdateHeight(line, oldHeight, newHeight);
-  MarkGraphicObjects(l, t, column);
+  changed |= MarkGraphicObjects(l, t, column);
+  if (changed) MeasureRuns(l);
   Redraw(line, oldHeight, newHeight);
 }
 
@@ -360,7 +366,7 @@ int TCrt::WriteFontText(int length, int line, int start, const plat::Font& font)
   int index = AddFont(font, false);
   if (line < 1 || line > kCrtLines) return index;
   CrtLine& l = LineRef(line);
-  SetRange(l, start, length, static_cast<uint8_t>(index), false, false);
+  if (SetRange(l, start, length, static_cast<uint8_t>(index), false, false)) MeasureRuns(l);
   MergeRuns(l);
   int oldHeight, newHeight;
   UpdateHeight(line, oldHeight, newHeight);
@@ -371,7 +377,7 @@ int TCrt::WriteFontText(int length, int line, int start, const plat::Font& font)
 void TCrt::MarkRange(int length, int line, int start, bool marked) {
   if (line < 1 || line > kCrtLines) return;
   CrtLine& l = LineRef(line);
-  SetRange(l, start, length, marked ? kCrtMarked : 0, true, false);
+  if (SetRange(l, start, length, marked ? kCrtMarked : 0, true, false)) MeasureRuns(l);
   MergeRuns(l);
   Redraw(line, l.height, l.height);
 }

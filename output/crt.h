@@ -174,8 +174,10 @@ class TCrt {
   ShortStr ConvertForDisplay(const ShortStr& text) const;
   void PutText(CrtLine& line, const ShortStr& text, int column);
   void ResetRuns(CrtLine& line);
-  void SetRange(CrtLine& line, int start, int length, uint8_t attribute, bool markOnly, bool graphic);
-  void MarkGraphicObjects(CrtLine& line, const ShortStr& text, int column);
+  // Gives columns start.. the attribute; true when the runs changed (their
+  // widths are then measured by the caller, once for all its changes).
+  bool SetRange(CrtLine& line, int start, int length, uint8_t attribute, bool markOnly, bool graphic);
+  bool MarkGraphicObjects(CrtLine& line, const ShortStr& text, int column);
   void MeasureRuns(CrtLine& line);
   void MergeRuns(CrtLine& line);
   int LineHeightOf(const CrtLine& line) const;

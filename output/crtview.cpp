@@ -85,11 +85,11 @@ void CrtView::PaintLine(plat::Canvas& canvas, int line) {
     }
     if (run.attribute != current) {
       current = run.attribute;
-      plat::Font font = crt_.FontOf(run.attribute);
+      const plat::Font& runFont = crt_.FontOf(run.attribute);
+      plat::Font font = runFont;
       if (run.marked()) {
         canvas.brush().color = plat::clHighlight;
-        if (&crt_.FontOf(run.attribute) == &crt_.Fonts[0] || font.color() == plat::clBlack)
-          font.setColor(plat::clHighlightText);
+        if (&runFont == &crt_.Fonts[0] || font.color() == plat::clBlack) font.setColor(plat::clHighlightText);
       } else {
         canvas.brush().color = plat::clWindow;
       }
@@ -118,11 +118,16 @@ void CrtView::PaintGraphic(plat::Canvas& canvas, const CrtLine& l, const CrtAttr
   canvas.pen().style = plat::PenStyle::Solid;
   if (kind == documents::kSingleRuleCode || kind == documents::kDoubleRuleCode) {
     canvas.fillRect(r);
-    const int middle = r.top + ch / 2;
-    for (int y :
-         kind == documents::kSingleRuleCode ? std::vector<int>{middle} : std::vector<int>{middle - 1, middle + 1}) {
+    const auto rule = [&](int y) {
       canvas.moveTo(r.left, y);
       canvas.lineTo(r.right, y);
+    };
+    const int middle = r.top + ch / 2;
+    if (kind == documents::kSingleRuleCode) {
+      rule(middle);
+    } else {
+      rule(middle - 1);
+      rule(middle + 1);
     }
     return;
   }
