@@ -228,7 +228,8 @@ void Form::setVisible(bool on) {
   Form* next = nullptr;
   for (auto it = app.modalForms_.rbegin(); it != app.modalForms_.rend() && !next; ++it)
     if (shown(*it)) next = *it;
-  if (auto* ownerControl = dynamic_cast<Control*>(owner()); !next && ownerControl && shown(ownerControl->form()))
+  if (auto* ownerControl = dynamic_cast<Control*>(owner());
+      !next && ownerControl && shown(ownerControl->form()))
     next = ownerControl->form();
   if (!next && shown(app.mainForm())) next = app.mainForm();
   if (next) {

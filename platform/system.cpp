@@ -130,7 +130,9 @@ void ManualClock::move(int64_t ms) {
   now_.dayOfWeek = static_cast<int>(((newDays % 7) + 11) % 7);  // 1970-01-01 was a Thursday
 }
 
-ClockSource& CurrentClockSource() { return *state().clock; }
+ClockSource& CurrentClockSource() {
+  return *state().clock;
+}
 
 void SetClockSource(ClockSource* source) {
   state().clock = source ? source : &state().systemClock;
