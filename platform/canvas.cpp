@@ -62,7 +62,7 @@ void Canvas::applyPen() {
 
 void Canvas::applyFont() {
   p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  p_->setFont(ToQFont(font_));
+  p_->setFont(QtFontOf(font_).qfont);
   p_->setPen(ToQColor(font_.color()));
 }
 
@@ -171,7 +171,7 @@ Color Canvas::pixel(int x, int y) const {
 }
 
 int Canvas::textY(int y) const {
-  QFontMetrics m(ToQFont(font_));
+  const QFontMetrics& m = QtFontOf(font_).metrics;
   switch (textAlign_) {
     case TextAlign::Bottom:
       return y - m.height();
@@ -184,8 +184,7 @@ int Canvas::textY(int y) const {
 
 void Canvas::textOut(int x, int y, const AnsiString& text) {
   if (!active() || text.empty()) return;
-  QFont f = ToQFont(font_);
-  QFontMetrics m(f);
+  const QFontMetrics& m = QtFontOf(font_).metrics;
   QString s = AnsiToQString(text);
   int top = textY(y);
   if (!transparentText_ && brush_.style != BrushStyle::Clear)
@@ -196,8 +195,7 @@ void Canvas::textOut(int x, int y, const AnsiString& text) {
 
 void Canvas::textOutFixed(int x, int y, const AnsiString& text, int advance) {
   if (!active() || text.empty()) return;
-  QFont f = ToQFont(font_);
-  QFontMetrics m(f);
+  const QFontMetrics& m = QtFontOf(font_).metrics;
   int top = textY(y);
   if (!transparentText_ && brush_.style != BrushStyle::Clear)
     p_->fillRect(QRect(x, top, advance * static_cast<int>(text.size()), m.height()), ToQColor(brush_.color));
@@ -219,7 +217,6 @@ void Canvas::textRect(const Rect& clip, int x, int y, const AnsiString& text) {
 }
 
 int Canvas::drawText(Rect& r, const AnsiString& text, unsigned flags) {
-  QFont f = ToQFont(font_);
   int qflags = 0;
   qflags |= (flags & dtCenter) ? Qt::AlignHCenter : (flags & dtRight) ? Qt::AlignRight : Qt::AlignLeft;
   qflags |= (flags & dtVCenter) ? Qt::AlignVCenter : (flags & dtBottom) ? Qt::AlignBottom : Qt::AlignTop;
@@ -227,8 +224,7 @@ int Canvas::drawText(Rect& r, const AnsiString& text, unsigned flags) {
   if (flags & dtSingleLine) qflags |= Qt::TextSingleLine;
   if (!(flags & dtNoPrefix)) qflags |= Qt::TextShowMnemonic;
   QString s = AnsiToQString(text);
-  QFontMetrics m(f);
-  QRect bound = m.boundingRect(ToQRect(r), qflags, s);
+  QRect bound = QtFontOf(font_).metrics.boundingRect(ToQRect(r), qflags, s);
   if (flags & dtCalcRect) {
     r.right = r.left + bound.width();
     r.bottom = r.top + bound.height();
@@ -247,21 +243,20 @@ void Canvas::textOutRotated(int x, int y, int tenthsOfDegree, const AnsiString& 
   p_->translate(x, y);
   p_->rotate(-tenthsOfDegree / 10.0);
   applyFont();
-  QFontMetrics m(ToQFont(font_));
-  p_->drawText(QPoint(0, m.ascent()), AnsiToQString(text));
+  p_->drawText(QPoint(0, QtFontOf(font_).metrics.ascent()), AnsiToQString(text));
   p_->restore();
 }
 
 int TextWidth(const Font& font, std::string_view ansiText) {
-  return QFontMetrics(ToQFont(font)).horizontalAdvance(AnsiToQString(ansiText));
+  return QtFontOf(font).metrics.horizontalAdvance(AnsiToQString(ansiText));
 }
 
 int TextHeight(const Font& font) {
-  return QFontMetrics(ToQFont(font)).height();
+  return QtFontOf(font).metrics.height();
 }
 
 int TextAscent(const Font& font) {
-  return QFontMetrics(ToQFont(font)).ascent();
+  return QtFontOf(font).metrics.ascent();
 }
 
 int Canvas::textWidth(const AnsiString& text) const {

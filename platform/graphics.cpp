@@ -179,6 +179,34 @@ QFont ToQFont(const Font& f) {
   return q;
 }
 
+const QtFont& QtFontOf(const Font& f) {
+  constexpr std::size_t kKept = 16;
+  struct Kept {
+    std::vector<QtFont> fonts;
+    std::size_t next = 0;  // the entry a new font replaces once all are in use
+  };
+  // Never destroyed: Qt's font objects must not outlive the application's end.
+  static Kept* kept = [] {
+    auto* k = new Kept;
+    k->fonts.reserve(kKept);
+    return k;
+  }();
+  // What ToQFont reads of a font (the colour is not part of a Qt font).
+  const auto same = [&f](const Font& g) {
+    return g.name() == f.name() && g.height() == f.height() && g.style() == f.style() &&
+           g.pitch() == f.pitch();
+  };
+  for (const QtFont& entry : kept->fonts)
+    if (same(entry.font)) return entry;
+  QFont qfont = ToQFont(f);
+  QtFont entry{f, qfont, QFontMetrics(qfont)};
+  if (kept->fonts.size() < kKept) return kept->fonts.emplace_back(std::move(entry));
+  QtFont& slot = kept->fonts[kept->next];
+  kept->next = (kept->next + 1) % kKept;
+  slot = std::move(entry);
+  return slot;
+}
+
 bool Font::isFixedPitch() const {
   if (!qGuiApp) return pitch_ == FontPitch::Fixed;
   return QFontInfo(ToQFont(*this)).fixedPitch();

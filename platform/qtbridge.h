@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QRect>
@@ -31,6 +32,16 @@ QColor ToQColor(Color c);
 Color FromQColor(const QColor& c);
 
 QFont ToQFont(const Font& f);
+
+// A font as Qt draws and measures it. The last fonts asked for are kept:
+// painting and measuring the character screen ask for the same few fonts
+// for every run. The entry stays valid until other fonts push it out.
+struct QtFont {
+  Font font;
+  QFont qfont;
+  QFontMetrics metrics;
+};
+const QtFont& QtFontOf(const Font& f);
 
 inline QRect ToQRect(const Rect& r) {
   return QRect(r.left, r.top, r.width(), r.height());
