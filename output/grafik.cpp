@@ -179,7 +179,7 @@ void DocumentGraphicTable::LoadGraphicFromLine(const ShortStr& reference) {
   const int position = static_cast<unsigned char>(reference[1]);
   const ShortStr file = reference.substr(2);
   if (slot < 1 || slot > kLastGraphicSlot) return;
-  if (plat::FileExists(plat::ResolvePath(file))) {
+  if (plat::FileExists(file)) {
     LoadGraphicIntoSlot(78 - position, file, slot);
     return;
   }

@@ -1,23 +1,14 @@
 #include "platform/application.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QScreen>
-#include <QTimer>
-#include <algorithm>
-#include <cstdio>
 
 #include "platform/control.h"
 #include "platform/form.h"
 #include "platform/internal.h"
 #include "platform/messagebox.h"
 #include "platform/qtbridge.h"
-#include "platform/timer.h"
 
 namespace plat {
 namespace {
@@ -93,10 +84,6 @@ Control* Application::focusedControl() const {
 void Application::postMessage(Component& target, Message m) {
   ++Dispatcher().pending;
   QCoreApplication::postEvent(&Dispatcher(), new MessageEvent(Ref<Component>(&target), std::move(m)));
-}
-
-int Application::pendingMessages() const {
-  return Dispatcher().pending;
 }
 
 intptr_t Application::sendMessage(Component& target, Message m) {

@@ -55,8 +55,6 @@ class Application {
   // target is gone by then. ProcessMessages handles them.
   void postMessage(Component& target, Message m);
   intptr_t sendMessage(Component& target, Message m);
-  // Posted messages not delivered yet.
-  int pendingMessages() const;
 
   ScreenInfo screen() const;
   void setScreenOverride(std::optional<ScreenInfo> s) { screenOverride_ = s; }

@@ -26,7 +26,6 @@ Control::Control(Component* owner, QWidget* widget) : Control(owner, widget, tru
 Control::Control(Component* owner, QWidget* widget, bool autoParent)
     : Component(owner), bridge_(std::make_unique<Bridge>()) {
   bridge_->widget = widget;
-  bridge_->autoParent = autoParent;
   bridge_->container = widget;
   widget->setProperty(kControlProperty, QVariant::fromValue<void*>(this));
   widget->setFont(ToQFont(font_));

@@ -1,6 +1,5 @@
 #include "platform/controls.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>

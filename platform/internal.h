@@ -13,7 +13,6 @@ namespace plat {
 struct Control::Bridge {
   QPointer<QWidget> widget;     // the control's window
   QPointer<QWidget> container;  // where child windows go (a form's client area)
-  bool autoParent = true;
   bool visible = true;
   bool enabled = true;
   bool focusable = true;
