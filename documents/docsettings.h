@@ -13,6 +13,9 @@ inline constexpr int kOwnCompanyLines = 8;
 inline constexpr int kOwnCompanyLineLength = 120;
 
 struct DocumentSettings {
+  // The capacities the line store is allocated with ("zeilen").
+  int lineCapacity = 1000;
+  int positionCapacity = 750;
   bool FieldsFollowLines = false;  // user flag character 5
   bool fourDigitYear = false;      // option position 66
   int numberLength = 8;            // 10 with option position 32

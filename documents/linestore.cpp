@@ -14,8 +14,16 @@ namespace documents {
 
 namespace {
 
+void Allocate(DocumentLineStore& s, int lineCapacity, int positionCapacity);
+
+// Allocated with the capacities before start-up, so that the store is never
+// without its lines.
 DocumentLineStore& storage() {
-  static DocumentLineStore s;
+  static DocumentLineStore s = [] {
+    DocumentLineStore initial;
+    Allocate(initial, kDefaultLineCapacity, kDefaultPositionCapacity);
+    return initial;
+  }();
   return s;
 }
 
@@ -97,7 +105,11 @@ DocumentLineStore& lineStore() {
 }
 
 void AllocateLineStore(int lineCapacity, int positionCapacity) {
-  auto& s = storage();
+  Allocate(storage(), lineCapacity, positionCapacity);
+}
+
+namespace {
+void Allocate(DocumentLineStore& s, int lineCapacity, int positionCapacity) {
   s.LineCapacity = std::clamp(lineCapacity, kMinLineCapacity, kMaxLineCapacity);
   s.PositionCapacity = std::clamp(positionCapacity, kMinPositionCapacity, kMaxPositionCapacity);
   // Lines 1..LineCapacity + 2 have records; the last record is spare.
@@ -118,9 +130,11 @@ void AllocateLineStore(int lineCapacity, int positionCapacity) {
   s.NumberingModeFlag = 0;
   s.LastPositionTotal = 0;
 }
+}  // namespace
 
 void ResetLineStore() {
   storage() = DocumentLineStore{};
+  AllocateLineStore(kDefaultLineCapacity, kDefaultPositionCapacity);
 }
 
 void ReadLine(int i) {

@@ -185,7 +185,8 @@ DocumentLineStore& lineStore();
 // smallest usable ones): every line free and blank, every position record
 // the initial one.
 void AllocateLineStore(int lineCapacity, int positionCapacity);
-// Back to an unallocated store with the capacities given before start-up.
+// Back to a blank store of the capacities before start-up (1000 lines, 750
+// positions), as the program has it until start-up reads "zeilen".
 void ResetLineStore();
 
 // Lines and records.

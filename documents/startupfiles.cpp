@@ -39,9 +39,8 @@ bool LoadDocumentCapacities() {
   if (lines > kMaxLineCapacity) lines = 30000;
   if (positions > kMaxPositionCapacity) positions = 9999;
   if (lines < kMinLineCapacity || positions < kMinPositionCapacity) return Halt(foundation::kIoDataError);
-  auto& store = lineStore();
-  store.LineCapacity = lines;
-  store.PositionCapacity = positions;
+  settings().lineCapacity = lines;
+  settings().positionCapacity = positions;
   return true;
 }
 

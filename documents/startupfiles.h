@@ -7,7 +7,7 @@
 namespace documents {
 
 // Reads "zeilen" from the network-users directory (path slot 8) into the
-// store's capacities: lines above 30002 become 30000, positions above 10001
+// capacities the line store is allocated with: lines above 30002 become 30000, positions above 10001
 // become 9999, 500 positions when the file holds one value. Fewer than 100
 // lines or 1 position are a data error.
 bool LoadDocumentCapacities();

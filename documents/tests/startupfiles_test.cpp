@@ -45,8 +45,8 @@ TEST_F(StartupFilesTest, CapacitiesFromZeilen) {
       continue;
     }
     ASSERT_TRUE(LoadDocumentCapacities());
-    EXPECT_EQ(lineStore().LineCapacity, c.lines);
-    EXPECT_EQ(lineStore().PositionCapacity, c.positions);
+    EXPECT_EQ(settings().lineCapacity, c.lines);
+    EXPECT_EQ(settings().positionCapacity, c.positions);
   }
 }
 
@@ -70,7 +70,7 @@ TEST_F(StartupFilesTest, BadZeilenEndsTheProgramNamingTheFile) {
     EXPECT_NE(boxes_.last().text.find(c.error), std::string::npos) << boxes_.last().text;
     EXPECT_NE(boxes_.last().text.find("ZEILEN"), std::string::npos) << boxes_.last().text;
   }
-  EXPECT_EQ(lineStore().LineCapacity, 200) << "nothing was taken over";
+  EXPECT_EQ(settings().lineCapacity, 1000) << "nothing was taken over";
 }
 
 TEST_F(StartupFilesTest, OwnCompanyLinesFromTs) {
