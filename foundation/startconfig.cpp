@@ -5,6 +5,7 @@
 
 #include "foundation/daynumber.h"
 #include "foundation/helpers.h"
+#include "foundation/isam.h"
 #include "foundation/settingsfile.h"
 #include "platform/application_hooks.h"
 #include "platform/paths.h"
@@ -83,6 +84,7 @@ StartConfig& config() {
 
 void ResetConfig() {
   config() = StartConfig{};
+  isamSettings().euroNames = false;
 }
 
 bool LoadPathConfig() {
@@ -146,6 +148,8 @@ ShortStr LoadFlags() {
     std::swap(currency.current4, currency.other4);
     cfg.names = EuroNames();
   }
+  // The engine names every file set it opens or creates with these extensions.
+  isamSettings().euroNames = o.euroMode;
   o.option67 = FlagOn(line, 67);
   o.option64 = FlagOn(line, 64);
   o.furtherArticleFields = FlagOn(line, 13);

@@ -80,8 +80,9 @@ void ResetConfig();
 // required file is missing, short or damaged (see foundation/settingsfile.h).
 // True when line 12 of konf.dat names a client directory ('@').
 bool LoadPathConfig();
-// Reads flag.dat, sets the options, currency texts and euro-mode names, then
-// runs LoadVatAndEuroRate. Returns the flag line.
+// Reads flag.dat, sets the options, currency texts and euro-mode names (also
+// the engine's file extensions), then runs LoadVatAndEuroRate. Returns the
+// flag line.
 ShortStr LoadFlags();
 // The 40-character user flag line (blanks without flaguser.dat).
 ShortStr LoadUserFlags();

@@ -8,6 +8,7 @@
 #include "foundation/daynumber.h"
 #include "foundation/helpers.h"
 #include "foundation/installation.h"
+#include "foundation/isam.h"
 #include "foundation/tests/config_fixture.h"
 #include "platform/application_hooks.h"
 #include "platform/paths.h"
@@ -133,6 +134,9 @@ TEST_F(StartConfigTest, EuroModeSwapsCurrencyTextsAndFileNamesAndReadsTheRate) {
   EXPECT_EQ(cfg.names.indexExt, "EIX");
   EXPECT_EQ(cfg.names.networkExt, "EIA");
   EXPECT_EQ(cfg.names.backupExt, "EAV");
+  // The engine opens and creates the euro file sets, not the national ones.
+  EXPECT_EQ(IsamSetFileNames("material").data, "material.EAT");
+  EXPECT_EQ(IsamSetFileNames("material").network, "material.EIA");
   EXPECT_EQ(cfg.names.labourFile, "lohn.eat");
   EXPECT_EQ(cfg.names.invoiceBookParallel, "rabuch.eus");
   EXPECT_EQ(cfg.currencyRate.value(), Stored(2.5L));
@@ -155,6 +159,7 @@ TEST_F(StartConfigTest, AnInstallationInDmConvertsAtTheFixedRateWhateverTheFileH
     EXPECT_EQ(config().currency.current3, "DM ");
     EXPECT_EQ(config().currency.other3, "EUR");
     EXPECT_EQ(config().currencyRate.value(), Stored(1.95583L)) << static_cast<double>(fileRate);
+    EXPECT_EQ(IsamSetFileNames("material").data, "material.DAT");
   }
 }
 
