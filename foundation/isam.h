@@ -202,7 +202,7 @@ struct IsamLockTiming {
 };
 struct IsamEngineSettings {
   bool euroNames = false;               // option 54: extensions EAT/EIX/EIA/EAV
-  bool wholeFileReadLock = false;       // option 53: every read locks its whole file
+  bool wholeFileReadLock = false;       // every read of a data or index file locks it whole
   int stationCount = kIsamStationRows;  // station rows of a new network file (250 or 150)
   uint16_t stationNumber = 0;           // this station's row with region locks
   IsamLockTiming timing;

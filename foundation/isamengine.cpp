@@ -259,10 +259,6 @@ bool WriteNewDataFile(const std::string& path, int recordLength, int keyCount) {
 
 // ---- open and close ----
 
-plat::LockKind WriterKind(const IsamFileBlock& fb) {
-  return fb.readOnly ? plat::LockKind::Shared : plat::LockKind::Exclusive;
-}
-
 // Opens (or, when missing and needed, creates) the network file and takes
 // the shared sentinel that marks the set as open.
 bool OpenNetworkFile(IsamFileBlock& fb, bool needed, bool& created) {
@@ -343,7 +339,7 @@ IsamFileBlock* OpenInternal(std::string_view name, const OpenOptions& options) {
   if (!OpenNetworkFile(fb, options.network, netCreated)) return Abandon(fb, netCreated);
   if (networkMode) {
     const LockResult gate =
-        AcquireRegion(fb.network, kGateOffset, 1, WriterKind(fb), isamSettings().timing.fileLimitMs);
+        AcquireRegion(fb.network, kGateOffset, 1, WriterKind(&fb), isamSettings().timing.fileLimitMs);
     if (gate != LockResult::Locked) {
       Fail(gate == LockResult::Conflict ? kIsamLockedByOther : kIsamOsFailure);
       return Abandon(fb, netCreated);

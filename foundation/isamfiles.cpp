@@ -240,9 +240,9 @@ void FailOpen(int err, OsOp op, const std::string& path) {
 
 namespace {
 
-// With the whole-file read lock (option 53) every read of a data or index
-// file holds a lock on the whole file; it is shared, so it waits only for a
-// station that holds it exclusively.
+// With the whole-file read lock every read of a data or index file holds a
+// lock on the whole file; it is shared, so it waits only for a station that
+// holds it exclusively.
 class WholeFileReadLock {
  public:
   WholeFileReadLock(IsamFileBlock* fb, plat::File& f) {

@@ -275,6 +275,11 @@ inline bool LockRegion(plat::File& f, int64_t offset, int64_t length, plat::Lock
   return AcquireRegion(f, offset, length, kind, limitMs) == LockResult::Locked;
 }
 bool ReleaseRegion(plat::File& f, int64_t offset, int64_t length);
+// The kind of the gate and all-rows locks: a read-only handle can hold
+// shared locks only; it writes nothing anyway.
+inline plat::LockKind WriterKind(const IsamFileBlock* fb) {
+  return fb->readOnly ? plat::LockKind::Shared : plat::LockKind::Exclusive;
+}
 
 // Header I/O.
 bool ReadDataHeader(IsamFileBlock* fb, uint8_t& marker);

@@ -23,11 +23,6 @@ int64_t RowOffset(const IsamFileBlock* fb) {
   return kRowsOffset + int64_t{fb->net->station} * fb->net->rowBytes;
 }
 
-plat::LockKind WriterKind(const IsamFileBlock* fb) {
-  // A read-only handle can hold shared locks only; it writes nothing anyway.
-  return fb->readOnly ? plat::LockKind::Shared : plat::LockKind::Exclusive;
-}
-
 uint32_t SummaryBit(const IsamFileBlock* fb) {
   return 1u << (fb->keys + 1);
 }

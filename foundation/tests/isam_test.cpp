@@ -893,10 +893,10 @@ TEST_F(IsamStations, TheWholeFileReadLockStillServesReadersAndWriters) {
   isam::CloseSet(two);
 }
 
-// The rebuild works on the engine's pieces under one exclusive claim: the
+// The rebuild works step by step under one exclusive claim: the
 // data file moved aside, a new set, the records appended, the index built
 // with the update marker set until it is complete.
-TEST_F(IsamStations, RebuildPiecesWorkUnderOneClaim) {
+TEST_F(IsamStations, RebuildStepsWorkUnderOneClaim) {
   IsamFileBlock* fb = CreateOpen(Set());
   for (int id = 1; id <= 50; ++id) AddWithKeys(fb, MakeRecord(id));
   isam::CloseSet(fb);
