@@ -1,7 +1,6 @@
 #include "foundation/daynumber.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "platform/system.h"
 
@@ -15,26 +14,12 @@ constexpr std::size_t kMaskMax = 20;
 // What a date field that does not hold a number reads as; no valid date has it.
 constexpr int kBadField = 0xFFFF;
 
-// The local time through the platform's clock, which tests may replace.
-std::tm LocalNow() {
-  const plat::LocalTime t = plat::LocalNow();
-  std::tm local{};
-  local.tm_year = t.year - 1900;
-  local.tm_mon = t.month - 1;
-  local.tm_mday = t.day;
-  local.tm_hour = t.hour;
-  local.tm_min = t.minute;
-  local.tm_sec = t.second;
-  local.tm_wday = t.dayOfWeek;
-  return local;
-}
-
-DateSettings InitialDateSettings() {
-  DateSettings settings;
-  const std::tm now = LocalNow();
-  settings.currentYear = now.tm_year + 1900;
-  settings.currentMonth = now.tm_mon + 1;
-  return settings;
+// The current month and year through the platform's clock, which tests may
+// replace.
+void TakeCurrentYearMonth(DateSettings& settings) {
+  const plat::LocalTime now = plat::LocalNow();
+  settings.currentYear = now.year;
+  settings.currentMonth = now.month;
 }
 
 // Two-digit years: 1900 + year, or 2000 + year when that lies below the pivot.
@@ -111,14 +96,16 @@ std::string WriteDateUnderMask(std::string mask, const int* day, const int* mont
 }  // namespace
 
 DateSettings& dateSettings() {
-  static DateSettings settings = InitialDateSettings();
+  static DateSettings settings = [] {
+    DateSettings initial;
+    TakeCurrentYearMonth(initial);
+    return initial;
+  }();
   return settings;
 }
 
 void StoreCurrentYearMonth() {
-  const std::tm now = LocalNow();
-  dateSettings().currentYear = now.tm_year + 1900;
-  dateSettings().currentMonth = now.tm_mon + 1;
+  TakeCurrentYearMonth(dateSettings());
 }
 
 bool CheckLeapYear(int year) {
@@ -218,8 +205,8 @@ std::string DateToMaskStr(std::string mask, DayNumber n) {
 }
 
 DayNumber GetToday() {
-  const std::tm now = LocalNow();
-  return DMYToDayNumber(now.tm_mday, now.tm_mon + 1, now.tm_year + 1900);
+  const plat::LocalTime now = plat::LocalNow();
+  return DMYToDayNumber(now.day, now.month, now.year);
 }
 
 std::string TodayAsText(const std::string& mask) {
@@ -231,8 +218,8 @@ long HmsToSeconds(int hours, int minutes, int seconds) {
 }
 
 long GetTimeOfDaySeconds() {
-  const std::tm now = LocalNow();
-  return HmsToSeconds(now.tm_hour, now.tm_min, now.tm_sec);
+  const plat::LocalTime now = plat::LocalNow();
+  return HmsToSeconds(now.hour, now.minute, now.second);
 }
 
 std::string WordToChars(uint16_t w) {
