@@ -1,11 +1,10 @@
 #include "foundation/installation.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "platform/file.h"
 #include "platform/paths.h"
+#include "platform/system.h"
 
 namespace foundation {
 
@@ -58,10 +57,7 @@ InstallationBuilder::InstallationBuilder(std::string root) : root_(plat::WithTra
                    "info@musterbetrieb.de",
                    "Sparkasse Musterstadt",
                    "USt-IdNr. DE123456789"};
-  if (!root_.empty() && root_[0] != '/') {
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd)) root_ = plat::WithTrailingSlash(cwd) + root_;
-  }
+  if (!root_.empty() && root_[0] != '/') root_ = plat::CurrentDirectory() + root_;
 }
 
 InstallationBuilder& InstallationBuilder::windowsPaths(char drive) {
@@ -258,9 +254,10 @@ bool InstallationBuilder::build() {
   }
 
   for (const auto& [name, bytes] : damage_) {
+    int err = 0;
     if (bytes) {
       if (!writeFile(pathOf(name), *bytes)) return false;
-    } else if (::unlink(plat::ResolvePath(pathOf(name)).c_str()) != 0 && errno != ENOENT) {
+    } else if (!plat::RemoveFile(pathOf(name), &err) && err != ENOENT) {
       error_ = pathOf(name) + ": nicht l\xC3\xB6schbar";
       return false;
     }

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "foundation/helpers.h"
@@ -76,7 +75,7 @@ bool WriteLockRecord(plat::File& file, int64_t index, const SemaphoreRecord& rec
 }
 
 bool SameKey(const SemaphoreRecord& record, const std::string& key) {
-  return record.key.length == key.size() && std::memcmp(record.key.chars, key.data(), key.size()) == 0;
+  return record.key == key;
 }
 
 // A lock of another station whose program no longer runs: its slot of the
