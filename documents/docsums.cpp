@@ -78,25 +78,9 @@ ShortStr NumberChars(const ShortStr& number, int first, int last) {
   return number.substr(first - 1, last - first + 1);
 }
 
-}  // namespace
-
-int32_t& SumLineNumber() {
-  return sumLineNumber;
-}
-
-void WriteSumAmount(Extended x) {
+// RecalcPercentPosition for position line `line` whose record is k0.
+void RecalcPercentPositionOf(int line, int k0) {
   auto& store = lineStore();
-  const int line = sumLineNumber;
-  ReadLine(line);
-  if (!AmountFits(x)) store.AmountOverflow = true;
-  WriteAmount(store.CurrentLine, x);
-  WriteLine(line);
-}
-
-void RecalcPercentPosition(int line) {
-  auto& store = lineStore();
-  if (!IsPositionLine(line)) return;
-  const int k0 = PositionIndexOfLine(line);
   ReadPositionRecord(k0);
   const ShortStr number = store.CurrentPositionRecord.number.str();
   if (number.empty() || number[0] != 'Z' || store.CurrentPositionRecord.kind != kPercentPosition) return;
@@ -143,6 +127,25 @@ void RecalcPercentPosition(int line) {
   SetLineTotal(line, total);
 }
 
+}  // namespace
+
+int32_t& SumLineNumber() {
+  return sumLineNumber;
+}
+
+void WriteSumAmount(Extended x) {
+  auto& store = lineStore();
+  const int line = sumLineNumber;
+  ReadLine(line);
+  if (!AmountFits(x)) store.AmountOverflow = true;
+  WriteAmount(store.CurrentLine, x);
+  WriteLine(line);
+}
+
+void RecalcPercentPosition(int line) {
+  if (IsPositionLine(line)) RecalcPercentPositionOf(line, PositionIndexOfLine(line));
+}
+
 void RederiveGrossPrices() {
   auto& store = lineStore();
   for (int i = 1; i <= store.LineCapacity; ++i) {
@@ -164,9 +167,11 @@ bool RecalculateAllSums() {
   int titleCount = 0, compositionCount = 0, vatBreakdownLine = 0;
 
   if (store.PositionRecalcFlag) RederiveGrossPrices();
+  int positionIndex = 0;  // the record of the last position line seen
   for (int line = 1; line <= store.LineCapacity; ++line) {
     sumLineNumber = line;
     const int type = store.LineType[line];
+    if (IsPositionType(type)) ++positionIndex;
     switch (type) {
       case kTextLine:
         if (LineText(line)[0] == 't') {
@@ -226,7 +231,7 @@ bool RecalculateAllSums() {
       case kSurchargeLine:
       case kLongPosition:
       case kShortPosition:
-        if (store.PositionRecalcFlag && IsPositionLine(line)) RecalcPercentPosition(line);
+        if (store.PositionRecalcFlag && IsPositionType(type)) RecalcPercentPositionOf(line, positionIndex);
         if (type == kSurchargeLine) RecomputePercentLine(line, runningTotal);
         runningTotal += GetLineTotal(line);
         break;

@@ -150,6 +150,36 @@ TEST_F(SumsTest, PercentPositionSumsTheLabourOfThePositionsAbove) {
   EXPECT_EQ(Amount(3), "     20.00");
 }
 
+// Alternative positions and text lines above a percent position: each line
+// must be paired with its own record while the whole document is walked.
+TEST_F(SumsTest, PercentPositionFindsTheRecordsOfItsLinesBelowOtherLines) {
+  auto& store = lineStore();
+  store.PositionRecalcFlag = true;
+  const struct {
+    int line, type;
+    Extended material;
+  } positions[] = {{2, kAltShortPosition, 1000}, {4, kLongPosition, 30}, {6, kShortPosition, 70}};
+  for (int k = 0; k < 3; ++k) {
+    SetLine(positions[k].line - 1, kTextLine, "Text");
+    SetPosition(positions[k].line, std::to_string(k + 1), 1, "Leistung", 10, positions[k].type);
+    ReadPositionRecord(k + 1);
+    store.CurrentPositionRecord.setValue(kMaterialVk, positions[k].material);
+    WritePositionRecord(k + 1);
+  }
+  SetPosition(8, "4", 1, "Zuschlag Material", 0, kLongPosition);
+  ReadPositionRecord(4);
+  store.CurrentPositionRecord.kind = kPercentPosition;
+  store.CurrentPositionRecord.number = "ZM  5   100   0";
+  WritePositionRecord(4);
+  SetLine(9, kSumLine, "");
+
+  EXPECT_TRUE(RecalculateAllSums());
+  ReadPositionRecord(4);
+  EXPECT_EQ(store.CurrentPositionRecord.value(kMaterialVk), 100);
+  EXPECT_EQ(Amount(8), "    100.00");
+  EXPECT_EQ(Amount(9), "    120.00") << "two positions of 10 and the surcharge";
+}
+
 TEST_F(SumsTest, DiscountedPricesGetTheirPriceBeforeDiscountBack) {
   auto& store = lineStore();
   store.ExtendedLayout = true;
