@@ -36,19 +36,24 @@ Extended VatRate() {
   return foundation::config().vatRate.value();
 }
 
+// The net amount a gross amount holds at the current VAT rate, rounded to cents.
+Extended NetOfGross(Extended gross) {
+  return foundation::RoundCents(gross / (VatRate() * 0.01L + 1.0L));
+}
+
 // The amount of a line: columns 68-77, trimmed; 0 when it does not convert.
 Extended LineAmount(int line) {
   return foundation::TextToReal(documents::ColumnText(documents::LineText(line), 68, 77));
 }
 
+bool CountsInSum(int type, bool withVat) {
+  return (withVat && type == documents::kVatLine) || documents::CountsInRunningTotal(type);
+}
+
 Extended SumAbove(int line, bool withVat) {
   Extended sum = 0;
-  for (int j = 1; j < line; ++j) {
-    const int type = documents::LineTypeOf(j);
-    if ((withVat && type == documents::kVatLine) || type == documents::kSurchargeLine ||
-        type == documents::kLongPosition || type == documents::kShortPosition)
-      sum += LineAmount(j);
-  }
+  for (int j = 1; j < line; ++j)
+    if (CountsInSum(documents::LineTypeOf(j), withVat)) sum += LineAmount(j);
   return sum;
 }
 
@@ -117,13 +122,9 @@ void InsertVatLine() {
     }
   }
   if (!CursorLineFree()) return;
-  const Extended vat =
-      foundation::RoundCents(SumAbove(documents::editor().CursorLine, false) * VatRate() * 0.01L);
-  const ShortStr label = "Mehrwertsteuer " + Str(VatRate(), 4, 2) + "%";
-  const ShortStr amount = foundation::PadLeftBlanks(foundation::TrimLeading(Str(vat, 10, 2)), 10);
-  PlaceAtCursor(
-      foundation::PadRightBlanks(Blanks(16) + label, 59) + NationalCurrencyText() + "     " + amount,
-      documents::kVatLine);
+  const Extended vat = VatOn(SumAbove(documents::editor().CursorLine, false));
+  PlaceAtCursor(TotalLineText("Mehrwertsteuer " + Str(VatRate(), 4, 2) + "%", NationalCurrencyText(), vat),
+                documents::kVatLine);
 }
 
 void InsertVatBreakdown(int line, bool recalculation) {
@@ -141,7 +142,7 @@ void InsertVatBreakdown(int line, bool recalculation) {
     return;
   }
   const Extended gross = SumAbove(line, true);
-  const Extended net = foundation::RoundCents(gross / (VatRate() * 0.01L + 1.0L));
+  const Extended net = NetOfGross(gross);
   const Extended vat = gross - net;
   const ShortStr& currency = NationalCurrencyText();
   const struct {
@@ -170,11 +171,18 @@ void InsertVatBreakdown(int line, bool recalculation) {
 
 void InsertCashDiscountSum() {
   if (!CursorLineFree()) return;
-  const Extended sum = SumAbove(documents::editor().CursorLine, true);
-  const Extended rate = documents::lineStore().header.cashDiscountPerMille;
-  const Extended result = sum - foundation::RoundCents(sum * rate * 0.001L);
+  const Extended result = LessCashDiscount(SumAbove(documents::editor().CursorLine, true));
   PlaceAtCursor(TotalLineText("Summe bei Zahlung mit Skonto", NationalCurrencyText(), result),
                 documents::kCashDiscountSumLine);
+}
+
+Extended VatOn(Extended amount) {
+  return foundation::RoundCents(amount * VatRate() * 0.01L);
+}
+
+Extended LessCashDiscount(Extended amount) {
+  const Extended rate = documents::lineStore().header.cashDiscountPerMille;
+  return amount - foundation::RoundCents(amount * rate * 0.001L);
 }
 
 Extended GetDocumentAmount(bool gross) {
@@ -184,12 +192,12 @@ Extended GetDocumentAmount(bool gross) {
   for (int i = 1; i <= store.LineCapacity; ++i) {
     const int type = store.LineType[i];
     if (type == documents::kVatBreakdownLine) hasBreakdown = true;
-    if (type < documents::kVatLine || type > documents::kShortPosition) continue;
+    if (!CountsInSum(type, true)) continue;
     const Extended amount = LineAmount(i);
     grossSum += amount;
     if (type != documents::kVatLine) netSum += amount;
   }
-  if (hasBreakdown) netSum = foundation::RoundCents(grossSum / (VatRate() * 0.01L + 1.0L));
+  if (hasBreakdown) netSum = NetOfGross(grossSum);
   return gross ? grossSum : netSum;
 }
 

@@ -20,4 +20,9 @@ void InsertVatBreakdown(int line, bool recalculation);
 void InsertCashDiscountSum();
 Extended GetDocumentAmount(bool gross);
 
+// The VAT on an amount at the current rate, rounded to cents.
+Extended VatOn(Extended amount);
+// The amount less the cash discount of the document header (rounded to cents).
+Extended LessCashDiscount(Extended amount);
+
 }  // namespace costing

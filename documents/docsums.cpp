@@ -23,14 +23,6 @@ int RoundToInt(Extended x) {
   return static_cast<int>(std::lround(static_cast<double>(x)));
 }
 
-bool IsNormalPositionType(int type) {
-  return type == kLongPosition || type == kShortPosition;
-}
-
-bool CountsInRunningTotal(int type) {
-  return type == kSurchargeLine || IsNormalPositionType(type);
-}
-
 // The sum of the totals of the nearest n normal positions above `line`.
 Extended LastPositionsTotal(int line, int n) {
   Extended sum = 0;
@@ -69,7 +61,6 @@ void RecomputePercentLine(int line, Extended runningTotal) {
   const ShortStr countField = ColumnText(text, 5, 7);
   Extended base = runningTotal;
   if (countField != "   ") base = LastPositionsTotal(line, RoundToInt(foundation::TextToReal(countField)));
-  SumLineNumber() = line;
   WriteSumAmount(foundation::RoundCents(base * p * 0.01L));
 }
 
@@ -208,7 +199,7 @@ bool RecalculateAllSums() {
         alternativeSum += GetLineTotal(line);
         break;
       case kVatLine: {
-        const Extended vat = foundation::RoundCents(runningTotal * config.vatRate.value() * 0.01L);
+        const Extended vat = costing::VatOn(runningTotal);
         WriteSumAmount(vat);
         runningTotal += vat;
         break;
@@ -217,11 +208,9 @@ bool RecalculateAllSums() {
         WriteSumAmount(config.currency.current2 == "EU" ? foundation::EuroToDm(runningTotal)
                                                         : foundation::DmToEuro(runningTotal));
         break;
-      case kCashDiscountSumLine: {
-        const Extended rate = store.header.cashDiscountPerMille;
-        WriteSumAmount(runningTotal - foundation::RoundCents(runningTotal * rate * 0.001L));
+      case kCashDiscountSumLine:
+        WriteSumAmount(costing::LessCashDiscount(runningTotal));
         break;
-      }
       case kVatBreakdownLine:
         vatBreakdownLine = line;
         break;

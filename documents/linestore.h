@@ -70,6 +70,14 @@ inline bool IsPositionType(int type) {
 inline bool IsAlternativePositionType(int type) {
   return type == 6 || type == 11;
 }
+inline bool IsNormalPositionType(int type) {
+  return type == kLongPosition || type == kShortPosition;
+}
+// Surcharge and discount lines and normal positions: the lines whose totals
+// make up a document's running total.
+inline bool CountsInRunningTotal(int type) {
+  return type == kSurchargeLine || IsNormalPositionType(type);
+}
 inline bool IsPositionHeadType(int type) {
   return type == kAltPositionHead || type == kPositionHead;
 }
