@@ -28,9 +28,7 @@ bool ConvertReal(Real48& value, int state) {
 
 int ConversionStateFor(const DocumentFileHeader& header) {
   const bool euroMode = foundation::config().options.euroMode;
-  const bool marked =
-      header.extensionMark[0] == kExtensionMark[0] && header.extensionMark[1] == kExtensionMark[1];
-  if (marked && header.euroCurrency != 0) return euroMode ? kNoConversion : kEuroToNational;
+  if (HasExtensionMark(header) && header.euroCurrency != 0) return euroMode ? kNoConversion : kEuroToNational;
   return euroMode ? kNationalToEuro : kNoConversion;
 }
 
@@ -39,6 +37,15 @@ void ShowConversionNotice(int state) {
     foundation::ShowNotice("Datei ist in nationaler Waehrung und wird nach Euro konvertiert");
   else if (state == kEuroToNational)
     foundation::ShowNotice("Datei ist in Euro und wird in nationale Waehrung konvertiert");
+}
+
+int TakeFileCurrency(const DocumentFileHeader& header) {
+  if (HasExtensionMark(header) && !header.vatRate.isZero() &&
+      header.vatRate.value() != foundation::config().vatRate.value())
+    foundation::ShowNotice("Dokument wurde mit anderem Mwst.-Satz erstellt. Bitte kontrollieren!");
+  const int state = ConversionStateFor(header);
+  ShowConversionNotice(state);
+  return state;
 }
 
 bool ConvertPositionMoney(PositionRecord& record, int state) {

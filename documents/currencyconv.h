@@ -19,6 +19,9 @@ enum ConversionStateValue { kNoConversion = 0, kEuroToNational = 1, kNationalToE
 int ConversionStateFor(const DocumentFileHeader& header);
 // Shows which way a file is converted (nothing for state 0).
 void ShowConversionNotice(int state);
+// The state of a file being read or combined, after the notices about a VAT
+// rate other than the current one and about the conversion.
+int TakeFileCurrency(const DocumentFileHeader& header);
 
 // Each returns false when a converted amount did not fit its six-byte real
 // (the amount is then left as it was).

@@ -29,7 +29,6 @@ namespace documents {
 
 namespace {
 
-constexpr int kReadError = 100;
 constexpr int kProjectInfoLines = 100;
 
 // Holds a record lock for one command.
@@ -216,10 +215,7 @@ bool CombineDocument() {
 
   DocumentRecordReader reader;
   DocumentFileRecord first;
-  if (!reader.Open(target->path) || !reader.Next(first)) {
-    CheckIoResult(reader.ioCode() != 0 ? reader.ioCode() : kReadError);
-    return false;
-  }
+  if (CheckIoResult(OpenDocumentFile(reader, target->path, first))) return false;
   const auto header = As<DocumentFileHeader>(first);
   const bool otherLayout =
       store.ExtendedLayout ? header.signature == kNormalSignature : header.signature == kExtendedSignature;
@@ -227,11 +223,7 @@ bool CombineDocument() {
     ShowDocError(kErrLayoutMismatch);
     return false;
   }
-  const int state = ConversionStateFor(header);
-  if (HasExtensionMark(header) && !header.vatRate.isZero() &&
-      header.vatRate.value() != foundation::config().vatRate.value())
-    foundation::ShowNotice("Dokument wurde mit anderem Mwst.-Satz erstellt. Bitte kontrollieren!");
-  ShowConversionNotice(state);
+  const int state = TakeFileCurrency(header);
   documentFile().ConversionState = state;
 
   StagedDocument staged;
@@ -241,14 +233,7 @@ bool CombineDocument() {
   how.firstPosition = positionsBefore + 1;
   how.conversionState = state;
   how.extendedLayout = store.ExtendedLayout;
-  const int result = ParseDocumentRecords(reader, how, staged);
-  if (result != 0) {
-    if (result < 0)
-      CheckIoResult(reader.ioCode());
-    else
-      ShowDocError(result);
-    return false;
-  }
+  if (!CheckParseResult(ParseDocumentRecords(reader, how, staged), reader)) return false;
 
   StoreStagedContent(staged, lastLine + 1, positionsBefore + 1);
   if (HasExtensionMark(header) && header.positionRecalcFlag != 0) store.PositionRecalcFlag = true;

@@ -31,7 +31,6 @@ namespace {
 
 constexpr int kQuotesSlot = 3;
 constexpr int kNetworkUsersSlot = 8;
-constexpr int kReadError = 100;
 constexpr int kDiskFullOld = 240;
 constexpr int kDiskFull = 101;
 constexpr int kMaxFontNameLength = 31;
@@ -248,21 +247,11 @@ int CountStagedPositionLines(const StagedDocument& staged) {
 bool ReadMask() {
   DocumentRecordReader reader;
   DocumentFileRecord first;
-  if (!reader.Open(MaskFileName()) || !reader.Next(first)) {
-    CheckIoResult(reader.ioCode() != 0 ? reader.ioCode() : kReadError);
-    return false;
-  }
+  if (CheckIoResult(OpenDocumentFile(reader, MaskFileName(), first))) return false;
   StagedDocument staged;
   ParseSettings how;
   how.mode = ParseMode::kMask;
-  const int result = ParseDocumentRecords(reader, how, staged);
-  if (result != 0) {
-    if (result < 0)
-      CheckIoResult(reader.ioCode());
-    else
-      ShowDocError(result);
-    return false;
-  }
+  if (!CheckParseResult(ParseDocumentRecords(reader, how, staged), reader)) return false;
   CommitStagedMask(staged);
   ReportInvalidEntries(staged);
   return true;
@@ -480,41 +469,33 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
   if (settings().confirmRead && name.empty() && !foundation::AskYesNo("Datei lesen - Sind Sie sicher?"))
     return false;
   if (!LockDocumentName(*target)) return false;
-  auto fail = [&](int error) {
-    ShowDocError(error);
+  auto abandon = [&] {
     AbandonDocumentTarget(*target);
     return false;
   };
-  if (!DocumentFileExists(target->path)) return fail(kErrFileMissing);
+  if (!DocumentFileExists(target->path)) {
+    ShowDocError(kErrFileMissing);
+    return abandon();
+  }
   foundation::ShowStatusText("Text " + target->displayName + " wird gelesen...");
 
   DocumentRecordReader reader;
   DocumentFileRecord first;
-  if (!reader.Open(target->path) || !reader.Next(first)) {
-    LastIoCode() = reader.ioCode() != 0 ? reader.ioCode() : kReadError;
-    return fail(kErrDisk);
-  }
+  if (CheckIoResult(OpenDocumentFile(reader, target->path, first))) return abandon();
   const auto fileHeader = As<DocumentFileHeader>(first);
   bool extended = false;
-  if (!HeaderSignatureKnown(fileHeader, extended)) return fail(kErrOldVersion);
+  if (!HeaderSignatureKnown(fileHeader, extended)) {
+    ShowDocError(kErrOldVersion);
+    return abandon();
+  }
 
-  const int state = ConversionStateFor(fileHeader);
-  if (HasExtensionMark(fileHeader) && !fileHeader.vatRate.isZero() &&
-      fileHeader.vatRate.value() != foundation::config().vatRate.value())
-    foundation::ShowNotice("Dokument wurde mit anderem Mwst.-Satz erstellt. Bitte kontrollieren!");
-  ShowConversionNotice(state);
-
+  const int state = TakeFileCurrency(fileHeader);
   StagedDocument staged;
   ParseSettings how;
   how.mode = ParseMode::kDocument;
   how.conversionState = state;
   how.extendedLayout = extended;
-  const int result = ParseDocumentRecords(reader, how, staged);
-  if (result < 0) {
-    LastIoCode() = reader.ioCode();
-    return fail(kErrDisk);
-  }
-  if (result > 0) return fail(result);
+  if (!CheckParseResult(ParseDocumentRecords(reader, how, staged), reader)) return abandon();
 
   CommitStagedDocument(staged, fileHeader, extended);
   CommitDocumentTarget(*target);

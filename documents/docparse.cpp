@@ -219,8 +219,19 @@ bool DocumentRecordReader::Next(DocumentFileRecord& record) {
   return true;
 }
 
+int OpenDocumentFile(DocumentRecordReader& reader, const ShortStr& path, DocumentFileRecord& first) {
+  if (reader.Open(path) && reader.Next(first)) return 0;
+  return reader.ioCode() != 0 ? reader.ioCode() : kReadError;
+}
+
 int ParseDocumentRecords(DocumentRecordReader& reader, const ParseSettings& how, StagedDocument& staged) {
   return RecordParser(how, staged).Parse(reader);
+}
+
+bool CheckParseResult(int result, const DocumentRecordReader& reader) {
+  if (result < 0) return !CheckIoResult(reader.ioCode());
+  if (result > 0) ShowDocError(result);
+  return result == 0;
 }
 
 void StoreStagedContent(const StagedDocument& staged, int firstLine, int firstPosition) {

@@ -37,6 +37,10 @@ class DocumentRecordReader {
   int ioCode_ = 0;
 };
 
+// Opens a document file and reads its first record: 0, or the I/O code of
+// the failure (100 for a file that holds no whole records).
+int OpenDocumentFile(DocumentRecordReader& reader, const ShortStr& path, DocumentFileRecord& first);
+
 enum class ParseMode { kDocument, kMask, kCombine };
 
 struct StagedLine {
@@ -69,6 +73,10 @@ struct ParseSettings {
 // error code of a line or position overflow (50, 51), or -1 after a read
 // error (reader.ioCode()).
 int ParseDocumentRecords(DocumentRecordReader& reader, const ParseSettings& how, StagedDocument& staged);
+
+// Shows what a result of ParseDocumentRecords other than 0 means (error 9
+// with the reader's I/O code, or the document error); true for 0.
+bool CheckParseResult(int result, const DocumentRecordReader& reader);
 
 // Stores the staged lines from store line `firstLine` and the staged
 // positions from `firstPosition`, then attaches the material nodes.
