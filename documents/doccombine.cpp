@@ -90,7 +90,7 @@ bool KeepPosition(int line, int position, const Selection& selection) {
 std::vector<DocumentFileRecord> BuildPrintCopyRecords(const Selection& selection) {
   const auto& store = lineStore();
   const bool extended = store.ExtendedLayout;
-  const int lineCount = std::min<int>(std::max(HighestUsedLine() + 1, 2), store.LineCapacity);
+  const int lineCount = SavedLineCount();
   std::vector<int> positionOfLine(lineCount + 2, 0);  // position index of each position line
   for (int line = 1, count = 0; line <= lineCount; ++line)
     if (IsPositionType(store.LineType[line])) positionOfLine[line] = ++count;
@@ -126,19 +126,9 @@ std::vector<DocumentFileRecord> BuildPrintCopyRecords(const Selection& selection
   }
 
   std::vector<DocumentFileRecord> records;
-  records.push_back(ToRaw(
-      MakeFileHeader(static_cast<uint32_t>(lines.size()), static_cast<uint32_t>(keptPositions.size()))));
-  DocumentHeaderRecord headerRecord;
-  headerRecord.header = store.header;
-  records.push_back(ToRaw(headerRecord));
+  AddHeadRecords(records, static_cast<uint32_t>(lines.size()), static_cast<uint32_t>(keptPositions.size()));
   records.insert(records.end(), lines.begin(), lines.end());
-  for (int position : keptPositions) {
-    PositionFileRecord record;
-    record.position = ToFileBody(store.positions[position]);
-    records.push_back(ToRaw(record));
-  }
-  for (std::size_t k = 0; k < keptPositions.size(); ++k)
-    AddMaterialRecords(records, store.positions[keptPositions[k]], static_cast<int>(k) + 1);
+  AddPositionRecords(records, keptPositions);
   return records;
 }
 
@@ -203,7 +193,7 @@ std::optional<costing::ProjectInfoRecord> GatherProjectInfo(const ShortStr& path
 
 bool CombineDocument() {
   auto& store = lineStore();
-  const int positionsBefore = CountPositionLines(store.LineCapacity);
+  const int positionsBefore = PositionIndexOfLine(store.LineCapacity);
   const int lastLine = HighestUsedLine();
   const auto target = ResolveDocumentTarget("", false);
   if (!target) return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "costing/costinggroups.h"
 #include "costing/headerreaders.h"
@@ -102,6 +103,12 @@ TextRecord MakeText(int kind, const ShortStr& text) {
 
 }  // namespace
 
+int SavedLineCount() {
+  return std::min<int>(std::max(HighestUsedLine() + 1, 2), lineStore().LineCapacity);
+}
+
+namespace {
+
 DocumentFileHeader MakeFileHeader(uint32_t lineCount, uint32_t positionCount) {
   const auto& store = lineStore();
   DocumentFileHeader header;
@@ -119,8 +126,6 @@ DocumentFileHeader MakeFileHeader(uint32_t lineCount, uint32_t positionCount) {
   header.vatRate = foundation::config().vatRate;
   return header;
 }
-
-namespace {
 
 FontRecord MakeFontRecord(const DocumentFont& font) {
   FontRecord record;
@@ -154,16 +159,31 @@ SummaryRecord MakeSummary() {
 
 }  // namespace
 
-void AddMaterialRecords(std::vector<DocumentFileRecord>& records, const PositionRecord& position,
-                        int number) {
-  for (auto node = position.materials.rbegin(); node != position.materials.rend(); ++node) {
-    if (foundation::TrimBlanks(node->name.str()).empty()) continue;
-    ArticleRecord record;
-    record.name = node->name;
-    record.quantity = node->quantity;
-    record.price = node->price;
-    record.position = number;
+void AddHeadRecords(std::vector<DocumentFileRecord>& records, uint32_t lineCount, uint32_t positionCount) {
+  Add(records, MakeFileHeader(lineCount, positionCount));
+  DocumentHeaderRecord headerRecord;
+  headerRecord.header = lineStore().header;
+  Add(records, headerRecord);
+}
+
+void AddPositionRecords(std::vector<DocumentFileRecord>& records, const std::vector<int>& positions) {
+  const auto& store = lineStore();
+  for (int position : positions) {
+    PositionFileRecord record;
+    record.position = ToFileBody(store.positions[position]);
     Add(records, record);
+  }
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    const auto& materials = store.positions[positions[k]].materials;
+    for (auto node = materials.rbegin(); node != materials.rend(); ++node) {
+      if (foundation::TrimBlanks(node->name.str()).empty()) continue;
+      ArticleRecord record;
+      record.name = node->name;
+      record.quantity = node->quantity;
+      record.price = node->price;
+      record.position = static_cast<int32_t>(k) + 1;
+      Add(records, record);
+    }
   }
 }
 
@@ -349,15 +369,12 @@ bool ChooseDocumentFileName(const ShortStr& name, bool saving) {
 std::vector<DocumentFileRecord> BuildDocumentRecords() {
   auto& store = lineStore();
   auto& svc = services();
-  const int lineCount = std::min<int>(std::max(HighestUsedLine() + 1, 2), store.LineCapacity);
-  const int positionCount = CountPositionLines(lineCount);
+  const int lineCount = SavedLineCount();
+  const int positionCount = PositionIndexOfLine(lineCount);
   std::vector<DocumentFileRecord> records;
   records.reserve(lineCount + positionCount + 64);
 
-  Add(records, MakeFileHeader(lineCount, positionCount));
-  DocumentHeaderRecord headerRecord;
-  headerRecord.header = store.header;
-  Add(records, headerRecord);
+  AddHeadRecords(records, lineCount, positionCount);
 
   svc.graphics->ResetGraphicUsedFlags();
   for (int line = 1; line <= lineCount; ++line) {
@@ -392,12 +409,9 @@ std::vector<DocumentFileRecord> BuildDocumentRecords() {
   }
   Add(records, MakeSummary());
   Add(records, MakeText(kSubjectKind, foundation::PadRightBlanks(costing::GetDocumentSubject(), kLineWidth)));
-  for (int k = 1; k <= positionCount; ++k) {
-    PositionFileRecord record;
-    record.position = ToFileBody(store.positions[k]);
-    Add(records, record);
-  }
-  for (int k = 1; k <= positionCount; ++k) AddMaterialRecords(records, store.positions[k], k);
+  std::vector<int> positions(positionCount);
+  std::iota(positions.begin(), positions.end(), 1);
+  AddPositionRecords(records, positions);
   ReadLine(editor().CursorLine);
   return records;
 }

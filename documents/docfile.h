@@ -76,11 +76,16 @@ bool WriteRecordFile(const ShortStr& path, const std::vector<DocumentFileRecord>
 // full) or 9, then the not-saved notice, and returns true.
 bool CheckDocumentWrite(int ioCode);
 
-// The header record of a file of that many lines and positions.
-DocumentFileHeader MakeFileHeader(uint32_t lineCount, uint32_t positionCount);
-// The material nodes of a position that have a name, last node first,
-// numbered with the position's number in the file.
-void AddMaterialRecords(std::vector<DocumentFileRecord>& records, const PositionRecord& position, int number);
+// The number of lines a file of the open document holds: one more than the
+// last used line, at least 2, at most the line capacity.
+int SavedLineCount();
+// The header (200) of a file of that many lines and positions and the
+// document header (202).
+void AddHeadRecords(std::vector<DocumentFileRecord>& records, uint32_t lineCount, uint32_t positionCount);
+// The records (201) of the given store positions, numbered 1.. in the file
+// in that order, then their material nodes that have a name (255), each
+// position's last node first.
+void AddPositionRecords(std::vector<DocumentFileRecord>& records, const std::vector<int>& positions);
 
 // The records the save writes, in file order.
 std::vector<DocumentFileRecord> BuildDocumentRecords();

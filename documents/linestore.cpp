@@ -244,10 +244,6 @@ int HighestUsedLine() {
   return 0;
 }
 
-int CountPositionLines(int lastLine) {
-  return PositionIndexOfLine(lastLine);
-}
-
 PositionLookup FindPositionByNumber(const ShortStr& text) {
   const auto& s = storage();
   const ShortStr wanted = TrimControl(text);

@@ -210,6 +210,8 @@ void ReadPositionRecord(int k);
 void WritePositionRecord(int k);
 bool IsPositionLine(int i);
 bool IsAlternativePositionLine(int i);
+// The number of position lines among lines 1..i: for a position line, the
+// number of its position record.
 int PositionIndexOfLine(int i);
 bool IsInPositionBlock(int i);
 // Lines 1..LineCapacity become blank free lines without attached data.
@@ -219,7 +221,6 @@ void FreeMaterialLists();
 // Every position record back to the initial record.
 void ResetPositionRecords();
 int HighestUsedLine();  // 0 when every line is free
-int CountPositionLines(int lastLine);
 
 struct PositionLookup {
   int positionIndex = 0;
