@@ -45,15 +45,12 @@ bool EndsWithQov(const ShortStr& name) {
   return name.size() >= 4 && foundation::LowerStr(name.substr(name.size() - 4)) == kDocumentExtension;
 }
 
-bool SameFile(const ShortStr& a, const ShortStr& b) {
-  return foundation::LowerStr(ResolveExistingPath(a)) == foundation::LowerStr(ResolveExistingPath(b));
-}
-
 DocumentTarget MakeTarget(const ShortStr& path) {
   DocumentTarget target;
   target.path = ResolveExistingPath(path);
   target.displayName = NameStem(path);
-  target.rescue = SameFile(path, RescueFileName());
+  target.rescue =
+      foundation::LowerStr(target.path) == foundation::LowerStr(ResolveExistingPath(RescueFileName()));
   target.printCopy = foundation::LowerStr(FileNameOf(path)) == "druck.qov";
   if (!target.rescue && !target.printCopy) target.lockKey = DocumentLockKey(path);
   return target;
@@ -431,8 +428,10 @@ bool CheckDocumentWrite(int ioCode) {
 bool WriteRecordFile(const ShortStr& path, const std::vector<DocumentFileRecord>& records) {
   AtomicFileWriter writer(path);
   bool ok = writer.Open();
-  for (std::size_t k = 0; ok && k < records.size(); ++k) ok = writer.Append(&records[k], kDocumentRecordSize);
-  if (ok) ok = writer.Commit();
+  // The records lie one after the other in memory as in the file: one write.
+  static_assert(sizeof(DocumentFileRecord) == kDocumentRecordSize);
+  ok = ok && writer.Append(records.data(), records.size() * kDocumentRecordSize);
+  ok = ok && writer.Commit();
   return !CheckDocumentWrite(ok ? 0 : writer.ioCode());
 }
 

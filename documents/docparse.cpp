@@ -4,7 +4,6 @@
 
 #include "documents/currencyconv.h"
 #include "documents/docerror.h"
-#include "documents/docpaths.h"
 #include "documents/docsettings.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
@@ -188,7 +187,7 @@ class RecordParser {
 }  // namespace
 
 bool DocumentRecordReader::Open(const ShortStr& path) {
-  if (!file_.open(ResolveExistingPath(path), plat::OpenMode::Read)) {
+  if (!file_.open(path, plat::OpenMode::Read)) {
     ioCode_ = file_.dosError();
     return false;
   }

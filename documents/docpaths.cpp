@@ -10,7 +10,7 @@ ShortStr ResolveExistingPath(const ShortStr& path) {
 }
 
 bool DocumentFileExists(const ShortStr& path) {
-  return !path.empty() && plat::FileExists(ResolveExistingPath(path));
+  return !path.empty() && plat::FileExists(path);  // resolves the name itself
 }
 
 ShortStr DirectoryOf(const ShortStr& path) {
