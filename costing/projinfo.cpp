@@ -109,12 +109,8 @@ ShortStr ProjectInfoKey(const ShortStr& documentName) {
 
 ProjectInfoRecord BuildProjectInfo() {
   ProjectInfoRecord record;
-  const ShortStr stored =
-      documents::ResolveExistingPath(foundation::config().pathTable[kQuotesSlot] +
-                                     foundation::TrimBlanks(documents::documentFile().DisplayName) + ".qov");
-  ShortStr key = documents::NameStem(stored);
-  key.resize(kProjectInfoKeyLength, ' ');
-  record.fileKey = key;
+  record.fileKey = ProjectInfoKey(foundation::TrimBlanks(documents::documentFile().DisplayName) +
+                                  documents::kDocumentExtension);
   const auto& address = documents::documentAddress().current;
   record.address[0] = foundation::TrimBlanks(address[1]);
   for (int k = 1; k < 4; ++k) record.address[k] = address[k + 1];

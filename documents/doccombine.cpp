@@ -134,7 +134,8 @@ std::vector<DocumentFileRecord> BuildPrintCopyRecords(const Selection& selection
 
 // --- Project list ---------------------------------------------------------
 
-// The project-list entry of a document file, read without loading it.
+// The project-list entry of a document file, read without loading it (a
+// length byte beyond its field reads as the whole field).
 std::optional<costing::ProjectInfoRecord> GatherProjectInfo(const ShortStr& path) {
   DocumentRecordReader reader;
   if (!reader.Open(path)) return std::nullopt;
@@ -147,25 +148,20 @@ std::optional<costing::ProjectInfoRecord> GatherProjectInfo(const ShortStr& path
     if (first) {
       first = false;
       if (raw.kind != kHeaderKind) return std::nullopt;
-      auto header = As<DocumentFileHeader>(raw);
-      ClampLength(header.customerNumber);
+      const auto header = As<DocumentFileHeader>(raw);
       record.customerNumber = foundation::TrimBlanks(header.customerNumber.str());
       continue;
     }
     if (IsLineKind(raw.kind)) {
       if (static_cast<int>(lines.size()) < kProjectInfoLines) {
-        auto text = As<TextRecord>(raw);
-        ClampLength(text.text);
+        const auto text = As<TextRecord>(raw);
         lines.push_back(PadLine(text.text.str()));
       }
     } else if (raw.kind == kFieldKind) {
-      auto field = As<FieldRecordName>(raw);
-      ClampLength(field.name);
+      const auto field = As<FieldRecordName>(raw);
       if (field.name == kHeaderFieldNames[kRecipientAddressField]) address = {field.line, field.column};
     } else if (raw.kind == kSummaryKind) {
-      auto summary = As<SummaryRecord>(raw);
-      ClampLength(summary.documentNumber);
-      ClampLength(summary.title);
+      const auto summary = As<SummaryRecord>(raw);
       record.documentNumber = foundation::TrimBlanks(summary.documentNumber.str()).substr(0, 10);
       record.date = foundation::DateToMaskStr("dd.mm.yy", summary.date);
       record.title = summary.title.str().substr(0, 25);
@@ -182,9 +178,7 @@ std::optional<costing::ProjectInfoRecord> GatherProjectInfo(const ShortStr& path
   }
   const FieldPlace subject = headerFields()[kSubjectField];
   record.subject = text(subject.line, subject.column, 36);
-  ShortStr key = NameStem(path);
-  key.resize(costing::kProjectInfoKeyLength, ' ');
-  record.fileKey = key;
+  record.fileKey = costing::ProjectInfoKey(path);
   record.amount = foundation::Real48(0);
   return record;
 }
