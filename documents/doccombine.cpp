@@ -159,7 +159,11 @@ std::optional<costing::ProjectInfoRecord> GatherProjectInfo(const ShortStr& path
       }
     } else if (raw.kind == kFieldKind) {
       const auto field = As<FieldRecordName>(raw);
-      if (field.name == kHeaderFieldNames[kRecipientAddressField]) address = {field.line, field.column};
+      // Only a place inside the buffered lines can be read from.
+      const bool inside = field.line >= 1 && field.line <= kProjectInfoLines && field.column >= 1 &&
+                          field.column <= kLineWidth;
+      if (inside && field.name == kHeaderFieldNames[kRecipientAddressField])
+        address = {field.line, field.column};
     } else if (raw.kind == kSummaryKind) {
       const auto summary = As<SummaryRecord>(raw);
       record.documentNumber = foundation::TrimBlanks(summary.documentNumber.str()).substr(0, 10);

@@ -259,5 +259,18 @@ TEST_F(DocCombineTest, ReorganizingRebuildsEveryEntry) {
   EXPECT_EQ(entry.subject, foundation::PadRightBlanks("Betreff eins", 36));
 }
 
+TEST_F(DocCombineTest, ReorganizingPassesOverAnAddressPlaceOutsideTheFile) {
+  DocumentFileHeader header;
+  header.signature = kNormalSignature;
+  FieldRecordName address;
+  address.name = kHeaderFieldNames[kRecipientAddressField];
+  address.line = 2147483647;
+  address.column = 2147483647;
+  WriteRecords(PathOf("wirr.qov"), {ToRaw(header), LineRecord(kTextLine, "    Firma Wirr"), ToRaw(address)});
+  ASSERT_TRUE(ReorganizeProjectList());
+  ASSERT_EQ(projects_->entries.size(), 1u);
+  EXPECT_EQ(projects_->entries["WIRR    "].address[0], "");
+}
+
 }  // namespace
 }  // namespace documents
