@@ -258,7 +258,8 @@ void WriteLock(IsamFileBlock* fb);
 void Unlock(IsamFileBlock* fb);
 
 // Records. The buffer must be exactly one record of the set long; another
-// length is refused (10070 reading, 10075 writing) and nothing moves.
+// length is refused (10070 reading, 10075 writing) and nothing moves. Put and
+// Delete refuse a deleted slot (10135).
 void GetRecord(IsamFileBlock* fb, IsamRef ref, void* buffer, std::size_t length);
 void PutRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer, std::size_t length);
 IsamRef AddRecord(IsamFileBlock* fb, const void* buffer, std::size_t length);

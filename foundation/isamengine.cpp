@@ -637,6 +637,10 @@ void PutRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer, std::size_t l
   if (!g || !FitsRecord(fb, length)) return;
   if (ref <= 0) return Fail(kIsamBadReference);
   if (ref > fb->dataPart().used) return Fail(kIsamReferenceOutside);
+  // A deleted slot is on the free chain: writing it would cut the chain.
+  int32_t word = 0;
+  if (!ReadChainWord(fb, ref, word)) return;
+  if (word != 0) return Fail(kIsamReferenceOutside);
   if (EnsureUpdateMarker(fb)) WriteRecord(fb, ref, buffer);
 }
 

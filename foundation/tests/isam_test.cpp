@@ -291,6 +291,12 @@ TEST_F(IsamTest, RecordOperationsRefuseBadReferences) {
   EXPECT_TRUE(IsamOK());
   isam::DeleteRecord(fb, 2);
   EXPECT_EQ(IsamError(), kIsamReferenceOutside);
+  // A put into a deleted slot would cut the free chain (every later add then
+  // fails with 10170): it is refused and nothing is written.
+  const std::string deleted = ReadFileBytes(Set() + ".DAT");
+  isam::PutRecord(fb, 2, r);
+  EXPECT_EQ(IsamError(), kIsamReferenceOutside);
+  EXPECT_EQ(ReadFileBytes(Set() + ".DAT"), deleted);
   EXPECT_EQ(isam::AddRecord(fb, r), 2);
   EXPECT_EQ(isam::AddRecord(fb, r), 3);
   isam::Unlock(fb);
