@@ -117,10 +117,8 @@ struct NetBlock {
   bool tempLock = false;
   bool allReadOnly = false;
   bool allChanged = true;  // the first lock re-reads every header
-  int64_t netSize = 0;     // file size less 3
-  int rowBytes = 1;        // B
+  int rowBytes = 1;        // bytes of a station row
   uint16_t station = 0;
-  int rowsLess1 = 0;
   uint32_t pendingChanged = 0;  // parts changed by another fileblock of this process
 };
 

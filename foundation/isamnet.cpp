@@ -43,12 +43,6 @@ int WantedRowsLess1(const IsamFileBlock* fb) {
   return std::max<int>(count, fb->net->station);
 }
 
-void SetSize(IsamFileBlock* fb, int64_t size) {
-  NetBlock& net = Net(fb);
-  net.netSize = size - 3;
-  net.rowsLess1 = static_cast<int>((size - 3) / net.rowBytes) - 1;
-}
-
 // Writes the header and rows 0..rowsLess1 afresh, every bit set; `keep`
 // bytes of old rows stay as they are and `zeroOwn` clears the own row.
 bool WriteRows(IsamFileBlock* fb, int rowsLess1, const std::vector<uint8_t>& keep, bool zeroOwn) {
@@ -64,7 +58,6 @@ bool WriteRows(IsamFileBlock* fb, int rowsLess1, const std::vector<uint8_t>& kee
     FailOs(fb->network.error(), kOpWrite);
     return false;
   }
-  SetSize(fb, size);
   return true;
 }
 
@@ -198,10 +191,7 @@ bool Propagate(IsamFileBlock* fb, uint32_t changed) {
       }
     }
     if (!WriteExact(fb->network, offset, chunk, static_cast<std::size_t>(got))) return false;
-    if (got < kChunkBytes) {
-      SetSize(fb, offset + got);
-      break;
-    }
+    if (got < kChunkBytes) break;
   }
   return true;
 }
@@ -247,10 +237,7 @@ bool NetOpenCheck(IsamFileBlock* fb, bool networkMode, bool created) {
   const int64_t rows = valid ? (size - 3) / net.rowBytes : 0;
   valid =
       valid && Load16(head + 1) == kNetMarker && (engine().lockType == kNoLockMethod ? rows == 1 : rows > 1);
-  if (valid && (!networkMode || net.station < rows)) {
-    SetSize(fb, size);
-    return true;
-  }
+  if (valid && (!networkMode || net.station < rows)) return true;
   if (fb->readOnly) {
     Fail(kIsamNetFileMissingReadOnly);
     return false;
