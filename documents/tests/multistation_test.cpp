@@ -22,6 +22,7 @@
 namespace documents {
 namespace {
 
+using plat::testkit::ChildEnded;
 using plat::testkit::ChildRoleRegistration;
 using plat::testkit::Gate;
 using plat::testkit::ReadFileBytes;
@@ -79,11 +80,11 @@ class MultiStationDocumentTest : public ::testing::Test {
     ResetLineStore();
   }
 
-  // Waits (up to 20 s) for the file a child writes.
-  bool WaitForFile(const std::string& path) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // Waits for the file the child writes; false when the child ended without
+  // it. No fixed deadline: a busy machine only makes the wait longer.
+  static bool WaitForFile(const std::string& path, pid_t child) {
     while (!plat::FileExists(path)) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (ChildEnded(child)) return plat::FileExists(path);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
@@ -96,7 +97,7 @@ class MultiStationDocumentTest : public ::testing::Test {
 TEST_F(MultiStationDocumentTest, ADocumentHeldByOneStationIsRefusedToTheOther) {
   Gate hold;
   const pid_t first = SpawnChild("hold-document", {dir_.path(), "gemeinsam", hold.token()});
-  ASSERT_TRUE(WaitForFile(dir_ / "gemeinsam.open"));
+  ASSERT_TRUE(WaitForFile(dir_ / "gemeinsam.open", first)) << "child ended with " << WaitChild(first);
 
   JoinInstallation(dir_.path());
   EXPECT_NE(std::to_string(foundation::stationState().ownStation), ReadFileBytes(dir_ / "gemeinsam.open"));

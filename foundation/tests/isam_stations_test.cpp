@@ -4,7 +4,6 @@
 
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +16,7 @@
 
 #include "foundation/isamrebuild.h"
 #include "foundation/tests/isamtesting.h"
+#include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace foundation {
@@ -26,52 +26,23 @@ using isamtest::IsamTest;
 using isamtest::KeyOf;
 using isamtest::TestRecord;
 using isamtest::TwoKeys;
-
-// Children wait at the gate until the test opens it, so they start together.
-class StartGate {
- public:
-  StartGate() { EXPECT_EQ(::pipe(fds_), 0); }
-  ~StartGate() {
-    open();
-    if (fds_[0] >= 0) ::close(fds_[0]);
-  }
-  // In a child: its copy of the write end must go, or the gate never opens.
-  void wait() {
-    open();
-    char c;
-    while (::read(fds_[0], &c, 1) > 0) {
-    }
-  }
-  void open() {
-    if (fds_[1] >= 0) ::close(fds_[1]);
-    fds_[1] = -1;
-  }
-  int writeEnd() const { return fds_[1]; }
-
- private:
-  int fds_[2] = {-1, -1};
-};
+using plat::testkit::Gate;
+using plat::testkit::WaitChild;
 
 // A station: a child process with an engine of its own (region locks, its
 // own station number) that runs `body` and exits with its result.
 pid_t StartStation(uint16_t station, const std::function<int()>& body,
                    int buffers = kIsamDefaultPageBuffers) {
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  if (isam::EngineStarted()) isam::StopEngine();
-  isamSettings() = IsamEngineSettings{};
-  isamSettings().stationNumber = station;
-  isamSettings().timing = {1, 12, 48};
-  int code = 100;
-  if (isam::StartEngine(isam::kRegionLocks, buffers) == buffers) code = body();
-  isam::StopEngine();
-  ::_exit(code);
-}
-
-int WaitStation(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return plat::testkit::ForkChild([=] {
+    if (isam::EngineStarted()) isam::StopEngine();
+    isamSettings() = IsamEngineSettings{};
+    isamSettings().stationNumber = station;
+    isamSettings().timing = {1, 12, 48};
+    int code = 100;
+    if (isam::StartEngine(isam::kRegionLocks, buffers) == buffers) code = body();
+    isam::StopEngine();
+    return code;
+  });
 }
 
 // The retry layer's loops, for the stations here: a conflict passes.
@@ -124,7 +95,7 @@ class IsamMultiStation : public IsamTest {
 // lock, and reads its records back in between. It leaves the ids it expects
 // to live, with their versions, in a file.
 int ChangingStation(const std::string& set, const std::string& expectFile, int station, int steps,
-                    StartGate& gate) {
+                    Gate& gate) {
   gate.wait();
   IsamFileBlock* fb = OpenRetried(set);
   if (!fb) return 2;
@@ -182,7 +153,7 @@ TEST_F(IsamMultiStation, StationsChangingOneSetAtOnceKeepItConsistent) {
   for (const int stations : {2, 8}) {
     isam::CreateSet(Set(), sizeof(TestRecord), 2, TwoKeys());
     ASSERT_TRUE(IsamOK());
-    StartGate gate;
+    Gate gate;
     std::vector<pid_t> pids;
     for (int s = 1; s <= stations; ++s) {
       const std::string expect = dir_ / ("expect" + std::to_string(s));
@@ -190,7 +161,7 @@ TEST_F(IsamMultiStation, StationsChangingOneSetAtOnceKeepItConsistent) {
                                   [&, s, expect] { return ChangingStation(Set(), expect, s, 400, gate); }));
     }
     gate.open();
-    for (pid_t pid : pids) EXPECT_EQ(WaitStation(pid), 0) << stations << " stations";
+    for (pid_t pid : pids) EXPECT_EQ(WaitChild(pid), 0) << stations << " stations";
 
     std::map<int, int> expected;
     for (int s = 1; s <= stations; ++s) {
@@ -207,7 +178,7 @@ TEST_F(IsamMultiStation, StationsReadingOneRecordAtOnceNeverFail) {
   IsamFileBlock* fb = CreateOpen(Set());
   AddWithKeys(fb, isamtest::MakeRecord(1));
   isam::CloseSet(fb);
-  StartGate gate;
+  Gate gate;
   std::vector<pid_t> pids;
   for (int s = 1; s <= 4; ++s) {
     pids.push_back(StartStation(static_cast<uint16_t>(s), [&] {
@@ -223,7 +194,7 @@ TEST_F(IsamMultiStation, StationsReadingOneRecordAtOnceNeverFail) {
     }));
   }
   gate.open();
-  for (pid_t pid : pids) EXPECT_EQ(WaitStation(pid), 0);
+  for (pid_t pid : pids) EXPECT_EQ(WaitChild(pid), 0);
 }
 
 TEST_F(IsamMultiStation, NoStationCreatesOrDeletesASetAnotherHasOpen) {
@@ -253,7 +224,7 @@ TEST_F(IsamMultiStation, NoStationCreatesOrDeletesASetAnotherHasOpen) {
   EXPECT_TRUE(plat::testkit::ReadFileBytes(Set() + ".DAT").size() > sizeof(TestRecord));
   ASSERT_EQ(::write(toChild[1], "x", 1), 1);
   ASSERT_EQ(::read(fromChild[0], &c, 1), 1);
-  EXPECT_EQ(WaitStation(pid), 0);
+  EXPECT_EQ(WaitChild(pid), 0);
 
   // While this station holds the set exclusively, another cannot open it.
   {
@@ -261,7 +232,7 @@ TEST_F(IsamMultiStation, NoStationCreatesOrDeletesASetAnotherHasOpen) {
     ASSERT_TRUE(claim.acquire(Set()));
     const pid_t opener = StartStation(
         2, [&] { return isam::OpenSet(Set()) == nullptr && IsamError() == kIsamLockedByOther ? 0 : 1; });
-    EXPECT_EQ(WaitStation(opener), 0);
+    EXPECT_EQ(WaitChild(opener), 0);
   }
   isam::DeleteSet(Set());
   EXPECT_TRUE(IsamOK()) << IsamError();
@@ -304,7 +275,7 @@ TEST_F(IsamMultiStation, AStationKilledWhileWritingLosesNoCommittedRecord) {
     for (int n = 0; n < wanted && ::read(report[0], &last, sizeof last) == sizeof last; ++n) committed = last;
     std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
     ::kill(pid, SIGKILL);
-    EXPECT_EQ(WaitStation(pid), 128 + SIGKILL);
+    EXPECT_EQ(WaitChild(pid), 128 + SIGKILL);
     while (::read(report[0], &last, sizeof last) == sizeof last) committed = last;
     ::close(report[0]);
     ASSERT_GT(committed, 0);
@@ -349,7 +320,7 @@ TEST_F(IsamMultiStation, ARecordThatDoesNotFitIsTakenBack) {
     isam::CloseSet(own);
     return IsamOK() ? 0 : 4;
   });
-  EXPECT_EQ(WaitStation(pid), 0);
+  EXPECT_EQ(WaitChild(pid), 0);
   EXPECT_EQ(std::filesystem::file_size(dataFile), size);
   EXPECT_EQ(LiveRecords().size(), 3u);
 }

@@ -228,8 +228,8 @@ TEST_F(IsamRetryTest, OpenIsRetriedWhileAnotherStationHoldsTheSet) {
   Gate hold;
   const std::string held = dir_ / "held";
   const pid_t other = SpawnChild("claim-set", {Set(), hold.token(), held});
-  for (int i = 0; i < 2000 && !std::filesystem::exists(held); ++i) usleep(1000);
-  ASSERT_TRUE(std::filesystem::exists(held));
+  while (!std::filesystem::exists(held) && !plat::testkit::ChildEnded(other)) usleep(1000);
+  ASSERT_TRUE(std::filesystem::exists(held)) << "child ended with " << WaitChild(other);
   BoxAction boxes([&](int count) {
     if (count == 2) {
       hold.open();

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 namespace foundation {
 namespace {
 
+using plat::testkit::ChildEnded;
 using plat::testkit::ChildRoleRegistration;
 using plat::testkit::Gate;
 using plat::testkit::SpawnChild;
@@ -39,18 +41,27 @@ void WriteResult(const std::string& dir, const std::string& text) {
   fs::rename(path + ".tmp", path);
 }
 
-// Waits (up to 20 s) until `count` children have written their results.
-std::vector<std::string> CollectResults(const std::string& dir, std::size_t count) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+// The results written so far.
+std::vector<std::string> ReadResults(const std::string& dir) {
+  std::vector<std::string> results;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const auto name = entry.path().filename().string();
+    if (name.rfind("result.", 0) != 0 || entry.path().extension() == ".tmp") continue;
+    std::ifstream in(entry.path());
+    results.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return results;
+}
+
+// Waits until `count` results are written, or until one of `children` has
+// ended without its result. No fixed deadline: a slow machine only makes the
+// wait longer, and a child that hangs ends by its own life limit.
+std::vector<std::string> CollectResults(const std::string& dir, std::size_t count,
+                                        const std::vector<pid_t>& children) {
   for (;;) {
-    std::vector<std::string> results;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-      const auto name = entry.path().filename().string();
-      if (name.rfind("result.", 0) != 0 || entry.path().extension() == ".tmp") continue;
-      std::ifstream in(entry.path());
-      results.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    if (results.size() >= count || std::chrono::steady_clock::now() > deadline) return results;
+    const bool ended = std::any_of(children.begin(), children.end(), ChildEnded);
+    std::vector<std::string> results = ReadResults(dir);
+    if (results.size() >= count || ended) return results;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
@@ -69,6 +80,17 @@ const ChildRoleRegistration takeStation("take-station", [](const std::vector<std
   if (!JoinNetwork(args[0])) return 2;
   WriteResult(args[0], std::to_string(stationState().ownStation));
   WaitAtGate(args[2]);
+  return 0;
+});
+
+// args: directory, hold gate, a file to create once the log is held. Holds
+// the station log exclusively, as a station does while it takes its number.
+const ChildRoleRegistration holdStationLog("hold-station-log", [](const std::vector<std::string>& args) {
+  plat::File log;
+  if (!log.createOrOpenExisting(args[0] + "/" + kStationLogName)) return 2;
+  if (!plat::TryLockRegion(log, kStationLogSentinel, 1, plat::LockKind::Exclusive)) return 3;
+  std::ofstream(args[2]) << "held";
+  WaitAtGate(args[1]);
   return 0;
 });
 
@@ -139,7 +161,7 @@ TEST_F(MultiStationTest, TwentyStationsStartingAtOnceGetTwentyDistinctNumbers) {
   for (int i = 0; i < 20; ++i)
     children.push_back(SpawnChild("take-station", {Dir(), start.token(), hold.token()}));
   start.open();
-  const auto results = CollectResults(Dir(), 20);
+  const auto results = CollectResults(Dir(), 20, children);
   const std::string slots = plat::testkit::ReadFileBytes(dir_ / kStationLogName);
   hold.open();
   for (pid_t pid : children) EXPECT_EQ(WaitChild(pid), 0);
@@ -151,10 +173,27 @@ TEST_F(MultiStationTest, TwentyStationsStartingAtOnceGetTwentyDistinctNumbers) {
   EXPECT_EQ(slots, std::string(20, '\1') + std::string(230, '\0'));
 }
 
+// The wait for the station log is one of real time: a station that finds the
+// log held for a moment waits for it instead of giving up.
+TEST_F(MultiStationTest, StationLogHeldForAMomentIsWaitedFor) {
+  Gate start, hold, holdLog;
+  const pid_t taker = SpawnChild("take-station", {Dir(), start.token(), hold.token()});
+  const std::string held = dir_ / "held";
+  const pid_t holder = SpawnChild("hold-station-log", {Dir(), holdLog.token(), held});
+  while (!fs::exists(held) && !ChildEnded(holder)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  start.open();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  holdLog.open();
+  EXPECT_EQ(WaitChild(holder), 0);
+  EXPECT_EQ(CollectResults(Dir(), 1, {taker}), std::vector<std::string>{"1"});
+  hold.open();
+  EXPECT_EQ(WaitChild(taker), 0);
+}
+
 TEST_F(MultiStationTest, LocksOfAKilledStationAreReclaimed) {
   Gate hold;
   const pid_t holder = SpawnChild("lock-and-hold", {Dir(), "rabuch", hold.token()});
-  ASSERT_EQ(CollectResults(Dir(), 1), std::vector<std::string>{"1 0"});
+  ASSERT_EQ(CollectResults(Dir(), 1, {holder}), std::vector<std::string>{"1 0"});
 
   ASSERT_TRUE(JoinNetwork(Dir()));
   EXPECT_EQ(stationState().ownStation, 2);
@@ -177,7 +216,7 @@ TEST_F(MultiStationTest, LocksOfAKilledStationAreReclaimed) {
 TEST_F(MultiStationTest, StaleLocksOfARetakenNumberAreClearedAtStart) {
   Gate hold;
   const pid_t holder = SpawnChild("lock-and-hold", {Dir(), "QOVangebot", hold.token()});
-  ASSERT_EQ(CollectResults(Dir(), 1), std::vector<std::string>{"1 0"});
+  ASSERT_EQ(CollectResults(Dir(), 1, {holder}), std::vector<std::string>{"1 0"});
   ::kill(holder, SIGKILL);
   WaitChild(holder);
 
@@ -203,7 +242,7 @@ TEST_F(MultiStationTest, FailedWriteOfTheLockGivesStatus1AndLeavesTheFileAsItWas
     const auto before = fs::file_size(dir_ / kLockFileName);
     const pid_t child = SpawnChild("lock-on-full-disk", {Dir(), "rabuch", room});
     EXPECT_EQ(WaitChild(child), 0);
-    const auto results = CollectResults(Dir(), 1);
+    const auto results = ReadResults(Dir());
     ASSERT_EQ(results.size(), 1u);
     // Status 1, not obtained, and the I/O error box naming the lock file.
     EXPECT_EQ(results[0].substr(0, 4), "1 0|") << room;

@@ -3,15 +3,20 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <iostream>
 #include <map>
 #include <sstream>
 
+#include "platform/system.h"
 #include "platform/testsupport/hooks.h"
 
 extern char** environ;
@@ -23,10 +28,36 @@ namespace {
 constexpr char kRoleVariable[] = "TEST_CHILD_ROLE";
 constexpr char kArgsVariable[] = "TEST_CHILD_ARGS";
 constexpr char kArgSeparator = '\x1f';
+// A child that hangs ends instead of holding up the test.
+constexpr unsigned kChildLifetimeSeconds = 60;
 
 std::map<std::string, ChildRole>& Roles() {
   static std::map<std::string, ChildRole> roles;
   return roles;
+}
+
+// The output of every spawned child not yet waited for, by process id.
+std::map<pid_t, int>& Reports() {
+  static std::map<pid_t, int> reports;
+  return reports;
+}
+
+std::string TakeReport(pid_t pid) {
+  const auto it = Reports().find(pid);
+  if (it == Reports().end()) return {};
+  std::string text;
+  char buf[4096];
+  ssize_t n = 0;
+  for (off_t at = 0; (n = ::pread(it->second, buf, sizeof buf, at)) > 0; at += n) text.append(buf, n);
+  ::close(it->second);
+  Reports().erase(it);
+  return text;
+}
+
+// What every child does first: real time for its waits, and a life limit.
+void PrepareChild() {
+  SetClockSource(nullptr);
+  ::alarm(kChildLifetimeSeconds);
 }
 
 std::vector<std::string> SplitArgs(const std::string& joined) {
@@ -44,7 +75,8 @@ ChildRoleRegistration::ChildRoleRegistration(const std::string& name, ChildRole 
   Roles()[name] = std::move(role);
 }
 
-// The write end never reaches a child, so only the test can keep a gate shut.
+// The write end never reaches a spawned child (and a forked one drops it in
+// wait()), so only the test can keep a gate shut.
 Gate::Gate() {
   if (::pipe2(fds_, O_CLOEXEC) != 0 || ::fcntl(fds_[0], F_SETFD, 0) != 0) ADD_FAILURE() << "pipe failed";
 }
@@ -61,6 +93,11 @@ std::string Gate::token() const {
 void Gate::open() {
   if (fds_[1] >= 0) ::close(fds_[1]);
   fds_[1] = -1;
+}
+
+void Gate::wait() {
+  open();
+  WaitAtGate(token());
 }
 
 void WaitAtGate(const std::string& token) {
@@ -83,19 +120,47 @@ pid_t SpawnChild(const std::string& role, const std::vector<std::string>& args) 
 
   std::string exe = "/proc/self/exe";
   std::string filter = "--gtest_filter=ChildProcess.Run";
-  char* argv[] = {exe.data(), filter.data(), nullptr};
+  std::string brief = "--gtest_brief=1";  // only failures are reported
+  char* argv[] = {exe.data(), filter.data(), brief.data(), nullptr};
 
+  // Both output streams go to a report kept for WaitChild.
+  const int report = ::memfd_create("child-report", MFD_CLOEXEC);
+  if (report < 0) {
+    ADD_FAILURE() << "memfd_create failed: " << errno;
+    return -1;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, report, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, report, STDERR_FILENO);
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
+    ::close(report);
     ADD_FAILURE() << "posix_spawn failed: " << rc;
     return -1;
   }
+  Reports()[pid] = report;
   return pid;
+}
+
+pid_t ForkChild(const std::function<int()>& body) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) ADD_FAILURE() << "fork failed: " << errno;
+  if (pid != 0) return pid;
+  PrepareChild();
+  int code = 98;
+  try {
+    code = body();
+  } catch (const std::exception& e) {
+    std::cerr << "child " << ::getpid() << ": exception: " << e.what() << std::endl;
+  } catch (...) {
+    std::cerr << "child " << ::getpid() << ": unknown exception" << std::endl;
+  }
+  std::fflush(nullptr);
+  ::_exit(code);
 }
 
 int WaitChild(pid_t pid) {
@@ -103,9 +168,23 @@ int WaitChild(pid_t pid) {
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+  int code = -1;
+  if (WIFEXITED(status)) code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) code = 128 + WTERMSIG(status);
+  const std::string report = TakeReport(pid);
+  // A child the test killed on purpose has nothing to tell.
+  if (code != 0 && code != 128 + SIGKILL) {
+    std::cerr << "child " << pid << " ended with " << code << (report.empty() ? "" : "; it reported:\n")
+              << report << std::endl;
+  }
+  return code;
+}
+
+bool ChildEnded(pid_t pid) {
+  siginfo_t info{};
+  if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+    return errno == ECHILD;
+  return info.si_pid == pid;
 }
 
 // The entry of a child: runs its role and ends the process with the role's
@@ -113,8 +192,8 @@ int WaitChild(pid_t pid) {
 TEST(ChildProcess, Run) {
   const char* role = std::getenv(kRoleVariable);
   if (role == nullptr) GTEST_SKIP() << "runs only inside a child process";
-  ::alarm(60);                              // a child that hangs ends instead of holding up the test
-  plat::testkit::MessageBoxRecorder boxes;  // answers boxes the role does not expect
+  PrepareChild();
+  MessageBoxRecorder boxes;  // answers boxes the role does not expect
   const auto it = Roles().find(role);
   const int code = it == Roles().end()
                        ? 99

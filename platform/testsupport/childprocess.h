@@ -1,8 +1,12 @@
 #pragma once
-// Real processes for the multi-station tests: the test binary starts itself
-// again to play one role (a station that takes a number, locks a key, ...)
-// instead of running the tests. Roles register by name; gates let the test
-// release all its children at one moment.
+// Real processes for the multi-station tests. A child plays one station:
+// either the test binary started again in a registered role (SpawnChild), or
+// a fork of the test running a body of its own (ForkChild). Gates let the
+// test release all its children at one moment.
+//
+// A child is a program of its own: it runs on the system clock, so every
+// wait in the code under test (retries, lock loops) is a real wait, as it is
+// for a workstation, and never the test harness's manual clock.
 
 #include <sys/types.h>
 
@@ -20,17 +24,20 @@ struct ChildRoleRegistration {
   ChildRoleRegistration(const std::string& name, ChildRole role);
 };
 
-// A one-shot barrier across processes: children block in WaitAtGate until
-// the test opens the gate.
+// A one-shot barrier across processes: children block until the test opens
+// the gate. A spawned child gets token() among its arguments and calls
+// WaitAtGate; a forked child calls wait().
 class Gate {
  public:
   Gate();
   ~Gate();
   Gate(const Gate&) = delete;
   Gate& operator=(const Gate&) = delete;
-  // The argument a child passes to WaitAtGate.
   std::string token() const;
   void open();
+  // In a forked child: drops the child's copy of the write end (else the
+  // gate could never open) and waits.
+  void wait();
 
  private:
   int fds_[2] = {-1, -1};
@@ -38,9 +45,15 @@ class Gate {
 void WaitAtGate(const std::string& token);
 
 // Starts the test binary as a child playing `role` with `args` (gate tokens
-// among them); its standard output goes to /dev/null.
+// among them). What the child reports (a failure inside it, an exception) is
+// kept and printed by WaitChild when the child fails.
 pid_t SpawnChild(const std::string& role, const std::vector<std::string>& args);
+// Forks a child that runs `body` and ends with its result (98 when it throws).
+pid_t ForkChild(const std::function<int()>& body);
 // Waits for the child; its exit code, or 128 + the signal that ended it.
 int WaitChild(pid_t pid);
+// True when the child has ended (one not yet waited for stays to be waited
+// for) or was waited for already.
+bool ChildEnded(pid_t pid);
 
 }  // namespace plat::testkit
