@@ -29,6 +29,8 @@ inline constexpr int kIsamMaxKeyLength = 30;
 inline constexpr int kIsamItemsPerPage = 62;
 inline constexpr int kIsamMinRecordLength = 21;
 inline constexpr int kIsamMaxRecordLength = 65535;  // the longest record a rebuild can copy
+// The longest block, and the longest whole record, of variable-length records.
+inline constexpr int kIsamMaxVarRecordLength = 65520;
 inline constexpr int kIsamDefaultPageBuffers = 30;
 inline constexpr int kIsamMinPageBuffers = 8;
 inline constexpr int kIsamStationRows = 250;  // station rows of the lock method, or 150
@@ -74,6 +76,7 @@ enum : IsamErrorCode {
   kIsamKeyNotFound = 10200,
   kIsamNoKeyAtOrAbove = 10210,
   kIsamDataFileMismatch = 10215,  // the rebuild's check of a data file against its header
+  kIsamBrokenChains = 10216,      // chains of variable-length records broken: not carried over
   kIsamDeleteKeyMissing = 10220,
   kIsamKeyExists = 10230,
   kIsamNoNextKey = 10250,

@@ -26,6 +26,7 @@ IsamErrorClass IsamErrorClassOf(IsamErrorCode code) {
     case kIsamOk:
       return IsamErrorClass::None;
     case kIsamDataFileMismatch:  // a data file that does not match its header is severe
+    case kIsamBrokenChains:      // as are records lost to broken chains
       return IsamErrorClass::Severe;
     case kIsamFileNotFound:
     case 10410:
@@ -69,7 +70,7 @@ ShortStr IsamErrorText(IsamErrorCode code) {
       {10003, "Schluessel anfuegen im Sicherungsmodus fehlgeschlagen"},
       {10004, "Schluessel loeschen im Sicherungsmodus fehlgeschlagen"},
       {10010, "Index beschaedigt oder Datei nicht ordnungsgemaess geschlossen"},
-      {10020, "Satzlaenge unter 21 oder ueber 65535"},
+      {10020, "Satzlaenge unter 21 oder zu gross"},
       {10030, "kein Speicher fuer die Schluesselbeschreibungen"},
       {10050, "mehr als 10 Schluessel beim Anlegen"},
       {10055, "Schluessellaenge ausserhalb 1..30 beim Anlegen"},
@@ -95,6 +96,7 @@ ShortStr IsamErrorText(IsamErrorCode code) {
       {10200, "Schluessel nicht gefunden"},
       {10210, "kein Schluessel ab dem angegebenen"},
       {10215, "Datendatei passt nicht zu ihrem Kopf"},
+      {10216, "Satzketten variabler Laenge beschaedigt, nicht uebernommen"},
       {10220, "zu loeschender Schluessel nicht vorhanden"},
       {10230, "Schluessel schon vorhanden"},
       {10250, "kein Schluessel nach dem aktuellen"},

@@ -85,12 +85,316 @@ bool ValidRecordLength(int32_t length) {
   return length >= kIsamMinRecordLength && length <= kIsamMaxRecordLength;
 }
 
+int MaxRecordLength(bool variable) {
+  return variable ? kIsamMaxVarRecordLength : kIsamMaxRecordLength;
+}
+
+// ---- chains of variable-length records ----
+
+constexpr int kWordBytes = 4;  // the free-chain word at the front of every block
+constexpr int kLinkBytes = 4;  // the number of the next block at its end
+
+int32_t LinkOf(const uint8_t* block, int length) {
+  int32_t next = 0;
+  std::memcpy(&next, block + length - kLinkBytes, sizeof next);
+  return next;
+}
+
+void SetLink(uint8_t* block, int length, int32_t next) {
+  std::memcpy(block + length - kLinkBytes, &next, sizeof next);
+}
+
+// Bytes of the whole record carried by a block: the head keeps its first word.
+int HeadBytes(int blockLength) {
+  return blockLength - kLinkBytes;
+}
+int FollowerBytes(int blockLength) {
+  return blockLength - kWordBytes - kLinkBytes;
+}
+
+enum class ChainFault { None, LinkOutsideFile, LinkToDeletedBlock, LinkedTwice, Loop, TooLong };
+
+const char* Describe(ChainFault fault) {
+  switch (fault) {
+    case ChainFault::LinkOutsideFile:
+      return "link outside the file";
+    case ChainFault::LinkToDeletedBlock:
+      return "link to a deleted block";
+    case ChainFault::LinkedTwice:
+      return "block linked twice";
+    case ChainFault::Loop:
+      return "loop";
+    case ChainFault::TooLong:
+      return "too long";
+    case ChainFault::None:
+      break;
+  }
+  return "";
+}
+
+// The links of every block of a data file, read once, and the chains they
+// form. Every walk is bounded: a chain ends at its first fault, and a block
+// that two blocks link to ends every chain that reaches it.
+class ChainMap {
+ public:
+  // Reads blocks 1..blocks; false (engine status set) when a read fails.
+  bool scan(plat::File& data, int blockLength, int32_t blocks) {
+    blockLength_ = blockLength;
+    blocks_ = blocks;
+    const auto size = static_cast<std::size_t>(blocks) + 1;
+    next_.assign(size, 0);
+    live_.assign(size, 0);
+    referrers_.assign(size, 0);
+    reached_.assign(size, 0);
+    onLoop_.assign(size, 0);
+    RecordBuffer in;
+    AllocRecordBuffer(blockLength, in);
+    std::vector<uint8_t> block(static_cast<std::size_t>(blockLength));
+    for (int32_t b = 1; b <= blocks; ++b) {
+      const RecordRead read = ReadBufferedRecord(data, in, b, block.data());
+      if (read == RecordRead::Failed) return false;
+      if (read == RecordRead::End) {
+        isamStatus().fail(kIsamShortRead);
+        return false;
+      }
+      live_[b] = IsActiveRecord(block.data(), blockLength);
+      next_[b] = LinkOf(block.data(), blockLength);
+    }
+    for (int32_t b = 1; b <= blocks; ++b) {
+      if (live_[b] && leadsToLiveBlock(b) && referrers_[next_[b]] < 2) ++referrers_[next_[b]];
+    }
+    markLoops();
+    return true;
+  }
+
+  bool isHead(IsamRef b) const { return b >= 1 && b <= blocks_ && live_[b] && referrers_[b] == 0; }
+
+  // The blocks of the chain from `head`, in order, or why it is broken.
+  ChainFault follow(IsamRef head, std::vector<IsamRef>& chain) {
+    chain.clear();
+    int64_t length = HeadBytes(blockLength_);
+    for (IsamRef b = head;;) {
+      chain.push_back(b);
+      reached_[b] = 1;
+      const int32_t next = next_[b];
+      if (next == 0) return ChainFault::None;
+      if (next < 1 || next > blocks_) return ChainFault::LinkOutsideFile;
+      if (!live_[next]) return ChainFault::LinkToDeletedBlock;
+      if (referrers_[next] > 1) {
+        if (!onLoop_[next]) return ChainFault::LinkedTwice;
+        markLoopReached(next);  // a loop with a way in is no headless loop
+        return ChainFault::Loop;
+      }
+      // A further block only when the record does not fill the ones before.
+      if (length >= kIsamMaxVarRecordLength) return ChainFault::TooLong;
+      length += FollowerBytes(blockLength_);
+      b = next;
+    }
+  }
+
+  // After every head was followed: calls `found` with the lowest block of
+  // every loop no head reached; their blocks are then counted as reached.
+  template <typename Found>
+  void forEachHeadlessLoop(Found found) {
+    for (int32_t b = 1; b <= blocks_; ++b) {
+      if (!onLoop_[b] || reached_[b]) continue;
+      found(b);
+      markLoopReached(b);
+    }
+  }
+
+  int32_t liveBlocks() const { return static_cast<int32_t>(std::count(live_.begin(), live_.end(), 1)); }
+
+ private:
+  void markLoopReached(int32_t b) {
+    for (int32_t at = b; !reached_[at]; at = next_[at]) reached_[at] = 1;
+  }
+
+  bool leadsToLiveBlock(int32_t b) const {
+    const int32_t next = next_[b];
+    return next >= 1 && next <= blocks_ && live_[next];
+  }
+
+  // Marks the live blocks that lie on a loop of links: each block links to
+  // at most one other, so a walk that meets its own trail has closed a loop.
+  void markLoops() {
+    std::vector<int32_t> trail(next_.size(), 0);  // the walk that passed a block
+    for (int32_t start = 1; start <= blocks_; ++start) {
+      if (!live_[start] || trail[start] != 0) continue;
+      int32_t b = start;
+      while (trail[b] == 0) {
+        trail[b] = start;
+        if (!leadsToLiveBlock(b)) break;
+        b = next_[b];
+      }
+      if (trail[b] != start || !leadsToLiveBlock(b)) continue;
+      for (int32_t at = b; !onLoop_[at]; at = next_[at]) onLoop_[at] = 1;
+    }
+  }
+
+  int blockLength_ = 0;
+  int32_t blocks_ = 0;
+  std::vector<int32_t> next_;
+  std::vector<uint8_t> live_, referrers_, reached_, onLoop_;
+};
+
+// Reads whole records of intact chains into the variable-record buffer;
+// bytes of the buffer beyond the record read as zero.
+class ChainReader {
+ public:
+  ChainReader(plat::File& data, int blockLength) : data_(data), blockLength_(blockLength) {
+    AllocRecordBuffer(blockLength, in_);
+    block_.resize(static_cast<std::size_t>(blockLength));
+  }
+
+  // The record of `chain` (at most 65520 bytes) at the start of the buffer;
+  // false (engine status set) when a read fails.
+  bool read(const std::vector<IsamRef>& chain, std::size_t& length) {
+    auto& buffer = rebuildState().varRecBuffer;
+    length = 0;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+      const RecordRead read = ReadBufferedRecord(data_, in_, chain[i], block_.data());
+      if (read != RecordRead::Record) {
+        if (read == RecordRead::End) isamStatus().fail(kIsamShortRead);
+        return false;
+      }
+      // What the last block holds beyond the longest record is no part of it.
+      const int skip = i == 0 ? 0 : kWordBytes;
+      const auto bytes = std::min<std::size_t>(
+          static_cast<std::size_t>(i == 0 ? HeadBytes(blockLength_) : FollowerBytes(blockLength_)),
+          kIsamMaxVarRecordLength - length);
+      std::memcpy(buffer.data() + length, block_.data() + skip, bytes);
+      length += bytes;
+    }
+    if (length < used_) std::memset(buffer.data() + length, 0, used_ - length);
+    used_ = length;
+    return true;
+  }
+
+ private:
+  plat::File& data_;
+  int blockLength_;
+  RecordBuffer in_;
+  std::vector<uint8_t> block_;
+  std::size_t used_ = 0;  // bytes of the buffer that may hold an earlier record
+};
+
+// The variable-record buffer at its full size, for any record; false with
+// 10100 when memory is short.
+bool PrepareVarRecBuffer() {
+  if (EnsureVarRecBuffer(kIsamMaxVarRecordLength)) {
+    std::fill(rebuildState().varRecBuffer.begin(), rebuildState().varRecBuffer.end(), 0);
+    return true;
+  }
+  isamStatus().fail(kIsamNoMemoryAtOpen);
+  return false;
+}
+
+// What the copy loops of the data pass work with.
+struct DataCopy {
+  plat::File& source;
+  int sourceLength;
+  int32_t total;  // whole records (blocks) of the source
+  IsamFileBlock* fb;
+  int recordLength;
+  const RebuildCopyRoutine& copy;
+  const RebuildKeepTest& keep;
+  FirstFailure& failure;
+  RecordBuffer out;
+
+  bool keeps(const uint8_t* record, int length) const {
+    return keep ? keep(record, length) : IsActiveRecord(record, length);
+  }
+  // Copies the first `length` bytes of a record or block into the target,
+  // which becomes live: no free-chain link.
+  void copyInto(const uint8_t* record, int length, uint8_t* target, int targetLength) const {
+    (copy ? copy : CopyBytes)(record, length, target, targetLength);
+    std::memset(target, 0, kWordBytes);
+  }
+  void append(const uint8_t* target) {
+    if (!WriteBufferedRecord(fb, out, target)) failure.note();
+  }
+};
+
+void CopyRecords(DataCopy& pass) {
+  RecordBuffer in;
+  AllocRecordBuffer(pass.sourceLength, in);
+  std::vector<uint8_t> record(static_cast<std::size_t>(pass.sourceLength));
+  std::vector<uint8_t> target(static_cast<std::size_t>(pass.recordLength));
+  for (int32_t n = 1; !pass.failure.failed(); ++n) {
+    const RecordRead read = ReadBufferedRecord(pass.source, in, n, record.data());
+    if (read == RecordRead::End) break;
+    if (read == RecordRead::Failed) {
+      pass.failure.note();
+      break;
+    }
+    if (pass.keeps(record.data(), pass.sourceLength)) {
+      pass.copyInto(record.data(), pass.sourceLength, target.data(), pass.recordLength);
+      pass.append(target.data());
+    }
+    if (!pass.failure.failed()) ReportProgress(pass.failure, n, pass.total);
+  }
+}
+
+// Copies every intact chain the keep test accepts, in the order of the
+// heads, into consecutive blocks of the new file; counts the broken ones.
+void CopyChains(DataCopy& pass) {
+  ChainReport& report = rebuildState().chains;
+  ChainMap map;
+  if (!map.scan(pass.source, pass.sourceLength, pass.total)) return pass.failure.note();
+  ChainReader reader(pass.source, pass.sourceLength);
+  const std::vector<uint8_t>& record = rebuildState().varRecBuffer;
+  const int headBytes = HeadBytes(pass.sourceLength);
+  const int followerBytes = FollowerBytes(pass.sourceLength);
+  std::vector<uint8_t> block(static_cast<std::size_t>(headBytes));
+  std::vector<uint8_t> target(static_cast<std::size_t>(pass.recordLength));
+  std::vector<IsamRef> chain;
+  IsamRef nextBlock = 1;  // the number of the next block of the new file
+  int32_t intactBlocks = 0;
+  std::size_t length = 0;  // of the record in the buffer
+  // Writes the blocks of the intact chain whose record is in the buffer.
+  auto copyChain = [&] {
+    const auto blocks = static_cast<int32_t>(chain.size());
+    for (int32_t i = 0; i < blocks && !pass.failure.failed(); ++i) {
+      // The block as it was, without its link.
+      const std::size_t from = i == 0 ? 0 : static_cast<std::size_t>(headBytes + (i - 1) * followerBytes);
+      const std::size_t room = static_cast<std::size_t>(i == 0 ? headBytes : followerBytes);
+      const std::size_t bytes = from < length ? std::min(room, length - from) : 0;
+      std::memset(block.data(), 0, block.size());
+      std::memcpy(block.data() + (i == 0 ? 0 : kWordBytes), record.data() + from, bytes);
+      pass.copyInto(block.data(), headBytes, target.data(), HeadBytes(pass.recordLength));
+      SetLink(target.data(), pass.recordLength, i + 1 < blocks ? nextBlock + i + 1 : 0);
+      pass.append(target.data());
+    }
+    nextBlock += blocks;
+  };
+  for (IsamRef n = 1; n <= pass.total && !pass.failure.failed(); ++n) {
+    if (map.isHead(n)) {
+      if (map.follow(n, chain) != ChainFault::None) {
+        ++report.brokenChains;
+      } else {
+        intactBlocks += static_cast<int32_t>(chain.size());
+        if (!reader.read(chain, length)) {
+          pass.failure.note();
+          break;
+        }
+        if (pass.keeps(record.data(), static_cast<int>(length))) copyChain();
+      }
+    }
+    if (!pass.failure.failed()) ReportProgress(pass.failure, n, pass.total);
+  }
+  map.forEachHeadlessLoop([&](int32_t) { ++report.brokenChains; });
+  report.lostBlocks = map.liveBlocks() - intactBlocks;
+}
+
 // The data-file pass. With `indexFollows` the new set stays marked for
 // rebuild, so that it never opens cleanly before its index is complete.
 void CopyDataFile(const ShortStr& name, int recordLength, int keyCount, const IsamKeyTable& keys,
-                  const RebuildCopyRoutine& copy, const RebuildKeepTest& keep, bool indexFollows) {
+                  bool variable, const RebuildCopyRoutine& copy, const RebuildKeepTest& keep,
+                  bool indexFollows) {
   isamStatus().reset();
-  if (recordLength > kIsamMaxRecordLength) return isamStatus().fail(kIsamRecordTooShort);
+  rebuildState().chains = {};
+  if (recordLength > MaxRecordLength(variable)) return isamStatus().fail(kIsamRecordTooShort);
   IsamExclusiveClaim claim;
   if (!claim.acquire(name)) return;
   const IsamFileNames names = IsamSetFileNames(name);
@@ -101,7 +405,10 @@ void CopyDataFile(const ShortStr& name, int recordLength, int keyCount, const Is
   IsamDataHeader header;
   if (!source.open(names.data, plat::OpenMode::Read)) return FailOs(source.error(), kOpRead);
   if (!ReadDataHeader(source, header)) return;
-  const int sourceLength = ValidRecordLength(header.recordLength) ? header.recordLength : recordLength;
+  const bool headerLengthValid =
+      ValidRecordLength(header.recordLength) && header.recordLength <= MaxRecordLength(variable);
+  const int sourceLength = headerLengthValid ? header.recordLength : recordLength;
+  if (variable && !PrepareVarRecBuffer()) return;
   int err = 0;
   if (!plat::RenameFile(names.data, names.backup, &err)) return FailOs(err, kOpRename);
   FirstFailure failure;
@@ -114,28 +421,11 @@ void CopyDataFile(const ShortStr& name, int recordLength, int keyCount, const Is
   isam::WriteLock(fb);
   failure.note();
 
-  RecordBuffer in, out;
-  AllocRecordBuffer(sourceLength, in);
-  AllocRecordBuffer(recordLength, out);
-  std::vector<uint8_t> record(static_cast<std::size_t>(sourceLength));
-  std::vector<uint8_t> target(static_cast<std::size_t>(recordLength));
-  const int64_t sourceSize = source.size();
-  const auto total = static_cast<int32_t>(std::max<int64_t>(0, sourceSize / sourceLength - 1));
-  for (int32_t n = 1; !failure.failed(); ++n) {
-    const RecordRead read = ReadBufferedRecord(source, in, n, record.data());
-    if (read == RecordRead::End) break;
-    if (read == RecordRead::Failed) {
-      failure.note();
-      break;
-    }
-    if (keep ? keep(record.data(), sourceLength) : IsActiveRecord(record.data(), sourceLength)) {
-      (copy ? copy : CopyBytes)(record.data(), sourceLength, target.data(), recordLength);
-      std::memset(target.data(), 0, 4);  // a live record: no free-chain link
-      if (!WriteBufferedRecord(fb, out, target.data())) failure.note();
-    }
-    if (!failure.failed()) ReportProgress(failure, n, total);
-  }
-  if (!failure.failed() && !FlushRecordBuffer(fb, out)) failure.note();
+  const auto total = static_cast<int32_t>(std::max<int64_t>(0, source.size() / sourceLength - 1));
+  DataCopy pass{source, sourceLength, total, fb, recordLength, copy, keep, failure, {}};
+  AllocRecordBuffer(recordLength, pass.out);
+  if (!failure.failed()) (variable ? CopyChains : CopyRecords)(pass);
+  if (!failure.failed() && !FlushRecordBuffer(fb, pass.out)) failure.note();
 
   // A copy that did not complete must not pass for the set: it stays marked,
   // and the backup keeps every record.
@@ -145,10 +435,13 @@ void CopyDataFile(const ShortStr& name, int recordLength, int keyCount, const Is
   isam::CloseSet(fb);
   failure.note();
   source.close();
-  if (!failure.failed() && !plat::RemoveFile(names.backup, &err)) {
+  // Broken chains were left out: the backup keeps them.
+  const bool chainsLost = rebuildState().chains.brokenChains > 0;
+  if (!failure.failed() && !chainsLost && !plat::RemoveFile(names.backup, &err)) {
     FailOs(err, kOpWrite);
     failure.note();
   }
+  if (!failure.failed() && chainsLost) failure.fail(kIsamBrokenChains);
   failure.restore();
 }
 
@@ -201,13 +494,15 @@ bool KeyGoesIntoIndex(const ShortStr& key) {
 
 // A record whose key k cannot be added: logged and, when asked, removed with
 // the keys 1..k-1 it already has. False when the pass must end.
-bool HandleDuplicate(IsamFileBlock* fb, KeyLog& log, const uint8_t* record, int length, IsamRef ref, int k,
-                     const ShortStr& key, bool deleteFailing, const RebuildKeyBuilder& buildKey) {
+bool HandleDuplicate(IsamFileBlock* fb, KeyLog& log, const uint8_t* record, std::size_t length,
+                     const std::vector<IsamRef>& blocks, int k, const ShortStr& key, bool deleteFailing,
+                     const RebuildKeyBuilder& buildKey) {
+  const IsamRef ref = blocks.front();
   std::string line = "Key:<" + std::string(IndexKey(key)) + ">" + " KeyNr: " + std::to_string(k) +
                      " Ref: " + std::to_string(ref) + " not added\r\n";
   if (!deleteFailing) return log.write(line);
   line += "Data record deleted - Dump follows\r\n";
-  line.append(reinterpret_cast<const char*>(record), static_cast<std::size_t>(length));
+  line.append(reinterpret_cast<const char*>(record), length);
   line += "\r\n";
   if (!log.write(line) || !log.flush()) return false;
   for (int j = 1; j < k; ++j) {
@@ -216,12 +511,16 @@ bool HandleDuplicate(IsamFileBlock* fb, KeyLog& log, const uint8_t* record, int 
     isam::DeleteKey(fb, j, ref, IndexKey(earlier));
     if (!IsamOK()) return false;
   }
-  isam::DeleteRecord(fb, ref);
-  return IsamOK();
+  for (const IsamRef block : blocks) {
+    isam::DeleteRecord(fb, block);
+    if (!IsamOK()) return false;
+  }
+  return true;
 }
 
 // Checks the data file against its header; its record length and slot count.
-bool CheckDataFile(const IsamFileNames& names, int keyCount, plat::File& data, IsamDataHeader& header) {
+bool CheckDataFile(const IsamFileNames& names, int keyCount, bool variable, plat::File& data,
+                   IsamDataHeader& header) {
   if (!data.open(names.data, plat::OpenMode::Read)) {
     FailOs(data.error(), kOpRead);
     return false;
@@ -230,7 +529,7 @@ bool CheckDataFile(const IsamFileNames& names, int keyCount, plat::File& data, I
     if (IsamError() == kIsamShortRead) isamStatus().fail(kIsamDataFileMismatch);
     return false;
   }
-  if (header.recordLength > kIsamMaxRecordLength) {
+  if (header.recordLength > MaxRecordLength(variable)) {
     isamStatus().fail(kIsamRecordTooShort);
     return false;
   }
@@ -242,6 +541,35 @@ bool CheckDataFile(const IsamFileNames& names, int keyCount, plat::File& data, I
       (header.keyCount & 0xFF) == keyCount;
   if (!matches) isamStatus().fail(kIsamDataFileMismatch);
   return matches;
+}
+
+// Follows every chain of the data file once: counts the broken ones in the
+// chain report and writes a line for each to the key log, marking broken
+// heads in `brokenHead`. False (engine status set) when the log fails.
+bool LogBrokenChains(ChainMap& chains, int32_t blocks, KeyLog& log, std::vector<uint8_t>& brokenHead) {
+  ChainReport& report = rebuildState().chains;
+  brokenHead.assign(static_cast<std::size_t>(blocks) + 1, 0);
+  std::vector<IsamRef> chain;
+  int32_t intactBlocks = 0;
+  bool ok = true;
+  auto logLine = [&](IsamRef ref, ChainFault fault) {
+    ++report.brokenChains;
+    ok = ok && log.write(std::string("Chain:<") + Describe(fault) + "> Ref: " + std::to_string(ref) +
+                         " not added\r\n");
+  };
+  for (IsamRef ref = 1; ref <= blocks; ++ref) {
+    if (!chains.isHead(ref)) continue;
+    const ChainFault fault = chains.follow(ref, chain);
+    if (fault == ChainFault::None) {
+      intactBlocks += static_cast<int32_t>(chain.size());
+    } else {
+      brokenHead[ref] = 1;
+      logLine(ref, fault);
+    }
+  }
+  chains.forEachHeadlessLoop([&](IsamRef lowest) { logLine(lowest, ChainFault::Loop); });
+  report.lostBlocks = chains.liveBlocks() - intactBlocks;
+  return ok;
 }
 
 }  // namespace
@@ -267,24 +595,26 @@ void RebuildFileSet(const ShortStr& name, int recordLength, int keyCount, const 
   // One claim over both passes: no station sees the set between them.
   IsamExclusiveClaim claim;
   if (!claim.acquire(name)) return;
-  CopyDataFile(name, recordLength, keyCount, keys, {}, {}, keyCount != 0);
-  if (IsamOK() && keyCount != 0) RebuildIndex(name, keyCount, keys, deleteFailing, buildKey, true);
+  CopyDataFile(name, recordLength, keyCount, keys, false, {}, {}, keyCount != 0);
+  if (IsamOK() && keyCount != 0) RebuildIndex(name, keyCount, keys, deleteFailing, buildKey, false, true);
 }
 
 void RebuildDataFile(const ShortStr& name, int recordLength, int keyCount, const IsamKeyTable& keys,
-                     const RebuildCopyRoutine& copy, const RebuildKeepTest& keep) {
-  CopyDataFile(name, recordLength, keyCount, keys, copy, keep, false);
+                     bool variable, const RebuildCopyRoutine& copy, const RebuildKeepTest& keep) {
+  CopyDataFile(name, recordLength, keyCount, keys, variable, copy, keep, false);
 }
 
 void RebuildIndex(const ShortStr& name, int keyCount, const IsamKeyTable& keys, bool deleteFailing,
-                  const RebuildKeyBuilder& buildKey, bool keyLog) {
+                  const RebuildKeyBuilder& buildKey, bool variable, bool keyLog) {
   isamStatus().reset();
+  rebuildState().chains = {};
   IsamExclusiveClaim claim;
   if (!claim.acquire(name)) return;
   const IsamFileNames names = IsamSetFileNames(name);
   plat::File data;
   IsamDataHeader header;
-  if (!CheckDataFile(names, keyCount, data, header)) return;
+  if (!CheckDataFile(names, keyCount, variable, data, header)) return;
+  if (variable && !PrepareVarRecBuffer()) return;
 
   // Marked from the start: an index pass that does not complete leaves a set
   // that is offered for rebuild again, never one with a partial index.
@@ -301,9 +631,19 @@ void RebuildIndex(const ShortStr& name, int keyCount, const IsamKeyTable& keys, 
 
   KeyLog log(IsamForceExtension(names.data, kKeyLogExtension), keyLog);
   const int length = header.recordLength;
+  ChainMap chains;
+  std::vector<uint8_t> brokenHead;
+  if (variable && !failure.failed()) {
+    if (!chains.scan(data, length, header.slotsUsed) ||
+        !LogBrokenChains(chains, header.slotsUsed, log, brokenHead)) {
+      failure.note();
+    }
+  }
+  ChainReader reader(data, length);
   RecordBuffer in;
   AllocRecordBuffer(length, in);
   std::vector<uint8_t> record(static_cast<std::size_t>(length));
+  std::vector<IsamRef> blocks;
   for (int k = 1; k <= keyCount && !failure.failed(); ++k) {
     in.count = 0;  // records deleted by the pass before are read afresh
     for (IsamRef ref = 1; ref <= header.slotsUsed && !failure.failed(); ++ref) {
@@ -313,12 +653,28 @@ void RebuildIndex(const ShortStr& name, int keyCount, const IsamKeyTable& keys, 
         failure.note();
         break;
       }
-      if (IsActiveRecord(record.data(), length)) {
-        const ShortStr key = buildKey(record.data(), k);
+      // The whole record: the slot itself, or the chain it heads.
+      const uint8_t* whole = record.data();
+      std::size_t wholeLength = static_cast<std::size_t>(length);
+      bool indexed = IsActiveRecord(record.data(), length);
+      blocks.assign(1, ref);
+      if (indexed && variable) {
+        indexed = chains.isHead(ref) && !brokenHead[ref];
+        if (indexed) {
+          chains.follow(ref, blocks);
+          if (!reader.read(blocks, wholeLength)) {
+            failure.note();
+            break;
+          }
+          whole = rebuildState().varRecBuffer.data();
+        }
+      }
+      if (indexed) {
+        const ShortStr key = buildKey(whole, k);
         if (KeyGoesIntoIndex(key)) {
           isam::AddKey(fb, k, ref, IndexKey(key));
           if (IsamError() == kIsamKeyExists &&
-              HandleDuplicate(fb, log, record.data(), length, ref, k, key, deleteFailing, buildKey)) {
+              HandleDuplicate(fb, log, whole, wholeLength, blocks, k, key, deleteFailing, buildKey)) {
             isamStatus().reset();  // a duplicate is no failure of the pass
           }
           failure.note();
@@ -328,11 +684,14 @@ void RebuildIndex(const ShortStr& name, int keyCount, const IsamKeyTable& keys, 
     }
   }
   if (!log.close()) failure.note();
-  if (failure.failed()) isam::MarkDamaged(fb);
+  // Broken chains stay in the data file for a data pass to sort out.
+  const bool chainsBroken = rebuildState().chains.brokenChains > 0;
+  if (failure.failed() || chainsBroken) isam::MarkDamaged(fb);
   isam::Unlock(fb);
   failure.note();
   isam::CloseSet(fb);
   failure.note();
+  if (!failure.failed() && chainsBroken) failure.fail(kIsamBrokenChains);
   failure.restore();
 }
 

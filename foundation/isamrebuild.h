@@ -7,6 +7,16 @@
 // station has it open they fail with 10355 and change nothing.
 //
 // Every failure is left in the engine status; the engine must be started.
+//
+// Variable-length records: a record is a chain of blocks (slots of the data
+// file), each live (its first word 0) and ending in the 32-bit number of the
+// next block, 0 in the last. The head of a chain is a live block no other
+// live block links to. The whole record is the head block without its link,
+// followed by every further block without its first word and its link; it
+// holds at most 65520 bytes. A chain is broken when a link leads outside the
+// file or to a deleted block, when it runs into a block another block links
+// to as well (two chains merged, or a loop), or when the record grows too
+// long; live blocks in a loop that no head reaches are broken too.
 
 #include <cstdint>
 #include <functional>
@@ -31,10 +41,17 @@ using RebuildKeyBuilder = std::function<ShortStr(const uint8_t* record, int keyN
 // the rebuild with that code.
 using RebuildProgress = std::function<IsamErrorCode(int32_t record, int32_t total)>;
 
+// What the last pass over variable-length records found broken.
+struct ChainReport {
+  int32_t brokenChains = 0;  // broken chains and headless loops
+  int32_t lostBlocks = 0;    // the live blocks on them
+};
+
 struct RebuildState {
   RebuildProgress progress;  // none at start
   bool addEmptyKeys = true;  // whether empty keys go into the index
   std::vector<uint8_t> varRecBuffer;
+  ChainReport chains;
 };
 RebuildState& rebuildState();
 void ResetRebuildState();
@@ -51,14 +68,30 @@ void RebuildFileSet(const ShortStr& name, int recordLength, int keyCount, const 
 // is copied into it in order; the backup is deleted once all went well. It
 // refuses to run while both the data file and the backup exist. A pass that
 // fails keeps the backup and leaves the new set marked for rebuild.
+//
+// With `variable` the record length is the block length (at most 65520).
+// Every intact chain whose whole record the keep test accepts is copied
+// head first into consecutive new blocks with renumbered links; the copy
+// routine sees each block without its link. Broken chains are left out: the
+// new set holds every intact chain, the backup is kept with everything, and
+// the pass ends with 10216 (the counts in rebuildState().chains).
 void RebuildDataFile(const ShortStr& name, int recordLength, int keyCount, const IsamKeyTable& keys,
-                     const RebuildCopyRoutine& copy = {}, const RebuildKeepTest& keep = {});
+                     bool variable = false, const RebuildCopyRoutine& copy = {},
+                     const RebuildKeepTest& keep = {});
 // The index pass on a data file in place: the data file is checked against
 // its header (10215 on a mismatch), a new empty index is made, and the key
 // of every live record is added, key by key. The set stays marked for
 // rebuild until the pass has succeeded.
+//
+// With `variable` the keys of a chain are built from its whole record,
+// gathered into the variable-record buffer (bytes beyond the record read as
+// zero), and name its head; a record
+// removed for a failing key loses every block. Broken chains get no keys and
+// a line in the key log each; the pass indexes every intact chain, then
+// leaves the set marked for rebuild (a data pass sorts the chains out) and
+// ends with 10216.
 void RebuildIndex(const ShortStr& name, int keyCount, const IsamKeyTable& keys, bool deleteFailing,
-                  const RebuildKeyBuilder& buildKey, bool keyLog = true);
+                  const RebuildKeyBuilder& buildKey, bool variable = false, bool keyLog = true);
 
 // The process-wide buffer for variable-length records: grown by freeing and
 // allocating again, never shrunk.

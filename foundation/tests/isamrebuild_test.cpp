@@ -206,7 +206,7 @@ TEST_F(IsamRebuildTest, CopyRoutineAndKeepTestShapeTheNewDataFile) {
   MakeSet(6);
   constexpr int kLonger = 80;
   RebuildDataFile(
-      Set(), kLonger, 0, IsamKeyTable{},
+      Set(), kLonger, 0, IsamKeyTable{}, false,
       [](const uint8_t* source, int sourceLength, uint8_t* target, int targetLength) {
         std::memset(target, '*', static_cast<std::size_t>(targetLength));
         std::memcpy(target, source, static_cast<std::size_t>(sourceLength));
