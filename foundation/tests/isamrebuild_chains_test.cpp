@@ -3,6 +3,7 @@
 // broken ones are left out with 10216, and no intact chain is lost.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -37,9 +38,10 @@ std::string WholeRecord(int id, const std::string& text) {
 // Key 1 is the key field of the head block; key 2 the last 15 characters of
 // the text, so it comes from the last block of a chain.
 ShortStr ChainKey(const uint8_t* record, int keyNr) {
-  if (keyNr == 1)
-    return ShortStr(reinterpret_cast<const char*>(record + 10),
-                    strnlen(reinterpret_cast<const char*>(record + 10), 18));
+  if (keyNr == 1) {
+    const auto* key = reinterpret_cast<const char*>(record + 10);
+    return ShortStr(key, strnlen(key, 18));
+  }
   uint16_t length = 0;
   std::memcpy(&length, record + 8, 2);
   const std::size_t take = std::min<std::size_t>(length, 15);
@@ -217,6 +219,43 @@ TEST_F(IsamRebuildChainsTest, EveryChainIsKeptWholeWithItsKeys) {
   EXPECT_EQ(isam::FindKey(fb, 1, "V4"), 4);
   isam::CloseSet(fb);
   ExpectChains(chains);
+}
+
+// The keep test judges the whole record; the copy routine sees every block
+// without its link, and cannot break the chain.
+TEST_F(IsamRebuildChainsTest, KeepTestSeesTheWholeRecordAndTheCopyRoutineEachBlock) {
+  const std::vector<Chain> chains = IntactChains();
+  ChainFile file;
+  for (const Chain& c : chains) file.place(WholeRecord(c.id, c.text), c.at);
+  Write(file);
+  std::set<std::size_t> keptLengths;
+  int copies = 0;
+  RebuildDataFile(
+      Set(), kBlock, 2, ChainKeys(), true,
+      [&](const uint8_t* source, int sourceLength, uint8_t* target, int targetLength) {
+        EXPECT_EQ(sourceLength, kBlock - 4);
+        EXPECT_EQ(targetLength, kBlock - 4);
+        for (int i = 0; i < targetLength; ++i) target[i] = static_cast<uint8_t>(std::toupper(source[i]));
+        ++copies;
+      },
+      [&](const uint8_t* record, int length) {
+        keptLengths.insert(static_cast<std::size_t>(length));
+        int id = 0;
+        std::memcpy(&id, record + 4, 4);
+        return id != 3;
+      });
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  EXPECT_EQ(keptLengths, (std::set<std::size_t>{28, 52, 124, 748}));
+  std::vector<Chain> expected;
+  for (Chain c : chains) {
+    if (c.id == 3) continue;
+    for (char& ch : c.text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    expected.push_back(c);
+  }
+  EXPECT_EQ(copies, 1 + 2 + 2 + 31);
+  RebuildIndex(Set(), 2, ChainKeys(), false, ChainKey, true);
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  ExpectChains(expected);
 }
 
 TEST_F(IsamRebuildChainsTest, BrokenChainsAreLeftOutAndTheBackupKeepsThem) {
