@@ -16,7 +16,6 @@
 namespace foundation {
 namespace {
 
-using isamtest::IsamTest;
 using plat::testkit::ReadFileBytes;
 using plat::testkit::WriteFileBytes;
 namespace fs = std::filesystem;
@@ -120,16 +119,8 @@ struct Chain {
   std::vector<IsamRef> at;
 };
 
-class IsamRebuildChainsTest : public IsamTest {
+class IsamRebuildChainsTest : public isamtest::IsamRebuildTestBase {
  protected:
-  void SetUp() override {
-    IsamTest::SetUp();
-    ResetRebuildState();
-  }
-  void TearDown() override {
-    ResetRebuildState();
-    IsamTest::TearDown();
-  }
   std::string Data() const { return Set() + ".DAT"; }
 
   void Write(const ChainFile& file) {

@@ -11,7 +11,6 @@
 namespace foundation {
 namespace {
 
-using isamtest::IsamTest;
 using isamtest::KeyOf;
 using isamtest::MakeRecord;
 using isamtest::RecordKey;
@@ -28,17 +27,8 @@ T At(const std::string& bytes, std::size_t offset) {
   return v;
 }
 
-class IsamRebuildTest : public IsamTest {
+class IsamRebuildTest : public isamtest::IsamRebuildTestBase {
  protected:
-  void SetUp() override {
-    IsamTest::SetUp();
-    ResetRebuildState();
-  }
-  void TearDown() override {
-    ResetRebuildState();
-    IsamTest::TearDown();
-  }
-
   // A set of `count` records with both keys, the ids in `deleted` removed again.
   void MakeSet(int count, const std::set<int>& deleted = {}) {
     IsamFileBlock* fb = CreateOpen(Set());

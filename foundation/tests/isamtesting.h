@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/isam.h"
+#include "foundation/isamrebuild.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace foundation::isamtest {
@@ -112,6 +113,20 @@ class IsamTest : public ::testing::Test {
   }
 
   plat::testkit::TempDir dir_;
+};
+
+// The same, with the rebuild's state (progress procedure, buffers, report)
+// reset around every test.
+class IsamRebuildTestBase : public IsamTest {
+ protected:
+  void SetUp() override {
+    IsamTest::SetUp();
+    ResetRebuildState();
+  }
+  void TearDown() override {
+    ResetRebuildState();
+    IsamTest::TearDown();
+  }
 };
 
 // Every index holds each live record exactly once under its key, in key
