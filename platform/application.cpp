@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <utility>
 
 #include "platform/control.h"
 #include "platform/form.h"
@@ -104,8 +105,8 @@ ScreenInfo Application::screen() const {
 }
 
 void Application::handleException(const std::exception& e) {
-  if (exceptionHook_) {
-    exceptionHook_(e.what());
+  if (const ExceptionHook& hook = InstalledWindowHooks().exception) {
+    hook(e.what());
     return;
   }
   MessageBox::show(nullptr, e.what(), title_, MessageType::Error, MessageButtons::Ok);
@@ -114,6 +115,24 @@ void Application::handleException(const std::exception& e) {
 void Application::handleUnknownException() {
   std::exception unknown;
   handleException(unknown);
+}
+
+WindowHooks& InstalledWindowHooks() {
+  static WindowHooks hooks;
+  return hooks;
+}
+
+ModalHook setModalHook(ModalHook hook) {
+  return std::exchange(InstalledWindowHooks().modal, std::move(hook));
+}
+PopupHook setPopupHook(PopupHook hook) {
+  return std::exchange(InstalledWindowHooks().popup, std::move(hook));
+}
+ExceptionHook setExceptionHook(ExceptionHook hook) {
+  return std::exchange(InstalledWindowHooks().exception, std::move(hook));
+}
+ModalWatchdog setModalWatchdog(ModalWatchdog watchdog) {
+  return std::exchange(InstalledWindowHooks().watchdog, std::move(watchdog));
 }
 
 BusyCursor::BusyCursor() {

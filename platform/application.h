@@ -64,27 +64,6 @@ class Application {
   void handleException(const std::exception& e);
   void handleUnknownException();
 
-  // ---- hooks for tests ----
-  using ModalHook = std::function<void(Form&)>;
-  using PopupHook = std::function<MenuItem*(PopupMenu&)>;
-  using WatchdogHandler = std::function<void(Form&)>;
-  // Runs inside each modal run, once the form is shown and focused.
-  void setModalHook(ModalHook h) { modalHook_ = std::move(h); }
-  const ModalHook& modalHook() const { return modalHook_; }
-  // Chooses the item of a popup menu instead of showing it.
-  void setPopupHook(PopupHook h) { popupHook_ = std::move(h); }
-  const PopupHook& popupHook() const { return popupHook_; }
-  void setExceptionHook(std::function<void(const std::string&)> h) { exceptionHook_ = std::move(h); }
-  // With a modal hook: a form still in its modal run ms milliseconds (real
-  // time) after the hook returned is passed to the handler and closed with
-  // Cancel.
-  void setModalWatchdog(int ms, WatchdogHandler h) {
-    watchdogMs_ = ms;
-    watchdogHandler_ = std::move(h);
-  }
-  int watchdogMs() const { return watchdogMs_; }
-  const WatchdogHandler& watchdogHandler() const { return watchdogHandler_; }
-
   // Forms currently in a modal run, innermost last.
   const std::vector<Form*>& modalForms() const { return modalForms_; }
 
@@ -95,13 +74,32 @@ class Application {
   AnsiString title_;
   Form* mainForm_ = nullptr;
   std::optional<ScreenInfo> screenOverride_;
-  ModalHook modalHook_;
-  PopupHook popupHook_;
-  std::function<void(const std::string&)> exceptionHook_;
-  int watchdogMs_ = 0;
-  WatchdogHandler watchdogHandler_;
   std::vector<Form*> modalForms_;
 };
+
+// ---- hooks for tests ----
+// Like the program-wide hooks of application_hooks.h, each setter installs
+// its hook and returns the one it replaces, so a test restores it with a
+// second call; an empty hook restores the real behaviour.
+
+// Runs inside each modal run, once the form is shown and focused.
+using ModalHook = std::function<void(Form&)>;
+ModalHook setModalHook(ModalHook hook);
+// Chooses the item of a popup menu instead of showing it.
+using PopupHook = std::function<MenuItem*(PopupMenu&)>;
+PopupHook setPopupHook(PopupHook hook);
+// Receives the text of an exception that reached the exception boundary
+// instead of the message box.
+using ExceptionHook = std::function<void(const std::string& what)>;
+ExceptionHook setExceptionHook(ExceptionHook hook);
+// With a modal hook: a form still in its modal run `ms` milliseconds (real
+// time) after the hook returned is passed to the handler and closed with
+// Cancel; ms 0 never.
+struct ModalWatchdog {
+  int ms = 0;
+  std::function<void(Form&)> handler;
+};
+ModalWatchdog setModalWatchdog(ModalWatchdog watchdog);
 
 // Creates the process's Qt application (with our event routing and
 // exception boundary); one per process, before any window.

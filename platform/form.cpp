@@ -254,21 +254,22 @@ ModalResult Form::showModal() {
   Ref<Form> self(this);
   QTimer watchdog;
   watchdog.setSingleShot(true);
-  QObject::connect(&watchdog, &QTimer::timeout, [self, &app] {
+  QObject::connect(&watchdog, &QTimer::timeout, [self] {
     Form* f = self.get();
     if (!f || !f->inModal_ || f->modalResult_ != ModalResult::None) return;
-    if (app.watchdogHandler()) app.watchdogHandler()(*f);
+    if (auto handler = InstalledWindowHooks().watchdog.handler) handler(*f);
     f->modalResult_ = ModalResult::Cancel;
     f->loop_->quit();
   });
-  if (app.modalHook()) {
-    QTimer::singleShot(0, &loop, [self, &app, &watchdog] {
+  if (InstalledWindowHooks().modal) {
+    QTimer::singleShot(0, &loop, [self, &watchdog] {
       if (!self || !self->inModal_) return;
-      auto hook = app.modalHook();  // a script may replace the hook while it runs
+      ModalHook hook = InstalledWindowHooks().modal;  // a script may replace the hook while it runs
       ProcessMessages();
       hook(*self);
-      if (self && self->inModal_ && self->modalResult_ == ModalResult::None && app.watchdogMs() > 0)
-        watchdog.start(app.watchdogMs());
+      const int watchdogMs = InstalledWindowHooks().watchdog.ms;
+      if (self && self->inModal_ && self->modalResult_ == ModalResult::None && watchdogMs > 0)
+        watchdog.start(watchdogMs);
     });
   }
   if (modalResult_ == ModalResult::None) loop.exec();

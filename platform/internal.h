@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "platform/application.h"
 #include "platform/control.h"
 
 namespace plat {
@@ -34,6 +35,15 @@ MessageDispatcher& Dispatcher();
 
 // The scroll code of a Qt slider action (a drag of the thumb: ThumbTrack).
 ScrollCode ScrollCodeOfAction(int action);
+
+// The test hooks of application.h as installed now.
+struct WindowHooks {
+  ModalHook modal;
+  PopupHook popup;
+  ExceptionHook exception;
+  ModalWatchdog watchdog;
+};
+WindowHooks& InstalledWindowHooks();
 
 // Focus for the widget of a control (a composite's proxy).
 void FocusWidgetOf(Control& c);

@@ -7,6 +7,7 @@
 
 #include "platform/application.h"
 #include "platform/codepage.h"
+#include "platform/internal.h"
 #include "platform/qtbridge.h"
 
 namespace plat {
@@ -157,9 +158,7 @@ MenuItem* PopupMenu::popup(int screenX, int screenY) {
   Ref<PopupMenu> self(this);
   if (OnPopup) OnPopup(*this);
   if (!self) return nullptr;
-  Application& app = Application::instance();
-  if (app.popupHook()) {
-    auto hook = app.popupHook();
+  if (PopupHook hook = InstalledWindowHooks().popup) {
     MenuItem* chosen = hook(*this);
     if (chosen) chosen->click();
     return chosen;

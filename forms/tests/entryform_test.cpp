@@ -350,8 +350,7 @@ TEST_F(EntryFormTest, AnExceptionInAnActionLeavesTheFormWorking) {
   MaskVars v;
   ModalScript script;
   std::vector<std::string> exceptions;
-  plat::Application::instance().setExceptionHook(
-      [&](const std::string& what) { exceptions.push_back(what); });
+  plat::setExceptionHook([&](const std::string& what) { exceptions.push_back(what); });
   Run(
       v,
       [](TTestMaske& f) {

@@ -133,8 +133,7 @@ TEST_F(PictureFieldTest, DateSteppingAndTypingUnderTheMask) {
 TEST_F(PictureFieldTest, CharactersOutsideTheCodePageAndBadDataTypes) {
   ModalScript script;
   std::vector<std::string> exceptions;
-  plat::Application::instance().setExceptionHook(
-      [&](const std::string& what) { exceptions.push_back(what); });
+  plat::setExceptionHook([&](const std::string& what) { exceptions.push_back(what); });
   RunForm(
       [](plat::Form& f) {
         auto& t = Field(f, 100);

@@ -327,9 +327,8 @@ TEST(FormTest, UnexpectedFormsAndMessagesFailAndAreCancelled) {
 TEST(FormTest, WatchdogClosesAFormItsScriptLeftOpen) {
   Log log;
   TestForm form(log);
-  Application& app = Application::instance();
-  int watchdogMs = app.watchdogMs();
-  app.setModalWatchdog(50, app.watchdogHandler());
+  ModalWatchdog previous = setModalWatchdog({});
+  setModalWatchdog({50, previous.handler});
   ModalResult r = ModalResult::None;
   EXPECT_NONFATAL_FAILURE(
       {
@@ -339,7 +338,7 @@ TEST(FormTest, WatchdogClosesAFormItsScriptLeftOpen) {
       },
       "still open after its script returned");
   EXPECT_EQ(r, ModalResult::Cancel);
-  app.setModalWatchdog(watchdogMs, app.watchdogHandler());
+  setModalWatchdog(std::move(previous));
 }
 
 TEST(FormTest, ScriptStepsNotReachedFailTheTest) {
@@ -414,7 +413,7 @@ TEST(ApplicationTest, ExceptionsInHandlersEndAtTheBoundary) {
   Log log;
   TestForm form(log);
   std::string shown;
-  Application::instance().setExceptionHook([&](const std::string& what) { shown = what; });
+  setExceptionHook([&](const std::string& what) { shown = what; });
   form.ok->setModalResult(ModalResult::None);
   form.ok->OnClick = [](Control&) { throw std::runtime_error("Datenbankfehler: 9903"); };
   form.show();

@@ -71,7 +71,7 @@ void TestEnvironment::install() {
   State().beeps = 0;
   setBeepHook([] { ++State().beeps; });
   Clipboard::useMemoryStore(true);
-  app.setModalHook([](Form& f) {
+  setModalHook([](Form& f) {
     ADD_FAILURE() << "unexpected modal form " << NameOf(f);
     f.close(ModalResult::Cancel);
   });
@@ -79,15 +79,16 @@ void TestEnvironment::install() {
     ADD_FAILURE() << "unexpected message box: " << Describe(r);
     return ModalResult::Cancel;
   });
-  app.setPopupHook([](PopupMenu&) -> MenuItem* {
+  setPopupHook([](PopupMenu&) -> MenuItem* {
     ADD_FAILURE() << "unexpected popup menu";
     return nullptr;
   });
-  app.setExceptionHook(
+  setExceptionHook(
       [](const std::string& what) { ADD_FAILURE() << "exception in an event handler: " << what; });
-  app.setModalWatchdog(kWatchdogMs, [](Form& f) {
-    ADD_FAILURE() << "modal form " << NameOf(f) << " still open after its script returned; closed";
-  });
+  setModalWatchdog({kWatchdogMs, [](Form& f) {
+                      ADD_FAILURE() << "modal form " << NameOf(f)
+                                    << " still open after its script returned; closed";
+                    }});
 }
 
 void TestEnvironment::uninstall() {
@@ -102,12 +103,12 @@ void TestEnvironment::uninstall() {
       }
     }
   }
-  app.setModalHook(nullptr);
+  setModalHook(nullptr);
   setMessageBoxHook(nullptr);
   setBeepHook(nullptr);
-  app.setPopupHook(nullptr);
-  app.setExceptionHook(nullptr);
-  app.setModalWatchdog(0, nullptr);
+  setPopupHook(nullptr);
+  setExceptionHook(nullptr);
+  setModalWatchdog({});
   app.setMainForm(nullptr);
   ProcessMessages();
   SetClockSource(nullptr);
@@ -115,20 +116,15 @@ void TestEnvironment::uninstall() {
 
 // ---- modal script -------------------------------------------------------------
 
-ModalScript::ModalScript() {
-  Application& app = Application::instance();
-  oldModal_ = app.modalHook();
-  oldPopup_ = app.popupHook();
-  app.setModalHook([this](Form& f) { handleForm(f); });
-  oldMessage_ = setMessageBoxHook([this](const MessageBoxRequest& r) { return handleMessage(r); });
-  app.setPopupHook([this](PopupMenu& m) { return handlePopup(m); });
-}
+ModalScript::ModalScript()
+    : oldModal_(setModalHook([this](Form& f) { handleForm(f); })),
+      oldMessage_(setMessageBoxHook([this](const MessageBoxRequest& r) { return handleMessage(r); })),
+      oldPopup_(setPopupHook([this](PopupMenu& m) { return handlePopup(m); })) {}
 
 ModalScript::~ModalScript() {
-  Application& app = Application::instance();
-  app.setModalHook(oldModal_);
-  setMessageBoxHook(oldMessage_);
-  app.setPopupHook(oldPopup_);
+  setModalHook(std::move(oldModal_));
+  setMessageBoxHook(std::move(oldMessage_));
+  setPopupHook(std::move(oldPopup_));
   for (const Step& s : steps_) {
     switch (s.kind) {
       case Step::Form:

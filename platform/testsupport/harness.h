@@ -93,9 +93,9 @@ class ModalScript {
   std::vector<std::pair<MessageExpectation, ModalResult>> standing_;
   std::vector<MessageBoxRequest> messages_;
   std::vector<std::string> forms_;
-  Application::ModalHook oldModal_;
+  ModalHook oldModal_;
   MessageBoxHook oldMessage_;
-  Application::PopupHook oldPopup_;
+  PopupHook oldPopup_;
 };
 
 bool Matches(const MessageExpectation& e, const MessageBoxRequest& r);
