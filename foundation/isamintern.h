@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/isam.h"
+#include "foundation/isamoserror.h"
 #include "foundation/shortstring.h"
 #include "platform/file.h"
 
@@ -34,25 +35,6 @@ inline constexpr int64_t kTestLockOffset = 0x7FFF0001;
 inline constexpr int64_t kTestLockLength = 65535;
 inline constexpr int64_t kAllRowsLength = kTestLockOffset - kRowsOffset;
 inline constexpr uint16_t kNetMarker = 2000;
-
-// Operation codes of the first operating-system error.
-enum OsOp : uint16_t {
-  kOpCreate = 0x3C00,
-  kOpOpenReadExclusive = 0x3D10,
-  kOpOpenReadWriteExclusive = 0x3D12,
-  kOpOpenRead = 0x3D40,
-  kOpOpenReadWrite = 0x3D42,
-  kOpClose = 0x3E00,
-  kOpRead = 0x3F00,
-  kOpWrite = 0x4000,
-  kOpDelete = 0x4100,
-  kOpFileSize = 0x4202,
-  kOpAttributes = 0x4300,
-  kOpRename = 0x5600,
-  kOpLock = 0x5C00,
-  kOpUnlock = 0x5C01,
-  kOpFlush = 0x6800,
-};
 
 inline int32_t Load32(const uint8_t* p) {
   int32_t v;
@@ -250,12 +232,7 @@ struct Engine {
 };
 Engine& engine();
 
-// Status helpers: the first operating-system error of an operation is kept.
-void NoteOsError(int err, OsOp op);
-// Sets the engine status for a failed file call: not found 9903, path not
-// found 9900, too many open files 9901, invalid handle 9904, access denied on
-// open 9908, anything else 10140.
-void FailOs(int err, OsOp op, bool opening = false);
+// Status helpers (NoteOsError and FailOs in isamoserror.h).
 // As FailOs for opening or creating `path`; a missing directory is 9900.
 void FailOpen(int err, OsOp op, const std::string& path);
 void Fail(IsamErrorCode code);

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "foundation/isamoserror.h"
 #include "platform/paths.h"
 
 namespace foundation {
@@ -14,21 +15,12 @@ namespace {
 
 constexpr int kBufferBytes = 32768;
 constexpr std::size_t kVarRecBufferMax = 65535;
-constexpr uint16_t kOpRead = 0x3F00;
-constexpr uint16_t kOpWrite = 0x4000;
-constexpr uint16_t kOpRename = 0x5600;
 constexpr char kKeyLogExtension[] = "MSG";
 
-// A failed file operation of the rebuild, as the engine reports its own.
-void FailOs(int err, uint16_t operation) {
-  IsamStatus& status = isamStatus();
-  if (status.osError == 0 && err != 0) {
-    status.osError = static_cast<uint16_t>(plat::DosIoCode(err));
-    status.osOperation = operation;
-  }
-  const bool full = err == ENOSPC || err == EFBIG || err == EDQUOT;
-  status.fail(err == ENOENT ? kIsamFileNotFound : full ? kIsamShortWrite : kIsamOsFailure);
-}
+using isam::detail::FailOs;
+using isam::detail::kOpRead;
+using isam::detail::kOpRename;
+using isam::detail::kOpWrite;
 
 // The first failure of a pass, kept through the closing calls, which reset
 // the engine status.
