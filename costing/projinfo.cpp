@@ -24,10 +24,11 @@ void ChangeProjectInfo(Change change) {
   if (!OpenProjectInfoFile(fb)) return;
   foundation::IsamLockFile(fb);
   if (foundation::IsamOK()) change(fb);
-  const foundation::IsamStatus status = foundation::isamStatus();
-  foundation::IsamUnlockFile(fb);
-  CloseProjectInfoFile(fb);
-  foundation::isamStatus() = status;
+  {
+    const foundation::IsamStatusKeeper status;
+    foundation::IsamUnlockFile(fb);
+    CloseProjectInfoFile(fb);
+  }
   foundation::CheckIsamError();
 }
 

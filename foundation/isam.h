@@ -143,6 +143,26 @@ inline int ClassifyIsamError() {
   return static_cast<int>(IsamErrorClassOf(isamStatus().code));
 }
 
+// Keeps the ISAM status of the moment it is made and puts it back when it
+// goes out of scope, so that the calls in between (unlocking, closing) leave
+// the status the caller is about to test as it was.
+class IsamStatusKeeper {
+ public:
+  IsamStatusKeeper() : kept_(isamStatus()) {}
+  ~IsamStatusKeeper() {
+    if (keeping_) isamStatus() = kept_;
+  }
+  IsamStatusKeeper(const IsamStatusKeeper&) = delete;
+  IsamStatusKeeper& operator=(const IsamStatusKeeper&) = delete;
+
+  // Leaves the status the calls in between set.
+  void release() { keeping_ = false; }
+
+ private:
+  IsamStatus kept_;
+  bool keeping_ = true;
+};
+
 // Key table given at creation: per key its length (1..30) and whether
 // duplicates are allowed; 20 bytes as stored by the callers.
 #pragma pack(push, 1)

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "foundation/isamoserror.h"
@@ -23,28 +24,20 @@ using isam::detail::kOpRename;
 using isam::detail::kOpWrite;
 
 // The first failure of a pass, kept through the closing calls, which reset
-// the engine status.
+// the engine status, and put back into it when the pass ends.
 class FirstFailure {
  public:
   void note() {
-    if (!failed_ && !IsamOK()) {
-      failed_ = true;
-      status_ = isamStatus();
-    }
+    if (!first_ && !IsamOK()) first_.emplace();
   }
   void fail(IsamErrorCode code) {
     isamStatus().fail(code);
     note();
   }
-  bool failed() const { return failed_; }
-  // Puts the first failure back into the engine status.
-  void restore() const {
-    if (failed_) isamStatus() = status_;
-  }
+  bool failed() const { return first_.has_value(); }
 
  private:
-  bool failed_ = false;
-  IsamStatus status_;
+  std::optional<IsamStatusKeeper> first_;
 };
 
 void CopyBytes(const uint8_t* source, int sourceLength, uint8_t* target, int targetLength) {
@@ -409,7 +402,7 @@ void CopyDataFile(const ShortStr& name, int recordLength, int keyCount, const Is
   if (!IsamOK()) return;
   IsamFileBlock* fb = isam::OpenSet(name);
   failure.note();
-  if (fb == nullptr) return failure.restore();
+  if (fb == nullptr) return;
   isam::WriteLock(fb);
   failure.note();
 
@@ -434,7 +427,6 @@ void CopyDataFile(const ShortStr& name, int recordLength, int keyCount, const Is
     failure.note();
   }
   if (!failure.failed() && chainsLost) failure.fail(kIsamBrokenChains);
-  failure.restore();
 }
 
 // The key log of an index pass, created anew at its first line.
@@ -617,7 +609,7 @@ void RebuildIndex(const ShortStr& name, int keyCount, const IsamKeyTable& keys, 
   FirstFailure failure;
   IsamFileBlock* fb = isam::OpenSet(name, {.acceptUpdateMarker = true});
   failure.note();
-  if (fb == nullptr) return failure.restore();
+  if (fb == nullptr) return;
   isam::WriteLock(fb);
   failure.note();
 
@@ -684,7 +676,6 @@ void RebuildIndex(const ShortStr& name, int keyCount, const IsamKeyTable& keys, 
   isam::CloseSet(fb);
   failure.note();
   if (!failure.failed() && chainsBroken) failure.fail(kIsamBrokenChains);
-  failure.restore();
 }
 
 bool GetVarRecBuffer(std::size_t size) {

@@ -105,13 +105,12 @@ void IsamLockFile(IsamFileBlock* fb) {
 }
 
 void IsamUnlockFile(IsamFileBlock* fb) {
-  const IsamStatus before = isamStatus();
+  IsamStatusKeeper before;
   RetryLockOperation([fb] { isam::Unlock(fb); }, kIsamUnlockFailed);
   // A failed write-back of the changes is never hidden behind the status the
   // caller is about to test: the set stays marked for rebuild and says so.
   const IsamErrorCode code = IsamError();
-  if (code == kIsamShortWrite || code == kIsamOsFailure) return;
-  isamStatus() = before;
+  if (code == kIsamShortWrite || code == kIsamOsFailure) before.release();
 }
 
 void IsamGetRecord(IsamFileBlock* fb, IsamRef ref, void* buffer, std::size_t length) {

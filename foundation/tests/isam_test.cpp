@@ -101,6 +101,29 @@ TEST(IsamErrors, ClassesFollowTheTable) {
   EXPECT_EQ(IsamErrorText(10200), "Schluessel nicht gefunden");
 }
 
+TEST(IsamErrors, StatusKeeperPutsTheWholeStatusBackUnlessReleased) {
+  isamStatus().reset();
+  isamStatus().fail(kIsamKeyNotFound);
+  isamStatus().osError = 5;
+  isamStatus().osOperation = 0x3F00;
+  const IsamStatus kept = isamStatus();
+  {
+    const IsamStatusKeeper keeper;
+    isamStatus().reset();
+  }
+  EXPECT_FALSE(IsamOK());
+  EXPECT_EQ(IsamError(), kIsamKeyNotFound);
+  EXPECT_EQ(isamStatus().osError, kept.osError);
+  EXPECT_EQ(isamStatus().osOperation, kept.osOperation);
+  {
+    IsamStatusKeeper keeper;
+    isamStatus().fail(kIsamShortWrite);
+    keeper.release();
+  }
+  EXPECT_EQ(IsamError(), kIsamShortWrite);
+  isamStatus().reset();
+}
+
 TEST(IsamEngine, StartAndStopAreGuarded) {
   if (isam::EngineStarted()) isam::StopEngine();
   isam::OpenSet("/nonexistent/x");
