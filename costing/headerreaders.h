@@ -6,10 +6,11 @@
 #include <string>
 
 #include "foundation/daynumber.h"
+#include "foundation/shortstrtype.h"
 
 namespace costing {
 
-using ShortStr = std::string;
+using foundation::ShortStr;
 
 ShortStr GetDocumentNumber();             // as many characters as the number length (8 or 10)
 foundation::DayNumber GetDocumentDate();  // 0xFFFF when the field holds no date

@@ -12,10 +12,11 @@
 #include "foundation/isam.h"
 #include "foundation/real48.h"
 #include "foundation/shortstring.h"
+#include "foundation/shortstrtype.h"
 
 namespace costing {
 
-using ShortStr = std::string;
+using foundation::ShortStr;
 using foundation::ShortString;
 
 inline constexpr int kProjectInfoRecordLength = 278;

@@ -6,9 +6,11 @@
 #include <array>
 #include <string>
 
+#include "foundation/shortstrtype.h"
+
 namespace documents {
 
-using ShortStr = std::string;
+using foundation::ShortStr;
 
 inline constexpr int kAddressBlockLines = 14;
 inline constexpr int kAddressLineWidth = 40;

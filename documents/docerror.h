@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/shortstrtype.h"
+
 namespace documents {
 
-using ShortStr = std::string;
+using foundation::ShortStr;
 
 enum DocumentErrorCode {
   kErrLineOccupied = 1,

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "documents/docrecords.h"
+#include "foundation/shortstrtype.h"
 
 namespace documents {
 
-using ShortStr = std::string;
+using foundation::ShortStr;
 
 inline const char kDocumentExtension[] = ".qov";
 inline const char kPrintCopyName[] = "DRUCK.QOV";

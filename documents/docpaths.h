@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include "foundation/shortstrtype.h"
+
 namespace documents {
 
-using ShortStr = std::string;
+using foundation::ShortStr;
 
 // The path of an existing file whose components match case-insensitively,
 // or the path as given when nothing matches.

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/shortstrtype.h"
+
 namespace documents {
 
-using ShortStr = std::string;
+using foundation::ShortStr;
 
 // A file chooser's answer: code 0 (or 253) with the name, 254 cancelled.
 struct FileChoice {

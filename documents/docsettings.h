@@ -5,9 +5,11 @@
 #include <array>
 #include <string>
 
+#include "foundation/shortstrtype.h"
+
 namespace documents {
 
-using ShortStr = std::string;
+using foundation::ShortStr;
 
 inline constexpr int kOwnCompanyLines = 8;
 inline constexpr int kOwnCompanyLineLength = 120;

@@ -6,9 +6,11 @@
 
 #include <string>
 
+#include "foundation/shortstrtype.h"
+
 namespace documents {
 
-using ShortStr = std::string;
+using foundation::ShortStr;
 
 inline constexpr unsigned char kGraphicStart = 255;
 inline constexpr unsigned char kGraphicEnd = 254;

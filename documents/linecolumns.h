@@ -6,11 +6,12 @@
 #include <string>
 
 #include "foundation/real48.h"
+#include "foundation/shortstrtype.h"
 
 namespace documents {
 
 using foundation::Extended;
-using ShortStr = std::string;
+using foundation::ShortStr;
 
 struct ColumnRange {
   int first;

@@ -17,13 +17,14 @@
 
 #include "foundation/real48.h"
 #include "foundation/shortstring.h"
+#include "foundation/shortstrtype.h"
 
 namespace documents {
 
 using foundation::Extended;
 using foundation::Real48;
+using foundation::ShortStr;
 using foundation::ShortString;
-using ShortStr = std::string;
 
 inline constexpr int kLineWidth = 80;
 inline constexpr int kDefaultLineCapacity = 1000;

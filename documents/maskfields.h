@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/shortstrtype.h"
+
 namespace documents {
 
-using ShortStr = std::string;
+using foundation::ShortStr;
 
 inline constexpr int kHeaderFieldSlots = 128;
 inline constexpr int kNamedHeaderFields = 12;

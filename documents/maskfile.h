@@ -5,9 +5,11 @@
 
 #include <string>
 
+#include "foundation/shortstrtype.h"
+
 namespace documents {
 
-using ShortStr = std::string;
+using foundation::ShortStr;
 
 // Replaces the marker bytes of mask line `line` (blanks or the inserted
 // text) and fills the two tables; bytes inside a graphic sequence are text.

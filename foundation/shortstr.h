@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "foundation/real48.h"
+#include "foundation/shortstrtype.h"
 
 namespace foundation {
 
-using ShortStr = std::string;
 using CharSet = std::bitset<256>;
 
 // Cuts a text to the 255 characters a short string holds.

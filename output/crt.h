@@ -16,12 +16,13 @@
 #include <vector>
 
 #include "documents/graphicseq.h"
+#include "foundation/shortstrtype.h"
 #include "platform/graphics.h"
 #include "platform/types.h"
 
 namespace output {
 
-using ShortStr = std::string;
+using foundation::ShortStr;
 
 inline constexpr int kCrtLines = 175;
 inline constexpr int kCrtColumns = 80;

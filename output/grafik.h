@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "documents/docservices.h"
+#include "foundation/shortstrtype.h"
 #include "platform/image.h"
 
 namespace output {
 
-using ShortStr = std::string;
+using foundation::ShortStr;
 
 inline constexpr int kGraphicSlots = 255;
 inline constexpr int kLastGraphicSlot = 251;
