@@ -58,7 +58,7 @@ TEST_F(TotalsTest, VatLineTextAndItsRefusals) {
                              "DM      " + "     16.00   ");
   PlaceCursor(4);
   InsertVatLine();
-  EXPECT_EQ(boxes_.last().text, "Fehler: Mehrwertsteuer-Kennung falsch!") << "a second VAT line";
+  EXPECT_EQ(boxes_.lastMessage().text, "Fehler: Mehrwertsteuer-Kennung falsch!") << "a second VAT line";
   EXPECT_EQ(LineTypeOf(4), documents::kFreeLine);
 
   documents::DeleteLines(2, 1);
@@ -66,7 +66,7 @@ TEST_F(TotalsTest, VatLineTextAndItsRefusals) {
   PlaceCursor(4);
   InsertVatLine();
   EXPECT_EQ(LineTypeOf(4), documents::kFreeLine);
-  EXPECT_EQ(boxes_.count(), 2u);
+  EXPECT_EQ(boxes_.messages().size(), 2u);
 }
 
 TEST_F(TotalsTest, OccupiedCursorLineIsError1) {
@@ -75,9 +75,9 @@ TEST_F(TotalsTest, OccupiedCursorLineIsError1) {
   InsertSumLine(false);
   InsertCashDiscountSum();
   EXPECT_EQ(foundation::TrimBlanks(LineText(3)), "Text");
-  ASSERT_EQ(boxes_.count(), 2u);
-  EXPECT_EQ(boxes_.last().text, "Fehler:  Zeile ist belegt - erst löschen!  ");
-  EXPECT_EQ(beeps_.count(), 2);
+  ASSERT_EQ(boxes_.messages().size(), 2u);
+  EXPECT_EQ(boxes_.lastMessage().text, "Fehler:  Zeile ist belegt - erst löschen!  ");
+  EXPECT_EQ(plat::TestEnvironment::beeps(), 2);
 }
 
 TEST_F(TotalsTest, SumInTheSecondCurrency) {
@@ -134,14 +134,14 @@ TEST_F(TotalsTest, CompositionRulesFollowTheRuleStyle) {
 TEST_F(TotalsTest, CompositionRefusals) {
   documents::lineStore().header.vatFlag = 0;
   InsertVatBreakdown(2, false);
-  EXPECT_EQ(boxes_.last().text, "Fehler: Mehrwertsteuer-Kennung falsch!");
+  EXPECT_EQ(boxes_.lastMessage().text, "Fehler: Mehrwertsteuer-Kennung falsch!");
   documents::lineStore().header.vatFlag = 1;
   SetLine(2, documents::kTextLine, "x");
   InsertVatBreakdown(2, false);
-  EXPECT_EQ(boxes_.last().text, "Fehler:  Zeile ist belegt - erst löschen!  ");
+  EXPECT_EQ(boxes_.lastMessage().text, "Fehler:  Zeile ist belegt - erst löschen!  ");
   const int capacity = documents::lineStore().LineCapacity;
   InsertVatBreakdown(capacity - 3, true);
-  EXPECT_EQ(boxes_.last().text, "Fehler: Zeilenanzahl reicht nicht aus!")
+  EXPECT_EQ(boxes_.lastMessage().text, "Fehler: Zeilenanzahl reicht nicht aus!")
       << "seven lines must fit the document";
   EXPECT_EQ(LineTypeOf(capacity - 3), documents::kFreeLine);
 }

@@ -29,6 +29,7 @@
 #include "platform/codepage.h"
 #include "platform/image.h"
 #include "platform/paths.h"
+#include "platform/testsupport/harness.h"
 #include "platform/testsupport/hooks.h"
 #include "platform/testsupport/tempdir.h"
 
@@ -165,14 +166,13 @@ class DocumentTest : public ::testing::Test {
   // system's texts are written in.
   std::vector<std::string> Boxes() const {
     std::vector<std::string> texts;
-    for (const auto& r : boxes_.requests()) texts.push_back(r.text);
+    for (const auto& r : boxes_.messages()) texts.push_back(r.text);
     return texts;
   }
   static std::string Utf8(const std::string& oem) { return plat::Cp437ToUtf8(oem); }
 
   plat::testkit::TempDir dir_;
-  plat::testkit::MessageBoxRecorder boxes_;
-  plat::testkit::BeepCounter beeps_;
+  plat::ModalScript boxes_{plat::ModalScript::OtherMessages::Answer};
   plat::testkit::TerminateTrap terminate_;
   std::shared_ptr<RecordingView> view_;
   std::shared_ptr<MemoryProjectInfo> projects_;

@@ -27,7 +27,7 @@ class DocCombineTest : public testing::DocumentTest {
     nextName_ = "offen";
     ASSERT_TRUE(SaveDocument());
     locks_.calls.clear();
-    boxes_.clear();
+    boxes_.clearMessages();
   }
 
   std::vector<DocumentFileRecord> FileWith(std::vector<DocumentFileRecord> body,
@@ -86,7 +86,7 @@ TEST_F(DocCombineTest, LayoutsMustMatchButOlderVersionsAreAccepted) {
   WriteOtherFile("aelter.qov", "kelvo4.9");
   nextName_ = "erweitert";
   EXPECT_FALSE(CombineDocument());
-  EXPECT_EQ(boxes_.last().text,
+  EXPECT_EQ(boxes_.lastMessage().text,
             "Fehler: Kombinieren von Dateien mit und ohne Format \"Erweiterung\" nicht möglich");
   nextName_ = "aelter";
   EXPECT_TRUE(CombineDocument());
@@ -104,10 +104,10 @@ TEST_F(DocCombineTest, AnOverflowLeavesTheDocumentAsItWas) {
 
   nextName_ = "zuviel";
   EXPECT_FALSE(CombineDocument());
-  EXPECT_EQ(boxes_.last().text, "Fehler: Zeilenanzahl reicht nicht aus!");
+  EXPECT_EQ(boxes_.lastMessage().text, "Fehler: Zeilenanzahl reicht nicht aus!");
   nextName_ = "zuvielpos";
   EXPECT_FALSE(CombineDocument());
-  EXPECT_EQ(boxes_.last().text, "Fehler: Positionsanzahl reicht nicht aus!");
+  EXPECT_EQ(boxes_.lastMessage().text, "Fehler: Positionsanzahl reicht nicht aus!");
   EXPECT_EQ(RecordBytes(BuildDocumentRecords()), before);
 }
 
@@ -163,15 +163,15 @@ TEST_F(DocCombineTest, PrintCopyWithASelection) {
     return As<DocumentFileHeader>(first).positionCount;
   };
   answer = " L-* ";
-  boxes_.answer(plat::ModalResult::No);
+  boxes_.answerNext(plat::ModalResult::No);
   ASSERT_TRUE(PrintDocumentCopy(true));
-  EXPECT_EQ(boxes_.last().text, "Auswahl umkehren (alle ungleich gewaehlte Nummer?");
+  EXPECT_EQ(boxes_.lastMessage().text, "Auswahl umkehren (alle ungleich gewaehlte Nummer?");
   EXPECT_EQ(keptLines(), 2u);
-  boxes_.answer(plat::ModalResult::Yes);
+  boxes_.answerNext(plat::ModalResult::Yes);
   ASSERT_TRUE(PrintDocumentCopy(true));
   EXPECT_EQ(keptLines(), 1u);
   answer = "L-100";
-  boxes_.answer(plat::ModalResult::No);
+  boxes_.answerNext(plat::ModalResult::No);
   ASSERT_TRUE(PrintDocumentCopy(true));
   EXPECT_EQ(keptLines(), 1u);
   answer = "  ";
@@ -197,7 +197,7 @@ TEST_F(DocCombineTest, PrintCopyInTheExtendedLayoutDecidesAtTheHeads) {
 TEST_F(DocCombineTest, PrintCopyNeedsItsLock) {
   locks_.heldByOthers.insert("QOVDRUCK");
   EXPECT_FALSE(PrintDocumentCopy(false));
-  EXPECT_EQ(boxes_.last().text, "Fehler: Funktion wegen Netzwerksperre nicht ausgeführt!");
+  EXPECT_EQ(boxes_.lastMessage().text, "Fehler: Funktion wegen Netzwerksperre nicht ausgeführt!");
   EXPECT_FALSE(DocumentFileExists(PathOf("DRUCK.QOV")));
 }
 
@@ -206,10 +206,10 @@ TEST_F(DocCombineTest, DeleteRemovesTheTargetAndItsEntryOnly) {
   WriteOtherFile("alt.qov");
   projects_->entries["ALT     "] = costing::ProjectInfoRecord{};
   nextName_ = "alt";
-  boxes_.answer(plat::ModalResult::No);
+  boxes_.answerNext(plat::ModalResult::No);
   EXPECT_FALSE(DeleteDocumentFile());
   EXPECT_TRUE(DocumentFileExists(PathOf("alt.qov")));
-  EXPECT_EQ(boxes_.last().text, "Löschen ?");
+  EXPECT_EQ(boxes_.lastMessage().text, "Löschen ?");
 
   EXPECT_TRUE(DeleteDocumentFile());
   EXPECT_FALSE(DocumentFileExists(PathOf("alt.qov")));
@@ -226,7 +226,7 @@ TEST_F(DocCombineTest, ADocumentHeldElsewhereIsNotDeleted) {
   locks_.heldByOthers.insert("QOVfremd");
   nextName_ = "fremd";
   EXPECT_FALSE(DeleteDocumentFile());
-  EXPECT_EQ(boxes_.last().text, "Fehler: Funktion wegen Netzwerk-Konflikt abgebrochen");
+  EXPECT_EQ(boxes_.lastMessage().text, "Fehler: Funktion wegen Netzwerk-Konflikt abgebrochen");
   EXPECT_TRUE(DocumentFileExists(PathOf("fremd.qov")));
   EXPECT_TRUE(projects_->deleted.empty());
 }

@@ -25,16 +25,16 @@ TEST_F(DocErrorTest, ShowsTheCodesTextAfterABeep) {
   int beeps = 0;
   for (const auto& c : cases) {
     ShowDocError(c.code);
-    EXPECT_EQ(boxes_.last().text, c.shown) << c.code;
-    EXPECT_EQ(boxes_.last().caption, "Hinweis");
-    EXPECT_EQ(beeps_.count(), ++beeps);
+    EXPECT_EQ(boxes_.lastMessage().text, c.shown) << c.code;
+    EXPECT_EQ(boxes_.lastMessage().caption, "Hinweis");
+    EXPECT_EQ(plat::TestEnvironment::beeps(), ++beeps);
   }
 }
 
 TEST_F(DocErrorTest, DiskErrorCarriesTheLastIoCode) {
   EXPECT_TRUE(CheckIoResult(101));
   EXPECT_EQ(LastIoCode(), 101);
-  EXPECT_EQ(boxes_.last().text, "Fehler:  Diskettenfehler!101");
+  EXPECT_EQ(boxes_.lastMessage().text, "Fehler:  Diskettenfehler!101");
 }
 
 TEST_F(DocErrorTest, CheckIoResultAfterSuccessShowsNothing) {
@@ -42,11 +42,11 @@ TEST_F(DocErrorTest, CheckIoResultAfterSuccessShowsNothing) {
   foundation::helperState().ioResult = 0;
   EXPECT_FALSE(CheckIoResult());
   EXPECT_EQ(LastIoCode(), 0);
-  EXPECT_EQ(boxes_.count(), 0u);
+  EXPECT_EQ(boxes_.messages().size(), 0u);
   foundation::helperState().ioResult = 2;
   EXPECT_TRUE(CheckIoResult());
   EXPECT_EQ(foundation::helperState().ioResult, 0) << "the result is taken, as the runtime's I/O result is";
-  EXPECT_EQ(boxes_.last().text, "Fehler:  Diskettenfehler!2");
+  EXPECT_EQ(boxes_.lastMessage().text, "Fehler:  Diskettenfehler!2");
 }
 
 }  // namespace

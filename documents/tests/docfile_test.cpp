@@ -136,7 +136,7 @@ TEST_F(DocFileTest, SaveReadSaveIsByteForByte) {
   const std::string first = ReadFileBytes(PathOf("muster.qov"));
   FreshDocument();
   ASSERT_TRUE(ReadDocument(false, "muster"));
-  EXPECT_EQ(boxes_.count(), 0u) << (boxes_.count() ? boxes_.last().text : "");
+  EXPECT_EQ(boxes_.messages().size(), 0u) << (boxes_.messages().size() ? boxes_.lastMessage().text : "");
   ASSERT_TRUE(SaveAs("kopie"));
   EXPECT_EQ(ReadFileBytes(PathOf("kopie.qov")), first);
 
@@ -224,11 +224,11 @@ TEST_F(DocFileTest, DamagedFilesAreRefusedAndTheOpenDocumentStays) {
   };
   for (const auto& c : cases) {
     WriteFileBytes(PathOf("kaputt.qov"), c.bytes);
-    boxes_.clear();
+    boxes_.clearMessages();
     locks_.calls.clear();
     EXPECT_FALSE(ReadDocument(false, "kaputt")) << c.name;
-    ASSERT_EQ(boxes_.count(), 1u) << c.name;
-    EXPECT_EQ(boxes_.last().text, c.error) << c.name;
+    ASSERT_EQ(boxes_.messages().size(), 1u) << c.name;
+    EXPECT_EQ(boxes_.lastMessage().text, c.error) << c.name;
     EXPECT_EQ(RecordBytes(BuildDocumentRecords()), before) << c.name;
     EXPECT_EQ(documentFile().DisplayName, "offen") << c.name;
     EXPECT_EQ(documentFile().LockedKey, "QOVoffen") << c.name;
@@ -264,8 +264,9 @@ TEST_F(DocFileTest, UntrustedIndexesAndLengthsAreSkippedWithOneNotice) {
   EXPECT_EQ(LineText(1).substr(0, 3), "abc");
   EXPECT_EQ(headerFields()[kSubjectField].line, 0);
   EXPECT_EQ(services().fonts->HighestFont(), 127);
-  ASSERT_EQ(boxes_.count(), 1u);
-  EXPECT_EQ(boxes_.last().text, "Achtung: Die Datei enthielt ungültige Einträge, die übergangen wurden!");
+  ASSERT_EQ(boxes_.messages().size(), 1u);
+  EXPECT_EQ(boxes_.lastMessage().text,
+            "Achtung: Die Datei enthielt ungültige Einträge, die übergangen wurden!");
 }
 
 TEST_F(DocFileTest, AFullDocumentCanBeReadBack) {
@@ -280,7 +281,7 @@ TEST_F(DocFileTest, AFullDocumentCanBeReadBack) {
   ASSERT_TRUE(ReadDocument(false, "voll"));
   EXPECT_EQ(foundation::TrimBlanks(LineText(capacity)), "letzte Zeile");
   EXPECT_EQ(PositionIndexOfLine(capacity), 50);
-  EXPECT_EQ(boxes_.count(), 0u);
+  EXPECT_EQ(boxes_.messages().size(), 0u);
 }
 
 TEST_F(DocFileTest, TrailingFreeLinesBeyondTheCapacityAreIgnored) {
@@ -291,7 +292,7 @@ TEST_F(DocFileTest, TrailingFreeLinesBeyondTheCapacityAreIgnored) {
   WriteRecords(PathOf("lang.qov"), FileWith(body));
   ASSERT_TRUE(ReadDocument(false, "lang"));
   EXPECT_EQ(foundation::TrimBlanks(LineText(1)), "eins");
-  EXPECT_EQ(boxes_.count(), 0u);
+  EXPECT_EQ(boxes_.messages().size(), 0u);
 }
 
 TEST_F(DocFileTest, PositionRecordsAreResetAndAMismatchIsReported) {
@@ -306,8 +307,8 @@ TEST_F(DocFileTest, PositionRecordsAreResetAndAMismatchIsReported) {
   ASSERT_TRUE(ReadDocument(false, "halb"));
   EXPECT_EQ(lineStore().positions[1].number, "neu");
   EXPECT_EQ(lineStore().positions[7].number, "") << "records of the previous document are reset";
-  ASSERT_EQ(boxes_.count(), 1u);
-  EXPECT_EQ(boxes_.last().text, "Achtung: Positionsdaten der Datei unvollständig!");
+  ASSERT_EQ(boxes_.messages().size(), 1u);
+  EXPECT_EQ(boxes_.lastMessage().text, "Achtung: Positionsdaten der Datei unvollständig!");
 }
 
 TEST_F(DocFileTest, AFailedSaveKeepsThePreviousFileByteForByte) {
@@ -322,7 +323,7 @@ TEST_F(DocFileTest, AFailedSaveKeepsThePreviousFileByteForByte) {
   struct rlimit small = old;
   small.rlim_cur = 1000;
   ::setrlimit(RLIMIT_FSIZE, &small);
-  boxes_.clear();
+  boxes_.clearMessages();
   const bool saved2 = SaveAs("sicher");
   ::setrlimit(RLIMIT_FSIZE, &old);
   ::signal(SIGXFSZ, previousHandler);
@@ -340,7 +341,7 @@ TEST_F(DocFileTest, AFailedSaveKeepsThePreviousFileByteForByte) {
 TEST_F(DocFileTest, AFailedWriteReportsItsCode) {
   ASSERT_TRUE(SaveAs("eins"));
   plat::CreateDirectories(PathOf("zwei.qov"));
-  boxes_.clear();
+  boxes_.clearMessages();
   EXPECT_FALSE(SaveAs("zwei"));
   EXPECT_EQ(Boxes()[0], "Fehler:  Diskettenfehler!5");
   EXPECT_EQ(documentFile().DisplayName, "eins") << "a failed save keeps the document's name";
@@ -351,22 +352,22 @@ TEST_F(DocFileTest, OverwritingAsksFirst) {
   ASSERT_TRUE(SaveAs("da"));
   const std::string saved = ReadFileBytes(PathOf("da.qov"));
   SetLine(20, kTextLine, "neu");
-  boxes_.answer(plat::ModalResult::No);
+  boxes_.answerNext(plat::ModalResult::No);
   EXPECT_FALSE(SaveAs("da"));
   EXPECT_EQ(ReadFileBytes(PathOf("da.qov")), saved);
-  EXPECT_EQ(beeps_.count(), 2);
+  EXPECT_EQ(plat::TestEnvironment::beeps(), 2);
   settings().AutomaticMode = true;
   documentFile().DisplayName = "da";
-  boxes_.clear();
+  boxes_.clearMessages();
   EXPECT_TRUE(SaveDocument());
-  EXPECT_EQ(boxes_.count(), 0u) << "the automatic transfer does not ask";
+  EXPECT_EQ(boxes_.messages().size(), 0u) << "the automatic transfer does not ask";
 }
 
 TEST_F(DocFileTest, BadTypedNamesAreRefused) {
   for (const char* name : {"a*b", "x.y", "dir/name", "c:\\z", "?"}) {
-    boxes_.clear();
+    boxes_.clearMessages();
     EXPECT_FALSE(SaveAs(name)) << name;
-    EXPECT_EQ(boxes_.last().text, "Fehler:  Falscher Dateiname!") << name;
+    EXPECT_EQ(boxes_.lastMessage().text, "Fehler:  Falscher Dateiname!") << name;
   }
   settings().noUmlauts = true;
   EXPECT_FALSE(SaveAs("m\x81ller"));
@@ -396,9 +397,9 @@ TEST_F(DocFileTest, ADocumentHeldElsewhereIsNeitherReadNorSaved) {
   SetLine(1, kTextLine, "meins");
   locks_.heldByOthers.insert("QOVfremd");
   locks_.held.erase("QOVfremd");
-  boxes_.clear();
+  boxes_.clearMessages();
   EXPECT_FALSE(ReadDocument(false, "fremd")) << "documents opened by name are locked too";
-  EXPECT_EQ(boxes_.last().text, "Fehler: Funktion wegen Netzwerk-Konflikt abgebrochen");
+  EXPECT_EQ(boxes_.lastMessage().text, "Fehler: Funktion wegen Netzwerk-Konflikt abgebrochen");
   EXPECT_EQ(foundation::TrimBlanks(LineText(1)), "meins");
   EXPECT_FALSE(SaveAs("fremd"));
   EXPECT_EQ(documentFile().LockedKey, "QOVmeins");
@@ -409,12 +410,12 @@ TEST_F(DocFileTest, TheRescueCopyAsksNothingAndTakesNoLock) {
   services().stationNumber = [] { return 7; };
   documentFile().RescueFlag = true;
   locks_.calls.clear();
-  boxes_.clear();
+  boxes_.clearMessages();
   ASSERT_TRUE(SaveDocument());
   documentFile().RescueFlag = false;
   EXPECT_TRUE(DocumentFileExists(PathOf("RETTE7.QOV")));
   EXPECT_TRUE(locks_.calls.empty());
-  EXPECT_EQ(boxes_.count(), 0u);
+  EXPECT_EQ(boxes_.messages().size(), 0u);
   EXPECT_EQ(documentFile().DisplayName, "arbeit");
   ASSERT_TRUE(ReadDocument(false, "rette7"));
   EXPECT_TRUE(locks_.calls.empty());
@@ -469,7 +470,7 @@ TEST_F(DocFileTest, AFileOfTheSameCurrencyIsNotConverted) {
   ASSERT_TRUE(ReadDocument(false, "gleich"));
   EXPECT_EQ(LineText(1), line);
   EXPECT_EQ(documentFile().ConversionState, 0);
-  EXPECT_EQ(boxes_.count(), 0u);
+  EXPECT_EQ(boxes_.messages().size(), 0u);
 }
 
 TEST_F(DocFileTest, AnotherVatRateIsReported) {
@@ -520,8 +521,8 @@ TEST_F(DocFileTest, OnlyPicturesTheLinesUseAreSaved) {
   ASSERT_EQ(graphics.UsedGraphicReferences().size(), 2u);
   const auto records = BuildDocumentRecords();
   for (const auto& r : records) EXPECT_NE(r.kind, kGraphicReferenceKind) << "no cut reference is written";
-  ASSERT_EQ(boxes_.count(), 1u);
-  EXPECT_EQ(boxes_.last().text,
+  ASSERT_EQ(boxes_.messages().size(), 1u);
+  EXPECT_EQ(boxes_.lastMessage().text,
             "Grafik-Verweis zu lang, die Grafik wird nicht gespeichert: " + dir_.path() + longName);
 }
 
@@ -536,12 +537,12 @@ TEST_F(DocFileTest, TwentyOneJumpMarksInAFile) {
   WriteRecords(PathOf("marken.qov"), FileWith(body));
   ASSERT_TRUE(ReadDocument(false, "marken"));
   EXPECT_EQ(tabStops().count, 20);
-  EXPECT_EQ(boxes_.last().text, "Zu viele Sprungmarken in dem Dokument definiert!");
+  EXPECT_EQ(boxes_.lastMessage().text, "Zu viele Sprungmarken in dem Dokument definiert!");
 }
 
 TEST_F(DocFileTest, AMissingFileIsError6) {
   EXPECT_FALSE(ReadDocument(false, "nichtda"));
-  EXPECT_EQ(boxes_.last().text, "Fehler:  Datei existiert nicht!");
+  EXPECT_EQ(boxes_.lastMessage().text, "Fehler:  Datei existiert nicht!");
   EXPECT_TRUE(locks_.held.empty());
 }
 

@@ -94,7 +94,7 @@ TEST_F(SumsTest, DocumentsAndTheirComputedLines) {
     for (const auto& [line, amount] : c.amounts)
       EXPECT_EQ(Amount(line), amount) << c.name << " line " << line;
   }
-  EXPECT_EQ(boxes_.count(), 0u);
+  EXPECT_EQ(boxes_.messages().size(), 0u);
 }
 
 TEST_F(SumsTest, MoreCompositionLinesThanTitleSumsIsError13) {
@@ -102,8 +102,8 @@ TEST_F(SumsTest, MoreCompositionLinesThanTitleSumsIsError13) {
   RecalculateAllSums();
   EXPECT_EQ(Amount(4), "     10.00");
   EXPECT_EQ(Amount(5), "      0.00");
-  ASSERT_EQ(boxes_.count(), 1u);
-  EXPECT_EQ(boxes_.last().text, "Fehler:  Titelzusammenstellung neu ausführen !");
+  ASSERT_EQ(boxes_.messages().size(), 1u);
+  EXPECT_EQ(boxes_.lastMessage().text, "Fehler:  Titelzusammenstellung neu ausführen !");
 }
 
 TEST_F(SumsTest, SumsOfTenMillionOrMoreAreReportedAsOverflow) {
@@ -112,8 +112,8 @@ TEST_F(SumsTest, SumsOfTenMillionOrMoreAreReportedAsOverflow) {
   EXPECT_FALSE(RecalculateAllSums());
   EXPECT_EQ(Amount(3), "*******.**");
   EXPECT_EQ(LineText(3).size(), 80u);
-  ASSERT_EQ(boxes_.count(), 1u);
-  EXPECT_EQ(boxes_.last().text, "Achtung: Ueberlauf - zu grosse EP/GP-Werte!");
+  ASSERT_EQ(boxes_.messages().size(), 1u);
+  EXPECT_EQ(boxes_.lastMessage().text, "Achtung: Ueberlauf - zu grosse EP/GP-Werte!");
   EXPECT_FALSE(lineStore().AmountOverflow);
 }
 
@@ -122,7 +122,7 @@ TEST_F(SumsTest, AnOverflowedQuantityIsReported) {
   SetLineQuantity(1, 2, 1e9L);
   RecalcPositionTotal(1);
   EXPECT_FALSE(RecalculateAllSums());
-  EXPECT_EQ(boxes_.last().text, "Achtung: Ueberlauf - zu grosse EP/GP-Werte!");
+  EXPECT_EQ(boxes_.lastMessage().text, "Achtung: Ueberlauf - zu grosse EP/GP-Werte!");
 }
 
 TEST_F(SumsTest, PercentPositionSumsTheLabourOfThePositionsAbove) {

@@ -43,8 +43,8 @@ TEST_F(MaskFieldsTest, MarkersSetSlotsAndJumpMarks) {
   for (int k = 0; k < 20; ++k) RegisterMaskMarker({"SPRUNGMARKE", 30 + k, 1}, restart);
   EXPECT_EQ(tabStops().count, 20);
   EXPECT_EQ(tabStops().entries[19].line, 48);
-  ASSERT_EQ(boxes_.count(), 1u);
-  EXPECT_EQ(boxes_.last().text, "Zu viele Sprungmarken in dem Dokument definiert!");
+  ASSERT_EQ(boxes_.messages().size(), 1u);
+  EXPECT_EQ(boxes_.lastMessage().text, "Zu viele Sprungmarken in dem Dokument definiert!");
 }
 
 TEST_F(MaskFieldsTest, InsertAboveTheHeadEndMovesSlotsAndJumpMarks) {
@@ -92,8 +92,8 @@ TEST_F(MaskFieldsTest, RecipientAddressAndCustomerNumberWriters) {
   headerFields()[kCustomerNumberField] = {};
   SetRecipientAddressLine(1, "x");
   SetCustomerNumberField("1", 5);
-  ASSERT_EQ(boxes_.count(), 1u);
-  EXPECT_EQ(boxes_.last().text, "Das Feld \"Empfänger-Adresse\" wurde aus dem Dokument entfernt!");
+  ASSERT_EQ(boxes_.messages().size(), 1u);
+  EXPECT_EQ(boxes_.lastMessage().text, "Das Feld \"Empfänger-Adresse\" wurde aus dem Dokument entfernt!");
 }
 
 TEST_F(MaskFieldsTest, ListingPutsPlaceholdersAtTheFields) {
@@ -119,9 +119,9 @@ TEST_F(MaskFieldsTest, PrintingAsksAboutJumpMarksAndUsesThePrintChannel) {
     printed = lines;
     return true;
   };
-  boxes_.answer(plat::ModalResult::No);
+  boxes_.answerNext(plat::ModalResult::No);
   PrintMaskFields();
-  EXPECT_EQ(boxes_.last().text, "Sollen die Einsprungmarken gedruckt werden?");
+  EXPECT_EQ(boxes_.lastMessage().text, "Sollen die Einsprungmarken gedruckt werden?");
   EXPECT_EQ(printed.size(), 15u);
 }
 

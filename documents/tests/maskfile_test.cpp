@@ -105,7 +105,7 @@ TEST_F(MaskFileTest, TooManyJumpMarksEndTheProgram) {
   }
   ShortStr text = LineWith({{10, 24}});
   EXPECT_THROW(ReadMaskLine(21, text), Terminated);
-  EXPECT_EQ(boxes_.last().text, "Zu viele Tabs");
+  EXPECT_EQ(boxes_.lastMessage().text, "Zu viele Tabs");
 }
 
 TEST_F(MaskFileTest, LoadingTheMaskFillsTheNewDocument) {
@@ -144,12 +144,12 @@ TEST_F(MaskFileTest, MaskeqovIniIsPreferred) {
 TEST_F(MaskFileTest, AMissingRequiredFieldEndsTheProgram) {
   WriteMask({}, false);
   EXPECT_THROW(LoadDocumentMask(), Terminated);
-  EXPECT_EQ(boxes_.last().text, "Fehler in Maske: Datum");
+  EXPECT_EQ(boxes_.lastMessage().text, "Fehler in Maske: Datum");
 }
 
 TEST_F(MaskFileTest, AMissingMaskIsADiskError) {
   EXPECT_FALSE(LoadDocumentMask());
-  EXPECT_EQ(boxes_.last().text, "Fehler:  Diskettenfehler!2");
+  EXPECT_EQ(boxes_.lastMessage().text, "Fehler:  Diskettenfehler!2");
 }
 
 }  // namespace

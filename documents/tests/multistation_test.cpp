@@ -16,7 +16,7 @@
 #include "foundation/tests/networkfixture.h"
 #include "platform/paths.h"
 #include "platform/testsupport/childprocess.h"
-#include "platform/testsupport/hooks.h"
+#include "platform/testsupport/harness.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace documents {
@@ -91,7 +91,7 @@ class MultiStationDocumentTest : public ::testing::Test {
   }
 
   plat::testkit::TempDir dir_;
-  plat::testkit::MessageBoxRecorder boxes_;
+  plat::ModalScript boxes_{plat::ModalScript::OtherMessages::Answer};
 };
 
 TEST_F(MultiStationDocumentTest, ADocumentHeldByOneStationIsRefusedToTheOther) {
@@ -103,16 +103,16 @@ TEST_F(MultiStationDocumentTest, ADocumentHeldByOneStationIsRefusedToTheOther) {
   EXPECT_NE(std::to_string(foundation::stationState().ownStation), ReadFileBytes(dir_ / "gemeinsam.open"));
   StoreLineText(1, "eigenes");
   EXPECT_FALSE(ReadDocument(false, "gemeinsam"));
-  ASSERT_GE(boxes_.count(), 1u);
-  EXPECT_EQ(boxes_.last().text, "Fehler: Funktion wegen Netzwerk-Konflikt abgebrochen");
+  ASSERT_GE(boxes_.messages().size(), 1u);
+  EXPECT_EQ(boxes_.lastMessage().text, "Fehler: Funktion wegen Netzwerk-Konflikt abgebrochen");
   EXPECT_EQ(LineText(1).substr(0, 7), "eigenes") << "nothing was read";
 
   services().chooseFile = [](const ShortStr&, const ShortStr&, const ShortStr&) {
     return FileChoice{0, "gemeinsam"};
   };
-  boxes_.clear();
+  boxes_.clearMessages();
   EXPECT_FALSE(DeleteDocumentFile());
-  EXPECT_EQ(boxes_.last().text, "Fehler: Funktion wegen Netzwerk-Konflikt abgebrochen");
+  EXPECT_EQ(boxes_.lastMessage().text, "Fehler: Funktion wegen Netzwerk-Konflikt abgebrochen");
   EXPECT_TRUE(DocumentFileExists(dir_.path() + "angebote/gemeinsam.qov"));
 
   hold.open();

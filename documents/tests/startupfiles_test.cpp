@@ -64,11 +64,11 @@ TEST_F(StartupFilesTest, BadZeilenEndsTheProgramNamingTheFile) {
   for (const auto& c : cases) {
     ::unlink(ZeilenPath().c_str());
     if (c.bytes) WriteFileBytes(ZeilenPath(), *c.bytes);
-    boxes_.clear();
+    boxes_.clearMessages();
     EXPECT_THROW(LoadDocumentCapacities(), Terminated);
-    ASSERT_EQ(boxes_.count(), 1u);
-    EXPECT_NE(boxes_.last().text.find(c.error), std::string::npos) << boxes_.last().text;
-    EXPECT_NE(boxes_.last().text.find("ZEILEN"), std::string::npos) << boxes_.last().text;
+    ASSERT_EQ(boxes_.messages().size(), 1u);
+    EXPECT_NE(boxes_.lastMessage().text.find(c.error), std::string::npos) << boxes_.lastMessage().text;
+    EXPECT_NE(boxes_.lastMessage().text.find("ZEILEN"), std::string::npos) << boxes_.lastMessage().text;
   }
   EXPECT_EQ(settings().lineCapacity, 1000) << "nothing was taken over";
 }
@@ -92,7 +92,7 @@ TEST_F(StartupFilesTest, OwnCompanyLinesFromTs) {
 TEST_F(StartupFilesTest, TsWithFewerThanEightLinesEndsTheProgram) {
   WriteFileBytes(TsPath(), "abc\rdef\r");
   EXPECT_THROW(LoadOwnCompanyLines(), Terminated);
-  EXPECT_NE(boxes_.last().text.find("Fehler beim Lesen der Datei"), std::string::npos);
+  EXPECT_NE(boxes_.lastMessage().text.find("Fehler beim Lesen der Datei"), std::string::npos);
   EXPECT_TRUE(settings().ownCompanyLines[0].empty());
 }
 

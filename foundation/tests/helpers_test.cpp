@@ -5,6 +5,7 @@
 #include "foundation/startconfig.h"
 #include "foundation/tests/config_fixture.h"
 #include "platform/system.h"
+#include "platform/testsupport/harness.h"
 #include "platform/testsupport/hooks.h"
 #include "platform/testsupport/tempdir.h"
 #include "platform/textaccess.h"
@@ -13,7 +14,6 @@ namespace foundation {
 namespace {
 
 using plat::ModalResult;
-using plat::testkit::MessageBoxRecorder;
 
 Extended Stored(Extended v) {
   return Real48(v).value();
@@ -142,7 +142,7 @@ TEST_F(HelpersTest, ShortDayNumbersAndTheWidgetDayCount) {
 }
 
 TEST_F(HelpersTest, ShowIoErrorTextsThroughTheMessageBox) {
-  MessageBoxRecorder boxes;
+  plat::ModalScript boxes{plat::ModalScript::OtherMessages::Answer};
   const struct {
     int code;
     const char* text;
@@ -153,48 +153,48 @@ TEST_F(HelpersTest, ShowIoErrorTextsThroughTheMessageBox) {
                {151, "Der Fehler ist nicht lokalisierbar"}};
   for (const auto& c : cases) {
     ShowIoError(c.code, "  c:\\kelvo\\flag.dat ");
-    ASSERT_TRUE(boxes.count() > 0);
-    EXPECT_EQ(boxes.last().text,
+    ASSERT_TRUE(boxes.messages().size() > 0);
+    EXPECT_EQ(boxes.lastMessage().text,
               "Fehler: " + std::to_string(c.code) + "\r" + c.text + "\rBei C:\\KELVO\\FLAG.DAT");
-    EXPECT_EQ(boxes.last().caption, "Datei-Fehler ...");
-    EXPECT_EQ(boxes.last().type, plat::MessageType::Error);
-    EXPECT_EQ(boxes.last().buttons, plat::MessageButtons::Ok);
+    EXPECT_EQ(boxes.lastMessage().caption, "Datei-Fehler ...");
+    EXPECT_EQ(boxes.lastMessage().type, plat::MessageType::Error);
+    EXPECT_EQ(boxes.lastMessage().buttons, plat::MessageButtons::Ok);
   }
-  const auto shown = boxes.count();
+  const auto shown = boxes.messages().size();
   ShowIoError(0, "x");
-  EXPECT_EQ(boxes.count(), shown);
+  EXPECT_EQ(boxes.messages().size(), shown);
 }
 
 TEST_F(HelpersTest, HaltOnIoErrorShowsTheErrorForTheCurrentFileAndEnds) {
-  MessageBoxRecorder boxes;
+  plat::ModalScript boxes{plat::ModalScript::OtherMessages::Answer};
   plat::testkit::TerminateTrap trap;
   HaltOnIoError();  // nothing pending
-  EXPECT_EQ(boxes.count(), 0u);
+  EXPECT_EQ(boxes.messages().size(), 0u);
 
   config().currentFileName = "/inst/lohn.dat";
   helperState().ioResult = 101;
   EXPECT_THROW(HaltOnIoError(), plat::testkit::Terminated);
-  ASSERT_EQ(boxes.count(), 1u);
-  EXPECT_EQ(boxes.last().text, "Fehler: 101\rDie Diskette/Festplatte ist voll\rBei /INST/LOHN.DAT");
+  ASSERT_EQ(boxes.messages().size(), 1u);
+  EXPECT_EQ(boxes.lastMessage().text, "Fehler: 101\rDie Diskette/Festplatte ist voll\rBei /INST/LOHN.DAT");
   EXPECT_EQ(IoResult(), 0);  // reading the result cleared it
 }
 
 TEST_F(HelpersTest, QuestionsAndNoticesConvertTheirTexts) {
-  MessageBoxRecorder boxes;
-  boxes.answer(ModalResult::No);
-  boxes.answer(ModalResult::Yes);
+  plat::ModalScript boxes{plat::ModalScript::OtherMessages::Answer};
+  boxes.answerNext(ModalResult::No);
+  boxes.answerNext(ModalResult::Yes);
   EXPECT_FALSE(AskYesNo("Datei l\x94schen?"));
   EXPECT_TRUE(AskYesNoFor(nullptr, "Weiter?"));
   ShowNotice(
       "Gr\x94\xE1"
       "e \xC4\xC4");
-  ASSERT_EQ(boxes.count(), 3u);
-  EXPECT_EQ(boxes.requests()[0].caption, " ");
-  EXPECT_EQ(boxes.requests()[0].text, "Datei löschen?");
-  EXPECT_EQ(boxes.requests()[0].buttons, plat::MessageButtons::YesNo);
-  EXPECT_EQ(boxes.last().caption, "Hinweis");
-  EXPECT_EQ(boxes.last().text, "Größe ──");  // the full code page, box drawing included
-  EXPECT_EQ(boxes.last().buttons, plat::MessageButtons::Ok);
+  ASSERT_EQ(boxes.messages().size(), 3u);
+  EXPECT_EQ(boxes.messages()[0].caption, " ");
+  EXPECT_EQ(boxes.messages()[0].text, "Datei löschen?");
+  EXPECT_EQ(boxes.messages()[0].buttons, plat::MessageButtons::YesNo);
+  EXPECT_EQ(boxes.lastMessage().caption, "Hinweis");
+  EXPECT_EQ(boxes.lastMessage().text, "Größe ──");  // the full code page, box drawing included
+  EXPECT_EQ(boxes.lastMessage().buttons, plat::MessageButtons::Ok);
 }
 
 TEST_F(HelpersTest, CheckIsamStatusRaisesOnSevereClassesOnly) {
@@ -240,9 +240,9 @@ TEST_F(HelpersTest, HelpStatusAndBeep) {
   ShowStatusText("Lese Datei");
   EXPECT_EQ(status, "Lese Datei");
 
-  plat::testkit::BeepCounter beeps;
+  const int beeps = plat::TestEnvironment::beeps();
   PlayBeep();
-  EXPECT_EQ(beeps.count(), 1);
+  EXPECT_EQ(plat::TestEnvironment::beeps(), beeps + 1);
 }
 
 TEST_F(HelpersTest, FileExistsShortFollowsThePathRules) {

@@ -12,7 +12,7 @@
 #include "foundation/helpers.h"
 #include "foundation/tests/isamtesting.h"
 #include "platform/testsupport/childprocess.h"
-#include "platform/testsupport/hooks.h"
+#include "platform/testsupport/harness.h"
 
 namespace foundation {
 namespace {
@@ -29,26 +29,8 @@ using plat::testkit::WaitChild;
 
 constexpr char kConflictText[] = "Datei durch andere Station gelockt. Neu versuchen!";
 
-// Answers every box with OK and runs `onBox` with the number of boxes so far.
-class BoxAction {
- public:
-  explicit BoxAction(std::function<void(int count)> onBox = {}) : onBox_(std::move(onBox)) {
-    previous_ = plat::setMessageBoxHook([this](const plat::MessageBoxRequest& box) {
-      boxes.push_back(box);
-      if (onBox_) onBox_(static_cast<int>(boxes.size()));
-      return plat::ModalResult::Ok;
-    });
-  }
-  ~BoxAction() { plat::setMessageBoxHook(previous_); }
-  BoxAction(const BoxAction&) = delete;
-  BoxAction& operator=(const BoxAction&) = delete;
-
-  std::vector<plat::MessageBoxRequest> boxes;
-
- private:
-  std::function<void(int)> onBox_;
-  plat::MessageBoxHook previous_;
-};
+// The conflict boxes have only OK, which answers them.
+constexpr auto kAnswerEveryBox = plat::ModalScript::OtherMessages::Answer;
 
 class IsamRetryTest : public IsamTest {
  protected:
@@ -133,12 +115,12 @@ TEST_F(IsamRetryTest, CreateAndOpenOpensOnlyWhatWasCreated) {
 }
 
 TEST_F(IsamRetryTest, PermanentOpenFailureIsNotRetried) {
-  BoxAction boxes;
+  plat::ModalScript boxes{kAnswerEveryBox};
   IsamFileBlock* fb = nullptr;
   IsamOpenFile(fb, Set("fehlt"));
   EXPECT_EQ(IsamError(), kIsamFileNotFound);
   EXPECT_EQ(ClassifyIsamError(), 1);
-  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_TRUE(boxes.messages().empty());
 }
 
 // A lock held by another station makes the retry loop show the box after
@@ -160,15 +142,16 @@ TEST_F(IsamRetryTest, LockHeldElsewhereShowsTheBoxEvery1024AttemptsUntilFree) {
     isamSettings().timing = {0, 0, 0};  // one attempt per engine call
     c.holderLock(holder);
     ASSERT_TRUE(IsamOK()) << c.name;
-    BoxAction boxes([&](int count) {
-      if (count == c.boxesUntilFree) isam::Unlock(holder);
+    plat::ModalScript boxes{kAnswerEveryBox};
+    boxes.whileMessageShown([&](const plat::MessageBoxRequest&) {
+      if (boxes.messages().size() == static_cast<std::size_t>(c.boxesUntilFree)) isam::Unlock(holder);
     });
     c.waiterLock(waiter);
     EXPECT_TRUE(IsamOK()) << c.name << ": " << IsamError();
-    ASSERT_EQ(boxes.boxes.size(), static_cast<std::size_t>(c.boxesUntilFree)) << c.name;
-    EXPECT_EQ(boxes.boxes[0].caption, " ");
-    EXPECT_EQ(boxes.boxes[0].text, kConflictText);
-    EXPECT_EQ(boxes.boxes[0].buttons, plat::MessageButtons::Ok);
+    ASSERT_EQ(boxes.messages().size(), static_cast<std::size_t>(c.boxesUntilFree)) << c.name;
+    EXPECT_EQ(boxes.messages()[0].caption, " ");
+    EXPECT_EQ(boxes.messages()[0].text, kConflictText);
+    EXPECT_EQ(boxes.messages()[0].buttons, plat::MessageButtons::Ok);
     IsamUnlockFile(waiter);
     IsamCloseFile(waiter);
     IsamCloseFile(holder);
@@ -230,8 +213,9 @@ TEST_F(IsamRetryTest, OpenIsRetriedWhileAnotherStationHoldsTheSet) {
   const pid_t other = SpawnChild("claim-set", {Set(), hold.token(), held});
   while (!std::filesystem::exists(held) && !plat::testkit::ChildEnded(other)) usleep(1000);
   ASSERT_TRUE(std::filesystem::exists(held)) << "child ended with " << WaitChild(other);
-  BoxAction boxes([&](int count) {
-    if (count == 2) {
+  plat::ModalScript boxes{kAnswerEveryBox};
+  boxes.whileMessageShown([&](const plat::MessageBoxRequest&) {
+    if (boxes.messages().size() == 2) {
       hold.open();
       WaitChild(other);
     }
@@ -239,8 +223,8 @@ TEST_F(IsamRetryTest, OpenIsRetriedWhileAnotherStationHoldsTheSet) {
   IsamFileBlock* fb = nullptr;
   IsamOpenFile(fb, Set());
   EXPECT_TRUE(IsamOK()) << IsamError();
-  ASSERT_EQ(boxes.boxes.size(), 2u);  // one box after every failed attempt
-  EXPECT_EQ(boxes.boxes[1].text, kConflictText);
+  ASSERT_EQ(boxes.messages().size(), 2u);  // one box after every failed attempt
+  EXPECT_EQ(boxes.messages()[1].text, kConflictText);
   IsamCloseFile(fb);
 }
 

@@ -19,7 +19,7 @@
 #include "foundation/tests/lockfiles.h"
 #include "foundation/tests/networkfixture.h"
 #include "platform/testsupport/childprocess.h"
-#include "platform/testsupport/hooks.h"
+#include "platform/testsupport/harness.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace foundation {
@@ -132,13 +132,13 @@ const ChildRoleRegistration lockOnFullDisk("lock-on-full-disk", [](const std::ve
   const auto size = static_cast<rlim_t>(fs::file_size(args[0] + "/" + kLockFileName));
   const rlimit limit{size + std::stoul(args[2]), RLIM_INFINITY};
   if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 4;
-  plat::testkit::MessageBoxRecorder boxes;
+  plat::ModalScript boxes{plat::ModalScript::OtherMessages::Answer};
   LockRecordByKey(args[1]);
   const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
   ::setrlimit(RLIMIT_FSIZE, &unlimited);
   std::string result =
       std::to_string(networkState().lockStatus) + " " + std::to_string(networkState().attemptObtained);
-  for (const auto& box : boxes.requests()) result += "|" + box.caption + "|" + box.text;
+  for (const auto& box : boxes.messages()) result += "|" + box.caption + "|" + box.text;
   WriteResult(args[0], result);
   return 0;
 });

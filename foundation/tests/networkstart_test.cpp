@@ -13,6 +13,7 @@
 #include "foundation/stationslots.h"
 #include "foundation/tests/lockfiles.h"
 #include "foundation/tests/networkfixture.h"
+#include "platform/testsupport/harness.h"
 #include "platform/testsupport/hooks.h"
 #include "platform/testsupport/tempdir.h"
 
@@ -44,14 +45,14 @@ class NetworkStartTest : public ::testing::Test {
       ADD_FAILURE() << "the program did not end";
     } catch (const Terminated&) {
     }
-    ASSERT_EQ(boxes_.count(), 1u);
-    EXPECT_EQ(boxes_.last().caption, caption);
-    EXPECT_EQ(boxes_.last().text, text);
+    ASSERT_EQ(boxes_.messages().size(), 1u);
+    EXPECT_EQ(boxes_.lastMessage().caption, caption);
+    EXPECT_EQ(boxes_.lastMessage().text, text);
   }
 
   TempDir dir_;
   plat::testkit::TerminateTrap trap_;
-  plat::testkit::MessageBoxRecorder boxes_;
+  plat::ModalScript boxes_{plat::ModalScript::OtherMessages::Answer};
 };
 
 TEST_F(NetworkStartTest, StartTakesAStationAndSwitchesTheEngineToRegionLocks) {
@@ -59,7 +60,7 @@ TEST_F(NetworkStartTest, StartTakesAStationAndSwitchesTheEngineToRegionLocks) {
   ASSERT_EQ(isam::LockMethodType(), isam::kNoLockMethod);
   WriteFileBytes(dir_ / "Tambik", "3\r\n\r\n");
   StartNetwork();
-  EXPECT_EQ(boxes_.count(), 0u);
+  EXPECT_EQ(boxes_.messages().size(), 0u);
   EXPECT_TRUE(networkState().networkMode);
   EXPECT_EQ(networkState().networkType, 3);
   EXPECT_EQ(stationState().ownStation, 1);
@@ -102,7 +103,7 @@ TEST_F(NetworkStartTest, MissingOrWrongTambikEndsTheProgram) {
   ExpectEnd("", "Datei TAMBIK fehlt!");
   EXPECT_FALSE(networkState().networkMode);
   for (const char* text : {"2\r\n", "\r\n", "drei\r\n"}) {
-    boxes_.clear();
+    boxes_.clearMessages();
     WriteFileBytes(dir_ / "Tambik", text);
     ExpectEnd("", "Falscher Eintrag in Datei TAMBIK!");
   }

@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/system.h"
+#include "platform/testsupport/harness.h"
 #include "platform/testsupport/hooks.h"
 #include "platform/testsupport/tempdir.h"
 
@@ -21,7 +22,6 @@ namespace foundation {
 namespace {
 
 using plat::ModalResult;
-using plat::testkit::MessageBoxRecorder;
 using plat::testkit::ReadFileBytes;
 using plat::testkit::ScopedCurrentDirectory;
 using plat::testkit::TempDir;
@@ -343,7 +343,7 @@ TEST_F(StartConfigTest, BadSettingsFilesEndTheProgramNamingTheFile) {
     }
 
     ResetConfig();
-    MessageBoxRecorder boxes;
+    plat::ModalScript boxes{plat::ModalScript::OtherMessages::Answer};
     TerminateTrap trap;
     {
       ScopedCurrentDirectory cwd(where.path());
@@ -358,14 +358,14 @@ TEST_F(StartConfigTest, BadSettingsFilesEndTheProgramNamingTheFile) {
       }
       plat::SetProgramDirectory("");
     }
-    ASSERT_EQ(boxes.count(), 1u);
+    ASSERT_EQ(boxes.messages().size(), 1u);
     // konf.dat in the current directory is named as found there.
     const bool inCurrentDirectory = std::string(c.file) == "konf.dat" && c.code != 2;
     const std::string expected =
         "Fehler: " + std::to_string(c.code) + "\r" + plat::Cp437ToUtf8(IoErrorText(c.code)) + "\rBei " +
         UpperStr((inCurrentDirectory || c.file[0] == '/' ? "" : where.path()) + c.file);
-    EXPECT_EQ(boxes.last().text, expected);
-    EXPECT_EQ(boxes.last().caption, "Datei-Fehler ...");
+    EXPECT_EQ(boxes.lastMessage().text, expected);
+    EXPECT_EQ(boxes.lastMessage().caption, "Datei-Fehler ...");
     for (const auto& [name, bytes] : before) EXPECT_EQ(ReadFileBytes(where / name), bytes) << name;
   }
 }
@@ -384,30 +384,30 @@ class SystemDateTest : public StartConfigTest {
     plat::ClearQuitRequest();
     StartConfigTest::TearDown();
   }
-  MessageBoxRecorder boxes;
+  plat::ModalScript boxes{plat::ModalScript::OtherMessages::Answer};
 };
 
 TEST_F(SystemDateTest, ADateBefore1990AsksWhetherToGoOn) {
-  boxes.answer(ModalResult::Yes);
+  boxes.answerNext(ModalResult::Yes);
   RunAt(1989, 12, 31);
-  ASSERT_EQ(boxes.count(), 1u);
-  EXPECT_EQ(boxes.last().text, "Ihr PC meldet ein Tagesdatum vor 1990! Weiter?");
-  EXPECT_EQ(boxes.last().buttons, plat::MessageButtons::YesNo);
+  ASSERT_EQ(boxes.messages().size(), 1u);
+  EXPECT_EQ(boxes.lastMessage().text, "Ihr PC meldet ein Tagesdatum vor 1990! Weiter?");
+  EXPECT_EQ(boxes.lastMessage().buttons, plat::MessageButtons::YesNo);
   EXPECT_FALSE(plat::QuitRequested());
   EXPECT_EQ(config().todayShort, "31.12.89");
   EXPECT_EQ(config().todayLong, "31.12.1989");
 
-  boxes.answer(ModalResult::No);
+  boxes.answerNext(ModalResult::No);
   RunAt(1989, 12, 31);
   EXPECT_TRUE(plat::QuitRequested());
 }
 
 TEST_F(SystemDateTest, From1990OnNothingIsAsked) {
   RunAt(1990, 1, 1);
-  EXPECT_EQ(boxes.count(), 0u);
+  EXPECT_EQ(boxes.messages().size(), 0u);
   EXPECT_EQ(config().todayLong, "01.01.1990");
   RunAt(2026, 3, 9);
-  EXPECT_EQ(boxes.count(), 0u);
+  EXPECT_EQ(boxes.messages().size(), 0u);
   EXPECT_EQ(config().todayShort, "09.03.26");
 }
 
@@ -421,18 +421,18 @@ TEST_F(SystemDateTest, TodayComesFromThePlatformClock) {
 
 TEST_F(SystemDateTest, ADateOutsideTheDayNumbersIsWrong) {
   RunAt(2079, 1, 1);
-  ASSERT_EQ(boxes.count(), 1u);
-  EXPECT_EQ(boxes.last().text, "Falsches Systemdatum!");
-  EXPECT_EQ(boxes.last().caption, "Hinweis");
+  ASSERT_EQ(boxes.messages().size(), 1u);
+  EXPECT_EQ(boxes.lastMessage().text, "Falsches Systemdatum!");
+  EXPECT_EQ(boxes.lastMessage().caption, "Hinweis");
   EXPECT_FALSE(plat::QuitRequested());
 
-  boxes.clear();
-  boxes.answer(ModalResult::Ok);
-  boxes.answer(ModalResult::No);
+  boxes.clearMessages();
+  boxes.answerNext(ModalResult::Ok);
+  boxes.answerNext(ModalResult::No);
   RunAt(1899, 6, 1);
-  ASSERT_EQ(boxes.count(), 2u);
-  EXPECT_EQ(boxes.requests()[0].text, "Falsches Systemdatum!");
-  EXPECT_EQ(boxes.requests()[1].text, "Ihr PC meldet ein Tagesdatum vor 1990! Weiter?");
+  ASSERT_EQ(boxes.messages().size(), 2u);
+  EXPECT_EQ(boxes.messages()[0].text, "Falsches Systemdatum!");
+  EXPECT_EQ(boxes.messages()[1].text, "Ihr PC meldet ein Tagesdatum vor 1990! Weiter?");
   EXPECT_TRUE(plat::QuitRequested());
 }
 

@@ -9,7 +9,6 @@
 
 #include "platform/image.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/hooks.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace output {
@@ -59,15 +58,15 @@ TEST_F(GrafikTest, APictureBecomesWholeCellsAndOneLinePerRow) {
 }
 
 TEST_F(GrafikTest, APictureWhoseReferenceWouldNotFitADocumentFileIsNotPlaced) {
-  plat::testkit::MessageBoxRecorder boxes;
+  plat::ModalScript boxes{plat::ModalScript::OtherMessages::Answer};
   const std::string file = Picture(100, 40);
   const std::string longName = file.substr(0, file.rfind('/') + 1) + std::string(80, 'x') + ".jpg";
   ASSERT_EQ(::rename(file.c_str(), longName.c_str()), 0);
   table.LoadGraphicIntoSlot(78, longName, 0);
   EXPECT_TRUE(placed.empty());
   EXPECT_FALSE(table.Slot(1)->inUse);
-  ASSERT_EQ(boxes.count(), 1u);
-  EXPECT_EQ(boxes.last().text, "Der Dateiname der Grafik ist zu lang (höchstens 78 Zeichen)!");
+  ASSERT_EQ(boxes.messages().size(), 1u);
+  EXPECT_EQ(boxes.lastMessage().text, "Der Dateiname der Grafik ist zu lang (höchstens 78 Zeichen)!");
 }
 
 TEST_F(GrafikTest, PicturesNarrowerThanFourCellsAreRefused) {

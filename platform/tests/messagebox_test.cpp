@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/application_hooks.h"
+#include "platform/testsupport/harness.h"
 #include "platform/testsupport/hooks.h"
 
 namespace plat {
 namespace {
 
 TEST(MessageBox, HookAnswersAndRecordsWithoutAWindow) {
-  testkit::MessageBoxRecorder boxes;
-  boxes.answer(ModalResult::No);
+  plat::ModalScript boxes{plat::ModalScript::OtherMessages::Answer};
+  boxes.answerNext(ModalResult::No);
   EXPECT_EQ(MessageBox::showOem(nullptr, "Datei l\x94schen?", " ", MessageType::None, MessageButtons::YesNo),
             ModalResult::No);
   EXPECT_EQ(MessageBox::show(nullptr,
@@ -18,17 +19,17 @@ TEST(MessageBox, HookAnswersAndRecordsWithoutAWindow) {
                              "e",
                              "Hinweis", MessageType::Info, MessageButtons::Ok, 7),
             ModalResult::Ok);
-  ASSERT_EQ(boxes.count(), 2u);
-  EXPECT_EQ(boxes.requests()[0].text, "Datei löschen?");
-  EXPECT_EQ(boxes.requests()[0].caption, " ");
-  EXPECT_EQ(boxes.requests()[0].buttons, MessageButtons::YesNo);
-  EXPECT_EQ(boxes.last().text, "Größe");
-  EXPECT_EQ(boxes.last().type, MessageType::Info);
-  EXPECT_EQ(boxes.last().helpContext, 7);
+  ASSERT_EQ(boxes.messages().size(), 2u);
+  EXPECT_EQ(boxes.messages()[0].text, "Datei löschen?");
+  EXPECT_EQ(boxes.messages()[0].caption, " ");
+  EXPECT_EQ(boxes.messages()[0].buttons, MessageButtons::YesNo);
+  EXPECT_EQ(boxes.lastMessage().text, "Größe");
+  EXPECT_EQ(boxes.lastMessage().type, MessageType::Info);
+  EXPECT_EQ(boxes.lastMessage().helpContext, 7);
 }
 
 TEST(MessageBox, UnansweredQuestionsTakeTheFirstButton) {
-  testkit::MessageBoxRecorder boxes;
+  plat::ModalScript boxes{plat::ModalScript::OtherMessages::Answer};
   EXPECT_EQ(MessageBox::show(nullptr, "?", "", MessageType::Confirm, MessageButtons::YesNoCancel),
             ModalResult::Yes);
   EXPECT_EQ(MessageBox::show(nullptr, "!", "", MessageType::Error, MessageButtons::OkCancel),
@@ -36,15 +37,15 @@ TEST(MessageBox, UnansweredQuestionsTakeTheFirstButton) {
 }
 
 TEST(MessageBox, RecordersNestAndRestoreThePreviousHook) {
-  testkit::MessageBoxRecorder outer;
+  plat::ModalScript outer{plat::ModalScript::OtherMessages::Answer};
   {
-    testkit::MessageBoxRecorder inner;
+    plat::ModalScript inner{plat::ModalScript::OtherMessages::Answer};
     MessageBox::show(nullptr, "a", "", MessageType::None, MessageButtons::Ok);
-    EXPECT_EQ(inner.count(), 1u);
+    EXPECT_EQ(inner.messages().size(), 1u);
   }
   MessageBox::show(nullptr, "b", "", MessageType::None, MessageButtons::Ok);
-  EXPECT_EQ(outer.count(), 1u);
-  EXPECT_EQ(outer.last().text, "b");
+  EXPECT_EQ(outer.messages().size(), 1u);
+  EXPECT_EQ(outer.lastMessage().text, "b");
 }
 
 TEST(ApplicationHooks, TerminateRunsTheHookBeforeEnding) {
@@ -58,10 +59,10 @@ TEST(ApplicationHooks, TerminateRunsTheHookBeforeEnding) {
 }
 
 TEST(ApplicationHooks, BeepQuitAndHelpReachTheirHooks) {
-  testkit::BeepCounter beeps;
+  const int beeps = TestEnvironment::beeps();
   Beep();
   Beep();
-  EXPECT_EQ(beeps.count(), 2);
+  EXPECT_EQ(TestEnvironment::beeps(), beeps + 2);
 
   int quits = 0;
   auto previousQuit = setQuitHook([&] { ++quits; });
@@ -83,10 +84,10 @@ TEST(ApplicationHooks, BeepQuitAndHelpReachTheirHooks) {
 }
 
 TEST(ApplicationHooks, MissingHelpIsReportedInABox) {
-  testkit::MessageBoxRecorder boxes;
+  plat::ModalScript boxes{plat::ModalScript::OtherMessages::Answer};
   ShowHelpContext("/nirgends/Wqov.hlp", 5);
-  ASSERT_EQ(boxes.count(), 1u);
-  EXPECT_EQ(boxes.last().caption, "Hilfe");
+  ASSERT_EQ(boxes.messages().size(), 1u);
+  EXPECT_EQ(boxes.lastMessage().caption, "Hilfe");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include <sstream>
 
 #include "platform/system.h"
-#include "platform/testsupport/hooks.h"
+#include "platform/testsupport/harness.h"
 
 extern char** environ;
 
@@ -193,7 +193,8 @@ TEST(ChildProcess, Run) {
   const char* role = std::getenv(kRoleVariable);
   if (role == nullptr) GTEST_SKIP() << "runs only inside a child process";
   PrepareChild();
-  MessageBoxRecorder boxes;  // answers boxes the role does not expect
+  plat::ModalScript boxes{
+      plat::ModalScript::OtherMessages::Answer};  // answers boxes the role does not expect
   const auto it = Roles().find(role);
   const int code = it == Roles().end()
                        ? 99

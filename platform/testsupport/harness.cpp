@@ -116,8 +116,9 @@ void TestEnvironment::uninstall() {
 
 // ---- modal script -------------------------------------------------------------
 
-ModalScript::ModalScript()
-    : oldModal_(setModalHook([this](Form& f) { handleForm(f); })),
+ModalScript::ModalScript(OtherMessages others)
+    : others_(others),
+      oldModal_(setModalHook([this](Form& f) { handleForm(f); })),
       oldMessage_(setMessageBoxHook([this](const MessageBoxRequest& r) { return handleMessage(r); })),
       oldPopup_(setPopupHook([this](PopupMenu& m) { return handlePopup(m); })) {}
 
@@ -160,6 +161,16 @@ ModalScript& ModalScript::onPopup(std::string caption) {
   return *this;
 }
 
+ModalScript& ModalScript::answerNext(ModalResult answer) {
+  otherAnswers_.push_back(answer);
+  return *this;
+}
+
+ModalScript& ModalScript::whileMessageShown(std::function<void(const MessageBoxRequest&)> action) {
+  whileShown_ = std::move(action);
+  return *this;
+}
+
 void ModalScript::handleForm(Form& f) {
   forms_.push_back(NameOf(f));
   if (steps_.empty() || steps_.front().kind != Step::Form ||
@@ -183,15 +194,25 @@ void ModalScript::handleForm(Form& f) {
 
 ModalResult ModalScript::handleMessage(const MessageBoxRequest& r) {
   messages_.push_back(r);
+  if (whileShown_) whileShown_(r);
   for (const auto& [expected, answer] : standing_)
     if (Matches(expected, r)) return answer;
-  if (steps_.empty() || steps_.front().kind != Step::Message || !Matches(steps_.front().expected, r)) {
+  if (!steps_.empty() && steps_.front().kind == Step::Message && Matches(steps_.front().expected, r)) {
+    const ModalResult answer = steps_.front().answer;
+    steps_.pop_front();
+    return answer;
+  }
+  if (others_ == OtherMessages::Fail) {
     ADD_FAILURE() << "unexpected message box: " << Describe(r);
     return ModalResult::Cancel;
   }
-  ModalResult answer = steps_.front().answer;
-  steps_.pop_front();
-  return answer;
+  if (!otherAnswers_.empty()) {
+    const ModalResult answer = otherAnswers_.front();
+    otherAnswers_.pop_front();
+    return answer;
+  }
+  const bool yesNo = r.buttons == MessageButtons::YesNo || r.buttons == MessageButtons::YesNoCancel;
+  return yesNo ? ModalResult::Yes : ModalResult::Ok;
 }
 
 MenuItem* ModalScript::handlePopup(PopupMenu& menu) {

@@ -13,6 +13,14 @@
 //   script.onMessage({.caption = "Hinweis", .textContains = "Summe"}, plat::ModalResult::Ok);
 //   RunTheCommand();
 //   // the script's destructor fails the test for every step not reached
+//
+// Where a test only looks at the message boxes afterwards, a script made with
+// OtherMessages::Answer lets every box through and records it:
+//
+//   plat::ModalScript boxes(plat::ModalScript::OtherMessages::Answer);
+//   boxes.answerNext(plat::ModalResult::No);
+//   RunTheCommand();
+//   EXPECT_EQ(boxes.lastMessage().text, "...");
 
 #include <deque>
 #include <functional>
@@ -34,8 +42,8 @@ class Button;
 struct TestEnvironment {
   // A manual clock standing at the time the test starts (timers fire only
   // when it is advanced), memory clipboard, 1024 × 768 screen at 96 ppi,
-  // counted beeps, failing default hooks for forms, message boxes and popup
-  // menus, and the watchdog.
+  // counted beeps (no sound), failing default hooks for forms, message boxes
+  // and popup menus, and the watchdog.
   static void install();
   // Hides forms a test left open and removes the hooks.
   static void uninstall();
@@ -53,7 +61,13 @@ struct MessageExpectation {
 
 class ModalScript {
  public:
-  ModalScript();
+  // What becomes of a message box that neither the next step nor a standing
+  // answer expects.
+  enum class OtherMessages {
+    Fail,    // the test fails; the box is answered Cancel
+    Answer,  // the next answer queued by answerNext, else the first button (Ok or Yes)
+  };
+  explicit ModalScript(OtherMessages others = OtherMessages::Fail);
   ~ModalScript();
   ModalScript(const ModalScript&) = delete;
   ModalScript& operator=(const ModalScript&) = delete;
@@ -68,9 +82,17 @@ class ModalScript {
   ModalScript& alwaysAnswer(MessageExpectation expected, ModalResult answer);
   // The next popup menu chooses the item with this caption ("" chooses none).
   ModalScript& onPopup(std::string caption);
+  // Queues the answer for the next message box no step expects (with
+  // OtherMessages::Answer).
+  ModalScript& answerNext(ModalResult answer);
+  // Runs for every message box while it is up, once it is recorded and
+  // before it is answered (what happens while the user reads it).
+  ModalScript& whileMessageShown(std::function<void(const MessageBoxRequest&)> action);
 
   // Message boxes seen so far, in order.
   const std::vector<MessageBoxRequest>& messages() const { return messages_; }
+  const MessageBoxRequest& lastMessage() const { return messages_.back(); }
+  void clearMessages() { messages_.clear(); }
   // Class names of the modal forms seen so far.
   const std::vector<std::string>& forms() const { return forms_; }
   // Steps not reached yet.
@@ -89,8 +111,11 @@ class ModalScript {
   ModalResult handleMessage(const MessageBoxRequest& r);
   MenuItem* handlePopup(PopupMenu& menu);
 
+  OtherMessages others_;
   std::deque<Step> steps_;
   std::vector<std::pair<MessageExpectation, ModalResult>> standing_;
+  std::deque<ModalResult> otherAnswers_;
+  std::function<void(const MessageBoxRequest&)> whileShown_;
   std::vector<MessageBoxRequest> messages_;
   std::vector<std::string> forms_;
   ModalHook oldModal_;
