@@ -212,7 +212,6 @@ bool CombineDocument() {
     return false;
   }
   const int state = TakeFileCurrency(header);
-  documentFile().ConversionState = state;
 
   StagedDocument staged;
   ParseSettings how;
@@ -224,6 +223,8 @@ bool CombineDocument() {
   if (!CheckParseResult(ParseDocumentRecords(reader, how, staged), reader)) return false;
 
   StoreStagedContent(staged, lastLine + 1, positionsBefore + 1);
+  // Only a combine that succeeded changes the currency state of the document.
+  documentFile().ConversionState = state;
   if (HasExtensionMark(header) && header.positionRecalcFlag != 0) store.PositionRecalcFlag = true;
   RecalculateAllSums();
   ReportInvalidEntries(staged);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "documents/currencyconv.h"
 #include "documents/docpaths.h"
 #include "documents/tests/doc_fixture.h"
 
@@ -109,6 +110,34 @@ TEST_F(DocCombineTest, AnOverflowLeavesTheDocumentAsItWas) {
   EXPECT_FALSE(CombineDocument());
   EXPECT_EQ(boxes_.lastMessage().text, "Fehler: Positionsanzahl reicht nicht aus!");
   EXPECT_EQ(RecordBytes(BuildDocumentRecords()), before);
+}
+
+TEST_F(DocCombineTest, AFailedCombineKeepsTheConversionStateOfTheOpenDocument) {
+  OpenDocument();
+  ASSERT_EQ(documentFile().ConversionState, kNoConversion);
+  // In euro mode a national file would be converted: its state is taken only
+  // with its content.
+  foundation::config().options.euroMode = true;
+  const std::string good = RecordBytes(FileWith({LineRecord(kTextLine, "gut")}));
+  std::vector<DocumentFileRecord> tooManyLines;
+  for (int k = 0; k <= lineStore().LineCapacity; ++k) tooManyLines.push_back(LineRecord(kTextLine, "x"));
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"truncated", good.substr(0, good.size() - 10)},
+      {"too many lines", RecordBytes(FileWith(tooManyLines))},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(PathOf("kaputt.qov"), c.bytes);
+    nextName_ = "kaputt";
+    EXPECT_FALSE(CombineDocument()) << c.name;
+    EXPECT_EQ(documentFile().ConversionState, kNoConversion) << c.name;
+  }
+  WriteFileBytes(PathOf("national.qov"), good);
+  nextName_ = "national";
+  ASSERT_TRUE(CombineDocument());
+  EXPECT_EQ(documentFile().ConversionState, kNationalToEuro);
 }
 
 TEST_F(DocCombineTest, PrintCopyLeavesOutPositionsOfQuantityZero) {
