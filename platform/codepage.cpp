@@ -127,6 +127,14 @@ std::u32string DecodeUtf8(std::string_view utf8) {
   return out;
 }
 
+std::string FoldAscii(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
 std::string Utf8ToCp1252(std::string_view utf8, char replacement) {
   std::string out;
   for (const char32_t c : DecodeUtf8(utf8)) {

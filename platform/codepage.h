@@ -27,6 +27,10 @@ std::string Cp1252ToUtf8(std::string_view ansi);
 // Characters without a 1252 byte become the replacement.
 std::string Utf8ToCp1252(std::string_view utf8, char replacement = '?');
 
+// Upper-case ASCII letters made lower case, every other byte kept: file
+// names, profile keys and font names compare this way in any code page.
+std::string FoldAscii(std::string_view text);
+
 // Code points of a UTF-8 text; malformed bytes give U+FFFD each.
 std::u32string DecodeUtf8(std::string_view utf8);
 

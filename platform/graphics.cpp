@@ -74,11 +74,6 @@ int MulDiv(int a, int b, int c) {
   return static_cast<int>(p < 0 ? -r : r);
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool FamilyInstalled(const QString& family) {
   return QGuiApplication::instance() && QFontDatabase::hasFamily(family);
 }
@@ -144,7 +139,7 @@ std::string LookUpFamily(const std::string& windowsName) {
       {"times", "Liberation Serif"},
       {"ms serif", "Liberation Serif"},
   }};
-  std::string key = Lower(windowsName);
+  std::string key = FoldAscii(windowsName);
   for (const auto& [from, to] : kMap) {
     if (key == from) {
       if (!qGuiApp || FamilyInstalled(QString::fromLatin1(to))) return to;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/profile.h"
 
 namespace plat {
@@ -15,14 +16,7 @@ namespace plat {
 namespace {
 
 bool SameFolded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
+  return a.size() == b.size() && FoldAscii(a) == FoldAscii(b);
 }
 
 bool Exists(const std::string& path) {

@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "platform/codepage.h"
+
 namespace plat {
 
 namespace {
@@ -11,13 +13,6 @@ std::string Trim(const std::string& s) {
   if (first == std::string::npos) return {};
   const auto last = s.find_last_not_of(" \t\r\n");
   return s.substr(first, last - first + 1);
-}
-
-std::string FoldAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return s;
 }
 
 // Defaults of a German installation for keys the profile does not hold.

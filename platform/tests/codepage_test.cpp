@@ -42,5 +42,12 @@ TEST(CodePage, MalformedUtf8GivesReplacementCharacters) {
   EXPECT_EQ(DecodeUtf8("\xE2\x82\xAC"), U"\u20AC");
 }
 
+TEST(CodePage, FoldAsciiLowersOnlyAsciiLetters) {
+  // Umlauts of either code page (1252 \xC4, 437 \x8E) and other bytes stay.
+  EXPECT_EQ(FoldAscii("WQOV.INI [Intl] Az@[`{"), "wqov.ini [intl] az@[`{");
+  EXPECT_EQ(FoldAscii("\xC4\x8E\xDF"), "\xC4\x8E\xDF");
+  EXPECT_EQ(FoldAscii(""), "");
+}
+
 }  // namespace
 }  // namespace plat
