@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "foundation/shortstr.h"
 #include "platform/codepage.h"
+#include "platform/file.h"
 
 namespace output {
 namespace {
@@ -44,11 +44,9 @@ bool CrtSurface::IsFixedPitch(const plat::Font&) {
 // ---- Font.dat ------------------------------------------------------------------------
 
 bool ApplyFontFile(const std::string& path, plat::Font& font) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in || in.tellg() != std::streampos(kFontRecordSize)) return false;
-  unsigned char r[kFontRecordSize];
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(r), kFontRecordSize)) return false;
+  const plat::WholeFile file = plat::ReadWholeFile(path, kFontRecordSize);
+  if (!file.ok() || file.bytes.size() != std::size_t{kFontRecordSize}) return false;
+  const uint8_t* r = file.bytes.data();
   const int16_t height = static_cast<int16_t>(r[0] | r[1] << 8);
   const int16_t weight = static_cast<int16_t>(r[8] | r[9] << 8);
   const char* face = reinterpret_cast<const char*>(r + 18);

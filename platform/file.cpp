@@ -159,6 +159,30 @@ int64_t File::readUpTo(int64_t offset, void* buf, std::size_t n) {
   return static_cast<int64_t>(lastRead_);
 }
 
+WholeFile ReadWholeFile(const std::string& path, int64_t maxBytes) {
+  WholeFile whole;
+  File file;
+  const int64_t size = file.open(path, OpenMode::Read) ? file.size() : -1;
+  if (size < 0) {
+    whole.error = file.error();
+    return whole;
+  }
+  if (size > maxBytes) {
+    whole.status = WholeFile::Status::TooLarge;
+    return whole;
+  }
+  whole.bytes.resize(static_cast<std::size_t>(size));
+  const int64_t read = file.readUpTo(0, whole.bytes.data(), whole.bytes.size());
+  if (read != size) {
+    whole.error = read < 0 ? file.error() : EIO;
+    whole.bytes.resize(file.lastRead());
+    whole.status = WholeFile::Status::ShortRead;
+    return whole;
+  }
+  whole.status = WholeFile::Status::Read;
+  return whole;
+}
+
 bool File::identity(FileIdentity& id) {
   struct stat st{};
   if (fd_ < 0) return fail(EBADF);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -76,6 +77,24 @@ class File {
   std::size_t lastRead_ = 0;
   std::string path_;
 };
+
+// A whole file read at once.
+struct WholeFile {
+  enum class Status {
+    Read,
+    CannotOpen,  // error() tells why
+    TooLarge,    // larger than the caller takes; nothing read
+    ShortRead,   // the read failed or the file shrank (error() EIO) on the way; bytes holds what came
+  };
+  Status status = Status::CannotOpen;
+  int error = 0;  // errno for CannotOpen and ShortRead
+  std::vector<uint8_t> bytes;
+  bool ok() const { return status == Status::Read; }
+};
+// Reads the file (paths as for File::open) when it holds at most maxBytes.
+// The buffer is allocated for the size found (std::bad_alloc when there is
+// no room for it).
+WholeFile ReadWholeFile(const std::string& path, int64_t maxBytes);
 
 // The identity of the file the path names now; false (errno in *err) when
 // there is none.

@@ -3,14 +3,12 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <vector>
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "platform/file.h"
 #include "platform/image.h"
 #include "platform/qtbridge.h"
 
@@ -18,7 +16,7 @@ namespace plat {
 namespace {
 
 // Files above this size are not read as pictures.
-constexpr std::streamoff kMaxJpegFileBytes = 256LL * 1024 * 1024;
+constexpr int64_t kMaxJpegFileBytes = 256LL * 1024 * 1024;
 
 struct ErrorManager {
   jpeg_error_mgr base;
@@ -37,8 +35,9 @@ void EmitMessage(j_common_ptr info, int level) {
 
 void OutputMessage(j_common_ptr) {}
 
-// Decodes into a malloc'ed buffer of 0x00RRGGBB words; plain C state only,
-// because the error exit jumps over this frame.
+// Decodes into a malloc'ed buffer of 0x00RRGGBB words, rows without padding
+// as a 32-bit image lays them out; plain C state only, because the error exit
+// jumps over this frame.
 bool Decode(const unsigned char* data, size_t size, uint32_t** pixels, int* width, int* height) {
   jpeg_decompress_struct info;
   ErrorManager err;
@@ -134,23 +133,16 @@ bool ReadJpegMemory(const unsigned char* data, size_t size, Image& out) {
   uint32_t* pixels = nullptr;
   int w = 0, h = 0;
   if (!data || size == 0 || !Decode(data, size, &pixels, &w, &h)) return false;
-  QImage image(w, h, QImage::Format_RGB32);
-  for (int y = 0; y < h; ++y)
-    std::memcpy(image.scanLine(y), pixels + static_cast<size_t>(y) * w, sizeof(uint32_t) * w);
-  std::free(pixels);
-  QImageOf(out) = std::move(image);
+  // The image takes the decoder's buffer as it is and frees it with its last copy.
+  QImageOf(out) = QImage(
+      reinterpret_cast<uchar*>(pixels), w, h, qsizetype(sizeof(uint32_t)) * w, QImage::Format_RGB32,
+      [](void* buffer) { std::free(buffer); }, pixels);
   return true;
 }
 
 bool ReadJpegFile(const std::string& path, Image& out) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  std::streamoff size = in.tellg();
-  if (size <= 0 || size > kMaxJpegFileBytes) return false;
-  std::vector<unsigned char> data(static_cast<size_t>(size));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(data.data()), size)) return false;
-  return ReadJpegMemory(data.data(), data.size(), out);
+  const WholeFile file = ReadWholeFile(path, kMaxJpegFileBytes);
+  return file.ok() && ReadJpegMemory(file.bytes.data(), file.bytes.size(), out);
 }
 
 bool WriteJpegFile(const std::string& path, const Image& image, int quality) {

@@ -31,28 +31,21 @@ bool TTIFFBitMap::LoadFromFile(const std::string& path) {
   bitmap_ = Image();
   error_ = TiffError::kNone;
   detail_.clear();
-  File file;
-  const int64_t size = file.open(path, OpenMode::Read) ? file.size() : -1;
-  if (size < 0) {
-    error_ = TiffError::kCannotOpen;
-    detail_ = path + " cannot be opened";
-    Beep();
-    return false;
-  }
   TiffReadResult result;
   try {
-    if (size > kMaxTiffFileBytes) {
+    const WholeFile file = ReadWholeFile(path, kMaxTiffFileBytes);
+    if (file.status == WholeFile::Status::CannotOpen) {
+      error_ = TiffError::kCannotOpen;
+      detail_ = path + " cannot be opened";
+      Beep();
+      return false;
+    }
+    if (file.status == WholeFile::Status::TooLarge) {
       result.error = TiffError::kTooLarge;
       result.detail = path + " is larger than a picture may be";
     } else {
-      std::vector<uint8_t> block(static_cast<size_t>(size));
-      file.readUpTo(0, block.data(), block.size());
-      if (file.lastRead() < block.size()) {
-        Report(kTiffShortReadText, kTiffShortReadCaption);
-        block.resize(file.lastRead());
-      }
-      file.close();
-      result = ReadTiff(block);
+      if (file.status == WholeFile::Status::ShortRead) Report(kTiffShortReadText, kTiffShortReadCaption);
+      result = ReadTiff(file.bytes);
       if (result.ok()) QImageOf(bitmap_) = ToQImage(result.image);
     }
   } catch (const std::bad_alloc&) {
