@@ -53,7 +53,7 @@ bool IsamExclusiveClaim::acquire(std::string_view setName) {
   const std::string network = IsamSetFileNames(setName).network;
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (!file_.createOrOpenExisting(network)) {
-      FailOpen(file_.error(), kOpOpenReadWriteExclusive, network);
+      FailOs(file_.error(), kOpOpenReadWriteExclusive, true);
       return false;
     }
     const uint8_t zero = 0;
@@ -223,7 +223,8 @@ bool CheckKeyTable(int keyCount, const IsamKeyTable& keys) {
 bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   plat::File f;
   if (!f.create(path)) {
-    FailOpen(f.error(), kOpCreate, path);
+    // Creating, only a missing directory gives ENOENT: path not found.
+    FailOs(f.error() == ENOENT ? ENOTDIR : f.error(), kOpCreate, true);
     return false;
   }
   if (!WriteExact(f, 0, bytes.data(), bytes.size())) return false;
@@ -265,8 +266,8 @@ bool OpenNetworkFile(IsamFileBlock& fb, bool needed, bool& created) {
   const std::string& path = fb.names.network;
   if (!fb.network.open(path, fb.readOnly ? plat::OpenMode::Read : plat::OpenMode::ReadWrite)) {
     const int err = fb.network.error();
-    if (err != ENOENT) {
-      FailOpen(err, fb.readOnly ? kOpOpenRead : kOpOpenReadWrite, path);
+    if (err != ENOENT && err != ENOTDIR) {  // the file or its directory is missing
+      FailOs(err, fb.readOnly ? kOpOpenRead : kOpOpenReadWrite, true);
       return false;
     }
     if (fb.readOnly) {
@@ -275,7 +276,7 @@ bool OpenNetworkFile(IsamFileBlock& fb, bool needed, bool& created) {
       return false;
     }
     if (!fb.network.createOrOpenExisting(path)) {
-      FailOpen(fb.network.error(), kOpCreate, path);
+      FailOs(fb.network.error(), kOpCreate, true);
       return false;
     }
     created = fb.network.created();
@@ -347,7 +348,7 @@ IsamFileBlock* OpenInternal(std::string_view name, const OpenOptions& options) {
   }
 
   if (!fb.data.open(fb.names.data, mode)) {
-    FailOpen(fb.data.error(), openOp, fb.names.data);
+    FailOs(fb.data.error(), openOp, true);
     return Abandon(fb, netCreated);
   }
   uint8_t marker = 0;
@@ -377,7 +378,7 @@ IsamFileBlock* OpenInternal(std::string_view name, const OpenOptions& options) {
   }
   if (fb.keys > 0) {
     if (!fb.index.open(fb.names.index, mode)) {
-      FailOpen(fb.index.error(), openOp, fb.names.index);
+      FailOs(fb.index.error(), openOp, true);
       if (isamStatus().code != kIsamTooManyOpenFiles) Fail(kIsamDamaged);
       return Abandon(fb, netCreated);
     }
@@ -530,7 +531,7 @@ void WriteUpdateMarker(std::string_view name, bool set) {
   if (!entry) return;
   const std::string path = IsamSetFileNames(name).data;
   plat::File f;
-  if (!f.open(path, plat::OpenMode::ReadWrite)) return FailOpen(f.error(), kOpOpenReadWrite, path);
+  if (!f.open(path, plat::OpenMode::ReadWrite)) return FailOs(f.error(), kOpOpenReadWrite, true);
   const uint8_t marker = set ? 1 : 0;
   if (WriteExact(f, offsetof(IsamDataHeader, updateMarker), &marker, 1) && !f.close()) {
     FailOs(f.error(), kOpClose);

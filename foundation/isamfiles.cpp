@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "foundation/isamintern.h"
-#include "platform/paths.h"
 
 namespace foundation {
 
@@ -225,19 +224,6 @@ void FailOs(int err, OsOp op, bool opening) {
     default:
       Fail(kIsamOsFailure);
   }
-}
-
-void FailOpen(int err, OsOp op, const std::string& path) {
-  if (err == ENOENT) {
-    const std::string host = plat::HostPath(path);
-    const std::size_t slash = host.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !plat::DirectoryExists(host.substr(0, slash))) {
-      NoteOsError(ENOTDIR, op);
-      Fail(kIsamPathNotFound);
-      return;
-    }
-  }
-  FailOs(err, op, true);
 }
 
 namespace {

@@ -232,9 +232,8 @@ struct Engine {
 };
 Engine& engine();
 
-// Status helpers (NoteOsError and FailOs in isamoserror.h).
-// As FailOs for opening or creating `path`; a missing directory is 9900.
-void FailOpen(int err, OsOp op, const std::string& path);
+// Status helpers (NoteOsError and FailOs in isamoserror.h; a file opened or
+// created in a missing directory fails with ENOTDIR, which FailOs makes 9900).
 void Fail(IsamErrorCode code);
 
 // File access with the engine's error mapping. Short reads give 10070.

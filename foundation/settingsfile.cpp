@@ -5,7 +5,6 @@
 #include "foundation/startconfig.h"
 #include "platform/application_hooks.h"
 #include "platform/file.h"
-#include "platform/paths.h"
 
 namespace foundation {
 
@@ -24,13 +23,7 @@ bool Fail(int code) {
 bool ReadSettingsBytes(const ShortStr& path, std::string& bytes) {
   config().currentFileName = path;
   plat::File file;
-  if (!file.open(path, plat::OpenMode::Read)) {
-    // A missing directory is "path not found", as the DOS codes tell it apart.
-    const auto slash = file.path().rfind('/');
-    const bool dirMissing =
-        slash != std::string::npos && !plat::DirectoryExists(file.path().substr(0, slash + 1));
-    return Fail(file.dosError() == 2 && dirMissing ? 3 : file.dosError());
-  }
+  if (!file.open(path, plat::OpenMode::Read)) return Fail(file.dosError());
   const int64_t size = file.size();
   if (size < 0) return Fail(file.dosError());
   if (size > kSettingsFileMax) return Fail(kIoDataError);

@@ -60,12 +60,20 @@ bool File::fail(int err) {
   return false;
 }
 
+bool File::failOpen(int err) {
+  if (err == ENOENT) {
+    const auto slash = path_.rfind('/');
+    if (slash != std::string::npos && !DirectoryExists(path_.substr(0, slash + 1))) err = ENOTDIR;
+  }
+  return fail(err);
+}
+
 bool File::open(const std::string& path, OpenMode mode) {
   close();
   path_ = ResolvePath(path);
   created_ = false;
   fd_ = ::open(path_.c_str(), (mode == OpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (fd_ < 0) return fail(errno);
+  if (fd_ < 0) return failOpen(errno);
   struct stat st{};
   if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd_);
@@ -96,7 +104,7 @@ bool File::createOrOpenExisting(const std::string& path) {
       error_ = 0;
       return true;
     }
-    if (errno != EEXIST) return fail(errno);
+    if (errno != EEXIST) return failOpen(errno);
     fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
     if (fd_ >= 0) {
       created_ = false;

@@ -13,7 +13,10 @@ namespace plat {
 
 // The DOS I/O result for an errno value (0 for 0; ENOENT 2, ENOTDIR 3,
 // EMFILE 4, EACCES 5, EBADF 6, ENOMEM 8, EINVAL 10, EROFS 150, ENOSPC 101,
-// EIO 100, ...). Unknown errors give 100-range codes the texts know.
+// EIO 100, ...). Unknown errors give 100-range codes the texts know. A file
+// that open() or createOrOpenExisting() cannot open because its directory is
+// missing fails with ENOTDIR, so that DOS tells "path not found" (3) from
+// "file not found" (2); create() keeps ENOENT (2).
 int DosIoCode(int err);
 
 enum class OpenMode { Read, ReadWrite };
@@ -71,6 +74,7 @@ class File {
 
  private:
   bool fail(int err);
+  bool failOpen(int err);
   int fd_ = -1;
   int error_ = 0;
   bool created_ = false;

@@ -35,5 +35,29 @@ TEST(ReadWholeFile, ReadsFilesUpToTheLimitAndRefusesLargerOnes) {
   EXPECT_EQ(ReadWholeFile(dir.path(), 4).status, WholeFile::Status::CannotOpen) << "a directory";
 }
 
+// DOS tells a missing file (2) from a missing directory (3) when a file is
+// opened.
+TEST(File, AMissingDirectoryIsPathNotFound) {
+  testkit::TempDir dir;
+  const struct {
+    const char* name;
+    std::string path;
+    int err;
+  } cases[] = {
+      {"file missing", dir / "fehlt.dat", ENOENT},
+      {"directory missing", dir / "fehlt/kunden.dat", ENOTDIR},
+      {"directories missing", dir / "a/b/kunden.dat", ENOTDIR},
+  };
+  for (const auto& c : cases) {
+    File file;
+    EXPECT_FALSE(file.open(c.path, OpenMode::Read)) << c.name;
+    EXPECT_EQ(file.error(), c.err) << c.name;
+    EXPECT_EQ(file.dosError(), c.err == ENOENT ? 2 : 3) << c.name;
+    if (c.err == ENOENT) continue;  // creating the missing file works
+    EXPECT_FALSE(file.createOrOpenExisting(c.path)) << c.name;
+    EXPECT_EQ(file.dosError(), 3) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace plat
