@@ -578,7 +578,7 @@ void TCrt::LocateMouse(plat::Point pos) {
 void TCrt::HandleMouse(MouseAction action, plat::MouseButton button, plat::Point pos, plat::ShiftState shift,
                        bool leftStillDown) {
   const bool left = button == plat::MouseButton::Left;
-  CrtKeyCode code;
+  CrtKeyCode code{};  // every action sets it or returns
   switch (action) {
     case MouseAction::Down:
       if (!left && button != plat::MouseButton::Right) return;

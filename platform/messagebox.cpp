@@ -102,13 +102,14 @@ ModalResult MessageBox::show(const MessageBoxRequest& request) {
 
 ModalResult MessageBox::show(const Control* owner, const AnsiString& text, const AnsiString& caption,
                              MessageType type, MessageButtons buttons, int helpContext) {
-  return show(
-      MessageBoxRequest{owner, Cp1252ToUtf8(caption), Cp1252ToUtf8(text), type, buttons, helpContext});
+  return show(MessageBoxRequest{owner, Cp1252ToUtf8(caption), Cp1252ToUtf8(text), type, buttons, helpContext,
+                                std::nullopt});
 }
 
 ModalResult MessageBox::showOem(const Control* owner, const std::string& oemText, const AnsiString& caption,
                                 MessageType type, MessageButtons buttons) {
-  return show(MessageBoxRequest{owner, Cp1252ToUtf8(caption), Cp437ToUtf8(oemText), type, buttons, 0});
+  return show(
+      MessageBoxRequest{owner, Cp1252ToUtf8(caption), Cp437ToUtf8(oemText), type, buttons, 0, std::nullopt});
 }
 
 }  // namespace plat

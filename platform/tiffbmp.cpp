@@ -15,7 +15,8 @@ static_assert(kMaxTiffPixels <= uint64_t(kMaxPicturePixels),
               "the reader must not pass what a bitmap refuses");
 
 void Report(const char* text, const char* caption) {
-  MessageBox::show(MessageBoxRequest{.caption = caption, .text = text, .type = MessageType::Error});
+  MessageBox::show(MessageBoxRequest{
+      .caption = caption, .text = text, .type = MessageType::Error, .position = std::nullopt});
 }
 
 QImage ToQImage(const TiffImage& t) {
