@@ -223,8 +223,7 @@ bool CheckKeyTable(int keyCount, const IsamKeyTable& keys) {
 bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   plat::File f;
   if (!f.create(path)) {
-    // Creating, only a missing directory gives ENOENT: path not found.
-    FailOs(f.error() == ENOENT ? ENOTDIR : f.error(), kOpCreate, true);
+    FailOs(f.error(), kOpCreate, true);
     return false;
   }
   if (!WriteExact(f, 0, bytes.data(), bytes.size())) return false;

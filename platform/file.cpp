@@ -88,7 +88,7 @@ bool File::create(const std::string& path) {
   close();
   path_ = ResolvePath(path);
   fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) return fail(errno);
+  if (fd_ < 0) return failOpen(errno);
   created_ = true;
   error_ = 0;
   return true;

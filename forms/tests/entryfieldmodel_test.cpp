@@ -399,7 +399,9 @@ TEST(EntryFieldModelSeams, FieldTextToLongByMask) {
   for (const auto& c : cases) {
     f.SetPictureMask(c.mask);
     EXPECT_EQ(f.FieldTextToLong(c.text, v), c.ok) << c.mask << " " << c.text;
-    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
   }
 }
 

@@ -51,7 +51,7 @@ class TTestMaske : public TEntryForm {
          decl::Field(103, "Menge", pftWord), decl::Field(104, "Stufe", pftByte),
          decl::Field(105, "Kennung", pftChar), decl::Field(106, "K\xFCrzel", pftString, {.maxLength = 6}),
          decl::Field(107, "Ja/Nein", pftYesNo),
-         decl::Field(108, "Nummer", pftLongInt, {.mask = "iiiiiiiiiii"}), decl::Check(109, "Gepr\xFCft"),
+         decl::Field(108, "Nummer", pftLongInt, {.mask = "iiiiiiiiiii"}), decl::Check(109, "Gepr\xFC" "ft"),
          decl::Radio(110, "Auswahl"), decl::RadioGroup(111, "Art", {"eins", "zwei", "drei"}),
          decl::Combo(112, "Liste", {"a", "b", "c", "d"}), decl::Button(1, "&Ok", true),
          decl::Button(2, "&Abbruch"), decl::Button(12, "F2")}};

@@ -53,7 +53,7 @@ struct TestForm : Form {
     setClassName("TTestForm");
     setClientSize(300, 200);
     for (int i = 0; i < 3; ++i) {
-      auto* p = new Probe(this, "f" + std::to_string(100 + i), log);
+      auto* p = new Probe(this, std::string("f").append(std::to_string(100 + i)), log);
       p->setName("Feld" + std::to_string(100 + i));
       p->setTag(100 + i);
       p->setBounds(10, 10 + 30 * i, 100, 24);

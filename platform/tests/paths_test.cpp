@@ -80,7 +80,7 @@ TEST_F(PathsTest, MissingFileAndMissingDirectoryGiveDosCodes) {
   EXPECT_FALSE(f.open("K:\\Stamm\\fehlt.dat", OpenMode::Read));
   EXPECT_EQ(f.dosError(), 2);
   EXPECT_FALSE(f.create("K:\\Fehlt\\neu.dat"));
-  EXPECT_EQ(f.dosError(), 2);
+  EXPECT_EQ(f.dosError(), 3);  // as DOS: a missing directory is "path not found"
 }
 
 TEST(WithTrailingSlash, AddsOneSlashOnly) {
