@@ -25,7 +25,7 @@ void ShowSamplePage(output::TCrt& crt) {
   crt.WriteAt(" 2       3.00 T\x81ren lackieren                             45.00     135.00", 9, 1);
   crt.WriteAt(
       " 3       1.00 Gr\x94\xE1"
-      "ere Ausbesserungen                       80.00      80.00",
+      "ere Ausbesserungen                      80.00      80.00",
       10, 1);
   crt.WriteAt(documents::MakeSingleRuleLine(79), 11, 1);
   crt.WriteTextAttr("Summe", 12, 17, 1);
