@@ -1,7 +1,6 @@
 #include "forms/entryfieldmodel.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "forms/widchars.h"
@@ -517,18 +516,6 @@ uint16_t EntryFieldModel::GetValue(FieldValue& out) const {
   return 0;
 }
 
-std::string EntryFieldModel::FormatNumber(long double v) const {
-  char buf[5000];
-  int decimals = MaskDecimals();
-  // Halves of the last place round away from zero, as Str does.
-  long double scale = std::pow(10.0L, decimals);
-  if (std::fabs(v) * scale < 1e18L) v = std::round(v * scale) / scale;
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  std::string s(buf, r.ptr);
-  if (s == "-0" || (s.starts_with("-0.") && s.find_first_not_of("-0.") == std::string::npos)) s.erase(0, 1);
-  return s;
-}
-
 void EntryFieldModel::PutValue(const FieldValue& v) {
   if (state_ & efStoreBlocked) return;
   SetStateBits(efStoringValue, true);
@@ -572,7 +559,7 @@ void EntryFieldModel::PutValue(const FieldValue& v) {
         NumberBase base = BaseOfMask(mask_);
         number = ValueToText(dataType_, v, base, 0, false, 255, *Intl, {}, {}, 0);
       } else {
-        number = FormatNumber(FieldValueAsFloat(v));
+        number = FixedText(FieldValueAsFloat(v), MaskDecimals());
       }
       // A number with more digits than the mask has places is shown whole
       // rather than cut, so that it reads back as the same value.

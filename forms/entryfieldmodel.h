@@ -257,7 +257,6 @@ class EntryFieldModel {
   std::pair<long double, long double> FloatRange() const;
   FieldValue ParseRangeText(const std::string& text) const;
   int MaskDecimals() const;
-  std::string FormatNumber(long double v) const;
   void MarkChanged(CommandOutcome& out);
   void MoveCaret(int pos, bool extend);
   // The caret at `pos` with no selection (no clamping).

@@ -1,5 +1,6 @@
 #include "forms/widvalues.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -358,12 +359,6 @@ std::optional<FieldValue> TextToValue(uint8_t t, const std::string& text, Number
 
 namespace {
 
-std::string Fixed(long double v, int decimals) {
-  char buf[5000];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  return std::string(buf, r.ptr);
-}
-
 std::string Scientific(long double v, int decimals) {
   char buf[128];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, decimals);
@@ -371,6 +366,17 @@ std::string Scientific(long double v, int decimals) {
 }
 
 }  // namespace
+
+std::string FixedText(long double v, int decimals) {
+  long double scale = std::pow(10.0L, decimals);
+  if (std::fabs(v) * scale < 1e18L) v = std::round(v * scale) / scale;
+  if (v == 0) v = 0;  // -0 shows as 0
+  // Room for every integer digit of the largest extended value, sign, point and decimals.
+  std::string out(std::numeric_limits<long double>::max_exponent10 + 4 + std::max(decimals, 0), '\0');
+  auto r = std::to_chars(out.data(), out.data() + out.size(), v, std::chars_format::fixed, decimals);
+  out.resize(r.ec == std::errc() ? r.ptr - out.data() : 0);
+  return out;
+}
 
 std::string ValueToText(uint8_t t, const FieldValue& v, NumberBase base, int decimals, bool exponent,
                         uint16_t maxLength, const TWidIntlSup& intl, const std::string& dateMask,
@@ -417,9 +423,10 @@ std::string ValueToText(uint8_t t, const FieldValue& v, NumberBase base, int dec
     case pftSingle:
     case pftComp: {
       long double f = FieldValueAsFloat(v);
+      if (f == 0) f = 0;  // no "-0"
       std::string s;
       if (!exponent) {
-        s = RemoveTrailingZeros(Fixed(f, decimals));
+        s = RemoveTrailingZeros(FixedText(f, decimals));
         if (s.size() > maxLength) s.clear();
       }
       if (s.empty()) {

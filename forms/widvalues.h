@@ -87,6 +87,10 @@ NumberBase BaseOfMask(const std::string& mask);
 std::optional<FieldValue> TextToValue(uint8_t dataType, const std::string& text, NumberBase base,
                                       const TWidIntlSup& intl, const std::string& dateMask,
                                       const std::string& timeMask, int epoch);
+// A number in fixed notation with `decimals` places, as fields show it:
+// halves of the last place round away from zero, and a value that rounds
+// to zero carries no sign.
+std::string FixedText(long double v, int decimals);
 // Value -> text as the range texts show it.
 std::string ValueToText(uint8_t dataType, const FieldValue& v, NumberBase base, int decimals, bool exponent,
                         uint16_t maxLength, const TWidIntlSup& intl, const std::string& dateMask,

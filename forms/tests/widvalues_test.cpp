@@ -75,6 +75,13 @@ TEST(WidValues, ValueToTextTable) {
   EXPECT_EQ(text(pftLongInt, int64_t{-7}), "-7");
   EXPECT_EQ(text(pftReal, 12.5L), "12.5");
   EXPECT_EQ(text(pftReal, 1.7e38L, NumberBase::Decimal, 2, 10), "1.7e+38");
+  // Rounded as the field shows numbers: halves away from zero, no "-0".
+  EXPECT_EQ(text(pftExtended, 0.125L), "0.13");
+  EXPECT_EQ(text(pftExtended, -0.125L), "-0.13");
+  EXPECT_EQ(text(pftExtended, 2.5L, NumberBase::Decimal, 0), "3");
+  EXPECT_EQ(text(pftExtended, -0.001L), "0");
+  EXPECT_EQ(text(pftDouble, -0.0L), "0");
+  EXPECT_EQ(text(pftExtended, 1e4000L, NumberBase::Decimal, 2, 255), "1e+4000");
   EXPECT_EQ(text(pftDate, int64_t{DMYToDate(2, 1, 1900, 0)}), "02.01.1900");
   EXPECT_EQ(text(pftDate, int64_t{-1}), "");
 }
