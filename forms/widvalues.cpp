@@ -339,8 +339,9 @@ std::optional<FieldValue> TextToValue(uint8_t t, const std::string& text, Number
       auto [lo, hi] = FloatLimits(t);
       if (*v < lo || *v > hi) return std::nullopt;
       if (t == pftReal && !foundation::Real48::tryFrom(*v)) return std::nullopt;
-      if (t == pftComp) return FieldValue(static_cast<long double>(std::nearbyintl(*v)));
-      return FieldValue(*v);
+      long double value = t == pftComp ? std::nearbyintl(*v) : *v;
+      // "-0" or "-0,4" in a comp field is zero; a stored -0 would print as "-0,00".
+      return FieldValue(value == 0 ? 0.0L : value);
     }
     case pftDate: {
       WidDate d = intl.MaskTextToDate(text, dateMask, epoch);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace forms {
 namespace {
 
@@ -56,6 +58,12 @@ TEST(WidValues, TextToValueTable) {
   EXPECT_EQ(conv(pftSingle, "1e39"), std::nullopt);
   EXPECT_EQ(conv(pftComp, "2.5"), FieldValue(2.0L));  // ties to even
   EXPECT_EQ(conv(pftDouble, "abc"), std::nullopt);
+  // A typed negative zero is stored as plain zero.
+  for (auto [t, typed] : {std::pair{pftDouble, "-0"}, {pftExtended, "-0.00"}, {pftComp, "-0.4"}}) {
+    auto v = conv(t, typed);
+    ASSERT_TRUE(v) << typed;
+    EXPECT_FALSE(std::signbit(FieldValueAsFloat(*v))) << typed;
+  }
   EXPECT_EQ(conv(pftDate, "24.12.2026"), FieldValue(int64_t{DMYToDate(24, 12, 2026, 0)}));
   EXPECT_EQ(conv(pftDate, "31.02.2026"), std::nullopt);
   EXPECT_EQ(conv(pftTime, "07:45"), FieldValue(int64_t{HMSToTime(7, 45, 0)}));
