@@ -452,9 +452,28 @@ std::string ValueToText(uint8_t t, const FieldValue& v, NumberBase base, int dec
   }
 }
 
+namespace {
+
+// Whether a number fits the binary form of its type (NaN never does).
+bool FitsBinaryForm(uint8_t t, const FieldValue& v) {
+  long double f = FieldValueAsFloat(v);  // exact for every int64
+  if (IsIntegerType(t) || t == pftDate || t == pftTime) {
+    auto [lo, hi] = IntegerLimits(t);
+    return f >= lo && f <= hi;
+  }
+  if (t == pftReal) return foundation::Real48::tryFrom(f).has_value();
+  if (IsFloatType(t)) {
+    auto [lo, hi] = FloatLimits(t);
+    return f >= lo && f <= hi;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool WriteBinaryValue(uint8_t t, const FieldValue& v, uint16_t maxLength, std::span<uint8_t> out) {
   uint16_t size = ValueSize(t, maxLength);
-  if (size == 0 || out.size() < size) return false;
+  if (size == 0 || out.size() < size || !FitsBinaryForm(t, v)) return false;
   auto put = [&](const void* p, size_t n) { std::memcpy(out.data(), p, n); };
   switch (t) {
     case pftString: {
@@ -489,12 +508,9 @@ bool WriteBinaryValue(uint8_t t, const FieldValue& v, uint16_t maxLength, std::s
     case pftShortInt:
       out[0] = static_cast<uint8_t>(FieldValueAsInt(v));
       return true;
-    case pftReal: {
-      auto r = foundation::Real48::tryFrom(FieldValueAsFloat(v));
-      if (!r) return false;
-      put(r->bytes().data(), 6);
+    case pftReal:
+      put(foundation::Real48(FieldValueAsFloat(v)).bytes().data(), 6);
       return true;
-    }
     case pftExtended: {
       // The 10 significant bytes of the x87 extended format (x86-64 long double).
       static_assert(std::numeric_limits<long double>::digits == 64, "extended values need the x87 format");

@@ -100,7 +100,9 @@ std::string ValueToText(uint8_t dataType, const FieldValue& v, NumberBase base, 
 std::pair<int64_t, int64_t> IntegerLimits(uint8_t dataType);
 std::pair<long double, long double> FloatLimits(uint8_t dataType);
 
-// Binary forms (little-endian as in memory on the original system).
+// Binary forms (little-endian as in memory on the original system). Writing
+// fails, leaving `out` alone, when it is too small or the value does not fit
+// the type.
 bool WriteBinaryValue(uint8_t dataType, const FieldValue& v, uint16_t maxLength, std::span<uint8_t> out);
 std::optional<FieldValue> ReadBinaryValue(uint8_t dataType, uint16_t maxLength, std::span<const uint8_t> in);
 

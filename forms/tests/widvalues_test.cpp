@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace forms {
 namespace {
@@ -113,6 +114,40 @@ TEST(WidValues, BinaryFormsKeepToCapacity) {
   EXPECT_EQ(ValueSize(pftString, 30), 31);
   EXPECT_EQ(ValueSize(pftExtended, 0), 10);
   EXPECT_EQ(ValueSize(16, 0), 0);
+}
+
+TEST(WidValues, BinaryFormsRefuseValuesTheTypeCannotHold) {
+  struct Case {
+    uint8_t type;
+    FieldValue value;
+    bool fits;
+  } cases[] = {
+      {pftByte, int64_t{255}, true},
+      {pftByte, int64_t{256}, false},
+      {pftShortInt, int64_t{-129}, false},
+      {pftWord, int64_t{-1}, false},
+      {pftWord, int64_t{65535}, true},
+      {pftInteger, int64_t{32768}, false},
+      {pftLongInt, int64_t{INT32_MIN}, true},
+      {pftLongInt, int64_t{2147483648}, false},
+      {pftLongInt, 1e30L, false},
+      {pftDate, int64_t{-1}, true},
+      {pftSingle, 1e39L, false},
+      {pftDouble, 1e309L, false},
+      {pftDouble, -1.7e308L, true},
+      {pftComp, 1e19L, false},
+      {pftComp, int64_t{-9200000000000000000}, true},
+      {pftReal, 1e39L, false},
+      {pftExtended, std::numeric_limits<long double>::infinity(), false},
+      {pftExtended, std::numeric_limits<long double>::quiet_NaN(), false},
+  };
+  for (const auto& c : cases) {
+    std::array<uint8_t, 10> buf;
+    buf.fill(0xAB);
+    EXPECT_EQ(WriteBinaryValue(c.type, c.value, 0, buf), c.fits)
+        << int(c.type) << " " << FieldValueAsFloat(c.value);
+    if (!c.fits) EXPECT_EQ(buf[0], 0xAB) << int(c.type);  // nothing written
+  }
 }
 
 TEST(WidValues, ErrorTexts) {
