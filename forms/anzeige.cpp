@@ -141,7 +141,7 @@ void UpdateProgressFromStep(int32_t position) {
 
 void SetProgressPercent(int p) {
   TAnzeige& w = Window();
-  w.WidMeter->SetPercent(ClampProgressPercent(p));
+  w.WidMeter->SetPercent(p);  // the meter keeps to 0..100
   w.WidMeter->update();
   plat::ProcessMessages();
 }

@@ -27,14 +27,10 @@ int ProgressClientHeight(int lines, int pixelsPerInch) {
   return static_cast<int>(std::nearbyint(static_cast<double>(height) * pixelsPerInch / 96.0));
 }
 
-int ClampProgressPercent(int percent) {
-  return std::clamp(percent, 0, 100);
-}
-
 std::optional<int> ProgressPercentFromStep(int32_t position, int32_t total) {
   if (total == 0) return std::nullopt;
   double q = std::trunc(static_cast<double>(int64_t{position} * 100) / total);
-  return ClampProgressPercent(static_cast<int>(std::clamp(q, -1.0, 101.0)));
+  return static_cast<int>(std::clamp(q, 0.0, 100.0));
 }
 
 WidDate ConvertDayToFieldDate(uint16_t day) {

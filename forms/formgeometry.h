@@ -30,7 +30,6 @@ int ProgressClientHeight(int lines, int pixelsPerInch);
 // The percentage a step position shows against a total, clamped to 0..100;
 // nothing when the total is 0.
 std::optional<int> ProgressPercentFromStep(int32_t position, int32_t total);
-int ClampProgressPercent(int percent);
 
 // Date bindings: the system's 16-bit day counts from 1900-01-01 (0 = no
 // date) against the widget library's day numbers from 1600-01-01.

@@ -14,7 +14,7 @@ class TWidCustomMeter : public TWidBase {
  public:
   explicit TWidCustomMeter(plat::Component* owner);
   uint8_t Percent() const { return percent_; }
-  // Values above 100 are taken as 100.
+  // Values outside 0..100 are taken as the nearer end.
   void SetPercent(int percent);
   const std::string& PercentText() const { return text_; }
   bool ShowPercent = true;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "forms/widsupport.h"
+
 namespace forms {
 namespace {
 
@@ -45,7 +47,7 @@ TEST(FormGeometry, ProgressSizesAndPercentages) {
   EXPECT_EQ(ProgressPercentFromStep(700, 1), 100);
   EXPECT_EQ(ProgressPercentFromStep(-3, 2), 0);
   EXPECT_EQ(ProgressPercentFromStep(INT32_MAX, 1), 100);
-  EXPECT_EQ(ClampProgressPercent(150), 100);
+  EXPECT_EQ(ClampMeterPercent(150), 100);
 }
 
 TEST(FormGeometry, DayCountConversions) {
