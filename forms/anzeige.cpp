@@ -21,8 +21,10 @@ FormDecl MakeDeclaration() {
   return d;
 }
 
-TAnzeige& Window() {
-  return *progressState().ProgressWindow;
+// The progress window, or nothing once it is closed: updates after closing
+// change nothing.
+TAnzeige* Window() {
+  return progressState().ProgressWindow.get();
 }
 
 void CreateUnlessOpen() {
@@ -58,7 +60,7 @@ ProgressState& progressState() {
 
 void OpenProgressWindowAt(bool centre, const std::string& caption, uint8_t lines) {
   CreateUnlessOpen();
-  TAnzeige& w = Window();
+  TAnzeige& w = *Window();
   w.setClientSize(w.clientWidth(),
                   ProgressClientHeight(lines, plat::Application::instance().screen().pixelsPerInch));
   if (centre) {
@@ -77,7 +79,9 @@ void OpenProgressWindow(const std::string& caption, uint8_t lines) {
 }
 
 void ShowProgressLines(int n) {
-  TAnzeige& w = Window();
+  TAnzeige* window = Window();
+  if (!window) return;
+  TAnzeige& w = *window;
   n = std::min(n, 8);
   for (int i = 0; i < 8; ++i) {
     if (i < n) w.Lines[i]->setText("");
@@ -87,9 +91,10 @@ void ShowProgressLines(int n) {
 }
 
 void SetProgressLineText(int n, const std::string& text) {
-  TAnzeige& w = Window();
-  if (n >= 1 && n <= 8) w.Lines[n - 1]->setText(text);
-  w.update();
+  TAnzeige* w = Window();
+  if (!w) return;
+  if (n >= 1 && n <= 8) w->Lines[n - 1]->setText(text);
+  w->update();
 }
 
 void SetProgressLine(int n, const std::string& text) {
@@ -98,10 +103,11 @@ void SetProgressLine(int n, const std::string& text) {
 }
 
 void HideProgressWindow() {
-  TAnzeige& w = Window();
-  w.Button1->setVisible(false);
-  for (plat::Label* l : w.Lines) l->setVisible(false);
-  w.close(plat::ModalResult::Cancel);
+  TAnzeige* w = Window();
+  if (!w) return;
+  w->Button1->setVisible(false);
+  for (plat::Label* l : w->Lines) l->setVisible(false);
+  w->close(plat::ModalResult::Cancel);
 }
 
 void CloseProgressWindow() {
@@ -114,7 +120,7 @@ void CloseProgressWindow() {
 
 void OpenProgressMeter(const std::string& caption) {
   CreateUnlessOpen();
-  TAnzeige& w = Window();
+  TAnzeige& w = *Window();
   w.setClientSize(w.WidMeter->width() + 20, w.WidMeter->height() + 20);
   w.WidMeter->setBounds(10, 10, w.WidMeter->width(), w.WidMeter->height());
   w.WidMeter->SetPercent(0);
@@ -126,30 +132,31 @@ void OpenProgressMeter(const std::string& caption) {
 }
 
 void SetProgressTotal(int32_t n) {
-  Window().ProgressTotal = n;
+  if (TAnzeige* w = Window()) w->ProgressTotal = n;
 }
 
 void StepProgress() {
-  TAnzeige& w = Window();
-  ++w.ProgressStep;
-  UpdateProgressFromStep(w.ProgressStep);
+  if (TAnzeige* w = Window()) UpdateProgressFromStep(++w->ProgressStep);
 }
 
 void UpdateProgressFromStep(int32_t position) {
-  if (auto p = ProgressPercentFromStep(position, Window().ProgressTotal)) SetProgressPercent(*p);
+  TAnzeige* w = Window();
+  if (!w) return;
+  if (auto p = ProgressPercentFromStep(position, w->ProgressTotal)) SetProgressPercent(*p);
 }
 
 void SetProgressPercent(int p) {
-  TAnzeige& w = Window();
-  w.WidMeter->SetPercent(p);  // the meter keeps to 0..100
-  w.WidMeter->update();
+  TAnzeige* w = Window();
+  if (!w) return;
+  w->WidMeter->SetPercent(p);  // the meter keeps to 0..100
+  w->WidMeter->update();
   plat::ProcessMessages();
 }
 
 void CloseProgressMeter() {
   ProgressState& s = progressState();
   if (!s.ProgressWindowOpen) return;
-  Window().WidMeter->setVisible(false);
+  Window()->WidMeter->setVisible(false);
   CloseProgressWindow();
 }
 

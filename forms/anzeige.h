@@ -28,6 +28,7 @@ struct ProgressState {
 };
 ProgressState& progressState();
 
+// Updates and hiding change nothing while no progress window exists.
 void OpenProgressWindow(const std::string& caption, uint8_t lines);
 void OpenProgressWindowAt(bool centre, const std::string& caption, uint8_t lines);
 void ShowProgressLines(int n);

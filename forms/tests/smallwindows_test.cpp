@@ -116,6 +116,21 @@ TEST_F(SmallWindowsTest, EscapeHidesTheProgressWindowWhileWorkGoesOn) {
   EXPECT_FALSE(progressState().ProgressWindowOpen);
 }
 
+TEST_F(SmallWindowsTest, UpdatesAfterClosingChangeNothing) {
+  OpenProgressMeter("Umstellung");
+  SetProgressTotal(10);
+  CloseProgressMeter();
+  SetProgressLine(1, "Datei 3");
+  ShowProgressLines(2);
+  StepProgress();
+  UpdateProgressFromStep(5);
+  SetProgressPercent(50);
+  SetProgressTotal(20);
+  HideProgressWindow();
+  EXPECT_FALSE(progressState().ProgressWindowOpen);
+  EXPECT_EQ(progressState().ProgressWindow, nullptr);
+}
+
 // Every registered form builds offscreen and binds without an error and
 // without a doubled data tag.
 TEST_F(SmallWindowsTest, CatalogueOfForms) {
