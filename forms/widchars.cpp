@@ -58,11 +58,6 @@ std::string TrimBlanksWid(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-std::string TrimTrailingBlanksWid(const std::string& s) {
-  auto e = s.find_last_not_of(' ');
-  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
-}
-
 std::string RemoveTrailingZeros(const std::string& s) {
   if (s.find('.') == std::string::npos) return s;
   std::string r = s;
@@ -103,7 +98,7 @@ std::optional<int32_t> TextToLong(const std::string& text) {
   size_t i = 0;
   if (s[i] == '-' || s[i] == '+') negative = s[i++] == '-';
   int base = 10;
-  if (i + 1 < s.size() + 0 && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+  if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
     base = 16;
     i += 2;
   } else if (i < s.size() && s[i] == '$') {
@@ -128,8 +123,8 @@ std::optional<int32_t> TextToLong(const std::string& text) {
     if (v > (base == 16 ? int64_t{0xFFFFFFFF} : int64_t{0x80000000})) return std::nullopt;
   }
   if (base == 16) {
-    int32_t r = static_cast<int32_t>(static_cast<uint32_t>(v));
-    return negative ? -r : r;
+    uint32_t bits = static_cast<uint32_t>(v);
+    return static_cast<int32_t>(negative ? 0u - bits : bits);
   }
   if (negative) v = -v;
   if (v > INT32_MAX || v < INT32_MIN) return std::nullopt;

@@ -15,9 +15,8 @@ std::string WidUpCaseStr(std::string s);
 // Letters of the code page (ASCII and the accented letters above 127).
 bool IsWidLetter(char c);
 
-// Blanks trimmed at both ends / at the end only.
+// Blanks trimmed at both ends.
 std::string TrimBlanksWid(const std::string& s);
-std::string TrimTrailingBlanksWid(const std::string& s);
 // "12.500" -> "12.5", "12.000" -> "12"; unchanged without a decimal point.
 std::string RemoveTrailingZeros(const std::string& s);
 // "1.2500E+03" -> "1.25E+03".

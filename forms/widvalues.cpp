@@ -264,35 +264,21 @@ std::optional<long double> ParseDecimal(const std::string& text) {
 std::optional<int64_t> ParseInteger(const std::string& text, NumberBase base) {
   std::string s = TrimBlanksWid(text);
   if (s.empty()) return 0;
-  auto digits = [&](int radix, size_t maxDigits) -> std::optional<int64_t> {
-    if (s.size() > maxDigits) return std::nullopt;
-    uint64_t v = 0;
-    for (char c : s) {
-      int d = c >= '0' && c <= '9'     ? c - '0'
-              : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-              : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                                       : 99;
-      if (d >= radix) return std::nullopt;
-      v = v * radix + d;
-    }
-    if (v > 0xFFFFFFFFu) return std::nullopt;
-    return static_cast<int32_t>(static_cast<uint32_t>(v));
-  };
-  switch (base) {
-    case NumberBase::Binary:
-      return digits(2, 32);
-    case NumberBase::Octal:
-      return digits(8, 11);
-    case NumberBase::Hex: {
-      if (s[0] == '$') s.erase(0, 1);
-      return digits(16, 8);
-    }
-    default: {
-      auto v = TextToLong(s);
-      if (!v) return std::nullopt;
-      return *v;
-    }
+  if (base == NumberBase::Decimal || base == NumberBase::Hex) {
+    auto v = TextToLong(base == NumberBase::Hex && s[0] != '$' ? "$" + s : s);
+    if (!v) return std::nullopt;
+    return *v;
   }
+  // Binary or octal: at most 32 bits of digits, read as a signed longint.
+  int radix = base == NumberBase::Binary ? 2 : 8;
+  if (s.size() > (base == NumberBase::Binary ? 32u : 11u)) return std::nullopt;
+  uint64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c >= '0' + radix) return std::nullopt;
+    v = v * radix + (c - '0');
+  }
+  if (v > 0xFFFFFFFFu) return std::nullopt;
+  return static_cast<int32_t>(static_cast<uint32_t>(v));
 }
 
 }  // namespace

@@ -46,6 +46,8 @@ TEST(WidValues, TextToValueTable) {
   EXPECT_EQ(conv(pftLongInt, "  "), FieldValue(int64_t{0}));
   EXPECT_EQ(conv(pftLongInt, "FF", NumberBase::Hex), FieldValue(int64_t{255}));
   EXPECT_EQ(conv(pftLongInt, "$FF", NumberBase::Hex), FieldValue(int64_t{255}));
+  EXPECT_EQ(conv(pftLongInt, "FFFFFFFF", NumberBase::Hex), FieldValue(int64_t{-1}));
+  EXPECT_EQ(conv(pftLongInt, "$", NumberBase::Hex), std::nullopt);  // no digits is not 0
   EXPECT_EQ(conv(pftLongInt, "101", NumberBase::Binary), FieldValue(int64_t{5}));
   EXPECT_EQ(conv(pftLongInt, "102", NumberBase::Binary), std::nullopt);
   EXPECT_EQ(conv(pftLongInt, "17", NumberBase::Octal), FieldValue(int64_t{15}));
