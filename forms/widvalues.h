@@ -100,7 +100,7 @@ std::string ValueToText(uint8_t dataType, const FieldValue& v, NumberBase base, 
 std::pair<int64_t, int64_t> IntegerLimits(uint8_t dataType);
 std::pair<long double, long double> FloatLimits(uint8_t dataType);
 
-// Binary forms (little-endian as in memory on the original system). Writing
+// Binary forms (little-endian, as the values lie in records). Writing
 // fails, leaving `out` alone, when it is too small or the value does not fit
 // the type.
 bool WriteBinaryValue(uint8_t dataType, const FieldValue& v, uint16_t maxLength, std::span<uint8_t> out);
