@@ -148,7 +148,9 @@ TEST(WidValues, BinaryFormsRefuseValuesTheTypeCannotHold) {
     buf.fill(0xAB);
     EXPECT_EQ(WriteBinaryValue(c.type, c.value, 0, buf), c.fits)
         << int(c.type) << " " << FieldValueAsFloat(c.value);
-    if (!c.fits) EXPECT_EQ(buf[0], 0xAB) << int(c.type);  // nothing written
+    if (!c.fits) {
+      EXPECT_EQ(buf[0], 0xAB) << int(c.type);  // nothing written
+    }
   }
 }
 
