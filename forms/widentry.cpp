@@ -48,6 +48,37 @@ TWidBaseEntryField::TWidBaseEntryField(plat::Component* owner)
 
 TWidBaseEntryField::~TWidBaseEntryField() = default;
 
+int AutoSizeHeight(int fontHeight, int borderHeight, int systemFontHeight, bool controls3d) {
+  if (controls3d) return fontHeight + 6 * borderHeight;
+  return fontHeight + 4 * borderHeight + std::min(systemFontHeight, fontHeight) / 4;
+}
+
+void TWidBaseEntryField::SetAutoSize(bool on) {
+  if (on == autoSize_) return;
+  autoSize_ = on;
+  FitHeight();
+}
+
+void TWidBaseEntryField::FitHeight() {
+  if (!autoSize_) return;
+  plat::ScreenInfo system = plat::Application::instance().screen();
+  int h = AutoSizeHeight(plat::TextHeight(font()), system.borderHeight, system.systemFontHeight,
+                         system.controls3d);
+  fittingHeight_ = true;
+  setHeight(h);
+  fittingHeight_ = false;
+}
+
+void TWidBaseEntryField::setBounds(const plat::Rect& r) {
+  if (autoSize_ && !fittingHeight_ && r.height() != height()) autoSize_ = false;
+  TWidBase::setBounds(r);
+}
+
+void TWidBaseEntryField::setFont(const plat::Font& f) {
+  TWidBase::setFont(f);
+  FitHeight();
+}
+
 void TWidBaseEntryField::SyncModel() {
   if (TWidController* c = Controller()) model_.ControllerEpoch = c->Epoch();
 }

@@ -20,6 +20,11 @@ struct TWidCaret {
   bool IsGray = false;
 };
 
+// The height of an auto-sized field: the font's character height plus room
+// for the border (3-D look) or for the border and a margin of a quarter of
+// the smaller of the system font and the field font.
+int AutoSizeHeight(int fontHeight, int borderHeight, int systemFontHeight, bool controls3d);
+
 class TWidBaseEntryField : public TWidBase {
  public:
   explicit TWidBaseEntryField(plat::Component* owner);
@@ -77,6 +82,10 @@ class TWidBaseEntryField : public TWidBase {
   const std::string& Text() const { return model_.Text(); }
   void SetSelection(int start, int end);
 
+  // The height follows the font; an explicit height switches it off.
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool on);
+
   // Checks the field now (type, range, user validation); with `report` an
   // error is posted to the field. Returns the code (0 valid).
   uint16_t CheckField(bool report);
@@ -104,6 +113,9 @@ class TWidBaseEntryField : public TWidBase {
   virtual void MoveToNextControl();
   virtual void MoveToPreviousControl();
 
+  using TWidBase::setBounds;
+  void setBounds(const plat::Rect& r) override;
+  void setFont(const plat::Font& f) override;
   void setVisible(bool on) override;
   void setEnabled(bool on) override;
   void paint(plat::Canvas& canvas, const plat::Rect& clip) override;
@@ -134,6 +146,9 @@ class TWidBaseEntryField : public TWidBase {
   void ReportErrorNow(uint16_t code);
   int CharIndexAt(int x);
   void SyncModel();
+  void FitHeight();
+  bool autoSize_ = false;
+  bool fittingHeight_ = false;
   bool suppressChar_ = false;
   int firstVisible_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/application.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <utility>
@@ -101,6 +102,7 @@ ScreenInfo Application::screen() const {
     info.height = g.height();
     info.workArea = FromQRect(s->availableGeometry());
   }
+  info.systemFontHeight = QFontMetrics(QApplication::font()).height();
   return info;
 }
 

@@ -26,6 +26,12 @@ struct ScreenInfo {
   int width = 1024, height = 768;
   Rect workArea{0, 0, 1024, 768};
   int pixelsPerInch = 96;
+  // The window system's metrics that control sizes follow: the height of a
+  // thin window border, the character height of the system font, and
+  // whether controls are drawn with a 3-D look.
+  int borderHeight = 1;
+  int systemFontHeight = 16;
+  bool controls3d = true;
 };
 
 // The hourglass while a long action runs.

@@ -43,7 +43,8 @@ class Control : public Component {
 
   // ---- geometry ----
   Rect bounds() const;
-  void setBounds(const Rect& r);
+  // Every change of position or size comes through here.
+  virtual void setBounds(const Rect& r);
   void setBounds(int left, int top, int width, int height) {
     setBounds(Rect{left, top, left + width, top + height});
   }
