@@ -1,6 +1,7 @@
 #include "platform/canvas.h"
 
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPainter>
 #include <cmath>
 
@@ -24,11 +25,29 @@ Qt::PenStyle QtPenStyle(PenStyle s) {
   }
 }
 
-QPainter::CompositionMode QtMode(PenMode m) {
-  return m == PenMode::Copy ? QPainter::CompositionMode_SourceOver : QPainter::CompositionMode_Difference;
+}  // namespace
+
+// Raster devices (images, the widgets' backing store) XOR the pen's colour
+// into the pixels, so that drawing the same figure twice restores them.
+// Devices without raster operations (the printer) take the colour difference
+// with white instead, which inverts as XOR with white would.
+bool Canvas::trueXor() const {
+  return pen_.mode == PenMode::Xor && p_->paintEngine() &&
+         p_->paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
 }
 
-}  // namespace
+uint32_t Canvas::penColor() const {
+  return pen_.mode == PenMode::Copy || trueXor() ? ToQColor(pen_.color).rgb() : QColor(Qt::white).rgb();
+}
+
+void Canvas::applyPenMode() {
+  if (pen_.mode == PenMode::Copy)
+    p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  else if (trueXor())
+    p_->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  else
+    p_->setCompositionMode(QPainter::CompositionMode_Difference);
+}
 
 Canvas::Canvas(Image& target) : own_(std::make_unique<QPainter>()), p_(own_.get()) {
   if (!target.empty()) p_->begin(&QImageOf(target));
@@ -51,12 +70,12 @@ void Canvas::applyBrush() {
 }
 
 void Canvas::applyPen() {
-  QPen pen(ToQColor(pen_.mode == PenMode::Copy ? pen_.color : clWhite));
+  QPen pen{QColor(penColor())};
   pen.setWidth(std::max(1, pen_.width));
   pen.setStyle(QtPenStyle(pen_.style));
   pen.setCapStyle(Qt::FlatCap);
   p_->setPen(pen);
-  p_->setCompositionMode(QtMode(pen_.mode));
+  applyPenMode();
 }
 
 void Canvas::applyFont() {
@@ -126,13 +145,13 @@ void Canvas::moveTo(int x, int y) {
 void Canvas::lineTo(int x, int y) {
   if (active() && pen_.style != PenStyle::Clear) {
     const int x0 = penPos_.x, y0 = penPos_.y;
-    const bool thinSolid = pen_.width <= 1 && pen_.style == PenStyle::Solid && pen_.mode == PenMode::Copy;
+    const bool thinSolid = pen_.width <= 1 && pen_.style == PenStyle::Solid;
     if (thinSolid && (y0 == y || x0 == x)) {
       // Axis-aligned: the window system leaves out the end point.
       QRect line = y0 == y ? QRect(std::min(x0, x + 1), y, std::abs(x - x0), 1)
                            : QRect(x, std::min(y0, y + 1), 1, std::abs(y - y0));
-      p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
-      if (!line.isEmpty()) p_->fillRect(line, ToQColor(pen_.color));
+      applyPenMode();
+      if (!line.isEmpty()) p_->fillRect(line, QColor(penColor()));
     } else {
       applyPen();
       p_->drawLine(QPoint(x0, y0), QPoint(x, y));

@@ -100,6 +100,10 @@ class Canvas {
  private:
   void applyBrush();
   void applyPen();
+  // The pen's composition, and its colour as a Qt RGB value.
+  bool trueXor() const;
+  void applyPenMode();
+  uint32_t penColor() const;
   void applyFont();
   int textY(int y) const;
   bool active() const;

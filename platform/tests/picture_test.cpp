@@ -157,6 +157,48 @@ TEST(CanvasTest, DrawsWithBrushAndPenOnABitmap) {
   EXPECT_EQ(image.pixel(-1, 0), clBlack);  // outside: black, no fault
 }
 
+// An XOR pen mixes its colour into every pixel bit by bit, so a second
+// stroke along the same path puts back what was there: straight and slanted
+// lines, wide pens and dashed ones, on any background.
+TEST(CanvasTest, XorPenDrawnTwiceRestoresThePixels) {
+  const Image original = Gradient(40, 30);
+  Image image = original;
+  const auto stroke = [&](Canvas& c) {
+    c.pen().mode = PenMode::Xor;
+    c.pen().color = Color::rgb(0x5A, 0xC3, 0x0F);
+    c.moveTo(1, 3);
+    c.lineTo(35, 3);
+    c.lineTo(35, 25);
+    c.moveTo(0, 0);
+    c.lineTo(39, 29);
+    c.pen().width = 3;
+    c.moveTo(5, 20);
+    c.lineTo(30, 10);
+    c.pen().width = 1;
+    c.pen().style = PenStyle::Dash;
+    c.moveTo(2, 27);
+    c.lineTo(38, 27);
+  };
+  {
+    Canvas c(image);
+    stroke(c);
+  }
+  // The first stroke is an exact XOR of the pen's colour, the corner of the
+  // polyline drawn once.
+  const auto xored = [&](int x, int y) {
+    const Color c = original.pixel(x, y);
+    return Color::rgb(c.red() ^ 0x5A, c.green() ^ 0xC3, c.blue() ^ 0x0F);
+  };
+  EXPECT_EQ(image.pixel(10, 3), xored(10, 3));
+  EXPECT_EQ(image.pixel(35, 3), xored(35, 3));
+  {
+    Canvas c(image);
+    stroke(c);
+  }
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) ASSERT_EQ(image.pixel(x, y), original.pixel(x, y)) << x << "," << y;
+}
+
 TEST(CanvasTest, TextIsDrawnInTheFontColourOnTheBrush) {
   Image image(60, 30, clWhite);
   Canvas c(image);
