@@ -33,7 +33,7 @@ TWidBaseEntryField::TWidBaseEntryField(plat::Component* owner)
       HighlightColors(plat::clHighlight.value, plat::clHighlightText.value) {
   for (TWidColors* c : {&DisabledColors, &ErrorColors, &HighlightColors})
     c->OnChange = [this] { invalidate(); };
-  CaretOvr.Shape = TWidCaretShape::csBlock;
+  carets_.CaretOvr.SetShape(TWidCaretShape::csBlock);
   setBounds(0, 0, 130, 25);
   setTabStop(true);
   setColor(plat::clWindow);
@@ -77,6 +77,7 @@ void TWidBaseEntryField::setBounds(const plat::Rect& r) {
 void TWidBaseEntryField::setFont(const plat::Font& f) {
   TWidBase::setFont(f);
   FitHeight();
+  PlaceCaret();  // the caret's cell follows the font
 }
 
 void TWidBaseEntryField::SyncModel() {
@@ -172,12 +173,7 @@ void TWidBaseEntryField::NotifyFieldChanged(bool changed) {
 }
 
 void TWidBaseEntryField::SetCaretVisible(bool visible) {
-  plat::Caret& caret = plat::Caret::instance();
-  if (!focused() || caret.owner() != this) return;
-  if (visible)
-    caret.show();
-  else
-    caret.hide();
+  if (focused()) carets_.SetVisible(visible);
 }
 
 void TWidBaseEntryField::MoveToNextControl() {
@@ -193,8 +189,7 @@ void TWidBaseEntryField::Apply(const CommandOutcome& out) {
   if (out.beep) plat::Beep();
   if (out.toggleInsert) {
     if (TWidController* c = Controller()) c->InsertMode = model_.InsertMode();
-    // The other caret of the pair takes over.
-    if (plat::Caret::instance().owner() == this) plat::Caret::instance().destroy();
+    carets_.SetInsertMode(model_.InsertMode());  // the other caret of the pair takes over
     PlaceCaret();
   }
   if (out.textChanged && OnChange) OnChange(*this);
@@ -328,6 +323,8 @@ void TWidBaseEntryField::onEnter(plat::Control* from) {
   model_.SetStateBits(efErrorPendingOnEntry, ctl.ErrorPending && !model_.SoftValidation);
   model_.SetStateBits(efLeftAfterError | efMouseEntry | efFocusToNowhere | efErrorReportedOnExit, false);
   ctl.ErrorPending = false;
+  carets_.SetInsertMode(model_.InsertMode());
+  carets_.SetVisible(true);
   PlaceCaret();
   invalidate();
   TWidBase::onEnter(from);
@@ -336,7 +333,7 @@ void TWidBaseEntryField::onEnter(plat::Control* from) {
 void TWidBaseEntryField::onExit(plat::Control* to) {
   SyncModel();
   TWidController& ctl = RequireController();
-  plat::Caret::instance().destroy();
+  carets_.Unlink();
   releaseMouse();
   if (!model_.InsertModeForced()) ctl.InsertMode = model_.InsertMode();
   model_.OnLoseFocus();
@@ -383,7 +380,6 @@ void TWidBaseEntryField::onMessage(plat::Message& m) {
 }
 
 void TWidBaseEntryField::PlaceCaret() {
-  plat::Caret& caret = plat::Caret::instance();
   if (!focused()) return;
   MeasuringCanvas measure(font());
   plat::Canvas& canvas = measure.canvas;
@@ -396,15 +392,12 @@ void TWidBaseEntryField::PlaceCaret() {
          canvas.textWidth(shown.substr(firstVisible_, caretPos - firstVisible_)) > avail)
     ++firstVisible_;
   int x = model_.TextMargin() + canvas.textWidth(shown.substr(firstVisible_, caretPos - firstVisible_));
-  const TWidCaret& kind = model_.InsertMode() ? CaretIns : CaretOvr;
-  CaretGeometry g = ComputeCaretGeometry(kind.Shape, kind.Align, cell, canvas.textWidth("X"), kind.CaretWidth,
-                                         kind.CaretHeight);
-  if (caret.owner() != this) {
-    caret.create(*this, g.width, g.height, kind.IsGray);
-    if (kind.BlinkTime) caret.setBlinkTime(kind.BlinkTime);
-    caret.show();
+  carets_.SetCellSize(cell, canvas.textWidth("X"));
+  if (!carets_.Linked() || plat::Caret::instance().owner() != this) {
+    carets_.Unlink();
+    carets_.Link();
   }
-  caret.setPos(x + g.offsetX, (height() - cell) / 2 + g.offsetY);
+  carets_.SetPosition(x, std::max(0, (height() - cell) / 2));
 }
 
 void TWidBaseEntryField::paint(plat::Canvas& canvas, const plat::Rect& clip) {

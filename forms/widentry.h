@@ -10,15 +10,9 @@
 
 #include "forms/entryfieldmodel.h"
 #include "forms/widbase.h"
+#include "forms/widcaret.h"
 
 namespace forms {
-
-struct TWidCaret {
-  TWidCaretShape Shape = TWidCaretShape::csVertLine;
-  TWidCaretAlign Align = TWidCaretAlign::caLeft;
-  int CaretWidth = 2, CaretHeight = 10, BlinkTime = 0;
-  bool IsGray = false;
-};
 
 // The height of an auto-sized field: the font's character height plus room
 // for the border (3-D look) or for the border and a margin of a quarter of
@@ -40,7 +34,10 @@ class TWidBaseEntryField : public TWidBase {
   std::function<void(TWidBaseEntryField& sender, uint16_t& code)> OnUserValidation;
 
   TWidColors DisabledColors, ErrorColors, HighlightColors;
-  TWidCaret CaretIns, CaretOvr;
+  // The carets of insert and overwrite mode.
+  TWidCaretPair& Carets() { return carets_; }
+  TWidCaret& CaretIns() { return carets_.CaretIns; }
+  TWidCaret& CaretOvr() { return carets_.CaretOvr; }
   plat::Color ControlCharColor = plat::clRed;
 
   // Value access (the model's, with the field's epoch and controller).
@@ -147,6 +144,7 @@ class TWidBaseEntryField : public TWidBase {
   int CharIndexAt(int x);
   void SyncModel();
   void FitHeight();
+  TWidCaretPair carets_{*this};
   bool autoSize_ = false;
   bool fittingHeight_ = false;
   bool suppressChar_ = false;

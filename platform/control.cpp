@@ -298,7 +298,10 @@ struct CustomControlAccess {
     if (caret.owner() == &c && caret.visible() && caret.blinkOn_) {
       painter.setClipping(false);
       painter.setCompositionMode(QPainter::CompositionMode_Difference);
-      painter.fillRect(ToQRect(caret.rect()), caret.gray_ ? QColor(128, 128, 128) : QColor(Qt::white));
+      if (!caret.bitmap_.empty())
+        painter.drawImage(ToQRect(caret.rect()).topLeft(), QImageOf(caret.bitmap_));
+      else
+        painter.fillRect(ToQRect(caret.rect()), caret.gray_ ? QColor(128, 128, 128) : QColor(Qt::white));
     }
   }
   static void resized(CustomControl& c) { c.layoutChanged(); }
@@ -514,9 +517,15 @@ Caret& Caret::instance() {
   return caret;
 }
 
-void Caret::create(CustomControl& owner, int width, int height, bool gray) {
+void Caret::create(CustomControl& owner, int width, int height, bool gray, const Image* bitmap) {
   if (owner_) destroy();
   owner_ = Ref<CustomControl>(&owner);
+  bitmap_ = bitmap && !bitmap->empty() ? *bitmap : Image();
+  if (!bitmap_.empty()) {
+    width = bitmap_.width();
+    height = bitmap_.height();
+    gray = false;
+  }
   width_ = width > 0 ? width : 1;
   height_ = height > 0 ? height : 1;
   gray_ = gray;
@@ -557,13 +566,16 @@ void Caret::setPos(int x, int y) {
   refresh();
 }
 
+// The window system's blink time is half of Qt's cursor flash cycle.
 int Caret::blinkTime() const {
-  if (blinkTime_ > 0) return blinkTime_;
   return qGuiApp ? QGuiApplication::styleHints()->cursorFlashTime() / 2 : 530;
 }
 
 void Caret::setBlinkTime(int ms) {
-  blinkTime_ = std::max(0, ms);
+  if (!qGuiApp) return;
+  QStyleHints* hints = QGuiApplication::styleHints();
+  if (desktopFlashTime_ == 0) desktopFlashTime_ = hints->cursorFlashTime();
+  hints->setCursorFlashTime(ms > 0 ? 2 * ms : desktopFlashTime_);
   if (QTimer* t = BlinkTimer(); t && t->isActive() && blinkTime() > 0) t->start(blinkTime());
 }
 

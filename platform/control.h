@@ -215,7 +215,9 @@ class ScrollBar {
 class Caret {
  public:
   static Caret& instance();
-  void create(CustomControl& owner, int width, int height, bool gray = false);
+  // A solid caret (grey when asked), or with a bitmap one of the bitmap's
+  // size that inverts where the bitmap is light.
+  void create(CustomControl& owner, int width, int height, bool gray = false, const Image* bitmap = nullptr);
   void destroy();
   // Hidden at creation; show and hide count as the window system's do.
   void show();
@@ -224,8 +226,13 @@ class Caret {
   Point pos() const { return pos_; }
   int width() const { return width_; }
   int height() const { return height_; }
+  bool gray() const { return gray_; }
+  const Image& bitmap() const { return bitmap_; }
   CustomControl* owner() const { return owner_.get(); }
   bool visible() const { return owner_ && hideCount_ == 0; }
+  // The system's blink time in milliseconds (half a blink cycle), shared by
+  // every caret and text cursor of the desktop; setting 0 returns to the
+  // desktop's own.
   int blinkTime() const;
   void setBlinkTime(int ms);
   // Where the caret is drawn in its owner now (empty when not visible).
@@ -241,9 +248,10 @@ class Caret {
   Ref<CustomControl> owner_;
   int width_ = 0, height_ = 0;
   bool gray_ = false;
+  Image bitmap_;
   Point pos_;
   int hideCount_ = 1;
-  int blinkTime_ = 0;  // 0: the desktop's
+  int desktopFlashTime_ = 0;  // the desktop's before the first change; 0 unchanged
   bool blinkOn_ = true;
 };
 

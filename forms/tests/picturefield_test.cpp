@@ -115,6 +115,23 @@ TEST_F(PictureFieldTest, InsertSwitchesBetweenTheTwoCarets) {
       script);
 }
 
+TEST_F(PictureFieldTest, AFieldLendsItsCaretsBlinkTimeWhileFocused) {
+  ModalScript script;
+  RunForm(
+      [](plat::Form& f) {
+        plat::Caret& caret = plat::Caret::instance();
+        int systemTime = caret.blinkTime();
+        Field(f, 100).CaretIns().SetBlinkTime(systemTime + 100);
+        Field(f, 100).CaretOvr().SetBlinkTime(systemTime + 100);
+        ui::focusTag(f, 100);
+        EXPECT_EQ(caret.blinkTime(), systemTime + 100);
+        ui::focusTag(f, 101);
+        EXPECT_EQ(caret.owner(), &Field(f, 101));
+        EXPECT_EQ(caret.blinkTime(), systemTime);
+      },
+      script);
+}
+
 TEST_F(PictureFieldTest, DateSteppingAndTypingUnderTheMask) {
   ModalScript script;
   RunForm(

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <string>
 #include <vector>
 
@@ -219,6 +221,44 @@ TEST(CaretTest, TheCaretIsCreatedHiddenAndShowsByCount) {
   caret.setBlinkTime(0);
   delete pad;  // the caret goes with its owner
   EXPECT_EQ(caret.owner(), nullptr);
+}
+
+TEST(CaretTest, TheBlinkTimeIsTheDesktopsCursorFlashTime) {
+  Caret& caret = Caret::instance();
+  int desktop = caret.blinkTime();
+  caret.setBlinkTime(250);
+  EXPECT_EQ(caret.blinkTime(), 250);
+  EXPECT_EQ(QGuiApplication::styleHints()->cursorFlashTime(), 500);  // a whole on-off cycle
+  caret.setBlinkTime(0);
+  EXPECT_EQ(caret.blinkTime(), desktop);
+}
+
+TEST(CaretTest, BitmapAndGreyCaretsInvertWhatTheyCover) {
+  Form f(nullptr);
+  auto* pad = new Pad(&f);
+  pad->setBounds(0, 0, 20, 20);
+  pad->setColor(clWhite);
+  Caret& caret = Caret::instance();
+  Image shape(2, 3, clBlack);
+  shape.setPixel(0, 0, clWhite);
+  caret.create(*pad, 9, 9, true, &shape);
+  EXPECT_EQ(caret.width(), 2);  // a bitmap caret has the bitmap's size
+  EXPECT_EQ(caret.height(), 3);
+  EXPECT_FALSE(caret.gray());
+  caret.show();
+  caret.setPos(5, 6);
+  Image shown = pad->grab();
+  EXPECT_EQ(shown.pixel(5, 6), clBlack);  // a light bitmap pixel inverts
+  EXPECT_EQ(shown.pixel(6, 6), clWhite);  // a dark one leaves the face alone
+
+  caret.create(*pad, 2, 4, true);
+  caret.show();
+  caret.setPos(1, 1);
+  EXPECT_TRUE(caret.gray());
+  shown = pad->grab();
+  EXPECT_EQ(shown.pixel(1, 1), (Color{0x7F7F7F}));
+  EXPECT_EQ(shown.pixel(3, 1), clWhite);
+  delete pad;
 }
 
 }  // namespace
