@@ -7,6 +7,7 @@
 
 #include "platform/application.h"
 #include "platform/testsupport/harness.h"
+#include "platform/testsupport/tempdir.h"
 
 namespace {
 
@@ -19,6 +20,10 @@ class HarnessListener : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // What a test saves lands in this run's own desktop data (the list of
+  // recent documents), never in the user's.
+  plat::testkit::TempDir dataHome;
+  setenv("XDG_DATA_HOME", dataHome.path().c_str(), 1);
   plat::ApplicationHost app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new HarnessListener);
