@@ -437,7 +437,10 @@ bool WriteRecordFile(const ShortStr& path, const std::vector<DocumentFileRecord>
 
 bool WriteDocumentTo(const ShortStr& path, const ShortStr& displayName) {
   foundation::ShowStatusText("Text " + displayName + " wird gespeichert...");
-  return WriteRecordFile(ResolveExistingPath(path), BuildDocumentRecords());
+  const ShortStr target = ResolveExistingPath(path);
+  if (!WriteRecordFile(target, BuildDocumentRecords())) return false;
+  services().addToRecentDocuments(target);
+  return true;
 }
 
 bool WriteDocumentFile() {

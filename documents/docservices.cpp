@@ -5,6 +5,7 @@
 #include "foundation/stationslots.h"
 #include "output/grafik.h"
 #include "platform/application_hooks.h"
+#include "platform/recentdocuments.h"
 
 namespace documents {
 
@@ -24,6 +25,7 @@ DocumentServices DefaultServices() {
   s.inputText = [](const ShortStr&, int, ShortStr&) { return false; };
   s.takeOverDocumentAddress = [](const ShortStr&) {};
   s.printLines = [](const std::vector<ShortStr>&) { return false; };
+  s.addToRecentDocuments = [](const ShortStr& path) { plat::AddToRecentDocuments(path); };
   s.fonts = std::make_shared<PlainScreenFonts>();
   // The program's one document graphics table.
   s.graphics = std::shared_ptr<DocumentGraphics>(&output::GraphicTable(), [](DocumentGraphics*) {});

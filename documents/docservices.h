@@ -94,6 +94,8 @@ struct DocumentServices {
   std::function<void(const ShortStr&)> takeOverDocumentAddress;
   // The print channel for a list of lines; false when it was refused.
   std::function<bool(const std::vector<ShortStr>&)> printLines;
+  // Adds a saved document file to the desktop's recent documents; never fails.
+  std::function<void(const ShortStr&)> addToRecentDocuments;
   std::shared_ptr<DocumentScreenFonts> fonts;
   std::shared_ptr<DocumentGraphics> graphics;
 };

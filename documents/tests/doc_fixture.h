@@ -111,6 +111,7 @@ class DocumentTest : public ::testing::Test {
       locks_.calls.push_back("-" + key);
       locks_.held.erase(key);
     };
+    svc.addToRecentDocuments = [this](const ShortStr& path) { recentDocuments_.push_back(path); };
     svc.chooseFile = [this](const ShortStr&, const ShortStr&, const ShortStr& proposal) {
       proposals_.push_back(proposal);
       return FileChoice{0, nextName_};
@@ -177,8 +178,9 @@ class DocumentTest : public ::testing::Test {
   std::shared_ptr<RecordingView> view_;
   std::shared_ptr<MemoryProjectInfo> projects_;
   LockTable locks_;
-  ShortStr nextName_;                // what the file chooser answers
-  std::vector<ShortStr> proposals_;  // the names it was offered
+  ShortStr nextName_;                      // what the file chooser answers
+  std::vector<ShortStr> proposals_;        // the names it was offered
+  std::vector<ShortStr> recentDocuments_;  // what went to the desktop's recent documents
 };
 
 }  // namespace documents::testing

@@ -546,6 +546,22 @@ TEST_F(DocFileTest, AMissingFileIsError6) {
   EXPECT_TRUE(locks_.held.empty());
 }
 
+TEST_F(DocFileTest, OnlyASuccessfulSaveJoinsTheRecentDocuments) {
+  ASSERT_TRUE(SaveAs("eins"));
+  EXPECT_EQ(recentDocuments_, std::vector<ShortStr>{PathOf("eins.qov")});
+  recentDocuments_.clear();
+  plat::CreateDirectories(PathOf("zwei.qov"));  // the write fails
+  EXPECT_FALSE(SaveAs("zwei"));
+  boxes_.answerNext(plat::ModalResult::No);  // overwriting refused
+  EXPECT_FALSE(SaveAs("eins"));
+  EXPECT_TRUE(recentDocuments_.empty());
+  services().stationNumber = [] { return 3; };
+  documentFile().RescueFlag = true;
+  ASSERT_TRUE(SaveDocument());
+  documentFile().RescueFlag = false;
+  EXPECT_EQ(recentDocuments_, std::vector<ShortStr>{PathOf("RETTE3.QOV")});
+}
+
 TEST_F(DocFileTest, TheProjectListEntryIsStoredAfterASave) {
   BuildSample();
   ASSERT_TRUE(SaveAs("projekt"));
