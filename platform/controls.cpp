@@ -122,9 +122,23 @@ void Label::setTransparent(bool on) {
   if (auto* l = As<QLabel>(*this)) l->setAutoFillBackground(!on);
 }
 
+// ---- CheckableControl ----------------------------------------------------
+
+CheckableControl::CheckableControl(Component* owner, QWidget* button) : Control(owner, button) {}
+
+bool CheckableControl::checked() const {
+  const auto* b = As<QAbstractButton>(*this);
+  return b && b->isChecked();
+}
+
+void CheckableControl::setText(const AnsiString& t) {
+  Control::setText(t);
+  if (auto* b = As<QAbstractButton>(*this)) b->setText(AnsiToQString(t));
+}
+
 // ---- CheckBox ------------------------------------------------------------
 
-CheckBox::CheckBox(Component* owner) : Control(owner, new QCheckBox) {
+CheckBox::CheckBox(Component* owner) : CheckableControl(owner, new QCheckBox) {
   auto* c = As<QCheckBox>(*this);
   Focusable(c);
   setTabStop(true);
@@ -133,17 +147,8 @@ CheckBox::CheckBox(Component* owner) : Control(owner, new QCheckBox) {
   });
 }
 
-bool CheckBox::checked() const {
-  return As<QCheckBox>(*this) && As<QCheckBox>(*this)->isChecked();
-}
-
 void CheckBox::setChecked(bool on) {
   if (auto* c = As<QCheckBox>(*this)) c->setChecked(on);
-}
-
-void CheckBox::setText(const AnsiString& t) {
-  Control::setText(t);
-  if (auto* c = As<QCheckBox>(*this)) c->setText(AnsiToQString(t));
 }
 
 bool CheckBox::onDialogChar(char ch) {
@@ -155,15 +160,11 @@ bool CheckBox::onDialogChar(char ch) {
 
 // ---- RadioButton -----------------------------------------------------------
 
-RadioButton::RadioButton(Component* owner) : Control(owner, new QRadioButton) {
+RadioButton::RadioButton(Component* owner) : CheckableControl(owner, new QRadioButton) {
   auto* r = As<QRadioButton>(*this);
   r->setAutoExclusive(false);
   Focusable(r);
   QObject::connect(r, &QRadioButton::clicked, r, [this] { setChecked(true); });
-}
-
-bool RadioButton::checked() const {
-  return As<QRadioButton>(*this) && As<QRadioButton>(*this)->isChecked();
 }
 
 void RadioButton::setChecked(bool on) {
@@ -185,11 +186,6 @@ void RadioButton::setChecked(bool on) {
     }
   }
   if (on && changed && OnClick) OnClick(*this);
-}
-
-void RadioButton::setText(const AnsiString& t) {
-  Control::setText(t);
-  if (auto* r = As<QRadioButton>(*this)) r->setText(AnsiToQString(t));
 }
 
 bool RadioButton::onDialogChar(char ch) {

@@ -49,29 +49,34 @@ class Label : public Control {
   Ref<Control> focusControl_;
 };
 
-class CheckBox : public Control {
+// A control with a check mark and a caption: check box or radio button.
+class CheckableControl : public Control {
+ public:
+  bool checked() const;
+  void setText(const AnsiString& t) override;
+  bool nativeKeyHandling() const override { return true; }
+
+ protected:
+  CheckableControl(Component* owner, QWidget* button);  // a QAbstractButton
+};
+
+class CheckBox : public CheckableControl {
  public:
   explicit CheckBox(Component* owner);
-  bool checked() const;
   void setChecked(bool on);
   NotifyEvent OnClick;
-  void setText(const AnsiString& t) override;
   bool onDialogChar(char ch) override;
-  bool nativeKeyHandling() const override { return true; }
 };
 
 // Radio buttons with the same parent form one group.
-class RadioButton : public Control {
+class RadioButton : public CheckableControl {
  public:
   explicit RadioButton(Component* owner);
-  bool checked() const;
   // Checking one clears the others of the group; only the checked one is a
   // tab stop.
   void setChecked(bool on);
   NotifyEvent OnClick;
-  void setText(const AnsiString& t) override;
   bool onDialogChar(char ch) override;
-  bool nativeKeyHandling() const override { return true; }
   void onEnter(Control* from) override;
 };
 
