@@ -1,0 +1,78 @@
+#include "platform/filedialog.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <utility>
+
+#include "platform/qtstring.h"
+
+namespace plat {
+namespace {
+
+FileDialogHook& Hook() {
+  static FileDialogHook hook;
+  return hook;
+}
+
+std::vector<std::string> SplitBars(const std::string& text) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t bar = text.find('|', start);
+    const size_t end = bar == std::string::npos ? text.size() : bar;
+    parts.push_back(text.substr(start, end - start));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+FileDialogHook setFileDialogHook(FileDialogHook hook) {
+  return std::exchange(Hook(), std::move(hook));
+}
+
+std::string qtFilterList(const std::string& filter) {
+  if (filter.empty()) return {};
+  const auto parts = SplitBars(filter);
+  std::string lines;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    std::string patterns = parts[i + 1];
+    for (char& c : patterns) {
+      if (c == ';') c = ' ';
+    }
+    if (!lines.empty()) lines += ";;";
+    lines += parts[i] + " (" + patterns + ")";
+  }
+  return lines;
+}
+
+FileDialogResult showFileDialog(const FileDialogRequest& request) {
+  if (Hook()) return Hook()(request);
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return std::nullopt;
+
+  QFileDialog dialog(QApplication::activeWindow(), Utf8ToQString(request.title),
+                     QFile::decodeName(request.directory.c_str()));
+  dialog.setAcceptMode(request.mode == FileDialogMode::Save ? QFileDialog::AcceptSave
+                                                            : QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.mode == FileDialogMode::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  // Patterns match regardless of case, as on the file systems the names came from.
+  dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+  const QStringList filters =
+      Utf8ToQString(qtFilterList(request.filter)).split(QStringLiteral(";;"), Qt::SkipEmptyParts);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    const int index = request.filterIndex - 1;
+    if (index >= 0 && index < filters.size()) dialog.selectNameFilter(filters[index]);
+  }
+  if (!request.defaultSuffix.empty()) dialog.setDefaultSuffix(Utf8ToQString(request.defaultSuffix));
+  if (!request.fileName.empty()) dialog.selectFile(QFile::decodeName(request.fileName.c_str()));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  // Paths keep their bytes.
+  return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
+}
+
+}  // namespace plat
