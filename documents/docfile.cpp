@@ -498,7 +498,8 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
   DocumentRecordReader reader;
   DocumentFileRecord first;
   if (CheckIoResult(OpenDocumentFile(reader, target->path, first))) return abandon();
-  const auto fileHeader = As<DocumentFileHeader>(first);
+  auto fileHeader = As<DocumentFileHeader>(first);
+  const int clampedHeaderTexts = ClampHeaderLengths(fileHeader);
   bool extended = false;
   if (!HeaderSignatureKnown(fileHeader, extended)) {
     ShowDocError(kErrOldVersion);
@@ -512,6 +513,7 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
   how.conversionState = state;
   how.extendedLayout = extended;
   if (!CheckParseResult(ParseDocumentRecords(reader, how, staged), reader)) return abandon();
+  staged.invalidEntries += clampedHeaderTexts;
 
   CommitStagedDocument(staged, fileHeader, extended);
   CommitDocumentTarget(*target);

@@ -67,7 +67,7 @@ class RecordParser {
         if (!Is(ParseMode::kCombine)) TakeFont(raw);
         break;
       case kDocumentHeaderKind:
-        if (Is(ParseMode::kDocument)) staged_.header = As<DocumentHeaderRecord>(raw).header;
+        if (Is(ParseMode::kDocument)) TakeDocumentHeader(raw);
         break;
       case kFieldKind:
         if (Is(ParseMode::kDocument)) TakeField(raw);
@@ -151,6 +151,12 @@ class RecordParser {
     if (ClampLength(record.name)) ++staged_.invalidEntries;
     staged_.fonts.emplace_back(index, DocumentFont{record.color, record.height, record.name.str(),
                                                    record.size, record.style, record.pixelsPerInch});
+  }
+
+  void TakeDocumentHeader(const DocumentFileRecord& raw) {
+    DocumentHeader header = As<DocumentHeaderRecord>(raw).header;
+    staged_.invalidEntries += ClampHeaderLengths(header);
+    staged_.header = header;
   }
 
   void TakeField(const DocumentFileRecord& raw) {

@@ -2,6 +2,14 @@
 
 namespace documents {
 
+int ClampHeaderLengths(DocumentFileHeader& header) {
+  return ClampLength(header.signature) + ClampLength(header.customerNumber) + ClampLength(header.addressKey);
+}
+
+int ClampHeaderLengths(DocumentHeader& header) {
+  return ClampLength(header.addressKey) + ClampLength(header.customerNumber) + ClampLength(header.termsCode);
+}
+
 PositionFileBody ToFileBody(const PositionRecord& record) {
   PositionFileBody body;
   body.lock = record.lock;

@@ -198,6 +198,12 @@ bool ClampLength(ShortString<N>& s) {
   return true;
 }
 
+// The texts of a file header (200) and of a document header (202) cut to
+// their fields, so a damaged length byte is never written back; the number
+// of texts that had to be cut.
+int ClampHeaderLengths(DocumentFileHeader& header);
+int ClampHeaderLengths(DocumentHeader& header);
+
 PositionFileBody ToFileBody(const PositionRecord& record);
 // The record with an empty material list; `clamped` is set when a length
 // byte had to be cut.

@@ -130,7 +130,9 @@ ShortStr MissingMaskField() {
 }
 
 bool LoadDocumentMask() {
-  headerFields() = HeaderFieldTable{};
+  // The slots from the date to the commission start empty; the clerk's slot
+  // and the unnamed ones keep their places.
+  for (int slot = kDateField; slot <= kCommissionField; ++slot) headerFields()[slot] = FieldPlace{};
   tabStops().count = 0;
   headerFields()[kSubjectField] = FieldPlace{12, 21};
   if (!ReadDocument(true, "")) return false;

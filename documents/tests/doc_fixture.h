@@ -118,7 +118,13 @@ class DocumentTest : public ::testing::Test {
     };
   }
 
-  ShortStr PathOf(const ShortStr& name) const { return foundation::config().pathTable[3] + name; }
+  ShortStr Quotes() const { return foundation::config().pathTable[3]; }
+  ShortStr PathOf(const ShortStr& name) const { return Quotes() + name; }
+  // Saves the document under the name the file chooser answers.
+  bool SaveAs(const ShortStr& name) {
+    nextName_ = name;
+    return SaveDocument();
+  }
 
   void TearDown() override { ResetAll(); }
 

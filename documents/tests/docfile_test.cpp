@@ -20,13 +20,6 @@ using testing::WriteRecords;
 
 class DocFileTest : public testing::DocumentTest {
  protected:
-  ShortStr Quotes() const { return foundation::config().pathTable[3]; }
-
-  bool SaveAs(const ShortStr& name) {
-    nextName_ = name;
-    return SaveDocument();
-  }
-
   // A document with a head, fields, jump marks, positions with material
   // lists, attached text, VAT and sum lines, a picture, a document font and
   // costing groups.
@@ -267,6 +260,46 @@ TEST_F(DocFileTest, UntrustedIndexesAndLengthsAreSkippedWithOneNotice) {
   ASSERT_EQ(boxes_.messages().size(), 1u);
   EXPECT_EQ(boxes_.lastMessage().text,
             "Achtung: Die Datei enthielt ungültige Einträge, die übergangen wurden!");
+}
+
+TEST_F(DocFileTest, OverlongHeaderTextsAreCutOnReadingAndSavedCut) {
+  auto records = FileWith({LineRecord(kTextLine, "kopf")});
+  auto fileHeader = As<DocumentFileHeader>(records[0]);
+  fileHeader.customerNumber = "4711";
+  fileHeader.customerNumber.length = 200;
+  fileHeader.addressKey.length = 99;
+  records[0] = ToRaw(fileHeader);
+  DocumentHeaderRecord head;
+  head.header.addressKey = "MUSTER";
+  head.header.addressKey.length = 255;
+  head.header.customerNumber.length = 11;
+  head.header.termsCode.length = 12;
+  auto withHead = records;
+  withHead.insert(withHead.begin() + 1, ToRaw(head));
+
+  for (const auto& file : {records, withHead}) {
+    const bool hasHead = file.size() > records.size();
+    WriteRecords(PathOf("lang.qov"), file);
+    boxes_.clearMessages();
+    ASSERT_TRUE(ReadDocument(false, "lang")) << hasHead;
+    ASSERT_EQ(boxes_.messages().size(), 1u) << "one notice for the cut texts; " << hasHead;
+    const auto& header = lineStore().header;
+    EXPECT_EQ(header.customerNumber.length, 10) << hasHead;
+    EXPECT_EQ(header.addressKey.length, 20) << hasHead;
+    EXPECT_EQ(header.termsCode.length, hasHead ? 10 : 0) << hasHead;
+
+    ASSERT_TRUE(SaveAs("lang")) << hasHead;
+    const std::string bytes = ReadFileBytes(PathOf("lang.qov"));
+    DocumentFileRecord raw[2];
+    std::memcpy(static_cast<void*>(raw), bytes.data(), sizeof raw);
+    const auto savedFileHeader = As<DocumentFileHeader>(raw[0]);
+    const auto savedHead = As<DocumentHeaderRecord>(raw[1]).header;
+    EXPECT_EQ(savedFileHeader.customerNumber.length, 10) << hasHead;
+    EXPECT_EQ(savedFileHeader.addressKey.length, 20) << hasHead;
+    EXPECT_EQ(savedHead.customerNumber.length, 10) << hasHead;
+    EXPECT_EQ(savedHead.addressKey.length, 20) << hasHead;
+    EXPECT_EQ(savedHead.termsCode.length, hasHead ? 10 : 0) << hasHead;
+  }
 }
 
 TEST_F(DocFileTest, AFullDocumentCanBeReadBack) {

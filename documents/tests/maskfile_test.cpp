@@ -124,6 +124,17 @@ TEST_F(MaskFileTest, LoadingTheMaskFillsTheNewDocument) {
   EXPECT_EQ(foundation::TrimBlanks(LineText(3)), "ANGEBOT");
 }
 
+TEST_F(MaskFileTest, LoadingTheMaskClearsTheSlotsFromTheDateToTheCommission) {
+  WriteMask({});
+  auto& fields = headerFields();
+  for (int slot = 0; slot < kHeaderFieldSlots; ++slot) fields[slot] = {90, 3};
+  ASSERT_TRUE(LoadDocumentMask());
+  EXPECT_EQ(fields[kCommissionField].line, 0) << "a mask without the marker leaves the slot empty";
+  EXPECT_EQ(fields[kCustomerNumberField].line, 0);
+  EXPECT_EQ(fields[kClerkField].line, 90) << "the clerk's slot is not cleared";
+  EXPECT_EQ(fields[kNamedHeaderFields].line, 90);
+}
+
 TEST_F(MaskFileTest, AMaskWithOneJumpMarkGetsTheThreeDefaultMarks) {
   WriteMask({});
   ASSERT_TRUE(LoadDocumentMask());
