@@ -296,6 +296,10 @@ ShortStr DocumentLockKey(const ShortStr& path) {
   return "QOV" + foundation::LowerStr(NameStem(path));
 }
 
+int RemoveStaleDocumentTemporaryFiles() {
+  return RemoveStaleTemporaryFiles(QuotesDirectory());
+}
+
 ShortStr MaskFileName() {
   const ShortStr directory = foundation::config().pathTable[kNetworkUsersSlot];
   const ShortStr preferred = directory + "maskeqov.ini";

@@ -94,4 +94,9 @@ std::vector<DocumentFileRecord> BuildDocumentRecords();
 // The mask file: slot 8 + "maskeqov.ini" when it exists, else "maske.ini".
 ShortStr MaskFileName();
 
+// Start-up: removes from the quotes directory the temporary files of saves
+// whose writer died mid-write (never one whose writer still runs); the
+// number removed.
+int RemoveStaleDocumentTemporaryFiles();
+
 }  // namespace documents

@@ -1,19 +1,41 @@
 #include "documents/safefile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "platform/paths.h"
+#include "platform/system.h"
 
 namespace documents {
 
 namespace {
 
+constexpr int kMaxLinkHops = 40;
+constexpr std::size_t kMaxHostTag = 32;
+constexpr char kTemporaryMark[] = ".tmp";
+// The byte the writer's lock covers; the file's data is never locked.
+constexpr int64_t kGuardOffset = 0;
+constexpr int64_t kGuardLength = 1;
+
 std::string DirectoryOfPath(const std::string& path) {
   const auto cut = path.find_last_of('/');
   if (cut == std::string::npos) return ".";
   return cut == 0 ? "/" : path.substr(0, cut);
+}
+
+std::string NameOfPath(const std::string& path) {
+  return path.substr(path.find_last_of('/') + 1);
 }
 
 // Flushes the directory entry of a rename to disk.
@@ -25,7 +47,132 @@ int SyncDirectory(const std::string& directory) {
   return result == EINVAL ? 0 : result;  // file systems without directory sync
 }
 
+// The file a save replaces: the path itself, or the end of the chain of
+// symbolic links it starts (a link that leads nowhere names the file to
+// create). 0 or the errno of the failure.
+int FollowLinks(const std::string& path, std::string& resolved) {
+  std::string current = path;
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0) {
+      if (errno != ENOENT) return errno;
+      resolved = current;
+      return 0;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      resolved = current;
+      return 0;
+    }
+    std::string link(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+    if (n < 0) return errno;
+    link.resize(static_cast<std::size_t>(n));
+    current = link.front() == '/' ? link : DirectoryOfPath(current) + "/" + link;
+  }
+  return ELOOP;
+}
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+struct TemporaryName {
+  long pid = 0;
+  std::string host;  // empty in the names of older program versions
+};
+
+bool ValidHostTag(std::string_view host) {
+  return !host.empty() && host.size() <= kMaxHostTag && std::all_of(host.begin(), host.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+  });
+}
+
+// ".<name>.tmp<pid>_<n>" with an optional "@<host>"; nothing for other names.
+std::optional<TemporaryName> ParseTemporaryName(std::string_view name) {
+  if (name.size() < 2 || name.front() != '.') return std::nullopt;
+  TemporaryName parsed;
+  if (const auto at = name.rfind('@'); at != std::string_view::npos && ValidHostTag(name.substr(at + 1))) {
+    parsed.host = std::string(name.substr(at + 1));
+    name = name.substr(0, at);
+  }
+  const auto underscore = name.rfind('_');
+  if (underscore == std::string_view::npos || !AllDigits(name.substr(underscore + 1))) return std::nullopt;
+  const auto mark = name.rfind(kTemporaryMark, underscore);
+  if (mark == std::string_view::npos || mark < 2) return std::nullopt;
+  const std::size_t pidAt = mark + std::char_traits<char>::length(kTemporaryMark);
+  const std::string_view pid = name.substr(pidAt, underscore - pidAt);
+  if (!AllDigits(pid) || pid.size() > 9) return std::nullopt;
+  parsed.pid = std::stol(std::string(pid));
+  return parsed;
+}
+
+// This host in the names of temporary files: letters, digits and '-' only.
+std::string HostTag() {
+  std::string tag;
+  for (char c : plat::ComputerName()) {
+    if (tag.size() == kMaxHostTag) break;
+    tag += ValidHostTag(std::string_view(&c, 1)) ? c : '-';
+  }
+  return tag;
+}
+
+bool ProcessRuns(long pid) {
+  if (pid <= 0) return false;  // never a process group
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+enum class WriterLock { Held, Free, Unknown };
+
+WriterLock ProbeWriterLock(const std::string& path) {
+  plat::File file;
+  if (!file.open(path, plat::OpenMode::Read)) return WriterLock::Unknown;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = kGuardOffset;
+  probe.l_len = kGuardLength;
+  // A test that takes nothing, so it needs no write access to the file.
+  if (::fcntl(file.fd(), F_OFD_GETLK, &probe) != 0) return WriterLock::Unknown;
+  return probe.l_type == F_UNLCK ? WriterLock::Free : WriterLock::Held;
+}
+
+// A temporary file is left behind when no writer holds its lock and its
+// writer's process is gone: on this host the process is asked; for another
+// host (or a name without one) only age tells, since a live writer locks
+// its file the moment it creates it.
+bool LeftBehind(const std::string& path, const TemporaryName& name, const std::string& ownHost) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const bool ownHostWriter = !name.host.empty() && name.host == ownHost;
+  const bool writerGone = ownHostWriter && !ProcessRuns(name.pid);
+  switch (ProbeWriterLock(path)) {
+    case WriterLock::Held:
+      return false;
+    case WriterLock::Unknown:
+      return writerGone;
+    case WriterLock::Free:
+      return writerGone || std::time(nullptr) - st.st_mtime > kForeignTemporaryFileAgeSeconds;
+  }
+  return false;
+}
+
 }  // namespace
+
+int RemoveStaleTemporaryFiles(const std::string& directory) {
+  const std::string dir = plat::ResolvePath(directory.empty() ? "." : directory);
+  const std::unique_ptr<DIR, int (*)(DIR*)> handle(::opendir(dir.c_str()), ::closedir);
+  if (!handle) return 0;
+  const std::string ownHost = HostTag();
+  const std::string prefix = dir.back() == '/' ? dir : dir + "/";
+  int removed = 0;
+  while (const dirent* entry = ::readdir(handle.get())) {
+    const auto name = ParseTemporaryName(entry->d_name);
+    if (!name) continue;
+    const std::string path = prefix + entry->d_name;
+    if (LeftBehind(path, *name, ownHost) && ::unlink(path.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
 
 AtomicFileWriter::AtomicFileWriter(std::string targetPath) : targetPath_(std::move(targetPath)) {}
 
@@ -33,6 +180,7 @@ AtomicFileWriter::~AtomicFileWriter() {
   if (committed_ || temporaryPath_.empty()) return;
   file_.close();
   ::unlink(temporaryPath_.c_str());
+  guard_.close();
 }
 
 bool AtomicFileWriter::Fail(int dosCode) {
@@ -40,15 +188,38 @@ bool AtomicFileWriter::Fail(int dosCode) {
   return false;
 }
 
+// The replaced file's mode, and its owner and group as far as this process
+// may give them away; a system that refuses keeps the new file's own.
+void AtomicFileWriter::TakeOverAttributes() {
+  struct stat st {};
+  if (::stat(replacedPath_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (::fchown(file_.fd(), st.st_uid, st.st_gid) != 0 &&
+      ::fchown(file_.fd(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+    // Neither owner nor group may be given away: the new file keeps its own.
+  }
+  // After the owner: a change of owner clears the set-id bits.
+  if (::fchmod(file_.fd(), st.st_mode & 07777) != 0) {
+    // A file system without modes keeps its own.
+  }
+}
+
 bool AtomicFileWriter::Open() {
-  const std::string base = DirectoryOfPath(targetPath_) + "/." +
-                           targetPath_.substr(targetPath_.find_last_of('/') + 1) + ".tmp" +
-                           std::to_string(::getpid()) + "_";
+  if (const int err = FollowLinks(plat::ResolvePath(targetPath_), replacedPath_); err != 0)
+    return Fail(plat::DosIoCode(err));
+  const std::string directory = DirectoryOfPath(replacedPath_);
+  RemoveStaleTemporaryFiles(directory);
+  const std::string host = HostTag();
+  const std::string base =
+      directory + "/." + NameOfPath(replacedPath_) + kTemporaryMark + std::to_string(::getpid()) + "_";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate = base + std::to_string(attempt);
+    const std::string candidate = base + std::to_string(attempt) + (host.empty() ? "" : "@" + host);
     if (!file_.createOrOpenExisting(candidate)) return Fail(file_.dosError());
     if (file_.created()) {
       temporaryPath_ = candidate;
+      // A file system without locks leaves the file to the process test.
+      if (guard_.open(candidate, plat::OpenMode::Read))
+        plat::TryLockRegion(guard_, kGuardOffset, kGuardLength, plat::LockKind::Shared);
+      TakeOverAttributes();
       return true;
     }
     file_.close();
@@ -71,9 +242,12 @@ bool AtomicFileWriter::Commit() {
   if (ioCode_ != 0) return false;
   if (!file_.flush()) return Fail(file_.dosError());
   if (!file_.close()) return Fail(file_.dosError());
-  if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) return Fail(plat::DosIoCode(errno));
+  // The guard keeps the lock up to the rename, so no cleaner takes the
+  // finished file for a dead writer's.
+  if (::rename(temporaryPath_.c_str(), replacedPath_.c_str()) != 0) return Fail(plat::DosIoCode(errno));
   committed_ = true;
-  if (const int err = SyncDirectory(DirectoryOfPath(targetPath_)); err != 0)
+  guard_.close();
+  if (const int err = SyncDirectory(DirectoryOfPath(replacedPath_)); err != 0)
     return Fail(plat::DosIoCode(err));
   return true;
 }
