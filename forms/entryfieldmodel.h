@@ -44,6 +44,8 @@ enum : uint32_t {
   efNoUserValidation = 0x1000000,
 };
 inline constexpr uint32_t kInitialFieldState = 0x00120000;
+// The euro sign of the window code page.
+inline constexpr char kEuroSign = '\x80';
 
 // Mask position kinds.
 enum : uint8_t { kLiteral = 0, kEditable = 1, kSemiLiteral = 2 };
@@ -247,7 +249,16 @@ class EntryFieldModel {
   int PrevEditable(int pos) const;
   std::pair<int, int> RunAt(int pos) const;  // [start, end) of the editable run around pos
   void DeleteSelection();
+  // The text, caret, selection and state bits an edit may have to undo.
+  struct EditState {
+    std::string text;
+    int caret, anchor, selStart, selEnd;
+    uint32_t state;
+  };
+  EditState SaveEditState() const;
+  void RestoreEditState(const EditState& s);
   bool TypeChar(char c, CommandOutcome& out);
+  bool PlaceTypedChar(char c, bool literal, CommandOutcome& out);
   bool IsNumericMask() const;
   int DecimalPointPos() const;
   void AlignIntegerPart(int decimalPoint);

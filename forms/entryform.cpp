@@ -284,6 +284,10 @@ void TEntryForm::Build(const FormDecl& d) {
         uint16_t maxLength =
             cd.field.maxLength ? cd.field.maxLength : static_cast<uint16_t>(f->PictureMask().size());
         f->SetMaxLength(maxLength);
+        // The declaration gives mask and length together, as a resource
+        // does: the moment between the two setters, with places beyond a
+        // short mask, must not leave a string field untrimmed for good.
+        if (cd.dataType == pftString && f->Model().AllEditable()) f->Model().SetTrimBlanks(true);
         f->Model().DecimalPlaces = cd.field.decimals;
         if (!cd.field.rangeLo.empty()) f->Model().SetRangeLoText(cd.field.rangeLo);
         if (!cd.field.rangeHi.empty()) f->Model().SetRangeHiText(cd.field.rangeHi);
