@@ -51,7 +51,10 @@ class TTestMaske : public TEntryForm {
          decl::Field(103, "Menge", pftWord), decl::Field(104, "Stufe", pftByte),
          decl::Field(105, "Kennung", pftChar), decl::Field(106, "K\xFCrzel", pftString, {.maxLength = 6}),
          decl::Field(107, "Ja/Nein", pftYesNo),
-         decl::Field(108, "Nummer", pftLongInt, {.mask = "iiiiiiiiiii"}), decl::Check(109, "Gepr\xFC" "ft"),
+         decl::Field(108, "Nummer", pftLongInt, {.mask = "iiiiiiiiiii"}),
+         decl::Check(109,
+                     "Gepr\xFC"
+                     "ft"),
          decl::Radio(110, "Auswahl"), decl::RadioGroup(111, "Art", {"eins", "zwei", "drei"}),
          decl::Combo(112, "Liste", {"a", "b", "c", "d"}), decl::Button(1, "&Ok", true),
          decl::Button(2, "&Abbruch"), decl::Button(12, "F2")}};
@@ -187,12 +190,27 @@ TEST_F(EntryFormTest, CancelKeepsTheControlsValuesAndReportsNothing) {
   bool ok = Run(
       v,
       [](TTestMaske& f) {
+        ui::typeInto(f, 100, "Schmidt");
+        ui::typeInto(f, 101, "7,25");
+        ui::typeInto(f, 105, "z");
+        dynamic_cast<plat::CheckBox&>(ui::requireTag(f, 109)).setChecked(true);
+        dynamic_cast<plat::ComboBox&>(ui::requireTag(f, 112)).setItemIndex(0);
         ui::typeInto(f, 103, "99999");  // out of range, then leave for Cancel
         ui::clickTag(f, 2);
       },
       script);
   EXPECT_FALSE(ok);
   EXPECT_TRUE(script.messages().empty());
+  // The controls' values went back to the variables, Cancel or not; the
+  // field without a valid value left its variable alone.
+  EXPECT_EQ(v.name.str(), "Schmidt");
+  EXPECT_DOUBLE_EQ(static_cast<double>(v.price.value()), 7.25);
+  EXPECT_EQ(v.letter, 'z');
+  EXPECT_TRUE(v.check);
+  EXPECT_EQ(v.combo, 0);
+  EXPECT_EQ(v.word, 7);
+  EXPECT_EQ(v.byte, 3);
+  EXPECT_EQ(v.number, -5);
 }
 
 TEST_F(EntryFormTest, ExitValidationReportsOnceAndTakesTheFocusBack) {
