@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "forms/formgeometry.h"
 #include "forms/msgdlg.h"
@@ -121,8 +122,8 @@ TEntryForm* OwnerForm(plat::Control& c) {
 
 }  // namespace
 
-void SetBindingErrorHandler(BindingErrorHandler handler) {
-  bindingErrorHandler() = std::move(handler);
+BindingErrorHandler SetBindingErrorHandler(BindingErrorHandler handler) {
+  return std::exchange(bindingErrorHandler(), std::move(handler));
 }
 
 void ReportBindingError(const std::string& message) {
