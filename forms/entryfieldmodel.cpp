@@ -1169,7 +1169,7 @@ CommandOutcome EntryFieldModel::Perform(uint16_t command, char typed, const std:
       for (char c : paste) {
         if (c == '\r' || c == '\n') break;  // a single-line field takes the first line only
         CommandOutcome one;
-        if (!TypeChar(c, one)) refused = true;
+        if (c == '\0' || !TypeChar(c, one)) refused = true;  // NUL: no window character
         if (one.textChanged) MarkChanged(out);
         if (one.moveNext || (refused && IsNumericType(dataType_))) break;
       }

@@ -212,7 +212,9 @@ class EntryFieldModel {
 
   // --- editing -------------------------------------------------------------
   // Applies one command; `typed` is the character of ccTypedChar, `paste` the
-  // clipboard text of ccPaste. `focused` tells whether the field has the focus.
+  // clipboard text of ccPaste (a NUL in it stands for a character the window
+  // code page lacks, refused like any character the field cannot take). `focused` tells whether the field has
+  // the focus.
   CommandOutcome Perform(uint16_t command, char typed = 0, const std::string& paste = {},
                          bool focused = true);
   // A stripped value text as a 32-bit integer in the mask's base (blank

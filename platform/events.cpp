@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include "platform/application.h"
+#include "platform/application_hooks.h"
 #include "platform/codepage.h"
 #include "platform/controls.h"
 #include "platform/form.h"
@@ -49,6 +50,11 @@ bool RouteKeyPress(Control& control, QKeyEvent& qe) {
   Ref<Form> formRef(form);
   KeyEvent ev = KeyEventFromQt(qe);
   const AnsiString chars = CharsFromQt(qe);
+  // A character the window code page lacks cannot be typed; our own
+  // controls say so as they do for any refused key.
+  if (!control.nativeKeyHandling() && chars.empty() && !qe.text().isEmpty() &&
+      !UnicodeToCp1252(qe.text().toUcs4().value(0)))
+    Beep();
   if (ev.vk == 0 && chars.empty()) return false;
 
   if (form && IsNavigationKey(ev.vk) && !Wants(control.dialogCodes(), ev.vk) &&

@@ -215,7 +215,9 @@ TEST_F(EntryFieldModelTest, TypedDigitsAreTakenOrRefusedAudibly) {
       const std::string before = f.Text();
       const bool beep = f.Perform(ccTypedChar, ch).beep;
       beeps += beep;
-      if (beep) EXPECT_EQ(f.Text(), before) << c.typed << " at " << ch;
+      if (beep) {
+        EXPECT_EQ(f.Text(), before) << c.typed << " at " << ch;
+      }
     }
     f.OnLoseFocus();
     EXPECT_EQ(f.Text(), c.text) << c.typed;
@@ -258,6 +260,7 @@ TEST_F(EntryFieldModelTest, CharactersWithoutACodePage437Form) {
   auto p = Field(pftString);
   EXPECT_TRUE(p.Perform(ccPaste, 0, "a\xA9\xFC").beep);
   EXPECT_EQ(p.GetFieldText(), "a\x81");
+  EXPECT_TRUE(p.Perform(ccPaste, 0, std::string("\0", 1)).beep);  // no window character
   EXPECT_FALSE(p.Perform(ccPaste, 0, "\x80").beep);
   EXPECT_EQ(p.GetFieldText(),
             "a\x81"

@@ -168,14 +168,19 @@ TEST_F(PictureFieldTest, CharactersOutsideTheCodePageAndBadDataTypes) {
       [](plat::Form& f) {
         auto& t = Field(f, 100);
         ui::focusTag(f, 100);
-        ui::typeUnicode(U"\u20ACx\U0001F600");
-        // The text is kept in code page 437: the euro sign goes in as its
-        // letters; the emoji has no window character and is not typed.
-        EXPECT_EQ(t.Text().substr(0, 5), "EURx ");
         const int beeps = plat::TestEnvironment::beeps();
-        ui::typeUnicode(U"\u00A9\u0153");  // no code page 437 form: refused audibly
-        EXPECT_EQ(plat::TestEnvironment::beeps(), beeps + 2);
-        EXPECT_EQ(t.GetFieldText(), "EURx");
+        // The text is kept in code page 437: the euro sign goes in as its
+        // letters; the emoji has no window character and is refused.
+        ui::typeUnicode(U"\u20ACx\U0001F600");
+        EXPECT_EQ(t.Text().substr(0, 5), "EURx ");
+        ui::typeUnicode(U"\u00A9\u0153");  // no code page 437 form: refused too
+        EXPECT_EQ(plat::TestEnvironment::beeps(), beeps + 3);
+        // A pasted character the window code page lacks is refused, not
+        // taken as a stand-in.
+        plat::Clipboard::setText(std::string("a\0b", 3));
+        ui::key('V', plat::kCtrl);
+        EXPECT_EQ(plat::TestEnvironment::beeps(), beeps + 4);
+        EXPECT_EQ(t.GetFieldText(), "EURxab");
         ui::typeInto(f, 102, "12,5");
         ui::key(plat::VK_F2);  // the action raises: one box, and the form goes on
         ui::key(plat::VK_TAB);
