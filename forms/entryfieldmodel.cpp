@@ -993,7 +993,7 @@ bool EntryFieldModel::TypeChar(char c, CommandOutcome& out) {
   if (!literal && dataType_ == pftString && !foundation::HasCodePage437Form(c)) {
     // The text is stored in code page 437: the euro sign goes in as its
     // letters when they fit, anything else without a form there is refused.
-    taken = c == kEuroSign;
+    taken = c == foundation::kEuroSign;
     for (const char letter : {'E', 'U', 'R'}) taken = taken && PlaceTypedChar(letter, false, out);
     if (!taken) out.moveNext = false;
   } else {

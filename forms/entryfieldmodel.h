@@ -44,8 +44,6 @@ enum : uint32_t {
   efNoUserValidation = 0x1000000,
 };
 inline constexpr uint32_t kInitialFieldState = 0x00120000;
-// The euro sign of the window code page.
-inline constexpr char kEuroSign = '\x80';
 
 // Mask position kinds.
 enum : uint8_t { kLiteral = 0, kEditable = 1, kSemiLiteral = 2 };

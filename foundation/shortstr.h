@@ -34,6 +34,8 @@ ShortStr AnsiToOemStr(ShortStr s);
 // letters such as "\xC7" have none; stored unchanged they would read back
 // as a different character.
 bool HasCodePage437Form(char ansi);
+// The euro sign of the window code page, which has no form in code page 437.
+inline constexpr char kEuroSign = '\x80';
 
 // Numbers.
 bool StrToReal(ShortStr s, Extended& r);

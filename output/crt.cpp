@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/shortstr.h"
+#include "platform/application_hooks.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 
@@ -530,8 +531,16 @@ bool TCrt::HandleKeyDown(const plat::KeyEvent& e) {
 }
 
 void TCrt::HandleChar(char ansi, uint8_t scanCode) {
-  // A character without a code page 437 form (the euro sign) is not typed.
-  if (!foundation::HasCodePage437Form(ansi)) return;
+  // Documents keep code page 437: the euro sign goes in as its letters, any
+  // other character without a form there is refused audibly.
+  if (ansi == foundation::kEuroSign) {
+    for (const char letter : {'E', 'U', 'R'}) HandleChar(letter, 0);
+    return;
+  }
+  if (!foundation::HasCodePage437Form(ansi)) {
+    plat::Beep();
+    return;
+  }
   const char oem = foundation::AnsiToOemChar(ansi);
   if (Crossmode && oem == '#') {
     Surface().ActivateMenuBar();
