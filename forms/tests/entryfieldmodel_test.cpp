@@ -223,6 +223,21 @@ TEST_F(EntryFieldModelTest, TypedDigitsAreTakenOrRefusedAudibly) {
     EXPECT_EQ(f.Text(), c.text) << c.typed;
     EXPECT_EQ(beeps, c.beeps) << c.typed;
   }
+  // Where typing past the end moves on to the next field, a number still
+  // says that the digit was not taken; a text moves on quietly.
+  auto next = Field(pftReal, "##.#");
+  next.AutoAdvanceChar = true;
+  next.SetFieldAsExtended(0);
+  next.SetSelection(0, 255);
+  Type(next, "1,2");
+  CommandOutcome past = next.Perform(ccTypedChar, '3');
+  EXPECT_TRUE(past.moveNext && past.beep);
+  EXPECT_EQ(next.Text(), " 1.2");
+  auto text = Field(pftString, "XX");
+  text.AutoAdvanceChar = true;
+  Type(text, "ab");
+  past = text.Perform(ccTypedChar, 'c');
+  EXPECT_TRUE(past.moveNext && !past.beep);
   // A refused character leaves a selection in place, and an amount is
   // pasted whole or not at all.
   auto f = Field(pftReal, "#######.##");
