@@ -44,6 +44,12 @@ TEST(FormCatalogTest, AFormWithEveryBindingKindBuildsAndBinds) {
   std::set<BindingKind> kinds;
   for (const FieldBinding& b : built.form->Bindings()) kinds.insert(b.kind);
   EXPECT_EQ(kinds.size(), 13u);
+  // A base class that is never shown itself is known without being built.
+  FormCatalog catalog;
+  TRELMOSKAR_CATALOGUE_BASE(catalog, TKatalogMaske);
+  EXPECT_TRUE(catalog.Knows("TKatalogMaske"));
+  EXPECT_FALSE(catalog.Knows("TAndereMaske"));
+  EXPECT_TRUE(catalog.Forms().empty());
 }
 
 TEST(FormCatalogTest, EveryFaultOfAFormIsFound) {
