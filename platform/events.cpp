@@ -241,7 +241,11 @@ bool RouteEvent(QObject* receiver, QEvent* e, bool& handled) {
         Ref<Control> target(c);
         for (char32_t u : static_cast<QInputMethodEvent*>(e)->commitString().toUcs4()) {
           auto a = UnicodeToCp1252(u);
-          if (!a || !target) continue;
+          if (!target) continue;
+          if (!a) {
+            Beep();  // not in the window code page: refused as when typed
+            continue;
+          }
           CharEvent ce{char(*a), 0, false};
           target->onChar(ce);
         }
