@@ -18,6 +18,7 @@ std::filesystem::path SourceRoot(const char* thisFile, int depth);
 // from `base`, directly or through classes found there, by unqualified name.
 // Folders named tests, testsupport, bench, fuzz and build, and hidden ones,
 // are not read: what they hold is not the program.
+// A class that a macro makes is not seen: forms are written out.
 std::set<std::string> DerivedClassesInSources(const std::filesystem::path& root, const std::string& base);
 
 // The same for one text (comments and string literals are ignored).
