@@ -913,6 +913,7 @@ uint16_t EntryFieldModel::ValidateField(bool soft, bool focused) {
     if (code == 0 && OnUserValidation && !(state_ & efNoUserValidation)) code = OnUserValidation(text_);
   }
   selEnd_ = std::min<int>(selEnd_, text_.size());
+  selStart_ = std::min(selStart_, selEnd_);
   lastError_ = code;
   if (code == 0) {
     SetStateBits(efMarkedInvalid, false);
@@ -970,17 +971,55 @@ void EntryFieldModel::MarkChanged(CommandOutcome& out) {
   if (!(state_ & efStoringValue)) SetModified(true);
 }
 
+EntryFieldModel::EditState EntryFieldModel::SaveEditState() const {
+  return {text_, caret_, anchor_, selStart_, selEnd_, state_};
+}
+
+void EntryFieldModel::RestoreEditState(const EditState& s) {
+  text_ = s.text;
+  caret_ = s.caret, anchor_ = s.anchor, selStart_ = s.selStart, selEnd_ = s.selEnd;
+  state_ = s.state;
+}
+
 bool EntryFieldModel::TypeChar(char c, CommandOutcome& out) {
   bool literal = ctrlCharNext_;
   ctrlCharNext_ = false;
   if (literal) c = static_cast<char>(c & 0x1F);
+  // A refused character leaves the field as it was, selection included, so
+  // that what the user sees is what the field took.
+  const EditState before = SaveEditState();
+  const CommandOutcome outcome = out;
+  bool taken = false;
+  if (!literal && dataType_ == pftString && !foundation::HasCodePage437Form(c)) {
+    // The text is stored in code page 437: the euro sign goes in as its
+    // letters when they fit, anything else without a form there is refused.
+    taken = c == foundation::kEuroSign;
+    for (const char letter : {'E', 'U', 'R'}) taken = taken && PlaceTypedChar(letter, false, out);
+    if (!taken) out.moveNext = false;
+  } else {
+    taken = PlaceTypedChar(c, literal, out);
+  }
+  if (taken) return true;
+  RestoreEditState(before);
+  const bool moveNext = out.moveNext;
+  out = outcome;
+  out.moveNext = moveNext;
+  out.beep = !moveNext || IsNumericType(dataType_);
+  return false;
+}
+
+bool EntryFieldModel::PlaceTypedChar(char c, bool literal, CommandOutcome& out) {
   if (HasSelection()) {
     DeleteSelection();
     out.textChanged = out.redraw = true;
   }
   EnsureFullText();
-  int dp = DecimalPointPos();
-  if (!literal && dp >= 0 && IsNumericType(dataType_) && (c == '.' || c == ',')) {
+  const int dp = IsNumericType(dataType_) && !literal ? DecimalPointPos() : -1;
+  // The number's integer places lie before the point; a digit never slips
+  // behind it, and the point is reached only by typing it.
+  const bool integerPart = dp > 0 && caret_ <= dp && PrevEditable(dp - 1) >= 0;
+  if (dp >= 0 && (c == '.' || c == ',')) {
+    if (caret_ > dp) return false;  // a second decimal separator
     std::string before = text_;
     AlignIntegerPart(dp);
     if (text_ != before) MarkChanged(out);
@@ -991,31 +1030,24 @@ bool EntryFieldModel::TypeChar(char c, CommandOutcome& out) {
   int pos = NextEditable(caret_);
   int last = LastEditable();
   if (maxLength_ == 1 && pos > last) pos = 0;  // a one-place field types over its place
+  if (integerPart && pos >= dp) return false;
   if (pos > last || !IsNonLiteral(pos)) {
-    if (AutoAdvanceChar)
-      out.moveNext = true;
-    else
-      out.beep = true;
+    if (AutoAdvanceChar) out.moveNext = true;
     return false;
   }
   char prev = pos > 0 ? text_[pos - 1] : ' ';
   std::optional<char> accepted =
       literal ? std::optional<char>(c) : AcceptCharForMask(MaskCharAt(pos), c, prev, true, *Intl, *UserData);
-  if (!accepted) {
-    out.beep = true;
-    return false;
-  }
+  if (!accepted) return false;
   if (InsertMode() && InsertPushes) {
     auto [b, e] = RunAt(pos);
-    if (text_[e - 1] != ' ' && e - 1 != pos) {
-      out.beep = true;  // the run is full: nothing is pushed out of the field
-      return false;
-    }
+    if (text_[e - 1] != ' ' && e - 1 != pos) return false;  // the run is full: nothing is pushed out
     for (int i = e - 1; i > pos; --i) text_[i] = text_[i - 1];
   }
   text_[pos] = *accepted;
   MarkChanged(out);
   int next = NextEditable(pos + 1);
+  if (integerPart && next > dp) next = dp;  // the caret waits at the point
   MoveCaret(next > last ? last + 1 : next, false);
   return true;
 }
@@ -1128,6 +1160,7 @@ CommandOutcome EntryFieldModel::Perform(uint16_t command, char typed, const std:
       }
       break;
     case ccPaste: {
+      const EditState before = SaveEditState();
       if (HasSelection()) {
         DeleteSelection();
         MarkChanged(out);
@@ -1136,9 +1169,15 @@ CommandOutcome EntryFieldModel::Perform(uint16_t command, char typed, const std:
       for (char c : paste) {
         if (c == '\r' || c == '\n') break;  // a single-line field takes the first line only
         CommandOutcome one;
-        if (!TypeChar(c, one)) refused = true;
+        if (c == '\0' || !TypeChar(c, one)) refused = true;  // NUL: no window character
         if (one.textChanged) MarkChanged(out);
-        if (one.moveNext) break;
+        if (one.moveNext || (refused && IsNumericType(dataType_))) break;
+      }
+      // Part of an amount would be a different amount: a number is pasted
+      // whole or not at all.
+      if (refused && IsNumericType(dataType_)) {
+        RestoreEditState(before);
+        out = {};
       }
       out.beep = refused;
       break;

@@ -210,7 +210,9 @@ class EntryFieldModel {
 
   // --- editing -------------------------------------------------------------
   // Applies one command; `typed` is the character of ccTypedChar, `paste` the
-  // clipboard text of ccPaste. `focused` tells whether the field has the focus.
+  // clipboard text of ccPaste (a NUL in it stands for a character the window
+  // code page lacks, refused like any character the field cannot take). `focused` tells whether the field has
+  // the focus.
   CommandOutcome Perform(uint16_t command, char typed = 0, const std::string& paste = {},
                          bool focused = true);
   // A stripped value text as a 32-bit integer in the mask's base (blank
@@ -247,7 +249,16 @@ class EntryFieldModel {
   int PrevEditable(int pos) const;
   std::pair<int, int> RunAt(int pos) const;  // [start, end) of the editable run around pos
   void DeleteSelection();
+  // The text, caret, selection and state bits an edit may have to undo.
+  struct EditState {
+    std::string text;
+    int caret, anchor, selStart, selEnd;
+    uint32_t state;
+  };
+  EditState SaveEditState() const;
+  void RestoreEditState(const EditState& s);
   bool TypeChar(char c, CommandOutcome& out);
+  bool PlaceTypedChar(char c, bool literal, CommandOutcome& out);
   bool IsNumericMask() const;
   int DecimalPointPos() const;
   void AlignIntegerPart(int decimalPoint);

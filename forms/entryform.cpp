@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "forms/formgeometry.h"
 #include "forms/msgdlg.h"
@@ -121,8 +122,8 @@ TEntryForm* OwnerForm(plat::Control& c) {
 
 }  // namespace
 
-void SetBindingErrorHandler(BindingErrorHandler handler) {
-  bindingErrorHandler() = std::move(handler);
+BindingErrorHandler SetBindingErrorHandler(BindingErrorHandler handler) {
+  return std::exchange(bindingErrorHandler(), std::move(handler));
 }
 
 void ReportBindingError(const std::string& message) {
@@ -284,6 +285,10 @@ void TEntryForm::Build(const FormDecl& d) {
         uint16_t maxLength =
             cd.field.maxLength ? cd.field.maxLength : static_cast<uint16_t>(f->PictureMask().size());
         f->SetMaxLength(maxLength);
+        // The declaration gives mask and length together, as a resource
+        // does: the moment between the two setters, with places beyond a
+        // short mask, must not leave a string field untrimmed for good.
+        if (cd.dataType == pftString && f->Model().AllEditable()) f->Model().SetTrimBlanks(true);
         f->Model().DecimalPlaces = cd.field.decimals;
         if (!cd.field.rangeLo.empty()) f->Model().SetRangeLoText(cd.field.rangeLo);
         if (!cd.field.rangeHi.empty()) f->Model().SetRangeHiText(cd.field.rangeHi);

@@ -196,7 +196,8 @@ struct FieldBinding {
 // rescue file when automatic backup is off, then the report). The program's
 // start-up installs it; until then the report is shown and the program ends.
 using BindingErrorHandler = std::function<void(const std::string& message)>;
-void SetBindingErrorHandler(BindingErrorHandler handler);  // empty: the default
+// Returns the handler it replaces; empty: the default.
+BindingErrorHandler SetBindingErrorHandler(BindingErrorHandler handler);
 void ReportBindingError(const std::string& message);
 
 // ---- the form -----------------------------------------------------------------

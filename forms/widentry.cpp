@@ -204,7 +204,9 @@ void TWidBaseEntryField::Apply(const CommandOutcome& out) {
 void TWidBaseEntryField::PerformCommand(uint16_t command, char typed) {
   SyncModel();
   std::string paste;
-  if (command == ccPaste) paste = plat::Clipboard::text().value_or(std::string());
+  // A character the window code page lacks comes as a NUL, which the
+  // paste refuses rather than taking a stand-in.
+  if (command == ccPaste) paste = plat::Clipboard::text('\0').value_or(std::string());
   CommandOutcome out = model_.Perform(command, typed, paste, focused());
   Apply(out);
   if (command >= ccUserFirst && OnUserCommand) OnUserCommand(*this, command);

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "foundation/shortstring.h"
+#include "platform/codepage.h"
 #include "platform/paths.h"
 
 namespace foundation {
@@ -198,6 +199,12 @@ ShortStr OemToAnsiStr(ShortStr s) {
 }
 ShortStr AnsiToOemStr(ShortStr s) {
   return MapChars(std::move(s), AnsiToOemChar);
+}
+
+bool HasCodePage437Form(char ansi) {
+  const auto c = Byte(ansi);
+  if (c < 0x80 || AnsiToOemChar(ansi) != ansi) return true;
+  return plat::Cp437ToUnicode(c) == plat::Cp1252ToUnicode(c);
 }
 
 bool StrToReal(ShortStr s, Extended& r) {

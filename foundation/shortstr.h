@@ -29,6 +29,13 @@ char OemToAnsiChar(char c);
 char AnsiToOemChar(char c);
 ShortStr OemToAnsiStr(ShortStr s);
 ShortStr AnsiToOemStr(ShortStr s);
+// Whether a window code page character has a form in code page 437: its
+// own code there, or a pair of the conversion above. The euro sign and
+// letters such as "\xC7" have none; stored unchanged they would read back
+// as a different character.
+bool HasCodePage437Form(char ansi);
+// The euro sign of the window code page, which has no form in code page 437.
+inline constexpr char kEuroSign = '\x80';
 
 // Numbers.
 bool StrToReal(ShortStr s, Extended& r);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/shortstr.h"
+#include "platform/application_hooks.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 
@@ -529,17 +530,17 @@ bool TCrt::HandleKeyDown(const plat::KeyEvent& e) {
   return true;
 }
 
-// Whether a window code page character has a form in code page 437: its
-// own code there, or a pair of the system's conversion.
-bool TypableInCodePage437(char ansi) {
-  const auto c = static_cast<unsigned char>(ansi);
-  if (c < 0x80 || foundation::AnsiToOemChar(ansi) != ansi) return true;
-  return plat::Cp437ToUnicode(c) == plat::Cp1252ToUnicode(c);
-}
-
 void TCrt::HandleChar(char ansi, uint8_t scanCode) {
-  // A character without a code page 437 form (the euro sign) is not typed.
-  if (!TypableInCodePage437(ansi)) return;
+  // Documents keep code page 437: the euro sign goes in as its letters, any
+  // other character without a form there is refused audibly.
+  if (ansi == foundation::kEuroSign) {
+    for (const char letter : {'E', 'U', 'R'}) HandleChar(letter, 0);
+    return;
+  }
+  if (!foundation::HasCodePage437Form(ansi)) {
+    plat::Beep();
+    return;
+  }
   const char oem = foundation::AnsiToOemChar(ansi);
   if (Crossmode && oem == '#') {
     Surface().ActivateMenuBar();

@@ -218,7 +218,4 @@ struct CrtKeyDown {
 };
 CrtKeyDown TranslateKeyDown(uint16_t vk, plat::ShiftState shift, bool altF4AsKey);
 
-// Whether a typed character (window code page) has a code page 437 form.
-bool TypableInCodePage437(char ansi);
-
 }  // namespace output

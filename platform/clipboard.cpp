@@ -97,13 +97,13 @@ void Clipboard::setText(const std::string& ansi) {
   if (QClipboard* c = System()) c->setText(AnsiToQString(ansi));
 }
 
-std::optional<std::string> Clipboard::text() {
+std::optional<std::string> Clipboard::text(char replacement) {
   auto& s = State();
   if (s.memory) return s.text;
   QClipboard* c = System();
   const QMimeData* m = c ? c->mimeData() : nullptr;
   if (!m || !m->hasText()) return std::nullopt;
-  return QStringToAnsi(m->text());
+  return QStringToAnsi(m->text(), replacement);
 }
 
 bool Clipboard::hasText() {

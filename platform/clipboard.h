@@ -19,7 +19,9 @@ class Clipboard {
   static std::string formatName(uint32_t format);
 
   static void setText(const std::string& ansi);
-  static std::optional<std::string> text();
+  // The text in the window code page; a character the code page lacks
+  // becomes `replacement` (a NUL lets the caller refuse it instead).
+  static std::optional<std::string> text(char replacement = '?');
   static bool hasText();
   // Puts data in a private format; the text, if given, goes beside it.
   static void setData(uint32_t format, const Bytes& data);

@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include "platform/application.h"
+#include "platform/application_hooks.h"
 #include "platform/codepage.h"
 #include "platform/controls.h"
 #include "platform/form.h"
@@ -49,6 +50,11 @@ bool RouteKeyPress(Control& control, QKeyEvent& qe) {
   Ref<Form> formRef(form);
   KeyEvent ev = KeyEventFromQt(qe);
   const AnsiString chars = CharsFromQt(qe);
+  // A character the window code page lacks cannot be typed; our own
+  // controls say so as they do for any refused key.
+  if (!control.nativeKeyHandling() && chars.empty() && !qe.text().isEmpty() &&
+      !UnicodeToCp1252(qe.text().toUcs4().value(0)))
+    Beep();
   if (ev.vk == 0 && chars.empty()) return false;
 
   if (form && IsNavigationKey(ev.vk) && !Wants(control.dialogCodes(), ev.vk) &&
@@ -235,7 +241,11 @@ bool RouteEvent(QObject* receiver, QEvent* e, bool& handled) {
         Ref<Control> target(c);
         for (char32_t u : static_cast<QInputMethodEvent*>(e)->commitString().toUcs4()) {
           auto a = UnicodeToCp1252(u);
-          if (!a || !target) continue;
+          if (!target) continue;
+          if (!a) {
+            Beep();  // not in the window code page: refused as when typed
+            continue;
+          }
           CharEvent ce{char(*a), 0, false};
           target->onChar(ce);
         }

@@ -185,6 +185,103 @@ TEST_F(EntryFieldModelTest, TypingANumber) {
   EXPECT_TRUE(bad.beep);
 }
 
+// A digit that finds no place, or a second decimal separator, is refused
+// with a beep and leaves the text as it was; "." and "," still jump behind
+// the point.
+TEST_F(EntryFieldModelTest, TypedDigitsAreTakenOrRefusedAudibly) {
+  struct Case {
+    const char* mask;
+    const char* typed;
+    const char* text;  // after the field is left
+    int beeps;
+  } cases[] = {
+      {"#######.##", "1.234,56", "      1.23", 4},
+      {"#######.##", "12345678", "1234567.00", 1},
+      {"#######.##", "1234567,5", "1234567.50", 0},
+      {"#######.##", "12,345", "     12.34", 1},
+      {"#######.##", "12,5", "     12.50", 0},
+      {"#######.##", ",5,", "      0.50", 1},
+      {".##", "5", ".50", 0},  // no integer places: digits go behind the point
+      {"99999", "123456", "12345", 1},
+  };
+  for (const Case& c : cases) {
+    const bool real = std::string(c.mask).find('.') != std::string::npos;
+    auto f = Field(real ? pftReal : pftLongInt, c.mask);
+    real ? f.SetFieldAsExtended(0) : f.SetFieldAsInteger(0);
+    f.OnGainFocus();
+    f.SetSelection(0, 255);
+    int beeps = 0;
+    for (const char ch : std::string(c.typed)) {
+      const std::string before = f.Text();
+      const bool beep = f.Perform(ccTypedChar, ch).beep;
+      beeps += beep;
+      if (beep) {
+        EXPECT_EQ(f.Text(), before) << c.typed << " at " << ch;
+      }
+    }
+    f.OnLoseFocus();
+    EXPECT_EQ(f.Text(), c.text) << c.typed;
+    EXPECT_EQ(beeps, c.beeps) << c.typed;
+  }
+  // Where typing past the end moves on to the next field, a number still
+  // says that the digit was not taken; a text moves on quietly.
+  auto next = Field(pftReal, "##.#");
+  next.AutoAdvanceChar = true;
+  next.SetFieldAsExtended(0);
+  next.SetSelection(0, 255);
+  Type(next, "1,2");
+  CommandOutcome past = next.Perform(ccTypedChar, '3');
+  EXPECT_TRUE(past.moveNext && past.beep);
+  EXPECT_EQ(next.Text(), " 1.2");
+  auto text = Field(pftString, "XX");
+  text.AutoAdvanceChar = true;
+  Type(text, "ab");
+  past = text.Perform(ccTypedChar, 'c');
+  EXPECT_TRUE(past.moveNext && !past.beep);
+  // A refused character leaves a selection in place, and an amount is
+  // pasted whole or not at all.
+  auto f = Field(pftReal, "#######.##");
+  f.SetFieldAsExtended(12.5L);
+  f.SetSelection(0, 255);
+  EXPECT_TRUE(f.Perform(ccTypedChar, 'x').beep);
+  EXPECT_EQ(f.SelEnd() - f.SelStart(), 10);
+  EXPECT_TRUE(f.Perform(ccPaste, 0, "1.234,56").beep);
+  EXPECT_EQ(f.Text(), "     12.50");
+  EXPECT_FALSE(f.Perform(ccPaste, 0, "99,95").beep);
+  f.OnLoseFocus();
+  EXPECT_DOUBLE_EQ(f.GetFieldAsFloat(), 99.95);
+}
+
+// Text stored in code page 437 takes only characters that have a form
+// there: the euro sign as its letters when they fit, nothing else silently
+// changed.
+TEST_F(EntryFieldModelTest, CharactersWithoutACodePage437Form) {
+  auto s = Field(pftString, "XXXXXX");
+  Type(s, "5 \x80");
+  EXPECT_EQ(s.Text(), "5 EUR ");
+  // No room for the three letters: refused whole.
+  EXPECT_TRUE(s.Perform(ccTypedChar, '\x80').beep);
+  EXPECT_EQ(s.Text(), "5 EUR ");
+  s.SetInsertMode(true);
+  s.SetCaretPosition(0);
+  EXPECT_TRUE(s.Perform(ccTypedChar, '\x80').beep);
+  EXPECT_EQ(s.Text(), "5 EUR ");
+  // The copyright sign has no form, the "oe" ligature would read back as a
+  // pound sign: both refused, typed or pasted. Umlauts go through.
+  for (const char c : {'\xA9', '\x9C'}) {
+    EXPECT_TRUE(s.Perform(ccTypedChar, c).beep) << int(c);
+    EXPECT_EQ(s.Text(), "5 EUR ");
+  }
+  auto p = Field(pftString);
+  EXPECT_TRUE(p.Perform(ccPaste, 0, "a\xA9\xFC").beep);
+  EXPECT_EQ(p.GetFieldText(), "a\x81");
+  EXPECT_TRUE(p.Perform(ccPaste, 0, std::string("\0", 1)).beep);  // no window character
+  EXPECT_FALSE(p.Perform(ccPaste, 0, "\x80").beep);
+  EXPECT_EQ(p.GetFieldText(),
+            "a\x81"
+            "EUR");
+}
+
 TEST_F(EntryFieldModelTest, EditingCommands) {
   auto f = Field(pftString, "XXXXXX");
   f.SetText("abcdef");
@@ -503,7 +600,8 @@ TEST(EntryFieldModelSeams, RandomEditingNeverBreaksTheField) {
       ASSERT_NO_THROW(f.Perform(command, typed, paste, true)) << k.mask << " command " << command;
       ASSERT_LE(f.Text().size(), 255u);
       ASSERT_GE(f.Caret(), 0);
-      ASSERT_LE(f.Caret(), f.MaxLength() + 1);
+      // A number too long for its mask is shown whole; the caret may stand at its end.
+      ASSERT_LE(f.Caret(), std::max<int>(f.MaxLength() + 1, f.Text().size()));
       ASSERT_LE(f.SelStart(), f.SelEnd());
       FieldValue v;
       ASSERT_NO_THROW(f.GetValue(v));

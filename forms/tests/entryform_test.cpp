@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "forms/formgeometry.h"
+#include "forms/tests/testmask.h"
 #include "forms/widexcpt.h"
 #include "foundation/helpers.h"
 #include "platform/application_hooks.h"
@@ -20,61 +21,13 @@ namespace ui = plat::ui;
 
 const char* const kRequired = "Dieses Feld darf nicht leer sein";
 
-// A mask with one field of each kind the forms bind.
-struct MaskVars {
-  foundation::ShortString<20> name{std::string_view("M\x81ller")};  // code page 437
-  foundation::Real48 price = 12.5L;
-  uint16_t date = 0;
-  uint16_t word = 7;
-  uint8_t byte = 3;
-  char letter = 'a';
-  char chars[6] = {'a', 'b', '\0', '\0', '\0', '\0'};
-  bool yes = true;
-  int32_t number = -5;
-  bool check = false;
-  bool radio = true;
-  int16_t group = 1;
-  int16_t combo = 2;
-};
-
 class TTestMaske : public TEntryForm {
  public:
-  static const FormDecl& Declaration() {
-    static const FormDecl d{
-        "TTestMaske",
-        "Testmaske",
-        0,
-        0,
-        plat::FormBorder::Dialog,
-        {decl::Field(100, "Name", pftString, {.maxLength = 20, .inputRequired = true}),
-         decl::Field(101, "Preis", pftReal, {.mask = "#####.##"}), decl::Field(102, "Datum", pftDate),
-         decl::Field(103, "Menge", pftWord), decl::Field(104, "Stufe", pftByte),
-         decl::Field(105, "Kennung", pftChar), decl::Field(106, "K\xFCrzel", pftString, {.maxLength = 6}),
-         decl::Field(107, "Ja/Nein", pftYesNo),
-         decl::Field(108, "Nummer", pftLongInt, {.mask = "iiiiiiiiiii"}), decl::Check(109, "Gepr\xFC" "ft"),
-         decl::Radio(110, "Auswahl"), decl::RadioGroup(111, "Art", {"eins", "zwei", "drei"}),
-         decl::Combo(112, "Liste", {"a", "b", "c", "d"}), decl::Button(1, "&Ok", true),
-         decl::Button(2, "&Abbruch"), decl::Button(12, "F2")}};
-    return d;
-  }
+  static const FormDecl& Declaration() { return TestMaskDeclaration(); }
   TTestMaske(plat::Component* owner, MaskVars& vars, const FormDecl& d = Declaration())
       : TEntryForm(owner, d), vars_(vars) {}
 
-  void BeforeShow() override {
-    BindString(100, vars_.name);
-    BindReal(101, vars_.price);
-    BindDate(102, vars_.date);
-    BindWord(103, vars_.word);
-    BindByte(104, vars_.byte);
-    BindChar(105, vars_.letter);
-    BindChars(106, vars_.chars);
-    BindBoolean(107, vars_.yes);
-    BindLongInt(108, vars_.number);
-    BindBoolean(109, vars_.check);
-    BindBoolean(110, vars_.radio);
-    BindRadioGroup(111, vars_.group);
-    BindComboBox(112, vars_.combo);
-  }
+  void BeforeShow() override { BindEveryKind(*this, vars_); }
   void PostEdit(plat::Control& c) override {
     trace.push_back("PostEdit " + std::to_string(c.tag()) + " focus " +
                     std::to_string(activeControl() ? activeControl()->tag() : -1));
@@ -187,12 +140,27 @@ TEST_F(EntryFormTest, CancelKeepsTheControlsValuesAndReportsNothing) {
   bool ok = Run(
       v,
       [](TTestMaske& f) {
+        ui::typeInto(f, 100, "Schmidt");
+        ui::typeInto(f, 101, "7,25");
+        ui::typeInto(f, 105, "z");
+        dynamic_cast<plat::CheckBox&>(ui::requireTag(f, 109)).setChecked(true);
+        dynamic_cast<plat::ComboBox&>(ui::requireTag(f, 112)).setItemIndex(0);
         ui::typeInto(f, 103, "99999");  // out of range, then leave for Cancel
         ui::clickTag(f, 2);
       },
       script);
   EXPECT_FALSE(ok);
   EXPECT_TRUE(script.messages().empty());
+  // The controls' values went back to the variables, Cancel or not; the
+  // field without a valid value left its variable alone.
+  EXPECT_EQ(v.name.str(), "Schmidt");
+  EXPECT_DOUBLE_EQ(static_cast<double>(v.price.value()), 7.25);
+  EXPECT_EQ(v.letter, 'z');
+  EXPECT_TRUE(v.check);
+  EXPECT_EQ(v.combo, 0);
+  EXPECT_EQ(v.word, 7);
+  EXPECT_EQ(v.byte, 3);
+  EXPECT_EQ(v.number, -5);
 }
 
 TEST_F(EntryFormTest, ExitValidationReportsOnceAndTakesTheFocusBack) {

@@ -147,6 +147,19 @@ TEST_F(PictureFieldTest, DateSteppingAndTypingUnderTheMask) {
       script);
 }
 
+TEST_F(PictureFieldTest, AnAmountThatDoesNotFitIsRefusedAudibly) {
+  ModalScript script;
+  RunForm(
+      [](plat::Form& f) {
+        const int beeps = plat::TestEnvironment::beeps();
+        ui::typeInto(f, 102, "12345,678");  // the 5 and the 8 find no place
+        EXPECT_EQ(plat::TestEnvironment::beeps(), beeps + 2);
+        ui::key(plat::VK_TAB);
+        EXPECT_EQ(Field(f, 102).Text(), "1234.67");
+      },
+      script);
+}
+
 TEST_F(PictureFieldTest, CharactersOutsideTheCodePageAndBadDataTypes) {
   ModalScript script;
   std::vector<std::string> exceptions;
@@ -155,9 +168,19 @@ TEST_F(PictureFieldTest, CharactersOutsideTheCodePageAndBadDataTypes) {
       [](plat::Form& f) {
         auto& t = Field(f, 100);
         ui::focusTag(f, 100);
+        const int beeps = plat::TestEnvironment::beeps();
+        // The text is kept in code page 437: the euro sign goes in as its
+        // letters; the emoji has no window character and is refused.
         ui::typeUnicode(U"\u20ACx\U0001F600");
-        EXPECT_EQ(t.Text().substr(0, 2),
-                  "\x80x");  // the euro sign is in the code page; the emoji is not typed
+        EXPECT_EQ(t.Text().substr(0, 5), "EURx ");
+        ui::typeUnicode(U"\u00A9\u0153");  // no code page 437 form: refused too
+        EXPECT_EQ(plat::TestEnvironment::beeps(), beeps + 3);
+        // A pasted character the window code page lacks is refused, not
+        // taken as a stand-in.
+        plat::Clipboard::setText(std::string("a\0b", 3));
+        ui::key('V', plat::kCtrl);
+        EXPECT_EQ(plat::TestEnvironment::beeps(), beeps + 4);
+        EXPECT_EQ(t.GetFieldText(), "EURxab");
         ui::typeInto(f, 102, "12,5");
         ui::key(plat::VK_F2);  // the action raises: one box, and the form goes on
         ui::key(plat::VK_TAB);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "forms/anzeige.h"
-#include "forms/formcatalog.h"
 #include "forms/msgdlg.h"
 #include "forms/netz.h"
 #include "forms/widexcpt.h"
@@ -129,27 +128,6 @@ TEST_F(SmallWindowsTest, UpdatesAfterClosingChangeNothing) {
   HideProgressWindow();
   EXPECT_FALSE(progressState().ProgressWindowOpen);
   EXPECT_EQ(progressState().ProgressWindow, nullptr);
-}
-
-// Every registered form builds offscreen and binds without an error and
-// without a doubled data tag.
-TEST_F(SmallWindowsTest, CatalogueOfForms) {
-  FormCatalog catalog;
-  RegisterEntryFormClasses(catalog);
-  std::vector<std::string> errors;
-  SetBindingErrorHandler([&](const std::string& m) { errors.push_back(m); });
-  for (const auto& r : catalog.Forms()) {
-    auto form = r.create(nullptr);
-    ASSERT_TRUE(form) << r.cls;
-    EXPECT_EQ(form->className(), r.cls);
-    form->BeforeShow();
-    form->TransferFields(2);
-    form->TransferFields(1);
-    EXPECT_TRUE(errors.empty()) << r.cls << ": " << (errors.empty() ? "" : errors[0]);
-    EXPECT_TRUE(DuplicateDataTags(*form).empty()) << r.cls;
-    errors.clear();
-  }
-  SetBindingErrorHandler({});
 }
 
 }  // namespace

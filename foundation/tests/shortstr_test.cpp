@@ -102,6 +102,13 @@ TEST(CodePage, TablesMapExactlyTheListedCodes) {
   }
 }
 
+// Above ASCII, a window character has a code page 437 form exactly when the
+// conversion pairs it; the euro sign has none.
+TEST(CodePage, CharactersWithACodePage437Form) {
+  for (int c = 0; c < 256; ++c) EXPECT_EQ(HasCodePage437Form(C(c)), c < 128 || kAnsiToOem.count(c) == 1) << c;
+  EXPECT_FALSE(HasCodePage437Form(kEuroSign));
+}
+
 TEST(CodePage, RoundTripKeepsUmlautsAndChangesOnlyCodesWithoutPair) {
   const std::string german = Bytes({132, 148, 129, 142, 153, 154, 225, 'x'});
   EXPECT_EQ(AnsiToOemStr(OemToAnsiStr(german)), german);

@@ -123,10 +123,13 @@ TEST_F(CrtViewTest, TypedCharactersArriveInCodePage437) {
   ui::type("a\xE4,");  // a, ä, comma of the main block
   ui::keypadDecimal(',');
   EXPECT_EQ(codes, (std::vector<CrtKeyCode>{0x0061, 0x0084, 0x002C, 0x532E}));
-  // Characters that code page 437 lacks are ignored.
+  // The euro sign, which code page 437 lacks, is typed as its letters; other
+  // characters without a form there are refused with a beep.
   codes.clear();
-  ui::typeUnicode(U"\u20AC\U0001F600");
-  EXPECT_TRUE(codes.empty());
+  const int beeps = plat::TestEnvironment::beeps();
+  ui::typeUnicode(U"\u20AC\u00A9\U0001F600");
+  EXPECT_EQ(codes, (std::vector<CrtKeyCode>{'E', 'U', 'R'}));
+  EXPECT_EQ(plat::TestEnvironment::beeps(), beeps + 2);
   EXPECT_FALSE(crt.KeyPressed());
 }
 

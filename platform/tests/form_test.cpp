@@ -6,6 +6,9 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QWidget>
 #include <memory>
 #include <string>
 #include <vector>
@@ -275,6 +278,24 @@ TEST(FormTest, KeyPreviewSeesKeysFirstAndCanSwallowThem) {
   ui::key(VK_F2);
   EXPECT_EQ(form.seen, (std::vector<uint16_t>{VK_F10, VK_F2}));
   EXPECT_EQ(log, (Log{"f100.key(113)"}));
+  form.hide();
+}
+
+// A character the window code page lacks reaches no control, typed or
+// composed; the user hears that it was not taken.
+TEST(FormTest, CharactersOutsideTheWindowCodePageBeep) {
+  Log log;
+  TestForm form(log);
+  form.show();
+  ui::pump();
+  log.clear();
+  const int beeps = TestEnvironment::beeps();
+  QInputMethodEvent composed;
+  composed.setCommitString(QString::fromUtf8("\xC3\xA9\xF0\x9F\x98\x80"));  // e acute, an emoji
+  QApplication::sendEvent(QApplication::focusWidget(), &composed);
+  ui::typeUnicode(U"\U0001F600");
+  EXPECT_EQ(log, (Log{"f100.char(" + std::to_string(int(char(0xE9))) + ")"}));
+  EXPECT_EQ(TestEnvironment::beeps(), beeps + 2);
   form.hide();
 }
 
