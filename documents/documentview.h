@@ -16,7 +16,14 @@ struct EditorState {
   int32_t CursorColumn = 16;
   uint8_t ScreenRows = 23;
   int32_t EditorLastAction = 0;
-  bool NoRedraw = false;  // suppresses the redraw after recomputing the sums
+  bool NoRedraw = false;         // suppresses the redraw after recomputing the sums
+  int32_t RightMargin = 59;      // last column of running text; 76 in wide-text mode
+  bool WideText = false;         // running text from column 9 instead of 16
+  bool InsertMode = false;       // typing inserts and wraps instead of overwriting
+  bool FreeTyping = false;       // no field rules while typing
+  int32_t TextEndColumn = 59;    // the cursor passes to the next line beyond it
+  bool Column32Request = false;  // one shot: Enter after a position goes to column 32
+  uint8_t LastKey = 0;           // the last character typed (9 is Tab)
 };
 EditorState& editor();
 void ResetEditorState();
