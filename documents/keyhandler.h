@@ -58,6 +58,8 @@ struct EditorHooks {
   std::function<void(int)> setScrollBarPosition;
   // The system information (special function 99).
   std::function<void()> showSystemInformation;
+  // Ctrl+U on a position line: square metres into pieces.
+  std::function<void()> squareMetresToPieces;
   // The shared copy DRUCK.QOV (special function 50, as command 14).
   std::function<void(int)> sharedCopy;
 };
