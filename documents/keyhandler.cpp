@@ -98,12 +98,6 @@ void FinalSteps(bool selecting) {
   ShowLineStatus();
 }
 
-void RunCommandKeepingLine(int number) {
-  RunCommandOperation(number);
-  ShowLineStatus();
-  ReadLine(editor().CursorLine);
-}
-
 // The commands of the function keys by scan code.
 constexpr std::pair<int, int> kFunctionKeyCommands[] = {
     {59, 91},
