@@ -268,6 +268,55 @@ TEST_F(TypingTest, DueBackupRunsBeforeTheKey) {
   EXPECT_EQ(Trimmed(LineText(40)), "a");
 }
 
+TEST_F(TypingTest, TabJumpsBetweenThePositionFieldsAndToMarks) {
+  PlaceCursor(30, 8);
+  Key(9);
+  EXPECT_EQ(editor().CursorColumn, 16);
+  Key(9);
+  EXPECT_EQ(editor().CursorColumn, 59);
+  Key(9);
+  EXPECT_EQ(editor().CursorLine, 31) << "down to the free line below";
+  EXPECT_EQ(editor().CursorColumn, 16);
+  SetLine(40, kTextLine, ShortStr(30, ' ') + "\xAF");
+  PlaceCursor(40, 16);
+  Key(9);
+  EXPECT_EQ(editor().CursorLine, 40);
+  EXPECT_EQ(editor().CursorColumn, 30);
+}
+
+TEST_F(TypingTest, CtrlZMultipliesTheQuantityByTheTimeFactor) {
+  settings().TimeFactor = 1.5L;
+  PlaceCursor(30, 20);
+  Key(26);
+  EXPECT_EQ(GetLineQuantity(30), 3);
+  EXPECT_EQ(GetLineTotal(30), 30);
+  SetLine(40, kTextLine, "text");
+  PlaceCursor(40, 20);
+  Key(26);
+  EXPECT_EQ(Trimmed(LineText(40)), "text");
+}
+
+TEST_F(TypingTest, AMouseClickMovesTheCursorToTheClickedPlace) {
+  output::TCrt crt;
+  SetDocumentScreen(&crt);
+  PlaceCursor(30, 8);
+  crt.MouseLine = 5;
+  crt.MouseColumn = 21;
+  Key(61184);
+  EXPECT_EQ(editor().CursorLine, 30 - 23 + 5);
+  EXPECT_EQ(editor().CursorRow, 5);
+  EXPECT_EQ(editor().CursorColumn, 20);
+  EXPECT_EQ(markState().count, 0);
+  crt.ShiftHeld = true;
+  crt.MouseLine = 7;
+  crt.MouseColumn = 31;
+  Key(61184);
+  ASSERT_EQ(markState().count, 1);
+  EXPECT_EQ(markState().marks[0].block, 1);
+  EXPECT_EQ(NormalizedMark().startLine, 12);
+  EXPECT_EQ(NormalizedMark().endLine, 14);
+}
+
 class WrapTest : public EditorTest {
  protected:
   // Words from column 17 to exactly the margin (59).
