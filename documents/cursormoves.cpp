@@ -78,18 +78,9 @@ void ShowLineStatus() {
 }
 
 void ShowLinesFrom(int first, bool moveCursor) {
-  auto& ed = editor();
   if (output::TCrt* crt = documentScreen()) crt->ClearScreen();
   documentView().ShowLinesFrom(first, moveCursor);
-  // The view lowers a first line too near the end: the cursor row follows the
-  // line actually shown, so keys keep editing the line under the cursor.
-  const int capacity = lineStore().LineCapacity;
-  int shown = first > capacity - ed.ScreenRows ? capacity - ed.ScreenRows - 1 : first;
-  shown = std::max(shown, 1);
-  const int lastShown = std::min(capacity, shown + ed.ScreenRows - 1);
-  ed.CursorLine = std::clamp<int>(ed.CursorLine, shown, lastShown);
-  ed.CursorRow = ed.CursorLine - shown + 1;
-  ReadLine(ed.CursorLine);
+  ReadLine(editor().CursorLine);
   ShowLineStatus();
 }
 

@@ -34,8 +34,10 @@ class DocumentView {
   // Draws CurrentLine in a screen row (1..ScreenRows); the hook the editor
   // overrides. Other rows are ignored.
   virtual void DrawScreenRow(int row, int line) {}
-  // Draws ScreenRows lines from `first`; with moveCursor the cursor goes to
-  // that line in row 1. CurrentLine holds the last line drawn afterwards.
+  // Draws ScreenRows lines from `first` (lowered when too near the end); with
+  // moveCursor the cursor goes to that line in row 1, else the cursor row
+  // follows the cursor line (kept on the screen). CurrentLine holds the last
+  // line drawn afterwards.
   virtual void ShowLinesFrom(int first, bool moveCursor);
   // Draws the rows from the cursor row down; CurrentLine holds the last line drawn.
   virtual void RedrawFromCursorRow();

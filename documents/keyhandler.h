@@ -60,8 +60,6 @@ struct EditorHooks {
   std::function<void()> showSystemInformation;
   // Ctrl+U on a position line: square metres into pieces.
   std::function<void()> squareMetresToPieces;
-  // The shared copy DRUCK.QOV (special function 50, as command 14).
-  std::function<void(int)> sharedCopy;
 };
 EditorHooks& editorHooks();
 void ResetEditorHooks();

@@ -259,13 +259,8 @@ void RegisterEditingOperations() {
   RegisterSwitch(19, s.BarcodeSwitch);
   SetSpecialFunction(23, [] { settings().ArticleLabourMode = (settings().ArticleLabourMode + 1) % 3; });
   SetSpecialFunction(27, [] { settings().InvoiceBookMode = settings().InvoiceBookMode == 1 ? 2 : 1; });
-  SetSpecialFunction(50, [] {
-    if (editorHooks().sharedCopy) {
-      editorHooks().sharedCopy(1);
-    } else {
-      ShowNotBuiltNotice();
-    }
-  });
+  // The shared copy DRUCK.QOV is command 14's.
+  SetSpecialFunction(50, [] { RunCommandOperation(14); });
   SetSpecialFunction(51, [] {
     Flip(settings().PrintOptionFlag50);
     Flip(settings().SecondPrintOption);
