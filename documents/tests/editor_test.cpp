@@ -97,6 +97,54 @@ TEST_F(CursorTest, TextEndGoesToTheLastOccupiedLineKeepingTheRow) {
   EXPECT_EQ(editor().CursorRow, 5);
 }
 
+TEST_F(CursorTest, WideTextAndTheMaskHeadWidenRunningText) {
+  headerFields()[kPositionHeadField] = {10, 1};
+  SetLine(5, kTextLine, "Kopf");
+  PlaceCursor(5, 75);
+  Key(Ext(kRight));
+  EXPECT_EQ(editor().CursorColumn, 76);
+  Key(Ext(kRight));
+  EXPECT_EQ(editor().CursorLine, 6);
+  EXPECT_EQ(editor().CursorColumn, 9);
+  Key(Ext(kLeft));
+  EXPECT_EQ(editor().CursorLine, 5);
+  EXPECT_EQ(editor().CursorColumn, 76);
+
+  auto& ed = editor();
+  ed.WideText = true;
+  ed.RightMargin = 76;
+  SetLine(40, kTextLine, "lang");
+  PlaceCursor(40, 70);
+  Key(Ext(kRight));
+  EXPECT_EQ(ed.CursorColumn, 71);
+  PlaceCursor(40, 10);
+  Key(Ext(kLeft));
+  EXPECT_EQ(ed.CursorColumn, 9);
+  EXPECT_EQ(HomeColumnForLine(40), 9);
+  lineStore().ExtendedLayout = true;
+  SetPosition(41, "1", 2, "Kabel", 10);
+  EXPECT_EQ(HomeColumnForLine(41), 20);
+  SetLine(42, kTitleHead, "Titel");
+  EXPECT_EQ(HomeColumnForLine(42), 25);
+}
+
+TEST_F(CursorTest, TheScreenShowsTheLinesAndFollowsScrolling) {
+  output::TCrt crt;
+  crt.SetLineCount(editor().ScreenRows);
+  SetDocumentScreen(&crt);
+  SetLine(2, kTextLine, "zweite Zeile");
+  SetLine(24, kTextLine, "unter dem Schirm");
+  RedrawDocumentScreen();
+  EXPECT_EQ(crt.Line(2).text.substr(0, 12), "zweite Zeile");
+  PlaceCursor(23, 16);
+  Key(Ext(kDown));
+  EXPECT_EQ(editor().CursorRow, 23);
+  EXPECT_EQ(crt.Line(23).text.substr(0, 16), "unter dem Schirm");
+  EXPECT_EQ(crt.Line(1).text.substr(0, 12), "zweite Zeile") << "scrolled up by one row";
+  EXPECT_EQ(crt.CursorLine(), 23);
+  EXPECT_EQ(crt.CursorColumn(), 17);
+}
+
 class EnterTest : public EditorTest {};
 
 TEST_F(EnterTest, FollowsTheTabStopsThenTheLineType) {
