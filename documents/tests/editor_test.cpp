@@ -365,6 +365,18 @@ TEST_F(TypingTest, AMouseClickMovesTheCursorToTheClickedPlace) {
   EXPECT_EQ(NormalizedMark().endLine, 14);
 }
 
+TEST_F(TypingTest, CommandsSeeTheTypedLineAndEditOnWithTheirResult) {
+  PlaceCursor(40, 16);
+  Type("neuer");
+  EXPECT_EQ(LineTypeOf(40), kTextLine) << "the first character occupies the line";
+  EXPECT_EQ(Trimmed(LineText(40)), "n") << "the rest waits in the line buffer";
+  BeforeCommand();
+  EXPECT_EQ(Trimmed(LineText(40)), "neuer");
+  StoreLineText(40, ShortStr(16, ' ') + "vom Befehl");
+  AfterCommand();
+  EXPECT_EQ(Trimmed(lineStore().CurrentLine), "vom Befehl");
+}
+
 class WrapTest : public EditorTest {
  protected:
   // Words from column 17 to exactly the margin (59).
