@@ -320,7 +320,6 @@ void TypeCharacter(uint8_t c) {
       if (c != ' ' && WrapAtMargin()) return;
     } else {
       WriteLine(line);
-      ResetPullUpBudget();
       const bool done = InsertBlankWrapped(line, ed.CursorColumn, false);
       ReadLine(ed.CursorLine);
       if (!done) return;
@@ -432,6 +431,7 @@ void HandleDocumentKey(uint16_t key) {
   if (key == 238 || key == 239) return FinalSteps(false);
   ShowDocumentCursor(false);
   DrawMarkedRange(kNormalAttribute);
+  ResetPullUpBudget();
   uint8_t character = key & 0xFF;
   int scan = 0;
   if (character == 28) {

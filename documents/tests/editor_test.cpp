@@ -458,6 +458,27 @@ TEST_F(WrapTest, DeletingInInsertModePullsWordsUp) {
   EXPECT_EQ(editor().CursorColumn, 21);
 }
 
+TEST_F(WrapTest, EveryKeystrokeMayPullUpAgain) {
+  editor().InsertMode = true;
+  for (int k = 0; k < 30; ++k) {
+    SetLine(30, kTextLine, ShortStr(16, ' ') + "eins  ");
+    SetLine(31, kTextLine, ShortStr(16, ' ') + "zwei");
+    PlaceCursor(30, 21);
+    Key(Ext(kDel));
+    ASSERT_EQ(Trimmed(LineText(30)), "eins zwei") << "keystroke " << k;
+  }
+}
+
+TEST_F(WrapTest, AWrappedWordGoesInFrontOfTheTextOfAPositionHead) {
+  SetLine(30, kTextLine, FullText());
+  SetLine(31, kPositionHead, "K" + ShortStr(15, ' ') + "Kopftext");
+  editor().InsertMode = true;
+  PlaceCursor(30, 16);
+  Type("X");
+  EXPECT_EQ(LineText(31).substr(0, 30), "K" + ShortStr(15, ' ') + "ende Kopftext ");
+  EXPECT_EQ(LineTypeOf(31), kPositionHead);
+}
+
 TEST_F(WrapTest, PullUpTakesOnlyAWordThatFits) {
   SetLine(31, kTextLine, ShortStr(16, ' ') + "zusammen rest");
   ResetPullUpBudget();
