@@ -89,6 +89,14 @@ TEST_F(CursorTest, TheCursorRowFollowsTheLinesShownWhenTheFirstLineIsLowered) {
   EXPECT_EQ(ed.CursorRow, 1);
 }
 
+TEST_F(CursorTest, GoToLineShowsTheLineInTheFifthRow) {
+  GoToLine(100);
+  EXPECT_EQ(editor().CursorLine, 100);
+  EXPECT_EQ(editor().CursorRow, 5);
+  GoToLine(3);
+  EXPECT_EQ(editor().CursorRow, 3);
+}
+
 TEST_F(CursorTest, TextEndGoesToTheLastOccupiedLineKeepingTheRow) {
   SetLine(120, kTextLine, "Ende");
   PlaceCursor(5, 16);
