@@ -25,8 +25,6 @@ constexpr int kNormalAttribute = 31;
 constexpr int kInverseAttribute = 112;
 
 enum Scan : int {
-  kScanF1 = 59,
-  kScanF10 = 68,
   kScanShiftF1 = 84,
   kScanShiftF7 = 90,
   kScanCtrlF7 = 100,
