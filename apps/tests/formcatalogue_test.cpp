@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "documents/documentforms.h"
 #include "forms/formcatalog.h"
 #include "platform/testsupport/sourcescan.h"
 
@@ -16,6 +17,7 @@ namespace {
 forms::FormCatalog ProgramCatalogue() {
   forms::FormCatalog catalog;
   forms::RegisterEntryFormClasses(catalog);
+  documents::RegisterEntryFormClasses(catalog);
   return catalog;
 }
 
