@@ -141,7 +141,7 @@ Extended ComputePositionTotal(const ShortStr& line, int lineType, bool extendedL
   if (unitPriceOnly && IsAlternativePositionType(lineType)) return kNoTotalMarker;
   const Extended quantity = ReadQuantity(line, extendedLayout, overflow);
   const Extended price = ReadUnitPrice(line, extendedLayout, overflow);
-  return foundation::RoundCents(quantity * price);
+  return foundation::MoneyProduct(quantity, price);
 }
 
 }  // namespace documents
