@@ -169,15 +169,16 @@ Extended Decimal::stored() const {
 }
 
 std::string Decimal::text() const {
+  // Digits from the last on, then the sign, reversed at the end.
   Magnitude magnitude = Abs(units_);
-  std::string digits;
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+  std::string reversed;
+  for (int k = 0; magnitude != 0 || k <= scale_; ++k) {
+    if (k == scale_ && k > 0) reversed += '.';
+    reversed += static_cast<char>('0' + static_cast<int>(magnitude % 10));
     magnitude /= 10;
-  } while (magnitude != 0);
-  if (static_cast<int>(digits.size()) <= scale_) digits.insert(0, scale_ + 1 - digits.size(), '0');
-  if (scale_ > 0) digits.insert(digits.size() - scale_, 1, '.');
-  return (units_ < 0 ? "-" : "") + digits;
+  }
+  if (units_ < 0) reversed += '-';
+  return {reversed.rbegin(), reversed.rend()};
 }
 
 Decimal operator+(const Decimal& a, const Decimal& b) {
