@@ -143,17 +143,13 @@ int32_t& SumLineNumber() {
   return sumLineNumber;
 }
 
-void WriteSumAmount(Extended x) {
+void WriteSumAmount(const Decimal& x) {
   auto& store = lineStore();
   const int line = sumLineNumber;
   ReadLine(line);
   if (!AmountFits(x)) store.AmountOverflow = true;
   WriteAmount(store.CurrentLine, x);
   WriteLine(line);
-}
-
-void WriteSumAmount(const foundation::Decimal& x) {
-  WriteSumAmount(x.stored());
 }
 
 void RecalcPercentPosition(int line) {

@@ -19,7 +19,6 @@ inline constexpr int kMaxTitleSums = 1000;
 int32_t& SumLineNumber();
 // Replaces columns 68-77 of line SumLineNumber by the amount (asterisks and
 // AmountOverflow when it does not fit), keeping the other columns.
-void WriteSumAmount(Extended x);
 void WriteSumAmount(const foundation::Decimal& x);
 
 // Recomputes the whole document; false when an amount did not fit its column

@@ -1,8 +1,11 @@
 #include "foundation/money.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 
 namespace foundation {
 
@@ -42,9 +45,7 @@ Magnitude Abs(Units u) {
 }
 
 bool MultiplyChecked(Magnitude a, Magnitude b, Magnitude& out) {
-  if (a != 0 && b > kMagnitudeMax / a) return false;
-  out = a * b;
-  return true;
+  return !__builtin_mul_overflow(a, b, &out) && out <= kMagnitudeMax;
 }
 
 // Quotient and remainder, in 64 bits where both fit (the common case).
@@ -103,6 +104,107 @@ Decimal ShortestOf(uint64_t m, int q) {
   return Decimal::Overflow();  // not reached: 14 significant digits always suffice
 }
 
+// A six-byte real taken apart: the 40-bit mantissa with its hidden bit and
+// the exponent byte (0 for zero).
+struct Parts48 {
+  uint64_t mantissa = 0;
+  int exponent = 0;
+  bool negative = false;
+};
+
+Parts48 PartsOf(const Real48& r) {
+  const auto& b = r.bytes();
+  uint64_t field = 0;
+  for (int i = 0; i < 5; ++i) field |= uint64_t{b[1 + i]} << (8 * i);
+  return {(field & (kHidden - 1)) | kHidden, b[0], (field & kHidden) != 0};
+}
+
+// The extended type is the x87 80-bit format here: the six-byte real of a
+// value is cut from its bits directly, with the rounding of Real48 (to
+// nearest, halves away from zero), which the money helper does three times
+// per result. Elsewhere it goes through Real48.
+constexpr bool kX87 = std::numeric_limits<Extended>::digits == 64 &&
+                      std::numeric_limits<Extended>::max_exponent == 16384 &&
+                      std::endian::native == std::endian::little;
+constexpr int kX87Bias = 16383;
+
+std::optional<Parts48> SplitStored(Extended x) {
+  if constexpr (kX87) {
+    uint64_t mantissa;
+    uint16_t signAndExponent;
+    std::memcpy(&mantissa, &x, sizeof mantissa);
+    std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&x) + sizeof mantissa,
+                sizeof signAndExponent);
+    const int exponent = signAndExponent & 0x7FFF;
+    const bool negative = (signAndExponent & 0x8000) != 0;
+    if (exponent == 0x7FFF) return std::nullopt;           // infinite or not a number
+    if (mantissa == 0 || exponent == 0) return Parts48{};  // zero, or far below the six-byte range
+    // value = mantissa * 2^(exponent - bias - 63); keep 40 of the 64 bits.
+    uint64_t rounded = (mantissa >> 24) + ((mantissa >> 23) & 1);
+    int exponent48 = exponent - kX87Bias + 129;
+    if (rounded == (kHidden << 1)) {
+      rounded = kHidden;
+      ++exponent48;
+    }
+    if (exponent48 < 1) return Parts48{};
+    if (exponent48 > 255) return std::nullopt;
+    return Parts48{rounded, exponent48, negative};
+  } else {
+    const auto r = Real48::tryFrom(x);
+    if (!r) return std::nullopt;
+    if (r->isZero()) return Parts48{};
+    return PartsOf(*r);
+  }
+}
+
+Extended JoinStored(const Parts48& p) {
+  if (p.exponent == 0) return 0;
+  if constexpr (kX87) {
+    const uint64_t mantissa = p.mantissa << 24;
+    const uint16_t signAndExponent =
+        static_cast<uint16_t>((p.exponent - 129 + kX87Bias) | (p.negative ? 0x8000 : 0));
+    Extended x = 0;
+    std::memcpy(&x, &mantissa, sizeof mantissa);
+    std::memcpy(reinterpret_cast<char*>(&x) + sizeof mantissa, &signAndExponent, sizeof signAndExponent);
+    return x;
+  } else {
+    const Extended v = std::ldexp(static_cast<Extended>(p.mantissa), p.exponent - 129 - 39);
+    return p.negative ? -v : v;
+  }
+}
+
+// The six-byte real nearest to units / 10^scale (halves away from zero, as
+// Real48 rounds), for magnitudes below 2^64 and scales up to 19.
+Parts48 NearestStored(Magnitude units, int scale, bool negative) {
+  const Magnitude denominator = kTen[scale];
+  // Scale the quotient into 40 bits: 2^39 <= units * 2^shift / 10^scale < 2^40.
+  const int unitBits = 64 - std::countl_zero(static_cast<uint64_t>(units));
+  const int denominatorBits = 64 - std::countl_zero(static_cast<uint64_t>(denominator));
+  int shift = 40 - (unitBits - denominatorBits);  // the quotient then has 40 or 41 bits
+  // (units << 103 at most: one unit over 10^19)
+  Magnitude quotient, remainder, numerator = units, divisor = denominator;
+  const auto divide = [&] {
+    numerator = shift >= 0 ? units << shift : units;
+    divisor = shift >= 0 ? denominator : denominator << -shift;
+    DivMod(numerator, divisor, quotient, remainder);
+  };
+  divide();
+  if (quotient >= (Magnitude{1} << 40)) {
+    --shift;
+    divide();
+  } else if (quotient < (Magnitude{1} << 39)) {
+    ++shift;
+    divide();
+  }
+  uint64_t mantissa = static_cast<uint64_t>(quotient) + (remainder >= divisor - remainder ? 1 : 0);
+  int exponent = 129 + 39 - shift;
+  if (mantissa == (kHidden << 1)) {
+    mantissa = kHidden;
+    ++exponent;
+  }
+  return {mantissa, exponent, negative};
+}
+
 bool WithinLimit(Magnitude units, int scale) {
   return units < kLimit[scale];
 }
@@ -114,21 +216,24 @@ Decimal Decimal::FromUnits(Units units, int scale) {
   return Decimal(units, scale, false);
 }
 
+namespace {
+
+Decimal OfParts(const Parts48& p) {
+  if (p.exponent < kSmallestExponent) return Decimal();
+  if (p.exponent >= kOverflowExponent) return Decimal::Overflow(p.negative);
+  const Decimal d = ShortestOf(p.mantissa, p.exponent - 129 - 39);
+  return p.negative ? -d : d;
+}
+
+}  // namespace
+
 Decimal Decimal::Of(Real48 stored) {
-  const auto& b = stored.bytes();
-  const int exponent = b[0];
-  if (exponent < kSmallestExponent) return Decimal();
-  uint64_t field = 0;
-  for (int i = 0; i < 5; ++i) field |= uint64_t{b[1 + i]} << (8 * i);
-  const bool negative = (field & kHidden) != 0;
-  if (exponent >= kOverflowExponent) return Overflow(negative);
-  const Decimal d = ShortestOf((field & (kHidden - 1)) | kHidden, exponent - 129 - 39);
-  return negative ? -d : d;
+  return stored.isZero() ? Decimal() : OfParts(PartsOf(stored));
 }
 
 Decimal Decimal::OfStored(Extended x) {
-  const auto stored = Real48::tryFrom(x);
-  return stored ? Of(*stored) : Overflow(x < 0);
+  const auto parts = SplitStored(x);
+  return parts ? OfParts(*parts) : Overflow(x < 0);
 }
 
 std::optional<Decimal> Decimal::Parse(std::string_view text) {
@@ -156,33 +261,38 @@ std::optional<Decimal> Decimal::Parse(std::string_view text) {
 Extended Decimal::stored() const {
   if (overflow_) return units_ < 0 ? -kMoneyOverflow : kMoneyOverflow;
   const Magnitude magnitude = Abs(units_);
-  Extended value;
-  if ((magnitude >> 64) == 0 && scale_ <= 27) {
-    // Both exact in the extended type (10^27 = 5^27 * 2^27, 5^27 < 2^63):
-    // one correctly rounded division.
-    value = static_cast<Extended>(static_cast<uint64_t>(magnitude)) / static_cast<Extended>(kTen[scale_]);
-  } else {
-    value = std::strtold(text().c_str(), nullptr);
-  }
-  value = Real48(units_ < 0 ? -value : value).value();  // below 2^60: always fits
-  return value;
+  if (magnitude == 0) return 0;
+  if ((magnitude >> 64) == 0 && scale_ <= 19) return JoinStored(NearestStored(magnitude, scale_, units_ < 0));
+  return Real48(std::strtold(text().c_str(), nullptr)).value();  // below 2^60: always fits
 }
 
 std::string Decimal::text() const {
-  // Digits from the last on, then the sign, reversed at the end.
+  // Digits from the last on, the point after `scale` of them, then the sign.
+  char buffer[48];
+  char* p = buffer + sizeof buffer;
   Magnitude magnitude = Abs(units_);
-  std::string reversed;
-  for (int k = 0; magnitude != 0 || k <= scale_; ++k) {
-    if (k == scale_ && k > 0) reversed += '.';
-    reversed += static_cast<char>('0' + static_cast<int>(magnitude % 10));
-    magnitude /= 10;
-  }
-  if (units_ < 0) reversed += '-';
-  return {reversed.rbegin(), reversed.rend()};
+  const auto digit = [&](int k) {
+    if (k == scale_ && k > 0) *--p = '.';
+    if ((magnitude >> 64) == 0) {
+      const uint64_t small = static_cast<uint64_t>(magnitude);
+      *--p = static_cast<char>('0' + small % 10);
+      magnitude = small / 10;
+    } else {
+      *--p = static_cast<char>('0' + static_cast<int>(magnitude % 10));
+      magnitude /= 10;
+    }
+  };
+  for (int k = 0; magnitude != 0 || k <= scale_; ++k) digit(k);
+  if (units_ < 0) *--p = '-';
+  return {p, buffer + sizeof buffer};
 }
 
 Decimal operator+(const Decimal& a, const Decimal& b) {
   if (a.overflow_ || b.overflow_) return Decimal::Overflow(a.sign() + b.sign() < 0);
+  Units sum;
+  if (a.scale_ == b.scale_)
+    return __builtin_add_overflow(a.units_, b.units_, &sum) ? Decimal::Overflow(a.sign() + b.sign() < 0)
+                                                            : Decimal::FromUnits(sum, a.scale_);
   const int scale = std::max(a.scale_, b.scale_);
   Magnitude ma, mb;
   if (!MultiplyChecked(Abs(a.units_), kTen[scale - a.scale_], ma) ||
@@ -190,7 +300,8 @@ Decimal operator+(const Decimal& a, const Decimal& b) {
     return Decimal::Overflow(a.sign() + b.sign() < 0);
   const Units ua = a.units_ < 0 ? -static_cast<Units>(ma) : static_cast<Units>(ma);
   const Units ub = b.units_ < 0 ? -static_cast<Units>(mb) : static_cast<Units>(mb);
-  return Decimal::FromUnits(ua + ub, scale);  // both below 2^127 in magnitude: no wrap
+  if (__builtin_add_overflow(ua, ub, &sum)) return Decimal::Overflow(a.sign() + b.sign() < 0);
+  return Decimal::FromUnits(sum, scale);
 }
 
 Decimal operator*(const Decimal& a, const Decimal& b) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -157,6 +158,39 @@ TEST(DecimalOf, RoundTripsEveryStoredRealAndNoShorterDecimalDoes) {
     const Decimal::Units down = d.units() / 10;
     for (const Decimal::Units u : {down, down + (d.sign() < 0 ? -1 : 1)})
       EXPECT_NE(Real48(TextToReal(Decimal::FromUnits(u, d.scale() - 1).text())).bytes(), bytes) << d.text();
+  }
+}
+
+TEST(DecimalOf, TakesAnExtendedValueAsTheSixByteRealStoresIt) {
+  std::mt19937_64 random(3);
+  std::vector<Extended> values = {0.0L,
+                                  -0.0L,
+                                  1.0L,
+                                  -2.5L,
+                                  1e-30L,
+                                  1e30L,
+                                  1e-4000L,
+                                  1e4000L,
+                                  std::numeric_limits<Extended>::infinity(),
+                                  std::numeric_limits<Extended>::quiet_NaN()};
+  for (int i = 0; i < 20000; ++i) {
+    // Whole 64-bit mantissas: ties at the 40th bit, carries into the next power of two.
+    uint64_t mantissa = random() | (uint64_t{1} << 63);
+    if (i % 3 == 0) mantissa = (mantissa & ~uint64_t{0xFFFFFF}) | 0x800000;
+    if (i % 7 == 0) mantissa = ~uint64_t{0};
+    const int exponent = static_cast<int>(random() % 160) - 80;
+    values.push_back(std::ldexp(static_cast<Extended>(mantissa), exponent - 63) * (i % 2 ? -1 : 1));
+  }
+  for (const Extended x : values) {
+    const auto stored = Real48::tryFrom(x);
+    const Decimal d = Decimal::OfStored(x);
+    if (!stored) {
+      EXPECT_TRUE(d.overflow()) << static_cast<double>(x);
+      continue;
+    }
+    ASSERT_EQ(d, Decimal::Of(*stored)) << static_cast<double>(x);
+    if (!d.overflow())
+      ASSERT_EQ(Real48(d.stored()).bytes(), Real48(TextToReal(d.text())).bytes()) << d.text();
   }
 }
 
