@@ -280,6 +280,33 @@ TEST_F(SumsTest, DiscountedPricesGetTheirPriceBeforeDiscountBack) {
   EXPECT_EQ(ColumnText(LineText(1), 37, 46), "    100.00");
 }
 
+TEST_F(SumsTest, PercentPositionsAndPricesBeforeDiscountAreExactAtHalfCents) {
+  auto& store = lineStore();
+  store.ExtendedLayout = true;
+  store.PositionRecalcFlag = true;
+  SetLine(1, kShortPosition, "z");
+  SetLineQuantity(1, 2, 1);
+  SetLineUnitPrice(1, 12345.66L);  // after 20 % off 15432.075
+  SetLineDiscountPercent(1, 20);
+  RecalcPositionTotal(1);
+  ReadPositionRecord(1);
+  store.CurrentPositionRecord.setValue(kLabourVk, 50.05L);
+  WritePositionRecord(1);
+  SetLine(2, kShortPosition, "");
+  SetLineQuantity(2, 0, 1);
+  ReadPositionRecord(2);
+  store.CurrentPositionRecord.kind = kPercentPosition;
+  store.CurrentPositionRecord.number = "ZL  1    10   0";  // 10 % of 50.05 labour
+  WritePositionRecord(2);
+
+  EXPECT_TRUE(RecalculateAllSums());
+  EXPECT_EQ(ColumnText(LineText(1), 37, 46), "  15432.08");
+  EXPECT_EQ(ColumnText(LineText(2), 56, 65), "      5.01");
+  EXPECT_EQ(Amount(2), "      5.01");
+  ReadPositionRecord(2);
+  EXPECT_EQ(store.CurrentPositionRecord.value(kLabourVk), Real48(5.005L).value()) << "kept unrounded";
+}
+
 TEST_F(SumsTest, RedrawsFromTheTopRowUnlessSuppressed) {
   editor().CursorLine = 30;
   editor().CursorRow = 5;
