@@ -40,6 +40,18 @@ class SumsTest : public testing::DocumentTest {
     }
   }
   static ShortStr Amount(int line) { return ColumnText(LineText(line), 68, 77); }
+  // An extended-layout position line of quantity 1 whose unit price was
+  // reduced by a position discount of `percent`, in a document that
+  // recalculates its positions.
+  static void DiscountedLine(int line, Extended price, Extended percent) {
+    lineStore().ExtendedLayout = true;
+    lineStore().PositionRecalcFlag = true;
+    SetLine(line, kShortPosition, "z");
+    SetLineQuantity(line, 2, 1);
+    SetLineUnitPrice(line, price);
+    SetLineDiscountPercent(line, percent);
+    RecalcPositionTotal(line);
+  }
 };
 
 TEST_F(SumsTest, DocumentsAndTheirComputedLines) {
@@ -268,27 +280,14 @@ TEST_F(SumsTest, PercentPositionFindsTheRecordsOfItsLinesBelowOtherLines) {
 }
 
 TEST_F(SumsTest, DiscountedPricesGetTheirPriceBeforeDiscountBack) {
-  auto& store = lineStore();
-  store.ExtendedLayout = true;
-  store.PositionRecalcFlag = true;
-  SetLine(1, kShortPosition, "z");
-  SetLineQuantity(1, 2, 1);
-  SetLineUnitPrice(1, 90);
-  SetLineDiscountPercent(1, 10);
-  RecalcPositionTotal(1);
+  DiscountedLine(1, 90, 10);
   RecalculateAllSums();
   EXPECT_EQ(ColumnText(LineText(1), 37, 46), "    100.00");
 }
 
 TEST_F(SumsTest, PercentPositionsAndPricesBeforeDiscountAreExactAtHalfCents) {
   auto& store = lineStore();
-  store.ExtendedLayout = true;
-  store.PositionRecalcFlag = true;
-  SetLine(1, kShortPosition, "z");
-  SetLineQuantity(1, 2, 1);
-  SetLineUnitPrice(1, 12345.66L);  // after 20 % off 15432.075
-  SetLineDiscountPercent(1, 20);
-  RecalcPositionTotal(1);
+  DiscountedLine(1, 12345.66L, 20);  // 20 % off 15432.075
   ReadPositionRecord(1);
   store.CurrentPositionRecord.setValue(kLabourVk, 50.05L);
   WritePositionRecord(1);
