@@ -60,10 +60,10 @@ void DivMod(Magnitude a, Magnitude b, Magnitude& q, Magnitude& r) {
   r = a % b;
 }
 
-// Whether the decimal n * 2^-shift ... lies in the interval of the stored
-// real: with everything scaled to integers, d = candidate - value must lie in
-// [-low, high): a decimal exactly half-way up rounds away to the next real,
-// one half-way down rounds up to this one.
+// Whether a candidate decimal rounds to the stored real: with both scaled to
+// integers, d = candidate - real must lie in [-low, high), as Real48 rounds
+// halves away from zero: a decimal half-way to the next real above goes to
+// that one, a decimal half-way to the real below comes to this one.
 bool Inside(Units d, Units low, Units high) {
   return d >= -low && d < high;
 }
@@ -80,8 +80,9 @@ Decimal ShortestOf(uint64_t m, int q) {
     const Units value = static_cast<Units>(m) << q;
     for (int p = 18; p >= 1; --p) {
       const Units step = static_cast<Units>(kTen[p]);
-      const Units below = value / step * step;
-      for (const Units n : {below, below + step})
+      const Units below = value / step * step, above = below + step;
+      const bool aboveNearer = above - value < value - below;
+      for (const Units n : {aboveNearer ? above : below, aboveNearer ? below : above})
         if (Inside((n << 2) - value4, low, high)) return Decimal::FromUnits(n, 0);
     }
     return Decimal::FromUnits(value, 0);
@@ -267,6 +268,7 @@ Extended Decimal::stored() const {
 }
 
 std::string Decimal::text() const {
+  if (overflow_) return "overflow";
   // Digits from the last on, the point after `scale` of them, then the sign.
   char buffer[48];
   char* p = buffer + sizeof buffer;

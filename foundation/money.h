@@ -9,8 +9,9 @@
 // from zero to the cent. Only the result is stored as a six-byte real again.
 //
 // Guarantees:
-// - Decimal::Of gives the decimal with the fewest decimal places that the
-//   text conversion (TextToReal, Real48) turns into exactly that stored real;
+// - Decimal::Of gives the decimal with the fewest significant digits that
+//   the text conversion (TextToReal, Real48) turns into exactly that stored
+//   real (the nearest to it among several);
 //   Decimal::OfStored(TextToReal(t)) == t for every decimal t of at most 11
 //   significant digits (what the 40 bits of the six-byte real can hold).
 // - The rounding functions give the cents of the exact result, halves away
@@ -75,7 +76,8 @@ class Decimal {
   int sign() const { return units_ < 0 ? -1 : units_ > 0 ? 1 : 0; }
   // The value as the six-byte real stores it, or +-kMoneyOverflow.
   Extended stored() const;
-  // The plain decimal text with all `scale` decimals ("145801.22", "-0.5").
+  // The plain decimal text with all `scale` decimals ("145801.22", "-0.5");
+  // "overflow" for an overflow.
   std::string text() const;
 
   Decimal operator-() const { return Decimal(-units_, scale_, overflow_); }
