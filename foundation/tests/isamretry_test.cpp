@@ -357,17 +357,31 @@ TEST_F(IsamRetryTest, ReadersUnderEightBusyWritersNeverSeeASpuriousConflict) {
   Gate start;
   const std::string stop = dir_ / "stop";
   std::vector<pid_t> writers;
+  // However the test ends, the writers are let go, stopped and waited for.
+  struct StopWriters {
+    Gate& start;
+    const std::string& stop;
+    const std::vector<pid_t>& writers;
+    ~StopWriters() {
+      std::ofstream(stop) << "stop";
+      start.open();
+      for (const pid_t writer : writers) EXPECT_EQ(WaitChild(writer), 0);
+    }
+  } stopWriters{start, stop, writers};
   std::vector<std::string> ready;
   for (int station = 1; station <= kWriters; ++station) {
     ready.push_back(dir_ / ("ready" + std::to_string(station)));
     writers.push_back(
         SpawnChild("busy-writer", {Set(), std::to_string(station), start.token(), stop, ready.back()}));
   }
+  const auto writerEnded = [&] {
+    return std::any_of(writers.begin(), writers.end(), plat::testkit::ChildEnded);
+  };
   const auto allReady = [&] {
     return std::all_of(ready.begin(), ready.end(),
                        [](const std::string& f) { return std::filesystem::exists(f); });
   };
-  while (!allReady() && std::none_of(writers.begin(), writers.end(), plat::testkit::ChildEnded)) usleep(1000);
+  while (!allReady() && !writerEnded()) usleep(1000);
   ASSERT_TRUE(allReady());
   isamSettings().timing = {1, 1, 48};  // one attempt at the own row per engine call
   plat::ModalScript boxes{kAnswerEveryBox};
@@ -376,7 +390,7 @@ TEST_F(IsamRetryTest, ReadersUnderEightBusyWritersNeverSeeASpuriousConflict) {
   // Reads go on until every writer has been seen at work for a while.
   std::vector<int> seenRound(kWriters + 1, 0);
   const auto writersBusy = [&] { return *std::min_element(seenRound.begin() + 1, seenRound.end()) >= 30; };
-  for (int read = 0; (read < 400 || !writersBusy()) && failures < 5; ++read) {
+  for (int read = 0; (read < 400 || !writersBusy()) && failures < 5 && !writerEnded(); ++read) {
     const int id = read % kWriters + 1;
     IsamRef ref = 0;
     IsamFindKey(fb, 1, ref, isamtest::Key1(id));
@@ -401,8 +415,6 @@ TEST_F(IsamRetryTest, ReadersUnderEightBusyWritersNeverSeeASpuriousConflict) {
       ++failures;
     }
   }
-  std::ofstream(stop) << "stop";
-  for (const pid_t writer : writers) EXPECT_EQ(WaitChild(writer), 0);
   IsamCloseFile(fb);
 }
 
