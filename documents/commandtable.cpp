@@ -39,11 +39,11 @@ std::vector<int> BuildKnownNumbers() {
   return numbers;
 }
 
-void ShowNotBuilt() {
+}  // namespace
+
+void ShowNotBuiltNotice() {
   foundation::ShowNotice("Diese Funktion ist noch nicht eingebaut.");
 }
-
-}  // namespace
 
 void SetOperation(OperationKind kind, int number, Operation operation) {
   auto& table = TableOf(kind);
@@ -85,7 +85,7 @@ bool RunCommandOperation(int number) {
     const Operation run = *operation;
     run();
   } else {
-    ShowNotBuilt();
+    ShowNotBuiltNotice();
   }
   return true;
 }
@@ -95,7 +95,7 @@ void RunSpecialFunctionOperation(int number) {
     const Operation run = *operation;
     run();
   } else {
-    ShowNotBuilt();
+    ShowNotBuiltNotice();
   }
 }
 

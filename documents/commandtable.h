@@ -32,6 +32,9 @@ bool RunCommandOperation(int number);
 // Runs a special function; an unknown or unbuilt number shows the notice.
 void RunSpecialFunctionOperation(int number);
 
+// "Diese Funktion ist noch nicht eingebaut." for a function not built yet.
+void ShowNotBuiltNotice();
+
 // Removes every entered operation (tests).
 void ClearOperations();
 

@@ -3,6 +3,7 @@
 // and the own-company lines of "ts", read by the document code.
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "foundation/real48.h"
@@ -29,6 +30,21 @@ struct DocumentSettings {
   bool AutomaticMode = false;      // set while the automatic transfer drives a command
   bool costingGroups = false;      // option position 31
   char RuleStyle = '0';            // '0'..'5'
+  // The "&Return-Taste" preset "N\x84chste Zeile": Enter after a position or
+  // text line goes to the very next line.
+  bool ReturnKeyNextLine = false;
+  long double TimeFactor = 1;           // Ctrl+Z multiplies a position's quantity by it
+  bool MaskCheck = false;               // the head down to the document number is protected from 131/132
+  bool NumberFieldProtection = false;   // option position 37: no typing in the document number
+  bool BackspaceOnlyMoves = false;      // option position 45
+  bool BarcodeSwitch = false;           // flipped by special function 19, cleared on reading
+  int ArticleLabourMode = 0;            // 0, 1, 2, cycled by special function 23
+  int16_t InvoiceBookMode = 2;          // alternated between 1 and 2 by special function 27
+  bool PrintOptionFlag50 = false;       // option position 50
+  bool SecondPrintOption = false;       // flipped with option position 50 by special function 51
+  bool CostingOption = false;           // flipped by special function 52
+  bool OutsideQuotesDirectory = false;  // the document lies outside the quotes directory (79)
+  bool Option83 = false;                // the switch special function 83 flips
   // Lines 1..8 (index 0..7) of "ts"; 3, 4, 5 are street, place and telephone.
   std::array<ShortStr, kOwnCompanyLines> ownCompanyLines{};
 

@@ -49,7 +49,13 @@ void DocumentView::ShowLinesFrom(int first, bool moveCursor) {
   if (moveCursor) {
     ed.CursorLine = first;
     ed.CursorRow = 1;
+    return;
   }
+  // A lowered first line moves the lines on the screen: the cursor row follows
+  // the cursor line, so keys go on editing the line shown under the cursor.
+  const int last = std::min(capacity, first + ed.ScreenRows - 1);
+  ed.CursorLine = std::clamp<int>(ed.CursorLine, first, std::max(first, last));
+  ed.CursorRow = ed.CursorLine - first + 1;
 }
 
 void DocumentView::RedrawFromCursorRow() {

@@ -16,7 +16,14 @@ struct EditorState {
   int32_t CursorColumn = 16;
   uint8_t ScreenRows = 23;
   int32_t EditorLastAction = 0;
-  bool NoRedraw = false;  // suppresses the redraw after recomputing the sums
+  bool NoRedraw = false;         // suppresses the redraw after recomputing the sums
+  int32_t RightMargin = 59;      // last column of running text; 76 in wide-text mode
+  bool WideText = false;         // running text from column 9 instead of 16
+  bool InsertMode = false;       // typing inserts and wraps instead of overwriting
+  bool FreeTyping = false;       // no field rules while typing
+  int32_t TextEndColumn = 59;    // the cursor passes to the next line beyond it
+  bool Column32Request = false;  // one shot: Enter after a position goes to column 32
+  uint8_t LastKey = 0;           // the last character typed (9 is Tab)
 };
 EditorState& editor();
 void ResetEditorState();
@@ -27,8 +34,10 @@ class DocumentView {
   // Draws CurrentLine in a screen row (1..ScreenRows); the hook the editor
   // overrides. Other rows are ignored.
   virtual void DrawScreenRow(int row, int line) {}
-  // Draws ScreenRows lines from `first`; with moveCursor the cursor goes to
-  // that line in row 1. CurrentLine holds the last line drawn afterwards.
+  // Draws ScreenRows lines from `first` (lowered when too near the end); with
+  // moveCursor the cursor goes to that line in row 1, else the cursor row
+  // follows the cursor line (kept on the screen). CurrentLine holds the last
+  // line drawn afterwards.
   virtual void ShowLinesFrom(int first, bool moveCursor);
   // Draws the rows from the cursor row down; CurrentLine holds the last line drawn.
   virtual void RedrawFromCursorRow();

@@ -396,12 +396,19 @@ void ScalePositionCosts(Extended factor) {
   for (auto& v : record.values) v = Real48(v.value() * factor);
 }
 
-bool InsertLines(int i, int n) {
-  auto& s = storage();
+bool CanInsertLines(int i, int n) {
+  const auto& s = storage();
   const int capacity = s.LineCapacity;
   bool ok = i >= 1 && i <= capacity && n >= 0 && n < capacity;
   for (int j = capacity - n; ok && j <= capacity; ++j)
     if (s.LineType[j] != kFreeLine) ok = false;
+  return ok;
+}
+
+bool InsertLines(int i, int n) {
+  auto& s = storage();
+  const int capacity = s.LineCapacity;
+  const bool ok = CanInsertLines(i, n);
   s.InsertLinesOk = ok;
   if (!ok || n == 0) return ok;
   n = std::min(n, capacity - i + 1);

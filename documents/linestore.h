@@ -253,7 +253,9 @@ void RecalcPositionTotal(int i);
 void RecalcCurrentPositionTotal(bool redraw);
 void ScalePositionCosts(Extended factor);
 
-// Lines. InsertLines also sets InsertLinesOk to its result.
+// Lines. InsertLines also sets InsertLinesOk to its result; it needs the
+// last n + 1 lines free, which CanInsertLines checks without changing anything.
+[[nodiscard]] bool CanInsertLines(int i, int n);
 [[nodiscard]] bool InsertLines(int i, int n);
 void DeleteLines(int i, int n);
 
