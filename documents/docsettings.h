@@ -58,19 +58,14 @@ struct DocumentSettings {
   bool autoBackup = false;                        // 28
   bool pieceRateCaption = false;                  // 36: "Akkord"
   bool directPrint = false;                       // 40 "0"
-  bool printOption50 = false;                     // 50
   int metalPriceCount = 0;                        // 18
   char CarryOverPerTitle = ' ';                   // 17
   char AccountingSplitSetting = ' ';              // 30
   char InvoiceCheckOption = ' ';                  // 38
-  int32_t InvoiceBookMode = 2;                    // alternated by special function 27
-  bool barcodeSwitch = false;                     // special function 19; cleared on reading
-  int ArticleLabourMode = 0;                      // special function 23 cycles 0..2
   foundation::Real48 copperQuote, silverPrice;    // edel.dat
   // Fixed initial values of every initialisation.
   bool specificationText = false;
   bool suppressQuestions = false;
-  bool outsideQuotesDirectory = false;  // the command-line document lies elsewhere
   // Settings that stay off.
   bool PriceBelow = false, PageLineWithDocumentData = false, KeepMarkedText = false, TimeListBarcodes = false;
   bool shortEndDialog = false;

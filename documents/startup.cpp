@@ -12,6 +12,7 @@
 #include "documents/docsums.h"
 #include "documents/documentview.h"
 #include "documents/enddialog.h"
+#include "documents/keyhandler.h"
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
 #include "documents/maskfile.h"
@@ -137,7 +138,9 @@ void InterpretOptionLine(const ShortStr& line) {
   s.defaultSaveName = on(35, '1');
   s.pieceRateCaption = on(36, '1');
   s.directPrint = on(40, '0');
-  s.printOption50 = on(50, '1');
+  s.PrintOptionFlag50 = on(50, '1');
+  s.NumberFieldProtection = s.optionOn[37];
+  s.BackspaceOnlyMoves = s.optionOn[45];
   lineStore().UnitPriceOnly = on(61, '1');
   s.fourDigitYear = on(66, '1');
   // The fixed initial values of every initialisation.
@@ -145,6 +148,7 @@ void InterpretOptionLine(const ShortStr& line) {
   s.suppressQuestions = false;
   documentFile().RescueFlag = false;
   s.InvoiceBookMode = 2;
+  s.TimeFactor = 1;
 }
 
 void InitializeDocument(bool programStart) {
@@ -201,15 +205,6 @@ void ShutDownDocument() {
   startupState().started = false;
 }
 
-void NewDocument() {
-  if (!MayEndProgram()) return;
-  ReleaseDocumentLock();
-  FreeAttachedLineData();
-  services().graphics->ClearDocumentGraphics();
-  InitializeDocument(false);
-  services().setCaption(kEmptyDocumentCaption);
-}
-
 void EndProgram() {
   if (!MayEndProgram()) return;
   ShutDownDocument();
@@ -248,8 +243,13 @@ void AutoBackupIfDue() {
 
 void RegisterStartupCommands() {
   SetCommand(10, EndProgram);
-  SetCommand(127, NewDocument);
   RegisterNumberCommands();
+  auto& editorSide = editorHooks();
+  editorSide.backupDue = BackupDue;
+  editorSide.autoBackup = AutoBackup;
+  editorSide.backupNow = AutoBackup;
+  editorSide.mayEndDocument = MayEndProgram;
+  editorSide.initializeDocument = InitializeDocument;
 }
 
 }  // namespace documents

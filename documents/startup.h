@@ -50,9 +50,6 @@ void InitializeDocument(bool programStart);
 // InitializeDocument(true), the help file, the status line and the cursor.
 void StartProgram();
 
-// Command 127: after the end dialog, the document is released and an empty
-// one set up without a new network registration.
-void NewDocument();
 // Releases the document's lock, the line store and the graphics table (and
 // the station at the network); what closing the window does after the end
 // dialog agreed.
@@ -71,7 +68,8 @@ void AutoBackupIfDue();
 // caption and lock stay as they are. False when it failed.
 bool SaveRescueCopy();
 
-// Enters 10, 127 and 171-177 into the command table.
+// Enters 10 and 171-177 into the command table and start-up's part of the
+// editor's hooks (backup, end dialog, initialisation for a new document).
 void RegisterStartupCommands();
 
 }  // namespace documents

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "costing/costinggroups.h"
+#include "documents/commandtable.h"
 #include "documents/enddialog.h"
+#include "documents/keyhandler.h"
+#include "documents/specialfunctions.h"
 #include "documents/sampleinstall.h"
 #include "documents/tests/doc_fixture.h"
 #include "foundation/installation.h"
@@ -22,6 +25,8 @@ class StartupTest : public testing::DocumentTest {
   void SetUp() override {
     DocumentTest::SetUp();
     ResetStartup();
+    ResetEditorHooks();
+    RegisterStartupCommands();
     install_.capacities(2000, 300).flag(19, '1').flag(28, '1').flag(16, '3').flag(17, 'x').flag(30, '/');
     install_.flag(38, '1').flag(32, '1').flag(26, '0');
   }
@@ -29,6 +34,8 @@ class StartupTest : public testing::DocumentTest {
     if (foundation::networkState().networkMode) foundation::StopNetwork();
     foundation::testing::ResetNetworkStart();
     ResetStartup();
+    ResetEditorHooks();
+    ClearOperations();
     DocumentTest::TearDown();
   }
   void Build(bool withMask = true) {
