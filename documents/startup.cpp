@@ -105,6 +105,10 @@ StartupState& startupState() {
   return s;
 }
 
+void ResetStartupHooks() {
+  hooksStorage() = DefaultHooks();
+}
+
 void ResetStartup() {
   startupState() = StartupState{};
   hooksStorage() = DefaultHooks();

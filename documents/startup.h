@@ -32,6 +32,7 @@ struct StartupHooks {
   std::function<void()> endProcess;                 // ends the program (default: exit code 0)
 };
 StartupHooks& startupHooks();
+void ResetStartupHooks();
 
 struct StartupState {
   uint32_t lastBackupTick = 0;  // monotonic milliseconds of the last backup or initialisation
