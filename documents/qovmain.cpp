@@ -240,10 +240,16 @@ void TFQov::FormCreate() {
   plat::Font font("Fixedsys", -12);
   Crt.SetBaseFont(font);
   resizing_ = true;
+  // The menu bar's share of the window (the client area follows a resize
+  // only once the window is shown).
+  const int menuHeight = std::max(0, height() - clientHeight());
   setBounds(0, 0, screen.width, screenHeight);
-  const int available = std::max(Crt.CharHeight(), clientHeight() - Panel1->height() - Panel2->height());
-  const output::CrtSize size = Crt.SetPixelHeight(available);
-  setClientSize(size.width + kScrollBarWidth, size.height + Panel1->height() + Panel2->height());
+  const int available =
+      std::max(Crt.CharHeight(), screenHeight - menuHeight - Panel1->height() - Panel2->height());
+  Crt.SetPixelHeight(available);
+  // All 80 columns of a line are shown.
+  setClientSize(output::kCrtColumns * Crt.CharWidth() + kScrollBarWidth,
+                Crt.VisibleLines() * Crt.CharHeight() + Panel1->height() + Panel2->height());
   resizing_ = false;
   editor().ScreenRows = static_cast<uint8_t>(Crt.VisibleLines());
   MinWidth = width();
@@ -258,6 +264,7 @@ void TFQov::LayoutControls() {
   const int rows = std::max(1, Crt.VisibleLines());
   Panel2->setBounds(0, 0, clientWidth(), top);
   Crt1->setBounds(0, top, std::max(0, clientWidth() - kScrollBarWidth), rows * Crt.CharHeight());
+  Crt1->invalidate();
   ScrollBar1->setBounds(std::max(0, clientWidth() - kScrollBarWidth), top, kScrollBarWidth,
                         std::max(0, clientHeight() - top - Panel1->height()));
   Panel1->setBounds(0, std::max(0, clientHeight() - Panel1->height()), clientWidth(), Panel1->height());
