@@ -139,7 +139,13 @@ void OnTerminate() {
 void InstallRuntimeErrorHandler(const ErrorReportCommand& command) {
   PreparedReport& p = prepared();
   p.count = 0;
-  Copy(p.args[p.count++], command.program);
+  std::string program = command.program;
+  if (program == "/proc/self/exe") {
+    // The program's real path, so that the report shows under its name.
+    char path[kArgSize] = {};
+    if (const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1); n > 0) program.assign(path, n);
+  }
+  Copy(p.args[p.count++], program);
   for (const auto& arg : command.leadingArgs)
     if (p.count < static_cast<int>(kMaxArgs)) Copy(p.args[p.count++], arg);
   for (int i = 0; i < p.count; ++i) p.argv[i] = p.args[i];

@@ -159,6 +159,20 @@ TEST_F(MainWindowTest, MenusSystemMenuMenuCharactersAndSymbolBar) {
   EXPECT_EQ(output::SymbolBar()->buttons[1]->hint(), "Sonderfunktion: Einheitspreis");
 }
 
+TEST_F(MainWindowTest, LogoutPassesTheEndDialogAndStatusTextsReachTheStatusLine) {
+  TFQov& w = Open();
+  foundation::ShowStatusText("Zeile 12 Spalte 3 \x81");
+  EXPECT_EQ(w.Panel1->text(), "Zeile 12 Spalte 3 \xFC");
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  EndDialog(script, 2);
+  EXPECT_FALSE(plat::askSessionMayEnd()) << "Abbruch cancels the logout";
+  EXPECT_TRUE(w.FirstActivationDone);
+  EndDialog(script, 12);
+  EXPECT_TRUE(plat::askSessionMayEnd());
+  EXPECT_FALSE(w.FirstActivationDone);
+  EXPECT_TRUE(w.onCloseQuery()) << "closing afterwards asks no more";
+}
+
 TEST_F(MainWindowTest, CommandLineDocumentIsReadAndADamagedOneLeavesAnEmptyDocument) {
   plat::testkit::WriteFileBytes(install_.directory(3) + "kaputt.qov", "kein Dokument");
   window_ = std::make_unique<TFQov>(nullptr, install_.directory(3) + "kaputt.qov");
