@@ -83,6 +83,10 @@ bool ExecuteCommand(int code) {
   return known;
 }
 
+void NoteDocumentPrinted(int deviceKind) {
+  if (!Among(deviceKind, {0, 11, 13})) state().DocumentPrinted = true;
+}
+
 void RunAfterPrintSteps(int code) {
   auto& s = state();
   if (!s.DocumentPrinted) return;

@@ -50,6 +50,11 @@ bool CommandBusy();
 // another command runs), false for an unknown number, which runs nothing.
 bool ExecuteCommand(int code);
 
+// The print engine's report of a finished print: output to a real device
+// (every kind but 0, 11 and 13, which are the screen, a file and the queue)
+// sets DocumentPrinted.
+void NoteDocumentPrinted(int deviceKind);
+
 // The bookings after a print of command `code`, only when DocumentPrinted
 // is set; the flag is cleared afterwards.
 void RunAfterPrintSteps(int code);

@@ -104,6 +104,17 @@ TEST_F(DispatcherTest, AfterPrintMatrix) {
   EXPECT_EQ(PrintWith(312, true), "BpsA");
 }
 
+TEST_F(DispatcherTest, OnlyARealDeviceCountsAsPrinted) {
+  settings().customerHistory = true;
+  for (int kind : {0, 11, 13, 1, 2, 12}) {
+    trace_.clear();
+    SetCommand(32, [kind] { NoteDocumentPrinted(kind); });
+    ExecuteCommand(32);
+    const bool real = kind != 0 && kind != 11 && kind != 13;
+    EXPECT_EQ(trace_, real ? "BhiA" : "BA") << kind;
+  }
+}
+
 TEST_F(DispatcherTest, StockProgramIsFoundWithOrWithoutExtension) {
   EXPECT_FALSE(StockProgramInstalled());
   plat::testkit::WriteFileBytes(dir_ / "sarnok", "");

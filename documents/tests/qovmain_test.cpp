@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "documents/commandtable.h"
+#include "documents/cursormoves.h"
 #include "documents/dispatcher.h"
 #include "documents/keyhandler.h"
+#include "documents/markedrange.h"
 #include "documents/qovcommands.h"
 #include "documents/sampleinstall.h"
 #include "documents/startup.h"
@@ -171,6 +173,48 @@ TEST_F(MainWindowTest, LogoutPassesTheEndDialogAndStatusTextsReachTheStatusLine)
   EXPECT_TRUE(plat::askSessionMayEnd());
   EXPECT_FALSE(w.FirstActivationDone);
   EXPECT_TRUE(w.onCloseQuery()) << "closing afterwards asks no more";
+}
+
+TEST_F(MainWindowTest, AlternativeMenuLayoutOfUserFlagFour) {
+  foundation::config().userOptions[3] = true;
+  TFQov& w = Open();
+  EXPECT_TRUE(w.Item("Bearbeiten")->visible());
+  EXPECT_EQ(w.Item("Adresse")->caption(), "&Adresse");
+  EXPECT_FALSE(w.Item("Alternative")->visible());
+  const auto& bar = w.MainMenu1->items().items();
+  EXPECT_EQ(bar[8], w.Item("Zeilenmenu"));
+  EXPECT_EQ(bar.back(), w.Item("Ende"));
+}
+
+TEST_F(MainWindowTest, PopupsOfPositionLinesAndOfMarkedText) {
+  TFQov& w = Open();
+  const int line = 14;
+  SetLineType(line, kShortPosition);
+  SetPositionNumber(line, "1");
+  GoToLine(line);
+  std::vector<int> run;
+  SetCommand(103, [&] { run.push_back(103); });
+  SetCommand(191, [&] { run.push_back(191); });
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  script.onPopup("Kalkulation Individual");
+  w.FormContextPopup(10, 10);
+  script.onPopup("Stammdaten");
+  w.FormContextPopup(10, 10);
+  EXPECT_EQ(run, (std::vector<int>{103, 191}));
+
+  GoToLine(3);
+  auto& marks = markState();
+  marks.count = 1;
+  marks.marks[0] = DocumentMark{3, 5, 4, 9, 1};
+  script.onPopup("&Fett");
+  w.FormContextPopup(10, 10);
+  ASSERT_TRUE(lineStore().AttachedLineData[4].has_value());
+  const ShortStr& attributes = *lineStore().AttachedLineData[4];
+  // Mark columns are cursor columns: column c is character c + 1.
+  EXPECT_EQ(attributes[5], 1) << "the bold font";
+  EXPECT_EQ(attributes[9], 1);
+  EXPECT_EQ(attributes[4], '\0');
+  EXPECT_EQ(attributes[10], '\0');
 }
 
 TEST_F(MainWindowTest, CommandLineDocumentIsReadAndADamagedOneLeavesAnEmptyDocument) {

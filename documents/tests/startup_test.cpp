@@ -12,6 +12,7 @@
 #include "foundation/installation.h"
 #include "foundation/network.h"
 #include "foundation/tests/networkfixture.h"
+#include "platform/testsupport/childprocess.h"
 
 namespace documents {
 namespace {
@@ -185,6 +186,54 @@ TEST_F(StartupTest, BackupRunsAfterTenMinutesOnTheMonotonicClockAlsoAcrossMidnig
   settings().autoBackup = false;
   clock.advance(3600 * 1000);
   EXPECT_FALSE(BackupDue());
+}
+
+}  // namespace
+}  // namespace documents
+
+namespace documents {
+namespace {
+
+// args: installation directory, document name. Reads the document as a
+// second station: 0 when it was read, 3 when it was refused.
+const plat::testkit::ChildRoleRegistration readDocument("read-document",
+                                                        [](const std::vector<std::string>& args) {
+                                                          auto& config = foundation::config();
+                                                          config.pathTable[0] = args[0];
+                                                          config.pathTable[3] = args[0] + "angebote/";
+                                                          foundation::StartNetwork();
+                                                          AllocateLineStore(200, 50);
+                                                          const bool read = ReadDocument(false, args[1]);
+                                                          foundation::StopNetwork();
+                                                          return read ? 0 : 3;
+                                                        });
+
+TEST(ProgramEnd, ClosingReleasesTheDocumentSoAnotherStationReadsIt) {
+  plat::testkit::TempDir dir;
+  plat::CreateDirectories(dir / "angebote");
+  plat::testkit::WriteFileBytes(dir / "Tambik", "3\r\n\r\n");
+  plat::ModalScript boxes(plat::ModalScript::OtherMessages::Answer);
+  auto& config = foundation::config();
+  config.pathTable[0] = dir.path();
+  config.pathTable[3] = dir / "angebote/";
+  foundation::StartNetwork();
+  AllocateLineStore(200, 50);
+  StoreLineText(1, "gemeinsam");
+  SetLineType(1, kTextLine);
+  services().chooseFile = [](const ShortStr&, const ShortStr&, const ShortStr&) {
+    return FileChoice{0, "gemeinsam"};
+  };
+  ASSERT_TRUE(SaveDocument());
+  EXPECT_EQ(plat::testkit::WaitChild(plat::testkit::SpawnChild("read-document", {dir.path(), "gemeinsam"})),
+            3);
+  ShutDownDocument();
+  EXPECT_EQ(plat::testkit::WaitChild(plat::testkit::SpawnChild("read-document", {dir.path(), "gemeinsam"})),
+            0);
+  foundation::testing::ResetNetworkStart();
+  ResetServices();
+  ResetDocumentFileState();
+  ResetLineStore();
+  foundation::ResetConfig();
 }
 
 }  // namespace
