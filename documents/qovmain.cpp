@@ -34,6 +34,9 @@ namespace {
 constexpr int kStatusHeight = 20;
 constexpr int kSymbolBarHeight = 29;
 constexpr int kScrollBarWidth = 16;
+// Opens the context popup once the mouse event that asked for it is over
+// (the screen counts as busy while its mouse events run).
+constexpr uint32_t kMsgContextPopup = plat::WM_USER + 1;
 
 TFQov*& mainWindowStorage() {
   static TFQov* window = nullptr;
@@ -100,7 +103,11 @@ TFQov::TFQov(plat::Component* owner, std::string documentArgument)
     HandleDocumentKey(key);
     if (key == output::kCrtRightMouseDown) {
       const plat::Point at = Crt1->clientToScreen(plat::Point{0, 0});
-      FormContextPopup(at.x + crt.MouseColumn * crt.CharWidth(), at.y + crt.MouseLine * crt.CharHeight());
+      plat::Message m;
+      m.id = kMsgContextPopup;
+      m.w = at.x + crt.MouseColumn * crt.CharWidth();
+      m.l = at.y + crt.MouseLine * crt.CharHeight();
+      plat::Application::instance().postMessage(*this, m);
     }
   };
   SetCommandBusyFlag(&Crt.EventRunning);
@@ -308,6 +315,14 @@ void TFQov::FormResize() {
     ReadLine(ed.CursorLine);
   }
   LayoutControls();
+}
+
+void TFQov::onMessage(plat::Message& m) {
+  if (m.id == kMsgContextPopup) {
+    FormContextPopup(static_cast<int>(m.w), static_cast<int>(m.l));
+    return;
+  }
+  plat::Form::onMessage(m);
 }
 
 void TFQov::onActivate() {

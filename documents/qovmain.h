@@ -63,6 +63,7 @@ class TFQov : public plat::Form {
   // The window may close without the end dialog (command 10 asked already).
   void CloseConfirmed();
 
+  void onMessage(plat::Message& m) override;
   void onActivate() override;
   void onResize() override;
   bool onCloseQuery() override;

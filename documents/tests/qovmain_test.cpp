@@ -201,6 +201,12 @@ TEST_F(MainWindowTest, PopupsOfPositionLinesAndOfMarkedText) {
   script.onPopup("Stammdaten");
   w.FormContextPopup(10, 10);
   EXPECT_EQ(run, (std::vector<int>{103, 191}));
+  // The right mouse button on the screen opens it once the click is handled.
+  script.onPopup("Kalkulation Individual");
+  plat::ui::click(*w.Crt1, plat::Point{20, (editor().CursorRow - 1) * w.Crt.CharHeight() + 2},
+                  plat::MouseButton::Right);
+  plat::ui::pump();
+  EXPECT_EQ(run, (std::vector<int>{103, 191, 103}));
 
   GoToLine(3);
   auto& marks = markState();
