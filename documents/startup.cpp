@@ -14,6 +14,7 @@
 #include "documents/enddialog.h"
 #include "documents/keyhandler.h"
 #include "documents/linestore.h"
+#include "documents/markedrange.h"
 #include "documents/maskfields.h"
 #include "documents/maskfile.h"
 #include "documents/startupfiles.h"
@@ -182,10 +183,11 @@ void InitializeDocument(bool programStart) {
   ResetDocumentFileState();
   documentFile().LockedKey = lockedKey;
   documentFile().FileName = "*       ";
+  editor().TextEndColumn = 59;
   AllocateLineStore(settings().lineCapacity, settings().positionCapacity);
   lineStore().ExtendedLayout = extendedLayout;
   lineStore().UnitPriceOnly = settings().optionOn[61];
-  Run(startupHooks().resetEditorMarks);
+  ResetMarks();
   Run(startupHooks().clearScreen);
 
   ResetMaskFields();

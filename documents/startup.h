@@ -26,7 +26,6 @@ struct StartupHooks {
   // Temporary files a crashed save left in the quotes directory.
   std::function<void()> removeStaleTemporaryFiles;
   std::function<void()> clearScreen;                // the character screen
-  std::function<void()> resetEditorMarks;           // the editor's marks and clipboard tables
   std::function<void(bool)> showCostingGroupsItem;  // the menu item `KalkWarengruppen`
   std::function<void()> refreshStatus;              // the status line and the cursor
   std::function<void()> endProcess;                 // ends the program (default: exit code 0)
