@@ -44,7 +44,7 @@ struct DocumentSettings {
   bool SecondPrintOption = false;       // flipped with option position 50 by special function 51
   bool CostingOption = false;           // flipped by special function 52
   bool OutsideQuotesDirectory = false;  // the document lies outside the quotes directory (79)
-  bool Option83 = false;                // the switch special function 83 flips
+  bool SpareSwitch = false;             // flipped by special function 83; nothing reads it
   // Lines 1..8 (index 0..7) of "ts"; 3, 4, 5 are street, place and telephone.
   std::array<ShortStr, kOwnCompanyLines> ownCompanyLines{};
 

@@ -25,8 +25,6 @@ constexpr int kNormalAttribute = 31;
 constexpr int kInverseAttribute = 112;
 
 enum Scan : int {
-  kScanF1 = 59,
-  kScanF10 = 68,
   kScanShiftF1 = 84,
   kScanShiftF7 = 90,
   kScanCtrlF7 = 100,
@@ -235,7 +233,12 @@ void ColumnOneFunction(char letter, char testPrint) {
   line[0] = letter;
   RedrawCursorRow();
   WriteLine(ed.CursorLine);
-  if (testPrint && globals().hooks.testPrint) globals().hooks.testPrint(testPrint);
+  if (!testPrint) return;
+  if (globals().hooks.testPrint) {
+    globals().hooks.testPrint(testPrint);
+  } else {
+    ShowNotBuiltNotice();
+  }
 }
 
 void TimeFactorOnQuantity() {
@@ -290,7 +293,7 @@ void TypeCharacter(uint8_t c) {
   const int line = ed.CursorLine;
   // Graphic-sequence marks cannot be typed: they would open a sequence.
   if (c == 254 || c == 255) c = ' ';
-  if (TypingRefused(line, ed.CursorColumn)) return;
+  if (ed.CursorColumn < 0 || ed.CursorColumn >= kLineWidth || TypingRefused(line, ed.CursorColumn)) return;
   const bool belowHead = line > PositionHeadLine();
   const bool position = IsPositionLine(line);
   const Field field = FieldAt(line, ed.CursorColumn);
@@ -315,7 +318,6 @@ void TypeCharacter(uint8_t c) {
       if (c != ' ' && WrapAtMargin()) return;
     } else {
       WriteLine(line);
-      ResetPullUpBudget();
       const bool done = InsertBlankWrapped(line, ed.CursorColumn, false);
       ReadLine(ed.CursorLine);
       if (!done) return;
@@ -427,10 +429,11 @@ void HandleDocumentKey(uint16_t key) {
   if (key == 238 || key == 239) return FinalSteps(false);
   ShowDocumentCursor(false);
   DrawMarkedRange(kNormalAttribute);
+  ResetPullUpBudget();
   uint8_t character = key & 0xFF;
   int scan = 0;
   if (character == 28) {
-    if (hooks.showHelpContents) hooks.showHelpContents();
+    foundation::ShowHelp(0, 0);
     return FinalSteps(false);
   }
   if (character == 0) scan = key >> 8;

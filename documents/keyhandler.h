@@ -49,9 +49,8 @@ struct EditorHooks {
   std::function<bool()> mayEndDocument;
   // Sets up an empty document (start flag false for a new document).
   std::function<void(bool)> initializeDocument;
-  // The help contents (character 28).
-  std::function<void()> showHelpContents;
-  // The test print of Ctrl+L and Ctrl+S with its letter.
+  // The test print of Ctrl+L and Ctrl+S with its letter (empty: the notice
+  // that it is not built yet).
   std::function<void(char)> testPrint;
   // The vertical scroll bar of the document screen.
   std::function<int()> scrollBarPosition;

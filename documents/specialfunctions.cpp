@@ -276,7 +276,7 @@ void RegisterEditingOperations() {
     RedrawShownLines();
   });
   SetSpecialFunction(82, CharacterAtCursor);
-  RegisterSwitch(83, s.Option83);
+  RegisterSwitch(83, s.SpareSwitch);
   SetSpecialFunction(99, [] { RunHookOrNotice(editorHooks().showSystemInformation); });
 }
 

@@ -83,7 +83,7 @@ bool MoveWordToNextLine(int line, const ShortStr& word) {
   if (next > lineStore().LineCapacity) return false;
   const int left = LeftIndex(next);
   for (size_t k = 0; k <= word.size(); ++k)
-    if (!WrapLineInto(next, left - 2)) return false;
+    if (!WrapLineInto(next, left - 1)) return false;
   ShortStr text = PadLine(LineText(next));
   for (size_t k = 0; k < word.size() && left + static_cast<int>(k) <= kLineWidth; ++k)
     At(text, left + static_cast<int>(k)) = word[k];

@@ -89,12 +89,68 @@ TEST_F(CursorTest, TheCursorRowFollowsTheLinesShownWhenTheFirstLineIsLowered) {
   EXPECT_EQ(ed.CursorRow, 1);
 }
 
+TEST_F(CursorTest, GoToLineShowsTheLineInTheFifthRow) {
+  GoToLine(100);
+  EXPECT_EQ(editor().CursorLine, 100);
+  EXPECT_EQ(editor().CursorRow, 5);
+  GoToLine(3);
+  EXPECT_EQ(editor().CursorRow, 3);
+}
+
 TEST_F(CursorTest, TextEndGoesToTheLastOccupiedLineKeepingTheRow) {
   SetLine(120, kTextLine, "Ende");
   PlaceCursor(5, 16);
   Key(Ext(79));
   EXPECT_EQ(editor().CursorLine, 120);
   EXPECT_EQ(editor().CursorRow, 5);
+}
+
+TEST_F(CursorTest, WideTextAndTheMaskHeadWidenRunningText) {
+  headerFields()[kPositionHeadField] = {10, 1};
+  SetLine(5, kTextLine, "Kopf");
+  PlaceCursor(5, 75);
+  Key(Ext(kRight));
+  EXPECT_EQ(editor().CursorColumn, 76);
+  Key(Ext(kRight));
+  EXPECT_EQ(editor().CursorLine, 6);
+  EXPECT_EQ(editor().CursorColumn, 9);
+  Key(Ext(kLeft));
+  EXPECT_EQ(editor().CursorLine, 5);
+  EXPECT_EQ(editor().CursorColumn, 76);
+
+  auto& ed = editor();
+  ed.WideText = true;
+  ed.RightMargin = 76;
+  SetLine(40, kTextLine, "lang");
+  PlaceCursor(40, 70);
+  Key(Ext(kRight));
+  EXPECT_EQ(ed.CursorColumn, 71);
+  PlaceCursor(40, 10);
+  Key(Ext(kLeft));
+  EXPECT_EQ(ed.CursorColumn, 9);
+  EXPECT_EQ(HomeColumnForLine(40), 9);
+  lineStore().ExtendedLayout = true;
+  SetPosition(41, "1", 2, "Kabel", 10);
+  EXPECT_EQ(HomeColumnForLine(41), 20);
+  SetLine(42, kTitleHead, "Titel");
+  EXPECT_EQ(HomeColumnForLine(42), 25);
+}
+
+TEST_F(CursorTest, TheScreenShowsTheLinesAndFollowsScrolling) {
+  output::TCrt crt;
+  crt.SetLineCount(editor().ScreenRows);
+  SetDocumentScreen(&crt);
+  SetLine(2, kTextLine, "zweite Zeile");
+  SetLine(24, kTextLine, "unter dem Schirm");
+  RedrawDocumentScreen();
+  EXPECT_EQ(crt.Line(2).text.substr(0, 12), "zweite Zeile");
+  PlaceCursor(23, 16);
+  Key(Ext(kDown));
+  EXPECT_EQ(editor().CursorRow, 23);
+  EXPECT_EQ(crt.Line(23).text.substr(0, 16), "unter dem Schirm");
+  EXPECT_EQ(crt.Line(1).text.substr(0, 12), "zweite Zeile") << "scrolled up by one row";
+  EXPECT_EQ(crt.CursorLine(), 23);
+  EXPECT_EQ(crt.CursorColumn(), 17);
 }
 
 class EnterTest : public EditorTest {};
@@ -317,6 +373,18 @@ TEST_F(TypingTest, AMouseClickMovesTheCursorToTheClickedPlace) {
   EXPECT_EQ(NormalizedMark().endLine, 14);
 }
 
+TEST_F(TypingTest, CommandsSeeTheTypedLineAndEditOnWithTheirResult) {
+  PlaceCursor(40, 16);
+  Type("neuer");
+  EXPECT_EQ(LineTypeOf(40), kTextLine) << "the first character occupies the line";
+  EXPECT_EQ(Trimmed(LineText(40)), "n") << "the rest waits in the line buffer";
+  BeforeCommand();
+  EXPECT_EQ(Trimmed(LineText(40)), "neuer");
+  StoreLineText(40, ShortStr(16, ' ') + "vom Befehl");
+  AfterCommand();
+  EXPECT_EQ(Trimmed(lineStore().CurrentLine), "vom Befehl");
+}
+
 class WrapTest : public EditorTest {
  protected:
   // Words from column 17 to exactly the margin (59).
@@ -396,6 +464,27 @@ TEST_F(WrapTest, DeletingInInsertModePullsWordsUp) {
   EXPECT_EQ(Trimmed(LineText(30)), "eins drei vier fuenf");
   EXPECT_EQ(Trimmed(LineText(31)), "");
   EXPECT_EQ(editor().CursorColumn, 21);
+}
+
+TEST_F(WrapTest, EveryKeystrokeMayPullUpAgain) {
+  editor().InsertMode = true;
+  for (int k = 0; k < 30; ++k) {
+    SetLine(30, kTextLine, ShortStr(16, ' ') + "eins  ");
+    SetLine(31, kTextLine, ShortStr(16, ' ') + "zwei");
+    PlaceCursor(30, 21);
+    Key(Ext(kDel));
+    ASSERT_EQ(Trimmed(LineText(30)), "eins zwei") << "keystroke " << k;
+  }
+}
+
+TEST_F(WrapTest, AWrappedWordGoesInFrontOfTheTextOfAPositionHead) {
+  SetLine(30, kTextLine, FullText());
+  SetLine(31, kPositionHead, "K" + ShortStr(15, ' ') + "Kopftext");
+  editor().InsertMode = true;
+  PlaceCursor(30, 16);
+  Type("X");
+  EXPECT_EQ(LineText(31).substr(0, 30), "K" + ShortStr(15, ' ') + "ende Kopftext ");
+  EXPECT_EQ(LineTypeOf(31), kPositionHead);
 }
 
 TEST_F(WrapTest, PullUpTakesOnlyAWordThatFits) {

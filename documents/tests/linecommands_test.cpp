@@ -184,7 +184,7 @@ TEST_F(SpecialFunctionTest, SwitchesAndModes) {
   RunSpecialFunction(79);
   RunSpecialFunction(83);
   EXPECT_TRUE(s.BarcodeSwitch && s.PrintOptionFlag50 && s.SecondPrintOption && s.CostingOption &&
-              lineStore().UnitPriceOnly && s.OutsideQuotesDirectory && s.Option83);
+              lineStore().UnitPriceOnly && s.OutsideQuotesDirectory && s.SpareSwitch);
   PlaceCursor(40, 20);
   RunSpecialFunction(82);
   EXPECT_EQ(static_cast<uint8_t>(LineText(40)[20]), 231);

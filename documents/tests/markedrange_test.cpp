@@ -136,6 +136,16 @@ TEST_F(MarkedRangeTest, PastesThatDoNotFitAreRefusedWhole) {
   EXPECT_EQ(LineTypeOf(30), kFreeLine);
 }
 
+TEST_F(MarkedRangeTest, PlainTextThatDoesNotFitIsRefusedWhole) {
+  SetLine(199, kTextLine, "voll");
+  plat::Clipboard::setText("eins\r\nzwei");
+  PlaceCursor(40, 16);
+  RunCommandOperation(42);
+  EXPECT_TRUE(ShowedError(kErrLineCapacity));
+  EXPECT_EQ(LineTypeOf(40), kFreeLine);
+  EXPECT_EQ(Trimmed(LineText(199)), "voll");
+}
+
 TEST_F(MarkedRangeTest, CutOrForeignStreamsAreRefused) {
   const std::vector<uint8_t> good = BuildLineStream(21, 23);
   ASSERT_TRUE(ParseLineStream(good));
