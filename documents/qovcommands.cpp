@@ -21,7 +21,6 @@ void InstallQovCommands() {
   auto& d = dispatcher();
   d.beforeCommand = BeforeCommand;
   d.afterCommand = AfterCommand;
-  editorHooks().showHelpContents = [] { foundation::ShowHelp(0, 0); };
   editorHooks().showSystemInformation = foundation::BuildSystemInfoText;
 
   SetCommand(1, [] { foundation::ShowHelp(0, 0); });
