@@ -99,6 +99,8 @@ TFQov::TFQov(plat::Component* owner, std::string documentArgument)
   BuildMenus();
 
   Crt.OnTaste = [this](output::TCrt& crt) {
+    // Work after an agreed logout that did not happen asks again at the end.
+    sessionEndAgreed_ = false;
     const output::CrtKeyCode key = crt.ReadKey();
     HandleDocumentKey(key);
     if (key == output::kCrtRightMouseDown) {
@@ -125,11 +127,7 @@ TFQov::TFQov(plat::Component* owner, std::string documentArgument)
   startupHooks().endProcess = [this] { CloseConfirmed(); };
   editorHooks().scrollBarPosition = [this] { return ScrollBar1->position(); };
   editorHooks().setScrollBarPosition = [this](int position) { ScrollBar1->setPosition(position); };
-  plat::setCommitDataHandler([this] {
-    if (!FirstActivationDone) return true;
-    if (!MayEndProgramForSession()) return false;
-    return true;
-  });
+  plat::setCommitDataHandler([this] { return MayEndProgramForSession(); });
   FormCreate();
 }
 
@@ -139,8 +137,11 @@ TFQov::~TFQov() {
 }
 
 bool TFQov::MayEndProgramForSession() {
-  if (!FormCloseQuery()) return false;
-  closeConfirmed_ = true;
+  if (!FirstActivationDone || sessionEndAgreed_) return true;
+  if (CommandBusy() || !MayEndProgram()) return false;
+  // The document is released when the window really closes: another
+  // program may still cancel the logout, and then work goes on.
+  sessionEndAgreed_ = true;
   return true;
 }
 
@@ -366,7 +367,7 @@ bool TFQov::FormCloseQuery() {
   if (closeConfirmed_) return true;
   if (!FirstActivationDone) return true;
   if (CommandBusy()) return false;
-  if (!MayEndProgram()) return false;
+  if (!sessionEndAgreed_ && !MayEndProgram()) return false;
   ShutDownDocument();
   FirstActivationDone = false;
   return true;

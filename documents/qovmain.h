@@ -78,6 +78,7 @@ class TFQov : public plat::Form {
   std::string documentArgument_;
   std::unique_ptr<plat::SleepInhibitor> inhibitor_;
   bool closeConfirmed_ = false;
+  bool sessionEndAgreed_ = false;  // the end dialog agreed to the desktop's logout
   bool resizing_ = false;
 };
 

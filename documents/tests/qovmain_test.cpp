@@ -171,8 +171,16 @@ TEST_F(MainWindowTest, LogoutPassesTheEndDialogAndStatusTextsReachTheStatusLine)
   EXPECT_TRUE(w.FirstActivationDone);
   EndDialog(script, 12);
   EXPECT_TRUE(plat::askSessionMayEnd());
+  EXPECT_TRUE(w.FirstActivationDone) << "released only when the window really closes";
+  w.Crt1->setFocus();
+  plat::ui::type("x");
+  EndDialog(script, 2);
+  EXPECT_FALSE(w.onCloseQuery()) << "work after a logout that did not happen asks again";
+  EndDialog(script, 12);
+  EXPECT_TRUE(plat::askSessionMayEnd());
+  EXPECT_TRUE(w.onCloseQuery()) << "closing after the agreed logout asks no more";
   EXPECT_FALSE(w.FirstActivationDone);
-  EXPECT_TRUE(w.onCloseQuery()) << "closing afterwards asks no more";
+  EXPECT_FALSE(foundation::networkState().networkMode);
 }
 
 TEST_F(MainWindowTest, AlternativeMenuLayoutOfUserFlagFour) {
