@@ -15,6 +15,7 @@
 #include "documents/startup.h"
 #include "forms/entryform.h"
 #include "foundation/helpers.h"
+#include "platform/application_hooks.h"
 #include "platform/messagebox.h"
 
 namespace documents {
@@ -72,6 +73,7 @@ void SaveInChild() {
       std::fprintf(stderr, "%s\n", r.text.c_str());
       return plat::ModalResult::Ok;
     });
+    plat::setBeepHook([] {});
     editor().NoRedraw = true;
     foundation::helperState().statusProc = nullptr;
     ::alarm(kRescueTimeLimitSeconds);
