@@ -385,6 +385,8 @@ void TFQov::FormDestroy() {
   plat::setCommitDataHandler({});
   SetDocumentScreen(nullptr);
   SetCommandBusyFlag(nullptr);
+  // The screen's font table goes with the window.
+  services().fonts = std::make_shared<PlainScreenFonts>();
   ResetStartupHooks();
   editorHooks().scrollBarPosition = nullptr;
   editorHooks().setScrollBarPosition = nullptr;
