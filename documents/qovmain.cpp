@@ -225,8 +225,7 @@ void TFQov::BuildMenus() {
     }
   }
   SystemMenu = new plat::PopupMenu(this);
-  SystemMenu->items().add("-", foundation::kSystemMenuSeparator);
-  SystemMenu->items().add("&Info", foundation::kInfoCommand);
+  foundation::AddInfoToSystemMenu(*SystemMenu);
   SystemMenu->items().add("-", foundation::kSystemMenuSeparator);
   SystemMenu->items().add("Maskenfelder drucken", kMaskFieldsCommand);
   for (plat::MenuItem* item : SystemMenu->items().items())

@@ -12,6 +12,7 @@
 #include "foundation/startconfig.h"
 #include "foundation/stationslots.h"
 #include "platform/file.h"
+#include "platform/menu.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 
@@ -102,6 +103,11 @@ std::vector<InfoLine> SystemInfoLines() {
   add("");
   add("Tagesdatum   : " + ShortStr(TodayAsText("dd.mm.yyyy")));
   return lines;
+}
+
+void AddInfoToSystemMenu(plat::PopupMenu& systemMenu) {
+  systemMenu.items().add("-", kSystemMenuSeparator);
+  systemMenu.items().add("&Info", kInfoCommand);
 }
 
 void BuildSystemInfoText() {

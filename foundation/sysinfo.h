@@ -10,6 +10,10 @@
 
 #include "foundation/shortstr.h"
 
+namespace plat {
+class PopupMenu;
+}
+
 namespace foundation {
 
 inline constexpr int kInfoCommand = 1111;
@@ -34,6 +38,8 @@ std::vector<InfoLine> SystemInfoLines();
 // "Programmdatum : dd.mm.yyyy       Uhrzeit : hh:nn:ss" of the running
 // program's file; empty when it has no date.
 ShortStr ProgramDateTimeText();
+// Appends a separator (999) and "&Info" (1111) to the program's system menu.
+void AddInfoToSystemMenu(plat::PopupMenu& systemMenu);
 // Prints the page (nothing when the job is not started).
 void BuildSystemInfoText();
 
