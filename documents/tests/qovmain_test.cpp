@@ -147,6 +147,11 @@ TEST_F(MainWindowTest, MenusSystemMenuMenuCharactersAndSymbolBar) {
   EXPECT_EQ(w.MenuCharItem(*w.Item("Datei"), 'y'), w.Item("DateiLesen"));
   EXPECT_EQ(w.MenuCharItem(*w.Item("Datei"), 'x'), nullptr);
 
+  std::vector<std::pair<std::string, int>> system;
+  for (const plat::MenuItem* item : w.SystemMenu->items().items())
+    system.emplace_back(item->caption(), item->command());
+  EXPECT_EQ(system, (std::vector<std::pair<std::string, int>>{
+                        {"-", 999}, {"&Info", 1111}, {"-", 999}, {"Maskenfelder drucken", 1900}}));
   plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
   script.onPopup("&Info");
   w.openSystemMenu();
