@@ -73,6 +73,9 @@ int main(int argc, char** argv) {
   }
   foundation::config().pathTable[3] = demo.directory(3);
   foundation::config().vatRate = foundation::Real48(19.0L);
+  // The installation keeps its amounts in euro, so the demo document is saved
+  // in euro and opens without a conversion.
+  foundation::config().options.euroMode = true;
   const bool ok = documents::WriteSampleMask(demo.directory(8) + "maske.ini") &&
                   documents::WriteSampleNumberFile(demo.directory(11) + "nummer.dat") &&
                   WriteFile(demo.directory(8) + "qov.sym", SymbolBarFile()) &&
