@@ -99,6 +99,9 @@ class Canvas {
   void stretchDraw(const Rect& dest, const Image& image);
   void copyRect(const Rect& dest, const Image& image, const Rect& source);
 
+  // The painter underneath (inside the platform: rich text, printing).
+  QPainter* nativePainter() const { return active() ? p_ : nullptr; }
+
   Rect clipBox() const;
   void setClipRect(const Rect& r);
 
