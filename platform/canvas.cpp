@@ -1,5 +1,6 @@
 #include "platform/canvas.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPaintEngine>
 #include <QPainter>
@@ -230,6 +231,20 @@ void Canvas::drawFixed(int x, int y, const QString& s, int advance) {
   if (!transparentText_ && brush_.style != BrushStyle::Clear)
     p_->fillRect(QRect(x, top, advance * static_cast<int>(s.size()), m.height()), ToQColor(brush_.color));
   applyFont();
+  // A fixed-pitch font that has every character is drawn in one run with
+  // its spacing adjusted to the cell; anything else character by character.
+  const QtFont& qf = QtFontOf(font_);
+  bool oneRun = QFontInfo(qf.qfont).fixedPitch();
+  for (int k = 0; oneRun && k < s.size(); ++k) oneRun = m.inFont(s[k]);
+  if (oneRun) {
+    QFont spaced = qf.qfont;
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing,
+                            advance - QFontMetricsF(qf.qfont).horizontalAdvance(QLatin1Char('M')));
+    p_->setFont(spaced);
+    p_->drawText(QPointF(x, top + m.ascent()), s);
+    p_->setFont(qf.qfont);
+    return;
+  }
   for (int k = 0; k < s.size(); ++k) p_->drawText(QPoint(x + k * advance, top + m.ascent()), QString(s[k]));
 }
 
