@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 
+#include "forms/buttonaction.h"
 #include "forms/msgdlg.h"
 #include "forms/widvalues.h"
 #include "foundation/shortstr.h"
@@ -180,17 +181,13 @@ TTEXTBROW::TTEXTBROW(plat::Component* owner) : TEntryForm(owner, Declaration()) 
     LineLabel->setText("Zeile   : " + std::to_string(line + 1));
     ColumnLabel->setText("Spalte : " + std::to_string(col + 1));
   };
-  auto onClick = [this](const char* name, std::function<void()> action) {
-    if (auto* b = dynamic_cast<plat::Button*>(findComponent(name)))
-      b->OnClick = [action](plat::Control&) { action(); };
-  };
-  onClick("BtnSuchen", [this] { SearchText(); });
-  onClick("BtnGehezu", [this] { GotoLine(); });
-  onClick("BtnMarkieren", [this] {
+  forms::OnNamedButton(*this, "BtnSuchen", [this] { SearchText(); });
+  forms::OnNamedButton(*this, "BtnGehezu", [this] { GotoLine(); });
+  forms::OnNamedButton(*this, "BtnMarkieren", [this] {
     Viewer->SelectAll();
     Viewer->setFocus();
   });
-  onClick("BtnClipboard", [this] {
+  forms::OnNamedButton(*this, "BtnClipboard", [this] {
     Viewer->CopyToClipboard();
     Viewer->setFocus();
   });

@@ -1,5 +1,6 @@
 #include "output/textforms.h"
 
+#include "forms/buttonaction.h"
 #include "forms/msgdlg.h"
 #include "foundation/shortstr.h"
 #include "output/find.h"
@@ -14,11 +15,6 @@ namespace {
 int Scaled(int size) {
   const int ppi = plat::Application::instance().screen().pixelsPerInch;
   return (size * ppi + 48) / 96;
-}
-
-void OnClick(plat::Form& f, const char* name, std::function<void()> action) {
-  if (auto* b = dynamic_cast<plat::Button*>(f.findComponent(name)))
-    b->OnClick = [action](plat::Control&) { action(); };
 }
 
 }  // namespace
@@ -69,13 +65,13 @@ TFTextEditor::TFTextEditor(plat::Component* owner, std::span<uint8_t> block, con
   };
   for (const auto& p : LoadTextBlock(block_, geometry_)) Editor->AppendText(p);
   Editor->SetCaretPara(1, 1);
-  OnClick(*this, "BtnEnde", [this] { Finish(); });
-  OnClick(*this, "BtnSuchen", [this] { SearchText(); });
-  OnClick(*this, "BtnUndo", [this] {
+  forms::OnNamedButton(*this, "BtnEnde", [this] { Finish(); });
+  forms::OnNamedButton(*this, "BtnSuchen", [this] { SearchText(); });
+  forms::OnNamedButton(*this, "BtnUndo", [this] {
     if (Editor->CanUndo()) Editor->Undo();
     Editor->setFocus();
   });
-  OnClick(*this, "BtnClipboard", [this] {
+  forms::OnNamedButton(*this, "BtnClipboard", [this] {
     Editor->CopyToClipboard();
     Editor->setFocus();
   });
@@ -176,11 +172,11 @@ const forms::FormDecl& TDATEIVOR::Declaration() {
 }
 
 TDATEIVOR::TDATEIVOR(plat::Component* owner) : TEntryForm(owner, Declaration()) {
-  OnClick(*this, "BtnAnhaengen", [this] {
+  forms::OnNamedButton(*this, "BtnAnhaengen", [this] {
     dateivorState().replace = false;
     close(plat::ModalResult::Ok);
   });
-  OnClick(*this, "BtnErsetzen", [this] {
+  forms::OnNamedButton(*this, "BtnErsetzen", [this] {
     dateivorState().replace = true;
     close(plat::ModalResult::Ok);
   });

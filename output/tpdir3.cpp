@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "forms/buttonaction.h"
 #include "forms/msgdlg.h"
 #include "forms/widvalues.h"
 #include "platform/application.h"
@@ -41,11 +42,6 @@ bool IsSeparator(char c) {
 // directory.
 bool IsAbsolute(std::string_view name) {
   return (!name.empty() && IsSeparator(name[0])) || (name.size() >= 2 && name[1] == ':');
-}
-
-void OnClick(plat::Form& f, const char* name, std::function<void()> action) {
-  if (auto* b = dynamic_cast<plat::Button*>(f.findComponent(name)))
-    b->OnClick = [action](plat::Control&) { action(); };
 }
 
 forms::CtlDecl NamedList() {
@@ -207,7 +203,7 @@ TFAuswahl::TFAuswahl(plat::Component* owner, const std::string& directory, const
   if (auto* b = dynamic_cast<plat::Control*>(findComponent("BtnZurueck")))
     b->setVisible(s.level > 0 || (s.longNames && belowRoot));
   if (auto* b = dynamic_cast<plat::Control*>(findComponent("BtnZeigen"))) b->setVisible(bool(s.showRoutine));
-  OnClick(*this, "BtnVerz", [this] {
+  forms::OnNamedButton(*this, "BtnVerz", [this] {
     if (listing_.subdirectories.empty()) {
       forms::ShowInfoCentered(this, "Es stehen keine Unterverzeichnisse zur Verf\xFCgung");
       return;
@@ -230,13 +226,13 @@ TFAuswahl::TFAuswahl(plat::Component* owner, const std::string& directory, const
     }
     CancelAction();
   });
-  OnClick(*this, "BtnZurueck", [this] {
+  forms::OnNamedButton(*this, "BtnZurueck", [this] {
     Tpdir3State& st = tpdir3State();
     --st.level;
     st.navigation = 2;
     CancelAction();
   });
-  OnClick(*this, "BtnZeigen", [this] {
+  forms::OnNamedButton(*this, "BtnZeigen", [this] {
     const int i = List->itemIndex();
     if (tpdir3State().showRoutine && i >= 0)
       tpdir3State().showRoutine(JoinPath(directory_, listing_.files[static_cast<size_t>(i)].name));
