@@ -123,6 +123,10 @@ void TWidCustomEditor::Measure() {
 
 void TWidCustomEditor::Reformat() {
   Measure();
+  if (WordWrap() && WrapToWindow && visCols_ - 2 > 0 && visCols_ - 2 != WrapColumn()) {
+    list_->SetWrapColumn(visCols_ - 2);
+    Measure();
+  }
   topLine_ = std::clamp(topLine_, 1, std::max(1, LineCount() - (visLines_ - 1)));
   UpdateScrollBars();
   invalidate();
@@ -136,6 +140,8 @@ void TWidCustomEditor::onResize() {
 void TWidCustomEditor::UpdateScrollBars() {
   const int32_t n = std::max(0, LineCount() - (visLines_ - 1));
   vFactor_ = n > 32767 ? (n / 32768) * 2 : 1;
+  vertScrollBar().setAlwaysVisible(ScrollBarsAlways);
+  horzScrollBar().setAlwaysVisible(ScrollBarsAlways);
   vertScrollBar().setRange(1, std::max(1, n / vFactor_));
   vertScrollBar().setPosition(topLine_ / vFactor_);
   horzScrollBar().setRange(0, std::min(512, WordWrap() ? WrapColumn() : ParaLengthLimit()));
@@ -907,6 +913,14 @@ void TWidCustomEditor::paint(plat::Canvas& canvas, const plat::Rect& clip) {
     const int32_t start = ref.node->LineStart(ref.lineInPara);
     std::string_view raw = ref.node->GetLine(ref.lineInPara);
     const std::string text = ExpandTabs(raw, TabSize());
+    if (OnDrawLine) {
+      bool wasDrawn = false;
+      const auto [bl, bc] = list_->ParaPosToLine(sa.para, sa.pos);
+      const auto [el, ec] = list_->ParaPosToLine(sb.para, sb.pos);
+      OnDrawLine(*this, DrawLineArgs{canvas, r, text, line, hOffset_ + 1, visCols_, bl, bc + 1, el, ec + 1},
+                 wasDrawn);
+      if (wasDrawn) continue;
+    }
     const std::string visible =
         hOffset_ < static_cast<int32_t>(text.size())
             ? text.substr(static_cast<size_t>(hOffset_), static_cast<size_t>(visCols_ + 1))

@@ -57,6 +57,10 @@ class TWidCustomEditor : public TWidEditBase {
   bool TrimWhiteSpace = true;
   bool WantEnter = true, WantTab = false;
   bool ShowBookmarks = true;
+  // The bars stay even when the text fits.
+  bool ScrollBarsAlways = false;
+  // With word wrap the wrap column follows the window (visible columns - 2).
+  bool WrapToWindow = false;
   TWidColors HighlightColors;
   TWidFixedFont& FixedFont() { return fixedFont_; }
   virtual bool ReadOnly() const { return readOnly_; }
@@ -92,6 +96,17 @@ class TWidCustomEditor : public TWidEditBase {
   std::function<void(TWidCustomEditor&, int32_t line, int32_t col)> OnShowStatus;
   std::function<void(TWidCustomEditor&, int32_t line)> OnTopLineChanged;
   std::function<void(TWidCustomEditor&, uint16_t command)> OnUserCommand;
+  // Draws a line instead of the editor when it sets wasDrawn: the line's
+  // rectangle, text (tabs expanded), line number, first visible column and
+  // visible columns, and the selection's begin and end as (line, column).
+  struct DrawLineArgs {
+    plat::Canvas& canvas;
+    plat::Rect rect;
+    std::string_view text;
+    int32_t line, pos, count;
+    int32_t selBeginLine, selBeginCol, selEndLine, selEndCol;
+  };
+  std::function<void(TWidCustomEditor&, const DrawLineArgs&, bool& wasDrawn)> OnDrawLine;
 
   // Text.
   TParaList& Paragraphs() { return *list_; }
@@ -129,6 +144,7 @@ class TWidCustomEditor : public TWidEditBase {
   int32_t TopLine() const { return topLine_; }
   void SetTopLine(int32_t line);
   int32_t VisibleLines() const { return visLines_; }
+  int32_t VisibleColumns() const { return visCols_; }
   void Reformat();
   virtual void SetMarker(int index);
   void SetMarkerAt(int index, int32_t line, int32_t col);

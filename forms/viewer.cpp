@@ -25,7 +25,7 @@ const std::vector<std::string>& FixedFontList() {
   static const std::vector<std::string> list = [] {
     std::vector<std::string> names = plat::Font::fixedPitchFamilies();
     // The Windows names the platform draws with an installed fixed family.
-    for (const char* n : {"Courier New", "Courier", "Fixedsys", "FixedSys", "Terminal"})
+    for (const char* n : {"Courier New", "Fixedsys", "FixedSys", "Terminal"})
       if (std::find(names.begin(), names.end(), n) == names.end()) names.emplace_back(n);
     return names;
   }();

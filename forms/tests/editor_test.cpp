@@ -141,6 +141,24 @@ TEST_F(EditorTest, ClipboardCutAndPasteAsOneStep) {
   EXPECT_EQ(e_->Text(), "two");
 }
 
+TEST_F(EditorTest, WrapFollowsTheWindowAndLinesCanBeDrawnByTheOwner) {
+  e_->SetWordWrap(true);
+  e_->WrapToWindow = true;
+  e_->Reformat();
+  EXPECT_EQ(e_->WrapColumn(), e_->VisibleColumns() - 2);
+  const int32_t wrap = e_->WrapColumn();
+  SetText({std::string(static_cast<size_t>(wrap) + 5, 'x').c_str()});
+  EXPECT_EQ(e_->LineCount(), 2);
+  std::vector<std::string> drawn;
+  e_->OnDrawLine = [&](TWidCustomEditor&, const TWidCustomEditor::DrawLineArgs& a, bool& wasDrawn) {
+    drawn.emplace_back(a.text);
+    wasDrawn = true;
+  };
+  e_->paintToImage();
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(drawn[1], "xxxxx");
+}
+
 TEST_F(EditorTest, StatusReportsLineAndDisplayColumn) {
   SetText({"\tx"});
   int32_t line = 0, col = 0;
