@@ -1,6 +1,7 @@
 #include "output/find.h"
 
 #include "forms/widvalues.h"
+#include "foundation/shortstr.h"
 
 namespace output {
 
@@ -36,8 +37,9 @@ bool AskFind(plat::Component* owner, FindOptions& options) {
   form->BindBoolean(103, backward);
   form->BindBoolean(104, matchCase);
   if (!forms::ExecuteForm(std::move(form))) return false;
+  // String fields hand their text over in code page 437.
   findState().lastText = text;
-  options.text = text;
+  options.text = foundation::OemToAnsiStr(text);
   options.backwards = backward;
   options.matchCase = matchCase;
   return !text.empty();

@@ -15,7 +15,7 @@ struct FindOptions {
 };
 
 struct FindState {
-  std::string lastText;  // the last search text, for the next search
+  std::string lastText;  // the last search text (code page 437), for the next search
 };
 FindState& findState();
 

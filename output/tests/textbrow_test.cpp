@@ -80,6 +80,11 @@ TEST(TextBrowser, ShowsConvertedLinesSearchesAndGoesToALine) {
     ui::click(dynamic_cast<plat::Control&>(*f.findComponent("BtnSuchen")));
     ui::click(dynamic_cast<plat::Control&>(*f.findComponent("BtnGehezu")));
     EXPECT_EQ(b.Viewer->Caret().line, 2);
+    b.Viewer->SetCaretPosition(0, 0);
+    ui::click(dynamic_cast<plat::Control&>(*f.findComponent("BtnSuchen")));
+    EXPECT_EQ(b.Viewer->SelectedText(),
+              "Gr\xFC\xDF"
+              "e");
     ui::clickTag(f, 1);
   });
   script.onForm("TFFind", [](plat::Form& f) {
@@ -96,6 +101,12 @@ TEST(TextBrowser, ShowsConvertedLinesSearchesAndGoesToALine) {
     auto* label = dynamic_cast<plat::Control*>(f.findComponent("Label1"));
     EXPECT_EQ(label->text(), "Zeilennummer (1-4)");
     ui::typeInto(f, 100, "3");
+    ui::clickTag(f, 1);
+  });
+  script.onForm("TFFind", [](plat::Form& f) {
+    ui::typeInto(f, 101,
+                 "GR\xDC\xDF"
+                 "E");  // umlauts typed, case ignored
     ui::clickTag(f, 1);
   });
   ShowTextFile(dir / "DRUCK1.TMP");

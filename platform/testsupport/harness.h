@@ -11,7 +11,8 @@
 //     plat::ui::clickTag(f, 1);
 //   });
 //   script.onMessage({.caption = "Hinweis", .textContains = "Summe"}, plat::ModalResult::Ok);
-//   RunTheCommand();
+//   script.onFileDialog([](const plat::FileDialogRequest& r) { return
+//   std::optional<std::string>("/tmp/a.qov"); }); RunTheCommand();
 //   // the script's destructor fails the test for every step not reached
 //
 // Where a test only looks at the message boxes afterwards, a script made with
