@@ -155,6 +155,20 @@ TEST_F(ViewerTest, MarginClicksSelectWholeLines) {
   EXPECT_EQ(v_->Caret(), (ViewerPos{4, 0}));
 }
 
+TEST_F(ViewerTest, DraggingAboveTheWindowScrollsOneLinePerMove) {
+  Load(Numbered(100));
+  v_->SetTopLine(5);
+  ui::mouseDown(*v_, plat::Point{40, 3 * v_->LineHeight() + 2});
+  EXPECT_EQ(v_->Caret().line, 8);
+  for (int i = 0; i < 4; ++i) ui::mouseMove(*v_, plat::Point{40, -10});
+  EXPECT_EQ(v_->TopLine(), 1);
+  EXPECT_EQ(v_->SelStart().line, 1);
+  for (int i = 0; i < 4; ++i) ui::mouseMove(*v_, plat::Point{40, -10});
+  EXPECT_EQ(v_->TopLine(), 0);
+  ui::mouseUp(*v_, plat::Point{40, -10});
+  EXPECT_EQ(v_->SelEnd().line, 8);
+}
+
 TEST_F(ViewerTest, BookmarksToggleAndStatusIsPosted) {
   Load("a\tb\nxyz\n");
   int32_t line = -1, col = -1;
