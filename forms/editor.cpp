@@ -331,7 +331,7 @@ void TWidCustomEditor::InsertTab() {
   const int ts = std::max<int>(1, TabSize());
   auto fixed = [&] { return std::string(static_cast<size_t>(ts - (col - 1) % ts), ' '); };
   if (TabType == TTabType::ttReal) {
-    text = "\t";
+    text.assign(1, '\t');
   } else if (TabType == TTabType::ttFixed) {
     text = fixed();
   } else {

@@ -34,8 +34,10 @@ std::string RichText::PlainText() const {
     for (const auto& row : b.rows) {
       for (size_t c = 0; c < row.cells.size(); ++c) {
         if (c) out += "\t";
-        for (size_t p = 0; p < row.cells[c].paragraphs.size(); ++p)
-          out += (p ? " " : "") + row.cells[c].paragraphs[p].PlainText();
+        for (size_t p = 0; p < row.cells[c].paragraphs.size(); ++p) {
+          if (p) out += ' ';
+          out += row.cells[c].paragraphs[p].PlainText();
+        }
       }
       out += "\n";
     }
