@@ -67,6 +67,21 @@ TEST(TextEditorForm, TooLongTextIsCutOnlyWhenTheUserAgrees) {
   EXPECT_EQ(Record(block, 10, 1), "three     ");
 }
 
+TEST(TextEditorForm, EnterStartsAParagraphInTheEditor) {
+  std::vector<uint8_t> block(3 * 11, 0);
+  ModalScript script;
+  script.onForm("TFTextEditor", [&](plat::Form& f) {
+    TypeText(f, "eins");
+    ui::key(plat::VK_RETURN);
+    ui::type("zwei");
+    EXPECT_EQ(dynamic_cast<TFTextEditor&>(f).Editor->Text(), "eins\r\nzwei");
+    ClickNamed(f, "BtnEnde");
+  });
+  ASSERT_TRUE(EditTextModal(block, 3, 10, 10));
+  EXPECT_EQ(Record(block, 10, 0), "eins      ");
+  EXPECT_EQ(Record(block, 10, 1), "zwei      ");
+}
+
 TEST(TextEditorForm, ABlockSmallerThanItsRecordsIsRefused) {
   std::vector<uint8_t> block(100);
   EXPECT_FALSE(EditTextModal(block, 150, 43, 40));
