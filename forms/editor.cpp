@@ -66,7 +66,14 @@ int32_t TWidCustomEditor::ParaLen(int32_t para) const {
 }
 
 void TWidCustomEditor::Clear() {
-  list_ = std::make_unique<TParaList>(list_->WordWrap(), undoSize_);
+  // A new text keeps the settings of the old one.
+  auto fresh = std::make_unique<TParaList>(list_->WordWrap(), undoSize_);
+  fresh->SetWrapColumn(list_->WrapColumn());
+  fresh->SetTabSize(list_->TabSize());
+  fresh->ParaLimit = list_->ParaLimit;
+  fresh->ByteLimit = list_->ByteLimit;
+  fresh->ParaLengthLimit = list_->ParaLengthLimit;
+  list_ = std::move(fresh);
   caret_ = anchor_ = {};
   topLine_ = 1;
   hOffset_ = 0;
@@ -499,7 +506,10 @@ bool TWidCustomEditor::ProcessCommand(uint16_t cmd) {
       return true;
     }
     case ccDelEol: {
-      list_->DeleteText(caret_.para, caret_.pos, static_cast<int32_t>(list_->LineText(line).size()));
+      // Up to the end of the wrapped line, not into the next one.
+      const int32_t lineEnd =
+          list_->LineToParaPos(line).second + static_cast<int32_t>(list_->LineText(line).size());
+      list_->DeleteText(caret_.para, caret_.pos, lineEnd - (caret_.pos - 1));
       Changed();
       return true;
     }

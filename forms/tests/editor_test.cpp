@@ -159,6 +159,22 @@ TEST_F(EditorTest, WrapFollowsTheWindowAndLinesCanBeDrawnByTheOwner) {
   EXPECT_EQ(drawn[1], "xxxxx");
 }
 
+TEST_F(EditorTest, LineDeletionsKeepToTheirWrappedLine) {
+  e_->SetWordWrap(true);
+  e_->SetWrapColumn(10);
+  SetText({"aaaa bbbb cccc dddd", "next"});
+  e_->SetCaretPara(1, 3);
+  e_->ProcessCommand(ccDelEol);
+  EXPECT_EQ(e_->GetParagraph(1), "aacccc dddd");
+  e_->SetCaretPara(1, 8);
+  e_->ProcessCommand(ccDelBol);
+  EXPECT_EQ(e_->GetParagraph(1), "aacccc dddd");  // the second line starts at "dddd"
+  e_->SetWordWrap(false);
+  e_->SetCaretPara(1, 4);
+  e_->ProcessCommand(ccDelLine);
+  EXPECT_EQ(e_->Text(), "next");
+}
+
 TEST_F(EditorTest, StatusReportsLineAndDisplayColumn) {
   SetText({"\tx"});
   int32_t line = 0, col = 0;
