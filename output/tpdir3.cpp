@@ -169,8 +169,8 @@ const forms::FormDecl& TFAuswahl::Declaration() {
         at(Field(105, "Pfad:", forms::pftString, {.maxLength = 255, .readOnly = true}), {60, 8, 470, 30}),
         at(NamedList(), {8, 40, 360, 290}),
         at(Field(102, "Such:", forms::pftString, {.maxLength = 80, .readOnly = true}), {60, 298, 360, 320}),
-        at(Button(1, "&Ok", true), {370, 40, 470, 66}),
-        at(Button(2, "&Abbruch"), {370, 72, 470, 98}),
+        at(Button(1, "&Ok", true, "BtnOk"), {370, 40, 470, 66}),
+        at(Button(2, "&Abbruch", false, "BtnAbbruch"), {370, 72, 470, 98}),
         at(Button(0, "&Verz", false, "BtnVerz"), {370, 104, 470, 130}),
         at(Button(0,
                   "&Zur\xFC"
@@ -237,7 +237,35 @@ TFAuswahl::TFAuswahl(plat::Component* owner, const std::string& directory, const
     if (tpdir3State().showRoutine && i >= 0)
       tpdir3State().showRoutine(JoinPath(directory_, listing_.files[static_cast<size_t>(i)].name));
   });
+  LayoutList();
   List->setFocus();
+}
+
+void TFAuswahl::LayoutList() {
+  int widest = 0;
+  for (const auto& f : listing_.files) widest = std::max(widest, List->textWidth(f.shown));
+  const int colWidth = widest > 0 ? widest + 15 : 100;
+  List->setColumnWidth(colWidth);
+  const int count = static_cast<int>(listing_.files.size());
+  const int rows = std::max(1, (List->height() - 4) / List->itemHeight());
+  const int needed = std::max(1, (count + rows - 1) / rows);
+  const int fit = std::max(1, (List->width() - 4) / colWidth);
+  if (needed < fit) List->setWidth(needed * colWidth + 4);
+  if (needed == 1 && count * List->itemHeight() < 240) List->setHeight(240);
+  // The visible buttons stand in a panel right of the list, stacked and
+  // centred on it.
+  std::vector<plat::Control*> buttons;
+  for (const char* n : {"BtnOk", "BtnAbbruch", "BtnVerz", "BtnZurueck", "BtnZeigen"})
+    if (auto* b = dynamic_cast<plat::Control*>(findComponent(n)); b && b->visible()) buttons.push_back(b);
+  const int step = 32, total = static_cast<int>(buttons.size()) * step;
+  int y = List->top() + std::max(0, (List->height() - total) / 2);
+  const int x = List->left() + List->width() + 10;
+  for (auto* b : buttons) {
+    b->setBounds(x, y, 100, 26);
+    y += step;
+  }
+  setClientSize(std::max(x + 100 + 8, 320), std::max(clientHeight(), List->top() + List->height() + 40));
+  if (auto* f = FieldByTag(105)) f->setWidth(clientWidth() - 8 - f->left());
 }
 
 void TFAuswahl::ShowPrefix() {

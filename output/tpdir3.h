@@ -96,6 +96,9 @@ class TFAuswahl : public forms::TEntryForm {
 
  private:
   void ShowPrefix();
+  // Columns as wide as the widest name; a list that needs fewer columns
+  // than fit shrinks and the buttons follow it.
+  void LayoutList();
   const DirectoryListing& listing_;
   std::string directory_;
 };

@@ -84,6 +84,10 @@ TEST_F(ChooserTest, MaskListsFilesWithTypeAhead) {
     auto& a = dynamic_cast<TFAuswahl&>(f);
     EXPECT_EQ(a.List->items(), (std::vector<std::string>{"alpha.txt", "MAX.TXT", "meise.txt", "mexiko.txt"}));
     EXPECT_FALSE(Named(f, "BtnZeigen").visible());
+    // One short column: the list shrinks to it, 240 high, the buttons beside it.
+    EXPECT_EQ(a.List->height(), 240);
+    EXPECT_LT(a.List->width(), 200);
+    EXPECT_EQ(dynamic_cast<plat::Control*>(ui::byTag(f, 1))->left(), a.List->left() + a.List->width() + 10);
     ui::type("M");
     EXPECT_EQ(a.List->itemIndex(), 1);
     ui::type("E");
@@ -131,7 +135,12 @@ TEST_F(ChooserTest, DirectoriesDownUpAndBack) {
 TEST_F(ChooserTest, LongListsShowTheWaitWindow) {
   for (int i = 0; i < 150; ++i) WriteFileBytes(dir / ("f" + std::to_string(i) + ".txt"), "");
   ModalScript script;
-  script.onForm("TFAuswahl", [](plat::Form& f) { ui::clickTag(f, 2); });
+  script.onForm("TFAuswahl", [](plat::Form& f) {
+    auto& a = dynamic_cast<TFAuswahl&>(f);
+    EXPECT_GT(a.List->columnWidth(), 0);
+    EXPECT_GT(a.List->width(), 300);  // several columns fill the list
+    ui::clickTag(f, 2);
+  });
   EXPECT_EQ(PickFileInDirectory(dir.path(), "*.TXT", true), "");
   EXPECT_EQ(tpdir3State().waitShown, 1);
 }
