@@ -79,7 +79,8 @@ class TFortInfo : public forms::TEntryForm {
   plat::Label* Label1 = nullptr;
   int32_t Counter = 0, Interval = 1;
   bool CancelRequested = false;
-  void EscapeKey() override { CancelRequested = true; }
+  // Escape asks the running operation to stop; the window stays.
+  void CancelAction() override { CancelRequested = true; }
 };
 struct FortState {
   std::unique_ptr<TFortInfo> window;

@@ -109,6 +109,11 @@ TEST(SmallTextWindows, ProgressInfoShowsEveryNthStep) {
     if (i == 15 || i == 25) EXPECT_EQ(w.Label1->text(), std::to_string(i - 5));
   }
   StepProgressInfo("\x84");  // code page 437 text
+  EXPECT_FALSE(ProgressInfoCancelled());
+  w.setFocus();
+  ui::key(plat::VK_ESCAPE);
+  EXPECT_TRUE(ProgressInfoCancelled());
+  EXPECT_TRUE(w.visible());
   EndProgressInfo();
   StepProgressInfo("after the end changes nothing");
 }
