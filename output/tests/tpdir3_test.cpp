@@ -102,9 +102,12 @@ TEST_F(ChooserTest, MaskListsFilesWithTypeAhead) {
 }
 
 TEST_F(ChooserTest, DirectoriesDownUpAndBack) {
-  Files({"top.txt"});
-  plat::CreateDirectories(dir / "sub");
-  WriteFileBytes(dir / "sub/inner.txt", "x");
+  // Everything below the test's own directory, so that going up past the
+  // start finds nothing but the start.
+  const std::string base = dir / "base/";
+  plat::CreateDirectories(base + "sub");
+  WriteFileBytes(base + "top.txt", "x");
+  WriteFileBytes(base + "sub/inner.txt", "x");
   std::string chosen;
   ModalScript script(ModalScript::OtherMessages::Fail);
   script.onForm("TFDatei", Type("*.TXT"));
@@ -129,7 +132,7 @@ TEST_F(ChooserTest, DirectoriesDownUpAndBack) {
     ui::clickTag(f, 1);
   });
   script.onForm("TFDatei", [](plat::Form& f) { ui::clickTag(f, 2); });  // the parent has no text files
-  EXPECT_EQ(ChooseFileOrName(dir.path() + "", "", chosen), kChoiceCancelled);
+  EXPECT_EQ(ChooseFileOrName(base, "", chosen), kChoiceCancelled);
 }
 
 TEST_F(ChooserTest, LongListsShowTheWaitWindow) {
