@@ -105,9 +105,9 @@ TEST_F(ChooserTest, DirectoriesDownUpAndBack) {
   // Everything below the test's own directory, so that going up past the
   // start finds nothing but the start.
   const std::string base = dir / "base/";
-  plat::CreateDirectories(base + "sub");
-  WriteFileBytes(base + "top.txt", "x");
-  WriteFileBytes(base + "sub/inner.txt", "x");
+  plat::CreateDirectories(dir / "base/sub");
+  WriteFileBytes(dir / "base/top.txt", "x");
+  WriteFileBytes(dir / "base/sub/inner.txt", "x");
   std::string chosen;
   ModalScript script(ModalScript::OtherMessages::Fail);
   script.onForm("TFDatei", Type("*.TXT"));
@@ -136,7 +136,7 @@ TEST_F(ChooserTest, DirectoriesDownUpAndBack) {
 }
 
 TEST_F(ChooserTest, LongListsShowTheWaitWindow) {
-  for (int i = 0; i < 150; ++i) WriteFileBytes(dir / ("f" + std::to_string(i) + ".txt"), "");
+  for (int i = 0; i < 150; ++i) WriteFileBytes(dir / std::to_string(i).append(".txt"), "");
   ModalScript script;
   script.onForm("TFAuswahl", [](plat::Form& f) {
     auto& a = dynamic_cast<TFAuswahl&>(f);
