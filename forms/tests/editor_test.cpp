@@ -119,7 +119,9 @@ TEST_F(EditorTest, SearchOptions) {
     e_->SetCaretPara(c.start.para, c.start.pos);
     const int32_t n = e_->SearchText("alpha", c.options);
     EXPECT_EQ(n, c.hit.para ? 1 : 0) << c.options;
-    if (c.hit.para) EXPECT_EQ(e_->SelStart(), c.hit) << c.options;
+    if (c.hit.para) {
+      EXPECT_EQ(e_->SelStart(), c.hit) << c.options;
+    }
   }
   e_->SetSelection({2, 1}, {3, 6});
   EXPECT_EQ(e_->Replace("alpha", "x", kSearchReplaceAll | kSearchInSelection), 3);

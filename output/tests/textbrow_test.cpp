@@ -123,7 +123,9 @@ TEST(TextBrowser, LongLinesTakeTheOemFontUnlessSwitchedOff) {
       auto& b = dynamic_cast<TTEXTBROW&>(f);
       EXPECT_EQ(b.Viewer->Cp437Font, !noSwitch);
       EXPECT_EQ(f.width(), 800);
-      if (!noSwitch) EXPECT_EQ(b.Viewer->LineText(0)[0], '\xC4');  // shown as it is
+      if (!noSwitch) {
+        EXPECT_EQ(b.Viewer->LineText(0)[0], '\xC4');  // shown as it is
+      }
       ui::clickTag(f, 1);
     });
     ShowTextFile(dir / "q.war");

@@ -105,8 +105,9 @@ TEST(SmallTextWindows, ProgressInfoShowsEveryNthStep) {
   EXPECT_EQ(w.caption(), "Reorganisation");
   for (int i = 1; i <= 25; ++i) {
     StepProgressInfo(std::to_string(i));
-    if (i == 10 || i == 20) EXPECT_EQ(w.Label1->text(), std::to_string(i));
-    if (i == 15 || i == 25) EXPECT_EQ(w.Label1->text(), std::to_string(i - 5));
+    if (i % 10 == 0 || i % 10 == 5) {
+      EXPECT_EQ(w.Label1->text(), std::to_string(i - i % 10)) << i;
+    }
   }
   StepProgressInfo("\x84");  // code page 437 text
   EXPECT_FALSE(ProgressInfoCancelled());
