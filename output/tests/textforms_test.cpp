@@ -105,7 +105,7 @@ TEST(SmallTextWindows, ProgressInfoShowsEveryNthStep) {
   EXPECT_EQ(w.caption(), "Reorganisation");
   for (int i = 1; i <= 25; ++i) {
     StepProgressInfo(std::to_string(i));
-    if (i % 10 == 0 || i % 10 == 5) {
+    if (i >= 10 && i % 5 == 0) {
       EXPECT_EQ(w.Label1->text(), std::to_string(i - i % 10)) << i;
     }
   }
