@@ -455,6 +455,26 @@ void ListBox::setFont(const Font& f) {
   Control::setFont(f);
 }
 
+int ListBox::itemHeight() const {
+  auto* l = As<QListWidget>(*this);
+  return l ? l->fontMetrics().height() + 2 : 16;
+}
+
+int ListBox::textWidth(const AnsiString& text) const {
+  auto* l = As<QListWidget>(*this);
+  return l ? l->fontMetrics().horizontalAdvance(AnsiToQString(text)) : 0;
+}
+
+void ListBox::setColumnWidth(int width) {
+  auto* l = As<QListWidget>(*this);
+  if (!l) return;
+  columnWidth_ = std::max(0, width);
+  l->setFlow(QListView::TopToBottom);
+  l->setWrapping(columnWidth_ > 0);
+  l->setResizeMode(QListView::Adjust);
+  l->setGridSize(columnWidth_ > 0 ? QSize(columnWidth_, itemHeight()) : QSize());
+}
+
 void ListBox::onKeyDown(KeyEvent& e) {
   // Without a selection the first arrow selects the first item.
   auto* l = As<QListWidget>(*this);

@@ -136,12 +136,21 @@ class ListBox : public Control {
   void setItemIndex(int i);
   int topIndex() const;
   void setFont(const Font& f) override;
+  // Items in columns of this width, filled top to bottom (0: one column).
+  void setColumnWidth(int width);
+  int columnWidth() const { return columnWidth_; }
+  // Height of one item and width of an item's text, in pixels.
+  int itemHeight() const;
+  int textWidth(const AnsiString& text) const;
   NotifyEvent OnClick;
   NotifyEvent OnDblClick;
   DialogCodes dialogCodes() const override { return kWantArrows | kWantChars; }
   bool nativeKeyHandling() const override { return true; }
   void onDblClick(MouseEvent& e) override;
   void onKeyDown(KeyEvent& e) override;
+
+ private:
+  int columnWidth_ = 0;
 };
 
 class Edit : public Control {
