@@ -34,23 +34,6 @@ Extended LastPositionsTotal(int line, int n) {
   return sum;
 }
 
-// The sum of the lines of types 8-10 between a closing bracket and its
-// opening bracket, nested brackets included.
-Extended BracketSum(int line) {
-  Extended sum = 0;
-  int depth = 1;
-  for (int j = line - 1; j > 0 && depth > 0; --j) {
-    const int type = LineTypeOf(j);
-    if (type == kCloseBracketLine)
-      ++depth;
-    else if (type == kOpenBracketLine)
-      --depth;
-    else if (CountsInRunningTotal(type))
-      sum += GetLineTotal(j);
-  }
-  return sum;
-}
-
 // A discount or surcharge line with a percentage in columns 9-14 takes it of
 // the running total, or of the last n positions when columns 5-7 give n.
 void RecomputePercentLine(int line, Extended runningTotal) {
@@ -119,6 +102,21 @@ void RecalcPercentPositionOf(int line, int k0) {
 }
 
 }  // namespace
+
+Extended BracketSum(int line) {
+  Extended sum = 0;
+  int depth = 1;
+  for (int j = line - 1; j > 0 && depth > 0; --j) {
+    const int type = LineTypeOf(j);
+    if (type == kCloseBracketLine)
+      ++depth;
+    else if (type == kOpenBracketLine)
+      --depth;
+    else if (CountsInRunningTotal(type))
+      sum += GetLineTotal(j);
+  }
+  return sum;
+}
 
 int32_t& SumLineNumber() {
   return sumLineNumber;
