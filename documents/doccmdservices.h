@@ -58,6 +58,9 @@ struct DocumentCommandServices {
   std::function<void(bool)> openMasterFiles;
   std::function<void()> closeMasterFiles;
   std::function<bool(bool, MasterPick, ShortStr&)> pickMasterNumber;
+  // Flips one option position (1-based) of the option line; empty: the
+  // character of the flag line read at start-up flips.
+  std::function<void(int)> flipOptionPosition;
 };
 DocumentCommandServices& commandServices();
 void ResetCommandServices();

@@ -1,6 +1,8 @@
 #include "documents/documentforms.h"
 
+#include "documents/docdialogs.h"
 #include "documents/linecommands.h"
+#include "documents/presetforms.h"
 #include "documents/specialfunctions.h"
 #include "documents/textsearch.h"
 
@@ -10,6 +12,29 @@ void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
   TRELMOSKAR_CATALOGUE_FORM(catalog, TFZeilen);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TFSonderfunktion);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TFTextsuche);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TPNUMMER);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TSTUECKZAHL);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TZEITFAKTOR);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TKENNZEICHEN);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TSTARTSEITENR);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TSPRINGEN);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TPREISGRUPPE);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TFPosition);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TS_DRUCKEN);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TStAufloesen);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TQOVTOSOLVEK);
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TUD, PrintParameterValues,
+                                 [](plat::Component* owner, PrintParameterValues& values) {
+                                   return std::make_unique<TUD>(owner, values);
+                                 });
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFQovUmschalt, PresetValues,
+                                 [](plat::Component* owner, PresetValues& values) {
+                                   return std::make_unique<TFQovUmschalt>(owner, values);
+                                 });
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFPositionSchreiben, PositionWriteValues,
+                                 [](plat::Component* owner, PositionWriteValues& values) {
+                                   return std::make_unique<TFPositionSchreiben>(owner, values);
+                                 });
 }
 
 }  // namespace documents
