@@ -13,7 +13,9 @@
 #include "documents/keyhandler.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
+#include "documents/macrowindow.h"
 #include "documents/markedrange.h"
+#include "documents/numblock.h"
 #include "documents/posutilities.h"
 #include "documents/presetforms.h"
 #include "documents/rulelines.h"
@@ -237,6 +239,7 @@ void RegisterDocumentCommandOperations() {
   }
   SetCommand(1288, [] { ToggleDocumentSetting('l'); });
   SetCommand(1294, EditTimeFactor);
+  SetCommand(1296, ToggleKeypad);
   SetCommand(1299, PrintServiceNumberList);
 
   SetSpecialFunction(1, ExportAndOpenDocument);
@@ -251,6 +254,7 @@ void RegisterDocumentCommandOperations() {
   SetSpecialFunction(15, FlipPieceRateOption);
   SetSpecialFunction(35, NegateQuantities);
   SetSpecialFunction(38, ImportComparisonPrices);
+  SetSpecialFunction(40, OpenMacroWindow);
   SetSpecialFunction(58, InsertOpeningBracket);
   SetSpecialFunction(59, InsertClosingBracket);
   SetSpecialFunction(85, SwitchPresets);

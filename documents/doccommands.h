@@ -8,8 +8,8 @@
 namespace documents {
 
 // Enters the commands 17, 19, 20, 44, 45, 51-58, 128, 141-144, 1211-1213,
-// 1271-1277, 1281-1288, 1294 and 1299, the special functions 1, 3-6, 8, 9,
-// 11, 13, 15, 35, 38, 58, 59, 85 and 98, Ctrl+U and the exclusive line
+// 1271-1277, 1281-1288, 1294, 1296 and 1299, the special functions 1, 3-6,
+// 8, 9, 11, 13, 15, 35, 38, 40, 58, 59, 85 and 98, Ctrl+U and the exclusive line
 // correction's keys.
 void RegisterDocumentCommandOperations();
 // Back to the state at program start (tests).

@@ -2,6 +2,8 @@
 
 #include "documents/docdialogs.h"
 #include "documents/linecommands.h"
+#include "documents/macrowindow.h"
+#include "documents/numblock.h"
 #include "documents/presetforms.h"
 #include "documents/specialfunctions.h"
 #include "documents/textsearch.h"
@@ -23,6 +25,11 @@ void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
   TRELMOSKAR_CATALOGUE_FORM(catalog, TS_DRUCKEN);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TStAufloesen);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TQOVTOSOLVEK);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TFMacrofenster);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TNUMBLOCK);
+  TRELMOSKAR_CATALOGUE_FORM_WITH(
+      catalog, TFFolgemacro, FollowUpKey,
+      [](plat::Component* owner, FollowUpKey& key) { return std::make_unique<TFFolgemacro>(owner, key); });
   TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TUD, PrintParameterValues,
                                  [](plat::Component* owner, PrintParameterValues& values) {
                                    return std::make_unique<TUD>(owner, values);
