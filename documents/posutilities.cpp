@@ -163,6 +163,8 @@ void TakeOverCustomerPrices() {
   if (customer.empty()) return;
   ForEachPositionLine([&](int line, int k) {
     const PositionRecord& record = lineStore().positions[k];
+    // Services under "L", articles under "M"; percent positions have no customer price.
+    if (record.kind != kServicePosition && record.kind != kArticlePosition) return;
     const char letter = record.kind == kArticlePosition ? 'M' : 'L';
     if (const auto price = lookUp(customer, letter, record.number.str())) {
       SetLineUnitPrice(line, *price);
@@ -193,7 +195,7 @@ void EditPrintMark() {
   choices[(current >= '1' && current <= '7') ? current - '1' : 0] = true;
   auto form = MakeDialog<TKENNZEICHEN>();
   for (int k = 0; k < 7; ++k) form->BindRadioButton(100 + k, choices[k]);
-  forms::ExecuteForm(std::move(form));
+  if (!forms::ExecuteForm(std::move(form))) return;
   for (int k = 0; k < 7; ++k)
     if (choices[k]) text[kPrintMarkColumn - 1] = static_cast<char>('1' + k);
   StoreLineText(line, text);
