@@ -14,8 +14,10 @@ constexpr int kTextLength = 18;
 constexpr int kFollowUpTag = 12;
 constexpr int kFirstFunctionKey = 112;  // F1
 
+// The window belongs to its owner, the main window, which frees it at
+// program end; the reference empties itself when that happens.
 struct MacroWindowState {
-  std::unique_ptr<TFMacrofenster> window;
+  plat::Ref<TFMacrofenster> window;
   bool created = false;
 };
 
@@ -96,7 +98,8 @@ void TFMacrofenster::onClose() {
 void OpenMacroWindow() {
   auto& s = macroState();
   if (s.created) return;
-  s.window = std::make_unique<TFMacrofenster>(plat::Application::instance().mainForm());
+  delete s.window.get();  // the closed window of the last run
+  s.window = new TFMacrofenster(plat::Application::instance().mainForm());
   s.window->CenterOnOwner();
   s.window->TransferFields(2);
   s.window->show();
@@ -110,8 +113,8 @@ TFMacrofenster* macroWindow() {
 
 void FreeMacroWindow() {
   auto& s = macroState();
-  s.window.reset();
-  s.created = false;
+  delete s.window.get();
+  s = MacroWindowState{};
 }
 
 }  // namespace documents

@@ -47,7 +47,7 @@ class TFMacrofenster : public forms::TEntryForm {
 void OpenMacroWindow();
 // The window while it exists (nullptr otherwise).
 TFMacrofenster* macroWindow();
-// Frees the window; at program end and in tests.
+// Frees the window now (tests); otherwise its owner, the main window, frees it.
 void FreeMacroWindow();
 
 }  // namespace documents

@@ -11,8 +11,10 @@ constexpr int kF1Tag = 59;
 constexpr int kF2Tag = 60;
 constexpr int kButtonSize = 40;
 
+// The keypad belongs to its owner, which frees it at program end; the
+// reference empties itself when that happens.
 struct KeypadState {
-  std::unique_ptr<TNUMBLOCK> window;
+  plat::Ref<TNUMBLOCK> window;
   bool shown = false;
 };
 
@@ -98,7 +100,7 @@ void KeypadButtonClicked(int tag) {
 
 void ShowKeypad(plat::Component* owner) {
   auto& s = keypadState();
-  if (!s.window) s.window = std::make_unique<TNUMBLOCK>(owner);
+  if (!s.window) s.window = new TNUMBLOCK(owner);
   // The keypad never takes the focus: the control that had it keeps it.
   s.window->show();
   ReturnFocusToMainWindow();
@@ -128,6 +130,7 @@ TNUMBLOCK* keypad() {
 }
 
 void FreeKeypad() {
+  delete keypadState().window.get();
   keypadState() = KeypadState{};
 }
 

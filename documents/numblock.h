@@ -30,7 +30,7 @@ void HideKeypad();
 void ToggleKeypad();
 bool KeypadShown();
 TNUMBLOCK* keypad();
-// Frees the keypad; at program end and in tests.
+// Frees the keypad now (tests); otherwise its owner frees it.
 void FreeKeypad();
 
 }  // namespace documents
