@@ -129,6 +129,30 @@ TEST_F(TextSearchTest, TheDialogTakesTheSettingsOverOnlyOnOk) {
   EXPECT_EQ(editor().CursorColumn, 16);
 }
 
+TEST_F(TextSearchTest, TheHitIsMarkedOnTheScreenUntilTheNextSearch) {
+  output::TCrt crt;
+  crt.SetLineCount(25);
+  SetDocumentScreen(&crt);
+  auto marked = [&crt](int row, int column) {
+    for (const auto& run : crt.Line(row).runs)
+      if (column >= run.start && column <= run.end()) return run.marked();
+    return false;
+  };
+  SetLine(5, kTextLine, "                Kabel rot");
+  SetLine(9, kTextLine, "                Kabel blau");
+  PlaceCursor(1, 16);
+  Search("KABEL");
+  RunSearch(false);
+  EXPECT_TRUE(marked(5, 17));
+  EXPECT_TRUE(marked(5, 21));
+  EXPECT_FALSE(marked(5, 16));
+  EXPECT_FALSE(marked(5, 22));
+  RunCommandOperation(45);
+  EXPECT_FALSE(marked(5, 17));
+  EXPECT_TRUE(marked(9, 17));
+  SetDocumentScreen(nullptr);
+}
+
 TEST_F(TextSearchTest, AFullDocumentIsSearchedQuickly) {
   AllocateLineStore(30002, 100);
   for (int line = 1; line <= 30000; ++line) SetLine(line, kTextLine, "                Leitung verlegen");

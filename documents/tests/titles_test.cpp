@@ -91,6 +91,12 @@ TEST_F(TitlesTest, SumsAddTheirGroupAndMoveTheLinesBelow) {
   SetLine(30, kTitleHead, "               Titel 2");
   Run(52, 31);
   EXPECT_EQ(Sum(32), "0.00");
+
+  Run(52, 60);  // in the last screen row: the screen scrolls so that the new rows show
+  const auto& ed = editor();
+  EXPECT_EQ(ed.CursorLine, 63);
+  EXPECT_EQ(ed.CursorRow, ed.ScreenRows);
+  EXPECT_LE(ed.CursorLine - ed.CursorRow + 1, 60);
 }
 
 TEST_F(TitlesTest, ALosSumAddsEveryTitleOfItsLos) {
