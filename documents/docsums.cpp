@@ -139,6 +139,21 @@ void RecalcPercentPositionOf(int line, int k0) {
 
 }  // namespace
 
+Extended BracketSum(int line) {
+  Decimal sum = 0;
+  int depth = 1;
+  for (int j = line - 1; j > 0 && depth > 0; --j) {
+    const int type = LineTypeOf(j);
+    if (type == kCloseBracketLine)
+      ++depth;
+    else if (type == kOpenBracketLine)
+      --depth;
+    else if (CountsInRunningTotal(type))
+      sum += LineTotal(j);
+  }
+  return sum.stored();
+}
+
 int32_t& SumLineNumber() {
   return sumLineNumber;
 }
