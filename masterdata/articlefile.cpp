@@ -128,21 +128,9 @@ void OpenArticleFile() {
   auto& state = articleState();
   if (foundation::masterDataGlobals().masterFilesOff || state.open) return;
   auto& fb = foundation::masterDataGlobals()[MasterFile::Articles].fileBlock;
-  const auto& layout = foundation::MasterFileLayoutOf(MasterFile::Articles);
-  const int keyCount = foundation::MasterCreateKeyCount(MasterFile::Articles);
-  foundation::IsamOpenFile(fb, ArticleSetName());
-  const auto code = foundation::IsamError();
-  if (code == foundation::kIsamFileNotFound) {
-    foundation::IsamCreateAndOpen(fb, ArticleSetName(), kArticleRecordLength, keyCount, layout.keys);
-  } else if (code == foundation::kIsamDamaged || code == foundation::kIsamTooManyKeysInHeader) {
-    if (ReorganiseArticleFile()) foundation::IsamOpenFile(fb, ArticleSetName());
-  }
-  if (!foundation::IsamOK()) {
-    fb = nullptr;
-    foundation::CheckIsamError();
-    return;
-  }
-  state.open = true;
+  // The open flag only once the file is open: a failed open is tried again
+  // by the next access instead of working on no file.
+  state.open = OpenMasterSet(fb, ArticlePlan(), ReorganiseArticleFile, true);
 }
 
 void ReleaseArticleFile() {

@@ -156,5 +156,7 @@ void ShowArticleStockLines();
 // The repair of a damaged file: every article is written anew as one chain
 // in order; a duplicate number keeps only the first chain in key 1.
 bool ReorganiseArticleFile();
+struct ReorganisationPlan;
+ReorganisationPlan ArticlePlan();
 
 }  // namespace masterdata

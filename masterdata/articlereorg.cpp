@@ -112,12 +112,19 @@ bool CopyArticles(ReorganisationSource& source, IsamFileBlock* fb) {
 
 }  // namespace
 
+ReorganisationPlan ArticlePlan() {
+  ReorganisationPlan plan;
+  plan.setName = ArticleSetName();
+  plan.fileCaption = "Material";
+  plan.recordLength = kArticleRecordLength;
+  plan.keyCount = foundation::MasterCreateKeyCount(MasterFile::Articles);
+  plan.keys = foundation::MasterFileLayoutOf(MasterFile::Articles).keys;
+  plan.announceEnd = true;
+  return plan;
+}
+
 bool ReorganiseArticleFile() {
-  const auto& layout = foundation::MasterFileLayoutOf(MasterFile::Articles);
-  ReorganisationPlan plan{ArticleSetName(),     "Material",
-                          kArticleRecordLength, foundation::MasterCreateKeyCount(MasterFile::Articles),
-                          layout.keys,          true};
-  return RunReorganisation(plan, CopyArticles);
+  return RunReorganisation(ArticlePlan(), CopyArticles);
 }
 
 }  // namespace masterdata

@@ -76,19 +76,13 @@ ShortStr BomSetName() {
   return foundation::MasterFileSetName(MasterFile::BillsOfMaterials);
 }
 
+ReorganisationPlan BomPlan() {
+  return {BomSetName(), "Stuecklisten", kBomRecordLength, 2, Layout().keys};
+}
+
 bool OpenBomFile() {
   if (foundation::masterDataGlobals().masterFilesOff) return false;
-  auto& fb = BomBlock();
-  foundation::IsamOpenFile(fb, BomSetName());
-  if (!foundation::IsamOK() && foundation::IsamError() == foundation::kIsamFileNotFound) {
-    foundation::IsamCreateAndOpen(fb, BomSetName(), kBomRecordLength, 2, Layout().keys);
-  } else if (!foundation::IsamOK() && foundation::IsamError() == foundation::kIsamDamaged) {
-    if (ReorganiseBomFile()) foundation::IsamOpenFile(fb, BomSetName());
-  }
-  if (foundation::IsamOK()) return true;
-  fb = nullptr;
-  foundation::CheckIsamError();
-  return false;
+  return OpenMasterSet(BomBlock(), BomPlan(), ReorganiseBomFile);
 }
 
 void CloseBomFile() {
@@ -115,8 +109,7 @@ bool FindBom(const ShortStr& number, Bom& bom) {
 }
 
 bool ReorganiseBomFile() {
-  ReorganisationPlan plan{BomSetName(), "Stuecklisten", kBomRecordLength, 2, Layout().keys};
-  return RunReorganisation(plan, CopyBills);
+  return RunReorganisation(BomPlan(), CopyBills);
 }
 
 }  // namespace masterdata

@@ -141,4 +141,20 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
   return true;
 }
 
+bool OpenMasterSet(IsamFileBlock*& fb, const ReorganisationPlan& plan,
+                   const std::function<bool()>& reorganise, bool headerDamage) {
+  foundation::IsamOpenFile(fb, plan.setName);
+  const auto code = foundation::IsamError();
+  if (code == foundation::kIsamFileNotFound) {
+    foundation::IsamCreateAndOpen(fb, plan.setName, plan.recordLength, plan.keyCount, plan.keys);
+  } else if (code == foundation::kIsamDamaged ||
+             (headerDamage && code == foundation::kIsamTooManyKeysInHeader)) {
+    if (reorganise()) foundation::IsamOpenFile(fb, plan.setName);
+  }
+  if (foundation::IsamOK()) return true;
+  fb = nullptr;
+  foundation::CheckIsamError();
+  return false;
+}
+
 }  // namespace masterdata

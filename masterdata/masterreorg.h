@@ -52,4 +52,11 @@ using ReorganisationCopy = std::function<bool(ReorganisationSource& source, foun
 // the same clean-up.
 bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy& copy);
 
+// Opens a master set for the run: created empty when missing, repaired by
+// `reorganise` and opened again when the file manager reports it damaged
+// (10010, and 10060 where `headerDamage` says so). Another failure goes to
+// CheckIsamError; false and fb cleared when the set is not open.
+bool OpenMasterSet(foundation::IsamFileBlock*& fb, const ReorganisationPlan& plan,
+                   const std::function<bool()>& reorganise, bool headerDamage = false);
+
 }  // namespace masterdata
