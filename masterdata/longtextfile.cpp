@@ -22,33 +22,12 @@ ShortStr LineOf(const char (&chars)[40]) {
   return foundation::TrimBlanks(CharsOf(chars));
 }
 
-// Every record goes back to its own slot so that the links stay valid; the
-// slots that were free are freed again afterwards.
 bool CopyLongTexts(ReorganisationSource& source, IsamFileBlock* fb) {
-  std::vector<IsamRef> free;
-  for (int32_t i = 1; i <= source.count(); ++i) {
-    StepProgressInfo(i);
-    LongTextRecord record;
-    if (!source.read(i, &record)) return false;
-    const bool live = record.chain == 0;
-    record.chain = 0;
-    ClampLength(record.key);
-    IsamRef ref = 0;
-    foundation::IsamAddRecord(fb, ref, record);
-    if (!foundation::IsamOK()) return false;
-    if (!live) free.push_back(ref);
-    const ShortStr key = TrimmedKey(record.key.view(), 10);
-    if (live && record.kind == 1 && CharsOf(record.sequence) == "01" && !key.empty()) {
-      foundation::IsamAddKey(fb, 1, ref, key);
-      if (!foundation::IsamOK() && foundation::IsamError() != foundation::kIsamKeyExists) return false;
-      foundation::isamStatus().reset();
-    }
-  }
-  for (IsamRef ref : free) {
-    foundation::IsamDeleteRecord(fb, ref);
-    if (!foundation::IsamOK()) return false;
-  }
-  return true;
+  return CopyRecordsInPlace(source, fb, kLongTextRecordLength, [fb](uint8_t* bytes, IsamRef ref) {
+    auto& record = *reinterpret_cast<LongTextRecord*>(bytes);
+    if (record.kind != 1 || CharsOf(record.sequence) != "01") return true;
+    return AddRepairKey(fb, 1, ref, TrimmedKey(record.key.view(), 10));
+  });
 }
 
 ReorganisationPlan LongTextPlan() {

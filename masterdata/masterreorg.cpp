@@ -1,5 +1,8 @@
 #include "masterdata/masterreorg.h"
 
+#include <cstring>
+#include <vector>
+
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
 #include "foundation/shortstr.h"
@@ -60,6 +63,41 @@ bool ReorganisationSource::read(int32_t i, void* record) {
   if (i < 1 || i > count_) return false;
   return foundation::ReadBufferedRecord(file_, buffer_, i, static_cast<uint8_t*>(record)) ==
          foundation::RecordRead::Record;
+}
+
+bool CopyRecordsInPlace(ReorganisationSource& source, IsamFileBlock* fb, int recordLength,
+                        const InPlaceKeys& addKeys) {
+  std::vector<uint8_t> record(static_cast<std::size_t>(recordLength));
+  std::vector<IsamRef> free;
+  for (int32_t i = 1; i <= source.count(); ++i) {
+    StepProgressInfo(i);
+    if (!source.read(i, record.data())) return false;
+    int32_t status = 0;
+    std::memcpy(&status, record.data(), sizeof status);
+    std::memset(record.data(), 0, sizeof status);
+    IsamRef ref = 0;
+    foundation::IsamAddRecord(fb, ref, record.data(), record.size());
+    if (!foundation::IsamOK()) return false;
+    if (status != 0) {
+      free.push_back(ref);
+    } else if (!addKeys(record.data(), ref)) {
+      return false;
+    }
+  }
+  for (IsamRef ref : free) {
+    foundation::IsamDeleteRecord(fb, ref);
+    if (!foundation::IsamOK()) return false;
+  }
+  return true;
+}
+
+bool AddRepairKey(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key) {
+  if (key.empty()) return true;
+  foundation::IsamAddKey(fb, keyNr, ref, key);
+  if (foundation::IsamOK()) return true;
+  if (foundation::IsamError() != foundation::kIsamKeyExists) return false;
+  foundation::isamStatus().reset();
+  return true;
 }
 
 bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy& copy) {

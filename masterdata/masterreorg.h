@@ -11,6 +11,7 @@
 #include "foundation/isam.h"
 #include "foundation/isamrebuild.h"
 #include "foundation/shortstrtype.h"
+#include "masterdata/masterrecord.h"
 #include "platform/file.h"
 
 namespace masterdata {
@@ -42,6 +43,17 @@ class ReorganisationSource {
 // Copies the records of the backup into the new set, which is open and
 // write-locked; false when a write failed (the engine status tells which).
 using ReorganisationCopy = std::function<bool(ReorganisationSource& source, foundation::IsamFileBlock* fb)>;
+
+// The copy of files whose chains must keep their references: every record
+// of the backup goes to its own slot, deleted ones are freed again at the
+// end, and `addKeys` gets each live record with its reference (a key already
+// present is no failure).
+using InPlaceKeys = std::function<bool(uint8_t* record, IsamRef ref)>;
+bool CopyRecordsInPlace(ReorganisationSource& source, foundation::IsamFileBlock* fb, int recordLength,
+                        const InPlaceKeys& addKeys);
+// Adds a key when it is not empty; true unless that failed other than by a
+// key already present.
+bool AddRepairKey(foundation::IsamFileBlock* fb, int keyNr, IsamRef ref, const foundation::ShortStr& key);
 
 // Runs the reorganisation of a set that is not open in this process. The
 // question's No ends the program. Returns true when the set was rebuilt;
