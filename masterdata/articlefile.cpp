@@ -349,8 +349,7 @@ bool SaveArticleDatanormText(const ShortStr& number) {
       foundation::IsamPutRecord(fb, main.header.link, extension);
     }
     if (!foundation::IsamOK()) {
-      foundation::IsamStatusKeeper keep;
-      for (IsamRef r : added) foundation::IsamDeleteRecord(fb, r);
+      RemoveAddedRecords(fb, added);
       return Fail();
     }
     for (IsamRef r : old.records) foundation::IsamDeleteRecord(fb, r);

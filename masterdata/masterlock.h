@@ -1,6 +1,8 @@
 #pragma once
 // The file manager's write lock on a master file for the length of a scope.
 
+#include <vector>
+
 #include "foundation/isamretry.h"
 
 namespace masterdata {
@@ -20,5 +22,15 @@ class IsamWriteLock {
  private:
   foundation::IsamFileBlock* fb_;
 };
+
+// Takes out the records a write added before it failed; the failure stays
+// the status the caller reports.
+inline void RemoveAddedRecords(foundation::IsamFileBlock* fb, const std::vector<foundation::IsamRef>& added) {
+  foundation::IsamStatusKeeper keep;
+  for (foundation::IsamRef ref : added) {
+    foundation::isamStatus().reset();
+    foundation::IsamDeleteRecord(fb, ref);
+  }
+}
 
 }  // namespace masterdata

@@ -101,10 +101,11 @@ bool AddRepairKey(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key
 }
 
 bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy& copy) {
-  if (!foundation::AskYesNo("Fehler in Datenbank (" + plan.fileCaption + ")! Reorganisation (J/N) ?")) {
-    plat::Terminate(1);
-  }
-  foundation::ShowNotice("Achtung! Reorganisation nicht unterbrechen!");
+  const ShortStr question = plan.question.empty()
+                                ? "Fehler in Datenbank (" + plan.fileCaption + ")! Reorganisation (J/N) ?"
+                                : plan.question;
+  if (!foundation::AskYesNo(question)) plat::Terminate(1);
+  foundation::ShowNotice(plan.notice);
   const auto names = foundation::IsamSetFileNames(plan.setName);
 
   foundation::IsamExclusiveClaim claim;
@@ -144,7 +145,7 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
   bool ok = foundation::IsamOK();
   if (ok) foundation::IsamLockFile(fb);
   ok = ok && foundation::IsamOK();
-  StartProgressInfo("Reorganisation", 512);
+  StartProgressInfo("Reorganisation", plan.progressStep);
   try {
     ReorganisationSource records(source, plan.recordLength, count);
     ok = ok && copy(records, fb);

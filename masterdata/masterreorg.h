@@ -23,6 +23,10 @@ struct ReorganisationPlan {
   int keyCount = 0;
   foundation::IsamKeyTable keys{};
   bool announceEnd = false;  // "Reorganisation beendet!" at the end
+  // The file's own wording, where it has one.
+  foundation::ShortStr question;  // default: "Fehler in Datenbank (<caption>)! Reorganisation (J/N) ?"
+  foundation::ShortStr notice = "Achtung! Reorganisation nicht unterbrechen!";
+  long progressStep = 512;
 };
 
 // The records of the backup, 1..count() (slot 0 is the file manager's head).

@@ -140,14 +140,6 @@ bool AddContinuations(IsamFileBlock* fb, const ShortStr& number, int mainLines, 
   return true;
 }
 
-void RemoveAdded(IsamFileBlock* fb, const std::vector<IsamRef>& added) {
-  foundation::IsamStatusKeeper keep;
-  for (IsamRef ref : added) {
-    foundation::isamStatus().reset();
-    foundation::IsamDeleteRecord(fb, ref);
-  }
-}
-
 ReorganisationPlan ServicePlan() {
   ReorganisationPlan plan;
   plan.setName = ServiceSetName();
@@ -326,7 +318,7 @@ bool WriteServiceRecord(const ShortStr& numberText) {
   std::vector<IsamRef> added;
   IsamRef head = kNoLink;
   if (!AddContinuations(fb, number, mainLines, added, head)) {
-    RemoveAdded(fb, added);
+    RemoveAddedRecords(fb, added);
     return Fail();
   }
   r.header.chain = 0;
@@ -338,7 +330,7 @@ bool WriteServiceRecord(const ShortStr& numberText) {
   IsamRef ref = 0;
   foundation::IsamAddRecord(fb, ref, r);
   if (!foundation::IsamOK()) {
-    RemoveAdded(fb, added);
+    RemoveAddedRecords(fb, added);
     return Fail();
   }
   added.push_back(ref);
@@ -355,7 +347,7 @@ bool WriteServiceRecord(const ShortStr& numberText) {
       foundation::isamStatus().reset();
       if (oldRef) foundation::IsamAddKey(fb, 1, oldRef, number);
     }
-    RemoveAdded(fb, added);
+    RemoveAddedRecords(fb, added);
     return Fail();
   }
   if (oldRef) {
