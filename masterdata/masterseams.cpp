@@ -19,4 +19,8 @@ void EndProgressInfo() {
   if (masterSeams().endProgressInfo) masterSeams().endProgressInfo();
 }
 
+void ShowProgressText(const foundation::ShortStr& text) {
+  if (masterSeams().showProgressText) masterSeams().showProgressText(text);
+}
+
 }  // namespace masterdata

@@ -14,11 +14,14 @@ struct MasterSeams {
   std::function<void(const foundation::ShortStr& caption, long step)> startProgressInfo;
   std::function<void(long value)> stepProgressInfo;
   std::function<void()> endProgressInfo;
+  // The one text line of the progress window ("ausgabefenster").
+  std::function<void(const foundation::ShortStr& text)> showProgressText;
 };
 MasterSeams& masterSeams();
 
 void StartProgressInfo(const foundation::ShortStr& caption, long step);
 void StepProgressInfo(long value);
 void EndProgressInfo();
+void ShowProgressText(const foundation::ShortStr& text);
 
 }  // namespace masterdata
