@@ -172,11 +172,11 @@ void ResetCustomerSerialTables() {
 }
 
 ShortStr SerialDateKey(DayNumber day) {
-  return ShortStr{static_cast<char>(day >> 8), static_cast<char>(day & 0xFF)};
+  return foundation::WordToChars(day);
 }
 
 ShortStr SerialLineKey(uint16_t line) {
-  return ShortStr{static_cast<char>(line >> 8), static_cast<char>(line & 0xFF)};
+  return foundation::WordToChars(line);
 }
 
 ShortStr PaddedCustomerKey(const ShortStr& key) {
