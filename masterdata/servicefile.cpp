@@ -384,16 +384,21 @@ bool DeleteServiceChain(IsamRef ref) {
   return foundation::IsamOK() || Fail();
 }
 
-ShortStr FormatServiceNumberLine(IsamRef ref) {
-  ServiceRecord r;
-  foundation::IsamGetRecord(ServiceFileBlock(), ref, r);
-  if (!foundation::IsamOK()) return "Isamfehler " + foundation::IntToShortStr(foundation::IsamError());
+ShortStr ServiceTextOnlyLine(const ServiceRecord& r) {
   const ShortStr shortText = CharsOf(r.shortText);
-  if (browserGlobals().displayToggle) return foundation::PadRightBlanks(r.header.key.str(), 17) + shortText;
   if (r.layoutFlag == '1') {
     return foundation::FitToLength(foundation::TrimBlanks(shortText) + " " + LineText(r.text[4]), 80);
   }
   return foundation::FitToLength(shortText, 43);
+}
+
+ShortStr FormatServiceNumberLine(IsamRef ref) {
+  ServiceRecord r;
+  foundation::IsamGetRecord(ServiceFileBlock(), ref, r);
+  if (!foundation::IsamOK()) return "Isamfehler " + foundation::IntToShortStr(foundation::IsamError());
+  if (browserGlobals().displayToggle)
+    return foundation::PadRightBlanks(r.header.key.str(), 17) + CharsOf(r.shortText);
+  return ServiceTextOnlyLine(r);
 }
 
 ShortStr FormatServiceSearchKeyLine(IsamRef ref) {

@@ -117,6 +117,8 @@ bool WriteServiceRecord(const foundation::ShortStr& number);
 // records; false when there is no live main record.
 bool DeleteServiceChain(IsamRef ref);
 
+// A service's text as the lists show it with the second-line toggle off.
+foundation::ShortStr ServiceTextOnlyLine(const ServiceRecord& record);
 foundation::ShortStr FormatServiceNumberLine(IsamRef ref);
 foundation::ShortStr FormatServiceSearchKeyLine(IsamRef ref);
 

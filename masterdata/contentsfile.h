@@ -1,0 +1,55 @@
+#pragma once
+// The contents directory "inhalt": a tree of named groups over the service
+// and article files. Each entry names a key range that selects further
+// entries, services or articles.
+
+#include <cstdint>
+
+#include "foundation/shortstrtype.h"
+#include "masterdata/masterrecord.h"
+
+namespace masterdata {
+
+inline constexpr int kContentsRecordLength = 98;
+
+inline constexpr uint16_t kContentsDirectory = 0;
+inline constexpr uint16_t kContentsServices = 1;
+inline constexpr uint16_t kContentsArticles = 2;
+
+#pragma pack(push, 1)
+struct ContentsRecord {
+  int32_t chain = 0;
+  int32_t link = kNoLink;
+  uint16_t type = kContentsServices;
+  ShortString<8> number;
+  ShortString<40> title;
+  ShortString<18> fromKey, toKey;
+};
+#pragma pack(pop)
+static_assert(sizeof(ContentsRecord) == kContentsRecordLength);
+static_assert(offsetof(ContentsRecord, title) == 19);
+static_assert(offsetof(ContentsRecord, fromKey) == 60);
+static_assert(offsetof(ContentsRecord, toKey) == 79);
+
+struct ContentsState {
+  ContentsRecord record;
+  ShortStr key;
+  bool serviceSearchKeyColumn = false;  // ServiceSearchKeyColumn
+};
+ContentsState& contentsState();
+void ResetContentsState();
+
+ShortStr ContentsSetName();
+bool OpenContentsFile();
+void CloseContentsFile();
+void ClearContentsRecord();
+void ReadContentsEntry(const ShortStr& key);
+bool WriteContentsEntry(const ShortStr& key);
+bool FindContentsEntry(const ShortStr& key);
+ShortStr FormatContentsListLine(IsamRef ref);
+// The service line of the contents lists, read into the current service
+// record (empty when the record cannot be read).
+ShortStr FormatServiceListLine(IsamRef ref);
+bool ReorganiseContentsFile();
+
+}  // namespace masterdata
