@@ -5,6 +5,7 @@
 // does nothing.
 
 #include <functional>
+#include <vector>
 
 #include "foundation/shortstrtype.h"
 
@@ -16,6 +17,12 @@ struct MasterSeams {
   std::function<void()> endProgressInfo;
   // The one text line of the progress window ("ausgabefenster").
   std::function<void(const foundation::ShortStr& text)> showProgressText;
+  // The long-text window (TLangtext) of the record-list browser: opened
+  // beside it, given the lines (window code page) of the cursor entry, and
+  // closed; its own closing is reported back to the browser.
+  std::function<void()> openLongTextWindow;
+  std::function<void(const std::vector<foundation::ShortStr>& lines)> showLongTextLines;
+  std::function<void()> closeLongTextWindow;
 };
 MasterSeams& masterSeams();
 
