@@ -411,6 +411,11 @@ ShortStr FormatArticleListLine(int kind, IsamRef ref) {
   ArticleRecord r;
   ArticleExtensionRecord extension;
   foundation::IsamGetRecord(fb, ref, r);
+  // A reference that names no live article (a word index older than the
+  // file) shows like a failed read.
+  if (foundation::IsamOK() && (r.header.chain != 0 || r.header.type != kArticleMain)) {
+    return "Isamfehler " + foundation::IntToShortStr(foundation::kIsamBadReference);
+  }
   if (foundation::IsamOK() && (kind == 4 || kind == 5))
     foundation::IsamGetRecord(fb, r.header.link, extension);
   if (!foundation::IsamOK()) return "Isamfehler " + foundation::IntToShortStr(foundation::IsamError());

@@ -7,10 +7,16 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/real48.h"
 #include "foundation/shortstrtype.h"
+#include "masterdata/browserstate.h"
 #include "masterdata/masterrecord.h"
+
+namespace plat {
+class Component;
+}
 
 namespace masterdata {
 
@@ -152,6 +158,19 @@ foundation::ShortStr ArticleShortLabel();
 // The list line of the record at the reference in a list of that kind (1..6).
 foundation::ShortStr FormatArticleListLine(int kind, IsamRef ref);
 void ShowArticleStockLines();
+
+// ---- lists (articlelists.cpp) ----
+// The line callback of a list kind (1..6; 3 the text-search hits), plain or
+// with marked articles coloured.
+BrowserLineCallback ArticleListCallback(int kind, bool colourMarks);
+// F9 in the article lists: the article's text with the stock lines in front.
+void ShowArticleHitDetails(std::vector<ShortStr>& lines, IsamRef ref, const BrowserEntry& entry);
+// The article list of the kind; the chosen number, empty when none.
+void PickArticleFromList(plat::Component* owner, int kind, ShortStr& number);
+// The word-index search over the articles; mode 1 lists the hits with the
+// article line, mode 2 with the caller's callback.
+void ShowArticleTextSearch(plat::Component* owner, int mode, BrowserLineCallback callback);
+void PickArticleByText(plat::Component* owner, bool allowMarking, ShortStr& number);
 
 // The repair of a damaged file: every article is written anew as one chain
 // in order; a duplicate number keeps only the first chain in key 1.
