@@ -13,6 +13,10 @@
 #include "foundation/shortstrtype.h"
 #include "masterdata/masterrecord.h"
 
+namespace plat {
+class Component;
+}
+
 namespace masterdata {
 
 inline constexpr int kAddressRecordLength = 316;
@@ -79,6 +83,14 @@ bool DeleteAddress(IsamRef ref, bool lock);
 foundation::ShortStr FormatAddressListLine(int mode, IsamRef ref);
 // Captions 8-14 from "bezeich.dat"; missing records leave empty captions.
 void LoadAddressFieldCaptions();
+// ---- lists (addresslists.cpp) ----
+// The address list of the mode (1 key name, 2 customer number, 3 postcode);
+// the chosen key name, empty when none.
+void PickAddressKey(plat::Component* owner, int mode, ShortStr& key);
+// The word-index search over the addresses; the key goes to the search key.
+void SearchAddressText(plat::Component* owner);
+ShortStr AddressTextSearchLine(IsamRef ref);
+
 bool ReorganizeAddressFile();
 
 }  // namespace masterdata

@@ -11,7 +11,12 @@
 
 #include "foundation/real48.h"
 #include "foundation/shortstrtype.h"
+#include "masterdata/browserstate.h"
 #include "masterdata/masterrecord.h"
+
+namespace plat {
+class Component;
+}
 
 namespace masterdata {
 
@@ -121,6 +126,16 @@ bool DeleteServiceChain(IsamRef ref);
 foundation::ShortStr ServiceTextOnlyLine(const ServiceRecord& record);
 foundation::ShortStr FormatServiceNumberLine(IsamRef ref);
 foundation::ShortStr FormatServiceSearchKeyLine(IsamRef ref);
+
+// ---- lists (servicelists.cpp) ----
+// The service list of the kind (1 by number, 2 by search key, 3 text
+// search); the chosen number, empty when none.
+void ShowServiceList(plat::Component* owner, int kind, ShortStr& number);
+// The word-index search over the services (asks for the text when empty).
+void SearchServiceText(plat::Component* owner, bool keepKind, const ShortStr& text, ShortStr& number);
+foundation::ShortStr FormatServiceTextHitLine(IsamRef ref);
+// The browser's text callback: the text table of the entry's service.
+void LoadServiceTextForEntry(std::vector<ShortStr>& lines, IsamRef ref, const BrowserEntry& entry);
 
 bool ReorganiseServiceFile();
 
