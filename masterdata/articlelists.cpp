@@ -79,14 +79,12 @@ void PickArticleFromList(plat::Component* owner, int kind, ShortStr& number) {
   g.longTextAvailable = true;
   g.longTextHook = ShowArticleHitDetails;
   g.headerText = kKinds[kind - 1].header;
-  g.buttonCaptions[7] = "Zeile 2";
   g.helpContext = 9905;
   ShortStr key;
-  ShowBrowserList(owner, ArticleListCallback(kind, false), 1, 5, 80, 20, ListColours{},
-                  kKinds[kind - 1].caption, key, ArticleFileBlock(), 0, false, kKinds[kind - 1].keyNumber);
-  g.buttonCaptions[7].clear();
-  g.longTextAvailable = false;
-  if (g.resultCode != 9) return;
+  if (!RunMasterList(owner, ArticleListCallback(kind, false), 5, 20, kKinds[kind - 1].caption,
+                     ArticleFileBlock(), kKinds[kind - 1].keyNumber, key)) {
+    return;
+  }
   if (kind == 1) {
     number = key;
     return;

@@ -224,6 +224,17 @@ bool ShowBrowserList(plat::Component* owner, BrowserLineCallback callback, int, 
   return true;
 }
 
+bool RunMasterList(plat::Component* owner, BrowserLineCallback callback, int firstRow, int lastRow,
+                   const ShortStr& caption, foundation::IsamFileBlock* fb, int keyNumber, ShortStr& key) {
+  auto& g = browserGlobals();
+  g.buttonCaptions[7] = "Zeile 2";
+  ShowBrowserList(owner, std::move(callback), 1, firstRow, 80, lastRow, ListColours{}, caption, key, fb, 0,
+                  false, keyNumber);
+  g.buttonCaptions[7].clear();
+  g.longTextAvailable = false;
+  return g.resultCode == 9;
+}
+
 bool ShowBrowserListMain(BrowserLineCallback callback, int ignored, int firstRow, int columns, int lastRow,
                          const ListColours& colours, const ShortStr& caption, ShortStr& resultKey,
                          foundation::IsamFileBlock* fb, int listNumber, bool startKeyFlag, int keyNumber) {

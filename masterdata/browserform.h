@@ -63,6 +63,10 @@ bool ShowBrowserList(plat::Component* owner, BrowserLineCallback callback, int i
 bool ShowBrowserListMain(BrowserLineCallback callback, int ignored, int firstRow, int columns, int lastRow,
                          const ListColours& colours, const ShortStr& caption, ShortStr& resultKey,
                          foundation::IsamFileBlock* fb, int listNumber, bool startKeyFlag, int keyNumber);
+// A master-file list with the second-line button ("Zeile 2"); true when an
+// entry was chosen (its key in `key`, its reference in BrowserResultRef).
+bool RunMasterList(plat::Component* owner, BrowserLineCallback callback, int firstRow, int lastRow,
+                   const ShortStr& caption, foundation::IsamFileBlock* fb, int keyNumber, ShortStr& key);
 // The same in array mode over ordinals 1..total; the ordinal chosen.
 bool ShowBrowserArray(plat::Component* owner, BrowserLineCallback callback, int32_t total, int ignored,
                       int firstRow, int columns, int lastRow, const ListColours& colours,

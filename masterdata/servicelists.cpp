@@ -52,19 +52,17 @@ void ShowServiceList(plat::Component* owner, int kind, ShortStr& number) {
   g.longTextHook = LoadServiceTextForEntry;
   g.headerText = foundation::PadRightBlanks(
       kind == 2 ? "Suchbegriff      ! Bezeichnung" : "Leistung-Nummer  ! Bezeichnung", 58);
-  g.buttonCaptions[7] = "Zeile 2";
   g.helpContext = 9904;
   ShortStr key;
   const BrowserLineCallback line = [kind](int index, const std::vector<BrowserEntry>& page) {
     return kind == 2 ? FormatServiceSearchKeyLine(page[index - 1].ref)
                      : FormatServiceNumberLine(page[index - 1].ref);
   };
-  ShowBrowserList(owner, line, 1, kind == 2 ? 5 : 10, 80, kind == 2 ? 20 : 24, ListColours{},
-                  kind == 2 ? "Liste Leistungen nach Suchbegriff" : "Liste Leistungen", key,
-                  ServiceFileBlock(), 0, false, kind);
-  g.buttonCaptions[7].clear();
-  g.longTextAvailable = false;
-  if (g.resultCode != 9) return;
+  if (!RunMasterList(owner, line, kind == 2 ? 5 : 10, kind == 2 ? 20 : 24,
+                     kind == 2 ? "Liste Leistungen nach Suchbegriff" : "Liste Leistungen", ServiceFileBlock(),
+                     kind, key)) {
+    return;
+  }
   if (kind == 1) {
     number = key;
     return;
