@@ -8,6 +8,10 @@
 #include "foundation/shortstrtype.h"
 #include "masterdata/masterrecord.h"
 
+namespace plat {
+class Component;
+}
+
 namespace masterdata {
 
 inline constexpr int kContentsRecordLength = 98;
@@ -35,6 +39,9 @@ struct ContentsState {
   ContentsRecord record;
   ShortStr key;
   bool serviceSearchKeyColumn = false;  // ServiceSearchKeyColumn
+  // Where the walk last left its top level.
+  ShortStr topKey;
+  int topRow = 1;
 };
 ContentsState& contentsState();
 void ResetContentsState();
@@ -51,5 +58,14 @@ ShortStr FormatContentsListLine(IsamRef ref);
 // record (empty when the record cannot be read).
 ShortStr FormatServiceListLine(IsamRef ref);
 bool ReorganiseContentsFile();
+
+// ---- the walk (contentswalk.cpp) ----
+// A list of contents entries over the key range, resumed at the key and row
+// when the key is not empty; the ending command.
+int ShowContentsList(plat::Component* owner, const ShortStr& caption, const ShortStr& fromKey,
+                     const ShortStr& toKey, const ShortStr& resumeKey, int resumeRow, ShortStr& chosen);
+// Walks the tree down to a list of services or articles whose marks (mark
+// lists 1 and 2) the document functions then take over.
+void ShowContentsDirectory();
 
 }  // namespace masterdata

@@ -23,6 +23,9 @@ struct MasterSeams {
   std::function<void()> openLongTextWindow;
   std::function<void(const std::vector<foundation::ShortStr>& lines)> showLongTextLines;
   std::function<void()> closeLongTextWindow;
+  // The long-text editor TLANGTEXT_M ("Langtext"): edits the article's text
+  // lines in its array editor.
+  std::function<void()> runArticleLongTextEditor;
 };
 MasterSeams& masterSeams();
 
