@@ -9,6 +9,10 @@
 
 #include "foundation/shortstrtype.h"
 
+namespace plat {
+class Component;
+}
+
 namespace masterdata {
 
 struct MasterSeams {
@@ -26,6 +30,9 @@ struct MasterSeams {
   // The long-text editor TLANGTEXT_M ("Langtext"): edits the article's text
   // lines in its array editor.
   std::function<void()> runArticleLongTextEditor;
+  // The store entry dialog (Tfchange) on the current store record; true
+  // when the entry was changed.
+  std::function<bool(plat::Component* owner)> showStoreEntryDialog;
 };
 MasterSeams& masterSeams();
 

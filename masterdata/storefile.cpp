@@ -254,6 +254,12 @@ bool SaveInfoStoreEntry(InfoStoreRecord record) {
   return ok || Fail();
 }
 
+bool ReadStoreEntry(IsamRef ref, InfoStoreRecord& record) {
+  if (!storeFiles().entries) return false;
+  foundation::IsamGetRecord(storeFiles().entries, ref, record);
+  return foundation::IsamOK() && record.chain == 0;
+}
+
 bool DeleteStoreEntry(IsamRef ref) {
   auto* fb = storeFiles().entries;
   if (!fb || MasterFilesOff()) return false;

@@ -13,6 +13,10 @@
 #include "foundation/shortstrtype.h"
 #include "masterdata/masterrecord.h"
 
+namespace plat {
+class Component;
+}
+
 namespace masterdata {
 
 inline constexpr int kStoreRecordLength = 185;
@@ -76,6 +80,9 @@ bool SameStoreEntry(const InfoStoreRecord& a, const InfoStoreRecord& b);
 bool SaveInfoStoreEntry(InfoStoreRecord record);
 void DeleteStoreEntriesOfCustomer(const ShortStr& customerKey);
 void RenameStoreEntries(const ShortStr& oldKey, const ShortStr& newKey, bool replace);
+// Reads the entry at the reference from the open files; false when there is
+// no live entry.
+bool ReadStoreEntry(IsamRef ref, InfoStoreRecord& record);
 // The entry at the reference, out of both files; false when there is none.
 bool DeleteStoreEntry(IsamRef ref);
 // Writes the changed entry over the one at the reference and moves its keys.
@@ -94,5 +101,13 @@ void LoadStoreSettings();
 ShortStr LookUpSearchTermText(int criterion, const ShortStr& code);
 
 bool ReorganizeStoreFiles();
+
+// ---- the list (storelist.cpp) ----
+// Upgrades the current record and runs the entry dialog; true when changed.
+bool ShowStoreEntry(plat::Component* owner);
+// The list of the document's customer's entries (designations starting
+// with the filter character unless it is a blank): a chosen entry is shown
+// and may be changed, "Lösch" deletes one; the list repeats until ended.
+void BrowseInfoStore(plat::Component* owner, char filter);
 
 }  // namespace masterdata
