@@ -66,3 +66,30 @@ TEST_F(PickFormsTest, InfoListEntriesComeFromTheFieldsFile) {
 
 }  // namespace
 }  // namespace masterdata
+
+#include "masterdata/addressfile.h"
+#include "masterdata/addressmemo.h"
+
+namespace masterdata {
+namespace {
+
+TEST_F(PickFormsTest, AddressMemoShowsItsLinesWithTheOption) {
+  ResetAddressState();
+  addressState().lines[15] = "Kunde seit 1990   ";
+  addressState().lines[17] = "zahlt p\x81nktlich";
+  ShowAddressMemo();  // the option is off: nothing shows
+  foundation::config().options.option67 = true;
+  plat::ModalScript script;
+  script.onForm("TFAdressMemo", [](plat::Form& f) {
+    EXPECT_EQ(f.text(), "Adressmemo");
+    auto* memo = dynamic_cast<plat::Memo*>(f.findComponent("Memo1"));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->lines(), (std::vector<std::string>{"Kunde seit 1990", "", "zahlt p\xFCnktlich"}));
+    plat::ui::clickTag(f, 1);
+  });
+  ShowAddressMemo();
+  ResetAddressState();
+}
+
+}  // namespace
+}  // namespace masterdata
