@@ -192,10 +192,6 @@ void BM_Reorganise200000(benchmark::State& state) {
     state.ResumeTiming();
     if (!ReorganiseArticleFile()) state.SkipWithError("the reorganisation was refused");
   }
-  state.PauseTiming();
-  Configure(BenchDir());
-  OpenArticleFile();
-  state.ResumeTiming();
 }
 BENCHMARK(BM_Reorganise200000)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -137,7 +137,9 @@ int BuildArticleText() {
   if (foundation::masterDataGlobals().masterFilesOff) return 0;
   const auto& options = articleTextOptions();
   OpenArticleFile();
-  openLongTextFile();
+  // The long-text file stays open between builds, like the article file:
+  // opening it for every position line would cost more than the build.
+  if (!LongTextFileOpen()) openLongTextFile();
   const IsamRef first = FirstDatanormRecord();
   TextBuild build(FindLongText(articleState().main.longTextKey.str()));
   if (!options.textEditorMode && options.numberAbove) build.add(NumberLine());
@@ -185,7 +187,6 @@ int BuildArticleText() {
     default:
       break;
   }
-  CloseLongTextFile();
   ReleaseArticleFile();
   if (!options.textEditorMode && options.numberBelow) build.add(NumberLine());
   auto& lines = build.lines();

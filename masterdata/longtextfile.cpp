@@ -58,6 +58,10 @@ void CloseLongTextFile() {
   foundation::CheckIsamError();
 }
 
+bool LongTextFileOpen() {
+  return LongTextBlock() != nullptr;
+}
+
 IsamRef FindLongText(const ShortStr& key) {
   const ShortStr trimmed = TrimmedKey(key, 10);
   if (!LongTextBlock() || trimmed.empty()) return kNoLink;

@@ -53,6 +53,7 @@ foundation::ShortStr LongTextSetName();
 // the master files are off. False when it is not open.
 bool openLongTextFile();
 void CloseLongTextFile();
+bool LongTextFileOpen();
 // The reference of the text with this key in the open file, -1 for none.
 IsamRef FindLongText(const foundation::ShortStr& key);
 // The lines of the text from that reference, each trimmed; the walk ends at a
