@@ -102,6 +102,17 @@ bool WriteContentsEntry(const ShortStr& key) {
   return false;
 }
 
+bool WriteContentsEntryOf(const ShortStr& key, uint16_t type, const ShortStr& title, const ShortStr& fromKey,
+                          const ShortStr& toKey) {
+  ClearContentsRecord();
+  auto& r = contentsState().record;
+  r.type = type;
+  r.title = title;
+  r.fromKey = fromKey;
+  r.toKey = toKey;
+  return WriteContentsEntry(key);
+}
+
 bool FindContentsEntry(const ShortStr& key) {
   if (Off() || !ContentsBlock()) return false;
   IsamRef ref = 0;

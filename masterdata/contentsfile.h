@@ -53,6 +53,9 @@ void ClearContentsRecord();
 void ReadContentsEntry(const ShortStr& key);
 bool WriteContentsEntry(const ShortStr& key);
 bool FindContentsEntry(const ShortStr& key);
+// Writes an entry of the given fields under the key.
+bool WriteContentsEntryOf(const ShortStr& key, uint16_t type, const ShortStr& title, const ShortStr& fromKey,
+                          const ShortStr& toKey);
 ShortStr FormatContentsListLine(IsamRef ref);
 // The service line of the contents lists, read into the current service
 // record (empty when the record cannot be read).

@@ -193,16 +193,7 @@ bool WriteAddresses() {
 
 bool WriteContents() {
   if (!OpenContentsFile()) return false;
-  const auto entry = [](const ShortStr& key, uint16_t type, const ShortStr& title, const ShortStr& from,
-                        const ShortStr& to) {
-    ClearContentsRecord();
-    auto& r = contentsState().record;
-    r.type = type;
-    r.title = title;
-    r.fromKey = from;
-    r.toKey = to;
-    return WriteContentsEntry(key);
-  };
+  const auto entry = WriteContentsEntryOf;
   const bool ok = entry("1", kContentsDirectory, "Heizung", "11", "19") &&
                   entry("11", kContentsServices, "Wartung und Montage", "L1001", "L1040") &&
                   entry("12", kContentsArticles, "Heizungsmaterial", "A0000001", "A0000150") &&

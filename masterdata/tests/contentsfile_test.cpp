@@ -26,13 +26,7 @@ class ContentsFileTest : public testing::MasterFileTest {
   }
   static void Entry(const std::string& key, uint16_t type, const std::string& title, const std::string& from,
                     const std::string& to) {
-    ClearContentsRecord();
-    auto& r = contentsState().record;
-    r.type = type;
-    r.title = title;
-    r.fromKey = from;
-    r.toKey = to;
-    ASSERT_TRUE(WriteContentsEntry(key));
+    ASSERT_TRUE(WriteContentsEntryOf(key, type, title, from, to));
   }
 };
 

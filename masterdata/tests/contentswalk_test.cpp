@@ -41,12 +41,7 @@ class ContentsWalkTest : public testing::MasterFileTest {
   }
   static void Entry(const std::string& key, uint16_t type, const std::string& title, const std::string& from,
                     const std::string& to) {
-    ClearContentsRecord();
-    contentsState().record.type = type;
-    contentsState().record.title = title;
-    contentsState().record.fromKey = from;
-    contentsState().record.toKey = to;
-    ASSERT_TRUE(WriteContentsEntry(key));
+    ASSERT_TRUE(WriteContentsEntryOf(key, type, title, from, to));
   }
 };
 
