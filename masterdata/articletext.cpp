@@ -187,7 +187,8 @@ int BuildArticleText() {
     default:
       break;
   }
-  ReleaseArticleFile();
+  // The build only reads: there is nothing to write back, and a release
+  // would flush the files to disk for every position line.
   if (!options.textEditorMode && options.numberBelow) build.add(NumberLine());
   auto& lines = build.lines();
   if (lines.size() > static_cast<std::size_t>(kArticleTextLineCount) || build.overflow()) {
