@@ -209,15 +209,20 @@ void FindServiceByNumber(const ShortStr& number, bool withArticleDetails) {
   auto& state = serviceState();
   IsamRef ref = 0;
   state.found = false;
-  if (ServiceFileBlock() && !key.empty()) {
-    foundation::IsamFindKey(ServiceFileBlock(), 1, ref, key);
-    state.found = foundation::IsamOK();
-  }
+  IsamFileBlock* fb = ServiceFileBlock();
+  if (!fb || key.empty()) return ClearServiceRecord();
+  // The chain is read under the read lock, so that a station replacing the
+  // service meanwhile cannot leave half of its records behind.
+  foundation::IsamReadLockFile(fb);
+  foundation::IsamFindKey(fb, 1, ref, key);
+  state.found = foundation::IsamOK();
   if (state.found) {
-    LoadServiceChain(ref, withArticleDetails);
+    LoadServiceChain(ref, false);
   } else {
     ClearServiceRecord();
   }
+  foundation::IsamUnlockFile(fb);
+  if (state.found && withArticleDetails) FillServiceArticleDetails();
 }
 
 void LoadServiceChain(IsamRef ref, bool withArticleDetails) {
