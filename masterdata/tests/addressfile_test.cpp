@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
 #include "masterdata/tests/masterfixture.h"
@@ -197,6 +199,32 @@ TEST_F(AddressFileTest, ACustomerNumberTakenElsewhereKeepsTheOldAddress) {
   EXPECT_EQ(addressState().lines[2], "Zweiter");
   EXPECT_EQ(RefOf("K2", 2), RefOf("zweiter"));
   EXPECT_EQ(RefOf("K1", 2), RefOf("erster"));
+}
+
+TEST_F(AddressFileTest, AWriteThatFailsOnAFullDiskKeepsTheOldAddress) {
+  Fill("Alt", "K5", 20);
+  ASSERT_TRUE(WriteAddress("voll"));
+  FindAddressByKey("voll");
+  for (int i = 8; i < kAddressLineCount; ++i) addressState().lines[i] = "Neu " + std::to_string(i);
+  const auto names = foundation::IsamSetFileNames(AddressSetName());
+  plat::ModalScript boxes(kAnswerEveryBox);
+  {
+    // Room for two more records of the fourteen the new address needs.
+    testing::FileSizeLimit full(std::filesystem::file_size(names.data) + 2 * kAddressRecordLength);
+    ASSERT_TRUE(full.active());
+    try {
+      EXPECT_FALSE(WriteAddress("voll"));
+    } catch (const foundation::EIsam&) {
+    }
+  }
+  ASSERT_FALSE(boxes.messages().empty());
+  EXPECT_EQ(boxes.messages()[0].text, "R");
+  CloseAddressFile();
+  ASSERT_TRUE(OpenAddressFile());
+  FindAddressByKey("voll");
+  ASSERT_TRUE(addressState().found);
+  EXPECT_EQ(addressState().lines[20], "Zeile 20");
+  EXPECT_EQ(addressState().lines[21], "");
 }
 
 TEST_F(AddressFileTest, ReplacingLeavesNoOldRecordAndDeleteTakesKeys) {

@@ -171,3 +171,25 @@ TEST_F(SerialFileTest, MovingKeepsDateAndLineKey) {
 
 }  // namespace
 }  // namespace masterdata
+
+namespace masterdata {
+namespace {
+
+TEST_F(SerialFileTest, ADamagedFileIsRebuiltAfterOk) {
+  ASSERT_TRUE(BookPositionToCustomer("k", 'M', "A1", Real48(1.0L), Real48(2.0L)));
+  ASSERT_TRUE(BookPositionToCustomer("k", 'M', "A2", Real48(1.0L), Real48(2.0L)));
+  CloseCustomerSerialFile();
+  foundation::isam::WriteUpdateMarker(CustomerSerialSetName(), true);
+  std::vector<ShortStr> shown;
+  masterSeams().showProgressText = [&shown](const ShortStr& text) { shown.push_back(text); };
+  plat::ModalScript boxes(plat::ModalScript::OtherMessages::Answer);
+  ASSERT_TRUE(OpenCustomerSerialFile());
+  ASSERT_EQ(boxes.messages().size(), 1u);
+  EXPECT_EQ(boxes.messages()[0].text, "Die Serien-Datenbank ist defekt! Reorganisieren?");
+  EXPECT_EQ(Stored("k").size(), 2u);
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown[0].substr(0, 22), "Aktueller Schl\x81ssel: k");
+}
+
+}  // namespace
+}  // namespace masterdata

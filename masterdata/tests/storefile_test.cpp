@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "foundation/daynumber.h"
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
@@ -103,6 +105,25 @@ TEST_F(StoreFileTest, ResubmissionDateIsKeyedOnlyWhenSet) {
   ASSERT_TRUE(SaveInfoStoreEntry(due));
   EXPECT_EQ(IndexKeys(1), 1);
   EXPECT_EQ(IndexKeys(8), 2);
+}
+
+TEST_F(StoreFileTest, AnEntryThatCannotBeFiledKeepsTheSameOldOne) {
+  storeState().identifyByNumber = true;
+  ASSERT_TRUE(SaveInfoStoreEntry(Entry("k", 40000, "R1", 10)));
+  const auto names = foundation::IsamSetFileNames(StoreSetName());
+  {
+    testing::FileSizeLimit full(std::filesystem::file_size(names.data));
+    ASSERT_TRUE(full.active());
+    try {
+      EXPECT_FALSE(SaveInfoStoreEntry(Entry("k", 40000, "R1", 99)));
+    } catch (const foundation::EIsam&) {
+    }
+  }
+  plat::ModalScript boxes(plat::ModalScript::OtherMessages::Answer);  // a rebuild after the failed write-back
+  const auto hits = Hits("k");
+  ASSERT_EQ(hits.size(), 1u);
+  ASSERT_TRUE(OpenStoreFiles());
+  EXPECT_NE(StoreListLine(hits[0].ref).find("    10.00"), std::string::npos);
 }
 
 TEST_F(StoreFileTest, RenamingMovesAndDeletingRemovesTheEntries) {
