@@ -71,7 +71,7 @@ TBrowser::TBrowser(plat::Component* owner) : TEntryForm(owner, BrowserDecl()) {
       if (view_) view_->setFocus();
     };
   }
-  header_ = new plat::Label(this);
+  header_ = new plat::HeaderControl(this);
   header_->setName("Header1");
   header_->setParent(this);
   view_ = new output::CrtView(this, crt_);
@@ -79,6 +79,10 @@ TBrowser::TBrowser(plat::Component* owner) : TEntryForm(owner, BrowserDecl()) {
   view_->setParent(this);
   plat::Font listFont("FIXEDSYS", -16);
   crt_.SetBaseFont(listFont);
+  // Font 1 of the list area writes marked entries in red.
+  plat::Font marked = crt_.Fonts[0];
+  marked.setColor(plat::Color(255));
+  crt_.Fonts[1] = marked;
   scroll_ = new plat::ScrollBarControl(this, true);
   scroll_->setName("ScrollBar1");
   scroll_->setParent(this);
@@ -109,9 +113,16 @@ void TBrowser::SetUpWindow(const ShortStr& caption, int firstRow, int lastRow) {
   search_->setBounds(width - 160, 8, 155, 18);
   header_->setBounds(0, kPanelHeight, width - kScrollWidth, headerHeight);
   header_->setVisible(headerHeight > 0);
-  ShortStr titles = g.headerText;
-  std::replace(titles.begin(), titles.end(), '!', '|');
-  header_->setText(foundation::ConvertOemToAnsi(titles));
+  // One section per '!'-separated title, as wide as its characters.
+  std::vector<plat::HeaderControl::Section> sections;
+  for (std::size_t from = 0; !g.headerText.empty() && from <= g.headerText.size();) {
+    const std::size_t bang = std::min(g.headerText.find('!', from), g.headerText.size());
+    const ShortStr title = g.headerText.substr(from, bang - from);
+    const int width = static_cast<int>(title.size()) * crt_.CharWidth() + (sections.empty() ? 2 : 0);
+    sections.push_back({foundation::ConvertOemToAnsi(title), width});
+    from = bang + 1;
+  }
+  header_->setSections(std::move(sections));
   view_->setBounds(0, kPanelHeight + headerHeight, size.width, size.height);
   scroll_->setBounds(size.width, kPanelHeight + headerHeight, kScrollWidth, size.height);
   panel2_->setBounds(0, kPanelHeight + headerHeight + size.height, width, kFooterHeight);
@@ -141,6 +152,7 @@ void TBrowser::RunCommand(bool fromKey, int code) {
 }
 
 void TBrowser::AfterCommand() {
+  header_->setOffset(list_.horizontalOffset() * crt_.CharWidth());
   scroll_->setRange(1, list_.scrollMax());
   scroll_->setPageSize(std::max(1, list_.rowsPerPage()));
   scroll_->setPosition(list_.scrollPosition());

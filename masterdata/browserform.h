@@ -11,6 +11,7 @@
 #include "output/crt.h"
 #include "output/crtview.h"
 #include "platform/controls.h"
+#include "platform/headercontrol.h"
 
 namespace masterdata {
 
@@ -48,7 +49,7 @@ class TBrowser : public forms::TEntryForm {
   plat::Panel* panel1_ = nullptr;
   plat::Panel* panel2_ = nullptr;
   plat::Label* search_ = nullptr;
-  plat::Label* header_ = nullptr;
+  plat::HeaderControl* header_ = nullptr;
   plat::ScrollBarControl* scroll_ = nullptr;
   int firstRow_ = 1, lastRow_ = 1;
 };

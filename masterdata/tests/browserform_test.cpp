@@ -55,7 +55,15 @@ class BrowserFormTest : public testing::MasterFileTest {
 
 TEST_F(BrowserFormTest, KeysMoveAndEnterChooses) {
   browserGlobals().headerText = "Nummer!Text";
-  const ShortStr key = Run([](plat::Form&) {
+  const ShortStr key = Run([](plat::Form& f) {
+    auto* header = dynamic_cast<plat::HeaderControl*>(f.findComponent("Header1"));
+    ASSERT_NE(header, nullptr);
+    ASSERT_EQ(header->sections().size(), 2u);
+    EXPECT_EQ(header->sections()[1].text, "Text");
+    const int charWidth = static_cast<TBrowser&>(f).Crt().CharWidth();
+    EXPECT_EQ(header->sections()[0].width, 6 * charWidth + 2);
+    plat::ui::key(plat::VK_RIGHT);  // the header follows the list sideways
+    EXPECT_EQ(header->offset(), 10 * charWidth);
     plat::ui::key(plat::VK_DOWN);
     plat::ui::key(plat::VK_DOWN);
     plat::ui::key(plat::VK_RETURN);
