@@ -1,11 +1,15 @@
 #include "masterdata/articletextform.h"
 
+#include "forms/msgdlg.h"
+#include "foundation/helpers.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/longtextfile.h"
 #include "masterdata/masterseams.h"
 #include "platform/application.h"
 
 namespace masterdata {
+
+using foundation::ShortStr;
 
 const forms::FormDecl& TDATADARST::Declaration() {
   using namespace forms::decl;
@@ -33,6 +37,35 @@ TDATADARST::TDATADARST(plat::Component* owner) : TEntryForm(owner, Declaration()
 
 void ShowDatanormDisplayOptions() {
   forms::ShowFormCentered<TDATADARST>();
+}
+
+namespace {
+
+const ShortStr kBlankLine(40, ' ');
+
+}  // namespace
+
+bool InsertArticleTextLine(int line) {
+  auto& lines = articleState().textLines;
+  if (line < 1 || line > kArticleTextLineCount) return false;
+  if (!foundation::TrimBlanks(lines.back()).empty()) {
+    forms::ShowInfoCenteredMain("Die letzte Zeile ist bereits belegt!");
+    return false;
+  }
+  for (int i = kArticleTextLineCount - 1; i >= line; --i) lines[i] = lines[i - 1];
+  lines[line - 1] = kBlankLine;
+  return true;
+}
+
+void DeleteArticleTextLine(int line) {
+  auto& lines = articleState().textLines;
+  if (line < 1 || line > kArticleTextLineCount) return;
+  for (int i = line - 1; i + 1 < kArticleTextLineCount; ++i) lines[i] = lines[i + 1];
+  lines.back() = kBlankLine;
+}
+
+void FitArticleTextLines() {
+  for (auto& line : articleState().textLines) line = foundation::FitToLength(line, 40);
 }
 
 void EditArticleLongText() {

@@ -61,5 +61,29 @@ TEST_F(ArticleTextFormTest, EditedLongTextIsStoredAsDatanormText) {
   EXPECT_EQ(articleState().textLines[0], "Neue Zeile");
 }
 
+TEST_F(ArticleTextFormTest, EditorLinesAreInsertedAndDeleted) {
+  auto& lines = articleState().textLines;
+  lines = {};
+  lines[0] = "eins";
+  lines[1] = "zwei";
+  ASSERT_TRUE(InsertArticleTextLine(2));
+  EXPECT_EQ(lines[1], std::string(40, ' '));
+  EXPECT_EQ(lines[2], "zwei");
+  DeleteArticleTextLine(1);
+  EXPECT_EQ(lines[1], "zwei");
+  EXPECT_EQ(lines[149], std::string(40, ' '));
+  // Inserting on an empty line 150 only blanks it.
+  ASSERT_TRUE(InsertArticleTextLine(150));
+  lines[149] = "voll";
+  plat::ModalScript boxes(plat::ModalScript::OtherMessages::Answer);
+  EXPECT_FALSE(InsertArticleTextLine(3));
+  ASSERT_EQ(boxes.messages().size(), 1u);
+  EXPECT_EQ(boxes.messages()[0].text, "Die letzte Zeile ist bereits belegt!");
+  EXPECT_EQ(lines[1], "zwei");
+  FitArticleTextLines();
+  EXPECT_EQ(lines[1], "zwei" + std::string(36, ' '));
+  ResetArticleState();
+}
+
 }  // namespace
 }  // namespace masterdata
