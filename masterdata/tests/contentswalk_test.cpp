@@ -83,5 +83,24 @@ TEST_F(ContentsWalkTest, AnEmptyRangeOrNoMarkReturnsToTheTopLevelWhereItWasLeft)
   EXPECT_EQ(browserGlobals().markLists[1].count, 0);
 }
 
+TEST_F(ContentsWalkTest, ServicesMarkedBySearchKeyCarryTheirNumbers) {
+  for (const auto& [number, search] :
+       std::vector<std::pair<std::string, std::string>>{{"L1", "ZZZ"}, {"L2", "AAA"}}) {
+    FindServiceByNumber(number, false);
+    serviceState().record.searchKey = search;
+    ASSERT_TRUE(WriteServiceRecord(number));
+  }
+  plat::ModalScript script;
+  script.onForm("TBrowser", [](plat::Form& f) { Keys(f, {plat::VK_F3}); });
+  script.onForm("TBrowser", [](plat::Form& f) {
+    EXPECT_EQ(static_cast<TBrowser&>(f).Crt().Line(1).text.substr(0, 3), "AAA");
+    Keys(f, {plat::VK_RETURN, plat::VK_ESCAPE});
+  });
+  ShowContentsDirectory();
+  const auto& marks = browserGlobals().markLists[1];
+  ASSERT_EQ(marks.count, 1);
+  EXPECT_EQ(marks.slots[0].key, "L2");
+}
+
 }  // namespace
 }  // namespace masterdata

@@ -6,6 +6,7 @@
 
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
+#include "masterdata/addressfile.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/serialfile.h"
 #include "masterdata/servicefile.h"
@@ -59,6 +60,21 @@ const ChildRoleRegistration writeServices("write-services", [](const std::vector
     if (!WriteServiceRecord("S")) return 3;
   }
   ReleaseServiceFile();
+  return 0;
+});
+
+// args: directory, station, versions, start gate. Writes the address "a" in
+// one version after the other: v % 80 + 1 memo lines of "Version v".
+const ChildRoleRegistration writeAddresses("write-addresses", [](const std::vector<std::string>& args) {
+  JoinAsStation(args[0], std::stoi(args[1]));
+  if (!OpenAddressFile()) return 2;
+  WaitAtGate(args[3]);
+  for (int v = 1; v <= std::stoi(args[2]); ++v) {
+    ClearAddressRecord();
+    for (int i = 0; i < v % 80 + 1; ++i) addressState().lines[15 + i] = "Version " + std::to_string(v);
+    if (!WriteAddress("a")) return 3;
+  }
+  CloseAddressFile();
   return 0;
 });
 
@@ -140,6 +156,33 @@ TEST_F(StationsTest, AReaderNeverSeesHalfAServiceAnotherStationReplaces) {
   }
   EXPECT_EQ(WaitChild(writer), 0);
   EXPECT_GT(reads, 0);
+}
+
+TEST_F(StationsTest, AReaderNeverSeesHalfAnAddressAnotherStationReplaces) {
+  ASSERT_TRUE(OpenAddressFile());
+  ClearAddressRecord();
+  ASSERT_TRUE(WriteAddress("a"));
+  Gate start;
+  const pid_t writer = SpawnChild("write-addresses", {Dir(), "2", "60", start.token()});
+  start.open();
+  int reads = 0;
+  while (!plat::testkit::ChildEnded(writer) || reads == 0) {
+    FindAddressByKey("a");
+    ASSERT_TRUE(addressState().found);
+    const ShortStr first = addressState().lines[15];
+    if (first.empty()) continue;
+    const int v = std::stoi(first.substr(8));
+    int lines = 0;
+    for (int i = 15; i < kAddressLineCount; ++i) {
+      if (addressState().lines[i].empty()) continue;
+      ++lines;
+      ASSERT_EQ(addressState().lines[i], first) << "mixed versions";
+    }
+    ASSERT_EQ(lines, v % 80 + 1) << "version " << v << " torn";
+    ++reads;
+  }
+  EXPECT_EQ(WaitChild(writer), 0);
+  CloseAddressFile();
 }
 
 TEST_F(StationsTest, TwoStationsFilingStoreEntriesAtOnceKeepBothSetsWhole) {
