@@ -188,9 +188,14 @@ bool OpenMasterSet(IsamFileBlock*& fb, const ReorganisationPlan& plan,
     foundation::IsamCreateAndOpen(fb, plan.setName, plan.recordLength, plan.keyCount, plan.keys);
   } else if (code == foundation::kIsamDamaged ||
              (headerDamage && code == foundation::kIsamTooManyKeysInHeader)) {
-    if (reorganise()) foundation::IsamOpenFile(fb, plan.setName);
+    // A refused repair has told the user why; the set stays closed.
+    if (!reorganise()) {
+      fb = nullptr;
+      return false;
+    }
+    foundation::IsamOpenFile(fb, plan.setName);
   }
-  if (foundation::IsamOK()) return true;
+  if (foundation::IsamOK() && fb) return true;
   fb = nullptr;
   foundation::CheckIsamError();
   return false;

@@ -71,7 +71,8 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
 // Opens a master set for the run: created empty when missing, repaired by
 // `reorganise` and opened again when the file manager reports it damaged
 // (10010, and 10060 where `headerDamage` says so). Another failure goes to
-// CheckIsamError; false and fb cleared when the set is not open.
+// CheckIsamError; false and fb cleared when the set is not open (also after
+// a refused repair, whose message has been shown).
 bool OpenMasterSet(foundation::IsamFileBlock*& fb, const ReorganisationPlan& plan,
                    const std::function<bool()>& reorganise, bool headerDamage = false);
 

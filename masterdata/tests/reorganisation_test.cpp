@@ -110,6 +110,17 @@ TEST_F(ReorganisationTest, OpeningADamagedArticleFileRepairsIt) {
   EXPECT_EQ(boxes.messages().front().text, "Fehler in Datenbank (Material)! Reorganisation (J/N) ?");
 }
 
+TEST_F(ReorganisationTest, ARefusedRepairLeavesTheFileClosed) {
+  WriteSet(ArticleSetName(), 2, std::vector<ArticleRecord>{Main("Z1", -1)});
+  foundation::isam::WriteUpdateMarker(ArticleSetName(), true);
+  std::filesystem::copy_file(Names().data, Names().backup);
+  plat::ModalScript boxes(kAnswerEveryBox);
+  OpenArticleFile();
+  EXPECT_FALSE(articleState().open);
+  EXPECT_EQ(ArticleFileBlock(), nullptr);
+  EXPECT_NE(boxes.messages().back().text.find("liegt neben der Datei"), std::string::npos);
+}
+
 TEST_F(ReorganisationTest, ABackupAloneIsTheSource) {
   WriteSet(ArticleSetName(), 2, std::vector<ArticleRecord>{Main("B1", -1, "aus Sicherung")});
   std::filesystem::rename(Names().data, Names().backup);
