@@ -31,6 +31,7 @@ ShortStr InfoListName(int field) {
 TListPickForm::TListPickForm(plat::Component* owner, const forms::FormDecl& declaration, const char* listName)
     : TEntryForm(owner, declaration) {
   list_ = dynamic_cast<plat::ListBox*>(findComponent(listName));
+  list_->setTabStops(true);
   list_->OnDblClick = [this](plat::Control&) { ListChosen(); };
 }
 

@@ -14,9 +14,8 @@ namespace masterdata {
 
 using foundation::ShortStr;
 
-// The list boxes of the pick forms: tab-separated lines show as columns.
-using TListbox = plat::ListBox;
-
+// The list boxes of the pick forms (TListbox) have tab stops, so that
+// tab-separated lines show as columns.
 // A form whose list box takes Enter and double clicks as its choice.
 class TListPickForm : public forms::TEntryForm {
  public:

@@ -29,6 +29,7 @@ TEST_F(PickFormsTest, StoreCriterionListsFiftyNumberedLines) {
     EXPECT_EQ(f.text(), "Gewerk w\xE4hlen");
     auto& list = ListOf(f, "LB1");
     ASSERT_EQ(list.count(), 50);
+    EXPECT_TRUE(list.tabStops());
     EXPECT_EQ(list.items()[0], "1:\t\t");
     EXPECT_EQ(list.items()[2], "3:\tSA\tSanit\xE4r");
     list.setItemIndex(2);
