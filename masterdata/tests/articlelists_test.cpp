@@ -92,6 +92,24 @@ TEST_F(ArticleListsTest, TextSearchFindsArticlesByPiecesOfTheirText) {
   EXPECT_EQ(number, "");
 }
 
+TEST_F(ArticleListsTest, TextSearchWithMarkingTakesTheFirstMarkedArticle) {
+  plat::ModalScript script;
+  script.onForm("TBLITZSUCH", [](plat::Form& f) {
+    plat::ui::typeInto(f, 100, "kupf");
+    plat::ui::clickTag(f, 1);
+  });
+  script.onForm("TBrowser", [](plat::Form& f) {
+    FocusList(f);
+    plat::ui::key(plat::VK_DOWN);
+    plat::ui::key(plat::VK_RETURN);  // marks 300 and moves down
+    plat::ui::key(plat::VK_ESCAPE);
+  });
+  ShowArticleTextSearch(nullptr, 1, nullptr);
+  EXPECT_EQ(articleState().editNumber, "300");
+  EXPECT_EQ(browserGlobals().markLists[2].count, 1);
+  EXPECT_TRUE(KeptSearchWords().empty());
+}
+
 TEST_F(ArticleListsTest, NoMatchingRecordsIsTold) {
   plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
   script.onForm("TBLITZSUCH", [](plat::Form& f) {
