@@ -1,5 +1,6 @@
 #include "documents/qovcommands.h"
 
+#include "costing/projectlist.h"
 #include "costing/totals.h"
 #include "documents/commandtable.h"
 #include "documents/dispatcher.h"
@@ -15,6 +16,7 @@
 #include "foundation/helpers.h"
 #include "foundation/startconfig.h"
 #include "foundation/sysinfo.h"
+#include "masterdata/masterdatacommands.h"
 
 namespace documents {
 namespace {
@@ -40,6 +42,8 @@ void InstallQovCommands() {
   RegisterEditingOperations();
   RegisterStartupCommands();
   RegisterDocumentCommandOperations();
+  masterdata::RegisterMasterDataCommands();
+  costing::RegisterProjectListCommands();
   commandServices().flipOptionPosition = FlipLiveOption;
   auto& d = dispatcher();
   d.beforeCommand = BeforeCommand;

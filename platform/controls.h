@@ -127,6 +127,10 @@ class ComboBox : public Control {
 class ListBox : public Control {
  public:
   explicit ListBox(Component* owner);
+  // Tab characters in the items move on to the next column (stops every
+  // eight average character widths).
+  void setTabStops(bool on);
+  bool tabStops() const { return tabStops_; }
   void setItems(std::vector<AnsiString> items);
   std::vector<AnsiString> items() const;
   void addItem(const AnsiString& item);
@@ -151,6 +155,7 @@ class ListBox : public Control {
 
  private:
   int columnWidth_ = 0;
+  bool tabStops_ = false;
 };
 
 class Edit : public Control {

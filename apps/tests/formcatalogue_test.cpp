@@ -7,8 +7,10 @@
 #include <set>
 #include <string>
 
+#include "costing/costingforms.h"
 #include "documents/documentforms.h"
 #include "forms/formcatalog.h"
+#include "masterdata/masterdataforms.h"
 #include "output/outputforms.h"
 #include "platform/testsupport/sourcescan.h"
 
@@ -20,6 +22,8 @@ forms::FormCatalog ProgramCatalogue() {
   forms::RegisterEntryFormClasses(catalog);
   documents::RegisterEntryFormClasses(catalog);
   output::RegisterEntryFormClasses(catalog);
+  masterdata::RegisterEntryFormClasses(catalog);
+  costing::RegisterEntryFormClasses(catalog);
   return catalog;
 }
 

@@ -1,0 +1,16 @@
+#include "costing/costingforms.h"
+
+#include <memory>
+
+#include "costing/projectlist.h"
+
+namespace costing {
+
+void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TL_SELEKTION, TL_SELEKTION::Fields,
+                                 [](plat::Component* owner, TL_SELEKTION::Fields& fields) {
+                                   return std::make_unique<TL_SELEKTION>(owner, fields);
+                                 });
+}
+
+}  // namespace costing
