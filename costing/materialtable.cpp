@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "costing/documentcosting.h"
 #include "costing/masterlookup.h"
 #include "documents/linestore.h"
 #include "foundation/helpers.h"
@@ -15,13 +16,6 @@ namespace {
 
 ShortStr Prefix(const ShortStr& number) {
   return number.substr(0, 2);
-}
-
-// A value the six-byte real cannot hold is kept as the overflow amount, which
-// every column shows as asterisks.
-Real48 Stored(Extended x) {
-  if (auto r = Real48::tryFrom(x)) return *r;
-  return Real48(x < 0 ? -foundation::kMoneyOverflow : foundation::kMoneyOverflow);
 }
 
 bool PassesFilter(const ShortStr& number, int filter) {
@@ -69,14 +63,14 @@ void AddToEntry(int32_t reference, const ShortStr& number, Extended quantity, Ex
     t.count = i;
     e.reference = reference;
     e.number = number;
-    e.value = Stored(value);
-    e.quantity = Stored(quantity);
+    e.value = StoredValue(value);
+    e.quantity = StoredValue(quantity);
     return;
   }
   const Extended oldQuantity = e.quantity.value();
   const Extended sum = oldQuantity + quantity;
-  e.value = sum == 0 ? Real48() : Stored((e.value.value() * oldQuantity + value * quantity) / sum);
-  e.quantity = Stored(sum);
+  e.value = sum == 0 ? Real48() : StoredValue((e.value.value() * oldQuantity + value * quantity) / sum);
+  e.quantity = StoredValue(sum);
 }
 
 void SelfContainedNotice(const ShortStr& number) {

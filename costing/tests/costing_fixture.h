@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "costing/costingservices.h"
+#include "costing/costingstate.h"
 #include "costing/masterlookup.h"
 #include "costing/materialtable.h"
 #include "documents/tests/doc_fixture.h"
@@ -77,11 +79,36 @@ class CostingTest : public documents::testing::DocumentTest {
   }
   static void ResetCosting() {
     ResetMasterLookup();
+    ResetCostingServices();
+    ResetCostingState();
     ResetMaterialTable();
   }
 
   static documents::PositionRecord& Position(int k) { return documents::lineStore().positions[k]; }
 
+  // A position line with record k: labour, material, equipment and
+  // subcontract VK, the line's unit price their sum.
+  static void CostedPosition(int line, int k, const ShortStr& number, Extended quantity,
+                             std::array<Extended, 4> vk, std::array<Extended, 4> ek = {}) {
+    auto& r = Position(k);
+    r.number = number;
+    const documents::PositionValue vks[] = {documents::kLabourVk, documents::kMaterialVk,
+                                            documents::kEquipmentVk, documents::kSubcontractVk};
+    const documents::PositionValue eks[] = {documents::kLabourEk, documents::kMaterialEk,
+                                            documents::kEquipmentEk, documents::kSubcontractEk};
+    Extended sum = 0;
+    for (int i = 0; i < 4; ++i) {
+      r.setValue(vks[i], vk[i]);
+      r.setValue(eks[i], ek[i]);
+      sum += vk[i];
+    }
+    SetPosition(line, number, quantity, "pos " + number, sum);
+  }
+  static Extended UnitPrice(int line) { return documents::GetLineUnitPrice(line); }
+  static Extended Total(int line) { return documents::GetLineTotal(line); }
+  static Extended Vk(int k, documents::PositionValue v) { return Position(k).value(v); }
+
+  CostingDialogs& dialogs() { return costingServices().dialogs; }
   MemoryMasterFiles master_;
 };
 

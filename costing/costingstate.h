@@ -1,0 +1,42 @@
+#pragma once
+// The costing's own global state: the totals of the last costing, the
+// mark-ups the costing dialogs share, the metal prices and the hours and
+// minutes of the overview. One struct, so tests can start afresh.
+
+#include <cstdint>
+
+#include "foundation/real48.h"
+
+namespace costing {
+
+using foundation::Extended;
+using foundation::Real48;
+
+struct CostingTotals {
+  Real48 time;  // minutes
+  Real48 labourEk, labourVk, materialEk, materialVk, equipmentEk, equipmentVk, subcontractEk, subcontractVk;
+  Real48 margin, marginPerHour;
+  Real48 totalEk, totalVk;
+  Real48 positionsTotal, surchargeTotal, grandTotal, grandMarkup;
+  Real48 copperWeight;
+  Real48 metalSum1;  // copper surcharge (metal mode 1) or iron weight x factor (2)
+  Real48 metalSum2;  // silver surcharge (1) or aluminium weight x factor (2)
+  uint16_t firstPosition = 0, lastPosition = 0;
+  uint16_t firstLine = 0, lastLine = 0;
+};
+
+struct CostingMarkups {
+  Real48 labour, material, equipment, subcontract, total;
+};
+
+struct CostingState {
+  CostingTotals totals;
+  CostingMarkups markups;
+  Real48 copperQuote;     // per 100 kg; the iron factor in metal mode 2
+  Real48 silverPrice;     // per kg; the aluminium factor in metal mode 2
+  Real48 hours, minutes;  // the overview's time
+};
+CostingState& costingState();
+void ResetCostingState();
+
+}  // namespace costing
