@@ -35,6 +35,9 @@ struct CostingState {
   Real48 copperQuote;     // per 100 kg; the iron factor in metal mode 2
   Real48 silverPrice;     // per kg; the aluminium factor in metal mode 2
   Real48 hours, minutes;  // the overview's time
+  // The master kind last chosen for writing positions (1 services, 2
+  // articles); the assignment of a master position follows it.
+  int masterKind = 1;
 };
 CostingState& costingState();
 void ResetCostingState();

@@ -71,6 +71,8 @@ class CostingTest : public documents::testing::DocumentTest {
   void SetUp() override {
     DocumentTest::SetUp();
     ResetCosting();
+    foundation::config().pathTable[1] = dir_.path() + "stamm/";
+    plat::CreateDirectories(foundation::config().pathTable[1]);
     master_.Install();
   }
   void TearDown() override {
