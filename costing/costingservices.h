@@ -82,12 +82,14 @@ struct PositionCostingParams {
   char mark1 = ' ', mark2 = ' ';
 };
 
-// TB_PROZENT, TB_ABSOLUT: Tag 100, a value text.
-// TB_BEREICH: Tag 100 the number of positions, 101 the percentage.
+// TB_BEREICH: Tag 100 the percentage, 101 "Anzahl der Positionen".
+// TBereichPosition: 100 the percentage, 101 "von Position", 102 "bis
+// Position", 103 the cost kind (0 "Alle", 1 "Lohn", 2 "Material").
 struct RangeSurchargeParams {
-  ShortStr count;
   ShortStr percent;
-  ShortStr between;  // the positions to leave out between (optional)
+  ShortStr count;
+  ShortStr fromPosition, toPosition;
+  int costKind = 0;
 };
 
 // TK_WAR: the group line split in two, and the new mark-up.
