@@ -3,6 +3,7 @@
 // mark-ups the costing dialogs share, the metal prices and the hours and
 // minutes of the overview. One struct, so tests can start afresh.
 
+#include <array>
 #include <cstdint>
 
 #include "foundation/real48.h"
@@ -29,6 +30,20 @@ struct CostingMarkups {
   Real48 labour, material, equipment, subcontract, total;
 };
 
+// The variables of the position costing dialogs.
+struct PositionCostingVariables {
+  Real48 timeFieldValue;  // minutes, or hours with the hours option
+  Real48 labourFactor;    // the VK hourly rate, or the mark-up in piece-work mode
+  Real48 vkHourlyRate, ekHourlyRate;
+  Real48 labourMarkup;
+};
+
+// The nine cost values of a bill of materials for the position writer.
+struct BomCostParts {
+  std::array<Real48, 9> values{};  // in the order of a position record
+  bool labourGiven = false;        // labour came from "l-" components
+};
+
 struct CostingState {
   CostingTotals totals;
   CostingMarkups markups;
@@ -38,6 +53,12 @@ struct CostingState {
   // The master kind last chosen for writing positions (1 services, 2
   // articles); the assignment of a master position follows it.
   int masterKind = 1;
+  PositionCostingVariables position;
+  BomCostParts bomCost;
+  // "Individuelle Kalkulation ändert": "Alle Positionen gleichen Typs".
+  bool individualChangesAllOfType = false;
+  // SetPositionUnitPrice draws the position line marked.
+  bool lineMarking = true;
 };
 CostingState& costingState();
 void ResetCostingState();

@@ -27,6 +27,8 @@ inline constexpr uint16_t kNoArticleTime = 129;
 struct MasterArticle {
   int32_t reference = 0;  // record reference in the article file (never 0 for a found article)
   ShortStr number;
+  ShortStr text1, text2;  // the two text lines of 40
+  ShortStr unit;          // 4 characters
   Real48 purchasePrice, salesPrice;
   uint16_t timeMinutes = kNoArticleTime;  // "Zeitwert (min)"; 129 means none
   // Extension record.
