@@ -58,6 +58,11 @@ struct MemoryMasterFiles {
   }
 };
 
+// A value as a record stores it.
+inline Extended R(Extended x) {
+  return Real48(x).value();
+}
+
 inline documents::MaterialNode Node(const ShortStr& name, Extended quantity, Extended price) {
   documents::MaterialNode node;
   node.name = name;

@@ -17,10 +17,7 @@ using documents::kMaterialVk;
 using documents::kSubcontractVk;
 using foundation::RoundCents;
 
-// A value as a record stores it.
-Extended R(Extended x) {
-  return foundation::Real48(x).value();
-}
+using testing::R;
 
 class DocumentCostingTest : public testing::CostingTest {
  protected:

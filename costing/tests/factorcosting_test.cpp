@@ -17,9 +17,7 @@ using documents::kMaterialEk;
 using documents::kMaterialVk;
 using documents::kTimeMinutes;
 
-Extended R(Extended x) {
-  return Real48(x).value();
-}
+using testing::R;
 
 class FactorCostingTest : public testing::CostingTest {
  protected:

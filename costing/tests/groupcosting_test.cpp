@@ -20,9 +20,7 @@ using documents::kPercentPosition;
 using documents::kServicePosition;
 using documents::kTimeMinutes;
 
-Extended R(Extended x) {
-  return Real48(x).value();
-}
+using testing::R;
 
 class GroupCostingTest : public testing::CostingTest {
  protected:

@@ -15,9 +15,7 @@ using documents::kMaterialEk;
 using documents::kMaterialVk;
 using documents::kTimeMinutes;
 
-Extended R(Extended x) {
-  return Real48(x).value();
-}
+using testing::R;
 
 class PositionCostingTest : public testing::CostingTest {
  protected:
