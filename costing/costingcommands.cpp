@@ -3,6 +3,7 @@
 #include "costing/documentcosting.h"
 #include "costing/factorcosting.h"
 #include "costing/groupcosting.h"
+#include "costing/groupdialog.h"
 #include "costing/overview.h"
 #include "costing/positioncosting.h"
 #include "costing/surcharges.h"
@@ -39,6 +40,9 @@ void RegisterCostingOperations() {
   SetSpecialFunction(33, MakeRangeSurchargePosition);
   SetSpecialFunction(34, MakeNumberedSurchargePosition);
   SetSpecialFunction(39, ImportArticlePrices);
+
+  // The costing-group dialog is this folder's own form.
+  costingServices().dialogs.groupDialog = ShowCostingGroupDialog;
 }
 
 }  // namespace costing

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "costing/groupdialog.h"
 #include "documents/documentforms.h"
 #include "forms/formcatalog.h"
 #include "platform/testsupport/sourcescan.h"
@@ -18,6 +19,7 @@ forms::FormCatalog ProgramCatalogue() {
   forms::FormCatalog catalog;
   forms::RegisterEntryFormClasses(catalog);
   documents::RegisterEntryFormClasses(catalog);
+  costing::RegisterEntryFormClasses(catalog);
   return catalog;
 }
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "costing/costinggroups.h"
+#include "costing/groupdialog.h"
 #include "costing/tests/costing_fixture.h"
 #include "documents/docsettings.h"
+#include "forms/widentry.h"
 #include "foundation/startconfig.h"
 #include "platform/paths.h"
+#include "platform/testsupport/harness.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace costing {
@@ -266,6 +269,39 @@ TEST_F(GroupCostingTest, ImportArticlePricesSkipsInvalidPrices) {
   EXPECT_EQ(Vk(4, kMaterialVk), 2);
   EXPECT_EQ(Vk(5, kMaterialVk), 2);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Achtung: 2 Zeilen mit ungültigem Preis übergangen!"});
+}
+
+}  // namespace
+}  // namespace costing
+
+namespace costing {
+namespace {
+
+TEST_F(GroupCostingTest, TheGroupDialogAppliesTheMarkupWhenItsFieldIsLeft) {
+  Material(1, "12a", kServicePosition, 10, 10);
+  Material(2, "13", kServicePosition, 10, 10);
+  std::string shownGroup, shownValues, afterGroup, afterValues;
+  bool valuesHidden = false;
+  boxes_.onForm("TK_WAR", [&](plat::Form& f) {
+    auto text = [&](int tag) {
+      return dynamic_cast<forms::TWidCustomPictureField&>(plat::ui::requireTag(f, tag)).GetFieldText();
+    };
+    shownGroup = text(100);
+    shownValues = text(101);
+    valuesHidden = !plat::ui::requireTag(f, 101).visible();
+    plat::ui::typeInto(f, 102, "30");
+    plat::ui::key(plat::VK_TAB);
+    afterGroup = text(100);
+    afterValues = text(101);
+    plat::ui::clickTag(f, 1);
+  });
+  dialogs().groupDialog = ShowCostingGroupDialog;
+  RunCostingGroupDialog(1, "12", "Kabel");
+  EXPECT_EQ(shownGroup, "12     Kabel");
+  EXPECT_FALSE(valuesHidden);
+  EXPECT_EQ(Vk(1, kMaterialVk), 13);
+  EXPECT_EQ(Vk(2, kMaterialVk), 10);
+  EXPECT_EQ(afterValues, "10.00     30.00     13.00");
 }
 
 }  // namespace
