@@ -318,7 +318,11 @@ void RunCostingGroupCosting() {
 }
 
 void ResetPositionsToMasterCosting() {
-  if (!foundation::AskYesNo("Alle Positionen auf Stammkalkulation setzen ?")) return;
+  if (foundation::AskYesNo("Alle Positionen auf Stammkalkulation setzen ?"))
+    ResetAllPositionsToMasterCosting();
+}
+
+void ResetAllPositionsToMasterCosting() {
   const bool printing = BeginListPrint("Protokoll fehlende Stammpositionen");
   if (printing) {
     PrintLine("Protokoll fehlende Stammpositionen");

@@ -38,6 +38,8 @@ void RunCostingGroupDialog(int kind, const ShortStr& key, const ShortStr& design
 
 // Menu 111, menu 110 and special function 39.
 void ResetPositionsToMasterCosting();
+// Its work once the question was answered yes.
+void ResetAllPositionsToMasterCosting();
 void AssignMasterPosition();
 void ImportArticlePrices();
 
