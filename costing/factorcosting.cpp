@@ -132,6 +132,7 @@ void WriteLinesToList(PositionRecord& r) {
 // Re-costs every unlocked service position from its material list with
 // the prices given, and sets the article positions of those numbers.
 void ApplyArticlePrices(const std::map<ShortStr, Extended>& prices) {
+  ArticleReadCache articles;
   auto& positions = lineStore().positions;
   const int cursor = documents::editor().CursorLine;
   ForEachPositionLine([&](int line, int k) {

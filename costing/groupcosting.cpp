@@ -216,6 +216,7 @@ bool ApplyCostingGroup(const ShortStr& rawKey, int kind, Extended value) {
   const Extended factor = StoredValue(stored).value();
   const Extended rate = foundation::config().labourRates.rate2.value();
   MaterialCommandScope materials;
+  ArticleReadCache articles;
   int counted = 0;
   ForEachPositionLine([&](int, int k) {
     foundation::ShowStatusText(std::to_string(++counted) + ". Position");
@@ -323,6 +324,7 @@ void ResetPositionsToMasterCosting() {
 }
 
 void ResetAllPositionsToMasterCosting() {
+  ArticleReadCache articles;
   const bool printing = BeginListPrint("Protokoll fehlende Stammpositionen");
   if (printing) {
     PrintLine("Protokoll fehlende Stammpositionen");

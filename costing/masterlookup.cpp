@@ -1,8 +1,31 @@
 #include "costing/masterlookup.h"
 
+#include <unordered_map>
+
 #include "foundation/helpers.h"
 
 namespace costing {
+
+namespace {
+
+struct ArticleCache {
+  int scopes = 0;
+  std::unordered_map<ShortStr, std::optional<MasterArticle>> articles;
+};
+ArticleCache& articleCache() {
+  static ArticleCache cache;
+  return cache;
+}
+
+}  // namespace
+
+ArticleReadCache::ArticleReadCache() {
+  ++articleCache().scopes;
+}
+
+ArticleReadCache::~ArticleReadCache() {
+  if (--articleCache().scopes == 0) articleCache().articles.clear();
+}
 
 MasterLookup& masterLookup() {
   static MasterLookup lookup;
@@ -15,7 +38,12 @@ void ResetMasterLookup() {
 
 std::optional<MasterArticle> FindArticle(const ShortStr& number) {
   const auto& f = masterLookup().findArticle;
-  return f ? f(number) : std::nullopt;
+  if (!f) return std::nullopt;
+  ArticleCache& cache = articleCache();
+  if (cache.scopes == 0) return f(number);
+  const auto it = cache.articles.find(number);
+  if (it != cache.articles.end()) return it->second;
+  return cache.articles[number] = f(number);
 }
 
 std::optional<MasterService> FindService(const ShortStr& number) {

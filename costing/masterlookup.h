@@ -82,6 +82,16 @@ std::optional<MasterService> FindService(const ShortStr& number);
 std::optional<std::vector<BomComponent>> FindBom(const ShortStr& number);
 std::vector<ContentsEntry> ContentsEntries();
 
+// While one lives, each article is read from the master file once: a
+// command that walks many positions finds the same articles again.
+class ArticleReadCache {
+ public:
+  ArticleReadCache();
+  ~ArticleReadCache();
+  ArticleReadCache(const ArticleReadCache&) = delete;
+  ArticleReadCache& operator=(const ArticleReadCache&) = delete;
+};
+
 // The number in a 3-character base price field (blank or bad: 0).
 Extended BasePriceValue(const ShortStr& field);
 

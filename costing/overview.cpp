@@ -261,6 +261,7 @@ void CostingOverview(char mode) {
   MetalModeGuard metalMode;
   if (documents::settings().costingGroups) foundation::config().options.metalMode = 0;
   MaterialCommandScope materials;
+  ArticleReadCache articles;
   ComputeCostingTotals(true, true);
   ComputeCostingMarkups();
   SetHoursAndMinutes();

@@ -63,6 +63,10 @@ TEST_F(GroupCostingTest, GroupMarkupByNumberPrefixAndKind) {
     EXPECT_EQ(Vk(1, kMaterialVk), 10);
   }
   EXPECT_EQ(costingGroups().count, 1);
+  // A key longer than 8 characters is kept cut in the table.
+  ASSERT_TRUE(ApplyCostingGroup("123456789", 1, 10));
+  EXPECT_EQ(costingGroups().entries[1].key.str(), "12345678");
+  EXPECT_EQ(GroupTargetText(1, "123456789"), "10.00");
 }
 
 TEST_F(GroupCostingTest, LabourAndAllMaterial) {

@@ -167,3 +167,23 @@ TEST_F(MaterialTableTest, SortByNumberBytewise) {
 
 }  // namespace
 }  // namespace costing
+
+namespace costing {
+namespace {
+
+TEST_F(MaterialTableTest, OneCommandReadsEachArticleOnce) {
+  master_.articleReads = 0;
+  {
+    ArticleReadCache cache;
+    for (int i = 0; i < 5; ++i) AddArticleToMaterialTable("A1", true, 1, 0);
+    AddArticleToMaterialTable("missing", true, 1, 0);
+    AddArticleToMaterialTable("missing", true, 1, 0);
+  }
+  EXPECT_EQ(master_.articleReads, 2);
+  AddArticleToMaterialTable("A1", true, 1, 0);
+  EXPECT_EQ(master_.articleReads, 3);
+  EXPECT_EQ(Entry(1).quantity.value(), 6);
+}
+
+}  // namespace
+}  // namespace costing
