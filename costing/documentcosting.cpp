@@ -46,16 +46,54 @@ void FinishWalk() {
   documents::ReadLine(documents::editor().CursorLine);
 }
 
+// Suppresses the redraw after the sums while it lives.
+class NoRedrawScope {
+ public:
+  NoRedrawScope() : saved_(documents::editor().NoRedraw) { documents::editor().NoRedraw = true; }
+  ~NoRedrawScope() { documents::editor().NoRedraw = saved_; }
+  NoRedrawScope(const NoRedrawScope&) = delete;
+  NoRedrawScope& operator=(const NoRedrawScope&) = delete;
+
+ private:
+  bool saved_;
+};
+
 Extended AmountOfLine(int line) {
   return foundation::TextToReal(documents::ColumnText(documents::LineText(line), 68, 77));
+}
+
+void EndPricePasses(Extended target) {
+  const auto& s = lineStore();
+  const Extended vatDivisor = foundation::config().vatRate.value() * 0.01L + 1.0L;
+  for (int pass = 0; pass < 5; ++pass) {
+    Extended sum = 0;
+    Extended surcharges = 0;
+    bool vat = false;
+    for (int line = 1; line <= s.LineCapacity; ++line) {
+      const int type = s.LineType[line];
+      if (type != documents::kVatLine && !documents::CountsInRunningTotal(type)) continue;
+      const Extended amount = AmountOfLine(line);
+      sum += amount;
+      if (type == documents::kSurchargeLine) surcharges += amount;
+      vat = vat || type == documents::kVatLine;
+    }
+    sum -= surcharges;
+    Extended net = target - surcharges;
+    if (vat) {
+      net /= vatDivisor;
+      sum /= vatDivisor;
+    }
+    ScalePositionPrices(1, s.LineCapacity, sum != 0 ? (net - sum) / sum : 0);
+  }
 }
 
 }  // namespace
 
 void ForEachPositionLine(const std::function<void(int line, int k)>& visit) {
   const auto& s = lineStore();
+  const int records = static_cast<int>(s.positions.size()) - 1;
   int k = 0;
-  for (int line = 1; line <= s.LineCapacity; ++line)
+  for (int line = 1; line <= s.LineCapacity && k < records; ++line)
     if (documents::IsPositionType(s.LineType[line])) visit(line, ++k);
 }
 
@@ -207,31 +245,10 @@ void CostToEndPrice() {
   const Extended target = NumberOfText(params.text);
   if (target == 0) return;
   auto& ed = documents::editor();
-  const bool oldNoRedraw = ed.NoRedraw;
-  ed.NoRedraw = true;
-  const auto& s = lineStore();
-  const Extended vatDivisor = foundation::config().vatRate.value() * 0.01L + 1.0L;
-  for (int pass = 0; pass < 5; ++pass) {
-    Extended sum = 0;
-    Extended surcharges = 0;
-    bool vat = false;
-    for (int line = 1; line <= s.LineCapacity; ++line) {
-      const int type = s.LineType[line];
-      if (type != documents::kVatLine && !documents::CountsInRunningTotal(type)) continue;
-      const Extended amount = AmountOfLine(line);
-      sum += amount;
-      if (type == documents::kSurchargeLine) surcharges += amount;
-      vat = vat || type == documents::kVatLine;
-    }
-    sum -= surcharges;
-    Extended net = target - surcharges;
-    if (vat) {
-      net /= vatDivisor;
-      sum /= vatDivisor;
-    }
-    ScalePositionPrices(1, s.LineCapacity, sum != 0 ? (net - sum) / sum : 0);
+  {
+    NoRedrawScope noRedraw;
+    EndPricePasses(target);
   }
-  ed.NoRedraw = oldNoRedraw;
   documents::documentView().ShowLinesFrom(std::max(1, ed.CursorLine - ed.CursorRow + 1), false);
 }
 
