@@ -192,11 +192,7 @@ void SetCopperSurchargeNode(PositionRecord& record, Extended amount) {
 bool ApplyCostingGroup(const ShortStr& rawKey, int kind, Extended value) {
   const ShortStr key = rawKey.substr(0, 18);
   Extended stored = value;
-  if (key == kCopperGroupKey) {
-    costingState().copperQuote = StoredValue(value);
-  } else if (key == kLabourGroupKey) {
-    foundation::config().labourRates.rate2 = StoredValue(value);
-  } else {
+  if (!IsSpecialGroup(key)) {
     stored = value * 0.01L + 1.0L;
     if (!(std::abs(stored) <= kMaxGroupFactor)) stored = 1.0L;
   }
@@ -213,6 +209,8 @@ bool ApplyCostingGroup(const ShortStr& rawKey, int kind, Extended value) {
       return false;
     }
   }
+  if (key == kCopperGroupKey) costingState().copperQuote = StoredValue(value);
+  if (key == kLabourGroupKey) foundation::config().labourRates.rate2 = StoredValue(value);
   const Extended factor = StoredValue(stored).value();
   const Extended rate = foundation::config().labourRates.rate2.value();
   MaterialCommandScope materials;

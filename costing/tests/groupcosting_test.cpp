@@ -137,8 +137,10 @@ TEST_F(GroupCostingTest, OverviewLinesCountLockedPositionsAndThe101stGroupIsRefu
             "/CU    Kupfer                                 0.00" + ShortStr(10, ' ') + "      0.00");
   for (int i = 1; i < kMaxCostingGroups; ++i) ASSERT_TRUE(ApplyCostingGroup("G" + std::to_string(i), 1, 5));
   EXPECT_FALSE(ApplyCostingGroup("G100", 1, 50));
+  EXPECT_FALSE(ApplyCostingGroup("/CU", 2, 999));
+  EXPECT_EQ(costingState().copperQuote.value(), 0);
   EXPECT_EQ(Vk(1, kMaterialVk), 12.5L);
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"Zu viele Kalkulations-Gruppen (max. 100)!"});
+  EXPECT_EQ(Boxes(), std::vector<std::string>(2, "Zu viele Kalkulations-Gruppen (max. 100)!"));
   EXPECT_TRUE(ApplyCostingGroup("12", 1, 50));  // an existing group still takes a new value
   EXPECT_EQ(Vk(1, kMaterialVk), 15);
 }
