@@ -266,7 +266,10 @@ TEST_F(GroupCostingTest, ImportArticlePricesSkipsInvalidPrices) {
   };
   plat::testkit::WriteFileBytes(foundation::config().pathTable[1] + "artikel.tmp",
                                 row("A1", "  12,50") + "\r\n" + row("A2", "  abc") + "\n" + row("A3", "") +
-                                    "\n" + row("A2", "1.2.3") + "\n");
+                                    "\n" + row("A2", "1.2.3") + "\n" + "A4\n" + row("A5", "       3.5") +
+                                    std::string(300, 'x'));
+  Material(6, "A4", kArticlePosition, 1, 2);
+  Material(7, "A5", kArticlePosition, 1, 2);
   ImportArticlePrices();
   EXPECT_EQ(Vk(1, kMaterialVk), 12.5L);
   EXPECT_EQ(UnitPrice(1), 12.5L);
@@ -274,6 +277,8 @@ TEST_F(GroupCostingTest, ImportArticlePricesSkipsInvalidPrices) {
   EXPECT_EQ(Vk(3, kMaterialVk), 0);
   EXPECT_EQ(Vk(4, kMaterialVk), 2);
   EXPECT_EQ(Vk(5, kMaterialVk), 2);
+  EXPECT_EQ(Vk(6, kMaterialVk), 0);     // a short line: the price columns are blank
+  EXPECT_EQ(Vk(7, kMaterialVk), 3.5L);  // an over-long line is cut, its price read
   EXPECT_EQ(Boxes(), std::vector<std::string>{"Achtung: 2 Zeilen mit ungültigem Preis übergangen!"});
 }
 
