@@ -160,7 +160,9 @@ TEST_F(GroupCostingTest, GroupDialogAndMenu112) {
   std::vector<GroupDialogParams> shown;
   dialogs().groupDialog = [&](GroupDialogParams& p) {
     shown.push_back(p);
-    if (shown.size() == 1) EXPECT_EQ(p.apply(30).substr(0, 12), "12     Kabel");
+    if (shown.size() == 1) {
+      EXPECT_EQ(p.apply(30).substr(0, 12), "12     Kabel");
+    }
   };
   RunCostingGroupCosting();
   ASSERT_EQ(shown.size(), 2u);
