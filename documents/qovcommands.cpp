@@ -1,5 +1,6 @@
 #include "documents/qovcommands.h"
 
+#include "costing/costingcommands.h"
 #include "costing/projectlist.h"
 #include "costing/totals.h"
 #include "documents/commandtable.h"
@@ -44,6 +45,7 @@ void InstallQovCommands() {
   RegisterDocumentCommandOperations();
   masterdata::RegisterMasterDataCommands();
   costing::RegisterProjectListCommands();
+  costing::RegisterCostingOperations();
   commandServices().flipOptionPosition = FlipLiveOption;
   auto& d = dispatcher();
   d.beforeCommand = BeforeCommand;
