@@ -28,9 +28,13 @@ constexpr int kMaxRows = 65535;
 constexpr int kMaxColumns = 1024;
 
 std::string HomeDirectory() {
-  if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
-  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return "/";
+  std::string home = "/";
+  if (const char* env = std::getenv("HOME"); env && env[0] == '/')
+    home = env;
+  else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+    home = pw->pw_dir;
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  return home;
 }
 
 std::string ShortestDecimalComma(double value) {
@@ -124,7 +128,6 @@ bool SheetFile::save(const std::string& path, const std::string& tableName, std:
     return false;
   }
   QXmlStreamWriter xml(&out);
-  xml.setAutoFormatting(true);
   xml.writeStartDocument();
   xml.writeNamespace(kOffice, "office");
   xml.writeNamespace(kTable, "table");
@@ -221,9 +224,12 @@ bool SheetFile::load(const std::string& path, const std::string& tableName, std:
           cell.value = attrs.value(kOffice, "value").toDouble(&ok);
           cell.number = ok;
         }
-        // The paragraphs of the cell, without its notes.
+        // The paragraphs of the cell, without its notes. Inside a paragraph
+        // white space collapses to one blank and a leading one goes; text:s
+        // stands for blanks kept as they are.
         QString text;
-        int paragraphs = 0;
+        int paragraphs = 0, open = 0;
+        bool collapse = true;
         for (int depth = 1; depth > 0 && !xml.atEnd();) {
           xml.readNext();
           if (xml.isStartElement()) {
@@ -232,18 +238,30 @@ bool SheetFile::load(const std::string& path, const std::string& tableName, std:
               continue;
             }
             ++depth;
-            if (xml.namespaceUri() == kText && xml.name() == u"p" && paragraphs++ > 0) text += ' ';
-            if (xml.namespaceUri() == kText && xml.name() == u"s") {
+            if (xml.namespaceUri() != kText) continue;
+            if (xml.name() == u"p") {
+              if (paragraphs++ > 0) text += ' ';
+              ++open;
+              collapse = true;
+            } else if (xml.name() == u"s") {
               bool ok = false;
               const int n = xml.attributes().value(kText, "c").toInt(&ok);
               text += QString(ok && n > 0 ? std::min(n, 255) : 1, ' ');
-            }
-            if (xml.namespaceUri() == kText && (xml.name() == u"tab" || xml.name() == u"line-break"))
+              collapse = false;
+            } else if (xml.name() == u"tab" || xml.name() == u"line-break") {
               text += ' ';
+              collapse = false;
+            }
           } else if (xml.isEndElement()) {
             --depth;
-          } else if (xml.isCharacters()) {
-            text += xml.text();
+            if (xml.namespaceUri() == kText && xml.name() == u"p") --open;
+          } else if (xml.isCharacters() && open > 0) {
+            for (const QChar ch : xml.text()) {
+              const bool blank = ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n';
+              if (blank && collapse) continue;
+              text += blank ? QChar(' ') : ch;
+              collapse = blank;
+            }
           }
         }
         cell.text = QStringToAnsi(text);
