@@ -1,8 +1,11 @@
 #include "output/mailsend.h"
 
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <vector>
 
+#include "platform/application_hooks.h"
 #include "platform/mail.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
@@ -42,6 +45,13 @@ const char* const kCannotStart =
 
 }  // namespace
 
+void TSendThread::Create(std::shared_ptr<Shared> shared, std::vector<plat::MailAttachment> files) {
+  std::thread([shared, files = std::move(files)] {
+    shared->result = plat::SendFilesByMail(files);
+    shared->done = true;
+  }).detach();
+}
+
 bool IsMailSystemInstalled() {
   const std::string mapi = plat::GetProfileString("Mail", "MAPI", "1");
   if ((mapi.empty() || mapi[0] != '0') && plat::MailComposerAvailable()) return true;
@@ -62,7 +72,13 @@ void SendDocumentsByMail(plat::Control* owner, const std::string& paths, const s
     return;
   }
   if (files->empty()) return;
-  const plat::MailHandOver result = plat::SendFilesByMail(*files);
+  auto shared = std::make_shared<TSendThread::Shared>();
+  TSendThread::Create(shared, *files);
+  while (!shared->done) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    plat::ProcessMessages();
+  }
+  const plat::MailHandOver& result = shared->result;
   switch (result.status) {
     case plat::MailHandOver::Status::Handed:
       return;

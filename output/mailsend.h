@@ -4,13 +4,30 @@
 // key MAPI of the profile's section "Mail" is not "0" (a missing key counts
 // as installed) and the composer hand-over (xdg-email) exists.
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/mail.h"
 
 namespace plat {
 class Control;
 }
 
 namespace output {
+
+// The mail hand-over on a thread of its own, so the windows stay alive while
+// the composer takes the files; it frees itself when done.
+class TSendThread {
+ public:
+  struct Shared {
+    std::atomic<bool> done{false};
+    plat::MailHandOver result;  // valid once done
+  };
+  // Starts the thread; `shared` tells the caller when it is done.
+  static void Create(std::shared_ptr<Shared> shared, std::vector<plat::MailAttachment> files);
+};
 
 // False after "Kein Mail-System installiert!".
 bool IsMailSystemInstalled();

@@ -34,7 +34,8 @@ struct MailHandOver {
 };
 
 // Copies the files and runs xdg-email --attach f1 --attach f2 ..., waiting
-// (window messages handled every 50 ms) until it ends or waitMs passed.
+// until it ends or waitMs passed. It handles no window messages, so a worker
+// thread may run it while the window thread keeps the windows alive.
 MailHandOver SendFilesByMail(const std::vector<MailAttachment>& files, int waitMs = 5000);
 
 // The folder the copies go to (created on demand, mode 0700).

@@ -8,11 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
-
-#include "platform/application_hooks.h"
 
 extern char** environ;
 
@@ -118,7 +117,6 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& args,
       return kStillRunning;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ProcessMessages();
   }
 }
 

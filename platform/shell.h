@@ -1,8 +1,7 @@
 #pragma once
 // Starting other programs, in place of WinExec and ShellExecute: partner and
 // sibling programs detached from ours, the desktop's opener (xdg-open) for
-// files and links, and short helper programs (xdg-email) waited for while
-// the windows stay alive.
+// files and links, and short helper programs (xdg-email) waited for.
 
 #include <string>
 #include <vector>
@@ -21,9 +20,10 @@ std::string FindPartnerProgram(const std::string& directory, const std::string& 
 bool StartDetached(const std::string& program, const std::vector<std::string>& args);
 
 // Runs the program (found on PATH when the name has no '/') and waits until it
-// ends or `timeoutMs` passed, handling window messages every 50 ms. Its exit
-// code; kNotStarted when it could not start, kStillRunning when it outlived
-// the wait (it is left running).
+// ends or `timeoutMs` passed, looking every 50 ms; it handles no window
+// messages, so a worker thread may call it. Its exit code; kNotStarted when
+// it could not start, kStillRunning when it outlived the wait (it is left
+// running).
 inline constexpr int kNotStarted = -1;
 inline constexpr int kStillRunning = -2;
 int RunAndWait(const std::string& program, const std::vector<std::string>& args, int timeoutMs);
