@@ -74,18 +74,16 @@ bool ParseCellName(const std::string& item, int& row, int& column) {
   return row > 0 && column > 0;
 }
 
-bool SheetPoke(SheetConversation& sheet, const std::string& item, const std::string& text) {
+// Numbers go in as number cells, so the sheet computes with them.
+bool SheetPoke(SheetConversation& sheet, const std::string& item, const std::string& text, bool number) {
   int row = 0, column = 0;
   if (!ParseCellName(item, row, column)) return false;
   if (!sheet.poked && !sheet.read) sheet.cells = plat::SheetFile();
   sheet.poked = true;
-  // A number with a decimal comma is a number cell, so the sheet can compute with it.
   Extended value = 0;
   int decimals = 0;
-  const std::string trimmed = TrimBlanks(text);
-  if (!trimmed.empty() && trimmed.find_first_of("0123456789") != std::string::npos &&
-      trimmed.find('.') == std::string::npos && ParseDdeNumber(trimmed, value, decimals))
-    sheet.cells.setNumber(row, column, double(value), trimmed);
+  if (number && ParseDdeNumber(text, value, decimals))
+    sheet.cells.setNumber(row, column, double(value), TrimBlanks(text));
   else
     sheet.cells.setText(row, column, text);
   return true;
@@ -121,7 +119,7 @@ void CloseSheet(SheetConversation& sheet) {
          "ffnen gefunden.");
 }
 
-bool Poke(const std::string& item, const std::string& text) {
+bool Poke(const std::string& item, const std::string& text, bool number = false) {
   auto& c = conversation();
   bool ok = false;
   switch (c.kind) {
@@ -131,7 +129,7 @@ bool Poke(const std::string& item, const std::string& text) {
       ok = c.partner.poke(item, text);
       break;
     case DdeConversation::Kind::SheetFile:
-      ok = SheetPoke(c.sheet, item, text);
+      ok = SheetPoke(c.sheet, item, text, number);
       break;
   }
   if (!ok) ShowDdeError(kDdePokeFailed, item);
@@ -267,7 +265,9 @@ bool DdeConnectSpreadsheet(const std::string& sheet) {
 void DdeCloseConversation() {
   auto& c = conversation();
   const auto kind = std::exchange(c.kind, DdeConversation::Kind::None);
-  if (kind == DdeConversation::Kind::Partner && !c.partner.disconnect()) Show(kCloseFailed);
+  // A partner that hung up or fell silent has had its message already.
+  if (kind == DdeConversation::Kind::Partner && c.partner.connected() && !c.partner.disconnect())
+    Show(kCloseFailed);
   if (kind == DdeConversation::Kind::SheetFile) CloseSheet(c.sheet);
   c.sheet = SheetConversation();
 }
@@ -279,7 +279,7 @@ bool IsDdeConnected() {
 bool DdePokeCellNumber(int row, int column, int width, Extended value, int decimals) {
   std::string text = foundation::RealToStr(value, width, decimals);
   if (const auto dot = text.find('.'); dot != std::string::npos) text[dot] = ',';
-  return Poke(DdeCellName(row, column), text);
+  return Poke(DdeCellName(row, column), text, true);
 }
 
 bool DdePokeCellText(int row, int column, const std::string& text) {

@@ -233,6 +233,11 @@ TEST_F(ExchangeTest, WithoutASpreadsheetTheSheetFileIsWrittenOpenedAndReadBack) 
   SendToSpreadsheet(false);
   const std::string sheet = home / "KELVO.fods";
   ASSERT_TRUE(plat::FileExists(sheet));
+  // Texts are text cells, numbers number cells the sheet can compute with.
+  const std::string written = plat::testkit::ReadFileBytes(sheet);
+  EXPECT_NE(written.find("office:value-type=\"string\"><text:p>1</text:p>"), std::string::npos);
+  EXPECT_NE(written.find("office:value-type=\"float\" office:value=\"2.5\"><text:p>2,50</text:p>"),
+            std::string::npos);
   for (int i = 0; i < 200 && (!plat::FileExists(log) || plat::testkit::ReadFileBytes(log).empty()); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(plat::testkit::ReadFileBytes(log), sheet + "\n");

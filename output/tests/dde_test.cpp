@@ -131,6 +131,7 @@ TEST_F(DdeTest, ASilentPartnerTimesOut) {
   ASSERT_TRUE(DdeOpenConversation("MERV", "TORVELIN"));
   partner.silent(true);
   EXPECT_FALSE(DdePokeItem("MERV", "1;1;P1"));
+  DdeCloseConversation();
   EXPECT_EQ(Shown(), std::vector<std::string>{"Sende-Transaktion fehlgeschlagen\rZelle: MERV"});
   plat::DdeClient::setTimeoutMs(old);
 }
