@@ -66,7 +66,8 @@ std::string FindOnPath(const std::string& name) {
   while (start <= path.size()) {
     size_t end = path.find(':', start);
     if (end == std::string::npos) end = path.size();
-    const std::string dir = path.substr(start, end - start);
+    std::string dir = path.substr(start, end - start);
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
     if (IsExecutableFile(candidate)) return candidate;
     start = end + 1;

@@ -105,10 +105,14 @@ TEST_F(DdeTest, ItemsAreQueriedByAPokeThenARequest) {
   EXPECT_EQ(answer, "gebucht");
   EXPECT_TRUE(DdePokeItem("MERV", "1;1;P1"));
   EXPECT_EQ(partner.pokes().back(), (DdePartner::Poke{"MERV", "1;1;P1"}));
+  // Answers longer than a short string are cut.
+  partner.answer("LANG", std::string(300, 'x'));
+  EXPECT_TRUE(DdeRequestItem("LANG", "", answer));
+  EXPECT_EQ(answer, std::string(255, 'x'));
   // A request the partner cannot answer.
   EXPECT_FALSE(DdeRequestItem("LEER", "x", answer));
   EXPECT_EQ(Shown(), std::vector<std::string>{"Empfangs-Transaktion fehlgeschlagen\rZelle: LEER"});
-  EXPECT_EQ(answer, "gebucht");
+  EXPECT_EQ(answer, std::string(255, 'x'));
 }
 
 TEST_F(DdeTest, WithoutAConversationNothingHappens) {
