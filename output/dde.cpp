@@ -22,7 +22,6 @@ using foundation::TrimBlanks;
 
 // A started partner needs a moment before it serves its socket.
 constexpr int kStartRetryMs = 100;
-constexpr int kStartWaitMs = 3000;
 
 const char* const kCloseFailed =
     "Fehler beim Schlie\xDF"
@@ -43,6 +42,7 @@ struct DdeConversation {
   enum class Kind { None, Partner, SheetFile } kind = Kind::None;
   plat::DdeClient partner;
   SheetConversation sheet;
+  int startWaitMs = kDefaultPartnerStartWaitMs;
 };
 
 DdeConversation& conversation() {
@@ -182,7 +182,8 @@ bool ConnectStarting(const std::string& program, const std::string& topic) {
   std::vector<std::string> args;
   if (Upper(program) == "DEZA") args.push_back("/m");
   if (file.empty() || !plat::StartDetached(file, args)) return false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartWaitMs);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(conversation().startWaitMs);
   while (std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(kStartRetryMs));
     if (partner.connect(program, topic)) return true;
@@ -352,11 +353,16 @@ bool PostToPartner(const std::string& service, int message, long wParam, long lP
   return plat::DdePostMessage(service, message, wParam, lParam);
 }
 
+void SetPartnerStartWait(int ms) {
+  conversation().startWaitMs = ms;
+}
+
 void ResetDdeConversation() {
   auto& c = conversation();
   c.kind = DdeConversation::Kind::None;
   c.partner.disconnect();
   c.sheet = SheetConversation();
+  c.startWaitMs = kDefaultPartnerStartWaitMs;
 }
 
 }  // namespace output

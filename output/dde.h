@@ -62,6 +62,11 @@ bool PostToPartner(const std::string& service, int message, long wParam, long lP
 // The number reading of the requests: true with the value and its decimals.
 bool ParseDdeNumber(const std::string& answer, Extended& value, int& decimals);
 
+// How long a started partner has to serve its socket (3000 ms; tests on a
+// busy machine give it longer).
+inline constexpr int kDefaultPartnerStartWaitMs = 3000;
+void SetPartnerStartWait(int ms);
+
 // Ends any conversation without a word (tests, program end).
 void ResetDdeConversation();
 

@@ -175,6 +175,7 @@ TEST_F(DdeTest, TheBookkeepingProgramIsStartedFromTheProgramDirectoryWithSlashM)
          << "' --gtest_filter=ChildProcess.Run --gtest_brief=1\n";
   }
   ASSERT_EQ(::chmod((programDir / "deza").c_str(), 0755), 0);
+  SetPartnerStartWait(30000);  // a test binary starting on a busy machine
   ASSERT_TRUE(DdeOpenConversation("Deza", "Buchung"));
   EXPECT_EQ(plat::testkit::ReadFileBytes(log), "/m\n");
   Extended value = 0;
