@@ -4,6 +4,7 @@
 #include "costing/projectlist.h"
 #include "costing/totals.h"
 #include "documents/commandtable.h"
+#include "documents/ddeexchange.h"
 #include "documents/dispatcher.h"
 #include "documents/doccmdservices.h"
 #include "documents/doccombine.h"
@@ -46,6 +47,7 @@ void InstallQovCommands() {
   masterdata::RegisterMasterDataCommands();
   costing::RegisterProjectListCommands();
   costing::RegisterCostingOperations();
+  RegisterExchangeOperations();
   commandServices().flipOptionPosition = FlipLiveOption;
   auto& d = dispatcher();
   d.beforeCommand = BeforeCommand;
