@@ -164,7 +164,6 @@ void TWidCustomTable::RepaintMarked() {
   }
   if (unused) invalidate();
   invalid_.Clear();
-  update();
 }
 
 void TWidCustomTable::MarkRowLocked(int32_t row, TWidCellArray& into) {

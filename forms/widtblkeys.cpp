@@ -96,6 +96,7 @@ void TWidCustomTable::MoveActiveCell(int32_t row, int32_t col) {
       invalid_.AddCell(r, c);
   }
   UpdateScrollBars();
+  update();  // the touched cells are painted before the change is told
   DoActiveCellChanged(activeRow_, activeCol_);
 }
 
@@ -235,10 +236,18 @@ bool TWidCustomTable::StartCellEditing() {
   editingCell_ = cell;
   attr.color = colors_.Editing;
   attr.textColor = colors_.EditingText;
-  cell->StartEditing(activeRow_, activeCol_, rect, attr, style, data);
-  if (!cell->EditorWindow()) {
+  auto notEditing = [this] {
     state_ = (state_ & ~(tsEditorHidden | tsEditorShown)) | tsNotEditing;
     editingCell_ = nullptr;
+  };
+  try {
+    cell->StartEditing(activeRow_, activeCol_, rect, attr, style, data);
+  } catch (...) {
+    notEditing();
+    throw;
+  }
+  if (!cell->EditorWindow()) {
+    notEditing();
     return false;
   }
   return true;
@@ -654,7 +663,8 @@ void TWidCustomTable::onHScroll(plat::ScrollCode code, int pos) {
 }
 
 void TWidCustomTable::ScrollMessage(plat::ScrollCode code, int pos, bool horizontal) {
-  if (code == plat::ScrollCode::EndScroll || (code == plat::ScrollCode::ThumbTrack && !(options_ & otoThumbTrack)))
+  if (code == plat::ScrollCode::EndScroll ||
+      (code == plat::ScrollCode::ThumbTrack && !(options_ & otoThumbTrack)))
     return;
   if (!(state_ & tsFocused)) setFocus();
   if (IsEditing() && editingCell_ && !editingCell_->MayStopEditing(true)) return;
