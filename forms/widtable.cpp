@@ -647,8 +647,7 @@ void TWidCustomTable::tbDrawRow(plat::Canvas& canvas, int32_t rowIndex, int32_t 
     DoEnteringColumn(col);
     const bool locked = row < view_.LockedRows || col < view_.LockedCols;
     const TWidGridPen& pen = locked ? pens_.LockedGrid : pens_.NormalGrid;
-    const plat::Rect full{colMap_.Start(ci), rowMap_.Start(rowIndex), colMap_.Start(ci) + colMap_.Size(ci),
-                          rowMap_.Start(rowIndex) + rowMap_.Size(rowIndex)};
+    const plat::Rect full = MapRect(rowIndex, ci);
     const plat::Rect rect = Reduced(full, pen.Effect());
     const bool underEditor = IsEditing() && row == activeRow_ && col == activeCol_;
     TWidBaseTableCell* cell = underEditor ? nullptr : CellFor(row, col);
@@ -661,33 +660,50 @@ void TWidCustomTable::tbDrawRow(plat::Canvas& canvas, int32_t rowIndex, int32_t 
       PaintCell(*cell, canvas, rect, row, col, attr, data);
     } else {
       TWidCellAttributes attr;
-      attr.color = color();
-      attr.font = font();
-      attr.textColor = font().color();
-      ResolveCellAttributes(row, col, attr);
-      canvas.brush().color = attr.color;
-      canvas.brush().style = plat::BrushStyle::Solid;
-      canvas.fillRect(rect);
+      FillWithoutCell(canvas, rect, row, col, attr);
     }
-    if (pen.Effect() == geNone) continue;
-    canvas.pen().width = 1;
-    canvas.pen().style = static_cast<plat::PenStyle>(pen.Style());
-    const int l = full.left, t = full.top, r = full.right, b = full.bottom;
-    if (pen.Effect() == ge3D) {
-      canvas.pen().color = pen.SecondColor();
-      canvas.moveTo(l, b - 1);
-      canvas.lineTo(l, t);
-      canvas.lineTo(r, t);
-    }
-    canvas.pen().color = pen.NormalColor();
-    if (pen.Effect() != geHorizontal) {
-      canvas.moveTo(r - 1, t);
-      canvas.lineTo(r - 1, b);
-    }
-    if (pen.Effect() != geVertical) {
-      canvas.moveTo(l, b - 1);
-      canvas.lineTo(r, b - 1);
-    }
+    DrawGridLines(canvas, full, pen);
+  }
+}
+
+void TWidCustomTable::FillWithoutCell(plat::Canvas& canvas, const plat::Rect& rect, int32_t row, int32_t col,
+                                      TWidCellAttributes& attr) {
+  attr.access = otxDefault;
+  attr.adjust = otaDefault;
+  attr.color = color();
+  attr.font = font();
+  attr.textColor = font().color();
+  ResolveCellAttributes(row, col, attr);
+  canvas.brush().color = attr.color;
+  canvas.brush().style = plat::BrushStyle::Solid;
+  canvas.fillRect(rect);
+}
+
+plat::Rect TWidCustomTable::MapRect(int32_t ri, int32_t ci) const {
+  return {colMap_.Start(ci), rowMap_.Start(ri), colMap_.Start(ci) + colMap_.Size(ci),
+          rowMap_.Start(ri) + rowMap_.Size(ri)};
+}
+
+void TWidCustomTable::DrawGridLines(plat::Canvas& canvas, const plat::Rect& full, const TWidGridPen& pen) {
+  if (pen.Effect() == geNone) return;
+  canvas.brush().color = color();
+  canvas.pen().width = 1;
+  canvas.pen().style = static_cast<plat::PenStyle>(pen.Style());
+  const int l = full.left, t = full.top, r = full.right, b = full.bottom;
+  if (pen.Effect() == ge3D) {
+    canvas.pen().color = pen.SecondColor();
+    canvas.moveTo(l, b - 1);
+    canvas.lineTo(l, t);
+    canvas.lineTo(r, t);
+  }
+  canvas.pen().color = pen.NormalColor();
+  if (pen.Effect() != geHorizontal) {
+    canvas.moveTo(r - 1, t);
+    canvas.lineTo(r - 1, b);
+  }
+  if (pen.Effect() != geVertical) {
+    canvas.moveTo(l, b - 1);
+    canvas.lineTo(r, b - 1);
   }
 }
 

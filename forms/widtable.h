@@ -276,6 +276,14 @@ class TWidCustomTable : public TWidTableAncestor {
   bool FocusInside() const { return focusInside_; }
 
  protected:
+  // Fills a cell that no cell component paints (or that lies under the
+  // editor) with the colour the attributes resolve to.
+  void FillWithoutCell(plat::Canvas& canvas, const plat::Rect& rect, int32_t row, int32_t col,
+                       TWidCellAttributes& attr);
+  // Grid lines of a cell rectangle (unreduced) with a pen.
+  void DrawGridLines(plat::Canvas& canvas, const plat::Rect& full, const TWidGridPen& pen);
+  // The rectangle of a visible-map cell (unreduced).
+  plat::Rect MapRect(int32_t rowIndex, int32_t colIndex) const;
   // The scroll ranges and positions; the window's bars when shown.
   void UpdateScrollBars();
   void RebuildMaps();

@@ -147,6 +147,17 @@ class TWidBaseTableCell : public TWidTableCellAncestor {
     field = v;
     CellChanged();
   }
+  // Hiding and showing an editor control over a cell rectangle.
+  static void HideEditorControl(plat::Control* editor) {
+    if (editor) editor->setVisible(false);
+  }
+  static void ShowEditorControl(plat::Control* editor, const plat::Rect& rect) {
+    if (!editor) return;
+    editor->setBounds(rect);
+    editor->setVisible(true);
+    editor->invalidate();
+    editor->update();
+  }
   // String-cell drawing of a text in the rectangle with the attributes.
   void DrawCellText(plat::Canvas& canvas, const plat::Rect& rect, const TWidCellAttributes& attr,
                     const std::string& text, bool wordWrap);

@@ -174,15 +174,11 @@ plat::Control* TWidTCBaseEntryField::EditorWindow() {
 }
 
 void TWidTCBaseEntryField::HideEditor() {
-  if (edit_) edit_->setVisible(false);
+  HideEditorControl(edit_.get());
 }
 
 void TWidTCBaseEntryField::ShowEditor(const plat::Rect& rect) {
-  if (!edit_) return;
-  edit_->setBounds(rect);
-  edit_->setVisible(true);
-  edit_->invalidate();
-  edit_->update();
+  ShowEditorControl(edit_.get(), rect);
 }
 
 bool TWidTCBaseEntryField::MayStopEditing(bool saveValue) {
@@ -339,15 +335,11 @@ void TWidTCStringEdit::onExit(plat::Control* to) {
 TWidTCCustomString::~TWidTCCustomString() = default;
 
 void TWidTCCustomString::HideEditor() {
-  if (editor_) editor_->setVisible(false);
+  HideEditorControl(editor_.get());
 }
 
 void TWidTCCustomString::ShowEditor(const plat::Rect& rect) {
-  if (!editor_) return;
-  editor_->setBounds(rect);
-  editor_->setVisible(true);
-  editor_->invalidate();
-  editor_->update();
+  ShowEditorControl(editor_.get(), rect);
 }
 
 void TWidTCCustomString::StartEditing(int32_t, int32_t, const plat::Rect& rect,

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "forms/tableopt.h"
 #include "forms/widtcpic.h"
 #include "platform/form.h"
 #include "platform/testsupport/harness.h"
@@ -64,6 +65,7 @@ struct Fixture {
       if (r >= 40) return;
       if (c == 1) d = TCellData(texts[r]);
       if (c == 2) d = TCellData(reinterpret_cast<uint8_t*>(&numbers[r]), sizeof(int32_t));
+      if (c == 3) d = TCellData(texts[(r + 20) % 40]);
     };
     table->OnActiveCellMoving = [this](plat::Component&, uint16_t, int32_t&, int32_t&) { Note("moving"); };
     table->OnMyActiveCellMoving = [this](plat::Component&, uint16_t, int32_t&, int32_t&) {
@@ -326,6 +328,107 @@ TEST(TableGrid, EnteringRowFiresOncePerRowWhilePainting) {
   f.table->invalidate();
   f.table->update();
   EXPECT_EQ(rows, f.table->RowMap().Count());
+}
+
+TEST(TableCells, StringCellAdvancesAtItsLengthAndAtItsEnds) {
+  Fixture f;
+  f.text->SetMaxLength(5);
+  f.text->AutoAdvanceChar = true;
+  f.text->AutoAdvanceLeftRight = true;
+  f.Goto(2, 1);
+  ui::key(plat::VK_F2);
+  ui::type("abc");  // "t2abc": the fifth character moves on
+  EXPECT_EQ(f.table->ActiveCol(), 2);
+  EXPECT_EQ(Str(f.texts[2]), "t2abc");
+  f.table->Columns().Items(3)->SetDefaultCell(f.text);
+  f.Goto(2, 3);
+  ui::key(plat::VK_F2);
+  ASSERT_TRUE(f.table->IsEditing());
+  f.text->Editor()->setSelection(2, 0);
+  ui::key(plat::VK_LEFT);  // the caret in the middle stays in the cell
+  EXPECT_EQ(f.table->ActiveCol(), 3);
+  EXPECT_TRUE(f.table->IsEditing());
+  f.text->Editor()->setSelection(0, 0);
+  ui::key(plat::VK_LEFT);
+  EXPECT_EQ(f.table->ActiveCol(), 2);
+  f.Goto(3, 1);
+  ui::key(plat::VK_F2);
+  f.text->Editor()->setSelection(2, 0);  // at the end of "t3"
+  ui::key(plat::VK_RIGHT);
+  EXPECT_EQ(f.table->ActiveCol(), 2);
+}
+
+TEST(TableCells, HomeAndEndStayInAStringEditorButLeaveAValidPictureEditor) {
+  Fixture f;
+  f.Goto(2, 1);
+  ui::key(plat::VK_F2);
+  ui::key(plat::VK_HOME);
+  ui::key(plat::VK_END);
+  EXPECT_TRUE(f.table->IsEditing());
+  EXPECT_EQ(f.table->ActiveCol(), 1);
+  ui::key(plat::VK_ESCAPE);
+  f.Goto(2, 2);
+  ui::key(plat::VK_F2);
+  ASSERT_TRUE(f.table->IsEditing());
+  ui::key(plat::VK_END);
+  EXPECT_FALSE(f.table->IsEditing());
+  EXPECT_EQ(f.table->ActiveCol(), 3);
+}
+
+TEST(TableCells, ThePictureCellSavesItsValue) {
+  Fixture f;
+  f.Goto(4, 2);
+  ui::key(plat::VK_F2);
+  f.number->EditField()->SetTextByPaste("77");
+  ui::key(plat::VK_DOWN);
+  EXPECT_EQ(f.numbers[4], 77);
+  EXPECT_EQ(f.table->ActiveRow(), 5);
+}
+
+// A program table over the fixture's form, counting its text requests.
+class TCountingTable : public TWIDTable {
+ public:
+  using TWIDTable::TWIDTable;
+  std::vector<std::pair<int32_t, int32_t>> asked;
+  std::string tbGetCellString(int32_t row, int32_t col) override {
+    asked.emplace_back(row, col);
+    return TWIDTable::tbGetCellString(row, col);
+  }
+};
+
+TEST(ProgramTable, CellTextsRightToLeftAndHeadingRowsByTheGrid) {
+  plat::Form form(nullptr);
+  new TWidController(&form);
+  auto* table = new TCountingTable(&form);
+  auto* cell = new TWIDTCPictureField(&form);
+  auto* heads = new TWidTCColHead(&form);
+  table->setBounds(0, 0, 300, 100);
+  table->SetScrollBars(TWidScrollBars::None);
+  table->SetColCount(3);
+  table->SetLockedCols(0);
+  for (int c = 0; c < 3; ++c) {
+    table->Columns().Items(c)->SetWidth(100);
+    table->Columns().Items(c)->SetDefaultCell(cell);
+  }
+  EXPECT_EQ(table->tbGetCellString(1, 0), "Zeile: 1 Spalte: 0");
+  std::vector<int32_t> entered;
+  table->OnEnteringColumn = [&](plat::Component&, int32_t c) { entered.push_back(c); };
+  form.setClientSize(300, 100);
+  form.show();
+  table->grab();
+  auto at = std::find(table->asked.begin(), table->asked.end(), std::pair<int32_t, int32_t>{1, 2});
+  ASSERT_LE(at + 3, table->asked.end());
+  EXPECT_EQ(at[1], (std::pair<int32_t, int32_t>{1, 1}));
+  EXPECT_EQ(at[2], (std::pair<int32_t, int32_t>{1, 0}));
+  for (auto [r, c] : table->asked) EXPECT_GE(r, 1);  // the locked row gets no text
+  // A heading cell paints row 0 through the grid's own row painting.
+  table->SetLockedRowsCell(heads);
+  table->asked.clear();
+  entered.clear();
+  table->grab();
+  for (auto [r, c] : table->asked) EXPECT_GE(r, 1);
+  const plat::Image img = table->grab();
+  EXPECT_FALSE(img.empty());
 }
 
 }  // namespace
