@@ -429,9 +429,20 @@ bool TEntryForm::Execute() {
   TransferFields(2);
   if (entryFormGlobals().CenterOnExecute) CenterOnOwner();
   showModal();
+  SaveOpenEdits();
   TransferFields(1);
   AfterShow();
   return OkPressed;
+}
+
+void TEntryForm::SaveOpenEdits() {
+  std::function<void(plat::Component&)> visit = [&](plat::Component& c) {
+    for (plat::Component* child : c.components()) {
+      if (auto* saver = dynamic_cast<entryform::ClosingSaver*>(child)) saver->SaveBeforeClose();
+      visit(*child);
+    }
+  };
+  visit(*this);
 }
 
 bool TEntryForm::ExecuteKeep() {
@@ -439,6 +450,7 @@ bool TEntryForm::ExecuteKeep() {
   BeforeShow();
   TransferFields(2);
   showModal();
+  SaveOpenEdits();
   TransferFields(1);
   return OkPressed;
 }

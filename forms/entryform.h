@@ -160,6 +160,15 @@ class ArrayEditorFocusSeam {
   static void Validated(plat::Control& editor);
 };
 
+// Controls holding an edit of their own (the array editor's current item)
+// save it before the controls are transferred back, also when an
+// accelerator closed the form without moving the focus.
+class ClosingSaver {
+ public:
+  virtual ~ClosingSaver() = default;
+  virtual void SaveBeforeClose() = 0;
+};
+
 }  // namespace entryform
 
 // ---- bindings -------------------------------------------------------------------
@@ -315,6 +324,7 @@ class TEntryForm : public plat::Form {
   void BindStringAccess(uint16_t tag, uint16_t maxLength, std::function<std::string()> get,
                         std::function<void(const std::string&)> set);
   void AddBinding(FieldBinding b) { bindings_.push_back(std::move(b)); }
+  void SaveOpenEdits();
   void Close(bool ok);
 
   TWidController* controller_ = nullptr;
