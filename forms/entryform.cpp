@@ -6,6 +6,7 @@
 #include "forms/formgeometry.h"
 #include "forms/msgdlg.h"
 #include "forms/widexcpt.h"
+#include "forms/widgetdecl.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 #include "platform/application.h"
@@ -401,9 +402,17 @@ void TEntryForm::Build(const FormDecl& d) {
         y += 24;
         break;
       }
+      case CtlKind::Table:
+      case CtlKind::ArrayEditor:
+      case CtlKind::Notebook: {
+        const int h = entryform::BuildWidget(*this, cd, kMargin, y);
+        if (auto* c = dynamic_cast<plat::Control*>(findComponent(cd.name)))
+          maxRight = std::max(maxRight, c->left() + c->width());
+        if (cd.bounds.empty()) y += h + 6;
+        break;
+      }
       default:
-        // Tables, array editors, notebooks and pictures come with their own
-        // widgets; their forms declare them through the seams.
+        // Pictures come with their own widgets.
         break;
     }
   }
@@ -418,6 +427,7 @@ void TEntryForm::Build(const FormDecl& d) {
   }
   if (!buttons.empty()) y += kButtonHeight + kMargin;
   setClientSize(d.clientWidth ? d.clientWidth : width, d.clientHeight ? d.clientHeight : y + kMargin);
+  entryform::FinishWidgets(*this, d);
 }
 
 // ---- running ----------------------------------------------------------------------

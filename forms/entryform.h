@@ -59,6 +59,8 @@ enum class CtlKind {
   Timer
 };
 
+struct WidgetDecl;  // tables, array editors, notebooks (widgetdecl.h)
+
 struct CtlDecl {
   CtlKind kind = CtlKind::Text;
   int tag = 0;
@@ -71,6 +73,7 @@ struct CtlDecl {
   plat::Rect bounds{};  // empty: laid out automatically
   int interval = 0;     // timers
   bool hidden = false;
+  std::shared_ptr<const WidgetDecl> widget;  // tables, array editors, notebooks
 };
 
 struct FormDecl {

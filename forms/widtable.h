@@ -241,6 +241,8 @@ class TWidCustomTable : public TWidTableAncestor {
   // Resolves the "CellData" names and the columns' default-cell names
   // against the form and then the other open forms.
   void ResolveCellNames();
+  // The component a stored cell name ("form.cell" or "cell") names.
+  plat::Component* FindCellComponent(const std::string& stored, bool ownFormOnly) const;
   // The work font the attributes are built with.
   const plat::Font& WorkFont() const { return font(); }
 
@@ -264,6 +266,12 @@ class TWidCustomTable : public TWidTableAncestor {
   void onHScroll(plat::ScrollCode code, int pos) override;
   void onMessage(plat::Message& m) override;
   void cancelMode() override;
+  void onDragOver(plat::Control* source, plat::Point at, bool& accept) override {
+    if (OnDragOver) OnDragOver(*this, source, at, accept);
+  }
+  void onDragDrop(plat::Control* source, plat::Point at) override {
+    if (OnDragDrop) OnDragDrop(*this, source, at);
+  }
   plat::DialogCodes dialogCodes() const override;
   void setFont(const plat::Font& f) override;
   void setColor(plat::Color c) override;

@@ -817,33 +817,51 @@ void TWidCustomTable::onMessage(plat::Message& m) {
 // ---- cell names --------------------------------------------------------------------------------------
 
 namespace {
-// A stored name's form part matches a form named `form` or a numbered copy
-// "form_n" of it.
-bool FormPartMatches(const std::string& part, const std::string& form) {
-  if (part.empty() || part == form) return true;
-  const auto us = form.rfind('_');
-  return us != std::string::npos && part == form.substr(0, us);
+// A stored name's form part matches a form of that name (or class) or a
+// numbered copy "name_n" of it.
+bool FormPartMatches(const std::string& part, const plat::Form& form) {
+  for (const std::string& n : {form.name(), form.className()}) {
+    if (n.empty()) continue;
+    if (part == n) return true;
+    const auto us = n.rfind('_');
+    if (us != std::string::npos && part == n.substr(0, us)) return true;
+  }
+  return false;
 }
 }  // namespace
 
+plat::Component* TWidCustomTable::FindCellComponent(const std::string& stored, bool ownFormOnly) const {
+  const auto dot = stored.find('.');
+  const std::string formPart = dot == std::string::npos ? std::string() : stored.substr(0, dot);
+  const std::string cellPart = dot == std::string::npos ? stored : stored.substr(dot + 1);
+  plat::Form* own = form();
+  if (own && (formPart.empty() || FormPartMatches(formPart, *own)))
+    if (plat::Component* c = own->findComponent(cellPart)) return c;
+  if (ownFormOnly || formPart.empty()) return nullptr;
+  for (plat::Form* f : plat::Application::instance().forms())
+    if (f != own && FormPartMatches(formPart, *f))
+      if (plat::Component* c = f->findComponent(cellPart)) return c;
+  return nullptr;
+}
+
 void TWidCustomTable::ResolveCellNames() {
-  plat::Form* f = form();
-  auto find = [&](const std::string& stored) -> plat::Component* {
-    const auto dot = stored.find('.');
-    const std::string formPart = dot == std::string::npos ? std::string() : stored.substr(0, dot);
-    const std::string cellPart = dot == std::string::npos ? stored : stored.substr(dot + 1);
-    if (f && FormPartMatches(formPart, f->name())) return f->findComponent(cellPart);
-    return nullptr;
-  };
-  auto& names = CellNames();
-  for (auto it = names.rbegin(); it != names.rend(); ++it)
-    if (auto* cell = dynamic_cast<TWidTableCellAncestor*>(find(*it))) RegisterCell(cell);
-  names.clear();
-  auto& pending = columns_->PendingCellNames();
-  for (auto& [col, name] : pending)
-    if (auto* cell = dynamic_cast<TWidBaseTableCell*>(find(name)))
-      if (TWidTableColumn* c = columns_->Items(col)) c->SetDefaultCell(cell);
-  pending.clear();
+  // The names of the own form first, then those of the other forms.
+  for (bool ownOnly : {true, false}) {
+    auto& names = CellNames();
+    for (auto it = names.rbegin(); it != names.rend();) {
+      auto* cell = dynamic_cast<TWidTableCellAncestor*>(FindCellComponent(*it, ownOnly));
+      if (cell) RegisterCell(cell);
+      it = cell ? decltype(it)(names.erase(std::next(it).base())) : std::next(it);
+    }
+    auto& pending = columns_->PendingCellNames();
+    for (auto it = pending.begin(); it != pending.end();) {
+      auto* cell = dynamic_cast<TWidBaseTableCell*>(FindCellComponent(it->second, ownOnly));
+      if (TWidTableColumn* c = cell ? columns_->Items(it->first) : nullptr) c->SetDefaultCell(cell);
+      it = cell ? pending.erase(it) : std::next(it);
+    }
+  }
+  CellNames().clear();
+  columns_->PendingCellNames().clear();
 }
 
 }  // namespace forms

@@ -67,6 +67,12 @@ class TWidTCBaseEntryField : public TWidTCBaseString {
 
   // The cell's value size in bytes.
   uint16_t DataSize() const;
+  // Applies a setting to both fields.
+  template <class F>
+  void Both(F f) {
+    if (edit_) f(*edit_);
+    if (paint_) f(*paint_);
+  }
 
   plat::Control* EditorControl() override { return edit_.get(); }
   plat::Control* EditorWindow() override;
@@ -84,11 +90,6 @@ class TWidTCBaseEntryField : public TWidTCBaseString {
   virtual std::unique_ptr<TWidPictureField> CreateEditorControl() = 0;
   // Creates both fields (the subclass's constructor calls it).
   void CreateFields();
-  template <class F>
-  void Both(F f) {
-    if (edit_) f(*edit_);
-    if (paint_) f(*paint_);
-  }
 
  private:
   void CheckCapacity(TCellData data) const;

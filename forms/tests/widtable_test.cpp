@@ -7,6 +7,7 @@
 
 #include "forms/tableopt.h"
 #include "forms/widtcpic.h"
+#include "platform/drag.h"
 #include "platform/form.h"
 #include "platform/testsupport/harness.h"
 
@@ -319,6 +320,21 @@ TEST(TableGrid, LockedRowsStayBelowTheRowLimit) {
   EXPECT_EQ(f.table->LockedRows(), 4);
   f.table->grab();  // paints without "row number out of bounds"
   EXPECT_EQ(f.table->ActiveRow(), 4);
+}
+
+TEST(TableGrid, DragsOverAndOntoTheTableReachItsHandlers) {
+  Fixture f;
+  plat::Edit source(&f.form);
+  source.setParent(&f.form);
+  std::vector<int32_t> dropped;
+  f.table->OnDragOver = [&](plat::Control&, plat::Control* src, plat::Point, bool& accept) {
+    accept = src == &source;
+  };
+  f.table->OnDragDrop = [&](plat::Control&, plat::Control*, plat::Point at) { dropped.push_back(at.y); };
+  plat::beginDrag(source);
+  EXPECT_TRUE(plat::dragOver(*f.table, f.Center(3, 1)));
+  EXPECT_TRUE(plat::dragDrop(*f.table, f.Center(3, 1)));
+  EXPECT_EQ(dropped, std::vector<int32_t>{f.Center(3, 1).y});
 }
 
 TEST(TableGrid, EnteringRowFiresOncePerRowWhilePainting) {
