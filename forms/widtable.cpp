@@ -162,7 +162,7 @@ void TWidCustomTable::RepaintMarked() {
     const plat::Rect r = CellRect(a.row, a.col);
     if (!r.empty()) invalidate(r);
   }
-  if (unused) invalidate();
+  if (unused) invalidate(clientRect());
   invalid_.Clear();
 }
 

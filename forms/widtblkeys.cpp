@@ -96,7 +96,7 @@ void TWidCustomTable::MoveActiveCell(int32_t row, int32_t col) {
       invalid_.AddCell(r, c);
   }
   UpdateScrollBars();
-  update();  // the touched cells are painted before the change is told
+  flushPaint();  // the touched cells are painted before the change is told
   DoActiveCellChanged(activeRow_, activeCol_);
 }
 

@@ -101,6 +101,9 @@ class Control : public Component {
   void invalidate();
   void invalidate(const Rect& r);
   void update();  // paints what is invalid now
+  // Paints only the invalidated parts of the control's window now (its
+  // scroll bars and other children only when they were invalidated).
+  void flushPaint();
   void setRedraw(bool on);
   // The control as drawn now (tests, previews).
   Image grab();
