@@ -108,5 +108,32 @@ TEST(WidgetDeclarations, CellsOfAnotherOpenFormAndOfNumberedCopies) {
   EXPECT_EQ(StoreTable(*table).colData[0].defaultCell, "Zellen_2.WidTCString1");
 }
 
+TEST(WidgetDeclarations, InTableFollowsTheFocusThroughTheCellEditors) {
+  plat::ModalScript script;
+  script.onForm("TDeklTest", [](plat::Form& f) {
+    auto& form = dynamic_cast<TDeklTest&>(f);
+    form.Controller().EntryCommands.FindCommandTable("Grid")->Active = true;
+    auto* table = dynamic_cast<TWIDTable*>(form.findComponent("WidTable1"));
+    auto* notebook = dynamic_cast<TWidNotebook*>(form.findComponent("WidNotebook1"));
+    notebook->SetPageIndex(1);  // the name field lies on the first page
+    table->setFocus();
+    plat::ui::pump();
+    EXPECT_TRUE(form.InTable);
+    plat::ui::key(plat::VK_F2);  // into the cell editor: still in the table
+    plat::ui::pump();
+    EXPECT_TRUE(table->IsEditing());
+    EXPECT_TRUE(form.InTable);
+    plat::ui::key(plat::VK_F2);
+    plat::ui::pump();
+    EXPECT_TRUE(form.InTable);
+    dynamic_cast<plat::Control*>(form.FindTag(101))->setFocus();
+    plat::ui::pump();
+    EXPECT_FALSE(form.InTable);
+    EXPECT_TRUE(form.InArrayEditor);
+    plat::ui::clickTag(f, 2);
+  });
+  ExecuteForm(std::make_unique<TDeklTest>(nullptr));
+}
+
 }  // namespace
 }  // namespace forms

@@ -296,6 +296,23 @@ TEST(TableGrid, SizingAColumnKeepsAtLeastSixPixels) {
   EXPECT_EQ(f.table->Rows().GetHeight(2), 35);
 }
 
+TEST(TableGrid, DraggingAHeadingMovesItsColumn) {
+  Fixture f;
+  f.table->SetOptions(otoAllowColMoves);
+  auto* heads = new TWidTCColHead(&f.form);
+  heads->SetShowLetters(false);
+  heads->SetHeadings({"", "Text", "Zahl", "Rest"});
+  f.table->SetLockedRowsCell(heads);
+  const plat::Point from = f.Center(0, 1), to = f.Center(0, 3);
+  ui::mouseDown(*f.table, from);
+  ui::mouseMove(*f.table, to);
+  ui::mouseUp(*f.table, to);
+  EXPECT_EQ(f.table->Columns().DefaultCell(3), f.text);
+  EXPECT_EQ(f.table->Columns().DefaultCell(1), f.number);
+  EXPECT_EQ(heads->Headings(), (std::vector<std::string>{"", "Zahl", "Rest", "Text"}));
+  EXPECT_EQ(f.table->ActiveCol(), 3);  // the active column moved along
+}
+
 TEST(TableGrid, ShiftAndCtrlClicksSelect) {
   Fixture f;
   ui::click(*f.table, f.Center(1, 1));
