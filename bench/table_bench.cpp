@@ -4,7 +4,9 @@
 // rows (bar: 64 KB, nothing per row) and the median time of page moves,
 // thumb jumps and jumps to the last and first page, each with its repaint
 // (bar: 5 ms); the same once more with 320,000 rows of which every third is
-// hidden.
+// hidden. With TABLE_BENCH_NO_SCROLLBARS=1 the table runs without its
+// scroll bars, which times the grid alone: the window system's scroll bars
+// repaint their thumb on every move.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -86,6 +88,7 @@ struct Grid {
     table->setParent(&form);
     table->setBounds(0, 0, 1280, 800);
     table->SetColCount(8);
+    if (getenv("TABLE_BENCH_NO_SCROLLBARS")) table->SetScrollBars(TWidScrollBars::None);
     table->SetLockedCols(0);
     auto* number = new TWIDTCPictureField(&form);
     auto* text = new TWidTCString(&form);
