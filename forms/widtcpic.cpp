@@ -99,7 +99,6 @@ void TWidTCPictureFieldEdit::onExit(plat::Control* to) {
 
 TWidTCBaseEntryField::TWidTCBaseEntryField(plat::Component* owner) : TWidTCBaseString(owner) {
   SetColor(plat::clWindow);
-  SetTableColor(true);
 }
 
 TWidTCBaseEntryField::~TWidTCBaseEntryField() = default;

@@ -60,12 +60,28 @@ class TArrayTest : public TEntryForm {
 
 TEST(ArrayEditor, ScrollRangeOfLargeArrays) {
   plat::Form form(nullptr);
+  new TWidController(&form);
   auto* e = new TWidPictureArrayEditor(&form);
   e->setParent(&form);
   e->setBounds(0, 0, 100, 8 * 17);
   EXPECT_EQ(e->VisibleRows(), 8);
+  std::vector<int32_t> asked;
+  std::vector<std::array<uint8_t, 11>> three(3);
+  e->OnGetItem = [&](plat::Component&, int32_t i, TCellData& d) {
+    asked.push_back(i);
+    d = TCellData(three.at(i));
+  };
   e->SetNumItems(3);
   EXPECT_EQ(e->NumItems(), 8);
+  form.setClientSize(200, 200);
+  form.show();
+  e->grab();
+  e->SelectItem(6);  // a row past the form's items: empty, nothing stored
+  EXPECT_EQ(e->ActiveItem(), 6);
+  e->CellField().SetTextByPaste("x");
+  e->SelectItem(0);
+  for (int32_t i : asked) EXPECT_LT(i, 3);
+  e->OnGetItem = nullptr;
   e->SetNumItems(40000);
   EXPECT_EQ(e->ScrollDivisor(), 2);
   EXPECT_EQ(e->ScrollMax(), 19999);
