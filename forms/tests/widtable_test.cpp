@@ -224,6 +224,43 @@ TEST(TableGrid, AnInvalidNumberKeepsTheEditorAndBlocksMoves) {
   EXPECT_EQ(f.numbers[2], 20);
 }
 
+TEST(TableGrid, ARefusingEndEditKeepsTheEditorOpenEvenForEsc) {
+  Fixture f;
+  bool refuse = true;
+  f.table->OnEndEdit = [&](plat::Component&, TWidTableCellAncestor*, int32_t, int32_t, bool& allow) {
+    allow = !refuse;
+  };
+  f.Goto(2, 1);
+  ui::key(plat::VK_F2);
+  ui::key(plat::VK_ESCAPE);
+  ui::key(plat::VK_DOWN);
+  ui::click(*f.table, f.Center(5, 1));
+  EXPECT_TRUE(f.table->IsEditing());
+  EXPECT_EQ(f.table->ActiveRow(), 2);
+  refuse = false;
+  ui::key(plat::VK_ESCAPE);
+  EXPECT_FALSE(f.table->IsEditing());
+}
+
+TEST(TableGrid, AHandlersExceptionLeavesTheTableWorking) {
+  Fixture f;
+  std::vector<std::string> caught;
+  auto old = plat::setExceptionHook([&](const std::string& w) { caught.push_back(w); });
+  f.table->OnLeavingRow = [](plat::Component&, int32_t row) {
+    if (row == 2) throw std::runtime_error("Datenfehler");
+  };
+  f.Goto(2, 1);
+  ui::key(plat::VK_DOWN);
+  plat::setExceptionHook(old);
+  EXPECT_EQ(caught, std::vector<std::string>{"Datenfehler"});
+  f.table->OnLeavingRow = nullptr;
+  int painted = 0;
+  f.table->OnEnteringRow = [&](plat::Component&, int32_t) { ++painted; };
+  ui::key(plat::VK_DOWN);  // no redraw lock was left behind: the move paints
+  EXPECT_GT(painted, 0);
+  EXPECT_EQ(f.table->ActiveRow(), 3);
+}
+
 TEST(TableGrid, CellDataIsWrittenOnlyWithinTheCallersStorage) {
   Fixture f;
   uint8_t small[2] = {9, 9};
