@@ -353,6 +353,7 @@ class TWidCustomTable : public TWidTableAncestor {
   bool created_ = false, painting_ = false, focusInside_ = false;
   bool editorHadFocus_ = false;
   bool replayKeyPending_ = false;
+  bool dragCtrl_ = false;
   std::string replayChars_;
   plat::Canvas* canvas_ = nullptr;  // while painting
   plat::Rect editorRect_;

@@ -517,6 +517,7 @@ void TWidCustomTable::onMouseDown(plat::MouseEvent& e) {
       }
       if (options_ & otoMouseDragSelect) {
         state_ |= tsMouseSelecting;
+        dragCtrl_ = ctrl;
         if (!ctrl) selecting_ = true;
         captureMouse();
       }
@@ -588,7 +589,8 @@ void TWidCustomTable::onMouseMove(plat::MouseEvent& e) {
   DoActiveCellMoving(0, row, col);
   if (row == activeRow_ && col == activeCol_) return;
   RedrawLock lock(*this);
-  if (!(e.shift & plat::kCtrl)) selecting_ = true;
+  // Ctrl held at the press counts for the whole drag.
+  if (!(e.shift & plat::kCtrl) && !dragCtrl_) selecting_ = true;
   ExtendSelection(row, col, true);
   MoveActiveCell(row, col);
 }

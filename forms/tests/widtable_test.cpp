@@ -366,6 +366,22 @@ TEST(TableGrid, ShiftAndCtrlClicksSelect) {
   EXPECT_TRUE(f.table->Selection().IsSelected(6, 1));
 }
 
+TEST(TableGrid, AMouseDragSelectsAndACtrlDragFromASelectedCellDeselects) {
+  Fixture f;
+  f.table->SetOptions(otoMouseDragSelect);
+  ui::mouseDown(*f.table, f.Center(2, 1));
+  ui::mouseMove(*f.table, f.Center(4, 2));
+  ui::mouseUp(*f.table, f.Center(4, 2));
+  EXPECT_TRUE(f.table->Selection().IsSelected(3, 2));
+  EXPECT_EQ(f.table->ActiveRow(), 4);
+  ui::mouseDown(*f.table, f.Center(3, 1), plat::MouseButton::Left, plat::kCtrl);
+  ui::mouseMove(*f.table, f.Center(4, 1));
+  ui::mouseUp(*f.table, f.Center(4, 1), plat::MouseButton::Left, plat::kCtrl);
+  EXPECT_FALSE(f.table->Selection().IsSelected(4, 1));
+  EXPECT_TRUE(f.table->Selection().IsSelected(4, 2));
+  EXPECT_TRUE(f.table->Selection().IsSelected(2, 1));
+}
+
 TEST(TableGrid, LockedRowsStayBelowTheRowLimit) {
   Fixture f(5);
   f.table->SetLockedRows(5);
