@@ -1,6 +1,7 @@
 #include "forms/widtable.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/application.h"
 #include "platform/canvas.h"
@@ -384,6 +385,19 @@ void TWidCustomTable::onResize() {
   RebuildMaps();
   UpdateScrollBars();
   InvalidateTable();
+}
+
+void TWidCustomTable::ScaleBy(int m, int d) {
+  if (d == 0 || m == d) return;
+  RedrawLock lock(*this);
+  for (TWidTableCellAncestor* c : Cells())
+    if (auto* cell = dynamic_cast<TWidBaseTableCell*>(c)) cell->ScaleBy(m, d);
+  rows_->Rescale(m, d);
+  for (int32_t i = 0; i < ColCount(); ++i) {
+    TWidTableColumn* c = columns_->Items(i);
+    c->SetWidth(static_cast<int32_t>(std::lround(static_cast<double>(c->Width()) * m / d)));
+  }
+  Relayout();
 }
 
 // ---- rows and columns changing ----------------------------------------------------------------

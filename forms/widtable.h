@@ -243,6 +243,9 @@ class TWidCustomTable : public TWidTableAncestor {
   void ResolveCellNames();
   // The component a stored cell name ("form.cell" or "cell") names.
   plat::Component* FindCellComponent(const std::string& stored, bool ownFormOnly) const;
+  // Screen scaling: cells rescale their fonts, the rows their heights and
+  // every column width becomes MulDiv(width, m, d).
+  void ScaleBy(int m, int d);
   // The work font the attributes are built with.
   const plat::Font& WorkFont() const { return font(); }
 

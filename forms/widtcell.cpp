@@ -212,7 +212,9 @@ void TWidBaseTableCell::DrawCellText(plat::Canvas& canvas, const plat::Rect& rec
   if (wordWrap) {
     flags |= plat::dtWordBreak | horiz(adj);
   } else {
-    if (canvas.textWidth(text) > r.width()) {
+    const bool leftAligned = adj == otaTopLeft || adj == otaCenterLeft || adj == otaBottomLeft;
+    // Only centred and right-aligned texts need measuring for the fallback.
+    if (!leftAligned && canvas.textWidth(text) > r.width()) {
       if (adj == otaTopCenter || adj == otaTopRight) adj = otaTopLeft;
       if (adj == otaCenter || adj == otaCenterRight) adj = otaCenterLeft;
       if (adj == otaBottomCenter || adj == otaBottomRight) adj = otaBottomLeft;

@@ -407,6 +407,13 @@ TEST(TableGrid, DragsOverAndOntoTheTableReachItsHandlers) {
   EXPECT_EQ(dropped, std::vector<int32_t>{f.Center(3, 1).y});
 }
 
+TEST(TableGrid, ScalingWidensColumnsAndRows) {
+  Fixture f;
+  f.table->ScaleBy(120, 96);
+  EXPECT_EQ(f.table->Columns().Items(1)->Width(), 125);
+  EXPECT_EQ(f.table->Rows().DefaultHeight(), 25);
+}
+
 TEST(TableGrid, EnteringRowFiresOncePerRowWhilePainting) {
   Fixture f;
   int rows = 0;
