@@ -169,6 +169,32 @@ TEST(TableView, PagingEveryThirdRowHidden) {
   EXPECT_EQ(g.view.VertRange().largest, 2996);
 }
 
+TEST(CellOverrides, FollowInsertedDeletedAndExchangedRowsAndColumns) {
+  TWidTableCells cells(nullptr);
+  int notes = 0;
+  cells.OnChange = [&] { ++notes; };
+  EXPECT_EQ(cells.Get(2, 3).color, plat::clNotSet);  // no record: the defaults
+  cells.SetColor(2, 3, plat::clRed);
+  cells.SetAccess(5, 0, otxReadOnly);
+  cells.InsertRow(1);
+  EXPECT_EQ(cells.Get(3, 3).color, plat::clRed);
+  cells.DeleteCol(0);
+  EXPECT_EQ(cells.Get(3, 2).color, plat::clRed);
+  EXPECT_EQ(cells.Get(6, 0).access, otxDefault);  // its column went
+  EXPECT_EQ(cells.Count(), 1);
+  cells.ExchangeRows(3, 9);
+  cells.ExchangeCols(2, 4);
+  EXPECT_EQ(cells.Get(9, 4).color, plat::clRed);
+  cells.DeleteRow(9);
+  EXPECT_EQ(cells.Count(), 0);
+  EXPECT_GT(notes, 0);
+  TWidTCColHead head(nullptr);
+  cells.SetCell(1, 1, &head);
+  EXPECT_EQ(head.UseCount(), 1);
+  cells.DeleteRow(1);  // freeing the record releases the cell
+  EXPECT_EQ(head.UseCount(), 0);
+}
+
 TEST(ColumnHeadings, LettersAndExchangePadding) {
   EXPECT_EQ(ColumnLetters(1), "A");
   EXPECT_EQ(ColumnLetters(26), "Z");
