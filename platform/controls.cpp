@@ -560,6 +560,30 @@ void Edit::selectAll() {
   if (auto* e = As<QLineEdit>(*this)) e->selectAll();
 }
 
+int Edit::selStart() const {
+  auto* e = As<QLineEdit>(*this);
+  if (!e) return 0;
+  return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+}
+
+int Edit::selLength() const {
+  auto* e = As<QLineEdit>(*this);
+  return e && e->hasSelectedText() ? e->selectionLength() : 0;
+}
+
+void Edit::setSelection(int start, int length) {
+  auto* e = As<QLineEdit>(*this);
+  if (!e) return;
+  if (length > 0)
+    e->setSelection(start, length);
+  else
+    e->setCursorPosition(start);
+}
+
+void Edit::insert(const AnsiString& t) {
+  if (auto* e = As<QLineEdit>(*this)) e->insert(AnsiToQString(t));
+}
+
 // ---- Memo -------------------------------------------------------------------
 
 Memo::Memo(Component* owner) : Control(owner, new QPlainTextEdit) {

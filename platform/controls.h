@@ -166,6 +166,13 @@ class Edit : public Control {
   void setMaxLength(int n);
   void setReadOnly(bool on);
   void selectAll();
+  // The selection (start and length in characters; length 0 is the caret).
+  int selStart() const;
+  int selLength() const;
+  void setSelection(int start, int length);
+  // Replaces the selection with the text, as typing does (within the
+  // maximum length).
+  void insert(const AnsiString& t);
   NotifyEvent OnChange;
   DialogCodes dialogCodes() const override { return kWantArrows | kWantChars; }
   bool nativeKeyHandling() const override { return true; }
