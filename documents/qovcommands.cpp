@@ -1,6 +1,7 @@
 #include "documents/qovcommands.h"
 
 #include "costing/costingcommands.h"
+#include "costing/masterfilelookup.h"
 #include "costing/projectlist.h"
 #include "costing/totals.h"
 #include "documents/commandtable.h"
@@ -18,7 +19,9 @@
 #include "foundation/helpers.h"
 #include "foundation/startconfig.h"
 #include "foundation/sysinfo.h"
+#include "masterdata/addressfile.h"
 #include "masterdata/masterdatacommands.h"
+#include "masterdata/masterseams.h"
 
 namespace documents {
 namespace {
@@ -48,6 +51,12 @@ void InstallQovCommands() {
   costing::RegisterProjectListCommands();
   costing::RegisterCostingOperations();
   RegisterExchangeOperations();
+  // The master files answer the costing's look-ups and start-up's
+  // questions, the output windows show the master files' progress.
+  costing::InstallMasterDataLookups();
+  masterdata::InstallMasterSeams();
+  startupHooks().loadAddressFieldCaptions = masterdata::LoadAddressFieldCaptions;
+  startupHooks().contentsLabourGroup = costing::ContentsLabourGroup;
   commandServices().flipOptionPosition = FlipLiveOption;
   auto& d = dispatcher();
   d.beforeCommand = BeforeCommand;
