@@ -52,7 +52,10 @@ void OpenLongTextWindow() {
   const plat::Rect area = app.screen().workArea;
   window->setPosition(area.right - window->width(), area.bottom - window->height());
   window->show();
-  if (browser && browser->activeControl()) browser->activeControl()->setFocus();
+  // The browser active again, its list keeps the keys.
+  if (browser) browser->show();
+  if (auto* list = browser ? dynamic_cast<plat::Control*>(browser->findComponent("Crt1")) : nullptr)
+    list->setFocus();
   longTextWindow() = window;
 }
 

@@ -7,6 +7,7 @@
 #include "documents/doccmdservices.h"
 #include "documents/docsettings.h"
 #include "documents/keyhandler.h"
+#include "documents/startup.h"
 #include "documents/tests/doc_fixture.h"
 #include "foundation/startconfig.h"
 
@@ -21,6 +22,8 @@ class QovCommandsTest : public testing::DocumentTest {
     ResetCommandServices();
     ResetEditorHooks();
     ResetSettings();
+    ResetStartup();
+    testing::ResetInstalledServices();
     testing::DocumentTest::TearDown();
   }
 };
@@ -37,6 +40,22 @@ TEST_F(QovCommandsTest, OptionLetterFlipsTheLiveSwitchAndTheFlagLine) {
   ASSERT_TRUE(ExecuteCommand(1284));
   EXPECT_FALSE(settings().optionOn[7]);
   EXPECT_EQ(foundation::config().optionFlags[6], '0');
+}
+
+// The program's master files answer the costing and start-up, and the
+// master files report through the program's windows.
+TEST_F(QovCommandsTest, TheMasterFilesArePluggedIn) {
+  ResetStartup();
+  InstallQovCommands();
+  const auto& lookup = costing::masterLookup();
+  EXPECT_TRUE(lookup.findArticle && lookup.findService && lookup.findBom && lookup.contents);
+  const auto& pickers = costing::costingServices().pickers;
+  EXPECT_TRUE(pickers.groupList && pickers.takeFirstMark && pickers.askNumber && pickers.contentsDirectory);
+  const auto& seams = masterdata::masterSeams();
+  EXPECT_TRUE(seams.startProgressInfo && seams.stepProgressInfo && seams.endProgressInfo &&
+              seams.showProgressText && seams.openLongTextWindow && seams.showLongTextLines &&
+              seams.closeLongTextWindow);
+  EXPECT_TRUE(startupHooks().loadAddressFieldCaptions && startupHooks().contentsLabourGroup);
 }
 
 }  // namespace
