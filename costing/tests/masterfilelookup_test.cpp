@@ -5,6 +5,7 @@
 #include "costing/groupcosting.h"
 #include "costing/materialtable.h"
 #include "costing/tests/costing_fixture.h"
+#include "documents/docsettings.h"
 #include "foundation/installation.h"
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
@@ -15,6 +16,7 @@
 #include "masterdata/contentsfile.h"
 #include "masterdata/masterlock.h"
 #include "masterdata/servicefile.h"
+#include "platform/testsupport/harness.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace costing {
@@ -228,6 +230,61 @@ TEST_F(MasterFileLookupTest, MasterCostingTakesServicesAndPriceGroupPricesFromTh
   EXPECT_EQ(Vk(2, documents::kMaterialEk), 10);
   EXPECT_EQ(Vk(2, documents::kMaterialVk), 12);  // the fixed price of group 2
   EXPECT_EQ(Total(2), 24);
+}
+
+// Menu 112: the contents file's groups in the browser, whose first
+// function button prints the overview.
+TEST_F(MasterFileLookupTest, TheCostingGroupListIsTheBrowserWithItsPrintButton) {
+  documents::settings().costingGroups = true;
+  std::vector<ShortStr> chosen, printed;
+  dialogs().groupDialog = [&](GroupDialogParams& p) { chosen.push_back(p.groupText.substr(0, 6)); };
+  costingServices().printer.begin = [](const ShortStr&) { return true; };
+  costingServices().printer.line = [&](const ShortStr& l) { printed.push_back(l); };
+  const auto inList = [](std::function<void(plat::Form&)> steps) {
+    return [steps](plat::Form& f) {
+      static_cast<plat::Control*>(f.findComponent("Crt1"))->setFocus();
+      plat::ui::pump();
+      steps(f);
+    };
+  };
+  plat::ModalScript script;
+  script.onForm("TBrowser", inList([](plat::Form& f) {
+                  EXPECT_EQ(f.caption(), "Kalkulations-Gruppen");
+                  plat::ui::key(plat::VK_DOWN);
+                  plat::ui::key(plat::VK_RETURN);
+                }));
+  script.onForm("TBrowser", inList([](plat::Form& f) {
+                  plat::ui::click(*static_cast<plat::Control*>(f.findComponent("Button3")));
+                }));
+  script.onForm("TBrowser", inList([](plat::Form&) { plat::ui::key(plat::VK_ESCAPE); }));
+  RunCostingGroupCosting();
+  EXPECT_EQ(chosen, std::vector<ShortStr>{"12    "});
+  ASSERT_EQ(printed.size(), 8u);
+  EXPECT_EQ(printed[6].substr(0, 13), "/LO    Lohn  ");
+  EXPECT_EQ(printed[7].substr(0, 13), "12     Rohre ");
+  EXPECT_TRUE(masterdata::browserGlobals().buttonCaptions[2].empty());
+}
+
+// Menu 110: the first mark of the master kind's list is the default answer
+// and leaves the list; the answer is costed from the files.
+TEST_F(MasterFileLookupTest, AssigningAMasterPositionTakesTheFirstMark) {
+  auto& marks = masterdata::browserGlobals().markLists[1];
+  marks.count = 2;
+  marks.slots[0].key = "L1";
+  marks.slots[1].key = "L7";
+  CostedPosition(1, 1, "9", 1, {0, 0, 0, 0});
+  Position(1).kind = documents::kServicePosition;
+  documents::editor().CursorLine = 1;
+  plat::ModalScript script;
+  script.onForm("TFPositionSchreiben", [](plat::Form& f) {
+    EXPECT_EQ(f.caption(), "Leistung aus Stammdaten zuordnen");
+    plat::ui::clickTag(f, 1);
+  });
+  AssignMasterPosition();
+  EXPECT_EQ(Position(1).number.str(), "L1");
+  EXPECT_EQ(UnitPrice(1), 99.5L);
+  ASSERT_EQ(marks.count, 1);
+  EXPECT_EQ(marks.slots[0].key, "L7");
 }
 
 }  // namespace
