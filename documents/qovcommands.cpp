@@ -41,6 +41,12 @@ void FlipLiveOption(int position) {
   if (position == 45) s.BackspaceOnlyMoves = s.optionOn[45];
 }
 
+// "Lesen" and the documents chosen elsewhere: the reader asks, locks and
+// reads; a read document starts with the barcode input off.
+void ReadDocumentNamed(const ShortStr& name) {
+  if (ReadDocument(false, name)) settings().BarcodeSwitch = false;
+}
+
 }  // namespace
 
 void InstallQovCommands() {
@@ -57,6 +63,7 @@ void InstallQovCommands() {
   masterdata::InstallMasterSeams();
   startupHooks().loadAddressFieldCaptions = masterdata::LoadAddressFieldCaptions;
   startupHooks().contentsLabourGroup = costing::ContentsLabourGroup;
+  costing::projectListSeams().openDocument = ReadDocumentNamed;
   commandServices().flipOptionPosition = FlipLiveOption;
   auto& d = dispatcher();
   d.beforeCommand = BeforeCommand;
@@ -65,9 +72,7 @@ void InstallQovCommands() {
 
   SetCommand(1, [] { foundation::ShowHelp(0, 0); });
   SetCommand(11, [] { SaveDocument(); });
-  SetCommand(12, [] {
-    if (ReadDocument(false, "")) settings().BarcodeSwitch = false;
-  });
+  SetCommand(12, [] { ReadDocumentNamed(""); });
   SetCommand(13, [] { CombineDocument(); });
   SetCommand(14, [] { PrintDocumentCopy(false); });
   SetCommand(15, [] { DeleteDocumentFile(); });

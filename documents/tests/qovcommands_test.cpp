@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "costing/projectlist.h"
 #include "documents/commandtable.h"
 #include "documents/dispatcher.h"
 #include "documents/doccmdservices.h"
+#include "documents/docfile.h"
 #include "documents/docsettings.h"
 #include "documents/keyhandler.h"
+#include "documents/sampleinstall.h"
 #include "documents/startup.h"
 #include "documents/tests/doc_fixture.h"
 #include "foundation/startconfig.h"
+#include "platform/paths.h"
 
 namespace documents {
 namespace {
@@ -24,6 +28,7 @@ class QovCommandsTest : public testing::DocumentTest {
     ResetSettings();
     ResetStartup();
     testing::ResetInstalledServices();
+    costing::projectListSeams() = costing::ProjectListSeams{};
     testing::DocumentTest::TearDown();
   }
 };
@@ -56,6 +61,22 @@ TEST_F(QovCommandsTest, TheMasterFilesArePluggedIn) {
               seams.showProgressText && seams.openLongTextWindow && seams.showLongTextLines &&
               seams.closeLongTextWindow);
   EXPECT_TRUE(startupHooks().loadAddressFieldCaptions && startupHooks().contentsLabourGroup);
+}
+
+// The project list opens the chosen document with the document reader.
+TEST_F(QovCommandsTest, TheProjectListOpensTheChosenDocument) {
+  InstallQovCommands();
+  auto& quotes = foundation::config().pathTable[3];
+  quotes = dir_.path() + "ANGEBOTE/";
+  plat::CreateDirectories(quotes);
+  ASSERT_TRUE(WriteSampleDocument(quotes + "muster.qov"));
+  settings().BarcodeSwitch = true;
+  costing::projectListSeams().openDocument(quotes + "muster.qov");
+  EXPECT_EQ(documentFile().DisplayName, "muster");
+  int positions = 0;
+  for (int line = 1; line <= lineStore().LineCapacity; ++line) positions += IsPositionLine(line);
+  EXPECT_EQ(positions, 3);
+  EXPECT_FALSE(settings().BarcodeSwitch);
 }
 
 }  // namespace
