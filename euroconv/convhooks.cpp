@@ -1,0 +1,66 @@
+// The conversion's hooks as the program has them: its log goes to the list
+// job of the print engine, its questions to the centred box over the main
+// window, its progress to the progress window and meter.
+#include <cstdio>
+#include <string>
+
+#include "euroconv/convstate.h"
+#include "euroconv/printhooks.h"
+#include "forms/anzeige.h"
+#include "forms/msgdlg.h"
+#include "foundation/shortstr.h"
+
+namespace euroconv {
+
+PrintHooks& printHooks() {
+  static PrintHooks hooks;
+  return hooks;
+}
+
+namespace {
+
+void WriteOut(const ShortStr& line) {
+  std::fputs(foundation::OemToAnsiStr(line).c_str(), stdout);
+  std::fputc('\n', stdout);
+}
+
+}  // namespace
+
+void SetShowPrintAbort(bool show) {
+  if (printHooks().setShowPrintAbort) printHooks().setShowPrintAbort(show);
+}
+bool BeginListPrint() {
+  return printHooks().beginListPrint ? printHooks().beginListPrint() : true;
+}
+void PrintLine(const ShortStr& line) {
+  if (printHooks().printLine) return printHooks().printLine(line);
+  WriteOut(printHooks().pendingText + line);
+  printHooks().pendingText.clear();
+}
+void PrintText(const ShortStr& text) {
+  if (printHooks().printText) return printHooks().printText(text);
+  printHooks().pendingText += text;
+}
+void PrintCondensed(bool on) {
+  if (printHooks().printCondensed) printHooks().printCondensed(on);
+}
+void EndPrintJob() {
+  if (printHooks().endPrintJob) return printHooks().endPrintJob();
+  if (!printHooks().pendingText.empty()) WriteOut(printHooks().pendingText);
+  printHooks().pendingText.clear();
+  std::fflush(stdout);
+}
+
+ConversionHooks DefaultHooks() {
+  ConversionHooks hooks;
+  hooks.printLine = [](const ShortStr& line) { PrintLine(line); };
+  hooks.askYesNo = [](const ShortStr& text) { return forms::ConfirmCentered(nullptr, text); };
+  hooks.progressLine = [](const ShortStr& text) { forms::SetProgressLine(1, text); };
+  hooks.meterOpen = [](const ShortStr& caption) { forms::OpenProgressMeter(caption); };
+  hooks.meterTotal = [](int32_t total) { forms::SetProgressTotal(total); };
+  hooks.meterPosition = [](int32_t position) { forms::UpdateProgressFromStep(position); };
+  hooks.meterClose = [] { forms::CloseProgressMeter(); };
+  return hooks;
+}
+
+}  // namespace euroconv

@@ -1,0 +1,55 @@
+#include "euroconv/euroamount.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "euroconv/convstate.h"
+#include "foundation/shortstr.h"
+#include "foundation/startconfig.h"
+
+namespace euroconv {
+
+using foundation::Decimal;
+using foundation::Real48;
+
+Decimal EuroOf(const Decimal& dm) {
+  // DmToEuro's own conversion, without its fallback to 0 for an overflow.
+  const Decimal euro = foundation::NationalToEuroCents(dm, Decimal::Of(foundation::config().currencyRate));
+  if (euro.overflow() || !Real48::tryFrom(euro.stored()))
+    throw AreaFailure("Betrag " + dm.text() + " ist in Euro nicht darstellbar");
+  return euro;
+}
+
+Real48 RealAt(const uint8_t* record, int offset) {
+  std::array<uint8_t, 6> bytes;
+  std::memcpy(bytes.data(), record + offset, 6);
+  return Real48::fromBytes(bytes);
+}
+
+void PutRealAt(uint8_t* record, int offset, Real48 value) {
+  std::memcpy(record + offset, value.bytes().data(), 6);
+}
+
+void ConvertRealAt(uint8_t* record, int offset) {
+  if (record[offset] == 0) return;  // zero: nothing to convert, bytes kept
+  const Decimal euro = EuroOf(Decimal::Of(RealAt(record, offset)));
+  PutRealAt(record, offset, Real48(euro.stored()));
+}
+
+std::optional<Decimal> ParseTextAmount(std::string_view text) {
+  const foundation::ShortStr trimmed = foundation::TrimBlanks(std::string(text));
+  if (trimmed.empty()) return std::nullopt;
+  if (auto exact = Decimal::Parse(trimmed)) return exact;
+  foundation::Extended value = 0;
+  if (!foundation::StrToReal(trimmed, value)) return std::nullopt;
+  const Decimal stored = Decimal::OfStored(value);
+  if (stored.overflow()) return std::nullopt;
+  return stored;
+}
+
+bool RateUsable() {
+  return foundation::config().currencyRate.value() > 0;
+}
+
+}  // namespace euroconv
