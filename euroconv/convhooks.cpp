@@ -55,6 +55,8 @@ ConversionHooks DefaultHooks() {
   ConversionHooks hooks;
   hooks.printLine = [](const ShortStr& line) { PrintLine(line); };
   hooks.askYesNo = [](const ShortStr& text) { return forms::ConfirmCentered(nullptr, text); };
+  hooks.windowOpen = [](const ShortStr& caption) { forms::OpenProgressWindowAt(true, caption, 1); };
+  hooks.windowClose = [] { forms::CloseProgressWindow(); };
   hooks.progressLine = [](const ShortStr& text) { forms::SetProgressLine(1, text); };
   hooks.meterOpen = [](const ShortStr& caption) { forms::OpenProgressMeter(caption); };
   hooks.meterTotal = [](int32_t total) { forms::SetProgressTotal(total); };

@@ -29,6 +29,12 @@ void LogLine(const ShortStr& line) {
 void ShowProgressLine(const ShortStr& text) {
   Call(conversionState().hooks.progressLine, text);
 }
+void WindowOpen(const ShortStr& caption) {
+  Call(conversionState().hooks.windowOpen, caption);
+}
+void WindowClose() {
+  Call(conversionState().hooks.windowClose);
+}
 void MeterOpen(const ShortStr& caption) {
   Call(conversionState().hooks.meterOpen, caption);
 }

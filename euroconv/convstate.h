@@ -48,7 +48,10 @@ struct SourceState {
 struct ConversionHooks {
   std::function<void(const ShortStr&)> printLine;
   std::function<bool(const ShortStr&)> askYesNo;
-  std::function<void(const ShortStr&)> progressLine;  // progress window line 1
+  // The progress window (centred on its owner) and its line 1.
+  std::function<void(const ShortStr&)> windowOpen;
+  std::function<void()> windowClose;
+  std::function<void(const ShortStr&)> progressLine;
   // The progress meter of a converter.
   std::function<void(const ShortStr&)> meterOpen;
   std::function<void(int32_t)> meterTotal, meterPosition;
@@ -59,6 +62,9 @@ struct ConversionState {
   bool conversionErrorFlag = false;  // ConversionErrorFlag
   std::vector<StagedFile> staged;
   std::vector<SourceState> sources;
+  // Old files outside the file list that the commit deletes (STUNDEN.DAT
+  // once taken over into STUNDEN2.DAT).
+  std::vector<std::string> obsolete;
   ConversionHooks hooks;
 };
 ConversionState& conversionState();
@@ -71,6 +77,8 @@ void ResetConversionState();
 // The hooks, each doing nothing while unset.
 void LogLine(const ShortStr& line);
 void ShowProgressLine(const ShortStr& text);
+void WindowOpen(const ShortStr& caption);
+void WindowClose();
 void MeterOpen(const ShortStr& caption);
 void MeterTotal(int32_t total);
 void MeterPosition(int32_t position);

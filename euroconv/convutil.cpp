@@ -106,20 +106,20 @@ void DeleteFileLogged(const std::string& path) {
 
 namespace {
 
-// The amount in whole units, halves away from zero: the cents divided by 100
-// rounded to the cent hold exactly those units in hundreds.
-Decimal WholeUnits(const Decimal& amount) {
-  return foundation::RoundedCents({amount}, {100}) * Decimal(100);
-}
-
 ShortStr Fit(ShortStr text, std::size_t width) {
   return foundation::FitToLength(std::move(text), static_cast<int>(width));
 }
 
 }  // namespace
 
+// The amount divided by 100 and rounded to the cent holds exactly the whole
+// units in hundreds.
+Decimal RoundWhole(const Decimal& amount) {
+  return foundation::RoundedCents({amount}, {100}) * Decimal(100);
+}
+
 ShortStr FormatAmountText3(const Decimal& amount) {
-  return Fit(foundation::FormatRealPicture("@@@", WholeUnits(amount).stored()), 3);
+  return Fit(foundation::FormatRealPicture("@@@", RoundWhole(amount).stored()), 3);
 }
 
 ShortStr FormatAmountText8Dec(const Decimal& amount) {
@@ -129,11 +129,11 @@ ShortStr FormatAmountText8Dec(const Decimal& amount) {
 }
 
 ShortStr FormatAmountText8(const Decimal& amount) {
-  return Fit(foundation::FormatRealPicture("########", WholeUnits(amount).stored()), 8);
+  return Fit(foundation::FormatRealPicture("########", RoundWhole(amount).stored()), 8);
 }
 
 ShortStr FormatAmountText6(const Decimal& amount) {
-  return Fit(foundation::FormatRealPicture("######", WholeUnits(amount).stored()), 6);
+  return Fit(foundation::FormatRealPicture("######", RoundWhole(amount).stored()), 6);
 }
 
 }  // namespace euroconv

@@ -40,6 +40,9 @@ std::string ExistingSpelling(const std::string& path);
 // "!!! Kann Datei "name" nicht loeschen!" and shows the name on line 1.
 void DeleteFileLogged(const std::string& path);
 
+// The amount rounded to whole units, halves away from zero.
+foundation::Decimal RoundWhole(const foundation::Decimal& amount);
+
 // The formatters of converted text amounts; each fills exactly its width.
 ShortStr FormatAmountText3(const foundation::Decimal& amount);     // "@@@"
 ShortStr FormatAmountText8Dec(const foundation::Decimal& amount);  // "######.##" without the point
