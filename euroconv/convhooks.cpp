@@ -1,6 +1,8 @@
 // The conversion's hooks as the program has them: its log goes to the list
 // job of the print engine, its questions to the centred box over the main
 // window, its progress to the progress window and meter.
+#include <sys/statvfs.h>
+
 #include <cstdio>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include "forms/anzeige.h"
 #include "forms/msgdlg.h"
 #include "foundation/shortstr.h"
+#include "platform/paths.h"
 
 namespace euroconv {
 
@@ -62,6 +65,12 @@ ConversionHooks DefaultHooks() {
   hooks.meterTotal = [](int32_t total) { forms::SetProgressTotal(total); };
   hooks.meterPosition = [](int32_t position) { forms::UpdateProgressFromStep(position); };
   hooks.meterClose = [] { forms::CloseProgressMeter(); };
+  hooks.showInfo = [](const ShortStr& text) { forms::ShowInfoCenteredMain(text); };
+  hooks.freeBytes = [](const std::string& directory) -> std::optional<uint64_t> {
+    struct statvfs fs {};
+    if (::statvfs(plat::ResolvePath(directory).c_str(), &fs) != 0) return std::nullopt;
+    return static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+  };
   return hooks;
 }
 

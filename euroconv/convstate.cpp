@@ -44,6 +44,9 @@ void MeterTotal(int32_t total) {
 void MeterPosition(int32_t position) {
   Call(conversionState().hooks.meterPosition, position);
 }
+void IoStep() {
+  Call(conversionState().hooks.ioStep);
+}
 void MeterClose() {
   Call(conversionState().hooks.meterClose);
 }

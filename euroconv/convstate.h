@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,6 +57,14 @@ struct ConversionHooks {
   std::function<void(const ShortStr&)> meterOpen;
   std::function<void(int32_t)> meterTotal, meterPosition;
   std::function<void()> meterClose;
+  // The driver's: TFUserNrLog (true on OK), ShowInfoCenteredMain, and the
+  // free bytes of the file system a directory lies on (nullopt: unknown).
+  std::function<bool()> confirmStations;
+  std::function<void(const ShortStr&)> showInfo;
+  std::function<std::optional<uint64_t>(const std::string&)> freeBytes;
+  // Called before every step that changes a file on disk (tests end the
+  // process there to prove that any step may be the last).
+  std::function<void()> ioStep;
 };
 
 struct ConversionState {
@@ -83,5 +92,6 @@ void MeterOpen(const ShortStr& caption);
 void MeterTotal(int32_t total);
 void MeterPosition(int32_t position);
 void MeterClose();
+void IoStep();
 
 }  // namespace euroconv

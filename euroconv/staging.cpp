@@ -55,12 +55,14 @@ void StageNewFile(const std::string& target, const std::vector<uint8_t>& bytes) 
   const std::string onDisk = plat::ResolvePath(target);
   const std::string staging = StagingPathFor(onDisk);
   plat::File file;
+  IoStep();
   if (!file.create(staging)) FailIo("Anlegen", staging, file.error());
   if ((!bytes.empty() && !file.writeAt(0, bytes.data(), bytes.size())) || !file.flush() || !file.close()) {
     const int err = file.error();
     plat::RemoveFile(staging);
     FailIo("Schreiben", staging, err);
   }
+  IoStep();
   auto& staged = conversionState().staged;
   for (auto& s : staged)
     if (s.target == onDisk) return;  // written again: the same staging file

@@ -10,6 +10,7 @@
 
 #include "euroconv/convstate.h"
 #include "euroconv/euroamount.h"
+#include "euroconv/printhooks.h"
 #include "foundation/money.h"
 #include "foundation/startconfig.h"
 #include "platform/testsupport/tempdir.h"
@@ -31,8 +32,18 @@ class ConversionTest : public ::testing::Test {
       return answer;
     };
     conversionState().hooks = hooks;
+    PrintHooks& print = printHooks();
+    print = PrintHooks{};
+    print.printLine = [this](const ShortStr& line) {
+      printed.push_back(pendingText + line);
+      pendingText.clear();
+    };
+    print.printText = [this](const ShortStr& text) { pendingText += text; };
   }
-  void TearDown() override { ResetConversionState(); }
+  void TearDown() override {
+    ResetConversionState();
+    printHooks() = PrintHooks{};
+  }
 
   std::string Path(const std::string& name) const { return dir / name; }
   void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
@@ -53,6 +64,8 @@ class ConversionTest : public ::testing::Test {
   plat::testkit::TempDir dir;
   std::vector<ShortStr> log, questions;
   std::deque<bool> answers;
+  std::vector<ShortStr> printed;  // what the print jobs printed
+  ShortStr pendingText;
 };
 
 // A six-byte real holding the decimal given as text.
