@@ -8,6 +8,7 @@
 #include <string>
 
 #include "documents/documentforms.h"
+#include "euroconv/eurovakert.h"
 #include "forms/formcatalog.h"
 #include "platform/testsupport/sourcescan.h"
 
@@ -18,6 +19,7 @@ forms::FormCatalog ProgramCatalogue() {
   forms::FormCatalog catalog;
   forms::RegisterEntryFormClasses(catalog);
   documents::RegisterEntryFormClasses(catalog);
+  euroconv::RegisterEntryFormClasses(catalog);
   return catalog;
 }
 
