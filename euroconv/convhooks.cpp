@@ -11,6 +11,7 @@
 #include "forms/anzeige.h"
 #include "forms/msgdlg.h"
 #include "foundation/shortstr.h"
+#include "foundation/sysinfo.h"
 #include "platform/paths.h"
 
 namespace euroconv {
@@ -33,12 +34,17 @@ void SetShowPrintAbort(bool show) {
   if (printHooks().setShowPrintAbort) printHooks().setShowPrintAbort(show);
 }
 bool BeginListPrint() {
-  return printHooks().beginListPrint ? printHooks().beginListPrint() : true;
+  if (printHooks().beginListPrint) return printHooks().beginListPrint();
+  const auto& engine = foundation::listPrint();
+  return engine.beginListPrint ? engine.beginListPrint() : true;
 }
 void PrintLine(const ShortStr& line) {
   if (printHooks().printLine) return printHooks().printLine(line);
-  WriteOut(printHooks().pendingText + line);
+  const ShortStr text = printHooks().pendingText + line;
   printHooks().pendingText.clear();
+  const auto& engine = foundation::listPrint();
+  if (engine.printLine) return engine.printLine(text);
+  WriteOut(text);
 }
 void PrintText(const ShortStr& text) {
   if (printHooks().printText) return printHooks().printText(text);
@@ -49,8 +55,9 @@ void PrintCondensed(bool on) {
 }
 void EndPrintJob() {
   if (printHooks().endPrintJob) return printHooks().endPrintJob();
-  if (!printHooks().pendingText.empty()) WriteOut(printHooks().pendingText);
-  printHooks().pendingText.clear();
+  if (!printHooks().pendingText.empty()) PrintLine("");
+  const auto& engine = foundation::listPrint();
+  if (engine.endPrintJob) return engine.endPrintJob();
   std::fflush(stdout);
 }
 

@@ -13,11 +13,31 @@ namespace euroconv {
 using foundation::Decimal;
 using foundation::Real48;
 
+namespace {
+
+// The rate as a decimal, worked out once per rate (and thread: converters
+// share the work of a large file).
+const Decimal& RateDecimal() {
+  thread_local std::array<uint8_t, 6> bytes{};
+  thread_local Decimal rate;
+  const Real48 current = foundation::config().currencyRate;
+  if (current.bytes() != bytes || rate.units() == 0) {
+    bytes = current.bytes();
+    rate = Decimal::Of(current);
+  }
+  return rate;
+}
+
+[[noreturn]] void Unrepresentable(const Decimal& dm) {
+  throw AreaFailure("Betrag " + dm.text() + " ist in Euro nicht darstellbar");
+}
+
+}  // namespace
+
 Decimal EuroOf(const Decimal& dm) {
   // DmToEuro's own conversion, without its fallback to 0 for an overflow.
-  const Decimal euro = foundation::NationalToEuroCents(dm, Decimal::Of(foundation::config().currencyRate));
-  if (euro.overflow() || !Real48::tryFrom(euro.stored()))
-    throw AreaFailure("Betrag " + dm.text() + " ist in Euro nicht darstellbar");
+  const Decimal euro = foundation::NationalToEuroCents(dm, RateDecimal());
+  if (euro.overflow() || !Real48::tryFrom(euro.stored())) Unrepresentable(dm);
   return euro;
 }
 
@@ -33,8 +53,11 @@ void PutRealAt(uint8_t* record, int offset, Real48 value) {
 
 void ConvertRealAt(uint8_t* record, int offset) {
   if (record[offset] == 0) return;  // zero: nothing to convert, bytes kept
-  const Decimal euro = EuroOf(Decimal::Of(RealAt(record, offset)));
-  PutRealAt(record, offset, Real48(euro.stored()));
+  const Decimal dm = Decimal::Of(RealAt(record, offset));
+  const Decimal euro = foundation::NationalToEuroCents(dm, RateDecimal());
+  const auto stored = euro.overflow() ? std::nullopt : Real48::tryFrom(euro.stored());
+  if (!stored) Unrepresentable(dm);
+  PutRealAt(record, offset, *stored);
 }
 
 std::optional<Decimal> ParseTextAmount(std::string_view text) {

@@ -2,7 +2,8 @@
 // The print engine's list job as the conversion program uses it for its file
 // lists and its conversion log. The engine is its own subsystem; it installs
 // its operations here, and tests put doubles in their place. Unset, a list
-// job goes to standard output.
+// job goes to the list printing that the system information uses
+// (foundation/sysinfo.h), and without that to standard output.
 
 #include <functional>
 

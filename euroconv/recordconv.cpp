@@ -1,7 +1,10 @@
 #include "euroconv/recordconv.h"
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
 #include <new>
+#include <thread>
 
 #include "euroconv/convutil.h"
 #include "euroconv/euroamount.h"
@@ -83,15 +86,18 @@ std::size_t WholeRecords(const RecordFileSpec& spec, std::vector<uint8_t>& bytes
   return bytes.size() / size;
 }
 
-void ConvertTextField(uint8_t* record, int64_t index, int offset, int width,
+// Log lines of a stretch of records, written in order once it is done.
+using Notes = std::vector<ShortStr>;
+
+void ConvertTextField(Notes& notes, uint8_t* record, int64_t index, int offset, int width,
                       ShortStr (*format)(const Decimal&), bool cents) {
   const std::string_view text(reinterpret_cast<const char*>(record + offset),
                               static_cast<std::size_t>(width));
   if (foundation::TrimBlanks(std::string(text)).empty()) return;  // no value
   auto amount = ParseTextAmount(text);
   if (!amount) {
-    LogLine("    Satz " + Num(index) + ", Stelle " + Num(offset) + ": \"" + std::string(text) +
-            "\" ist kein Betrag und bleibt unveraendert");
+    notes.push_back("    Satz " + Num(index) + ", Stelle " + Num(offset) + ": \"" + std::string(text) +
+                    "\" ist kein Betrag und bleibt unveraendert");
     return;
   }
   if (cents) *amount = *amount * Decimal::FromUnits(1, 2);
@@ -99,11 +105,11 @@ void ConvertTextField(uint8_t* record, int64_t index, int offset, int width,
   std::memcpy(record + offset, out.data(), static_cast<std::size_t>(width));
 }
 
-void ConvertArticleTexts(uint8_t* r, int64_t index) {
+void ConvertArticleTexts(Notes& notes, uint8_t* r, int64_t index) {
   const uint16_t kind = WordAt(r, 27);
   if (kind == 3) {
-    ConvertTextField(r, index, 52, 3, FormatAmountText3, false);
-    ConvertTextField(r, index, 78, 3, FormatAmountText3, false);
+    ConvertTextField(notes, r, index, 52, 3, FormatAmountText3, false);
+    ConvertTextField(notes, r, index, 78, 3, FormatAmountText3, false);
     return;
   }
   if (kind != 5) return;
@@ -114,7 +120,7 @@ void ConvertArticleTexts(uint8_t* r, int64_t index) {
   auto apply = [&](std::initializer_list<Field> fields) {
     for (const Field& f : fields) {
       auto format = f.cents ? FormatAmountText8Dec : f.width == 8 ? FormatAmountText8 : FormatAmountText6;
-      ConvertTextField(r, index, f.offset, f.width, format, f.cents);
+      ConvertTextField(notes, r, index, f.offset, f.width, format, f.cents);
     }
   };
   switch (r[47]) {
@@ -152,15 +158,61 @@ void ConvertInvoiceAmount(uint8_t* r) {
   }
 }
 
-void ConvertOneRecord(const RecordFileSpec& spec, uint8_t* record, int64_t index) {
+void ConvertOneRecord(const RecordFileSpec& spec, uint8_t* record, int64_t index, Notes& notes) {
   for (const FieldGroup& group : spec.groups)
     if (GroupApplies(group, record))
       for (int offset : group.offsets) ConvertRealAt(record, offset);
-  if (spec.special == Special::ArticleTexts) ConvertArticleTexts(record, index);
+  if (spec.special == Special::ArticleTexts) ConvertArticleTexts(notes, record, index);
   if (spec.special == Special::InvoiceAmount) ConvertInvoiceAmount(record);
 }
 
 constexpr int64_t kMeterEvery = 4096;
+constexpr int64_t kRecordsPerThread = 16384;
+constexpr int64_t kMaxThreads = 4;
+
+int64_t HardwareThreads() {
+  return std::max<int64_t>(1, std::thread::hardware_concurrency());
+}
+
+// Runs `convert` for the records first .. count - 1. A large file is shared
+// out to several threads in stretches of records; the log lines and the
+// first failure come back in record order.
+void ForEachRecord(int64_t first, int64_t count, const std::function<void(int64_t, Notes&)>& convert) {
+  const int64_t records = count - first;
+  const int threads =
+      records < 2 * kRecordsPerThread
+          ? 1
+          : static_cast<int>(std::min({records / kRecordsPerThread, kMaxThreads, HardwareThreads()}));
+  struct Stretch {
+    int64_t from = 0, to = 0;
+    Notes notes;
+    std::exception_ptr failure;
+  };
+  std::vector<Stretch> stretches(static_cast<std::size_t>(threads));
+  for (int t = 0; t < threads; ++t) {
+    stretches[t].from = first + records * t / threads;
+    stretches[t].to = first + records * (t + 1) / threads;
+  }
+  auto work = [&](Stretch& stretch, bool meter) {
+    try {
+      for (int64_t i = stretch.from; i < stretch.to; ++i) {
+        convert(i, stretch.notes);
+        if (meter && i % kMeterEvery == 0) MeterPosition(static_cast<int32_t>(first + (i - first) * threads));
+      }
+    } catch (...) {
+      stretch.failure = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (int t = 1; t < threads; ++t) helpers.emplace_back([&, t] { work(stretches[t], false); });
+    work(stretches[0], true);
+  }
+  for (Stretch& stretch : stretches) {
+    for (const ShortStr& note : stretch.notes) LogLine(note);
+    if (stretch.failure) std::rethrow_exception(stretch.failure);
+  }
+}
 
 }  // namespace
 
@@ -194,12 +246,11 @@ void ConvertRecords(const RecordFileSpec& spec, std::vector<uint8_t>& bytes) {
     first = 1;
   }
   MeterTotal(static_cast<int32_t>(count));
-  for (int64_t i = first; i < count; ++i) {
+  ForEachRecord(first, count, [&](int64_t i, Notes& notes) {
     uint8_t* record = bytes.data() + i * size;
     // A deleted record of a file set holds no data.
-    if (!(spec.headerKept && LongAt(record, 0) != 0)) ConvertOneRecord(spec, record, i);
-    if (i % kMeterEvery == 0) MeterPosition(static_cast<int32_t>(i));
-  }
+    if (!(spec.headerKept && LongAt(record, 0) != 0)) ConvertOneRecord(spec, record, i, notes);
+  });
   MeterPosition(static_cast<int32_t>(count));
 }
 
@@ -286,10 +337,10 @@ void ConvertInvoiceBook(const std::string& directory) {
       if (count > bookCount)
         throw AreaFailure("rabuch.zus hat " + Num(static_cast<int64_t>(count)) + " Saetze, rabuch.dat nur " +
                           Num(static_cast<int64_t>(bookCount)));
-      for (std::size_t i = 0; i < count; ++i)
+      ForEachRecord(0, static_cast<int64_t>(count), [&](int64_t i, Notes& notes) {
         if (HasCompanionAmounts(original.data() + i * bookSpec.recordSize))
-          ConvertOneRecord(companionSpec, extra.data() + i * companionSpec.recordSize,
-                           static_cast<int64_t>(i));
+          ConvertOneRecord(companionSpec, extra.data() + i * companionSpec.recordSize, i, notes);
+      });
       StageNewFile(NewPathFor(book), converted);
       StageNewFile(NewPathFor(companion), extra);
     } else {

@@ -187,6 +187,33 @@ TEST_F(ConversionTest, ArticleTextAmountsFollowTheirFormat) {
   EXPECT_TRUE(LogHas("\"   abc  \" ist kein Betrag und bleibt unveraendert"));
 }
 
+TEST_F(ConversionTest, ALargeFileIsConvertedWholeWithItsLogLinesInRecordOrder) {
+  const RecordFileSpec& spec = RecordSpec("Artikel");
+  constexpr int kCount = 60000;
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(kCount) * spec.recordSize, 0);
+  const int32_t length = spec.recordSize;
+  std::memcpy(bytes.data() + 12, &length, 4);
+  for (int i = 1; i < kCount; ++i) {
+    uint8_t* r = bytes.data() + i * spec.recordSize;
+    r[27] = 5;
+    r[47] = '4';
+    std::memcpy(r + 50, i == 50001 || i == 7 ? "  x100" : "   100", 6);
+  }
+  ConvertRecords(spec, bytes);
+  for (int i = 1; i < kCount; ++i)
+    ASSERT_EQ(std::string(bytes.begin() + i * spec.recordSize + 50, bytes.begin() + i * spec.recordSize + 56),
+              i == 50001 || i == 7 ? "  x100" : "    51")
+        << i;
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].rfind("    Satz 7,", 0), 0u);
+  EXPECT_EQ(log[1].rfind("    Satz 50001,", 0), 0u);
+  std::memcpy(bytes.data() + 40000 * spec.recordSize + 50, "999999", 6);
+  bytes[40000 * spec.recordSize + 27] = 1;
+  const uint8_t huge[6] = {250, 0, 0, 0, 0, 0};
+  std::memcpy(bytes.data() + 40000 * spec.recordSize + 127, huge, 6);
+  EXPECT_THROW(ConvertRecords(spec, bytes), AreaFailure);
+}
+
 TEST_F(ConversionTest, InvoicesKeepTheirDmAmountForAFurtherRun) {
   const RecordFileSpec& spec = RecordSpec("Zahlungsverkehr-Rechnungen");
   std::vector<uint8_t> bytes = NoiseFile(spec, 3, 5);
