@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@
 #include "euroconv/tests/convfixture.h"
 #include "foundation/eurojournal.h"
 #include "foundation/installation.h"
+#include "foundation/isam.h"
+#include "foundation/isamretry.h"
 #include "foundation/startconfig.h"
 #include "foundation/tests/networkfixture.h"
 #include "platform/file.h"
@@ -247,6 +250,84 @@ TEST_F(DriverTest, AnOpenSetInAnotherProcessStopsTheRunBeforeAnythingIsWritten) 
   Tree after = Now();
   after.erase(install.directory(1).substr(root.path().size()) + "material.DIA");  // the other process's
   EXPECT_EQ(after, before);
+}
+
+TEST_F(DriverTest, SetsWrittenByTheEngineOpenInEuroModeAndFindTheirConvertedPrices) {
+  using namespace foundation;
+  ::remove(Master("material.dat").c_str());
+  ::remove(Master("material.ix").c_str());
+  isamSettings().stationNumber = 1;
+  ASSERT_EQ(isam::StartEngine(isam::kRegionLocks, kIsamDefaultPageBuffers), kIsamDefaultPageBuffers);
+  IsamKeyTable keys{};
+  keys[0] = {18, 0};
+  IsamFileBlock* fb = nullptr;
+  IsamCreateAndOpen(fb, Master("material"), 172, 1, keys);
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  for (int i = 1; i <= 3; ++i) {
+    std::vector<uint8_t> record(172, 0);
+    record[27] = 1;
+    PutReal(record, 127, std::to_string(100 * i));
+    IsamRef ref = 0;
+    IsamLockFile(fb);
+    IsamAddRecord(fb, ref, record.data(), record.size());
+    IsamAddKey(fb, 1, ref, "ART" + std::to_string(i));
+    IsamUnlockFile(fb);
+    ASSERT_TRUE(IsamOK()) << IsamError();
+  }
+  IsamCloseFile(fb);
+  isam::StopEngine();
+
+  RunEuroConversion();
+  EXPECT_EQ(infos.back(), "Trelmoskar auf EURO umgestellt!");
+  LoadFlags();
+  ASSERT_TRUE(config().options.euroMode);
+  ASSERT_TRUE(isamSettings().euroNames);
+  ASSERT_EQ(isam::StartEngine(isam::kRegionLocks, kIsamDefaultPageBuffers), kIsamDefaultPageBuffers);
+  IsamOpenFile(fb, Master("material"));
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  IsamRef ref = 0;
+  IsamFindKey(fb, 1, ref, "ART2");
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  std::vector<uint8_t> record(172);
+  IsamGetRecord(fb, ref, record.data(), record.size());
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  EXPECT_EQ(RealText(record, 127), "102.26");
+  IsamCloseFile(fb);
+  isam::StopEngine();
+  // A start in euro state checks the bookings and asks before a further run.
+  answers = {false};
+  EXPECT_FALSE(PrepareConversionProgram());
+  EXPECT_NE(questions.back().find("Weiterer Durchlauf?"), std::string::npos);
+}
+
+TEST_F(DriverTest, AFullDiskLeavesTheInstallationAsItWas) {
+  const Tree before = Now();
+  const pid_t child = plat::testkit::ForkChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {
+      200, 200
+    };
+    ::setrlimit(RLIMIT_FSIZE, &limit);  // no file can grow beyond 200 bytes
+    RunEuroConversion();
+    return conversionState().conversionErrorFlag ? 0 : 1;
+  });
+  EXPECT_EQ(plat::testkit::WaitChild(child), 0);
+  foundation::LoadFlags();
+  EXPECT_TRUE(PrepareConversionProgram());
+  EXPECT_EQ(Now(), before);
+}
+
+TEST_F(DriverTest, AFurtherRunKeepsTheEuroFilesItDoesNotReach) {
+  RunEuroConversion();
+  ExpectConverted();
+  const Tree converted = Now();
+  // Paths changed: new DM data appear for one area only, and that area fails.
+  plat::testkit::WriteFileBytes(Master("gemein.dat"), "kaputt\r\n");
+  foundation::LoadFlags();
+  RunEuroConversion();
+  Tree after = Now();
+  EXPECT_EQ(after.erase(install.directory(1).substr(root.path().size()) + "gemein.dat"), 1u);
+  EXPECT_EQ(after, converted);
 }
 
 // A child converts and is killed at its n-th step that changes a file; the
