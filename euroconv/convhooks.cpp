@@ -12,6 +12,7 @@
 #include "forms/msgdlg.h"
 #include "foundation/shortstr.h"
 #include "foundation/sysinfo.h"
+#include "platform/application.h"
 #include "platform/paths.h"
 
 namespace euroconv {
@@ -64,15 +65,22 @@ void EndPrintJob() {
 ConversionHooks DefaultHooks() {
   ConversionHooks hooks;
   hooks.printLine = [](const ShortStr& line) { PrintLine(line); };
-  hooks.askYesNo = [](const ShortStr& text) { return forms::ConfirmCentered(nullptr, text); };
-  hooks.windowOpen = [](const ShortStr& caption) { forms::OpenProgressWindowAt(true, caption, 1); };
+  // The program's texts are in code page 437; the boxes show the window's.
+  hooks.askYesNo = [](const ShortStr& text) {
+    return forms::ConfirmCentered(plat::Application::instance().mainForm(), foundation::OemToAnsiStr(text));
+  };
+  hooks.windowOpen = [](const ShortStr& caption) {
+    forms::OpenProgressWindowAt(true, foundation::OemToAnsiStr(caption), 1);
+  };
   hooks.windowClose = [] { forms::CloseProgressWindow(); };
   hooks.progressLine = [](const ShortStr& text) { forms::SetProgressLine(1, text); };
-  hooks.meterOpen = [](const ShortStr& caption) { forms::OpenProgressMeter(caption); };
+  hooks.meterOpen = [](const ShortStr& caption) {
+    forms::OpenProgressMeter(foundation::OemToAnsiStr(caption));
+  };
   hooks.meterTotal = [](int32_t total) { forms::SetProgressTotal(total); };
   hooks.meterPosition = [](int32_t position) { forms::UpdateProgressFromStep(position); };
   hooks.meterClose = [] { forms::CloseProgressMeter(); };
-  hooks.showInfo = [](const ShortStr& text) { forms::ShowInfoCenteredMain(text); };
+  hooks.showInfo = [](const ShortStr& text) { forms::ShowInfoCenteredMain(foundation::OemToAnsiStr(text)); };
   hooks.freeBytes = [](const std::string& directory) -> std::optional<uint64_t> {
     struct statvfs fs {};
     if (::statvfs(plat::ResolvePath(directory).c_str(), &fs) != 0) return std::nullopt;

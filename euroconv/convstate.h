@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -62,6 +63,11 @@ struct ConversionHooks {
   std::function<bool()> confirmStations;
   std::function<void(const ShortStr&)> showInfo;
   std::function<std::optional<uint64_t>(const std::string&)> freeBytes;
+  // The invoice book's part (bookings): takes its lock "rabuch" and replays
+  // a pending "rabuch.jnl", before the file list is built; the holder keeps
+  // the lock to the end of the run. nullptr: the run ends. Unset: nothing
+  // to take.
+  std::function<std::shared_ptr<void>()> holdInvoiceBook;
   // Called before every step that changes a file on disk (tests end the
   // process there to prove that any step may be the last).
   std::function<void()> ioStep;

@@ -121,6 +121,11 @@ void RunEuroConversion() {
   state.sources.clear();
   state.obsolete.clear();
   if (!CheckOtherStations() || !AskQuestions()) return;
+  std::shared_ptr<void> invoiceBook;
+  if (const auto& hold = state.hooks.holdInvoiceBook) {
+    invoiceBook = hold();
+    if (!invoiceBook) return;
+  }
   const ConversionPaths paths = ConversionPaths::FromConfig();
   const ConversionFileList list = BuildFileList(paths);
   if (AskYesNo("Wollen Sie sich eine Liste der umzustellenden Dateien ausdrucken lassen?"))

@@ -69,6 +69,29 @@ class ListBuilder {
   ConversionFileList& list_;
 };
 
+// How the free-space question names a file system: the drive letter of the
+// system path as konf.dat writes it, when the directory lies on the system
+// path's file system, else the file system's mount point.
+std::string DriveName(const std::string& directory, dev_t device) {
+  const auto& cfg = foundation::config();
+  const plat::WholeFile konf = plat::ReadWholeFile(cfg.configDirectory + "konf.dat", 1 << 16);
+  struct stat system {};
+  if (konf.ok() && konf.bytes.size() >= 2 && konf.bytes[1] == ':' &&
+      ::stat(plat::ResolvePath(cfg.pathTable[0]).c_str(), &system) == 0 && system.st_dev == device)
+    return std::string(1, foundation::UpperChar(static_cast<char>(konf.bytes[0])));
+  std::string mount = plat::ResolvePath(directory);
+  while (mount.size() > 1 && mount.back() == '/') mount.pop_back();
+  for (;;) {
+    const auto slash = mount.rfind('/');
+    if (slash == std::string::npos) break;
+    const std::string parent = slash == 0 ? "/" : mount.substr(0, slash);
+    struct stat st {};
+    if (::stat(parent.c_str(), &st) != 0 || st.st_dev != device || parent == mount) break;
+    mount = parent;
+  }
+  return mount.empty() ? "/" : mount;
+}
+
 }  // namespace
 
 ConversionPaths ConversionPaths::FromConfig() {
@@ -199,10 +222,10 @@ bool CheckFreeSpace(const ConversionFileList& list) {
     const std::optional<uint64_t> free = query ? query(need.directory) : std::nullopt;
     if (free && *free > need.bytes) continue;
     const uint64_t freeBytes = free.value_or(0);
-    const ShortStr text = "Es ist nicht ausreichend Platz auf Laufwerk \"" + need.directory +
-                          "\" vorhanden!\r" + "Sie ben\x94tigen mindestens " +
-                          std::to_string(need.bytes / 1024) + " Kb!\r" + "Freier Platz jetzt " +
-                          std::to_string((freeBytes + 512) / 1024) + " Kb.\r\r" +
+    const ShortStr text = "Es ist nicht ausreichend Platz auf Laufwerk \"" +
+                          DriveName(need.directory, device) + "\" vorhanden!\r" +
+                          "Sie ben\x94tigen mindestens " + std::to_string(need.bytes / 1024) + " Kb!\r" +
+                          "Freier Platz jetzt " + std::to_string((freeBytes + 512) / 1024) + " Kb.\r\r" +
                           "Umstellung trotzdem durchf\x81hren?";
     if (!AskYesNo(text)) return false;
   }

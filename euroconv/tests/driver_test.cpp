@@ -166,6 +166,25 @@ TEST_F(DriverTest, ARunConvertsCopiesAndCommitsTheWholeInstallation) {
   EXPECT_EQ(stationDialogs, 0);
 }
 
+TEST_F(DriverTest, TheInvoiceBookIsHeldFromBeforeTheFileListToTheEnd) {
+  int held = 0;
+  bool heldWhileConverting = false;
+  conversionState().hooks.holdInvoiceBook = [&] {
+    ++held;
+    return std::shared_ptr<void>(&held, [&](void*) { held = -1; });
+  };
+  conversionState().hooks.ioStep = [&] { heldWhileConverting = heldWhileConverting || held == 1; };
+  RunEuroConversion();
+  EXPECT_TRUE(heldWhileConverting);
+  EXPECT_EQ(held, -1);
+  ExpectConverted();
+  const Tree now = Now();
+  conversionState().hooks.holdInvoiceBook = [] { return std::shared_ptr<void>(); };  // not available
+  RunEuroConversion();
+  EXPECT_NE(questions.back().find("Wechselkurs"), std::string::npos);  // ended before the file list
+  EXPECT_EQ(Now(), now);
+}
+
 TEST_F(DriverTest, AFailedAreaLeavesEveryFileAsItWas) {
   plat::testkit::WriteFileBytes(Master("gemein.dat"), "12\r\nkeine Zahl\r\n");
   const Tree before = Now();
@@ -183,7 +202,8 @@ TEST_F(DriverTest, FreeSpaceEqualToTheNeedIsTooLittle) {
   freeSpace = static_cast<uint64_t>(needed);
   answers = {true, true, true, true, false, false};  // four questions, the list, then No to the space
   RunEuroConversion();
-  EXPECT_NE(questions.back().find("Es ist nicht ausreichend Platz"), std::string::npos);
+  EXPECT_NE(questions.back().find("Es ist nicht ausreichend Platz auf Laufwerk \"/"), std::string::npos);
+  EXPECT_NE(questions.back().find("mindestens " + std::to_string(needed / 1024) + " Kb!"), std::string::npos);
   EXPECT_EQ(Now(), before);
   freeSpace = static_cast<uint64_t>(needed) + 1;
   EXPECT_TRUE(CheckFreeSpace(list));
