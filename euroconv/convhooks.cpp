@@ -7,6 +7,7 @@
 #include <string>
 
 #include "euroconv/convstate.h"
+#include "euroconv/eurovakert.h"
 #include "euroconv/printhooks.h"
 #include "forms/anzeige.h"
 #include "forms/msgdlg.h"
@@ -80,6 +81,7 @@ ConversionHooks DefaultHooks() {
   hooks.meterTotal = [](int32_t total) { forms::SetProgressTotal(total); };
   hooks.meterPosition = [](int32_t position) { forms::UpdateProgressFromStep(position); };
   hooks.meterClose = [] { forms::CloseProgressMeter(); };
+  hooks.confirmStations = ConfirmOtherStationsEnded;
   hooks.showInfo = [](const ShortStr& text) { forms::ShowInfoCenteredMain(foundation::OemToAnsiStr(text)); };
   hooks.freeBytes = [](const std::string& directory) -> std::optional<uint64_t> {
     struct statvfs fs {};

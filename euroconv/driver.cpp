@@ -166,6 +166,11 @@ bool ReadyToCommit(const ConversionFileList& list, std::string& reason) {
       }
     }
   }
+  for (const StagedFile& s : conversionState().staged)
+    if (!plat::FileExists(s.staging)) {
+      reason = "\"" + s.staging + "\" fehlt";
+      return false;
+    }
   bool readable = false;
   if (OtherStationLive(readable) || !readable) {
     reason = "Ein anderer Arbeitsplatz arbeitet mit den Daten";

@@ -161,7 +161,10 @@ bool PrepareConversionProgram() {
     foundation::LoadFlags();
   }
   plat::RemoveStaleTemporaryFiles(paths.system);
-  if (RemoveStagingFiles(ConversionDirectories(paths)) > 0)
+  // Staging files are strays only while no other station runs: another
+  // eurovak may be converting.
+  bool readable = false;
+  if (!OtherStationLive(readable) && readable && RemoveStagingFiles(ConversionDirectories(paths)) > 0)
     ShowInfo("Die Reste einer abgebrochenen Umstellung wurden entfernt; die Daten sind unver\x84ndert.");
   if (!RateUsable()) {
     ShowInfo(

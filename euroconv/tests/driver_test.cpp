@@ -185,6 +185,27 @@ TEST_F(DriverTest, TheInvoiceBookIsHeldFromBeforeTheFileListToTheEnd) {
   EXPECT_EQ(Now(), now);
 }
 
+TEST_F(DriverTest, AnOldFileChangedAfterItsConversionFailsTheRun) {
+  const Tree before = Now();
+  bool touched = false;
+  conversionState().hooks.ioStep = [&] {
+    if (touched || conversionState().staged.empty()) return;
+    touched = true;
+    // Another program writes the article file after it was converted.
+    const std::string path = Master("material.dat");
+    const std::string bytes = plat::testkit::ReadFileBytes(path);
+    plat::testkit::WriteFileBytes(path, bytes + std::string(172, '\0'));
+  };
+  RunEuroConversion();
+  EXPECT_TRUE(touched);
+  EXPECT_TRUE(LogHas("material.dat\" wurde w\x84hrend der Umstellung ge\x84ndert"));
+  Tree after = Now();
+  const std::string key = install.directory(1).substr(root.path().size()) + "material.dat";
+  after[key].resize(before.at(key).size());
+  EXPECT_EQ(after, before);
+  EXPECT_FALSE(foundation::EuroConversionPending());
+}
+
 TEST_F(DriverTest, AFailedAreaLeavesEveryFileAsItWas) {
   plat::testkit::WriteFileBytes(Master("gemein.dat"), "12\r\nkeine Zahl\r\n");
   const Tree before = Now();
