@@ -228,6 +228,13 @@ TEST_F(DriverTest, FreeSpaceEqualToTheNeedIsTooLittle) {
   EXPECT_EQ(Now(), before);
   freeSpace = static_cast<uint64_t>(needed) + 1;
   EXPECT_TRUE(CheckFreeSpace(list));
+  // konf.dat with drive letters: the question names the system path's drive.
+  ASSERT_TRUE(install.windowsPaths('K').build()) << install.error();
+  foundation::LoadPathConfig();
+  freeSpace = 0;
+  answers = {false};
+  EXPECT_FALSE(CheckFreeSpace(BuildFileList(ConversionPaths::FromConfig())));
+  EXPECT_NE(questions.back().find("Laufwerk \"K\" vorhanden!"), std::string::npos) << questions.back();
 }
 
 TEST_F(DriverTest, TheFileListFindsNamesInAnySpellingAndMarksExistingNewFiles) {

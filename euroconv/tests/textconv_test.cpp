@@ -6,6 +6,7 @@
 #include "euroconv/recordconv.h"
 #include "euroconv/staging.h"
 #include "euroconv/tests/convfixture.h"
+#include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 
 namespace euroconv {
@@ -22,8 +23,11 @@ TEST_F(ConversionTest, EveryDmAmountUpTo30000BecomesTheExactQuotientRoundedHalfU
   for (int64_t cents = -3000000; cents <= 3000000; ++cents) {
     const int64_t magnitude = (2 * (cents < 0 ? -cents : cents) * 100000 + kRate) / (2 * kRate);
     const Decimal expected = Decimal::FromUnits(cents < 0 ? -magnitude : magnitude, 2);
-    const Decimal euro = EuroOf(Decimal::Of(foundation::Real48(Decimal::FromUnits(cents, 2).stored())));
+    const Decimal dm = Decimal::Of(foundation::Real48(Decimal::FromUnits(cents, 2).stored()));
+    const Decimal euro = EuroOf(dm);
     if (!(euro == expected)) FAIL() << cents << " cents give " << euro.text();
+    // The system's own DmToEuro gives the same, checked on a stride.
+    if (cents % 97 == 0 && !(foundation::DmToEuro(dm) == expected)) FAIL() << cents << " cents by DmToEuro";
   }
   EXPECT_EQ(EuroOf(100).text(), "51.13");
 }
