@@ -167,8 +167,8 @@ void ConvertOneRecord(const RecordFileSpec& spec, uint8_t* record, int64_t index
 }
 
 constexpr int64_t kMeterEvery = 4096;
-constexpr int64_t kRecordsPerThread = 16384;
-constexpr int64_t kMaxThreads = 4;
+constexpr int64_t kRecordsPerThread = 8192;
+constexpr int64_t kMaxThreads = 8;
 
 int64_t HardwareThreads() {
   return std::max<int64_t>(1, std::thread::hardware_concurrency());
