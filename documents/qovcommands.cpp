@@ -14,6 +14,7 @@
 #include "documents/docsums.h"
 #include "documents/documentview.h"
 #include "documents/keyhandler.h"
+#include "documents/qovservices.h"
 #include "documents/startup.h"
 #include "foundation/helpers.h"
 #include "foundation/startconfig.h"
@@ -48,6 +49,7 @@ void InstallQovCommands() {
   costing::RegisterProjectListCommands();
   costing::RegisterCostingOperations();
   RegisterExchangeOperations();
+  PlugProgramServices();
   commandServices().flipOptionPosition = FlipLiveOption;
   auto& d = dispatcher();
   d.beforeCommand = BeforeCommand;

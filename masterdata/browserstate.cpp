@@ -1,5 +1,7 @@
 #include "masterdata/browserstate.h"
 
+#include <algorithm>
+
 namespace masterdata {
 
 BrowserGlobals& browserGlobals() {
@@ -22,6 +24,23 @@ bool IsMarked(int listNumber, IsamRef ref) {
 
 void ClearMarkList(int listNumber) {
   if (listNumber >= 0 && listNumber <= 2) browserGlobals().markLists[listNumber] = BrowserMarkList{};
+}
+
+void RemoveMarkAt(BrowserMarkList& list, int index) {
+  const int count = std::min<int>(list.count, kBrowserMarks);
+  if (index < 0 || index >= count) return;
+  for (int i = index; i + 1 < count; ++i) list.slots[i] = list.slots[i + 1];
+  list.slots[count - 1] = BrowserEntry{};
+  list.count = count - 1;
+}
+
+ShortStr TakeFirstMark(int listNumber) {
+  if (listNumber < 1 || listNumber > 2) return {};
+  auto& list = browserGlobals().markLists[listNumber];
+  if (list.count <= 0) return {};
+  const ShortStr key = list.slots[0].key;
+  RemoveMarkAt(list, 0);
+  return key;
 }
 
 }  // namespace masterdata
