@@ -58,9 +58,7 @@ void InstallQovCommands() {
 
   SetCommand(1, [] { foundation::ShowHelp(0, 0); });
   SetCommand(11, [] { SaveDocument(); });
-  SetCommand(12, [] {
-    if (ReadDocument(false, "")) settings().BarcodeSwitch = false;
-  });
+  SetCommand(12, [] { ReadDocumentFile(""); });
   SetCommand(13, [] { CombineDocument(); });
   SetCommand(14, [] { PrintDocumentCopy(false); });
   SetCommand(15, [] { DeleteDocumentFile(); });

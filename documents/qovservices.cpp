@@ -4,11 +4,16 @@
 #include "costing/costingstate.h"
 #include "costing/documentcosting.h"
 #include "costing/overview.h"
+#include "costing/projectlist.h"
 #include "documents/dispatcher.h"
 #include "documents/doccmdservices.h"
+#include "documents/docfile.h"
 #include "documents/docservices.h"
+#include "documents/docsettings.h"
 #include "documents/presetforms.h"
+#include "documents/startup.h"
 #include "foundation/helpers.h"
+#include "masterdata/addressfile.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/browserform.h"
 #include "masterdata/browserstate.h"
@@ -132,6 +137,10 @@ FileChoice ChooseWithOwnChooser(const ShortStr& directoryAndMask, const ShortStr
 
 }  // namespace
 
+void ReadDocumentFile(const ShortStr& name) {
+  if (ReadDocument(false, name)) settings().BarcodeSwitch = false;
+}
+
 void PlugProgramServices() {
   auto& c = commandServices();
   c.showBrowserList = PickLine;
@@ -151,6 +160,9 @@ void PlugProgramServices() {
   pickers.takeFirstMark = masterdata::TakeFirstMark;
   pickers.askNumber = AskMasterNumber;
   pickers.contentsDirectory = NumberFromContents;
+
+  costing::projectListSeams().openDocument = ReadDocumentFile;
+  startupHooks().loadAddressFieldCaptions = masterdata::LoadAddressFieldCaptions;
 
   services().chooseFile = ChooseWithOwnChooser;
   dispatcher().sendToMacroRecorder = output::SendToMacroRecorder;

@@ -5,8 +5,14 @@
 // own file chooser and the macro recorder. Tests leave them out and answer
 // with doubles; qov plugs them in once at start.
 
+#include "foundation/shortstrtype.h"
+
 namespace documents {
 
 void PlugProgramServices();
+
+// Menu "Lesen" and the project list's chosen entry: reads the document
+// (empty name: the one the user chooses) in place of the open one.
+void ReadDocumentFile(const foundation::ShortStr& name);
 
 }  // namespace documents

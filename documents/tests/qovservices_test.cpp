@@ -7,12 +7,16 @@
 #include "costing/costingservices.h"
 #include "costing/costingstate.h"
 #include "costing/documentcosting.h"
+#include "costing/projectlist.h"
 #include "documents/dispatcher.h"
 #include "documents/doccmdservices.h"
 #include "documents/doccommands.h"
+#include "documents/docfile.h"
 #include "documents/docservices.h"
 #include "documents/linestore.h"
+#include "documents/startup.h"
 #include "documents/tests/editor_fixture.h"
+#include "masterdata/addressfile.h"
 #include "masterdata/browserstate.h"
 #include "output/mailsend.h"
 #include "output/olerich.h"
@@ -34,6 +38,7 @@ class QovServicesTest : public EditorTest {
     costing::ResetCostingState();
     masterdata::ResetBrowserGlobals();
     RegisterDocumentCommandOperations();
+    fixtureChooser_ = services().chooseFile;
     PlugProgramServices();
   }
   void TearDown() override {
@@ -42,8 +47,11 @@ class QovServicesTest : public EditorTest {
     costing::ResetCostingState();
     masterdata::ResetBrowserGlobals();
     ResetDispatcher();
+    costing::projectListSeams() = costing::ProjectListSeams{};
+    ResetStartupHooks();
     EditorTest::TearDown();
   }
+  decltype(DocumentServices::chooseFile) fixtureChooser_;
   template <class Signature, class F>
   static bool Calls(const std::function<F>& seam, Signature* real) {
     const auto* target = seam.template target<Signature*>();
@@ -56,6 +64,7 @@ TEST_F(QovServicesTest, PlainSeamsCallTheRealFunctions) {
   EXPECT_TRUE(Calls(commandServices().isMailSystemInstalled, &output::IsMailSystemInstalled));
   EXPECT_TRUE(Calls(costing::costingServices().pickers.takeFirstMark, &masterdata::TakeFirstMark));
   EXPECT_TRUE(Calls(dispatcher().sendToMacroRecorder, &output::SendToMacroRecorder));
+  EXPECT_TRUE(Calls(startupHooks().loadAddressFieldCaptions, &masterdata::LoadAddressFieldCaptions));
   for (bool plugged : {static_cast<bool>(commandServices().sendDocumentsByMail),
                        static_cast<bool>(commandServices().openMasterFiles),
                        static_cast<bool>(commandServices().closeMasterFiles),
@@ -142,6 +151,20 @@ TEST_F(QovServicesTest, DocumentsAreChosenInTheProgramsOwnChooser) {
   script.onForm("TFDatei", [](plat::Form& f) { plat::ui::clickTag(f, 2); });
   choice = services().chooseFile(Quotes() + "*.qov", "Datei w\x84hlen", "");
   EXPECT_EQ(choice.code, 254);
+}
+
+// The project list's chosen entry replaces the open document, as "Lesen" does.
+TEST_F(QovServicesTest, TheProjectListOpensTheChosenDocument) {
+  SetLine(3, kTextLine, "    Projekt Neubau");
+  services().chooseFile = fixtureChooser_;
+  ASSERT_TRUE(SaveAs("neubau"));
+  PlugProgramServices();
+  SetLine(3, kTextLine, "    anderes");
+  settings().BarcodeSwitch = true;
+  costing::projectListSeams().openDocument(PathOf("neubau.qov"));
+  EXPECT_EQ(Trimmed(LineText(3)), "Projekt Neubau");
+  EXPECT_EQ(documentFile().DisplayName, "neubau");
+  EXPECT_FALSE(settings().BarcodeSwitch);
 }
 
 }  // namespace
