@@ -7,6 +7,7 @@
 #include "documents/doccmdservices.h"
 #include "documents/docsettings.h"
 #include "documents/keyhandler.h"
+#include "documents/startup.h"
 #include "documents/tests/doc_fixture.h"
 #include "foundation/startconfig.h"
 
@@ -20,6 +21,7 @@ class QovCommandsTest : public testing::DocumentTest {
     ResetDispatcher();
     ResetCommandServices();
     ResetEditorHooks();
+    ResetStartupHooks();
     ResetSettings();
     testing::DocumentTest::TearDown();
   }
@@ -37,6 +39,20 @@ TEST_F(QovCommandsTest, OptionLetterFlipsTheLiveSwitchAndTheFlagLine) {
   ASSERT_TRUE(ExecuteCommand(1284));
   EXPECT_FALSE(settings().optionOn[7]);
   EXPECT_EQ(foundation::config().optionFlags[6], '0');
+}
+
+// Every editor hook whose work exists is plugged once the commands are in;
+// the scroll bar's come with the window, the test print with printing.
+TEST_F(QovCommandsTest, TheEditorHooksReachTheirWork) {
+  InstallQovCommands();
+  const EditorHooks& h = editorHooks();
+  for (bool plugged : {static_cast<bool>(h.backupDue), static_cast<bool>(h.autoBackup),
+                       static_cast<bool>(h.backupNow), static_cast<bool>(h.mayEndDocument),
+                       static_cast<bool>(h.initializeDocument), static_cast<bool>(h.showSystemInformation),
+                       static_cast<bool>(h.squareMetresToPieces), static_cast<bool>(h.exclusiveKey)})
+    EXPECT_TRUE(plugged);
+  EXPECT_FALSE(h.testPrint);
+  EXPECT_TRUE(commandServices().saveTextAsRtf) << "the program's services come with the commands";
 }
 
 }  // namespace

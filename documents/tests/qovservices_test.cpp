@@ -33,8 +33,6 @@ class QovServicesTest : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
-    ResetCommandServices();
-    costing::ResetCostingServices();
     costing::ResetCostingState();
     masterdata::ResetBrowserGlobals();
     RegisterDocumentCommandOperations();
@@ -42,12 +40,9 @@ class QovServicesTest : public EditorTest {
     PlugProgramServices();
   }
   void TearDown() override {
-    ResetCommandServices();
-    costing::ResetCostingServices();
     costing::ResetCostingState();
     masterdata::ResetBrowserGlobals();
     ResetDispatcher();
-    costing::projectListSeams() = costing::ProjectListSeams{};
     ResetStartupHooks();
     EditorTest::TearDown();
   }
