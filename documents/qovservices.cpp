@@ -155,7 +155,7 @@ void PlugProgramServices() {
 
   auto& pickers = costing::costingServices().pickers;
   pickers.groupList = [](const std::vector<ShortStr>& lines) {
-    return masterdata::PickListLine(Owner(), "Warengruppen", lines, "Druck", 1, 24);
+    return masterdata::PickListLine(Owner(), "Kalkulations-Gruppen", lines, "Druck", 1, 24);
   };
   pickers.takeFirstMark = masterdata::TakeFirstMark;
   pickers.askNumber = AskMasterNumber;
