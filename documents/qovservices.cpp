@@ -45,6 +45,8 @@ void CostingOverviewOfRange(const OverviewRange& range) {
   costing::CostingOverview('t');
 }
 
+// The mail unit tells the user itself when the composer cannot take the
+// mail; the command has nothing left to do either way.
 bool SendByMail(const ShortStr& paths, const ShortStr& names) {
   output::SendDocumentsByMail(Owner(), paths, names);
   return true;
@@ -106,8 +108,9 @@ bool PickMasterNumber(bool serviceMode, MasterPick how, ShortStr& number) {
   return true;
 }
 
-// The costing's number question is the position writer's dialog; its
-// caption names the kind.
+// The costing's number question is the position writer's dialog (the simple
+// number form is the positions' choice, not here yet); its caption names the
+// kind.
 bool AskMasterNumber(const ShortStr& caption, ShortStr& answer) {
   const bool serviceMode = caption.rfind("Leistung", 0) == 0;
   foundation::ShortString<18> number;
