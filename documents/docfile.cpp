@@ -56,6 +56,12 @@ DocumentTarget MakeTarget(const ShortStr& path) {
   return target;
 }
 
+// A path a dialog chose, with the document extension added when missing.
+DocumentTarget TargetOfChosenPath(ShortStr path) {
+  if (!EndsWithQov(path)) path += kDocumentExtension;
+  return MakeTarget(path);
+}
+
 // A name typed into the program's own chooser: trimmed and lower-cased; no
 // directory, wildcard or extension characters (nor umlauts when the option
 // forbids them).
@@ -327,12 +333,13 @@ std::optional<DocumentTarget> ResolveDocumentTarget(const ShortStr& name, bool s
     const FileChoice choice =
         services().fileDialog(saving, quotes, saving ? "Datei speichern" : "Datei lesen");
     if (choice.code == 254 || foundation::TrimBlanks(choice.name).empty()) return std::nullopt;
-    ShortStr path = choice.name;
-    if (!EndsWithQov(path)) path += kDocumentExtension;
-    return MakeTarget(path);
+    return TargetOfChosenPath(choice.name);
   }
   const FileChoice choice = services().chooseFile(quotes + "*.qov", "Datei w\x84hlen", proposal);
   if (choice.code == 254 || foundation::TrimBlanks(choice.name).empty()) return std::nullopt;
+  // A file the chooser found outside the quotes directory comes with its
+  // whole path; anything else is a name typed for the quotes directory.
+  if (choice.name.front() == '/') return TargetOfChosenPath(choice.name);
   const auto typed = CheckTypedName(choice.name);
   if (!typed) return std::nullopt;
   return MakeTarget(quotes + *typed + kDocumentExtension);

@@ -8,6 +8,7 @@
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
+#include "forms/widgetdecl.h"
 #include "forms/widvalues.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
@@ -20,6 +21,7 @@ namespace {
 using namespace forms::decl;
 
 constexpr int kDriveTag = 106;
+constexpr int kMargin = 8;
 constexpr int kNumberTag = 101;
 
 ShortStr TwoDigits(int n) {
@@ -67,8 +69,7 @@ const forms::FormDecl& TFQovUmschalt::Declaration() {
       0,
       0,
       plat::FormBorder::Dialog,
-      {Group("&Allgemein"),
-       Combo(101, "&Numerierung der Positionen", {"Automatisch", "Manuell", "Leistungsnummer"}),
+      {Combo(101, "&Numerierung der Positionen", {"Automatisch", "Manuell", "Leistungsnummer"}),
        Combo(102, "Lang-/&Kurztext", {"Langtext verwenden", "Kurztext erzwingen"}),
        Combo(103, "&Return-Taste",
              {"N\xE4"
@@ -78,15 +79,31 @@ const forms::FormDecl& TFQovUmschalt::Declaration() {
        Combo(104, "&Individuelle Kalkulation \xE4ndert",
              {"Nur ausgew\xE4hlte Positionen", "Alle Positionen gleichen Typs"}),
        Combo(105, "&Wiederhole Baustein", {"\"Siehe Position 01...\"", "Kompletter Haupttext"}),
-       Combo(kDriveTag, "&Laufwerk", {"Standard Pfad", "Externer Pfad"}), Group("&Speziell"),
-       Check(201, "Windows Datei-Dialog"),
+       Combo(kDriveTag, "&Laufwerk", {"Standard Pfad", "Externer Pfad"}), Check(201, "Windows Datei-Dialog"),
        Combo(202, "Artikel-Lohnminuten", {"Standard", "automat. Einrechnen", "automat. Entfernen"}),
+       Notebook("Notebook1",
+                {.pages = {"&Allgemein", "&Speziell"},
+                 .pageControls = {{"Label1", "Feld101", "Label2", "Feld102", "Label3", "Feld103", "Label4",
+                                   "Feld104", "Label5", "Feld105", "Label6", "Feld106"},
+                                  {"Feld201", "Label7", "Feld202"}}},
+                {kMargin, kMargin, kMargin + 452, kMargin + 222}),
        Button(1, "&Ok", true), Button(11, "&Hilfe"), Button(2, "A&bbruch"), Button(12, "&Druckparameter"),
        Button(13, "&Textdatum")}};
   return d;
 }
 
 TFQovUmschalt::TFQovUmschalt(plat::Component* owner, PresetValues& v) : TEntryForm(owner, Declaration()) {
+  // The settings stand on the notebook's pages: the buttons go right below it.
+  if (auto* notebook = dynamic_cast<plat::Control*>(findComponent("Notebook1"))) {
+    const int buttonsTop = notebook->top() + notebook->height() + kMargin;
+    int bottom = buttonsTop;
+    for (int tag : {1, 11, 2, 12, 13})
+      if (auto* button = dynamic_cast<plat::Control*>(FindTag(tag))) {
+        button->setBounds(button->left(), buttonsTop, button->width(), button->height());
+        bottom = std::max(bottom, buttonsTop + button->height());
+      }
+    setClientSize(clientWidth(), bottom + kMargin);
+  }
   if (auto* drive = dynamic_cast<plat::ComboBox*>(FindTag(kDriveTag)))
     drive->setItems(
         {"Standard Pfad", "Externer Pfad (" + std::string(foundation::config().pathTable[9]) + ")"});

@@ -15,6 +15,7 @@
 #include "documents/docsums.h"
 #include "documents/documentview.h"
 #include "documents/keyhandler.h"
+#include "documents/qovservices.h"
 #include "documents/startup.h"
 #include "foundation/helpers.h"
 #include "foundation/startconfig.h"
@@ -41,12 +42,6 @@ void FlipLiveOption(int position) {
   if (position == 45) s.BackspaceOnlyMoves = s.optionOn[45];
 }
 
-// "Lesen" and the documents chosen elsewhere: the reader asks, locks and
-// reads; a read document starts with the barcode input off.
-void ReadDocumentNamed(const ShortStr& name) {
-  if (ReadDocument(false, name)) settings().BarcodeSwitch = false;
-}
-
 }  // namespace
 
 void InstallQovCommands() {
@@ -63,7 +58,8 @@ void InstallQovCommands() {
   masterdata::InstallMasterSeams();
   startupHooks().loadAddressFieldCaptions = masterdata::LoadAddressFieldCaptions;
   startupHooks().contentsLabourGroup = costing::ContentsLabourGroup;
-  costing::projectListSeams().openDocument = ReadDocumentNamed;
+  costing::projectListSeams().openDocument = ReadDocumentFile;
+  PlugProgramServices();
   commandServices().flipOptionPosition = FlipLiveOption;
   auto& d = dispatcher();
   d.beforeCommand = BeforeCommand;
@@ -72,7 +68,7 @@ void InstallQovCommands() {
 
   SetCommand(1, [] { foundation::ShowHelp(0, 0); });
   SetCommand(11, [] { SaveDocument(); });
-  SetCommand(12, [] { ReadDocumentNamed(""); });
+  SetCommand(12, [] { ReadDocumentFile(""); });
   SetCommand(13, [] { CombineDocument(); });
   SetCommand(14, [] { PrintDocumentCopy(false); });
   SetCommand(15, [] { DeleteDocumentFile(); });

@@ -143,6 +143,8 @@ void InterpretOptionLine(const ShortStr& line) {
   s.costingGroups = on(31, '1');
   s.numberLength = on(32, '1') ? 10 : 8;
   s.defaultSaveName = on(35, '1');
+  // Position 29 at '0' chooses the system's file dialogs over the own chooser.
+  s.windowsDialogs = At(line, 29) == '0';
   s.pieceRateCaption = on(36, '1');
   s.directPrint = on(40, '0');
   s.PrintOptionFlag50 = on(50, '1');

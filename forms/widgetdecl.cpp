@@ -1,5 +1,8 @@
 #include "forms/widgetdecl.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "forms/tableopt.h"
 #include "forms/widarray.h"
 #include "forms/widnote.h"
@@ -162,13 +165,20 @@ void FinishWidgets(TEntryForm& form, const FormDecl& d) {
       if (!nb) continue;
       for (size_t p = 0; p < n->pageControls.size() && static_cast<int>(p) < nb->PageCount(); ++p) {
         TWidNotebookPage* page = nb->Page(static_cast<int>(p));
-        int top = 8;
+        // The page's controls keep their places to each other (a label
+        // beside its field stays beside it); the topmost comes to the
+        // page's top.
+        std::vector<plat::Control*> controls;
+        int firstTop = INT_MAX;
         for (const std::string& name : n->pageControls[p])
           if (auto* c = dynamic_cast<plat::Control*>(form.findComponent(name))) {
-            c->setParent(page);
-            c->setBounds(c->left(), top, c->width(), c->height());
-            top += c->height() + 4;
+            controls.push_back(c);
+            firstTop = std::min(firstTop, c->top());
           }
+        for (plat::Control* c : controls) {
+          c->setParent(page);
+          c->setBounds(c->left(), c->top() - firstTop + 8, c->width(), c->height());
+        }
       }
     }
   }

@@ -555,8 +555,7 @@ void BrowserList::ToggleMark(IsamRef ref, const ShortStr& key) {
     list.slots[list.count++] = {key.substr(0, 18), ref};
     return;
   }
-  for (int i = found; i + 1 < list.count; ++i) list.slots[i] = list.slots[i + 1];
-  list.slots[--list.count] = BrowserEntry{};
+  RemoveMarkAt(list, found);
 }
 
 void BrowserList::ToggleArrayMark(int32_t ordinal) {

@@ -267,4 +267,24 @@ bool ShowBrowserArray(plat::Component* owner, BrowserLineCallback callback, int3
   return true;
 }
 
+int PickListLine(plat::Component* owner, const ShortStr& caption, const std::vector<ShortStr>& lines,
+                 const ShortStr& buttonCaption, int firstRow, int lastRow) {
+  if (lines.empty()) return -1;
+  auto& g = browserGlobals();
+  g.buttonCaptions[2] = buttonCaption;
+  g.longTextAvailable = false;
+  const auto line = [&lines](int index, const std::vector<BrowserEntry>& page) {
+    const IsamRef ordinal = page[index - 1].ref;
+    return ordinal >= 1 && ordinal <= static_cast<IsamRef>(lines.size()) ? lines[ordinal - 1] : ShortStr();
+  };
+  int32_t ordinal = 0;
+  ShowBrowserArray(owner, line, static_cast<int32_t>(lines.size()), 1, firstRow, 80, lastRow, ListColours{},
+                   caption, ordinal, 0);
+  g.buttonCaptions[2].clear();
+  if (g.resultCode == 22) return -2;
+  if (g.resultCode != kBrowserChoose || ordinal < 1 || ordinal > static_cast<int32_t>(lines.size()))
+    return -1;
+  return ordinal - 1;
+}
+
 }  // namespace masterdata

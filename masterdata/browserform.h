@@ -5,6 +5,7 @@
 // opens it (ShowBrowserList, ShowBrowserListMain, ShowBrowserArray).
 
 #include <memory>
+#include <vector>
 
 #include "forms/entryform.h"
 #include "masterdata/browser.h"
@@ -72,5 +73,12 @@ bool RunMasterList(plat::Component* owner, BrowserLineCallback callback, int fir
 bool ShowBrowserArray(plat::Component* owner, BrowserLineCallback callback, int32_t total, int ignored,
                       int firstRow, int columns, int lastRow, const ListColours& colours,
                       const ShortStr& caption, int32_t& resultOrdinal, int listNumber);
+
+// A pick list over lines the caller gives (code page 437), in array mode:
+// the index of the chosen line, -1 when the list was left, -2 for the extra
+// button (shown with `buttonCaption` when that is not empty); the list
+// stands on screen rows firstRow..lastRow.
+int PickListLine(plat::Component* owner, const ShortStr& caption, const std::vector<ShortStr>& lines,
+                 const ShortStr& buttonCaption = {}, int firstRow = 5, int lastRow = 20);
 
 }  // namespace masterdata

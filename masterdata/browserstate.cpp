@@ -26,15 +26,20 @@ void ClearMarkList(int listNumber) {
   if (listNumber >= 0 && listNumber <= 2) browserGlobals().markLists[listNumber] = BrowserMarkList{};
 }
 
+void RemoveMarkAt(BrowserMarkList& list, int index) {
+  const int count = std::min<int>(list.count, kBrowserMarks);
+  if (index < 0 || index >= count) return;
+  for (int i = index; i + 1 < count; ++i) list.slots[i] = list.slots[i + 1];
+  list.slots[count - 1] = BrowserEntry{};
+  list.count = count - 1;
+}
+
 ShortStr TakeFirstMark(int listNumber) {
   if (listNumber < 0 || listNumber > 2) return {};
   auto& list = browserGlobals().markLists[listNumber];
-  const int count = std::clamp(list.count, 0, kBrowserMarks);
-  if (count == 0) return {};
+  if (list.count <= 0) return {};
   const ShortStr key = list.slots[0].key;
-  std::move(list.slots.begin() + 1, list.slots.begin() + count, list.slots.begin());
-  list.slots[count - 1] = BrowserEntry{};
-  list.count = count - 1;
+  RemoveMarkAt(list, 0);
   return key;
 }
 

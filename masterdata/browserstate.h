@@ -73,8 +73,10 @@ void ResetBrowserGlobals();
 // Whether a reference stands in the mark list.
 bool IsMarked(int listNumber, IsamRef ref);
 void ClearMarkList(int listNumber);
-// The key of the first mark of the list, taken out of it (the others move
-// up one place); empty when nothing is marked.
+// Removes the entry at `index` (0-based); the later ones move up one place.
+void RemoveMarkAt(BrowserMarkList& list, int index);
+// The key of the first entry of a mark list (1 services, 2 articles),
+// removed from the list; empty when nothing is marked.
 ShortStr TakeFirstMark(int listNumber);
 
 }  // namespace masterdata

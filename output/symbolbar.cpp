@@ -4,6 +4,7 @@
 
 #include "foundation/helpers.h"
 #include "foundation/startconfig.h"
+#include "platform/ddeclient.h"
 #include "platform/file.h"
 
 namespace output {
@@ -161,6 +162,17 @@ void FreeSymbolBar() {
 
 tmerkesymbolleiste* SymbolBar() {
   return barStorage().get();
+}
+
+void SendToMacroRecorder(const ShortStr& macroText) {
+  plat::DdeClient recorder;
+  if (!recorder.connect("RECORDER", "Kelvo-Macro-Recorder")) {
+    foundation::ShowNotice("Kelvo-Recorder nicht gefunden!");
+    return;
+  }
+  if (!recorder.poke("kelvorecorder", macroText.substr(0, 255)))
+    foundation::ShowNotice("Konnte Kelvo-Recorder nicht ansprechen!");
+  recorder.disconnect();
 }
 
 std::string EncodeSymbolBarFile(const std::vector<tinfo2>& entries,

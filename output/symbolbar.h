@@ -64,6 +64,10 @@ void FreeSymbolBar();
 // The global bar, nullptr when none is built.
 tmerkesymbolleiste* SymbolBar();
 
+// Pokes the macro text (code page 437, up to 255) to the macro recorder;
+// a recorder that is not running or refuses the text gets its notice.
+void SendToMacroRecorder(const ShortStr& macroText);
+
 // The file image of entries, as the set-up tool writes it (tests, demo).
 std::string EncodeSymbolBarFile(const std::vector<tinfo2>& entries, const std::vector<std::string>& pictures);
 

@@ -1,7 +1,6 @@
 // Entry of qov, the quote and invoice program: the run-time error report,
 // the settings the window needs before start-up (directories and user
 // flags), the commands, and the main window on the command-line document.
-#include "documents/docsettings.h"
 #include "documents/qovcommands.h"
 #include "documents/qovmain.h"
 #include "documents/runtimeerror.h"
@@ -26,8 +25,6 @@ int main(int argc, char** argv) {
   foundation::InitMasterDataGlobals();
   forms::InstallLockConflictDialog();
   documents::InstallQovCommands();
-  // Until the program's own file chooser is built, the system's dialog serves.
-  documents::settings().windowsDialogs = true;
 
   // The one argument Qt leaves is the document to open.
   documents::TFQov window(nullptr, argc == 2 ? argv[1] : "");

@@ -15,8 +15,10 @@
 #include "costing/costinggroups.h"
 #include "costing/costingservices.h"
 #include "costing/masterlookup.h"
+#include "costing/projectlist.h"
 #include "costing/projinfo.h"
 #include "documents/addressblock.h"
+#include "documents/doccmdservices.h"
 #include "documents/docerror.h"
 #include "documents/docfile.h"
 #include "documents/docservices.h"
@@ -150,6 +152,10 @@ class DocumentTest : public ::testing::Test {
     ResetDocumentAddress();
     costing::ResetCostingGroups();
     costing::SetProjectInfoFile(nullptr);
+    // What the program plugs in at start stays out of the next test.
+    ResetCommandServices();
+    costing::ResetCostingServices();
+    costing::projectListSeams() = costing::ProjectListSeams{};
     SetDocumentView(nullptr);
     output::GraphicTable().ClearDocumentGraphics();
     LastIoCode() = 0;

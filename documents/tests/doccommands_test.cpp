@@ -7,6 +7,7 @@
 #include "documents/graphicseq.h"
 #include "documents/presetforms.h"
 #include "documents/tests/editor_fixture.h"
+#include "forms/widnote.h"
 #include "foundation/installation.h"
 #include "foundation/shortstr.h"
 #include "output/printoptions.h"
@@ -286,6 +287,39 @@ TEST_F(DocCommandTest, PresetsRoundTripAndTheExternalPath) {
   });
   EXPECT_EQ(paths[3], quotes);  // back from konf.dat
   plat::SetProgramDirectory(oldProgramDirectory);
+}
+
+// The presets stand on the notebook's two pages, each label beside its
+// field, the buttons below the notebook.
+TEST_F(DocCommandTest, ThePresetsStandOnTwoNotebookPages) {
+  PresetValues values = CurrentPresetValues();
+  TFQovUmschalt form(nullptr, values);
+  form.show();
+  plat::ui::pump();
+  auto* notebook = dynamic_cast<forms::TWidNotebook*>(form.findComponent("Notebook1"));
+  ASSERT_NE(notebook, nullptr);
+  ASSERT_EQ(notebook->PageCount(), 2);
+  EXPECT_EQ(notebook->Page(0)->Caption(), "&Allgemein");
+  EXPECT_EQ(notebook->Page(1)->Caption(), "&Speziell");
+  const auto control = [&form](const char* name) {
+    auto* c = dynamic_cast<plat::Control*>(form.findComponent(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  };
+  for (const char* name : {"Feld101", "Feld102", "Feld103", "Feld104", "Feld105", "Feld106"}) {
+    plat::Control* field = control(name);
+    EXPECT_EQ(field->parent(), notebook->Page(0)) << name;
+    EXPECT_LE(field->top() + field->height(), notebook->Page(0)->height()) << name;
+  }
+  EXPECT_EQ(control("Feld201")->parent(), notebook->Page(1));
+  EXPECT_EQ(control("Feld202")->parent(), notebook->Page(1));
+  plat::Control* label = control("Label6");
+  EXPECT_EQ(label->text(), "&Laufwerk");
+  EXPECT_EQ(label->parent(), notebook->Page(0));
+  EXPECT_LE(std::abs(label->top() - control("Feld106")->top()), 4) << "beside its field";
+  plat::Control* ok = dynamic_cast<plat::Control*>(form.FindTag(1));
+  EXPECT_GT(ok->top(), notebook->top() + notebook->height());
+  EXPECT_LE(ok->top() + ok->height(), form.clientHeight());
 }
 
 TEST_F(DocCommandTest, ThePositionWriterDialogFillsTheNumberFromTheMasterData) {

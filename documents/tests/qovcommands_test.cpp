@@ -25,6 +25,7 @@ class QovCommandsTest : public testing::DocumentTest {
     ResetDispatcher();
     ResetCommandServices();
     ResetEditorHooks();
+    ResetStartupHooks();
     ResetSettings();
     ResetStartup();
     testing::ResetInstalledServices();
@@ -77,6 +78,20 @@ TEST_F(QovCommandsTest, TheProjectListOpensTheChosenDocument) {
   for (int line = 1; line <= lineStore().LineCapacity; ++line) positions += IsPositionLine(line);
   EXPECT_EQ(positions, 3);
   EXPECT_FALSE(settings().BarcodeSwitch);
+}
+
+// Every editor hook whose work exists is plugged once the commands are in;
+// the scroll bar's come with the window, the test print with printing.
+TEST_F(QovCommandsTest, TheEditorHooksReachTheirWork) {
+  InstallQovCommands();
+  const EditorHooks& h = editorHooks();
+  for (bool plugged : {static_cast<bool>(h.backupDue), static_cast<bool>(h.autoBackup),
+                       static_cast<bool>(h.backupNow), static_cast<bool>(h.mayEndDocument),
+                       static_cast<bool>(h.initializeDocument), static_cast<bool>(h.showSystemInformation),
+                       static_cast<bool>(h.squareMetresToPieces), static_cast<bool>(h.exclusiveKey)})
+    EXPECT_TRUE(plugged);
+  EXPECT_FALSE(h.testPrint);
+  EXPECT_TRUE(commandServices().saveTextAsRtf) << "the program's services come with the commands";
 }
 
 }  // namespace

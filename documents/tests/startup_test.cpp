@@ -64,6 +64,7 @@ TEST_F(StartupTest, InitializeDocumentReadsSettingsOptionsAndTheMask) {
   EXPECT_EQ(s.AccountingSplitSetting, '/');
   EXPECT_EQ(s.InvoiceCheckOption, '1');
   EXPECT_EQ(s.InvoiceBookMode, 2);
+  EXPECT_TRUE(s.windowsDialogs) << "position 29 '0': the system's file dialogs";
   EXPECT_FALSE(lineStore().ExtendedLayout);
   EXPECT_FALSE(foundation::networkState().networkMode) << "no registration without the start flag";
 
@@ -74,6 +75,13 @@ TEST_F(StartupTest, InitializeDocumentReadsSettingsOptionsAndTheMask) {
   ASSERT_EQ(tabStops().count, 2) << "the number and the jump mark; no default marks";
   EXPECT_EQ(documentFile().FileName, "*       ");
   EXPECT_EQ(startupState().lastBackupTick, plat::TickCount());
+}
+
+TEST_F(StartupTest, PositionTwentyNineOneChoosesTheProgramsOwnFileChooser) {
+  install_.flag(29, '1');
+  Build();
+  InitializeDocument(false);
+  EXPECT_FALSE(settings().windowsDialogs);
 }
 
 TEST_F(StartupTest, MaskWithOneJumpMarkGetsTheDefaultMarksAndMissingDateEndsTheProgram) {

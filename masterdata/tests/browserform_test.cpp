@@ -165,5 +165,55 @@ TEST_F(BrowserFormTest, TheProgramsProgressWindowShowsTheMasterFilesTexts) {
   EXPECT_EQ(output::fortState().window, nullptr);
 }
 
+// A list of the caller's lines: the chosen index, -1 when left, -2 for the
+// extra button; an empty list opens nothing.
+TEST_F(BrowserFormTest, ALineListAnswersTheIndexTheButtonOrNothing) {
+  const std::vector<ShortStr> lines = {"Rohbau", "Ausbau", "Dach"};
+  const auto pick = [&lines](std::function<void(plat::Form&)> steps) {
+    plat::ModalScript script;
+    script.onForm("TBrowser", [&steps](plat::Form& f) {
+      EXPECT_EQ(f.text(), "Gruppen");
+      static_cast<plat::Control*>(f.findComponent("Crt1"))->setFocus();
+      plat::ui::pump();
+      steps(f);
+    });
+    return PickListLine(nullptr, "Gruppen", lines, "Druck");
+  };
+  EXPECT_EQ(pick([](plat::Form&) {
+              plat::ui::key(plat::VK_DOWN);
+              plat::ui::key(plat::VK_DOWN);
+              plat::ui::key(plat::VK_RETURN);
+            }),
+            2);
+  EXPECT_EQ(pick([](plat::Form&) { plat::ui::key(plat::VK_ESCAPE); }), -1);
+  EXPECT_EQ(pick([](plat::Form& f) {
+              auto* button = static_cast<plat::Control*>(f.findComponent("Button3"));
+              EXPECT_EQ(button->text(), "Druck");
+              plat::ui::click(*button);
+            }),
+            -2);
+  EXPECT_TRUE(browserGlobals().buttonCaptions[2].empty()) << "the button is the list's own";
+  EXPECT_EQ(PickListLine(nullptr, "Gruppen", {}), -1);
+}
+
+TEST(MarkListTest, TheFirstMarkIsTakenAndTheOthersMoveUp) {
+  ResetBrowserGlobals();
+  auto& marks = browserGlobals().markLists[2];
+  marks.count = 3;
+  marks.slots[0] = {"100", 1};
+  marks.slots[1] = {"200", 2};
+  marks.slots[2] = {"300", 3};
+  EXPECT_EQ(TakeFirstMark(2), "100");
+  EXPECT_EQ(marks.count, 2);
+  EXPECT_EQ(marks.slots[0].key, "200");
+  EXPECT_EQ(marks.slots[2].key, "");
+  EXPECT_EQ(TakeFirstMark(1), "") << "nothing marked";
+  EXPECT_EQ(TakeFirstMark(0), "") << "list 0 keeps no marks for the callers";
+  marks.count = 99;  // a damaged count stops at the list's size
+  EXPECT_EQ(TakeFirstMark(2), "200");
+  EXPECT_EQ(marks.count, kBrowserMarks - 1);
+  ResetBrowserGlobals();
+}
+
 }  // namespace
 }  // namespace masterdata

@@ -1,0 +1,150 @@
+#include "documents/qovservices.h"
+
+#include "costing/costingservices.h"
+#include "costing/costingstate.h"
+#include "costing/documentcosting.h"
+#include "costing/overview.h"
+#include "costing/projectlist.h"
+#include "documents/dispatcher.h"
+#include "documents/doccmdservices.h"
+#include "documents/docfile.h"
+#include "documents/docservices.h"
+#include "documents/docsettings.h"
+#include "documents/presetforms.h"
+#include "documents/startup.h"
+#include "foundation/helpers.h"
+#include "masterdata/addressfile.h"
+#include "masterdata/articlefile.h"
+#include "masterdata/browserform.h"
+#include "masterdata/browserstate.h"
+#include "masterdata/contentsfile.h"
+#include "masterdata/servicefile.h"
+#include "output/mailsend.h"
+#include "output/olerich.h"
+#include "output/symbolbar.h"
+#include "output/tpdir3.h"
+#include "platform/application.h"
+
+namespace documents {
+namespace {
+
+plat::Form* Owner() {
+  return plat::Application::instance().mainForm();
+}
+
+int PickLine(const ShortStr& caption, const std::vector<ShortStr>& lines) {
+  return masterdata::PickListLine(Owner(), caption, lines);
+}
+
+void CostingOverviewOfRange(const OverviewRange& range) {
+  auto& totals = costing::costingState().totals;
+  totals.firstPosition = static_cast<uint16_t>(range.firstPosition);
+  totals.lastPosition = static_cast<uint16_t>(range.lastPosition);
+  totals.firstLine = static_cast<uint16_t>(range.headLine);
+  totals.lastLine = static_cast<uint16_t>(range.closingLine);
+  costing::CostingOverview('t');
+}
+
+// The mail unit tells the user itself when the composer cannot take the
+// mail; the command has nothing left to do either way.
+bool SendByMail(const ShortStr& paths, const ShortStr& names) {
+  output::SendDocumentsByMail(Owner(), paths, names);
+  return true;
+}
+
+// The hidden rich-edit control of the export: the text file in "courier
+// new", plain, saved as rich text.
+bool SaveTextAsRichText(const std::string& textPath, const std::string& rtfPath) {
+  output::TOLERichEdit rich;
+  if (!rich.LoadFromFile(textPath)) return false;
+  rich.SetFontForAll("courier new", 0);
+  return rich.SaveToFile(rtfPath);
+}
+
+void OpenMasterFiles(bool) {
+  masterdata::OpenServiceFile();
+  masterdata::OpenArticleFile();
+}
+
+void CloseMasterFiles() {
+  masterdata::ReleaseServiceFile();
+  masterdata::ReleaseArticleFile();
+}
+
+// The contents directory marks services (list 1) or articles (list 2); the
+// first mark of the kind asked for is the number, else one of the other.
+ShortStr NumberFromContents(int kind) {
+  masterdata::ClearMarkList(1);
+  masterdata::ClearMarkList(2);
+  masterdata::ShowContentsDirectory();
+  const ShortStr number = masterdata::TakeFirstMark(kind);
+  return number.empty() ? masterdata::TakeFirstMark(kind == 1 ? 2 : 1) : number;
+}
+
+bool PickMasterNumber(bool serviceMode, MasterPick how, ShortStr& number) {
+  ShortStr chosen;
+  switch (how) {
+    case MasterPick::ByNumber:
+    case MasterPick::BySearchKey: {
+      const int kind = how == MasterPick::ByNumber ? 1 : 2;
+      if (serviceMode)
+        masterdata::ShowServiceList(Owner(), kind, chosen);
+      else
+        masterdata::PickArticleFromList(Owner(), kind, chosen);
+      break;
+    }
+    case MasterPick::ByWordIndex:
+      if (serviceMode)
+        masterdata::SearchServiceText(Owner(), false, "", chosen);
+      else
+        masterdata::PickArticleByText(Owner(), false, chosen);
+      break;
+    case MasterPick::ByContents:
+      chosen = NumberFromContents(serviceMode ? 1 : 2);
+      break;
+  }
+  if (foundation::TrimBlanks(chosen).empty()) return false;
+  number = chosen;
+  return true;
+}
+
+// The program's own chooser over the directory of the mask; a name in that
+// directory comes back without it, as typed, so the caller checks it.
+FileChoice ChooseWithOwnChooser(const ShortStr& directoryAndMask, const ShortStr& caption,
+                                const ShortStr& proposal) {
+  const size_t slash = directoryAndMask.find_last_of('/');
+  const std::string directory =
+      slash == ShortStr::npos ? std::string() : directoryAndMask.substr(0, slash + 1);
+  const std::string mask = directoryAndMask.substr(directory.size());
+  std::string chosen;
+  const uint8_t code = output::ChooseFile(directory, proposal.empty() ? mask : proposal,
+                                          foundation::ConvertOemToAnsi(caption), chosen);
+  if (code != output::kChoiceMade) return FileChoice{code, {}};
+  if (!directory.empty() && chosen.rfind(directory, 0) == 0)
+    return FileChoice{code, chosen.substr(directory.size())};
+  return FileChoice{code, chosen};
+}
+
+}  // namespace
+
+void ReadDocumentFile(const ShortStr& name) {
+  if (ReadDocument(false, name)) settings().BarcodeSwitch = false;
+}
+
+void PlugProgramServices() {
+  auto& c = commandServices();
+  c.showBrowserList = PickLine;
+  c.costingOverviewForRange = CostingOverviewOfRange;
+  c.recalculateDocumentPrices = costing::RecalculateDocumentPrices;
+  c.isMailSystemInstalled = output::IsMailSystemInstalled;
+  c.sendDocumentsByMail = SendByMail;
+  c.saveTextAsRtf = SaveTextAsRichText;
+  c.openMasterFiles = OpenMasterFiles;
+  c.closeMasterFiles = CloseMasterFiles;
+  c.pickMasterNumber = PickMasterNumber;
+
+  services().chooseFile = ChooseWithOwnChooser;
+  dispatcher().sendToMacroRecorder = output::SendToMacroRecorder;
+}
+
+}  // namespace documents
