@@ -1,0 +1,87 @@
+// The Windows mode of the engine on a PDF printer: the text device, fonts,
+// pages and the jobs that draw nothing.
+#include "foundation/helpers.h"
+#include "output/tests/pdf_tools.h"
+#include "output/tests/print_fixture.h"
+
+namespace output {
+namespace {
+
+class PrintWindowsTest : public PrintFixture {
+ protected:
+  void SetUp() override {
+    PrintFixture::SetUp();
+    if (!PdfToolsInstalled()) GTEST_SKIP() << "pdftotext is not installed";
+    SetDirectPrintMode(false);
+    PrinterSlot& s = printTables().slot(1);
+    s.device = "PDF";
+    s.port = pdf;
+  }
+  std::string pdf = dir / "liste.pdf";
+};
+
+TEST_F(PrintWindowsTest, LinesBecomePagesOfThePdf) {
+  ASSERT_TRUE(List(1));
+  const int perPage = GetPrintLinesPerPage();
+  ASSERT_GT(perPage, 30);
+  PrintLine(
+      "Erste Zeile \x8E"
+      "nderung");
+  PrintText("Links ");
+  PrintBold(true);
+  PrintText("fett");
+  PrintBold(false);
+  PrintLine(
+      " \xCC"
+      "breit\xCD Ende");
+  for (int i = 3; i <= perPage + 1; ++i) PrintLine("Zeile " + std::to_string(i));
+  EndPrintJob();
+  EXPECT_TRUE(printJob().delivered);
+  EXPECT_EQ(PdfPages(pdf), 2);
+  const std::string text = PdfText(pdf);
+  EXPECT_NE(text.find("Erste Zeile \xC3\x84nderung"), std::string::npos) << text.substr(0, 200);
+  EXPECT_NE(text.find("Links fett breit Ende"), std::string::npos) << text.substr(0, 300);
+  const std::size_t pageBreak = text.find('\f');
+  ASSERT_NE(pageBreak, std::string::npos);
+  EXPECT_NE(text.find("Zeile " + std::to_string(perPage + 1), pageBreak), std::string::npos);
+}
+
+TEST_F(PrintWindowsTest, AJobThatDrawsNothingLeavesNoFile) {
+  ASSERT_TRUE(List(1));
+  PrintLine("");
+  PrintLine("   ");
+  EndPrintJob();
+  EXPECT_FALSE(foundation::FileExistsShort(pdf));
+  EXPECT_FALSE(printJob().delivered);
+
+  ASSERT_TRUE(List(1));
+  AbortPrintJob();
+  PrintLine("nach dem Abbruch");
+  EndPrintJob();
+  EXPECT_FALSE(foundation::FileExistsShort(pdf));
+}
+
+TEST_F(PrintWindowsTest, FontStackSwitchesAndOverflows) {
+  PrinterSlot& s = printTables().slot(1);
+  s.pointSizes[4] = 14;
+  s.fonts[4].faceName = "Arial";
+  s.fonts[4].weight = 700;
+  ASSERT_TRUE(List(1));
+  const plat::Font base = printJob().canvasFont;
+  PrintBold(true);
+  EXPECT_EQ(printJob().canvasFont.name(), "Arial");
+  EXPECT_TRUE(printJob().canvasFont.bold());
+  PrintUnderline(true);  // no size: an empty entry, the font stays
+  EXPECT_EQ(printJob().canvasFont.name(), "Arial");
+  PrintUnderline(false);
+  PrintBold(false);
+  EXPECT_EQ(printJob().canvasFont, base);
+  plat::ModalScript script;
+  script.onMessage({.textContains = "Fehler bei Schriftverwaltung PUSH"}, plat::ModalResult::Ok);
+  for (int i = 0; i < 101; ++i) PushFont(nullptr);
+  EXPECT_EQ(printJob().fontStack.size(), 100u);
+  EndPrintJob();
+}
+
+}  // namespace
+}  // namespace output
