@@ -7,7 +7,7 @@ cd "$root"
 tools/setup.sh
 tools/build.sh
 demo="$root/demo"
-if [ ! -f "$demo/konf.dat" ]; then
+if [ ! -f "$demo/konf.dat" ] || [ ! -f "$demo/NETZUSER/maske.ini" ]; then
   echo "Lege die Demo-Installation an: $demo"
   "$root/build/apps/qovdemo" "$demo"
 fi
@@ -22,4 +22,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM="vnc:port=$port"
 fi
 cd "$demo"
+if [ "$#" -eq 0 ] && [ -f "$demo/ANGEBOTE/demo.qov" ]; then
+  set -- "$demo/ANGEBOTE/demo.qov"
+fi
 exec "$root/build/apps/qov" "$@"

@@ -36,30 +36,30 @@ Extended VatRate() {
   return foundation::config().vatRate.value();
 }
 
-// The net amount a gross amount holds at the current VAT rate, rounded to cents.
-Extended NetOfGross(Extended gross) {
-  return foundation::RoundCents(gross / (VatRate() * 0.01L + 1.0L));
+Decimal VatPercent() {
+  return Decimal::Of(foundation::config().vatRate);
 }
 
 // The amount of a line: columns 68-77, trimmed; 0 when it does not convert.
-Extended LineAmount(int line) {
-  return foundation::TextToReal(documents::ColumnText(documents::LineText(line), 68, 77));
+Decimal LineAmount(int line) {
+  return Decimal::OfStored(foundation::TextToReal(documents::ColumnText(documents::LineText(line), 68, 77)));
 }
 
 bool CountsInSum(int type, bool withVat) {
   return (withVat && type == documents::kVatLine) || documents::CountsInRunningTotal(type);
 }
 
-Extended SumAbove(int line, bool withVat) {
-  Extended sum = 0;
+Decimal SumAbove(int line, bool withVat) {
+  Decimal sum = 0;
   for (int j = 1; j < line; ++j)
     if (CountsInSum(documents::LineTypeOf(j), withVat)) sum += LineAmount(j);
   return sum;
 }
 
 // The closing line's text: label from column 17, currency in 60-62, amount in 68-77.
-ShortStr TotalLineText(const ShortStr& label, const ShortStr& currency, Extended amount) {
-  return foundation::PadRightBlanks(Blanks(16) + label, 59) + currency + "     " + Str(amount, 10, 2);
+ShortStr TotalLineText(const ShortStr& label, const ShortStr& currency, const Decimal& amount) {
+  return foundation::PadRightBlanks(Blanks(16) + label, 59) + currency + "     " +
+         Str(amount.stored(), 10, 2);
 }
 
 // Writes CurrentLine as the cursor line with its type, draws it and moves
@@ -98,12 +98,12 @@ ShortStr Rule(bool isDouble) {
 
 void InsertSumLine(bool secondCurrency) {
   if (!CursorLineFree()) return;
-  const Extended sum = SumAbove(documents::editor().CursorLine, true);
+  const Decimal sum = SumAbove(documents::editor().CursorLine, true);
   if (!secondCurrency) {
     PlaceAtCursor(TotalLineText("Summe", NationalCurrencyText(), sum), documents::kSumLine);
     return;
   }
-  const Extended converted =
+  const Decimal converted =
       foundation::config().options.euroMode ? foundation::EuroToDm(sum) : foundation::DmToEuro(sum);
   PlaceAtCursor(TotalLineText("Summe in Fremdw\x84hrung", foundation::config().currency.other3, converted),
                 documents::kForeignSumLine);
@@ -122,7 +122,7 @@ void InsertVatLine() {
     }
   }
   if (!CursorLineFree()) return;
-  const Extended vat = VatOn(SumAbove(documents::editor().CursorLine, false));
+  const Decimal vat = VatOn(SumAbove(documents::editor().CursorLine, false));
   PlaceAtCursor(TotalLineText("Mehrwertsteuer " + Str(VatRate(), 4, 2) + "%", NationalCurrencyText(), vat),
                 documents::kVatLine);
 }
@@ -141,9 +141,9 @@ void InsertVatBreakdown(int line, bool recalculation) {
     if (!recalculation) documents::documentView().RedrawFromCursorRow();
     return;
   }
-  const Extended gross = SumAbove(line, true);
-  const Extended net = NetOfGross(gross);
-  const Extended vat = gross - net;
+  const Decimal gross = SumAbove(line, true);
+  const Decimal net = foundation::NetOfGrossCents(gross, VatPercent());
+  const Decimal vat = gross - net;
   const ShortStr& currency = NationalCurrencyText();
   const struct {
     ShortStr text;
@@ -152,10 +152,10 @@ void InsertVatBreakdown(int line, bool recalculation) {
       {Blanks(16) + "Dieser Betrag enth\x84lt " + Str(VatRate(), 4, 2) + " % Mwst.:",
        documents::kVatBreakdownLine},
       {Blanks(16), documents::kTextLine},
-      {Blanks(20) + Str(net, 10, 2) + " " + currency + " Netto", documents::kTextLine},
-      {Blanks(18) + "  " + Str(vat, 10, 2) + " " + currency + " Mwst.", documents::kTextLine},
+      {Blanks(20) + Str(net.stored(), 10, 2) + " " + currency + " Netto", documents::kTextLine},
+      {Blanks(18) + "  " + Str(vat.stored(), 10, 2) + " " + currency + " Mwst.", documents::kTextLine},
       {Blanks(20) + Rule(false), documents::kTextLine},
-      {Blanks(20) + Str(gross, 10, 2) + " " + currency + " Brutto", documents::kTextLine},
+      {Blanks(20) + Str(gross.stored(), 10, 2) + " " + currency + " Brutto", documents::kTextLine},
       {Blanks(20) + Rule(true), documents::kTextLine},
   };
   for (int k = 0; k < kBreakdownLines; ++k) {
@@ -171,34 +171,33 @@ void InsertVatBreakdown(int line, bool recalculation) {
 
 void InsertCashDiscountSum() {
   if (!CursorLineFree()) return;
-  const Extended result = LessCashDiscount(SumAbove(documents::editor().CursorLine, true));
+  const Decimal result = LessCashDiscount(SumAbove(documents::editor().CursorLine, true));
   PlaceAtCursor(TotalLineText("Summe bei Zahlung mit Skonto", NationalCurrencyText(), result),
                 documents::kCashDiscountSumLine);
 }
 
-Extended VatOn(Extended amount) {
-  return foundation::RoundCents(amount * VatRate() * 0.01L);
+Decimal VatOn(const Decimal& amount) {
+  return foundation::PercentCents(amount, VatPercent());
 }
 
-Extended LessCashDiscount(Extended amount) {
-  const Extended rate = documents::lineStore().header.cashDiscountPerMille;
-  return amount - foundation::RoundCents(amount * rate * 0.001L);
+Decimal LessCashDiscount(const Decimal& amount) {
+  return amount - foundation::PerMilleCents(amount, documents::lineStore().header.cashDiscountPerMille);
 }
 
 Extended GetDocumentAmount(bool gross) {
   const auto& store = documents::lineStore();
-  Extended grossSum = 0, netSum = 0;
+  Decimal grossSum = 0, netSum = 0;
   bool hasBreakdown = false;
   for (int i = 1; i <= store.LineCapacity; ++i) {
     const int type = store.LineType[i];
     if (type == documents::kVatBreakdownLine) hasBreakdown = true;
     if (!CountsInSum(type, true)) continue;
-    const Extended amount = LineAmount(i);
+    const Decimal amount = LineAmount(i);
     grossSum += amount;
     if (type != documents::kVatLine) netSum += amount;
   }
-  if (hasBreakdown) netSum = NetOfGross(grossSum);
-  return gross ? grossSum : netSum;
+  if (hasBreakdown) netSum = foundation::NetOfGrossCents(grossSum, VatPercent());
+  return (gross ? grossSum : netSum).stored();
 }
 
 }  // namespace costing

@@ -4,10 +4,12 @@
 // gross amount and the sum payable with cash discount; and the document's
 // gross or net amount.
 
+#include "foundation/money.h"
 #include "foundation/real48.h"
 
 namespace costing {
 
+using foundation::Decimal;
 using foundation::Extended;
 
 // Lines that write their amount in columns 68-77: text from column 17, the
@@ -20,9 +22,9 @@ void InsertVatBreakdown(int line, bool recalculation);
 void InsertCashDiscountSum();
 Extended GetDocumentAmount(bool gross);
 
-// The VAT on an amount at the current rate, rounded to cents.
-Extended VatOn(Extended amount);
-// The amount less the cash discount of the document header (rounded to cents).
-Extended LessCashDiscount(Extended amount);
+// The VAT on an amount at the current rate, exact to the cent.
+Decimal VatOn(const Decimal& amount);
+// The amount less the cash discount of the document header (exact to the cent).
+Decimal LessCashDiscount(const Decimal& amount);
 
 }  // namespace costing

@@ -16,11 +16,15 @@ Extended Convert(Extended amount, int state) {
   return state == kEuroToNational ? foundation::EuroToDm(amount) : foundation::DmToEuro(amount);
 }
 
+// A stored amount out of the exact money range stays as it is and is reported.
 bool ConvertReal(Real48& value, int state) {
   if (state == kNoConversion) return true;
-  const auto converted = Real48::tryFrom(Convert(value.value(), state));
-  if (!converted) return false;
-  value = *converted;
+  const foundation::Decimal amount = foundation::Decimal::Of(value);
+  if (amount.overflow()) return false;
+  const foundation::Decimal converted =
+      state == kEuroToNational ? foundation::EuroToDm(amount) : foundation::DmToEuro(amount);
+  if (converted.overflow()) return false;
+  value = Real48(converted.stored());
   return true;
 }
 

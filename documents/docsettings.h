@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/real48.h"
 #include "foundation/shortstrtype.h"
 
 namespace documents {
@@ -46,6 +47,28 @@ struct DocumentSettings {
   bool SpareSwitch = false;             // flipped by special function 83; nothing reads it
   // Lines 1..8 (index 0..7) of "ts"; 3, 4, 5 are street, place and telephone.
   std::array<ShortStr, kOwnCompanyLines> ownCompanyLines{};
+
+  // ---- the option line as start-up interprets it ----
+  // The switch of every position the option table names, by the table's
+  // test ("1", or "0" where the table tests for "0"), index = position.
+  std::array<bool, 81> optionOn{};
+  bool linkedModeA = false, linkedModeB = false;  // position 1: not "1" / equal "2"
+  bool secondOption2 = false;                     // position 2: not "2"
+  bool customerHistory = false;                   // 19: history entry after a real print
+  bool autoBackup = false;                        // 28
+  bool pieceRateCaption = false;                  // 36: "Akkord"
+  bool directPrint = false;                       // 40 "0"
+  int metalPriceCount = 0;                        // 18
+  char CarryOverPerTitle = ' ';                   // 17
+  char AccountingSplitSetting = ' ';              // 30
+  char InvoiceCheckOption = ' ';                  // 38
+  foundation::Real48 copperQuote, silverPrice;    // edel.dat
+  // Fixed initial values of every initialisation.
+  bool specificationText = false;
+  bool suppressQuestions = false;
+  // Settings that stay off.
+  bool PriceBelow = false, PageLineWithDocumentData = false, KeepMarkedText = false, TimeListBarcodes = false;
+  bool shortEndDialog = false;
 };
 DocumentSettings& settings();
 void ResetSettings();

@@ -17,51 +17,64 @@ namespace documents {
 
 namespace {
 
+using foundation::Decimal;
+
 int32_t sumLineNumber = 0;
 
 int RoundToInt(Extended x) {
   return static_cast<int>(std::lround(static_cast<double>(x)));
 }
 
+// A line's total as the decimal it shows.
+Decimal LineTotal(int line) {
+  return Decimal::OfStored(GetLineTotal(line));
+}
+
+Decimal TextDecimal(const ShortStr& text) {
+  return Decimal::OfStored(foundation::TextToReal(text));
+}
+
 // The sum of the totals of the nearest n normal positions above `line`.
-Extended LastPositionsTotal(int line, int n) {
-  Extended sum = 0;
+Decimal LastPositionsTotal(int line, int n) {
+  Decimal sum = 0;
   for (int j = line - 1; j >= 1 && n > 0; --j) {
     if (!IsNormalPositionType(LineTypeOf(j))) continue;
-    sum += GetLineTotal(j);
+    sum += LineTotal(j);
     --n;
   }
   return sum;
 }
 
-// The sum of the lines of types 8-10 between a closing bracket and its
-// opening bracket, nested brackets included.
-Extended BracketSum(int line) {
-  Extended sum = 0;
-  int depth = 1;
-  for (int j = line - 1; j > 0 && depth > 0; --j) {
-    const int type = LineTypeOf(j);
-    if (type == kCloseBracketLine)
-      ++depth;
-    else if (type == kOpenBracketLine)
-      --depth;
-    else if (CountsInRunningTotal(type))
-      sum += GetLineTotal(j);
+// Bracket sums in the one pass over the document: a closing bracket sums the
+// lines of types 8-10 since its opening bracket, nested brackets included;
+// one without an opening bracket sums them from line 1.
+class BracketSums {
+ public:
+  void add(const Decimal& total) { sinceStart_ += total; }
+  void open() { openedAt_.push_back(sinceStart_); }
+  Decimal close() {
+    if (openedAt_.empty()) return sinceStart_;
+    const Decimal sum = sinceStart_ - openedAt_.back();
+    openedAt_.pop_back();
+    return sum;
   }
-  return sum;
-}
+
+ private:
+  Decimal sinceStart_ = 0;         // the totals of types 8-10 from line 1 on
+  std::vector<Decimal> openedAt_;  // sinceStart_ at each bracket still open
+};
 
 // A discount or surcharge line with a percentage in columns 9-14 takes it of
 // the running total, or of the last n positions when columns 5-7 give n.
-void RecomputePercentLine(int line, Extended runningTotal) {
+void RecomputePercentLine(int line, const Decimal& runningTotal) {
   const ShortStr text = LineText(line);
   const ShortStr percentField = ColumnText(text, 9, 14);
   if (percentField == "      ") return;
-  const Extended p = foundation::TextToReal(percentField);
+  const Decimal percent = TextDecimal(percentField);
   const ShortStr countField = ColumnText(text, 5, 7);
-  Extended base = runningTotal;
+  Decimal base = runningTotal;
   if (countField != "   ") base = LastPositionsTotal(line, RoundToInt(foundation::TextToReal(countField)));
-  WriteSumAmount(foundation::RoundCents(base * p * 0.01L));
+  WriteSumAmount(foundation::PercentCents(base, percent));
 }
 
 ShortStr NumberChars(const ShortStr& number, int first, int last) {
@@ -76,12 +89,14 @@ void RecalcPercentPositionOf(int line, int k0) {
   const ShortStr number = store.CurrentPositionRecord.number.str();
   if (number.empty() || number[0] != 'Z' || store.CurrentPositionRecord.kind != kPercentPosition) return;
   int n = RoundToInt(foundation::TextToReal(NumberChars(number, 3, 5)));
-  const Extended p = foundation::TextToReal(NumberChars(number, 6, 11)) * 0.01L;
+  const Decimal percent = TextDecimal(NumberChars(number, 6, 11));
   int skip = RoundToInt(foundation::TextToReal(NumberChars(number, 13, 15)));
-  if (p == 0 || n <= 0) return;
+  if (percent.sign() == 0 || n <= 0) return;
 
-  Extended total = 0;
-  std::array<Extended, kPositionValueCount> sums{};
+  // The totals and the quantity-weighted values of the positions taken, the
+  // percentage applied once at the end: all exact.
+  Decimal totals = 0;
+  std::array<Decimal, kPositionValueCount> weighted{};
   int k = k0;
   for (int j = line - 1; j >= 1; --j) {
     if (!IsPositionLine(j)) continue;
@@ -91,31 +106,35 @@ void RecalcPercentPositionOf(int line, int k0) {
       --skip;
       continue;
     }
-    const Extended quantity = GetLineQuantity(j);
-    total += GetLineTotal(j) * p;
+    const Decimal quantity = Decimal::OfStored(GetLineQuantity(j));
+    totals += LineTotal(j);
     ReadPositionRecord(k);
     for (int m = 0; m < kPositionValueCount; ++m)
-      sums[m] += store.CurrentPositionRecord.values[m].value() * quantity * p;
+      weighted[m] += Decimal::Of(store.CurrentPositionRecord.values[m]) * quantity;
     if (--n == 0) break;
   }
+  const Decimal fraction = percent * Decimal::FromUnits(1, 2);
+  std::array<Decimal, kPositionValueCount> sums{};
+  for (int m = 0; m < kPositionValueCount; ++m) sums[m] = weighted[m] * fraction;
+  Decimal total = foundation::PercentCents(totals, percent);
 
   ReadPositionRecord(k0);
   const char mode = number.size() > 1 ? number[1] : ' ';
   if (mode == 'L') {
-    total = sums[kLabourVk];
+    total = foundation::CentsOf(sums[kLabourVk]);
     for (int m = kMaterialEk; m < kPositionValueCount; ++m) sums[m] = 0;
   } else if (mode == 'M') {
-    total = sums[kMaterialVk];
+    total = foundation::CentsOf(sums[kMaterialVk]);
     for (int m :
          {kTimeMinutes, kLabourEk, kLabourVk, kSubcontractEk, kSubcontractVk, kEquipmentEk, kEquipmentVk})
       sums[m] = 0;
   }
   for (int m = 0; m < kPositionValueCount; ++m)
-    store.CurrentPositionRecord.setValue(static_cast<PositionValue>(m), sums[m]);
+    store.CurrentPositionRecord.setValue(static_cast<PositionValue>(m), sums[m].stored());
   WritePositionRecord(k0);
   SetLineQuantity(line, 0, 1);
-  SetLineUnitPrice(line, total);
-  SetLineTotal(line, total);
+  SetLineUnitPrice(line, total.stored());
+  SetLineTotal(line, total.stored());
 }
 
 }  // namespace
@@ -124,7 +143,7 @@ int32_t& SumLineNumber() {
   return sumLineNumber;
 }
 
-void WriteSumAmount(Extended x) {
+void WriteSumAmount(const Decimal& x) {
   auto& store = lineStore();
   const int line = sumLineNumber;
   ReadLine(line);
@@ -141,10 +160,12 @@ void RederiveGrossPrices() {
   auto& store = lineStore();
   for (int i = 1; i <= store.LineCapacity; ++i) {
     if (!IsPositionLine(i) || LineText(i)[0] != 'z') continue;
-    const Extended e = GetLineUnitPrice(i);
-    const Extended g = foundation::TextToReal(ColumnText(store.CurrentLine, 37, 46));
-    const Extended p = foundation::TextToReal(ColumnText(store.CurrentLine, 48, 53));
-    if ((1 - p * 0.01L) * g != e && p != 100) SetLineGrossPrice(i, e / (1 - p * 0.01L));
+    const Decimal price = Decimal::OfStored(GetLineUnitPrice(i));
+    const Decimal gross = TextDecimal(ColumnText(store.CurrentLine, 37, 46));
+    const Decimal percent = TextDecimal(ColumnText(store.CurrentLine, 48, 53));
+    const Decimal hundred = 100;
+    if (gross * (hundred - percent) != price * hundred && percent != hundred)
+      SetLineGrossPrice(i, foundation::BeforeDiscountCents(price, percent).stored());
   }
   ReadLine(editor().CursorLine);
 }
@@ -153,8 +174,9 @@ bool RecalculateAllSums() {
   auto& store = lineStore();
   const auto& config = foundation::config();
   bool result = true;
-  Extended runningTotal = 0, titleStart = 0, losStart = 0, alternativeSum = 0;
-  std::vector<Extended> titleSums;
+  Decimal runningTotal = 0, titleStart = 0, losStart = 0, alternativeSum = 0;
+  std::vector<Decimal> titleSums;
+  BracketSums brackets;
   int titleCount = 0, compositionCount = 0, vatBreakdownLine = 0;
 
   if (store.PositionRecalcFlag) RederiveGrossPrices();
@@ -167,8 +189,9 @@ bool RecalculateAllSums() {
       case kTextLine:
         if (LineText(line)[0] == 't') {
           ++compositionCount;
-          WriteSumAmount(
-              compositionCount <= static_cast<int>(titleSums.size()) ? titleSums[compositionCount - 1] : 0);
+          WriteSumAmount(compositionCount <= static_cast<int>(titleSums.size())
+                             ? titleSums[compositionCount - 1]
+                             : Decimal(0));
         }
         break;
       case kTitleHead:
@@ -196,10 +219,10 @@ bool RecalculateAllSums() {
         break;
       case kAltLongPosition:
       case kAltShortPosition:
-        alternativeSum += GetLineTotal(line);
+        alternativeSum += LineTotal(line);
         break;
       case kVatLine: {
-        const Extended vat = costing::VatOn(runningTotal);
+        const Decimal vat = costing::VatOn(runningTotal);
         WriteSumAmount(vat);
         runningTotal += vat;
         break;
@@ -214,16 +237,22 @@ bool RecalculateAllSums() {
       case kVatBreakdownLine:
         vatBreakdownLine = line;
         break;
+      case kOpenBracketLine:
+        brackets.open();
+        break;
       case kCloseBracketLine:
-        WriteSumAmount(BracketSum(line));
+        WriteSumAmount(brackets.close());
         break;
       case kSurchargeLine:
       case kLongPosition:
-      case kShortPosition:
+      case kShortPosition: {
         if (store.PositionRecalcFlag && IsPositionType(type)) RecalcPercentPositionOf(line, positionIndex);
         if (type == kSurchargeLine) RecomputePercentLine(line, runningTotal);
-        runningTotal += GetLineTotal(line);
+        const Decimal total = LineTotal(line);
+        runningTotal += total;
+        brackets.add(total);
         break;
+      }
       default:
         break;
     }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "foundation/money.h"
 #include "foundation/real48.h"
 
 namespace documents {
@@ -18,7 +19,7 @@ inline constexpr int kMaxTitleSums = 1000;
 int32_t& SumLineNumber();
 // Replaces columns 68-77 of line SumLineNumber by the amount (asterisks and
 // AmountOverflow when it does not fit), keeping the other columns.
-void WriteSumAmount(Extended x);
+void WriteSumAmount(const foundation::Decimal& x);
 
 // Recomputes the whole document; false when an amount did not fit its column
 // (after the notice "Achtung: Ueberlauf - zu grosse EP/GP-Werte!").

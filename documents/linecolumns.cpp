@@ -21,10 +21,18 @@ bool HasAsterisk(const ShortStr& s) {
   return s.find('*') != ShortStr::npos;
 }
 
+// Whether x lies in [low, high], each bound also in the form of the six-byte
+// real amounts are stored as: the stored 9999999.99 lies above the extended
+// one and is still the largest amount its field shows.
+bool WithinBounds(Extended x, Extended low, Extended high) {
+  return x <= std::max(high, foundation::Real48(high).value()) &&
+         x >= std::min(low, foundation::Real48(low).value());
+}
+
 // A number with two decimals, or asterisks with the point at the decimal
 // place when it lies outside [low, high].
 ShortStr BoundedField(Extended x, int width, Extended low, Extended high) {
-  if (x > high || x < low) return ShortStr(width - 3, '*') + ".**";
+  if (!WithinBounds(x, low, high)) return ShortStr(width - 3, '*') + ".**";
   return FormatFixed(x, width, 2);
 }
 
@@ -90,11 +98,22 @@ ShortStr DiscountPercentField(Extended x) {
 }
 
 bool AmountFits(Extended x) {
-  return x <= 9999999.99L && x >= -999999.99L;
+  return WithinBounds(x, -999999.99L, 9999999.99L);
 }
 
 ShortStr AmountField(Extended x) {
   return BoundedField(x, 10, -999999.99L, 9999999.99L);
+}
+
+bool AmountFits(const foundation::Decimal& x) {
+  static const foundation::Decimal highest = foundation::Decimal::FromUnits(999999999, 2);
+  static const foundation::Decimal lowest = foundation::Decimal::FromUnits(-99999999, 2);
+  return !x.overflow() && (x - highest).sign() <= 0 && (x - lowest).sign() >= 0;
+}
+
+ShortStr AmountField(const foundation::Decimal& x) {
+  if (!AmountFits(x) || x.scale() > 2) return AmountField(x.stored());
+  return foundation::PadLeftBlanks((x + foundation::Decimal::FromUnits(0, 2)).text(), 10);
 }
 
 Extended ReadQuantity(const ShortStr& line, bool extendedLayout, bool& overflow) {
@@ -136,12 +155,16 @@ void WriteAmount(ShortStr& line, Extended x) {
   PutColumns(line, kNormalColumns.amount.first, AmountField(x));
 }
 
+void WriteAmount(ShortStr& line, const foundation::Decimal& x) {
+  PutColumns(line, kNormalColumns.amount.first, AmountField(x));
+}
+
 Extended ComputePositionTotal(const ShortStr& line, int lineType, bool extendedLayout, bool unitPriceOnly,
                               bool& overflow) {
   if (unitPriceOnly && IsAlternativePositionType(lineType)) return kNoTotalMarker;
   const Extended quantity = ReadQuantity(line, extendedLayout, overflow);
   const Extended price = ReadUnitPrice(line, extendedLayout, overflow);
-  return foundation::RoundCents(quantity * price);
+  return foundation::MoneyProduct(quantity, price);
 }
 
 }  // namespace documents

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "foundation/money.h"
 #include "foundation/real48.h"
 #include "foundation/shortstrtype.h"
 
@@ -58,6 +59,10 @@ ShortStr GrossPriceField(Extended x);
 ShortStr DiscountPercentField(Extended x);
 bool AmountFits(Extended x);
 ShortStr AmountField(Extended x);
+// The same for an exact amount: its cents as they are, without a detour
+// through the binary value.
+bool AmountFits(const foundation::Decimal& x);
+ShortStr AmountField(const foundation::Decimal& x);
 
 // Readers; `overflow` is set (never cleared) when the field shows asterisks.
 Extended ReadQuantity(const ShortStr& line, bool extendedLayout, bool& overflow);
@@ -70,6 +75,7 @@ void WriteQuantity(ShortStr& line, int decimals, Extended x, bool extendedLayout
 void WriteUnitPrice(ShortStr& line, Extended x, bool extendedLayout);
 void WriteTotal(ShortStr& line, Extended x, bool extendedLayout);
 void WriteAmount(ShortStr& line, Extended x);
+void WriteAmount(ShortStr& line, const foundation::Decimal& x);
 
 // The total of a position line from its quantity and unit price, rounded to
 // cents; the no-total marker for an alternative position under the

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "foundation/money.h"
 #include "foundation/shortstring.h"
 #include "foundation/startconfig.h"
 #include "platform/application_hooks.h"
@@ -198,23 +199,25 @@ void HaltOnIoError() {
 // Money.
 
 Extended RoundCents(Extended x) {
-  // 100 is exact; the other two constants are the nearest extended values.
-  const Extended scaled = x >= 0 ? x * 100 + 0.500001L : x * 100 - 0.500001L;
-  // Beyond 64-bit integers (or not finite) there are no cents left to round.
-  if (!(std::fabs(scaled) < 9.2e18L)) return AsStored(x);
-  return AsStored(static_cast<Extended>(static_cast<int64_t>(scaled)) * 0.01L);
+  return CentsOf(Decimal::OfStored(x)).stored();
+}
+
+Decimal DmToEuro(const Decimal& amount) {
+  // A rate of 0 or a result out of range is the floating-point fault that gives 0.
+  const Decimal euro = NationalToEuroCents(amount, Decimal::Of(config().currencyRate));
+  return euro.overflow() ? Decimal(0) : euro;
 }
 
 Extended DmToEuro(Extended amount) {
-  const Extended rate = config().currencyRate;
-  if (rate == 0) return 0;
-  // A result the 6-byte real cannot hold is a floating-point fault too.
-  const Extended euro = amount / rate;
-  return std::isfinite(euro) && Real48::tryFrom(euro) ? RoundCents(euro) : 0;
+  return DmToEuro(Decimal::OfStored(amount)).stored();
+}
+
+Decimal EuroToDm(const Decimal& amount) {
+  return EuroToNationalCents(amount, Decimal::Of(config().currencyRate));
 }
 
 Extended EuroToDm(Extended amount) {
-  return RoundCents(amount * config().currencyRate);
+  return EuroToDm(Decimal::OfStored(amount)).stored();
 }
 
 Extended ApplyLabourRates(Extended value, Extended labourCost, Extended minutes) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/daynumber.h"
+#include "foundation/money.h"
 #include "foundation/real48.h"
 #include "foundation/shortstr.h"
 
@@ -55,10 +56,17 @@ void HaltOnIoError();
 // The runtime's I/O result: reading it clears it.
 int IoResult();
 
-// Money. Results carry the rounding of the 6-byte real they are stored in.
+// Money, computed exactly by the money helper (foundation/money.h): each
+// argument is taken as the decimal of the six-byte real it is stored as, the
+// result is rounded half away from zero to the cent and returned as stored.
+// An amount out of the exact range gives +-kMoneyOverflow.
 Extended RoundCents(Extended x);
+// amount / CurrencyRate; a rate of 0 or a result out of range gives 0.
 Extended DmToEuro(Extended amount);
+Decimal DmToEuro(const Decimal& amount);
+// amount * CurrencyRate.
 Extended EuroToDm(Extended amount);
+Decimal EuroToDm(const Decimal& amount);
 Extended ApplyLabourRates(Extended value, Extended labourCost, Extended minutes);
 
 // Texts.

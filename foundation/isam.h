@@ -182,8 +182,16 @@ struct IsamDataHeader {
   int32_t slotsUsed = 0;   // slots handed out: the highest record reference
   int32_t recordLength = 0;
   int32_t keyCount = 0;      // readers take the low byte
-  uint8_t updateMarker = 0;  // 1 while changes are not yet written back
+  uint8_t updateMarker = 0;  // kIsamMarkerClean, kIsamMarkerChanging or kIsamMarkerRebuilding
 };
+// Update markers of a data header. Any marker but 0 refuses the open, so a
+// set carrying one is offered for rebuild, by older programs as well.
+inline constexpr uint8_t kIsamMarkerClean = 0;     // a cleanly closed file
+inline constexpr uint8_t kIsamMarkerChanging = 1;  // changes not yet written back
+// The new data file of a rebuild until its data pass completes: beside the
+// backup it is a partial copy, which the next rebuild discards.
+inline constexpr uint8_t kIsamMarkerRebuilding = 2;
+
 // Row 0 of an index file holds one of these per key, at the key's area offset.
 struct IsamKeyHeader {
   int32_t firstFree = -1;  // head of the chain of free pages, -1 when none
@@ -253,7 +261,10 @@ void StopEngine();
 bool EngineStarted();
 int LockMethodType();
 
-void CreateSet(std::string_view name, int recordLength, int keyCount, const IsamKeyTable& keys);
+// The new data header carries `updateMarker` (the rebuild creates its new
+// data file marked, so that no moment shows it unmarked beside the backup).
+void CreateSet(std::string_view name, int recordLength, int keyCount, const IsamKeyTable& keys,
+               uint8_t updateMarker = kIsamMarkerClean);
 // Deletes the index, network and data files; refused (10355) while any
 // station has the set open.
 void DeleteSet(std::string_view name);
@@ -338,11 +349,13 @@ IsamRef AppendRecords(IsamFileBlock* fb, const void* records, std::size_t length
 // Creates an empty index file for the set (replacing the old one); the data
 // file is left alone. Needs exclusive access like CreateSet.
 void CreateIndexFile(std::string_view name, int keyCount, const IsamKeyTable& keys);
-// Leaves the update marker on disk at 1 whatever happens until the close, so
-// the set is offered for rebuild (an index pass that failed).
+// Leaves the update marker on disk at `marker` whatever happens until the
+// close, so the set is offered for rebuild.
+void KeepUpdateMarker(IsamFileBlock* fb, uint8_t marker);
+// The same with the marker 1 (an index pass that failed).
 void MarkDamaged(IsamFileBlock* fb);
-// Sets or clears the update marker in the data file of a set that is not open.
-void WriteUpdateMarker(std::string_view name, bool set);
+// Writes the update marker into the data file of a set that is not open.
+void WriteUpdateMarker(std::string_view name, uint8_t marker);
 
 }  // namespace isam
 

@@ -248,11 +248,12 @@ bool WriteNewIndex(const std::string& path, int keyCount, const IsamKeyTable& ke
   return WriteNewFile(path, row);
 }
 
-bool WriteNewDataFile(const std::string& path, int recordLength, int keyCount) {
+bool WriteNewDataFile(const std::string& path, int recordLength, int keyCount, uint8_t updateMarker) {
   std::vector<uint8_t> slot0(static_cast<std::size_t>(recordLength), 0);
   IsamDataHeader h;
   h.recordLength = recordLength;
   h.keyCount = keyCount;
+  h.updateMarker = updateMarker;
   std::memcpy(slot0.data(), &h, sizeof h);
   return WriteNewFile(path, slot0);
 }
@@ -482,7 +483,8 @@ int LockMethodType() {
 
 // ---- sets ----
 
-void CreateSet(std::string_view name, int recordLength, int keyCount, const IsamKeyTable& keys) {
+void CreateSet(std::string_view name, int recordLength, int keyCount, const IsamKeyTable& keys,
+               uint8_t updateMarker) {
   EngineEntry entry;
   if (!entry) return;
   if (recordLength < kIsamMinRecordLength || recordLength > kIsamMaxRecordLength)
@@ -494,7 +496,7 @@ void CreateSet(std::string_view name, int recordLength, int keyCount, const Isam
   const IsamFileNames names = IsamSetFileNames(name);
   if (!RemoveIfPresent(names.index) || !RemoveIfPresent(names.data)) return;
   if (!IsamClaims::resetNetworkFile(claim)) return;
-  if (!WriteNewDataFile(names.data, recordLength, keyCount)) {
+  if (!WriteNewDataFile(names.data, recordLength, keyCount, updateMarker)) {
     plat::RemoveFile(names.data);
     return;
   }
@@ -525,13 +527,12 @@ void DeleteSet(std::string_view name) {
   if (!plat::RemoveFile(names.data, &err)) FailOs(err, kOpDelete);
 }
 
-void WriteUpdateMarker(std::string_view name, bool set) {
+void WriteUpdateMarker(std::string_view name, uint8_t marker) {
   EngineEntry entry;
   if (!entry) return;
   const std::string path = IsamSetFileNames(name).data;
   plat::File f;
   if (!f.open(path, plat::OpenMode::ReadWrite)) return FailOs(f.error(), kOpOpenReadWrite, true);
-  const uint8_t marker = set ? 1 : 0;
   if (WriteExact(f, offsetof(IsamDataHeader, updateMarker), &marker, 1) && !f.close()) {
     FailOs(f.error(), kOpClose);
   }
@@ -806,12 +807,17 @@ void SetAutoReposition(IsamFileBlock* fb, int keyNr, bool on) {
   if (g) fb->parts[keyNr].autoReposition = on;
 }
 
-void MarkDamaged(IsamFileBlock* fb) {
+void KeepUpdateMarker(IsamFileBlock* fb, uint8_t marker) {
   Guard g(fb, 0);
   if (!g) return;
   if (fb->readOnly) return Fail(kIsamReadOnly);
-  fb->keepMarker = true;
-  EnsureUpdateMarker(fb);
+  fb->keptMarker = marker;
+  if (marker != kIsamMarkerClean && WriteExact(fb->data, offsetof(IsamDataHeader, updateMarker), &marker, 1))
+    fb->markerWritten = true;
+}
+
+void MarkDamaged(IsamFileBlock* fb) {
+  KeepUpdateMarker(fb, kIsamMarkerChanging);
 }
 
 }  // namespace isam

@@ -119,11 +119,11 @@ struct IsamFileBlock {
   int64_t rowSize = 0;
   int32_t rows = 0;
   std::array<isam::detail::Part, isam::detail::kMaxParts> parts{};
-  bool markerWritten = false;  // the update marker 1 is on disk
+  bool markerWritten = false;  // an update marker other than 0 is on disk
   bool readOnly = false;
   bool save = false;
-  bool damaged = false;  // found damaged or a write-back failed: no more writes
-  bool keepMarker = false;
+  bool damaged = false;    // found damaged or a write-back failed: no more writes
+  uint8_t keptMarker = 0;  // written with every data header until the close; 0: none
   std::unique_ptr<isam::detail::NetBlock> net;
   IsamRecordHook hook = nullptr;
   intptr_t hookValue = 0;

@@ -209,16 +209,16 @@ bool WriteBackIndex(IsamFileBlock* fb) {
 bool WriteBack(IsamFileBlock* fb) {
   if (fb->readOnly || fb->damaged) return true;
   if (!WriteBackIndex(fb)) return false;
-  if (fb->dataPart().headerModified || fb->markerWritten || fb->keepMarker) {
-    return WriteDataHeader(fb, fb->keepMarker ? 1 : 0);
+  if (fb->dataPart().headerModified || fb->markerWritten || fb->keptMarker != kIsamMarkerClean) {
+    return WriteDataHeader(fb, fb->keptMarker);
   }
   return true;
 }
 
 bool EnsureUpdateMarker(IsamFileBlock* fb) {
   if (fb->markerWritten || fb->save) return true;
-  const uint8_t one = 1;
-  if (!WriteExact(fb->data, offsetof(IsamDataHeader, updateMarker), &one, 1)) return false;
+  const uint8_t marker = fb->keptMarker != kIsamMarkerClean ? fb->keptMarker : kIsamMarkerChanging;
+  if (!WriteExact(fb->data, offsetof(IsamDataHeader, updateMarker), &marker, 1)) return false;
   fb->markerWritten = true;
   return true;
 }
@@ -346,8 +346,7 @@ bool NetUnlock(IsamFileBlock* fb) {
         }
         // The data header with the marker cleared is written last: until
         // then a station that dies leaves the set flagged for rebuild.
-        if (writeError == kIsamOk && !WriteDataHeader(fb, fb->keepMarker ? 1 : 0))
-          writeError = isamStatus().code;
+        if (writeError == kIsamOk && !WriteDataHeader(fb, fb->keptMarker)) writeError = isamStatus().code;
       }
     }
     if (!UnlockRows(fb, false)) {

@@ -19,6 +19,7 @@ constexpr std::size_t kVarRecBufferMax = 65535;
 constexpr char kKeyLogExtension[] = "MSG";
 
 using isam::detail::FailOs;
+using isam::detail::kOpDelete;
 using isam::detail::kOpRead;
 using isam::detail::kOpRename;
 using isam::detail::kOpWrite;
@@ -372,8 +373,36 @@ void CopyChains(DataCopy& pass) {
   report.lostBlocks = map.liveBlocks() - intactBlocks;
 }
 
-// The data-file pass. With `indexFollows` the new set stays marked for
-// rebuild, so that it never opens cleanly before its index is complete.
+// Whether the data file is the new file of a data pass that did not complete.
+bool CarriesRebuildMark(const std::string& path) {
+  plat::File data;
+  IsamDataHeader header;
+  return data.open(path, plat::OpenMode::Read) && data.readAt(0, &header, sizeof header) &&
+         header.updateMarker == kIsamMarkerRebuilding;
+}
+
+// Decides what the pass copies from. A backup is what an earlier pass left,
+// and it holds every record: beside a data file with the rebuild mark (a
+// copy that never completed, as when the disk ran full) the partial copy is
+// discarded and the pass starts again from the backup, as it does from a
+// backup alone; beside any other data file nothing is touched (10075).
+bool ChooseSource(const IsamFileNames& names, bool& fromBackup) {
+  fromBackup = plat::FileExists(names.backup);
+  if (!fromBackup || !plat::FileExists(names.data)) return true;
+  if (!CarriesRebuildMark(names.data)) {
+    isamStatus().fail(kIsamShortWrite);
+    return false;
+  }
+  int err = 0;
+  if (plat::RemoveFile(names.data, &err)) return true;
+  FailOs(err, kOpDelete);
+  return false;
+}
+
+// The data-file pass. Its new data file carries the rebuild mark until every
+// record is on disk and the backup is gone. With `indexFollows` the new set
+// then stays marked for rebuild, so that it never opens cleanly before its
+// index is complete.
 void CopyDataFile(const ShortStr& name, int recordLength, int keyCount, const IsamKeyTable& keys,
                   bool variable, const RebuildCopyRoutine& copy, const RebuildKeepTest& keep,
                   bool indexFollows) {
@@ -383,26 +412,33 @@ void CopyDataFile(const ShortStr& name, int recordLength, int keyCount, const Is
   IsamExclusiveClaim claim;
   if (!claim.acquire(name)) return;
   const IsamFileNames names = IsamSetFileNames(name);
-  // A backup beside the data file is what an earlier pass left: never touched.
-  if (plat::FileExists(names.data) && plat::FileExists(names.backup))
-    return isamStatus().fail(kIsamShortWrite);
+  bool fromBackup = false;
+  if (!ChooseSource(names, fromBackup)) return;
   plat::File source;
   IsamDataHeader header;
-  if (!source.open(names.data, plat::OpenMode::Read)) return FailOs(source.error(), kOpRead);
+  if (!source.open(fromBackup ? names.backup : names.data, plat::OpenMode::Read))
+    return FailOs(source.error(), kOpRead);
   if (!ReadDataHeader(source, header)) return;
   const bool headerLengthValid =
       ValidRecordLength(header.recordLength) && header.recordLength <= MaxRecordLength(variable);
   const int sourceLength = headerLengthValid ? header.recordLength : recordLength;
   if (variable && !PrepareVarRecBuffer()) return;
   int err = 0;
-  if (!plat::RenameFile(names.data, names.backup, &err)) return FailOs(err, kOpRename);
+  if (!fromBackup && !plat::RenameFile(names.data, names.backup, &err)) return FailOs(err, kOpRename);
   FirstFailure failure;
 
-  isam::CreateSet(name, recordLength, keyCount, keys);
-  if (!IsamOK()) return;
-  IsamFileBlock* fb = isam::OpenSet(name);
+  isam::CreateSet(name, recordLength, keyCount, keys, kIsamMarkerRebuilding);
+  if (!IsamOK()) {
+    // No new data file came to be: the old one goes back to its name, so that
+    // no program takes the set for a missing one and creates it empty.
+    if (!plat::FileExists(names.data)) plat::RenameFile(names.backup, names.data);
+    return;
+  }
+  IsamFileBlock* fb = isam::OpenSet(name, {.acceptUpdateMarker = true});
   failure.note();
   if (fb == nullptr) return;
+  isam::KeepUpdateMarker(fb, kIsamMarkerRebuilding);
+  failure.note();
   isam::WriteLock(fb);
   failure.note();
 
@@ -411,10 +447,12 @@ void CopyDataFile(const ShortStr& name, int recordLength, int keyCount, const Is
   AllocRecordBuffer(recordLength, pass.out);
   if (!failure.failed()) (variable ? CopyChains : CopyRecords)(pass);
   if (!failure.failed() && !FlushRecordBuffer(fb, pass.out)) failure.note();
+  // Every record on disk before the backup goes.
+  if (!failure.failed()) isam::Flush(fb);
+  failure.note();
 
-  // A copy that did not complete must not pass for the set: it stays marked,
-  // and the backup keeps every record.
-  if (failure.failed() || indexFollows) isam::MarkDamaged(fb);
+  // A copy that did not complete keeps its mark beside the backup, which
+  // keeps every record.
   isam::Unlock(fb);
   failure.note();
   isam::CloseSet(fb);
@@ -423,9 +461,12 @@ void CopyDataFile(const ShortStr& name, int recordLength, int keyCount, const Is
   // Broken chains were left out: the backup keeps them.
   const bool chainsLost = rebuildState().chains.brokenChains > 0;
   if (!failure.failed() && !chainsLost && !plat::RemoveFile(names.backup, &err)) {
-    FailOs(err, kOpWrite);
+    FailOs(err, kOpDelete);
     failure.note();
   }
+  if (failure.failed()) return;
+  isam::WriteUpdateMarker(name, indexFollows ? kIsamMarkerChanging : kIsamMarkerClean);
+  failure.note();
   if (!failure.failed() && chainsLost) failure.fail(kIsamBrokenChains);
 }
 
@@ -522,7 +563,9 @@ bool CheckDataFile(const IsamFileNames& names, int keyCount, bool variable, plat
       header.recordLength >= kIsamMinRecordLength && header.slotsUsed >= 0 &&
       size == (int64_t{header.slotsUsed} + 1) * header.recordLength &&
       (header.firstFree == -1 || (header.firstFree >= 1 && header.firstFree <= header.slotsUsed)) &&
-      (header.keyCount & 0xFF) == keyCount;
+      (header.keyCount & 0xFF) == keyCount &&
+      // A copy whose data pass did not complete is no data file to index.
+      header.updateMarker != kIsamMarkerRebuilding;
   if (!matches) isamStatus().fail(kIsamDataFileMismatch);
   return matches;
 }
@@ -602,7 +645,7 @@ void RebuildIndex(const ShortStr& name, int keyCount, const IsamKeyTable& keys, 
 
   // Marked from the start: an index pass that does not complete leaves a set
   // that is offered for rebuild again, never one with a partial index.
-  isam::WriteUpdateMarker(name, true);
+  isam::WriteUpdateMarker(name, kIsamMarkerChanging);
   if (!IsamOK()) return;
   isam::CreateIndexFile(name, keyCount, keys);
   if (!IsamOK()) return;

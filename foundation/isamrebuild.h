@@ -65,9 +65,13 @@ void RebuildFileSet(const ShortStr& name, int recordLength, int keyCount, const 
                     const RebuildKeyBuilder& buildKey, bool deleteFailing);
 // The data-file pass: the data file becomes the backup, a new set with the
 // record length and keys is created, and every record the keep test accepts
-// is copied into it in order; the backup is deleted once all went well. It
-// refuses to run while both the data file and the backup exist. A pass that
-// fails keeps the backup and leaves the new set marked for rebuild.
+// is copied into it in order; the backup is deleted once all went well. The
+// new data file carries the mark of an unfinished rebuild until then, so a
+// pass that fails (a full disk) leaves the backup beside a partial copy that
+// no station opens. The next pass discards such a copy and starts again from
+// the backup, as it does from a backup alone; beside a data file without the
+// mark it refuses to run (10075) and touches neither. When no new data file
+// could be created at all, the old one goes back to its name.
 //
 // With `variable` the record length is the block length (at most 65520).
 // Every intact chain whose whole record the keep test accepts is copied

@@ -32,6 +32,17 @@ void RetryLockOperation(Operation attempt, IsamErrorCode conflict) {
   } while (IsamError() == conflict);
 }
 
+// A find, get or walk outside an explicit lock takes a read lock of its own
+// for the one operation and gives up with 10332 when writers keep the set
+// busy past the engine's wait. That is a conflict, not a missing record:
+// it is repeated like the read lock, so a caller that tests only the OK flag
+// never takes a busy set for an empty one. The engine refuses before it
+// touches the caller's variables, so every attempt starts from them as given.
+template <typename Operation>
+void RetryRead(Operation attempt) {
+  RetryLockOperation(attempt, kIsamReadLockNotObtained);
+}
+
 }  // namespace
 
 IsamRetryState& isamRetryState() {
@@ -114,7 +125,7 @@ void IsamUnlockFile(IsamFileBlock* fb) {
 }
 
 void IsamGetRecord(IsamFileBlock* fb, IsamRef ref, void* buffer, std::size_t length) {
-  isam::GetRecord(fb, ref, buffer, length);
+  RetryRead([&] { isam::GetRecord(fb, ref, buffer, length); });
 }
 
 void IsamPutRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer, std::size_t length) {
@@ -147,46 +158,50 @@ void IsDeleteKey(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key)
 }
 
 void IsamFindKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, const ShortStr& key) {
-  ref = isam::FindKey(fb, keyNr, CutKey(key));
+  RetryRead([&] { ref = isam::FindKey(fb, keyNr, CutKey(key)); });
 }
 void IsFindKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, const ShortStr& key) {
   IsamFindKey(fb, keyNr, ref, key);
 }
 
 void IsamSearchKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key) {
-  isam::SearchKey(fb, keyNr, ref, key);
+  RetryRead([&] { isam::SearchKey(fb, keyNr, ref, key); });
 }
 void IsSearchKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key) {
   IsamSearchKey(fb, keyNr, ref, key);
 }
 
 void IsamFindKeyDirection(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key, int direction) {
-  isam::FindKeyDirection(fb, keyNr, ref, key, direction);
+  RetryRead([&] { isam::FindKeyDirection(fb, keyNr, ref, key, direction); });
 }
 
 bool IsamHasKey(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key) {
-  return isam::KeyExists(fb, keyNr, CutKey(key), ref);
+  bool exists = false;
+  RetryRead([&] { exists = isam::KeyExists(fb, keyNr, CutKey(key), ref); });
+  return exists;
 }
 
 void IsamNextKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key) {
-  isam::NextKey(fb, keyNr, ref, key);
+  RetryRead([&] { isam::NextKey(fb, keyNr, ref, key); });
 }
 void IsNextKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key) {
-  isam::NextKey(fb, keyNr, ref, key);
+  IsamNextKey(fb, keyNr, ref, key);
 }
 void IsamPrevKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key) {
-  isam::PrevKey(fb, keyNr, ref, key);
+  RetryRead([&] { isam::PrevKey(fb, keyNr, ref, key); });
 }
 
 void IsamRewindKey(IsamFileBlock* fb, int keyNr) {
-  isam::ClearKey(fb, keyNr);
+  RetryRead([&] { isam::ClearKey(fb, keyNr); });
 }
 void IsRewindKey(IsamFileBlock* fb, int keyNr) {
-  isam::ClearKey(fb, keyNr);
+  IsamRewindKey(fb, keyNr);
 }
 
 int32_t IsamKeyCount(IsamFileBlock* fb, int keyNr) {
-  return isam::UsedKeys(fb, keyNr);
+  int32_t count = 0;
+  RetryRead([&] { count = isam::UsedKeys(fb, keyNr); });
+  return count;
 }
 
 bool IsamHasKeyLocked(IsamFileBlock* fb, const ShortStr& key) {

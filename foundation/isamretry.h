@@ -47,6 +47,10 @@ void IsamLockFile(IsamFileBlock* fb);
 // Also leaves the status as it was before the call.
 void IsamUnlockFile(IsamFileBlock* fb);
 
+// Gets, finds and walks outside an explicit lock take a read lock of their
+// own for the one call; while writers keep the set busy they are repeated
+// like the read lock, with the box after every 1024 attempts.
+//
 // Record buffers are exactly one record long (the engine refuses another
 // length); the templates pass the size of the caller's record.
 void IsamGetRecord(IsamFileBlock* fb, IsamRef ref, void* buffer, std::size_t length);

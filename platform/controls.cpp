@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QToolButton>
 
 #include "platform/codepage.h"
 #include "platform/form.h"
@@ -597,6 +598,32 @@ void ImageControl::refresh() {
   if (!l) return;
   l->setScaledContents(stretch_);
   l->setPixmap(image_.empty() ? QPixmap() : QPixmap::fromImage(QImageOf(image_)));
+}
+
+// ---- SpeedButton ----------------------------------------------------------------
+
+SpeedButton::SpeedButton(Component* owner) : Control(owner, new QToolButton) {
+  auto* b = As<QToolButton>(*this);
+  b->setAutoRaise(true);
+  b->setFocusPolicy(Qt::NoFocus);
+  QObject::connect(b, &QToolButton::clicked, b, [this] { click(); });
+  setBounds(0, 0, 23, 22);
+}
+
+void SpeedButton::setGlyph(const Image& glyph) {
+  glyph_ = glyph;
+  auto* b = As<QToolButton>(*this);
+  if (!b) return;
+  if (glyph.empty()) {
+    b->setIcon(QIcon());
+    return;
+  }
+  b->setIcon(QIcon(QPixmap::fromImage(QImageOf(glyph))));
+  b->setIconSize(QSize(glyph.width(), glyph.height()));
+}
+
+void SpeedButton::click() {
+  if (OnClick) OnClick(*this);
 }
 
 // ---- ScrollBarControl -------------------------------------------------------------

@@ -199,6 +199,20 @@ class ImageControl : public Control {
   bool stretch_ = false;
 };
 
+// A flat tool button showing a picture (symbol bars); its hint is the tooltip.
+class SpeedButton : public Control {
+ public:
+  explicit SpeedButton(Component* owner);
+  void setGlyph(const Image& glyph);
+  const Image& glyph() const { return glyph_; }
+  void click();
+  bool nativeKeyHandling() const override { return true; }
+  NotifyEvent OnClick;
+
+ private:
+  Image glyph_;
+};
+
 // A scroll bar control of its own (not a window's scroll bar).
 class ScrollBarControl : public Control {
  public:

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 
 #include "platform/application.h"
@@ -36,6 +37,7 @@ class FormWidget : public QWidget {
     place();
   }
   int menuHeight() const { return menuBar_ ? menuBar_->sizeHint().height() : 0; }
+  void relayout() { place(); }
 
  protected:
   void closeEvent(QCloseEvent* e) override {
@@ -150,6 +152,36 @@ void Form::setMenu(MainMenu* menu) {
   auto* bar = new QMenuBar;
   FormWidgetOf(*this)->setMenuBar(bar);
   menu->attachTo(*bar);
+  if (systemMenu_) setSystemMenu(systemMenu_);
+}
+
+void Form::setSystemMenu(PopupMenu* menu) {
+  systemMenu_ = menu;
+  QMenuBar* bar = widget() ? FormWidgetOf(*this)->menuBar() : nullptr;
+  if (!bar) return;
+  if (!menu) {
+    bar->setCornerWidget(nullptr, Qt::TopLeftCorner);
+    return;
+  }
+  auto* button = new QToolButton(bar);
+  button->setText(QStringLiteral("\u2261"));
+  button->setAutoRaise(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setToolTip(QStringLiteral("Systemmen\u00fc"));
+  Ref<Form> self(this);
+  QObject::connect(button, &QToolButton::clicked, button, [self] {
+    if (Form* f = self.get()) f->openSystemMenu();
+  });
+  bar->setCornerWidget(button, Qt::TopLeftCorner);
+  FormWidgetOf(*this)->relayout();
+}
+
+void Form::openSystemMenu() {
+  if (!systemMenu_) return;
+  QMenuBar* bar = widget() ? FormWidgetOf(*this)->menuBar() : nullptr;
+  QWidget* corner = bar ? bar->cornerWidget(Qt::TopLeftCorner) : nullptr;
+  const QPoint at = corner ? corner->mapToGlobal(QPoint(0, corner->height())) : QPoint(0, 0);
+  systemMenu_->popup(at.x(), at.y());
 }
 
 void Form::setColor(Color c) {

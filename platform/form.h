@@ -13,6 +13,7 @@ namespace plat {
 
 class Button;
 class MainMenu;
+class PopupMenu;
 
 enum class FormBorder { Sizeable, Dialog, Single, None, ToolWindow };
 
@@ -40,6 +41,12 @@ class Form : public Control {
   FormBorder borderStyle() const { return border_; }
   void setMenu(MainMenu* menu);
   MainMenu* menu() const { return menu_; }
+  // The form's own system menu (there is no window-manager one to extend):
+  // opened by a button at the menu bar's left corner.
+  void setSystemMenu(PopupMenu* menu);
+  PopupMenu* systemMenu() const { return systemMenu_; }
+  // Opens the system menu below its button, as a click on it does.
+  void openSystemMenu();
 
   bool keyPreview() const { return keyPreview_; }
   void setKeyPreview(bool on) { keyPreview_ = on; }
@@ -104,6 +111,7 @@ class Form : public Control {
   std::string className_;
   FormBorder border_ = FormBorder::Sizeable;
   MainMenu* menu_ = nullptr;
+  PopupMenu* systemMenu_ = nullptr;
   bool keyPreview_ = false;
   Ref<Control> active_;
   Ref<Button> default_;

@@ -1,5 +1,6 @@
 #include "platform/image.h"
 
+#include <QBuffer>
 #include <QImageReader>
 #include <algorithm>
 #include <cctype>
@@ -78,6 +79,28 @@ PictureError ReadBmp(const std::string& path, Image& out) {
 }
 
 }  // namespace
+
+bool ReadBmpMemory(const unsigned char* data, size_t size, Image& out) {
+  QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  QBuffer buffer(&bytes);
+  QImageReader reader(&buffer, "bmp");
+  const QSize dimensions = reader.size();
+  if (!dimensions.isValid() ||
+      static_cast<long long>(dimensions.width()) * dimensions.height() > kMaxPicturePixels)
+    return false;
+  QImage image = reader.read();
+  if (image.isNull()) return false;
+  QImageOf(out) = image.convertToFormat(QImage::Format_RGB32);
+  return true;
+}
+
+std::string WriteBmpMemory(const Image& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageOf(image).save(&buffer, "BMP");
+  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
 
 PictureError Picture::loadFromFile(const std::string& path) {
   std::string ext = Extension(path);

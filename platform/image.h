@@ -54,6 +54,12 @@ class Picture {
   Image image_;
 };
 
+// A Windows bitmap file image held in memory (as symbol-bar files keep
+// their pictures); false (image untouched) when it is no readable bitmap.
+bool ReadBmpMemory(const unsigned char* data, size_t size, Image& out);
+// The bitmap file image of a picture.
+std::string WriteBmpMemory(const Image& image);
+
 // JPEG through libjpeg. Reading fails (false, image untouched) on a damaged
 // stream or a picture above the size limit; writing fails on I/O errors.
 bool ReadJpegFile(const std::string& path, Image& out);

@@ -1,17 +1,53 @@
 #include "platform/menu.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTimer>
 
 #include "platform/application.h"
 #include "platform/codepage.h"
 #include "platform/internal.h"
 #include "platform/qtbridge.h"
+#include "platform/qtstring.h"
 
 namespace plat {
 namespace {
+
+// Offers the characters typed on an open menu of the bar to the bar's
+// OnMenuChar before the menu's own mnemonics.
+class MenuCharFilter : public QObject {
+ public:
+  MenuCharFilter(QMenu* menu, MenuItem& item) : QObject(menu), item_(&item) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const QString text = static_cast<QKeyEvent*>(event)->text();
+    if (text.size() != 1) return false;
+    MenuItem* item = item_.get();
+    if (!item) return false;
+    MenuItem* root = item;
+    while (root->parentItem()) root = root->parentItem();
+    auto* bar = dynamic_cast<MainMenu*>(root->owner());
+    const std::string ansi = QStringToAnsi(text);
+    if (!bar || ansi.size() != 1) return false;
+    MenuItem* chosen = bar->OnMenuChar ? bar->OnMenuChar(*item, ansi[0]) : nullptr;
+    if (!chosen) return false;
+    static_cast<QMenu*>(watched)->close();
+    // Runs once the menu's own event handling is over.
+    Ref<MenuItem> run(chosen);
+    QTimer::singleShot(0, [run] {
+      if (MenuItem* i = run.get()) i->click();
+    });
+    return true;
+  }
+
+ private:
+  Ref<MenuItem> item_;
+};
 
 // Shows an item on a menu or on the menu bar: a separator, a sub-menu with
 // its items, or an action that runs the item while it exists.
@@ -25,6 +61,7 @@ void AddItem(Host& host, MenuItem& item) {
   if (!item.items().empty()) {
     QMenu* sub = host.addMenu(AnsiToQString(item.caption()));
     sub->setEnabled(item.enabled());
+    sub->installEventFilter(new MenuCharFilter(sub, item));
     for (MenuItem* child : item.items()) AddItem(*sub, *child);
     return;
   }
@@ -141,6 +178,12 @@ bool MainMenu::activateAccelerator(char ch) {
     return true;
   }
   return false;
+}
+
+bool MainMenu::menuChar(MenuItem& menu, char ch) {
+  MenuItem* chosen = OnMenuChar ? OnMenuChar(menu, ch) : nullptr;
+  if (chosen) chosen->click();
+  return chosen != nullptr;
 }
 
 void MainMenu::activateMenuBar() {

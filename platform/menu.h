@@ -66,6 +66,13 @@ class MainMenu : public Component {
   void activateMenuBar();
   // Shows the items on a form's menu bar (the form calls it).
   void attachTo(QMenuBar& bar);
+  // A character typed while one of the bar's menus is open (the menu's
+  // item and the character): the item to execute instead of the menu's own
+  // mnemonics, or nullptr. The menu closes and the item runs afterwards.
+  std::function<MenuItem*(MenuItem& menu, char ch)> OnMenuChar;
+  // Offers a typed character as if typed in `menu` and runs the item the
+  // handler chose; true when it chose one (tests).
+  bool menuChar(MenuItem& menu, char ch);
 
  private:
   void rebuild();

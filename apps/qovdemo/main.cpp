@@ -1,9 +1,64 @@
 // Creates the demo installation in the directory given as argument: the
 // program directory with its settings files and the data directories that
-// konf.dat names (drive K: mapped to the directory itself, so it may move).
+// konf.dat names (drive K: mapped to the directory itself, so it may move),
+// the document mask, nummer.dat, the symbol bar (switched on) and a saved
+// demo document.
 #include <cstdio>
 
+#include "documents/sampleinstall.h"
 #include "foundation/installation.h"
+#include "foundation/startconfig.h"
+#include "output/symbolbar.h"
+#include "platform/image.h"
+#include "platform/paths.h"
+
+namespace {
+
+// A 16 × 15 glyph of one colour with a dark frame.
+std::string Glyph(plat::Color colour) {
+  plat::Image image(16, 15, colour);
+  for (int x = 0; x < 16; ++x) {
+    image.setPixel(x, 0, plat::clBlack);
+    image.setPixel(x, 14, plat::clBlack);
+  }
+  for (int y = 0; y < 15; ++y) {
+    image.setPixel(0, y, plat::clBlack);
+    image.setPixel(15, y, plat::clBlack);
+  }
+  return plat::WriteBmpMemory(image);
+}
+
+std::string SymbolBarFile() {
+  auto entry = [](uint16_t id, const char* hint) {
+    output::tinfo2 e;
+    e.identifier = id;
+    e.hintText = hint;
+    return e;
+  };
+  std::vector<output::tinfo2> entries = {
+      entry(127, "Neu"), entry(12, "Lesen"),           entry(11, "Speichern"),
+      entry(9999, ""),   entry(91, "Summe"),           entry(92, "Mehrwertsteuer"),
+      entry(9999, ""),   entry(171, "Angebotsnummer"), entry(10, "Beenden")};
+  const std::vector<std::string> pictures = {Glyph(plat::clWhite),
+                                             Glyph(plat::clYellow),
+                                             Glyph(plat::clBlue),
+                                             "",
+                                             Glyph(plat::clGreen),
+                                             Glyph(plat::clRed),
+                                             "",
+                                             Glyph(plat::clTeal),
+                                             Glyph(plat::clGray)};
+  return output::EncodeSymbolBarFile(entries, pictures);
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -11,9 +66,22 @@ int main(int argc, char** argv) {
     return 2;
   }
   foundation::InstallationBuilder demo(argv[1]);
-  demo.windowsPaths('K').euroMode(true).mailSystem(true);
+  demo.windowsPaths('K').euroMode(true).mailSystem(true).userFlags("100000");
   if (!demo.build()) {
     std::fprintf(stderr, "qovdemo: %s\n", demo.error().c_str());
+    return 1;
+  }
+  foundation::config().pathTable[3] = demo.directory(3);
+  foundation::config().vatRate = foundation::Real48(19.0L);
+  // The installation keeps its amounts in euro, so the demo document is saved
+  // in euro and opens without a conversion.
+  foundation::config().options.euroMode = true;
+  const bool ok = documents::WriteSampleMask(demo.directory(8) + "maske.ini") &&
+                  documents::WriteSampleNumberFile(demo.directory(11) + "nummer.dat") &&
+                  WriteFile(demo.directory(8) + "qov.sym", SymbolBarFile()) &&
+                  documents::WriteSampleDocument(demo.directory(3) + "demo.qov");
+  if (!ok) {
+    std::fprintf(stderr, "qovdemo: die Demo-Dateien konnten nicht geschrieben werden\n");
     return 1;
   }
   std::printf("Demo-Installation angelegt: %s\n", demo.root().c_str());

@@ -96,7 +96,8 @@ TEST_F(TotalsTest, VatCompositionOfAGrossAmount) {
     const char* vat;
     const char* total;
   } cases[] = {{116, "    100.00", "     16.00", "    116.00"},
-               {100, "     86.21", "     13.79", "    100.00"}};
+               {100, "     86.21", "     13.79", "    100.00"},
+               {99999.99L, "  86206.89", "  13793.10", "  99999.99"}};
   for (const auto& c : cases) {
     documents::AllocateLineStore(200, 50);
     SetPosition(1, "1", 1, "a", c.gross);
@@ -153,6 +154,24 @@ TEST_F(TotalsTest, CashDiscountSum) {
   InsertCashDiscountSum();
   EXPECT_EQ(LineText(2), foundation::PadRightBlanks(ShortStr(16, ' ') + "Summe bei Zahlung mit Skonto", 59) +
                              "DM      " + "    980.00   ");
+}
+
+TEST_F(TotalsTest, CommandLinesAreExactAtHalfCents) {
+  foundation::config().vatRate = foundation::Real48(7.0L);
+  documents::lineStore().header.cashDiscountPerMille = 20;
+  SetPosition(1, "1", 661.50L, "a", 220.41L);  // 145801.215
+  SetPosition(2, "2", 1, "b", 0.28L);
+  PlaceCursor(3);
+  InsertVatLine();  // 7 % of 145801.50 = 10206.105
+  PlaceCursor(4);
+  InsertCashDiscountSum();
+  PlaceCursor(5);
+  InsertSumLine(true);
+  EXPECT_EQ(ColumnText(LineText(1), 69, 77), "145801.22");
+  EXPECT_EQ(Amount(3), "  10206.11");
+  EXPECT_EQ(Amount(4), " 152887.46");
+  EXPECT_EQ(Amount(5), "  79765.42");
+  EXPECT_EQ(GetDocumentAmount(true), foundation::Real48(156007.61L).value());
 }
 
 TEST_F(TotalsTest, DocumentAmountGrossAndNet) {

@@ -60,6 +60,25 @@ TEST_F(CurrencyConvTest, OnlyLabourAndCopperGroupsAreAmounts) {
   EXPECT_EQ(factor.value.value(), Real48(1.5L).value());
 }
 
+TEST_F(CurrencyConvTest, ConvertedPricesAndTotalsAreExactAtHalfCents) {
+  // 500.00 euro are 977.915 DM; 661.50 x 220.41 is 145801.215.
+  ShortStr line = PadLine("");
+  WriteQuantity(line, 2, 661.50L, false);
+  WriteUnitPrice(line, 500, false);
+  ConvertLineMoney(line, kShortPosition, kEuroToNational, false, false);
+  EXPECT_EQ(ColumnText(line, 60, 67), "  977.92");
+  EXPECT_EQ(ColumnText(line, 69, 77), "646894.08");  // 661.50 x 977.92
+
+  PositionRecord record;
+  record.setValue(kLabourVk, -500);
+  record.setValue(kMaterialVk, Real48(1955.83977915L).value());  // 1000.005 euro
+  ASSERT_TRUE(ConvertPositionMoney(record, kEuroToNational));
+  EXPECT_EQ(record.value(kLabourVk), Real48(-977.92L).value());
+  record.setValue(kMaterialVk, Real48(1955.83977915L).value());
+  ASSERT_TRUE(ConvertPositionMoney(record, kNationalToEuro));
+  EXPECT_EQ(record.value(kMaterialVk), Real48(1000.01L).value());
+}
+
 TEST_F(CurrencyConvTest, AnAmountBeyondTheSixByteRealStaysAndIsReported) {
   PositionRecord record;
   record.values[kLabourVk] = Real48::fromBytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F});

@@ -40,6 +40,18 @@ class SumsTest : public testing::DocumentTest {
     }
   }
   static ShortStr Amount(int line) { return ColumnText(LineText(line), 68, 77); }
+  // An extended-layout position line of quantity 1 whose unit price was
+  // reduced by a position discount of `percent`, in a document that
+  // recalculates its positions.
+  static void DiscountedLine(int line, Extended price, Extended percent) {
+    lineStore().ExtendedLayout = true;
+    lineStore().PositionRecalcFlag = true;
+    SetLine(line, kShortPosition, "z");
+    SetLineQuantity(line, 2, 1);
+    SetLineUnitPrice(line, price);
+    SetLineDiscountPercent(line, percent);
+    RecalcPositionTotal(line);
+  }
 };
 
 TEST_F(SumsTest, DocumentsAndTheirComputedLines) {
@@ -95,6 +107,93 @@ TEST_F(SumsTest, DocumentsAndTheirComputedLines) {
       EXPECT_EQ(Amount(line), amount) << c.name << " line " << line;
   }
   EXPECT_EQ(boxes_.messages().size(), 0u);
+}
+
+TEST_F(SumsTest, TotalsVatAndSumsAreExactAtHalfCents) {
+  foundation::config().vatRate = Real48(7.0L);
+  lineStore().header.cashDiscountPerMille = 20;
+  SetPosition(1, "1", 661.50L, "Fliesen", 220.41L);  // 145801.215
+  SetPosition(2, "2", 1, "Kleber", 0.28L);
+  SetLine(3, kVatLine, "");  // 7 % of 145801.50 = 10206.105
+  SetLine(4, kSumLine, "");
+  SetLine(5, kCashDiscountSumLine, "");
+  SetLine(6, kForeignSumLine, "");
+  SetLine(7, kSurchargeLine, PercentText("10", "  1"));  // 10 % of 0.28
+  SetPosition(8, "3", 1, "Abdichtung", 1234.45L);
+  SetLine(9, kSurchargeLine, PercentText("10", "  1"));  // 123.445
+
+  EXPECT_TRUE(RecalculateAllSums());
+  EXPECT_EQ(ColumnText(LineText(1), 69, 77), "145801.22");
+  const std::pair<int, ShortStr> amounts[] = {{3, "  10206.11"}, {4, " 156007.61"}, {5, " 152887.46"},
+                                              {6, "  79765.42"}, {7, "      0.03"}, {9, "    123.45"}};
+  for (const auto& [line, amount] : amounts) EXPECT_EQ(Amount(line), amount) << "line " << line;
+}
+
+// The bracket sum as the closing line used to find it: walking up to its
+// opening bracket, counting nested pairs, summing every line of types 8-10.
+Extended WalkBackBracketSum(int line) {
+  Extended sum = 0;
+  int depth = 1;
+  for (int j = line - 1; j > 0 && depth > 0; --j) {
+    const int type = LineTypeOf(j);
+    if (type == kCloseBracketLine)
+      ++depth;
+    else if (type == kOpenBracketLine)
+      --depth;
+    else if (CountsInRunningTotal(type))
+      sum += GetLineTotal(j);
+  }
+  return sum;
+}
+
+TEST_F(SumsTest, BracketSumsInOnePassMatchTheWalkBackToTheOpeningBracket) {
+  constexpr int O = kOpenBracketLine, C = kCloseBracketLine, P = kShortPosition;
+  const struct {
+    const char* name;
+    std::vector<Row> rows;
+  } cases[] = {
+      {"pair", {{O}, {P, 10}, {P, 5}, {C}, {kSumLine}}},
+      {"nested", {{O}, {P, 1}, {O}, {P, 2}, {C}, {C}}},
+      {"surcharges inside", {{P, 100}, {O}, {P, 200}, {kSurchargeLine, 0, PercentText("10")}, {C}}},
+      {"empty", {{P, 7}, {O}, {C}, {O}, {kTextLine, 0, "Text"}, {C}}},
+      {"unmatched closing", {{P, 3}, {C}, {P, 4}, {C}, {C}}},
+      {"unmatched opening", {{O}, {P, 3}, {O}, {P, 4}, {C}, {P, 5}}},
+      {"closing after balanced pairs", {{O}, {P, 1}, {C}, {P, 2}, {C}, {O}, {P, 4}, {C}, {C}}},
+      {"alternatives and VAT do not count", {{O}, {kAltShortPosition, 40}, {P, 1}, {kVatLine}, {C}}},
+      {"deep", {{O}, {O}, {O}, {P, 1}, {C}, {P, 2}, {C}, {P, 4}, {C}, {P, 8}, {C}}},
+  };
+  std::vector<std::pair<const char*, std::vector<Row>>> documents;
+  for (const auto& c : cases) documents.emplace_back(c.name, c.rows);
+  // A long generated document of positions, surcharges and bracket lines.
+  std::vector<Row> generated;
+  unsigned seed = 12345;
+  for (int k = 0; k < 1500; ++k) {
+    seed = seed * 1103515245u + 12345u;
+    const unsigned pick = (seed >> 16) % 10;
+    if (pick < 2)
+      generated.push_back({O});
+    else if (pick < 4)
+      generated.push_back({C});
+    else if (pick == 4)
+      generated.push_back({kSurchargeLine, 0, PercentText("3")});
+    else
+      generated.push_back({P, static_cast<Extended>((seed >> 8) % 100000) / 100});
+  }
+  documents.emplace_back("generated", generated);
+
+  foundation::config().vatRate = Real48(16.0L);
+  for (const auto& [name, rows] : documents) {
+    AllocateLineStore(2000, 1500);
+    Build(rows);
+    RecalculateAllSums();
+    int closing = 0;
+    for (int line = 1; line <= static_cast<int>(rows.size()); ++line) {
+      if (LineTypeOf(line) != C) continue;
+      ++closing;
+      EXPECT_EQ(Amount(line), FormatFixed(WalkBackBracketSum(line), 10, 2)) << name << " line " << line;
+    }
+    EXPECT_GT(closing, 0) << name;
+  }
 }
 
 TEST_F(SumsTest, MoreCompositionLinesThanTitleSumsIsError13) {
@@ -181,16 +280,30 @@ TEST_F(SumsTest, PercentPositionFindsTheRecordsOfItsLinesBelowOtherLines) {
 }
 
 TEST_F(SumsTest, DiscountedPricesGetTheirPriceBeforeDiscountBack) {
-  auto& store = lineStore();
-  store.ExtendedLayout = true;
-  store.PositionRecalcFlag = true;
-  SetLine(1, kShortPosition, "z");
-  SetLineQuantity(1, 2, 1);
-  SetLineUnitPrice(1, 90);
-  SetLineDiscountPercent(1, 10);
-  RecalcPositionTotal(1);
+  DiscountedLine(1, 90, 10);
   RecalculateAllSums();
   EXPECT_EQ(ColumnText(LineText(1), 37, 46), "    100.00");
+}
+
+TEST_F(SumsTest, PercentPositionsAndPricesBeforeDiscountAreExactAtHalfCents) {
+  auto& store = lineStore();
+  DiscountedLine(1, 12345.66L, 20);  // 20 % off 15432.075
+  ReadPositionRecord(1);
+  store.CurrentPositionRecord.setValue(kLabourVk, 50.05L);
+  WritePositionRecord(1);
+  SetLine(2, kShortPosition, "");
+  SetLineQuantity(2, 0, 1);
+  ReadPositionRecord(2);
+  store.CurrentPositionRecord.kind = kPercentPosition;
+  store.CurrentPositionRecord.number = "ZL  1    10   0";  // 10 % of 50.05 labour
+  WritePositionRecord(2);
+
+  EXPECT_TRUE(RecalculateAllSums());
+  EXPECT_EQ(ColumnText(LineText(1), 37, 46), "  15432.08");
+  EXPECT_EQ(ColumnText(LineText(2), 56, 65), "      5.01");
+  EXPECT_EQ(Amount(2), "      5.01");
+  ReadPositionRecord(2);
+  EXPECT_EQ(store.CurrentPositionRecord.value(kLabourVk), Real48(5.005L).value()) << "kept unrounded";
 }
 
 TEST_F(SumsTest, RedrawsFromTheTopRowUnlessSuppressed) {

@@ -46,6 +46,25 @@ TEST(LineColumns, FieldsAndTheirOverflowForms) {
   for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected);
 }
 
+TEST(LineColumns, ExactAmountsWriteTheFieldTheirStoredValueWrites) {
+  for (const char* amount : {"0", "-0.05", "0.5", "123.4", "145801.22", "9999999.99", "10000000",
+                             "-999999.99", "-1000000.00", "0.005", "-0.004", "99999999999"}) {
+    const auto exact = *foundation::Decimal::Parse(amount);
+    EXPECT_EQ(AmountField(exact), AmountField(exact.stored())) << amount;
+    EXPECT_EQ(AmountFits(exact), AmountFits(exact.stored())) << amount;
+  }
+  EXPECT_EQ(AmountField(foundation::Decimal::Overflow(true)), "*******.**");
+  // The largest values stored as six-byte reals still show (the stored
+  // 9999999.99, 99999.99 and 999.99 lie above their extended values).
+  const auto stored = [](Extended x) { return foundation::Real48(x).value(); };
+  EXPECT_EQ(AmountField(stored(9999999.99L)), "9999999.99");
+  EXPECT_TRUE(AmountFits(stored(9999999.99L)));
+  EXPECT_EQ(TotalField(stored(9999999.99L), true), "9999999.99");
+  EXPECT_EQ(UnitPriceField(stored(99999.99L), false), "99999.99");
+  EXPECT_EQ(DiscountPercentField(stored(999.99L)), "999.99");
+  EXPECT_EQ(AmountField(9999999.991L), "*******.**");
+}
+
 class LineStoreTest : public DocumentTest {};
 
 TEST_F(LineStoreTest, PositionLineColumnsInTheNormalLayout) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/money.h"
 #include "foundation/startconfig.h"
 #include "foundation/tests/config_fixture.h"
 #include "platform/system.h"
@@ -32,11 +33,11 @@ TEST_F(HelpersTest, RoundCentsRoundsHalvesAwayFromZero) {
                {1.2349L, 1.23L},
                {100.0L, 100.0L},
                {0, 0},
-               {0.0049999999L, 0.01L},  // within 0.000001 cent below the half
+               {0.0049999999L, 0},  // below the half, however little
                {123456789.125L, 123456789.13L}};
   for (const auto& c : cases) EXPECT_EQ(RoundCents(c.in), Stored(c.out)) << static_cast<double>(c.in);
-  // Amounts beyond the cents a 64-bit count holds stay as they are.
-  EXPECT_EQ(RoundCents(1e30L), Stored(1e30L));
+  // Amounts beyond the exact range are the money overflow.
+  EXPECT_EQ(RoundCents(1e30L), kMoneyOverflow);
 }
 
 TEST_F(HelpersTest, DmAndEuroConvertAtTheRateRoundedToCents) {

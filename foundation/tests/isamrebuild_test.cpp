@@ -282,19 +282,37 @@ TEST_F(IsamRebuildTest, FailedIndexPassLeavesTheSetMarkedForRebuild) {
   EXPECT_EQ(Verify().size(), 5u);
 }
 
-TEST_F(IsamRebuildTest, FailedDataPassKeepsTheBackupAndASecondRunRefuses) {
-  MakeSet(8);
+// A data pass that stops keeps the backup beside a partial copy marked as
+// such; the next rebuild discards the copy and starts again from the backup.
+TEST_F(IsamRebuildTest, FailedDataPassIsStartedAgainFromTheBackup) {
+  MakeSet(8, {3});
   const std::string original = ReadFileBytes(Data());
   rebuildState().progress = [](int32_t record, int32_t) { return record == 5 ? kIsamOsFailure : kIsamOk; };
   Rebuild();
   EXPECT_EQ(IsamError(), kIsamOsFailure);
   EXPECT_EQ(ReadFileBytes(Backup()), original);
-  EXPECT_EQ(isam::OpenSet(Set()), nullptr);  // the partial copy is marked
+  EXPECT_EQ(ReadFileBytes(Data())[20], kIsamMarkerRebuilding);
+  EXPECT_EQ(isam::OpenSet(Set()), nullptr);
   EXPECT_EQ(IsamError(), kIsamDamaged);
+  RebuildIndex(Set(), 2, TwoKeys(), false, RecordKey);  // a partial copy is nothing to index
+  EXPECT_EQ(IsamError(), kIsamDataFileMismatch);
+
+  Rebuild();  // stops again, at the same place
+  EXPECT_EQ(IsamError(), kIsamOsFailure);
   rebuildState().progress = {};
   Rebuild();
-  EXPECT_EQ(IsamError(), kIsamShortWrite);
-  EXPECT_EQ(ReadFileBytes(Backup()), original);
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  EXPECT_FALSE(fs::exists(Backup()));
+  EXPECT_EQ(Verify(), (std::multiset<int>{1, 2, 4, 5, 6, 7, 8}));
+
+  // A backup alone (a pass that stopped before its new file existed) is
+  // copied as well.
+  const std::string rebuilt = ReadFileBytes(Data());
+  fs::rename(Data(), Backup());
+  Rebuild();
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  EXPECT_EQ(ReadFileBytes(Data()), rebuilt);
+  EXPECT_FALSE(fs::exists(Backup()));
 }
 
 TEST_F(IsamRebuildTest, HostileDataFileIsCopiedWithoutHarm) {

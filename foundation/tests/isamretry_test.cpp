@@ -5,8 +5,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "foundation/helpers.h"
@@ -158,6 +160,80 @@ TEST_F(IsamRetryTest, LockHeldElsewhereShowsTheBoxEvery1024AttemptsUntilFree) {
   }
 }
 
+// A read of index 1 that starts from `from`; true when it names `ref`.
+using KeyWalk = void (*)(IsamFileBlock*, int, IsamRef&, ShortStr&);
+std::function<bool(IsamFileBlock*, IsamRef)> Walk(KeyWalk walk, const char* from) {
+  return [walk, from](IsamFileBlock* fb, IsamRef ref) {
+    IsamRef found = 0;
+    ShortStr key = from;
+    walk(fb, 1, found, key);
+    return found == ref;
+  };
+}
+
+// A read outside an explicit lock that finds the set held by a writer is
+// repeated like the read lock, never reported as a missing record.
+TEST_F(IsamRetryTest, ReadsOutsideALockWaitForABusyWriterAndShowTheBoxEvery1024Attempts) {
+  const TestRecord stored = MakeRecord(7);
+  const std::string key = isamtest::KeyOf(stored, 1);
+  const struct {
+    const char* name;
+    std::function<bool(IsamFileBlock*, IsamRef)> read;  // true when it found what is there
+  } cases[] = {
+      {"get",
+       [](IsamFileBlock* fb, IsamRef ref) {
+         TestRecord r;
+         IsamGetRecord(fb, ref, r);
+         return r.id == 7;
+       }},
+      {"find",
+       [&](IsamFileBlock* fb, IsamRef ref) {
+         IsamRef found = 0;
+         IsFindKey(fb, 1, found, key);
+         return found == ref;
+       }},
+      {"search", Walk(IsSearchKey, "A")},
+      {"find with direction",
+       Walk([](IsamFileBlock* fb, int nr, IsamRef& r, ShortStr& k) { IsamFindKeyDirection(fb, nr, r, k, 1); },
+            "A")},
+      {"key exists", [&](IsamFileBlock* fb, IsamRef ref) { return IsamHasKey(fb, 1, ref, key); }},
+      {"next", Walk(IsNextKey, "")},
+      {"previous", Walk(IsamPrevKey, "")},
+      {"rewind",
+       [](IsamFileBlock* fb, IsamRef) {
+         IsRewindKey(fb, 1);
+         return true;
+       }},
+      {"used keys", [](IsamFileBlock* fb, IsamRef) { return IsamKeyCount(fb, 2) == 1; }},
+  };
+  CreateSet();
+  IsamFileBlock* holder = OpenAs(1);
+  IsamFileBlock* reader = OpenAs(2);
+  IsamLockFile(holder);
+  IsamRef ref = 0;
+  IsamAddRecord(holder, ref, stored);
+  IsamAddKey(holder, 1, ref, key);
+  IsamAddKey(holder, 2, ref, isamtest::KeyOf(stored, 2));
+  IsamUnlockFile(holder);
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  isamSettings().timing = {0, 0, 0};  // one attempt per engine call
+  for (const auto& c : cases) {
+    IsamRewindKey(reader, 1);  // a walk starts at the end of the index
+    IsamLockFile(holder);
+    ASSERT_TRUE(IsamOK()) << c.name;
+    plat::ModalScript boxes{kAnswerEveryBox};
+    boxes.whileMessageShown([&](const plat::MessageBoxRequest&) {
+      if (boxes.messages().size() == 2) isam::Unlock(holder);
+    });
+    EXPECT_TRUE(c.read(reader, ref)) << c.name;
+    EXPECT_TRUE(IsamOK()) << c.name << ": " << IsamError();
+    ASSERT_EQ(boxes.messages().size(), 2u) << c.name;
+    EXPECT_EQ(boxes.messages()[1].text, kConflictText);
+  }
+  IsamCloseFile(reader);
+  IsamCloseFile(holder);
+}
+
 TEST_F(IsamRetryTest, UnlockKeepsTheStatusItsCallerTests) {
   CreateSet();
   IsamFileBlock* fb = OpenAs(1);
@@ -225,6 +301,120 @@ TEST_F(IsamRetryTest, OpenIsRetriedWhileAnotherStationHoldsTheSet) {
   EXPECT_TRUE(IsamOK()) << IsamError();
   ASSERT_EQ(boxes.messages().size(), 2u);  // one box after every failed attempt
   EXPECT_EQ(boxes.messages()[1].text, kConflictText);
+  IsamCloseFile(fb);
+}
+
+// args: set name, station, start gate, stop file, ready file. Keeps the set busy: every
+// round takes the write lock, rewrites the station's own record and adds or
+// removes a key of its own, until the stop file exists.
+const ChildRoleRegistration busyWriter("busy-writer", [](const std::vector<std::string>& args) {
+  const int station = std::stoi(args[1]);
+  isamSettings().stationNumber = static_cast<uint16_t>(station);
+  isamSettings().timing = {1, 12, 48};
+  if (isam::StartEngine(isam::kRegionLocks, kIsamDefaultPageBuffers) == 0) return 2;
+  plat::ModalScript boxes{kAnswerEveryBox};
+  IsamFileBlock* fb = nullptr;
+  IsamOpenFile(fb, args[0]);
+  if (!IsamOK()) return 3;
+  const std::string ownKey = "T" + std::to_string(station);
+  std::ofstream(args[4]) << "ready";
+  WaitAtGate(args[2]);
+  for (int round = 1; !std::filesystem::exists(args[3]); ++round) {
+    IsamLockFile(fb);
+    IsamRef ref = 0;
+    IsamFindKey(fb, 1, ref, isamtest::Key1(station));
+    if (!IsamOK()) return 4;
+    IsamPutRecord(fb, ref, MakeRecord(station, round));
+    if (round % 2 == 1) {
+      IsamAddKey(fb, 1, ref, ownKey);
+    } else {
+      IsamDeleteKey(fb, 1, ref, ownKey);
+    }
+    if (!IsamOK()) return 5;
+    IsamUnlockFile(fb);
+    if (!IsamOK()) return 6;
+    usleep(300);
+  }
+  IsamCloseFile(fb);
+  return IsamOK() ? 0 : 7;
+});
+
+// Eight stations write without pause while this one reads outside any lock
+// and gives up on its row at the first conflict: every find, get and walk
+// still finds what is there.
+TEST_F(IsamRetryTest, ReadersUnderEightBusyWritersNeverSeeASpuriousConflict) {
+  constexpr int kWriters = 8;
+  CreateSet();
+  IsamFileBlock* fb = OpenAs(kWriters + 1);
+  IsamLockFile(fb);
+  for (int id = 1; id <= kWriters; ++id) {
+    IsamRef ref = 0;
+    IsamAddRecord(fb, ref, MakeRecord(id));
+    IsamAddKey(fb, 1, ref, isamtest::Key1(id));
+  }
+  IsamUnlockFile(fb);
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  Gate start;
+  const std::string stop = dir_ / "stop";
+  std::vector<pid_t> writers;
+  // However the test ends, the writers are let go, stopped and waited for.
+  struct StopWriters {
+    Gate& start;
+    const std::string& stop;
+    const std::vector<pid_t>& writers;
+    ~StopWriters() {
+      std::ofstream(stop) << "stop";
+      start.open();
+      for (const pid_t writer : writers) EXPECT_EQ(WaitChild(writer), 0);
+    }
+  } stopWriters{start, stop, writers};
+  std::vector<std::string> ready;
+  for (int station = 1; station <= kWriters; ++station) {
+    ready.push_back(dir_ / ("ready" + std::to_string(station)));
+    writers.push_back(
+        SpawnChild("busy-writer", {Set(), std::to_string(station), start.token(), stop, ready.back()}));
+  }
+  const auto writerEnded = [&] {
+    return std::any_of(writers.begin(), writers.end(), plat::testkit::ChildEnded);
+  };
+  const auto allReady = [&] {
+    return std::all_of(ready.begin(), ready.end(),
+                       [](const std::string& f) { return std::filesystem::exists(f); });
+  };
+  while (!allReady() && !writerEnded()) usleep(1000);
+  ASSERT_TRUE(allReady());
+  isamSettings().timing = {1, 1, 48};  // one attempt at the own row per engine call
+  plat::ModalScript boxes{kAnswerEveryBox};
+  start.open();
+  int failures = 0;
+  // Reads go on until every writer has been seen at work for a while.
+  std::vector<int> seenRound(kWriters + 1, 0);
+  const auto writersBusy = [&] { return *std::min_element(seenRound.begin() + 1, seenRound.end()) >= 30; };
+  for (int read = 0; (read < 400 || !writersBusy()) && failures < 5 && !writerEnded(); ++read) {
+    const int id = read % kWriters + 1;
+    IsamRef ref = 0;
+    IsamFindKey(fb, 1, ref, isamtest::Key1(id));
+    TestRecord r;
+    if (IsamOK()) IsamGetRecord(fb, ref, r);
+    if (!IsamOK() || r.id != id) {
+      ADD_FAILURE() << "read " << read << ": " << IsamError();
+      ++failures;
+    }
+    seenRound[id] = std::max(seenRound[id], r.version);
+    if (read % 50 != 0) continue;
+    int keys = 0;
+    IsamRewindKey(fb, 1);
+    for (;;) {
+      ShortStr key;
+      IsamNextKey(fb, 1, ref, key);
+      if (!IsamOK()) break;
+      ++keys;
+    }
+    if (IsamError() != kIsamNoNextKey || keys < kWriters) {
+      ADD_FAILURE() << "walk " << read << ": " << IsamError() << " after " << keys << " keys";
+      ++failures;
+    }
+  }
   IsamCloseFile(fb);
 }
 

@@ -1,0 +1,91 @@
+// The exact money helper against the six-byte arithmetic it replaced, on
+// 4,096 stored operand pairs (quantities with 0-3 decimals up to 99,999,
+// unit prices up to 99,999.99): a line total (quantity times unit price), a
+// VAT amount (amount times 16 percent) and a conversion to euro (amount
+// divided by 1.95583). Each pair of measurements should stay within a
+// factor of 3.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "foundation/money.h"
+#include "foundation/real48.h"
+
+namespace {
+
+using foundation::Extended;
+using foundation::Real48;
+
+struct Operands {
+  std::vector<Extended> quantities, prices;
+};
+
+const Operands& Data() {
+  static const Operands data = [] {
+    Operands d;
+    std::mt19937_64 random(1);
+    for (int i = 0; i < 4096; ++i) {
+      const int decimals = static_cast<int>(random() % 4);
+      const Extended scale[] = {1, 10, 100, 1000};
+      d.quantities.push_back(Real48(static_cast<Extended>(random() % 100000) / scale[decimals]).value());
+      d.prices.push_back(Real48(static_cast<Extended>(random() % 10000000) / 100).value());
+    }
+    return d;
+  }();
+  return data;
+}
+
+// The replaced rounding: trunc(x * 100 +- 0.500001) * 0.01, stored.
+Extended SixByteRoundCents(Extended x) {
+  const Extended scaled = x >= 0 ? x * 100 + 0.500001L : x * 100 - 0.500001L;
+  return Real48(static_cast<Extended>(static_cast<int64_t>(scaled)) * 0.01L).value();
+}
+
+const Extended kRate = Real48(1.95583L).value();
+const Extended kVat = Real48(16.0L).value();
+
+template <typename F>
+void Run(benchmark::State& state, F f) {
+  const Operands& d = Data();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(f(d.quantities[i], d.prices[i]));
+    i = (i + 1) & 4095;
+  }
+}
+
+void BM_LineTotal_SixByte(benchmark::State& state) {
+  Run(state, [](Extended q, Extended p) { return SixByteRoundCents(q * p); });
+}
+void BM_LineTotal_Exact(benchmark::State& state) {
+  Run(state, [](Extended q, Extended p) { return foundation::MoneyProduct(q, p); });
+}
+void BM_Vat_SixByte(benchmark::State& state) {
+  Run(state, [](Extended, Extended p) { return SixByteRoundCents(p * kVat * 0.01L); });
+}
+void BM_Vat_Exact(benchmark::State& state) {
+  Run(state, [](Extended, Extended p) { return foundation::MoneyPercent(p, kVat); });
+}
+void BM_ToEuro_SixByte(benchmark::State& state) {
+  Run(state, [](Extended, Extended p) { return SixByteRoundCents(p / kRate); });
+}
+void BM_ToEuro_Exact(benchmark::State& state) {
+  const foundation::Decimal rate = foundation::Decimal::OfStored(kRate);
+  Run(state, [&](Extended, Extended p) {
+    return foundation::NationalToEuroCents(foundation::Decimal::OfStored(p), rate).stored();
+  });
+}
+
+BENCHMARK(BM_LineTotal_SixByte);
+BENCHMARK(BM_LineTotal_Exact);
+BENCHMARK(BM_Vat_SixByte);
+BENCHMARK(BM_Vat_Exact);
+BENCHMARK(BM_ToEuro_SixByte);
+BENCHMARK(BM_ToEuro_Exact);
+
+}  // namespace
+
+BENCHMARK_MAIN();

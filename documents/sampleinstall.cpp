@@ -1,0 +1,113 @@
+#include "documents/sampleinstall.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "documents/docfile.h"
+#include "documents/docrecords.h"
+#include "documents/docsums.h"
+#include "documents/linecolumns.h"
+#include "documents/linestore.h"
+#include "platform/file.h"
+
+namespace documents {
+namespace {
+
+// An 80-column line with marker bytes at the given columns.
+ShortStr MaskLine(ShortStr text, std::initializer_list<std::pair<int, int>> markers = {}) {
+  text.resize(kLineWidth, ' ');
+  for (auto [column, byte] : markers) text[column - 1] = static_cast<char>(byte);
+  return text;
+}
+
+DocumentFileRecord Line(const ShortStr& text) {
+  TextRecord record;
+  record.kind = 0;
+  record.text = text;
+  return ToRaw(record);
+}
+
+bool WriteBytes(const std::string& path, const void* data, size_t size) {
+  plat::File file;
+  bool ok = file.create(path) && file.writeAt(0, data, size) && file.flush();
+  return file.close() && ok;
+}
+
+}  // namespace
+
+bool WriteSampleMask(const std::string& path) {
+  TextRecord head;
+  head.kind = 99;
+  head.text = "Maske";
+  std::vector<DocumentFileRecord> records{ToRaw(head)};
+  records.push_back(Line(MaskLine("")));
+  records.push_back(Line(MaskLine("", {{2, 1}})));
+  for (int i = 0; i < 5; ++i) records.push_back(Line(MaskLine("")));
+  records.push_back(
+      Line(MaskLine(" xxxxxxx                  Nr.:                Datum:", {{2, 2}, {32, 14}, {58, 4}})));
+  records.push_back(Line(MaskLine("")));
+  records.push_back(Line(MaskLine(" Betreff:", {{11, 23}})));
+  records.push_back(Line(MaskLine("")));
+  records.push_back(Line(
+      MaskLine("  Pos   Menge  Text                                           Preis    Betrag", {{1, 16}})));
+  records.push_back(Line(MaskLine("", {{17, 24}})));
+  std::vector<uint8_t> bytes(records.size() * kDocumentRecordSize);
+  std::memcpy(bytes.data(), records.data(), bytes.size());
+  return WriteBytes(path, bytes.data(), bytes.size());
+}
+
+bool WriteSampleNumberFile(const std::string& path) {
+  const char* numbers[10] = {"1000", "5000", "1", "10000", "1", "1", "1", "1", "1", "1"};
+  std::string bytes;
+  for (const char* n : numbers) {
+    ShortStr text = n;
+    text.resize(8, ' ');
+    bytes += static_cast<char>(8);
+    bytes += text;
+  }
+  return WriteBytes(path, bytes.data(), bytes.size());
+}
+
+bool WriteSampleDocument(const std::string& path) {
+  AllocateLineStore(1000, 100);
+  auto text = [](int line, const ShortStr& s) {
+    StoreLineText(line, s);
+    SetLineType(line, kTextLine);
+  };
+  text(2, " Familie Muster");
+  text(3, " Gartenweg 3");
+  text(5, " 12345 Musterstadt");
+  text(8, " ANGEBOT                  Nr.: 1000           Datum: 01.12.26");
+  text(10, " Betreff: Renovierung Wohnzimmer");
+  text(12, "  Pos   Menge  Text                                           Preis    Betrag");
+  struct Item {
+    const char* number;
+    Extended quantity;
+    const char* text;
+    Extended price;
+  };
+  const Item items[] = {{"1", 42, "W\x84nde streichen, zweimal", 12.5L},
+                        {"2", 3, "T\x81ren lackieren", 45},
+                        {"3", 1,
+                         "Gr\x94\xE1"
+                         "ere Ausbesserungen",
+                         80}};
+  int line = 14;
+  for (const auto& item : items) {
+    SetLineType(line, kShortPosition);
+    SetPositionNumber(line, item.number);
+    SetLineText(line, item.text);
+    SetLineQuantity(line, 2, item.quantity);
+    SetLineUnitPrice(line, item.price);
+    RecalcPositionTotal(line);
+    ++line;
+  }
+  StoreLineText(line + 1, ShortStr(17, ' ') + "Summe");
+  SetLineType(line + 1, kSumLine);
+  RecalculateAllSums();
+  return WriteRecordFile(path, BuildDocumentRecords());
+}
+
+}  // namespace documents

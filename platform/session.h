@@ -1,0 +1,32 @@
+#pragma once
+// The desktop session around a program: the logout request, which the
+// program may refuse, and suspend, which it keeps away while it runs.
+
+#include <functional>
+#include <string>
+
+namespace plat {
+
+// Called when the desktop asks to end the session; false refuses (the
+// logout is cancelled). Empty: the session may end.
+using CommitDataHandler = std::function<bool()>;
+CommitDataHandler setCommitDataHandler(CommitDataHandler handler);
+// Asks the handler as the session's logout request does (tests).
+bool askSessionMayEnd();
+
+// Blocks suspend and hibernation through logind for the object's lifetime
+// ("block" mode: the desktop shows `why`). Without logind on the system bus
+// nothing is blocked.
+class SleepInhibitor {
+ public:
+  SleepInhibitor(const std::string& who, const std::string& why);
+  ~SleepInhibitor();
+  SleepInhibitor(const SleepInhibitor&) = delete;
+  SleepInhibitor& operator=(const SleepInhibitor&) = delete;
+  bool active() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace plat

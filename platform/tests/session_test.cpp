@@ -1,0 +1,85 @@
+// The main window's services beside its controls: the form's own system
+// menu, characters typed on an open menu, the session's logout question,
+// the suspend blocker, flat picture buttons and bitmaps in memory.
+#include "platform/session.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/controls.h"
+#include "platform/form.h"
+#include "platform/image.h"
+#include "platform/menu.h"
+#include "platform/testsupport/harness.h"
+
+namespace plat {
+namespace {
+
+TEST(SessionTest, SystemMenuOpensFromItsButtonAndRunsTheChosenItem) {
+  Form form(nullptr);
+  MainMenu bar(&form);
+  bar.items().add("&Datei");
+  PopupMenu system(&form);
+  int info = 0;
+  system.items().add("-", 999);
+  system.items().add("&Info", 1111)->OnClick = [&](MenuItem&) { ++info; };
+  form.setMenu(&bar);
+  form.setSystemMenu(&system);
+  ModalScript script;
+  script.onPopup("&Info");
+  form.openSystemMenu();
+  EXPECT_EQ(info, 1);
+}
+
+TEST(SessionTest, MenuCharacterRunsTheItemTheHandlerChooses) {
+  Form form(nullptr);
+  MainMenu bar(&form);
+  MenuItem* file = bar.items().add("&Datei");
+  int runs = 0;
+  file->add("&Neu", 127);
+  file->add("&Lesen", 12)->OnClick = [&](MenuItem&) { ++runs; };
+  bar.OnMenuChar = [](MenuItem& menu, char ch) -> MenuItem* { return ch == 'y' ? menu.items()[1] : nullptr; };
+  EXPECT_TRUE(bar.menuChar(*file, 'y'));
+  EXPECT_FALSE(bar.menuChar(*file, 'q'));
+  EXPECT_EQ(runs, 1);
+}
+
+TEST(SessionTest, LogoutAsksTheHandler) {
+  EXPECT_TRUE(askSessionMayEnd());
+  bool answer = false;
+  const auto previous = setCommitDataHandler([&] { return answer; });
+  EXPECT_FALSE(askSessionMayEnd());
+  answer = true;
+  EXPECT_TRUE(askSessionMayEnd());
+  setCommitDataHandler(previous);
+}
+
+TEST(SessionTest, SleepInhibitorWithoutLogindBlocksNothing) {
+  // The test machine has no logind; the program runs all the same.
+  SleepInhibitor inhibitor("qov", "Test");
+  SUCCEED() << (inhibitor.active() ? "logind blocks suspend" : "no logind");
+}
+
+TEST(SessionTest, SpeedButtonShowsItsGlyphAndHintAndClicks) {
+  Form form(nullptr);
+  SpeedButton button(&form);
+  button.setParent(&form);
+  Image glyph(16, 15, clRed);
+  const std::string bmp = WriteBmpMemory(glyph);
+  ASSERT_EQ(bmp.substr(0, 2), "BM");
+  Image read;
+  ASSERT_TRUE(ReadBmpMemory(reinterpret_cast<const unsigned char*>(bmp.data()), bmp.size(), read));
+  EXPECT_EQ(read.width(), 16);
+  EXPECT_EQ(read.pixel(3, 3), clRed);
+  EXPECT_FALSE(ReadBmpMemory(reinterpret_cast<const unsigned char*>(bmp.data()), 20, read));
+  button.setGlyph(read);
+  button.setHint("Speichern");
+  int clicks = 0;
+  button.OnClick = [&](Control&) { ++clicks; };
+  form.show();
+  ui::click(button);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(button.glyph().width(), 16);
+}
+
+}  // namespace
+}  // namespace plat
