@@ -12,12 +12,14 @@
 #include "documents/startup.h"
 #include "foundation/helpers.h"
 #include "foundation/sysinfo.h"
+#include "output/docprint.h"
 
 namespace documents {
 
 void InstallQovCommands() {
   RegisterEditingOperations();
   RegisterStartupCommands();
+  output::RegisterPrintingOperations();
   auto& d = dispatcher();
   d.beforeCommand = BeforeCommand;
   d.afterCommand = AfterCommand;

@@ -120,6 +120,8 @@ struct PrintOptions {
   bool suppressConversion = false;
   std::function<void()> beforeWindowsJob;
   std::function<void()> parameterHook;  // the "&Parameter" button of the form dialog
+  // The spooler's name of the next Windows job; empty: "TRELMOSKAR".
+  ShortStr jobTitle;
 };
 
 PrintJob& printJob();

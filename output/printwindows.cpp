@@ -137,7 +137,8 @@ bool ComputeWindowsMetrics(plat::Printer& printer) {
     return false;
   }
   if (!j.printer || j.printer.get() != &printer) return true;
-  printer.setDocName("TRELMOSKAR");
+  printer.setDocName(foundation::ConvertOemToAnsi(printOptions().jobTitle.empty() ? ShortStr("TRELMOSKAR")
+                                                                                  : printOptions().jobTitle));
   printer.onPageStart = [](plat::Canvas& c, int page) { DrawPagePicture(c, page); };
   SelectFormPaperBin(1);
   j.x = j.y = 0;

@@ -1,0 +1,182 @@
+// Document printing in direct mode: the kinds, the form's page layout,
+// carry-overs, page range, copies, the printed flag, foreign currency and
+// the page-break test.
+#include "output/docprint.h"
+
+#include "output/tests/docprint_fixture.h"
+
+namespace output {
+namespace {
+
+using plat::ModalResult;
+using plat::ModalScript;
+using plat::testkit::ReadFileBytes;
+
+int Count(const std::string& s, const std::string& what) {
+  int n = 0;
+  for (std::size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + what.size())) ++n;
+  return n;
+}
+
+std::vector<std::string> Lines(const std::string& s) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t p = s.find("\r\n"); p != std::string::npos; p = s.find("\r\n", start)) {
+    lines.push_back(s.substr(start, p - start));
+    start = p + 2;
+  }
+  return lines;
+}
+
+class DocPrintTest : public DocPrintFixture {};
+
+TEST_F(DocPrintTest, AnInvoiceFillsItsPagesWithHeadsCarryOversAndFooter) {
+  Positions(6, 80);
+  PrintDocument('r');
+  const std::string out = Printed();
+  const auto lines = Lines(out);
+  ASSERT_EQ(lines.size(), 2u * 72) << "two full pages";
+  EXPECT_EQ(documents::LineText(3).substr(39, 20), "RECHNUNG            ");
+  EXPECT_EQ(lines[1], "Formtext eins");
+  EXPECT_NE(lines[8].find("Kunde Muster"), std::string::npos) << "the body starts on row 9";
+  EXPECT_NE(lines[67].find("Fusszeile vier"), std::string::npos);
+  // Page 2: the page line, the carry-over at its top and the positions after it.
+  EXPECT_NE(lines[72 + 2].find("Seite   2"), std::string::npos) << lines[74];
+  // The page ends before its last position line; the slot prints its own byte for "\x9A".
+  EXPECT_EQ(lines[72 + 3], "Ubertrag:    530.00");
+  EXPECT_EQ(lines[67], "   Fusszeile vierUbertrag:    530.00")
+      << "the carry-over of page 1 stands in its foot";
+  EXPECT_NE(lines[72 + 5].find("Arbeit 54 "), std::string::npos);
+  EXPECT_EQ(Count(out, "Arbeit"), 80);
+  EXPECT_TRUE(documents::dispatcher().DocumentPrinted);
+}
+
+TEST_F(DocPrintTest, PageRangeCopiesAndOptions) {
+  Positions(6, 80);
+  documentPrintOptions().FromPage = 2;
+  PrintDocument('a');
+  std::string out = Printed();
+  EXPECT_EQ(Lines(out).size(), 72u) << "only page 2";
+  EXPECT_EQ(Count(out, "Arbeit 1 "), 0);
+  EXPECT_EQ(Count(out, "Arbeit 80"), 1);
+
+  documentPrintOptions() = {};
+  documentPrintOptions().Copies = 2;
+  documentPrintOptions().WithoutUnitPrice = true;
+  PrintDocument('a');
+  out = Printed();
+  EXPECT_EQ(Count(out, "Arbeit 80"), 2);
+  EXPECT_EQ(Count(out, "10.00"), 2 * 80) << "totals stay, unit prices go";
+
+  documentPrintOptions().Copies = 0;
+  documents::dispatcher().DocumentPrinted = false;
+  PrintDocument('a');
+  EXPECT_EQ(Printed(), "") << "no copy, nothing output";
+  EXPECT_FALSE(documents::dispatcher().DocumentPrinted);
+}
+
+TEST_F(DocPrintTest, NothingPrintedBooksNothing) {
+  Positions(6, 3);
+  formDevice = 0;
+  PrintDocument('r');
+  EXPECT_FALSE(documents::dispatcher().DocumentPrinted);
+  formDevice = kDeviceScreen;
+  printSeams().showTextFile = [](const ShortStr&) {};
+  PrintDocument('r');
+  EXPECT_FALSE(documents::dispatcher().DocumentPrinted);
+  printDialogHooks().setupFormOutput = [] { return false; };
+  PrintDocument('r');
+  EXPECT_FALSE(documents::dispatcher().DocumentPrinted);
+}
+
+TEST_F(DocPrintTest, AbortEndsEveryCopyAndThePageRangeNeverClearsIt) {
+  Positions(6, 200);
+  documentPrintOptions().Copies = 3;
+  documentPrintOptions().FromPage = 1;
+  int lines = 0;
+  printSeams().showTextFile = [](const ShortStr&) {};
+  documentPrintHooks().screenFont = [&](int) -> std::optional<plat::Font> { return std::nullopt; };
+  // The abort comes while line 20 (position 15) is printed.
+  printDialogHooks().openAbortWindow = [&] {};
+  documents::lineStore().AttachedLineData[20] = ShortStr(80, '\x05');
+  documentPrintHooks().screenFont = [&](int) -> std::optional<plat::Font> {
+    AbortPrintJob();
+    ++lines;
+    return std::nullopt;
+  };
+  PrintDocument('a');
+  const std::string out = Printed();
+  EXPECT_EQ(Count(out, "Arbeit 14 "), 1);
+  EXPECT_EQ(Count(out, "Arbeit 15 "), 0);
+  EXPECT_EQ(Count(out, "Arbeit 1 "), 1) << "no second copy";
+  EXPECT_EQ(lines, 1);
+}
+
+TEST_F(DocPrintTest, FormsWhoseBodyEndsAboveItsStartAreRefused) {
+  Positions(6, 3);
+  printTables().form(2).setPosition(2429, 5);
+  ModalScript script;
+  script.onMessage({.textContains = "Funktion zu diesem Formular nicht m"}, ModalResult::Ok);
+  PrintDocument('a');
+  EXPECT_EQ(Count(Printed(), "Arbeit"), 0);
+  EXPECT_FALSE(documents::dispatcher().DocumentPrinted);
+}
+
+TEST_F(DocPrintTest, ForeignCurrencyLeavesTheDocumentAsItWas) {
+  Positions(6, 3);
+  SetLine(10, documents::kSumLine, "");
+  documents::RecalculateAllSums();
+  const std::string before = dir / "vorher.qov", after = dir / "nachher.qov";
+  ASSERT_TRUE(documents::WriteDocumentTo(before, "vorher"));
+  documentPrintOptions().ForeignCurrencyPrint = true;
+  PrintDocument('a');
+  const std::string out = Printed();
+  EXPECT_NE(out.find("5.11"), std::string::npos) << "10.00 DM in euro";
+  EXPECT_TRUE(foundation::FileExistsShort(documents::RescueFileName()));
+  ASSERT_TRUE(documents::WriteDocumentTo(after, "vorher"));
+  EXPECT_TRUE(ReadFileBytes(before) == ReadFileBytes(after));
+  EXPECT_EQ(foundation::config().currency.current3, "DM ");
+
+  // Also when the printout fails half-way.
+  documentPrintOptions().CopperSplit = true;
+  documentPrintHooks().copperOfPosition = [](int) -> std::pair<Extended, Extended> {
+    throw std::runtime_error("Datenbankfehler");
+  };
+  EXPECT_THROW(PrintDocument('a'), std::runtime_error);
+  ASSERT_TRUE(documents::WriteDocumentTo(after, "vorher"));
+  EXPECT_TRUE(ReadFileBytes(before) == ReadFileBytes(after));
+  EXPECT_EQ(printJob().errorFlag, 0) << "the job was ended";
+}
+
+TEST_F(DocPrintTest, PageBreakTestMarksThePageEnds) {
+  Positions(6, 150);
+  printDialogHooks().choosePrintForm = [](int& form) {
+    form = 2;
+    return true;
+  };
+  int redraws = 0;
+  documentPrintHooks().showLines = [&] { ++redraws; };
+  SetLine(40, documents::kTextLine, "*alte Marke");
+  PrintDocument('t');
+  EXPECT_EQ(Printed(), "");
+  std::vector<int> marked;
+  for (int i = 1; i <= 160; ++i)
+    if (documents::LineText(i)[0] == '*') marked.push_back(i);
+  EXPECT_EQ(marked, (std::vector<int>{58, 119, 155})) << "the old mark on line 40 is gone";
+  EXPECT_EQ(redraws, 1);
+}
+
+TEST_F(DocPrintTest, NoticesStopBeforeAnyOutput) {
+  Positions(6, 2);
+  documentPrintOptions().ForeignCurrencyPrint = true;
+  ModalScript script;
+  script.onMessage({.textContains = "Auswertung mit Fremdw"}, ModalResult::Ok);
+  PrintDocument('k');
+  documentPrintOptions().PriceBelow = true;
+  script.onMessage({.textContains = "Preis Unten"}, ModalResult::Ok);
+  PrintDocument('r');
+  EXPECT_EQ(Printed(), "");
+}
+
+}  // namespace
+}  // namespace output
