@@ -24,6 +24,7 @@ void RegisterPrintingOperations() {
   list.printLine = PrintLine;
   list.endPrintJob = EndPrintJob;
   foundation::config().printSettingsReaders = [] {
+    SetDirectPrintMode(foundation::config().options.directPrintMode);
     ReadPrinterParams();
     ReadFormParams();
   };

@@ -1,13 +1,14 @@
 // Creates the demo installation in the directory given as argument: the
 // program directory with its settings files and the data directories that
 // konf.dat names (drive K: mapped to the directory itself, so it may move),
-// the document mask, nummer.dat, the symbol bar (switched on) and a saved
-// demo document.
+// the document mask, nummer.dat, the symbol bar (switched on), the printer
+// slots and form layouts, and a saved demo document.
 #include <cstdio>
 
 #include "documents/sampleinstall.h"
 #include "foundation/installation.h"
 #include "foundation/startconfig.h"
+#include "output/sampleprint.h"
 #include "output/symbolbar.h"
 #include "platform/image.h"
 #include "platform/paths.h"
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   foundation::InstallationBuilder demo(argv[1]);
-  demo.windowsPaths('K').euroMode(true).mailSystem(true).userFlags("100000");
+  // Windows printing (position 40 not '0').
+  demo.windowsPaths('K').euroMode(true).mailSystem(true).userFlags("100000").flag(40, '1');
   if (!demo.build()) {
     std::fprintf(stderr, "qovdemo: %s\n", demo.error().c_str());
     return 1;
@@ -79,7 +81,8 @@ int main(int argc, char** argv) {
   const bool ok = documents::WriteSampleMask(demo.directory(8) + "maske.ini") &&
                   documents::WriteSampleNumberFile(demo.directory(11) + "nummer.dat") &&
                   WriteFile(demo.directory(8) + "qov.sym", SymbolBarFile()) &&
-                  documents::WriteSampleDocument(demo.directory(3) + "demo.qov");
+                  documents::WriteSampleDocument(demo.directory(3) + "demo.qov") &&
+                  output::WriteSamplePrintSettings(demo.directory(8));
   if (!ok) {
     std::fprintf(stderr, "qovdemo: die Demo-Dateien konnten nicht geschrieben werden\n");
     return 1;

@@ -155,7 +155,7 @@ TEST_F(MainWindowTest, MenusSystemMenuMenuCharactersAndSymbolBar) {
   plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
   script.onPopup("&Info");
   w.openSystemMenu();
-  EXPECT_EQ(script.lastMessage().text, "Diese Funktion ist noch nicht eingebaut.") << "no list printing yet";
+  EXPECT_TRUE(script.messages().empty()) << "the system information goes to the list printing";
 
   ASSERT_NE(output::SymbolBar(), nullptr);
   ASSERT_EQ(output::SymbolBar()->buttons.size(), 2u);
