@@ -82,27 +82,37 @@ void Repaint() {
 
 }  // namespace
 
-TVorschau::TVorschau(plat::Component* owner) : plat::Form(owner) {
-  setClassName("TVorschau");
-  setCaption("Druck-Vorschau");
-  setClientSize(620, 350);
+const forms::FormDecl& TVorschau::Declaration() {
+  using namespace forms::decl;
+  static const forms::FormDecl d{
+      "TVorschau",
+      "Druck-Vorschau",
+      620,
+      350,
+      plat::FormBorder::Single,
+      {Button(0, "&Weiter", true, "Button1"), Button(0, "&Abbruch", false, "Abbruch")}};
+  return d;
+}
+
+TVorschau::TVorschau(plat::Component* owner) : TEntryForm(owner, Declaration()) {
   PaintBox = new PreviewPaintBox(this);
   PaintBox->setName("PaintBox");
+  PaintBox->setParent(this);
   PaintBox->setBounds(8, 8, 604, 298);
   PaintBox->setColor(plat::clWhite);
-  Button1 = new plat::Button(this);
-  Button1->setName("Button1");
-  Button1->setText("&Weiter");
-  Button1->setBounds(420, 314, 90, 28);
-  Button1->OnClick = [](plat::Control&) { previewState().answer = 1; };
-  Abbruch = new plat::Button(this);
-  Abbruch->setName("Abbruch");
-  Abbruch->setText("&Abbruch");
-  Abbruch->setBounds(520, 314, 90, 28);
-  Abbruch->OnClick = [](plat::Control&) {
-    previewState().answer = 2;
-    previewState().brokenOff = true;
-  };
+  Button1 = dynamic_cast<plat::Button*>(findComponent("Button1"));
+  Abbruch = dynamic_cast<plat::Button*>(findComponent("Abbruch"));
+  if (Button1) {
+    Button1->setBounds(420, 314, 90, 28);
+    Button1->OnClick = [](plat::Control&) { previewState().answer = 1; };
+  }
+  if (Abbruch) {
+    Abbruch->setBounds(520, 314, 90, 28);
+    Abbruch->OnClick = [](plat::Control&) {
+      previewState().answer = 2;
+      previewState().brokenOff = true;
+    };
+  }
 }
 
 bool TVorschau::onCloseQuery() {

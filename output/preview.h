@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "forms/entryform.h"
 #include "foundation/shortstrtype.h"
-#include "platform/form.h"
 
 namespace plat {
 class Button;
@@ -27,9 +27,10 @@ inline constexpr int kPreviewLines = 72;
 
 using PreviewPage = std::array<std::string, kPreviewLines>;
 
-class TVorschau : public plat::Form {
+class TVorschau : public forms::TEntryForm {
  public:
   explicit TVorschau(plat::Component* owner);
+  static const forms::FormDecl& Declaration();
   plat::CustomControl* PaintBox = nullptr;
   plat::Button* Button1 = nullptr;
   plat::Button* Abbruch = nullptr;

@@ -5,12 +5,14 @@
 #include "foundation/startconfig.h"
 #include "foundation/sysinfo.h"
 #include "output/docprint.h"
+#include "output/printdialogs.h"
 #include "output/printengine.h"
 #include "output/printqueue.h"
 
 namespace output {
 
 void RegisterPrintingOperations() {
+  InstallPrintDialogs();
   for (const char letter : {'a', 'r', 'l', 'z', 'k', 't', 's', 'b', '1', '2', '3', 'g', 'w'}) {
     const PrintKind* kind = FindPrintKind(letter);
     documents::SetCommand(kind->command, [letter] { PrintDocument(letter); });

@@ -9,6 +9,7 @@
 
 #include "documents/documentforms.h"
 #include "forms/formcatalog.h"
+#include "output/printdialogs.h"
 #include "platform/testsupport/sourcescan.h"
 
 namespace {
@@ -18,6 +19,7 @@ forms::FormCatalog ProgramCatalogue() {
   forms::FormCatalog catalog;
   forms::RegisterEntryFormClasses(catalog);
   documents::RegisterEntryFormClasses(catalog);
+  output::RegisterEntryFormClasses(catalog);
   return catalog;
 }
 
