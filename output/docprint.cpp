@@ -279,6 +279,11 @@ bool PrintOneCopy(DocPrintJob& job, FormLayout& form, bool moreCopies) {
       PrintLine("");
       ++job.linesPrinted;
     }
+    // The document's last position gets its detail after its last line.
+    if (job.positionOpen && job.lastLine >= job.lastDocumentLine) {
+      PrintPositionDetail(job);
+      job.positionOpen = false;
+    }
     SendPair(3, 1);
     if (OutputError()) return false;
     const int bodyRows = job.page == 1 ? Capacity(job, true) + 1 : Capacity(job, false) + 1;
