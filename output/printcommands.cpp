@@ -8,6 +8,7 @@
 #include "output/printdialogs.h"
 #include "output/printengine.h"
 #include "output/printqueue.h"
+#include "output/purchaseorder.h"
 
 namespace output {
 
@@ -20,6 +21,7 @@ void RegisterPrintingOperations() {
   documents::SetCommand(1291, [] { PrintQueueCommand('d'); });
   documents::SetCommand(1292, [] { PrintQueueCommand('a'); });
   documents::SetCommand(1293, [] { PrintQueueCommand('l'); });
+  documents::dispatcher().afterPrint.askBookPurchaseOrder = AskBookPurchaseOrder;
   foundation::ListPrintHooks& list = foundation::listPrint();
   list.beginListPrint = BeginListPrint;
   list.widePrint = PrintWide;
