@@ -4,6 +4,7 @@
 #include "output/docprint.h"
 
 #include "output/tests/docprint_fixture.h"
+#include "output/tests/pdf_tools.h"
 
 namespace output {
 namespace {
@@ -176,6 +177,62 @@ TEST_F(DocPrintTest, NoticesStopBeforeAnyOutput) {
   script.onMessage({.textContains = "Preis Unten"}, ModalResult::Ok);
   PrintDocument('r');
   EXPECT_EQ(Printed(), "");
+}
+
+}  // namespace
+}  // namespace output
+
+namespace output {
+namespace {
+
+class DocPrintPdfTest : public DocPrintFixture {
+ protected:
+  void SetUp() override {
+    DocPrintFixture::SetUp();
+    if (!PdfToolsInstalled()) GTEST_SKIP() << "pdftotext is not installed";
+    SetDirectPrintMode(false);
+    PrinterSlot& s = printTables().slot(2);
+    s.device = "PDF";
+    s.port = pdf;
+    s.pointSizes[0] = 10;
+    s.fonts[0].faceName = "Courier New";
+    printTables().form(2).setPosition(2429, 58);
+    printTables().form(2).setPosition(2434, 59);
+    printTables().form(2).setPosition(2430, 60);
+  }
+  std::string pdf = dir / "rechnung.pdf";
+};
+
+TEST_F(DocPrintPdfTest, AnInvoiceBecomesAPdfWithItsPagesAndCarryOvers) {
+  Positions(6, 120);
+  SetLine(126, documents::kSumLine, "");
+  PrintDocument('r');
+  EXPECT_TRUE(documents::dispatcher().DocumentPrinted);
+  EXPECT_EQ(PdfPages(pdf), 3);
+  const std::string text = PdfText(pdf);
+  EXPECT_NE(text.find("RECHNUNG"), std::string::npos);
+  EXPECT_NE(text.find("\xC3\x9C"
+                      "bertrag:"),
+            std::string::npos)
+      << text.substr(0, 400);
+  // The layout of the text tool spaces words by their position, not by blanks.
+  std::string words;
+  for (char c : text)
+    if (!(c == ' ' && !words.empty() && words.back() == ' ')) words += c;
+  EXPECT_NE(words.find("Seite 2\n\xC3\x9C"
+                       "bertrag: 440.00"),
+            std::string::npos);
+  EXPECT_NE(words.find("Seite 3"), std::string::npos);
+  EXPECT_NE(text.find("Arbeit 120"), std::string::npos);
+  EXPECT_NE(text.find("Fusszeile vier"), std::string::npos);
+
+  // Pages 2..2 only, two copies.
+  documentPrintOptions().FromPage = 2;
+  documentPrintOptions().ToPage = 2;
+  documentPrintOptions().Copies = 2;
+  PrintDocument('r');
+  EXPECT_EQ(PdfPages(pdf), 2);
+  EXPECT_EQ(PdfText(pdf).find("Arbeit 1 "), std::string::npos);
 }
 
 }  // namespace
