@@ -259,9 +259,10 @@ bool OpenFileDevice() {
     return printSeams().ddeOpenConversation && printSeams().ddeOpenConversation("MERV", "TORVELIN");
   }
   bool append = false;
-  if (foundation::FileExistsShort(s.fileName)) {
-    if (!printSeams().askAppendOrReplace || !printSeams().askAppendOrReplace(append)) return false;
-  }
+  // Without the question (the file dialogs not installed) the file is replaced.
+  if (foundation::FileExistsShort(s.fileName) && printSeams().askAppendOrReplace &&
+      !printSeams().askAppendOrReplace(append))
+    return false;
   j.pageLength = j.linesPerPage = 72;
   return OpenPortWithRetry(s.fileName, append);
 }
