@@ -6,6 +6,7 @@
 
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
+#include "output/code39.h"
 #include "output/grafik.h"
 #include "output/lineconv.h"
 #include "output/printengine.h"
@@ -44,9 +45,34 @@ int TextWidthOf(const std::string& text) {
   return plat::TextWidth(printJob().canvasFont, text);
 }
 
+constexpr char kBarcodeFamily[] = "Alpha39Barcode";
+
+// The barcode font's text as Code 39 bars of our own, where the font is missing.
+bool DrawBars(const std::string& text) {
+  PrintJob& j = printJob();
+  if (j.canvasFont.name() != kBarcodeFamily || plat::FontFamilyInstalled(kBarcodeFamily)) return false;
+  const int narrow = std::max(1, j.metrics.pixelsPerInch / 100);
+  const std::vector<int> widths = Code39Widths(text, narrow);
+  if (widths.empty()) return true;
+  plat::Canvas* c = DrawingCanvas();
+  int x = j.x + j.metrics.leftMargin;
+  const int top = j.y + j.metrics.topMargin, bottom = top + j.metrics.lineHeight;
+  for (std::size_t k = 0; k < widths.size(); ++k) {
+    if (c && k % 2 == 0) {
+      c->brush().color = plat::clBlack;
+      c->brush().style = plat::BrushStyle::Solid;
+      c->fillRect({x, top, x + widths[k], bottom});
+    }
+    x += widths[k];
+  }
+  j.x = x - j.metrics.leftMargin;
+  return true;
+}
+
 void WriteRun(const std::string& text) {
   PrintJob& j = printJob();
   if (text.empty() || j.errorFlag != 0) return;
+  if (DrawBars(text)) return;
   // Blanks only move the position: a page of blanks starts no document.
   const bool blank = text.find_first_not_of(' ') == std::string::npos;
   if (plat::Canvas* c = blank ? nullptr : DrawingCanvas()) {
@@ -228,7 +254,7 @@ void PrintBarcodeFont(bool on) {
   }
   if (!PushFont(&j.canvasFont)) return;
   const PrinterSlot& s = Slot();
-  plat::Font font("Alpha39Barcode", 0);
+  plat::Font font(kBarcodeFamily, 0);
   font.setPixelsPerInch(j.metrics.pixelsPerInch);
   font.setSize(2 * (s.pointSizes[0] ? s.pointSizes[0] : 10));
   font.setColor(plat::Color(static_cast<uint32_t>(s.colours[0]) & 0xFFFFFF));

@@ -3,6 +3,7 @@
 #include "foundation/helpers.h"
 #include "output/tests/pdf_tools.h"
 #include "output/tests/print_fixture.h"
+#include "platform/image.h"
 
 namespace output {
 namespace {
@@ -81,6 +82,52 @@ TEST_F(PrintWindowsTest, FontStackSwitchesAndOverflows) {
   for (int i = 0; i < 101; ++i) PushFont(nullptr);
   EXPECT_EQ(printJob().fontStack.size(), 100u);
   EndPrintJob();
+}
+
+}  // namespace
+}  // namespace output
+
+namespace output {
+namespace {
+
+TEST_F(PrintWindowsTest, FormPicturesLieUnderTheTextAndRulesKeepTheColumns) {
+  const std::string picture = dir / "kopf.jpg";
+  ASSERT_TRUE(plat::WriteJpegFile(picture, plat::Image(60, 80, plat::clSilver)));
+  FormLayout& f = printTables().form(2);
+  f.printerSlot = 1;
+  f.firstPagePicture = picture;
+  f.followPagePicture = dir / "fehlt.jpg";
+  ASSERT_TRUE(BeginFormPrintOn(1, 2));
+  PrintLine("Links \xFF\xFC    \xFE Rechts");
+  PrintLine("Text \xFF\x07\x01  \xFE danach");  // a graphic slot that holds no picture
+  EndPrintJob();
+  const std::string text = PdfText(pdf);
+  EXPECT_NE(text.find("Links"), std::string::npos);
+  EXPECT_NE(text.find("Rechts"), std::string::npos);
+  EXPECT_NE(text.find("danach"), std::string::npos);
+  EXPECT_NE(plat::testkit::ReadFileBytes(pdf).find("/Image"), std::string::npos) << "the page picture";
+  EXPECT_NE(RunTool("pdfinfo '" + pdf + "'").find("TRELMOSKAR"), std::string::npos) << "the spooler's name";
+}
+
+}  // namespace
+}  // namespace output
+
+namespace output {
+namespace {
+
+TEST_F(PrintWindowsTest, BarcodesAreBarsWhereTheFontIsMissing) {
+  if (plat::FontFamilyInstalled("Alpha39Barcode")) GTEST_SKIP() << "the barcode font is installed";
+  ASSERT_TRUE(List(1));
+  PrintText("Pos ");
+  PrintBarcodeFont(true);
+  PrintText("*12*");
+  PrintBarcodeFont(false);
+  PrintLine(" Ende");
+  EndPrintJob();
+  const std::string text = PdfText(pdf);
+  EXPECT_NE(text.find("Pos"), std::string::npos);
+  EXPECT_NE(text.find("Ende"), std::string::npos);
+  EXPECT_EQ(text.find("*12*"), std::string::npos) << "bars, not text";
 }
 
 }  // namespace
