@@ -399,8 +399,10 @@ bool BeginPrintJob(bool isList, const ShortStr& name, bool withCopies, int copie
     return false;
   }
   j.opened = j.errorFlag == 0;
-  if (device != kDevicePreview && o.showAbort && printDialogHooks().openAbortWindow)
+  if (device != kDevicePreview && o.showAbort && printDialogHooks().openAbortWindow) {
     printDialogHooks().openAbortWindow();
+    j.abortWindowShown = true;
+  }
   if (j.formOutput) j.formTexts = printTables().form(std::clamp(j.form, 1, kFormLayouts)).texts;
   return j.opened;
 }

@@ -96,6 +96,7 @@ struct PrintJob {
   std::array<ShortStr, 5> formTexts;
   int binEntry = 1;  // the form's paper bin taken at the next page start
   bool deleteScreenFile = true;
+  bool abortWindowShown = false;
 
   std::unique_ptr<plat::OutputPort> port;
   std::unique_ptr<plat::Printer> printer;

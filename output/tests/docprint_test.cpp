@@ -237,3 +237,60 @@ TEST_F(DocPrintPdfTest, AnInvoiceBecomesAPdfWithItsPagesAndCarryOvers) {
 
 }  // namespace
 }  // namespace output
+
+namespace output {
+namespace {
+
+TEST_F(DocPrintTest, AutomaticDestinationsChooseQueueOrPrinterWithoutADialog) {
+  Positions(6, 2);
+  documents::settings().AutomaticMode = true;
+  printTables().form(3).printerSlot = 2;
+  printDialogHooks().setupFormOutput = [] {
+    ADD_FAILURE() << "no dialog in automatic mode";
+    return false;
+  };
+  struct Case {
+    const char* code;
+    int device, form;
+  } cases[] = {{"mw", kDeviceQueue, 3}, {"OW", kDeviceQueue, 2}, {"MD", 2, 3}, {"od", 2, 2}, {"1", 2, 2}};
+  for (const Case& c : cases) {
+    documentPrintOptions().AutomaticDestination = c.code;
+    PrintDocument('r');
+    EXPECT_EQ(printJob().device, c.device) << c.code;
+    EXPECT_EQ(printJob().form, c.form) << c.code;
+    EXPECT_TRUE(documents::dispatcher().DocumentPrinted) << c.code;
+    documents::dispatcher().DocumentPrinted = false;
+  }
+  // A code that names nothing opens no job and uses no form left from before.
+  plat::testkit::WriteFileBytes(dir / "port2.prn", "");
+  documentPrintOptions().AutomaticDestination = "XY";
+  PrintDocument('r');
+  EXPECT_EQ(Printed(), "");
+  EXPECT_FALSE(documents::dispatcher().DocumentPrinted);
+  documents::settings().AutomaticMode = false;
+}
+
+TEST_F(DocPrintTest, FaxFormsHandTheRecipientToTheFaxProgram) {
+  Positions(6, 2);
+  documents::lineStore().header.addressKey.assign("MUSTER");
+  documentPrintHooks().addressLine = [](const ShortStr& key, int n) -> std::optional<ShortStr> {
+    if (key != "MUSTER") return std::nullopt;
+    return n == 10 ? ShortStr("Tel 0711/1 Fax: 0711-2233") : ShortStr("");
+  };
+  ShortStr sent;
+  documentPrintHooks().ddeSendFax = [&](const ShortStr& key, char receiver, const ShortStr& line) {
+    sent = key + "|" + receiver + "|" + line;
+  };
+  printTables().form(2).name = "WINFAX!3R";
+  printJob().form = 2;
+  PrepareFaxOutput();
+  EXPECT_EQ(sent, "MUSTER|R|Tel 0711/1 Fax: 0711-2233");
+
+  printTables().form(2).name = "TROFAX!3";
+  PrepareFaxOutput();
+  EXPECT_EQ(printOptions().jobTitle, "MUSTER            07112233");
+  EXPECT_EQ(plat::testkit::ReadFileBytes(dir / "faxntjob.tmp"), "MUSTER\r\n07112233\r\n");
+}
+
+}  // namespace
+}  // namespace output
