@@ -57,7 +57,17 @@ MarkerMeaning MarkerOf(unsigned char c) {
   }
 }
 
-std::string ConvertLineForDevice(const std::string& line, const ConversionTarget& t) {
+std::string ConvertLineForDevice(const std::string& given, const ConversionTarget& t) {
+  // A graphic object without its end prints as a blank.
+  std::string line = given;
+  for (std::size_t k = line.find('\xFF'); k != std::string::npos; k = line.find('\xFF', k + 1)) {
+    const std::size_t end = line.find('\xFE', k);
+    if (end == std::string::npos) {
+      line[k] = ' ';
+    } else {
+      k = end;
+    }
+  }
   const bool printer = IsPrinterDevice(t.device);
   if (!(printer || t.device == kDeviceFile || t.device == kDeviceScreen || t.device == kDeviceQueue ||
         t.device == kDevicePreview))

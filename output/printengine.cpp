@@ -61,7 +61,10 @@ bool WriteWithRetry(const std::string& bytes, bool flush = false) {
   if (!j.port) return false;
   while (!(j.port->write(bytes) && (!flush || j.port->flush()))) {
     j.errorFlag = j.port->error();
-    if (AskPrinterNotReady()) return false;
+    if (AskPrinterNotReady()) {
+      j.outputFailed = true;
+      return false;
+    }
     j.errorFlag = 0;
   }
   return true;
@@ -143,8 +146,9 @@ bool ChangePageWhenFull() {
   return true;
 }
 
-void OutputLine(const ShortStr& text, bool endLine) {
+void OutputLine(const ShortStr& given, bool endLine) {
   PrintJob& j = printJob();
+  const ShortStr text = given.substr(0, 255);
   if (j.ddeMode) {
     ++j.ddeColumn;
     ShortStr cell = foundation::ConvertOemToAnsi(text);
@@ -465,7 +469,7 @@ void EndPrintJob() {
   o.fillLastPage = true;
   if (o.directPrintMode && j.errorFlag == 0 && !j.pendingLine.empty() && j.port)
     WriteWithRetry(std::string(j.leftMargin, ' ') + j.pendingLine, true);
-  bool delivered = j.opened && j.wroteLine;
+  bool delivered = j.opened && j.wroteLine && !j.outputFailed;
   if (j.printer) {
     if (j.errorFlag == kErrorAborted && !j.wroteLine)
       j.printer->abort();

@@ -81,7 +81,8 @@ struct PrintJob {
   // A printer, file or queue opened and the job was neither given up nor
   // aborted before its first line.
   bool opened = false;
-  bool wroteLine = false;  // a line went out with the error flag clear
+  bool wroteLine = false;     // a line went out with the error flag clear
+  bool outputFailed = false;  // the device failed and the user gave up
   // After EndPrintJob: the job reached its printer, file or queue.
   bool delivered = false;
   int lineCount = 0, linesPerPage = 0, pageNumber = 1;

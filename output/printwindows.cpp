@@ -35,9 +35,17 @@ bool WindowsJob() {
 // the printer cannot draw (the document then never starts).
 plat::Canvas* DrawingCanvas() {
   PrintJob& j = printJob();
-  if (!j.printer) return nullptr;
+  if (!j.printer || j.errorFlag != 0) return nullptr;
+  const bool starting = !j.printer->started();
   plat::Canvas* c = j.printer->canvas();
-  if (c) c->setFont(j.canvasFont);
+  if (c) {
+    c->setFont(j.canvasFont);
+  } else if (starting) {
+    // The printer or file refused the document: say so once, print no more.
+    foundation::ShowIoError(5, j.outputFileName);
+    j.errorFlag = kErrorPage;
+    j.outputFailed = true;
+  }
   return c;
 }
 
@@ -127,10 +135,12 @@ bool ComputeWindowsMetrics(plat::Printer& printer) {
   const PrinterSlot& s = Slot();
   if (foundation::UpperStr(foundation::TrimBlanks(s.device)) == "PDF") {
     printer.selectPdfFile(PdfFileOfSlot(s));
+    j.outputFileName = PdfFileOfSlot(s);
   } else if (!printer.selectQueue(foundation::TrimBlanks(s.device))) {
     foundation::ShowNotice("Das Setzen des Druckers war nicht erfolgreich!");
     return false;
   }
+  if (j.outputFileName.empty()) j.outputFileName = s.device.empty() ? ShortStr("Standarddrucker") : s.device;
   printer.applyKeptSetup(j.slot);
   PrintMetrics& m = j.metrics;
   m.pixelsPerInch = printer.resolution();

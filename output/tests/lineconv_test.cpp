@@ -61,6 +61,15 @@ TEST(LineConvTest, TextBytesNeverReadAsCodes) {
             "a b c");
 }
 
+TEST(LineConvTest, AGraphicWithoutItsEndIsABlank) {
+  const PrinterSlot slot = TestSlot();
+  EXPECT_EQ(ConvertLineForDevice("a\xFF"
+                                 "b",
+                                 {1, false, &slot}),
+            "a b");
+  EXPECT_EQ(ConvertLineForDevice("a\xFF\xFC\xFE\xFF", {1, false, &slot}), "a\xFF\xFC\xFE ");
+}
+
 TEST(LineConvTest, ControlStringsAreNeverCut) {
   PrinterSlot slot = TestSlot();
   slot.controlStrings[8] = std::string(80, 'E');

@@ -209,3 +209,28 @@ TEST_F(PrintEngineTest, PortsMapThroughTheProfile) {
 
 }  // namespace
 }  // namespace output
+
+namespace output {
+namespace {
+
+TEST_F(PrintEngineTest, LongLinesAreCutAndAFullDeviceIsNoDelivery) {
+  ASSERT_TRUE(List(1));
+  PrintLine(std::string(300, 'x'));
+  printOptions().fillLastPage = false;
+  EndPrintJob();
+  EXPECT_EQ(Port(), std::string(255, 'x') + "\r\n");
+  EXPECT_TRUE(printJob().delivered);
+
+  printTables().slot(1).port = "/dev/full";
+  ModalScript script;
+  script.onMessage({.textContains = "ist nicht in Ordnung"}, ModalResult::No);
+  ASSERT_TRUE(List(1));
+  PrintLine("voll");
+  PrintLine("nicht mehr");
+  EndPrintJob();
+  EXPECT_FALSE(printJob().delivered);
+  EXPECT_EQ(script.pending(), 0u);
+}
+
+}  // namespace
+}  // namespace output

@@ -132,3 +132,21 @@ TEST_F(PrintWindowsTest, BarcodesAreBarsWhereTheFontIsMissing) {
 
 }  // namespace
 }  // namespace output
+
+namespace output {
+namespace {
+
+TEST_F(PrintWindowsTest, AnUnwritablePdfIsReportedAndNotDelivered) {
+  printTables().slot(1).port = dir / "fehlt/liste.pdf";
+  plat::ModalScript script;
+  script.onMessage({.textContains = "LISTE.PDF"}, plat::ModalResult::Ok);
+  ASSERT_TRUE(List(1));
+  PrintLine("eins");
+  PrintLine("zwei");
+  EndPrintJob();
+  EXPECT_FALSE(printJob().delivered);
+  EXPECT_EQ(script.pending(), 0u);
+}
+
+}  // namespace
+}  // namespace output
