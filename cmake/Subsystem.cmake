@@ -29,3 +29,23 @@ function(trelmoskar_tests name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TRELMOSKAR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     TIMEOUT 900)
 endfunction()
+
+# A libFuzzer target built from the given sources with clang, only when asked
+# for and when clang is installed (never by default, never run by the tests):
+#   cmake --build build --target <name> && build/fuzz/<name> <corpus directory>
+function(trelmoskar_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  find_program(CLANGXX_PROGRAM NAMES clang++ clang++-14)
+  if(NOT CLANGXX_PROGRAM)
+    return()
+  endif()
+  set(fuzzer ${CMAKE_BINARY_DIR}/fuzz/${name})
+  add_custom_command(
+    OUTPUT ${fuzzer}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fuzz
+    COMMAND ${CLANGXX_PROGRAM} -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -I${PROJECT_SOURCE_DIR}
+            ${ARG_SOURCES} -o ${fuzzer}
+    DEPENDS ${ARG_SOURCES} ${ARG_DEPENDS}
+    COMMENT "Building the fuzzer ${name} with clang")
+  add_custom_target(${name} DEPENDS ${fuzzer})
+endfunction()

@@ -14,6 +14,10 @@ namespace costing {
 
 using documents::ShortStr;
 
+const ShortStr& NationalCurrencyText() {
+  return foundation::config().currency.current3;
+}
+
 namespace {
 
 constexpr int kBreakdownLines = 7;
@@ -28,10 +32,6 @@ ShortStr Str(Extended x, int width, int decimals) {
   return documents::FormatFixed(x, width, decimals);
 }
 
-const ShortStr& NationalCurrencyText() {
-  return foundation::config().currency.current3;
-}
-
 Extended VatRate() {
   return foundation::config().vatRate.value();
 }
@@ -40,14 +40,32 @@ Decimal VatPercent() {
   return Decimal::Of(foundation::config().vatRate);
 }
 
+ShortStr Rule(bool isDouble) {
+  switch (documents::settings().RuleStyle) {
+    case '1':
+    case '3':
+      return ShortStr(kRuleWidth, isDouble ? '\xCD' : '\xC4');
+    case '4':
+    case '5':
+      return isDouble ? documents::MakeDoubleRuleLine(kRuleWidth) : documents::MakeSingleRuleLine(kRuleWidth);
+    default:
+      return ShortStr(kRuleWidth, isDouble ? '=' : '-');
+  }
+}
+
+}  // namespace
+
 // The amount of a line: columns 68-77, trimmed; 0 when it does not convert.
 Decimal LineAmount(int line) {
   return Decimal::OfStored(foundation::TextToReal(documents::ColumnText(documents::LineText(line), 68, 77)));
 }
 
+namespace {
 bool CountsInSum(int type, bool withVat) {
   return (withVat && type == documents::kVatLine) || documents::CountsInRunningTotal(type);
 }
+
+}  // namespace
 
 Decimal SumAbove(int line, bool withVat) {
   Decimal sum = 0;
@@ -56,10 +74,12 @@ Decimal SumAbove(int line, bool withVat) {
   return sum;
 }
 
-// The closing line's text: label from column 17, currency in 60-62, amount in 68-77.
+ShortStr ClosingLineText(const ShortStr& text, const ShortStr& currency, const Decimal& amount) {
+  return foundation::PadRightBlanks(text, 59) + currency + "     " + Str(amount.stored(), 10, 2);
+}
+
 ShortStr TotalLineText(const ShortStr& label, const ShortStr& currency, const Decimal& amount) {
-  return foundation::PadRightBlanks(Blanks(16) + label, 59) + currency + "     " +
-         Str(amount.stored(), 10, 2);
+  return ClosingLineText(Blanks(16) + label, currency, amount);
 }
 
 // Writes CurrentLine as the cursor line with its type, draws it and moves
@@ -80,21 +100,6 @@ bool CursorLineFree() {
   documents::ShowDocError(documents::kErrLineOccupied);
   return false;
 }
-
-ShortStr Rule(bool isDouble) {
-  switch (documents::settings().RuleStyle) {
-    case '1':
-    case '3':
-      return ShortStr(kRuleWidth, isDouble ? '\xCD' : '\xC4');
-    case '4':
-    case '5':
-      return isDouble ? documents::MakeDoubleRuleLine(kRuleWidth) : documents::MakeSingleRuleLine(kRuleWidth);
-    default:
-      return ShortStr(kRuleWidth, isDouble ? '=' : '-');
-  }
-}
-
-}  // namespace
 
 void InsertSumLine(bool secondCurrency) {
   if (!CursorLineFree()) return;

@@ -6,6 +6,7 @@
 
 #include "foundation/money.h"
 #include "foundation/real48.h"
+#include "foundation/shortstrtype.h"
 
 namespace costing {
 
@@ -26,5 +27,22 @@ Extended GetDocumentAmount(bool gross);
 Decimal VatOn(const Decimal& amount);
 // The amount less the cash discount of the document header (exact to the cent).
 Decimal LessCashDiscount(const Decimal& amount);
+
+// What the surcharge and discount lines share with the sum lines.
+const foundation::ShortStr& NationalCurrencyText();
+// The amount in columns 68-77 of a line; 0 when it does not convert.
+Decimal LineAmount(int line);
+// The amounts of lines 1..line-1 that a sum adds (VAT lines with withVat).
+Decimal SumAbove(int line, bool withVat);
+// The text padded to 59, the currency text, five blanks and the amount.
+foundation::ShortStr ClosingLineText(const foundation::ShortStr& text, const foundation::ShortStr& currency,
+                                     const Decimal& amount);
+foundation::ShortStr TotalLineText(const foundation::ShortStr& label, const foundation::ShortStr& currency,
+                                   const Decimal& amount);
+// Writes the text as the cursor line with its type, draws it and moves the
+// cursor one line down.
+void PlaceAtCursor(const foundation::ShortStr& text, int type);
+// True when the cursor line is free; else document error 1.
+bool CursorLineFree();
 
 }  // namespace costing

@@ -77,9 +77,36 @@ void RecomputePercentLine(int line, const Decimal& runningTotal) {
   WriteSumAmount(foundation::PercentCents(base, percent));
 }
 
-ShortStr NumberChars(const ShortStr& number, int first, int last) {
-  if (static_cast<int>(number.size()) < first) return {};
-  return number.substr(first - 1, last - first + 1);
+// The figures of a percent position's number as it is written: "Z", the
+// cost-kind letter, then the count of positions, the percentage and the
+// optional count of positions to leave out, separated by blanks. False when
+// they are not all numbers.
+struct PercentPositionFigures {
+  int count = 0;
+  Decimal percent;
+  int skip = 0;
+};
+bool ParsePercentPositionNumber(const ShortStr& number, PercentPositionFigures& figures) {
+  std::vector<ShortStr> words;
+  ShortStr word;
+  for (char c : number.substr(std::min<size_t>(2, number.size())) + " ") {
+    if (c != ' ') {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  if (words.size() < 2 || words.size() > 3) return false;
+  std::array<Extended, 3> values{};
+  for (size_t i = 0; i < words.size(); ++i)
+    if (!foundation::StrToReal(words[i], values[i]) || !std::isfinite(values[i]) ||
+        std::fabs(values[i]) > 1e6L)
+      return false;
+  figures.count = RoundToInt(values[0]);
+  figures.percent = Decimal::OfStored(values[1]);
+  figures.skip = RoundToInt(values[2]);
+  return !figures.percent.overflow();
 }
 
 // RecalcPercentPosition for position line `line` whose record is k0.
@@ -88,17 +115,23 @@ void RecalcPercentPositionOf(int line, int k0) {
   ReadPositionRecord(k0);
   const ShortStr number = store.CurrentPositionRecord.number.str();
   if (number.empty() || number[0] != 'Z' || store.CurrentPositionRecord.kind != kPercentPosition) return;
-  int n = RoundToInt(foundation::TextToReal(NumberChars(number, 3, 5)));
-  const Decimal percent = TextDecimal(NumberChars(number, 6, 11));
-  int skip = RoundToInt(foundation::TextToReal(NumberChars(number, 13, 15)));
-  if (percent.sign() == 0 || n <= 0) return;
+  PercentPositionFigures figures;
+  if (!ParsePercentPositionNumber(number, figures)) {
+    // A number that does not read prices the position at 0.
+    figures = PercentPositionFigures{};
+  } else if (figures.percent.sign() == 0 || figures.count <= 0) {
+    return;
+  }
+  int n = figures.count;
+  const Decimal percent = figures.percent;
+  int skip = figures.skip;
 
   // The totals and the quantity-weighted values of the positions taken, the
   // percentage applied once at the end: all exact.
   Decimal totals = 0;
   std::array<Decimal, kPositionValueCount> weighted{};
   int k = k0;
-  for (int j = line - 1; j >= 1; --j) {
+  for (int j = line - 1; j >= 1 && n > 0; --j) {
     if (!IsPositionLine(j)) continue;
     --k;
     if (!IsNormalPositionType(LineTypeOf(j))) continue;
@@ -138,6 +171,21 @@ void RecalcPercentPositionOf(int line, int k0) {
 }
 
 }  // namespace
+
+Extended BracketSum(int line) {
+  Decimal sum = 0;
+  int depth = 1;
+  for (int j = line - 1; j > 0 && depth > 0; --j) {
+    const int type = LineTypeOf(j);
+    if (type == kCloseBracketLine)
+      ++depth;
+    else if (type == kOpenBracketLine)
+      --depth;
+    else if (CountsInRunningTotal(type))
+      sum += LineTotal(j);
+  }
+  return sum.stored();
+}
 
 int32_t& SumLineNumber() {
   return sumLineNumber;

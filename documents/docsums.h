@@ -25,6 +25,9 @@ void WriteSumAmount(const foundation::Decimal& x);
 // (after the notice "Achtung: Ueberlauf - zu grosse EP/GP-Werte!").
 bool RecalculateAllSums();
 void RecalcPercentPosition(int line);
+// The sum of the lines of types 8-10 between a closing bracket at `line` and
+// its opening bracket, nested brackets included; up to line 1 without one.
+Extended BracketSum(int line);
 void RederiveGrossPrices();
 
 }  // namespace documents

@@ -2,8 +2,13 @@
 
 #include "documents/docnumber.h"
 #include "documents/enddialog.h"
+#include "documents/docdialogs.h"
 #include "documents/linecommands.h"
+#include "documents/macrowindow.h"
+#include "documents/numblock.h"
+#include "documents/presetforms.h"
 #include "documents/specialfunctions.h"
+#include "documents/textsearch.h"
 
 namespace documents {
 
@@ -13,6 +18,35 @@ void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
   TRELMOSKAR_CATALOGUE_FORM(catalog, TFNUMMER);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TFENDE2);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TFEnde);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TFTextsuche);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TPNUMMER);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TSTUECKZAHL);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TZEITFAKTOR);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TKENNZEICHEN);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TSTARTSEITENR);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TSPRINGEN);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TPREISGRUPPE);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TFPosition);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TS_DRUCKEN);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TStAufloesen);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TQOVTOSOLVEK);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TFMacrofenster);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TNUMBLOCK);
+  TRELMOSKAR_CATALOGUE_FORM_WITH(
+      catalog, TFFolgemacro, FollowUpKey,
+      [](plat::Component* owner, FollowUpKey& key) { return std::make_unique<TFFolgemacro>(owner, key); });
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TUD, PrintParameterValues,
+                                 [](plat::Component* owner, PrintParameterValues& values) {
+                                   return std::make_unique<TUD>(owner, values);
+                                 });
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFQovUmschalt, PresetValues,
+                                 [](plat::Component* owner, PresetValues& values) {
+                                   return std::make_unique<TFQovUmschalt>(owner, values);
+                                 });
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFPositionSchreiben, PositionWriteValues,
+                                 [](plat::Component* owner, PositionWriteValues& values) {
+                                   return std::make_unique<TFPositionSchreiben>(owner, values);
+                                 });
 }
 
 }  // namespace documents

@@ -427,6 +427,8 @@ void HandleDocumentKey(uint16_t key) {
   auto& ed = editor();
   auto& hooks = globals().hooks;
   if (key == 238 || key == 239) return FinalSteps(false);
+  // The exclusive line correction takes every key until it ends.
+  if (hooks.exclusiveKey && hooks.exclusiveKey(key)) return;
   ShowDocumentCursor(false);
   DrawMarkedRange(kNormalAttribute);
   ResetPullUpBudget();

@@ -59,6 +59,9 @@ struct EditorHooks {
   std::function<void()> showSystemInformation;
   // Ctrl+U on a position line: square metres into pieces.
   std::function<void()> squareMetresToPieces;
+  // While a mode such as the exclusive line correction owns the keys: true
+  // when it took the key.
+  std::function<bool(uint16_t)> exclusiveKey;
 };
 EditorHooks& editorHooks();
 void ResetEditorHooks();

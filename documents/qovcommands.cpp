@@ -1,9 +1,14 @@
 #include "documents/qovcommands.h"
 
+#include "costing/costingcommands.h"
+#include "costing/projectlist.h"
 #include "costing/totals.h"
 #include "documents/commandtable.h"
+#include "documents/ddeexchange.h"
 #include "documents/dispatcher.h"
+#include "documents/doccmdservices.h"
 #include "documents/doccombine.h"
+#include "documents/doccommands.h"
 #include "documents/docfile.h"
 #include "documents/docsettings.h"
 #include "documents/docsums.h"
@@ -11,14 +16,40 @@
 #include "documents/keyhandler.h"
 #include "documents/startup.h"
 #include "foundation/helpers.h"
+#include "foundation/startconfig.h"
 #include "foundation/sysinfo.h"
+#include "masterdata/masterdatacommands.h"
 #include "output/docprint.h"
 
 namespace documents {
+namespace {
+
+// An option letter flips its position of the flag line and the live switch
+// start-up derived from it, leaving every other setting as it is.
+void FlipLiveOption(int position) {
+  if (position < 1 || position > 80) return;
+  ShortStr& flags = foundation::config().optionFlags;
+  if (static_cast<int>(flags.size()) < position) flags.resize(position, '0');
+  flags[position - 1] = flags[position - 1] == '1' ? '0' : '1';
+  auto& s = settings();
+  s.optionOn[position] = !s.optionOn[position];
+  if (position == 2) s.secondOption2 = flags[1] != '2';
+  if (position == 36) s.pieceRateCaption = s.optionOn[36];
+  if (position == 37) s.NumberFieldProtection = s.optionOn[37];
+  if (position == 45) s.BackspaceOnlyMoves = s.optionOn[45];
+}
+
+}  // namespace
 
 void InstallQovCommands() {
   RegisterEditingOperations();
   RegisterStartupCommands();
+  RegisterDocumentCommandOperations();
+  masterdata::RegisterMasterDataCommands();
+  costing::RegisterProjectListCommands();
+  costing::RegisterCostingOperations();
+  RegisterExchangeOperations();
+  commandServices().flipOptionPosition = FlipLiveOption;
   output::RegisterPrintingOperations();
   auto& d = dispatcher();
   d.beforeCommand = BeforeCommand;

@@ -7,6 +7,7 @@
 #include "forms/formgeometry.h"
 #include "forms/msgdlg.h"
 #include "forms/widexcpt.h"
+#include "forms/widgetdecl.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 #include "platform/application.h"
@@ -406,9 +407,17 @@ void TEntryForm::Build(const FormDecl& d) {
         y += 24;
         break;
       }
+      case CtlKind::Table:
+      case CtlKind::ArrayEditor:
+      case CtlKind::Notebook: {
+        const int h = entryform::BuildWidget(*this, cd, kMargin, y);
+        if (auto* c = dynamic_cast<plat::Control*>(findComponent(cd.name)))
+          maxRight = std::max(maxRight, c->left() + c->width());
+        if (cd.bounds.empty()) y += h + 6;
+        break;
+      }
       default:
-        // Tables, array editors, notebooks and pictures come with their own
-        // widgets; their forms declare them through the seams.
+        // Pictures come with their own widgets.
         break;
     }
   }
@@ -423,6 +432,7 @@ void TEntryForm::Build(const FormDecl& d) {
   }
   if (!buttons.empty()) y += kButtonHeight + kMargin;
   setClientSize(d.clientWidth ? d.clientWidth : width, d.clientHeight ? d.clientHeight : y + kMargin);
+  entryform::FinishWidgets(*this, d);
 }
 
 // ---- running ----------------------------------------------------------------------
@@ -434,9 +444,20 @@ bool TEntryForm::Execute() {
   TransferFields(2);
   if (entryFormGlobals().CenterOnExecute) CenterOnOwner();
   showModal();
+  SaveOpenEdits();
   TransferFields(1);
   AfterShow();
   return OkPressed;
+}
+
+void TEntryForm::SaveOpenEdits() {
+  std::function<void(plat::Component&)> visit = [&](plat::Component& c) {
+    for (plat::Component* child : c.components()) {
+      if (auto* saver = dynamic_cast<entryform::ClosingSaver*>(child)) saver->SaveBeforeClose();
+      visit(*child);
+    }
+  };
+  visit(*this);
 }
 
 bool TEntryForm::ExecuteKeep() {
@@ -444,6 +465,7 @@ bool TEntryForm::ExecuteKeep() {
   BeforeShow();
   TransferFields(2);
   showModal();
+  SaveOpenEdits();
   TransferFields(1);
   return OkPressed;
 }

@@ -59,6 +59,8 @@ enum class CtlKind {
   Timer
 };
 
+struct WidgetDecl;  // tables, array editors, notebooks (widgetdecl.h)
+
 struct CtlDecl {
   CtlKind kind = CtlKind::Text;
   int tag = 0;
@@ -71,6 +73,7 @@ struct CtlDecl {
   plat::Rect bounds{};  // empty: laid out automatically
   int interval = 0;     // timers
   bool hidden = false;
+  std::shared_ptr<const WidgetDecl> widget;  // tables, array editors, notebooks
 };
 
 struct FormDecl {
@@ -158,6 +161,15 @@ class ArrayEditorFocusSeam {
   static void Exited(plat::Control& editor);
   // After the array editor's own check of its current element.
   static void Validated(plat::Control& editor);
+};
+
+// Controls holding an edit of their own (the array editor's current item)
+// save it before the controls are transferred back, also when an
+// accelerator closed the form without moving the focus.
+class ClosingSaver {
+ public:
+  virtual ~ClosingSaver() = default;
+  virtual void SaveBeforeClose() = 0;
 };
 
 }  // namespace entryform
@@ -316,6 +328,7 @@ class TEntryForm : public plat::Form {
   void BindStringAccess(uint16_t tag, uint16_t maxLength, std::function<std::string()> get,
                         std::function<void(const std::string&)> set);
   void AddBinding(FieldBinding b) { bindings_.push_back(std::move(b)); }
+  void SaveOpenEdits();
   void Close(bool ok);
 
   TWidController* controller_ = nullptr;

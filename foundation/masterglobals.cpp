@@ -47,6 +47,9 @@ void ResetMasterDataGlobals() {
 
 int MasterCreateKeyCount(MasterFile file) {
   if (file == MasterFile::Articles && !config().options.extendedDatabase) return 2;
+  // Long texts are found by their key alone; the second key of the table is
+  // never filled.
+  if (file == MasterFile::LongTexts) return 1;
   return MasterFileLayoutOf(file).keyCount;
 }
 

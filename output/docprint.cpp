@@ -17,6 +17,7 @@
 #include "foundation/startconfig.h"
 #include "output/docprintjob.h"
 #include "output/printengine.h"
+#include "output/printoptions.h"
 #include "platform/file.h"
 
 namespace output {
@@ -33,7 +34,10 @@ const PrintKind kKinds[] = {
     {'k', 35, "KALKULATION         ", 'k'},
     {'t', 36, nullptr, 't'},
     {'s', 37, "LIEFERSCHEIN        ", 'l'},
-    {'b', 38, "AUFTRAGSBEST\x8E TIGUNG ", 'b'},
+    {'b', 38,
+     "AUFTRAGSBEST\x8E"
+     "TIGUNG ",
+     'b'},
     {'1', 310, "ABSCHLAGS-RECHNUNG  ", 'r'},
     {'2', 311, "SCHLUSS-RECHNUNG    ", 'r'},
     {'3', 312, "BESTELLUNG          ", 'b'},
@@ -61,9 +65,9 @@ bool OutputError() {
 // Pages outside the range are formatted but not output; the abort is never
 // cleared here.
 void ApplyPageRange(int page) {
-  const DocumentPrintOptions& o = documentPrintOptions();
+  PrintOptions& po = printOptions();
   int& flag = printJob().errorFlag;
-  if (page < o.FromPage || page > o.ToPage) {
+  if (page < po.FromPage || page > po.ToPage) {
     if (flag == 0) flag = kErrorPageSuppressed;
   } else if (flag == kErrorPageSuppressed) {
     flag = 0;
@@ -105,8 +109,8 @@ void PrintFormText(DocPrintJob& job, int indentOffset, int pair, int text) {
 }
 
 void PrintCarryOverLine(DocPrintJob& job, int where) {
-  const DocumentPrintOptions& o = documentPrintOptions();
-  if (job.printAs == 'w' || job.printAs == 'z' || o.WithoutTotal) return;
+  PrintOptions& po = printOptions();
+  if (job.printAs == 'w' || job.printAs == 'z' || po.WithoutTotal) return;
   bool follows = false;
   const int from = where == 1 ? job.firstLine : job.lastLine + 1;
   for (int i = from; i <= lineStore().LineCapacity && !follows; ++i) {
@@ -149,7 +153,7 @@ void PrintFirstPageHead(DocPrintJob& job) {
 ShortStr PageLineText(const DocPrintJob& job) {
   ShortStr text =
       Blanks(job.Position(2420) + job.Gap('A') + job.Gap('B')) + "Seite " + FormatIntText(job.page, 3);
-  if (!documentPrintOptions().PageLineWithDocumentData) return text;
+  if (!documentPrintSettings().PageLineWithDocumentData) return text;
   text += "   zu " + foundation::TrimBlanks(HeaderFieldText(documents::kTitleField, 20));
   const ShortStr number = foundation::TrimBlanks(
       HeaderFieldText(documents::kDocumentNumberField, documents::settings().numberLength));
@@ -241,8 +245,8 @@ void MarkPageBreaks(DocPrintJob& job) {
 // Returns false when the copies are to stop.
 bool PrintOneCopy(DocPrintJob& job, FormLayout& form, bool moreCopies) {
   auto& store = lineStore();
-  const DocumentPrintOptions& o = documentPrintOptions();
-  printJob().pageNumber = o.FromPage > 1 ? 2 : 1;
+  PrintOptions& po = printOptions();
+  printJob().pageNumber = po.FromPage > 1 ? 2 : 1;
   job.page = 1;
   job.firstLine = 1;
   job.lastLine = job.firstLine + Capacity(job, true);
@@ -321,7 +325,7 @@ void WriteTitleField(const char* title) {
 
 // The destination of an automatic printout; false when the code names none.
 bool AutomaticDestination(int& device, int& form) {
-  const ShortStr code = foundation::UpperStr(documentPrintOptions().AutomaticDestination);
+  const ShortStr code = foundation::UpperStr(documentPrintSettings().AutomaticDestination);
   auto slotOf = [](int f) { return static_cast<int>(printTables().form(f).printerSlot); };
   if (code == "MW") {
     device = kDeviceQueue, form = 3;
@@ -343,8 +347,8 @@ bool AutomaticDestination(int& device, int& form) {
 
 }  // namespace
 
-DocumentPrintOptions& documentPrintOptions() {
-  static DocumentPrintOptions options;
+DocumentPrintSettings& documentPrintSettings() {
+  static DocumentPrintSettings options;
   return options;
 }
 
@@ -466,7 +470,7 @@ void PrepareFaxOutput() {
   for (char c : upper.substr(fax == ShortStr::npos ? 0 : fax))
     if (c >= '0' && c <= '9') number += c;
   if (number.empty()) return;
-  printOptions().jobTitle = (foundation::PadRightBlanks(key, 18) + number).substr(0, 80);
+  printEngineOptions().jobTitle = (foundation::PadRightBlanks(key, 18) + number).substr(0, 80);
   ShortStr servicePack;
   if (foundation::GetWindowsVersionClass(servicePack) == 8 && !WriteFaxJobFile(key, number))
     foundation::ShowNotice("Konnte Datei \"FAXNTJOB.TMP\" nicht erzeugen!\r\r");
@@ -560,10 +564,11 @@ int LastDocumentLine() {
 }
 
 int ExtraRowsPerPosition(char printAs) {
-  const DocumentPrintOptions& o = documentPrintOptions();
-  if (Among(printAs, "abglrt")) return o.LabourMaterialSplit ? 3 : o.CopperSplit ? 4 : 0;
+  const DocumentPrintSettings& o = documentPrintSettings();
+  PrintOptions& po = printOptions();
+  if (Among(printAs, "abglrt")) return po.LabourMaterialSplit ? 3 : po.CopperSplit ? 4 : 0;
   if (printAs == 'k') return 6;
-  if (printAs == 'z') return o.TimeListGrid ? (o.TimeListBarcodes ? 4 : 7) : 0;
+  if (printAs == 'z') return po.TimeListGrid ? (o.TimeListBarcodes ? 4 : 7) : 0;
   return 0;
 }
 
@@ -575,9 +580,9 @@ void PrintCopies(DocPrintJob& job) {
     ShowPrintSetupError(3);
     return;
   }
-  const DocumentPrintOptions& o = documentPrintOptions();
-  for (int copy = 1; copy <= o.Copies; ++copy)
-    if (!PrintOneCopy(job, form, copy < o.Copies)) break;
+  PrintOptions& po = printOptions();
+  for (int copy = 1; copy <= po.Copies; ++copy)
+    if (!PrintOneCopy(job, form, copy < po.Copies)) break;
 }
 
 }  // namespace
@@ -585,7 +590,8 @@ void PrintCopies(DocPrintJob& job) {
 void PrintDocument(char kind) {
   const PrintKind* k = FindPrintKind(kind);
   if (!k) return;
-  DocumentPrintOptions& o = documentPrintOptions();
+  DocumentPrintSettings& o = documentPrintSettings();
+  PrintOptions& po = printOptions();
   auto& store = lineStore();
   DocPrintJob job;
   job.kind = kind;
@@ -594,17 +600,17 @@ void PrintDocument(char kind) {
     for (int i = 1; i <= store.LineCapacity && !job.titlesPresent; ++i)
       job.titlesPresent = documents::LineTypeOf(i) == documents::kTitleHead;
   if (store.ExtendedLayout) o.PriceBelow = false;
-  if (o.PriceBelow && o.ForeignCurrencyPrint) {
+  if (o.PriceBelow && po.ForeignCurrencyPrint) {
     foundation::ShowNotice("Option \"Preis Unten\" nicht mit Fremdw\x84hrung verwendbar!");
     return;
   }
-  if (o.ForeignCurrencyPrint && (kind == 'w' || kind == 'k')) {
+  if (po.ForeignCurrencyPrint && (kind == 'w' || kind == 'k')) {
     foundation::ShowNotice("Auswertung mit Fremdw\x84hrung nicht sinnvoll!");
     return;
   }
   if (k->title && Among(job.printAs, "bgklrwz")) WriteTitleField(k->title);
   if (!documents::RecalculateAllSums()) return;
-  printOptions().parameterHook = [] {
+  printEngineOptions().parameterHook = [] {
     if (documentPrintHooks().editPrintParameters) documentPrintHooks().editPrintParameters();
   };
 
@@ -627,11 +633,11 @@ void PrintDocument(char kind) {
     if (!AutomaticDestination(device, form)) return;
     BeginFormPrintOn(device, form);
   } else {
-    printOptions().beforeWindowsJob = PrepareFaxOutput;
+    printEngineOptions().beforeWindowsJob = PrepareFaxOutput;
     SetScreenOutputDefault(false);
     if (!BeginFormPrint() && printJob().cancelled) form = -1;
     SetScreenOutputDefault(true);
-    printOptions().beforeWindowsJob = nullptr;
+    printEngineOptions().beforeWindowsJob = nullptr;
     if (form == -1) return;
   }
   device = printJob().device;
@@ -639,7 +645,7 @@ void PrintDocument(char kind) {
   {
     std::optional<CurrencySnapshot> snapshot;
     bool printing = true;
-    if (o.ForeignCurrencyPrint) {
+    if (po.ForeignCurrencyPrint) {
       snapshot.emplace();
       printing = ConvertDocumentCurrency();
     } else if (foundation::config().options.euroMode) {
@@ -650,13 +656,13 @@ void PrintDocument(char kind) {
       ~EuroColumnsOff() {
         if (on) MarkEuroColumns(false);
       }
-    } euroOff{!o.ForeignCurrencyPrint && foundation::config().options.euroMode};
+    } euroOff{!po.ForeignCurrencyPrint && foundation::config().options.euroMode};
     struct JobEnd {
       ~JobEnd() { EndPrintJob(); }
     } end;
     if (printing) PrintCopies(job);
   }
-  printOptions().jobTitle.clear();
+  printEngineOptions().jobTitle.clear();
   if (printJob().delivered && device != kDeviceScreen && device != kDevicePreview && device != 0)
     documents::dispatcher().DocumentPrinted = true;
 }

@@ -21,20 +21,9 @@ namespace output {
 using foundation::Extended;
 using foundation::ShortStr;
 
-// The print options of the dialog "Druckparameter" and the settings the
-// printout reads (set with the document set-up).
-struct DocumentPrintOptions {
-  uint16_t Copies = 1;
-  bool WithoutQuantity = false;
-  bool WithoutUnitPrice = false;
-  bool WithoutTotal = false;
-  bool LabourMaterialSplit = false;
-  bool TimeListGrid = false;
-  bool ForeignCurrencyPrint = false;
-  bool CopperSplit = false;
-  uint16_t FromPage = 1;
-  uint16_t ToPage = 999;
-
+// The settings the printout reads besides the print options (set with the
+// document set-up).
+struct DocumentPrintSettings {
   bool PriceBelow = false;
   bool PageLineWithDocumentData = false;
   char CarryOverPerTitle = '0';
@@ -42,10 +31,13 @@ struct DocumentPrintOptions {
   bool TimeListBarcodes = false;
   ShortStr AutomaticDestination;  // the transfer-file processing's destination code
 };
-DocumentPrintOptions& documentPrintOptions();
+DocumentPrintSettings& documentPrintSettings();
 
 // Services of other parts of the program; tests answer them with doubles.
 struct DocumentPrintHooks {
+  // The invoice check of the bookings before the invoice-like kinds; false
+  // stops the printout.
+  std::function<bool()> checkInvoiceBeforePrint;
   // "Druckparameter" (EditPrintParameters); offered by the form dialog.
   std::function<void()> editPrintParameters;
   // The character screen's font of an attribute number (3 and up).

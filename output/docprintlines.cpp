@@ -16,6 +16,7 @@
 #include "foundation/startconfig.h"
 #include "output/docprintjob.h"
 #include "output/printengine.h"
+#include "output/printoptions.h"
 
 namespace output {
 
@@ -68,7 +69,7 @@ int LastTextLineOf(int i) {
 
 // Prices of a "price below" position move to its last text line.
 void TakePricesBelow(DocPrintJob& job, ShortStr& w, int i) {
-  if (!documentPrintOptions().PriceBelow) return;
+  if (!documentPrintSettings().PriceBelow) return;
   const int type = documents::LineTypeOf(i);
   if (documents::IsPositionType(type)) {
     const int last = LastTextLineOf(i);
@@ -94,7 +95,7 @@ ShortStr Group(const DocPrintJob& job, const ShortStr& w, bool position, bool ex
 
 // Full documents (a, b, g, k, r).
 ShortStr ComposeFull(DocPrintJob& job, ShortStr w, int i, bool& grouped) {
-  DocumentPrintOptions& o = documentPrintOptions();
+  PrintOptions& po = printOptions();
   const int type = documents::LineTypeOf(i);
   const bool extended = lineStore().ExtendedLayout;
   const char control = w[0];
@@ -104,9 +105,9 @@ ShortStr ComposeFull(DocPrintJob& job, ShortStr w, int i, bool& grouped) {
     w[57] = ' ';
   if (control >= '1' && control <= '7') {
     const int bits = control - '0';
-    o.WithoutTotal = bits & 1;
-    o.WithoutUnitPrice = bits & 2;
-    o.WithoutQuantity = bits & 4;
+    po.WithoutTotal = bits & 1;
+    po.WithoutUnitPrice = bits & 2;
+    po.WithoutQuantity = bits & 4;
   }
   for (const ShortStr& mark : {ShortStr("'\xAF"), ShortStr("\xAE'")}) {
     const std::size_t p = w.find(mark, 1);
@@ -114,10 +115,10 @@ ShortStr ComposeFull(DocPrintJob& job, ShortStr w, int i, bool& grouped) {
   }
   if (documents::IsPositionType(type)) {
     const bool zeroTotal = documents::GetLineTotal(i) == 0;
-    const bool noQuantity = o.WithoutQuantity || control == 'q' || (control == 'r' && zeroTotal);
+    const bool noQuantity = po.WithoutQuantity || control == 'q' || (control == 'r' && zeroTotal);
     const bool noUnitPrice =
-        o.WithoutUnitPrice || control == 'p' || control == 'q' || (control == 'r' && zeroTotal);
-    const bool noTotal = o.WithoutTotal || (control == 'r' && zeroTotal);
+        po.WithoutUnitPrice || control == 'p' || control == 'q' || (control == 'r' && zeroTotal);
+    const bool noTotal = po.WithoutTotal || (control == 'r' && zeroTotal);
     if (noQuantity) extended ? Blank(w, 21, 30) : Blank(w, 9, 16);
     if (noUnitPrice) extended ? Blank(w, 56, 65) : Blank(w, 60, 67);
     if (noTotal) Blank(w, 68, 77);
@@ -144,7 +145,7 @@ ShortStr ComposeServiceList(DocPrintJob& job, ShortStr w, int i) {
   const bool shortened =
       control == 't' || (below && IsOneOf(type, {4, 5, 6, 7, 8, 9, 10, 11, 15, 16, 23, 24, 34, 44}));
   ShortStr text = shortened ? Cols(w, 2, 59) : Cols(w, 2, 78);
-  if (!documentPrintOptions().KeepMarkedText) {
+  if (!documentPrintSettings().KeepMarkedText) {
     DotMarked(text, "'\xAF", "\xAE'");
     DotMarked(text, "\xAF'", "'\xAE");
   }
@@ -391,7 +392,7 @@ void PrintCopperLines(DocPrintJob& job) {
 
 void PrintTimeGrid(DocPrintJob& job) {
   const ShortStr margin = LeftMargin(job);
-  if (!documentPrintOptions().TimeListBarcodes) {
+  if (!documentPrintSettings().TimeListBarcodes) {
     for (int k = 0; k < 3; ++k) {
       PrintLine(margin + "      I       I        I       I       I");
       PrintLine(margin + "------------------------------------------------");
@@ -467,14 +468,14 @@ void PrintDocumentLine(DocPrintJob& job, int i) {
 }
 
 void PrintPositionDetail(DocPrintJob& job) {
-  const DocumentPrintOptions& o = documentPrintOptions();
+  PrintOptions& po = printOptions();
   if (job.printAs == 'k')
     PrintCostingLines(job);
   else if (job.printAs == 'z')
     PrintTimeGrid(job);
-  else if (o.LabourMaterialSplit)
+  else if (po.LabourMaterialSplit)
     PrintLabourMaterialLines(job);
-  else if (o.CopperSplit)
+  else if (po.CopperSplit)
     PrintCopperLines(job);
 }
 

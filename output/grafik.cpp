@@ -5,6 +5,8 @@
 #include "foundation/real48.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
+#include "output/tpdir3.h"
+#include "platform/application.h"
 #include "platform/canvas.h"
 #include "platform/paths.h"
 
@@ -38,7 +40,17 @@ ShortStr MakePictureLine(int slot, int row, int columns) {
 }
 
 DocumentGraphicTable& GraphicTable() {
-  static DocumentGraphicTable table;
+  static DocumentGraphicTable table = [] {
+    DocumentGraphicTable t;
+    // The open-picture dialog of the choosers.
+    t.ChoosePictureFile = [](const ShortStr& directory, const ShortStr& title) -> std::optional<ShortStr> {
+      std::string file;
+      if (output::ChoosePictureFile(plat::Application::instance().mainForm(), directory, title, file) != 0)
+        return std::nullopt;
+      return file;
+    };
+    return t;
+  }();
   return table;
 }
 

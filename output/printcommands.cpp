@@ -2,21 +2,70 @@
 // from the print engine, installed in one place.
 #include "documents/commandtable.h"
 #include "documents/dispatcher.h"
+#include "documents/docdialogs.h"
 #include "foundation/startconfig.h"
 #include "foundation/sysinfo.h"
+#include "masterdata/addressfile.h"
+#include "output/dde.h"
 #include "output/docprint.h"
 #include "output/printdialogs.h"
 #include "output/printengine.h"
 #include "output/printqueue.h"
 #include "output/purchaseorder.h"
+#include "output/textbrow.h"
+#include "output/textforms.h"
 
 namespace output {
 
+namespace {
+
+// Line n of the address's line block, read from the address file.
+std::optional<ShortStr> AddressLine(const ShortStr& key, int n) {
+  if (!masterdata::OpenAddressFile()) return std::nullopt;
+  masterdata::FindAddressByKey(key);
+  std::optional<ShortStr> line;
+  if (masterdata::addressState().found && n >= 0 && n < masterdata::kAddressLineCount)
+    line = masterdata::addressState().lines[n];
+  masterdata::CloseAddressFile();
+  return line;
+}
+
+// The services of the other parts that printing uses.
+void ConnectPrintServices() {
+  PrintSeams& seams = printSeams();
+  seams.showTextFile = [](const ShortStr& name) { ShowTextFile(name); };
+  seams.askAppendOrReplace = [](bool& append) {
+    if (!AskAppendOrReplaceFile()) return false;
+    append = !dateivorState().replace;
+    return true;
+  };
+  seams.ddeOpenConversation = [](const ShortStr& service, const ShortStr& topic) {
+    return DdeOpenConversation(service, topic);
+  };
+  seams.ddePokeItem = [](const ShortStr& item, const ShortStr& data) { return DdePokeItem(item, data); };
+  seams.ddeCloseConversation = DdeCloseConversation;
+  DocumentPrintHooks& hooks = documentPrintHooks();
+  hooks.editPrintParameters = documents::EditPrintParameters;
+  hooks.addressLine = AddressLine;
+  hooks.ddeSendFax = [](const ShortStr& key, char receiver, const ShortStr& line) {
+    DdeSendFax(key, std::string(1, receiver), line);
+  };
+  printDialogHooks().confirmQueuePrint = [] { return forms::ShowFormCentered<documents::TS_DRUCKEN>(); };
+}
+
+}  // namespace
+
 void RegisterPrintingOperations() {
   InstallPrintDialogs();
+  ConnectPrintServices();
   for (const char letter : {'a', 'r', 'l', 'z', 'k', 't', 's', 'b', '1', '2', '3', 'g', 'w'}) {
     const PrintKind* kind = FindPrintKind(letter);
-    documents::SetCommand(kind->command, [letter] { PrintDocument(letter); });
+    const bool invoice = letter == 'r' || letter == '1' || letter == '2' || letter == 'g';
+    documents::SetCommand(kind->command, [letter, invoice] {
+      const auto& check = documentPrintHooks().checkInvoiceBeforePrint;
+      if (invoice && check && !check()) return;
+      PrintDocument(letter);
+    });
   }
   documents::SetCommand(1291, [] { PrintQueueCommand('d'); });
   documents::SetCommand(1292, [] { PrintQueueCommand('a'); });

@@ -1,6 +1,5 @@
 #include "output/printdialogs.h"
 
-#include "forms/formcatalog.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 #include "output/preview.h"
@@ -228,7 +227,7 @@ TDWAHL::TDWAHL(plat::Component* owner) : TEntryForm(owner, Declaration()) {
       b->OnClick = [showQueue](plat::Control&) { showQueue(false); };
   if (auto* b = dynamic_cast<plat::Button*>(FindTag(107)))
     b->OnClick = [](plat::Control&) {
-      if (printOptions().parameterHook) printOptions().parameterHook();
+      if (printEngineOptions().parameterHook) printEngineOptions().parameterHook();
     };
 }
 
@@ -241,7 +240,7 @@ void TDWAHL::BeforeShow() {
   printJob().slot = printTables().form(2).printerSlot;
   HideTag(106, !SlotHasFile(kFileSlot));
   HideTag(108, Bildschirm || !IsDirectPrintMode());
-  HideTag(107, !printOptions().parameterHook);
+  HideTag(107, !printEngineOptions().parameterHook);
 }
 
 void TDWAHL::FormChosen() {
@@ -347,7 +346,7 @@ bool SetupListOutput(const ShortStr& title, bool withCopies) {
   }
   auto form = std::make_unique<TDWAHLLIS>(plat::Application::instance().mainForm());
   form->CenterOnOwner();
-  form->Bildschirm = printOptions().screenOutputDefault;
+  form->Bildschirm = printEngineOptions().screenOutputDefault;
   form->Drucker = !form->Bildschirm;
   form->Warteschlange = false;
   form->Copies = static_cast<uint16_t>(std::max(1, j.copies));
@@ -358,7 +357,7 @@ bool SetupListOutput(const ShortStr& title, bool withCopies) {
   if (form->Bildschirm) j.device = kDeviceScreen;
   if (form->Warteschlange && !form->Bildschirm) j.device = kDeviceQueue;
   if (form->CopiesOffered) j.copies = form->Copies;
-  printOptions().screenOutputDefault = true;
+  printEngineOptions().screenOutputDefault = true;
   return ok;
 }
 
@@ -366,7 +365,7 @@ bool SetupFormOutput() {
   PrintJob& j = printJob();
   auto form = std::make_unique<TDWAHL>(plat::Application::instance().mainForm());
   form->CenterOnOwner();
-  form->Bildschirm = printOptions().screenOutputDefault;
+  form->Bildschirm = printEngineOptions().screenOutputDefault;
   form->Drucker = !form->Bildschirm;
   form->Feld102 = GetPrinterSlotName(printTables().form(2).printerSlot);
   const bool ok = form->Execute();
@@ -385,7 +384,7 @@ bool SetupFormOutput() {
     foundation::ShowNotice("Dem Formular-Drucker ist keine Ausgabeschnittstelle zugeordnet");
     j.device = 0;
   } else {
-    printOptions().screenOutputDefault = true;
+    printEngineOptions().screenOutputDefault = true;
   }
   return true;
 }
@@ -426,15 +425,6 @@ void InstallPrintDialogs() {
   h.choosePrintQueue = ChooseQueueDialog;
   h.openAbortWindow = OpenAbortWindow;
   h.closeAbortWindow = CloseAbortWindow;
-}
-
-void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
-  TRELMOSKAR_CATALOGUE_FORM(catalog, TDWAHLLIS);
-  TRELMOSKAR_CATALOGUE_FORM(catalog, TDWAHL);
-  TRELMOSKAR_CATALOGUE_FORM(catalog, TFEINFACH);
-  TRELMOSKAR_CATALOGUE_FORM(catalog, TWARTEWAH);
-  TRELMOSKAR_CATALOGUE_FORM(catalog, TABBRUCHF);
-  TRELMOSKAR_CATALOGUE_FORM(catalog, TVorschau);
 }
 
 }  // namespace output

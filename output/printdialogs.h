@@ -9,10 +9,6 @@
 #include "forms/entryform.h"
 #include "foundation/shortstrtype.h"
 
-namespace forms {
-class FormCatalog;
-}
-
 namespace output {
 
 using foundation::ShortStr;
@@ -86,7 +82,5 @@ TABBRUCHF* AbortWindow();
 
 // Puts the dialogs into the print engine's hooks.
 void InstallPrintDialogs();
-
-void RegisterEntryFormClasses(forms::FormCatalog& catalog);
 
 }  // namespace output

@@ -28,7 +28,7 @@ constexpr int kNetworkUsersSlot = 8;
 
 struct EngineState {
   PrintJob job;
-  PrintOptions options;
+  PrintEngineOptions options;
   PrintSeams seams;
   PrintDialogHooks dialogs;
 };
@@ -48,7 +48,7 @@ ShortStr StationText() {
 
 bool WindowsPrinterJob() {
   const PrintJob& j = printJob();
-  return IsPrinterDevice(j.device) && !printOptions().directPrintMode;
+  return IsPrinterDevice(j.device) && !printEngineOptions().directPrintMode;
 }
 
 PrinterSlot& CurrentSlot() {
@@ -100,7 +100,7 @@ bool EmitRawLine(const std::string& line) {
 void FeedEmptyLines(int n) {
   PrintJob& j = printJob();
   for (int i = 0; i < n && j.errorFlag == 0; ++i) {
-    if (printOptions().directPrintMode) {
+    if (printEngineOptions().directPrintMode) {
       if (!EmitRawLine("")) return;
     } else {
       PrintLine("");
@@ -109,16 +109,16 @@ void FeedEmptyLines(int n) {
 }
 
 void WriteTopMargin() {
-  if (printOptions().directPrintMode) FeedEmptyLines(printJob().topMargin);
+  if (printEngineOptions().directPrintMode) FeedEmptyLines(printJob().topMargin);
 }
 void WriteBottomMargin() {
-  if (printOptions().directPrintMode) FeedEmptyLines(printJob().bottomMargin);
+  if (printEngineOptions().directPrintMode) FeedEmptyLines(printJob().bottomMargin);
 }
 
 void NextPrintPage(bool isLast) {
   PrintJob& j = printJob();
   if (j.errorFlag != 0) return;
-  if (IsPrinterDevice(j.device) && !printOptions().directPrintMode) {
+  if (IsPrinterDevice(j.device) && !printEngineOptions().directPrintMode) {
     EndWindowsPage(isLast);
   } else if (IsPrinterDevice(j.device)) {
     if (j.singleSheet && !isLast && !foundation::AskYesNo("Bitte legen Sie ein weiteres Blatt ein"))
@@ -177,9 +177,9 @@ void OutputLine(const ShortStr& given, bool endLine) {
   if (j.errorFlag != 0) return;
   if (!ChangePageWhenFull()) return;
   const std::string line =
-      printOptions().suppressConversion
+      printEngineOptions().suppressConversion
           ? text
-          : ConvertLineForDevice(text, {j.device, printOptions().directPrintMode, &CurrentSlot()});
+          : ConvertLineForDevice(text, {j.device, printEngineOptions().directPrintMode, &CurrentSlot()});
   if (WindowsPrinterJob()) {
     if (line.find('\xFF') == std::string::npos)
       DrawTextLine(line, endLine);
@@ -231,8 +231,8 @@ bool PagingFits() {
 bool OpenPrinterDevice(bool withCopies) {
   PrintJob& j = printJob();
   PrinterSlot& s = CurrentSlot();
-  if (!printOptions().directPrintMode) {
-    if (printOptions().beforeWindowsJob) printOptions().beforeWindowsJob();
+  if (!printEngineOptions().directPrintMode) {
+    if (printEngineOptions().beforeWindowsJob) printEngineOptions().beforeWindowsJob();
     j.fontStack.clear();
     j.printer = std::make_unique<plat::Printer>();
     if (!ComputeWindowsMetrics(*j.printer)) return false;
@@ -300,7 +300,7 @@ bool OpenPreviewDevice() {
   PrintJob& j = printJob();
   const PrinterSlot& s = CurrentSlot();
   TakeSlotPaging(s);
-  if (!printOptions().directPrintMode) {
+  if (!printEngineOptions().directPrintMode) {
     plat::Printer printer;
     if (ComputeWindowsMetrics(printer)) j.pageLength = j.linesPerPage;
   }
@@ -317,7 +317,7 @@ bool OpenPreviewDevice() {
 PrintJob& printJob() {
   return engine().job;
 }
-PrintOptions& printOptions() {
+PrintEngineOptions& printEngineOptions() {
   return engine().options;
 }
 PrintSeams& printSeams() {
@@ -331,7 +331,7 @@ void ResetPrintEngine() {
   PrintSeams seams = engine().seams;
   PrintDialogHooks dialogs = engine().dialogs;
   engine().job = PrintJob{};
-  engine().options = PrintOptions{};
+  engine().options = PrintEngineOptions{};
   engine().seams = seams;
   engine().dialogs = dialogs;
 }
@@ -366,7 +366,7 @@ std::string PdfFileOfSlot(const PrinterSlot& slot) {
 
 bool BeginPrintJob(bool isList, const ShortStr& name, bool withCopies, int copies) {
   PrintJob& j = printJob();
-  PrintOptions& o = printOptions();
+  PrintEngineOptions& o = printEngineOptions();
   j.copies = copies;
   if (o.showDialog) {
     const bool confirmed =
@@ -439,7 +439,7 @@ bool BeginFormPrintOn(int device, int form) {
     foundation::ShowNotice("Dem Formular-Drucker ist keine Ausgabeschnittstelle zugeordnet");
     return false;
   }
-  printOptions().showDialog = false;
+  printEngineOptions().showDialog = false;
   j.cancelled = false;
   return BeginPrintJob(true, "", false, 1);
 }
@@ -454,7 +454,7 @@ void AbortPrintJob() {
 
 void EndPrintJob() {
   PrintJob& j = printJob();
-  PrintOptions& o = printOptions();
+  PrintEngineOptions& o = printEngineOptions();
   o.showDialog = true;
   o.suppressConversion = false;
   if (printDialogHooks().closeAbortWindow) printDialogHooks().closeAbortWindow();
@@ -517,7 +517,7 @@ void SendControlString(const ShortStr& text) {
   PrintJob& j = printJob();
   if (j.errorFlag != 0 || j.ddeMode) return;
   // Control strings and codes pass unconverted: their bytes are no text.
-  if (printOptions().directPrintMode) {
+  if (printEngineOptions().directPrintMode) {
     j.pendingLine += text;
   } else if (WindowsPrinterJob()) {
     if (ChangePageWhenFull()) DrawTextLine(text, false);
@@ -562,16 +562,16 @@ ShortStr PadLeftText(const ShortStr& text, int width) {
 }
 
 void SetDirectPrintMode(bool on) {
-  printOptions().directPrintMode = on;
+  printEngineOptions().directPrintMode = on;
 }
 bool IsDirectPrintMode() {
-  return printOptions().directPrintMode;
+  return printEngineOptions().directPrintMode;
 }
 void SetShowPrintAbort(bool on) {
-  printOptions().showAbort = on;
+  printEngineOptions().showAbort = on;
 }
 void SetScreenOutputDefault(bool on) {
-  printOptions().screenOutputDefault = on;
+  printEngineOptions().screenOutputDefault = on;
 }
 
 bool AskPrinterNotReady() {

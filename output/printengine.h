@@ -113,7 +113,7 @@ struct PrintJob {
   PrintJob& operator=(PrintJob&&) noexcept;
 };
 
-struct PrintOptions {
+struct PrintEngineOptions {
   bool directPrintMode = true;
   bool showDialog = true;
   bool showAbort = true;
@@ -127,7 +127,7 @@ struct PrintOptions {
 };
 
 PrintJob& printJob();
-PrintOptions& printOptions();
+PrintEngineOptions& printEngineOptions();
 // Back to the state at program start (tests).
 void ResetPrintEngine();
 

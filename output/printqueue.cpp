@@ -107,7 +107,7 @@ void PrintQueuedLines() {
     foundation::PumpMessages();
   }
   j.form = form;
-  printOptions().showDialog = true;
+  printEngineOptions().showDialog = true;
   if (printDialogHooks().closeAbortWindow) printDialogHooks().closeAbortWindow();
   if (j.port->spooled() && j.errorFlag != 0) j.port->discard();
   while (open && j.port->isOpen() && !j.port->close()) {

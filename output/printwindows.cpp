@@ -28,7 +28,7 @@ FormLayout& Form() {
 }
 
 bool WindowsJob() {
-  return IsPrinterDevice(printJob().device) && !printOptions().directPrintMode;
+  return IsPrinterDevice(printJob().device) && !printEngineOptions().directPrintMode;
 }
 
 // The canvas of the page being drawn, with the job's font; nullptr while
@@ -173,8 +173,8 @@ bool ComputeWindowsMetrics(plat::Printer& printer) {
     return false;
   }
   if (!j.printer || j.printer.get() != &printer) return true;
-  printer.setDocName(foundation::ConvertOemToAnsi(printOptions().jobTitle.empty() ? ShortStr("TRELMOSKAR")
-                                                                                  : printOptions().jobTitle));
+  printer.setDocName(foundation::ConvertOemToAnsi(
+      printEngineOptions().jobTitle.empty() ? ShortStr("TRELMOSKAR") : printEngineOptions().jobTitle));
   printer.onPageStart = [](plat::Canvas& c, int page) { DrawPagePicture(c, page); };
   SelectFormPaperBin(1);
   j.x = j.y = 0;
@@ -365,7 +365,7 @@ namespace {
 void SwitchAttribute(int n, bool on) {
   PrintJob& j = printJob();
   if (j.errorFlag != 0) return;
-  if (printOptions().directPrintMode) {
+  if (printEngineOptions().directPrintMode) {
     if (IsPrinterDevice(j.device))
       SendControlString(Slot().attributeString(n, on));
     else if (j.device == kDeviceQueue)
@@ -401,10 +401,10 @@ ShortStr GetFormControlString(int k, int j) {
   const PrintJob& job = printJob();
   if (k < 1 || k > 8 || j < 0 || j > 1) return "";
   if (IsPrinterDevice(job.device)) {
-    if (printOptions().directPrintMode) return Form().controlStrings[k - 1][j];
+    if (printEngineOptions().directPrintMode) return Form().controlStrings[k - 1][j];
     return {kFormFontCode, static_cast<char>(k), static_cast<char>(j)};
   }
-  if (job.device == kDeviceQueue && printOptions().directPrintMode)
+  if (job.device == kDeviceQueue && printEngineOptions().directPrintMode)
     return {kQueueFormCode, static_cast<char>(job.form), static_cast<char>(k), static_cast<char>(j)};
   return "";
 }

@@ -72,6 +72,8 @@ class Application {
 
   // Forms currently in a modal run, innermost last.
   const std::vector<Form*>& modalForms() const { return modalForms_; }
+  // Every form that exists, oldest first (the screen's list of forms).
+  const std::vector<Form*>& forms() const { return forms_; }
 
  private:
   friend class Form;
@@ -81,6 +83,7 @@ class Application {
   Form* mainForm_ = nullptr;
   std::optional<ScreenInfo> screenOverride_;
   std::vector<Form*> modalForms_;
+  std::vector<Form*> forms_;
 };
 
 // ---- hooks for tests ----

@@ -1,10 +1,12 @@
 #include "platform/canvas.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPaintEngine>
 #include <QPainter>
 #include <cmath>
 
+#include "platform/codepage.h"
 #include "platform/qtbridge.h"
 
 namespace plat {
@@ -212,13 +214,37 @@ void Canvas::textOut(int x, int y, const AnsiString& text) {
 }
 
 void Canvas::textOutFixed(int x, int y, const AnsiString& text, int advance) {
-  if (!active() || text.empty()) return;
+  if (!text.empty()) drawFixed(x, y, AnsiToQString(text), advance);
+}
+
+void Canvas::textOutFixedCp437(int x, int y, std::string_view oem, int advance) {
+  QString s;
+  s.reserve(static_cast<qsizetype>(oem.size()));
+  for (char c : oem) s.append(QChar(Cp437ToUnicode(static_cast<unsigned char>(c))));
+  if (!s.isEmpty()) drawFixed(x, y, s, advance);
+}
+
+void Canvas::drawFixed(int x, int y, const QString& s, int advance) {
+  if (!active()) return;
   const QFontMetrics& m = QtFontOf(font_).metrics;
   int top = textY(y);
   if (!transparentText_ && brush_.style != BrushStyle::Clear)
-    p_->fillRect(QRect(x, top, advance * static_cast<int>(text.size()), m.height()), ToQColor(brush_.color));
+    p_->fillRect(QRect(x, top, advance * static_cast<int>(s.size()), m.height()), ToQColor(brush_.color));
   applyFont();
-  QString s = AnsiToQString(text);
+  // A fixed-pitch font that has every character is drawn in one run with
+  // its spacing adjusted to the cell; anything else character by character.
+  const QtFont& qf = QtFontOf(font_);
+  bool oneRun = QFontInfo(qf.qfont).fixedPitch();
+  for (int k = 0; oneRun && k < s.size(); ++k) oneRun = m.inFont(s[k]);
+  if (oneRun) {
+    QFont spaced = qf.qfont;
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing,
+                            advance - QFontMetricsF(qf.qfont).horizontalAdvance(QLatin1Char('M')));
+    p_->setFont(spaced);
+    p_->drawText(QPointF(x, top + m.ascent()), s);
+    p_->setFont(qf.qfont);
+    return;
+  }
   for (int k = 0; k < s.size(); ++k) p_->drawText(QPoint(x + k * advance, top + m.ascent()), QString(s[k]));
 }
 

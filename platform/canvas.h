@@ -4,12 +4,14 @@
 
 #include <memory>
 #include <span>
+#include <string_view>
 
 #include "platform/graphics.h"
 #include "platform/image.h"
 #include "platform/types.h"
 
 class QPainter;
+class QString;
 
 namespace plat {
 
@@ -79,6 +81,9 @@ class Canvas {
   void textOut(int x, int y, const AnsiString& text);
   // Every character advances exactly `advance` pixels.
   void textOutFixed(int x, int y, const AnsiString& text, int advance);
+  // The same for code page 437 bytes, drawn through the code page 437 table
+  // (box drawing and all), as an OEM font shows them.
+  void textOutFixedCp437(int x, int y, std::string_view oem, int advance);
   void textRect(const Rect& clip, int x, int y, const AnsiString& text);
   // Returns the height of the drawn text; with dtCalcRect only measures and
   // widens or heightens r.
@@ -94,6 +99,9 @@ class Canvas {
   void stretchDraw(const Rect& dest, const Image& image);
   void copyRect(const Rect& dest, const Image& image, const Rect& source);
 
+  // The painter underneath (inside the platform: rich text, printing).
+  QPainter* nativePainter() const { return active() ? p_ : nullptr; }
+
   Rect clipBox() const;
   void setClipRect(const Rect& r);
 
@@ -105,6 +113,8 @@ class Canvas {
   void applyPenMode();
   uint32_t penColor() const;
   void applyFont();
+  // Characters one advance apart.
+  void drawFixed(int x, int y, const QString& s, int advance);
   int textY(int y) const;
   bool active() const;
 

@@ -56,6 +56,21 @@ void PutData(uint32_t format, const Clipboard::Bytes& data, const std::string* a
   }
 }
 
+// The clipboard's content with one format (or the text, format 0) set beside
+// what it holds.
+void AddToContent(uint32_t format, const QByteArray& bytes, const std::string* ansi) {
+  QClipboard* c = System();
+  if (!c) return;
+  auto* m = new QMimeData;
+  if (const QMimeData* old = c->mimeData())
+    for (const QString& type : old->formats()) m->setData(type, old->data(type));
+  if (ansi)
+    m->setText(AnsiToQString(*ansi));
+  else
+    m->setData(MimeOf(format), bytes);
+  c->setMimeData(m);
+}
+
 }  // namespace
 
 uint32_t Clipboard::registerFormat(const std::string& name) {
@@ -116,6 +131,25 @@ void Clipboard::setData(uint32_t format, const Bytes& data) {
 
 void Clipboard::setDataWithText(uint32_t format, const Bytes& data, const std::string& ansi) {
   PutData(format, data, &ansi);
+}
+
+void Clipboard::addData(uint32_t format, const Bytes& data) {
+  auto& s = State();
+  if (s.memory) {
+    s.data[format] = data;
+    return;
+  }
+  AddToContent(format, QByteArray(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size())),
+               nullptr);
+}
+
+void Clipboard::addText(const std::string& ansi) {
+  auto& s = State();
+  if (s.memory) {
+    s.text = ansi;
+    return;
+  }
+  AddToContent(0, {}, &ansi);
 }
 
 std::optional<Clipboard::Bytes> Clipboard::data(uint32_t format) {

@@ -26,6 +26,11 @@ class Clipboard {
   // Puts data in a private format; the text, if given, goes beside it.
   static void setData(uint32_t format, const Bytes& data);
   static void setDataWithText(uint32_t format, const Bytes& data, const std::string& ansi);
+  // Adds data in a format or the text to what the clipboard holds, as a
+  // window system clipboard opened without emptying it does; the same
+  // format is replaced.
+  static void addData(uint32_t format, const Bytes& data);
+  static void addText(const std::string& ansi);
   static std::optional<Bytes> data(uint32_t format);
   static bool hasFormat(uint32_t format);
   static void clear();

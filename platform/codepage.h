@@ -31,6 +31,9 @@ std::string Utf8ToCp1252(std::string_view utf8, char replacement = '?');
 // names, profile keys and font names compare this way in any code page.
 std::string FoldAscii(std::string_view text);
 
+// Appends one code point as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
+
 // Code points of a UTF-8 text; malformed bytes give U+FFFD each.
 std::u32string DecodeUtf8(std::string_view utf8);
 

@@ -1,6 +1,7 @@
 #include "platform/control.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -247,6 +248,11 @@ void Control::invalidate(const Rect& r) {
 
 void Control::update() {
   if (QWidget* w = widget()) w->repaint();
+}
+
+void Control::flushPaint() {
+  if (QWidget* w = widget())
+    if (QWidget* top = w->window()) QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
 }
 
 void Control::setRedraw(bool on) {

@@ -101,6 +101,9 @@ class Control : public Component {
   void invalidate();
   void invalidate(const Rect& r);
   void update();  // paints what is invalid now
+  // Paints only the invalidated parts of the control's window now (its
+  // scroll bars and other children only when they were invalidated).
+  void flushPaint();
   void setRedraw(bool on);
   // The control as drawn now (tests, previews).
   Image grab();
@@ -131,6 +134,12 @@ class Control : public Component {
   virtual bool onDialogChar(char ch) { return false; }
   // The window system's cancel-mode: drop a pressed state and the capture.
   virtual void cancelMode() {}
+  // In-process drag and drop (platform/drag.h): a drag passes over the
+  // control (accept when it may drop here), is dropped on it, or the drag
+  // this control started ended (target nullptr: dropped nowhere).
+  virtual void onDragOver(Control* source, Point at, bool& accept) {}
+  virtual void onDragDrop(Control* source, Point at) {}
+  virtual void onEndDrag(Control* target, Point at) {}
 
   // ---- inside the platform ----
   QWidget* widget() const;

@@ -8,11 +8,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QStyledItemDelegate>
 
 #include "platform/codepage.h"
 #include "platform/form.h"
@@ -389,6 +391,36 @@ class ListWidget : public QListWidget {
 };
 }  // namespace
 
+namespace {
+// Draws an item's tab-separated parts at tab stops every eight average
+// character widths, as a list box with tab stops does.
+class TabStopDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (!text.contains('\t')) return QStyledItemDelegate::paint(painter, option, index);
+    QStyleOptionViewItem plain = option;
+    initStyleOption(&plain, index);
+    plain.text.clear();
+    plain.widget->style()->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
+    const int stop = std::max(1, option.fontMetrics.averageCharWidth() * 8);
+    int x = option.rect.left() + 2;
+    painter->save();
+    painter->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
+                                                          : option.palette.text().color());
+    const QStringList parts = text.split('\t');
+    for (int i = 0; i < parts.size(); ++i) {
+      if (i > 0) x = option.rect.left() + 2 + ((x - option.rect.left() - 2) / stop + 1) * stop;
+      const QRect area(x, option.rect.top(), option.rect.right() - x, option.rect.height());
+      painter->drawText(area, Qt::AlignVCenter | Qt::AlignLeft, parts[i]);
+      x += option.fontMetrics.horizontalAdvance(parts[i]);
+    }
+    painter->restore();
+  }
+};
+}  // namespace
+
 ListBox::ListBox(Component* owner) : Control(owner, new ListWidget) {
   auto* l = As<QListWidget>(*this);
   Focusable(l);
@@ -397,6 +429,16 @@ ListBox::ListBox(Component* owner) : Control(owner, new ListWidget) {
   QObject::connect(l, &QListWidget::currentRowChanged, l, [this](int) {
     if (OnClick) OnClick(*this);
   });
+}
+
+void ListBox::setTabStops(bool on) {
+  auto* l = As<QListWidget>(*this);
+  if (!l || on == tabStops_) return;
+  tabStops_ = on;
+  auto* old = l->itemDelegate();
+  l->setItemDelegate(on ? static_cast<QAbstractItemDelegate*>(new TabStopDelegate(l))
+                        : new QStyledItemDelegate(l));
+  if (old && old->parent() == l) old->deleteLater();
 }
 
 void ListBox::setItems(std::vector<AnsiString> items) {
@@ -455,6 +497,26 @@ void ListBox::setFont(const Font& f) {
   Control::setFont(f);
 }
 
+int ListBox::itemHeight() const {
+  auto* l = As<QListWidget>(*this);
+  return l ? l->fontMetrics().height() + 2 : 16;
+}
+
+int ListBox::textWidth(const AnsiString& text) const {
+  auto* l = As<QListWidget>(*this);
+  return l ? l->fontMetrics().horizontalAdvance(AnsiToQString(text)) : 0;
+}
+
+void ListBox::setColumnWidth(int width) {
+  auto* l = As<QListWidget>(*this);
+  if (!l) return;
+  columnWidth_ = std::max(0, width);
+  l->setFlow(QListView::TopToBottom);
+  l->setWrapping(columnWidth_ > 0);
+  l->setResizeMode(QListView::Adjust);
+  l->setGridSize(columnWidth_ > 0 ? QSize(columnWidth_, itemHeight()) : QSize());
+}
+
 void ListBox::onKeyDown(KeyEvent& e) {
   // Without a selection the first arrow selects the first item.
   auto* l = As<QListWidget>(*this);
@@ -496,6 +558,30 @@ void Edit::setReadOnly(bool on) {
 
 void Edit::selectAll() {
   if (auto* e = As<QLineEdit>(*this)) e->selectAll();
+}
+
+int Edit::selStart() const {
+  auto* e = As<QLineEdit>(*this);
+  if (!e) return 0;
+  return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+}
+
+int Edit::selLength() const {
+  auto* e = As<QLineEdit>(*this);
+  return e && e->hasSelectedText() ? e->selectionLength() : 0;
+}
+
+void Edit::setSelection(int start, int length) {
+  auto* e = As<QLineEdit>(*this);
+  if (!e) return;
+  if (length > 0)
+    e->setSelection(start, length);
+  else
+    e->setCursorPosition(start);
+}
+
+void Edit::insert(const AnsiString& t) {
+  if (auto* e = As<QLineEdit>(*this)) e->insert(AnsiToQString(t));
 }
 
 // ---- Memo -------------------------------------------------------------------

@@ -127,6 +127,10 @@ class ComboBox : public Control {
 class ListBox : public Control {
  public:
   explicit ListBox(Component* owner);
+  // Tab characters in the items move on to the next column (stops every
+  // eight average character widths).
+  void setTabStops(bool on);
+  bool tabStops() const { return tabStops_; }
   void setItems(std::vector<AnsiString> items);
   std::vector<AnsiString> items() const;
   void addItem(const AnsiString& item);
@@ -136,12 +140,22 @@ class ListBox : public Control {
   void setItemIndex(int i);
   int topIndex() const;
   void setFont(const Font& f) override;
+  // Items in columns of this width, filled top to bottom (0: one column).
+  void setColumnWidth(int width);
+  int columnWidth() const { return columnWidth_; }
+  // Height of one item and width of an item's text, in pixels.
+  int itemHeight() const;
+  int textWidth(const AnsiString& text) const;
   NotifyEvent OnClick;
   NotifyEvent OnDblClick;
   DialogCodes dialogCodes() const override { return kWantArrows | kWantChars; }
   bool nativeKeyHandling() const override { return true; }
   void onDblClick(MouseEvent& e) override;
   void onKeyDown(KeyEvent& e) override;
+
+ private:
+  int columnWidth_ = 0;
+  bool tabStops_ = false;
 };
 
 class Edit : public Control {
@@ -152,6 +166,13 @@ class Edit : public Control {
   void setMaxLength(int n);
   void setReadOnly(bool on);
   void selectAll();
+  // The selection (start and length in characters; length 0 is the caret).
+  int selStart() const;
+  int selLength() const;
+  void setSelection(int start, int length);
+  // Replaces the selection with the text, as typing does (within the
+  // maximum length).
+  void insert(const AnsiString& t);
   NotifyEvent OnChange;
   DialogCodes dialogCodes() const override { return kWantArrows | kWantChars; }
   bool nativeKeyHandling() const override { return true; }

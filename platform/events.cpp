@@ -12,6 +12,7 @@
 #include "platform/application_hooks.h"
 #include "platform/codepage.h"
 #include "platform/controls.h"
+#include "platform/drag.h"
 #include "platform/form.h"
 #include "platform/internal.h"
 #include "platform/menu.h"
@@ -143,6 +144,12 @@ bool RouteMouse(Control& control, QObject* receiver, QEvent* e, bool& handled) {
     handled = static_cast<QApplication*>(QCoreApplication::instance())->QApplication::notify(receiver, e);
   }
   if (!target) return true;
+  if ((e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonRelease) &&
+      RouteDragMouse(e->type() == QEvent::MouseButtonRelease,
+                     Point{int(qe.globalPosition().x()), int(qe.globalPosition().y())})) {
+    handled = true;
+    return true;
+  }
   switch (e->type()) {
     case QEvent::MouseButtonPress:
       control.onMouseDown(me);

@@ -85,6 +85,7 @@ Form::Form(Component* owner) : Control(owner, new FormWidget(this), false) {
   client->setProperty(kControlProperty, QVariant::fromValue<void*>(this));
   bridge_->container = client;
   bridge_->visible = false;
+  Application::instance().forms_.push_back(this);
   if (auto* ownerControl = dynamic_cast<Control*>(owner)) {
     if (Form* ownerForm = ownerControl->form(); ownerForm && ownerForm->widget())
       widget()->setParent(ownerForm->widget(), widget()->windowFlags() | Qt::Window);
@@ -99,6 +100,7 @@ Form::~Form() {
   if (app.mainForm() == this) app.setMainForm(nullptr);
   auto& modal = app.modalForms_;
   modal.erase(std::remove(modal.begin(), modal.end(), this), modal.end());
+  app.forms_.erase(std::remove(app.forms_.begin(), app.forms_.end(), this), app.forms_.end());
 }
 
 void Form::setText(const AnsiString& t) {

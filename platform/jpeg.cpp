@@ -78,10 +78,11 @@ bool Decode(const unsigned char* data, size_t size, uint32_t** pixels, int* widt
       uint32_t r, g, b;
       if (comps == 1) {
         r = g = b = s[0];
-      } else if (comps == 4) {  // Adobe writes CMYK inverted
-        r = s[0] * s[3] / 255;
-        g = s[1] * s[3] / 255;
-        b = s[2] * s[3] / 255;
+      } else if (comps ==
+                 4) {  // Adobe writes CMYK inverted; the product is rounded as the reference decoders do
+        r = (s[0] * s[3] + 127) / 255;
+        g = (s[1] * s[3] + 127) / 255;
+        b = (s[2] * s[3] + 127) / 255;
       } else {
         r = s[0];
         g = s[1];

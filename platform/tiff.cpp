@@ -340,6 +340,13 @@ TiffImage Expand(const TIFD& ifd, const Layout& l, const std::vector<uint8_t>& p
   const uint32_t bps = l.bitsPerSample;
   const uint32_t maxValue = (1u << bps) - 1;
   std::array<std::array<uint8_t, 3>, 256> colour{};
+  // Older writers stored 8-bit levels in the 16-bit colour map fields; a map
+  // with every entry below 256 is such a map, as libtiff judges it too.
+  const uint32_t mapEntries = 3 * (maxValue + 1);
+  const bool eightBitMap =
+      l.kind == PixelKind::kPalette && std::all_of(ifd.colorMap.begin(), ifd.colorMap.begin() + mapEntries,
+                                                   [](uint32_t e) { return e < 256; });
+  const int mapShift = eightBitMap ? 0 : 8;
   for (uint32_t v = 0; v <= maxValue; ++v) {
     if (l.kind == PixelKind::kGrey) {
       const uint8_t level = uint8_t(v * 255 / maxValue);
@@ -347,7 +354,7 @@ TiffImage Expand(const TIFD& ifd, const Layout& l, const std::vector<uint8_t>& p
     } else {
       // The high byte of a 16-bit colour map value: writers store a level c as c * 257 or c * 256.
       const uint32_t n = maxValue + 1;
-      for (int c = 0; c < 3; ++c) colour[v][c] = uint8_t(ifd.colorMap[c * n + v] >> 8);
+      for (int c = 0; c < 3; ++c) colour[v][c] = uint8_t(ifd.colorMap[c * n + v] >> mapShift);
     }
   }
   const int bytesPerPixel = image.BytesPerPixel();

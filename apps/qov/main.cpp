@@ -7,6 +7,7 @@
 #include "documents/runtimeerror.h"
 #include "forms/netz.h"
 #include "foundation/startconfig.h"
+#include "output/tpcrt.h"
 #include "platform/application.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   app.setTitle(documents::kApplicationTitle);
   if (const int reported = documents::RunErrorReportMode(argc, argv); reported >= 0) return reported;
   documents::InstallRuntimeErrorHandler({});
+  output::OpenNullTextDevice();
 
   foundation::LoadPathConfig();
   foundation::LoadUserFlags();

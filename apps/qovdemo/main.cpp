@@ -2,12 +2,18 @@
 // program directory with its settings files and the data directories that
 // konf.dat names (drive K: mapped to the directory itself, so it may move),
 // the document mask, nummer.dat, the symbol bar (switched on), the printer
-// slots and form layouts, and a saved demo document.
+// slots and form layouts, a saved demo document and the master data written
+// through the master-data layers. With "--katalog" the benchmarks' large
+// catalogue of 500,000 articles is added.
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "documents/sampleinstall.h"
 #include "foundation/installation.h"
+#include "foundation/isam.h"
 #include "foundation/startconfig.h"
+#include "masterdata/sampledata.h"
 #include "output/sampleprint.h"
 #include "output/symbolbar.h"
 #include "platform/image.h"
@@ -62,8 +68,9 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "Aufruf: qovdemo <Verzeichnis>\n");
+  const bool catalogue = argc == 3 && std::strcmp(argv[2], "--katalog") == 0;
+  if (argc != 2 && !catalogue) {
+    std::fprintf(stderr, "Aufruf: qovdemo <Verzeichnis> [--katalog]\n");
     return 2;
   }
   foundation::InstallationBuilder demo(argv[1]);
@@ -73,11 +80,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qovdemo: %s\n", demo.error().c_str());
     return 1;
   }
-  foundation::config().pathTable[3] = demo.directory(3);
-  foundation::config().vatRate = foundation::Real48(19.0L);
+  auto& config = foundation::config();
+  for (int slot = 0; slot < foundation::kPathSlots; ++slot) config.pathTable[slot] = demo.directory(slot);
+  config.vatRate = foundation::Real48(19.0L);
   // The installation keeps its amounts in euro, so the demo document is saved
   // in euro and opens without a conversion.
-  foundation::config().options.euroMode = true;
+  config.options.euroMode = true;
   const bool ok = documents::WriteSampleMask(demo.directory(8) + "maske.ini") &&
                   documents::WriteSampleNumberFile(demo.directory(11) + "nummer.dat") &&
                   WriteFile(demo.directory(8) + "qov.sym", SymbolBarFile()) &&
@@ -85,6 +93,16 @@ int main(int argc, char** argv) {
                   output::WriteSamplePrintSettings(demo.directory(8));
   if (!ok) {
     std::fprintf(stderr, "qovdemo: die Demo-Dateien konnten nicht geschrieben werden\n");
+    return 1;
+  }
+  foundation::isamSettings().euroNames = true;
+  foundation::isamSettings().stationNumber = 1;
+  foundation::isam::StartEngine(foundation::isam::kRegionLocks, 100);
+  std::string error;
+  const bool written = masterdata::WriteSampleMasterData(catalogue ? 500000 : 0, error);
+  foundation::isam::StopEngine();
+  if (!written) {
+    std::fprintf(stderr, "qovdemo: Stammdaten: %s\n", error.c_str());
     return 1;
   }
   std::printf("Demo-Installation angelegt: %s\n", demo.root().c_str());

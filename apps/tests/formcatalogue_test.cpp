@@ -7,9 +7,11 @@
 #include <set>
 #include <string>
 
+#include "costing/costingforms.h"
 #include "documents/documentforms.h"
 #include "forms/formcatalog.h"
-#include "output/printdialogs.h"
+#include "masterdata/masterdataforms.h"
+#include "output/outputforms.h"
 #include "platform/testsupport/sourcescan.h"
 
 namespace {
@@ -20,6 +22,8 @@ forms::FormCatalog ProgramCatalogue() {
   forms::RegisterEntryFormClasses(catalog);
   documents::RegisterEntryFormClasses(catalog);
   output::RegisterEntryFormClasses(catalog);
+  masterdata::RegisterEntryFormClasses(catalog);
+  costing::RegisterEntryFormClasses(catalog);
   return catalog;
 }
 

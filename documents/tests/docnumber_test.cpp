@@ -169,8 +169,10 @@ TEST_F(DocumentNumberTest, DamagedOrMissingFileShowsDiskErrorAndStaysUntouched) 
   EXPECT_TRUE(locks_.held.empty());
 }
 
-// args: installation directory, count, gate. Takes `count` quote numbers
-// under the network lock and writes them to "numbers-<station>".
+// args: installation directory, count, gate, child index. Takes `count`
+// quote numbers under the network lock and writes them to "numbers-<index>"
+// (not by station: a child that finishes first frees its station number,
+// which a slower child may then take).
 const plat::testkit::ChildRoleRegistration takeNumbers(
     "take-numbers", [](const std::vector<std::string>& args) {
       auto& config = foundation::config();
@@ -190,7 +192,7 @@ const plat::testkit::ChildRoleRegistration takeNumbers(
         AssignDocumentNumber('a');
         taken += LineText(1).substr(0, 8) + "\n";
       }
-      WriteFileBytes(args[0] + "numbers-" + std::to_string(foundation::stationState().ownStation), taken);
+      WriteFileBytes(args[0] + "numbers-" + args[3], taken);
       foundation::StopNetwork();
       return 0;
     });
@@ -204,14 +206,14 @@ TEST(DocumentNumberStations, TwoStationsNumberingAtOnceGetDistinctNumbers) {
   const int count = 25;
   std::vector<pid_t> children;
   for (int i = 0; i < 2; ++i)
-    children.push_back(
-        plat::testkit::SpawnChild("take-numbers", {dir.path(), std::to_string(count), gate.token()}));
+    children.push_back(plat::testkit::SpawnChild(
+        "take-numbers", {dir.path(), std::to_string(count), gate.token(), std::to_string(i)}));
   gate.open();
   for (pid_t child : children) EXPECT_EQ(plat::testkit::WaitChild(child), 0);
   std::set<std::string> numbers;
-  for (int station = 1; station <= 300; ++station) {
-    const std::string path = dir / ("numbers-" + std::to_string(station));
-    if (!plat::FileExists(path)) continue;
+  for (int i = 0; i < 2; ++i) {
+    const std::string path = dir / ("numbers-" + std::to_string(i));
+    ASSERT_TRUE(plat::FileExists(path)) << path;
     std::istringstream in(ReadFileBytes(path));
     for (std::string line; std::getline(in, line);) {
       EXPECT_NE(line.substr(0, 1), " ") << "every call took a number";

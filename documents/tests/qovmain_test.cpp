@@ -105,11 +105,20 @@ TEST_F(MainWindowTest, StartTypeSaveReadBackAndEnd) {
   EndDialog(script, 12);
   w.Item("DateiNeu")->click();
   EXPECT_EQ(LineText(line).find("4711"), std::string::npos) << "a new, empty document";
+  // The script answers the file dialogs from here on.
+  const auto answer = [this](const plat::FileDialogRequest& r) -> plat::FileDialogResult {
+    dialogs_.push_back(r.title);
+    if (nextFile_.empty()) return std::nullopt;
+    return install_.directory(3) + nextFile_;
+  };
+  script.onFileDialog(answer);
   w.Item("DateiLesen")->click();
+  EXPECT_EQ(dialogs_.back(), "Datei lesen");
   EXPECT_NE(LineText(line).find("4711"), std::string::npos) << "read back";
 
   nextFile_.clear();
   EndDialog(script, 1);
+  script.onFileDialog(answer);
   ExecuteCommand(10);
   EXPECT_TRUE(w.FirstActivationDone) << "Ja with a cancelled save stays";
   EXPECT_TRUE(w.visible());

@@ -104,7 +104,7 @@ TEST_F(CupsTest, DirectAndWindowsJobsArriveWhole) {
     PrintLine("Zeile " + std::to_string(i) + " \x8E");
     expected += "Zeile " + std::to_string(i) + " A\r\n";
   }
-  printOptions().fillLastPage = false;
+  printEngineOptions().fillLastPage = false;
   EndPrintJob();
   EXPECT_TRUE(printJob().delivered);
   ASSERT_TRUE(WaitFor([&] { return Arrived().size() >= expected.size(); }));

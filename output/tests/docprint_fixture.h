@@ -10,6 +10,7 @@
 #include "documents/maskfields.h"
 #include "foundation/helpers.h"
 #include "output/docprint.h"
+#include "output/printoptions.h"
 #include "output/tests/print_fixture.h"
 #include "platform/paths.h"
 
@@ -27,7 +28,8 @@ class DocPrintFixture : public PrintFixture {
     documents::ResetDocumentFileState();
     documents::ResetDispatcher();
     documents::AllocateLineStore(400, 200);
-    documentPrintOptions() = {};
+    documentPrintSettings() = {};
+    ResetPrintOptions();
     documentPrintHooks() = {};
     FormLayout& f = printTables().form(2);
     f.name = "Ohne Kopf";
@@ -52,7 +54,8 @@ class DocPrintFixture : public PrintFixture {
     documents::headerFields()[documents::kPositionHeadField] = {5, 2};
   }
   void TearDown() override {
-    documentPrintOptions() = {};
+    documentPrintSettings() = {};
+    ResetPrintOptions();
     documentPrintHooks() = {};
     documents::ResetDispatcher();
     documents::ResetLineStore();

@@ -3,6 +3,8 @@
 // the page-break test.
 #include "output/docprint.h"
 
+#include "documents/commandtable.h"
+#include "output/printdialogs.h"
 #include "output/tests/docprint_fixture.h"
 #include "output/tests/pdf_tools.h"
 
@@ -54,22 +56,23 @@ TEST_F(DocPrintTest, AnInvoiceFillsItsPagesWithHeadsCarryOversAndFooter) {
 
 TEST_F(DocPrintTest, PageRangeCopiesAndOptions) {
   Positions(6, 80);
-  documentPrintOptions().FromPage = 2;
+  printOptions().FromPage = 2;
   PrintDocument('a');
   std::string out = Printed();
   EXPECT_EQ(Lines(out).size(), 72u) << "only page 2";
   EXPECT_EQ(Count(out, "Arbeit 1 "), 0);
   EXPECT_EQ(Count(out, "Arbeit 80"), 1);
 
-  documentPrintOptions() = {};
-  documentPrintOptions().Copies = 2;
-  documentPrintOptions().WithoutUnitPrice = true;
+  documentPrintSettings() = {};
+  ResetPrintOptions();
+  printOptions().Copies = 2;
+  printOptions().WithoutUnitPrice = true;
   PrintDocument('a');
   out = Printed();
   EXPECT_EQ(Count(out, "Arbeit 80"), 2);
   EXPECT_EQ(Count(out, "10.00"), 2 * 80) << "totals stay, unit prices go";
 
-  documentPrintOptions().Copies = 0;
+  printOptions().Copies = 0;
   documents::dispatcher().DocumentPrinted = false;
   PrintDocument('a');
   EXPECT_EQ(Printed(), "") << "no copy, nothing output";
@@ -92,8 +95,8 @@ TEST_F(DocPrintTest, NothingPrintedBooksNothing) {
 
 TEST_F(DocPrintTest, AbortEndsEveryCopyAndThePageRangeNeverClearsIt) {
   Positions(6, 200);
-  documentPrintOptions().Copies = 3;
-  documentPrintOptions().FromPage = 1;
+  printOptions().Copies = 3;
+  printOptions().FromPage = 1;
   int lines = 0;
   printSeams().showTextFile = [](const ShortStr&) {};
   documentPrintHooks().screenFont = [&](int) -> std::optional<plat::Font> { return std::nullopt; };
@@ -129,7 +132,7 @@ TEST_F(DocPrintTest, ForeignCurrencyLeavesTheDocumentAsItWas) {
   documents::RecalculateAllSums();
   const std::string before = dir / "vorher.qov", after = dir / "nachher.qov";
   ASSERT_TRUE(documents::WriteDocumentTo(before, "vorher"));
-  documentPrintOptions().ForeignCurrencyPrint = true;
+  printOptions().ForeignCurrencyPrint = true;
   PrintDocument('a');
   const std::string out = Printed();
   EXPECT_NE(out.find("5.11"), std::string::npos) << "10.00 DM in euro";
@@ -139,7 +142,7 @@ TEST_F(DocPrintTest, ForeignCurrencyLeavesTheDocumentAsItWas) {
   EXPECT_EQ(foundation::config().currency.current3, "DM ");
 
   // Also when the printout fails half-way.
-  documentPrintOptions().CopperSplit = true;
+  printOptions().CopperSplit = true;
   documentPrintHooks().copperOfPosition = [](int) -> std::pair<Extended, Extended> {
     throw std::runtime_error("Datenbankfehler");
   };
@@ -169,11 +172,11 @@ TEST_F(DocPrintTest, PageBreakTestMarksThePageEnds) {
 
 TEST_F(DocPrintTest, NoticesStopBeforeAnyOutput) {
   Positions(6, 2);
-  documentPrintOptions().ForeignCurrencyPrint = true;
+  printOptions().ForeignCurrencyPrint = true;
   ModalScript script;
   script.onMessage({.textContains = "Auswertung mit Fremdw"}, ModalResult::Ok);
   PrintDocument('k');
-  documentPrintOptions().PriceBelow = true;
+  documentPrintSettings().PriceBelow = true;
   script.onMessage({.textContains = "Preis Unten"}, ModalResult::Ok);
   PrintDocument('r');
   EXPECT_EQ(Printed(), "");
@@ -227,9 +230,9 @@ TEST_F(DocPrintPdfTest, AnInvoiceBecomesAPdfWithItsPagesAndCarryOvers) {
   EXPECT_NE(text.find("Fusszeile vier"), std::string::npos);
 
   // Pages 2..2 only, two copies.
-  documentPrintOptions().FromPage = 2;
-  documentPrintOptions().ToPage = 2;
-  documentPrintOptions().Copies = 2;
+  printOptions().FromPage = 2;
+  printOptions().ToPage = 2;
+  printOptions().Copies = 2;
   PrintDocument('r');
   EXPECT_EQ(PdfPages(pdf), 2);
   EXPECT_EQ(PdfText(pdf).find("Arbeit 1 "), std::string::npos);
@@ -254,7 +257,7 @@ TEST_F(DocPrintTest, AutomaticDestinationsChooseQueueOrPrinterWithoutADialog) {
     int device, form;
   } cases[] = {{"mw", kDeviceQueue, 3}, {"OW", kDeviceQueue, 2}, {"MD", 2, 3}, {"od", 2, 2}, {"1", 2, 2}};
   for (const Case& c : cases) {
-    documentPrintOptions().AutomaticDestination = c.code;
+    documentPrintSettings().AutomaticDestination = c.code;
     PrintDocument('r');
     EXPECT_EQ(printJob().device, c.device) << c.code;
     EXPECT_EQ(printJob().form, c.form) << c.code;
@@ -263,7 +266,7 @@ TEST_F(DocPrintTest, AutomaticDestinationsChooseQueueOrPrinterWithoutADialog) {
   }
   // A code that names nothing opens no job and uses no form left from before.
   plat::testkit::WriteFileBytes(dir / "port2.prn", "");
-  documentPrintOptions().AutomaticDestination = "XY";
+  documentPrintSettings().AutomaticDestination = "XY";
   PrintDocument('r');
   EXPECT_EQ(Printed(), "");
   EXPECT_FALSE(documents::dispatcher().DocumentPrinted);
@@ -288,8 +291,39 @@ TEST_F(DocPrintTest, FaxFormsHandTheRecipientToTheFaxProgram) {
 
   printTables().form(2).name = "TROFAX!3";
   PrepareFaxOutput();
-  EXPECT_EQ(printOptions().jobTitle, "MUSTER            07112233");
+  EXPECT_EQ(printEngineOptions().jobTitle, "MUSTER            07112233");
   EXPECT_EQ(plat::testkit::ReadFileBytes(dir / "faxntjob.tmp"), "MUSTER\r\n07112233\r\n");
+}
+
+}  // namespace
+}  // namespace output
+
+namespace output {
+namespace {
+
+TEST_F(DocPrintTest, CommandsPrintTheirKindsAndInvoicesPassTheirCheck) {
+  Positions(6, 2);
+  documents::ClearOperations();
+  RegisterPrintingOperations();
+  InstallPrintDialogs();
+  printDialogHooks().setupFormOutput = [this] {
+    printJob().form = 2;
+    printJob().slot = 2;
+    printJob().device = formDevice;
+    return true;
+  };
+  bool allowed = false;
+  documentPrintHooks().checkInvoiceBeforePrint = [&] { return allowed; };
+  ASSERT_TRUE(documents::RunCommandOperation(310));
+  EXPECT_EQ(Printed(), "") << "the check refused";
+  allowed = true;
+  ASSERT_TRUE(documents::RunCommandOperation(310));
+  EXPECT_EQ(documents::LineText(3).substr(39, 20), "ABSCHLAGS-RECHNUNG  ");
+  ASSERT_TRUE(documents::RunCommandOperation(38));
+  EXPECT_EQ(documents::LineText(3).substr(39, 20),
+            "AUFTRAGSBEST\x8E"
+            "TIGUNG ");
+  documents::ClearOperations();
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST_F(DocPrintSubTest, CostingLinesWarnAboutNegativeMarkUps) {
 }
 
 TEST_F(DocPrintSubTest, LabourAndMaterialFollowThePrintFlag) {
-  documentPrintOptions().LabourMaterialSplit = true;
+  printOptions().LabourMaterialSplit = true;
   for (int flag = 0; flag <= 7; ++flag) {
     SetPosition(6 + 2 * flag, std::to_string(flag + 1), 1, "Flag " + std::to_string(flag), 35);
     SetValues(6 + 2 * flag, {0, 0, 20, 0, 10, 0, 3, 0, 2});
@@ -81,7 +81,7 @@ TEST_F(DocPrintSubTest, LabourAndMaterialFollowThePrintFlag) {
 TEST_F(DocPrintSubTest, CopperLinesNameTheDocumentsCurrency) {
   foundation::config().options.euroMode = true;
   foundation::config().currency.current3 = "EUR";
-  documentPrintOptions().CopperSplit = true;
+  printOptions().CopperSplit = true;
   documentPrintHooks().copperOfPosition = [](int) { return std::pair<Extended, Extended>{2.5L, 150}; };
   SetPosition(6, "1", 1, "Kabel", 10);
   SetLine(7, documents::kSumLine, "");
@@ -124,7 +124,7 @@ TEST_F(DocPrintSubTest, ServiceListDotsPricesAndMarkedText) {
 }
 
 TEST_F(DocPrintSubTest, PriceBelowMovesPricesToTheLastTextLineAcrossThePageEnd) {
-  documentPrintOptions().PriceBelow = true;
+  documentPrintSettings().PriceBelow = true;
   Positions(6, 52);
   SetPosition(58, "53", 2, "Lange Position", 7.5L);
   for (int i = 59; i <= 64; ++i) SetLine(i, documents::kTextLine, " weiter " + std::to_string(i));
@@ -163,9 +163,9 @@ TEST_F(DocPrintSubTest, ColumnOneControlsAndAlternatives) {
     if (l.find("Nullsumme") != std::string::npos) EXPECT_EQ(l.find("2.00"), std::string::npos) << l;
     if (l.find("Nach drei") != std::string::npos) EXPECT_EQ(l.find("10.00"), std::string::npos) << l;
   }
-  EXPECT_TRUE(documentPrintOptions().WithoutTotal) << "the digit's switches stay after the printout";
-  EXPECT_TRUE(documentPrintOptions().WithoutUnitPrice);
-  EXPECT_FALSE(documentPrintOptions().WithoutQuantity);
+  EXPECT_TRUE(printOptions().WithoutTotal) << "the digit's switches stay after the printout";
+  EXPECT_TRUE(printOptions().WithoutUnitPrice);
+  EXPECT_FALSE(printOptions().WithoutQuantity);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(PrintDialogsTest, ListDestinationChoosesPrinterQueueOrScreen) {
   EXPECT_EQ(printJob().device, kDeviceQueue);
   EXPECT_EQ(printJob().slot, 2);
   EndPrintJob();
-  EXPECT_TRUE(printOptions().screenOutputDefault);
+  EXPECT_TRUE(printEngineOptions().screenOutputDefault);
 
   // A slot without port is refused and the list form's slot comes back.
   printTables().slot(3).port.clear();

@@ -65,7 +65,7 @@ TEST_F(PrintEngineTest, ConversionPerDeviceAndPendingText) {
   PrintLine(
       " \xCC"
       "x\xCD");
-  printOptions().fillLastPage = false;
+  printEngineOptions().fillLastPage = false;
   EndPrintJob();
   EXPECT_EQ(Port(2), "Anderung <B>fett</B>  <B>x</B> \r\n");
 }
@@ -104,7 +104,7 @@ TEST_F(PrintEngineTest, NotReadyPortIsRetriedOrGivenUp) {
     script.whileMessageShown([&](const plat::MessageBoxRequest&) { ::mkdir((dir / "spool").c_str(), 0755); });
     ASSERT_TRUE(List(1));
     PrintLine("da");
-    printOptions().fillLastPage = false;
+    printEngineOptions().fillLastPage = false;
     EndPrintJob();
     EXPECT_EQ(ReadFileBytes(dir / "spool/lpt.prn"), "da\r\n");
   }
@@ -155,7 +155,7 @@ TEST_F(PrintEngineTest, ScreenFileIsShownAndDeleted) {
   PrintLine(
       "\xCC"
       "Bildschirm\xCD \x8E");
-  printOptions().fillLastPage = false;
+  printEngineOptions().fillLastPage = false;
   EndPrintJob();
   EXPECT_EQ(shown, " Bildschirm  \x8E\r\n");
   EXPECT_FALSE(foundation::FileExistsShort(dir / "DRUCK3.TMP"));
@@ -171,7 +171,7 @@ TEST_F(PrintEngineTest, FileDeviceAsksAppendOrReplaceAndMervPokesCells) {
   };
   ASSERT_TRUE(List(kDeviceFile, kFileSlot));
   PrintLine("neu \x8E");
-  printOptions().fillLastPage = false;
+  printEngineOptions().fillLastPage = false;
   EndPrintJob();
   EXPECT_EQ(ReadFileBytes(dir / "liste.txt"), "alt\r\nneu A\r\n");
 
@@ -216,7 +216,7 @@ namespace {
 TEST_F(PrintEngineTest, LongLinesAreCutAndAFullDeviceIsNoDelivery) {
   ASSERT_TRUE(List(1));
   PrintLine(std::string(300, 'x'));
-  printOptions().fillLastPage = false;
+  printEngineOptions().fillLastPage = false;
   EndPrintJob();
   EXPECT_EQ(Port(), std::string(255, 'x') + "\r\n");
   EXPECT_TRUE(printJob().delivered);

@@ -40,7 +40,7 @@ class PrintQueueTest : public PrintFixture {
     PrintLine("\xCC" + word + "\xCD \x8E");
     SendControlString(GetFormControlString(1, 0));
     PrintLine("x");
-    printOptions().fillLastPage = false;
+    printEngineOptions().fillLastPage = false;
     FinishPrintPage();
     EndPrintJob();
   }
@@ -104,7 +104,7 @@ TEST_F(PrintQueueTest, ProcessesQueueingAtOnceLeaveWholeJobs) {
       };
       if (!BeginListPrint()) _exit(1);
       for (int i = 0; i < kLines; ++i) PrintLine("job" + std::to_string(c) + " line" + std::to_string(i));
-      printOptions().fillLastPage = false;
+      printEngineOptions().fillLastPage = false;
       EndPrintJob();
       _exit(0);
     }

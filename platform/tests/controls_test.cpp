@@ -263,3 +263,53 @@ TEST(CaretTest, BitmapAndGreyCaretsInvertWhatTheyCover) {
 
 }  // namespace
 }  // namespace plat
+
+#include "platform/drag.h"
+
+namespace plat {
+namespace {
+
+class DropTarget : public Control {
+ public:
+  using Control::Control;
+  bool takes = true;
+  std::vector<std::string> seen;
+  void onDragOver(Control* source, Point at, bool& accept) override {
+    seen.push_back("over " + std::to_string(at.x));
+    accept = takes && source != this;
+  }
+  void onDragDrop(Control*, Point at) override { seen.push_back("drop " + std::to_string(at.x)); }
+};
+
+class DragSource : public Control {
+ public:
+  using Control::Control;
+  Control* endedOn = this;
+  void onEndDrag(Control* target, Point) override { endedOn = target; }
+};
+
+TEST(InProcessDrag, OverAndDropAskTheTargetAndTellTheSource) {
+  Form form(nullptr);
+  auto* source = new DragSource(&form);
+  auto* target = new DropTarget(&form);
+  source->setParent(&form);
+  target->setParent(&form);
+  EXPECT_FALSE(dragOver(*target, {1, 1}));  // no drag yet
+  beginDrag(*source);
+  EXPECT_TRUE(dragging());
+  EXPECT_EQ(dragSource(), source);
+  EXPECT_TRUE(dragOver(*target, {3, 4}));
+  EXPECT_TRUE(dragDrop(*target, {5, 6}));
+  EXPECT_FALSE(dragging());
+  EXPECT_EQ(target->seen, (std::vector<std::string>{"over 3", "over 5", "drop 5"}));
+  EXPECT_EQ(source->endedOn, target);
+  // A refusing target gets no drop; the source hears of a drop nowhere.
+  target->takes = false;
+  beginDrag(*source);
+  EXPECT_FALSE(dragDrop(*target, {7, 7}));
+  EXPECT_EQ(target->seen.back(), "over 7");
+  EXPECT_EQ(source->endedOn, nullptr);
+}
+
+}  // namespace
+}  // namespace plat

@@ -3,8 +3,13 @@
 // that draws on bitmaps.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
 
 #include "platform/canvas.h"
 #include "platform/image.h"
@@ -44,6 +49,78 @@ TEST_F(PictureTest, JpegRoundTripThroughLibjpeg) {
   EXPECT_EQ(picture.loadFromFile(dir / "BILD.JPEG"), PictureError::None);
   EXPECT_FALSE(WriteJpegFile(dir / "fehlt/bild.jpg", original));
   EXPECT_FALSE(WriteJpegFile(dir / "leer.jpg", Image()));
+}
+
+// A CMYK JPEG as Adobe writes it (inverted), made with libjpeg in memory.
+std::vector<unsigned char> CmykJpeg(int w, int h) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr err;
+  info.err = jpeg_std_error(&err);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = JDIMENSION(w);
+  info.image_height = JDIMENSION(h);
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 90, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(size_t(w) * 4);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 4; ++c) row[size_t(x) * 4 + c] = uint8_t(x * 9 + y * 5 + c * 60 + (x * y) % 7);
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<unsigned char> bytes(buffer, buffer + size);
+  std::free(buffer);
+  return bytes;
+}
+
+// The four samples of every pixel as libjpeg decodes them.
+std::vector<unsigned char> CmykSamples(const std::vector<unsigned char>& jpeg) {
+  jpeg_decompress_struct info;
+  jpeg_error_mgr err;
+  info.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&info, TRUE);
+  info.out_color_space = JCS_CMYK;
+  jpeg_start_decompress(&info);
+  std::vector<unsigned char> samples(size_t(info.output_width) * info.output_height * 4);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW rows[1] = {samples.data() + size_t(info.output_scanline) * info.output_width * 4};
+    jpeg_read_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return samples;
+}
+
+TEST(JpegReader, CmykColoursAreTheRoundedProductWithTheBlackChannel) {
+  const int w = 24, h = 16;
+  const std::vector<unsigned char> jpeg = CmykJpeg(w, h);
+  const std::vector<unsigned char> samples = CmykSamples(jpeg);
+  Image image;
+  ASSERT_TRUE(ReadJpegMemory(jpeg.data(), jpeg.size(), image));
+  ASSERT_EQ(image.width(), w);
+  ASSERT_EQ(image.height(), h);
+  int roundedUp = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const unsigned char* s = &samples[(size_t(y) * w + x) * 4];
+      auto level = [&](int c) { return (s[c] * s[3] + 127) / 255; };
+      const Color shown = image.pixel(x, y);
+      ASSERT_EQ(shown.red(), level(0)) << x << "," << y;
+      ASSERT_EQ(shown.green(), level(1)) << x << "," << y;
+      ASSERT_EQ(shown.blue(), level(2)) << x << "," << y;
+      roundedUp += level(0) != s[0] * s[3] / 255;
+    }
+  EXPECT_GT(roundedUp, 0) << "the picture has no pixel where rounding and truncation differ";
 }
 
 TEST_F(PictureTest, DamagedJpegFilesFailAndLeaveThePictureAlone) {

@@ -849,19 +849,56 @@ TEST(TiffReader, GreyLevelsSpreadOverTheWholeRangeAndFollowThePhotometricInterpr
   }
 }
 
-TEST(TiffReader, ColourMapLevelsAreTheHighBytes) {
-  // Writers store a level c as c * 257 or as c * 256; both give c.
-  RawTiff t(true);
-  t.Long(256, 2);
-  t.Long(257, 1);
-  t.Short(258, 1);
+TEST(TiffReader, ColourMapLevelsAreTheHighBytesUnlessEveryEntryIsBelow256) {
+  // Writers store a level c as c * 257 or as c * 256; both give c. Older
+  // writers stored c itself: a map whose entries all lie below 256 is read so,
+  // one entry of 256 or more makes the whole map 16-bit again.
+  struct Case {
+    const char* what;
+    std::vector<uint16_t> map;  // two entries each of red, green, blue
+    Bytes shown;                // pixels 0 and 1
+  };
+  const Case cases[] = {
+      {"16-bit", {0x0000, 0xFF00, 0x8080, 0x8000, 0xFFFF, 0x00FF}, {0, 128, 255, 255, 128, 0}},
+      {"8-bit", {0x0000, 0x00FF, 0x0080, 0x0012, 0x00FF, 0x0001}, {0, 128, 255, 255, 18, 1}},
+      {"one entry 256", {0x0000, 0x00FF, 0x0080, 0x0012, 0x00FF, 0x0100}, {0, 0, 0, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    RawTiff t(true);
+    t.Long(256, 2);
+    t.Long(257, 1);
+    t.Short(258, 1);
+    t.Short(262, 3);
+    t.Entry(320, 3, 6, t.Shorts(c.map));
+    t.Long(273, t.Data({0x40}));
+    const TiffReadResult r = ReadTiff(t.Build());
+    ASSERT_TRUE(r.ok()) << c.what << ": " << r.detail;
+    EXPECT_EQ(r.image.format, TiffImage::Format::kRgb24) << c.what;
+    EXPECT_EQ(r.image.pixels, c.shown) << c.what;
+  }
+}
+
+TEST(TiffReader, AnEightBitColourMapOfAnOlderWriterShowsItsTrueColours) {
+  // A 16 x 16 picture using every entry of a 256-entry map that holds the levels themselves.
+  RawTiff t(false);
+  t.Long(256, 16);
+  t.Long(257, 16);
+  t.Short(258, 8);
   t.Short(262, 3);
-  t.Entry(320, 3, 6, t.Shorts({0x0000, 0xFF00, 0x8080, 0x8000, 0xFFFF, 0x00FF}));
-  t.Long(273, t.Data({0x40}));  // pixels 0 and 1
+  std::vector<uint16_t> map;
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < 256; ++i) map.push_back(PaletteColour(i)[c]);
+  t.Entry(320, 3, uint32_t(map.size()), t.Shorts(map));
+  Bytes samples, shown;
+  for (int i = 0; i < 256; ++i) {
+    samples.push_back(uint8_t(i * 7));
+    const auto c = PaletteColour(uint8_t(i * 7));
+    shown.insert(shown.end(), c.begin(), c.end());
+  }
+  t.Long(273, t.Data(samples));
   const TiffReadResult r = ReadTiff(t.Build());
   ASSERT_TRUE(r.ok()) << r.detail;
-  EXPECT_EQ(r.image.format, TiffImage::Format::kRgb24);
-  EXPECT_EQ(r.image.pixels, (Bytes{0, 128, 255, 255, 128, 0}));
+  EXPECT_EQ(r.image.pixels, shown);
 }
 
 TEST(TiffReader, EveryCutOfAFileFailsWithoutCrashing) {

@@ -83,6 +83,10 @@ void TestEnvironment::install() {
     ADD_FAILURE() << "unexpected popup menu";
     return nullptr;
   });
+  setFileDialogHook([](const FileDialogRequest& r) -> FileDialogResult {
+    ADD_FAILURE() << "unexpected file dialog \"" << r.title << "\"";
+    return std::nullopt;
+  });
   setExceptionHook(
       [](const std::string& what) { ADD_FAILURE() << "exception in an event handler: " << what; });
   setModalWatchdog({kWatchdogMs, [](Form& f) {
@@ -107,6 +111,7 @@ void TestEnvironment::uninstall() {
   setMessageBoxHook(nullptr);
   setBeepHook(nullptr);
   setPopupHook(nullptr);
+  setFileDialogHook(nullptr);
   setExceptionHook(nullptr);
   setModalWatchdog({});
   app.setMainForm(nullptr);
@@ -120,12 +125,14 @@ ModalScript::ModalScript(OtherMessages others)
     : others_(others),
       oldModal_(setModalHook([this](Form& f) { handleForm(f); })),
       oldMessage_(setMessageBoxHook([this](const MessageBoxRequest& r) { return handleMessage(r); })),
-      oldPopup_(setPopupHook([this](PopupMenu& m) { return handlePopup(m); })) {}
+      oldPopup_(setPopupHook([this](PopupMenu& m) { return handlePopup(m); })),
+      oldFileDialog_(setFileDialogHook([this](const FileDialogRequest& r) { return handleFileDialog(r); })) {}
 
 ModalScript::~ModalScript() {
   setModalHook(std::move(oldModal_));
   setMessageBoxHook(std::move(oldMessage_));
   setPopupHook(std::move(oldPopup_));
+  setFileDialogHook(std::move(oldFileDialog_));
   for (const Step& s : steps_) {
     switch (s.kind) {
       case Step::Form:
@@ -136,6 +143,9 @@ ModalScript::~ModalScript() {
         break;
       case Step::Popup:
         ADD_FAILURE() << "expected popup menu never came";
+        break;
+      case Step::FileDialog:
+        ADD_FAILURE() << "expected file dialog never came";
         break;
     }
   }
@@ -213,6 +223,23 @@ ModalResult ModalScript::handleMessage(const MessageBoxRequest& r) {
   }
   const bool yesNo = r.buttons == MessageButtons::YesNo || r.buttons == MessageButtons::YesNoCancel;
   return yesNo ? ModalResult::Yes : ModalResult::Ok;
+}
+
+ModalScript& ModalScript::onFileDialog(std::function<FileDialogResult(const FileDialogRequest&)> handler) {
+  Step step{Step::FileDialog, {}, nullptr, {}, ModalResult::Ok, {}};
+  step.fileDialog = std::move(handler);
+  steps_.push_back(std::move(step));
+  return *this;
+}
+
+FileDialogResult ModalScript::handleFileDialog(const FileDialogRequest& r) {
+  if (steps_.empty() || steps_.front().kind != Step::FileDialog) {
+    ADD_FAILURE() << "unexpected file dialog \"" << r.title << "\"";
+    return std::nullopt;
+  }
+  auto handler = std::move(steps_.front().fileDialog);
+  steps_.pop_front();
+  return handler ? handler(r) : std::nullopt;
 }
 
 MenuItem* ModalScript::handlePopup(PopupMenu& menu) {

@@ -11,7 +11,8 @@
 //     plat::ui::clickTag(f, 1);
 //   });
 //   script.onMessage({.caption = "Hinweis", .textContains = "Summe"}, plat::ModalResult::Ok);
-//   RunTheCommand();
+//   script.onFileDialog([](const plat::FileDialogRequest& r) { return
+//   std::optional<std::string>("/tmp/a.qov"); }); RunTheCommand();
 //   // the script's destructor fails the test for every step not reached
 //
 // Where a test only looks at the message boxes afterwards, a script made with
@@ -30,6 +31,7 @@
 
 #include "platform/application.h"
 #include "platform/control.h"
+#include "platform/filedialog.h"
 #include "platform/form.h"
 #include "platform/messagebox.h"
 #include "platform/system.h"
@@ -80,6 +82,8 @@ class ModalScript {
   // Every message box matching `expected`, whenever it comes, gets `answer`
   // (not counted as a step).
   ModalScript& alwaysAnswer(MessageExpectation expected, ModalResult answer);
+  // The next file dialog is answered by the handler (nullopt: cancelled).
+  ModalScript& onFileDialog(std::function<FileDialogResult(const FileDialogRequest&)> handler);
   // The next popup menu chooses the item with this caption ("" chooses none).
   ModalScript& onPopup(std::string caption);
   // Queues the answer for the next message box no step expects (with
@@ -100,16 +104,18 @@ class ModalScript {
 
  private:
   struct Step {
-    enum Kind { Form, Message, Popup } kind;
+    enum Kind { Form, Message, Popup, FileDialog } kind;
     std::string className;
     std::function<void(plat::Form&)> handler;
     MessageExpectation expected;
     ModalResult answer = ModalResult::Ok;
     std::string popupCaption;
+    std::function<FileDialogResult(const FileDialogRequest&)> fileDialog;
   };
   void handleForm(plat::Form& f);
   ModalResult handleMessage(const MessageBoxRequest& r);
   MenuItem* handlePopup(PopupMenu& menu);
+  FileDialogResult handleFileDialog(const FileDialogRequest& r);
 
   OtherMessages others_;
   std::deque<Step> steps_;
@@ -121,6 +127,7 @@ class ModalScript {
   ModalHook oldModal_;
   MessageBoxHook oldMessage_;
   PopupHook oldPopup_;
+  FileDialogHook oldFileDialog_;
 };
 
 bool Matches(const MessageExpectation& e, const MessageBoxRequest& r);

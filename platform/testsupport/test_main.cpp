@@ -19,7 +19,10 @@ class HarnessListener : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // A child process of a test that needs a real display (the clipboard
+  // between two programs) is told so; everything else runs offscreen.
+  const char* platform = std::getenv("TRELMOSKAR_TEST_QPA");
+  setenv("QT_QPA_PLATFORM", platform && *platform ? platform : "offscreen", 1);
   // What a test saves lands in this run's own desktop data (the list of
   // recent documents), never in the user's.
   plat::testkit::TempDir dataHome;

@@ -1,0 +1,200 @@
+// The master data against the catalogue bars: 500,000 generated articles
+// with extension and text records; the browser's page moves, the word
+// index, finding an article with its text, and reorganising 200,000.
+// The catalogue is generated once into TRELMOSKAR_BENCH_DIR (default
+// /tmp/trelmoskar-masterdata-bench) and reused.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "foundation/isamretry.h"
+#include "foundation/masterglobals.h"
+#include "foundation/startconfig.h"
+#include "masterdata/articlefile.h"
+#include "masterdata/browser.h"
+#include "masterdata/longtextfile.h"
+#include "masterdata/samplecatalogue.h"
+#include "masterdata/wordindex.h"
+#include "platform/file.h"
+#include "platform/messagebox.h"
+
+namespace {
+
+using namespace masterdata;
+namespace fs = std::filesystem;
+
+constexpr int32_t kArticles = 500000;
+
+std::string BenchDir() {
+  const char* dir = std::getenv("TRELMOSKAR_BENCH_DIR");
+  return std::string(dir ? dir : "/tmp/trelmoskar-masterdata-bench") + "/";
+}
+
+void Configure(const std::string& dir) {
+  auto& config = foundation::config();
+  for (auto& path : config.pathTable) path = dir;
+  config.options.extendedArticleRecord = true;
+}
+
+// The catalogue and a word index of three pieces with runs of 60,000,
+// 20,000 and 5,000 over the first 200,000 articles.
+void Prepare() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // The reorganisation's question and notices are answered at once.
+  plat::setMessageBoxHook([](const plat::MessageBoxRequest& r) {
+    return r.buttons == plat::MessageButtons::YesNo ? plat::ModalResult::Yes : plat::ModalResult::Ok;
+  });
+  const std::string dir = BenchDir();
+  fs::create_directories(dir);
+  Configure(dir);
+  foundation::isamSettings().stationNumber = 1;
+  foundation::isam::StartEngine(foundation::isam::kRegionLocks, 200);
+  const bool fresh = !fs::exists(dir + "complete");
+  if (fresh) {
+    foundation::IsamDeleteFileSet(ArticleSetName());
+    OpenArticleFile();
+    if (!WriteGeneratedCatalogue(kArticles, false)) std::abort();
+    WordIndexBuilder index;
+    for (IsamRef article = 1; article <= 200000; ++article) {
+      const IsamRef main = article * 3;  // text, extension, main
+      if (article % 3 == 0) index.add("ROHR", main);
+      if (article % 10 == 0) index.add("KUPF", main);
+      if (article % 40 == 0) index.add("MESS", main);
+    }
+    if (!index.write(WordIndexKind::Articles)) std::abort();
+    plat::File marker;
+    marker.create(dir + "complete");
+    ReleaseArticleFile();
+  } else {
+    OpenArticleFile();
+  }
+}
+
+BrowserLineCallback Line() {
+  return ArticleListCallback(1, false);
+}
+
+void BM_BrowserOpenFirstPage(benchmark::State& state) {
+  Prepare();
+  output::TCrt crt;
+  for (auto _ : state) {
+    BrowserList list(crt);
+    list.SetRows(5, 20);
+    list.OpenList(Line(), ArticleFileBlock(), 0, false, 1);
+    benchmark::DoNotOptimize(list.count());
+  }
+}
+BENCHMARK(BM_BrowserOpenFirstPage)->Unit(benchmark::kMillisecond);
+
+void BM_KeySearch(benchmark::State& state) {
+  Prepare();
+  output::TCrt crt;
+  BrowserList list(crt);
+  list.SetRows(5, 20);
+  list.OpenList(Line(), ArticleFileBlock(), 0, false, 1);
+  std::mt19937 random(7);
+  for (auto _ : state) {
+    char number[9];
+    GeneratedArticleNumber(static_cast<int32_t>(random() % kArticles) + 1, number);
+    for (int i = 0; i < 6; ++i) list.HandleCommand(true, static_cast<uint8_t>(number[i]));
+    list.HandleCommand(true, 8);  // backspace: one more search, then the text is cut back
+    for (int i = 0; i < 6; ++i) list.HandleCommand(true, 8);
+  }
+}
+BENCHMARK(BM_KeySearch)->Unit(benchmark::kMillisecond);
+
+void BM_PageDown(benchmark::State& state) {
+  Prepare();
+  output::TCrt crt;
+  BrowserList list(crt);
+  list.SetRows(5, 20);
+  list.OpenList(Line(), ArticleFileBlock(), 0, false, 1);
+  for (auto _ : state) {
+    if (list.HandleCommand(false, kBrowserPageDown)) state.SkipWithError("the list ended");
+    if (list.position() > kArticles - 100) list.HandleCommand(false, kBrowserFirst);
+  }
+}
+BENCHMARK(BM_PageDown)->Unit(benchmark::kMicrosecond);
+
+void BM_End(benchmark::State& state) {
+  Prepare();
+  output::TCrt crt;
+  BrowserList list(crt);
+  list.SetRows(5, 20);
+  list.OpenList(Line(), ArticleFileBlock(), 0, false, 1);
+  for (auto _ : state) {
+    list.HandleCommand(false, kBrowserLast);
+    list.HandleCommand(false, kBrowserFirst);
+  }
+}
+BENCHMARK(BM_End)->Unit(benchmark::kMillisecond);
+
+void BM_ThumbJump(benchmark::State& state) {
+  Prepare();
+  output::TCrt crt;
+  BrowserList list(crt);
+  list.SetRows(5, 20);
+  list.OpenList(Line(), ArticleFileBlock(), 0, false, 1);
+  std::mt19937 random(11);
+  for (auto _ : state) {
+    list.SetScrollTarget(static_cast<int32_t>(random() % kArticles) + 1);
+    list.HandleCommand(false, kBrowserJump);
+  }
+}
+BENCHMARK(BM_ThumbJump)->Unit(benchmark::kMillisecond);
+
+void BM_WordIndexThreePieces(benchmark::State& state) {
+  Prepare();
+  OpenWordIndex(WordIndexKind::Articles);
+  for (auto _ : state) {
+    const auto result = FindWordIndexHits("Rohr Kupf Mess");
+    benchmark::DoNotOptimize(result.hits.size());
+  }
+  CloseWordIndex();
+}
+BENCHMARK(BM_WordIndexThreePieces)->Unit(benchmark::kMillisecond);
+
+void BM_FindArticleAndBuildText(benchmark::State& state) {
+  Prepare();
+  std::mt19937 random(3);
+  for (auto _ : state) {
+    char number[9];
+    GeneratedArticleNumber(static_cast<int32_t>(random() % kArticles) + 1, number);
+    FindArticleByNumber(number);
+    benchmark::DoNotOptimize(BuildArticleText());
+  }
+}
+BENCHMARK(BM_FindArticleAndBuildText)->Unit(benchmark::kMicrosecond);
+
+void BM_Reorganise200000(benchmark::State& state) {
+  const std::string dir = BenchDir() + "reorg/";
+  fs::create_directories(dir);
+  for (auto _ : state) {
+    state.PauseTiming();
+    ReleaseArticleFile();
+    auto& globals = foundation::masterDataGlobals();
+    foundation::IsamFileBlock*& fb = globals[foundation::MasterFile::Articles].fileBlock;
+    if (fb) foundation::IsamCloseFile(fb);
+    articleState().open = false;
+    Configure(dir);
+    if (!foundation::isam::EngineStarted())
+      foundation::isam::StartEngine(foundation::isam::kRegionLocks, 200);
+    foundation::IsamDeleteFileSet(ArticleSetName());
+    OpenArticleFile();
+    WriteGeneratedCatalogue(200000, false);
+    foundation::IsamCloseFile(fb);
+    articleState().open = false;
+    state.ResumeTiming();
+    if (!ReorganiseArticleFile()) state.SkipWithError("the reorganisation was refused");
+  }
+}
+BENCHMARK(BM_Reorganise200000)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

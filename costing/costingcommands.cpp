@@ -1,0 +1,48 @@
+#include "costing/costingcommands.h"
+
+#include "costing/documentcosting.h"
+#include "costing/factorcosting.h"
+#include "costing/groupcosting.h"
+#include "costing/groupdialog.h"
+#include "costing/overview.h"
+#include "costing/positioncosting.h"
+#include "costing/surcharges.h"
+#include "documents/commandtable.h"
+
+namespace costing {
+
+void RegisterCostingOperations() {
+  using documents::SetCommand;
+  using documents::SetSpecialFunction;
+  SetCommand(85, ImportArticles);
+  SetCommand(93, [] { InsertAbsoluteSurcharge(); });
+  SetCommand(94, [] { InsertPercentSurcharge(); });
+  SetCommand(95, InsertRangeSurcharge);
+  SetCommand(101, CostDocumentByPercent);
+  SetCommand(102, CostByTitle);
+  SetCommand(103, CostPositionIndividually);  // also Shift+F1
+  SetCommand(105, CostByLabourShare);
+  SetCommand(106, CostMaterialEquipmentSubcontract);
+  SetCommand(107, CostToEndPrice);
+  SetCommand(108, CostByMaterialFactors);
+  SetCommand(109, RoundUnitPrices);
+  SetCommand(110, AssignMasterPosition);
+  SetCommand(111, ResetPositionsToMasterCosting);
+  SetCommand(112, RunCostingGroupCosting);
+  SetCommand(1041, [] { CostingOverview('b'); });
+  SetCommand(1042, [] { CostingOverview('d'); });
+
+  SetSpecialFunction(7, RoundAllPriceParts);
+  SetSpecialFunction(10, [] { SetArticlePriceInBoms("", 0); });
+  SetSpecialFunction(18, ImportArticles);
+  SetSpecialFunction(22, ApportionPositionOverDocument);
+  SetSpecialFunction(32, InsertMaterialSurcharge);
+  SetSpecialFunction(33, MakeRangeSurchargePosition);
+  SetSpecialFunction(34, MakeNumberedSurchargePosition);
+  SetSpecialFunction(39, ImportArticlePrices);
+
+  // The costing-group dialog is this folder's own form.
+  costingServices().dialogs.groupDialog = ShowCostingGroupDialog;
+}
+
+}  // namespace costing

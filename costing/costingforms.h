@@ -1,0 +1,11 @@
+#pragma once
+// The entry forms of costing, bookings and lists, for the program's form
+// catalogue.
+
+#include "forms/formcatalog.h"
+
+namespace costing {
+
+void RegisterEntryFormClasses(forms::FormCatalog& catalog);
+
+}  // namespace costing

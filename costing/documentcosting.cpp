@@ -1,0 +1,287 @@
+#include "costing/documentcosting.h"
+
+#include <cmath>
+
+#include "costing/costingservices.h"
+#include "documents/docsums.h"
+#include "documents/documentview.h"
+#include "documents/linecolumns.h"
+#include "documents/linestore.h"
+#include "foundation/helpers.h"
+#include "foundation/startconfig.h"
+
+namespace costing {
+
+namespace {
+
+using documents::lineStore;
+using documents::PositionRecord;
+using documents::PositionValue;
+using foundation::Real48;
+
+constexpr PositionValue kSalesParts[] = {documents::kLabourVk, documents::kMaterialVk,
+                                         documents::kEquipmentVk, documents::kSubcontractVk};
+
+PositionRecord& Record(int k) {
+  return lineStore().positions[k];
+}
+
+bool ValidRecord(int k) {
+  return k >= 1 && k < static_cast<int>(lineStore().positions.size());
+}
+
+// value x factor, exact to the cent.
+Real48 ScaledCents(Real48 value, const Decimal& factor) {
+  return Real48(foundation::ProductCents(Decimal::Of(value), factor).stored());
+}
+
+void WriteUnitPrice(int line, Extended price) {
+  documents::SetLineUnitPrice(line, price);
+  documents::RecalcPositionTotal(line);
+}
+
+// The end of every walk: the sums recomputed, the cursor line read again.
+void FinishWalk() {
+  documents::RecalculateAllSums();
+  documents::ReadLine(documents::editor().CursorLine);
+}
+
+// Suppresses the redraw after the sums while it lives.
+class NoRedrawScope {
+ public:
+  NoRedrawScope() : saved_(documents::editor().NoRedraw) { documents::editor().NoRedraw = true; }
+  ~NoRedrawScope() { documents::editor().NoRedraw = saved_; }
+  NoRedrawScope(const NoRedrawScope&) = delete;
+  NoRedrawScope& operator=(const NoRedrawScope&) = delete;
+
+ private:
+  bool saved_;
+};
+
+Extended AmountOfLine(int line) {
+  return foundation::TextToReal(documents::ColumnText(documents::LineText(line), 68, 77));
+}
+
+void EndPricePasses(Extended target) {
+  const auto& s = lineStore();
+  const Extended vatDivisor = foundation::config().vatRate.value() * 0.01L + 1.0L;
+  for (int pass = 0; pass < 5; ++pass) {
+    Extended sum = 0;
+    Extended surcharges = 0;
+    bool vat = false;
+    for (int line = 1; line <= s.LineCapacity; ++line) {
+      const int type = s.LineType[line];
+      if (type != documents::kVatLine && !documents::CountsInRunningTotal(type)) continue;
+      const Extended amount = AmountOfLine(line);
+      sum += amount;
+      if (type == documents::kSurchargeLine) surcharges += amount;
+      vat = vat || type == documents::kVatLine;
+    }
+    sum -= surcharges;
+    Extended net = target - surcharges;
+    if (vat) {
+      net /= vatDivisor;
+      sum /= vatDivisor;
+    }
+    ScalePositionPrices(1, s.LineCapacity, sum != 0 ? (net - sum) / sum : 0);
+  }
+}
+
+}  // namespace
+
+void ForEachPositionLine(const std::function<void(int line, int k)>& visit) {
+  const auto& s = lineStore();
+  const int records = static_cast<int>(s.positions.size()) - 1;
+  int k = 0;
+  for (int line = 1; line <= s.LineCapacity && k < records; ++line)
+    if (documents::IsPositionType(s.LineType[line])) visit(line, ++k);
+}
+
+bool IsLockedPosition(int k) {
+  return !ValidRecord(k) || Record(k).lock != 0;
+}
+
+Extended SumOfSalesParts(int k) {
+  Decimal sum;
+  for (PositionValue v : kSalesParts) sum += Decimal::Of(Record(k).values[v]);
+  return sum.stored();
+}
+
+Real48 StoredValue(Extended x) {
+  if (auto r = Real48::tryFrom(x)) return *r;
+  return Real48(std::signbit(x) ? -foundation::kMoneyOverflow : foundation::kMoneyOverflow);
+}
+
+Extended NumberOfText(const ShortStr& text) {
+  return foundation::TextToReal(foundation::CommaToDot(text));
+}
+
+void ScalePositionPrices(int firstLine, int lastLine, Extended p) {
+  const Decimal f = Decimal::OfStored(p + 1.0L);
+  ForEachPositionLine([&](int line, int k) {
+    if (line < firstLine || line > lastLine || IsLockedPosition(k)) return;
+    for (PositionValue v : kSalesParts) Record(k).values[v] = ScaledCents(Record(k).values[v], f);
+    const Extended price =
+        foundation::ProductCents(Decimal::OfStored(documents::GetLineUnitPrice(line)), f).stored();
+    WriteUnitPrice(line, price);
+  });
+  FinishWalk();
+}
+
+void RecalculateDocumentPrices() {
+  ForEachPositionLine([](int line, int k) {
+    if (!IsLockedPosition(k)) WriteUnitPrice(line, SumOfSalesParts(k));
+  });
+  FinishWalk();
+}
+
+void CostDocumentByPercent() {
+  TextEntryParams params;
+  const auto& dialog = costingServices().dialogs.percentCosting;
+  if (!dialog || !dialog(params)) return;
+  ScalePositionPrices(1, lineStore().LineCapacity, NumberOfText(params.text) * 0.01L);
+}
+
+void CostByTitle() {
+  TitleCostingParams params;
+  const auto& dialog = costingServices().dialogs.titleCosting;
+  if (!dialog || !dialog(params)) return;
+  const Extended p = NumberOfText(params.percent) * 0.01L;
+  const Extended title = NumberOfText(params.title);
+  if (!(title >= 0.5L) || title > 1e6L) return;
+  const long n = std::lround(title);
+  const auto& s = lineStore();
+  long heads = 0;
+  int head = 0;
+  for (int line = 1; line <= s.LineCapacity && head == 0; ++line)
+    if (s.LineType[line] == documents::kTitleHead && ++heads == n) head = line;
+  if (head == 0) return;
+  int end = s.LineCapacity;
+  for (int line = head + 1; line <= s.LineCapacity; ++line) {
+    if (s.LineType[line] == documents::kTitleSum) {
+      end = line;
+      break;
+    }
+  }
+  ScalePositionPrices(head, end, p);
+}
+
+void CostByLabourShare() {
+  LabourCostingParams params;
+  const auto& dialog = costingServices().dialogs.labourCosting;
+  if (!dialog || !dialog(params)) return;
+  const Decimal fEk = Decimal(100) + Decimal::OfStored(params.ekPercent);
+  const Decimal fVk = Decimal(100) + Decimal::OfStored(params.vkPercent);
+  const auto& s = lineStore();
+  for (int k = 1; k <= s.PositionCapacity; ++k) {
+    if (IsLockedPosition(k)) continue;
+    auto& values = Record(k).values;
+    const Decimal time = Decimal::Of(values[documents::kTimeMinutes]);
+    auto set = [&](PositionValue v, const Decimal& cents) { values[v] = Real48(cents.stored()); };
+    using foundation::RoundedCents;
+    if (params.ekPercentOn)
+      set(documents::kLabourEk, RoundedCents({Decimal::Of(values[documents::kLabourEk]), fEk}, {100}));
+    if (params.ekAbsoluteOn)
+      set(documents::kLabourEk, RoundedCents({time, Decimal::OfStored(params.ekRate)}, {60}));
+    if (params.vkPercentOn)
+      set(documents::kLabourVk, RoundedCents({Decimal::Of(values[documents::kLabourVk]), fVk}, {100}));
+    if (params.vkAbsoluteOn)
+      set(documents::kLabourVk, RoundedCents({time, Decimal::OfStored(params.vkRate)}, {60}));
+  }
+  RecalculateDocumentPrices();
+}
+
+void CostMaterialEquipmentSubcontract() {
+  MaterialCostingParams params;
+  const auto& dialog = costingServices().dialogs.materialCosting;
+  if (!dialog || !dialog(params)) return;
+  const Extended f = 1.0L + params.percent * 0.01L;
+  const bool filter = !params.fromArticle.empty() || !params.toArticle.empty();
+  int first = 1;
+  int last = lineStore().PositionCapacity;
+  if (params.positionRange) {
+    first = documents::FindPositionByNumber(params.fromPosition).positionIndex;
+    last = documents::FindPositionByNumber(params.toPosition).positionIndex;
+    if (first == 0 || last == 0) {
+      foundation::ShowNotice("Positions-Nummer nicht gefunden");
+      return;
+    }
+  }
+  PositionValue ek = documents::kMaterialEk;
+  PositionValue vk = documents::kMaterialVk;
+  if (params.kind == CostKind::Equipment) {
+    ek = documents::kEquipmentEk;
+    vk = documents::kEquipmentVk;
+  } else if (params.kind == CostKind::Subcontract) {
+    ek = documents::kSubcontractEk;
+    vk = documents::kSubcontractVk;
+  }
+  for (int k = first; k <= last; ++k) {
+    if (IsLockedPosition(k)) continue;
+    PositionRecord& r = Record(k);
+    const ShortStr number = r.number.str();
+    if (filter &&
+        (number < params.fromArticle || number.substr(0, params.toArticle.size()) > params.toArticle))
+      continue;
+    switch (params.change) {
+      case CostChange::ChangeEk:
+        r.values[ek] = StoredValue(r.value(ek) * f);
+        break;
+      case CostChange::SetMarkup:
+        r.values[vk] = StoredValue(r.value(ek) * f);
+        break;
+      case CostChange::ChangeVk:
+        r.values[vk] = StoredValue(r.value(vk) * f);
+        break;
+    }
+  }
+  RecalculateDocumentPrices();
+}
+
+void CostToEndPrice() {
+  TextEntryParams params;
+  const auto& dialog = costingServices().dialogs.endPrice;
+  if (!dialog || !dialog(params)) return;
+  const Extended target = NumberOfText(params.text);
+  if (target == 0) return;
+  auto& ed = documents::editor();
+  {
+    NoRedrawScope noRedraw;
+    EndPricePasses(target);
+  }
+  documents::documentView().ShowLinesFrom(std::max(1, ed.CursorLine - ed.CursorRow + 1), false);
+}
+
+void RoundUnitPrices() {
+  RoundingParams params;
+  const auto& dialog = costingServices().dialogs.rounding;
+  if (!dialog || !dialog(params)) return;
+  // Halves to even, in extended precision, as the rounding always did.
+  auto roundTo = [](Extended u, int scale) {
+    const Extended shifted = scale == 1 ? u * 10 : scale == 0 ? u : u * 0.1L;
+    const Extended n = std::nearbyint(shifted);
+    if (!std::isfinite(n) || std::fabs(n) >= 1e17L) return u;
+    return Decimal::FromUnits(static_cast<Decimal::Units>(n) * (scale == -1 ? 10 : 1), scale == 1 ? 1 : 0)
+        .stored();
+  };
+  ForEachPositionLine([&](int line, int) {
+    Extended u = documents::GetLineUnitPrice(line);
+    if (u >= params.tenthsFrom) u = roundTo(u, 1);
+    if (u >= params.wholeFrom) u = roundTo(u, 0);
+    if (u >= params.tensFrom) u = roundTo(u, -1);
+    WriteUnitPrice(line, u);
+  });
+  FinishWalk();
+}
+
+void RoundAllPriceParts() {
+  ForEachPositionLine([](int line, int k) {
+    if (IsLockedPosition(k)) return;
+    for (PositionValue v : kSalesParts)
+      Record(k).values[v] = Real48(foundation::CentsOf(Decimal::Of(Record(k).values[v])).stored());
+    WriteUnitPrice(line, SumOfSalesParts(k));
+  });
+  FinishWalk();
+}
+
+}  // namespace costing

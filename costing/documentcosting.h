@@ -1,0 +1,42 @@
+#pragma once
+// The costing commands that change the price parts of many positions at
+// once, and the two workers every costing change ends in: scaling the sales
+// parts of a range and recomputing the unit prices from the parts.
+
+#include <functional>
+
+#include "foundation/money.h"
+#include "foundation/real48.h"
+#include "foundation/shortstrtype.h"
+
+namespace costing {
+
+using foundation::Decimal;
+using foundation::Extended;
+using foundation::ShortStr;
+
+// Calls visit(line, k) for every position line (types 6, 9, 10, 11) in
+// document order, k counting them from 1: the index of its record.
+void ForEachPositionLine(const std::function<void(int line, int k)>& visit);
+bool IsLockedPosition(int k);
+// The unit price of a record: the exact sum of its four sales parts.
+Extended SumOfSalesParts(int k);
+// A value as the six-byte real stores it; beyond its range the overflow
+// amount with its sign.
+foundation::Real48 StoredValue(Extended x);
+// Reads a number typed as text: comma as point, blanks trimmed, empty 0.
+Extended NumberOfText(const ShortStr& text);
+
+void ScalePositionPrices(int firstLine, int lastLine, Extended p);
+void RecalculateDocumentPrices();
+
+// Menu 101, 102, 105, 106, 107, 109 and special function 7.
+void CostDocumentByPercent();
+void CostByTitle();
+void CostByLabourShare();
+void CostMaterialEquipmentSubcontract();
+void CostToEndPrice();
+void RoundUnitPrices();
+void RoundAllPriceParts();
+
+}  // namespace costing

@@ -1,0 +1,367 @@
+#include "costing/factorcosting.h"
+
+#include <map>
+#include <string>
+
+#include "costing/articleimport.h"
+#include "costing/costingservices.h"
+#include "costing/costingstate.h"
+#include "costing/documentcosting.h"
+#include "costing/formula.h"
+#include "costing/masterlookup.h"
+#include "costing/materialtable.h"
+#include "costing/positioncosting.h"
+#include "documents/docsums.h"
+#include "documents/documentview.h"
+#include "documents/linestore.h"
+#include "foundation/helpers.h"
+#include "foundation/money.h"
+#include "foundation/shortstr.h"
+#include "foundation/startconfig.h"
+
+namespace costing {
+
+namespace {
+
+using documents::lineStore;
+using documents::PositionRecord;
+using foundation::Decimal;
+
+PositionRecord& Current() {
+  return lineStore().CurrentPositionRecord;
+}
+
+ShortStr ArticleText(const MasterArticle& a) {
+  ShortStr unit = foundation::TrimBlanks(a.unit);
+  if (!unit.empty()) unit += " ";
+  return (unit + foundation::TrimBlanks(a.text1) + " " + foundation::TrimBlanks(a.text2)).substr(0, 80);
+}
+
+Decimal Of(Real48 x) {
+  return Decimal::Of(x);
+}
+
+// The VK of an EK at a mark-up in percent, to the cent.
+Real48 VkOfEk(Real48 ek, Real48 markup) {
+  return Real48(foundation::RoundedCents({Of(ek), Decimal(100) + Of(markup)}, {100}).stored());
+}
+
+// The formula lines, from the last row up: "##" gives the article of the
+// row above, "#" its quantity.
+void EvaluateFormulaLines() {
+  auto& rows = materialLines().rows;
+  const Extended positionQuantity = documents::GetLineQuantity(documents::editor().CursorLine);
+  for (int r = kMaterialLines; r >= 1; --r) {
+    const ShortStr& number = rows[r].number;
+    if (number.empty() || number[0] != '#') continue;
+    if (number.compare(0, 2, "##") == 0) {
+      if (r == 1) continue;
+      const Extended value = EvaluateFormula(rows[r].text, FormulaVariableMode());
+      rows[r - 1].number = foundation::TrimBlanks(Decimal::OfStored(value).text()).substr(0, 18);
+      FillMaterialLineFromArticle(r - 1);
+      continue;
+    }
+    Extended value = 0;
+    if (foundation::UpperStr(foundation::TrimBlanks(rows[r].text)) == "1/POSMENGE") {
+      if (positionQuantity == 0) continue;
+      value = rows[r].quantity.value() / positionQuantity;
+    } else {
+      value = EvaluateFormula(rows[r].text, FormulaVariableMode()) * rows[r].quantity.value();
+    }
+    if (r > 1) rows[r - 1].quantity = StoredValue(value);
+  }
+}
+
+bool HasArticleLine() {
+  const auto& rows = materialLines().rows;
+  for (int r = 1; r <= kMaterialLines; ++r)
+    if (!foundation::TrimBlanks(rows[r].number).empty()) return true;
+  return false;
+}
+
+// The table from a material list, at most 213 nodes (one notice beyond).
+void FillLinesFromList(const PositionRecord& r, bool unitInText) {
+  ClearMaterialLines();
+  auto& rows = materialLines().rows;
+  int row = 0;
+  for (const documents::MaterialNode& node : r.materials) {
+    if (row == kMaterialLines) {
+      foundation::ShowNotice("Zuviele Artikel in Stueckliste (max.213)");
+      break;
+    }
+    MaterialLine& line = rows[++row];
+    line.number = node.name.str();
+    line.quantity = node.quantity;
+    if (const auto article = FindArticle(line.number)) {
+      line.text = unitInText ? ArticleText(*article) : (article->text1 + article->text2).substr(0, 80);
+    }
+    line.price = node.price;
+  }
+}
+
+void FillLinesFromService(const ShortStr& number) {
+  ClearMaterialLines();
+  const auto service = FindService(number);
+  if (!service) return;
+  auto& rows = materialLines().rows;
+  int row = 0;
+  for (const ServiceArticleLine& l : service->articleLines) {
+    if (row == kMaterialLines) break;
+    rows[++row].number = l.number;
+    rows[row].quantity = l.quantity;
+    FillMaterialLineFromArticle(row);
+  }
+}
+
+// The table back into the position's list, which ends with one empty node.
+void WriteLinesToList(PositionRecord& r) {
+  for (documents::MaterialNode& node : r.materials) node = documents::MaterialNode{};
+  if (r.materials.empty()) r.materials.emplace_back();
+  size_t at = 0;
+  const auto& rows = materialLines().rows;
+  for (int row = 1; row <= kMaterialLines; ++row) {
+    if (rows[row].number.empty()) continue;
+    if (at + 1 >= r.materials.size()) r.materials.emplace_back();
+    documents::MaterialNode& node = r.materials[at++];
+    node.name = rows[row].number.substr(0, 18);
+    node.quantity = rows[row].quantity;
+    node.price = rows[row].price;
+  }
+}
+
+// Re-costs every unlocked service position from its material list with
+// the prices given, and sets the article positions of those numbers.
+void ApplyArticlePrices(const std::map<ShortStr, Extended>& prices) {
+  ArticleReadCache articles;
+  auto& positions = lineStore().positions;
+  const int cursor = documents::editor().CursorLine;
+  ForEachPositionLine([&](int line, int k) {
+    PositionRecord& r = positions[k];
+    if (r.lock != 0) return;
+    if (r.kind == documents::kServicePosition) {
+      if (r.materials.empty()) {
+        const auto service = FindService(r.number.str());
+        if (!service) return;
+        for (const ServiceArticleLine& l : service->articleLines) {
+          documents::MaterialNode node;
+          node.name = l.number.substr(0, 18);
+          node.quantity = l.quantity;
+          if (const auto article = FindArticle(l.number))
+            node.price =
+                IsLabourNumber(l.number) && l.number[0] == 'l' ? article->salesPrice : article->purchasePrice;
+          r.materials.push_back(node);
+        }
+      }
+      for (documents::MaterialNode& node : r.materials) {
+        const auto it = prices.find(node.name.str());
+        if (it != prices.end()) node.price = StoredValue(it->second);
+      }
+      documents::ReadPositionRecord(k);
+      FillLinesFromList(Current(), false);
+      // A list without article lines would zero the position: it stays.
+      if (!HasArticleLine()) return;
+      documents::ReadLine(line);
+      DerivePositionCostingValues();
+      RecalculateFromMaterialLinesAt(line);
+      documents::WritePositionRecord(k);
+    } else if (r.kind == documents::kArticlePosition) {
+      const auto it = prices.find(r.number.str());
+      if (it == prices.end()) return;
+      const Extended ek = r.value(documents::kMaterialEk);
+      const Extended ratio = ek != 0 ? r.value(documents::kMaterialVk) / ek : 1;
+      r.values[documents::kMaterialEk] = StoredValue(it->second);
+      r.values[documents::kMaterialVk] = StoredValue(it->second * ratio);
+      documents::ReadPositionRecord(k);
+      SetPositionUnitPrice(line);
+    }
+  });
+  documents::ReadLine(cursor);
+}
+
+}  // namespace
+
+MaterialLineTable& materialLines() {
+  static MaterialLineTable table;
+  return table;
+}
+
+void ClearMaterialLines() {
+  materialLines() = MaterialLineTable{};
+}
+
+bool FillMaterialLineFromArticle(int row) {
+  MaterialLine& line = materialLines().rows[row];
+  const auto article = FindArticle(line.number);
+  if (!article) return false;
+  line.text = ArticleText(*article);
+  line.price = line.number.compare(0, 2, "l-") == 0 ? article->salesPrice : article->purchasePrice;
+  return true;
+}
+
+void RecalculateFromMaterialLinesAt(int line) {
+  EvaluateFormulaLines();
+  const auto& rows = materialLines().rows;
+  Decimal labourVk, labourEk, time, materialEk, equipmentEk, subcontractEk;
+  bool labourLines = false;
+  for (int r = 1; r <= kMaterialLines; ++r) {
+    const ShortStr& number = rows[r].number;
+    if (number.empty()) continue;
+    const Decimal q = Of(rows[r].quantity);
+    const Decimal amount = q * Of(rows[r].price);
+    if (number.compare(0, 2, "l-") == 0) {
+      labourVk += amount;
+      if (const auto article = FindArticle(number)) labourEk += q * Of(article->purchasePrice);
+      time += q;
+      labourLines = true;
+    } else if (number.compare(0, 2, "g-") == 0) {
+      equipmentEk += amount;
+    } else if (number.compare(0, 2, "f-") == 0) {
+      subcontractEk += amount;
+    } else if (number[0] != '*') {
+      materialEk += amount;
+    }
+  }
+  PositionRecord& r = Current();
+  const auto& options = foundation::config().options;
+  if (labourLines) {
+    if (options.timesInHours) time = time * Decimal(60);
+    r.values[documents::kTimeMinutes] = Real48(time.stored());
+    r.values[documents::kLabourVk] = Real48(labourVk.stored());
+    r.values[documents::kLabourEk] = Real48(labourEk.stored());
+    if (options.pieceRateLabour) r.values[documents::kTimeMinutes] = Real48(labourEk.stored());
+    DerivePositionCostingValues();
+  }
+  const CostingMarkups& m = costingState().markups;
+  r.values[documents::kMaterialEk] = Real48(foundation::CentsOf(materialEk).stored());
+  r.values[documents::kMaterialVk] = VkOfEk(r.values[documents::kMaterialEk], m.material);
+  r.values[documents::kEquipmentEk] = Real48(foundation::CentsOf(equipmentEk).stored());
+  r.values[documents::kEquipmentVk] = VkOfEk(r.values[documents::kEquipmentEk], m.equipment);
+  r.values[documents::kSubcontractEk] = Real48(foundation::CentsOf(subcontractEk).stored());
+  r.values[documents::kSubcontractVk] = VkOfEk(r.values[documents::kSubcontractEk], m.subcontract);
+  SetPositionUnitPrice(line);
+}
+
+void RecalculateFromMaterialLines() {
+  RecalculateFromMaterialLinesAt(documents::editor().CursorLine);
+}
+
+bool ConfirmZeroingWithoutFactors() {
+  const PositionRecord& r = Current();
+  if (HasArticleLine()) return true;
+  if (r.value(documents::kMaterialEk) == 0 && r.value(documents::kEquipmentEk) == 0 &&
+      r.value(documents::kSubcontractEk) == 0)
+    return true;
+  return foundation::AskYesNo("Achtung: Kalkulierte Werte ohne Faktoren werden auf Null gesetzt! Weiter?");
+}
+
+void CostByMaterialFactors() {
+  const auto& ed = documents::editor();
+  if (!documents::IsPositionLine(ed.CursorLine)) return;
+  const int i = documents::PositionIndexOfLine(ed.CursorLine);
+  documents::ReadPositionRecord(i);
+  PositionRecord& r = Current();
+  if (r.kind == documents::kArticlePosition) return;
+  DerivePositionCostingValues();
+  if (r.materials.empty()) {
+    FillLinesFromService(r.number.str());
+  } else {
+    FillLinesFromList(r, true);
+  }
+  CostingState& st = costingState();
+  st.lineMarking = false;
+  if (ConfirmZeroingWithoutFactors()) RecalculateFromMaterialLines();
+  RunPositionCostingDialog(1);
+  SetPositionUnitPrice();
+  WriteLinesToList(r);
+  documents::WritePositionRecord(i);
+  st.lineMarking = true;
+  documents::documentView().DrawScreenRow(ed.CursorRow, ed.CursorLine);
+}
+
+void SetArticlePriceInBoms(const ShortStr& rawNumber, Extended price) {
+  ShortStr number = rawNumber.substr(0, 18);
+  const bool asked = number.empty();
+  if (asked) {
+    SetPriceParams params;
+    params.price = price;
+    const auto& dialog = costingServices().dialogs.setPrice;
+    if (!dialog || !dialog(params)) return;
+    number = params.number.substr(0, 18);
+    price = params.price;
+  }
+  CostingState& st = costingState();
+  st.lineMarking = false;
+  ApplyArticlePrices({{number, price}});
+  if (!asked) return;
+  st.lineMarking = true;
+  documents::documentView().RedrawDocumentScreen();
+  documents::RecalculateAllSums();
+  documents::ReadLine(documents::editor().CursorLine);
+}
+
+void ImportArticles() {
+  const ArticlePriceFile file = ReadArticlePriceFile(29, 38);
+  std::map<ShortStr, Extended> prices;
+  int blankNumbers = 0;
+  for (const ArticlePriceLine& line : file.lines) {
+    if (line.number.empty()) {
+      ++blankNumbers;
+    } else {
+      prices[line.number] = line.price;
+    }
+  }
+  const int read = static_cast<int>(file.lines.size()) + file.invalid;
+  if (read == 0) return;
+  CostingState& st = costingState();
+  st.lineMarking = false;
+  if (!prices.empty()) ApplyArticlePrices(prices);
+  // A line without a number asks for one, as a single price setting does.
+  for (int n = 0; n < blankNumbers; ++n) SetArticlePriceInBoms("", 0);
+  st.lineMarking = true;
+  documents::documentView().RedrawDocumentScreen();
+  documents::RecalculateAllSums();
+  documents::ReadLine(documents::editor().CursorLine);
+  foundation::ShowNotice(std::to_string(read) + " Artikel gelesen");
+  ReportInvalidPriceLines(file.invalid);
+}
+
+void CostServiceFromBom(const ShortStr& number, Extended quantity) {
+  BomCostParts& parts = costingState().bomCost;
+  parts = BomCostParts{};
+  std::array<Decimal, documents::kPositionValueCount> sums{};
+  Decimal minutes;
+  MaterialCommandScope command;
+  ClearMaterialTable();
+  AddArticleToMaterialTable(number, true, quantity, 0);
+  const MaterialTable& table = materialTable();
+  for (int i = 1; i <= table.count; ++i) {
+    const MaterialEntry& e = table.entries[i];
+    const ShortStr n = e.number.str();
+    const auto article = FindArticle(n);
+    if (!article) continue;
+    const Decimal q = Of(e.quantity);
+    const Decimal ek = Of(article->purchasePrice) * q;
+    const Decimal vk = Of(article->salesPrice) * q;
+    const ShortStr prefix = n.substr(0, 2);
+    if (prefix == "f-") {
+      sums[documents::kSubcontractEk] += ek;
+      sums[documents::kSubcontractVk] += vk;
+    } else if (prefix == "g-") {
+      sums[documents::kEquipmentEk] += ek;
+      sums[documents::kEquipmentVk] += vk;
+    } else if (prefix == "l-") {
+      sums[documents::kLabourEk] += ek;
+      sums[documents::kLabourVk] += vk;
+      sums[documents::kTimeMinutes] += q;
+      parts.labourGiven = true;
+    } else {
+      sums[documents::kMaterialEk] += ek;
+      sums[documents::kMaterialVk] += vk;
+      if (article->timeMinutes != kNoArticleTime) minutes += Decimal(article->timeMinutes);
+    }
+  }
+  if (!parts.labourGiven) sums[documents::kTimeMinutes] = minutes;
+  for (int v = 0; v < documents::kPositionValueCount; ++v) parts.values[v] = Real48(sums[v].stored());
+}
+
+}  // namespace costing

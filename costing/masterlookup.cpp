@@ -1,0 +1,68 @@
+#include "costing/masterlookup.h"
+
+#include <unordered_map>
+
+#include "foundation/helpers.h"
+
+namespace costing {
+
+namespace {
+
+struct ArticleCache {
+  int scopes = 0;
+  std::unordered_map<ShortStr, std::optional<MasterArticle>> articles;
+};
+ArticleCache& articleCache() {
+  static ArticleCache cache;
+  return cache;
+}
+
+}  // namespace
+
+ArticleReadCache::ArticleReadCache() {
+  ++articleCache().scopes;
+}
+
+ArticleReadCache::~ArticleReadCache() {
+  if (--articleCache().scopes == 0) articleCache().articles.clear();
+}
+
+MasterLookup& masterLookup() {
+  static MasterLookup lookup;
+  return lookup;
+}
+
+void ResetMasterLookup() {
+  masterLookup() = MasterLookup{};
+}
+
+std::optional<MasterArticle> FindArticle(const ShortStr& number) {
+  const auto& f = masterLookup().findArticle;
+  if (!f) return std::nullopt;
+  ArticleCache& cache = articleCache();
+  if (cache.scopes == 0) return f(number);
+  const auto it = cache.articles.find(number);
+  if (it != cache.articles.end()) return it->second;
+  return cache.articles[number] = f(number);
+}
+
+std::optional<MasterService> FindService(const ShortStr& number) {
+  const auto& f = masterLookup().findService;
+  return f ? f(number) : std::nullopt;
+}
+
+std::optional<std::vector<BomComponent>> FindBom(const ShortStr& number) {
+  const auto& f = masterLookup().findBom;
+  return f ? f(number) : std::nullopt;
+}
+
+std::vector<ContentsEntry> ContentsEntries() {
+  const auto& f = masterLookup().contents;
+  return f ? f() : std::vector<ContentsEntry>{};
+}
+
+Extended BasePriceValue(const ShortStr& field) {
+  return foundation::TextToReal(field.substr(0, 3));
+}
+
+}  // namespace costing

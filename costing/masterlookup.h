@@ -1,0 +1,98 @@
+#pragma once
+// What the costing reads from the master files: articles with their
+// extension record, services with their article lines, bills of materials
+// and the costing groups of the contents file. The master-data files answer
+// these look-ups once they are installed; until then (and in tests) whatever
+// is installed here answers, and an empty entry finds nothing.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "documents/linestore.h"
+#include "foundation/real48.h"
+#include "foundation/shortstrtype.h"
+
+namespace costing {
+
+using foundation::Extended;
+using foundation::Real48;
+using foundation::ShortStr;
+
+inline constexpr uint16_t kNoArticleTime = 129;
+
+struct MasterArticle {
+  int32_t reference = 0;  // record reference in the article file (never 0 for a found article)
+  ShortStr number;
+  ShortStr text1, text2;  // the two text lines of 40
+  ShortStr unit;          // 4 characters
+  Real48 purchasePrice, salesPrice;
+  uint16_t timeMinutes = kNoArticleTime;  // "Zeitwert (min)"; 129 means none
+  // Extension record.
+  ShortStr copperBaseQuote;           // "Cu-Basispreis": 3 characters, per 100 kg
+  Real48 copperWeight;                // kg per unit (iron in metal mode 2)
+  ShortStr silverBasePrice;           // "Ag-Basispreis": 3 characters, per kg
+  Real48 silverWeight;                // kg per unit (aluminium in metal mode 2)
+  std::map<int, Real48> groupPrices;  // sales price of a price group, when the record has one
+};
+
+inline constexpr int kServiceArticleLines = 213;
+
+struct ServiceArticleLine {
+  ShortStr number;
+  Real48 quantity;  // per service unit
+};
+
+struct MasterService {
+  ShortStr number;
+  std::array<Real48, documents::kPositionValueCount> values{};  // time and the eight EK/VK values
+  Real48 price;
+  std::vector<ServiceArticleLine> articleLines;  // the used slots of the 213
+};
+
+struct BomComponent {
+  ShortStr number;
+  Real48 quantity;  // per unit of the bill
+};
+
+// An entry of the contents file: a costing group.
+struct ContentsEntry {
+  ShortStr key;
+  int kind = 0;  // 1 services, 2 articles
+  ShortStr designation;
+};
+
+struct MasterLookup {
+  std::function<std::optional<MasterArticle>(const ShortStr& number)> findArticle;
+  std::function<std::optional<MasterService>(const ShortStr& number)> findService;
+  // The components of a bill of materials in chain order; nullopt when there is no such bill.
+  std::function<std::optional<std::vector<BomComponent>>(const ShortStr& number)> findBom;
+  // Every entry of the contents file in key order.
+  std::function<std::vector<ContentsEntry>()> contents;
+};
+MasterLookup& masterLookup();
+void ResetMasterLookup();
+
+// The look-ups with an empty entry answering "not found".
+std::optional<MasterArticle> FindArticle(const ShortStr& number);
+std::optional<MasterService> FindService(const ShortStr& number);
+std::optional<std::vector<BomComponent>> FindBom(const ShortStr& number);
+std::vector<ContentsEntry> ContentsEntries();
+
+// While one lives, each article is read from the master file once: a
+// command that walks many positions finds the same articles again.
+class ArticleReadCache {
+ public:
+  ArticleReadCache();
+  ~ArticleReadCache();
+  ArticleReadCache(const ArticleReadCache&) = delete;
+  ArticleReadCache& operator=(const ArticleReadCache&) = delete;
+};
+
+// The number in a 3-character base price field (blank or bad: 0).
+Extended BasePriceValue(const ShortStr& field);
+
+}  // namespace costing

@@ -1,0 +1,122 @@
+#pragma once
+// A document test with master files in memory: articles, services, bills of
+// materials and costing groups that the costing's look-ups answer from.
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "costing/costingservices.h"
+#include "costing/costingstate.h"
+#include "costing/masterlookup.h"
+#include "costing/materialtable.h"
+#include "documents/tests/doc_fixture.h"
+
+namespace costing::testing {
+
+struct MemoryMasterFiles {
+  std::map<ShortStr, MasterArticle> articles;
+  std::map<ShortStr, MasterService> services;
+  std::map<ShortStr, std::vector<BomComponent>> boms;
+  std::vector<ContentsEntry> contents;
+  int articleReads = 0;
+
+  MasterArticle& Article(const ShortStr& number, Extended purchase, Extended sales) {
+    MasterArticle& a = articles[number];
+    if (a.reference == 0) a.reference = static_cast<int32_t>(articles.size()) * 100;
+    a.number = number;
+    a.purchasePrice = Real48(purchase);
+    a.salesPrice = Real48(sales);
+    return a;
+  }
+  MasterService& Service(const ShortStr& number, std::vector<ServiceArticleLine> lines = {}) {
+    MasterService& s = services[number];
+    s.number = number;
+    s.articleLines = std::move(lines);
+    return s;
+  }
+
+  void Install() {
+    auto& m = masterLookup();
+    m.findArticle = [this](const ShortStr& n) -> std::optional<MasterArticle> {
+      ++articleReads;
+      auto it = articles.find(n);
+      if (it == articles.end()) return std::nullopt;
+      return it->second;
+    };
+    m.findService = [this](const ShortStr& n) -> std::optional<MasterService> {
+      auto it = services.find(n);
+      if (it == services.end()) return std::nullopt;
+      return it->second;
+    };
+    m.findBom = [this](const ShortStr& n) -> std::optional<std::vector<BomComponent>> {
+      auto it = boms.find(n);
+      if (it == boms.end()) return std::nullopt;
+      return it->second;
+    };
+    m.contents = [this] { return contents; };
+  }
+};
+
+// A value as a record stores it.
+inline Extended R(Extended x) {
+  return Real48(x).value();
+}
+
+inline documents::MaterialNode Node(const ShortStr& name, Extended quantity, Extended price) {
+  documents::MaterialNode node;
+  node.name = name;
+  node.quantity = Real48(quantity);
+  node.price = Real48(price);
+  return node;
+}
+
+class CostingTest : public documents::testing::DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    ResetCosting();
+    foundation::config().pathTable[1] = dir_.path() + "stamm/";
+    plat::CreateDirectories(foundation::config().pathTable[1]);
+    master_.Install();
+  }
+  void TearDown() override {
+    ResetCosting();
+    DocumentTest::TearDown();
+  }
+  static void ResetCosting() {
+    ResetMasterLookup();
+    ResetCostingServices();
+    ResetCostingState();
+    ResetMaterialTable();
+  }
+
+  static documents::PositionRecord& Position(int k) { return documents::lineStore().positions[k]; }
+
+  // A position line with record k: labour, material, equipment and
+  // subcontract VK, the line's unit price their sum.
+  static void CostedPosition(int line, int k, const ShortStr& number, Extended quantity,
+                             std::array<Extended, 4> vk, std::array<Extended, 4> ek = {}) {
+    auto& r = Position(k);
+    r.number = number;
+    const documents::PositionValue vks[] = {documents::kLabourVk, documents::kMaterialVk,
+                                            documents::kEquipmentVk, documents::kSubcontractVk};
+    const documents::PositionValue eks[] = {documents::kLabourEk, documents::kMaterialEk,
+                                            documents::kEquipmentEk, documents::kSubcontractEk};
+    Extended sum = 0;
+    for (int i = 0; i < 4; ++i) {
+      r.setValue(vks[i], vk[i]);
+      r.setValue(eks[i], ek[i]);
+      sum += vk[i];
+    }
+    SetPosition(line, number, quantity, "pos " + number, sum);
+  }
+  static Extended UnitPrice(int line) { return documents::GetLineUnitPrice(line); }
+  static Extended Total(int line) { return documents::GetLineTotal(line); }
+  static Extended Vk(int k, documents::PositionValue v) { return Position(k).value(v); }
+
+  CostingDialogs& dialogs() { return costingServices().dialogs; }
+  MemoryMasterFiles master_;
+};
+
+}  // namespace costing::testing

@@ -1,0 +1,30 @@
+#pragma once
+// Exchange of the open document's positions with a spreadsheet or with the
+// costing partner program by DDE: one row per position line, columns 1-13
+// (number, quantity, text, unit price, total, then EK and VK of labour,
+// material, equipment and subcontract). Sending writes every row; the values
+// and quantities commands read costed values or quantities back.
+
+#include <functional>
+
+namespace documents {
+
+// partner: the costing partner (service MERV, topic TORVELIN, every cell a
+// poke "row;column;value" of the item MERV); else the spreadsheet "KELVO".
+// Each asks first and ends after the first failed transaction (after its
+// message); what was taken before stays.
+void SendToSpreadsheet(bool partner);
+void TakeValuesFromSpreadsheet(bool partner);
+void TakeQuantitiesFromSpreadsheet(bool partner);
+// Opens the variant's conversation; true when connected.
+bool OpenExchangeConversation(bool partner);
+
+// The costing engine's recalculation of every unlocked position's unit price
+// from its record, its total and all sums, which taking values runs; the
+// costing engine installs it (nullptr: the exchange's own walk of the same rule).
+void SetDocumentPriceRecalculation(std::function<void()> recalculation);
+
+// Enters special functions 70-75 in the command table.
+void RegisterExchangeOperations();
+
+}  // namespace documents

@@ -1,0 +1,80 @@
+#pragma once
+// What the document commands need of other parts of the program: the pick
+// list, the costing engine, list printing, mail, the rich-text control, the
+// customer master data and the master-data pickers of the position writer.
+// Each is a replaceable function; one that is not plugged in makes its
+// command show the notice that the function is not built yet.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "documents/commandtable.h"
+#include "foundation/real48.h"
+#include "foundation/shortstrtype.h"
+
+namespace documents {
+
+using foundation::Extended;
+using foundation::ShortStr;
+
+// The range the costing overview costs in its group mode.
+struct OverviewRange {
+  int firstPosition = 0;
+  int lastPosition = 0;
+  int headLine = 0;
+  int closingLine = 0;
+};
+
+// How the position writer's extra buttons fill the number.
+enum class MasterPick { ByNumber = 12, BySearchKey = 13, ByWordIndex = 14, ByContents = 15 };
+
+struct DocumentCommandServices {
+  // The pick list: caption and lines; the chosen index, or -1.
+  std::function<int(const ShortStr&, const std::vector<ShortStr>&)> showBrowserList;
+  // Sets the costing overview's range and runs it for that group.
+  std::function<void(const OverviewRange&)> costingOverviewForRange;
+  // Unit price and total of every position line from its record, then the sums.
+  std::function<void()> recalculateDocumentPrices;
+  // List printing: false when the printer was refused.
+  std::function<bool()> beginListPrint;
+  std::function<void(const ShortStr&)> printLine;
+  std::function<void()> endPrintJob;
+  // Mail: paths and names each joined by ";"; false when nothing was sent.
+  std::function<bool()> isMailSystemInstalled;
+  std::function<bool(const ShortStr&, const ShortStr&)> sendDocumentsByMail;
+  // The hidden rich-edit control: loads the text file, sets "courier new"
+  // for all of it and saves it as rich text; false on failure.
+  std::function<bool(const std::string&, const std::string&)> saveTextAsRtf;
+  // The customer's price of a service ('L') or article ('M') number.
+  std::function<std::optional<Extended>(const ShortStr&, char, const ShortStr&)> lookUpCustomerPrice;
+  // Books number, quantity and unit price into the customer's article lines.
+  std::function<void(const ShortStr&, const ShortStr&, Extended, Extended)> bookPositionToCustomer;
+  // The position writer: opens and closes the service and article files;
+  // fills the number from the master data (service mode first); false when
+  // nothing was chosen.
+  std::function<void(bool)> openMasterFiles;
+  std::function<void()> closeMasterFiles;
+  std::function<bool(bool, MasterPick, ShortStr&)> pickMasterNumber;
+  // Flips one option position (1-based) of the option line; empty: the
+  // character of the flag line read at start-up flips.
+  std::function<void(int)> flipOptionPosition;
+};
+DocumentCommandServices& commandServices();
+void ResetCommandServices();
+
+// Runs the service when it is plugged in; the not-built notice otherwise.
+// True when it ran.
+template <class F, class... Args>
+bool CallService(const F& service, Args&&... args) {
+  if (!service) {
+    ShowNotBuiltNotice();
+    return false;
+  }
+  service(std::forward<Args>(args)...);
+  return true;
+}
+
+}  // namespace documents

@@ -1,0 +1,191 @@
+#include "forms/editor.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/clipboard.h"
+#include "platform/form.h"
+#include "platform/testsupport/harness.h"
+
+namespace forms {
+namespace {
+
+namespace ui = plat::ui;
+
+class EditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form_ = std::make_unique<plat::Form>(nullptr);
+    form_->setBounds(0, 0, 700, 500);
+    new TWidController(form_.get());
+    e_ = new TWidEditor(form_.get());
+    e_->setParent(form_.get());
+    e_->setBounds(0, 0, 600, 400);
+    form_->show();
+    e_->setFocus();
+    ui::pump();
+  }
+  void SetText(std::initializer_list<const char*> paras) {
+    e_->Clear();
+    for (const char* p : paras) e_->AppendText(p);
+    e_->SetCaretPara(1, 1);
+  }
+  std::unique_ptr<plat::Form> form_;
+  TWidEditor* e_ = nullptr;
+};
+
+TEST_F(EditorTest, TypingBackspaceAndJoin) {
+  ui::type("abc");
+  EXPECT_EQ(e_->Text(), "abc");
+  ui::key(plat::VK_RETURN);
+  ui::type("de");
+  EXPECT_EQ(e_->Text(), "abc\r\nde");
+  e_->SetCaretPara(1, 1);
+  e_->ProcessCommand(ccBack);  // nothing at 1:1
+  EXPECT_EQ(e_->Text(), "abc\r\nde");
+  e_->SetCaretPara(2, 1);
+  e_->ProcessCommand(ccBack);
+  EXPECT_EQ(e_->Text(), "abcde");
+  EXPECT_EQ(e_->CaretPos(), (EditorPos{1, 4}));
+  e_->ProcessCommand(ccUndo);
+  EXPECT_EQ(e_->Text(), "abc\r\nde");
+}
+
+TEST_F(EditorTest, RightAtTheEndAndScrollPastEnd) {
+  SetText({"ab", "cd"});
+  e_->SetCaretPara(1, 3);
+  e_->ProcessCommand(ccRight);
+  EXPECT_EQ(e_->CaretPos(), (EditorPos{2, 1}));
+  e_->SetScrollPastEnd(true);
+  e_->SetCaretPara(1, 3);
+  e_->ProcessCommand(ccRight);
+  e_->ProcessCommand(ccRight);
+  EXPECT_EQ(e_->CaretPos(), (EditorPos{1, 5}));
+  ui::type("x");
+  EXPECT_EQ(e_->GetParagraph(1), "ab  x");
+}
+
+TEST_F(EditorTest, TabTypes) {
+  SetText({"ab", "one   two"});
+  e_->TabType = TTabType::ttFixed;
+  e_->SetCaretPara(1, 3);
+  e_->ProcessCommand(ccTab);
+  EXPECT_EQ(e_->GetParagraph(1), "ab      ");
+  EXPECT_EQ(e_->CaretColumn(), 9);
+  e_->TabType = TTabType::ttReal;
+  e_->ProcessCommand(ccTab);
+  EXPECT_EQ(e_->GetParagraph(1), "ab      \t");
+  // Smart: to the next word of the line below when the line above has none.
+  SetText({"x", "one   two"});
+  e_->TabType = TTabType::ttSmart;
+  e_->SetCaretPara(1, 2);
+  e_->ProcessCommand(ccTab);
+  EXPECT_EQ(e_->GetParagraph(1), "x     ");
+}
+
+TEST_F(EditorTest, LimitErrorsGoToOnErrorOrRaise) {
+  SetText({"a"});
+  e_->SetParaLimit(1);
+  e_->SetCaretPara(1, 2);
+  uint16_t seen = 0;
+  e_->OnError = [&](TWidCustomEditor&, uint16_t& code) { seen = code; };
+  e_->ProcessCommand(ccNewLine);
+  EXPECT_EQ(seen, 265);
+  EXPECT_EQ(e_->ParagraphCount(), 1);
+  e_->OnError = nullptr;
+  try {
+    e_->ProcessCommand(ccNewLine);
+    FAIL();
+  } catch (const EEditorError& err) {
+    EXPECT_EQ(err.ErrorCode, 265);
+  }
+  EXPECT_THROW(e_->GetParagraph(2), EInvalidLineOrPara);
+  EXPECT_THROW(e_->SetMarkerAt(0, 5, 1), EInvalidLineOrCol);
+}
+
+TEST_F(EditorTest, SearchOptions) {
+  SetText({"Alpha beta", "alphabet alpha", "ALPHA"});
+  struct Case {
+    uint16_t options;
+    EditorPos start;
+    EditorPos hit;  // selection start; para 0: none
+  } cases[] = {
+      {0, {1, 1}, {1, 1}},
+      {kSearchMatchCase, {1, 1}, {2, 1}},
+      {kSearchWholeText | kSearchBackwards, {1, 1}, {3, 1}},
+      {kSearchWholeWords, {2, 1}, {2, 10}},
+      {kSearchMatchCase | kSearchWholeWords, {2, 11}, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    e_->SetCaretPara(c.start.para, c.start.pos);
+    const int32_t n = e_->SearchText("alpha", c.options);
+    EXPECT_EQ(n, c.hit.para ? 1 : 0) << c.options;
+    if (c.hit.para) {
+      EXPECT_EQ(e_->SelStart(), c.hit) << c.options;
+    }
+  }
+  e_->SetSelection({2, 1}, {3, 6});
+  EXPECT_EQ(e_->Replace("alpha", "x", kSearchReplaceAll | kSearchInSelection), 3);
+  EXPECT_EQ(e_->Text(), "Alpha beta\r\nxbet x\r\nx");
+  e_->ProcessCommand(ccUndo);
+  EXPECT_EQ(e_->Text(), "Alpha beta\r\nalphabet alpha\r\nALPHA");
+}
+
+TEST_F(EditorTest, ClipboardCutAndPasteAsOneStep) {
+  SetText({"one two"});
+  e_->SetSelection({1, 1}, {1, 5});
+  e_->ProcessCommand(ccCut);
+  EXPECT_EQ(e_->Text(), "two");
+  EXPECT_EQ(plat::Clipboard::text().value_or(""), "one ");
+  plat::Clipboard::setText("a\r\nb\r\n");
+  e_->ProcessCommand(ccPaste);
+  EXPECT_EQ(e_->Text(), "a\r\nb\r\ntwo");
+  e_->ProcessCommand(ccUndo);
+  EXPECT_EQ(e_->Text(), "two");
+}
+
+TEST_F(EditorTest, WrapFollowsTheWindowAndLinesCanBeDrawnByTheOwner) {
+  e_->SetWordWrap(true);
+  e_->WrapToWindow = true;
+  e_->Reformat();
+  EXPECT_EQ(e_->WrapColumn(), e_->VisibleColumns() - 2);
+  const int32_t wrap = e_->WrapColumn();
+  SetText({std::string(static_cast<size_t>(wrap) + 5, 'x').c_str()});
+  EXPECT_EQ(e_->LineCount(), 2);
+  std::vector<std::string> drawn;
+  e_->OnDrawLine = [&](TWidCustomEditor&, const TWidCustomEditor::DrawLineArgs& a, bool& wasDrawn) {
+    drawn.emplace_back(a.text);
+    wasDrawn = true;
+  };
+  e_->paintToImage();
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(drawn[1], "xxxxx");
+}
+
+TEST_F(EditorTest, LineDeletionsKeepToTheirWrappedLine) {
+  e_->SetWordWrap(true);
+  e_->SetWrapColumn(10);
+  SetText({"aaaa bbbb cccc dddd", "next"});
+  e_->SetCaretPara(1, 3);
+  e_->ProcessCommand(ccDelEol);
+  EXPECT_EQ(e_->GetParagraph(1), "aacccc dddd");
+  e_->SetCaretPara(1, 8);
+  e_->ProcessCommand(ccDelBol);
+  EXPECT_EQ(e_->GetParagraph(1), "aacccc dddd");  // the second line starts at "dddd"
+  e_->SetWordWrap(false);
+  e_->SetCaretPara(1, 4);
+  e_->ProcessCommand(ccDelLine);
+  EXPECT_EQ(e_->Text(), "next");
+}
+
+TEST_F(EditorTest, StatusReportsLineAndDisplayColumn) {
+  SetText({"\tx"});
+  int32_t line = 0, col = 0;
+  e_->OnShowStatus = [&](TWidCustomEditor&, int32_t l, int32_t c) { line = l, col = c; };
+  e_->SetCaretPara(1, 2);
+  ui::pump();
+  EXPECT_EQ(line, 1);
+  EXPECT_EQ(col, 9);
+}
+
+}  // namespace
+}  // namespace forms

@@ -1,0 +1,540 @@
+#include "forms/widnote.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "forms/widexcpt.h"
+#include "platform/canvas.h"
+#include "platform/codepage.h"
+#include "platform/form.h"
+
+namespace forms {
+
+// ---- tab rows ---------------------------------------------------------------------
+
+TWidTabLayout LayoutTabRows(int pages, int extent, int tabWidth, int tabIndent, int rowCount) {
+  TWidTabLayout l{1, pages, tabWidth, tabIndent};
+  if (rowCount > 0) {
+    l.rows = rowCount;
+    l.tabsPerRow = pages / rowCount + (pages % rowCount ? 1 : 0);
+    if (extent <= (l.rows - 1) * l.tabIndent) l.tabIndent = 0;
+    // A narrow notebook never drives the width below one pixel.
+    while (l.tabWidth > 1 && (l.rows - 1) * l.tabIndent + l.tabsPerRow * l.tabWidth > extent) --l.tabWidth;
+  } else {
+    while ((l.rows - 1) * l.tabIndent + l.tabsPerRow * l.tabWidth > extent && l.rows < pages) {
+      ++l.rows;
+      l.tabsPerRow = (pages + l.rows - 1) / l.rows;
+    }
+  }
+  while (l.tabsPerRow * l.rows < pages) ++l.tabsPerRow;
+  return l;
+}
+
+int FitTabWidth(const TWidTabLayout& l, int pages, int extent, int tabWidth) {
+  if (pages == 0 || l.tabsPerRow == 0) return tabWidth;
+  extent = std::max(extent, (l.rows - 1) * l.tabIndent + l.tabsPerRow * 20);
+  return std::max((extent - 1 - (l.rows - 1) * l.tabIndent) / l.tabsPerRow, 1);
+}
+
+char CaptionAccelerator(const std::string& caption) {
+  for (size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != '&') continue;
+    if (caption[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return caption[i + 1];
+  }
+  return 0;
+}
+
+namespace {
+std::string Folded(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+// The caption without its accelerator mark.
+std::string PlainCaption(const std::string& caption) {
+  std::string out;
+  bool marked = false;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && !marked) {
+      if (i + 1 < caption.size() && caption[i + 1] == '&')
+        ++i;
+      else {
+        marked = true;
+        continue;
+      }
+    }
+    out.push_back(caption[i]);
+  }
+  return out.empty() ? " " : out;
+}
+}  // namespace
+
+// ---- pages ----------------------------------------------------------------------------
+
+TWidNotebookPage::TWidNotebookPage(TWidNotebook* notebook) : plat::Control(notebook) {
+  setParent(notebook);
+  setVisible(false);
+}
+
+int TPageAccess::Count() const {
+  return nb_.PageCount();
+}
+std::string TPageAccess::Get(int i) const {
+  auto* p = nb_.Page(i);
+  return p ? p->Caption() : std::string();
+}
+TWidNotebookPage* TPageAccess::Object(int i) const {
+  return nb_.Page(i);
+}
+void TPageAccess::Put(int i, const std::string& caption) {
+  if (auto* p = nb_.Page(i)) {
+    p->setText(caption);
+    nb_.invalidate();
+  }
+}
+void TPageAccess::Insert(int i, const std::string& caption) {
+  auto p = std::make_unique<TWidNotebookPage>(&nb_);
+  p->setText(caption);
+  i = std::clamp(i, 0, Count());
+  nb_.pages_.insert(nb_.pages_.begin() + i, std::move(p));
+  if (nb_.pageIndex_ < 0) nb_.SetPageIndex(0);
+  nb_.Relayout();
+}
+void TPageAccess::Delete(int i) {
+  if (!nb_.Page(i)) return;
+  nb_.pages_.erase(nb_.pages_.begin() + i);
+  if (nb_.pageIndex_ >= Count()) nb_.pageIndex_ = Count() - 1;
+  nb_.Relayout();
+}
+void TPageAccess::Clear() {
+  nb_.pages_.clear();
+  nb_.pageIndex_ = -1;
+  nb_.Relayout();
+}
+void TPageAccess::Exchange(int i, int j) {
+  if (!nb_.Page(i) || !nb_.Page(j)) return;
+  std::swap(nb_.pages_[i], nb_.pages_[j]);
+  nb_.Relayout();
+}
+int TPageAccess::IndexOf(const std::string& caption) const {
+  for (int i = 0; i < Count(); ++i)
+    if (Folded(Get(i)) == Folded(caption)) return i;
+  return -1;
+}
+
+// ---- notebook ----------------------------------------------------------------------------
+
+TWidNotebook::TWidNotebook(plat::Component* owner) : TWidBase(owner) {
+  setTabStop(true);
+  setColor(plat::clBtnFace);
+  ActiveTabFont = plat::Font("Courier New", -11, plat::fsBold);
+  setBounds(0, 0, 220, 185);
+  SetPages({"&First", "&Second", "&Third"});
+}
+
+TWidNotebook::~TWidNotebook() = default;
+
+bool TWidNotebook::Selectable(int i) const {
+  const TWidNotebookPage* p = Page(i);
+  return p && p->PageEnabled && p->TabVisible;
+}
+
+void TWidNotebook::SetPages(const std::vector<std::string>& captions) {
+  std::vector<std::unique_ptr<TWidNotebookPage>> old = std::move(pages_);
+  pages_.clear();
+  const int oldIndex = pageIndex_;
+  for (const std::string& c : captions) {
+    auto it = std::find_if(old.begin(), old.end(),
+                           [&](const auto& p) { return p && Folded(p->Caption()) == Folded(c); });
+    if (it != old.end()) {
+      pages_.push_back(std::move(*it));
+    } else {
+      auto p = std::make_unique<TWidNotebookPage>(this);
+      p->setText(c);
+      pages_.push_back(std::move(p));
+    }
+  }
+  old.clear();  // pages whose captions went
+  pageIndex_ = -1;
+  for (auto& p : pages_) p->setVisible(false);
+  if (!pages_.empty()) SetPageIndex(Selectable(oldIndex) ? oldIndex : 0);
+  Relayout();
+}
+
+std::string TWidNotebook::ActivePageName() const {
+  const TWidNotebookPage* p = ActivePage();
+  return p ? p->Caption() : std::string();
+}
+
+void TWidNotebook::SetActivePageName(const std::string& caption) {
+  const int i = access_.IndexOf(caption);
+  if (i >= 0) SetPageIndex(i);
+}
+
+void TWidNotebook::SetPageIndex(int index) {
+  if (index != pageIndex_) {
+    if (!Selectable(index)) throw EInvalidPageIndex();
+    if (!DoOnPageChange(index)) return;
+    TWidNotebookPage* next = Page(index);
+    next->setVisible(true);
+    next->bringToFront();
+    if (TWidNotebookPage* old = ActivePage(); old && Selectable(pageIndex_)) {
+      if (plat::Form* f = form(); f && f->activeControl() && contains(f->activeControl()))
+        f->setActiveControl(nullptr);
+      old->setVisible(false);
+    }
+    const int oldRow = activeRow_;
+    pageIndex_ = index;
+    activeRow_ = next->Row;
+    if (EchoPageHelp) setHelpContext(next->helpContext());
+    if (EchoPageHint) setHint(next->hint());
+    if (keyboardChange_) setFocus();
+    if (oldRow != activeRow_) Relayout();
+    invalidate();
+    DoOnPageChanged(pageIndex_);
+  }
+  if (!Selectable(pageIndex_)) throw EInvalidPageIndex();
+}
+
+void TWidNotebook::SetPageEnabled(bool on) {
+  TWidNotebookPage* p = ActivePage();
+  if (!p) return;
+  p->PageEnabled = on;
+  invalidate();
+  if (on) return;
+  const int prev = NextSelectable(pageIndex_, -1);
+  if (prev < 0) {
+    p->PageEnabled = true;
+    invalidate();
+    throw EInvalidPageIndex();
+  }
+  p->PageEnabled = true;  // the page being left counts as selectable once more
+  SetPageIndex(prev);
+  p->PageEnabled = false;
+}
+
+void TWidNotebook::SetPageName(const std::string& caption) {
+  access_.Put(pageIndex_, caption);
+}
+
+void TWidNotebook::SetTabWidth(int w) {
+  if (w < 0) return;
+  tabWidth_ = std::max(w, 1);
+  Relayout();
+}
+void TWidNotebook::SetTabHeight(int h) {
+  if (h < 0) return;
+  tabHeight_ = h;
+  TabAutoHeight = false;
+  Relayout();
+}
+void TWidNotebook::SetTabIndent(int i) {
+  if (i < 0 || i > tabWidth_ - tabWidth_ / 2) return;
+  tabIndent_ = i;
+  Relayout();
+}
+void TWidNotebook::SetTabRowCount(int n) {
+  if (n >= 0 && n <= PageCount()) tabRowCount_ = n;
+  Relayout();
+}
+void TWidNotebook::SetTabOrientation(TTabOrientation o) {
+  if (o == TTabOrientation::toRight && !(font().isTrueType() && ActiveTabFont.isTrueType()))
+    throw EInvalidTabFont();
+  orientation_ = o;
+  Relayout();
+}
+
+void TWidNotebook::setFont(const plat::Font& f) {
+  if (orientation_ == TTabOrientation::toRight && !f.isTrueType()) {
+    plat::Font courier = f;
+    courier.setName("Courier New");
+    TWidBase::setFont(courier);
+    throw EInvalidTabFont();
+  }
+  TWidBase::setFont(f);
+  Relayout();
+}
+
+void TWidNotebook::Relayout() {
+  const bool top = orientation_ == TTabOrientation::toTop;
+  const int extent = (top ? width() : height()) - 1;
+  layout_ = LayoutTabRows(PageCount(), extent, tabWidth_, tabIndent_, tabRowCount_);
+  if (Aligned) {
+    tabWidth_ = FitTabWidth(layout_, PageCount(), extent + 1, tabWidth_);
+    layout_ = LayoutTabRows(PageCount(), extent, tabWidth_, tabIndent_, tabRowCount_);
+  }
+  tabWidth_ = layout_.tabWidth;
+  tabIndent_ = layout_.tabIndent;
+  for (int i = 0; i < PageCount(); ++i) pages_[i]->Row = layout_.tabsPerRow ? i / layout_.tabsPerRow : 0;
+  if (const TWidNotebookPage* p = ActivePage()) activeRow_ = p->Row;
+  PlacePages();
+  ComputeTabRects();
+  invalidate();
+}
+
+void TWidNotebook::PlacePages() {
+  plat::Rect r;
+  const int body = tabHeight_ * layout_.rows + 3;
+  if (orientation_ == TTabOrientation::toTop)
+    r = {3, body, 3 + layout_.tabsPerRow * tabWidth_ - 5, height() - 2};
+  else
+    r = {3, 3, width() - body - 2 + 3, 3 + layout_.tabsPerRow * tabWidth_ - 5};
+  // The new look without a 3-D frame.
+  r = {r.left - 2, r.top - 2, r.right, r.bottom};
+  for (auto& p : pages_)
+    if (p->bounds() != r) p->setBounds(r);
+}
+
+void TWidNotebook::ComputeTabRects() {
+  const int rows = layout_.rows, last = rows - 1;
+  for (auto& p : pages_) p->TabRect = {};
+  for (int r = 0; r < rows; ++r) {
+    const int k = ((r - (activeRow_ + 1)) % rows + rows) % rows;  // drawn position
+    const int indent = (last - k) * tabIndent_;
+    int j = 0;
+    for (auto& p : pages_) {
+      if (p->Row != r || !p->TabVisible) continue;
+      if (orientation_ == TTabOrientation::toTop) {
+        const int x = indent + j * tabWidth_;
+        p->TabRect = {x, k * tabHeight_, std::min(x + tabWidth_, width() - 1), (k + 1) * tabHeight_};
+      } else {
+        const int y = indent + j * tabWidth_;
+        p->TabRect = {width() - (k + 1) * tabHeight_, y, width() - k * tabHeight_,
+                      std::min(y + tabWidth_, height() - 1)};
+      }
+      ++j;
+    }
+  }
+}
+
+// ---- events ---------------------------------------------------------------------------------
+
+bool TWidNotebook::DoOnDrawTab(int index, const std::string& title, const plat::Rect& r, bool enabled,
+                               bool active) {
+  if (!OnDrawTab) return false;
+  OnDrawTab(*this, index, title, r, enabled, active);
+  return true;
+}
+void TWidNotebook::DoOnMouseOverTab(int index) {
+  if (OnMouseOverTab) OnMouseOverTab(*this, index);
+}
+bool TWidNotebook::DoOnPageChange(int index) {
+  bool allow = true;
+  if (OnPageChange) OnPageChange(*this, index, allow);
+  return allow;
+}
+void TWidNotebook::DoOnPageChanged(int index) {
+  if (OnPageChanged) OnPageChanged(*this, index);
+}
+void TWidNotebook::DoOnTabClick(int index) {
+  if (OnTabClick) OnTabClick(*this, index);
+}
+void TWidNotebook::DoOnUserCommand(uint16_t command) {
+  if (OnUserCommand) OnUserCommand(*this, command);
+}
+
+// ---- mouse and keys --------------------------------------------------------------------------
+
+void TWidNotebook::FocusFirstControlOn(TWidNotebookPage& page) {
+  plat::Control* first = nullptr;
+  for (plat::Control* c : page.controls())
+    if (c->tabStop() && c->canFocus()) {
+      first = c;
+      break;
+    }
+  if (!first && !page.controls().empty()) first = page.controls().front();
+  if (first && first->canFocus())
+    first->setFocus();
+  else
+    setFocus();
+}
+
+void TWidNotebook::onMouseDown(plat::MouseEvent& e) {
+  keyboardChange_ = false;
+  if (e.button != plat::MouseButton::Left) return;
+  for (int i = 0; i < PageCount(); ++i) {
+    TWidNotebookPage& p = *pages_[i];
+    if (!p.TabRect.contains(e.pos)) continue;
+    if (i == pageIndex_) {
+      setFocus();
+      DoOnTabClick(i);
+      return;
+    }
+    if (!Selectable(i)) {
+      DoOnTabClick(i);
+      continue;
+    }
+    SetPageIndex(i);
+    if (pageIndex_ != i) return;  // refused
+    FocusFirstControlOn(p);
+    DoOnTabClick(i);
+    return;
+  }
+}
+
+void TWidNotebook::onMouseMove(plat::MouseEvent& e) {
+  for (int i = 0; i < PageCount(); ++i)
+    if (pages_[i]->TabRect.contains(e.pos)) {
+      DoOnMouseOverTab(i);
+      return;
+    }
+}
+
+int TWidNotebook::NextSelectable(int from, int step) const {
+  const int n = PageCount();
+  for (int k = 1; k < n; ++k) {
+    const int i = ((from + step * k) % n + n) % n;
+    if (Selectable(i)) return i;
+  }
+  return -1;
+}
+
+int TWidNotebook::OtherRowPage() const {
+  if (layout_.rows <= 1) return -1;
+  const int back = pageIndex_ - layout_.tabsPerRow;
+  if (Selectable(back)) return back;
+  const int wrapped = pageIndex_ + (layout_.rows - 1) * layout_.tabsPerRow;
+  return Selectable(wrapped) ? wrapped : -1;
+}
+
+void TWidNotebook::onKeyDown(plat::KeyEvent& e) {
+  TWidController* ctl = Controller();
+  const uint16_t cmd = ctl ? ctl->EntryCommands.TranslateKey(e.vk, e.shift) : kNoCommand;
+  const bool top = orientation_ == TTabOrientation::toTop;
+  int target = -1;
+  bool known = true;
+  switch (cmd) {
+    case ccLeft:
+      target = top ? NextSelectable(pageIndex_, -1) : -1;
+      break;
+    case ccRight:
+      target = top ? NextSelectable(pageIndex_, +1) : OtherRowPage();
+      break;
+    case ccUp:
+      target = top ? OtherRowPage() : NextSelectable(pageIndex_, -1);
+      break;
+    case ccDown:
+      target = top ? -1 : NextSelectable(pageIndex_, +1);
+      break;
+    case ccHome:
+      target = Selectable(0) ? 0 : NextSelectable(0, +1);
+      break;
+    case ccEnd:
+      target = Selectable(PageCount() - 1) ? PageCount() - 1 : NextSelectable(PageCount() - 1, -1);
+      break;
+    default:
+      known = false;
+      if (cmd >= ccUserFirst) DoOnUserCommand(cmd);
+      break;
+  }
+  if (known) {
+    keyboardChange_ = true;
+    if (target >= 0) SetPageIndex(target);
+    e.handled = true;
+  }
+}
+
+bool TWidNotebook::onDialogChar(char ch) {
+  if (!enabled() || PageCount() == 0) return false;
+  const int n = PageCount();
+  const char want = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  for (int k = 1; k <= n; ++k) {
+    const int i = (pageIndex_ + k) % n;
+    const char acc = CaptionAccelerator(pages_[i]->Caption());
+    if (!acc || std::tolower(static_cast<unsigned char>(acc)) != want) continue;
+    if (!Selectable(i) || !canFocus()) return false;
+    if (i != pageIndex_) {
+      SetPageIndex(i);
+      if (pageIndex_ == i) FocusFirstControlOn(*pages_[i]);
+    } else {
+      setFocus();
+    }
+    return true;
+  }
+  return false;
+}
+
+void TWidNotebook::onEnter(plat::Control* from) {
+  TWidBase::onEnter(from);
+  invalidate();
+}
+
+void TWidNotebook::onExit(plat::Control* to) {
+  TWidBase::onExit(to);
+  releaseMouse();
+  invalidate();
+}
+
+// ---- painting ---------------------------------------------------------------------------------
+
+void TWidNotebook::DrawTab(plat::Canvas& canvas, TWidNotebookPage& page, int index) {
+  const plat::Rect r = page.TabRect;
+  const bool active = index == pageIndex_;
+  const bool top = orientation_ == TTabOrientation::toTop;
+  canvas.brush().color = color();
+  canvas.brush().style = plat::BrushStyle::Solid;
+  canvas.fillRect(r);
+  canvas.pen().color = HighlightColor;
+  canvas.moveTo(r.left, r.bottom - 1);
+  canvas.lineTo(r.left, r.top + 2);
+  canvas.lineTo(r.left + 2, r.top);
+  canvas.lineTo(r.right - 2, r.top);
+  canvas.pen().color = plat::clBlack;
+  canvas.lineTo(r.right - 1, r.top + 2);
+  canvas.lineTo(r.right - 1, r.bottom);
+  canvas.pen().color = ShadowColor;
+  canvas.moveTo(r.right - 2, r.top + 2);
+  canvas.lineTo(r.right - 2, r.bottom);
+  plat::Font f = active ? ActiveTabFont : font();
+  f.setColor(page.TabTextColor);
+  canvas.setFont(f);
+  const int off = (tabHeight_ - canvas.textHeight("Wy") + 2) / 2;
+  plat::Rect cap = top ? plat::Rect{r.left + 4, r.top + off, r.left + 4 + tabWidth_ - 8, r.bottom}
+                       : plat::Rect{r.left + off, r.top + 4, r.right, r.top + 4 + tabWidth_ - 8};
+  if (DoOnDrawTab(index, page.Caption(), cap, page.PageEnabled, active)) return;
+  const std::string text = page.Caption();
+  canvas.setTransparentText(true);
+  auto draw = [&](int dx, int dy, plat::Color c) {
+    canvas.font().setColor(c);
+    plat::Rect rr{cap.left + dx, cap.top + dy, cap.right + dx, cap.bottom + dy};
+    if (top)
+      canvas.drawText(rr, text, plat::dtCenter | plat::dtSingleLine);
+    else
+      canvas.textOutRotated(rr.right - off, rr.top, 2700, PlainCaption(text));
+  };
+  if (!page.PageEnabled) {
+    draw(0, 0, HighlightColor);
+    draw(-2, -1, ShadowColor);
+  } else if (ShadowedText) {
+    draw(0, 0, TextShadowColor);
+    draw(-2, -1, page.TabTextColor);
+  } else {
+    draw(0, 0, page.TabTextColor);
+  }
+  canvas.setTransparentText(false);
+  if (active && focused()) canvas.drawFocusRect({r.left + 3, r.top + 3, r.right - 3, r.bottom - 1});
+}
+
+void TWidNotebook::paint(plat::Canvas& canvas, const plat::Rect&) {
+  const plat::Rect c = clientRect();
+  canvas.brush().color = color();
+  canvas.brush().style = plat::BrushStyle::Solid;
+  canvas.fillRect(c);
+  if (pages_.empty()) return;
+  for (int i = 0; i < PageCount(); ++i)
+    if (pages_[i]->TabVisible) DrawTab(canvas, *pages_[i], i);
+  // The body frame.
+  const plat::Rect body = pages_[0]->bounds();
+  canvas.pen().color = HighlightColor;
+  canvas.moveTo(body.left - 1, body.bottom);
+  canvas.lineTo(body.left - 1, body.top - 1);
+  canvas.lineTo(body.right, body.top - 1);
+  canvas.pen().color = plat::clBlack;
+  canvas.lineTo(body.right, body.bottom);
+  canvas.lineTo(body.left - 1, body.bottom);
+}
+
+}  // namespace forms

@@ -1,0 +1,455 @@
+#include "masterdata/articlefile.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "foundation/daynumber.h"
+#include "foundation/helpers.h"
+#include "foundation/isamretry.h"
+#include "foundation/masterglobals.h"
+#include "foundation/startconfig.h"
+#include "masterdata/bomfile.h"
+#include "masterdata/browserstate.h"
+#include "masterdata/masterlock.h"
+#include "masterdata/masterreorg.h"
+#include "masterdata/masterseams.h"
+
+namespace masterdata {
+
+using foundation::Extended;
+using foundation::IsamFileBlock;
+using foundation::MasterFile;
+using foundation::Real48;
+using foundation::RealToStr;
+using foundation::TrimBlanks;
+
+namespace {
+
+constexpr int kKeyNumber = 1, kKeySearch = 2, kKeyEan = 3, kKeyAlternative = 4, kKeyGoodsGroup = 5;
+
+template <typename Record>
+Record& As(void* bytes) {
+  return *static_cast<Record*>(bytes);
+}
+
+bool Fail() {
+  foundation::CheckIsamError();
+  return false;
+}
+
+ShortStr SearchKeyOf(const ArticleRecord& r) {
+  return TrimmedKey(r.searchKey.view(), 15);
+}
+ShortStr GoodsGroupOf(const ArticleRecord& r) {
+  return TrimmedKey(CharsOf(r.goodsGroup), 8);
+}
+ShortStr EanOf(const ArticleExtensionRecord& r) {
+  return TrimmedKey(r.ean.view(), 18);
+}
+ShortStr AlternativeOf(const ArticleExtensionRecord& r) {
+  return TrimmedKey(r.alternativeNumber.view(), 18);
+}
+
+void AddKeyIfAny(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key) {
+  if (!key.empty() && foundation::IsamOK()) foundation::IsamAddKey(fb, keyNr, ref, key);
+}
+void DeleteKeyIfAny(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key) {
+  if (!key.empty() && foundation::IsamOK()) foundation::IsamDeleteKey(fb, keyNr, ref, key);
+}
+// Moves a key from the old text to the new one when it changed.
+void MoveKey(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& before, const ShortStr& after) {
+  if (before == after) return;
+  DeleteKeyIfAny(fb, keyNr, ref, before);
+  AddKeyIfAny(fb, keyNr, ref, after);
+}
+
+void StorePackingUnit(ArticleRecord& r, Extended unit) {
+  const Extended whole = std::trunc(unit);
+  r.packingWhole = static_cast<uint16_t>(whole);
+  r.packingHundredths = static_cast<uint8_t>(std::nearbyint((unit - whole) * 100));
+}
+
+ShortStr PricesText(std::initializer_list<Real48> prices) {
+  ShortStr text;
+  for (const Real48& p : prices) text += RealToStr(p.value(), 10, 2);
+  return text;
+}
+
+// Every Datanorm record of the article from `link` on, up to the first record
+// that is not one (the tail, -1 when the chain ends).
+struct DatanormChain {
+  std::vector<IsamRef> records;
+  IsamRef tail = kNoLink;
+};
+bool WalkDatanormChain(IsamFileBlock* fb, IsamRef link, const ShortStr& number, DatanormChain& chain) {
+  ChainBound bound(fb);
+  while (bound.inFile(link)) {
+    if (!bound.step()) return false;
+    DatanormTextRecord record;
+    foundation::IsamGetRecord(fb, link, record);
+    if (!foundation::IsamOK()) return false;
+    const bool ours = record.header.chain == 0 && TrimmedKey(record.header.key.view(), 18) == number;
+    if (!ours || record.header.type != kArticleDatanormText) {
+      if (ours && record.header.type == kArticleForeignText) chain.tail = link;
+      return true;
+    }
+    chain.records.push_back(link);
+    link = record.header.link;
+  }
+  return true;
+}
+
+}  // namespace
+
+ArticleState& articleState() {
+  static ArticleState state;
+  return state;
+}
+
+void ResetArticleState() {
+  articleState() = ArticleState{};
+}
+
+bool ArticleExtensionsInUse() {
+  return foundation::config().options.extendedArticleRecord;
+}
+bool ArticleExtendedLayout() {
+  return foundation::config().options.extendedDatabase;
+}
+ShortStr ArticleSetName() {
+  return foundation::MasterFileSetName(MasterFile::Articles);
+}
+IsamFileBlock* ArticleFileBlock() {
+  return foundation::masterDataGlobals()[MasterFile::Articles].fileBlock;
+}
+
+void OpenArticleFile() {
+  auto& state = articleState();
+  if (foundation::masterDataGlobals().masterFilesOff || state.open) return;
+  auto& fb = foundation::masterDataGlobals()[MasterFile::Articles].fileBlock;
+  // The open flag only once the file is open: a failed open is tried again
+  // by the next access instead of working on no file.
+  state.open = OpenMasterSet(fb, ArticlePlan(), ReorganiseArticleFile, true);
+}
+
+void ReleaseArticleFile() {
+  IsamFileBlock* fb = ArticleFileBlock();
+  if (foundation::masterDataGlobals().masterFilesOff || !fb) return;
+  IsamWriteLock lock(fb);
+}
+
+void ClearArticleRecord() {
+  auto& state = articleState();
+  state.main = ArticleRecord{};
+  state.main.header.type = kArticleMain;
+  state.main.priceDate = foundation::GetToday();
+  state.markup = Real48(0.0L);
+  state.packingUnit = Real48(1.0L);
+  if (ArticleExtensionsInUse()) ClearArticleExtension();
+}
+
+void ClearArticleExtension() {
+  articleState().extension = ArticleExtensionRecord{};
+  articleState().extension.header.type = kArticleExtension;
+}
+
+void FindArticleByNumber(const ShortStr& number) {
+  if (foundation::masterDataGlobals().masterFilesOff) return;
+  auto& state = articleState();
+  ShortStr key = TrimmedKey(number, 18);
+  if (!key.empty() && key[0] == '*') key = TrimmedKey(key.substr(1), 17);
+  IsamFileBlock* fb = ArticleFileBlock();
+  IsamRef ref = 0;
+  if (fb && !key.empty()) foundation::IsamFindKey(fb, kKeyNumber, ref, key);
+  if (fb && !key.empty() && foundation::IsamOK()) {
+    ReadArticleAt(ref);
+    state.found = foundation::IsamOK();
+    return;
+  }
+  ClearArticleRecord();
+  ClearArticleExtension();
+  state.found = false;
+  if (key.rfind("s-", 0) != 0 || !OpenBomFile()) return;
+  Bom bom;
+  if (FindBom(key.substr(2), bom)) {
+    state.main.text1 = bom.head.text.view();
+    state.main.purchasePrice = bom.head.amount;
+    state.found = true;
+  }
+  CloseBomFile();
+}
+
+void ReadArticleAt(IsamRef ref) {
+  auto& state = articleState();
+  ClearArticleRecord();
+  foundation::IsamGetRecord(ArticleFileBlock(), ref, state.main);
+  if (!foundation::IsamOK()) return;
+  ArticleRecord& r = state.main;
+  const Extended ek = r.purchasePrice.value();
+  if (ek != 0) state.markup = Real48(foundation::RoundCents((r.salesPrice.value() - ek) / ek * 100));
+  if (r.timeValue == 129) r.timeValue = 0;
+  if (r.packingHundredths == ' ') r.packingHundredths = 0;
+  state.packingUnit = Real48(r.packingWhole + r.packingHundredths * 0.01L);
+  if (r.priceDate == foundation::kNoDate) r.priceDate = foundation::GetToday();
+  if (ArticleExtensionsInUse()) LoadArticleExtension(ref);
+}
+
+void LoadArticleExtension(IsamRef ref) {
+  IsamFileBlock* fb = ArticleFileBlock();
+  ArticleRecord main;
+  foundation::IsamGetRecord(fb, ref, main);
+  if (!foundation::IsamOK() || main.header.link == kNoLink) return ClearArticleExtension();
+  auto& extension = articleState().extension;
+  foundation::IsamGetRecord(fb, main.header.link, extension);
+  if (!foundation::IsamOK() || extension.header.type != kArticleExtension) ClearArticleExtension();
+}
+
+bool SaveArticle(const ShortStr& number) {
+  IsamFileBlock* fb = ArticleFileBlock();
+  if (foundation::masterDataGlobals().masterFilesOff || !fb) return false;
+  auto& state = articleState();
+  ArticleRecord& r = state.main;
+  const ShortStr key = TrimmedKey(number, 18);
+  const foundation::DayNumber today = foundation::GetToday();
+  IsamRef ref = 0;
+  {
+    IsamWriteLock lock(fb);
+    r.header.chain = 0;
+    r.header.key = key;
+    r.header.type = kArticleMain;
+    StorePackingUnit(r, state.packingUnit.value());
+    foundation::IsamFindKey(fb, kKeyNumber, ref, key);
+    if (foundation::IsamOK()) {
+      ArticleRecord stored;
+      foundation::IsamGetRecord(fb, ref, stored);
+      if (!foundation::IsamOK()) return Fail();
+      r.priceDate = stored.purchasePrice == r.purchasePrice ? stored.priceDate : today;
+      r.header.link = stored.header.link;
+      foundation::IsamPutRecord(fb, ref, r);
+      MoveKey(fb, kKeySearch, ref, SearchKeyOf(stored), SearchKeyOf(r));
+      if (ArticleExtendedLayout()) MoveKey(fb, kKeyGoodsGroup, ref, GoodsGroupOf(stored), GoodsGroupOf(r));
+    } else if (foundation::IsamError() == foundation::kIsamKeyNotFound) {
+      // A new main record links nothing yet: a link kept from an article
+      // another station deleted would name a freed or reused slot.
+      r.header.link = kNoLink;
+      r.priceDate = today;
+      foundation::IsamAddRecord(fb, ref, r);
+      if (!foundation::IsamOK()) return Fail();
+      foundation::IsamAddKey(fb, kKeyNumber, ref, key);
+      AddKeyIfAny(fb, kKeySearch, ref, SearchKeyOf(r));
+      if (ArticleExtendedLayout()) AddKeyIfAny(fb, kKeyGoodsGroup, ref, GoodsGroupOf(r));
+      if (!foundation::IsamOK()) {
+        foundation::IsamStatusKeeper keep;
+        DeleteKeyIfAny(fb, kKeyNumber, ref, key);
+        foundation::isamStatus().reset();
+        DeleteKeyIfAny(fb, kKeySearch, ref, SearchKeyOf(r));
+        foundation::isamStatus().reset();
+        foundation::IsamDeleteRecord(fb, ref);
+      }
+    }
+    if (!foundation::IsamOK()) return Fail();
+  }
+  if (!foundation::IsamOK()) return Fail();
+  return !ArticleExtensionsInUse() || SaveArticleExtension(ref);
+}
+
+bool SaveArticleExtension(IsamRef ref) {
+  IsamFileBlock* fb = ArticleFileBlock();
+  if (foundation::masterDataGlobals().masterFilesOff || !fb) return false;
+  auto& extension = articleState().extension;
+  const bool extended = ArticleExtendedLayout();
+  {
+    IsamWriteLock lock(fb);
+    ArticleRecord main;
+    foundation::IsamGetRecord(fb, ref, main);
+    if (!foundation::IsamOK()) return Fail();
+    extension.header.chain = 0;
+    extension.header.key = main.header.key.view();
+    extension.header.type = kArticleExtension;
+    ArticleExtensionRecord stored;
+    bool haveStored = false;
+    if (ChainBound(fb).inFile(main.header.link)) {
+      foundation::IsamGetRecord(fb, main.header.link, stored);
+      haveStored = foundation::IsamOK() && stored.header.chain == 0 &&
+                   stored.header.type == kArticleExtension && stored.header.key == main.header.key;
+      foundation::isamStatus().reset();
+    }
+    if (haveStored) {
+      extension.header.link = stored.header.link;
+      foundation::IsamPutRecord(fb, main.header.link, extension);
+      if (extended) {
+        MoveKey(fb, kKeyEan, main.header.link, EanOf(stored), EanOf(extension));
+        MoveKey(fb, kKeyAlternative, main.header.link, AlternativeOf(stored), AlternativeOf(extension));
+      }
+    } else {
+      extension.header.link = main.header.link;
+      IsamRef added = 0;
+      foundation::IsamAddRecord(fb, added, extension);
+      if (!foundation::IsamOK()) return Fail();
+      main.header.link = added;
+      foundation::IsamPutRecord(fb, ref, main);
+      if (!foundation::IsamOK()) {
+        foundation::IsamStatusKeeper keep;
+        foundation::IsamDeleteRecord(fb, added);
+        return Fail();
+      }
+      if (extended) {
+        AddKeyIfAny(fb, kKeyEan, added, EanOf(extension));
+        AddKeyIfAny(fb, kKeyAlternative, added, AlternativeOf(extension));
+      }
+    }
+    if (!foundation::IsamOK()) return Fail();
+  }
+  return foundation::IsamOK() || Fail();
+}
+
+bool SaveArticleDatanormText(const ShortStr& number) {
+  if (!SaveArticle(number)) return false;
+  IsamFileBlock* fb = ArticleFileBlock();
+  const ShortStr key = TrimmedKey(number, 18);
+  IsamRef ref = 0;
+  foundation::IsamFindKey(fb, kKeyNumber, ref, key);
+  if (!foundation::IsamOK()) return Fail();
+  LoadArticleExtension(ref);
+  if (!SaveArticleExtension(ref)) return false;
+  const auto& lines = articleState().textLines;
+  int count = kArticleTextLineCount;
+  while (count > 0 && lines[count - 1].empty()) --count;
+  {
+    IsamWriteLock lock(fb);
+    ArticleRecord main;
+    foundation::IsamGetRecord(fb, ref, main);
+    ArticleExtensionRecord extension;
+    if (foundation::IsamOK()) foundation::IsamGetRecord(fb, main.header.link, extension);
+    if (!foundation::IsamOK()) return Fail();
+    DatanormChain old;
+    if (!WalkDatanormChain(fb, extension.header.link, key, old)) {
+      if (foundation::IsamOK()) foundation::ShowNotice("Die Textkette des Artikels " + key + " ist defekt.");
+      return Fail();
+    }
+    // The new records go in first: when one cannot be written, the old text
+    // stays complete.
+    std::vector<IsamRef> added;
+    IsamRef head = old.tail;
+    for (int first = (count - 1) / 2 * 2; first >= 0 && count > 0; first -= 2) {
+      DatanormTextRecord record;
+      record.header.key = key;
+      record.header.type = kArticleDatanormText;
+      record.header.link = head;
+      record.halves[0].line = std::string_view(lines[first]).substr(0, 40);
+      if (first + 1 < kArticleTextLineCount)
+        record.halves[1].line = std::string_view(lines[first + 1]).substr(0, 40);
+      foundation::IsamAddRecord(fb, head, record);
+      if (!foundation::IsamOK()) break;
+      added.push_back(head);
+    }
+    if (foundation::IsamOK()) {
+      extension.header.link = head;
+      foundation::IsamPutRecord(fb, main.header.link, extension);
+    }
+    if (!foundation::IsamOK()) {
+      RemoveAddedRecords(fb, added);
+      return Fail();
+    }
+    for (IsamRef r : old.records) foundation::IsamDeleteRecord(fb, r);
+    if (!foundation::IsamOK()) return Fail();
+  }
+  FindArticleByNumber(key);
+  articleState().main.textKey = count >= 1 ? 'D' : ' ';
+  return true;
+}
+
+bool DeleteArticleChain(IsamRef ref) {
+  IsamFileBlock* fb = ArticleFileBlock();
+  if (foundation::masterDataGlobals().masterFilesOff || !fb) return false;
+  const bool extended = ArticleExtendedLayout();
+  IsamWriteLock lock(fb);
+  ArticleRecord main;
+  foundation::IsamGetRecord(fb, ref, main);
+  if (!foundation::IsamOK()) return Fail();
+  if (main.header.chain != 0 || main.header.type != kArticleMain) return false;
+  const ShortStr number = TrimmedKey(main.header.key.view(), 18);
+  foundation::IsamDeleteRecord(fb, ref);
+  DeleteKeyIfAny(fb, kKeyNumber, ref, number);
+  DeleteKeyIfAny(fb, kKeySearch, ref, SearchKeyOf(main));
+  if (extended) DeleteKeyIfAny(fb, kKeyGoodsGroup, ref, GoodsGroupOf(main));
+  if (!foundation::IsamOK()) return Fail();
+  ChainBound bound(fb);
+  IsamRef link = main.header.link;
+  for (int handled = 0; bound.inFile(link) && bound.step(); ++handled) {
+    uint8_t bytes[kArticleRecordLength];
+    foundation::IsamGetRecord(fb, link, bytes, sizeof bytes);
+    if (!foundation::IsamOK()) return Fail();
+    const auto& header = As<MasterRecordHeader>(bytes);
+    // Only records of this article: a slot reused by another one ends it.
+    if (header.chain != 0 || header.type == kArticleMain || header.link == link ||
+        TrimmedKey(header.key.view(), 18) != number) {
+      break;
+    }
+    if (header.type == kArticleExtension && extended) {
+      const auto& extension = As<ArticleExtensionRecord>(bytes);
+      DeleteKeyIfAny(fb, kKeyEan, link, EanOf(extension));
+      DeleteKeyIfAny(fb, kKeyAlternative, link, AlternativeOf(extension));
+    }
+    foundation::IsamDeleteRecord(fb, link);
+    if (!foundation::IsamOK()) return Fail();
+    if (handled >= 2 && header.type != kArticleDatanormText) break;
+    link = header.link;
+  }
+  return true;
+}
+
+ShortStr ArticleShortLabel() {
+  const ArticleRecord& r = articleState().main;
+  return foundation::TrimLeading(TrimBlanks(CharsOf(r.unit)) + " ") + TrimBlanks(r.text1.str()) + " " +
+         TrimBlanks(r.text2.str());
+}
+
+ShortStr FormatArticleListLine(int kind, IsamRef ref) {
+  IsamFileBlock* fb = ArticleFileBlock();
+  ArticleRecord r;
+  ArticleExtensionRecord extension;
+  foundation::IsamGetRecord(fb, ref, r);
+  // A reference that names no live article (a word index older than the
+  // file) shows like a failed read.
+  if (foundation::IsamOK() && (r.header.chain != 0 || r.header.type != kArticleMain)) {
+    return "Isamfehler " + foundation::IntToShortStr(foundation::kIsamBadReference);
+  }
+  if (foundation::IsamOK() && (kind == 4 || kind == 5))
+    foundation::IsamGetRecord(fb, r.header.link, extension);
+  if (!foundation::IsamOK()) return "Isamfehler " + foundation::IntToShortStr(foundation::IsamError());
+  if (!browserGlobals().displayToggle) return (r.text1.str() + r.text2.str()).substr(0, 80);
+  ShortStr head;
+  switch (kind) {
+    case 2:
+      head = foundation::PadRightBlanks(r.searchKey.str(), 16);
+      break;
+    case 4:
+      head = foundation::PadRightBlanks(extension.ean.str(), 16);
+      break;
+    case 5:
+      head = foundation::PadRightBlanks(extension.alternativeNumber.str(), 16);
+      break;
+    case 6:
+      head = foundation::PadRightBlanks(CharsOf(r.goodsGroup), 5);
+      break;
+    default:
+      head = foundation::PadRightBlanks(r.header.key.str(), 18);
+      break;
+  }
+  return head + foundation::FitToLength(r.text1.str(), 39) + PricesText({r.purchasePrice, r.salesPrice});
+}
+
+void ShowArticleStockLines() {
+  if (!foundation::config().options.option49) return;
+  auto& lines = articleState().textLines;
+  for (int i = kArticleTextLineCount - 1; i >= 4; --i) lines[i] = lines[i - 4];
+  const auto& x = articleState().extension;
+  lines[0] = "Bestand: " + RealToStr(x.stock.value(), 10, 2);
+  lines[1] = "PG 1-3 : " + PricesText({x.fixedPrices[0], x.fixedPrices[1], x.fixedPrices[2]});
+  lines[2] = "PG 4-6 : " + PricesText({x.fixedPrices[3], x.fixedPrices[4], x.listPrice});
+  lines[3].clear();
+}
+
+}  // namespace masterdata

@@ -1,0 +1,76 @@
+#pragma once
+// TBrowser ("Browser"): the pick-list window around the record-list
+// browser's list: the character-screen list area Crt1, the column header,
+// the scroll bar, the buttons and the search line. And the front end that
+// opens it (ShowBrowserList, ShowBrowserListMain, ShowBrowserArray).
+
+#include <memory>
+
+#include "forms/entryform.h"
+#include "masterdata/browser.h"
+#include "output/crt.h"
+#include "output/crtview.h"
+#include "platform/controls.h"
+#include "platform/headercontrol.h"
+
+namespace masterdata {
+
+inline constexpr uint32_t kLongTextClosedMessage = 0x401;
+
+class TBrowser : public forms::TEntryForm {
+ public:
+  explicit TBrowser(plat::Component* owner);
+  ~TBrowser() override;
+
+  // Caption and the screen rows of the list.
+  void SetUpWindow(const ShortStr& caption, int firstRow, int lastRow);
+  void OpenList(BrowserLineCallback callback, foundation::IsamFileBlock* fb, int listNumber,
+                bool startKeyFlag, int keyNumber);
+  void OpenArray(BrowserLineCallback callback, int32_t total, int listNumber);
+
+  BrowserList& List() { return list_; }
+  output::TCrt& Crt() { return crt_; }
+  // Runs a command (a key code of the list area when fromKey) and closes
+  // the window when it ended the run.
+  void RunCommand(bool fromKey, int code);
+
+  bool onKeyPreview(plat::KeyEvent& e) override;
+  bool isDialogKey(const plat::KeyEvent& e, plat::Control* active) override;
+  void onMessage(plat::Message& m) override;
+  void onActivate() override;
+
+ private:
+  void AfterCommand();
+  void Scrolled(plat::ScrollCode code, int& position);
+
+  output::TCrt crt_;
+  BrowserList list_{crt_};
+  output::CrtView* view_ = nullptr;
+  plat::Panel* panel1_ = nullptr;
+  plat::Panel* panel2_ = nullptr;
+  plat::Label* search_ = nullptr;
+  plat::HeaderControl* header_ = nullptr;
+  plat::ScrollBarControl* scroll_ = nullptr;
+  int firstRow_ = 1, lastRow_ = 1;
+};
+
+// Opens the browser over an index of a file; true always: the outcome is in
+// BrowserResultCode (9 or 15 chosen, 10 ended, 22-28 function keys),
+// BrowserResultRef and the result key.
+bool ShowBrowserList(plat::Component* owner, BrowserLineCallback callback, int ignored, int firstRow,
+                     int columns, int lastRow, const ListColours& colours, const ShortStr& caption,
+                     ShortStr& resultKey, foundation::IsamFileBlock* fb, int listNumber, bool startKeyFlag,
+                     int keyNumber);
+bool ShowBrowserListMain(BrowserLineCallback callback, int ignored, int firstRow, int columns, int lastRow,
+                         const ListColours& colours, const ShortStr& caption, ShortStr& resultKey,
+                         foundation::IsamFileBlock* fb, int listNumber, bool startKeyFlag, int keyNumber);
+// A master-file list with the second-line button ("Zeile 2"); true when an
+// entry was chosen (its key in `key`, its reference in BrowserResultRef).
+bool RunMasterList(plat::Component* owner, BrowserLineCallback callback, int firstRow, int lastRow,
+                   const ShortStr& caption, foundation::IsamFileBlock* fb, int keyNumber, ShortStr& key);
+// The same in array mode over ordinals 1..total; the ordinal chosen.
+bool ShowBrowserArray(plat::Component* owner, BrowserLineCallback callback, int32_t total, int ignored,
+                      int firstRow, int columns, int lastRow, const ListColours& colours,
+                      const ShortStr& caption, int32_t& resultOrdinal, int listNumber);
+
+}  // namespace masterdata

@@ -1,0 +1,115 @@
+#include "masterdata/longtextfile.h"
+
+#include "foundation/helpers.h"
+#include "foundation/isamretry.h"
+#include "foundation/masterglobals.h"
+#include "masterdata/masterreorg.h"
+#include "masterdata/masterseams.h"
+
+namespace masterdata {
+
+using foundation::IsamFileBlock;
+using foundation::MasterFile;
+using foundation::ShortStr;
+
+namespace {
+
+IsamFileBlock*& LongTextBlock() {
+  return foundation::masterDataGlobals()[MasterFile::LongTexts].fileBlock;
+}
+
+ShortStr LineOf(const char (&chars)[40]) {
+  return foundation::TrimBlanks(CharsOf(chars));
+}
+
+bool CopyLongTexts(ReorganisationSource& source, IsamFileBlock* fb) {
+  return CopyRecordsInPlace(source, fb, kLongTextRecordLength, [fb](uint8_t* bytes, IsamRef ref) {
+    auto& record = *reinterpret_cast<LongTextRecord*>(bytes);
+    if (record.kind != 1 || CharsOf(record.sequence) != "01") return true;
+    return AddRepairKey(fb, 1, ref, TrimmedKey(record.key.view(), 10));
+  });
+}
+
+ReorganisationPlan LongTextPlan() {
+  return {LongTextSetName(), "Langtext", kLongTextRecordLength,
+          foundation::MasterCreateKeyCount(MasterFile::LongTexts),
+          foundation::MasterFileLayoutOf(MasterFile::LongTexts).keys};
+}
+
+}  // namespace
+
+ArticleTextOptions& articleTextOptions() {
+  static ArticleTextOptions options;
+  return options;
+}
+
+ShortStr LongTextSetName() {
+  return foundation::MasterFileSetName(MasterFile::LongTexts);
+}
+
+bool openLongTextFile() {
+  if (foundation::masterDataGlobals().masterFilesOff) return false;
+  return OpenMasterSet(LongTextBlock(), LongTextPlan(), ReorganiseLongTextFile);
+}
+
+void CloseLongTextFile() {
+  if (foundation::masterDataGlobals().masterFilesOff || !LongTextBlock()) return;
+  foundation::IsamCloseFile(LongTextBlock());
+  foundation::CheckIsamError();
+}
+
+bool LongTextFileOpen() {
+  return LongTextBlock() != nullptr;
+}
+
+IsamRef FindLongText(const ShortStr& key) {
+  const ShortStr trimmed = TrimmedKey(key, 10);
+  if (!LongTextBlock() || trimmed.empty()) return kNoLink;
+  IsamRef ref = 0;
+  foundation::IsamFindKey(LongTextBlock(), 1, ref, trimmed);
+  return foundation::IsamOK() ? ref : kNoLink;
+}
+
+std::vector<ShortStr> ReadLongText(IsamRef ref) {
+  std::vector<ShortStr> lines;
+  IsamFileBlock* fb = LongTextBlock();
+  if (!fb) return lines;
+  ChainBound bound(fb);
+  while (bound.inFile(ref) && bound.step()) {
+    LongTextRecord record;
+    foundation::IsamGetRecord(fb, ref, record);
+    if (!foundation::IsamOK() || record.chain != 0) break;
+    lines.push_back(LineOf(record.line1));
+    if (record.line2[0] != 0) lines.push_back(LineOf(record.line2));
+    ref = record.link;
+  }
+  return lines;
+}
+
+void FillText::fill(const ShortStr& valueLine) {
+  std::vector<ShortStr> values;
+  for (std::size_t from = 0, dollar; (dollar = valueLine.find('$', from)) != ShortStr::npos &&
+                                     values.size() < static_cast<std::size_t>(kFillTextLines);
+       from = dollar + 1) {
+    values.push_back(valueLine.substr(from, dollar - from));
+  }
+  std::size_t next = 0;
+  for (; line < lines.size() && next < values.size(); ++line, column = 0) {
+    ShortStr& text = lines[line];
+    while (next < values.size()) {
+      const std::size_t start = text.find('$', column);
+      if (start == ShortStr::npos) break;
+      const std::size_t end = std::min(text.find_first_not_of('$', start), text.size());
+      ShortStr value = foundation::PadRightBlanks(values[next++], 40);
+      text.replace(start, end - start, value.substr(0, end - start));
+      column = end;
+    }
+    if (next >= values.size() && text.find('$', column) != ShortStr::npos) return;
+  }
+}
+
+bool ReorganiseLongTextFile() {
+  return RunReorganisation(LongTextPlan(), CopyLongTexts);
+}
+
+}  // namespace masterdata

@@ -1,0 +1,14 @@
+#include "masterdata/masterdatacommands.h"
+
+#include "documents/commandtable.h"
+#include "masterdata/articletextform.h"
+#include "masterdata/contentsfile.h"
+
+namespace masterdata {
+
+void RegisterMasterDataCommands() {
+  documents::SetCommand(122, ShowContentsDirectory);
+  documents::SetSpecialFunction(2, ShowDatanormDisplayOptions);
+}
+
+}  // namespace masterdata

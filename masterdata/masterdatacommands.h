@@ -1,0 +1,11 @@
+#pragma once
+// The commands and special functions of the master data in the main
+// window's table.
+
+namespace masterdata {
+
+// Enters 122 (contents directory), 1241-1243 (project list) and special
+// function 2 (Datanorm display options).
+void RegisterMasterDataCommands();
+
+}  // namespace masterdata

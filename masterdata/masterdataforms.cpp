@@ -1,0 +1,31 @@
+#include "masterdata/masterdataforms.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "masterdata/addressmemo.h"
+#include "masterdata/articletextform.h"
+#include "masterdata/browserform.h"
+#include "masterdata/pickforms.h"
+#include "masterdata/wordsearch.h"
+
+namespace masterdata {
+
+void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TBLITZSUCH);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TBrowser);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TDATADARST);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TFInfoTypAuswahl);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TFVostDateiname);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TfPickSb);
+  TRELMOSKAR_CATALOGUE_BASE(catalog, TListPickForm);
+  TRELMOSKAR_CATALOGUE_BASE(catalog, TLineChoiceForm);
+  TRELMOSKAR_CATALOGUE_BASE(catalog, Tmybrowser);
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFAdressMemo, std::vector<std::string>,
+                                 [](plat::Component* owner, std::vector<std::string>& lines) {
+                                   return std::make_unique<TFAdressMemo>(owner, lines);
+                                 });
+}
+
+}  // namespace masterdata

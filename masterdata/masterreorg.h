@@ -1,0 +1,79 @@
+#pragma once
+// The repair of a damaged master file: after the user agreed, the data file
+// becomes the backup, the set is created anew, a file's own copy routine
+// carries the records of the backup over, and the backup is erased. The run
+// holds the set exclusively, so no other station works on it meanwhile, and
+// it never touches a backup it cannot trust.
+
+#include <cstdint>
+#include <functional>
+
+#include "foundation/isam.h"
+#include "foundation/isamrebuild.h"
+#include "foundation/shortstrtype.h"
+#include "masterdata/masterrecord.h"
+#include "platform/file.h"
+
+namespace masterdata {
+
+struct ReorganisationPlan {
+  foundation::ShortStr setName;
+  foundation::ShortStr fileCaption;  // "Material" in "Fehler in Datenbank (Material)! ..."
+  int recordLength = 0;
+  int keyCount = 0;
+  foundation::IsamKeyTable keys{};
+  bool announceEnd = false;  // "Reorganisation beendet!" at the end
+  // The file's own wording, where it has one.
+  foundation::ShortStr question;  // default: "Fehler in Datenbank (<caption>)! Reorganisation (J/N) ?"
+  foundation::ShortStr notice = "Achtung! Reorganisation nicht unterbrechen!";
+  long progressStep = 512;
+};
+
+// The records of the backup, 1..count() (slot 0 is the file manager's head).
+class ReorganisationSource {
+ public:
+  ReorganisationSource(plat::File& file, int recordLength, int32_t count);
+  int32_t count() const { return count_; }
+  // Record i (1..count) into `record` (recordLength bytes); false when the
+  // read fails.
+  bool read(int32_t i, void* record);
+
+ private:
+  plat::File& file_;
+  foundation::RecordBuffer buffer_;
+  int32_t count_;
+};
+
+// Copies the records of the backup into the new set, which is open and
+// write-locked; false when a write failed (the engine status tells which).
+using ReorganisationCopy = std::function<bool(ReorganisationSource& source, foundation::IsamFileBlock* fb)>;
+
+// The copy of files whose chains must keep their references: every record
+// of the backup goes to its own slot, deleted ones are freed again at the
+// end, and `addKeys` gets each live record with its reference (a key already
+// present is no failure).
+using InPlaceKeys = std::function<bool(uint8_t* record, IsamRef ref)>;
+bool CopyRecordsInPlace(ReorganisationSource& source, foundation::IsamFileBlock* fb, int recordLength,
+                        const InPlaceKeys& addKeys);
+// Adds a key when it is not empty; true unless that failed other than by a
+// key already present.
+bool AddRepairKey(foundation::IsamFileBlock* fb, int keyNr, IsamRef ref, const foundation::ShortStr& key);
+
+// Runs the reorganisation of a set that is not open in this process. The
+// question's No ends the program. Returns true when the set was rebuilt;
+// false after a clear message when it could not be: another station has the
+// set open, the data file and a backup both exist, the source does not fit
+// the record length, or a write failed (the backup is then kept as the only
+// copy, and the next run takes it). A severe engine error raises EIsam after
+// the same clean-up.
+bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy& copy);
+
+// Opens a master set for the run: created empty when missing, repaired by
+// `reorganise` and opened again when the file manager reports it damaged
+// (10010, and 10060 where `headerDamage` says so). Another failure goes to
+// CheckIsamError; false and fb cleared when the set is not open (also after
+// a refused repair, whose message has been shown).
+bool OpenMasterSet(foundation::IsamFileBlock*& fb, const ReorganisationPlan& plan,
+                   const std::function<bool()>& reorganise, bool headerDamage = false);
+
+}  // namespace masterdata

@@ -1,0 +1,44 @@
+#pragma once
+// Operations the master files call that other parts of the program provide
+// (the progress window). Each is a replaceable function: the owner installs
+// its implementation at start, tests install doubles; without one the call
+// does nothing.
+
+#include <functional>
+#include <vector>
+
+#include "foundation/shortstrtype.h"
+
+namespace plat {
+class Component;
+}
+
+namespace masterdata {
+
+struct MasterSeams {
+  std::function<void(const foundation::ShortStr& caption, long step)> startProgressInfo;
+  std::function<void(long value)> stepProgressInfo;
+  std::function<void()> endProgressInfo;
+  // The one text line of the progress window ("ausgabefenster").
+  std::function<void(const foundation::ShortStr& text)> showProgressText;
+  // The long-text window (TLangtext) of the record-list browser: opened
+  // beside it, given the lines (window code page) of the cursor entry, and
+  // closed; its own closing is reported back to the browser.
+  std::function<void()> openLongTextWindow;
+  std::function<void(const std::vector<foundation::ShortStr>& lines)> showLongTextLines;
+  std::function<void()> closeLongTextWindow;
+  // The long-text editor TLANGTEXT_M ("Langtext"): edits the article's text
+  // lines in its array editor.
+  std::function<void()> runArticleLongTextEditor;
+  // The store entry dialog (Tfchange) on the current store record; true
+  // when the entry was changed.
+  std::function<bool(plat::Component* owner)> showStoreEntryDialog;
+};
+MasterSeams& masterSeams();
+
+void StartProgressInfo(const foundation::ShortStr& caption, long step);
+void StepProgressInfo(long value);
+void EndProgressInfo();
+void ShowProgressText(const foundation::ShortStr& text);
+
+}  // namespace masterdata

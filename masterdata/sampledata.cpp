@@ -1,0 +1,246 @@
+#include "masterdata/sampledata.h"
+
+#include <iterator>
+
+#include "foundation/helpers.h"
+#include "foundation/isamretry.h"
+#include "foundation/masterglobals.h"
+#include "foundation/startconfig.h"
+#include "masterdata/addressfile.h"
+#include "masterdata/articlefile.h"
+#include "masterdata/bomfile.h"
+#include "masterdata/contentsfile.h"
+#include "masterdata/longtextfile.h"
+#include "masterdata/masterlock.h"
+#include "masterdata/samplecatalogue.h"
+#include "masterdata/serialfile.h"
+#include "masterdata/servicefile.h"
+#include "masterdata/storefile.h"
+#include "masterdata/wordindex.h"
+
+namespace masterdata {
+
+using foundation::Real48;
+using foundation::ShortStr;
+
+namespace {
+
+constexpr int32_t kDemoArticles = 300;
+
+const char* const kLongTexts[][4] = {
+    {"HEIZ1", "Heizkoerper nach DIN EN 442,", "pulverbeschichtet, weiss RAL 9016,",
+     "inkl. Befestigungssatz."},
+    {"ROHR1", "Kupferrohr nach DIN EN 1057,", "RAL-Guetezeichen, hart,", "in Stangen zu 5 m."},
+    {"PUMP1", "Hocheffizienzpumpe, EEI < 0,20,", "mit Display und Nachtabsenkung.", ""},
+};
+const char* const kServices[] = {"Heizung warten",       "Brenner einstellen", "Heizkoerper montieren",
+                                 "Rohrleitung verlegen", "Druckprobe",         "Pumpe tauschen",
+                                 "Thermostat wechseln",  "Anlage entlueften",  "Wasserhahn montieren",
+                                 "Siphon reinigen"};
+const char* const kNames[] = {"Meier",    "Schulz", "Bauer",   "Wagner", "Becker",
+                              "Hoffmann", "Koch",   "Richter", "Klein",  "Wolf"};
+const char* const kTowns[] = {"10115 Berlin", "20095 Hamburg", "50667 Koeln", "80331 Muenchen",
+                              "70173 Stuttgart"};
+
+bool Fail(std::string& error, const std::string& what) {
+  error = what + " (Fehler " + std::to_string(foundation::IsamError()) + ")";
+  return false;
+}
+
+bool WriteLongTexts() {
+  if (!openLongTextFile()) return false;
+  auto* fb = foundation::masterDataGlobals()[foundation::MasterFile::LongTexts].fileBlock;
+  {
+    IsamWriteLock lock(fb);
+    for (const auto& text : kLongTexts) {
+      LongTextRecord second, first;
+      second.key = text[0];
+      second.kind = 0;
+      SetChars(second.sequence, "02");
+      SetChars(second.line1, text[3]);
+      second.line2[0] = 0;
+      IsamRef next = 0;
+      foundation::IsamAddRecord(fb, next, second);
+      first.key = text[0];
+      first.link = next;
+      SetChars(first.line1, text[1]);
+      SetChars(first.line2, text[2]);
+      IsamRef head = 0;
+      foundation::IsamAddRecord(fb, head, first);
+      foundation::IsamAddKey(fb, 1, head, text[0]);
+    }
+  }
+  const bool ok = foundation::IsamOK();
+  CloseLongTextFile();
+  return ok;
+}
+
+bool WriteArticles(int32_t catalogue) {
+  OpenArticleFile();
+  if (!WriteGeneratedCatalogue(kDemoArticles + catalogue, true)) return false;
+  // Every tenth article has a long text in front of its short lines.
+  for (int32_t i = 10; i <= kDemoArticles; i += 10) {
+    char number[9];
+    GeneratedArticleNumber(i, number);
+    FindArticleByNumber(number);
+    articleState().main.longTextKey = kLongTexts[(i / 10) % std::size(kLongTexts)][0];
+    articleState().main.textKey = '6';
+    if (!SaveArticle(number)) return false;
+  }
+  ReleaseArticleFile();
+  return true;
+}
+
+bool WriteBills() {
+  if (!OpenBomFile()) return false;
+  auto* fb = foundation::masterDataGlobals()[foundation::MasterFile::BillsOfMaterials].fileBlock;
+  {
+    IsamWriteLock lock(fb);
+    for (int b = 1; b <= 20 && foundation::IsamOK(); ++b) {
+      IsamRef next = kNoLink;
+      for (int c = 3; c >= 1; --c) {
+        BomRecord component;
+        component.type = kBomComponent;
+        char number[9];
+        GeneratedArticleNumber(b * 7 + c, number);
+        component.number = number;
+        component.amount = Real48(static_cast<long double>(c));
+        component.link = next;
+        foundation::IsamAddRecord(fb, next, component);
+      }
+      BomRecord head;
+      head.type = kBomHead;
+      head.number = "S" + std::to_string(100 + b);
+      head.text = "Montageset " + std::to_string(b) + " Heizung";
+      head.amount = Real48(50.0L + b * 12.5L);
+      head.link = next;
+      IsamRef ref = 0;
+      foundation::IsamAddRecord(fb, ref, head);
+      foundation::IsamAddKey(fb, 1, ref, head.number.str());
+    }
+  }
+  const bool ok = foundation::IsamOK();
+  CloseBomFile();
+  return ok;
+}
+
+bool WriteServices() {
+  OpenServiceFile();
+  WordIndexBuilder index;
+  for (int s = 1; s <= 40; ++s) {
+    ClearServiceRecord();
+    auto& state = serviceState();
+    const ShortStr text = kServices[s % std::size(kServices)];
+    const ShortStr number = "L" + std::to_string(1000 + s);
+    SetChars(state.record.shortText, text + (s > 10 ? " " + std::to_string(s) : ShortStr()));
+    state.record.searchKey = foundation::UpperStr(text.substr(0, 10));
+    state.record.time = Real48(30.0L + s % 4 * 15);
+    state.record.labourCost = Real48(20.0L + s);
+    state.record.labourSale = Real48(30.0L + s);
+    state.record.price = Real48(45.0L + s * 2.5L);
+    state.textTable[0] = text + " nach Herstellervorgaben";
+    state.textTable[1] = "inkl. Kleinmaterial";
+    for (int a = 0; a < 3; ++a) {
+      char article[9];
+      GeneratedArticleNumber(s * 3 + a, article);
+      state.articleTable[a].number = article;
+      state.articleTable[a].quantity = Real48(1.0L + a);
+    }
+    if (!WriteServiceRecord(number)) return false;
+    IsamRef ref = 0;
+    foundation::IsamFindKey(ServiceFileBlock(), 1, ref, number);
+    index.addText(text + " " + state.textTable[0], ref);
+  }
+  ReleaseServiceFile();
+  return index.write(WordIndexKind::Services);
+}
+
+bool WriteAddresses() {
+  if (!OpenAddressFile()) return false;
+  WordIndexBuilder index;
+  for (int a = 1; a <= 50; ++a) {
+    ClearAddressRecord();
+    auto& s = addressState();
+    const ShortStr name = kNames[a % std::size(kNames)];
+    const ShortStr key = foundation::LowerStr(name) + std::to_string(a);
+    s.lines[1] = a % 3 == 0 ? "Firma" : "Herrn";
+    s.lines[2] = a % 3 == 0 ? name + " Haustechnik GmbH" : "Hans " + name;
+    s.lines[4] = "Hauptstr. " + std::to_string(a);
+    s.lines[5] = kTowns[a % std::size(kTowns)];
+    s.lines[6] = a % 3 == 0 ? "Sehr geehrte Damen und Herren," : "Sehr geehrter Herr " + name + ",";
+    s.terms.customerNumber = std::to_string(10000 + a);
+    s.terms.dueDays = 30;
+    s.terms.discountDays = 10;
+    s.terms.discountPerMille = 20;
+    s.terms.priceGroup = static_cast<uint16_t>(1 + a % 3);
+    s.terms.created = foundation::GetToday();
+    s.terms.changed = foundation::GetToday();
+    s.lines[7] = PackAddressTerms();
+    s.lines[8] = "E-Mail " + key + "@example.de";
+    s.lines[9] = "Internet www." + key + ".example.de";
+    s.lines[15] = "Kunde seit " + std::to_string(1990 + a % 30);
+    s.lines[16] = a % 2 ? "Wartungsvertrag Heizung" : "Zahlt puenktlich";
+    s.contacts[0] = "Frau " + name;
+    s.extensions[0] = "-" + std::to_string(10 + a);
+    if (!WriteAddress(key)) return false;
+    IsamRef ref = 0;
+    foundation::IsamFindKey(AddressFileBlock(), 1, ref, key);
+    index.addText(s.lines[2] + " " + s.lines[5], ref);
+  }
+  CloseAddressFile();
+  return index.write(WordIndexKind::Addresses);
+}
+
+bool WriteContents() {
+  if (!OpenContentsFile()) return false;
+  const auto entry = WriteContentsEntryOf;
+  const bool ok = entry("1", kContentsDirectory, "Heizung", "11", "19") &&
+                  entry("11", kContentsServices, "Wartung und Montage", "L1001", "L1040") &&
+                  entry("12", kContentsArticles, "Heizungsmaterial", "A0000001", "A0000150") &&
+                  entry("2", kContentsArticles, "Sanitaermaterial", "A0000151", "A0000300");
+  CloseContentsFile();
+  return ok;
+}
+
+bool WriteStoreAndSerialLines() {
+  LoadStoreSettings();
+  for (int a = 1; a <= 10; ++a) {
+    InfoStoreRecord r;
+    r.customerKey = foundation::LowerStr(ShortStr(kNames[a % std::size(kNames)])) + std::to_string(a);
+    r.date = static_cast<uint16_t>(foundation::GetToday() - a * 30);
+    r.designation = a % 2 ? "RECHNUNG" : "ANGEBOT";
+    r.number = std::to_string(2000 + a);
+    r.amount = Real48(100.0L * a);
+    r.subject = "Heizungsanlage";
+    r.fileName = "R" + std::to_string(2000 + a);
+    if (!SaveInfoStoreEntry(r)) return false;
+  }
+  if (!OpenCustomerSerialFile()) return false;
+  bool ok = true;
+  for (int a = 1; a <= 10 && ok; ++a) {
+    const ShortStr customer =
+        foundation::LowerStr(ShortStr(kNames[a % std::size(kNames)])) + std::to_string(a);
+    char article[9];
+    GeneratedArticleNumber(a, article);
+    ok = BookPositionToCustomer(customer, 'M', article, Real48(1.0L), Real48(25.0L + a)) &&
+         BookPositionToCustomer(customer, 'L', "L" + std::to_string(1000 + a), Real48(2.0L), Real48(48.0L));
+  }
+  CloseCustomerSerialFile();
+  return ok;
+}
+
+}  // namespace
+
+bool WriteSampleMasterData(int32_t catalogue, std::string& error) {
+  foundation::config().options.extendedArticleRecord = true;
+  if (!WriteLongTexts()) return Fail(error, "Langtexte");
+  if (!WriteArticles(catalogue)) return Fail(error, "Artikel");
+  if (!WriteBills()) return Fail(error, "Stuecklisten");
+  if (!WriteServices()) return Fail(error, "Leistungen");
+  if (!WriteAddresses()) return Fail(error, "Adressen");
+  if (!WriteContents()) return Fail(error, "Inhaltsverzeichnis");
+  if (!WriteStoreAndSerialLines()) return Fail(error, "Ablage und Seriennummern");
+  return true;
+}
+
+}  // namespace masterdata

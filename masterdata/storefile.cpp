@@ -1,0 +1,459 @@
+#include "masterdata/storefile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "foundation/helpers.h"
+#include "foundation/isamretry.h"
+#include "foundation/masterglobals.h"
+#include "foundation/startconfig.h"
+#include "masterdata/masterlock.h"
+#include "masterdata/masterreorg.h"
+#include "masterdata/masterseams.h"
+#include "platform/file.h"
+
+namespace masterdata {
+
+using foundation::IsamFileBlock;
+using foundation::ShortStr;
+using foundation::TrimBlanks;
+
+namespace {
+
+constexpr int kTermRecord = 44;
+constexpr int kParameterRecord = 1064;
+
+struct StoreFiles {
+  IsamFileBlock* entries = nullptr;  // "vos"
+  IsamFileBlock* index = nullptr;    // "VOS2"
+};
+StoreFiles& storeFiles() {
+  static StoreFiles files;
+  return files;
+}
+
+foundation::IsamKeyTable EntryKeys() {
+  foundation::IsamKeyTable keys{};
+  keys[0] = {18, 1};
+  keys[1] = {2, 1};
+  keys[2] = {5, 1};
+  return keys;
+}
+foundation::IsamKeyTable IndexKeys() {
+  foundation::IsamKeyTable keys{};
+  keys[0] = {2, 1};
+  keys[1] = {10, 1};
+  for (int k = 2; k < 7; ++k) keys[k] = {2, 1};
+  keys[7] = {8, 1};
+  return keys;
+}
+
+bool Fail() {
+  foundation::CheckIsamError();
+  return false;
+}
+
+struct StoreKey {
+  bool second;  // a key of "VOS2"
+  int keyNr;
+  ShortStr text;
+};
+
+// The keys of an entry in both sets; empty keys are left out.
+std::vector<StoreKey> BuildStoreKeys(const InfoStoreRecord& r) {
+  std::vector<StoreKey> keys = {
+      {false, 1, r.customerKey.str()},
+      {false, 2, foundation::WordToChars(r.date)},
+      {false, 3, r.designation.str().substr(0, 5)},
+      {true, 1, r.resubmission ? foundation::WordToChars(r.resubmissionDate) : ShortStr()},
+      {true, 2, TrimBlanks(CharsOf(r.type))},
+      {true, 3, foundation::UpperStr(TrimBlanks(r.clerk.str()))},
+  };
+  for (int c = 0; c < 4; ++c)
+    keys.push_back({true, 4 + c, foundation::UpperStr(TrimBlanks(CharsOf(r.criteria[c])))});
+  keys.push_back({true, 8, r.number.str().substr(0, 8)});
+  std::erase_if(keys, [](const StoreKey& k) { return k.text.empty(); });
+  return keys;
+}
+
+IsamFileBlock* FileOf(const StoreKey& key) {
+  return key.second ? storeFiles().index : storeFiles().entries;
+}
+
+void DeleteStoreKeys(IsamRef ref, const InfoStoreRecord& r) {
+  for (const auto& key : BuildStoreKeys(r)) {
+    foundation::IsamDeleteKey(FileOf(key), key.keyNr, ref, key.text);
+    foundation::isamStatus().reset();
+  }
+}
+
+// Adds the keys of the entry; on a failure the ones added are taken out.
+bool AddStoreKeys(IsamRef ref, const InfoStoreRecord& r) {
+  const auto keys = BuildStoreKeys(r);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    foundation::IsamAddKey(FileOf(keys[i]), keys[i].keyNr, ref, keys[i].text);
+    if (foundation::IsamOK()) continue;
+    foundation::IsamStatusKeeper keep;
+    for (std::size_t j = 0; j < i; ++j) {
+      foundation::isamStatus().reset();
+      foundation::IsamDeleteKey(FileOf(keys[j]), keys[j].keyNr, ref, keys[j].text);
+    }
+    return false;
+  }
+  return true;
+}
+
+// Both write locks, "vos" first, for one change.
+struct StoreLocks {
+  IsamWriteLock entries{storeFiles().entries};
+  IsamWriteLock index{storeFiles().index};
+};
+
+ReorganisationPlan StorePlan() {
+  ReorganisationPlan plan;
+  plan.setName = StoreSetName();
+  plan.fileCaption = "VOS";
+  plan.recordLength = kStoreRecordLength;
+  plan.keyCount = 3;
+  plan.keys = EntryKeys();
+  plan.notice = "Achtung! Reorganisation darf nicht unterbrochen werden!";
+  return plan;
+}
+
+bool MasterFilesOff() {
+  return foundation::masterDataGlobals().masterFilesOff;
+}
+
+// Reads up to `length` bytes of a settings file; false when it is missing.
+bool ReadSettingsFile(const ShortStr& path, std::size_t length, std::vector<uint8_t>& bytes) {
+  auto file = plat::ReadWholeFile(path, static_cast<int64_t>(length) * 4);
+  if (file.status == plat::WholeFile::Status::CannotOpen) return false;
+  bytes = std::move(file.bytes);
+  return true;
+}
+
+void CreateSettingsFile(const ShortStr& path, const std::vector<uint8_t>& bytes) {
+  plat::File file;
+  if (!file.create(path) || !file.writeAt(0, bytes.data(), bytes.size()) || !file.close()) {
+    foundation::ShowIoError(file.dosError(), path);
+  }
+}
+
+}  // namespace
+
+StoreState& storeState() {
+  static StoreState state;
+  return state;
+}
+
+void ResetStoreState() {
+  storeState() = StoreState{};
+}
+
+ShortStr StoreSetName() {
+  return foundation::config().pathTable[2] + "vos";
+}
+
+ShortStr StoreIndexSetName() {
+  return foundation::config().pathTable[2] + "VOS2";
+}
+
+bool OpenStoreFiles() {
+  if (MasterFilesOff()) return false;
+  auto& files = storeFiles();
+  if (!OpenMasterSet(files.entries, StorePlan(), ReorganizeStoreFiles)) return false;
+  foundation::IsamOpenFile(files.index, StoreIndexSetName());
+  if (foundation::IsamError() == foundation::kIsamFileNotFound) {
+    foundation::IsamCreateAndOpen(files.index, StoreIndexSetName(), kStoreRecordLength, 8, IndexKeys());
+  } else if (foundation::IsamError() == foundation::kIsamDamaged) {
+    foundation::IsamCloseFile(files.entries);
+    if (ReorganizeStoreFiles()) return OpenStoreFiles();
+    foundation::isamStatus().fail(foundation::kIsamDamaged);
+  }
+  if (foundation::IsamOK()) return true;
+  files.index = nullptr;
+  {
+    foundation::IsamStatusKeeper keep;
+    if (files.entries) foundation::IsamCloseFile(files.entries);
+  }
+  return Fail();
+}
+
+void CloseStoreFiles() {
+  auto& files = storeFiles();
+  if (files.entries) foundation::IsamCloseFile(files.entries);
+  if (files.index) foundation::IsamCloseFile(files.index);
+}
+
+void UpgradeStoreRecord(InfoStoreRecord& r) {
+  if (r.version != 1) return;
+  r.resubmission = 0;
+  r.resubmissionDate = r.date;
+  r.fileName = "        ";
+  SetChars(r.type, "");
+  r.clerk = "";
+  for (auto& c : r.criteria) SetChars(c, "");
+  r.version = 2;
+}
+
+bool SameStoreEntry(const InfoStoreRecord& a, const InfoStoreRecord& b) {
+  if (storeState().identifyByNumber && !TrimBlanks(a.number.str()).empty()) {
+    return TrimBlanks(a.number.str()) == TrimBlanks(b.number.str()) &&
+           TrimBlanks(a.designation.str()) == TrimBlanks(b.designation.str());
+  }
+  return a.customerKey == b.customerKey && a.commission == b.commission && a.date == b.date &&
+         a.designation == b.designation && a.number == b.number && a.amount == b.amount &&
+         a.subject == b.subject && a.fileName == b.fileName && a.clerk == b.clerk &&
+         a.resubmissionDate == b.resubmissionDate && std::memcmp(a.type, b.type, sizeof a.type) == 0 &&
+         std::memcmp(a.criteria, b.criteria, sizeof a.criteria) == 0;
+}
+
+bool SaveInfoStoreEntry(InfoStoreRecord record) {
+  if (MasterFilesOff()) return false;
+  record.fileName = TrimBlanks(record.fileName.str());
+  if (record.customerKey.empty()) return false;
+  if (!OpenStoreFiles()) return false;
+  bool ok = false;
+  {
+    StoreLocks locks;
+    auto* fb = storeFiles().entries;
+    // The same entry of that date, if one is filed.
+    std::optional<std::pair<IsamRef, InfoStoreRecord>> same;
+    const ShortStr dateKey = foundation::WordToChars(record.date);
+    IsamRef ref = 0;
+    ShortStr key = dateKey;
+    foundation::IsamSearchKey(fb, 2, ref, key);
+    while (foundation::IsamOK() && key == dateKey) {
+      InfoStoreRecord stored;
+      foundation::IsamGetRecord(fb, ref, stored);
+      if (foundation::IsamOK() && stored.chain == 0 && SameStoreEntry(record, stored)) {
+        same.emplace(ref, stored);
+        break;
+      }
+      foundation::IsamNextKey(fb, 2, ref, key);
+    }
+    foundation::isamStatus().reset();
+    // The new entry goes in first; the old one is removed once it is.
+    record.chain = 0;
+    IsamRef added = 0;
+    foundation::IsamAddRecord(fb, added, record);
+    if (foundation::IsamOK() && !AddStoreKeys(added, record)) RemoveAddedRecords(fb, {added});
+    ok = foundation::IsamOK();
+    if (ok && same) {
+      DeleteStoreKeys(same->first, same->second);
+      foundation::IsamDeleteRecord(fb, same->first);
+      ok = foundation::IsamOK();
+    }
+  }
+  ok = ok && foundation::IsamOK();
+  {
+    foundation::IsamStatusKeeper keep;
+    CloseStoreFiles();
+  }
+  return ok || Fail();
+}
+
+bool ReadStoreEntry(IsamRef ref, InfoStoreRecord& record) {
+  if (!storeFiles().entries) return false;
+  foundation::IsamGetRecord(storeFiles().entries, ref, record);
+  return foundation::IsamOK() && record.chain == 0;
+}
+
+bool DeleteStoreEntry(IsamRef ref) {
+  auto* fb = storeFiles().entries;
+  if (!fb || MasterFilesOff()) return false;
+  StoreLocks locks;
+  InfoStoreRecord r;
+  foundation::IsamGetRecord(fb, ref, r);
+  if (!foundation::IsamOK() || r.chain != 0) return Fail();
+  DeleteStoreKeys(ref, r);
+  foundation::IsamDeleteRecord(fb, ref);
+  return foundation::IsamOK() || Fail();
+}
+
+bool RewriteStoreEntry(IsamRef ref, const InfoStoreRecord& changed) {
+  auto* fb = storeFiles().entries;
+  if (!fb || MasterFilesOff()) return false;
+  StoreLocks locks;
+  InfoStoreRecord old;
+  foundation::IsamGetRecord(fb, ref, old);
+  if (!foundation::IsamOK() || old.chain != 0) return Fail();
+  foundation::IsamPutRecord(fb, ref, changed);
+  if (!foundation::IsamOK()) return Fail();
+  DeleteStoreKeys(ref, old);
+  if (AddStoreKeys(ref, changed)) return true;
+  {
+    foundation::IsamStatusKeeper keep;
+    foundation::isamStatus().reset();
+    foundation::IsamPutRecord(fb, ref, old);
+    AddStoreKeys(ref, old);
+  }
+  return Fail();
+}
+
+void DeleteStoreEntriesOfCustomer(const ShortStr& customerKey) {
+  RenameStoreEntries(customerKey, "", false);
+}
+
+void RenameStoreEntries(const ShortStr& oldKey, const ShortStr& newKey, bool replace) {
+  if (MasterFilesOff() || !OpenStoreFiles()) return;
+  auto* fb = storeFiles().entries;
+  const auto entriesOf = [fb](const ShortStr& customer) {
+    std::vector<IsamRef> refs;
+    const ShortStr wanted = TrimBlanks(customer);
+    IsamRef ref = 0;
+    ShortStr key = wanted;
+    foundation::IsamSearchKey(fb, 1, ref, key);
+    while (foundation::IsamOK() && TrimBlanks(key) == wanted) {
+      refs.push_back(ref);
+      foundation::IsamNextKey(fb, 1, ref, key);
+    }
+    foundation::isamStatus().reset();
+    return refs;
+  };
+  {
+    StoreLocks locks;
+    const bool deleting = TrimBlanks(newKey).empty();
+    if (!deleting) StartProgressInfo("VOST-Eintr\x84ge umbenennen ...", 1);
+    std::vector<IsamRef> doomed = replace && !deleting ? entriesOf(newKey) : std::vector<IsamRef>{};
+    if (deleting) doomed = entriesOf(oldKey);
+    long count = 0;
+    for (IsamRef ref : doomed) {
+      InfoStoreRecord r;
+      foundation::IsamGetRecord(fb, ref, r);
+      if (!foundation::IsamOK()) break;
+      DeleteStoreKeys(ref, r);
+      foundation::IsamDeleteRecord(fb, ref);
+    }
+    for (IsamRef ref : deleting ? std::vector<IsamRef>{} : entriesOf(oldKey)) {
+      InfoStoreRecord r;
+      foundation::IsamGetRecord(fb, ref, r);
+      if (!foundation::IsamOK()) break;
+      InfoStoreRecord moved = r;
+      moved.customerKey = newKey;
+      DeleteStoreKeys(ref, r);
+      foundation::IsamPutRecord(fb, ref, moved);
+      if (!foundation::IsamOK() || !AddStoreKeys(ref, moved)) break;
+      StepProgressInfo(++count);
+    }
+    if (!deleting) EndProgressInfo();
+  }
+  {
+    foundation::IsamStatusKeeper keep;
+    CloseStoreFiles();
+  }
+  foundation::CheckIsamError();
+}
+
+std::vector<StoreHit> CollectStoreHits(const ShortStr& customerKey, char filter) {
+  std::vector<StoreHit> hits;
+  auto* fb = storeFiles().entries;
+  if (!fb || MasterFilesOff()) return hits;
+  const ShortStr wanted = TrimBlanks(customerKey);
+  foundation::IsamReadLockFile(fb);
+  IsamRef ref = 0;
+  ShortStr key = wanted;
+  foundation::IsamSearchKey(fb, 1, ref, key);
+  while (foundation::IsamOK() && TrimBlanks(key) == wanted && hits.size() < kStoreHitLimit) {
+    InfoStoreRecord r;
+    foundation::IsamGetRecord(fb, ref, r);
+    if (!foundation::IsamOK()) break;
+    if (filter == ' ' || (!r.designation.empty() && r.designation.view()[0] == filter))
+      hits.push_back({ref, r.date});
+    foundation::IsamNextKey(fb, 1, ref, key);
+  }
+  foundation::IsamUnlockFile(fb);
+  foundation::isamStatus().reset();
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const StoreHit& a, const StoreHit& b) { return a.date < b.date; });
+  return hits;
+}
+
+ShortStr StoreListLine(IsamRef ref) {
+  InfoStoreRecord r;
+  foundation::IsamGetRecord(storeFiles().entries, ref, r);
+  if (!foundation::IsamOK()) return "Isamfehler " + foundation::IntToShortStr(foundation::IsamError());
+  UpgradeStoreRecord(r);
+  return foundation::FitToLength(r.designation.str(), 12) + " " + foundation::FitToLength(r.number.str(), 8) +
+         " " + foundation::DateToMaskStr("dd.mm.yyyy", r.date) + " " +
+         foundation::FitToLength(r.subject.str(), 34) + " " + foundation::RealToStr(r.amount.value(), 9, 2);
+}
+
+void LoadStoreSettings() {
+  auto& s = storeState();
+  const ShortStr termsPath = foundation::config().pathTable[0] + "suchbeg.vos";
+  std::vector<uint8_t> bytes;
+  for (auto& criterion : s.searchTerms) criterion.fill(StoreSearchTerm{});
+  if (ReadSettingsFile(termsPath, 250 * kTermRecord, bytes)) {
+    // A short file gives what it holds; the rest stays empty.
+    bytes.resize(std::max<std::size_t>(bytes.size(), 250 * kTermRecord), 0);
+    for (std::size_t i = 0; i < 250; ++i) {
+      ShortString<2> code;
+      ShortString<40> text;
+      std::memcpy(&code, bytes.data() + i * kTermRecord, sizeof code);
+      std::memcpy(&text, bytes.data() + i * kTermRecord + sizeof code, sizeof text);
+      s.searchTerms[i / kStoreTermEntries][i % kStoreTermEntries] = {code.str(), text.str()};
+    }
+  } else {
+    CreateSettingsFile(termsPath, std::vector<uint8_t>(250 * kTermRecord, 0));
+  }
+  const ShortStr parameterPath = foundation::config().pathTable[2] + "vostpar.dat";
+  if (ReadSettingsFile(parameterPath, kParameterRecord, bytes)) {
+    bytes.resize(std::max<std::size_t>(bytes.size(), 4 * 16), 0);
+    for (std::size_t c = 0; c < 4; ++c) {
+      ShortString<15> caption;
+      std::memcpy(&caption, bytes.data() + c * 16, sizeof caption);
+      s.criterionCaptions[c] = caption.str();
+    }
+  } else {
+    std::vector<uint8_t> record(kParameterRecord, 0);
+    for (int c = 0; c < 4; ++c) {
+      s.criterionCaptions[c] = "Suchkriterium " + foundation::IntToShortStr(c + 1);
+      const ShortString<15> caption(s.criterionCaptions[c]);
+      std::memcpy(record.data() + c * 16, &caption, sizeof caption);
+    }
+    CreateSettingsFile(parameterPath, record);
+  }
+}
+
+ShortStr LookUpSearchTermText(int criterion, const ShortStr& code) {
+  if (code.empty() || criterion < 1 || criterion > 5) return ShortStr();
+  for (const auto& term : storeState().searchTerms[criterion - 1]) {
+    if (term.code == code) return term.text;
+  }
+  return ShortStr();
+}
+
+bool ReorganizeStoreFiles() {
+  return RunReorganisation(StorePlan(), [](ReorganisationSource& source, IsamFileBlock* fb) {
+    auto& files = storeFiles();
+    files.entries = fb;
+    foundation::IsamCreateAndOpen(files.index, StoreIndexSetName(), kStoreRecordLength, 8, IndexKeys());
+    if (!foundation::IsamOK()) return false;
+    bool ok = true;
+    {
+      IsamWriteLock lock(files.index);
+      for (int32_t i = 1; ok && i <= source.count(); ++i) {
+        StepProgressInfo(i);
+        InfoStoreRecord r;
+        if (!source.read(i, &r)) {
+          ok = false;
+          break;
+        }
+        if (r.chain != 0) continue;
+        UpgradeStoreRecord(r);
+        IsamRef ref = 0;
+        foundation::IsamAddRecord(fb, ref, r);
+        ok = foundation::IsamOK() && AddStoreKeys(ref, r);
+      }
+    }
+    ok = ok && foundation::IsamOK();
+    foundation::IsamStatusKeeper keep;
+    foundation::IsamCloseFile(files.index);
+    files.entries = nullptr;
+    return ok;
+  });
+}
+
+}  // namespace masterdata

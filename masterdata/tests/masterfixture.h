@@ -1,0 +1,77 @@
+#pragma once
+// A started file manager, the master-data directories in a temporary
+// directory, and the master files' program-wide state as at program start.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/isamretry.h"
+#include "foundation/masterglobals.h"
+#include "foundation/startconfig.h"
+#include "masterdata/articlefile.h"
+#include "masterdata/browserstate.h"
+#include "masterdata/masterseams.h"
+#include "platform/testsupport/tempdir.h"
+
+namespace masterdata::testing {
+
+class MasterFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    foundation::ResetConfig();
+    auto& config = foundation::config();
+    for (auto& path : config.pathTable) path = dir_.path();
+    foundation::ResetMasterDataGlobals();
+    ResetArticleState();
+    ResetBrowserGlobals();
+    masterSeams() = MasterSeams{};
+    foundation::isamSettings() = foundation::IsamEngineSettings{};
+    foundation::isamSettings().stationNumber = 1;
+    foundation::isamSettings().timing = {1, 12, 48};
+    ASSERT_EQ(foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30), 30);
+  }
+  void TearDown() override {
+    CloseMasterFiles();
+    foundation::isam::StopEngine();
+    foundation::isamSettings() = foundation::IsamEngineSettings{};
+    foundation::ResetMasterDataGlobals();
+    ResetArticleState();
+    foundation::ResetConfig();
+  }
+  static void CloseMasterFiles() {
+    for (auto& file : foundation::masterDataGlobals().files) {
+      if (file.fileBlock) foundation::IsamCloseFile(file.fileBlock);
+    }
+    articleState().open = false;
+  }
+  std::string Path(const std::string& name) const { return dir_ / name; }
+
+  plat::testkit::TempDir dir_;
+};
+
+// Lets at most `bytes` more bytes be written to any file of the process
+// (beyond its largest file now) while it lives: the full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    const rlimit full{limit, saved_.rlim_max};
+    active_ = ::setrlimit(RLIMIT_FSIZE, &full) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, SIG_DFL);
+  }
+  bool active() const { return active_; }
+
+ private:
+  rlimit saved_{};
+  bool active_ = false;
+};
+
+}  // namespace masterdata::testing

@@ -1,0 +1,207 @@
+// Several stations on one set of master files, each a process of its own.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "foundation/helpers.h"
+#include "foundation/isamretry.h"
+#include "masterdata/addressfile.h"
+#include "masterdata/articlefile.h"
+#include "masterdata/serialfile.h"
+#include "masterdata/servicefile.h"
+#include "masterdata/storefile.h"
+#include "masterdata/tests/masterfixture.h"
+#include "platform/testsupport/childprocess.h"
+
+namespace masterdata {
+namespace {
+
+using foundation::Real48;
+using plat::testkit::ChildRoleRegistration;
+using plat::testkit::Gate;
+using plat::testkit::SpawnChild;
+using plat::testkit::WaitAtGate;
+using plat::testkit::WaitChild;
+
+// A station of its own in the directory: the file manager with region
+// locks under its station number.
+void JoinAsStation(const std::string& dir, int station) {
+  for (auto& path : foundation::config().pathTable) path = dir;
+  foundation::isamSettings().stationNumber = static_cast<uint16_t>(station);
+  foundation::isamSettings().timing = {1, 12, 48};
+  foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30);
+}
+
+// args: directory, station, customer, bookings, start gate.
+const ChildRoleRegistration bookSerials("book-serials", [](const std::vector<std::string>& args) {
+  JoinAsStation(args[0], std::stoi(args[1]));
+  if (!OpenCustomerSerialFile()) return 2;
+  WaitAtGate(args[4]);
+  for (int i = 0; i < std::stoi(args[3]); ++i) {
+    if (!BookPositionToCustomer(args[2], 'M', "S" + args[1] + "-" + std::to_string(i), Real48(1.0L),
+                                Real48(0.0L))) {
+      return 3;
+    }
+  }
+  CloseCustomerSerialFile();
+  return 0;
+});
+
+// args: directory, station, versions, start gate. Writes the service "S" in
+// one version after the other: v lines of "Version v".
+const ChildRoleRegistration writeServices("write-services", [](const std::vector<std::string>& args) {
+  JoinAsStation(args[0], std::stoi(args[1]));
+  OpenServiceFile();
+  WaitAtGate(args[3]);
+  for (int v = 1; v <= std::stoi(args[2]); ++v) {
+    ClearServiceRecord();
+    for (int i = 0; i < 5 + v % 30; ++i) serviceState().textTable[i] = "Version " + std::to_string(v);
+    if (!WriteServiceRecord("S")) return 3;
+  }
+  ReleaseServiceFile();
+  return 0;
+});
+
+// args: directory, station, versions, start gate. Writes the address "a" in
+// one version after the other: v % 80 + 1 memo lines of "Version v".
+const ChildRoleRegistration writeAddresses("write-addresses", [](const std::vector<std::string>& args) {
+  JoinAsStation(args[0], std::stoi(args[1]));
+  if (!OpenAddressFile()) return 2;
+  WaitAtGate(args[3]);
+  for (int v = 1; v <= std::stoi(args[2]); ++v) {
+    ClearAddressRecord();
+    for (int i = 0; i < v % 80 + 1; ++i) addressState().lines[15 + i] = "Version " + std::to_string(v);
+    if (!WriteAddress("a")) return 3;
+  }
+  CloseAddressFile();
+  return 0;
+});
+
+// args: directory, station, entries, start gate.
+const ChildRoleRegistration fileEntries("file-entries", [](const std::vector<std::string>& args) {
+  JoinAsStation(args[0], std::stoi(args[1]));
+  WaitAtGate(args[3]);
+  for (int i = 0; i < std::stoi(args[2]); ++i) {
+    InfoStoreRecord r;
+    r.customerKey = "kunde";
+    r.date = static_cast<uint16_t>(40000 + i % 3);
+    r.designation = "RECHNUNG";
+    r.number = args[1] + "-" + std::to_string(i);
+    if (!SaveInfoStoreEntry(r)) return 3;
+  }
+  return 0;
+});
+
+class StationsTest : public testing::MasterFileTest {
+ protected:
+  std::string Dir() const { return dir_.path(); }
+};
+
+TEST_F(StationsTest, TwoStationsBookingToOneCustomerKeepEveryLine) {
+  OpenArticleFile();
+  ASSERT_TRUE(OpenCustomerSerialFile());
+  CloseCustomerSerialFile();
+  ReleaseArticleFile();
+  CloseMasterFiles();
+  Gate start;
+  const pid_t a = SpawnChild("book-serials", {Dir(), "2", "kunde", "25", start.token()});
+  const pid_t b = SpawnChild("book-serials", {Dir(), "3", "kunde", "25", start.token()});
+  start.open();
+  EXPECT_EQ(WaitChild(a), 0);
+  EXPECT_EQ(WaitChild(b), 0);
+  ASSERT_TRUE(OpenCustomerSerialFile());
+  auto* fb = CustomerSerialFileBlock();
+  std::set<ShortStr> keys, numbers;
+  foundation::IsamRewindKey(fb, 1);
+  for (;;) {
+    IsamRef ref = 0;
+    ShortStr key;
+    foundation::IsamNextKey(fb, 1, ref, key);
+    if (!foundation::IsamOK()) break;
+    CustomerSerialRecord r;
+    foundation::isam::GetRecord(fb, ref, r);
+    keys.insert(key);
+    numbers.insert(r.number.str());
+  }
+  EXPECT_EQ(keys.size(), 50u);
+  EXPECT_EQ(numbers.size(), 50u);
+  CloseCustomerSerialFile();
+}
+
+TEST_F(StationsTest, AReaderNeverSeesHalfAServiceAnotherStationReplaces) {
+  OpenServiceFile();
+  ClearServiceRecord();
+  ASSERT_TRUE(WriteServiceRecord("S"));
+  ReleaseServiceFile();
+  Gate start;
+  const pid_t writer = SpawnChild("write-services", {Dir(), "2", "60", start.token()});
+  start.open();
+  int reads = 0;
+  while (!plat::testkit::ChildEnded(writer) || reads == 0) {
+    FindServiceByNumber("S", false);
+    ASSERT_TRUE(serviceState().found);
+    const auto& table = serviceState().textTable;
+    const ShortStr first = foundation::TrimBlanks(table[0]);
+    if (first.empty()) continue;  // the first version
+    const int v = std::stoi(first.substr(8));
+    int lines = 0;
+    for (const auto& line : table) {
+      if (foundation::TrimBlanks(line).empty()) continue;
+      ++lines;
+      ASSERT_EQ(foundation::TrimBlanks(line), first) << "mixed versions";
+    }
+    ASSERT_EQ(lines, 5 + v % 30) << "version " << v << " torn";
+    ++reads;
+  }
+  EXPECT_EQ(WaitChild(writer), 0);
+  EXPECT_GT(reads, 0);
+}
+
+TEST_F(StationsTest, AReaderNeverSeesHalfAnAddressAnotherStationReplaces) {
+  ASSERT_TRUE(OpenAddressFile());
+  ClearAddressRecord();
+  ASSERT_TRUE(WriteAddress("a"));
+  Gate start;
+  const pid_t writer = SpawnChild("write-addresses", {Dir(), "2", "60", start.token()});
+  start.open();
+  int reads = 0;
+  while (!plat::testkit::ChildEnded(writer) || reads == 0) {
+    FindAddressByKey("a");
+    ASSERT_TRUE(addressState().found);
+    const ShortStr first = addressState().lines[15];
+    if (first.empty()) continue;
+    const int v = std::stoi(first.substr(8));
+    int lines = 0;
+    for (int i = 15; i < kAddressLineCount; ++i) {
+      if (addressState().lines[i].empty()) continue;
+      ++lines;
+      ASSERT_EQ(addressState().lines[i], first) << "mixed versions";
+    }
+    ASSERT_EQ(lines, v % 80 + 1) << "version " << v << " torn";
+    ++reads;
+  }
+  EXPECT_EQ(WaitChild(writer), 0);
+  CloseAddressFile();
+}
+
+TEST_F(StationsTest, TwoStationsFilingStoreEntriesAtOnceKeepBothSetsWhole) {
+  ASSERT_TRUE(OpenStoreFiles());
+  CloseStoreFiles();
+  Gate start;
+  const pid_t a = SpawnChild("file-entries", {Dir(), "2", "20", start.token()});
+  const pid_t b = SpawnChild("file-entries", {Dir(), "3", "20", start.token()});
+  start.open();
+  EXPECT_EQ(WaitChild(a), 0);
+  EXPECT_EQ(WaitChild(b), 0);
+  ASSERT_TRUE(OpenStoreFiles());
+  EXPECT_EQ(CollectStoreHits("kunde", ' ').size(), 40u);
+  CloseStoreFiles();
+  foundation::IsamFileBlock* index = nullptr;
+  foundation::IsamOpenFile(index, StoreIndexSetName());
+  EXPECT_EQ(foundation::isam::UsedKeys(index, 8), 40);
+  foundation::IsamCloseFile(index);
+}
+
+}  // namespace
+}  // namespace masterdata

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "documents/linestore.h"
+#include "foundation/helpers.h"
+#include "masterdata/browserform.h"
+#include "masterdata/storefile.h"
+#include "masterdata/tests/masterfixture.h"
+#include "platform/testsupport/harness.h"
+
+namespace masterdata {
+namespace {
+
+class StoreListTest : public testing::MasterFileTest {
+ protected:
+  void SetUp() override {
+    MasterFileTest::SetUp();
+    ResetStoreState();
+    documents::lineStore().header.addressKey = "kunde";
+  }
+  void TearDown() override {
+    documents::lineStore().header.addressKey = "";
+    ResetStoreState();
+    MasterFileTest::TearDown();
+  }
+  static void File(uint16_t date, const std::string& number, const std::string& subject) {
+    InfoStoreRecord r;
+    r.customerKey = "kunde";
+    r.date = date;
+    r.designation = "RECHNUNG";
+    r.number = number;
+    r.subject = subject;
+    ASSERT_TRUE(SaveInfoStoreEntry(r));
+  }
+  static void Keys(plat::Form& f, std::initializer_list<uint16_t> keys) {
+    static_cast<plat::Control*>(f.findComponent("Crt1"))->setFocus();
+    plat::ui::pump();
+    for (uint16_t k : keys) plat::ui::key(k);
+  }
+  static std::vector<std::string> Subjects() {
+    std::vector<std::string> subjects;
+    OpenStoreFiles();
+    for (const auto& hit : CollectStoreHits("kunde", ' ')) {
+      InfoStoreRecord r;
+      ReadStoreEntry(hit.ref, r);
+      subjects.push_back(r.subject.str());
+    }
+    CloseStoreFiles();
+    return subjects;
+  }
+};
+
+TEST_F(StoreListTest, NoEntriesIsTold) {
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  BrowseInfoStore(nullptr, ' ');
+  ASSERT_EQ(script.messages().size(), 1u);
+  EXPECT_EQ(script.messages()[0].text, "Keine Informationen zu Kundenschlüssel: kunde abgelegt!");
+}
+
+TEST_F(StoreListTest, ChosenEntriesAreChangedAndDeletedEntriesGo) {
+  File(40010, "R2", "Zweite");
+  File(40000, "R1", "Erste");
+  masterSeams().showStoreEntryDialog = [](plat::Component*) {
+    storeState().record.subject = "Geaendert";
+    return true;
+  };
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  script.onForm("TBrowser", [](plat::Form& f) {
+    EXPECT_EQ(f.text(), "VOS");
+    EXPECT_EQ(static_cast<TBrowser&>(f).Crt().Line(1).text.substr(0, 13), "RECHNUNG     ");
+    EXPECT_EQ(static_cast<TBrowser&>(f).Crt().Line(1).text.substr(13, 2), "R1");  // oldest first
+    Keys(f, {plat::VK_DOWN, plat::VK_RETURN});
+  });
+  script.onForm("TBrowser", [](plat::Form& f) { Keys(f, {plat::VK_F2}); });  // "Lösch" on the first
+  script.onForm("TBrowser", [](plat::Form& f) { Keys(f, {plat::VK_ESCAPE}); });
+  BrowseInfoStore(nullptr, ' ');
+  ASSERT_EQ(script.messages().size(), 1u);
+  EXPECT_EQ(script.messages()[0].text, "VOS-Eintrag löschen (J/N) ?");
+  EXPECT_EQ(Subjects(), std::vector<std::string>{"Geaendert"});
+}
+
+}  // namespace
+}  // namespace masterdata

@@ -1,0 +1,281 @@
+#include "masterdata/wordindex.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/helpers.h"
+#include "foundation/isamretry.h"
+#include "foundation/startconfig.h"
+#include "masterdata/addressfile.h"
+#include "masterdata/articlefile.h"
+#include "masterdata/masterlock.h"
+#include "masterdata/servicefile.h"
+
+namespace masterdata {
+
+using foundation::IsamFileBlock;
+using foundation::ShortStr;
+
+namespace {
+
+ShortStr MasterPath() {
+  return foundation::config().pathTable[1];
+}
+
+IsamFileBlock* MasterBlockOf(WordIndexKind kind) {
+  switch (kind) {
+    case WordIndexKind::Articles:
+      return ArticleFileBlock();
+    case WordIndexKind::Services:
+      return ServiceFileBlock();
+    case WordIndexKind::Addresses:
+      return AddressFileBlock();
+  }
+  return nullptr;
+}
+
+// Reads a piece's run block by block; a run is clamped to the file, a short
+// read ends it, and references outside the master file are skipped.
+class RunReader {
+ public:
+  RunReader(WordIndexState& state, const WordIndexPiece& piece) : state_(state) {
+    const int64_t start = std::max<int64_t>(0, piece.start);
+    next_ = start;
+    remaining_ = std::clamp<int64_t>(piece.count, 0, std::max<int64_t>(0, state.referenceCount - start));
+    if (piece.start < 0) remaining_ = 0;
+  }
+  bool next(IsamRef& ref) {
+    for (;;) {
+      if (pos_ >= block_.size() && !fill()) return false;
+      ref = block_[pos_++];
+      if (ref >= 1 && (state_.masterSlots == 0 || ref <= state_.masterSlots)) return true;
+    }
+  }
+
+ private:
+  bool fill() {
+    if (remaining_ <= 0) return false;
+    const auto n = static_cast<std::size_t>(std::min<int64_t>(remaining_, kWordIndexBlock));
+    block_.resize(n);
+    const int64_t got = state_.references.readUpTo(next_ * 4, block_.data(), n * 4);
+    const auto whole = got > 0 ? static_cast<std::size_t>(got / 4) : 0;
+    block_.resize(whole);
+    pos_ = 0;
+    remaining_ = whole < n ? 0 : remaining_ - static_cast<int64_t>(n);
+    next_ += static_cast<int64_t>(n);
+    return whole > 0;
+  }
+
+  WordIndexState& state_;
+  std::vector<int32_t> block_;
+  std::size_t pos_ = 0;
+  int64_t next_ = 0, remaining_ = 0;
+};
+
+WordIndexPiece LookUpPiece(WordIndexState& state, const ShortStr& text) {
+  WordIndexPiece piece{text};
+  IsamRef ref = 0;
+  ShortStr key = text;
+  foundation::IsamSearchKey(state.index, 1, ref, key);
+  if (!foundation::IsamOK() || key.compare(0, text.size(), text) != 0) {
+    foundation::isamStatus().reset();
+    return piece;
+  }
+  std::vector<uint8_t> record(static_cast<std::size_t>(foundation::isam::RecordLength(state.index)));
+  if (record.size() < 13) return piece;
+  foundation::IsamGetRecord(state.index, ref, record.data(), record.size());
+  if (!foundation::IsamOK()) {
+    foundation::isamStatus().reset();
+    return piece;
+  }
+  std::memcpy(&piece.start, record.data() + 5, 4);
+  std::memcpy(&piece.count, record.data() + 9, 4);
+  piece.count = std::max(0, piece.count);  // a negative count reads as none
+  return piece;
+}
+
+}  // namespace
+
+ShortStr WordIndexSetName(WordIndexKind kind) {
+  static const char* const kNames[] = {"teile", "teileL", "teileA"};
+  return MasterPath() + kNames[static_cast<int>(kind) - 1];
+}
+
+ShortStr WordIndexListName(WordIndexKind kind) {
+  static const char* const kNames[] = {"listnr.dat", "listnrL.dat", "listnrA.dat"};
+  return MasterPath() + kNames[static_cast<int>(kind) - 1];
+}
+
+int WordIndexListNumber(WordIndexKind kind) {
+  static const int kNumbers[] = {2, 1, 0};
+  return kNumbers[static_cast<int>(kind) - 1];
+}
+
+ShortStr normaliseSearchWord(const ShortStr& text) {
+  const ShortStr upper = foundation::UpperStr(foundation::TrimBlanks(text));
+  ShortStr out;
+  for (char c : upper) {
+    if (out.size() >= 254) break;
+    switch (static_cast<uint8_t>(c)) {
+      case 0x8E:
+        out += "AE";
+        break;
+      case 0x99:
+        out += "OE";
+        break;
+      case 0x9A:
+        out += "UE";
+        break;
+      case 0xE1:
+        out += "SS";
+        break;
+      default:
+        out += (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ? c : ' ';
+    }
+  }
+  return out;
+}
+
+std::vector<ShortStr> SearchPieces(const ShortStr& folded) {
+  std::vector<ShortStr> pieces;
+  const auto add = [&pieces](ShortStr piece) {
+    if (pieces.size() < kWordIndexMaxPieces) pieces.push_back(std::move(piece));
+  };
+  std::size_t at = 0;
+  while (at < folded.size()) {
+    const std::size_t start = folded.find_first_not_of(' ', at);
+    if (start == ShortStr::npos) break;
+    const std::size_t end = std::min(folded.find(' ', start), folded.size());
+    const ShortStr word = folded.substr(start, end - start);
+    if (word.size() >= 2 && word.size() <= 4) add(word);
+    if (word.size() > 4) {
+      add(word.substr(0, 4));
+      add(word.substr(word.size() - 4));
+    }
+    at = end;
+  }
+  return pieces;
+}
+
+WordIndexState& wordIndexState() {
+  static WordIndexState state;
+  return state;
+}
+
+bool OpenWordIndex(WordIndexKind kind) {
+  auto& s = wordIndexState();
+  CloseWordIndex();
+  foundation::IsamOpenFile(s.index, WordIndexSetName(kind));
+  if (!foundation::IsamOK()) {
+    s.index = nullptr;
+    return false;
+  }
+  foundation::IsamReadLockFile(s.index);
+  if (!s.references.open(WordIndexListName(kind), plat::OpenMode::Read)) {
+    foundation::IsamUnlockFile(s.index);
+    foundation::IsamCloseFile(s.index);
+    return false;
+  }
+  s.referenceCount = std::max<int64_t>(0, s.references.size()) / 4;
+  IsamFileBlock* master = MasterBlockOf(kind);
+  s.masterSlots = master ? foundation::isam::FileLength(master) - 1 : 0;
+  s.listNumber = WordIndexListNumber(kind);
+  s.open = true;
+  return true;
+}
+
+void CloseWordIndex() {
+  auto& s = wordIndexState();
+  if (s.references.isOpen()) s.references.close();
+  if (s.index) {
+    foundation::IsamUnlockFile(s.index);
+    foundation::IsamCloseFile(s.index);
+  }
+  s.index = nullptr;
+  s.open = false;
+}
+
+WordIndexResult FindWordIndexHits(const ShortStr& text) {
+  WordIndexResult result;
+  auto& s = wordIndexState();
+  const auto texts = SearchPieces(normaliseSearchWord(text));
+  if (texts.empty() || !s.open) return result;
+  result.searched = true;
+  std::vector<WordIndexPiece> pieces;
+  for (const auto& piece : texts) pieces.push_back(LookUpPiece(s, piece));
+  std::stable_sort(pieces.begin(), pieces.end(),
+                   [](const WordIndexPiece& a, const WordIndexPiece& b) { return a.count < b.count; });
+  if (pieces.front().count == 0) return result;
+  RunReader first(s, pieces.front());
+  for (IsamRef ref = 0; result.hits.size() < kWordIndexBlock && first.next(ref);) result.hits.push_back(ref);
+  for (std::size_t p = 1; p < pieces.size() && !result.hits.empty(); ++p) {
+    RunReader run(s, pieces[p]);
+    std::vector<IsamRef> kept;
+    std::size_t i = 0;
+    IsamRef ref = 0;
+    bool have = run.next(ref);
+    while (have && i < result.hits.size()) {
+      if (result.hits[i] == ref) {
+        kept.push_back(ref);
+        ++i;
+        have = run.next(ref);
+        if (kept.size() >= kWordIndexBlock) {
+          result.tooMany = true;
+          break;
+        }
+      } else if (result.hits[i] < ref) {
+        ++i;
+      } else {
+        have = run.next(ref);
+      }
+    }
+    result.hits = std::move(kept);
+    if (result.tooMany) break;
+  }
+  if (result.tooMany) foundation::ShowNotice("Schnittmenge zu gro\xE1!");
+  return result;
+}
+
+void WordIndexBuilder::addText(const ShortStr& text, IsamRef ref) {
+  for (const auto& piece : SearchPieces(normaliseSearchWord(text))) add(piece, ref);
+}
+
+bool WordIndexBuilder::write(WordIndexKind kind) {
+  std::sort(pairs_.begin(), pairs_.end());
+  pairs_.erase(std::unique(pairs_.begin(), pairs_.end()), pairs_.end());
+  std::vector<int32_t> refs;
+  refs.reserve(pairs_.size());
+  for (const auto& pair : pairs_) refs.push_back(pair.second);
+  plat::File list;
+  if (!list.create(WordIndexListName(kind)) || !list.writeAt(0, refs.data(), refs.size() * 4) ||
+      !list.close()) {
+    return false;
+  }
+  foundation::IsamKeyTable keys{};
+  keys[0] = {18, 0};
+  foundation::IsamDeleteFileSet(WordIndexSetName(kind));
+  IsamFileBlock* fb = nullptr;
+  foundation::IsamCreateAndOpen(fb, WordIndexSetName(kind), sizeof(WordIndexRecord), 1, keys);
+  if (!foundation::IsamOK()) return false;
+  {
+    IsamWriteLock lock(fb);
+    for (std::size_t i = 0; i < pairs_.size() && foundation::IsamOK();) {
+      std::size_t j = i;
+      while (j < pairs_.size() && pairs_[j].first == pairs_[i].first) ++j;
+      WordIndexRecord record;
+      record.start = static_cast<int32_t>(i);
+      record.count = static_cast<int32_t>(j - i);
+      record.piece = pairs_[i].first;
+      IsamRef ref = 0;
+      foundation::IsamAddRecord(fb, ref, record);
+      if (foundation::IsamOK()) foundation::IsamAddKey(fb, 1, ref, pairs_[i].first);
+      i = j;
+    }
+  }
+  const bool ok = foundation::IsamOK();
+  foundation::IsamStatusKeeper keep;
+  foundation::IsamCloseFile(fb);
+  return ok;
+}
+
+}  // namespace masterdata

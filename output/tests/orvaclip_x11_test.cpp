@@ -1,0 +1,140 @@
+// The program's clipboard between two programs on a real X display (Xvfb):
+// one puts the private items and a text and keeps serving them, the other
+// reads each byte for byte.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "output/orvaclip.h"
+#include "platform/application_hooks.h"
+#include "platform/clipboard.h"
+#include "platform/paths.h"
+#include "platform/shell.h"
+#include "platform/testsupport/childprocess.h"
+#include "platform/testsupport/ddepartner.h"
+#include "platform/testsupport/tempdir.h"
+
+extern char** environ;
+
+namespace output {
+namespace {
+
+const std::string kPrivate = std::string("Zeile 1\0\xFF\x80 mit Bytes", 20);
+const std::string kText = "Text mit \xE4\xF6\xFC \x80";
+
+std::string Measurement() {
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes += char(i * 7);
+  return bytes;
+}
+
+// Puts the items ("good") or a private item longer than its bytes ("bad"),
+// says so in the ready file and serves them until the gate opens.
+const plat::testkit::ChildRoleRegistration kOwner(
+    "clipboard-owner", [](const std::vector<std::string>& args) {
+      plat::Clipboard::useMemoryStore(false);
+      TOrvaClipboard clip(100000);
+      if (args.at(2) == "good") {
+        clip.Write(5, kPrivate);
+        clip.PutData(uint32_t(kPrivate.size()), kClipPrivate, true);
+        clip.Write(5, Measurement());
+        clip.PutData(1000, kClipMeasurement, false);
+        clip.Write(1, kText);
+        clip.PutData(uint32_t(kText.size()), kClipText, false);
+      } else {
+        plat::Clipboard::setData(plat::Clipboard::registerFormat("KELVO-CLIP"), {200, 0, 0, 0, 'x'});
+      }
+      plat::ProcessMessages();
+      plat::testkit::WriteFileBytes(args.at(0), "bereit");
+      const int gate = std::stoi(args.at(1));
+      for (int i = 0; i < 3000; ++i) {
+        pollfd p{gate, POLLIN, 0};
+        if (::poll(&p, 1, 10) > 0) break;
+        plat::ProcessMessages();
+      }
+      return 0;
+    });
+
+// Reads what the owner put: 0 when every item is as expected.
+const plat::testkit::ChildRoleRegistration kReader(
+    "clipboard-reader", [](const std::vector<std::string>& args) {
+      plat::Clipboard::useMemoryStore(false);
+      TOrvaClipboard clip(10);
+      uint32_t length = 0;
+      if (args.at(0) == "bad") return clip.GetData(kClipPrivate, length) || length != 0 ? 1 : 0;
+      if (!clip.GetData(kClipPrivate, length) || clip.Read(5, length) != kPrivate) return 2;
+      if (!clip.GetData(kClipMeasurement, length) || clip.Read(5, length) != Measurement()) return 3;
+      if (!clip.GetData(kClipText, length) || clip.Read(1, length) != kText) return 4;
+      return 0;
+    });
+
+// A private X server for the test, on a display number of its own choosing.
+class Xvfb {
+ public:
+  Xvfb() {
+    const std::string program = plat::FindOnPath("Xvfb");
+    int fds[2];
+    if (program.empty() || ::pipe(fds) != 0) return;
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> args = {program, "-displayfd", fd,  "-nolisten",
+                                     "tcp",   "-screen",    "0", "640x480x24"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    std::string number;
+    char c;
+    pollfd p{fds[0], POLLIN, 0};
+    while (pid_ > 0 && ::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+TEST(ClipboardBetweenPrograms, PrivateItemsAndTextTravelByteForByte) {
+  Xvfb x;
+  if (x.display().empty()) GTEST_SKIP() << "Xvfb is not installed (tools/setup.sh installs it)";
+  plat::testkit::ScopedEnvironment display("DISPLAY", x.display().c_str());
+  plat::testkit::ScopedEnvironment platform("TRELMOSKAR_TEST_QPA", "xcb");
+  plat::testkit::ScopedEnvironment wayland("WAYLAND_DISPLAY", nullptr);
+  plat::testkit::TempDir dir;
+  for (const std::string mode : {"good", "bad"}) {
+    plat::testkit::Gate gate;
+    const std::string ready = dir / (mode + ".ready");
+    const pid_t owner = plat::testkit::SpawnChild("clipboard-owner", {ready, gate.token(), mode});
+    for (int i = 0; i < 1000 && !plat::FileExists(ready); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(plat::FileExists(ready)) << mode;
+    const pid_t reader = plat::testkit::SpawnChild("clipboard-reader", {mode});
+    EXPECT_EQ(plat::testkit::WaitChild(reader), 0) << mode;
+    gate.open();
+    EXPECT_EQ(plat::testkit::WaitChild(owner), 0) << mode;
+  }
+}
+
+}  // namespace
+}  // namespace output

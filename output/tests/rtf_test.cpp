@@ -1,0 +1,190 @@
+#include "output/rtf.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "output/olerich.h"
+#include "platform/canvas.h"
+#include "platform/testsupport/tempdir.h"
+
+namespace output {
+namespace {
+
+using plat::testkit::TempDir;
+
+// A 2 × 1 bitmap as a packed DIB (24 bits, red and blue), in hex.
+const char* const kDibHex =
+    "28000000020000000100000001001800000000000800000000000000000000000000000000000000"
+    "0000ffff00000000";
+// A 1 × 1 PNG (one green pixel).
+const char* const kPngHex =
+    "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c49444154789c636068600000"
+    "0104008170f6c7a50000000049454e44ae426082";
+
+std::string Body(const std::string& body) {
+  return "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\froman Times New "
+         "Roman;}}{\\colortbl;\\red255\\green0\\blue0;}" +
+         body + "}";
+}
+
+TEST(RtfReader, TextFormatsAndSkippedParts) {
+  struct Case {
+    std::string body;
+    std::string text;
+  } cases[] = {
+      {"Gr\\'fc\\'dfe\\par", "Grüße\n"},
+      {"\\u8364?5\\par", "€5\n"},
+      {"\\uc2\\u8364??x\\par", "€x\n"},
+      {"a\\{b\\}c\\\\d\\tab e\\par", "a{b}c\\d\te\n"},
+      {"{\\header Kopf\\par}Text\\par{\\footer Fuss\\par}", "Text\n"},
+      {"{\\*\\generator Writer;}{\\info{\\title T}}{\\*\\unknown x}Body\\par", "Body\n"},
+      {"\\trowd\\cellx1000\\cellx2000 A\\cell B\\cell\\row", "A\tB\n"},
+      {"ohne Ende", "ohne Ende\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadRtf(Body(c.body)).PlainText(), c.text) << c.body;
+
+  const plat::RichText t =
+      ReadRtf(Body("\\pard\\qc\\li720\\tx1440 {\\b\\f1\\fs28\\cf1 Fett}\\i kursiv\\par"));
+  ASSERT_EQ(t.blocks.size(), 1u);
+  const plat::RichParagraph& p = t.blocks[0].paragraph;
+  EXPECT_EQ(p.format.align, plat::RichAlign::Center);
+  EXPECT_EQ(p.format.leftIndent, 720);
+  EXPECT_EQ(p.format.tabs, std::vector<int>{1440});
+  ASSERT_EQ(p.runs.size(), 2u);
+  EXPECT_TRUE(p.runs[0].format.bold);
+  EXPECT_EQ(p.runs[0].format.family, "Times New Roman");
+  EXPECT_EQ(p.runs[0].format.halfPoints, 28);
+  EXPECT_EQ(p.runs[0].format.color, plat::clRed);
+  EXPECT_FALSE(p.runs[1].format.bold);
+  EXPECT_TRUE(p.runs[1].format.italic);
+  EXPECT_EQ(p.runs[1].format.family, "Arial");
+}
+
+TEST(RtfReader, PlainTextWithoutHeaderIsCodePage1252) {
+  EXPECT_EQ(ReadRtf("Zeile \xE4\r\nzwei").PlainText(), "Zeile ä\nzwei\n");
+}
+
+TEST(RtfReader, Pictures) {
+  const std::string dib = std::string("{\\pict\\dibitmap0\\picwgoal600\\pichgoal300 ") + kDibHex + "}";
+  const std::string png =
+      std::string("{\\pict\\pngblip\\picw1\\pich1\\picscalex200\\picscaley200 ") + kPngHex + "}";
+  plat::RichText t = ReadRtf(Body(dib + png + "\\par"));
+  ASSERT_EQ(t.pictures.size(), 2u);
+  EXPECT_EQ(t.pictures[0].image.width(), 2);
+  EXPECT_EQ(t.pictures[0].image.pixel(0, 0), plat::clRed);
+  EXPECT_EQ(t.pictures[0].widthTwips, 600);
+  EXPECT_EQ(t.pictures[0].heightTwips, 300);
+  EXPECT_EQ(t.pictures[1].image.width(), 1);
+  EXPECT_EQ(t.pictures[1].widthTwips, 30);
+
+  // The shape picture is taken, its fallback skipped.
+  t = ReadRtf(Body("{\\*\\shppict" + png + "}{\\nonshppict" + dib + "}\\par"));
+  ASSERT_EQ(t.pictures.size(), 1u);
+  EXPECT_EQ(t.pictures[0].image.width(), 1);
+
+  // An object prints as its result, else as an empty frame of its size.
+  t = ReadRtf(Body("{\\object\\objemb\\objw1000\\objh500{\\*\\objclass Paint}{\\*\\objdata 0102}{\\result " +
+                   dib + "}}\\par"));
+  ASSERT_EQ(t.pictures.size(), 1u);
+  EXPECT_FALSE(t.pictures[0].image.empty());
+  t = ReadRtf(Body("{\\object\\objw1000\\objh500{\\*\\objdata 0102}}\\par"));
+  ASSERT_EQ(t.pictures.size(), 1u);
+  EXPECT_TRUE(t.pictures[0].image.empty());
+  EXPECT_EQ(t.pictures[0].widthTwips, 1000);
+
+  // A metafile wrapping one bitmap shows the bitmap; other pictures a frame.
+  std::string wmf(18, '\0');
+  wmf[2] = 9;  // header of 9 words
+  std::string dibBytes;
+  for (size_t k = 0; k < std::strlen(kDibHex); k += 2)
+    dibBytes += static_cast<char>(std::stoi(std::string(kDibHex + k, 2), nullptr, 16));
+  std::string rec(28, '\0');
+  const uint32_t words = static_cast<uint32_t>((28 + dibBytes.size()) / 2);
+  std::memcpy(rec.data(), &words, 4);
+  rec[4] = 0x43;
+  rec[5] = 0x0F;
+  wmf += rec + dibBytes;
+  EXPECT_EQ(MetafileBitmap(wmf), dibBytes);
+  t = ReadRtf(Body("{\\pict\\wmetafile8\\picwgoal100\\pichgoal100\\bin" + std::to_string(wmf.size()) + " " +
+                   wmf + "}{\\pict\\macpict 0011}\\par"));
+  ASSERT_EQ(t.pictures.size(), 2u);
+  EXPECT_EQ(t.pictures[0].image.width(), 2);
+  EXPECT_TRUE(t.pictures[1].image.empty());
+}
+
+TEST(RtfReader, DamagedInputKeepsWhatWasRead) {
+  EXPECT_EQ(ReadRtf("{\\rtf1 Anfang\\par {\\b fett").PlainText(), "Anfang\nfett\n");
+  EXPECT_EQ(ReadRtf("{\\rtf1 a}}}} b").PlainText(), "a\n");
+  EXPECT_EQ(ReadRtf("{\\rtf1 " + std::string(300, '{') + "tief").PlainText(), "");
+  EXPECT_EQ(ReadRtf("{\\rtf1 x{\\pict\\pngblip\\bin999999 abc").pictures.size(), 1u);
+  EXPECT_EQ(ReadRtf("{\\rtf1 {\\pict\\pngblip\\picwgoal99999999\\pichgoal-5 00}}").pictures[0].widthTwips,
+            144000);
+  // Every cut and random damage of a letterhead reads without a fault.
+  const std::string sample = Body(std::string("\\trowd\\cellx3000 {\\pict\\pngblip ") + kPngHex +
+                                  "}\\cell Firma \\'e4\\u8364?\\cell\\row Text\\par");
+  for (size_t n = 0; n <= sample.size(); ++n) ReadRtf(sample.substr(0, n));
+  std::mt19937 rng(11);
+  for (int k = 0; k < 300; ++k) {
+    std::string s = sample;
+    for (int j = 0; j < 5; ++j) s[rng() % s.size()] = static_cast<char>(rng());
+    ReadRtf(s);
+  }
+}
+
+TEST(RtfWriter, ExportReadsBackEqual) {
+  const std::vector<std::string> paras{"Grüße {aus} C:\\Temp", "Preis: 10 €\tnetto", "Ω und ä"};
+  const std::string rtf = WriteRtf(paras, "Arial", 20);
+  EXPECT_NE(rtf.find("\\ansicpg1252"), std::string::npos);
+  EXPECT_NE(rtf.find("Gr\\'fc\\'dfe \\{aus\\} C:\\\\Temp"), std::string::npos);
+  EXPECT_NE(rtf.find("\\u937?"), std::string::npos);
+  EXPECT_EQ(ReadRtf(rtf).PlainText(), "Grüße {aus} C:\\Temp\nPreis: 10 €\tnetto\nΩ und ä\n");
+}
+
+TEST(RichEdit, CallbackAnswers) {
+  TRichEditOleCallback cb;
+  using C = TRichEditOleCallback;
+  const uint32_t all = C::kEffectCopy | C::kEffectMove | C::kEffectLink;
+  EXPECT_EQ(cb.GetDragDropEffect(false, C::kKeyControl | C::kKeyShift, all), C::kEffectLink);
+  EXPECT_EQ(cb.GetDragDropEffect(false, C::kKeyControl, all), C::kEffectCopy);
+  EXPECT_EQ(cb.GetDragDropEffect(false, C::kKeyAlt, all), C::kEffectMove);
+  EXPECT_EQ(cb.GetDragDropEffect(false, C::kKeyControl, C::kEffectMove), C::kEffectNone);
+  EXPECT_TRUE(cb.QueryInsertObject() && cb.QueryAcceptData() && cb.DeleteObject());
+  EXPECT_FALSE(cb.HasContextMenu());
+  cb.GetNewStorage().push_back(1);
+}
+
+TEST(RichEdit, LetterheadPrintsIntoAPdf) {
+  TempDir dir;
+  const std::string letterhead = Body(
+      std::string("\\trowd\\cellx4000\\cellx8000 {\\pict\\pngblip\\picwgoal1440\\pichgoal720 ") + kPngHex +
+      "}\\cell\\qr {\\b Malerbetrieb M\\'fcller}\\par Hauptstra\\'dfe 1\\cell\\row\\pard Angebot Nr. "
+      "4711\\par");
+  plat::testkit::WriteFileBytes(dir / "kopf.rtf", letterhead);
+  TOLERichEdit edit;
+  ASSERT_TRUE(edit.LoadFromFile(dir / "kopf.rtf"));
+  EXPECT_FALSE(edit.LoadFromFile(dir / "fehlt.rtf"));
+  edit.SetFontForAll("Arial", 11);
+  {
+    plat::PdfTarget pdf(dir / "kopf.pdf");
+    const plat::Rect page = pdf.pageRect();
+    const int h = edit.FormatRange(pdf.canvas(), plat::Rect{0, 0, page.right, page.bottom / 2}, pdf.dpi());
+    EXPECT_GT(h, 0);
+    ASSERT_TRUE(pdf.finish());
+  }
+  ASSERT_TRUE(edit.SaveToFile(dir / "export.rtf"));
+  EXPECT_NE(ReadRtf(plat::testkit::ReadFileBytes(dir / "export.rtf")).PlainText().find("Malerbetrieb Müller"),
+            std::string::npos);
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is not installed";
+  const std::string cmd = "pdftotext " + (dir / "kopf.pdf") + " " + (dir / "kopf.txt");
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string text = plat::testkit::ReadFileBytes(dir / "kopf.txt");
+  EXPECT_NE(text.find("Malerbetrieb Müller"), std::string::npos) << text;
+  EXPECT_NE(text.find("Hauptstraße 1"), std::string::npos);
+  EXPECT_NE(text.find("Angebot Nr. 4711"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace output

@@ -1,0 +1,138 @@
+#include "output/textbrow.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/testsupport/harness.h"
+#include "platform/testsupport/tempdir.h"
+
+namespace output {
+namespace {
+
+namespace ui = plat::ui;
+using plat::ModalResult;
+using plat::ModalScript;
+using plat::testkit::TempDir;
+using plat::testkit::WriteFileBytes;
+
+TEST(TextBrowser, QueueControlCodesAreRemoved) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {std::string("\0\x07Text", 6), "Text"},
+      {std::string("ab\x02"
+                   "123cd",
+                   8),
+       "abcd"},
+      {std::string("ab\x02"
+                   "1",
+                   4),
+       "ab"},  // cut at the line end
+      {std::string("x\0", 2), "x"},
+      {"plain", "plain"},
+  };
+  for (const auto& c : cases) {
+    char buf[64] = {};
+    std::copy(c.in.begin(), c.in.end(), buf);
+    int len = static_cast<int>(c.in.size());
+    StripQueueControlCodes(buf, len);
+    EXPECT_EQ(std::string(buf, len), c.out);
+  }
+}
+
+TEST(TextBrowser, FontThresholdsFollowTheScreen) {
+  struct Case {
+    int width, ppi, longest;
+    bool oem;
+  } cases[] = {{640, 96, 80, false}, {640, 96, 81, true},     {800, 96, 99, false},   {800, 96, 100, true},
+               {800, 120, 81, true}, {1024, 120, 102, false}, {1024, 120, 103, true}, {1024, 96, 200, false}};
+  for (const auto& c : cases) {
+    plat::ScreenInfo s;
+    s.width = c.width;
+    s.pixelsPerInch = c.ppi;
+    EXPECT_EQ(WantsCp437Font(c.longest, s), c.oem) << c.width << " " << c.ppi << " " << c.longest;
+  }
+}
+
+TEST(TextBrowser, MissingFileIsReported) {
+  ModalScript script;
+  script.onMessage({.text = "Datei (/nirgends/x.txt) nicht gefunden"}, ModalResult::Ok);
+  ShowTextFile("/nirgends/x.txt");
+}
+
+TEST(TextBrowser, ShowsConvertedLinesSearchesAndGoesToALine) {
+  TempDir dir;
+  WriteFileBytes(dir / "DRUCK1.TMP", std::string("\0\x07", 2) +
+                                         "Gr\x81\xE1"
+                                         "e\r\nzweite Zeile\r\ndritte ZEILE\r\n");
+  ModalScript script;
+  script.onForm("TTEXTBROW", [&](plat::Form& f) {
+    auto& b = dynamic_cast<TTEXTBROW&>(f);
+    EXPECT_FALSE(b.Viewer->Cp437Font);
+    EXPECT_EQ(b.Viewer->LineCount(), 4);
+    EXPECT_EQ(b.Viewer->LineText(0),
+              "Gr\xFC\xDF"
+              "e");
+    ui::click(dynamic_cast<plat::Control&>(*f.findComponent("BtnSuchen")));
+    EXPECT_EQ(b.Viewer->SelStart(), (forms::ViewerPos{1, 7}));
+    EXPECT_EQ(b.Viewer->SelEnd(), (forms::ViewerPos{1, 12}));
+    ui::click(dynamic_cast<plat::Control&>(*f.findComponent("BtnSuchen")));
+    EXPECT_EQ(b.Viewer->SelStart(), (forms::ViewerPos{2, 7}));
+    ui::click(dynamic_cast<plat::Control&>(*f.findComponent("BtnSuchen")));
+    ui::click(dynamic_cast<plat::Control&>(*f.findComponent("BtnGehezu")));
+    EXPECT_EQ(b.Viewer->Caret().line, 2);
+    b.Viewer->SetCaretPosition(0, 0);
+    ui::click(dynamic_cast<plat::Control&>(*f.findComponent("BtnSuchen")));
+    EXPECT_EQ(b.Viewer->SelectedText(),
+              "Gr\xFC\xDF"
+              "e");
+    ui::clickTag(f, 1);
+  });
+  script.onForm("TFFind", [](plat::Form& f) {
+    ui::typeInto(f, 101, "zeile");
+    ui::clickTag(f, 1);
+  });
+  script.onForm("TFFind", [](plat::Form& f) { ui::clickTag(f, 1); });  // the last text stays
+  script.onForm("TFFind", [](plat::Form& f) {
+    ui::typeInto(f, 101, "fehlt");
+    ui::clickTag(f, 1);
+  });
+  script.onMessage({.text = "\"fehlt\" nicht gefunden!"}, ModalResult::Ok);
+  script.onForm("TFGehezu", [](plat::Form& f) {
+    auto* label = dynamic_cast<plat::Control*>(f.findComponent("Label1"));
+    EXPECT_EQ(label->text(), "Zeilennummer (1-4)");
+    ui::typeInto(f, 100, "3");
+    ui::clickTag(f, 1);
+  });
+  script.onForm("TFFind", [](plat::Form& f) {
+    ui::typeInto(f, 101,
+                 "GR\xDC\xDF"
+                 "E");  // umlauts typed, case ignored
+    ui::clickTag(f, 1);
+  });
+  ShowTextFile(dir / "DRUCK1.TMP");
+}
+
+TEST(TextBrowser, LongLinesTakeTheOemFontUnlessSwitchedOff) {
+  TempDir dir;
+  WriteFileBytes(dir / "q.war", std::string(120, '\xC4') + "\r\n");
+  plat::Application::instance().setScreenOverride(plat::ScreenInfo{.width = 800, .height = 600});
+  for (bool noSwitch : {false, true}) {
+    textBrowState().noFontSwitch = noSwitch;
+    ModalScript script;
+    script.onForm("TTEXTBROW", [&](plat::Form& f) {
+      auto& b = dynamic_cast<TTEXTBROW&>(f);
+      EXPECT_EQ(b.Viewer->Cp437Font, !noSwitch);
+      EXPECT_EQ(f.width(), 800);
+      if (!noSwitch) {
+        EXPECT_EQ(b.Viewer->LineText(0)[0], '\xC4');  // shown as it is
+      }
+      ui::clickTag(f, 1);
+    });
+    ShowTextFile(dir / "q.war");
+  }
+  textBrowState().noFontSwitch = false;
+  plat::Application::instance().setScreenOverride(std::nullopt);
+}
+
+}  // namespace
+}  // namespace output

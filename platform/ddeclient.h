@@ -1,0 +1,67 @@
+#pragma once
+// The DDE client in place of the Windows DDE management library: a partner
+// program serves a service as a Unix-domain socket named like the service in
+// capitals in the user's DDE directory, and the client talks a small line
+// protocol to it (ddeprotocol.md beside this file tells partner authors).
+// Texts are the window code page's bytes, as DDE's CF_TEXT carried them.
+
+#include <optional>
+#include <string>
+
+namespace plat {
+
+// The directory of the services' sockets: $XDG_RUNTIME_DIR/trelmoskar-dde, or
+// without XDG_RUNTIME_DIR /tmp/trelmoskar-dde-<uid>. Empty when it does not
+// exist or is not the user's own with mode 0700: then nobody serves anything,
+// since another user could listen there.
+std::string DdeServiceDirectory();
+// The same directory, created when missing (partners call it before they listen).
+std::string CreateDdeServiceDirectory();
+// The socket path of a service (empty when there is no service directory).
+std::string DdeServicePath(const std::string& service);
+
+// A field of the protocol: bytes below 0x21, '%' and 0x7F as %XX.
+std::string DdeEscapeField(const std::string& bytes);
+// The bytes of a field; nullopt for a malformed escape.
+std::optional<std::string> DdeUnescapeField(const std::string& field);
+
+// Lines of the protocol are at most this long (LF included).
+inline constexpr size_t kDdeMaxLine = 64 * 1024;
+
+// One client conversation with one service.
+class DdeClient {
+ public:
+  DdeClient() = default;
+  ~DdeClient();
+  DdeClient(const DdeClient&) = delete;
+  DdeClient& operator=(const DdeClient&) = delete;
+
+  // Connects to the service's socket and asks for the topic; false when no
+  // partner serves it or the partner refuses the topic.
+  bool connect(const std::string& service, const std::string& topic);
+  bool connected() const { return fd_ >= 0; }
+  // Each transaction waits for its one reply for at most the time-out; a
+  // partner that hangs up, stays silent or answers a foreign line fails it.
+  bool poke(const std::string& item, const std::string& data);
+  std::optional<std::string> request(const std::string& item);
+  // Ends the conversation; the socket is closed whatever the partner says,
+  // the result says whether it agreed.
+  bool disconnect();
+
+  // Milliseconds a transaction may take (3000; tests shorten it).
+  static int timeoutMs();
+  static void setTimeoutMs(int ms);
+
+ private:
+  friend bool DdePostMessage(const std::string& service, int message, long wParam, long lParam);
+  std::optional<std::string> transact(const std::string& line);
+  void close();
+  int fd_ = -1;
+  std::string pending_;  // bytes read beyond the last reply
+};
+
+// Posts a window message to the service's program without a conversation;
+// true when a partner took it.
+bool DdePostMessage(const std::string& service, int message, long wParam, long lParam);
+
+}  // namespace plat

@@ -1,0 +1,203 @@
+#include "platform/testsupport/ddepartner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "platform/ddeclient.h"
+
+namespace plat::testkit {
+namespace {
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t blank = line.find(' ', start);
+    fields.push_back(line.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
+    if (blank == std::string::npos) return fields;
+    start = blank + 1;
+  }
+}
+
+std::string Field(const std::vector<std::string>& fields, size_t i) {
+  return i < fields.size() ? DdeUnescapeField(fields[i]).value_or("") : "";
+}
+
+}  // namespace
+
+ScopedEnvironment::ScopedEnvironment(std::string name, const char* value) : name_(std::move(name)) {
+  if (const char* old = std::getenv(name_.c_str())) {
+    had_ = true;
+    old_ = old;
+  }
+  if (value)
+    ::setenv(name_.c_str(), value, 1);
+  else
+    ::unsetenv(name_.c_str());
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+  if (had_)
+    ::setenv(name_.c_str(), old_.c_str(), 1);
+  else
+    ::unsetenv(name_.c_str());
+}
+
+DdePartner::DdePartner(std::string service) : service_(std::move(service)) {
+  CreateDdeServiceDirectory();
+  const std::string path = DdeServicePath(service_);
+  sockaddr_un addr{};
+  if (path.empty() || path.size() >= sizeof addr.sun_path || ::pipe2(stop_, O_CLOEXEC) != 0) return;
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  ::unlink(path.c_str());
+  listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(listenFd_, 8) != 0) {
+    if (listenFd_ >= 0) ::close(listenFd_);
+    listenFd_ = -1;
+    return;
+  }
+  thread_ = std::thread([this] { serve(); });
+}
+
+DdePartner::~DdePartner() {
+  if (thread_.joinable()) {
+    char c = 0;
+    (void)!::write(stop_[1], &c, 1);
+    thread_.join();
+  }
+  if (listenFd_ >= 0) {
+    ::close(listenFd_);
+    ::unlink(DdeServicePath(service_).c_str());
+  }
+  for (int fd : stop_)
+    if (fd >= 0) ::close(fd);
+}
+
+void DdePartner::answer(const std::string& item, const std::string& data, const std::string& afterPoke) {
+  std::lock_guard lock(mutex_);
+  answers_[{item, afterPoke}] = data;
+}
+
+void DdePartner::refuseTopics(bool on) {
+  std::lock_guard lock(mutex_);
+  refuseTopics_ = on;
+}
+
+void DdePartner::refusePokes(bool on) {
+  std::lock_guard lock(mutex_);
+  refusePokes_ = on;
+}
+
+void DdePartner::refuseDisconnect(bool on) {
+  std::lock_guard lock(mutex_);
+  refuseDisconnect_ = on;
+}
+
+void DdePartner::silent(bool on) {
+  std::lock_guard lock(mutex_);
+  silent_ = on;
+}
+
+std::vector<DdePartner::Poke> DdePartner::pokes() const {
+  std::lock_guard lock(mutex_);
+  return pokes_;
+}
+
+std::vector<std::string> DdePartner::topics() const {
+  std::lock_guard lock(mutex_);
+  return topics_;
+}
+
+std::vector<std::string> DdePartner::posts() const {
+  std::lock_guard lock(mutex_);
+  return posts_;
+}
+
+int DdePartner::disconnects() const {
+  std::lock_guard lock(mutex_);
+  return disconnects_;
+}
+
+std::string DdePartner::reply(const std::string& line, std::map<std::string, std::string>& lastPoke) {
+  std::lock_guard lock(mutex_);
+  const auto f = Fields(line);
+  if (f[0] == "CONNECT") {
+    topics_.push_back(Field(f, 1));
+    return refuseTopics_ ? "NO" : "OK";
+  }
+  if (f[0] == "POKE" && f.size() == 3) {
+    pokes_.push_back({Field(f, 1), Field(f, 2)});
+    lastPoke[Field(f, 1)] = Field(f, 2);
+    return refusePokes_ ? "NO" : "OK";
+  }
+  if (f[0] == "REQUEST" && f.size() == 2) {
+    const std::string item = Field(f, 1);
+    auto it = answers_.find({item, lastPoke[item]});
+    if (it == answers_.end()) it = answers_.find({item, ""});
+    return it == answers_.end() ? "NO" : "DATA " + DdeEscapeField(it->second);
+  }
+  if (f[0] == "DISCONNECT") {
+    ++disconnects_;
+    return refuseDisconnect_ ? "NO" : "OK";
+  }
+  if (f[0] == "POST" && f.size() == 4) {
+    posts_.push_back(f[1] + " " + f[2] + " " + f[3]);
+    return "OK";
+  }
+  return "NO";
+}
+
+void DdePartner::serve() {
+  struct Client {
+    int fd;
+    std::string buffer;
+    std::map<std::string, std::string> lastPoke;
+  };
+  std::vector<Client> clients;
+  for (;;) {
+    std::vector<pollfd> fds{{stop_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}};
+    for (const auto& c : clients) fds.push_back({c.fd, POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), -1) < 0) continue;
+    if (fds[0].revents) break;
+    if (fds[1].revents & POLLIN) {
+      const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd >= 0) clients.push_back({fd, {}, {}});
+    }
+    for (size_t i = 2; i < fds.size(); ++i) {
+      if (!fds[i].revents) continue;
+      Client& c = clients[i - 2];
+      char buffer[4096];
+      const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+      if (n <= 0) {
+        ::close(c.fd);
+        c.fd = -1;
+        continue;
+      }
+      c.buffer.append(buffer, size_t(n));
+      for (size_t end; (end = c.buffer.find('\n')) != std::string::npos;) {
+        const std::string line = c.buffer.substr(0, end);
+        c.buffer.erase(0, end + 1);
+        const std::string answer = reply(line, c.lastPoke) + "\n";
+        bool quiet;
+        {
+          std::lock_guard lock(mutex_);
+          quiet = silent_;
+        }
+        if (!quiet) (void)!::send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+      }
+    }
+    std::erase_if(clients, [](const Client& c) { return c.fd < 0; });
+  }
+  for (const auto& c : clients) ::close(c.fd);
+}
+
+}  // namespace plat::testkit

@@ -1,0 +1,86 @@
+#pragma once
+// A DDE partner program inside the test: it serves one service's socket on a
+// thread of its own, records what the client sends and answers requests from
+// a table, as a spreadsheet or partner program would.
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/testsupport/tempdir.h"
+
+namespace plat::testkit {
+
+// Sets an environment variable for the lifetime of the guard (unset: nullptr).
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::string name, const char* value);
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::string name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+// A runtime directory of the test's own (XDG_RUNTIME_DIR), so partners of
+// one test never meet those of another.
+class PrivateRuntimeDirectory {
+ public:
+  PrivateRuntimeDirectory() : env_("XDG_RUNTIME_DIR", dir_.path().c_str()) {}
+  const std::string& path() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+  ScopedEnvironment env_;
+};
+
+class DdePartner {
+ public:
+  // Listens on the service's socket (creating the user's service directory).
+  explicit DdePartner(std::string service);
+  ~DdePartner();
+  DdePartner(const DdePartner&) = delete;
+  DdePartner& operator=(const DdePartner&) = delete;
+  bool listening() const { return listenFd_ >= 0; }
+
+  // REQUEST item answers data; with `afterPoke`, only when the item's last
+  // poke was that text (a query). Items without an answer reply NO.
+  void answer(const std::string& item, const std::string& data, const std::string& afterPoke = "");
+  void refuseTopics(bool on);      // CONNECT answers NO
+  void refusePokes(bool on);       // POKE answers NO
+  void refuseDisconnect(bool on);  // DISCONNECT answers NO
+  void silent(bool on);            // reads every line, answers none
+
+  struct Poke {
+    std::string item, data;
+    friend bool operator==(const Poke&, const Poke&) = default;
+  };
+  std::vector<Poke> pokes() const;
+  std::vector<std::string> topics() const;
+  std::vector<std::string> posts() const;  // "message w l"
+  int disconnects() const;
+
+ private:
+  void serve();
+  std::string reply(const std::string& line, std::map<std::string, std::string>& lastPoke);
+
+  std::string service_;
+  int listenFd_ = -1;
+  int stop_[2] = {-1, -1};
+  mutable std::mutex mutex_;
+  std::map<std::pair<std::string, std::string>, std::string> answers_;
+  bool refuseTopics_ = false, refusePokes_ = false, refuseDisconnect_ = false, silent_ = false;
+  std::vector<Poke> pokes_;
+  std::vector<std::string> topics_, posts_;
+  int disconnects_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace plat::testkit
