@@ -8,6 +8,7 @@
 #include "masterdata/addressfile.h"
 #include "output/dde.h"
 #include "output/docprint.h"
+#include "output/olerich.h"
 #include "output/printdialogs.h"
 #include "output/printengine.h"
 #include "output/printqueue.h"
@@ -44,6 +45,11 @@ void ConnectPrintServices() {
   };
   seams.ddePokeItem = [](const ShortStr& item, const ShortStr& data) { return DdePokeItem(item, data); };
   seams.ddeCloseConversation = DdeCloseConversation;
+  seams.printRichTextFile = [](const ShortStr& name, plat::Canvas& canvas, const PrintMetrics& m) {
+    TOLERichEdit edit;
+    if (edit.LoadFromFile(name))
+      edit.FormatRange(canvas, {m.leftMargin, m.topMargin, m.pageWidth, m.printableHeight}, m.pixelsPerInch);
+  };
   DocumentPrintHooks& hooks = documentPrintHooks();
   hooks.editPrintParameters = documents::EditPrintParameters;
   hooks.addressLine = AddressLine;

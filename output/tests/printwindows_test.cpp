@@ -1,6 +1,7 @@
 // The Windows mode of the engine on a PDF printer: the text device, fonts,
 // pages and the jobs that draw nothing.
 #include "foundation/helpers.h"
+#include "output/docprint.h"
 #include "output/tests/pdf_tools.h"
 #include "output/tests/print_fixture.h"
 #include "platform/image.h"
@@ -146,6 +147,30 @@ TEST_F(PrintWindowsTest, AnUnwritablePdfIsReportedAndNotDelivered) {
   EndPrintJob();
   EXPECT_FALSE(printJob().delivered);
   EXPECT_EQ(script.pending(), 0u);
+}
+
+}  // namespace
+}  // namespace output
+
+namespace output {
+namespace {
+
+TEST_F(PrintWindowsTest, TheFormsRichTextStandsOnItsPage) {
+  RegisterPrintingOperations();
+  plat::testkit::WriteFileBytes(dir / "kopf.rtf", "{\\rtf1\\ansi Briefkopf Muster-Handwerk\\par}");
+  FormLayout& f = printTables().form(2);
+  f.printerSlot = 1;
+  f.firstPageRichText = dir / "kopf.rtf";
+  f.followPageRichText = dir / "fehlt.rtf";
+  ASSERT_TRUE(BeginFormPrintOn(1, 2));
+  for (int i = 0; i < GetPrintLinesPerPage() + 5; ++i) PrintLine("Zeile " + std::to_string(i));
+  EndPrintJob();
+  const std::string text = PdfText(pdf);
+  // The letterhead lies over the page from its top margin, as the lines do.
+  const std::size_t head = text.find("Briefkopf");
+  EXPECT_LT(head, text.find('\f'));
+  EXPECT_NE(text.find("Muster-Handwerk"), std::string::npos);
+  EXPECT_EQ(text.find("Briefkopf", text.find('\f')), std::string::npos) << "no rich text on the next page";
 }
 
 }  // namespace
