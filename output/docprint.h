@@ -46,8 +46,8 @@ struct DocumentPrintHooks {
   std::function<int(const plat::Font&)> addScreenFont;
   // Redraws the document from the screen's top line.
   std::function<void()> showLines;
-  // Copper weight (kg) and base price of a position's materials.
-  std::function<std::pair<Extended, Extended>(int positionIndex)> copperOfPosition;
+  // Copper weight (kg) and base price of the materials of the position line.
+  std::function<std::pair<Extended, Extended>(int positionLine)> copperOfPosition;
   // Line `n` (1..14) of an address's line block; empty when none.
   std::function<std::optional<ShortStr>(const ShortStr& key, int n)> addressLine;
   // The fax program's transmission over DDE.

@@ -376,10 +376,9 @@ void PrintLabourMaterialLines(DocPrintJob& job) {
 }
 
 void PrintCopperLines(DocPrintJob& job) {
-  const auto [weight, base] =
-      documentPrintHooks().copperOfPosition
-          ? documentPrintHooks().copperOfPosition(documents::PositionIndexOfLine(job.positionLine))
-          : std::pair<Extended, Extended>{0, 0};
+  const auto [weight, base] = documentPrintHooks().copperOfPosition
+                                  ? documentPrintHooks().copperOfPosition(job.positionLine)
+                                  : std::pair<Extended, Extended>{0, 0};
   // The currency of the document, not a fixed "DM".
   const ShortStr currency = foundation::TrimTrailing(foundation::config().currency.current3);
   PrintIndented(job, "Cu-Gewicht: " + Str(weight, 10, 2) + " kg ");

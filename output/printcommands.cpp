@@ -1,11 +1,19 @@
 // The printing commands of the main window and the services others take
 // from the print engine, installed in one place.
+#include "costing/costingstate.h"
+#include "costing/materialtable.h"
+#include "costing/overview.h"
 #include "documents/commandtable.h"
+#include "documents/cursormoves.h"
 #include "documents/dispatcher.h"
 #include "documents/docdialogs.h"
+#include "documents/documentview.h"
+#include "documents/keyhandler.h"
+#include "documents/linestore.h"
 #include "foundation/startconfig.h"
 #include "foundation/sysinfo.h"
 #include "masterdata/addressfile.h"
+#include "output/crt.h"
 #include "output/dde.h"
 #include "output/docprint.h"
 #include "output/olerich.h"
@@ -55,6 +63,28 @@ void ConnectPrintServices() {
   hooks.addressLine = AddressLine;
   hooks.ddeSendFax = [](const ShortStr& key, char receiver, const ShortStr& line) {
     DdeSendFax(key, std::string(1, receiver), line);
+  };
+  hooks.screenFont = [](int n) -> std::optional<plat::Font> {
+    const TCrt* crt = documents::documentScreen();
+    if (!crt || n < 0 || n > crt->HighestFont) return std::nullopt;
+    return crt->Fonts[n];
+  };
+  hooks.addScreenFont = [](const plat::Font& font) {
+    TCrt* crt = documents::documentScreen();
+    return crt ? crt->AddFont(font, false) : 0;
+  };
+  hooks.showLines = [] {
+    const auto& ed = documents::editor();
+    documents::ShowLinesFrom(std::max(1, ed.CursorLine - ed.CursorRow + 1), false);
+  };
+  // The copper of a position: its materials' weights and the copper quote.
+  hooks.copperOfPosition = [](int line) {
+    costing::ClearMaterialTable();
+    costing::costingState().totals.copperWeight = 0;
+    costing::CollectPositionMaterials(documents::PositionIndexOfLine(line), documents::GetLineQuantity(line));
+    costing::SumMetalWeights(1);
+    const auto& state = costing::costingState();
+    return std::pair<Extended, Extended>{state.totals.copperWeight, state.copperQuote};
   };
   printDialogHooks().confirmQueuePrint = [] { return forms::ShowFormCentered<documents::TS_DRUCKEN>(); };
 }
