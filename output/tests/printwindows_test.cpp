@@ -5,6 +5,7 @@
 #include "output/tests/pdf_tools.h"
 #include "output/tests/print_fixture.h"
 #include "platform/image.h"
+#include "platform/printer.h"
 
 namespace output {
 namespace {
@@ -171,6 +172,29 @@ TEST_F(PrintWindowsTest, TheFormsRichTextStandsOnItsPage) {
   EXPECT_LT(head, text.find('\f'));
   EXPECT_NE(text.find("Muster-Handwerk"), std::string::npos);
   EXPECT_EQ(text.find("Briefkopf", text.find('\f')), std::string::npos) << "no rich text on the next page";
+}
+
+}  // namespace
+}  // namespace output
+
+namespace output {
+namespace {
+
+TEST_F(PrintWindowsTest, TheFormsPaperBinsFollowThePages) {
+  FormLayout& f = printTables().form(2);
+  f.printerSlot = 1;
+  f.paperBins = {2, 15, 14};
+  ASSERT_TRUE(BeginFormPrintOn(1, 2));
+  plat::Printer& printer = *printJob().printer;
+  EXPECT_EQ(printer.paperSource(), 1) << "bin 1 is the window system's source 0";
+  PrintLine("Seite 1");
+  printJob().binEntry = 2;
+  FinishPrintPage();
+  EXPECT_EQ(printer.paperSource(), 12) << "15: the form source";
+  PrintLine("Seite 2");
+
+  EndPrintJob();
+  EXPECT_EQ(PdfPages(pdf), 2);
 }
 
 }  // namespace
