@@ -4,6 +4,7 @@
 
 #include "output/preview.h"
 #include "output/tests/print_fixture.h"
+#include "platform/canvas.h"
 #include "platform/controls.h"
 
 namespace output {
@@ -189,6 +190,35 @@ TEST_F(PrintDialogsTest, PreviewKeepsSeventyTwoLinesOfEightyCharacters) {
   ASSERT_TRUE(List(kDevicePreview));
   for (int i = 0; i < 80; ++i) PrintLine(std::string(100, 'a' + i % 26));
   EXPECT_EQ((*previewState().pages)[0][71], std::string(80, 'a' + 71 % 26));
+  EndPrintJob();
+}
+
+}  // namespace
+}  // namespace output
+
+namespace output {
+namespace {
+
+TEST_F(PrintDialogsTest, PreviewPagesAreDrawnAsMiniaturesInTheirCells) {
+  previewState().onWait = [](TVorschau& w) { w.Button1->click(); };
+  printDialogHooks().setupListOutput = confirmedList;
+  printTables().slot(1).pageLength = 10;
+  ASSERT_TRUE(List(kDevicePreview));
+  PrintLine("  Wort");               // columns 3..6 of line 1
+  PrintLine("\xFF\xFC    \xFE");     // a rule from column 1 to 6 on line 2
+  PrintLine("x \xFF\x05\x01 \xFE");  // a graphic slot without picture: nothing
+  plat::Image image(610, 300, plat::clWhite);
+  {
+    plat::Canvas canvas(image);
+    PaintPreview(canvas);
+  }
+  auto black = [&](int x, int y) { return image.pixel(x, y) != plat::clWhite; };
+  EXPECT_TRUE(black(2 + 2, 3)) << "the word starts at its column";
+  EXPECT_TRUE(black(2 + 5, 3));
+  EXPECT_FALSE(black(2 + 7, 3)) << "and ends after it";
+  EXPECT_TRUE(black(2 + 3, 5)) << "the rule on line 2";
+  EXPECT_FALSE(black(2 + 4, 7)) << "an empty graphic slot draws nothing";
+  EXPECT_TRUE(black(86, 100)) << "the grid";
   EndPrintJob();
 }
 
