@@ -234,3 +234,22 @@ TEST_F(PrintEngineTest, LongLinesAreCutAndAFullDeviceIsNoDelivery) {
 
 }  // namespace
 }  // namespace output
+
+namespace output {
+namespace {
+
+TEST_F(PrintEngineTest, ASpoolerThatRefusesTheJobIsAPrinterNotReady) {
+  // The test binary's scheduler socket has no scheduler unless a test starts one.
+  printTables().slot(1).port = "cups:nirgends";
+  ModalScript script;
+  script.onMessage({.textContains = "Drucker (cups:nirgends) ist nicht in Ordnung"}, ModalResult::Yes);
+  script.onMessage({.textContains = "ist nicht in Ordnung"}, ModalResult::No);
+  ASSERT_TRUE(List(1));
+  PrintLine("Bon");
+  EndPrintJob();
+  EXPECT_FALSE(printJob().delivered);
+  EXPECT_EQ(script.pending(), 0u);
+}
+
+}  // namespace
+}  // namespace output
