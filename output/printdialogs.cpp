@@ -125,8 +125,19 @@ TDWAHLLIS::TDWAHLLIS(plat::Component* owner) : TEntryForm(owner, Declaration()) 
 }
 
 void TDWAHLLIS::SetTitle(const ShortStr& title) {
+  // The title stands above the controls, which move down to make room; without
+  // one the memo stays hidden and takes no room.
   Memo1->setVisible(!title.empty());
-  if (!title.empty()) Memo1->setLines({Ansi(title)});
+  if (title.empty()) return;
+  constexpr int kMemoHeight = 56, kMargin = 8;
+  for (plat::Control* c : controls()) {
+    if (c == Memo1) continue;
+    const plat::Rect r = c->bounds();
+    c->setBounds(r.left, r.top + kMemoHeight + kMargin, r.width(), r.height());
+  }
+  setClientSize(clientWidth(), clientHeight() + kMemoHeight + kMargin);
+  Memo1->setBounds(kMargin, kMargin, clientWidth() - 2 * kMargin, kMemoHeight);
+  Memo1->setLines({Ansi(title)});
 }
 
 void TDWAHLLIS::BeforeShow() {

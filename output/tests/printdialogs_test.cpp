@@ -57,6 +57,9 @@ TEST_F(PrintDialogsTest, ListDestinationShowsWhatTheModeAndPresetAllow) {
     Shown seen{};
     script.onForm("TDWAHLLIS", [&](plat::Form& f) {
       seen = Look(f);
+      const plat::Memo* memo = dynamic_cast<TDWAHLLIS&>(f).Memo1;
+      EXPECT_TRUE(memo->visible()) << "the title is shown";
+      EXPECT_LE(memo->bounds().bottom, plat::ui::requireTag(f, 101).bounds().top) << "above the controls";
       plat::ui::clickTag(f, 2);
     });
     printJob().copies = 1;
