@@ -25,7 +25,7 @@ using foundation::ShortStr;
 inline constexpr uint16_t kNoArticleTime = 129;
 
 struct MasterArticle {
-  int32_t reference = 0;  // record reference in the article file (never 0 for a found article)
+  int32_t reference = 0;  // record reference in the article file (0 for a bill read as "s-" article)
   ShortStr number;
   ShortStr text1, text2;  // the two text lines of 40
   ShortStr unit;          // 4 characters

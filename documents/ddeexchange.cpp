@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "costing/documentcosting.h"
 #include "documents/commandtable.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
@@ -121,21 +122,6 @@ void RestoreCursorLine() {
   ReadLine(editor().CursorLine);
 }
 
-// The costing engine's rule when it has not installed its own: unit price :=
-// the sum of the four VK parts for every unlocked position, then its total.
-void RecalculatePricesFromRecords() {
-  ForEachPositionRow([](int, int line) {
-    ReadPositionRecord(PositionIndexOfLine(line));
-    const PositionRecord& record = lineStore().CurrentPositionRecord;
-    if (record.lock == 0) {
-      SetLineUnitPrice(line, record.UnitPrice());
-      RecalcPositionTotal(line);
-    }
-    return true;
-  });
-  RecalculateAllSums();
-}
-
 }  // namespace
 
 void SetDocumentPriceRecalculation(std::function<void()> recalculation) {
@@ -194,7 +180,7 @@ void TakeValuesFromSpreadsheet(bool partner) {
   if (const auto& recalculate = exchangeState().priceRecalculation)
     recalculate();
   else
-    RecalculatePricesFromRecords();
+    costing::RecalculateDocumentPrices();
   RestoreCursorLine();
 }
 

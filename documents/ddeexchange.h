@@ -19,9 +19,9 @@ void TakeQuantitiesFromSpreadsheet(bool partner);
 // Opens the variant's conversation; true when connected.
 bool OpenExchangeConversation(bool partner);
 
-// The costing engine's recalculation of every unlocked position's unit price
-// from its record, its total and all sums, which taking values runs; the
-// costing engine installs it (nullptr: the exchange's own walk of the same rule).
+// What taking values runs afterwards: the costing engine's recalculation
+// of every unlocked position's unit price from its record, its total and
+// all sums (nullptr); tests put their own in its place.
 void SetDocumentPriceRecalculation(std::function<void()> recalculation);
 
 // Enters special functions 70-75 in the command table.

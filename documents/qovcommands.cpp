@@ -1,6 +1,7 @@
 #include "documents/qovcommands.h"
 
 #include "costing/costingcommands.h"
+#include "costing/masterfilelookup.h"
 #include "costing/projectlist.h"
 #include "costing/totals.h"
 #include "documents/commandtable.h"
@@ -18,7 +19,9 @@
 #include "foundation/helpers.h"
 #include "foundation/startconfig.h"
 #include "foundation/sysinfo.h"
+#include "masterdata/addressfile.h"
 #include "masterdata/masterdatacommands.h"
+#include "masterdata/masterseams.h"
 #include "output/docprint.h"
 
 namespace documents {
@@ -39,6 +42,12 @@ void FlipLiveOption(int position) {
   if (position == 45) s.BackspaceOnlyMoves = s.optionOn[45];
 }
 
+// "Lesen" and the documents chosen elsewhere: the reader asks, locks and
+// reads; a read document starts with the barcode input off.
+void ReadDocumentNamed(const ShortStr& name) {
+  if (ReadDocument(false, name)) settings().BarcodeSwitch = false;
+}
+
 }  // namespace
 
 void InstallQovCommands() {
@@ -49,6 +58,13 @@ void InstallQovCommands() {
   costing::RegisterProjectListCommands();
   costing::RegisterCostingOperations();
   RegisterExchangeOperations();
+  // The master files answer the costing's look-ups and start-up's
+  // questions, the output windows show the master files' progress.
+  costing::InstallMasterDataLookups();
+  masterdata::InstallMasterSeams();
+  startupHooks().loadAddressFieldCaptions = masterdata::LoadAddressFieldCaptions;
+  startupHooks().contentsLabourGroup = costing::ContentsLabourGroup;
+  costing::projectListSeams().openDocument = ReadDocumentNamed;
   commandServices().flipOptionPosition = FlipLiveOption;
   output::RegisterPrintingOperations();
   auto& d = dispatcher();
@@ -58,9 +74,7 @@ void InstallQovCommands() {
 
   SetCommand(1, [] { foundation::ShowHelp(0, 0); });
   SetCommand(11, [] { SaveDocument(); });
-  SetCommand(12, [] {
-    if (ReadDocument(false, "")) settings().BarcodeSwitch = false;
-  });
+  SetCommand(12, [] { ReadDocumentNamed(""); });
   SetCommand(13, [] { CombineDocument(); });
   SetCommand(14, [] { PrintDocumentCopy(false); });
   SetCommand(15, [] { DeleteDocumentFile(); });

@@ -1,69 +1,14 @@
 #pragma once
-// Writes a file so that a failure never destroys the file it replaces: the
-// records go to a temporary file in the same directory, each write checked;
-// the temporary file is flushed to disk and closed (checked), renamed over
-// the target, and the directory is flushed. On any failure only the
-// temporary file is removed.
-//
-// The replacement keeps what others rely on in a shared directory: the new
-// file takes the mode of the old one (and its owner and group where the
-// system permits), and a symbolic link stays a link: the file it leads to is
-// replaced in that file's own directory.
-//
-// A temporary file is named ".<name>.tmp<process>_<n>@<host>" and is held
-// under a lock while its writer lives, so that a writer killed mid-write
-// leaves nothing behind for long: the next save into the directory, and
-// start-up in the quotes directory, remove such files, never one whose
-// writer still runs.
+// The documents' name for the safe file writer, which lives in the platform
+// layer so that programs without the documents (eurovak) write files the
+// same way.
 
-#include <cstdint>
-#include <string>
-
-#include "platform/file.h"
+#include "platform/safefile.h"
 
 namespace documents {
 
-class AtomicFileWriter {
- public:
-  explicit AtomicFileWriter(std::string targetPath);
-  ~AtomicFileWriter();  // removes the temporary file unless committed
-  AtomicFileWriter(const AtomicFileWriter&) = delete;
-  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
-
-  // Each returns false after a failure; ioCode() then holds its DOS code.
-  bool Open();
-  bool WriteAt(int64_t offset, const void* data, std::size_t size);
-  bool Append(const void* data, std::size_t size);
-  bool Commit();
-
-  int ioCode() const { return ioCode_; }
-  int64_t written() const { return end_; }
-  const std::string& temporaryPath() const { return temporaryPath_; }
-  // The file that is replaced: the target, or the file a link leads to.
-  const std::string& replacedPath() const { return replacedPath_; }
-
- private:
-  bool Fail(int dosCode);
-  void TakeOverAttributes();
-  std::string targetPath_;
-  std::string replacedPath_;
-  std::string temporaryPath_;
-  plat::File file_;
-  plat::File guard_;  // holds the lock that tells the temporary file's writer is alive
-  int64_t end_ = 0;
-  int ioCode_ = 0;
-  bool committed_ = false;
-};
-
-// Removes the temporary files of saves into `directory` whose writer has
-// died; a file whose writer may still run stays. Every save runs it for the
-// directory it writes into; start-up runs it for the quotes directory.
-// Returns the number of files removed.
-int RemoveStaleTemporaryFiles(const std::string& directory);
-
-// How old an unlocked temporary file of another host (or of an older program
-// version, whose names carry no host) must be before it counts as left
-// behind: its writer's process cannot be asked on this host.
-inline constexpr int64_t kForeignTemporaryFileAgeSeconds = 3600;
+using plat::AtomicFileWriter;
+using plat::kForeignTemporaryFileAgeSeconds;
+using plat::RemoveStaleTemporaryFiles;
 
 }  // namespace documents

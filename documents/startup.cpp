@@ -19,6 +19,7 @@
 #include "documents/maskfile.h"
 #include "documents/startupfiles.h"
 #include "forms/anzeige.h"
+#include "foundation/eurojournal.h"
 #include "foundation/helpers.h"
 #include "foundation/network.h"
 #include "foundation/startconfig.h"
@@ -198,6 +199,14 @@ void InitializeDocument(bool programStart) {
 }
 
 void StartProgram() {
+  // An unfinished euro conversion leaves the data half in DM, half in euro;
+  // only eurovak may finish it.
+  foundation::LoadPathConfig();
+  if (foundation::EuroConversionPending()) {
+    foundation::ShowNotice(foundation::kEuroConversionPendingText);
+    Run(startupHooks().endProcess);
+    return;
+  }
   InitializeDocument(true);
   foundation::helperState().helpFile = foundation::config().pathTable[0] + "Wqov.hlp";
   startupState().started = true;

@@ -1,6 +1,8 @@
 #include "foundation/real48.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace foundation {
 
@@ -14,12 +16,28 @@ std::optional<Real48> Real48::tryFrom(Extended v) {
   Real48 r;
   if (v == 0) return r;
   const bool negative = std::signbit(v);
-  int e = 0;
-  const Extended m = std::frexp(std::fabs(v), &e);  // |v| = m * 2^e, m in [0.5, 1)
-  // 40 significant bits including the hidden one; x + 0.5 is exact in the
-  // 64-bit mantissa of the extended type, so this rounds to nearest.
-  uint64_t mantissa = static_cast<uint64_t>(std::floor(std::ldexp(m, 40) + 0.5L));
-  int exponent = e + 128;  // |v| = 2^(e-1) * 2m, and E = (e - 1) + bias
+  uint64_t mantissa = 0;
+  int exponent = 0;
+  if constexpr (std::numeric_limits<Extended>::digits == 64) {
+    // The x87 format directly: a 64-bit mantissa with its leading bit and a
+    // 15-bit exponent; every money result passes here, so no library calls.
+    uint64_t bits = 0;
+    uint16_t top = 0;
+    std::memcpy(&bits, &v, 8);
+    std::memcpy(&top, reinterpret_cast<const char*>(&v) + 8, 2);
+    const int biased = top & 0x7FFF;
+    if (biased == 0 || (bits >> 63) == 0) return r;  // subnormal: far below the smallest magnitude
+    // 40 significant bits, the rest rounded half up in magnitude.
+    mantissa = (bits >> 24) + ((bits >> 23) & 1);
+    exponent = biased - 16383 + kBias;  // |v| = 2^(biased - 16383) * 1.f
+  } else {
+    int e = 0;
+    const Extended m = std::frexp(std::fabs(v), &e);  // |v| = m * 2^e, m in [0.5, 1)
+    // 40 significant bits including the hidden one; x + 0.5 is exact in the
+    // 64-bit mantissa of the extended type, so this rounds to nearest.
+    mantissa = static_cast<uint64_t>(std::floor(std::ldexp(m, 40) + 0.5L));
+    exponent = e + 128;  // |v| = 2^(e-1) * 2m, and E = (e - 1) + bias
+  }
   if (mantissa == (kHidden << 1)) {
     mantissa = kHidden;
     ++exponent;

@@ -144,6 +144,7 @@ void ClearArticleRecord() {
   state.main = ArticleRecord{};
   state.main.header.type = kArticleMain;
   state.main.priceDate = foundation::GetToday();
+  state.reference = 0;
   state.markup = Real48(0.0L);
   state.packingUnit = Real48(1.0L);
   if (ArticleExtensionsInUse()) ClearArticleExtension();
@@ -185,6 +186,7 @@ void ReadArticleAt(IsamRef ref) {
   ClearArticleRecord();
   foundation::IsamGetRecord(ArticleFileBlock(), ref, state.main);
   if (!foundation::IsamOK()) return;
+  state.reference = ref;
   ArticleRecord& r = state.main;
   const Extended ek = r.purchasePrice.value();
   if (ek != 0) state.markup = Real48(foundation::RoundCents((r.salesPrice.value() - ek) / ek * 100));

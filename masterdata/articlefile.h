@@ -113,7 +113,8 @@ using ArticleTextLines = std::array<ShortStr, kArticleTextLineCount>;
 struct ArticleState {
   ArticleRecord main;
   ArticleExtensionRecord extension;
-  ShortStr editNumber;  // ArticleEditNumber
+  IsamRef reference = 0;  // where the main record lies; 0 when none was read
+  ShortStr editNumber;    // ArticleEditNumber
   foundation::Real48 markup;
   foundation::Real48 packingUnit = foundation::Real48(1.0L);
   bool found = false;

@@ -1,5 +1,7 @@
 #include "masterdata/browserstate.h"
 
+#include <algorithm>
+
 namespace masterdata {
 
 BrowserGlobals& browserGlobals() {
@@ -22,6 +24,18 @@ bool IsMarked(int listNumber, IsamRef ref) {
 
 void ClearMarkList(int listNumber) {
   if (listNumber >= 0 && listNumber <= 2) browserGlobals().markLists[listNumber] = BrowserMarkList{};
+}
+
+ShortStr TakeFirstMark(int listNumber) {
+  if (listNumber < 0 || listNumber > 2) return {};
+  auto& list = browserGlobals().markLists[listNumber];
+  const int count = std::clamp(list.count, 0, kBrowserMarks);
+  if (count == 0) return {};
+  const ShortStr key = list.slots[0].key;
+  std::move(list.slots.begin() + 1, list.slots.begin() + count, list.slots.begin());
+  list.slots[count - 1] = BrowserEntry{};
+  list.count = count - 1;
+  return key;
 }
 
 }  // namespace masterdata

@@ -73,5 +73,8 @@ void ResetBrowserGlobals();
 // Whether a reference stands in the mark list.
 bool IsMarked(int listNumber, IsamRef ref);
 void ClearMarkList(int listNumber);
+// The key of the first mark of the list, taken out of it (the others move
+// up one place); empty when nothing is marked.
+ShortStr TakeFirstMark(int listNumber);
 
 }  // namespace masterdata

@@ -41,4 +41,8 @@ void StepProgressInfo(long value);
 void EndProgressInfo();
 void ShowProgressText(const foundation::ShortStr& text);
 
+// Installs the program's own progress window (TFortInfo) and long-text
+// window (TLangtext) in the seams; the masks install theirs.
+void InstallMasterSeams();
+
 }  // namespace masterdata

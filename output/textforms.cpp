@@ -221,6 +221,12 @@ void StepProgressInfo(const std::string& oemText) {
   if (!w) return;
   if (++w->Counter < w->Interval) return;
   w->Counter = 0;
+  ShowProgressInfoText(oemText);
+}
+
+void ShowProgressInfoText(const std::string& oemText) {
+  TFortInfo* w = fortState().window.get();
+  if (!w) return;
   w->Label1->setText(foundation::OemToAnsiStr(oemText));
   w->update();
   plat::ProcessMessages();

@@ -89,6 +89,8 @@ FortState& fortState();
 void StartProgressInfo(const std::string& caption, int32_t interval);
 // Counts a step; every interval-th step shows the text (code page 437).
 void StepProgressInfo(const std::string& oemText);
+// Shows the text (code page 437) at once, whatever the count.
+void ShowProgressInfoText(const std::string& oemText);
 bool ProgressInfoCancelled();
 void EndProgressInfo();
 

@@ -1,7 +1,17 @@
-// Entry of eurovak, the euro conversion of an installation.
-#include <cstdio>
+// Entry of eurovak, the euro conversion of an installation: the main window
+// with the logo and its menu, run until it closes. The program has no
+// command line.
+#include "euroconv/eurovakert.h"
+#include "forms/netz.h"
+#include "platform/application.h"
 
 int main(int argc, char** argv) {
-  std::puts("eurovak: die Umstellung folgt; bisher steht die Grundlage.");
-  return 0;
+  plat::ApplicationHost host(argc, argv);
+  plat::Application& app = plat::Application::instance();
+  app.setTitle("Trelmoskar-Datenkonvertierung DM --> Euro");
+  forms::InstallLockConflictDialog();
+  euroconv::TFEurovakert window(nullptr);
+  app.setMainForm(&window);
+  window.show();
+  return app.run(window);
 }

@@ -6,6 +6,7 @@
 #include "documents/qovmain.h"
 #include "documents/runtimeerror.h"
 #include "forms/netz.h"
+#include "foundation/masterglobals.h"
 #include "foundation/startconfig.h"
 #include "output/tpcrt.h"
 #include "platform/application.h"
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
 
   foundation::LoadPathConfig();
   foundation::LoadUserFlags();
+  // The master files' key tables and the record engine, which the network
+  // start-up then switches to its locks.
+  foundation::InitMasterDataGlobals();
   forms::InstallLockConflictDialog();
   documents::InstallQovCommands();
   // Until the program's own file chooser is built, the system's dialog serves.

@@ -9,6 +9,7 @@
 
 #include "costing/costingforms.h"
 #include "documents/documentforms.h"
+#include "euroconv/eurovakert.h"
 #include "forms/formcatalog.h"
 #include "masterdata/masterdataforms.h"
 #include "output/outputforms.h"
@@ -24,6 +25,7 @@ forms::FormCatalog ProgramCatalogue() {
   output::RegisterEntryFormClasses(catalog);
   masterdata::RegisterEntryFormClasses(catalog);
   costing::RegisterEntryFormClasses(catalog);
+  euroconv::RegisterEntryFormClasses(catalog);
   return catalog;
 }
 

@@ -153,14 +153,16 @@ TEST_F(ExchangeTest, ValuesComeBackIntoTheFieldsTheyWereSentFrom) {
   EXPECT_EQ(merv.disconnects(), 1);
 }
 
-TEST_F(ExchangeTest, WithoutTheCostingEngineTakenValuesMakeTheUnitPrices) {
+TEST_F(ExchangeTest, TheCostingEngineMakesUnitPricesOfTakenValuesButLeavesLockedPositions) {
   DdePartner excel("EXCEL");
   for (int c = 6; c <= 13; ++c)
     for (int row = 1; row <= 3; ++row) excel.answer(output::DdeCellName(row, c), c % 2 ? "2,5" : "1");
+  lineStore().positions[PositionIndexOfLine(5)].lock = 1;
   TakeValuesFromSpreadsheet(false);
   EXPECT_EQ(GetLineUnitPrice(1), 10);  // four VK parts of 2.50
   EXPECT_EQ(GetLineTotal(1), 25);
   EXPECT_EQ(GetLineTotal(3), 40);
+  EXPECT_EQ(GetLineUnitPrice(5), 2);
 }
 
 TEST_F(ExchangeTest, QuantitiesComeBackWithTheirDecimals) {

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "costing/costinggroups.h"
+#include "costing/costingservices.h"
+#include "costing/masterlookup.h"
 #include "costing/projinfo.h"
 #include "documents/addressblock.h"
 #include "documents/docerror.h"
@@ -25,6 +27,7 @@
 #include "documents/maskfields.h"
 #include "foundation/helpers.h"
 #include "foundation/startconfig.h"
+#include "masterdata/masterseams.h"
 #include "output/grafik.h"
 #include "platform/codepage.h"
 #include "platform/image.h"
@@ -65,6 +68,13 @@ class MemoryProjectInfo : public costing::ProjectInfoFile {
   std::vector<ShortStr> deleted;
   int erased = 0;
 };
+
+// What InstallQovCommands plugs into the other subsystems, taken out again.
+inline void ResetInstalledServices() {
+  costing::ResetMasterLookup();
+  costing::ResetCostingServices();
+  masterdata::masterSeams() = masterdata::MasterSeams{};
+}
 
 // Raw records for building document files in tests.
 inline DocumentFileRecord LineRecord(int kind, const ShortStr& text) {

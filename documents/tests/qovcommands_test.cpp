@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "costing/projectlist.h"
 #include "documents/commandtable.h"
 #include "documents/dispatcher.h"
 #include "documents/doccmdservices.h"
+#include "documents/docfile.h"
 #include "documents/docsettings.h"
 #include "documents/keyhandler.h"
+#include "documents/sampleinstall.h"
+#include "documents/startup.h"
 #include "documents/tests/doc_fixture.h"
 #include "foundation/startconfig.h"
+#include "platform/paths.h"
 
 namespace documents {
 namespace {
@@ -21,6 +26,9 @@ class QovCommandsTest : public testing::DocumentTest {
     ResetCommandServices();
     ResetEditorHooks();
     ResetSettings();
+    ResetStartup();
+    testing::ResetInstalledServices();
+    costing::projectListSeams() = costing::ProjectListSeams{};
     testing::DocumentTest::TearDown();
   }
 };
@@ -37,6 +45,38 @@ TEST_F(QovCommandsTest, OptionLetterFlipsTheLiveSwitchAndTheFlagLine) {
   ASSERT_TRUE(ExecuteCommand(1284));
   EXPECT_FALSE(settings().optionOn[7]);
   EXPECT_EQ(foundation::config().optionFlags[6], '0');
+}
+
+// The program's master files answer the costing and start-up, and the
+// master files report through the program's windows.
+TEST_F(QovCommandsTest, TheMasterFilesArePluggedIn) {
+  ResetStartup();
+  InstallQovCommands();
+  const auto& lookup = costing::masterLookup();
+  EXPECT_TRUE(lookup.findArticle && lookup.findService && lookup.findBom && lookup.contents);
+  const auto& pickers = costing::costingServices().pickers;
+  EXPECT_TRUE(pickers.groupList && pickers.takeFirstMark && pickers.askNumber && pickers.contentsDirectory);
+  const auto& seams = masterdata::masterSeams();
+  EXPECT_TRUE(seams.startProgressInfo && seams.stepProgressInfo && seams.endProgressInfo &&
+              seams.showProgressText && seams.openLongTextWindow && seams.showLongTextLines &&
+              seams.closeLongTextWindow);
+  EXPECT_TRUE(startupHooks().loadAddressFieldCaptions && startupHooks().contentsLabourGroup);
+}
+
+// The project list opens the chosen document with the document reader.
+TEST_F(QovCommandsTest, TheProjectListOpensTheChosenDocument) {
+  InstallQovCommands();
+  auto& quotes = foundation::config().pathTable[3];
+  quotes = dir_.path() + "ANGEBOTE/";
+  plat::CreateDirectories(quotes);
+  ASSERT_TRUE(WriteSampleDocument(quotes + "muster.qov"));
+  settings().BarcodeSwitch = true;
+  costing::projectListSeams().openDocument(quotes + "muster.qov");
+  EXPECT_EQ(documentFile().DisplayName, "muster");
+  int positions = 0;
+  for (int line = 1; line <= lineStore().LineCapacity; ++line) positions += IsPositionLine(line);
+  EXPECT_EQ(positions, 3);
+  EXPECT_FALSE(settings().BarcodeSwitch);
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ class MainWindowTest : public testing::DocumentTest {
     ResetDispatcher();
     ResetStartup();
     ResetEditorHooks();
+    testing::ResetInstalledServices();
     DocumentTest::TearDown();
   }
   TFQov& Open() {

@@ -124,6 +124,19 @@ TEST_F(StartupTest, CostingGroupsTakeLabourFromContentsAndCopperFromTheMetalPric
   EXPECT_TRUE(itemShown);
 }
 
+TEST_F(StartupTest, AnUnfinishedEuroConversionKeepsTheProgramFromStarting) {
+  Build();
+  plat::testkit::WriteFileBytes(root_ / "eurovak.jnl", "EUROVAK 1\n");
+  int ended = 0;
+  startupHooks().endProcess = [&] { ++ended; };
+  plat::ModalScript script;
+  script.onMessage({.caption = "Hinweis", .textContains = "EUROVAK"}, plat::ModalResult::Ok);
+  StartProgram();
+  EXPECT_EQ(ended, 1);
+  EXPECT_FALSE(startupState().started);
+  EXPECT_FALSE(foundation::networkState().networkMode);
+}
+
 TEST_F(StartupTest, ProgramStartRegistersOnceAndNewDocumentStartsAfresh) {
   Build();
   int staleRemovals = 0;

@@ -53,6 +53,21 @@ TEST(Real48, RoundsToNearestAndCarriesIntoTheExponent) {
   EXPECT_EQ(Real48(2.0L - ulp * 0.1L).value(), 2.0L);
 }
 
+TEST(Real48, HalvesRoundUpInMagnitudeAtEveryExponent) {
+  // Exactly half a unit of the 40th bit above a stored value, of either sign
+  // and far apart in size, goes to the value above; just below half stays.
+  const long double ulp = std::ldexp(1.0L, -39);
+  for (int e : {-120, -7, 0, 13, 60, 120}) {
+    for (long double sign : {1.0L, -1.0L}) {
+      const long double base = sign * std::ldexp(1.0L + 5 * ulp, e);
+      const long double step = sign * std::ldexp(ulp, e);
+      EXPECT_EQ(Real48(base + step / 2).value(), base + step) << e;
+      EXPECT_EQ(Real48(base + step * 0.4999L).value(), base) << e;
+      EXPECT_EQ(Real48(base).value(), base) << e;
+    }
+  }
+}
+
 TEST(Real48, OverflowIsReportedAndTinyValuesBecomeZero) {
   EXPECT_FALSE(Real48::tryFrom(1e39L).has_value());
   EXPECT_FALSE(Real48::tryFrom(NAN).has_value());

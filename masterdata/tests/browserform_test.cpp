@@ -5,6 +5,7 @@
 #include "foundation/isamretry.h"
 #include "masterdata/masterseams.h"
 #include "masterdata/tests/masterfixture.h"
+#include "output/textforms.h"
 #include "platform/testsupport/harness.h"
 
 namespace masterdata {
@@ -118,6 +119,50 @@ TEST_F(BrowserFormTest, LongTextWindowFollowsTheCursorUntilItCloses) {
     plat::ui::key(plat::VK_ESCAPE);
   });
   EXPECT_EQ(browserGlobals().resultCode, 10);
+}
+
+TEST_F(BrowserFormTest, TheProgramsLongTextWindowShowsTheCursorEntryAndReportsItsClosing) {
+  InstallMasterSeams();
+  browserGlobals().longTextAvailable = true;
+  browserGlobals().longTextHook = [](std::vector<ShortStr>& lines, IsamRef, const BrowserEntry& e) {
+    lines[0] = "Schl\x81ssel " + e.key;
+  };
+  Run([&](plat::Form& f) {
+    auto& browser = static_cast<TBrowser&>(f);
+    const auto window = [&f]() -> output::TLangtext* {
+      for (plat::Component* c : f.components())
+        if (auto* w = dynamic_cast<output::TLangtext*>(c); w && w->visible()) return w;
+      return nullptr;
+    };
+    plat::ui::key(plat::VK_F9);
+    ASSERT_NE(window(), nullptr);
+    plat::ui::key(plat::VK_DOWN);
+    ASSERT_EQ(window()->ListBox1->count(), 1);
+    EXPECT_EQ(window()->ListBox1->items()[0], "Schl\xFCssel E102");
+    // Its own closing tells the browser, which opens a new one on F9.
+    window()->close();
+    plat::ui::pump();
+    EXPECT_FALSE(browser.List().longTextOpen());
+    plat::ui::key(plat::VK_F9);
+    EXPECT_NE(window(), nullptr);
+    plat::ui::key(plat::VK_F9);
+    EXPECT_EQ(window(), nullptr);
+    plat::ui::key(plat::VK_ESCAPE);
+  });
+  EXPECT_EQ(browserGlobals().resultCode, 10);
+}
+
+TEST_F(BrowserFormTest, TheProgramsProgressWindowShowsTheMasterFilesTexts) {
+  InstallMasterSeams();
+  StartProgressInfo("VOST-Eintr\x84ge umbenennen ...", 1);
+  ASSERT_NE(output::fortState().window, nullptr);
+  EXPECT_EQ(output::fortState().window->caption(), "VOST-Eintr\xE4ge umbenennen ...");
+  ShowProgressText("Aktueller Schl\x81ssel: meier1");
+  EXPECT_EQ(output::fortState().window->Label1->text(), "Aktueller Schl\xFCssel: meier1");
+  StepProgressInfo(512);
+  EXPECT_EQ(output::fortState().window->Label1->text(), "512");
+  EndProgressInfo();
+  EXPECT_EQ(output::fortState().window, nullptr);
 }
 
 }  // namespace

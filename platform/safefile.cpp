@@ -1,4 +1,4 @@
-#include "documents/safefile.h"
+#include "platform/safefile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,7 +17,7 @@
 #include "platform/paths.h"
 #include "platform/system.h"
 
-namespace documents {
+namespace plat {
 
 namespace {
 
@@ -252,4 +252,4 @@ bool AtomicFileWriter::Commit() {
   return true;
 }
 
-}  // namespace documents
+}  // namespace plat

@@ -1,0 +1,240 @@
+#include "costing/masterfilelookup.h"
+
+#include "costing/costinggroups.h"
+#include "costing/costingservices.h"
+#include "costing/costingstate.h"
+#include "costing/masterlookup.h"
+#include "documents/presetforms.h"
+#include "foundation/helpers.h"
+#include "foundation/isamretry.h"
+#include "foundation/masterglobals.h"
+#include "foundation/startconfig.h"
+#include "masterdata/articlefile.h"
+#include "masterdata/bomfile.h"
+#include "masterdata/browserform.h"
+#include "masterdata/contentsfile.h"
+#include "masterdata/servicefile.h"
+#include "platform/application.h"
+
+namespace costing {
+
+namespace {
+
+using foundation::IsamFileBlock;
+using foundation::MasterFile;
+
+constexpr int kGroupListPrintCode = 22;  // the browser's first function button
+
+// The costing reads master records without disturbing the current article
+// or service that a mask or the position writer may be working on; only
+// whether the file is open stays as the look-up left it.
+template <class State, State& (*current)()>
+class CurrentImageKept {
+ public:
+  CurrentImageKept() : saved_(current()) {}
+  ~CurrentImageKept() {
+    const bool open = current().open;
+    current() = std::move(saved_);
+    current().open = open;
+  }
+  CurrentImageKept(const CurrentImageKept&) = delete;
+  CurrentImageKept& operator=(const CurrentImageKept&) = delete;
+
+ private:
+  State saved_;
+};
+using CurrentArticleKept = CurrentImageKept<masterdata::ArticleState, masterdata::articleState>;
+using CurrentServiceKept = CurrentImageKept<masterdata::ServiceState, masterdata::serviceState>;
+
+// A file that is open already (a walk of the contents directory) stays
+// open; otherwise it is opened for the one look-up.
+class FileAccess {
+ public:
+  FileAccess(MasterFile file, bool (*open)(), void (*close)())
+      : block_(foundation::masterDataGlobals()[file].fileBlock), close_(close) {
+    if (block_) return;
+    opened_ = open();
+  }
+  ~FileAccess() {
+    if (opened_) close_();
+  }
+  FileAccess(const FileAccess&) = delete;
+  FileAccess& operator=(const FileAccess&) = delete;
+  IsamFileBlock* block() const { return block_; }
+
+ private:
+  IsamFileBlock*& block_;
+  void (*close_)();
+  bool opened_ = false;
+};
+
+ShortStr Trimmed(std::string_view text) {
+  return foundation::TrimBlanks(ShortStr(text));
+}
+
+std::optional<MasterArticle> FindMasterArticle(const ShortStr& number) {
+  masterdata::OpenArticleFile();
+  if (!masterdata::articleState().open) return std::nullopt;
+  CurrentArticleKept kept;
+  auto& state = masterdata::articleState();
+  masterdata::FindArticleByNumber(number);
+  std::optional<MasterArticle> found;
+  if (state.found) {
+    // Price groups and metal weights stand in the extension record, which
+    // costing reads whether or not the files carry extensions.
+    if (state.reference != 0 && !masterdata::ArticleExtensionsInUse())
+      masterdata::LoadArticleExtension(state.reference);
+    const masterdata::ArticleRecord& r = state.main;
+    const masterdata::ArticleExtensionRecord& x = state.extension;
+    MasterArticle& a = found.emplace();
+    a.reference = state.reference;
+    a.number = state.reference != 0 ? Trimmed(r.header.key.view()) : Trimmed(number);
+    a.text1 = r.text1.str();
+    a.text2 = r.text2.str();
+    a.unit = masterdata::CharsOf(r.unit);
+    a.purchasePrice = r.purchasePrice;
+    a.salesPrice = r.salesPrice;
+    // The file layer reads a stored 129 ("none") as 0 minutes, which
+    // prices the same.
+    a.timeMinutes = r.timeValue;
+    a.copperBaseQuote = masterdata::CharsOf(x.metalCode1);
+    a.copperWeight = x.metalWeight1;
+    a.silverBasePrice = masterdata::CharsOf(x.metalCode2);
+    a.silverWeight = x.metalWeight2;
+    // Price group g is the real at 123 + 6 g of the extension record: the
+    // five fixed prices, then the list price.
+    for (int g = 1; g <= 5; ++g) a.groupPrices[g] = x.fixedPrices[g - 1];
+    a.groupPrices[6] = x.listPrice;
+  }
+  masterdata::ReleaseArticleFile();
+  return found;
+}
+
+std::optional<MasterService> FindMasterService(const ShortStr& number) {
+  masterdata::OpenServiceFile();
+  if (!masterdata::serviceState().open) return std::nullopt;
+  CurrentServiceKept kept;
+  masterdata::FindServiceByNumber(number, false);
+  const auto& state = masterdata::serviceState();
+  std::optional<MasterService> found;
+  if (state.found) {
+    const masterdata::ServiceRecord& r = state.record;
+    MasterService& s = found.emplace();
+    s.number = Trimmed(r.header.key.view());
+    // The service record keeps equipment before subcontract; a position
+    // the other way round.
+    s.values[documents::kTimeMinutes] = r.time;
+    s.values[documents::kLabourEk] = r.labourCost;
+    s.values[documents::kLabourVk] = r.labourSale;
+    s.values[documents::kMaterialEk] = r.materialCost;
+    s.values[documents::kMaterialVk] = r.materialSale;
+    s.values[documents::kEquipmentEk] = r.equipmentCost;
+    s.values[documents::kEquipmentVk] = r.equipmentSale;
+    s.values[documents::kSubcontractEk] = r.subcontractCost;
+    s.values[documents::kSubcontractVk] = r.subcontractSale;
+    s.price = r.price;
+    for (const masterdata::ServiceArticleEntry& e : state.articleTable) {
+      const ShortStr line = Trimmed(e.number);
+      if (!line.empty()) s.articleLines.push_back({line, e.quantity});
+    }
+  }
+  masterdata::ReleaseServiceFile();
+  return found;
+}
+
+std::optional<std::vector<BomComponent>> FindMasterBom(const ShortStr& number) {
+  FileAccess file(MasterFile::BillsOfMaterials, masterdata::OpenBomFile, masterdata::CloseBomFile);
+  masterdata::Bom bom;
+  if (!file.block() || !masterdata::FindBom(number, bom)) return std::nullopt;
+  std::vector<BomComponent> components;
+  for (const masterdata::BomRecord& c : bom.components) components.push_back({c.number.str(), c.amount});
+  return components;
+}
+
+std::vector<ContentsEntry> ReadContentsEntries() {
+  FileAccess file(MasterFile::Contents, masterdata::OpenContentsFile, masterdata::CloseContentsFile);
+  std::vector<ContentsEntry> entries;
+  IsamFileBlock* fb = file.block();
+  if (!fb) return entries;
+  foundation::IsamRewindKey(fb, 1);
+  masterdata::IsamRef ref = 0;
+  ShortStr key;
+  for (foundation::IsamNextKey(fb, 1, ref, key); foundation::IsamOK();
+       foundation::IsamNextKey(fb, 1, ref, key)) {
+    masterdata::ContentsRecord record;
+    foundation::IsamGetRecord(fb, ref, record);
+    if (!foundation::IsamOK()) break;
+    entries.push_back({Trimmed(record.number.view()), record.type, record.title.str()});
+  }
+  foundation::isamStatus().reset();
+  return entries;
+}
+
+// The costing groups' pick list: the lines in the browser, its "Druck"
+// button printing.
+int PickCostingGroup(const std::vector<ShortStr>& lines) {
+  auto& g = masterdata::browserGlobals();
+  g.buttonCaptions[2] = "Druck";
+  int32_t ordinal = 0;
+  masterdata::ShowBrowserArray(
+      plat::Application::instance().mainForm(),
+      [&lines](int index, const std::vector<masterdata::BrowserEntry>& page) {
+        const auto ordinal = page[index - 1].ref;
+        return ordinal >= 1 && ordinal <= static_cast<int>(lines.size()) ? lines[ordinal - 1] : ShortStr();
+      },
+      static_cast<int32_t>(lines.size()), 1, 1, 80, 24, masterdata::ListColours{}, "Kalkulations-Gruppen",
+      ordinal, 0);
+  g.buttonCaptions[2].clear();
+  if (g.resultCode == kGroupListPrintCode) return -2;
+  const bool chosen =
+      g.resultCode == masterdata::kBrowserChoose || g.resultCode == masterdata::kBrowserInsert;
+  return chosen && ordinal >= 1 && ordinal <= static_cast<int32_t>(lines.size()) ? ordinal - 1 : -1;
+}
+
+// The position writer's number dialog, in the master kind last chosen for
+// writing positions, as the caller's caption says.
+bool AskMasterNumber(const ShortStr&, ShortStr& answer) {
+  foundation::ShortString<18> number(answer);
+  bool alternative = false;
+  const bool service = costingState().masterKind != documents::kArticlePosition;
+  if (!documents::RunPositionWriteDialog(service, number, alternative, true)) return false;
+  answer = number.str();
+  return true;
+}
+
+ShortStr ChooseFromContentsDirectory(int kind) {
+  masterdata::ShowContentsDirectory();
+  return masterdata::TakeFirstMark(kind);
+}
+
+}  // namespace
+
+void InstallMasterDataLookups() {
+  auto& lookup = masterLookup();
+  lookup.findArticle = FindMasterArticle;
+  lookup.findService = FindMasterService;
+  lookup.findBom = FindMasterBom;
+  lookup.contents = ReadContentsEntries;
+  auto& pickers = costingServices().pickers;
+  pickers.groupList = PickCostingGroup;
+  pickers.takeFirstMark = masterdata::TakeFirstMark;
+  pickers.askNumber = AskMasterNumber;
+  pickers.contentsDirectory = ChooseFromContentsDirectory;
+}
+
+std::optional<std::pair<uint8_t, foundation::Real48>> ContentsLabourGroup() {
+  FileAccess file(MasterFile::Contents, masterdata::OpenContentsFile, masterdata::CloseContentsFile);
+  IsamFileBlock* fb = file.block();
+  if (!fb) return std::nullopt;
+  masterdata::IsamRef ref = 0;
+  masterdata::ContentsRecord record;
+  foundation::IsamFindKey(fb, 1, ref, kLabourGroupKey);
+  if (foundation::IsamOK()) foundation::IsamGetRecord(fb, ref, record);
+  if (!foundation::IsamOK()) {
+    foundation::isamStatus().reset();
+    return std::nullopt;
+  }
+  return std::make_pair(static_cast<uint8_t>(record.type), foundation::config().labourRates.rate2);
+}
+
+}  // namespace costing

@@ -1,0 +1,291 @@
+#include "costing/masterfilelookup.h"
+
+#include <gtest/gtest.h>
+
+#include "costing/groupcosting.h"
+#include "costing/materialtable.h"
+#include "costing/tests/costing_fixture.h"
+#include "documents/docsettings.h"
+#include "foundation/installation.h"
+#include "foundation/isamretry.h"
+#include "foundation/masterglobals.h"
+#include "foundation/startconfig.h"
+#include "masterdata/articlefile.h"
+#include "masterdata/bomfile.h"
+#include "masterdata/browserstate.h"
+#include "masterdata/contentsfile.h"
+#include "masterdata/masterlock.h"
+#include "masterdata/servicefile.h"
+#include "platform/testsupport/harness.h"
+#include "platform/testsupport/tempdir.h"
+
+namespace costing {
+namespace {
+
+using foundation::Real48;
+using testing::R;
+
+// An installation whose master files were written through the master-data
+// layers, with the costing's look-ups answered by them.
+class MasterFileLookupTest : public testing::CostingTest {
+ protected:
+  void SetUp() override {
+    CostingTest::SetUp();
+    ASSERT_TRUE(install_.build()) << install_.error();
+    foundation::LoadPathConfig();
+    foundation::LoadLabourRates();
+    foundation::config().options.extendedArticleRecord = true;
+    foundation::ResetMasterDataGlobals();
+    masterdata::ResetArticleState();
+    masterdata::ResetServiceState();
+    foundation::isamSettings() = foundation::IsamEngineSettings{};
+    foundation::isamSettings().stationNumber = 1;
+    ASSERT_EQ(foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30), 30);
+    WriteMasterFiles();
+    masterdata::CloseBomFile();
+    WriteContents();
+    InstallMasterDataLookups();
+  }
+  void TearDown() override {
+    for (auto& file : foundation::masterDataGlobals().files)
+      if (file.fileBlock) foundation::IsamCloseFile(file.fileBlock);
+    foundation::isam::StopEngine();
+    foundation::ResetMasterDataGlobals();
+    masterdata::ResetArticleState();
+    masterdata::ResetServiceState();
+    masterdata::ResetBrowserGlobals();
+    CostingTest::TearDown();
+  }
+
+  static void WriteMasterFiles() {
+    using masterdata::SetChars;
+    masterdata::OpenArticleFile();
+    masterdata::ClearArticleRecord();
+    auto& a = masterdata::articleState();
+    a.main.text1 = "Kupferrohr 15 mm";
+    a.main.text2 = "hart, in Stangen";
+    SetChars(a.main.unit, "m");
+    a.main.purchasePrice = Real48(10.0L);
+    a.main.salesPrice = Real48(15.0L);
+    a.main.timeValue = 12;
+    SetChars(a.extension.metalCode1, "150");
+    a.extension.metalWeight1 = Real48(0.5L);
+    SetChars(a.extension.metalCode2, "200");
+    a.extension.metalWeight2 = Real48(0.25L);
+    for (int g = 0; g < 5; ++g) a.extension.fixedPrices[g] = Real48(11.0L + g);
+    a.extension.listPrice = Real48(20.0L);
+    ASSERT_TRUE(masterdata::SaveArticle("CU-1"));
+    masterdata::ClearArticleRecord();
+    a.main.text1 = "Fitting";
+    a.main.purchasePrice = Real48(2.0L);
+    a.main.salesPrice = Real48(3.0L);
+    ASSERT_TRUE(masterdata::SaveArticle("F-2"));
+    masterdata::ReleaseArticleFile();
+
+    masterdata::OpenServiceFile();
+    masterdata::ClearServiceRecord();
+    auto& s = masterdata::serviceState();
+    s.record.time = Real48(30.0L);
+    s.record.labourCost = Real48(1.0L);
+    s.record.labourSale = Real48(2.0L);
+    s.record.materialCost = Real48(3.0L);
+    s.record.materialSale = Real48(4.0L);
+    s.record.equipmentCost = Real48(5.0L);
+    s.record.equipmentSale = Real48(6.0L);
+    s.record.subcontractCost = Real48(7.0L);
+    s.record.subcontractSale = Real48(8.0L);
+    s.record.price = Real48(99.5L);
+    // Seven article lines reach past the main record's five.
+    for (int i = 0; i < 7; ++i) {
+      s.articleTable[i].number = i % 2 ? "F-2" : "CU-1";
+      s.articleTable[i].quantity = Real48(1.0L + i);
+    }
+    ASSERT_TRUE(masterdata::WriteServiceRecord("L1"));
+    masterdata::ReleaseServiceFile();
+
+    ASSERT_TRUE(masterdata::OpenBomFile());
+    auto* fb = foundation::masterDataGlobals()[foundation::MasterFile::BillsOfMaterials].fileBlock;
+    // Bills are entered by a maintenance outside the program: written raw.
+    masterdata::IsamWriteLock lock(fb);
+    masterdata::IsamRef next = masterdata::kNoLink;
+    for (const auto& [number, quantity] : {std::pair{"F-2", 4.0L}, std::pair{"CU-1", 2.5L}}) {
+      masterdata::BomRecord component;
+      component.type = masterdata::kBomComponent;
+      component.number = number;
+      component.amount = Real48(quantity);
+      component.link = next;
+      foundation::IsamAddRecord(fb, next, component);
+    }
+    masterdata::BomRecord head;
+    head.type = masterdata::kBomHead;
+    head.number = "S1";
+    head.text = "Montageset";
+    head.amount = Real48(42.0L);
+    head.link = next;
+    masterdata::IsamRef ref = 0;
+    foundation::IsamAddRecord(fb, ref, head);
+    foundation::IsamAddKey(fb, 1, ref, "S1");
+    ASSERT_TRUE(foundation::IsamOK());
+  }
+  static void WriteContents() {
+    ASSERT_TRUE(masterdata::OpenContentsFile());
+    ASSERT_TRUE(masterdata::WriteContentsEntryOf("12", masterdata::kContentsArticles, "Rohre", "", ""));
+    ASSERT_TRUE(masterdata::WriteContentsEntryOf("/LO", masterdata::kContentsServices, "Lohn", "", ""));
+    masterdata::CloseContentsFile();
+  }
+
+  plat::testkit::TempDir root_;
+  foundation::InstallationBuilder install_{root_.path()};
+  plat::testkit::ScopedCurrentDirectory cwd_{root_.path()};
+};
+
+TEST_F(MasterFileLookupTest, ArticlesAreReadWithTheirExtensionAndTheCurrentArticleStays) {
+  masterdata::articleState().main.text1 = "in der Maske";
+  const auto a = FindArticle("*CU-1");
+  ASSERT_TRUE(a);
+  EXPECT_NE(a->reference, 0);
+  EXPECT_EQ(a->number, "CU-1");
+  EXPECT_EQ(a->text1, "Kupferrohr 15 mm");
+  EXPECT_EQ(a->text2, "hart, in Stangen");
+  EXPECT_EQ(a->unit, "m   ");
+  EXPECT_EQ(a->purchasePrice.value(), 10);
+  EXPECT_EQ(a->salesPrice.value(), 15);
+  EXPECT_EQ(a->timeMinutes, 12);
+  EXPECT_EQ(a->copperBaseQuote, "150");
+  EXPECT_EQ(a->copperWeight.value(), R(0.5L));
+  EXPECT_EQ(a->silverBasePrice, "200");
+  EXPECT_EQ(a->silverWeight.value(), R(0.25L));
+  for (int g = 1; g <= 5; ++g) EXPECT_EQ(a->groupPrices.at(g).value(), 10 + g) << g;
+  EXPECT_EQ(a->groupPrices.at(6).value(), 20);
+  EXPECT_EQ(masterdata::articleState().main.text1, "in der Maske");
+
+  // A bill of materials stands in for an "s-" number that is no article.
+  const auto bill = FindArticle("s-S1");
+  ASSERT_TRUE(bill);
+  EXPECT_EQ(bill->reference, 0);
+  EXPECT_EQ(bill->text1, "Montageset");
+  EXPECT_EQ(bill->purchasePrice.value(), 42);
+  EXPECT_FALSE(FindArticle("fehlt"));
+}
+
+TEST_F(MasterFileLookupTest, ServicesGiveTheirValuesInPositionOrderAndAllArticleLines) {
+  masterdata::serviceState().textTable[0] = "in der Maske";
+  const auto s = FindService("L1");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->number, "L1");
+  const Extended expected[] = {30, 1, 2, 3, 4, 7, 8, 5, 6};  // subcontract before equipment
+  for (int v = 0; v < documents::kPositionValueCount; ++v) EXPECT_EQ(s->values[v].value(), expected[v]) << v;
+  EXPECT_EQ(s->price.value(), 99.5L);
+  ASSERT_EQ(s->articleLines.size(), 7u);
+  EXPECT_EQ(s->articleLines[5].number, "F-2");
+  EXPECT_EQ(s->articleLines[6].number, "CU-1");
+  EXPECT_EQ(s->articleLines[6].quantity.value(), 7);
+  EXPECT_EQ(masterdata::serviceState().textTable[0], "in der Maske");
+  EXPECT_FALSE(FindService("L2"));
+}
+
+TEST_F(MasterFileLookupTest, BillsAndContentsEntriesComeInFileOrder) {
+  const auto components = FindBom("S1");
+  ASSERT_TRUE(components);
+  ASSERT_EQ(components->size(), 2u);
+  EXPECT_EQ((*components)[0].number, "CU-1");
+  EXPECT_EQ((*components)[0].quantity.value(), 2.5L);
+  EXPECT_EQ((*components)[1].number, "F-2");
+  EXPECT_FALSE(FindBom("S9"));
+
+  const auto entries = ContentsEntries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].key, "/LO");
+  EXPECT_EQ(entries[0].kind, 1);
+  EXPECT_EQ(entries[1].key, "12");
+  EXPECT_EQ(entries[1].kind, 2);
+  EXPECT_EQ(entries[1].designation, "Rohre");
+
+  // Start-up takes "/LO" with its kind and the rate it prices labour with.
+  const auto labour = ContentsLabourGroup();
+  ASSERT_TRUE(labour);
+  EXPECT_EQ(labour->first, 1);
+  EXPECT_EQ(labour->second.value(), foundation::config().labourRates.rate2.value());
+
+  // The material table expands the bill from the file, articles by reference.
+  ClearMaterialTable();
+  ExpandBomIntoMaterialTable("S1", 2);
+  const MaterialTable& t = materialTable();
+  ASSERT_EQ(t.count, 2);
+  EXPECT_EQ(t.entries[1].number, "CU-1");
+  EXPECT_EQ(t.entries[1].quantity.value(), 5);
+  EXPECT_NE(t.entries[1].reference, 0);
+}
+
+TEST_F(MasterFileLookupTest, MasterCostingTakesServicesAndPriceGroupPricesFromTheFiles) {
+  CostedPosition(1, 1, "L1", 1, {0, 0, 0, 0});
+  Position(1).kind = documents::kServicePosition;
+  CostedPosition(2, 2, "CU-1", 2, {0, 0, 0, 0});
+  Position(2).kind = documents::kArticlePosition;
+  documents::lineStore().header.priceGroup = 2;
+  ResetAllPositionsToMasterCosting();
+  EXPECT_EQ(Vk(1, documents::kSubcontractVk), 8);
+  EXPECT_EQ(Vk(1, documents::kEquipmentVk), 6);
+  EXPECT_EQ(UnitPrice(1), 99.5L);
+  EXPECT_EQ(Vk(2, documents::kMaterialEk), 10);
+  EXPECT_EQ(Vk(2, documents::kMaterialVk), 12);  // the fixed price of group 2
+  EXPECT_EQ(Total(2), 24);
+}
+
+// Menu 112: the contents file's groups in the browser, whose first
+// function button prints the overview.
+TEST_F(MasterFileLookupTest, TheCostingGroupListIsTheBrowserWithItsPrintButton) {
+  documents::settings().costingGroups = true;
+  std::vector<ShortStr> chosen, printed;
+  dialogs().groupDialog = [&](GroupDialogParams& p) { chosen.push_back(p.groupText.substr(0, 6)); };
+  costingServices().printer.begin = [](const ShortStr&) { return true; };
+  costingServices().printer.line = [&](const ShortStr& l) { printed.push_back(l); };
+  const auto inList = [](std::function<void(plat::Form&)> steps) {
+    return [steps](plat::Form& f) {
+      static_cast<plat::Control*>(f.findComponent("Crt1"))->setFocus();
+      plat::ui::pump();
+      steps(f);
+    };
+  };
+  plat::ModalScript script;
+  script.onForm("TBrowser", inList([](plat::Form& f) {
+                  EXPECT_EQ(f.caption(), "Kalkulations-Gruppen");
+                  plat::ui::key(plat::VK_DOWN);
+                  plat::ui::key(plat::VK_RETURN);
+                }));
+  script.onForm("TBrowser", inList([](plat::Form& f) {
+                  plat::ui::click(*static_cast<plat::Control*>(f.findComponent("Button3")));
+                }));
+  script.onForm("TBrowser", inList([](plat::Form&) { plat::ui::key(plat::VK_ESCAPE); }));
+  RunCostingGroupCosting();
+  EXPECT_EQ(chosen, std::vector<ShortStr>{"12    "});
+  ASSERT_EQ(printed.size(), 8u);
+  EXPECT_EQ(printed[6].substr(0, 13), "/LO    Lohn  ");
+  EXPECT_EQ(printed[7].substr(0, 13), "12     Rohre ");
+  EXPECT_TRUE(masterdata::browserGlobals().buttonCaptions[2].empty());
+}
+
+// Menu 110: the first mark of the master kind's list is the default answer
+// and leaves the list; the answer is costed from the files.
+TEST_F(MasterFileLookupTest, AssigningAMasterPositionTakesTheFirstMark) {
+  auto& marks = masterdata::browserGlobals().markLists[1];
+  marks.count = 2;
+  marks.slots[0].key = "L1";
+  marks.slots[1].key = "L7";
+  CostedPosition(1, 1, "9", 1, {0, 0, 0, 0});
+  Position(1).kind = documents::kServicePosition;
+  documents::editor().CursorLine = 1;
+  plat::ModalScript script;
+  script.onForm("TFPositionSchreiben", [](plat::Form& f) {
+    EXPECT_EQ(f.caption(), "Leistung aus Stammdaten zuordnen");
+    plat::ui::clickTag(f, 1);
+  });
+  AssignMasterPosition();
+  EXPECT_EQ(Position(1).number.str(), "L1");
+  EXPECT_EQ(UnitPrice(1), 99.5L);
+  ASSERT_EQ(marks.count, 1);
+  EXPECT_EQ(marks.slots[0].key, "L7");
+}
+
+}  // namespace
+}  // namespace costing

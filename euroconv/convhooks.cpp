@@ -1,0 +1,94 @@
+// The conversion's hooks as the program has them: its log goes to the list
+// job of the print engine, its questions to the centred box over the main
+// window, its progress to the progress window and meter.
+#include <sys/statvfs.h>
+
+#include <cstdio>
+#include <string>
+
+#include "euroconv/convstate.h"
+#include "euroconv/eurovakert.h"
+#include "euroconv/printhooks.h"
+#include "forms/anzeige.h"
+#include "forms/msgdlg.h"
+#include "foundation/shortstr.h"
+#include "foundation/sysinfo.h"
+#include "platform/application.h"
+#include "platform/paths.h"
+
+namespace euroconv {
+
+PrintHooks& printHooks() {
+  static PrintHooks hooks;
+  return hooks;
+}
+
+namespace {
+
+void WriteOut(const ShortStr& line) {
+  std::fputs(foundation::OemToAnsiStr(line).c_str(), stdout);
+  std::fputc('\n', stdout);
+}
+
+}  // namespace
+
+void SetShowPrintAbort(bool show) {
+  if (printHooks().setShowPrintAbort) printHooks().setShowPrintAbort(show);
+}
+bool BeginListPrint() {
+  if (printHooks().beginListPrint) return printHooks().beginListPrint();
+  const auto& engine = foundation::listPrint();
+  return engine.beginListPrint ? engine.beginListPrint() : true;
+}
+void PrintLine(const ShortStr& line) {
+  if (printHooks().printLine) return printHooks().printLine(line);
+  const ShortStr text = printHooks().pendingText + line;
+  printHooks().pendingText.clear();
+  const auto& engine = foundation::listPrint();
+  if (engine.printLine) return engine.printLine(text);
+  WriteOut(text);
+}
+void PrintText(const ShortStr& text) {
+  if (printHooks().printText) return printHooks().printText(text);
+  printHooks().pendingText += text;
+}
+void PrintCondensed(bool on) {
+  if (printHooks().printCondensed) printHooks().printCondensed(on);
+}
+void EndPrintJob() {
+  if (printHooks().endPrintJob) return printHooks().endPrintJob();
+  if (!printHooks().pendingText.empty()) PrintLine("");
+  const auto& engine = foundation::listPrint();
+  if (engine.endPrintJob) return engine.endPrintJob();
+  std::fflush(stdout);
+}
+
+ConversionHooks DefaultHooks() {
+  ConversionHooks hooks;
+  hooks.printLine = [](const ShortStr& line) { PrintLine(line); };
+  // The program's texts are in code page 437; the boxes show the window's.
+  hooks.askYesNo = [](const ShortStr& text) {
+    return forms::ConfirmCentered(plat::Application::instance().mainForm(), foundation::OemToAnsiStr(text));
+  };
+  hooks.windowOpen = [](const ShortStr& caption) {
+    forms::OpenProgressWindowAt(true, foundation::OemToAnsiStr(caption), 1);
+  };
+  hooks.windowClose = [] { forms::CloseProgressWindow(); };
+  hooks.progressLine = [](const ShortStr& text) { forms::SetProgressLine(1, text); };
+  hooks.meterOpen = [](const ShortStr& caption) {
+    forms::OpenProgressMeter(foundation::OemToAnsiStr(caption));
+  };
+  hooks.meterTotal = [](int32_t total) { forms::SetProgressTotal(total); };
+  hooks.meterPosition = [](int32_t position) { forms::UpdateProgressFromStep(position); };
+  hooks.meterClose = [] { forms::CloseProgressMeter(); };
+  hooks.confirmStations = ConfirmOtherStationsEnded;
+  hooks.showInfo = [](const ShortStr& text) { forms::ShowInfoCenteredMain(foundation::OemToAnsiStr(text)); };
+  hooks.freeBytes = [](const std::string& directory) -> std::optional<uint64_t> {
+    struct statvfs fs {};
+    if (::statvfs(plat::ResolvePath(directory).c_str(), &fs) != 0) return std::nullopt;
+    return static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize;
+  };
+  return hooks;
+}
+
+}  // namespace euroconv

@@ -1,0 +1,78 @@
+#include "euroconv/euroamount.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "euroconv/convstate.h"
+#include "foundation/shortstr.h"
+#include "foundation/startconfig.h"
+
+namespace euroconv {
+
+using foundation::Decimal;
+using foundation::Real48;
+
+namespace {
+
+// The rate as a decimal, worked out once per rate (and thread: converters
+// share the work of a large file).
+const Decimal& RateDecimal() {
+  thread_local std::array<uint8_t, 6> bytes{};
+  thread_local Decimal rate;
+  const Real48 current = foundation::config().currencyRate;
+  if (current.bytes() != bytes || rate.units() == 0) {
+    bytes = current.bytes();
+    rate = Decimal::Of(current);
+  }
+  return rate;
+}
+
+[[noreturn]] void Unrepresentable(const Decimal& dm) {
+  throw AreaFailure("Betrag " + dm.text() + " ist in Euro nicht darstellbar");
+}
+
+}  // namespace
+
+Decimal EuroOf(const Decimal& dm) {
+  // DmToEuro's own conversion, without its fallback to 0 for an overflow.
+  const Decimal euro = foundation::NationalToEuroCents(dm, RateDecimal());
+  if (euro.overflow() || !Real48::tryFrom(euro.stored())) Unrepresentable(dm);
+  return euro;
+}
+
+Real48 RealAt(const uint8_t* record, int offset) {
+  std::array<uint8_t, 6> bytes;
+  std::memcpy(bytes.data(), record + offset, 6);
+  return Real48::fromBytes(bytes);
+}
+
+void PutRealAt(uint8_t* record, int offset, Real48 value) {
+  std::memcpy(record + offset, value.bytes().data(), 6);
+}
+
+void ConvertRealAt(uint8_t* record, int offset) {
+  if (record[offset] == 0) return;  // zero: nothing to convert, bytes kept
+  const Decimal dm = Decimal::Of(RealAt(record, offset));
+  const Decimal euro = foundation::NationalToEuroCents(dm, RateDecimal());
+  const auto stored = euro.overflow() ? std::nullopt : Real48::tryFrom(euro.stored());
+  if (!stored) Unrepresentable(dm);
+  PutRealAt(record, offset, *stored);
+}
+
+std::optional<Decimal> ParseTextAmount(std::string_view text) {
+  const foundation::ShortStr trimmed = foundation::TrimBlanks(std::string(text));
+  if (trimmed.empty()) return std::nullopt;
+  if (auto exact = Decimal::Parse(trimmed)) return exact;
+  foundation::Extended value = 0;
+  if (!foundation::StrToReal(trimmed, value)) return std::nullopt;
+  const Decimal stored = Decimal::OfStored(value);
+  if (stored.overflow()) return std::nullopt;
+  return stored;
+}
+
+bool RateUsable() {
+  return foundation::config().currencyRate.value() > 0;
+}
+
+}  // namespace euroconv

@@ -1,0 +1,72 @@
+#pragma once
+// The list of files a conversion run converts or copies, and the checks on
+// it before anything is written: free space, new files that exist already,
+// exclusive access (held from the check to the end of the run).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "euroconv/convstate.h"
+#include "foundation/isam.h"
+#include "platform/file.h"
+
+namespace euroconv {
+
+// One entry of the list: a database (base.dat with base.ix) or a single file.
+struct ConversionEntry {
+  bool database = false;
+  bool converted = false;  // area flag: a converter writes the new file; else a copy
+  std::string directory;   // with a trailing '/'
+  std::string oldName;     // a database's base name
+  std::string newName;     // empty for a database
+  bool newExists = false;
+  int64_t oldSize = 0;
+};
+using ConversionFileList = std::vector<ConversionEntry>;
+
+// The directories of the path table the run uses.
+struct ConversionPaths {
+  std::string system, master, address, quote, networkUsers, site, client;
+  static ConversionPaths FromConfig();
+  std::string Sub(const char* name) const { return system + name + "/"; }
+};
+
+ConversionFileList BuildFileList(const ConversionPaths& paths);
+// Every directory a run may write into.
+std::vector<std::string> ConversionDirectories(const ConversionPaths& paths);
+
+// The files of an entry as they are named (old ones, then new ones).
+std::vector<std::string> OldFilesOf(const ConversionEntry& entry);
+std::vector<std::string> NewFilesOf(const ConversionEntry& entry);
+
+void PrintFileList(const ConversionFileList& list);
+bool CheckFreeSpace(const ConversionFileList& list);
+bool CheckExistingNewFiles(const ConversionFileList& list);
+
+// Exclusive access to every listed file, and to flag.dat, held while the
+// object lives: an ISAM claim on each set, a write lock on each single file.
+class AccessHold {
+ public:
+  AccessHold() = default;
+  ~AccessHold();
+  AccessHold(const AccessHold&) = delete;
+  AccessHold& operator=(const AccessHold&) = delete;
+
+  // Takes the entry's claims and locks; false (with the names when
+  // `report`) when one is not available.
+  bool Take(const ConversionEntry& entry, bool report);
+  bool TakeFile(const std::string& path, bool report);
+  void Release();
+
+ private:
+  bool TakeSet(const std::string& set, bool report);
+  std::vector<std::unique_ptr<foundation::IsamExclusiveClaim>> claims_;
+  std::vector<plat::File> files_;
+};
+
+// CheckAccessRights: false after telling the user, or with `hold` holding
+// every file of the list and flag.dat.
+bool CheckAccessRights(const ConversionFileList& list, const std::string& flagFile, AccessHold& hold);
+
+}  // namespace euroconv

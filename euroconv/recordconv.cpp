@@ -1,0 +1,366 @@
+#include "euroconv/recordconv.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <thread>
+
+#include "euroconv/convutil.h"
+#include "euroconv/euroamount.h"
+#include "euroconv/staging.h"
+#include "foundation/shortstr.h"
+#include "platform/paths.h"
+
+namespace euroconv {
+
+using foundation::Decimal;
+
+namespace {
+
+uint16_t WordAt(const uint8_t* record, int offset) {
+  return static_cast<uint16_t>(record[offset] | (record[offset + 1] << 8));
+}
+
+int32_t LongAt(const uint8_t* record, int offset) {
+  int32_t v;
+  std::memcpy(&v, record + offset, 4);
+  return v;
+}
+
+ShortStr Num(int64_t n) {
+  return foundation::IntToShortStr(n);
+}
+
+std::string NameOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The new file beside the old one, named by the extension mapping.
+std::string NewPathFor(const std::string& oldPath) {
+  const std::string onDisk = plat::ResolvePath(oldPath);
+  const ShortStr newName = NewFileName(NameOf(onDisk));
+  if (newName.empty()) throw AreaFailure("keine neue Endung fuer \"" + NameOf(onDisk) + "\"");
+  return DirectoryOf(onDisk) + newName;
+}
+
+bool OldFileExists(const std::string& path) {
+  return plat::FileExists(plat::ResolvePath(path));
+}
+
+// Opens the meter for the time of a conversion.
+class Meter {
+ public:
+  explicit Meter(const char* caption, const ShortStr& suffix = {}) : open_(caption != nullptr) {
+    if (open_) MeterOpen(ShortStr(caption) + suffix);
+  }
+  ~Meter() {
+    if (open_) MeterClose();
+  }
+  Meter(const Meter&) = delete;
+  Meter& operator=(const Meter&) = delete;
+
+ private:
+  bool open_;
+};
+
+// Cuts a trailing partial record where the spec lets the file have one
+// (logged), else fails: nothing of a file is dropped unnoticed.
+std::size_t WholeRecords(const RecordFileSpec& spec, std::vector<uint8_t>& bytes) {
+  const std::size_t size = static_cast<std::size_t>(spec.recordSize);
+  const std::size_t tail = bytes.size() % size;
+  if (tail != 0) {
+    if (!spec.tornTailKept)
+      throw AreaFailure("Dateigroesse " + Num(static_cast<int64_t>(bytes.size())) +
+                        " ist kein Vielfaches der Satzlaenge " + Num(spec.recordSize));
+    LogLine("    unvollstaendiger letzter Satz (" + Num(static_cast<int64_t>(tail)) +
+            " Bytes) nicht uebernommen");
+    bytes.resize(bytes.size() - tail);
+  }
+  return bytes.size() / size;
+}
+
+// Log lines of a stretch of records, written in order once it is done.
+using Notes = std::vector<ShortStr>;
+
+void ConvertTextField(Notes& notes, uint8_t* record, int64_t index, int offset, int width,
+                      ShortStr (*format)(const Decimal&), bool cents) {
+  const std::string_view text(reinterpret_cast<const char*>(record + offset),
+                              static_cast<std::size_t>(width));
+  if (foundation::TrimBlanks(std::string(text)).empty()) return;  // no value
+  auto amount = ParseTextAmount(text);
+  if (!amount) {
+    notes.push_back("    Satz " + Num(index) + ", Stelle " + Num(offset) + ": \"" + std::string(text) +
+                    "\" ist kein Betrag und bleibt unveraendert");
+    return;
+  }
+  if (cents) *amount = *amount * Decimal::FromUnits(1, 2);
+  const ShortStr out = format(EuroOf(*amount));
+  std::memcpy(record + offset, out.data(), static_cast<std::size_t>(width));
+}
+
+void ConvertArticleTexts(Notes& notes, uint8_t* r, int64_t index) {
+  const uint16_t kind = WordAt(r, 27);
+  if (kind == 3) {
+    ConvertTextField(notes, r, index, 52, 3, FormatAmountText3, false);
+    ConvertTextField(notes, r, index, 78, 3, FormatAmountText3, false);
+    return;
+  }
+  if (kind != 5) return;
+  struct Field {
+    int offset, width;
+    bool cents;
+  };
+  auto apply = [&](std::initializer_list<Field> fields) {
+    for (const Field& f : fields) {
+      auto format = f.cents ? FormatAmountText8Dec : f.width == 8 ? FormatAmountText8 : FormatAmountText6;
+      ConvertTextField(notes, r, index, f.offset, f.width, format, f.cents);
+    }
+  };
+  switch (r[47]) {
+    case '1':
+    case '2':
+      apply({{79, 8, true}, {87, 8, false}, {95, 8, false}});
+      break;
+    case '3':
+      apply({{51, 8, true}, {59, 6, false}, {65, 6, false}});
+      break;
+    case '4':
+      apply({{50, 6, false}});
+      break;
+    case '5':
+      apply({{89, 8, true}});
+      break;
+    case '6':
+      apply({{52, 8, true}, {60, 6, false}, {66, 6, false}});
+      break;
+    default:
+      break;
+  }
+}
+
+// The invoice amount at 102 is kept at 556 (byte 555 set) when converted, so
+// a further run takes the DM amount from there instead of converting twice.
+void ConvertInvoiceAmount(uint8_t* r) {
+  if (r[555] == 0) {
+    r[555] = 1;
+    std::memcpy(r + 556, r + 102, 6);
+    ConvertRealAt(r, 102);
+  } else {
+    std::memcpy(r + 102, r + 556, 6);
+    r[555] = 0;
+  }
+}
+
+void ConvertOneRecord(const RecordFileSpec& spec, uint8_t* record, int64_t index, Notes& notes) {
+  for (const FieldGroup& group : spec.groups)
+    if (GroupApplies(group, record))
+      for (int offset : group.offsets) ConvertRealAt(record, offset);
+  if (spec.special == Special::ArticleTexts) ConvertArticleTexts(notes, record, index);
+  if (spec.special == Special::InvoiceAmount) ConvertInvoiceAmount(record);
+}
+
+constexpr int64_t kMeterEvery = 4096;
+constexpr int64_t kRecordsPerThread = 8192;
+constexpr int64_t kMaxThreads = 8;
+
+int64_t HardwareThreads() {
+  return std::max<int64_t>(1, std::thread::hardware_concurrency());
+}
+
+// Runs `convert` for the records first .. count - 1. A large file is shared
+// out to several threads in stretches of records; the log lines and the
+// first failure come back in record order.
+void ForEachRecord(int64_t first, int64_t count, const std::function<void(int64_t, Notes&)>& convert) {
+  const int64_t records = count - first;
+  const int threads =
+      records < 2 * kRecordsPerThread
+          ? 1
+          : static_cast<int>(std::min({records / kRecordsPerThread, kMaxThreads, HardwareThreads()}));
+  struct Stretch {
+    int64_t from = 0, to = 0;
+    Notes notes;
+    std::exception_ptr failure;
+  };
+  std::vector<Stretch> stretches(static_cast<std::size_t>(threads));
+  for (int t = 0; t < threads; ++t) {
+    stretches[t].from = first + records * t / threads;
+    stretches[t].to = first + records * (t + 1) / threads;
+  }
+  auto work = [&](Stretch& stretch, bool meter) {
+    try {
+      for (int64_t i = stretch.from; i < stretch.to; ++i) {
+        convert(i, stretch.notes);
+        if (meter && i % kMeterEvery == 0) MeterPosition(static_cast<int32_t>(first + (i - first) * threads));
+      }
+    } catch (...) {
+      stretch.failure = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (int t = 1; t < threads; ++t) helpers.emplace_back([&, t] { work(stretches[t], false); });
+    work(stretches[0], true);
+  }
+  for (Stretch& stretch : stretches) {
+    for (const ShortStr& note : stretch.notes) LogLine(note);
+    if (stretch.failure) std::rethrow_exception(stretch.failure);
+  }
+}
+
+}  // namespace
+
+bool GroupApplies(const FieldGroup& group, const uint8_t* r) {
+  switch (group.when) {
+    case When::Always:
+      return true;
+    case When::KindWord27:
+      return WordAt(r, 27) == group.value;
+    case When::BookingAmount:
+      return r[4] < 9;
+    case When::BookingShare:
+      return (r[4] == 1 || r[4] == 6) && r[63] == 255;
+    case When::Byte21Set:
+      return r[21] != 0;
+    case When::IncomingStock:
+      return r[0] == 'i';
+  }
+  return false;
+}
+
+void ConvertRecords(const RecordFileSpec& spec, std::vector<uint8_t>& bytes) {
+  const auto count = static_cast<int64_t>(WholeRecords(spec, bytes));
+  const int size = spec.recordSize;
+  int64_t first = 0;
+  if (spec.headerKept && count > 0) {
+    // Record 0 is the ISAM header: its record length tells a file of
+    // another layout.
+    const int32_t length = LongAt(bytes.data(), 12);
+    if (length != size) throw AreaFailure("Kopfsatz nennt Satzlaenge " + Num(length) + " statt " + Num(size));
+    first = 1;
+  }
+  MeterTotal(static_cast<int32_t>(count));
+  ForEachRecord(first, count, [&](int64_t i, Notes& notes) {
+    uint8_t* record = bytes.data() + i * size;
+    // A deleted record of a file set holds no data.
+    if (!(spec.headerKept && LongAt(record, 0) != 0)) ConvertOneRecord(spec, record, i, notes);
+  });
+  MeterPosition(static_cast<int32_t>(count));
+}
+
+void RunArea(const ShortStr& logArea, const ShortStr& reportArea, const std::function<bool()>& body) {
+  ShortStr reason;
+  try {
+    if (body()) LogLine(logArea + " umgestellt!");
+    LogLine("");
+    return;
+  } catch (const ConversionStopped&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    reason = "nicht genug Speicher";
+  } catch (const std::exception& e) {
+    reason = e.what();
+  }
+  LogLine("!!! Konnte " + logArea + " nicht umstellen!");
+  LogLine("    " + reason);
+  const bool stop = ReportConversionError(reportArea);
+  LogLine("");
+  if (stop) throw ConversionStopped(reportArea);
+}
+
+namespace {
+
+void ConvertRecordFile(const RecordFileSpec& spec, const std::string& oldPath) {
+  std::vector<uint8_t> bytes = ReadOldFile(oldPath);
+  ConvertRecords(spec, bytes);
+  StageNewFile(NewPathFor(oldPath), bytes);
+}
+
+}  // namespace
+
+void ConvertRecordArea(const RecordFileSpec& spec, const std::string& oldPath) {
+  const Meter meter(spec.meterCaption);
+  RunArea(spec.logArea, spec.reportArea, [&] {
+    if (!OldFileExists(oldPath)) return false;
+    ConvertRecordFile(spec, oldPath);
+    return true;
+  });
+}
+
+void ConvertRecordAreaEach(const RecordFileSpec& spec, const std::string& directory,
+                           const std::string& pattern, const ShortStr& captionPrefix) {
+  for (const std::string& name : FindFiles(directory, pattern)) {
+    const Meter meter(captionPrefix.c_str(), name);
+    const ShortStr suffix = " \"" + name + "\"";
+    RunArea(spec.logArea + suffix, spec.reportArea + suffix, [&] {
+      ConvertRecordFile(spec, plat::WithTrailingSlash(plat::ResolvePath(directory)) + name);
+      return true;
+    });
+  }
+}
+
+namespace {
+
+// The invoice book's companion record holds amounts only where the booking
+// carries the marker: its text at 22 starts with four line feeds.
+bool HasCompanionAmounts(const uint8_t* book) {
+  return book[22] >= 4 && book[23] == 10 && book[24] == 10 && book[25] == 10 && book[26] == 10;
+}
+
+}  // namespace
+
+void ConvertInvoiceBook(const std::string& directory) {
+  const RecordFileSpec& bookSpec = RecordSpec("RA-Buch");
+  const RecordFileSpec& companionSpec = RecordSpec("RA-Buch-Zusatz");
+  const std::string dir = plat::WithTrailingSlash(directory);
+  const std::string book = dir + "rabuch.dat", companion = dir + "rabuch.zus";
+  const Meter meter(bookSpec.meterCaption);
+  RunArea(bookSpec.logArea, bookSpec.reportArea, [&] {
+    const bool haveBook = OldFileExists(book), haveCompanion = OldFileExists(companion);
+    if (!haveBook && !haveCompanion) return false;
+    if (!haveBook) throw AreaFailure("rabuch.zus ohne rabuch.dat");
+    std::vector<uint8_t> original = ReadOldFile(book);
+    const std::size_t bookCount = WholeRecords(bookSpec, original);
+    std::vector<uint8_t> converted = original;
+    ConvertRecords(bookSpec, converted);
+    if (haveCompanion) {
+      std::vector<uint8_t> extra = ReadOldFile(companion);
+      const std::size_t count = WholeRecords(companionSpec, extra);
+      // Bookings without a companion record are normal (the book reads them
+      // as empty); a companion beyond the last booking belongs to none.
+      if (count > bookCount)
+        throw AreaFailure("rabuch.zus hat " + Num(static_cast<int64_t>(count)) + " Saetze, rabuch.dat nur " +
+                          Num(static_cast<int64_t>(bookCount)));
+      ForEachRecord(0, static_cast<int64_t>(count), [&](int64_t i, Notes& notes) {
+        if (HasCompanionAmounts(original.data() + i * bookSpec.recordSize))
+          ConvertOneRecord(companionSpec, extra.data() + i * companionSpec.recordSize, i, notes);
+      });
+      StageNewFile(NewPathFor(book), converted);
+      StageNewFile(NewPathFor(companion), extra);
+    } else {
+      StageNewFile(NewPathFor(book), converted);
+    }
+    return true;
+  });
+}
+
+void ConvertFixedCount(const ShortStr& logArea, const std::string& oldPath, int count) {
+  RunArea(logArea, logArea, [&] {
+    if (!OldFileExists(oldPath)) return false;
+    std::vector<uint8_t> bytes = ReadOldFile(oldPath);
+    if (bytes.size() != static_cast<std::size_t>(count) * 6)
+      throw AreaFailure("Dateigroesse " + Num(static_cast<int64_t>(bytes.size())) + " statt " +
+                        Num(count * 6));
+    for (int i = 0; i < count; ++i) ConvertRealAt(bytes.data(), i * 6);
+    StageNewFile(NewPathFor(oldPath), bytes);
+    return true;
+  });
+}
+
+}  // namespace euroconv

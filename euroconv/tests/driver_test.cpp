@@ -1,0 +1,424 @@
+// The conversion run on a small installation: converted and committed whole,
+// or, after any failure or a kill at any step, left byte for byte as it was
+// or finished at the next start.
+#include "euroconv/driver.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+
+#include "euroconv/convutil.h"
+#include "euroconv/recordconv.h"
+#include "euroconv/staging.h"
+#include "euroconv/tests/convfixture.h"
+#include "foundation/eurojournal.h"
+#include "foundation/installation.h"
+#include "foundation/isam.h"
+#include "foundation/isamretry.h"
+#include "foundation/startconfig.h"
+#include "foundation/tests/networkfixture.h"
+#include "platform/file.h"
+#include "platform/paths.h"
+#include "platform/testsupport/childprocess.h"
+
+namespace euroconv {
+namespace {
+
+using testing::PutReal;
+using testing::RealText;
+using Tree = std::map<std::string, std::string>;
+
+// Every file below the directory with its bytes.
+void Snapshot(const std::string& dir, const std::string& prefix, Tree& tree) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    ::lstat((dir + name).c_str(), &st);
+    if (S_ISDIR(st.st_mode))
+      Snapshot(dir + name + "/", prefix + name + "/", tree);
+    else
+      tree[prefix + name] = plat::testkit::ReadFileBytes(dir + name);
+  }
+  ::closedir(d);
+}
+
+// A child process that takes something (a lock, a claim) and holds it until
+// the gate opens; returns once it holds it.
+pid_t HoldInChild(plat::testkit::Gate& gate, const std::function<bool(plat::File&)>& take) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  const pid_t child = plat::testkit::ForkChild([&] {
+    plat::File file;
+    if (!take(file)) return 1;
+    ::close(ready[0]);
+    (void)!::write(ready[1], "x", 1);
+    gate.wait();
+    return 0;
+  });
+  ::close(ready[1]);
+  char c;
+  (void)!::read(ready[0], &c, 1);
+  ::close(ready[0]);
+  return child;
+}
+
+class DriverTest : public testing::ConversionTest {
+ protected:
+  void SetUp() override {
+    ConversionTest::SetUp();
+    foundation::testing::ResetNetworkStart();
+    ASSERT_TRUE(install.build()) << install.error();
+    foundation::LoadPathConfig();
+    foundation::LoadFlags();
+    plat::testkit::WriteFileBytes(root.path() + "usernr.log", std::string(8, '\0'));
+    auto& hooks = conversionState().hooks;
+    hooks.confirmStations = [this] {
+      ++stationDialogs;
+      return stationAnswer;
+    };
+    hooks.showInfo = [this](const ShortStr& text) { infos.push_back(text); };
+    hooks.freeBytes = [this](const std::string&) { return freeSpace; };
+    PutData();
+  }
+  void TearDown() override {
+    foundation::testing::ResetNetworkStart();
+    ConversionTest::TearDown();
+  }
+
+  std::string Master(const std::string& name) const { return install.directory(1) + name; }
+  std::string Address(const std::string& name) const { return install.directory(2) + name; }
+
+  // Articles (converted), addresses (copied), an Angebotsspiegel pair.
+  void PutData() {
+    const RecordFileSpec& spec = RecordSpec("Artikel");
+    std::vector<uint8_t> articles(spec.recordSize * 3, 0);
+    const int32_t length = spec.recordSize;
+    std::memcpy(articles.data() + 12, &length, 4);
+    for (int i = 1; i < 3; ++i) {
+      articles[i * spec.recordSize + 27] = 1;
+      PutReal(articles, i * spec.recordSize + 127, "100");
+    }
+    plat::testkit::WriteFileBytes(Master("material.dat"), std::string(articles.begin(), articles.end()));
+    plat::testkit::WriteFileBytes(Master("material.ix"), "index of the articles");
+    plat::testkit::WriteFileBytes(Address("adress1.dat"), "addresses");
+    plat::testkit::WriteFileBytes(Address("adress1.ix"), "address index");
+    ::mkdir((root.path() + "torvelin").c_str(), 0755);
+    std::vector<uint8_t> offers(280 * 2, 0);
+    const int32_t offerLength = 280;
+    std::memcpy(offers.data() + 12, &offerLength, 4);
+    PutReal(offers, 280 + 49, "10");
+    plat::testkit::WriteFileBytes(root.path() + "torvelin/Spiegel.DA",
+                                  std::string(offers.begin(), offers.end()));
+    plat::testkit::WriteFileBytes(root.path() + "torvelin/Spiegel.DI", "offer index");
+  }
+
+  Tree Now() const {
+    Tree tree;
+    Snapshot(root.path(), "", tree);
+    return tree;
+  }
+  std::string FlagLine() const {
+    const std::string flags = plat::testkit::ReadFileBytes(root.path() + "flag.dat");
+    return flags.substr(0, flags.find_first_of("\r\n"));
+  }
+  void ExpectConverted() const {
+    EXPECT_EQ(FlagLine().size() >= 54 ? FlagLine()[53] : ' ', '1');
+    const std::string articles = plat::testkit::ReadFileBytes(Master("material.eat"));
+    ASSERT_EQ(articles.size(), 172u * 3);
+    EXPECT_EQ(RealText(std::vector<uint8_t>(articles.begin(), articles.end()), 172 + 127), "51.13");
+    EXPECT_EQ(plat::testkit::ReadFileBytes(Master("material.eix")), "index of the articles");
+    EXPECT_EQ(plat::testkit::ReadFileBytes(Address("adress1.eat")), "addresses");
+    EXPECT_EQ(plat::testkit::ReadFileBytes(Address("adress1.eix")), "address index");
+    EXPECT_EQ(plat::testkit::ReadFileBytes(root.path() + "torvelin/Spiegel.eix"), "offer index");
+    for (const auto& gone : {Master("material.dat"), Master("material.ix"), Address("adress1.dat"),
+                             root.path() + "torvelin/Spiegel.DA", root.path() + "torvelin/Spiegel.DI",
+                             Master("lohn.dat"), foundation::EuroJournalPath()})
+      EXPECT_FALSE(plat::FileExists(gone)) << gone;
+    EXPECT_TRUE(plat::FileExists(Master("lohn.eat")));
+    for (const auto& [name, bytes] : Now()) EXPECT_FALSE(name.find(".euro-neu") != std::string::npos) << name;
+  }
+
+  plat::testkit::TempDir root;
+  plat::testkit::ScopedCurrentDirectory cwd{root.path()};
+  foundation::InstallationBuilder install{root.path()};
+  std::optional<uint64_t> freeSpace = uint64_t{1} << 40;
+  bool stationAnswer = true;
+  int stationDialogs = 0;
+  std::vector<ShortStr> infos;
+};
+
+TEST_F(DriverTest, ARunConvertsCopiesAndCommitsTheWholeInstallation) {
+  RunEuroConversion();
+
+  ExpectConverted();
+  EXPECT_EQ(infos.back(), "Trelmoskar auf EURO umgestellt!");
+  EXPECT_TRUE(LogHas("Artikel umgestellt!"));
+  EXPECT_TRUE(LogHas("TRELMOSKAR wurde auf EURO umgestellt!"));
+  EXPECT_EQ(log.front(), "Umstellungsprotokoll DM --> EURO");
+  EXPECT_EQ(stationDialogs, 0);
+}
+
+TEST_F(DriverTest, TheInvoiceBookIsHeldFromBeforeTheFileListToTheEnd) {
+  int held = 0;
+  bool heldWhileConverting = false;
+  conversionState().hooks.holdInvoiceBook = [&] {
+    ++held;
+    return std::shared_ptr<void>(&held, [&](void*) { held = -1; });
+  };
+  conversionState().hooks.ioStep = [&] { heldWhileConverting = heldWhileConverting || held == 1; };
+  RunEuroConversion();
+  EXPECT_TRUE(heldWhileConverting);
+  EXPECT_EQ(held, -1);
+  ExpectConverted();
+  const Tree now = Now();
+  conversionState().hooks.holdInvoiceBook = [] { return std::shared_ptr<void>(); };  // not available
+  RunEuroConversion();
+  EXPECT_NE(questions.back().find("Wechselkurs"), std::string::npos);  // ended before the file list
+  EXPECT_EQ(Now(), now);
+}
+
+TEST_F(DriverTest, AnOldFileChangedAfterItsConversionFailsTheRun) {
+  const Tree before = Now();
+  bool touched = false;
+  conversionState().hooks.ioStep = [&] {
+    if (touched || conversionState().staged.empty()) return;
+    touched = true;
+    // Another program writes the article file after it was converted.
+    const std::string path = Master("material.dat");
+    const std::string bytes = plat::testkit::ReadFileBytes(path);
+    plat::testkit::WriteFileBytes(path, bytes + std::string(172, '\0'));
+  };
+  RunEuroConversion();
+  EXPECT_TRUE(touched);
+  EXPECT_TRUE(LogHas("material.dat\" wurde w\x84hrend der Umstellung ge\x84ndert"));
+  Tree after = Now();
+  const std::string key = install.directory(1).substr(root.path().size()) + "material.dat";
+  after[key].resize(before.at(key).size());
+  EXPECT_EQ(after, before);
+  EXPECT_FALSE(foundation::EuroConversionPending());
+}
+
+TEST_F(DriverTest, AFailedAreaLeavesEveryFileAsItWas) {
+  plat::testkit::WriteFileBytes(Master("gemein.dat"), "12\r\nkeine Zahl\r\n");
+  const Tree before = Now();
+  RunEuroConversion();
+  EXPECT_EQ(Now(), before);
+  EXPECT_TRUE(LogHas("!!! Konnte Parameter-Gemeinkosten nicht umstellen!"));
+  EXPECT_EQ(infos.back(), "Beheben Sie die Fehler (siehe Protokoll) und starten Sie die Umstellung erneut!");
+}
+
+TEST_F(DriverTest, FreeSpaceEqualToTheNeedIsTooLittle) {
+  const Tree before = Now();
+  const ConversionFileList list = BuildFileList(ConversionPaths::FromConfig());
+  int64_t needed = 1000000;
+  for (const auto& e : list) needed += e.oldSize;
+  freeSpace = static_cast<uint64_t>(needed);
+  answers = {true, true, true, true, false, false};  // four questions, the list, then No to the space
+  RunEuroConversion();
+  EXPECT_NE(questions.back().find("Es ist nicht ausreichend Platz auf Laufwerk \"/"), std::string::npos);
+  EXPECT_NE(questions.back().find("mindestens " + std::to_string(needed / 1024) + " Kb!"), std::string::npos);
+  EXPECT_EQ(Now(), before);
+  freeSpace = static_cast<uint64_t>(needed) + 1;
+  EXPECT_TRUE(CheckFreeSpace(list));
+  // konf.dat with drive letters: the question names the system path's drive.
+  ASSERT_TRUE(install.windowsPaths('K').build()) << install.error();
+  foundation::LoadPathConfig();
+  freeSpace = 0;
+  answers = {false};
+  EXPECT_FALSE(CheckFreeSpace(BuildFileList(ConversionPaths::FromConfig())));
+  EXPECT_NE(questions.back().find("Laufwerk \"K\" vorhanden!"), std::string::npos) << questions.back();
+}
+
+TEST_F(DriverTest, TheFileListFindsNamesInAnySpellingAndMarksExistingNewFiles) {
+  plat::testkit::WriteFileBytes(Master("MATERIAL.EAT"), "old euro");
+  const ConversionFileList list = BuildFileList(ConversionPaths::FromConfig());
+  auto find = [&](const std::string& name) -> const ConversionEntry* {
+    for (const auto& e : list)
+      if (e.oldName == name) return &e;
+    return nullptr;
+  };
+  ASSERT_NE(find("material"), nullptr);
+  EXPECT_TRUE(find("material")->newExists);
+  EXPECT_TRUE(find("material")->converted);
+  ASSERT_NE(find("spiegel.da"), nullptr);
+  EXPECT_EQ(find("spiegel.da")->newName, "spiegel.eat");
+  ASSERT_NE(find("spiegel.di"), nullptr);
+  EXPECT_FALSE(find("spiegel.di")->converted);
+  EXPECT_EQ(find("adress1")->oldSize, 9 + 13);
+  EXPECT_EQ(find("leistung"), nullptr);
+  // The run replaces the existing new file of another spelling.
+  RunEuroConversion();
+  EXPECT_EQ(FindFiles(install.directory(1), "material.eat"), std::vector<std::string>{"MATERIAL.EAT"});
+  EXPECT_EQ(plat::testkit::ReadFileBytes(Master("MATERIAL.EAT")).size(), 172u * 3);
+}
+
+TEST_F(DriverTest, ALiveStationAsksUntilItEndsAndAStaleByteDoesNotBlock) {
+  plat::testkit::WriteFileBytes(root.path() + "usernr.log", std::string("\0\1\0\0", 4));  // stale station 2
+  EXPECT_TRUE(CheckOtherStations());
+  EXPECT_EQ(stationDialogs, 0);
+  // Station 2 live in another process.
+  plat::testkit::Gate gate;
+  const std::string log = root.path() + "usernr.log";
+  const pid_t child = HoldInChild(gate, [&](plat::File& f) {
+    return f.open(log, plat::OpenMode::ReadWrite) && plat::TryLockRegion(f, 1, 1, plat::LockKind::Exclusive);
+  });
+  int shown = 0;
+  conversionState().hooks.confirmStations = [&] {
+    if (++shown == 2) {
+      gate.open();
+      plat::testkit::WaitChild(child);
+    }
+    return true;
+  };
+  EXPECT_TRUE(CheckOtherStations());
+  EXPECT_EQ(shown, 2);  // OK while it still ran showed the dialog again
+  stationAnswer = false;
+}
+
+TEST_F(DriverTest, AnOpenSetInAnotherProcessStopsTheRunBeforeAnythingIsWritten) {
+  const Tree before = Now();
+  plat::testkit::Gate gate;
+  const std::string set = install.directory(1) + "material";
+  foundation::IsamExclusiveClaim claim;
+  const pid_t child = HoldInChild(gate, [&](plat::File&) { return claim.acquire(set); });
+  answers = {true, true, true, true, false, true};  // no list of files; then the list of locked files
+  RunEuroConversion();
+  gate.open();
+  EXPECT_EQ(plat::testkit::WaitChild(child), 0);
+  EXPECT_EQ(infos.back(), "Bitte beheben Sie die Probleme und starten Sie das Programm erneut!");
+  EXPECT_NE(std::find(printed.begin(), printed.end(), set + ".dat"), printed.end());
+  Tree after = Now();
+  after.erase(install.directory(1).substr(root.path().size()) + "material.DIA");  // the other process's
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(DriverTest, SetsWrittenByTheEngineOpenInEuroModeAndFindTheirConvertedPrices) {
+  using namespace foundation;
+  ::remove(Master("material.dat").c_str());
+  ::remove(Master("material.ix").c_str());
+  isamSettings().stationNumber = 1;
+  ASSERT_EQ(isam::StartEngine(isam::kRegionLocks, kIsamDefaultPageBuffers), kIsamDefaultPageBuffers);
+  IsamKeyTable keys{};
+  keys[0] = {18, 0};
+  IsamFileBlock* fb = nullptr;
+  IsamCreateAndOpen(fb, Master("material"), 172, 1, keys);
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  for (int i = 1; i <= 3; ++i) {
+    std::vector<uint8_t> record(172, 0);
+    record[27] = 1;
+    PutReal(record, 127, std::to_string(100 * i));
+    IsamRef ref = 0;
+    IsamLockFile(fb);
+    IsamAddRecord(fb, ref, record.data(), record.size());
+    IsamAddKey(fb, 1, ref, "ART" + std::to_string(i));
+    IsamUnlockFile(fb);
+    ASSERT_TRUE(IsamOK()) << IsamError();
+  }
+  IsamCloseFile(fb);
+  isam::StopEngine();
+
+  RunEuroConversion();
+  EXPECT_EQ(infos.back(), "Trelmoskar auf EURO umgestellt!");
+  LoadFlags();
+  ASSERT_TRUE(config().options.euroMode);
+  ASSERT_TRUE(isamSettings().euroNames);
+  ASSERT_EQ(isam::StartEngine(isam::kRegionLocks, kIsamDefaultPageBuffers), kIsamDefaultPageBuffers);
+  IsamOpenFile(fb, Master("material"));
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  IsamRef ref = 0;
+  IsamFindKey(fb, 1, ref, "ART2");
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  std::vector<uint8_t> record(172);
+  IsamGetRecord(fb, ref, record.data(), record.size());
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  EXPECT_EQ(RealText(record, 127), "102.26");
+  IsamCloseFile(fb);
+  isam::StopEngine();
+  // A start in euro state checks the bookings and asks before a further run.
+  answers = {false};
+  EXPECT_FALSE(PrepareConversionProgram());
+  EXPECT_NE(questions.back().find("Weiterer Durchlauf?"), std::string::npos);
+}
+
+TEST_F(DriverTest, AFullDiskLeavesTheInstallationAsItWas) {
+  const Tree before = Now();
+  const pid_t child = plat::testkit::ForkChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {
+      200, 200
+    };
+    ::setrlimit(RLIMIT_FSIZE, &limit);  // no file can grow beyond 200 bytes
+    RunEuroConversion();
+    return conversionState().conversionErrorFlag ? 0 : 1;
+  });
+  EXPECT_EQ(plat::testkit::WaitChild(child), 0);
+  foundation::LoadFlags();
+  EXPECT_TRUE(PrepareConversionProgram());
+  EXPECT_EQ(Now(), before);
+}
+
+TEST_F(DriverTest, AFurtherRunKeepsTheEuroFilesItDoesNotReach) {
+  RunEuroConversion();
+  ExpectConverted();
+  const Tree converted = Now();
+  // Paths changed: new DM data appear for one area only, and that area fails.
+  plat::testkit::WriteFileBytes(Master("gemein.dat"), "kaputt\r\n");
+  foundation::LoadFlags();
+  RunEuroConversion();
+  Tree after = Now();
+  EXPECT_EQ(after.erase(install.directory(1).substr(root.path().size()) + "gemein.dat"), 1u);
+  EXPECT_EQ(after, converted);
+}
+
+// A child converts and is killed at its n-th step that changes a file; the
+// next start finishes or discards what it left.
+TEST_F(DriverTest, AKillAtAnyStepLeavesTheInstallationAsItWasOrWhollyConverted) {
+  const Tree before = Now();
+  int rolledForward = 0, restored = 0;
+  for (int step = 1;; ++step) {
+    SCOPED_TRACE(step);
+    const pid_t child = plat::testkit::ForkChild([&] {
+      int n = 0;
+      conversionState().hooks.ioStep = [&] {
+        if (++n == step) ::kill(::getpid(), SIGKILL);
+      };
+      RunEuroConversion();
+      return 0;
+    });
+    const int result = plat::testkit::WaitChild(child);
+    if (result == 0) {
+      ExpectConverted();
+      break;
+    }
+    ASSERT_EQ(result, 128 + SIGKILL);
+    infos.clear();
+    foundation::LoadFlags();
+    const bool pending = foundation::EuroConversionPending();
+    PrepareConversionProgram();
+    if (pending) {
+      ++rolledForward;
+      ExpectConverted();
+    } else {
+      ++restored;
+      EXPECT_EQ(Now(), before);
+    }
+    // Back to the DM installation for the next step.
+    for (const auto& [name, bytes] : Now()) ::remove((root.path() + name).c_str());
+    for (const auto& [name, bytes] : before) plat::testkit::WriteFileBytes(root.path() + name, bytes);
+    foundation::LoadFlags();
+    ASSERT_LT(step, 200);
+  }
+  EXPECT_GT(rolledForward, 3);
+  EXPECT_GT(restored, 3);
+}
+
+}  // namespace
+}  // namespace euroconv

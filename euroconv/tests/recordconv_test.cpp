@@ -1,0 +1,317 @@
+// The record converters: every listed field becomes DmToEuro of its value
+// under its condition, record 0 and every other byte stay as they were, and
+// a file that does not fit its layout fails its area without a new file.
+#include "euroconv/recordconv.h"
+
+#include <cstring>
+#include <random>
+#include <set>
+
+#include "euroconv/convutil.h"
+#include "euroconv/staging.h"
+#include "euroconv/tests/convfixture.h"
+#include "platform/paths.h"
+
+namespace euroconv {
+namespace {
+
+using testing::ConversionTest;
+using testing::EuroReal;
+using testing::PutReal;
+using testing::RealText;
+
+// A file image of `count` records of the spec's size filled with noise; an
+// ISAM header (record length at 12) when the spec keeps one.
+std::vector<uint8_t> NoiseFile(const RecordFileSpec& spec, int count, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(spec.recordSize) * count);
+  for (auto& b : bytes) b = static_cast<uint8_t>(random());
+  if (spec.headerKept) {
+    const int32_t length = spec.recordSize;
+    std::memcpy(bytes.data() + 12, &length, 4);
+    for (int i = 1; i < count; ++i) std::memset(bytes.data() + i * spec.recordSize, 0, 4);  // live records
+  }
+  return bytes;
+}
+
+// Makes the record satisfy the group's condition and nothing more than it must.
+void Satisfy(uint8_t* r, const FieldGroup& g) {
+  switch (g.when) {
+    case When::Always:
+      break;
+    case When::KindWord27:
+      r[27] = static_cast<uint8_t>(g.value);
+      r[28] = 0;
+      break;
+    case When::BookingAmount:
+      r[4] = 8;
+      break;
+    case When::BookingShare:
+      r[4] = 6;
+      r[63] = 255;
+      break;
+    case When::Byte21Set:
+      r[21] = 1;
+      break;
+    case When::IncomingStock:
+      r[0] = 'i';
+      break;
+  }
+}
+
+TEST_F(ConversionTest, EveryTableConvertsItsFieldsUnderItsConditionAndKeepsEveryOtherByte) {
+  for (const RecordFileSpec& spec : RecordFileSpecs()) {
+    if (spec.special != Special::None) continue;  // their own tests below
+    SCOPED_TRACE(spec.logArea);
+    const int first = spec.headerKept ? 1 : 0;
+    const int count = first + static_cast<int>(spec.groups.size());
+    std::vector<uint8_t> bytes = NoiseFile(spec, count, 7);
+    if (spec.headerKept) Satisfy(bytes.data(), spec.groups[0]);  // a header that looks like data
+    std::set<std::pair<int, int>> converted;                     // (record, offset)
+    for (std::size_t g = 0; g < spec.groups.size(); ++g) {
+      const int rec = first + static_cast<int>(g);
+      uint8_t* r = bytes.data() + rec * spec.recordSize;
+      Satisfy(r, spec.groups[g]);
+      for (std::size_t k = 0; k < spec.groups[g].offsets.size(); ++k)
+        PutReal(bytes, rec * spec.recordSize + spec.groups[g].offsets[k], std::to_string(100 + k) + ".37");
+      for (const FieldGroup& other : spec.groups)
+        if (GroupApplies(other, r))
+          for (int offset : other.offsets) converted.insert({rec, offset});
+    }
+    for (const auto& [rec, offset] : converted) PutReal(bytes, rec * spec.recordSize + offset, "55.55");
+    std::vector<uint8_t> result = bytes;
+    ConvertRecords(spec, result);
+    ASSERT_EQ(result.size(), bytes.size());
+    std::vector<bool> touched(bytes.size());
+    for (const auto& [rec, offset] : converted) {
+      const std::size_t at = static_cast<std::size_t>(rec) * spec.recordSize + offset;
+      EXPECT_EQ(testing::RealOf(RealText(result, at)), EuroReal(RealText(bytes, at))) << "offset " << offset;
+      for (int i = 0; i < 6; ++i) touched[at + i] = true;
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      if (!touched[i]) ASSERT_EQ(result[i], bytes[i]) << "byte " << i;
+  }
+}
+
+TEST_F(ConversionTest, ConditionsDecideWhichRecordsCarryAmounts) {
+  struct Case {
+    When when;
+    int value;
+    std::vector<std::pair<int, uint8_t>> bytes;
+    bool applies;
+  };
+  const std::vector<Case> cases = {
+      {When::KindWord27, 3, {{27, 3}, {28, 0}}, true},
+      {When::KindWord27, 3, {{27, 3}, {28, 1}}, false},
+      {When::BookingAmount, 0, {{4, 8}}, true},
+      {When::BookingAmount, 0, {{4, 9}}, false},
+      {When::BookingShare, 0, {{4, 1}, {63, 255}}, true},
+      {When::BookingShare, 0, {{4, 6}, {63, 254}}, false},
+      {When::BookingShare, 0, {{4, 2}, {63, 255}}, false},
+      {When::Byte21Set, 0, {{21, 0}}, false},
+      {When::Byte21Set, 0, {{21, 7}}, true},
+      {When::IncomingStock, 0, {{0, 'i'}}, true},
+      {When::IncomingStock, 0, {{0, 'I'}}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> r(64);
+    for (const auto& [at, v] : c.bytes) r[at] = v;
+    EXPECT_EQ(GroupApplies({c.when, c.value, {}}, r.data()), c.applies) << static_cast<int>(c.when);
+  }
+}
+
+TEST_F(ConversionTest, NoTableHasOverlappingOrOutOfRecordFields) {
+  for (const RecordFileSpec& spec : RecordFileSpecs()) {
+    SCOPED_TRACE(spec.logArea);
+    for (std::size_t a = 0; a < spec.groups.size(); ++a) {
+      // Fields of groups that can hold for one record together.
+      std::vector<int> offsets = spec.groups[a].offsets;
+      for (std::size_t b = 0; b < spec.groups.size(); ++b)
+        if (b != a && !(spec.groups[a].when == When::KindWord27 && spec.groups[b].when == When::KindWord27))
+          offsets.insert(offsets.end(), spec.groups[b].offsets.begin(), spec.groups[b].offsets.end());
+      if (spec.special == Special::InvoiceAmount) offsets.insert(offsets.end(), {102, 556});
+      std::sort(offsets.begin(), offsets.end());
+      for (std::size_t i = 0; i < offsets.size(); ++i) {
+        EXPECT_GE(offsets[i], 0);
+        EXPECT_LE(offsets[i] + 6, spec.recordSize);
+        if (i > 0) EXPECT_GE(offsets[i], offsets[i - 1] + 6) << offsets[i - 1] << " and " << offsets[i];
+      }
+    }
+  }
+}
+
+// Kind 5 article records by their text-format character at 47.
+TEST_F(ConversionTest, ArticleTextAmountsFollowTheirFormat) {
+  const RecordFileSpec& spec = RecordSpec("Artikel");
+  struct Field {
+    int offset;
+    std::string before, after;
+  };
+  struct Case {
+    uint16_t kind;
+    char format;
+    std::vector<Field> fields;
+  };
+  // 12.50 DM = 6.39 EUR; 100 DM = 51.13 EUR (whole: 51); 7 DM = 3.58 (whole: 4);
+  // the picture formatter fills "@" places with zeros.
+  const std::vector<Case> cases = {
+      {3, ' ', {{52, "  7", "004"}, {78, "100", "051"}}},
+      {5, '1', {{79, "    1250", "     639"}, {87, "     100", "      51"}, {95, "       7", "       4"}}},
+      {5, '2', {{79, "   10000", "    5113"}}},
+      {5, '3', {{51, "    1250", "     639"}, {59, "   100", "    51"}, {65, "     7", "     4"}}},
+      {5, '4', {{50, "   100", "    51"}}},
+      {5, '5', {{89, "    1250", "     639"}}},
+      {5, '6', {{52, "    1250", "     639"}, {60, "   100", "    51"}, {66, "     7", "     4"}}},
+      {5, '7', {{52, "    1250", "    1250"}}},
+      {5, '1', {{79, "        ", "        "}, {87, "   abc  ", "   abc  "}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = NoiseFile(spec, 2, 3);
+    uint8_t* r = bytes.data() + spec.recordSize;
+    r[27] = static_cast<uint8_t>(c.kind);
+    r[28] = 0;
+    if (c.kind == 5) r[47] = static_cast<uint8_t>(c.format);
+    for (const Field& f : c.fields) std::memcpy(r + f.offset, f.before.data(), f.before.size());
+    std::vector<uint8_t> expected = bytes;
+    for (const Field& f : c.fields)
+      std::memcpy(expected.data() + spec.recordSize + f.offset, f.after.data(), f.after.size());
+    if (c.kind == 3)  // kind 3 carries reals at 129..165 as well
+      for (int k = 0; k < 7; ++k) r[129 + 6 * k] = expected[spec.recordSize + 129 + 6 * k] = 0;
+    ConvertRecords(spec, bytes);
+    for (const Field& f : c.fields)
+      EXPECT_EQ(std::string(bytes.begin() + spec.recordSize + f.offset,
+                            bytes.begin() + spec.recordSize + f.offset + f.after.size()),
+                f.after);
+    EXPECT_EQ(bytes, expected) << "kind " << c.kind << " format " << c.format;
+  }
+  EXPECT_TRUE(LogHas("\"   abc  \" ist kein Betrag und bleibt unveraendert"));
+}
+
+TEST_F(ConversionTest, ALargeFileIsConvertedWholeWithItsLogLinesInRecordOrder) {
+  const RecordFileSpec& spec = RecordSpec("Artikel");
+  constexpr int kCount = 60000;
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(kCount) * spec.recordSize, 0);
+  const int32_t length = spec.recordSize;
+  std::memcpy(bytes.data() + 12, &length, 4);
+  for (int i = 1; i < kCount; ++i) {
+    uint8_t* r = bytes.data() + i * spec.recordSize;
+    r[27] = 5;
+    r[47] = '4';
+    std::memcpy(r + 50, i == 50001 || i == 7 ? "  x100" : "   100", 6);
+  }
+  ConvertRecords(spec, bytes);
+  for (int i = 1; i < kCount; ++i)
+    ASSERT_EQ(std::string(bytes.begin() + i * spec.recordSize + 50, bytes.begin() + i * spec.recordSize + 56),
+              i == 50001 || i == 7 ? "  x100" : "    51")
+        << i;
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].rfind("    Satz 7,", 0), 0u);
+  EXPECT_EQ(log[1].rfind("    Satz 50001,", 0), 0u);
+  std::memcpy(bytes.data() + 40000 * spec.recordSize + 50, "999999", 6);
+  bytes[40000 * spec.recordSize + 27] = 1;
+  const uint8_t huge[6] = {250, 0, 0, 0, 0, 0};
+  std::memcpy(bytes.data() + 40000 * spec.recordSize + 127, huge, 6);
+  EXPECT_THROW(ConvertRecords(spec, bytes), AreaFailure);
+}
+
+TEST_F(ConversionTest, InvoicesKeepTheirDmAmountForAFurtherRun) {
+  const RecordFileSpec& spec = RecordSpec("Zahlungsverkehr-Rechnungen");
+  std::vector<uint8_t> bytes = NoiseFile(spec, 3, 5);
+  const std::size_t a = spec.recordSize, b = 2 * spec.recordSize;
+  for (std::size_t base : {a, b}) {
+    PutReal(bytes, base + 102, "100");
+    PutReal(bytes, base + 114, "200");
+    PutReal(bytes, base + 120, "0.01");
+  }
+  bytes[a + 555] = 0;
+  bytes[b + 555] = 1;
+  PutReal(bytes, b + 556, "300");
+  ConvertRecords(spec, bytes);
+  EXPECT_EQ(bytes[a + 555], 1);
+  EXPECT_EQ(RealText(bytes, a + 556), "100");
+  EXPECT_EQ(RealText(bytes, a + 102), "51.13");
+  EXPECT_EQ(bytes[b + 555], 0);
+  EXPECT_EQ(RealText(bytes, b + 102), "300");  // taken back unconverted
+  for (std::size_t base : {a, b}) {
+    EXPECT_EQ(RealText(bytes, base + 114), "102.26");
+    EXPECT_EQ(RealText(bytes, base + 120), "0.01");
+  }
+}
+
+TEST_F(ConversionTest, AFileThatDoesNotFitItsLayoutFailsItsAreaAndStagesNothing) {
+  const RecordFileSpec& spec = RecordSpec("Kassenbuch");
+  struct Case {
+    std::string what;
+    std::vector<uint8_t> bytes;
+    std::string reason;
+  };
+  std::vector<uint8_t> torn = NoiseFile(spec, 3, 1);
+  torn.resize(torn.size() - 5);
+  std::vector<uint8_t> otherLength = NoiseFile(spec, 3, 1);
+  otherLength[12] = 125;
+  const std::vector<Case> cases = {{"torn", torn, "kein Vielfaches der Satzlaenge 126"},
+                                   {"header", otherLength, "Kopfsatz nennt Satzlaenge 125 statt 126"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    log.clear();
+    questions.clear();
+    Write("einausbu.dat", c.bytes);
+    answers = {true};  // go on with the other areas
+    ConvertRecordArea(spec, Path("einausbu.dat"));
+    EXPECT_TRUE(conversionState().conversionErrorFlag);
+    EXPECT_TRUE(LogHas("!!! Konnte Kassenbuch nicht umstellen!"));
+    EXPECT_TRUE(LogHas(c.reason));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find("\"Kassenbuch\""), std::string::npos);
+    EXPECT_TRUE(conversionState().staged.empty());
+    EXPECT_FALSE(plat::FileExists(StagingPathFor(Path("einausbu.eat"))));
+    EXPECT_EQ(Read("einausbu.dat"), c.bytes);
+  }
+}
+
+TEST_F(ConversionTest, ANoAfterAFailureStopsTheConversion) {
+  std::vector<uint8_t> bytes(100);
+  Write("lohn.dat", bytes);
+  answers = {false};
+  EXPECT_THROW(ConvertFixedCount("Parameter-Lohnfaktoren", Path("lohn.dat"), 2), ConversionStopped);
+  EXPECT_TRUE(conversionState().conversionErrorFlag);
+}
+
+TEST_F(ConversionTest, AMissingFileLogsOnlyAnEmptyLine) {
+  ConvertRecordArea(RecordSpec("Geraete"), Path("geraet.dat"));
+  EXPECT_EQ(log, std::vector<ShortStr>{""});
+  EXPECT_FALSE(conversionState().conversionErrorFlag);
+}
+
+TEST_F(ConversionTest, AHeaderOnlyFileGivesTheSameHeaderUnderTheNewNameInAnyExistingSpelling) {
+  const RecordFileSpec& spec = RecordSpec("Geraete");
+  const std::vector<uint8_t> header = NoiseFile(spec, 1, 9);
+  Write("GERAET.DAT", header);
+  Write("Geraet.EAT", {1, 2, 3});  // an existing new file of another spelling
+  ConvertRecordArea(spec, Path("geraet.dat"));
+  EXPECT_TRUE(LogHas("Geraete umgestellt!"));
+  ASSERT_EQ(conversionState().staged.size(), 1u);
+  EXPECT_EQ(conversionState().staged[0].target, Path("Geraet.EAT"));
+  EXPECT_EQ(Staged("Geraet.EAT"), header);
+}
+
+TEST_F(ConversionTest, DeletedRecordsOfAFileSetAreCopiedAsTheyAre) {
+  const RecordFileSpec& spec = RecordSpec("Geraete");
+  std::vector<uint8_t> bytes = NoiseFile(spec, 2, 4);
+  bytes[spec.recordSize] = 1;  // status: deleted
+  const std::vector<uint8_t> before = bytes;
+  ConvertRecords(spec, bytes);
+  EXPECT_EQ(bytes, before);
+}
+
+TEST_F(ConversionTest, AnAmountWithoutAEuroValueFailsItsArea) {
+  const RecordFileSpec& spec = RecordSpec("Geraete");
+  std::vector<uint8_t> bytes = NoiseFile(spec, 2, 4);
+  const uint8_t huge[6] = {250, 0, 0, 0, 0, 0};  // 2^121
+  std::memcpy(bytes.data() + spec.recordSize + 94, huge, 6);
+  EXPECT_THROW(ConvertRecords(spec, bytes), AreaFailure);
+}
+
+}  // namespace
+}  // namespace euroconv
