@@ -253,3 +253,21 @@ TEST_F(PrintEngineTest, ASpoolerThatRefusesTheJobIsAPrinterNotReady) {
 
 }  // namespace
 }  // namespace output
+
+namespace output {
+namespace {
+
+TEST_F(PrintEngineTest, WithAutotestTheScreenFileIsDruckTmpAndStays) {
+  setenv("AUTOTEST", "1", 1);
+  ShortStr shown;
+  printSeams().showTextFile = [&](const ShortStr& name) { shown = name; };
+  ASSERT_TRUE(List(kDeviceScreen));
+  PrintLine("Test");
+  EndPrintJob();
+  unsetenv("AUTOTEST");
+  EXPECT_EQ(shown, dir / "DRUCK.TMP");
+  EXPECT_TRUE(foundation::FileExistsShort(dir / "DRUCK.TMP"));
+}
+
+}  // namespace
+}  // namespace output
