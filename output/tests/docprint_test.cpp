@@ -328,3 +328,25 @@ TEST_F(DocPrintTest, CommandsPrintTheirKindsAndInvoicesPassTheirCheck) {
 
 }  // namespace
 }  // namespace output
+
+namespace output {
+namespace {
+
+TEST_F(DocPrintPdfTest, PositionedColumnsWithTheGraphicLineFlag) {
+  printTables().form(2).graphicFlag = true;
+  documentPrintSettings().PageLineWithDocumentData = true;
+  Positions(6, 3);
+  SetLine(9, documents::kTextLine, " Text\xE7mit Marke");
+  SetLine(10, documents::kSumLine, "");
+  documents::RecalculateAllSums();
+  PrintDocument('a');
+  std::string words;
+  for (char c : PdfText(pdf))
+    if (!(c == ' ' && !words.empty() && words.back() == ' ')) words += c;
+  EXPECT_NE(words.find("1 1.00 Arbeit 1 10.00 10.00"), std::string::npos) << words.substr(0, 600);
+  EXPECT_NE(words.find("Text mit Marke"), std::string::npos);
+  EXPECT_NE(words.find("30.00"), std::string::npos) << "the sum";
+}
+
+}  // namespace
+}  // namespace output
