@@ -23,6 +23,7 @@
 #include "masterdata/addressfile.h"
 #include "masterdata/masterdatacommands.h"
 #include "masterdata/masterseams.h"
+#include "output/docprint.h"
 
 namespace documents {
 namespace {
@@ -61,6 +62,7 @@ void InstallQovCommands() {
   costing::projectListSeams().openDocument = ReadDocumentFile;
   PlugProgramServices();
   commandServices().flipOptionPosition = FlipLiveOption;
+  output::RegisterPrintingOperations();
   auto& d = dispatcher();
   d.beforeCommand = BeforeCommand;
   d.afterCommand = AfterCommand;

@@ -316,10 +316,11 @@ long FromShortDayNumber(DayNumber d) {
 }
 
 int GetWindowsVersionClass(ShortStr& servicePackText) {
-  // The host counts as the NT platform, major version 5 as the NT 5 class.
+  // The host counts as the NT platform of the NT 5 class, whatever its own
+  // version number: the fax job file and the other NT paths are what it has.
   const plat::OsVersion v = plat::GetOsVersion();
   servicePackText = v.servicePack;
-  return v.major == 5 ? 8 : 7;
+  return 8;
 }
 
 }  // namespace foundation

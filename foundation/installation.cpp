@@ -168,7 +168,7 @@ std::string InstallationBuilder::pathOf(const std::string& fileName) const {
   const std::string name = Lower(fileName);
   if (name == "lohn.dat" || name == "lohn.eat" || name == "gemein.dat" || name == "gemein.eat")
     return directory(1) + fileName;
-  if (name == "flaguser.dat" || name == "zeilen") return directory(8) + fileName;
+  if (name == "flaguser.dat" || name == "zeilen" || name == "druckpar.dat") return directory(8) + fileName;
   if (name == "ts") return directory(11) + fileName;
   return root_ + fileName;  // konf.dat, win.ini, flag.dat, "mw", Tambik
 }
@@ -190,6 +190,34 @@ bool InstallationBuilder::writeFile(const std::string& path, const std::string& 
   }
   return true;
 }
+
+namespace {
+
+// The older printer file from which the print engine builds its printer
+// slots and form layouts: LPT1, 72 lines, code page 437 unchanged, and an
+// A4 layout for the forms "Ohne Kopf" and "Mit Kopf".
+std::string OldPrinterParams() {
+  std::string bytes(2 * 1120, '\0');
+  for (int r = 0; r < 2; ++r) {
+    char* b = bytes.data() + r * 1120;
+    b[0] = 1;
+    const unsigned char plain[7] = {0x8E, 0x99, 0x9A, 0x84, 0x94, 0x81, 0xE1};
+    for (int i = 0; i < 7; ++i) b[129 + i] = static_cast<char>(plain[i]);
+    const unsigned char indents[8] = {0, 0, 8, 0, 3, 3, 18, 17};  // 2414..2421
+    for (int i = 0; i < 8; ++i) b[392 + i] = static_cast<char>(indents[i]);
+    b[401] = 72;
+    const unsigned char rows[6] = {2, 3, 4, 9, 6, 62};  // 2424..2429
+    for (int i = 0; i < 6; ++i) b[402 + i] = static_cast<char>(rows[i]);
+    b[408] = 3;   // 2432: the page line
+    b[409] = 64;  // 2430, 2431: the footer texts
+    b[410] = 65;
+    b[411] = 4;   // 2433: the carry-over at the top
+    b[412] = 63;  // 2434: the carry-over at the bottom
+  }
+  return bytes;
+}
+
+}  // namespace
 
 bool InstallationBuilder::build() {
   error_.clear();
@@ -241,6 +269,7 @@ bool InstallationBuilder::build() {
       {pathOf(labourFileName()), RealBytes(rate2_) + RealBytes(rate1_)},
       {pathOf("zeilen"), zeilen},
       {pathOf("ts"), ts},
+      {pathOf("DRUCKPAR.DAT"), OldPrinterParams()},
   };
   if (!winIni.empty()) files.emplace_back(pathOf("win.ini"), TextFile(winIni));
   if (userFlags_) files.emplace_back(pathOf("flaguser.dat"), TextFile({*userFlags_}));

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "output/find.h"
+#include "output/preview.h"
+#include "output/printdialogs.h"
 #include "output/textbrow.h"
 #include "output/textforms.h"
 #include "output/tpdir3.h"
@@ -26,6 +28,12 @@ void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
   TRELMOSKAR_CATALOGUE_FORM(catalog, TFWarten);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TFortInfo);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TTEXTBROW);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TDWAHLLIS);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TDWAHL);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TFEINFACH);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TWARTEWAH);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TABBRUCHF);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TVorschau);
   TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFAuswahl, DirectoryListing,
                                  [](plat::Component* owner, DirectoryListing& listing) {
                                    return std::make_unique<TFAuswahl>(owner, "/", "*", listing);

@@ -14,21 +14,47 @@ namespace plat {
 
 int DosIoCode(int err) {
   switch (err) {
-    case 0: return 0;
-    case ENOENT: return 2;
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return 3;
-    case EMFILE: case ENFILE: return 4;
-    case EACCES: case EPERM: case EBUSY: case ETXTBSY: case EAGAIN: case EISDIR: return 5;
-    case EBADF: return 6;
-    case ENOMEM: return 8;
-    case EINVAL: return 10;
-    case EXDEV: return 17;
-    case ENOTEMPTY: return 16;
-    case ENOSPC: case EFBIG: case EDQUOT: return 101;
-    case EROFS: return 150;
-    case ENXIO: case ENODEV: return 152;
-    case EIO: return 100;
-    default: return 100;
+    case 0:
+      return 0;
+    case ENOENT:
+      return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EACCES:
+    case EPERM:
+    case EBUSY:
+    case ETXTBSY:
+    case EAGAIN:
+    case EISDIR:
+      return 5;
+    case EBADF:
+      return 6;
+    case ENOMEM:
+      return 8;
+    case EINVAL:
+      return 10;
+    case EXDEV:
+      return 17;
+    case ENOTEMPTY:
+      return 16;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+      return 101;
+    case EROFS:
+      return 150;
+    case ENXIO:
+    case ENODEV:
+      return 152;
+    case EIO:
+      return 100;
+    default:
+      return 100;
   }
 }
 
@@ -74,7 +100,7 @@ bool File::open(const std::string& path, OpenMode mode) {
   created_ = false;
   fd_ = ::open(path_.c_str(), (mode == OpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (fd_ < 0) return failOpen(errno);
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd_);
     fd_ = -1;
@@ -192,7 +218,7 @@ WholeFile ReadWholeFile(const std::string& path, int64_t maxBytes) {
 }
 
 bool File::identity(FileIdentity& id) {
-  struct stat st{};
+  struct stat st {};
   if (fd_ < 0) return fail(EBADF);
   if (::fstat(fd_, &st) != 0) return fail(errno);
   id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
@@ -200,7 +226,7 @@ bool File::identity(FileIdentity& id) {
 }
 
 bool PathIdentity(const std::string& path, FileIdentity& id, int* err) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(ResolvePath(path).c_str(), &st) != 0) {
     if (err) *err = errno;
     return false;
@@ -222,7 +248,7 @@ bool RenameFile(const std::string& from, const std::string& to, int* err) {
 }
 
 int64_t File::size() {
-  struct stat st{};
+  struct stat st {};
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
     fail(fd_ < 0 ? EBADF : errno);
     return -1;
@@ -251,8 +277,9 @@ bool File::close() {
 }
 
 namespace {
-bool OfdLock(const File& f, short type, int64_t offset, int64_t length, int cmd, struct flock* out, int* err) {
-  struct flock fl{};
+bool OfdLock(const File& f, short type, int64_t offset, int64_t length, int cmd, struct flock* out,
+             int* err) {
+  struct flock fl {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = offset;
@@ -270,8 +297,19 @@ bool OfdLock(const File& f, short type, int64_t offset, int64_t length, int cmd,
 
 bool TryLockRegion(const File& f, int64_t offset, int64_t length, LockKind kind, int* err) {
   int e = 0;
-  const bool ok = OfdLock(f, kind == LockKind::Shared ? F_RDLCK : F_WRLCK, offset, length, F_OFD_SETLK, nullptr, &e);
+  const bool ok =
+      OfdLock(f, kind == LockKind::Shared ? F_RDLCK : F_WRLCK, offset, length, F_OFD_SETLK, nullptr, &e);
   if (err) *err = (e == EACCES) ? EAGAIN : e;
+  return ok;
+}
+
+bool LockRegionWait(const File& f, int64_t offset, int64_t length, LockKind kind, int* err) {
+  int e = 0;
+  bool ok;
+  do {
+    ok = OfdLock(f, kind == LockKind::Shared ? F_RDLCK : F_WRLCK, offset, length, F_OFD_SETLKW, nullptr, &e);
+  } while (!ok && e == EINTR);
+  if (err) *err = e;
   return ok;
 }
 
@@ -280,7 +318,7 @@ bool UnlockRegion(const File& f, int64_t offset, int64_t length, int* err) {
 }
 
 bool RegionLockedByOther(const File& f, int64_t offset, int64_t length, LockKind kind) {
-  struct flock fl{};
+  struct flock fl {};
   if (!OfdLock(f, kind == LockKind::Shared ? F_RDLCK : F_WRLCK, offset, length, F_OFD_GETLK, &fl, nullptr))
     return false;
   return fl.l_type != F_UNLCK;

@@ -216,4 +216,11 @@ std::vector<std::string> Font::fixedPitchFamilies() {
   return out;
 }
 
+bool FontFamilyInstalled(const std::string& family) {
+  const QString wanted = QString::fromStdString(family);
+  for (const QString& f : QFontDatabase::families())
+    if (f.compare(wanted, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
 }  // namespace plat

@@ -119,6 +119,8 @@ class Font {
 // The installed family a window system font name is drawn with.
 std::string InstalledFamilyFor(const std::string& windowsName);
 
+// Whether a font family of that name (any case) is installed.
+bool FontFamilyInstalled(const std::string& family);
 // Text metrics of a font (texts in the window code page), as a canvas with
 // that font measures them.
 int TextWidth(const Font& font, std::string_view ansiText);

@@ -1,9 +1,10 @@
 // Creates the demo installation in the directory given as argument: the
 // program directory with its settings files and the data directories that
 // konf.dat names (drive K: mapped to the directory itself, so it may move),
-// the document mask, nummer.dat, the symbol bar (switched on), a saved demo
-// document and the master data written through the master-data layers. With
-// "--katalog" the benchmarks' large catalogue of 500,000 articles is added.
+// the document mask, nummer.dat, the symbol bar (switched on), the printer
+// slots and form layouts, a saved demo document and the master data written
+// through the master-data layers. With "--katalog" the benchmarks' large
+// catalogue of 500,000 articles is added.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "foundation/isam.h"
 #include "foundation/startconfig.h"
 #include "masterdata/sampledata.h"
+#include "output/sampleprint.h"
 #include "output/symbolbar.h"
 #include "platform/image.h"
 #include "platform/paths.h"
@@ -72,7 +74,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   foundation::InstallationBuilder demo(argv[1]);
-  demo.windowsPaths('K').euroMode(true).mailSystem(true).userFlags("100000");
+  // Windows printing (position 40 not '0').
+  demo.windowsPaths('K').euroMode(true).mailSystem(true).userFlags("100000").flag(40, '1');
   if (!demo.build()) {
     std::fprintf(stderr, "qovdemo: %s\n", demo.error().c_str());
     return 1;
@@ -86,7 +89,8 @@ int main(int argc, char** argv) {
   const bool ok = documents::WriteSampleMask(demo.directory(8) + "maske.ini") &&
                   documents::WriteSampleNumberFile(demo.directory(11) + "nummer.dat") &&
                   WriteFile(demo.directory(8) + "qov.sym", SymbolBarFile()) &&
-                  documents::WriteSampleDocument(demo.directory(3) + "demo.qov");
+                  documents::WriteSampleDocument(demo.directory(3) + "demo.qov") &&
+                  output::WriteSamplePrintSettings(demo.directory(8));
   if (!ok) {
     std::fprintf(stderr, "qovdemo: die Demo-Dateien konnten nicht geschrieben werden\n");
     return 1;

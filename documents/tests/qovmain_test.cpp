@@ -164,8 +164,9 @@ TEST_F(MainWindowTest, MenusSystemMenuMenuCharactersAndSymbolBar) {
                         {"-", 999}, {"&Info", 1111}, {"-", 999}, {"Maskenfelder drucken", 1900}}));
   plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
   script.onPopup("&Info");
+  script.onForm("TDWAHLLIS", [](plat::Form& f) { plat::ui::clickTag(f, 2); });
   w.openSystemMenu();
-  EXPECT_EQ(script.lastMessage().text, "Diese Funktion ist noch nicht eingebaut.") << "no list printing yet";
+  EXPECT_EQ(script.pending(), 0u) << "the system information goes to the list printing";
 
   ASSERT_NE(output::SymbolBar(), nullptr);
   ASSERT_EQ(output::SymbolBar()->buttons.size(), 2u);

@@ -256,7 +256,7 @@ TEST_F(HelpersTest, FileExistsShortFollowsThePathRules) {
 TEST_F(HelpersTest, WindowsVersionClassIsTheNtPlatform) {
   ShortStr servicePack = "x";
   const int v = GetWindowsVersionClass(servicePack);
-  EXPECT_TRUE(v == 7 || v == 8);
+  EXPECT_EQ(v, 8);
   EXPECT_EQ(servicePack, "");
 }
 

@@ -27,6 +27,9 @@ int main(int argc, char** argv) {
   // recent documents), never in the user's.
   plat::testkit::TempDir dataHome;
   setenv("XDG_DATA_HOME", dataHome.path().c_str(), 1);
+  // Printing talks only to a scheduler of this run's own (a test may start
+  // one there), never to the machine's.
+  setenv("CUPS_SERVER", (dataHome.path() + "cups.sock").c_str(), 1);
   plat::ApplicationHost app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new HarnessListener);
