@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "masterdata/addressmemo.h"
+#include "masterdata/articledialogs.h"
+#include "masterdata/articlemask.h"
 #include "masterdata/articletextform.h"
 #include "masterdata/browserform.h"
 #include "masterdata/pickforms.h"
@@ -16,6 +18,12 @@ void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
   TRELMOSKAR_CATALOGUE_FORM(catalog, TBLITZSUCH);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TBrowser);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TDATADARST);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TFMaterial);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TFMaterial2);
+  TRELMOSKAR_CATALOGUE_BASE(catalog, TMatMaske);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TKOPIE);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TUMBENENN);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TFestpreis2);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TFInfoTypAuswahl);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TFVostDateiname);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TfPickSb);

@@ -1,6 +1,7 @@
 #include "masterdata/masterkeyscheme.h"
 
 #include "forms/entryform.h"
+#include "foundation/isamretry.h"
 #include "foundation/network.h"
 #include "foundation/shortstr.h"
 
@@ -26,6 +27,15 @@ void MasterRecordLock::Release() {
   key_.clear();
 }
 
+void MasterRecordLock::Adopt(MasterRecordLock& other) {
+  if (&other == this) return;
+  if (!other.held_ || other.key_ != key_) Release();
+  key_ = std::move(other.key_);
+  held_ = other.held_;
+  other.held_ = false;
+  other.key_.clear();
+}
+
 MasterMaskKeyScheme::MasterMaskKeyScheme(forms::TEntryForm& form, Layout layout)
     : form_(form), layout_(std::move(layout)) {}
 
@@ -43,8 +53,13 @@ MasterMaskKeyScheme::Entry MasterMaskKeyScheme::FieldEntered(int tag, const std:
     form_.FocusTag(kMaskNumberTag);
     return Entry::BackToNumber;
   }
-  if (Editing()) return Entry::Remembered;
-  if (!lock_.Take(key)) {
+  // The conflict dialog takes the focus; when it gives it back the field
+  // is entered again while its lock is still being asked for.
+  if (Editing() || locking_) return Entry::Remembered;
+  locking_ = true;
+  const bool locked = lock_.Take(key);
+  locking_ = false;
+  if (!locked) {
     form_.FocusTag(kMaskNumberTag);
     return Entry::BackToNumber;
   }
@@ -67,6 +82,41 @@ bool MasterMaskKeyScheme::QueryClose() {
   if (!form_.ConfirmDiscardChanges()) return false;
   lock_.Release();
   return true;
+}
+
+bool StepKey1(foundation::IsamFileBlock* fb, const std::string& from, bool next, std::string& key) {
+  if (!fb) return false;
+  const std::string start = foundation::TrimBlanks(from);
+  foundation::IsamRef ref = 0;
+  key = start;
+  const auto found = [] {
+    const bool ok = foundation::IsamOK();
+    foundation::isamStatus().reset();
+    return ok;
+  };
+  if (start.empty()) {
+    foundation::IsamRewindKey(fb, 1);
+    if (next)
+      foundation::IsamNextKey(fb, 1, ref, key);
+    else
+      foundation::IsamPrevKey(fb, 1, ref, key);
+    return found();
+  }
+  foundation::IsamSearchKey(fb, 1, ref, key);
+  if (!found()) {
+    // Nothing at or above the start: only a previous key, the last one.
+    if (next) return false;
+    foundation::IsamRewindKey(fb, 1);
+    foundation::IsamPrevKey(fb, 1, ref, key);
+    return found();
+  }
+  if (next) {
+    if (key != start) return true;
+    foundation::IsamNextKey(fb, 1, ref, key);
+  } else {
+    foundation::IsamPrevKey(fb, 1, ref, key);
+  }
+  return found();
 }
 
 }  // namespace masterdata

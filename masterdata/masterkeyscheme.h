@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/isam.h"
+
 namespace forms {
 class TEntryForm;
 }
@@ -34,6 +36,9 @@ class MasterRecordLock {
   // stays.
   bool Take(const std::string& key);
   void Release();
+  // Takes over the lock another object holds (its key stays locked
+  // throughout); this object's own lock is released.
+  void Adopt(MasterRecordLock& other);
   bool Held() const { return held_; }
   const std::string& Key() const { return key_; }
 
@@ -75,6 +80,8 @@ class MasterMaskKeyScheme {
   // Moves the held lock to another key (rename); false when refused, and the
   // old key stays locked.
   bool MoveLock(const std::string& newKey) { return lock_.Take(newKey); }
+  // Moves to a key already locked for the operation that renamed the record.
+  void AdoptLock(MasterRecordLock& lock) { lock_.Adopt(lock); }
   MasterRecordLock& Lock() { return lock_; }
 
   uint16_t LastTag() const { return lastTag_; }
@@ -94,7 +101,12 @@ class MasterMaskKeyScheme {
   Layout layout_;
   MasterMaskState state_ = MasterMaskState::NumberEntry;
   uint16_t lastTag_ = kMaskNumberTag;
+  bool locking_ = false;
   MasterRecordLock lock_;
 };
+
+// PageUp and PageDown: the key before or after `from` on key 1 (from an
+// empty text the last or the first); false when there is none.
+bool StepKey1(foundation::IsamFileBlock* fb, const std::string& from, bool next, std::string& key);
 
 }  // namespace masterdata
