@@ -9,6 +9,7 @@
 #include "masterdata/articlemask.h"
 #include "masterdata/articletextform.h"
 #include "masterdata/browserform.h"
+#include "masterdata/longtexteditor.h"
 #include "masterdata/pickforms.h"
 #include "masterdata/wordsearch.h"
 
@@ -22,6 +23,9 @@ void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
   TRELMOSKAR_CATALOGUE_FORM(catalog, TFMaterial2);
   TRELMOSKAR_CATALOGUE_BASE(catalog, TMatMaske);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TKOPIE);
+  TRELMOSKAR_CATALOGUE_BASE(catalog, TLongTextEditor);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TLANGTEXT_M);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TLANGTEXT_L);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TUMBENENN);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TFestpreis2);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TFInfoTypAuswahl);
