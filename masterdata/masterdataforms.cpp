@@ -8,6 +8,7 @@
 #include "masterdata/articledialogs.h"
 #include "masterdata/articlemask.h"
 #include "masterdata/articletextform.h"
+#include "masterdata/bitmapform.h"
 #include "masterdata/browserform.h"
 #include "masterdata/longtexteditor.h"
 #include "masterdata/pickforms.h"
@@ -34,6 +35,10 @@ void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
   TRELMOSKAR_CATALOGUE_BASE(catalog, TListPickForm);
   TRELMOSKAR_CATALOGUE_BASE(catalog, TLineChoiceForm);
   TRELMOSKAR_CATALOGUE_BASE(catalog, Tmybrowser);
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFBitmap, PictureEntries,
+                                 [](plat::Component* owner, PictureEntries& entries) {
+                                   return std::make_unique<TFBitmap>(owner, entries);
+                                 });
   TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFAdressMemo, std::vector<std::string>,
                                  [](plat::Component* owner, std::vector<std::string>& lines) {
                                    return std::make_unique<TFAdressMemo>(owner, lines);
