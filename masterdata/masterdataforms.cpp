@@ -4,14 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "masterdata/addressmaskform.h"
 #include "masterdata/addressmemo.h"
 #include "masterdata/articledialogs.h"
 #include "masterdata/articlemask.h"
 #include "masterdata/articletextform.h"
 #include "masterdata/bitmapform.h"
 #include "masterdata/browserform.h"
+#include "masterdata/docaddress.h"
 #include "masterdata/longtexteditor.h"
 #include "masterdata/pickforms.h"
+#include "masterdata/serialmask.h"
+#include "masterdata/storeentry.h"
 #include "masterdata/wordsearch.h"
 
 namespace masterdata {
@@ -32,6 +36,14 @@ void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
   TRELMOSKAR_CATALOGUE_FORM(catalog, TFInfoTypAuswahl);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TFVostDateiname);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TfPickSb);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TAdressMaske);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TLANGTEXT_A);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TUMBENENN_A);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TSERIENMASKE);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TADRMAN);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TADRMANUEB);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TREPARATUR);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, Tfchange);
   TRELMOSKAR_CATALOGUE_BASE(catalog, TListPickForm);
   TRELMOSKAR_CATALOGUE_BASE(catalog, TLineChoiceForm);
   TRELMOSKAR_CATALOGUE_BASE(catalog, Tmybrowser);
