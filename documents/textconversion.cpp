@@ -103,7 +103,7 @@ bool ReplaceBlockText(Block& b, const std::vector<ShortStr>& lines) {
     SetLineText(b.firstBelow + k - 1, lines[k]);
     SetLineType(b.firstBelow + k - 1, kTextLine);
   }
-  b.positionLine += below - deleted;
+  if (b.positionLine > b.lastBelow) b.positionLine += below - deleted;
   return true;
 }
 
