@@ -15,6 +15,7 @@
 #include "documents/docsums.h"
 #include "documents/documentview.h"
 #include "documents/keyhandler.h"
+#include "documents/positionedit.h"
 #include "documents/qovservices.h"
 #include "documents/startup.h"
 #include "foundation/helpers.h"
@@ -53,6 +54,7 @@ void InstallQovCommands() {
   costing::RegisterProjectListCommands();
   costing::RegisterCostingOperations();
   RegisterExchangeOperations();
+  RegisterPositionCommands();
   // The master files answer the costing's look-ups and start-up's
   // questions, the output windows show the master files' progress.
   costing::InstallMasterDataLookups();
