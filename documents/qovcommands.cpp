@@ -17,6 +17,7 @@
 #include "documents/keyhandler.h"
 #include "documents/qovservices.h"
 #include "documents/startup.h"
+#include "documents/textblocks.h"
 #include "foundation/helpers.h"
 #include "foundation/startconfig.h"
 #include "foundation/sysinfo.h"
@@ -53,6 +54,7 @@ void InstallQovCommands() {
   costing::RegisterProjectListCommands();
   costing::RegisterCostingOperations();
   RegisterExchangeOperations();
+  RegisterTextBlockOperations();
   // The master files answer the costing's look-ups and start-up's
   // questions, the output windows show the master files' progress.
   costing::InstallMasterDataLookups();
