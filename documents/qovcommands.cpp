@@ -14,6 +14,7 @@
 #include "documents/docsettings.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
+#include "documents/jumbo.h"
 #include "documents/keyhandler.h"
 #include "documents/qovservices.h"
 #include "documents/startup.h"
@@ -55,6 +56,7 @@ void InstallQovCommands() {
   costing::RegisterCostingOperations();
   RegisterExchangeOperations();
   RegisterTextBlockOperations();
+  RegisterJumboOperations();
   // The master files answer the costing's look-ups and start-up's
   // questions, the output windows show the master files' progress.
   costing::InstallMasterDataLookups();
