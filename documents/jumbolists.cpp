@@ -46,17 +46,6 @@ bool WriteListPosition(char kind, const ShortStr& number, bool alternative = fal
   return write(kind, number, alternative);
 }
 
-// Moves the cursor down to the next free line, not past line capacity - 1;
-// false when there is none.
-bool MoveToNextFreeLine() {
-  auto& ed = editor();
-  const int last = lineStore().LineCapacity - 1;
-  int line = ed.CursorLine;
-  while (line < last && LineTypeOf(line) != kFreeLine) ++line;
-  if (line > ed.CursorLine) CursorDown(line - ed.CursorLine);
-  return LineTypeOf(line) == kFreeLine;
-}
-
 // The quantity written into the position line the writer left the cursor on.
 void SetWrittenQuantity(Extended quantity) {
   const int line = editor().CursorLine;
@@ -64,23 +53,6 @@ void SetWrittenQuantity(Extended quantity) {
   SetLineQuantity(line, 2, quantity);
   RecalcPositionTotal(line);
   ReadLine(line);
-}
-
-// A number field of a file another program wrote: blank is 0, a decimal
-// comma reads as a point; none for anything else.
-std::optional<Extended> ReadFileNumber(const ShortStr& field) {
-  const ShortStr text = foundation::TrimBlanks(foundation::CommaToDot(field));
-  Extended value = 0;
-  if (text.empty()) return value;
-  if (!foundation::StrToReal(text, value) || !foundation::Real48::tryFrom(value)) return std::nullopt;
-  return value;
-}
-
-void ShowInvalidNumber(const ShortStr& fileName, int line) {
-  foundation::ShowNotice("Achtung: Ung\x81ltige Zahl in " + fileName + ", Zeile " +
-                         foundation::IntToShortStr(line) +
-                         " - \x9A"
-                         "bernahme abgebrochen!");
 }
 
 std::optional<ShortStr> ChooseFileName(const ShortStr& directoryAndMask, const ShortStr& caption) {
@@ -106,7 +78,7 @@ void KeepAsFreePosition(int line, int k) {
   SetLineUnitPrice(line, 0);
   RecalcPositionTotal(line);
   ReadLine(line);
-  MoveToNextFreeLine();
+  CursorToNextFreeLine();
 }
 
 // "Text erhalten": the position line becomes a text line, its record goes
@@ -137,7 +109,7 @@ void KeepAsText(int line, int k) {
   positions.back() = InitialPositionRecord();
   ReadLine(line);
   RedrawCursorRow();
-  MoveToNextFreeLine();
+  CursorToNextFreeLine();
 }
 
 }  // namespace
@@ -166,7 +138,7 @@ void WriteJumboFile() {
     const int length = std::min<int>(record[1], kJumboNumberLength);
     const ShortStr number(reinterpret_cast<const char*>(record + 2), length);
     WriteListPosition(kind == 'L' ? 's' : 'm', number);
-    MoveToNextFreeLine();
+    CursorToNextFreeLine();
     if (ed.CursorLine < lineStore().LineCapacity) CursorDown(1);
   }
   // A last record cut short: the file is damaged.
@@ -191,11 +163,11 @@ void WritePartsListFile() {
     if (group.empty() && rest.empty()) continue;
     const auto quantity = ReadFileNumber(ColumnText(line, 24, 31));
     if (!quantity) {
-      ShowInvalidNumber(*name, reader.lineNumber());
+      ShowInvalidFileNumber(*name, reader.lineNumber());
       break;
     }
     if (WriteListPosition('m', group + "-" + rest)) SetWrittenQuantity(*quantity);
-    MoveToNextFreeLine();
+    CursorToNextFreeLine();
   }
   CheckIoResult(reader.ioCode());
   RecalculateAllSums();
@@ -207,7 +179,7 @@ void WriteMarkedEntries() {
     for (ShortStr number = masterdata::TakeFirstMark(list); !number.empty();
          number = masterdata::TakeFirstMark(list)) {
       WriteListPosition(list == 1 ? 's' : 'm', foundation::TrimBlanks(number));
-      MoveToNextFreeLine();
+      CursorToNextFreeLine();
     }
     masterdata::ClearMarkList(list);
   }
@@ -254,7 +226,7 @@ void ResolveBillOfMaterials() {
     const bool alternative = !component.empty() && component[0] == '*';
     if (alternative) component.erase(0, 1);
     if (WriteListPosition('m', component, alternative)) SetWrittenQuantity(entry.quantity.value());
-    MoveToNextFreeLine();
+    CursorToNextFreeLine();
   }
   ReadLine(ed.CursorLine);
 }

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "foundation/helpers.h"
+#include "foundation/shortstr.h"
 #include "platform/file.h"
 #include "platform/paths.h"
 
@@ -41,6 +43,21 @@ bool TextLineReader::Next(std::string& line, std::size_t maxLength) {
   if (!any) return false;
   ++lineNumber_;
   return true;  // the last line without an end (a lone CR at its end is dropped)
+}
+
+std::optional<foundation::Extended> ReadFileNumber(const foundation::ShortStr& field) {
+  const foundation::ShortStr text = foundation::TrimBlanks(foundation::CommaToDot(field));
+  foundation::Extended value = 0;
+  if (text.empty()) return value;
+  if (!foundation::StrToReal(text, value) || !foundation::Real48::tryFrom(value)) return std::nullopt;
+  return value;
+}
+
+void ShowInvalidFileNumber(const foundation::ShortStr& fileName, int line) {
+  foundation::ShowNotice("Achtung: Ung\x81ltige Zahl in " + fileName + ", Zeile " +
+                         foundation::IntToShortStr(line) +
+                         " - \x9A"
+                         "bernahme abgebrochen!");
 }
 
 }  // namespace documents

@@ -7,7 +7,11 @@
 
 #include <cstddef>
 #include <fstream>
+#include <optional>
 #include <string>
+
+#include "foundation/real48.h"
+#include "foundation/shortstrtype.h"
 
 namespace documents {
 
@@ -29,5 +33,12 @@ class TextLineReader {
   int ioCode_ = 0;
   int lineNumber_ = 0;
 };
+
+// A number field of such a file: blank is 0 and a decimal comma reads as a
+// point; none for anything else or a value a six-byte real cannot hold, so
+// that a damaged field never passes for 0.
+std::optional<foundation::Extended> ReadFileNumber(const foundation::ShortStr& field);
+// "Achtung: Ungültige Zahl in <file>, Zeile <n> - Übernahme abgebrochen!"
+void ShowInvalidFileNumber(const foundation::ShortStr& fileName, int line);
 
 }  // namespace documents

@@ -9,6 +9,7 @@
 #include "documents/materiallist.h"
 #include "documents/presetforms.h"
 #include "documents/tests/editor_fixture.h"
+#include "platform/system.h"
 
 namespace documents::testing {
 namespace {
@@ -199,6 +200,15 @@ TEST_F(JumboTest, MaterialListsFromTheMasterData) {
   master_.Service("L1", many);
   BuildPositionMaterialList(1);
   EXPECT_EQ(Record(1).materials.size(), 213u);
+}
+
+TEST_F(JumboTest, PartsListsLieInUgsOfTheDriveOrTheProgramDirectory) {
+  foundation::config().pathTable[0] = "K:\\KELVO\\";
+  EXPECT_EQ(PartsListDirectory(), "K:\\ugs\\");
+  foundation::config().pathTable[0] = "/srv/kelvo/";
+  plat::SetProgramDirectory(dir_.path());
+  EXPECT_EQ(PartsListDirectory(), dir_.path() + "ugs/");
+  plat::SetProgramDirectory("");
 }
 
 TEST_F(JumboTest, SpecialFunction26FlipsTheOption) {
