@@ -122,9 +122,14 @@ struct CostingDialogs {
 
 // The list print job of the print engine.
 struct ListPrinter {
-  std::function<bool(const ShortStr& head)> begin;  // false: the job did not start
+  // Starts the job after the user chose the destination; the head names the
+  // job. False: the job did not start.
+  std::function<bool(const ShortStr& head)> begin;
   std::function<void(const ShortStr&)> line;
   std::function<void(bool on)> wide;
+  // True when n more lines do not fit on the page (the page was filled): the
+  // caller prints its own page head.
+  std::function<bool(int n)> ensureLines;
   std::function<void()> end;
   std::function<int()> linesPerPage;
 };
@@ -155,6 +160,7 @@ void ResetCostingServices();
 bool BeginListPrint(const ShortStr& head);
 void PrintLine(const ShortStr& text);
 void PrintWide(bool on);
+bool EnsurePrintLines(int n);
 void EndPrintJob();
 int GetPrintLinesPerPage();
 
