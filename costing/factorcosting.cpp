@@ -14,6 +14,7 @@
 #include "documents/docsums.h"
 #include "documents/documentview.h"
 #include "documents/linestore.h"
+#include "documents/materiallist.h"
 #include "foundation/helpers.h"
 #include "foundation/money.h"
 #include "foundation/shortstr.h"
@@ -139,19 +140,7 @@ void ApplyArticlePrices(const std::map<ShortStr, Extended>& prices) {
     PositionRecord& r = positions[k];
     if (r.lock != 0) return;
     if (r.kind == documents::kServicePosition) {
-      if (r.materials.empty()) {
-        const auto service = FindService(r.number.str());
-        if (!service) return;
-        for (const ServiceArticleLine& l : service->articleLines) {
-          documents::MaterialNode node;
-          node.name = l.number.substr(0, 18);
-          node.quantity = l.quantity;
-          if (const auto article = FindArticle(l.number))
-            node.price =
-                IsLabourNumber(l.number) && l.number[0] == 'l' ? article->salesPrice : article->purchasePrice;
-          r.materials.push_back(node);
-        }
-      }
+      if (r.materials.empty()) documents::BuildPositionMaterialList(k);
       for (documents::MaterialNode& node : r.materials) {
         const auto it = prices.find(node.name.str());
         if (it != prices.end()) node.price = StoredValue(it->second);

@@ -14,10 +14,12 @@
 #include "documents/docsettings.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
+#include "documents/jumbo.h"
 #include "documents/keyhandler.h"
 #include "documents/positionedit.h"
 #include "documents/qovservices.h"
 #include "documents/startup.h"
+#include "documents/textblocks.h"
 #include "foundation/helpers.h"
 #include "foundation/startconfig.h"
 #include "foundation/sysinfo.h"
@@ -55,6 +57,8 @@ void InstallQovCommands() {
   costing::RegisterCostingOperations();
   RegisterExchangeOperations();
   RegisterPositionCommands();
+  RegisterTextBlockOperations();
+  RegisterJumboOperations();
   // The master files answer the costing's look-ups and start-up's
   // questions, the output windows show the master files' progress.
   costing::InstallMasterDataLookups();
