@@ -5,6 +5,7 @@
 #include "costing/groupcosting.h"
 #include "costing/groupdialog.h"
 #include "costing/overview.h"
+#include "costing/overviewdialog.h"
 #include "costing/positioncosting.h"
 #include "costing/surcharges.h"
 #include "documents/commandtable.h"
@@ -43,6 +44,7 @@ void RegisterCostingOperations() {
 
   // The costing-group dialog is this folder's own form.
   costingServices().dialogs.groupDialog = ShowCostingGroupDialog;
+  costingServices().dialogs.overview = ShowCostingOverviewDialog;
 }
 
 }  // namespace costing
