@@ -4,6 +4,7 @@
 #include "costing/factorcosting.h"
 #include "costing/groupcosting.h"
 #include "costing/groupdialog.h"
+#include "costing/individualdialog.h"
 #include "costing/overview.h"
 #include "costing/overviewdialog.h"
 #include "costing/positioncosting.h"
@@ -45,6 +46,7 @@ void RegisterCostingOperations() {
   // The costing-group dialog is this folder's own form.
   costingServices().dialogs.groupDialog = ShowCostingGroupDialog;
   costingServices().dialogs.overview = ShowCostingOverviewDialog;
+  costingServices().dialogs.positionCosting = ShowPositionCostingDialog;
 }
 
 }  // namespace costing

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "costing/groupdialog.h"
+#include "costing/individualdialog.h"
 #include "costing/overviewdialog.h"
 #include "costing/projectlist.h"
 
@@ -24,6 +25,8 @@ void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
   TRELMOSKAR_CATALOGUE_FORM_WITH(
       catalog, TZEITWERTE, TimeValues,
       [](plat::Component* owner, TimeValues& values) { return std::make_unique<TZEITWERTE>(owner, values); });
+  TRELMOSKAR_CATALOGUE_BASE(catalog, TPositionCostingForm);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TK_Individual);
 }
 
 }  // namespace costing
