@@ -4,7 +4,9 @@
 #include "costing/factorcosting.h"
 #include "costing/groupcosting.h"
 #include "costing/groupdialog.h"
+#include "costing/individualdialog.h"
 #include "costing/overview.h"
+#include "costing/overviewdialog.h"
 #include "costing/positioncosting.h"
 #include "costing/surcharges.h"
 #include "documents/commandtable.h"
@@ -43,6 +45,8 @@ void RegisterCostingOperations() {
 
   // The costing-group dialog is this folder's own form.
   costingServices().dialogs.groupDialog = ShowCostingGroupDialog;
+  costingServices().dialogs.overview = ShowCostingOverviewDialog;
+  costingServices().dialogs.positionCosting = ShowPositionCostingDialog;
 }
 
 }  // namespace costing

@@ -13,6 +13,15 @@
 #include "foundation/real48.h"
 #include "foundation/shortstrtype.h"
 
+namespace plat {
+class Component;
+enum class MouseButton;
+}  // namespace plat
+namespace forms {
+class TEntryForm;
+class TWidBaseEntryField;
+}  // namespace forms
+
 namespace costing {
 
 using foundation::Extended;
@@ -118,6 +127,12 @@ struct CostingDialogs {
   std::function<bool(RangeSurchargeParams&)> rangeSurcharge;    // TB_BEREICH
   std::function<bool(RangeSurchargeParams&)> rangePosition;     // TBereichPosition
   std::function<void(GroupDialogParams&)> groupDialog;          // TK_WAR
+  // F6 of the overview: TVerteilung over the overview form (its owner).
+  std::function<void(plat::Component* owner)> distributeCostTypes;
+  // A right click on an amount field: TFOctransFremd; true when the field
+  // took a converted amount (and is marked modified).
+  std::function<bool(forms::TEntryForm& form, forms::TWidBaseEntryField& field, plat::MouseButton button)>
+      foreignCurrencyEntry;
 };
 
 // The list print job of the print engine.

@@ -42,11 +42,6 @@ Decimal Of(Real48 x) {
   return Decimal::Of(x);
 }
 
-// The VK of an EK at a mark-up in percent, to the cent.
-Real48 VkOfEk(Real48 ek, Real48 markup) {
-  return Real48(foundation::RoundedCents({Of(ek), Decimal(100) + Of(markup)}, {100}).stored());
-}
-
 // The formula lines, from the last row up: "##" gives the article of the
 // row above, "#" its quantity.
 void EvaluateFormulaLines() {
@@ -222,11 +217,11 @@ void RecalculateFromMaterialLinesAt(int line) {
   }
   const CostingMarkups& m = costingState().markups;
   r.values[documents::kMaterialEk] = Real48(foundation::CentsOf(materialEk).stored());
-  r.values[documents::kMaterialVk] = VkOfEk(r.values[documents::kMaterialEk], m.material);
+  r.values[documents::kMaterialVk] = SalesAtMarkup(r.values[documents::kMaterialEk], m.material);
   r.values[documents::kEquipmentEk] = Real48(foundation::CentsOf(equipmentEk).stored());
-  r.values[documents::kEquipmentVk] = VkOfEk(r.values[documents::kEquipmentEk], m.equipment);
+  r.values[documents::kEquipmentVk] = SalesAtMarkup(r.values[documents::kEquipmentEk], m.equipment);
   r.values[documents::kSubcontractEk] = Real48(foundation::CentsOf(subcontractEk).stored());
-  r.values[documents::kSubcontractVk] = VkOfEk(r.values[documents::kSubcontractEk], m.subcontract);
+  r.values[documents::kSubcontractVk] = SalesAtMarkup(r.values[documents::kSubcontractEk], m.subcontract);
   SetPositionUnitPrice(line);
 }
 

@@ -254,6 +254,11 @@ int TWidBaseEntryField::CharIndexAt(int x) {
 }
 
 void TWidBaseEntryField::onMouseDown(plat::MouseEvent& e) {
+  HandleMouseDown(e);
+  if (OnMouseDown) OnMouseDown(*this, e);
+}
+
+void TWidBaseEntryField::HandleMouseDown(plat::MouseEvent& e) {
   if (e.button == plat::MouseButton::Right) {
     if (!focused() && canFocus()) setFocus();
     return;

@@ -32,6 +32,8 @@ class TWidBaseEntryField : public TWidBase {
   std::function<void(TWidBaseEntryField& sender, uint16_t code, const std::string& message)> OnError;
   std::function<void(TWidBaseEntryField& sender, uint16_t command)> OnUserCommand;
   std::function<void(TWidBaseEntryField& sender, uint16_t& code)> OnUserValidation;
+  // After the field's own handling of a mouse press (a right press focuses it).
+  std::function<void(TWidBaseEntryField& sender, plat::MouseEvent& e)> OnMouseDown;
 
   TWidColors DisabledColors, ErrorColors, HighlightColors;
   // The carets of insert and overwrite mode.
@@ -137,6 +139,7 @@ class TWidBaseEntryField : public TWidBase {
     f();
     invalidate();
   }
+  void HandleMouseDown(plat::MouseEvent& e);
   void Apply(const CommandOutcome& out);
   void PostError(uint16_t code);
   // The field's OnError, else the controller's report.
