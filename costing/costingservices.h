@@ -13,6 +13,15 @@
 #include "foundation/real48.h"
 #include "foundation/shortstrtype.h"
 
+namespace plat {
+class Component;
+enum class MouseButton;
+}  // namespace plat
+namespace forms {
+class TEntryForm;
+class TWidBaseEntryField;
+}  // namespace forms
+
 namespace costing {
 
 using foundation::Extended;
@@ -118,6 +127,14 @@ struct CostingDialogs {
   std::function<bool(RangeSurchargeParams&)> rangeSurcharge;    // TB_BEREICH
   std::function<bool(RangeSurchargeParams&)> rangePosition;     // TBereichPosition
   std::function<void(GroupDialogParams&)> groupDialog;          // TK_WAR
+  // TVerteilung, F6 of the overview (its owner): scales the VK parts of the
+  // positions and refills the overview's values in costingState().
+  std::function<void(plat::Component* owner)> distributeCostTypes;
+  // TFOctransFremd on a mouse-down in an amount field: true when an amount
+  // in the other currency was taken into the field; the form then runs its
+  // PostEdit for that field.
+  std::function<bool(forms::TEntryForm& form, forms::TWidBaseEntryField& field, plat::MouseButton button)>
+      foreignCurrencyEntry;
 };
 
 // The list print job of the print engine.
