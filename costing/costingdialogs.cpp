@@ -2,6 +2,7 @@
 
 #include "costing/dialogsupport.h"
 #include "forms/widvalues.h"
+#include "foundation/helpers.h"
 
 namespace costing {
 
@@ -178,6 +179,11 @@ void TK_MATERIAL::AfterShow() {
   }
   params_.positionRange = range_;
   params_.percent = percent_.value();
+  // The places beyond the mask come back as blanks, which would take part
+  // in the comparisons of numbers.
+  for (ShortStr* number :
+       {&params_.fromArticle, &params_.toArticle, &params_.fromPosition, &params_.toPosition})
+    foundation::TrimTrailingInPlace(*number);
 }
 
 // ---- TRundung -----------------------------------------------------------------------
