@@ -1,5 +1,8 @@
 #include "costing/foreigncurrency.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "costing/dialogsupport.h"
 #include "costing/documentcosting.h"
 #include "foundation/helpers.h"
@@ -11,6 +14,18 @@ namespace {
 
 constexpr int kCurrencyTextLength = 12;
 const char* const kAmountLabel = "LabelBetrag";
+
+// Whether the amount shows within the digit places of an amount mask such
+// as "######.##" (a minus sign takes one of them).
+bool FitsAmountMask(const std::string& mask, Extended amount) {
+  const auto point = mask.find('.');
+  const std::string whole = mask.substr(0, point);
+  const int places = static_cast<int>(std::count(whole.begin(), whole.end(), '#'));
+  const int decimals = point == std::string::npos ? 0 : static_cast<int>(mask.size() - point - 1);
+  const Extended halfCent = 0.5L / std::pow(10.0L, decimals);  // what the mask still shows rounded down
+  const int digits = amount < 0 ? places - 1 : places;
+  return places == 0 || std::fabs(amount) < std::pow(10.0L, digits) - halfCent;
+}
 
 }  // namespace
 
@@ -40,13 +55,12 @@ bool ForeignCurrencyEntry(forms::TEntryForm& form, forms::TWidBaseEntryField& fi
   Real48 amount = StoredValue(ToOtherCurrency(field.GetFieldAsExtended(), euroMode));
   if (!forms::ExecuteForm(std::make_unique<TFOctransFremd>(&form, amount))) return false;
   const Extended back = FromOtherCurrency(amount.value(), euroMode);
-  const std::string before = field.GetFieldText();
-  field.SetFieldAsExtended(back);
-  if (!field.HoldsValidValue()) {
-    field.SetFieldText(before);
+  auto* picture = dynamic_cast<forms::TWidCustomPictureField*>(&field);
+  if (picture && !FitsAmountMask(picture->PictureMask(), back)) {
     foundation::ShowNoticeFor(&field, "Betrag zu gro\xE1 f\x81r dieses Feld!");
     return false;
   }
+  field.SetFieldAsExtended(back);
   field.SetFieldModified(true);
   return true;
 }
