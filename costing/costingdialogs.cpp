@@ -258,23 +258,23 @@ bool AskEndPrice(TextEntryParams& params) {
 }
 
 bool AskTitleCosting(TitleCostingParams& params) {
-  return RunOnMain<TK_TITEL>(params);
+  return AskOnMain<TK_TITEL>(params);
 }
 
 bool AskLabourCosting(LabourCostingParams& params) {
-  return RunOnMain<TK_LOHN>(params);
+  return AskOnMain<TK_LOHN>(params);
 }
 
 bool AskMaterialCosting(MaterialCostingParams& params) {
-  return RunOnMain<TK_MATERIAL>(params);
+  return AskOnMain<TK_MATERIAL>(params);
 }
 
 bool AskRounding(RoundingParams& params) {
-  return RunOnMain<TRundung>(params);
+  return AskOnMain<TRundung>(params);
 }
 
 bool AskSetPrice(SetPriceParams& params) {
-  return RunOnMain<TK_SETZEPREIS>(params);
+  return AskOnMain<TK_SETZEPREIS>(params);
 }
 
 }  // namespace costing

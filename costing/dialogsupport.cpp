@@ -24,7 +24,7 @@ class ControlText : public plat::TextAccess {
   plat::Control& control_;
 };
 
-constexpr int kGroupMargin = 6, kGroupTop = 10;
+constexpr int kGroupMargin = 4, kGroupTop = 4;
 
 }  // namespace
 

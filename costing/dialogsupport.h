@@ -33,6 +33,16 @@ bool RunOnMain(Args&... args) {
   return forms::ExecuteForm(std::move(form));
 }
 
+// Runs a form of class F over a copy of the parameters, which replaces them
+// on OK only: a cancelled dialog changes nothing.
+template <class F, class Params>
+bool AskOnMain(Params& params) {
+  Params edited = params;
+  if (!RunOnMain<F>(edited)) return false;
+  params = edited;
+  return true;
+}
+
 // The one-field input dialog of class F: the text of Tag 100, trimmed.
 template <class F>
 bool AskTextOnMain(foundation::ShortStr& text, uint16_t length) {

@@ -152,11 +152,11 @@ bool AskAbsoluteSurcharge(TextEntryParams& params) {
 }
 
 bool AskRangeSurcharge(RangeSurchargeParams& params) {
-  return RunOnMain<TB_BEREICH>(params);
+  return AskOnMain<TB_BEREICH>(params);
 }
 
 bool AskRangePosition(RangeSurchargeParams& params) {
-  return RunOnMain<TBereichPosition>(params);
+  return AskOnMain<TBereichPosition>(params);
 }
 
 }  // namespace costing

@@ -141,6 +141,69 @@ TEST_F(CostingDialogsTest, CostKindChangeAndRangeAreThreeSeparateChoices) {
   EXPECT_EQ(p.toPosition, "2.4");
 }
 
+TEST_F(CostingDialogsTest, TheFormsGiveBackWhatWasTyped) {
+  bool vkPercentStart = false;
+  boxes_
+      .onForm("TK_GESAMT",
+              [](plat::Form& f) {
+                plat::ui::typeInto(f, 100, "-3,5");
+                plat::ui::clickTag(f, 1);
+              })
+      .onForm("TK_TITEL",
+              [](plat::Form& f) {
+                plat::ui::typeInto(f, 100, "2");
+                plat::ui::typeInto(f, 101, "10");
+                plat::ui::clickTag(f, 1);
+              })
+      .onForm("TK_LOHN",
+              [&](plat::Form& f) {
+                vkPercentStart = Checked(f, 104);
+                plat::ui::clickTag(f, 104);
+                plat::ui::clickTag(f, 106);
+                plat::ui::typeInto(f, 107, "55.5");
+                plat::ui::clickTag(f, 1);
+              })
+      .onForm("TK_ENDPREIS",
+              [](plat::Form& f) {
+                plat::ui::typeInto(f, 100, "12345.67");
+                plat::ui::clickTag(f, 1);
+              })
+      .onForm("TK_SETZEPREIS",
+              [](plat::Form& f) {
+                EXPECT_EQ(foundation::TrimBlanks(FieldText(f, 101)), "7.50");
+                plat::ui::typeInto(f, 100, "A-100");
+                plat::ui::typeInto(f, 101, "8.25");
+                plat::ui::clickTag(f, 1);
+              })
+      .onForm("TRundung", [](plat::Form& f) {
+        plat::ui::typeInto(f, 102, "20");
+        plat::ui::clickTag(f, 2);
+      });
+  TextEntryParams percent, end;
+  TitleCostingParams title;
+  LabourCostingParams labour;
+  SetPriceParams price;
+  price.price = 7.5L;
+  RoundingParams rounding;
+  ASSERT_TRUE(AskPercentCosting(percent));
+  ASSERT_TRUE(AskTitleCosting(title));
+  ASSERT_TRUE(AskLabourCosting(labour));
+  ASSERT_TRUE(AskEndPrice(end));
+  ASSERT_TRUE(AskSetPrice(price));
+  EXPECT_FALSE(AskRounding(rounding));
+  EXPECT_EQ(percent.text, "-3,5");  // the command reads a comma as the point
+  EXPECT_EQ(title.title, "2");
+  EXPECT_EQ(title.percent, "10");
+  EXPECT_TRUE(vkPercentStart);
+  EXPECT_FALSE(labour.vkPercentOn);
+  EXPECT_TRUE(labour.vkAbsoluteOn);
+  EXPECT_EQ(labour.vkRate, R(55.5L));
+  EXPECT_EQ(end.text, "12345.67");
+  EXPECT_EQ(price.number, "A-100");
+  EXPECT_EQ(price.price, R(8.25L));
+  EXPECT_EQ(rounding.wholeFrom, 10);  // cancelled: the start value stays
+}
+
 TEST_F(CostingDialogsTest, CommandsRunThroughTheirForms) {
   CostedPosition(1, 1, "1", 1, {0, 9.87L, 0, 0});
   CostedPosition(2, 2, "2", 1, {0, 1234.44L, 0, 0});
