@@ -2,12 +2,28 @@
 
 #include <memory>
 
+#include "costing/articleprice.h"
+#include "costing/costdistribution.h"
+#include "costing/costingdialogs.h"
+#include "costing/foreigncurrency.h"
 #include "costing/groupdialog.h"
 #include "costing/individualdialog.h"
 #include "costing/overviewdialog.h"
+#include "costing/positiondiscount.h"
 #include "costing/projectlist.h"
+#include "costing/surchargedialogs.h"
 
 namespace costing {
+
+namespace {
+
+// A form made over the variables its caller passes.
+template <class F, class Vars>
+std::unique_ptr<forms::TEntryForm> MakeOver(plat::Component* owner, Vars& vars) {
+  return std::make_unique<F>(owner, vars);
+}
+
+}  // namespace
 
 void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
   TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TK_WAR, GroupDialogParams,
@@ -27,6 +43,30 @@ void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
       [](plat::Component* owner, TimeValues& values) { return std::make_unique<TZEITWERTE>(owner, values); });
   TRELMOSKAR_CATALOGUE_BASE(catalog, TPositionCostingForm);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TK_Individual);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TK_GESAMT);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TK_ENDPREIS);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TB_PROZENT);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TB_ABSOLUT);
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TK_TITEL, TitleCostingParams,
+                                 MakeOver<TK_TITEL, TitleCostingParams>);
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TK_LOHN, LabourCostingParams,
+                                 MakeOver<TK_LOHN, LabourCostingParams>);
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TK_MATERIAL, MaterialCostingParams,
+                                 MakeOver<TK_MATERIAL, MaterialCostingParams>);
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TRundung, RoundingParams, MakeOver<TRundung, RoundingParams>);
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TK_SETZEPREIS, SetPriceParams,
+                                 MakeOver<TK_SETZEPREIS, SetPriceParams>);
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TB_BEREICH, RangeSurchargeParams,
+                                 MakeOver<TB_BEREICH, RangeSurchargeParams>);
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TBereichPosition, RangeSurchargeParams,
+                                 MakeOver<TBereichPosition, RangeSurchargeParams>);
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TListenpreis, ArticlePriceVariables,
+                                 MakeOver<TListenpreis, ArticlePriceVariables>);
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TPositionsrabatt, PositionDiscountVariables,
+                                 MakeOver<TPositionsrabatt, PositionDiscountVariables>);
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TVerteilung, DistributionEntry,
+                                 MakeOver<TVerteilung, DistributionEntry>);
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFOctransFremd, Real48, MakeOver<TFOctransFremd, Real48>);
 }
 
 }  // namespace costing
