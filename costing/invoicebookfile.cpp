@@ -35,6 +35,19 @@ void InvoiceBookRecord::setDate(const ShortStr& text) {
   std::memcpy(date, fitted.data(), sizeof date);
 }
 
+void InvoiceBookRecord::markRemoved() {
+  number = kRemovedInvoiceNumber;
+  setDate(kNoInvoiceDate);
+  amount = Real48();
+  vat = Real48();
+}
+
+bool ShowBookIoError(int code) {
+  documents::LastIoCode() = code;
+  documents::ShowDocError(documents::kErrDisk);
+  return false;
+}
+
 ShortStr ContinuationMarker(int k, int n) {
   auto three = [](int v) {
     ShortStr s = std::to_string(v);
@@ -155,8 +168,7 @@ InvoiceBookLock::InvoiceBookLock() {
   int code = 0;
   if (foundation::ReplayFileJournal(InvoiceBook().JournalPath(), &code) ==
       foundation::ReplayOutcome::Failed) {
-    documents::LastIoCode() = code;
-    documents::ShowDocError(documents::kErrDisk);
+    ShowBookIoError(code);
     return;
   }
   held_ = true;

@@ -40,6 +40,8 @@ struct InvoiceBookRecord {
   ShortStr dateText() const { return ShortStr(date, sizeof date); }
   void setDate(const ShortStr& text);
   bool passedOver() const { return dateText() == kNoInvoiceDate; }
+  // "#####", "00.00.00", both amounts 0; the other fields stay.
+  void markRemoved();
 };
 
 // The companion's address record, written for every invoice.
@@ -120,6 +122,9 @@ class InvoiceBook {
   std::map<int64_t, std::string> bookWrites_, companionWrites_;
   bool cleared_ = false;
 };
+
+// Shows document error 9 with the I/O code; false.
+bool ShowBookIoError(int code);
 
 // The lock "rabuch" for one command or booking: while held, a journal left
 // by a station that died is replayed first. held() is false when another

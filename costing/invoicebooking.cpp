@@ -113,13 +113,6 @@ int64_t FindEntry(const InvoiceBook& book, const ShortStr& number) {
   return -1;
 }
 
-void MarkRemoved(InvoiceBookRecord& r) {
-  r.number = kRemovedInvoiceNumber;
-  r.setDate(kNoInvoiceDate);
-  r.amount = Real48();
-  r.vat = Real48();
-}
-
 // Writes the entry at `at` with its continuation records after it, and in
 // mode 2 its companion records at the same numbers (a short companion is
 // padded with zero records first).
@@ -134,12 +127,6 @@ void PlaceEntry(InvoiceBook& book, int64_t at, const BookingEntry& e, bool withC
   book.WriteCompanion(at, &e.address);
   for (std::size_t k = 0; k < e.splits.size(); ++k)
     book.WriteCompanion(at + 1 + static_cast<int64_t>(k), &e.splits[k]);
-}
-
-bool FailIo(int code) {
-  documents::LastIoCode() = code;
-  documents::ShowDocError(documents::kErrDisk);
-  return false;
 }
 
 }  // namespace
@@ -278,7 +265,7 @@ bool WriteInvoiceBookEntry(const ShortStr& costCentre) {
   const ShortStr customerNumber = TrimBlanks(header.customerNumber.str());
 
   InvoiceBook book;
-  if (const int code = book.Load(false)) return FailIo(code);
+  if (const int code = book.Load(false)) return ShowBookIoError(code);
 
   BookingEntry e;
   std::memset(static_cast<void*>(&e.record), 0, sizeof e.record);
@@ -293,7 +280,7 @@ bool WriteInvoiceBookEntry(const ShortStr& costCentre) {
   e.record.setDate(foundation::DateToMaskStr("dd.mm.yy", date));
   e.address = AddressRecord(customerName);
   const bool companion = settings.InvoiceBookMode == 2;
-  if (companion && setting != '0') AddContinuations(e, setting, sums, costCentre);
+  if (companion && setting != '0') AddContinuations(e, setting, sums, params.costCentre);
 
   int64_t at = static_cast<int64_t>(book.book.size());
   const int64_t found = FindEntry(book, TrimBlanks(number));
@@ -312,12 +299,12 @@ bool WriteInvoiceBookEntry(const ShortStr& costCentre) {
       at = found;
     } else {
       InvoiceBookRecord removed = book.book[static_cast<std::size_t>(found)];
-      MarkRemoved(removed);
+      removed.markRemoved();
       book.WriteBook(found, removed);
     }
   }
   PlaceEntry(book, at, e, companion);
-  if (const int code = book.Commit()) return FailIo(code);
+  if (const int code = book.Commit()) return ShowBookIoError(code);
   if (!automatic) foundation::ShowNotice("Buchung in Fibu-Stapeldatei/RA-Buch ist erfolgt");
   return true;
 }
