@@ -67,7 +67,12 @@ void ShowBookList(const ShortStr& head, const std::vector<ShortStr>& lines) {
 }  // namespace
 
 const forms::FormDecl& TFRABuch::Declaration() {
-  static const forms::FormDecl d{"TFRABuch", "\xDC" "bernahme RA-Buch", 0, 0, plat::FormBorder::Dialog,
+  static const forms::FormDecl d{"TFRABuch",
+                                 "\xDC"
+                                 "bernahme RA-Buch",
+                                 0,
+                                 0,
+                                 plat::FormBorder::Dialog,
                                  InvoiceBookControls(false)};
   return d;
 }
@@ -86,7 +91,12 @@ TFRABuch::TFRABuch(plat::Component* owner, const forms::FormDecl& decl, InvoiceB
 }
 
 const forms::FormDecl& TFRABuch2::Declaration() {
-  static const forms::FormDecl d{"TFRABuch2", "\xDC" "bernahme RA-Buch", 0, 0, plat::FormBorder::Dialog,
+  static const forms::FormDecl d{"TFRABuch2",
+                                 "\xDC"
+                                 "bernahme RA-Buch",
+                                 0,
+                                 0,
+                                 plat::FormBorder::Dialog,
                                  InvoiceBookControls(true)};
   return d;
 }
@@ -96,16 +106,17 @@ TFRABuch2::TFRABuch2(plat::Component* owner, InvoiceBookFormFields& f) : TFRABuc
 }
 
 const forms::FormDecl& TR_DRUCK2::Declaration() {
-  static const forms::FormDecl d{"TR_DRUCK2",
-                                 "RA-Buch ausgeben",
-                                 0,
-                                 0,
-                                 plat::FormBorder::Dialog,
-                                 {Radio(102, "&Liste"), Radio(103, "&Bildschirm / Drucker"), Group("Sortierung"),
-                                  Radio(104, "&Datum"), Radio(105, "&Rechnungs-Nummer"), Check(106, "Datums-Selektion"),
-                                  Field(107, "von Datum", forms::pftDate, {.mask = "dd.mm.yyyy"}),
-                                  Field(108, "bis Datum", forms::pftDate, {.mask = "dd.mm.yyyy"}),
-                                  Button(1, "&OK", true), Button(2, "&Abbruch")}};
+  static const forms::FormDecl d{
+      "TR_DRUCK2",
+      "RA-Buch ausgeben",
+      0,
+      0,
+      plat::FormBorder::Dialog,
+      {Radio(102, "&Liste"), Radio(103, "&Bildschirm / Drucker"), Group("Sortierung"), Radio(104, "&Datum"),
+       Radio(105, "&Rechnungs-Nummer"), Check(106, "Datums-Selektion"),
+       Field(107, "von Datum", forms::pftDate, {.mask = "dd.mm.yyyy"}),
+       Field(108, "bis Datum", forms::pftDate, {.mask = "dd.mm.yyyy"}), Button(1, "&OK", true),
+       Button(2, "&Abbruch")}};
   return d;
 }
 

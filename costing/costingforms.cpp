@@ -17,14 +17,12 @@ void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
                                  [](plat::Component* owner, TL_SELEKTION::Fields& fields) {
                                    return std::make_unique<TL_SELEKTION>(owner, fields);
                                  });
-  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFRABuch, InvoiceBookFormFields,
-                                 [](plat::Component* owner, InvoiceBookFormFields& f) {
-                                   return std::make_unique<TFRABuch>(owner, f);
-                                 });
-  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFRABuch2, InvoiceBookFormFields,
-                                 [](plat::Component* owner, InvoiceBookFormFields& f) {
-                                   return std::make_unique<TFRABuch2>(owner, f);
-                                 });
+  TRELMOSKAR_CATALOGUE_FORM_WITH(
+      catalog, TFRABuch, InvoiceBookFormFields,
+      [](plat::Component* owner, InvoiceBookFormFields& f) { return std::make_unique<TFRABuch>(owner, f); });
+  TRELMOSKAR_CATALOGUE_FORM_WITH(
+      catalog, TFRABuch2, InvoiceBookFormFields,
+      [](plat::Component* owner, InvoiceBookFormFields& f) { return std::make_unique<TFRABuch2>(owner, f); });
   TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TR_DRUCK2, InvoiceBookPrintParams,
                                  [](plat::Component* owner, InvoiceBookPrintParams& p) {
                                    return std::make_unique<TR_DRUCK2>(owner, p);

@@ -81,7 +81,8 @@ ShortStr FormatInvoiceBookLine(const InvoiceBook& book, std::size_t n) {
          foundation::RealToStr(r.amount.value(), 11, 2);
 }
 
-std::vector<std::size_t> SortedInvoiceBookEntries(const InvoiceBook& book, const InvoiceBookPrintParams& params) {
+std::vector<std::size_t> SortedInvoiceBookEntries(const InvoiceBook& book,
+                                                  const InvoiceBookPrintParams& params) {
   std::vector<std::pair<ShortStr, std::size_t>> keys;
   for (std::size_t n = 0; n < book.book.size(); ++n) {
     const InvoiceBookRecord& r = book.book[n];

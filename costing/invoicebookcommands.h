@@ -43,6 +43,7 @@ void RemoveBookedInvoice();
 ShortStr FormatInvoiceBookLine(const InvoiceBook& book, std::size_t n);
 // The records of the list in their order (removed and continuation records
 // and, with the selection, records outside the dates left out).
-std::vector<std::size_t> SortedInvoiceBookEntries(const InvoiceBook& book, const InvoiceBookPrintParams& params);
+std::vector<std::size_t> SortedInvoiceBookEntries(const InvoiceBook& book,
+                                                  const InvoiceBookPrintParams& params);
 
 }  // namespace costing

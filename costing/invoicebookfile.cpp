@@ -43,8 +43,7 @@ void InvoiceBookRecord::markRemoved() {
 }
 
 bool ShowBookIoError(int code) {
-  documents::LastIoCode() = code;
-  documents::ShowDocError(documents::kErrDisk);
+  documents::CheckIoResult(code);
   return false;
 }
 

@@ -98,10 +98,11 @@ TEST_F(InvoiceBookCommandsTest, PrintedBookAndItsTotals) {
   print_.list = false;
   print_.printer = true;
   RunInvoiceBookCommand('d');
-  EXPECT_EQ(Printed(), Head() +
-                           "  1  15.03.2001  R0001         4711    Mustermann Bau Gmb     24.64     178.64\r\n"
-                           "  2  10.01.2001  R0002         4711    Schulz                 24.64     178.64\r\n" +
-                           std::string(79, '-') + "\r\n" + std::string(62, ' ') + "49.28     357.28\r\n");
+  EXPECT_EQ(Printed(),
+            Head() +
+                "  1  15.03.2001  R0001         4711    Mustermann Bau Gmb     24.64     178.64\r\n"
+                "  2  10.01.2001  R0002         4711    Schulz                 24.64     178.64\r\n" +
+                std::string(79, '-') + "\r\n" + std::string(62, ' ') + "49.28     357.28\r\n");
 }
 
 TEST_F(InvoiceBookCommandsTest, AnEmptyBookPrintsItsHeadAndZeroTotals) {
