@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "costing/articleprice.h"
+#include "costing/bookingforms.h"
 #include "costing/costdistribution.h"
 #include "costing/costingdialogs.h"
 #include "costing/foreigncurrency.h"
@@ -67,6 +68,20 @@ void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
   TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TVerteilung, DistributionEntry,
                                  MakeOver<TVerteilung, DistributionEntry>);
   TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFOctransFremd, Real48, MakeOver<TFOctransFremd, Real48>);
+  TRELMOSKAR_CATALOGUE_FORM_WITH(
+      catalog, TFRABuch, InvoiceBookFormFields,
+      [](plat::Component* owner, InvoiceBookFormFields& f) { return std::make_unique<TFRABuch>(owner, f); });
+  TRELMOSKAR_CATALOGUE_FORM_WITH(
+      catalog, TFRABuch2, InvoiceBookFormFields,
+      [](plat::Component* owner, InvoiceBookFormFields& f) { return std::make_unique<TFRABuch2>(owner, f); });
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TR_DRUCK2, InvoiceBookPrintParams,
+                                 [](plat::Component* owner, InvoiceBookPrintParams& p) {
+                                   return std::make_unique<TR_DRUCK2>(owner, p);
+                                 });
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TR_ENTFERNEN, std::string,
+                                 [](plat::Component* owner, std::string& number) {
+                                   return std::make_unique<TR_ENTFERNEN>(owner, number);
+                                 });
 }
 
 }  // namespace costing

@@ -1,5 +1,6 @@
 #include "documents/qovcommands.h"
 
+#include "costing/bookingcommands.h"
 #include "costing/costingcommands.h"
 #include "costing/masterfilelookup.h"
 #include "costing/projectlist.h"
@@ -69,6 +70,7 @@ void InstallQovCommands() {
   PlugProgramServices();
   commandServices().flipOptionPosition = FlipLiveOption;
   output::RegisterPrintingOperations();
+  costing::InstallBookingCommands();
   auto& d = dispatcher();
   d.beforeCommand = BeforeCommand;
   d.afterCommand = AfterCommand;
