@@ -4,6 +4,8 @@
 
 #include "costing/groupdialog.h"
 #include "costing/projectlist.h"
+#include "costing/sitedialogs.h"
+#include "costing/supplierforms.h"
 
 namespace costing {
 
@@ -15,6 +17,25 @@ void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
   TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TL_SELEKTION, TL_SELEKTION::Fields,
                                  [](plat::Component* owner, TL_SELEKTION::Fields& fields) {
                                    return std::make_unique<TL_SELEKTION>(owner, fields);
+                                 });
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TBAUSTELLE, std::string,
+                                 [](plat::Component* owner, std::string& number) {
+                                   return std::make_unique<TBAUSTELLE>(owner, number);
+                                 });
+  TRELMOSKAR_CATALOGUE_FORM_WITH(
+      catalog, TBAUSTBEZ, std::string,
+      [](plat::Component* owner, std::string& text) { return std::make_unique<TBAUSTBEZ>(owner, text); });
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TBUCH_EINLESEN, std::string,
+                                 [](plat::Component* owner, std::string& text) {
+                                   return std::make_unique<TBUCH_EINLESEN>(owner, text);
+                                 });
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFLieferWahl, SupplierChoice,
+                                 [](plat::Component* owner, SupplierChoice& choice) {
+                                   return std::make_unique<TFLieferWahl>(owner, choice);
+                                 });
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFBestellung, std::string,
+                                 [](plat::Component* owner, std::string& supplier) {
+                                   return std::make_unique<TFBestellung>(owner, supplier);
                                  });
 }
 
