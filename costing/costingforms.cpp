@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "costing/groupdialog.h"
+#include "costing/materiallists.h"
 #include "costing/projectlist.h"
 #include "costing/sitedialogs.h"
 #include "costing/supplierforms.h"
@@ -32,6 +33,10 @@ void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
   TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFLieferWahl, SupplierChoice,
                                  [](plat::Component* owner, SupplierChoice& choice) {
                                    return std::make_unique<TFLieferWahl>(owner, choice);
+                                 });
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TM_LISTE, MaterialListChoice,
+                                 [](plat::Component* owner, MaterialListChoice& choice) {
+                                   return std::make_unique<TM_LISTE>(owner, choice);
                                  });
   TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFBestellung, std::string,
                                  [](plat::Component* owner, std::string& supplier) {

@@ -3,6 +3,7 @@
 #include "costing/costingcommands.h"
 #include "costing/masterfilelookup.h"
 #include "costing/projectlist.h"
+#include "costing/sitelistcommands.h"
 #include "costing/totals.h"
 #include "documents/commandtable.h"
 #include "documents/ddeexchange.h"
@@ -52,6 +53,7 @@ void InstallQovCommands() {
   masterdata::RegisterMasterDataCommands();
   costing::RegisterProjectListCommands();
   costing::RegisterCostingOperations();
+  costing::RegisterSitesOrdersAndLists();
   RegisterExchangeOperations();
   // The master files answer the costing's look-ups and start-up's
   // questions, the output windows show the master files' progress.
