@@ -6,6 +6,7 @@
 #include "costing/headerreaders.h"
 #include "costing/masterlookup.h"
 #include "costing/materialtable.h"
+#include "costing/wholefile.h"
 #include "documents/addressblock.h"
 #include "documents/dispatcher.h"
 #include "documents/docsettings.h"
@@ -15,7 +16,6 @@
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "output/printengine.h"
-#include "platform/safefile.h"
 
 namespace costing {
 
@@ -96,13 +96,7 @@ void StartCollection() {
 }
 
 bool WriteArticleExport() {
-  const std::string path = foundation::config().pathTable[kMasterSlot] + "artikel.tmp";
-  const std::string text = ArticleExportText();
-  plat::AtomicFileWriter file(path);
-  // The file is replaced whole or not at all: the import must never take a cut one.
-  if (file.Open() && file.Append(text.data(), text.size()) && file.Commit()) return true;
-  foundation::ShowIoError(file.ioCode(), path);
-  return false;
+  return WriteWholeTextFile(foundation::config().pathTable[kMasterSlot] + "artikel.tmp", ArticleExportText());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "costing/masterlookup.h"
 #include "costing/materiallists.h"
 #include "costing/materialtable.h"
+#include "costing/wholefile.h"
 #include "documents/commandtable.h"
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
@@ -15,7 +16,6 @@
 #include "masterdata/articlefile.h"
 #include "masterdata/browserform.h"
 #include "platform/application.h"
-#include "platform/safefile.h"
 
 namespace costing {
 
@@ -216,12 +216,7 @@ void PrepareOrders() {
   CollectDocumentMaterials();
   const std::string path = foundation::config().pathTable[kNetworkSlot] + "bestell.tmp";
   const std::string text = PurchaseOrderTransferText(stock, cheapest);
-  // Written whole or not at all: "Automatik B" must never take a cut file.
-  plat::AtomicFileWriter file(path);
-  if (!(file.Open() && file.Append(text.data(), text.size()) && file.Commit())) {
-    foundation::ShowIoError(file.ioCode(), path);
-    return;
-  }
+  if (!WriteWholeTextFile(path, text)) return;
   foundation::ShowNotice("Bestellungen vorbereitet - Abrufen mit Automatik B");
 }
 
