@@ -4,6 +4,7 @@
 #include "costing/costingcommands.h"
 #include "costing/masterfilelookup.h"
 #include "costing/projectlist.h"
+#include "costing/sitelistcommands.h"
 #include "costing/totals.h"
 #include "documents/commandtable.h"
 #include "documents/ddeexchange.h"
@@ -56,6 +57,7 @@ void InstallQovCommands() {
   masterdata::RegisterMasterDataCommands();
   costing::RegisterProjectListCommands();
   costing::RegisterCostingOperations();
+  costing::RegisterSitesOrdersAndLists();
   RegisterExchangeOperations();
   RegisterPositionCommands();
   RegisterTextBlockOperations();
