@@ -83,30 +83,31 @@ void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
                                  });
   TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TR_ENTFERNEN, std::string,
                                  [](plat::Component* owner, std::string& number) {
-    return std::make_unique<TR_ENTFERNEN>(owner, number);
-    TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TBAUSTELLE, std::string,
-                                   [](plat::Component* owner, std::string& number) {
-                                     return std::make_unique<TBAUSTELLE>(owner, number);
-                                   });
-    TRELMOSKAR_CATALOGUE_FORM_WITH(
-        catalog, TBAUSTBEZ, std::string,
-        [](plat::Component* owner, std::string& text) { return std::make_unique<TBAUSTBEZ>(owner, text); });
-    TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TBUCH_EINLESEN, std::string,
-                                   [](plat::Component* owner, std::string& text) {
-                                     return std::make_unique<TBUCH_EINLESEN>(owner, text);
-                                   });
-    TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFLieferWahl, SupplierChoice,
-                                   [](plat::Component* owner, SupplierChoice& choice) {
-                                     return std::make_unique<TFLieferWahl>(owner, choice);
-                                   });
-    TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TM_LISTE, MaterialListChoice,
-                                   [](plat::Component* owner, MaterialListChoice& choice) {
-                                     return std::make_unique<TM_LISTE>(owner, choice);
-                                   });
-    TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFBestellung, std::string,
-                                   [](plat::Component* owner, std::string& supplier) {
-                                     return std::make_unique<TFBestellung>(owner, supplier);
-                                   });
+                                   return std::make_unique<TR_ENTFERNEN>(owner, number);
+                                 });
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TBAUSTELLE, std::string,
+                                 [](plat::Component* owner, std::string& number) {
+                                   return std::make_unique<TBAUSTELLE>(owner, number);
+                                 });
+  TRELMOSKAR_CATALOGUE_FORM_WITH(
+      catalog, TBAUSTBEZ, std::string,
+      [](plat::Component* owner, std::string& text) { return std::make_unique<TBAUSTBEZ>(owner, text); });
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TBUCH_EINLESEN, std::string,
+                                 [](plat::Component* owner, std::string& text) {
+                                   return std::make_unique<TBUCH_EINLESEN>(owner, text);
+                                 });
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFLieferWahl, SupplierChoice,
+                                 [](plat::Component* owner, SupplierChoice& choice) {
+                                   return std::make_unique<TFLieferWahl>(owner, choice);
+                                 });
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TM_LISTE, MaterialListChoice,
+                                 [](plat::Component* owner, MaterialListChoice& choice) {
+                                   return std::make_unique<TM_LISTE>(owner, choice);
+                                 });
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFBestellung, std::string,
+                                 [](plat::Component* owner, std::string& supplier) {
+                                   return std::make_unique<TFBestellung>(owner, supplier);
+                                 });
 }
 
 }  // namespace costing
