@@ -13,6 +13,7 @@
 #include "documents/keyhandler.h"
 #include "documents/presetforms.h"
 #include "documents/startup.h"
+#include "forms/lineentry.h"
 #include "foundation/helpers.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/articlefile.h"
@@ -178,6 +179,7 @@ void PlugProgramServices() {
   c.pickMasterNumber = PickMasterNumber;
 
   services().chooseFile = ChooseWithOwnChooser;
+  services().inputText = forms::InputLine;
   dispatcher().sendToMacroRecorder = output::SendToMacroRecorder;
   PlugListPrinting();
 }
