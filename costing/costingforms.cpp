@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "costing/factordialog.h"
 #include "costing/groupdialog.h"
 #include "costing/individualdialog.h"
 #include "costing/overviewdialog.h"
@@ -27,6 +28,7 @@ void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
       [](plat::Component* owner, TimeValues& values) { return std::make_unique<TZEITWERTE>(owner, values); });
   TRELMOSKAR_CATALOGUE_BASE(catalog, TPositionCostingForm);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TK_Individual);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TK_Matfaktor);
 }
 
 }  // namespace costing
