@@ -247,8 +247,9 @@ void TK_Matfaktor::TakeSavedCell() {
   };
   switch (col) {
     case kNumberCol:
-      line->number.assign(reinterpret_cast<const char*>(cell_.data() + 1),
-                          std::min<int>(cell_[0], kNumberLength));
+      // The field pads to its length; the lines hold numbers as typed.
+      line->number = foundation::TrimBlanks(
+          ShortStr(reinterpret_cast<const char*>(cell_.data() + 1), std::min<int>(cell_[0], kNumberLength)));
       break;
     case kQuantityCol:
       line->quantity = real();
