@@ -108,6 +108,10 @@ TEST_F(FactorLinesTest, FormulaRows) {
   EXPECT_EQ(Line(5).number, "4711");
   EXPECT_EQ(Line(5).text, "Schraube ");
   EXPECT_EQ(Line(5).price.value(), 4);
+  // A formula that does not evaluate gives 0.
+  Row(2, "#", 1.5L, 0, "2*(");
+  RecalculateFromMaterialLines();
+  EXPECT_EQ(Line(1).quantity.value(), 0);
   // With no position quantity the row above stays.
   documents::SetLineQuantity(1, 2, 0);
   Row(3, "M2", 7, 1);
@@ -237,6 +241,55 @@ TEST_F(FactorDialogTest, F10WithoutPositionQuantity) {
   EXPECT_EQ(Line(1).quantity.value(), 2);
 }
 
+TEST_F(FactorDialogTest, TheCursorPassesTheTextAndWrapsAtTheRowEnds) {
+  std::vector<std::pair<int, int>> cells;
+  int focusedTag = 0, rowLimit = 0;
+  boxes_.onForm("TK_Matfaktor", [&](plat::Form& f) {
+    TK_Matfaktor& m = Form(f);
+    rowLimit = m.Grid().RowLimit();
+    auto at = [&] { cells.emplace_back(m.Grid().ActiveRow(), m.Grid().ActiveCol()); };
+    IntoCell(m, 2, 0);
+    const auto right = [] { plat::ui::key(plat::VK_TAB); };
+    const auto left = [] { plat::ui::key(plat::VK_TAB, plat::kShift); };
+    right();
+    at();  // past the text
+    left();
+    at();
+    left();
+    at();  // the price of the row above
+    right();
+    at();  // the number of the next row
+    IntoCell(m, 1, 0);
+    left();
+    plat::ui::pump();
+    if (auto* c = f.activeControl()) focusedTag = c->tag();
+    plat::ui::clickTag(f, 10);
+  });
+  CostByMaterialFactors();
+  EXPECT_EQ(rowLimit, kMaterialLines + 1);  // the headings and 213 lines
+  EXPECT_EQ(cells, (std::vector<std::pair<int, int>>{{2, 2}, {2, 0}, {1, 3}, {2, 0}}));
+  EXPECT_EQ(focusedTag, 111);
+}
+
+TEST_F(FactorDialogTest, ThePopupMenuSearchesOnlyInTheGrid) {
+  std::vector<int> kinds;
+  costingServices().pickers.pickArticle = [&](plat::Component*, int kind) {
+    kinds.push_back(kind);
+    return ShortStr();
+  };
+  boxes_.onForm("TK_Matfaktor", [&](plat::Form& f) {
+    TK_Matfaktor& m = Form(f);
+    IntoCell(m, 1, 2);
+    const plat::Rect cell = m.Grid().CellRect(1, 1);
+    plat::ui::mouseDown(m.Grid(), {cell.left + 2, cell.top + 2}, plat::MouseButton::Right);
+    plat::ui::mouseUp(m.Grid(), {cell.left + 2, cell.top + 2}, plat::MouseButton::Right);
+    plat::ui::clickTag(f, 10);
+  });
+  boxes_.onPopup("Suche nach &Suchbegriff");
+  CostByMaterialFactors();
+  EXPECT_EQ(kinds, std::vector<int>{2});
+}
+
 TEST_F(FactorDialogTest, DragMessagesSwitchTheGridAndOnlyTheScreenMayDrop) {
   output::TCrt crt;
   bool accepted = false, refused = true;
@@ -318,11 +371,22 @@ TEST_F(FactorMasterFilesTest, ANumberFromTheArticleFileAndTheServiceWithItsLines
     plat::ui::type("4");
     plat::ui::key(plat::VK_TAB);
     tall = m.LongTexts() && m.Grid().Rows().DefaultHeight() == 35;
+    m.Grid().StopCellEditing(true);
+    m.Grid().MoveActiveCell(2, 0);
+    plat::ui::key(plat::VK_F5);
     plat::ui::key(plat::VK_F9);
     plat::ui::clickTag(f, 10);
   });
+  std::string maskArticle;
+  bool maskFileOpen = false;
+  costingServices().pickers.showArticleMask = [&](plat::Component*, bool fileOpen) {
+    maskFileOpen = fileOpen;
+    maskArticle = masterdata::articleState().main.text1.str();
+  };
   boxes_.onMessage({.text = "Kalkulation in Stammdaten uebernehmen?"}, plat::ModalResult::Yes);
   CostByMaterialFactors();
+  EXPECT_EQ(maskArticle, "Kupferrohr 15 mm");
+  EXPECT_TRUE(maskFileOpen);
   EXPECT_EQ(Line(2).text, "m Kupferrohr 15 mm hart, in Stangen, 5 m lang");
   EXPECT_TRUE(tall);
   EXPECT_EQ(Vk(1, kMaterialEk), 60);  // 2 x 10 + 4 x 10
