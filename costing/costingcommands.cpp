@@ -43,10 +43,12 @@ void RegisterCostingOperations() {
   SetSpecialFunction(34, MakeNumberedSurchargePosition);
   SetSpecialFunction(39, ImportArticlePrices);
 
-  // The costing-group dialog is this folder's own form.
-  costingServices().dialogs.groupDialog = ShowCostingGroupDialog;
+  // The overview and the position costing dialogs are this folder's own forms.
   costingServices().dialogs.overview = ShowCostingOverviewDialog;
   costingServices().dialogs.positionCosting = ShowPositionCostingDialog;
+
+  // The costing-group dialog is this folder's own form.
+  costingServices().dialogs.groupDialog = ShowCostingGroupDialog;
 }
 
 }  // namespace costing

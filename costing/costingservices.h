@@ -127,10 +127,12 @@ struct CostingDialogs {
   std::function<bool(RangeSurchargeParams&)> rangeSurcharge;    // TB_BEREICH
   std::function<bool(RangeSurchargeParams&)> rangePosition;     // TBereichPosition
   std::function<void(GroupDialogParams&)> groupDialog;          // TK_WAR
-  // F6 of the overview: TVerteilung over the overview form (its owner).
+  // TVerteilung, F6 of the overview (its owner): scales the VK parts of the
+  // positions and refills the overview's values in costingState().
   std::function<void(plat::Component* owner)> distributeCostTypes;
-  // A right click on an amount field: TFOctransFremd; true when the field
-  // took a converted amount (and is marked modified).
+  // TFOctransFremd on a mouse-down in an amount field: true when an amount
+  // in the other currency was taken into the field; the form then runs its
+  // PostEdit for that field.
   std::function<bool(forms::TEntryForm& form, forms::TWidBaseEntryField& field, plat::MouseButton button)>
       foreignCurrencyEntry;
 };

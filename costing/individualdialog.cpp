@@ -84,7 +84,7 @@ void TPositionCostingForm::BeforeShow() {
   const auto slots = PositionCostingSlots();
   for (int i = 0; i < static_cast<int>(slots.size()); ++i)
     BindReal(static_cast<uint16_t>(100 + i), *slots[i]);
-  ReplaceCurrencyInLabels(*this);
+  NameCurrencyInLabels(*this);
   const auto& config = foundation::config();
   ShortStr unit = config.options.timesInHours ? "Std" : "min";
   if (config.options.pieceRateLabour) {
