@@ -290,6 +290,11 @@ TEST_F(MasterTakeOverTest, ServiceGetsTheCostingAndKindThreeItsText) {
   EXPECT_EQ(foundation::TrimBlanks(masterdata::serviceState().textTable[0]), "pos L-100");
   EXPECT_EQ(foundation::TrimBlanks(masterdata::serviceState().textTable[1]), "zweite Zeile");
   EXPECT_EQ(foundation::TrimBlanks(masterdata::serviceState().textTable[2]), "");
+  // Without a number nothing is written.
+  Position(1).number = "";
+  PressF9(plat::ModalResult::Yes);
+  masterdata::FindServiceByNumber("", false);
+  EXPECT_FALSE(masterdata::serviceState().found);
 }
 
 TEST_F(MasterTakeOverTest, ArticleGetsPricesAndTimeUnlessTheTimeDoesNotFit) {
