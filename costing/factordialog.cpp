@@ -179,14 +179,14 @@ void TK_Matfaktor::BeforeShow() {
                            [](const MaterialLine& l) { return static_cast<int>(l.text.size()) > kLongText; });
   normalRowHeight_ = Scaled(kNormalRowHeight);
   tallRowHeight_ = Scaled(kTallRowHeight);
-  AdjustRowHeight();
+  AnzeigeAnpassen();
 }
 
 void TK_Matfaktor::AfterShow() {
   TakeSavedCell();
 }
 
-void TK_Matfaktor::AdjustRowHeight() {
+void TK_Matfaktor::AnzeigeAnpassen() {
   grid_->Rows().SetDefaultHeight(longTexts_ ? tallRowHeight_ : normalRowHeight_);
   grid_->InvalidateTable();
 }
@@ -276,7 +276,7 @@ void TK_Matfaktor::FillRowFromArticle(int row) {
   grid_->InvalidateRow(row);
   if (static_cast<int>(materialLines().rows[row].text.size()) > kLongText && !longTexts_) {
     longTexts_ = true;
-    AdjustRowHeight();
+    AnzeigeAnpassen();
   }
 }
 

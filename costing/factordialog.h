@@ -66,7 +66,8 @@ class TK_Matfaktor : public TPositionCostingForm {
   void Recost();
   void PickArticle(int kind);
   void SetDragMode(bool dragging);
-  void AdjustRowHeight();
+  // The default row height: tall while some line has a long text.
+  void AnzeigeAnpassen();
   void BuildPopupMenu();
 
   TWidTable* grid_ = nullptr;
