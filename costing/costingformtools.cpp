@@ -7,7 +7,7 @@
 
 namespace costing {
 
-void ReplaceCurrencyInLabels(forms::TEntryForm& form) {
+void NameCurrencyInLabels(forms::TEntryForm& form) {
   const ShortStr currency = foundation::config().currency.current3;
   for (plat::Component* c : form.components()) {
     auto* label = dynamic_cast<plat::Label*>(c);

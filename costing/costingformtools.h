@@ -11,7 +11,7 @@ namespace costing {
 
 // Every label of the form that names the currency "DM" names the current
 // currency instead.
-void ReplaceCurrencyInLabels(forms::TEntryForm& form);
+void NameCurrencyInLabels(forms::TEntryForm& form);
 
 // EuroMouseDown on the fields of these Tags: a right click offers the
 // field's amount in the other currency, and an amount taken over there

@@ -4,6 +4,7 @@
 
 #include "costing/costingformtools.h"
 #include "costing/costingstate.h"
+#include "costing/factordialog.h"
 #include "costing/individualcosting.h"
 #include "costing/positioncosting.h"
 #include "documents/linestore.h"
@@ -83,7 +84,7 @@ void TPositionCostingForm::BeforeShow() {
   const auto slots = PositionCostingSlots();
   for (int i = 0; i < static_cast<int>(slots.size()); ++i)
     BindReal(static_cast<uint16_t>(100 + i), *slots[i]);
-  ReplaceCurrencyInLabels(*this);
+  NameCurrencyInLabels(*this);
   const auto& config = foundation::config();
   ShortStr unit = config.options.timesInHours ? "Std" : "min";
   if (config.options.pieceRateLabour) {
@@ -149,6 +150,11 @@ bool ShowPositionCostingDialog(PositionCostingParams& params) {
   if (params.mode == 0) {
     auto form = std::make_unique<TK_Individual>(owner);
     form->Mode = 0;
+    ok = forms::ExecuteForm(std::move(form));
+  } else {
+    auto form = std::make_unique<TK_Matfaktor>(owner);
+    form->Mode = 1;
+    form->TableChanged = false;
     ok = forms::ExecuteForm(std::move(form));
   }
   // What the dialog left in the position and the globals is the result.

@@ -266,6 +266,11 @@ void InstallMasterDataLookups() {
   pickers.takeFirstMark = masterdata::TakeFirstMark;
   pickers.askNumber = AskMasterNumber;
   pickers.contentsDirectory = ChooseFromContentsDirectory;
+  pickers.pickArticle = [](plat::Component* owner, int kind) {
+    ShortStr number;
+    masterdata::PickArticleFromList(owner, kind, number);
+    return number;
+  };
 }
 
 std::optional<std::pair<uint8_t, foundation::Real48>> ContentsLabourGroup() {

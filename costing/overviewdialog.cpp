@@ -80,7 +80,7 @@ TK_UEBERSICHT::TK_UEBERSICHT(plat::Component* owner, OverviewParams& params)
 void TK_UEBERSICHT::BeforeShow() {
   for (int i = 0; i < static_cast<int>(fields_.size()); ++i)
     BindReal(static_cast<uint16_t>(100 + i), fields_[i]);
-  ReplaceCurrencyInLabels(*this);
+  NameCurrencyInLabels(*this);
   InstallEuroMouseDown(*this, {102, 105, 108, 111, 114, 118, 119});
 }
 
