@@ -4,7 +4,9 @@
 
 #include "costing/costingformtools.h"
 #include "costing/costingstate.h"
+#include "costing/dialogsupport.h"
 #include "costing/factordialog.h"
+#include "costing/foreigncurrency.h"
 #include "costing/individualcosting.h"
 #include "costing/positioncosting.h"
 #include "documents/linestore.h"
@@ -84,7 +86,7 @@ void TPositionCostingForm::BeforeShow() {
   const auto slots = PositionCostingSlots();
   for (int i = 0; i < static_cast<int>(slots.size()); ++i)
     BindReal(static_cast<uint16_t>(100 + i), *slots[i]);
-  NameCurrencyInLabels(*this);
+  ReplaceCurrencyInLabels(*this);
   const auto& config = foundation::config();
   ShortStr unit = config.options.timesInHours ? "Std" : "min";
   if (config.options.pieceRateLabour) {
@@ -94,14 +96,14 @@ void TPositionCostingForm::BeforeShow() {
     SetTagCaption(kFactorUnitTag, "%");
   }
   SetTagCaption(kTimeUnitTag, unit);
-  InstallEuroMouseDown(*this, {101, 102, 103, 105, 106, 108, 109, 111});
+  ConnectEuroMouseDown(*this, {101, 102, 103, 105, 106, 108, 109, 111});
 }
 
 void TPositionCostingForm::PostEdit(plat::Control& control) {
   // Passing through a field is no edit: recomputing from the values as
   // their masks show them would move the position (a mark-up shown as
   // 233.333 would turn a VK of 10,000.00 into 9,999.99).
-  if (!FieldModified(control)) return;
+  if (!IsModifiedField(control)) return;
   TransferFields(1);
   ApplyPositionCostingEdit(control.tag());
   TransferFields(2);
