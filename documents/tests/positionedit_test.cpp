@@ -40,7 +40,7 @@ class PositionEditTest : public PositionTest {
     plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
     script.answerNext(yes ? plat::ModalResult::Yes : plat::ModalResult::No);
     command();
-    for (const auto& m : script.messages()) shown_.push_back(plat::Cp437ToUtf8(m.text));
+    for (const auto& m : script.messages()) shown_.push_back(m.text);
   }
 };
 
