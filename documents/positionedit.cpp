@@ -52,6 +52,20 @@ int RangeOfSurchargeRecord(const PositionRecord& r) {
   return std::stoi(count);
 }
 
+// Whether the field shows the number right-aligned (the line may be short).
+bool NumberFieldHolds(std::string_view line, ColumnRange field, const ShortStr& number) {
+  const std::size_t width = field.width();
+  const std::size_t first = field.first - 1;
+  for (std::size_t c = 0; c < width; ++c) {
+    const std::size_t at = first + c;
+    const char shown = at < line.size() ? line[at] : ' ';
+    const std::size_t pad = width - number.size();
+    const char wanted = c < pad ? ' ' : number[c - pad];
+    if (shown != wanted) return false;
+  }
+  return true;
+}
+
 void RedrawScreen() {
   auto& ed = editor();
   documentView().ShowLinesFrom(std::max(1, ed.CursorLine - ed.CursorRow + 1), false);
@@ -144,8 +158,7 @@ void RenumberPositions() {
       continue;
     }
     number = number.substr(0, field.width());
-    const ShortStr wanted = foundation::PadLeftBlanks(number, field.width());
-    if (ColumnText(LineText(j), field) == wanted) continue;
+    if (NumberFieldHolds(LineTextView(j), field, number)) continue;
     SetPositionNumber(j, number);
     if (j >= top && j < top + ed.ScreenRows) {
       ReadLine(j);

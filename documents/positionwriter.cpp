@@ -134,7 +134,7 @@ bool FindArticleForPosition(const ShortStr& number, bool& groupPriceUsed) {
       groupPriceUsed = true;
     }
   }
-  masterdata::ReleaseArticleFile();
+  if (!positionWriter().MasterAccessHeld) masterdata::ReleaseArticleFile();
   return found;
 }
 
@@ -144,7 +144,7 @@ bool FindServiceForPosition(const ShortStr& number) {
   masterdata::FindServiceByNumber(number, false);
   const bool found = masterdata::serviceState().found;
   masterdata::ReleaseServiceFile();
-  masterdata::ReleaseArticleFile();
+  if (!positionWriter().MasterAccessHeld) masterdata::ReleaseArticleFile();
   return found;
 }
 

@@ -68,6 +68,23 @@ class AutomaticModeOn {
   bool saved_;
 };
 
+// The master files for a whole import: one access, ended when it is done.
+class MasterAccessHeld {
+ public:
+  MasterAccessHeld() {
+    masterdata::OpenServiceFile();
+    masterdata::OpenArticleFile();
+    positionWriter().MasterAccessHeld = true;
+  }
+  ~MasterAccessHeld() {
+    positionWriter().MasterAccessHeld = false;
+    masterdata::ReleaseServiceFile();
+    masterdata::ReleaseArticleFile();
+  }
+  MasterAccessHeld(const MasterAccessHeld&) = delete;
+  MasterAccessHeld& operator=(const MasterAccessHeld&) = delete;
+};
+
 // Whether every "#pm" article and every "#ps" service (other than "1" and
 // "bestell") of the file is in the master files; the first missing number.
 bool CheckTransferMasters(TransferReader& reader, ShortStr& missing) {
@@ -459,7 +476,10 @@ void RunAutomatic(char mode) {
   if (mode == 'n') {
     RunQuantityTransfer(reader);
   } else {
-    TransferImport(reader, mode, order.articlePrefix).Run();
+    {
+      MasterAccessHeld files;
+      TransferImport(reader, mode, order.articlePrefix).Run();
+    }
     if (mode == 'b') {
       if (const auto& takeOver = services().takeOverDocumentAddress) takeOver(order.supplierKey);
       PriceAtPurchase();
