@@ -39,7 +39,9 @@ int RangeOfSurchargeLine(int line) {
   const ShortStr text = LineText(line);
   if (!foundation::TrimBlanks(ColumnText(text, 1, 4)).empty()) return 0;
   const ShortStr count = foundation::TrimBlanks(ColumnText(text, 5, 7));
-  if (count.empty() || !std::all_of(count.begin(), count.end(), ::isdigit)) return 0;
+  if (count.empty() ||
+      !std::all_of(count.begin(), count.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+    return 0;
   return std::stoi(count);
 }
 
@@ -48,7 +50,9 @@ int RangeOfSurchargeRecord(const PositionRecord& r) {
   const ShortStr number = r.number.str();
   if (r.kind != kPercentPosition || number.compare(0, 2, "Z ") != 0) return 0;
   const ShortStr count = foundation::TrimBlanks(number.substr(2, 3));
-  if (count.empty() || !std::all_of(count.begin(), count.end(), ::isdigit)) return 0;
+  if (count.empty() ||
+      !std::all_of(count.begin(), count.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+    return 0;
   return std::stoi(count);
 }
 

@@ -251,6 +251,11 @@ class TransferImport {
       return true;
     } else if (StartsWith(tag, "#pf")) {
       const ShortStr name = Trim(ColumnText(line, 4, 13));
+      // A name is a name in the phrase directory, never a path.
+      if (name.find_first_of("/\\.") != ShortStr::npos) {
+        ShowDocError(kErrBadFileName);
+        return false;
+      }
       if (StartsWith(name, "$")) phraseNamed_ = true;
       if (const auto& import = transferServices().importTextBlock) import(name);
     } else if (tag == "#as") {

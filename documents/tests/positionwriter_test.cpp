@@ -335,5 +335,35 @@ TEST_F(PositionWriterTest, LongTextIsCutToTheRoomLeft) {
   EXPECT_TRUE(PositionsOwnRecords({"L1"}));
 }
 
+TEST_F(PositionWriterTest, ReferencesFollowAPositionWrittenAboveThem) {
+  SetLine(1, kTitleHead, "Titel 1");
+  At(3);
+  ASSERT_TRUE(Write('s', "L1"));
+  Below();
+  ASSERT_TRUE(Write('s', "L1"));
+  const int reference = HighestUsedLine();
+  EXPECT_EQ(Text(reference), "siehe Position  1.01");
+  At(2);
+  ASSERT_TRUE(Write('k', "L2"));  // the new first position of title 1
+  EXPECT_EQ(Number(2), "1.01");
+  EXPECT_EQ(Text(reference + 3), "siehe Position  1.02");  // moved by L2's three lines
+  EXPECT_EQ(Number(FindPositionByNumber("1.02").line), "1.02");
+  EXPECT_TRUE(PositionsOwnRecords({"L2", "L1", "L1"}));
+}
+
+TEST_F(PositionWriterTest, ExtendedPositionsAreDeletedFromTheirHead) {
+  lineStore().ExtendedLayout = true;
+  ASSERT_TRUE(Write('k', "E1"));
+  At(5);
+  ASSERT_TRUE(Write('k', "L1"));
+  At(3);
+  DeletePosition(false);
+  EXPECT_EQ(editor().CursorLine, 1);
+  EXPECT_EQ(LineTypeOf(1), kFreeLine);
+  EXPECT_EQ(LineTypeOf(2), kPositionHead);
+  EXPECT_EQ(Number(2), "01");
+  EXPECT_TRUE(PositionsOwnRecords({"L1"}));
+}
+
 }  // namespace
 }  // namespace documents::testing

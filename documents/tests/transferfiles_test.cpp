@@ -97,6 +97,15 @@ TEST_F(TransferTest, OverLongLinesAreCutAndTheRestSkipped) {
   EXPECT_TRUE(PositionsOwnRecords({"A-1", "1"}));
 }
 
+TEST_F(TransferTest, PhraseNamesAreNamesNeverPaths) {
+  std::vector<ShortStr> imported;
+  transferServices().importTextBlock = [&](const ShortStr& name) { imported.push_back(name); };
+  WriteIn({"#pf../etc", "#pf$A1430", "#pfa.b"});
+  Run('k');
+  EXPECT_EQ(imported, std::vector<ShortStr>{"$A1430"});
+  EXPECT_TRUE(Shown("Dateiname"));
+}
+
 TEST_F(TransferTest, AMissingMasterRecordImportsNothing) {
   WriteIn({"#ps", "L1", "#pm", "GIBTS-NICHT"});
   Run('k');
