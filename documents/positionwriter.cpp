@@ -438,13 +438,9 @@ PositionRecord CostArticle(const ShortStr& number, bool groupPriceUsed) {
   if (HasPrefix(number, "s-")) {
     costing::CostServiceFromBom(number, 1.0L);
     const auto& bom = costing::costingState().bomCost;
-    const PositionRecord labour = r;
     for (int v = 0; v < kPositionValueCount; ++v) r.values[v] = bom.values[v];
-    if (!bom.labourGiven) {
-      r.values[kTimeMinutes] = labour.values[kTimeMinutes];
-      r.values[kLabourEk] = labour.values[kLabourEk];
-      r.values[kLabourVk] = labour.values[kLabourVk];
-    }
+    // Without labour components the bill's minutes are priced at the rates.
+    if (!bom.labourGiven) SetLabourFromRates(r, bom.values[kTimeMinutes].value());
   } else if (HasPrefix(number, "f-")) {
     r.values[kSubcontractEk] = ek;
     r.values[kSubcontractVk] = vk;

@@ -178,6 +178,41 @@ TEST_F(PositionWriterTest, ManualNumbersAskOrTakeTheServiceNumber) {
   EXPECT_EQ(Number(3), "L2");
 }
 
+TEST_F(PositionWriterTest, AStarOpensTheListsAndThePositionDialogMaySetAlternative) {
+  std::vector<std::pair<bool, MasterPick>> picks;
+  commandServices().pickMasterNumber = [&](bool service, MasterPick how, ShortStr& number) {
+    picks.emplace_back(service, how);
+    number = service ? "L2" : "A-1";
+    return true;
+  };
+  {
+    plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+    script.onForm("TFPosition", [](plat::Form& f) {
+      plat::ui::typeInto(f, 100, "*");
+      plat::ui::clickTag(f, 1);
+    });
+    script.onForm("TFPosition", [](plat::Form& f) { plat::ui::clickTag(f, 1); });  // the proposal
+    ASSERT_TRUE(WritePosition('k', false));
+  }
+  ASSERT_EQ(picks.size(), 1u);
+  EXPECT_EQ(picks[0], std::make_pair(true, MasterPick::ByContents));
+  EXPECT_TRUE(PositionsOwnRecords({"L2"}));
+
+  settings().UsePositionDialog = true;
+  At(4);
+  {
+    plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+    script.onForm("TFPositionSchreiben", [](plat::Form& f) {
+      plat::ui::typeInto(f, 101, "A-1");
+      plat::ui::clickTag(f, 102);
+      plat::ui::clickTag(f, 1);
+    });
+    ASSERT_TRUE(WritePosition('m', false));
+  }
+  EXPECT_EQ(LineTypeOf(4), kAltShortPosition);
+  EXPECT_TRUE(PositionsOwnRecords({"L2", "A-1"}));
+}
+
 TEST_F(PositionWriterTest, CancelledEntryWritesNothing) {
   plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
   script.onForm("TFPosition", [](plat::Form& f) { plat::ui::clickTag(f, 2); });
@@ -215,6 +250,20 @@ TEST_F(PositionWriterTest, ArticlePrefixesChooseThePriceParts) {
   EXPECT_EQ(Text(1), "m Kupferrohr 15");
   EXPECT_EQ(Text(2), "hart");
   EXPECT_EQ(LineTypeOf(2), kTextLine);
+}
+
+TEST_F(PositionWriterTest, ABillOfMaterialsIsCostedFromItsComponents) {
+  AddBom("B1", {{"A-1", 2}, {"g-1", 1}});
+  ASSERT_TRUE(Write('m', "s-B1"));
+  const Extended expected[] = {12, 6, 12, 20, 30, 0, 0, 10, 15};
+  for (int v = 0; v < kPositionValueCount; ++v) EXPECT_EQ(Value(1, PositionValue(v)), expected[v]) << v;
+  EXPECT_EQ(GetLineUnitPrice(1), 12 + 30 + 15);
+  EXPECT_EQ(Text(1), "Stueckliste B1");
+  AddBom("B2", {{"A-1", 1}, {"l-1", 30}});
+  At(3);
+  ASSERT_TRUE(Write('m', "s-B2"));
+  EXPECT_EQ(Value(2, kTimeMinutes), 30);
+  EXPECT_EQ(Value(2, kLabourVk), 450);
 }
 
 TEST_F(PositionWriterTest, PriceGroupAndLabourMinutes) {
