@@ -106,6 +106,27 @@ TEST_F(TransferTest, PhraseNamesAreNamesNeverPaths) {
   EXPECT_TRUE(Shown("Dateiname"));
 }
 
+TEST_F(TransferTest, AFreeTextWithoutEndKeeps150Lines) {
+  AllocateLineStore(400, 10);
+  std::vector<std::string> lines = {"#ps", "1"};
+  for (int i = 1; i <= 160; ++i) lines.push_back("Zeile " + std::to_string(i));
+  WriteIn(lines);
+  Run('k');
+  EXPECT_TRUE(PositionsOwnRecords({"1"}));
+  EXPECT_EQ(LineTypeOf(1), kLongPosition);
+  EXPECT_EQ(Text(150), "Zeile 150");
+  EXPECT_EQ(HighestUsedLine(), 150);
+}
+
+TEST_F(TransferTest, QuantitiesWithoutASectionChangeNothing) {
+  Positions({{"01", kShortPosition}});
+  WriteIn({"#\xF8", "2"});
+  Run('n');
+  WriteIn({"2", "3"});
+  Run('n');
+  EXPECT_EQ(GetLineQuantity(1), 1);
+}
+
 TEST_F(TransferTest, AMissingMasterRecordImportsNothing) {
   WriteIn({"#ps", "L1", "#pm", "GIBTS-NICHT"});
   Run('k');
