@@ -141,6 +141,23 @@ TEST_F(PositionEditTest, LongAndShortTextConvertBothWays) {
   (void)lines;
 }
 
+TEST_F(PositionEditTest, ExtendedBlocksConvertBetweenHeadAndPositionLine) {
+  lineStore().ExtendedLayout = true;
+  At(1);
+  ASSERT_TRUE(Write('k', "L1"));  // head 1, gap 2, position 3
+  AskAnswered(true, ConvertShortToLongText);
+  EXPECT_EQ(Text(1), "Heizkoerper lang");
+  EXPECT_EQ(Text(2), "zweite Zeile");
+  EXPECT_EQ(Text(3), "dritte Zeile");
+  EXPECT_EQ(LineTypeOf(4), kTextLine);
+  EXPECT_EQ(LineTypeOf(5), kLongPosition);
+  AskAnswered(true, ConvertLongToShortText);
+  EXPECT_EQ(Text(1), "Heizkoerper");
+  EXPECT_EQ(LineTypeOf(2), kTextLine);
+  EXPECT_EQ(LineTypeOf(3), kShortPosition);
+  EXPECT_TRUE(PositionsOwnRecords({"L1"}));
+}
+
 TEST_F(PositionEditTest, AConversionWithoutRoomStopsAndKeepsWhatItDid) {
   AllocateLineStore(100, 10);
   WriteAll({{'k', "L1"}, {'k', "L2"}, {'k', "L1"}});

@@ -127,6 +127,48 @@ TEST_F(TransferTest, QuantitiesWithoutASectionChangeNothing) {
   EXPECT_EQ(GetLineQuantity(1), 1);
 }
 
+TEST_F(TransferTest, HeadTagsFillProjectNumberAddressAndTerms) {
+  SetLine(1, kTextLine, "Kommission:");
+  headerFields()[kCommissionField] = {1, 13};
+  DocumentHeader& h = lineStore().header;
+  h.paymentDays = 30;
+  std::vector<ShortStr> keys;
+  int heads = 0;
+  transferServices().takeAddressTerms = [&](const ShortStr& key) {
+    keys.push_back(key);
+    lineStore().header.paymentDays = 10;
+  };
+  transferServices().formatDocumentAddressHead = [&] { ++heads; };
+  At(3);
+  WriteIn({"#np=  P-4711  ", "#?k KUNDE7", "#?u0",      "#?s", "Firma",     "Meier", "",
+           "Weg 1",          "",           "12345 Ort", "",    "#pf$A1430", "#?s",   "Firma",
+           "Schulz",         "",           "",          "",    "",          ""});
+  Run('k');
+  EXPECT_EQ(ColumnText(LineText(1), 13, 22), "P-4711    ");
+  EXPECT_EQ(keys, (std::vector<ShortStr>{"KUNDE7", "KUNDE7"}));
+  EXPECT_EQ(heads, 2);
+  EXPECT_EQ(h.vatFlag, 0);
+  EXPECT_EQ(foundation::TrimBlanks(documentAddress().current[2]), "Schulz");
+  EXPECT_EQ(foundation::TrimBlanks(documentAddress().copy[6]), "");
+  // The first address took its terms, the second kept those of the phrase.
+  EXPECT_EQ(h.paymentDays, 10);
+}
+
+TEST_F(TransferTest, MeasurementDialogAsksForQuantities) {
+  ASSERT_TRUE(Write('k', "L1"));
+  {
+    plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+    script.onForm("TQOVTOSOLVEK", [](plat::Form& f) {
+      plat::ui::clickTag(f, 100);
+      plat::ui::clickTag(f, 1);
+    });
+    RunAutomatic('a');
+  }
+  const plat::WholeFile file = plat::ReadWholeFile(Slot8(kMeasurementOutFile), 1 << 20);
+  ASSERT_TRUE(file.ok());
+  EXPECT_EQ(std::string(file.bytes.begin(), file.bytes.begin() + 13), "MIT_VORGABE\r\n");
+}
+
 TEST_F(TransferTest, AMissingMasterRecordImportsNothing) {
   WriteIn({"#ps", "L1", "#pm", "GIBTS-NICHT"});
   Run('k');
