@@ -347,6 +347,14 @@ TEST_F(PositionWriterTest, ExtendedLayoutWritesHeadGapAndPositionLine) {
   EXPECT_EQ(LineTypeOf(8), kShortPosition);
   EXPECT_EQ(ColumnText(LineText(8), 32, 35), "m   ");
   EXPECT_TRUE(PositionsOwnRecords({"E1", "A-1"}));
+
+  SetLineQuantity(8, 2, 4.5L);
+  At(10);
+  ASSERT_TRUE(Write('k', "L1", true));
+  EXPECT_EQ(LineTypeOf(10), kAltPositionHead);
+  EXPECT_EQ(Number(10), "Alternativ");
+  EXPECT_EQ(LineTypeOf(12), kAltShortPosition);
+  EXPECT_EQ(GetLineQuantity(12), 4.5L);
 }
 
 TEST_F(PositionWriterTest, FullDocumentsRefuseBeforeAnyChange) {
