@@ -77,7 +77,8 @@ TEST_F(TransferTest, ACompleteTransferWritesPositionsAndTexts) {
 
 TEST_F(TransferTest, UaKeepsTheFilesPositionNumbers) {
   // LF line ends and no final one read the same.
-  plat::testkit::WriteFileBytes(Slot8(kMeasurementInFile), "#ua\n#uk\n#ps\nL1\n  7.1\n#pm\nA-1\n  7.2");
+  // The sibling program may spell the name in capitals.
+  plat::testkit::WriteFileBytes(Slot8("SOLVEKTOQOV.TMP"), "#ua\n#uk\n#ps\nL1\n  7.1\n#pm\nA-1\n  7.2");
   Run('k');
   const auto lines = PositionLines();
   ASSERT_EQ(lines.size(), 2u);
