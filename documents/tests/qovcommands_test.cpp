@@ -64,6 +64,14 @@ TEST_F(QovCommandsTest, TheMasterFilesArePluggedIn) {
   EXPECT_TRUE(startupHooks().loadAddressFieldCaptions && startupHooks().contentsLabourGroup);
 }
 
+// The position menus, the conversions and the automatic transfer are built.
+TEST_F(QovCommandsTest, ThePositionCommandsAreEntered) {
+  InstallQovCommands();
+  for (int command : {61, 62, 63, 64, 65, 67, 71, 72, 73, 74, 1251, 1252, 1253, 1254, 1297, 1298})
+    EXPECT_NE(FindOperation(OperationKind::Command, command), nullptr) << command;
+  EXPECT_NE(FindOperation(OperationKind::SpecialFunction, 12), nullptr);
+}
+
 // The project list opens the chosen document with the document reader.
 TEST_F(QovCommandsTest, TheProjectListOpensTheChosenDocument) {
   InstallQovCommands();
