@@ -4,8 +4,8 @@
 
 namespace masterdata {
 
-// Enters 122 (contents directory), 192 (article mask), 1241-1243 (project list) and special
-// function 2 (Datanorm display options).
+// Enters 122 (contents directory), 191 (service mask), 192 (article mask), 1241-1243 (project list) and
+// special function 2 (Datanorm display options).
 void RegisterMasterDataCommands();
 
 }  // namespace masterdata

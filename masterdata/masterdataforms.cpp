@@ -12,6 +12,7 @@
 #include "masterdata/browserform.h"
 #include "masterdata/longtexteditor.h"
 #include "masterdata/pickforms.h"
+#include "masterdata/servicemask.h"
 #include "masterdata/wordsearch.h"
 
 namespace masterdata {
@@ -20,6 +21,7 @@ void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
   TRELMOSKAR_CATALOGUE_FORM(catalog, TBLITZSUCH);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TBrowser);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TDATADARST);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TFLeistung);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TFMaterial);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TFMaterial2);
   TRELMOSKAR_CATALOGUE_BASE(catalog, TMatMaske);
