@@ -1,18 +1,13 @@
 #include "masterdata/masterdatacommands.h"
 
 #include "documents/commandtable.h"
-#include "masterdata/articlemask.h"
 #include "masterdata/articletextform.h"
 #include "masterdata/contentsfile.h"
-#include "masterdata/servicemask.h"
-#include "platform/application.h"
 
 namespace masterdata {
 
 void RegisterMasterDataCommands() {
   documents::SetCommand(122, ShowContentsDirectory);
-  documents::SetCommand(191, ShowNewServiceMask);
-  documents::SetCommand(192, [] { ShowArticleMask(plat::Application::instance().mainForm(), false); });
   documents::SetSpecialFunction(2, ShowDatanormDisplayOptions);
 }
 

@@ -4,7 +4,7 @@
 
 namespace masterdata {
 
-// Enters 122 (contents directory), 191 (service mask), 192 (article mask), 1241-1243 (project list) and
+// Enters 122 (contents directory), 1241-1243 (project list) and
 // special function 2 (Datanorm display options).
 void RegisterMasterDataCommands();
 
