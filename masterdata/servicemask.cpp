@@ -113,6 +113,14 @@ std::string TWidTable::tbGetCellString(int32_t row, int32_t col) {
   }
 }
 
+void TWidTable::onDragOver(plat::Control* source, plat::Point at, bool& accept) {
+  if (OnDragOver) OnDragOver(*this, source, at, accept);
+}
+
+void TWidTable::onDragDrop(plat::Control* source, plat::Point at) {
+  if (OnDragDrop) OnDragDrop(*this, source, at);
+}
+
 // ---- the mask --------------------------------------------------------------------
 
 const forms::FormDecl& TFLeistung::Declaration() {
@@ -367,6 +375,7 @@ void TFLeistung::HelpAction() {
 }
 
 void TFLeistung::Step(bool next) {
+  if (!recordOpen_) TransferFields(1);  // the number just typed
   if (recordOpen_) {
     if (!WriteCurrent()) return;
     EndRecord(false);

@@ -31,6 +31,9 @@ class TWidTable : public forms::TWIDTable {
  public:
   explicit TWidTable(plat::Component* owner);
   std::string tbGetCellString(int32_t row, int32_t col) override;
+  // The in-process drag reaches the table's drag events.
+  void onDragOver(plat::Control* source, plat::Point at, bool& accept) override;
+  void onDragDrop(plat::Control* source, plat::Point at) override;
 };
 
 class TFLeistung : public forms::TEntryForm {

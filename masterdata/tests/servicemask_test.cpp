@@ -8,6 +8,8 @@
 #include "masterdata/servicefile.h"
 #include "masterdata/tests/masknetwork.h"
 #include "masterdata/tests/masterfixture.h"
+#include "output/crt.h"
+#include "platform/drag.h"
 #include "platform/menu.h"
 #include "platform/testsupport/harness.h"
 
@@ -15,6 +17,10 @@ namespace masterdata {
 namespace {
 
 using foundation::Real48;
+
+struct ScreenProbe : plat::Control, output::CrtSurface {
+  explicit ScreenProbe(plat::Component* owner) : plat::Control(owner) {}
+};
 
 class ServiceMaskTest : public testing::MasterFileTest {
  protected:
@@ -178,6 +184,19 @@ TEST_F(ServiceMaskTest, LongTextTimeSumPopupAndTableLook) {
     line.quantity = Real48(2.0L);
     line.price = Real48(2.5L);
     plat::ui::key(plat::VK_F9);
+    // A line dragged from the document screen over row 3 makes it active.
+    ScreenProbe screen(&f);
+    plat::beginDrag(screen);
+    const plat::Rect row3 = m.Table().CellRect(3, 0);
+    EXPECT_TRUE(plat::dragOver(m.Table(), {row3.left + 2, row3.top + 2}));
+    EXPECT_EQ(m.Table().ActiveRow(), 3);
+    plat::cancelDrag();
+    // 0x402 frees what it is given.
+    plat::Ref<plat::Component> freed(new plat::Component(nullptr));
+    plat::Message free{kMsgFreeObject};
+    free.wCtl = freed;
+    m.onMessage(free);
+    EXPECT_FALSE(freed);
     plat::Message look{kMsgTableLook, 1};
     m.onMessage(look);
     EXPECT_FALSE(m.Table().Options() & forms::otoAlwaysEditing);
