@@ -132,44 +132,26 @@ const forms::FormDecl& TFLeistung::Declaration() {
     const forms::FieldOptions money{.mask = "#########.##", .decimals = 2};
     const forms::FieldOptions percent{.mask = "#####.##", .decimals = 2, .unit = "%"};
     forms::FormDecl f{"TFLeistung", "Pflege der Leistungs-Stammdaten", 0, 0, plat::FormBorder::Dialog, {}};
-    f.controls = {Field(100, "Leistung-Nr.", pftString, {.maxLength = 18}),
-                  Field(101, "Suchbegriff", pftString, {.maxLength = 15}),
-                  Check(102, "Floskeltext"),
-                  Field(103, "Haupttext", pftString, line),
-                  Field(104, "", pftString, line),
-                  Field(105, "", pftString, line),
-                  Field(106, "", pftString, line),
-                  Field(107, "", pftString, line),
-                  Field(108, "Kurztext", pftString, line),
-                  Field(130, "", pftString, line),
-                  Field(109, "Preis", pftReal, money),
-                  Label("   Zeit", kTimeLabelTag),
-                  Field(110, "", pftReal, {.mask = "######.##", .decimals = 2}),
-                  Label("min", kTimeUnitTag),
-                  Label("x Lohnfaktor", kFactorLabelTag),
-                  Field(114, "", pftReal, money),
-                  Field(118, "= Lohnanteil", pftReal, money),
-                  Field(111, "Ek Material", pftReal, money),
-                  Field(115, "%", pftReal, percent),
-                  Field(119, "Vk", pftReal, money),
-                  Field(112, "Ek Ger\xE4t", pftReal, money),
-                  Field(116, "%", pftReal, percent),
-                  Field(120, "Vk", pftReal, money),
-                  Field(113, "Ek Fremd", pftReal, money),
-                  Field(117, "%", pftReal, percent),
-                  Field(121, "Vk", pftReal, money),
-                  forms::decl::Table(kTableTag, "WidTable1", ArticleTableDecl(), {8, 0, 8 + 600, 260}),
-                  Button(21, "&<"),
-                  Button(22, "&>"),
-                  Button(10, "&Ende"),
-                  Button(11, "&Hilfe"),
-                  Button(12, "Liste &Nummer"),
-                  Button(13, "&Suchbegriff"),
-                  Button(14, "Suche &im Text"),
-                  Button(15, "&Textfenster"),
-                  Button(16, "&Kopieren"),
-                  Button(17, "&Umbenenn"),
-                  Button(18, "&L\xF6schen")};
+    f.controls = {
+        Field(100, "Leistung-Nr.", pftString, {.maxLength = 18}),
+        Field(101, "Suchbegriff", pftString, {.maxLength = 15}), Check(102, "Floskeltext"),
+        Field(103, "Haupttext", pftString, line), Field(104, "", pftString, line),
+        Field(105, "", pftString, line), Field(106, "", pftString, line), Field(107, "", pftString, line),
+        Field(108, "Kurztext", pftString, line), Field(130, "", pftString, line),
+        Field(109, "Preis", pftReal, money), Label("   Zeit", kTimeLabelTag),
+        Field(110, "", pftReal, {.mask = "######.##", .decimals = 2}), Label("min", kTimeUnitTag),
+        Label("x Lohnfaktor", kFactorLabelTag), Field(114, "", pftReal, money),
+        Field(118, "= Lohnanteil", pftReal, money), Field(111, "Ek Material", pftReal, money),
+        Field(115, "%", pftReal, percent), Field(119, "Vk", pftReal, money),
+        Field(112, "Ek Ger\xE4t", pftReal, money), Field(116, "%", pftReal, percent),
+        Field(120, "Vk", pftReal, money), Field(113, "Ek Fremd", pftReal, money),
+        Field(117, "%", pftReal, percent), Field(121, "Vk", pftReal, money),
+        // Beside the fields, as tall as the form allows.
+        forms::decl::Table(kTableTag, "WidTable1", ArticleTableDecl(), {600, 8, 600 + 470, 8 + 500}),
+        Button(21, "&<"), Button(22, "&>"), Button(10, "&Ende"), Button(11, "&Hilfe"),
+        Button(12, "Liste &Nummer"), Button(13, "&Suchbegriff"), Button(14, "Suche &im Text"),
+        Button(15, "&Textfenster"), Button(16, "&Kopieren"), Button(17, "&Umbenenn"),
+        Button(18, "&L\xF6schen")};
     return f;
   }();
   return d;
@@ -272,6 +254,7 @@ void TFLeistung::BeforeShow() {
     SetTagCaption(kTimeLabelTag, "Akk.-Lohn");
     SetTagCaption(kFactorLabelTag, "+ GK-Kost. %");
   }
+  SizeToScreen();
   recordOpen_ = tableActive_ = rowChanged_ = timeSum_ = false;
   SetView(View::Idle);
   FitTable();
@@ -305,8 +288,32 @@ void TFLeistung::TransferFields(uint16_t direction) {
   }
 }
 
+void TFLeistung::SizeToScreen() {
+  rowHeight_ = 22;
+  tallRowHeight_ = 35;
+  tableHeight_ = tallTableHeight_ = table_->height();
+  const plat::ScreenInfo screen = plat::Application::instance().screen();
+  if (screen.height <= 480) return;
+  // The window as tall as a maximised one; the table fills it in whole rows.
+  const int windowHeight = std::min(screen.workArea.height(), screen.height);
+  setBounds(left(), 0, width(), windowHeight);
+  const auto scaled = [&screen](int h) { return (h * screen.pixelsPerInch + 48) / 96; };
+  rowHeight_ = scaled(22);
+  tallRowHeight_ = scaled(35);
+  const int heading = table_->Rows().GetHeight(0);
+  const int room = clientHeight() - table_->top() - 15 - heading;
+  if (room < rowHeight_) return;
+  const auto fit = [&](int rowHeight) {
+    return room / rowHeight * rowHeight + heading + 2 * screen.borderHeight;
+  };
+  tableHeight_ = fit(rowHeight_);
+  tallTableHeight_ = fit(tallRowHeight_);
+}
+
 void TFLeistung::FitTable() {
-  table_->Rows().SetDefaultHeight(AnyLongText() ? tallRowHeight_ : rowHeight_);
+  const bool tall = AnyLongText();
+  table_->Rows().SetDefaultHeight(tall ? tallRowHeight_ : rowHeight_);
+  table_->setHeight(tall ? tallTableHeight_ : tableHeight_);
   table_->InvalidateTable();
 }
 

@@ -88,6 +88,9 @@ class TFLeistung : public forms::TEntryForm {
   void EndRecord(bool clear);
   void Step(bool next);
   void ResetTable();
+  // Row and table heights for the screen: taller screens get a taller window
+  // and a table of whole rows to its bottom.
+  void SizeToScreen();
   void FitTable();
   void EndCellEdit();
   void BuildPopup();
@@ -101,7 +104,7 @@ class TFLeistung : public forms::TEntryForm {
   std::array<foundation::Real48, 3> markups_;
   std::vector<std::array<uint8_t, 19>> numberCells_;
   foundation::Real48 quantityBefore_;
-  int32_t rowHeight_ = 22, tallRowHeight_ = 35;
+  int32_t rowHeight_ = 22, tallRowHeight_ = 35, tableHeight_ = 0, tallTableHeight_ = 0;
 };
 
 void RunServiceMask(plat::Component* owner);
