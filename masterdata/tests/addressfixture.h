@@ -31,7 +31,7 @@ class AddressDocumentTest : public MasterFileTest {
   }
   // Stores an address under the key (the file opened and closed here).
   static void Store(const std::string& key, const std::vector<std::string>& lines, uint16_t priceGroup = 1,
-                    bool blocked = false, const std::string& customer = "4711") {
+                    bool blocked = false, const std::string& customer = "") {
     ASSERT_TRUE(OpenAddressFile());
     ClearAddressRecord();
     auto& a = addressState();

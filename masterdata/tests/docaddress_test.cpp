@@ -45,7 +45,7 @@ class DocAddressTest : public testing::AddressDocumentTest {
 };
 
 TEST_F(DocAddressTest, TakeOverShiftsAMissingTitleCapsThePriceGroupAndTellsABlockedAddress) {
-  Store("muster", {"Herrn", "Max Muster", "", "Weg 1", "12345 Ort"}, 9, true);
+  Store("muster", {"Herrn", "Max Muster", "", "Weg 1", "12345 Ort"}, 9, true, "4711");
   plat::ModalScript script(kAnswer);
   ASSERT_TRUE(OpenAddressFile());
   FindAddressByKey("muster");
