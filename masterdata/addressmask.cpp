@@ -602,7 +602,7 @@ void TAdressMaske::UpdateMemoLabel() {
 }
 
 bool TAdressMaske::onCloseQuery() {
-  if (!EditState || Closing) return TEntryForm::onCloseQuery();
+  if (!EditState) return TEntryForm::onCloseQuery();
   if (!ConfirmDiscardChanges()) return false;
   if (foundation::networkState().networkMode)
     foundation::UnlockRecordByKey(TrimBlanks(addressState().keyName));
