@@ -3,6 +3,7 @@
 #include "masterdata/addressmask.h"
 
 #include <cstring>
+#include <utility>
 
 #include "documents/linestore.h"
 #include "forms/widarray.h"
@@ -263,9 +264,13 @@ bool TAdressMaske::EnterEditState() {
   auto& a = addressState();
   a.keyName = TrimBlanks(a.keyName);
   if (foundation::networkState().networkMode) {
+    // The conflict dialog gives the focus back to the field when it closes:
+    // that entry must not ask for the lock again.
+    const bool outer = !std::exchange(takingLock_, true);
     foundation::LockRecordByKey(a.keyName);
+    if (outer) takingLock_ = false;
     if (foundation::NetworkLockRefused()) {
-      PostFocusTag(kKeyTag);
+      FocusTag(kKeyTag);
       return false;
     }
   }
@@ -290,6 +295,8 @@ void TAdressMaske::SaveMaskAddress() {
 
 void TAdressMaske::FieldEntered(plat::Control& control) {
   TEntryForm::FieldEntered(control);
+  // The focus moving while the mask closes or waits for a lock opens nothing.
+  if (Closing || takingLock_) return;
   TransferFields(1);
   const int tag = control.tag();
   if (tag >= 100) LastEntered = static_cast<uint16_t>(tag);
