@@ -157,6 +157,47 @@ TEST_F(DocAddressTest, ReadingADocumentMakesItsAddressCurrentWithoutChangingTheD
   documents::ResetServices();
 }
 
+TEST_F(DocAddressTest, AManualAddressGoesIntoTheDocumentAndOnYesIntoTheFileWithTheNextNumber) {
+  NumberFile(10, "41");
+  plat::ModalScript script(kAnswer);
+  script.onForm("TADRMAN", [](plat::Form& f) {
+    plat::ui::typeInto(f, 102, "Hans Hand");
+    plat::ui::typeInto(f, 104, "Feldweg 3");
+    plat::ui::typeInto(f, 105, "99999 Au");
+    plat::ui::clickTag(f, 1);  // "&Ja"
+  });
+  script.onForm("TADRMANUEB", [](plat::Form& f) {
+    plat::ui::typeInto(f, 100, "hand");
+    plat::ui::clickTag(f, 1);
+  });
+  script.onForm("TAdressMaske", [](plat::Form& f) {
+    EXPECT_EQ(addressState().keyName, "hand");
+    f.close(plat::ModalResult::Cancel);
+  });
+  EnterManualAddress();
+  EXPECT_EQ(script.pending(), 0u);
+  EXPECT_EQ(documents::lineStore().header.customerNumber.str(), "42");
+  EXPECT_EQ(documents::lineStore().header.addressKey.str(), "hand");
+  EXPECT_EQ(Recipient(3).substr(0, 9), "Hans Hand");
+  EXPECT_EQ(Counter(), "42");
+  ASSERT_TRUE(OpenAddressFile());
+  FindAddressByKey("hand");
+  EXPECT_EQ(addressState().lines[4], "Feldweg 3");
+  EXPECT_EQ(foundation::TrimBlanks(addressState().lines[7].substr(0, 10)), "42");
+  CloseAddressFile();
+
+  // "&Nein": the document has the address, the file and the counter stay.
+  plat::ModalScript no(kAnswer);
+  no.onForm("TADRMAN", [](plat::Form& f) {
+    plat::ui::typeInto(f, 102, "Nur Beleg");
+    plat::ui::clickTag(f, 2);
+  });
+  EnterManualAddress();
+  EXPECT_EQ(Counter(), "42");
+  EXPECT_EQ(documents::lineStore().header.customerNumber.str(), "43");
+  EXPECT_NE(Recipient(2).find("Nur Beleg"), std::string::npos);
+}
+
 // ---- repair orders ----
 
 class RepairOrderTest : public DocAddressTest {
