@@ -306,6 +306,12 @@ void TAdressMaske::FieldEntered(plat::Control& control) {
     PostFocusTag(kKeyTag);
     return;
   }
+  if (tag == 122) {
+    // The notebook itself: on to the first field of the page shown.
+    auto* nb = dynamic_cast<forms::TWidNotebook*>(findComponent("NB"));
+    const int page = nb ? nb->PageIndex() : kPageGeneral;
+    PostFocusTag(page == 1 ? kFirstContactTag : page == kPageLinked ? kLinkedTag : 107);
+  }
   if (!EditState) {
     EnterEditState();
     return;

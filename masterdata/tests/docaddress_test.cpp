@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "documents/commandtable.h"
 #include "documents/docnumber.h"
 #include "documents/docservices.h"
 #include "foundation/helpers.h"
 #include "foundation/startconfig.h"
 #include "masterdata/customernumber.h"
+#include "masterdata/masterseams.h"
 #include "masterdata/tests/addressfixture.h"
 #include "output/dde.h"
 #include "platform/clipboard.h"
@@ -145,6 +147,20 @@ TEST_F(DocAddressTest, TheCustomerNumberCounterIsCheckedProposedAndNeverLowered)
     EXPECT_EQ(bad.messages()[0].text, c.message);
     EXPECT_EQ(std::filesystem::file_size(Path("nummer.dat")), static_cast<uintmax_t>(9 * c.records));
   }
+}
+
+TEST(DocumentAddressCommands, EveryCommandAndSpecialFunctionIsEntered) {
+  documents::ClearOperations();
+  RegisterDocumentAddressCommands();
+  for (int command : {21, 22, 23, 24, 25, 165, 193})
+    EXPECT_NE(documents::FindOperation(documents::OperationKind::Command, command), nullptr) << command;
+  for (int function : {24, 76, 77})
+    EXPECT_NE(documents::FindOperation(documents::OperationKind::SpecialFunction, function), nullptr)
+        << function;
+  EXPECT_TRUE(masterSeams().showStoreEntryDialog);
+  documents::ClearOperations();
+  documents::ResetServices();
+  masterSeams() = MasterSeams{};
 }
 
 TEST_F(DocAddressTest, ReadingADocumentMakesItsAddressCurrentWithoutChangingTheDocument) {
