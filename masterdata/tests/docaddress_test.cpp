@@ -114,6 +114,41 @@ TEST_F(DocAddressTest, PlaceholdersKeepTheirLinesForASecondFillAndTheMemoStaysIn
             "Name \xAE");
 }
 
+TEST_F(DocAddressTest, TheListsTakeTheChosenAddressIntoTheDocument) {
+  Store("anna", {"Frau", "Anna Alt", "", "Weg 1", "11111 Ahausen"});
+  Store("bert", {"Herrn", "Bert Bau", "Dr.", "Weg 2", "22222 Bdorf", "", "", "", "", "", "", "", "", "anna"});
+  auto choose = [](plat::ModalScript& script, int downs) {
+    script.onForm("TBrowser", [downs](plat::Form& f) {
+      static_cast<plat::Control*>(f.findComponent("Crt1"))->setFocus();
+      plat::ui::pump();
+      for (int i = 0; i < downs; ++i) plat::ui::key(plat::VK_DOWN);
+      plat::ui::key(plat::VK_RETURN);
+    });
+  };
+  {
+    plat::ModalScript script(kAnswer);
+    choose(script, 1);
+    ChooseDocumentAddress(1, true);  // the document line 14 names does not exist: nothing read
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(documents::lineStore().header.addressKey.str(), "bert");
+    EXPECT_EQ(Recipient(2).substr(0, 8), "Bert Bau");
+  }
+  {
+    // The placeholders get bert; his line 14 names anna, who becomes the address.
+    StoreLineText(30,
+                  "\xAF"
+                  "N2" +
+                      std::string(8, ' ') + "\xAE");
+    plat::ModalScript script(kAnswer);
+    choose(script, 1);
+    PickDocumentAddress();
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_EQ(LineText(30).substr(1, 10), "Bert Bau  ");
+    EXPECT_EQ(documents::lineStore().header.addressKey.str(), "anna");
+    EXPECT_EQ(Recipient(3).substr(0, 8), "Anna Alt");
+  }
+}
+
 TEST_F(DocAddressTest, CopyingTheDocumentAddressPutsTheRecipientLinesOnTheClipboard) {
   for (int k : {1, 2, 4, 6}) documents::SetRecipientAddressLine(k, "Zeile " + std::to_string(k) + " \x84");
   CopyDocumentAddressToClipboard();
