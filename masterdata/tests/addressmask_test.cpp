@@ -155,6 +155,14 @@ TEST_F(AddressMaskTest, RenameMovesTheAddressItsStoreEntriesAndSerialLines) {
   EXPECT_EQ(Line("anna2", 2), "Anna");
 }
 
+TEST_F(AddressMaskTest, LinkedAddressLabelsNameTheAddressOrStayEmpty) {
+  Store("anna", {"Frau", "Anna & Co", "GmbH", "Weg 1", "11111 Ort"});
+  ASSERT_TRUE(OpenAddressFile());
+  EXPECT_EQ(LinkedAddressLabel("anna"), "Anna && Co GmbH 11111 Ort");
+  EXPECT_EQ(LinkedAddressLabel("weg"), "");
+  CloseAddressFile();
+}
+
 TEST_F(AddressMaskTest, TheMemoTakesAnInsertOnlyWhileItsLastLineIsFree) {
   auto& lines = addressState().lines;
   lines[15] = "eins";
