@@ -236,7 +236,7 @@ TSERIENMASKE::TSERIENMASKE(plat::Component* owner) : TEntryForm(owner, Declarati
     if (t.ActiveCol() == 2) TextTyped = true;
     LinesChanged = true;
   };
-  table_->OnBeginEdit = [this](plat::Component&, int32_t, int32_t col, bool&) {
+  table_->OnActiveCellChanged = [this](plat::Component&, int32_t, int32_t col) {
     if (col == 1) NumberTyped = false;
     if (col == 2) TextTyped = false;
   };

@@ -121,5 +121,44 @@ TEST_F(SerialMaskTest, OpenedForAnAddressTheMaskEditsTheLinesAndEscapeSavesAndCl
   CloseCustomerSerialTables();
 }
 
+TEST_F(SerialMaskTest, CellsTypedIntoTheTableChangeTheLineAndANumberFetchesItsArticle) {
+  OpenArticleFile();
+  ClearArticleRecord();
+  articleState().main.text1 = "Ventil";
+  articleState().main.salesPrice = Real48(12.0L);
+  ASSERT_TRUE(SaveArticle("V1"));
+  ReleaseArticleFile();
+  Store("kunde", {"Herrn", "Karl Kunde"});
+  ASSERT_TRUE(OpenAddressFile());
+  FindAddressByKey("kunde");
+  addressState().keyName = "kunde";
+  plat::ModalScript script(kAnswer);
+  script.onForm("TSERIENMASKE", [](plat::Form& f) {
+    auto& mask = dynamic_cast<TSERIENMASKE&>(f);
+    auto& table = mask.Tabelle();
+    table.setFocus();
+    plat::ui::pump();
+    table.SetActiveCol(7);
+    plat::ui::type("SN9");
+    plat::ui::pump();
+    ASSERT_TRUE(table.IsEditing());
+    table.StopCellEditing(true);
+    table.SetActiveCol(1);
+    plat::ui::type("V1");
+    plat::ui::pump();
+    table.StopCellEditing(true);
+    const auto& line = customerSerialTables().lines[0];
+    EXPECT_EQ(line.serialNumber, "SN9");
+    EXPECT_EQ(line.number, "V1");
+    EXPECT_EQ(line.text, "Ventil ");
+    EXPECT_EQ(mask.LineText, "Ventil ");
+    EXPECT_TRUE(mask.LinesChanged);
+    mask.DoneAction();
+  });
+  ShowSerialNumbersMask(nullptr, true, false);
+  EXPECT_EQ(script.pending(), 0u);
+  CloseAddressFile();
+}
+
 }  // namespace
 }  // namespace masterdata
