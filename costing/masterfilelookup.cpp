@@ -72,6 +72,46 @@ ShortStr Trimmed(std::string_view text) {
   return foundation::TrimBlanks(ShortStr(text));
 }
 
+// The article the article state holds (read at `state.reference`).
+MasterArticle ArticleOfState(const ShortStr& number) {
+  auto& state = masterdata::articleState();
+  // Price groups and metal weights stand in the extension record, which
+  // costing reads whether or not the files carry extensions.
+  if (state.reference != 0 && !masterdata::ArticleExtensionsInUse())
+    masterdata::LoadArticleExtension(state.reference);
+  const masterdata::ArticleRecord& r = state.main;
+  const masterdata::ArticleExtensionRecord& x = state.extension;
+  MasterArticle a;
+  a.reference = state.reference;
+  a.number = state.reference != 0 ? Trimmed(r.header.key.view()) : Trimmed(number);
+  a.text1 = r.text1.str();
+  a.text2 = r.text2.str();
+  a.unit = masterdata::CharsOf(r.unit);
+  a.purchasePrice = r.purchasePrice;
+  a.salesPrice = r.salesPrice;
+  // The file layer reads a stored 129 ("none") as 0 minutes, which
+  // prices the same.
+  a.timeMinutes = r.timeValue;
+  a.copperBaseQuote = masterdata::CharsOf(x.metalCode1);
+  a.copperWeight = x.metalWeight1;
+  a.silverBasePrice = masterdata::CharsOf(x.metalCode2);
+  a.silverWeight = x.metalWeight2;
+  // Price group g is the real at 123 + 6 g of the extension record: the
+  // five fixed prices, then the list price.
+  for (int g = 1; g <= 5; ++g) a.groupPrices[g] = x.fixedPrices[g - 1];
+  a.groupPrices[6] = x.listPrice;
+  // A blank in the hundredths byte counts as none.
+  const int hundredths = r.packingHundredths == ' ' ? 0 : r.packingHundredths;
+  a.packingUnit = r.packingWhole + hundredths * 0.01L;
+  a.hasExtension = x.header.type == masterdata::kArticleExtension;
+  a.stock = x.stock;
+  a.minimumStock = x.minimumStock;
+  a.storagePlace = x.storagePlace.str();
+  a.ean = x.ean.str();
+  a.alternativeNumber = x.alternativeNumber.str();
+  return a;
+}
+
 std::optional<MasterArticle> FindMasterArticle(const ShortStr& number) {
   masterdata::OpenArticleFile();
   if (!masterdata::articleState().open) return std::nullopt;
@@ -79,32 +119,37 @@ std::optional<MasterArticle> FindMasterArticle(const ShortStr& number) {
   auto& state = masterdata::articleState();
   masterdata::FindArticleByNumber(number);
   std::optional<MasterArticle> found;
-  if (state.found) {
-    // Price groups and metal weights stand in the extension record, which
-    // costing reads whether or not the files carry extensions.
-    if (state.reference != 0 && !masterdata::ArticleExtensionsInUse())
-      masterdata::LoadArticleExtension(state.reference);
-    const masterdata::ArticleRecord& r = state.main;
-    const masterdata::ArticleExtensionRecord& x = state.extension;
-    MasterArticle& a = found.emplace();
-    a.reference = state.reference;
-    a.number = state.reference != 0 ? Trimmed(r.header.key.view()) : Trimmed(number);
-    a.text1 = r.text1.str();
-    a.text2 = r.text2.str();
-    a.unit = masterdata::CharsOf(r.unit);
-    a.purchasePrice = r.purchasePrice;
-    a.salesPrice = r.salesPrice;
-    // The file layer reads a stored 129 ("none") as 0 minutes, which
-    // prices the same.
-    a.timeMinutes = r.timeValue;
-    a.copperBaseQuote = masterdata::CharsOf(x.metalCode1);
-    a.copperWeight = x.metalWeight1;
-    a.silverBasePrice = masterdata::CharsOf(x.metalCode2);
-    a.silverWeight = x.metalWeight2;
-    // Price group g is the real at 123 + 6 g of the extension record: the
-    // five fixed prices, then the list price.
-    for (int g = 1; g <= 5; ++g) a.groupPrices[g] = x.fixedPrices[g - 1];
-    a.groupPrices[6] = x.listPrice;
+  if (state.found) found = ArticleOfState(number);
+  masterdata::ReleaseArticleFile();
+  return found;
+}
+
+// Walks key 3 from the first record with that EAN while the key stays it.
+std::vector<MasterArticle> FindMasterArticlesByEan(const ShortStr& ean) {
+  std::vector<MasterArticle> found;
+  const ShortStr wanted = Trimmed(ean);
+  if (wanted.empty()) return found;
+  masterdata::OpenArticleFile();
+  if (!masterdata::articleState().open) return found;
+  {
+    CurrentArticleKept kept;
+    IsamFileBlock* fb = masterdata::ArticleFileBlock();
+    masterdata::IsamRef ref = 0;
+    ShortStr key = wanted;
+    std::vector<masterdata::IsamRef> refs;
+    foundation::IsamSearchKey(fb, 3, ref, key);
+    while (foundation::IsamOK() && Trimmed(key) == wanted) {
+      refs.push_back(ref);
+      foundation::IsamNextKey(fb, 3, ref, key);
+    }
+    foundation::isamStatus().reset();
+    for (masterdata::IsamRef r : refs) {
+      masterdata::ReadArticleAt(r);
+      if (!foundation::IsamOK()) break;
+      masterdata::LoadArticleExtension(r);
+      found.push_back(ArticleOfState(""));
+    }
+    foundation::isamStatus().reset();
   }
   masterdata::ReleaseArticleFile();
   return found;
@@ -214,6 +259,7 @@ void InstallMasterDataLookups() {
   lookup.findArticle = FindMasterArticle;
   lookup.findService = FindMasterService;
   lookup.findBom = FindMasterBom;
+  lookup.findArticlesByEan = FindMasterArticlesByEan;
   lookup.contents = ReadContentsEntries;
   auto& pickers = costingServices().pickers;
   pickers.groupList = PickCostingGroup;

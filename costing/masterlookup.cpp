@@ -56,6 +56,11 @@ std::optional<std::vector<BomComponent>> FindBom(const ShortStr& number) {
   return f ? f(number) : std::nullopt;
 }
 
+std::vector<MasterArticle> FindArticlesByEan(const ShortStr& ean) {
+  const auto& f = masterLookup().findArticlesByEan;
+  return f ? f(ean) : std::vector<MasterArticle>{};
+}
+
 std::vector<ContentsEntry> ContentsEntries() {
   const auto& f = masterLookup().contents;
   return f ? f() : std::vector<ContentsEntry>{};

@@ -37,6 +37,14 @@ struct MasterArticle {
   ShortStr silverBasePrice;           // "Ag-Basispreis": 3 characters, per kg
   Real48 silverWeight;                // kg per unit (aluminium in metal mode 2)
   std::map<int, Real48> groupPrices;  // sales price of a price group, when the record has one
+  // Stock and order data: the packing unit of the main record, the rest
+  // from the extension record when there is one.
+  Extended packingUnit = 0;  // whole units + hundredths
+  bool hasExtension = false;
+  Real48 stock, minimumStock;
+  ShortStr storagePlace;       // 10 characters
+  ShortStr ean;                // key 3
+  ShortStr alternativeNumber;  // the text at offset 29 of the extension record
 };
 
 inline constexpr int kServiceArticleLines = 213;
@@ -70,6 +78,8 @@ struct MasterLookup {
   std::function<std::optional<MasterService>(const ShortStr& number)> findService;
   // The components of a bill of materials in chain order; nullopt when there is no such bill.
   std::function<std::optional<std::vector<BomComponent>>(const ShortStr& number)> findBom;
+  // The articles whose EAN (key 3) is this one, in key order.
+  std::function<std::vector<MasterArticle>(const ShortStr& ean)> findArticlesByEan;
   // Every entry of the contents file in key order.
   std::function<std::vector<ContentsEntry>()> contents;
 };
@@ -80,6 +90,7 @@ void ResetMasterLookup();
 std::optional<MasterArticle> FindArticle(const ShortStr& number);
 std::optional<MasterService> FindService(const ShortStr& number);
 std::optional<std::vector<BomComponent>> FindBom(const ShortStr& number);
+std::vector<MasterArticle> FindArticlesByEan(const ShortStr& ean);
 std::vector<ContentsEntry> ContentsEntries();
 
 // While one lives, each article is read from the master file once: a

@@ -1,8 +1,10 @@
 #include "documents/qovcommands.h"
 
+#include "costing/bookingcommands.h"
 #include "costing/costingcommands.h"
 #include "costing/masterfilelookup.h"
 #include "costing/projectlist.h"
+#include "costing/sitelistcommands.h"
 #include "costing/totals.h"
 #include "documents/commandtable.h"
 #include "documents/ddeexchange.h"
@@ -14,9 +16,12 @@
 #include "documents/docsettings.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
+#include "documents/jumbo.h"
 #include "documents/keyhandler.h"
+#include "documents/positionedit.h"
 #include "documents/qovservices.h"
 #include "documents/startup.h"
+#include "documents/textblocks.h"
 #include "foundation/helpers.h"
 #include "foundation/startconfig.h"
 #include "foundation/sysinfo.h"
@@ -52,7 +57,11 @@ void InstallQovCommands() {
   masterdata::RegisterMasterDataCommands();
   costing::RegisterProjectListCommands();
   costing::RegisterCostingOperations();
+  costing::RegisterSitesOrdersAndLists();
   RegisterExchangeOperations();
+  RegisterPositionCommands();
+  RegisterTextBlockOperations();
+  RegisterJumboOperations();
   // The master files answer the costing's look-ups and start-up's
   // questions, the output windows show the master files' progress.
   costing::InstallMasterDataLookups();
@@ -63,6 +72,7 @@ void InstallQovCommands() {
   PlugProgramServices();
   commandServices().flipOptionPosition = FlipLiveOption;
   output::RegisterPrintingOperations();
+  costing::InstallBookingCommands();
   auto& d = dispatcher();
   d.beforeCommand = BeforeCommand;
   d.afterCommand = AfterCommand;

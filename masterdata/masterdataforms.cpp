@@ -6,9 +6,13 @@
 
 #include "masterdata/addressmaskform.h"
 #include "masterdata/addressmemo.h"
+#include "masterdata/articledialogs.h"
+#include "masterdata/articlemask.h"
 #include "masterdata/articletextform.h"
+#include "masterdata/bitmapform.h"
 #include "masterdata/browserform.h"
 #include "masterdata/docaddress.h"
+#include "masterdata/longtexteditor.h"
 #include "masterdata/pickforms.h"
 #include "masterdata/serialmask.h"
 #include "masterdata/storeentry.h"
@@ -20,6 +24,15 @@ void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
   TRELMOSKAR_CATALOGUE_FORM(catalog, TBLITZSUCH);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TBrowser);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TDATADARST);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TFMaterial);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TFMaterial2);
+  TRELMOSKAR_CATALOGUE_BASE(catalog, TMatMaske);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TKOPIE);
+  TRELMOSKAR_CATALOGUE_BASE(catalog, TLongTextEditor);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TLANGTEXT_M);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TLANGTEXT_L);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TUMBENENN);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TFestpreis2);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TFInfoTypAuswahl);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TFVostDateiname);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TfPickSb);
@@ -34,6 +47,10 @@ void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
   TRELMOSKAR_CATALOGUE_BASE(catalog, TListPickForm);
   TRELMOSKAR_CATALOGUE_BASE(catalog, TLineChoiceForm);
   TRELMOSKAR_CATALOGUE_BASE(catalog, Tmybrowser);
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFBitmap, PictureEntries,
+                                 [](plat::Component* owner, PictureEntries& entries) {
+                                   return std::make_unique<TFBitmap>(owner, entries);
+                                 });
   TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFAdressMemo, std::vector<std::string>,
                                  [](plat::Component* owner, std::vector<std::string>& lines) {
                                    return std::make_unique<TFAdressMemo>(owner, lines);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "costing/headerreaders.h"
+#include "costing/isamundo.h"
 #include "documents/linestore.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
@@ -38,23 +39,6 @@ void PutText(OrderRecord& r, const ShortStr& text, std::size_t room) {
   const std::size_t len = std::min(text.size(), room);
   bytes[0] = static_cast<uint8_t>(len);
   std::memcpy(bytes + 1, text.data(), len);
-}
-
-struct Added {
-  foundation::IsamRef ref;
-  int key;
-  ShortStr value;
-};
-
-// What this booking wrote, removed again when a later step fails.
-void RemoveAdded(foundation::IsamFileBlock* fb, const std::vector<Added>& added) {
-  foundation::IsamStatusKeeper keep;
-  for (auto it = added.rbegin(); it != added.rend(); ++it) {
-    if (it->key == 0)
-      foundation::isam::DeleteRecord(fb, it->ref);
-    else
-      foundation::isam::DeleteKey(fb, it->key, it->ref, it->value);
-  }
 }
 
 }  // namespace
@@ -106,9 +90,9 @@ void AskBookPurchaseOrder() {
   if (!hooks.open) return;
   foundation::IsamFileBlock* fb = hooks.open();
   if (!fb) return;
-  std::vector<Added> added;
+  std::vector<costing::IsamAdded> added;
   auto fail = [&] {
-    RemoveAdded(fb, added);
+    costing::TakeBackAdded(fb, added);
     {
       foundation::IsamStatusKeeper keep;
       isam::Unlock(fb);

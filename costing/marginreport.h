@@ -1,0 +1,16 @@
+#pragma once
+// The contribution-margin report "Deckungsbeitragsrechnung" of the open
+// document: per normal position its time, purchase costs, sales total,
+// contribution margin and margin per hour, then the totals per cost kind,
+// the price floor, the price with fixed costs covered and the profit.
+
+#include "foundation/shortstrtype.h"
+
+namespace costing {
+
+// Menu 39; nothing without the overhead file "gemein.dat" or when the list
+// job does not start.
+void PrintContributionMargin();
+void PrintContributionMarginHead();
+
+}  // namespace costing

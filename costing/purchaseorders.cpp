@@ -1,0 +1,244 @@
+#include "costing/purchaseorders.h"
+
+#include <map>
+#include <set>
+
+#include "costing/costingreorg.h"
+#include "documents/docsettings.h"
+#include "foundation/daynumber.h"
+#include "foundation/helpers.h"
+#include "foundation/isamretry.h"
+#include "foundation/shortstr.h"
+#include "foundation/startconfig.h"
+#include "masterdata/addressfile.h"
+#include "masterdata/masterseams.h"
+#include "output/purchaseorder.h"
+
+namespace costing {
+
+namespace {
+
+using foundation::IsamFileBlock;
+using foundation::IsamRef;
+
+constexpr int kMasterSlot = 1;
+
+ShortStr Trimmed(std::string_view text) {
+  return foundation::TrimBlanks(ShortStr(text));
+}
+
+ShortStr DateKey(uint16_t date) {
+  return foundation::WordToChars(date);
+}
+
+masterdata::ReorganisationPlan PurchaseOrderPlan() {
+  masterdata::ReorganisationPlan plan;
+  plan.setName = PurchaseOrderSetName();
+  plan.fileCaption = "Bestellung";
+  plan.recordLength = kPurchaseOrderRecordLength;
+  plan.keyCount = 3;
+  plan.keys = purchaseOrderState().keys;
+  return plan;
+}
+
+// Adds a record with the keys it carries: key 1 for the head, keys 2 and 3
+// for a line; its reference, or 0 after a failure.
+IsamRef AddOrderRecord(IsamFileBlock* fb, const PurchaseOrderRecord& r, bool head) {
+  IsamRef ref = 0;
+  foundation::IsamAddRecord(fb, ref, &r, sizeof r);
+  if (!foundation::IsamOK()) return 0;
+  if (head) {
+    foundation::IsamAddKey(fb, 1, ref, Trimmed(r.number.view()));
+  } else if (r.entry.kind == 2) {
+    foundation::IsamAddKey(fb, 2, ref, Trimmed(r.entry.text.view()));
+    if (foundation::IsamOK()) foundation::IsamAddKey(fb, 3, ref, DateKey(r.entry.date));
+  }
+  return foundation::IsamOK() ? ref : 0;
+}
+
+// Writes one chain (head first in `chain`) from its end backwards, so that
+// every record links to the one written before it.
+bool WriteChain(IsamFileBlock* fb, std::vector<PurchaseOrderRecord>& chain) {
+  IsamRef next = -1;
+  for (std::size_t i = chain.size(); i-- > 0;) {
+    chain[i].freeChain = 0;
+    chain[i].link = next;
+    next = AddOrderRecord(fb, chain[i], i == 0);
+    if (next == 0) return false;
+  }
+  return true;
+}
+
+// The rebuild: heads are the live records no live record links to; each
+// chain is written again as found from its head, whichever way its writer
+// ordered the lines.
+bool CopyOrders(masterdata::ReorganisationSource& source, IsamFileBlock* fb) {
+  std::map<IsamRef, PurchaseOrderRecord> live;
+  std::set<IsamRef> linked;
+  for (int32_t i = 1; i <= source.count(); ++i) {
+    masterdata::StepProgressInfo(i);
+    PurchaseOrderRecord r;
+    if (!source.read(i, &r)) return false;
+    if (r.freeChain != 0) continue;
+    live.emplace(i, r);
+  }
+  for (const auto& [ref, r] : live)
+    if (r.link != -1 && live.count(r.link)) linked.insert(r.link);
+  for (const auto& [ref, head] : live) {
+    if (linked.count(ref) || Trimmed(head.number.view()).empty()) continue;
+    std::vector<PurchaseOrderRecord> chain{head};
+    std::set<IsamRef> seen{ref};
+    for (IsamRef link = head.link; link != -1 && live.count(link) && seen.insert(link).second;) {
+      chain.push_back(live.at(link));
+      link = live.at(link).link;
+    }
+    if (!WriteChain(fb, chain)) return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<ShortStr>> AddressFileLines(const ShortStr& key) {
+  if (!masterdata::OpenAddressFile()) return std::nullopt;
+  masterdata::FindAddressByKey(key);
+  std::optional<std::vector<ShortStr>> lines;
+  if (masterdata::addressState().found) {
+    const auto& a = masterdata::addressState().lines;
+    lines.emplace(a.begin(), a.end());
+  }
+  return lines;
+}
+
+}  // namespace
+
+PurchaseOrderTable& purchaseOrderTable() {
+  static PurchaseOrderTable table;
+  return table;
+}
+
+PurchaseOrderState& purchaseOrderState() {
+  static PurchaseOrderState state = [] {
+    PurchaseOrderState s;
+    s.keys[0] = {18, 0};
+    s.keys[1] = {18, 1};
+    s.keys[2] = {2, 1};
+    s.keys[3] = {18, 1};  // held in the table, used by no file
+    return s;
+  }();
+  return state;
+}
+
+void ResetPurchaseOrders() {
+  purchaseOrderTable() = PurchaseOrderTable{};
+  purchaseOrderState().supplierAddress = {};
+  purchaseOrderState().addressDisplay = {};
+  InitializeUnit_best_u();
+}
+
+void InitializeUnit_best_u() {
+  auto& keys = purchaseOrderState().keys;
+  keys = {};
+  keys[0] = {18, 0};
+  keys[1] = {18, 1};
+  keys[2] = {2, 1};
+  keys[3] = {18, 1};
+}
+
+ShortStr PurchaseOrderSetName() {
+  return foundation::config().pathTable[kMasterSlot] + "bestell";
+}
+
+IsamFileBlock* OpenPurchaseOrderFile() {
+  IsamFileBlock* fb = nullptr;
+  if (!OpenRepairableSet(fb, PurchaseOrderPlan(), ReorganizePurchaseOrderFile, false)) return nullptr;
+  return fb;
+}
+
+void ClosePurchaseOrderFile(IsamFileBlock*& fb) {
+  CloseRepairableSet(fb);
+}
+
+void ReorganizePurchaseOrderFile() {
+  masterdata::ReorganisationPlan plan = PurchaseOrderPlan();
+  RunSetReorganisation(plan, CopyOrders, "");
+}
+
+void DeletePurchaseOrderLocked(IsamFileBlock* fb, const ShortStr& number) {
+  const ShortStr key = foundation::TrimBlanks(number).substr(0, 18);
+  IsamRef ref = 0;
+  foundation::IsamFindKey(fb, 1, ref, key);
+  if (!foundation::IsamOK()) {
+    if (foundation::IsamError() == foundation::kIsamKeyNotFound) foundation::isamStatus().reset();
+    return;
+  }
+  PurchaseOrderRecord r;
+  foundation::IsamGetRecord(fb, ref, &r, sizeof r);
+  if (!foundation::IsamOK()) return;
+  foundation::IsamDeleteKey(fb, 1, ref, key);
+  if (!foundation::IsamOK()) return;
+  foundation::IsamDeleteRecord(fb, ref);
+  std::set<IsamRef> seen{ref};
+  for (IsamRef link = r.link; foundation::IsamOK() && link != -1 && seen.insert(link).second; link = r.link) {
+    foundation::IsamGetRecord(fb, link, &r, sizeof r);
+    if (!foundation::IsamOK()) return;
+    foundation::IsamDeleteRecord(fb, link);
+    if (foundation::IsamOK() && r.entry.kind == 2) {
+      foundation::IsamDeleteKey(fb, 2, link, Trimmed(r.entry.text.view()));
+      if (foundation::IsamOK()) foundation::IsamDeleteKey(fb, 3, link, DateKey(r.entry.date));
+    }
+  }
+}
+
+namespace {
+
+// Runs a change of the set under its write lock, flushed; closed afterwards.
+template <typename Change>
+bool ChangeOrders(Change change) {
+  IsamFileBlock* fb = OpenPurchaseOrderFile();
+  if (!fb) return false;
+  foundation::IsamLockFile(fb);
+  if (foundation::IsamOK()) change(fb);
+  if (foundation::IsamOK()) foundation::IsamFlushFile(fb);
+  const bool ok = foundation::IsamOK();
+  {
+    foundation::IsamStatusKeeper keep;
+    foundation::IsamUnlockFile(fb);
+    foundation::IsamCloseFile(fb);
+  }
+  foundation::CheckIsamError();
+  return ok;
+}
+
+}  // namespace
+
+bool DeletePurchaseOrder(const ShortStr& number) {
+  return ChangeOrders([&](IsamFileBlock* fb) { DeletePurchaseOrderLocked(fb, number); });
+}
+
+bool WritePurchaseOrder(const ShortStr& number) {
+  const ShortStr key = foundation::TrimBlanks(number).substr(0, 18);
+  const PurchaseOrderTable& t = purchaseOrderTable();
+  return ChangeOrders([&](IsamFileBlock* fb) {
+    // The old order goes under the same lock, so no station sees both or neither.
+    DeletePurchaseOrderLocked(fb, key);
+    if (!foundation::IsamOK()) return;
+    int last = kOrderTableLines;
+    while (last > 1 && Trimmed(t.entries[last].text.view()).empty()) --last;
+    std::vector<PurchaseOrderRecord> chain(static_cast<std::size_t>(last) + 1);
+    for (int i = 0; i <= last; ++i) {
+      chain[i].number = key;
+      chain[i].entry = t.entries[i];
+      if (i > 0) chain[i].entry.kind = 2;
+    }
+    WriteChain(fb, chain);
+  });
+}
+
+void InstallPurchaseOrderHooks() {
+  auto& hooks = output::purchaseOrderHooks();
+  hooks.open = [] { return OpenPurchaseOrderFile(); };
+  hooks.close = [](IsamFileBlock*& fb) { ClosePurchaseOrderFile(fb); };
+  hooks.deleteOrder = DeletePurchaseOrderLocked;
+  purchaseOrderState().supplierAddress = AddressFileLines;
+}
+
+}  // namespace costing
