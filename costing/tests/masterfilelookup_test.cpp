@@ -4,6 +4,7 @@
 
 #include "costing/groupcosting.h"
 #include "costing/materialtable.h"
+#include "costing/orderprep.h"
 #include "costing/tests/costing_fixture.h"
 #include "documents/docsettings.h"
 #include "foundation/installation.h"
@@ -166,6 +167,49 @@ TEST_F(MasterFileLookupTest, ArticlesAreReadWithTheirExtensionAndTheCurrentArtic
   EXPECT_EQ(bill->text1, "Montageset");
   EXPECT_EQ(bill->purchasePrice.value(), 42);
   EXPECT_FALSE(FindArticle("fehlt"));
+}
+
+TEST_F(MasterFileLookupTest, ArticlesCarryTheirStockAndOrderData) {
+  masterdata::OpenArticleFile();
+  masterdata::ClearArticleRecord();
+  auto& a = masterdata::articleState();
+  a.main.text1 = "Schelle";
+  a.packingUnit = Real48(2.5L);
+  a.extension.stock = Real48(5.0L);
+  a.extension.minimumStock = Real48(2.0L);
+  a.extension.storagePlace = "Regal 7";
+  a.extension.ean = "4000001";
+  a.extension.alternativeNumber = "ALT-9";
+  ASSERT_TRUE(masterdata::SaveArticle("SCH-1"));
+  masterdata::ReleaseArticleFile();
+  const auto found = FindArticle("SCH-1");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->packingUnit, 2.5L);
+  EXPECT_TRUE(found->hasExtension);
+  EXPECT_EQ(found->stock.value(), 5);
+  EXPECT_EQ(found->minimumStock.value(), 2);
+  EXPECT_EQ(found->storagePlace, "Regal 7");
+  EXPECT_EQ(found->ean, "4000001");
+  EXPECT_EQ(found->alternativeNumber, "ALT-9");
+  EXPECT_EQ(FindArticle("F-2")->packingUnit, 1) << "a fresh article packs by one";
+}
+
+// The price list pages through the article file in the order its buttons
+// choose until "&Ende"; without the extended format "Zeile2" (25) ends it.
+TEST_F(MasterFileLookupTest, ThePriceListFollowsItsButtons) {
+  std::vector<std::string> captions;
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  for (const char* button : {"Button4", "Button6"}) {
+    script.onForm("TBrowser", [&captions, button](plat::Form& f) {
+      captions.push_back(f.caption());
+      EXPECT_EQ(static_cast<plat::Button*>(f.findComponent("Button3"))->text(), "Nummer");
+      plat::ui::click(*static_cast<plat::Control*>(f.findComponent(button)));
+    });
+  }
+  PrintPriceComparisonList();
+  EXPECT_EQ(captions,
+            (std::vector<std::string>{"Liste Artikel nach Artikelnummer", "Liste Artikel nach Suchbegriff"}));
+  EXPECT_TRUE(masterdata::browserGlobals().buttonCaptions[2].empty());
 }
 
 TEST_F(MasterFileLookupTest, ServicesGiveTheirValuesInPositionOrderAndAllArticleLines) {
