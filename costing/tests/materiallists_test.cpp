@@ -116,6 +116,41 @@ TEST_F(MaterialListsTest, ThePositionWiseListInMetalModeOnePrintsBlanksForCopper
   EXPECT_EQ(printed[11], " Nr.               Artikel                           Menge     Cu(kg)  Diff(DM)");
 }
 
+TEST_F(MaterialListsTest, ThePositionWiseListWithPricesSumsEachPosition) {
+  RunList([](plat::Form& f) { plat::ui::clickTag(f, 101); });
+  const std::vector<std::string> expected = {
+      " 00.01    2.00 pos 100.01",
+      "",
+      " m-2               Kabel NYM                        20.00 m       1.20    24.00",
+      "                   3x1,5",
+      " m-1               Dose                              4.00 St      0.40     1.60",
+      "                   UP",
+      " l-1               Monteur                           2.00 Std    30.00    60.00",
+      "",
+      " Summe:                                                                   85.60",
+      " ------------------------------------------------------------------------------",
+      "",
+      "",
+      " 00.02    1.00 pos 100.02",
+      "",
+      " m-1               Dose                              3.00 St      0.50     1.50",
+      "                   UP",
+      " g-1               Bohrhammer                        1.00 Tag    20.00    20.00",
+      "",
+      " Summe:                                                                   21.50",
+      " ------------------------------------------------------------------------------",
+      "",
+      "",
+      " 00.01    5.00 pos 200.01",
+      "",
+      " f-1               Maler                             1.00 pau   100.00   100.00",
+      "",
+      " Summe:                                                                  100.00",
+      " ------------------------------------------------------------------------------",
+  };
+  EXPECT_EQ(Body(), expected);
+}
+
 TEST_F(MaterialListsTest, CopperColumnsInTheOverallList) {
   foundation::config().options.metalMode = 1;
   costingState().copperQuote = Real48(250.0L);
