@@ -2,9 +2,13 @@
 // set-up, the filters and merging, and the article export.
 #include "costing/materiallists.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include "costing/tests/site_fixture.h"
 #include "documents/docsettings.h"
 #include "platform/paths.h"
+#include "platform/testsupport/childprocess.h"
 
 namespace costing {
 namespace {
@@ -252,6 +256,26 @@ TEST_F(MaterialListsTest, AnExportThatCannotBeWrittenSaysSo) {
   EXPECT_NE(script.lastMessage().text, "Artikel fuer Z-Preis exportiert");
   EXPECT_EQ(plat::testkit::ReadFileBytes(path), "alt\r\n");
   EXPECT_FALSE(plat::FileExists(dir_.path() + "fehlt/artikel.tmp"));
+}
+
+// The export goes in whole or not at all: when the disk takes only part of
+// it, the last file stays and no success is announced.
+TEST_F(MaterialListsTest, AnExportCutShortLeavesTheLastFile) {
+  const std::string path = dir_.path() + "stamm/artikel.tmp";
+  plat::testkit::WriteFileBytes(path, "alt\r\n");
+  const pid_t child = plat::testkit::ForkChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 100;  // less than the export's five lines
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+    PrintMaterialLists(true);
+    if (script.messages().empty() || script.lastMessage().text == "Artikel fuer Z-Preis exportiert") return 1;
+    return plat::testkit::ReadFileBytes(path) == "alt\r\n" ? 0 : 2;
+  });
+  EXPECT_EQ(plat::testkit::WaitChild(child), 0);
+  EXPECT_EQ(plat::testkit::ReadFileBytes(path), "alt\r\n");
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // hand-over of the costing and the bookings read back as positions.
 #include "costing/sitebookings.h"
 
+#include "costing/sitelistcommands.h"
 #include "costing/tests/site_fixture.h"
 #include "documents/commandtable.h"
 #include "documents/docerror.h"
+#include "output/purchaseorder.h"
 
 namespace costing {
 namespace {
@@ -252,11 +254,15 @@ TEST_F(SiteBookingsTest, TheCostingIsHandedOverAsTheSitesObjectData) {
 }
 
 TEST_F(SiteBookingsTest, CommandsAreWired) {
-  RegisterSiteBookingCommands();
-  for (int c = 1631; c <= 1636; ++c)
+  RegisterSitesOrdersAndLists();
+  for (int c : {39, 81, 82, 83, 84, 1631, 1632, 1633, 1634, 1635, 1636})
     EXPECT_NE(documents::FindOperation(documents::OperationKind::Command, c), nullptr) << c;
-  EXPECT_NE(documents::FindOperation(documents::OperationKind::SpecialFunction, 30), nullptr);
+  for (int f : {17, 30})
+    EXPECT_NE(documents::FindOperation(documents::OperationKind::SpecialFunction, f), nullptr);
+  const auto& hooks = output::purchaseOrderHooks();
+  EXPECT_TRUE(hooks.open && hooks.close && hooks.deleteOrder);
   documents::ClearOperations();
+  output::purchaseOrderHooks() = {};
 }
 
 }  // namespace
