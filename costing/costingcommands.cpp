@@ -1,11 +1,16 @@
 #include "costing/costingcommands.h"
 
+#include "costing/articleprice.h"
+#include "costing/costingdialogs.h"
 #include "costing/documentcosting.h"
 #include "costing/factorcosting.h"
 #include "costing/groupcosting.h"
 #include "costing/groupdialog.h"
+#include "costing/individualdialog.h"
 #include "costing/overview.h"
+#include "costing/overviewdialog.h"
 #include "costing/positioncosting.h"
+#include "costing/positiondiscount.h"
 #include "costing/surcharges.h"
 #include "documents/commandtable.h"
 
@@ -35,14 +40,19 @@ void RegisterCostingOperations() {
   SetSpecialFunction(7, RoundAllPriceParts);
   SetSpecialFunction(10, [] { SetArticlePriceInBoms("", 0); });
   SetSpecialFunction(18, ImportArticles);
+  SetSpecialFunction(21, RunArticlePriceDialog);
   SetSpecialFunction(22, ApportionPositionOverDocument);
   SetSpecialFunction(32, InsertMaterialSurcharge);
   SetSpecialFunction(33, MakeRangeSurchargePosition);
   SetSpecialFunction(34, MakeNumberedSurchargePosition);
+  SetSpecialFunction(36, RunPositionDiscount);
   SetSpecialFunction(39, ImportArticlePrices);
 
   // The costing-group dialog is this folder's own form.
   costingServices().dialogs.groupDialog = ShowCostingGroupDialog;
+  costingServices().dialogs.overview = ShowCostingOverviewDialog;
+  costingServices().dialogs.positionCosting = ShowPositionCostingDialog;
+  InstallCostingDialogForms();
 }
 
 }  // namespace costing

@@ -35,6 +35,11 @@ void PrintWide(bool on) {
   if (const auto& f = costingServices().printer.wide) f(on);
 }
 
+bool EnsurePrintLines(int n) {
+  const auto& f = costingServices().printer.ensureLines;
+  return f && f(n);
+}
+
 void EndPrintJob() {
   if (const auto& f = costingServices().printer.end) f();
 }

@@ -13,6 +13,15 @@
 #include "foundation/real48.h"
 #include "foundation/shortstrtype.h"
 
+namespace plat {
+class Component;
+enum class MouseButton;
+}  // namespace plat
+namespace forms {
+class TEntryForm;
+class TWidBaseEntryField;
+}  // namespace forms
+
 namespace costing {
 
 using foundation::Extended;
@@ -118,13 +127,26 @@ struct CostingDialogs {
   std::function<bool(RangeSurchargeParams&)> rangeSurcharge;    // TB_BEREICH
   std::function<bool(RangeSurchargeParams&)> rangePosition;     // TBereichPosition
   std::function<void(GroupDialogParams&)> groupDialog;          // TK_WAR
+  // TVerteilung, F6 of the overview (its owner): scales the VK parts of the
+  // positions and refills the overview's values in costingState().
+  std::function<void(plat::Component* owner)> distributeCostTypes;
+  // TFOctransFremd on a mouse-down in an amount field: true when an amount
+  // in the other currency was taken into the field; the form then runs its
+  // PostEdit for that field.
+  std::function<bool(forms::TEntryForm& form, forms::TWidBaseEntryField& field, plat::MouseButton button)>
+      foreignCurrencyEntry;
 };
 
 // The list print job of the print engine.
 struct ListPrinter {
-  std::function<bool(const ShortStr& head)> begin;  // false: the job did not start
+  // Starts the job after the user chose the destination; the head names the
+  // job. False: the job did not start.
+  std::function<bool(const ShortStr& head)> begin;
   std::function<void(const ShortStr&)> line;
   std::function<void(bool on)> wide;
+  // True when n more lines do not fit on the page (the page was filled): the
+  // caller prints its own page head.
+  std::function<bool(int n)> ensureLines;
   std::function<void()> end;
   std::function<int()> linesPerPage;
 };
@@ -155,6 +177,7 @@ void ResetCostingServices();
 bool BeginListPrint(const ShortStr& head);
 void PrintLine(const ShortStr& text);
 void PrintWide(bool on);
+bool EnsurePrintLines(int n);
 void EndPrintJob();
 int GetPrintLinesPerPage();
 

@@ -14,6 +14,7 @@
 #include "documents/docsums.h"
 #include "documents/documentview.h"
 #include "documents/linestore.h"
+#include "documents/materiallist.h"
 #include "foundation/helpers.h"
 #include "foundation/money.h"
 #include "foundation/shortstr.h"
@@ -39,11 +40,6 @@ ShortStr ArticleText(const MasterArticle& a) {
 
 Decimal Of(Real48 x) {
   return Decimal::Of(x);
-}
-
-// The VK of an EK at a mark-up in percent, to the cent.
-Real48 VkOfEk(Real48 ek, Real48 markup) {
-  return Real48(foundation::RoundedCents({Of(ek), Decimal(100) + Of(markup)}, {100}).stored());
 }
 
 // The formula lines, from the last row up: "##" gives the article of the
@@ -139,19 +135,7 @@ void ApplyArticlePrices(const std::map<ShortStr, Extended>& prices) {
     PositionRecord& r = positions[k];
     if (r.lock != 0) return;
     if (r.kind == documents::kServicePosition) {
-      if (r.materials.empty()) {
-        const auto service = FindService(r.number.str());
-        if (!service) return;
-        for (const ServiceArticleLine& l : service->articleLines) {
-          documents::MaterialNode node;
-          node.name = l.number.substr(0, 18);
-          node.quantity = l.quantity;
-          if (const auto article = FindArticle(l.number))
-            node.price =
-                IsLabourNumber(l.number) && l.number[0] == 'l' ? article->salesPrice : article->purchasePrice;
-          r.materials.push_back(node);
-        }
-      }
+      if (r.materials.empty()) documents::BuildPositionMaterialList(k);
       for (documents::MaterialNode& node : r.materials) {
         const auto it = prices.find(node.name.str());
         if (it != prices.end()) node.price = StoredValue(it->second);
@@ -233,11 +217,11 @@ void RecalculateFromMaterialLinesAt(int line) {
   }
   const CostingMarkups& m = costingState().markups;
   r.values[documents::kMaterialEk] = Real48(foundation::CentsOf(materialEk).stored());
-  r.values[documents::kMaterialVk] = VkOfEk(r.values[documents::kMaterialEk], m.material);
+  r.values[documents::kMaterialVk] = SalesAtMarkup(r.values[documents::kMaterialEk], m.material);
   r.values[documents::kEquipmentEk] = Real48(foundation::CentsOf(equipmentEk).stored());
-  r.values[documents::kEquipmentVk] = VkOfEk(r.values[documents::kEquipmentEk], m.equipment);
+  r.values[documents::kEquipmentVk] = SalesAtMarkup(r.values[documents::kEquipmentEk], m.equipment);
   r.values[documents::kSubcontractEk] = Real48(foundation::CentsOf(subcontractEk).stored());
-  r.values[documents::kSubcontractVk] = VkOfEk(r.values[documents::kSubcontractEk], m.subcontract);
+  r.values[documents::kSubcontractVk] = SalesAtMarkup(r.values[documents::kSubcontractEk], m.subcontract);
   SetPositionUnitPrice(line);
 }
 

@@ -58,31 +58,6 @@ bool GroupTakesPosition(int groupKind, const ShortStr& key, const PositionRecord
   return kindMatches && r.number.str().compare(0, key.size(), key) == 0;
 }
 
-// The copper surcharge of the position's materials at the current quote.
-Extended CopperSurchargeOfPosition(int k) {
-  CostingTotals& totals = costingState().totals;
-  const CostingTotals saved = totals;
-  totals.copperWeight = totals.metalSum1 = totals.metalSum2 = Real48();
-  ClearMaterialTable();
-  CollectPositionMaterials(k, 1.0L);
-  SumMetalWeights(1);
-  const Extended sum = totals.metalSum1.value();
-  totals = saved;
-  return sum;
-}
-
-Extended Markup(const PositionRecord& r) {
-  const Extended ek = r.value(documents::kMaterialEk);
-  return ek == 0 ? 0 : r.value(documents::kMaterialVk) / ek;
-}
-
-void SetMaterialEkKeepingMarkup(PositionRecord& r, Extended newEk) {
-  const Extended vk =
-      MaterialVkForNewEk(r.value(documents::kMaterialEk), r.value(documents::kMaterialVk), newEk);
-  r.values[documents::kMaterialEk] = StoredValue(newEk);
-  r.values[documents::kMaterialVk] = StoredValue(vk);
-}
-
 void CostCopperGroup(int k, PositionRecord& r) {
   if (r.kind == documents::kArticlePosition) {
     const auto article = FindArticle(r.number.str());
@@ -155,6 +130,25 @@ ShortStr MissingMasterText(int kind, const ShortStr& number) {
 }
 
 }  // namespace
+
+Extended CopperSurchargeOfPosition(int k) {
+  CostingTotals& totals = costingState().totals;
+  const CostingTotals saved = totals;
+  totals.copperWeight = totals.metalSum1 = totals.metalSum2 = Real48();
+  ClearMaterialTable();
+  CollectPositionMaterials(k, 1.0L);
+  SumMetalWeights(1);
+  const Extended sum = totals.metalSum1.value();
+  totals = saved;
+  return sum;
+}
+
+void SetMaterialEkKeepingMarkup(PositionRecord& r, Extended newEk) {
+  const Extended vk =
+      MaterialVkForNewEk(r.value(documents::kMaterialEk), r.value(documents::kMaterialVk), newEk);
+  r.values[documents::kMaterialEk] = StoredValue(newEk);
+  r.values[documents::kMaterialVk] = StoredValue(vk);
+}
 
 Extended MaterialVkForNewEk(Extended oldEk, Extended oldVk, Extended newEk) {
   if (oldEk == 0) return (Decimal::OfStored(oldVk) + Decimal::OfStored(newEk)).stored();

@@ -27,6 +27,11 @@ void SetCopperSurchargeNode(documents::PositionRecord& record, Extended amount);
 // The material VK after the material EK changed: the old mark-up kept; with
 // an old EK of 0 the VK moves by the change of the EK.
 Extended MaterialVkForNewEk(Extended oldEk, Extended oldVk, Extended newEk);
+// Material EK := newEk, the VK following it by MaterialVkForNewEk.
+void SetMaterialEkKeepingMarkup(documents::PositionRecord& r, Extended newEk);
+// The copper surcharge of position k's materials at the current quote (the
+// costing totals are left as they were).
+Extended CopperSurchargeOfPosition(int k);
 
 ShortStr GroupTargetText(int kind, const ShortStr& key);
 ShortStr FormatGroupListLine(const ShortStr& key, const ShortStr& designation, int kind);

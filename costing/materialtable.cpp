@@ -150,8 +150,11 @@ void AddArticleToMaterialTable(const ShortStr& number, bool takePriceFromArticle
   AddToEntry(article->reference, trimmed, quantity, value);
 }
 
-void ExpandBomIntoMaterialTable(const ShortStr& number, Extended quantity) {
+void ExpandBomIntoMaterialTable(const ShortStr& number, Extended quantity, BomDepth depth) {
   MaterialTable& t = materialTable();
+  // Nested bills are reached through AddArticleToMaterialTable: they expand
+  // with the depth of the outermost call.
+  if (t.bomPath.empty()) t.depth = depth;
   const ShortStr trimmed = foundation::TrimBlanks(number);
   const bool onPath = std::find(t.bomPath.begin(), t.bomPath.end(), trimmed) != t.bomPath.end();
   if (onPath || static_cast<int>(t.bomPath.size()) >= kMaxBomLevels) {
@@ -164,8 +167,9 @@ void ExpandBomIntoMaterialTable(const ShortStr& number, Extended quantity) {
   for (const BomComponent& c : *components) {
     const ShortStr component = foundation::TrimBlanks(c.number);
     const Extended q = quantity * c.quantity.value();
-    const bool keep =
-        !t.AllBomLevels && (IsBomNumber(component) || (!component.empty() && component[0] == '*'));
+    const bool star = !component.empty() && component[0] == '*';
+    const bool keep = (t.depth == BomDepth::kOneLevel && (IsBomNumber(component) || star)) ||
+                      (t.depth == BomDepth::kAllLevelsKeepingAlternatives && star);
     if (keep) {
       AddToEntry(0, component.substr(0, 18), q, 0);
     } else {

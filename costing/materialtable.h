@@ -38,14 +38,23 @@ enum MaterialFilter : int16_t {
   kOnlySubcontract = 4,
 };
 
+// How far ExpandBomIntoMaterialTable resolves a bill of materials.
+enum class BomDepth {
+  kAllLevels,  // nested bills ("s-") are replaced by their components
+  // One level: nested bills and components that start with '*' stay
+  // entries of their own under their numbers.
+  kOneLevel,
+  // All levels, but '*' components (alternatives) stay entries of their
+  // own: the bill-of-materials resolution writes them as alternatives.
+  kAllLevelsKeepingAlternatives,
+};
+
 struct MaterialTable {
   std::array<MaterialEntry, kMaterialTableSize + 1> entries{};  // 1..count used
   int count = 0;
   bool MergeEqualArticles = true;
   int16_t MaterialListFilter = kAllArticles;
-  // Clear: a bill of materials is expanded one level, and components that
-  // are bills ("s-") or start with '*' are kept as entries of their own.
-  bool AllBomLevels = true;
+  BomDepth depth = BomDepth::kAllLevels;  // of the expansion under way
 
   // The notices of one command, each shown once.
   bool fullNoticeShown = false;
@@ -70,7 +79,9 @@ void ClearMaterialTable();
 void SortMaterialTable();
 void AddArticleToMaterialTable(const ShortStr& number, bool takePriceFromArticle, Extended quantity,
                                Extended value);
-void ExpandBomIntoMaterialTable(const ShortStr& number, Extended quantity);
+// Adds the components of bill `number` (without "s-") times the quantity.
+void ExpandBomIntoMaterialTable(const ShortStr& number, Extended quantity,
+                                BomDepth depth = BomDepth::kAllLevels);
 void AddPositionMaterialList(int positionIndex, Extended positionQuantity);
 // The position's materials for the totals: an article position's own
 // number, a service or percent position's material list.

@@ -122,6 +122,52 @@ void PrintOverview() {
   EndPrintJob();
 }
 
+// The EK and VK sums of the four cost types in the order of the overview's
+// rows, with the part of a position each stands for.
+struct CostTypeRow {
+  Real48 CostingTotals::*ek;
+  Real48 CostingTotals::*vk;
+  documents::PositionValue part;
+};
+constexpr CostTypeRow kCostTypeRows[] = {
+    {&CostingTotals::labourEk, &CostingTotals::labourVk, documents::kLabourVk},
+    {&CostingTotals::materialEk, &CostingTotals::materialVk, documents::kMaterialVk},
+    {&CostingTotals::equipmentEk, &CostingTotals::equipmentVk, documents::kEquipmentVk},
+    {&CostingTotals::subcontractEk, &CostingTotals::subcontractVk, documents::kSubcontractVk},
+};
+
+// EK x (mark-up x 0.01 + 1.0).
+Extended WithMarkup(Real48 ek, Extended markup) {
+  return ek.value() * (markup * 0.01L + 1.0L);
+}
+
+// Multiplies the parts of every unlocked position of the overview's range
+// by k, unrounded, and recomputes the document's prices.
+void ScaleRangeParts(std::initializer_list<documents::PositionValue> parts, Extended k) {
+  const CostingTotals& t = costingState().totals;
+  auto& positions = lineStore().positions;
+  for (int i = std::max<int>(1, t.firstPosition);
+       i <= t.lastPosition && i < static_cast<int>(positions.size()); ++i) {
+    if (IsLockedPosition(i)) continue;
+    auto& values = positions[i].values;
+    for (auto p : parts) values[p] = StoredValue(values[p].value() * k);
+  }
+  RecalculateDocumentPrices();
+}
+
+// Scales the sales parts of the range so that the contribution margin
+// becomes `margin`; nothing without a sales total.
+void ScaleToMargin(Extended margin) {
+  const CostingTotals& t = costingState().totals;
+  const Extended sales = t.positionsTotal.value();
+  if (sales == 0) return;
+  const auto& config = foundation::config();
+  const Extended labourBound =
+      config.options.fixedLabourCosts ? t.time.value() / 60 * config.labourRates.fixedCostRate.value() : 0;
+  const Extended target = t.materialEk.value() + t.subcontractEk.value() + labourBound + margin;
+  ScalePositionPrices(t.firstLine, t.lastLine, (target - sales) / sales);
+}
+
 void SetHoursAndMinutes() {
   CostingState& st = costingState();
   const Extended time = st.totals.time.value();
@@ -266,15 +312,8 @@ void CostingOverview(char mode) {
   ComputeCostingMarkups();
   SetHoursAndMinutes();
   if (mode == 'b') {
-    const CostingState& st = costingState();
-    const CostingMarkups& m = st.markups;
     OverviewParams params;
-    const Real48 values[22] = {
-        t.labourEk,    m.labour,        t.labourVk,    t.materialEk,    m.material,    t.materialVk,
-        t.equipmentEk, m.equipment,     t.equipmentVk, t.subcontractEk, m.subcontract, t.subcontractVk,
-        t.totalEk,     m.total,         t.totalVk,     st.hours,        st.minutes,    t.surchargeTotal,
-        t.margin,      t.marginPerHour, t.grandTotal,  t.grandMarkup};
-    for (int i = 0; i < 22; ++i) params.values[i] = values[i].value();
+    FillOverviewValues(params.values);
     if (const auto& dialog = costingServices().dialogs.overview) dialog(params);
     documents::documentView().RedrawDocumentScreen();
   } else if (mode == 'd') {
@@ -316,19 +355,81 @@ bool ApplyTimeValueEdit(TimeValues& v, int tag) {
   const Extended time = t.time.value();
   if (time == 0) return false;
   const Extended f = (v.days * 8 * 60 - time) / time + 1;
-  auto& positions = lineStore().positions;
-  for (int k = t.firstPosition; k <= t.lastPosition && k < static_cast<int>(positions.size()); ++k) {
-    if (k < 1 || IsLockedPosition(k)) continue;
-    auto& values = positions[k].values;
-    for (auto p : {documents::kTimeMinutes, documents::kLabourEk, documents::kLabourVk})
-      values[p] = StoredValue(values[p].value() * f);
-  }
-  RecalculateDocumentPrices();
+  ScaleRangeParts({documents::kTimeMinutes, documents::kLabourEk, documents::kLabourVk}, f);
   ComputeCostingTotals(true, true);
   ComputeCostingMarkups();
   documents::editor().NoRedraw = false;
   SetHoursAndMinutes();
   return true;
+}
+
+void FillOverviewValues(OverviewValues& values) {
+  const CostingState& st = costingState();
+  const CostingTotals& t = st.totals;
+  const CostingMarkups& m = st.markups;
+  const Real48 shown[22] = {t.labourEk,    m.labour,        t.labourVk,       t.materialEk,  m.material,
+                            t.materialVk,  t.equipmentEk,   m.equipment,      t.equipmentVk, t.subcontractEk,
+                            m.subcontract, t.subcontractVk, t.totalEk,        m.total,       t.totalVk,
+                            st.hours,      st.minutes,      t.surchargeTotal, t.margin,      t.marginPerHour,
+                            t.grandTotal,  t.grandMarkup};
+  for (int i = 0; i < 22; ++i) values[i] = shown[i].value();
+}
+
+void ApplyOverviewEdit(OverviewValues& values, int tag) {
+  auto& editor = documents::editor();
+  editor.NoRedraw = true;
+  const CostingTotals& t = costingState().totals;
+  auto edited = [&](int fieldTag) { return values[fieldTag - 100]; };
+  switch (tag) {
+    case 101:
+    case 102:
+    case 104:
+    case 105:
+    case 107:
+    case 108:
+    case 110:
+    case 111: {
+      const CostTypeRow& row = kCostTypeRows[(tag - 101) / 3];
+      const bool markupEdited = (tag - 101) % 3 == 0;
+      // The sum as it was before the edit: rebuilt from the mark-up as its
+      // field shows it, it would miss the entered value by the mark-up's
+      // rounding, and with no EK it would drop the edit.
+      const Extended old = (t.*row.vk).value();
+      const Extended wanted = markupEdited ? WithMarkup(t.*row.ek, edited(tag)) : edited(tag);
+      const Extended k = old != 0 ? (wanted - old) / old + 1.0L : 1.0L;
+      ScaleRangeParts({row.part}, k);
+      break;
+    }
+    case 113:
+    case 114: {
+      const Extended old = t.totalVk.value();
+      const Extended wanted = tag == 113 ? WithMarkup(t.totalEk, edited(113)) : edited(114);
+      ScalePositionPrices(t.firstLine, t.lastLine, old != 0 ? (wanted - old) / old : 0);
+      break;
+    }
+    case 115:
+    case 116: {
+      const Extended minutes = t.time.value();
+      if (minutes == 0) break;
+      const Extended wanted = edited(115) * 60 + edited(116);
+      ScaleRangeParts({documents::kTimeMinutes, documents::kLabourEk, documents::kLabourVk},
+                      (wanted - minutes) / minutes + 1.0L);
+      break;
+    }
+    case 118:
+      ScaleToMargin(edited(118));
+      break;
+    case 119:
+      if (t.time.value() != 0) ScaleToMargin(t.time.value() / 60 * edited(119));
+      break;
+    default:
+      break;
+  }
+  ComputeCostingTotals(true, true);
+  SetHoursAndMinutes();
+  ComputeCostingMarkups();
+  editor.NoRedraw = false;
+  FillOverviewValues(values);
 }
 
 }  // namespace costing

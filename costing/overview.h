@@ -5,6 +5,8 @@
 // screen or the printer, and the time-value conversion that rescales the
 // labour of the overview's positions to a number of working days.
 
+#include <array>
+
 #include "costing/costingstate.h"
 #include "foundation/shortstrtype.h"
 
@@ -21,6 +23,16 @@ void SumMetalWeights(int metalMode);
 // Menus 1041 ('b', the screen), 1042 ('d', the printer) and 't' (the screen
 // over the range its caller set).
 void CostingOverview(char mode);
+
+// The overview's 22 values as the dialog shows them: values[tag - 100] for
+// Tags 100..121, taken from the totals, mark-ups, hours and minutes.
+using OverviewValues = std::array<Extended, 22>;
+void FillOverviewValues(OverviewValues& values);
+// The step after field `tag` of the overview was edited (the dialog runs it
+// only for a modified field, with its controls copied into `values`): the
+// change goes into the positions of the overview's range, the document's
+// prices are recomputed and `values` refilled from the positions.
+void ApplyOverviewEdit(OverviewValues& values, int tag);
 
 // The fields of "Umrechnung Zeitwerte".
 struct TimeValues {

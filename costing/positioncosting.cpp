@@ -104,19 +104,27 @@ void SetPositionUnitPrice(int line) {
   }
 }
 
-void RunPositionCostingDialog(int mode) {
-  DerivePositionCostingValues();
+std::array<Real48*, 12> PositionCostingSlots() {
   CostingState& st = costingState();
   PositionRecord& r = Current();
-  PositionCostingParams params;
-  params.mode = mode;
-  using documents::PositionValue;
-  // Tags 100..111: a global or a value of the record each.
-  Real48* const slots[12] = {
+  return {
       &st.position.timeFieldValue,          &st.position.labourFactor, &r.values[documents::kLabourVk],
       &r.values[documents::kMaterialEk],    &st.markups.material,      &r.values[documents::kMaterialVk],
       &r.values[documents::kEquipmentEk],   &st.markups.equipment,     &r.values[documents::kEquipmentVk],
       &r.values[documents::kSubcontractEk], &st.markups.subcontract,   &r.values[documents::kSubcontractVk]};
+}
+
+Real48 SalesAtMarkup(Real48 ek, Real48 markup) {
+  return Real48(
+      foundation::RoundedCents({Decimal::Of(ek), Decimal(100) + Decimal::Of(markup)}, {100}).stored());
+}
+
+void RunPositionCostingDialog(int mode) {
+  DerivePositionCostingValues();
+  PositionRecord& r = Current();
+  PositionCostingParams params;
+  params.mode = mode;
+  const auto slots = PositionCostingSlots();
   for (int i = 0; i < 12; ++i) params.values[i] = slots[i]->value();
   params.number = r.number.str();
   params.mark1 = r.marks[0];

@@ -1,5 +1,6 @@
 #include "costing/projectlist.h"
 
+#include "costing/costingservices.h"
 #include "costing/projinfo.h"
 #include "documents/commandtable.h"
 #include "forms/widvalues.h"
@@ -50,19 +51,19 @@ bool Matches(const ProjectInfoRecord& r) {
   return true;
 }
 
+constexpr const char* kListHead = "Liste der gespeicherten Projekte: ";
+
 void Print(const ShortStr& line) {
-  if (projectListSeams().printLine) projectListSeams().printLine(line);
+  PrintLine(line);
 }
 
 void PrintHead() {
-  if (projectListSeams().beginListPrint)
-    projectListSeams().beginListPrint("Liste der gespeicherten Projekte: ");
+  Print(kListHead);
   Print(kRule);
 }
 
 void PrintRecord(const ProjectInfoRecord& r) {
-  const auto& seams = projectListSeams();
-  if (seams.linesLeftOnPage && seams.linesLeftOnPage() < 5) PrintHead();
+  if (EnsurePrintLines(5)) PrintHead();
   ShortStr customer = r.customerNumber.str();
   foundation::AlignRight(customer, 10);
   Print(Pad(r.fileKey.str(), 10) + Pad(r.date.str(), 10) + Pad(r.subject.str(), 59));
@@ -137,6 +138,10 @@ void ListProjects(char mode) {
     }
     return;
   }
+  if (!BeginListPrint(kListHead)) {
+    CloseProjectInfoFile(fb);
+    return;
+  }
   PrintHead();
   foundation::IsamReadLockFile(fb);
   foundation::IsamRewindKey(fb, 1);
@@ -151,7 +156,7 @@ void ListProjects(char mode) {
   }
   foundation::IsamUnlockFile(fb);
   foundation::isamStatus().reset();
-  if (seams.endPrintJob) seams.endPrintJob();
+  EndPrintJob();
   CloseProjectInfoFile(fb);
 }
 

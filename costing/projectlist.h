@@ -33,14 +33,9 @@ struct ProjectSelection {
 };
 ProjectSelection& projectSelection();
 
-// What the list needs of printing and of the document window; replaceable,
-// answered by doubles in tests.
+// What the list needs of the document window (it prints through the costing
+// list printer); replaceable, answered by doubles in tests.
 struct ProjectListSeams {
-  std::function<void(const ShortStr& head)> beginListPrint;
-  std::function<void(const ShortStr& line)> printLine;
-  std::function<void()> endPrintJob;
-  // Lines still free on the printed page.
-  std::function<int()> linesLeftOnPage;
   // Opens the chosen document (its path); the window releases the lock of
   // the document open so far.
   std::function<void(const ShortStr& path)> openDocument;

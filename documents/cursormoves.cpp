@@ -296,4 +296,13 @@ void CursorToNextTabStop() {
   ed.CursorColumn = HomeColumnForLine(ed.CursorLine);
 }
 
+bool CursorToNextFreeLine() {
+  auto& ed = editor();
+  const int last = lineStore().LineCapacity - 1;
+  int line = ed.CursorLine;
+  while (line < last && LineTypeOf(line) != kFreeLine) ++line;
+  if (line > ed.CursorLine) CursorDown(line - ed.CursorLine);
+  return LineTypeOf(line) == kFreeLine;
+}
+
 }  // namespace documents

@@ -40,5 +40,8 @@ void PageDown();
 void GoToTextEnd();
 void CursorToNextTabStop();
 void ReformatPositionLine(int line);
+// Moves the cursor down to the next free line, not past line capacity - 1;
+// false when there is none. The writers of position lists go on there.
+bool CursorToNextFreeLine();
 
 }  // namespace documents

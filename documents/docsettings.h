@@ -47,6 +47,12 @@ struct DocumentSettings {
   bool SpareSwitch = false;             // flipped by special function 83; nothing reads it
   // Lines 1..8 (index 0..7) of "ts"; 3, 4, 5 are street, place and telephone.
   std::array<ShortStr, kOwnCompanyLines> ownCompanyLines{};
+  // The position writer: the reference line names the position ("siehe
+  // Position  " + number) after ReferenceIndent + 16 blanks; the number is
+  // asked in "Neue Position schreiben" instead of "Auswahl von Bausteinen".
+  bool ReferenceWithNumber = true;
+  int ReferenceIndent = 0;  // 0..9
+  bool UsePositionDialog = false;
 
   // ---- the option line as start-up interprets it ----
   // The switch of every position the option table names, by the table's

@@ -127,6 +127,7 @@ void Allocate(DocumentLineStore& s, int lineCapacity, int positionCapacity) {
   s.AmountOverflow = false;
   s.InsertLinesOk = true;
   s.PositionRecalcFlag = false;
+  s.AddressPlaceholdersFilled = false;
   s.NumberingModeFlag = 0;
   s.LastPositionTotal = 0;
 }
@@ -213,6 +214,7 @@ bool IsInPositionBlock(int i) {
 
 void ClearAllLines() {
   auto& s = storage();
+  s.AddressPlaceholdersFilled = false;
   for (int i = 1; i <= s.LineCapacity; ++i) {
     s.records.PutLineArrayItem(s.LineRecordTable[i], kBlankLine);
     s.LineType[i] = kFreeLine;

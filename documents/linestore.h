@@ -185,6 +185,8 @@ struct DocumentLineStore {
   bool AmountOverflow = false;
   bool InsertLinesOk = true;
   bool PositionRecalcFlag = false;
+  // The address placeholders were filled once (their table is valid).
+  bool AddressPlaceholdersFilled = false;
   uint8_t NumberingModeFlag = 0;  // first flag of the numbering preset, saved with the file
   Extended LastPositionTotal = 0;
 };

@@ -16,6 +16,7 @@
 #include "documents/linestore.h"
 #include "documents/markedrange.h"
 #include "documents/maskfields.h"
+#include "documents/textlines.h"
 #include "documents/titles.h"
 #include "forms/widvalues.h"
 #include "foundation/helpers.h"
@@ -241,17 +242,14 @@ void ImportComparisonPrices() {
     const ShortStr number = foundation::TrimBlanks(ColumnText(text, 1, 15));
     const ShortStr priceText = foundation::TrimBlanks(ColumnText(text, 28, 39));
     if (number.empty() || priceText.empty()) continue;
-    Extended price = 0;
     // A price that is no number must not overwrite the position with 0.
-    if (!foundation::StrToReal(foundation::CommaToDot(priceText), price)) {
-      foundation::ShowNotice("Achtung: Ung\x81ltige Zahl in torvelin.tmp, Zeile " +
-                             foundation::IntToShortStr(n) +
-                             " - \x9A"
-                             "bernahme abgebrochen!");
+    const auto price = ReadFileNumber(priceText);
+    if (!price) {
+      ShowInvalidFileNumber("torvelin.tmp", n);
       break;
     }
     const PositionLookup found = FindPositionByNumber(number);
-    if (found.positionIndex > 0) ApplyComparisonPrice(found, price);
+    if (found.positionIndex > 0) ApplyComparisonPrice(found, *price);
   }
   RecomputeSums();
 }

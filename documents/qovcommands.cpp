@@ -1,5 +1,6 @@
 #include "documents/qovcommands.h"
 
+#include "costing/bookingcommands.h"
 #include "costing/costingcommands.h"
 #include "costing/masterfilelookup.h"
 #include "costing/projectlist.h"
@@ -15,9 +16,12 @@
 #include "documents/docsettings.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
+#include "documents/jumbo.h"
 #include "documents/keyhandler.h"
+#include "documents/positionedit.h"
 #include "documents/qovservices.h"
 #include "documents/startup.h"
+#include "documents/textblocks.h"
 #include "foundation/helpers.h"
 #include "foundation/startconfig.h"
 #include "foundation/sysinfo.h"
@@ -55,6 +59,9 @@ void InstallQovCommands() {
   costing::RegisterCostingOperations();
   costing::RegisterSitesOrdersAndLists();
   RegisterExchangeOperations();
+  RegisterPositionCommands();
+  RegisterTextBlockOperations();
+  RegisterJumboOperations();
   // The master files answer the costing's look-ups and start-up's
   // questions, the output windows show the master files' progress.
   costing::InstallMasterDataLookups();
@@ -65,6 +72,7 @@ void InstallQovCommands() {
   PlugProgramServices();
   commandServices().flipOptionPosition = FlipLiveOption;
   output::RegisterPrintingOperations();
+  costing::InstallBookingCommands();
   auto& d = dispatcher();
   d.beforeCommand = BeforeCommand;
   d.afterCommand = AfterCommand;

@@ -10,8 +10,10 @@
 #include "documents/docfile.h"
 #include "documents/docservices.h"
 #include "documents/docsettings.h"
+#include "documents/keyhandler.h"
 #include "documents/presetforms.h"
 #include "documents/startup.h"
+#include "forms/lineentry.h"
 #include "foundation/helpers.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/articlefile.h"
@@ -19,8 +21,10 @@
 #include "masterdata/browserstate.h"
 #include "masterdata/contentsfile.h"
 #include "masterdata/servicefile.h"
+#include "output/docprint.h"
 #include "output/mailsend.h"
 #include "output/olerich.h"
+#include "output/printengine.h"
 #include "output/symbolbar.h"
 #include "output/tpdir3.h"
 #include "platform/application.h"
@@ -125,6 +129,37 @@ FileChoice ChooseWithOwnChooser(const ShortStr& directoryAndMask, const ShortStr
   return FileChoice{code, chosen};
 }
 
+// Every list of the program goes through the print engine's one list job.
+void PlugListPrinting() {
+  auto& c = commandServices();
+  c.beginListPrint = [] { return output::BeginListPrint(); };
+  c.printLine = output::PrintLine;
+  c.endPrintJob = output::EndPrintJob;
+
+  auto& printer = costing::costingServices().printer;
+  printer.begin = [](const ShortStr& head) {
+    output::printEngineOptions().jobTitle = head;
+    return output::BeginListPrint();
+  };
+  printer.line = output::PrintLine;
+  printer.wide = output::PrintWide;
+  printer.ensureLines = output::EnsurePrintLines;
+  printer.end = [] {
+    output::EndPrintJob();
+    output::printEngineOptions().jobTitle.clear();
+  };
+  printer.linesPerPage = output::GetPrintLinesPerPage;
+
+  services().printLines = [](const std::vector<ShortStr>& lines) {
+    if (!output::BeginListPrint()) return false;
+    for (const ShortStr& line : lines) output::PrintLine(line);
+    output::EndPrintJob();
+    return true;
+  };
+  // Ctrl+L and Ctrl+S: the document in the test print's form.
+  editorHooks().testPrint = [](char letter) { output::PrintDocument(letter); };
+}
+
 }  // namespace
 
 void ReadDocumentFile(const ShortStr& name) {
@@ -144,7 +179,9 @@ void PlugProgramServices() {
   c.pickMasterNumber = PickMasterNumber;
 
   services().chooseFile = ChooseWithOwnChooser;
+  services().inputText = forms::InputLine;
   dispatcher().sendToMacroRecorder = output::SendToMacroRecorder;
+  PlugListPrinting();
 }
 
 }  // namespace documents

@@ -11,7 +11,10 @@
 #include "euroconv/printhooks.h"
 #include "forms/anzeige.h"
 #include "forms/msgdlg.h"
+#include "foundation/bookjournal.h"
+#include "foundation/network.h"
 #include "foundation/shortstr.h"
+#include "foundation/startconfig.h"
 #include "foundation/sysinfo.h"
 #include "platform/application.h"
 #include "platform/paths.h"
@@ -28,6 +31,28 @@ namespace {
 void WriteOut(const ShortStr& line) {
   std::fputs(foundation::OemToAnsiStr(line).c_str(), stdout);
   std::fputc('\n', stdout);
+}
+
+// The invoice book may hold the journal of a booking whose station died:
+// it is finished before the book is read for its conversion, under the lock
+// that every booking station takes.
+std::shared_ptr<void> HoldInvoiceBook(const std::function<void(const ShortStr&)>& showInfo) {
+  foundation::LockRecordByKey(foundation::kInvoiceBookLockKey);
+  if (foundation::NetworkLockRefused()) {
+    showInfo("Funktion wegen Netzwerk-Konflikt abgebrochen");
+    return nullptr;
+  }
+  static int held = 0;
+  std::shared_ptr<void> hold(&held,
+                             [](void*) { foundation::UnlockRecordByKey(foundation::kInvoiceBookLockKey); });
+  int code = 0;
+  const std::string journal = foundation::config().pathTable[11] + foundation::kInvoiceBookJournalName;
+  if (foundation::ReplayFileJournal(journal, &code) == foundation::ReplayOutcome::Failed) {
+    showInfo("Das Journal des RA-Buchs kann nicht nachgetragen werden (Fehler " +
+             ShortStr(std::to_string(code)) + ")!");
+    return nullptr;
+  }
+  return hold;
 }
 
 }  // namespace
@@ -83,6 +108,7 @@ ConversionHooks DefaultHooks() {
   hooks.meterClose = [] { forms::CloseProgressMeter(); };
   hooks.confirmStations = ConfirmOtherStationsEnded;
   hooks.showInfo = [](const ShortStr& text) { forms::ShowInfoCenteredMain(foundation::OemToAnsiStr(text)); };
+  hooks.holdInvoiceBook = [showInfo = hooks.showInfo] { return HoldInvoiceBook(showInfo); };
   hooks.freeBytes = [](const std::string& directory) -> std::optional<uint64_t> {
     struct statvfs fs {};
     if (::statvfs(plat::ResolvePath(directory).c_str(), &fs) != 0) return std::nullopt;

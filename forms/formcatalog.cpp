@@ -5,6 +5,7 @@
 #include <map>
 
 #include "forms/anzeige.h"
+#include "forms/lineentry.h"
 #include "forms/netz.h"
 
 namespace forms {
@@ -17,6 +18,7 @@ bool FormCatalog::Knows(const std::string& cls) const {
 void RegisterEntryFormClasses(FormCatalog& catalog) {
   TRELMOSKAR_CATALOGUE_FORM(catalog, TNETZ);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TAnzeige);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TEingabe);
 }
 
 std::vector<int> DuplicateDataTags(const TEntryForm& form) {

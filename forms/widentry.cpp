@@ -256,8 +256,14 @@ int TWidBaseEntryField::CharIndexAt(int x) {
 void TWidBaseEntryField::onMouseDown(plat::MouseEvent& e) {
   if (e.button == plat::MouseButton::Right) {
     if (!focused() && canFocus()) setFocus();
+    if (OnMouseDown) OnMouseDown(*this, e);
     return;
   }
+  MouseDownToCaret(e);
+  if (OnMouseDown) OnMouseDown(*this, e);
+}
+
+void TWidBaseEntryField::MouseDownToCaret(plat::MouseEvent& e) {
   if (!focused()) {
     model_.SetStateBits(efMouseEntry, true);
     model_.SetSelection(0, 0);

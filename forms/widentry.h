@@ -32,6 +32,9 @@ class TWidBaseEntryField : public TWidBase {
   std::function<void(TWidBaseEntryField& sender, uint16_t code, const std::string& message)> OnError;
   std::function<void(TWidBaseEntryField& sender, uint16_t command)> OnUserCommand;
   std::function<void(TWidBaseEntryField& sender, uint16_t& code)> OnUserValidation;
+  // After the field's own handling of a mouse button going down (a right
+  // button has focused the field by then).
+  std::function<void(TWidBaseEntryField& sender, plat::MouseEvent& e)> OnMouseDown;
 
   TWidColors DisabledColors, ErrorColors, HighlightColors;
   // The carets of insert and overwrite mode.
@@ -138,6 +141,7 @@ class TWidBaseEntryField : public TWidBase {
     invalidate();
   }
   void Apply(const CommandOutcome& out);
+  void MouseDownToCaret(plat::MouseEvent& e);
   void PostError(uint16_t code);
   // The field's OnError, else the controller's report.
   void ReportErrorNow(uint16_t code);

@@ -3,6 +3,7 @@
 #include "forms/msgdlg.h"
 #include "foundation/helpers.h"
 #include "masterdata/articlefile.h"
+#include "masterdata/longtexteditor.h"
 #include "masterdata/longtextfile.h"
 #include "masterdata/masterseams.h"
 #include "platform/application.h"
@@ -39,33 +40,16 @@ void ShowDatanormDisplayOptions() {
   forms::ShowFormCentered<TDATADARST>();
 }
 
-namespace {
-
-const ShortStr kBlankLine(40, ' ');
-
-}  // namespace
-
 bool InsertArticleTextLine(int line) {
-  auto& lines = articleState().textLines;
-  if (line < 1 || line > kArticleTextLineCount) return false;
-  if (!foundation::TrimBlanks(lines.back()).empty()) {
-    forms::ShowInfoCenteredMain("Die letzte Zeile ist bereits belegt!");
-    return false;
-  }
-  for (int i = kArticleTextLineCount - 1; i >= line; --i) lines[i] = lines[i - 1];
-  lines[line - 1] = kBlankLine;
-  return true;
+  return InsertBlankTextLine(articleState().textLines, line, 40);
 }
 
 void DeleteArticleTextLine(int line) {
-  auto& lines = articleState().textLines;
-  if (line < 1 || line > kArticleTextLineCount) return;
-  for (int i = line - 1; i + 1 < kArticleTextLineCount; ++i) lines[i] = lines[i + 1];
-  lines.back() = kBlankLine;
+  DeleteTextLine(articleState().textLines, line, 40);
 }
 
 void FitArticleTextLines() {
-  for (auto& line : articleState().textLines) line = foundation::FitToLength(line, 40);
+  FitTextLines(articleState().textLines, 40);
 }
 
 void EditArticleLongText() {

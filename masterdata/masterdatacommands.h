@@ -4,8 +4,9 @@
 
 namespace masterdata {
 
-// Enters 122 (contents directory), 1241-1243 (project list) and special
-// function 2 (Datanorm display options).
+// Enters 122 (contents directory), 192 (article mask), 1241-1243 (project
+// list), special function 2 (Datanorm display options) and the document
+// address commands.
 void RegisterMasterDataCommands();
 
 }  // namespace masterdata

@@ -1,6 +1,7 @@
 #include "masterdata/masterseams.h"
 
 #include "foundation/helpers.h"
+#include "masterdata/longtexteditor.h"
 #include "output/textforms.h"
 #include "platform/application.h"
 
@@ -79,6 +80,11 @@ void InstallMasterSeams() {
   seams.openLongTextWindow = OpenLongTextWindow;
   seams.showLongTextLines = ShowLongTextLines;
   seams.closeLongTextWindow = CloseLongTextWindow;
+  seams.runArticleLongTextEditor = [] {
+    auto& app = plat::Application::instance();
+    plat::Component* owner = !app.modalForms().empty() ? app.modalForms().back() : app.mainForm();
+    RunLongTextEditor(std::make_unique<TLANGTEXT_M>(owner));
+  };
 }
 
 }  // namespace masterdata

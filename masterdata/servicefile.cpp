@@ -264,20 +264,22 @@ void LoadServiceChain(IsamRef ref, bool withArticleDetails) {
   if (withArticleDetails) FillServiceArticleDetails();
 }
 
+void FillServiceArticleEntry(ServiceArticleEntry& entry) {
+  const ShortStr number = ServiceKey(entry.number, 18);
+  if (number.empty()) return;
+  FindArticleByNumber(number);
+  const auto& article = articleState();
+  entry.text = ArticleShortLabel().substr(0, 80);
+  if (!article.found) {
+    entry.price = Real48(0.0L);
+  } else {
+    entry.price = number.rfind("l-", 0) == 0 ? article.main.salesPrice : article.main.purchasePrice;
+  }
+}
+
 void FillServiceArticleDetails() {
   OpenArticleFile();
-  for (auto& entry : serviceState().articleTable) {
-    const ShortStr number = ServiceKey(entry.number, 18);
-    if (number.empty()) continue;
-    FindArticleByNumber(number);
-    const auto& article = articleState();
-    entry.text = ArticleShortLabel().substr(0, 80);
-    if (!article.found) {
-      entry.price = Real48(0.0L);
-    } else {
-      entry.price = number.rfind("l-", 0) == 0 ? article.main.salesPrice : article.main.purchasePrice;
-    }
-  }
+  for (auto& entry : serviceState().articleTable) FillServiceArticleEntry(entry);
   ReleaseArticleFile();
 }
 

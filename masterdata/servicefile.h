@@ -113,6 +113,9 @@ void ClearServiceRecord();
 void FindServiceByNumber(const foundation::ShortStr& number, bool withArticleDetails);
 void LoadServiceChain(IsamRef ref, bool withArticleDetails);
 void FillServiceArticleDetails();
+// One entry's text and price from the article file (open): the article's
+// short label, its purchase price (a labour article "l-": its sales price).
+void FillServiceArticleEntry(ServiceArticleEntry& entry);
 void ComputeServiceDerivedValues();
 // Stores the current service under the number: the new chain is written
 // before the old one goes, so a failed write keeps the old service. True

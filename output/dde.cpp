@@ -301,7 +301,10 @@ bool DdePokeItem(const std::string& item, const std::string& text) {
 }
 
 bool DdeRequestItem(const std::string& item, const std::string& text, std::string& answer) {
-  if (!Poke(item, text)) return false;
+  return Poke(item, text) && DdeRequestPlainItem(item, answer);
+}
+
+bool DdeRequestPlainItem(const std::string& item, std::string& answer) {
   const auto reply = Request(item);
   if (!reply) return false;
   answer = TrimBlanks(*reply);

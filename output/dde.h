@@ -45,6 +45,8 @@ bool DdePokeCellText(int row, int column, const std::string& text);
 bool DdeRequestCellNumber(int row, int column, Extended& value);
 bool DdeRequestCellText(int row, int column, Extended& value, int& decimals);
 bool DdePokeItem(const std::string& item, const std::string& text);
+// Requests the item without poking first; the answer trimmed.
+bool DdeRequestPlainItem(const std::string& item, std::string& answer);
 // Pokes "REQUEST;" a ";" b ";" to the item and requests it; the answer trimmed.
 bool DdeQueryItem(const std::string& item, int a, int b, std::string& answer);
 // Pokes the text to the item and requests it; the answer trimmed.

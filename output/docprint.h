@@ -80,5 +80,8 @@ bool WriteFaxJobFile(const ShortStr& recipient, const ShortStr& faxNumber);
 // Installs the printing commands, the queue commands, the list printing of
 // the system information, the purchase-order booking and the settings readers.
 void RegisterPrintingOperations();
+// The list job alone (its destination dialog, the printer tables read with
+// the start configuration), for a program that prints only lists.
+void InstallListPrinting();
 
 }  // namespace output

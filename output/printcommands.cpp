@@ -91,8 +91,22 @@ void ConnectPrintServices() {
 
 }  // namespace
 
-void RegisterPrintingOperations() {
+void InstallListPrinting() {
   InstallPrintDialogs();
+  foundation::ListPrintHooks& list = foundation::listPrint();
+  list.beginListPrint = BeginListPrint;
+  list.widePrint = PrintWide;
+  list.printLine = PrintLine;
+  list.endPrintJob = EndPrintJob;
+  foundation::config().printSettingsReaders = [] {
+    SetDirectPrintMode(foundation::config().options.directPrintMode);
+    ReadPrinterParams();
+    ReadFormParams();
+  };
+}
+
+void RegisterPrintingOperations() {
+  InstallListPrinting();
   ConnectPrintServices();
   for (const char letter : {'a', 'r', 'l', 'z', 'k', 't', 's', 'b', '1', '2', '3', 'g', 'w'}) {
     const PrintKind* kind = FindPrintKind(letter);
@@ -107,16 +121,6 @@ void RegisterPrintingOperations() {
   documents::SetCommand(1292, [] { PrintQueueCommand('a'); });
   documents::SetCommand(1293, [] { PrintQueueCommand('l'); });
   documents::dispatcher().afterPrint.askBookPurchaseOrder = AskBookPurchaseOrder;
-  foundation::ListPrintHooks& list = foundation::listPrint();
-  list.beginListPrint = BeginListPrint;
-  list.widePrint = PrintWide;
-  list.printLine = PrintLine;
-  list.endPrintJob = EndPrintJob;
-  foundation::config().printSettingsReaders = [] {
-    SetDirectPrintMode(foundation::config().options.directPrintMode);
-    ReadPrinterParams();
-    ReadFormParams();
-  };
 }
 
 }  // namespace output

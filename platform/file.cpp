@@ -235,6 +235,14 @@ bool PathIdentity(const std::string& path, FileIdentity& id, int* err) {
   return true;
 }
 
+int SyncDirectory(const std::string& directory) {
+  const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int result = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  return result == EINVAL ? 0 : result;  // file systems without directory sync
+}
+
 bool RemoveFile(const std::string& path, int* err) {
   if (::unlink(ResolvePath(path).c_str()) == 0) return true;
   if (err) *err = errno;

@@ -107,6 +107,11 @@ bool PathIdentity(const std::string& path, FileIdentity& id, int* err = nullptr)
 bool RemoveFile(const std::string& path, int* err = nullptr);
 bool RenameFile(const std::string& from, const std::string& to, int* err = nullptr);
 
+// Flushes a directory's entries (a creation, rename or removal in it) to
+// disk; 0 or the errno of the failure (file systems without directory sync
+// count as done).
+int SyncDirectory(const std::string& directory);
+
 // Byte-range locks on an open file description (OFD locks): they belong to
 // the open file, not the process, so closing another handle of the same file
 // never drops them, and they fall when the process dies.

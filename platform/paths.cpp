@@ -129,4 +129,38 @@ bool CreateDirectories(std::string_view path) {
   return DirectoryExists(resolved);
 }
 
+namespace {
+
+void CollectBelow(const std::string& dir, const std::string& name, int depth,
+                  std::vector<std::string>& found) {
+  if (depth > 64) return;
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+  if (!d) return;
+  std::vector<std::string> subdirectories;
+  while (const dirent* e = ::readdir(d.get())) {
+    const std::string entry = e->d_name;
+    if (entry == "." || entry == "..") continue;
+    const std::string path = dir + entry;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) continue;  // lstat: a link is not followed
+    if (S_ISDIR(st.st_mode)) {
+      subdirectories.push_back(path + "/");
+    } else if (S_ISREG(st.st_mode) && SameFolded(entry, name)) {
+      found.push_back(path);
+    }
+  }
+  d.reset();
+  for (const auto& sub : subdirectories) CollectBelow(sub, name, depth + 1, found);
+}
+
+}  // namespace
+
+std::vector<std::string> FindFilesBelow(const std::string& directory, const std::string& name) {
+  std::vector<std::string> found;
+  if (name.empty()) return found;
+  CollectBelow(WithTrailingSlash(ResolvePath(directory)), name, 0, found);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 }  // namespace plat

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -22,6 +23,11 @@ std::string WithTrailingSlash(std::string dir);
 
 bool FileExists(std::string_view path);  // exists and is no directory
 bool DirectoryExists(std::string_view path);
+// Every file of that name (compared without regard to case) in the
+// directory and all directories below it; directory links are not
+// followed. Sorted.
+std::vector<std::string> FindFilesBelow(const std::string& directory, const std::string& name);
+
 // Creates the directory and its missing parents (existing ones found without
 // regard to case); true when it exists afterwards.
 bool CreateDirectories(std::string_view path);

@@ -38,15 +38,6 @@ std::string NameOfPath(const std::string& path) {
   return path.substr(path.find_last_of('/') + 1);
 }
 
-// Flushes the directory entry of a rename to disk.
-int SyncDirectory(const std::string& directory) {
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  const int result = ::fsync(fd) == 0 ? 0 : errno;
-  ::close(fd);
-  return result == EINVAL ? 0 : result;  // file systems without directory sync
-}
-
 // The file a save replaces: the path itself, or the end of the chain of
 // symbolic links it starts (a link that leads nowhere names the file to
 // create). 0 or the errno of the failure.

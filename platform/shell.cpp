@@ -148,6 +148,16 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& args,
   }
 }
 
+bool OpenLinkWith(const std::string& tool, const std::vector<std::string>& args) {
+  if (hooks().shell) {
+    std::vector<std::string> argv{tool};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return hooks().shell(argv);
+  }
+  const int code = RunAndWait(tool, args, 5000);
+  return code == 0 || code == kStillRunning;
+}
+
 bool OpenWithDesktop(const std::string& pathOrUrl) {
   return StartDetached("xdg-open", {pathOrUrl});
 }

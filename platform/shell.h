@@ -42,6 +42,13 @@ inline constexpr int kNotStarted = -1;
 inline constexpr int kStillRunning = -2;
 int RunAndWait(const std::string& program, const std::vector<std::string>& args, int timeoutMs);
 
+// The shell's "open" of a mail or web link: runs the desktop tool
+// ("xdg-email" with a "mailto:" link or none, "xdg-open" with a web address)
+// and waits a few seconds for it; true when it started and did not fail
+// (exit code 0, or still running after the wait). The shell hook receives
+// the tool and its arguments instead.
+bool OpenLinkWith(const std::string& tool, const std::vector<std::string>& args);
+
 // Opens a file or link with the desktop's opener (xdg-open), detached; false
 // when there is no opener.
 bool OpenWithDesktop(const std::string& pathOrUrl);

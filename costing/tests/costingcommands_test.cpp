@@ -26,7 +26,7 @@ TEST_F(CostingCommandsTest, EveryNumberIsEntered) {
     EXPECT_TRUE(documents::IsKnownCommand(n)) << n;
     EXPECT_NE(documents::FindOperation(documents::OperationKind::Command, n), nullptr) << n;
   }
-  for (int n : {7, 10, 18, 22, 32, 33, 34, 39})
+  for (int n : {7, 10, 18, 21, 22, 32, 33, 34, 36, 39})
     EXPECT_NE(documents::FindOperation(documents::OperationKind::SpecialFunction, n), nullptr) << n;
 }
 

@@ -6,6 +6,7 @@
 #include "costing/materialtable.h"
 #include "costing/orderprep.h"
 #include "costing/tests/costing_fixture.h"
+#include "costing/tests/masterfiles_fixture.h"
 #include "documents/docsettings.h"
 #include "foundation/installation.h"
 #include "foundation/isamretry.h"
@@ -32,29 +33,16 @@ class MasterFileLookupTest : public testing::CostingTest {
  protected:
   void SetUp() override {
     CostingTest::SetUp();
-    ASSERT_TRUE(install_.build()) << install_.error();
-    foundation::LoadPathConfig();
+    ASSERT_TRUE(files_.Start());
     foundation::LoadLabourRates();
     foundation::config().options.extendedArticleRecord = true;
-    foundation::ResetMasterDataGlobals();
-    masterdata::ResetArticleState();
-    masterdata::ResetServiceState();
-    foundation::isamSettings() = foundation::IsamEngineSettings{};
-    foundation::isamSettings().stationNumber = 1;
-    ASSERT_EQ(foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30), 30);
     WriteMasterFiles();
     masterdata::CloseBomFile();
     WriteContents();
     InstallMasterDataLookups();
   }
   void TearDown() override {
-    for (auto& file : foundation::masterDataGlobals().files)
-      if (file.fileBlock) foundation::IsamCloseFile(file.fileBlock);
-    foundation::isam::StopEngine();
-    foundation::ResetMasterDataGlobals();
-    masterdata::ResetArticleState();
-    masterdata::ResetServiceState();
-    masterdata::ResetBrowserGlobals();
+    files_.Stop();
     CostingTest::TearDown();
   }
 
@@ -135,9 +123,7 @@ class MasterFileLookupTest : public testing::CostingTest {
     masterdata::CloseContentsFile();
   }
 
-  plat::testkit::TempDir root_;
-  foundation::InstallationBuilder install_{root_.path()};
-  plat::testkit::ScopedCurrentDirectory cwd_{root_.path()};
+  testing::InstalledMasterFiles files_;
 };
 
 TEST_F(MasterFileLookupTest, ArticlesAreReadWithTheirExtensionAndTheCurrentArticleStays) {

@@ -89,13 +89,38 @@ TEST_F(MaterialTableTest, NestedBillsMultiplyThrough) {
 TEST_F(MaterialTableTest, OneLevelKeepsBillsAndStarComponents) {
   master_.boms["X"] = {{"A1", Real48(2.0L)}, {"s-Y", Real48(3.0L)}, {"*note", Real48(1.0L)}};
   master_.boms["Y"] = {{"A2", Real48(1.0L)}};
-  materialTable().AllBomLevels = false;
-  ExpandBomIntoMaterialTable("X", 1);
+  ExpandBomIntoMaterialTable("X", 1, BomDepth::kOneLevel);
   ASSERT_EQ(Count(), 3);
   EXPECT_EQ(Entry(2).number.str(), "s-Y");
   EXPECT_EQ(Entry(2).reference, 0);
   EXPECT_EQ(Entry(2).quantity.value(), 3);
   EXPECT_EQ(Entry(3).number.str(), "*note");
+}
+
+TEST_F(MaterialTableTest, DepthsOfNestedBills) {
+  master_.boms["X"] = {{"A1", Real48(2.0L)}, {"s-Y", Real48(3.0L)}, {"*A2", Real48(1.0L)}};
+  master_.boms["Y"] = {{"A1", Real48(1.0L)}, {"*A2", Real48(4.0L)}};
+  master_.Article("*A2", 1, 2);  // the master's look-up drops a leading '*'
+  using Entries = std::vector<std::pair<ShortStr, Extended>>;
+  const std::pair<BomDepth, Entries> cases[] = {
+      {BomDepth::kAllLevels, {{"A1", 5}, {"*A2", 13}}},
+      {BomDepth::kOneLevel, {{"A1", 2}, {"s-Y", 3}, {"*A2", 1}}},
+      {BomDepth::kAllLevelsKeepingAlternatives, {{"A1", 5}, {"*A2", 13}}},
+  };
+  for (const auto& [depth, expected] : cases) {
+    ClearMaterialTable();
+    ExpandBomIntoMaterialTable("X", 1, depth);
+    Entries got;
+    for (int i = 1; i <= Count(); ++i) got.emplace_back(Entry(i).number.str(), Entry(i).quantity.value());
+    EXPECT_EQ(got, expected) << static_cast<int>(depth);
+    // Kept components are entries of their own, not the article's.
+    if (depth == BomDepth::kAllLevelsKeepingAlternatives) EXPECT_EQ(Entry(2).reference, 0);
+  }
+  // A nested bill reached through an article position expands all levels again.
+  ClearMaterialTable();
+  AddArticleToMaterialTable("s-X", true, 1, 0);
+  EXPECT_EQ(Count(), 2);
+  EXPECT_NE(Entry(2).reference, 0);
 }
 
 TEST_F(MaterialTableTest, ABillContainingItselfIsSkippedWithOneNotice) {

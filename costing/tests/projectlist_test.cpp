@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "costing/costingservices.h"
 #include "costing/projinfo.h"
 #include "documents/commandtable.h"
 #include "foundation/helpers.h"
@@ -18,15 +19,20 @@ class ProjectListTest : public masterdata::testing::MasterFileTest {
     MasterFileTest::SetUp();
     projectSelection() = ProjectSelection{};
     projectListSeams() = ProjectListSeams{};
-    projectListSeams().beginListPrint = [this](const ShortStr& head) { printed_.push_back("HEAD " + head); };
-    projectListSeams().printLine = [this](const ShortStr& line) { printed_.push_back(line); };
-    projectListSeams().endPrintJob = [this] { printed_.push_back("END"); };
+    auto& printer = costingServices().printer;
+    printer.begin = [this](const ShortStr& head) {
+      printed_.push_back("JOB " + head);
+      return true;
+    };
+    printer.line = [this](const ShortStr& line) { printed_.push_back(line); };
+    printer.end = [this] { printed_.push_back("END"); };
     projectListSeams().openDocument = [this](const ShortStr& path) { opened_ = path; };
     Add("ANGEB1", "Herrn", "Max Meier", "Hauptstr. 1", "12345 Ort", "ANGEBOT", "A-1", "4711", "Heizung");
     Add("RECHN2", "Firma", "Schulz GmbH", "Weg 2", "54321 Dorf", "RECHNUNG", "R-2", "815", "Bad");
   }
   void TearDown() override {
     projectListSeams() = ProjectListSeams{};
+    costingServices().printer = ListPrinter{};
     projectSelection() = ProjectSelection{};
     documents::ClearOperations();
     MasterFileTest::TearDown();
@@ -57,8 +63,10 @@ class ProjectListTest : public masterdata::testing::MasterFileTest {
 
 TEST_F(ProjectListTest, PrintedEntriesTakeFiveLines) {
   ListProjects('d');
-  ASSERT_EQ(printed_.size(), 2u + 2 * 5 + 1);
-  EXPECT_EQ(printed_[0], "HEAD Liste der gespeicherten Projekte: ");
+  ASSERT_EQ(printed_.size(), 3u + 2 * 5 + 1);
+  EXPECT_EQ(printed_[0], "JOB Liste der gespeicherten Projekte: ");
+  printed_.erase(printed_.begin());
+  EXPECT_EQ(printed_[0], "Liste der gespeicherten Projekte: ");
   EXPECT_EQ(printed_[1], ShortStr(68, '-'));
   EXPECT_EQ(printed_[2], "ANGEB1    01.02.26  " + foundation::FitToLength("Heizung", 59));
   EXPECT_EQ(printed_[3], foundation::FitToLength("ANGEBOT", 30) + foundation::FitToLength("Nr.: A-1", 20) +
@@ -75,15 +83,32 @@ TEST_F(ProjectListTest, CriteriaAreMatchedCaseSensitively) {
     plat::ui::clickTag(f, 1);
   });
   SelectProjects();
-  ASSERT_EQ(printed_.size(), 2u + 5 + 1);
-  EXPECT_EQ(printed_[2].substr(0, 6), "RECHN2");
+  ASSERT_EQ(printed_.size(), 3u + 5 + 1);
+  EXPECT_EQ(printed_[3].substr(0, 6), "RECHN2");
   printed_.clear();
   script.onForm("TL_SELEKTION", [](plat::Form& f) {
     plat::ui::typeInto(f, 100, "schulz");
     plat::ui::clickTag(f, 1);
   });
   SelectProjects();
-  EXPECT_EQ(printed_.size(), 2u + 1);
+  EXPECT_EQ(printed_.size(), 3u + 1);
+}
+
+TEST_F(ProjectListTest, ACancelledJobPrintsNothingAndAFullPageRepeatsTheHead) {
+  auto& printer = costingServices().printer;
+  printer.begin = [](const ShortStr&) { return false; };
+  ListProjects('d');
+  EXPECT_TRUE(printed_.empty());
+  printer.begin = [](const ShortStr&) { return true; };
+  int asked = 0;
+  printer.ensureLines = [&](int n) {
+    EXPECT_EQ(n, 5);
+    return ++asked == 2;  // the second record starts a new page
+  };
+  ListProjects('d');
+  ASSERT_EQ(printed_.size(), 2u + 5 + 2 + 5 + 1);
+  EXPECT_EQ(printed_[7], "Liste der gespeicherten Projekte: ");
+  EXPECT_EQ(printed_[9].substr(0, 6), "RECHN2");
 }
 
 TEST_F(ProjectListTest, AChosenEntryOpensItsDocument) {

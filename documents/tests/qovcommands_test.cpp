@@ -90,7 +90,7 @@ TEST_F(QovCommandsTest, TheEditorHooksReachTheirWork) {
                        static_cast<bool>(h.initializeDocument), static_cast<bool>(h.showSystemInformation),
                        static_cast<bool>(h.squareMetresToPieces), static_cast<bool>(h.exclusiveKey)})
     EXPECT_TRUE(plugged);
-  EXPECT_FALSE(h.testPrint);
+  EXPECT_TRUE(h.testPrint);
   EXPECT_TRUE(commandServices().saveTextAsRtf) << "the program's services come with the commands";
 }
 

@@ -13,6 +13,7 @@
 #include "documents/doccommands.h"
 #include "documents/docfile.h"
 #include "documents/docservices.h"
+#include "documents/keyhandler.h"
 #include "documents/linestore.h"
 #include "documents/startup.h"
 #include "documents/tests/editor_fixture.h"
@@ -20,6 +21,7 @@
 #include "masterdata/browserstate.h"
 #include "output/mailsend.h"
 #include "output/olerich.h"
+#include "output/printengine.h"
 #include "output/symbolbar.h"
 #include "platform/testsupport/ddepartner.h"
 
@@ -63,8 +65,14 @@ TEST_F(QovServicesTest, PlainSeamsCallTheRealFunctions) {
                        static_cast<bool>(commandServices().closeMasterFiles),
                        static_cast<bool>(commandServices().pickMasterNumber)})
     EXPECT_TRUE(plugged);
-  // List printing, customer prices and bookings belong to other parts.
-  EXPECT_FALSE(commandServices().beginListPrint);
+  // Every list goes to the print engine's list job.
+  EXPECT_TRUE(Calls(commandServices().printLine, &output::PrintLine));
+  EXPECT_TRUE(Calls(commandServices().endPrintJob, &output::EndPrintJob));
+  EXPECT_TRUE(Calls(costing::costingServices().printer.line, &output::PrintLine));
+  EXPECT_TRUE(Calls(costing::costingServices().printer.ensureLines, &output::EnsurePrintLines));
+  EXPECT_TRUE(commandServices().beginListPrint && costing::costingServices().printer.begin &&
+              services().printLines && editorHooks().testPrint);
+  // Customer prices belong to the bookings.
   EXPECT_FALSE(commandServices().lookUpCustomerPrice);
   EXPECT_FALSE(commandServices().bookPositionToCustomer);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "forms/anzeige.h"
+#include "forms/lineentry.h"
 #include "forms/msgdlg.h"
 #include "forms/netz.h"
 #include "forms/widexcpt.h"
@@ -45,6 +46,26 @@ TEST_F(SmallWindowsTest, ConfirmAboveTheScreenKeepsItsOwnCoordinate) {
   plat::Point size = MessageBoxSize("Sicher?");
   EXPECT_EQ(script.messages()[0].position->x, (1024 - size.x) / 2);
   EXPECT_EQ(script.messages()[0].position->y, (768 - size.y) / 2);
+}
+
+TEST_F(SmallWindowsTest, TheLineEntryAsksUnderItsCaptionInTheFileCodePage) {
+  ModalScript script;
+  std::string caption;
+  script.onForm("TEingabe", [&](plat::Form& f) {
+    caption = f.caption();
+    ui::typeInto(f, 100, "Gr\xF6\xDF" "e 12345678901234567890");
+    ui::clickTag(f, 1);
+  });
+  foundation::ShortStr text = "alt";
+  ASSERT_TRUE(InputLine("Auswahl", 18, text));
+  EXPECT_EQ(caption, "Auswahl");
+  EXPECT_EQ(text, "Gr\x94\xE1" "e 123456789012") << "cut to 18 characters, code page 437";
+  script.onForm("TEingabe", [](plat::Form& f) {
+    ui::typeInto(f, 100, "neu");
+    ui::clickTag(f, 2);
+  });
+  EXPECT_FALSE(InputLine("Auswahl", 18, text));
+  EXPECT_EQ(text, "Gr\x94\xE1" "e 123456789012");
 }
 
 TEST_F(SmallWindowsTest, ProgressLinesAndMeter) {

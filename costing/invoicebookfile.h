@@ -1,0 +1,145 @@
+#pragma once
+// The outgoing-invoice book ("RA-Buch"): the book file of 53-byte records
+// and its companion of 205-byte records, kept record for record in step in
+// the client directory. Both are read whole (a torn tail is not read) and
+// every change of them (a booking with all its records, a removal, a clear)
+// goes through the journal "rabuch.jnl" beside them, so that a station dying
+// mid-change leaves both files as before or as after it.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "foundation/real48.h"
+#include "foundation/shortstring.h"
+#include "foundation/shortstrtype.h"
+
+namespace costing {
+
+using foundation::Real48;
+using foundation::ShortStr;
+using foundation::ShortString;
+
+inline constexpr int kInvoiceBookSlot = 11;
+inline constexpr char kRemovedInvoiceNumber[] = "#####";
+inline constexpr char kNoInvoiceDate[] = "00.00.00";
+
+#pragma pack(push, 1)
+struct InvoiceBookRecord {
+  ShortString<10> number;  // padded to the number length; "#####" when removed
+  ShortString<6> customerNumber;
+  uint16_t dueDate = 0;
+  uint16_t cashDiscountDate = 0;
+  ShortString<10> name;  // the first 10 characters of the customer name, or a continuation marker
+  Real48 amount;
+  Real48 vat;
+  char date[8] = {'0', '0', '.', '0', '0', '.', '0', '0'};  // "dd.mm.yy"; "00.00.00": removed or continuation
+
+  ShortStr dateText() const { return ShortStr(date, sizeof date); }
+  void setDate(const ShortStr& text);
+  bool passedOver() const { return dateText() == kNoInvoiceDate; }
+  // "#####", "00.00.00", both amounts 0; the other fields stay.
+  void markRemoved();
+};
+
+// The companion's address record, written for every invoice.
+struct InvoiceBookAddressRecord {
+  ShortString<40> lines[4];  // address lines 2-5, padded to 40
+  uint8_t cashDiscountPerMille = 0;
+  ShortString<30> line1;
+  ShortString<8> nameContinuation;  // characters 11-18 of the customer name
+};
+
+// The companion's split record: amounts per account group.
+struct InvoiceBookSplitRecord {
+  ShortString<80> subject;
+  ShortString<10> terms;
+  uint8_t count = 0;  // 1 for the cost-centre record, 5 for a split record
+  ShortString<8> names[5];
+  Real48 amounts[5];
+  Real48 vats[5];
+  uint8_t zero[7] = {};
+};
+#pragma pack(pop)
+static_assert(sizeof(InvoiceBookRecord) == 53);
+static_assert(offsetof(InvoiceBookRecord, amount) == 33);
+static_assert(offsetof(InvoiceBookRecord, date) == 45);
+static_assert(sizeof(InvoiceBookAddressRecord) == 205);
+static_assert(offsetof(InvoiceBookAddressRecord, cashDiscountPerMille) == 164);
+static_assert(offsetof(InvoiceBookAddressRecord, nameContinuation) == 196);
+static_assert(sizeof(InvoiceBookSplitRecord) == 205);
+static_assert(offsetof(InvoiceBookSplitRecord, amounts) == 138);
+static_assert(offsetof(InvoiceBookSplitRecord, vats) == 168);
+
+inline constexpr int64_t kBookRecordSize = sizeof(InvoiceBookRecord);
+inline constexpr int64_t kCompanionRecordSize = sizeof(InvoiceBookAddressRecord);
+
+// The marker of continuation record k of n: four characters of code 10 and
+// the two numbers as three digits each.
+ShortStr ContinuationMarker(int k, int n);
+// The number of continuation records that follow record `at` (by their
+// markers: 1 of n, 2 of n ... n of n, all of its invoice number).
+int ContinuationsAfter(const std::vector<InvoiceBookRecord>& book, std::size_t at);
+
+// The book and its companion as read under the lock "rabuch", and the
+// records a change writes.
+class InvoiceBook {
+ public:
+  // The files of the installation: path slot 11, names by the currency mode.
+  InvoiceBook();
+  InvoiceBook(std::string directory, std::string bookName, std::string companionName);
+
+  // Reads the whole records of both files (a missing companion reads empty);
+  // 0 or the DOS I/O code (a missing book too when `bookRequired`).
+  int Load(bool bookRequired);
+
+  std::vector<InvoiceBookRecord> book;
+  std::vector<std::string> companion;  // raw 205-byte records
+
+  // The companion record of book record n, or none.
+  const std::string* CompanionAt(std::size_t n) const;
+  // Both parts of the name shown for book record n (at most 18 characters):
+  // the continuation is left out after the kind character 'm' at offset 164.
+  ShortStr DisplayName(std::size_t n) const;
+
+  // Changes, committed together.
+  void WriteBook(int64_t n, const InvoiceBookRecord& r);
+  void WriteCompanion(int64_t n, const void* record);
+  // Both files emptied.
+  void ClearAll();
+  // Writes the journal and applies it; 0 or the DOS I/O code.
+  int Commit();
+
+  std::string JournalPath() const;
+  const std::string& directory() const { return directory_; }
+  const std::string& bookName() const { return bookName_; }
+  const std::string& companionName() const { return companionName_; }
+
+ private:
+  std::string directory_, bookName_, companionName_;
+  std::map<int64_t, std::string> bookWrites_, companionWrites_;
+  bool cleared_ = false;
+};
+
+// Shows document error 9 with the I/O code; false.
+bool ShowBookIoError(int code);
+
+// The lock "rabuch" for one command or booking: while held, a journal left
+// by a station that died is replayed first. held() is false when another
+// station kept the lock (or the replay failed: error 9 was shown).
+class InvoiceBookLock {
+ public:
+  InvoiceBookLock();
+  ~InvoiceBookLock();
+  InvoiceBookLock(const InvoiceBookLock&) = delete;
+  InvoiceBookLock& operator=(const InvoiceBookLock&) = delete;
+  bool held() const { return held_; }
+  bool refused() const { return refused_; }
+
+ private:
+  bool locked_ = false, held_ = false, refused_ = false;
+};
+
+}  // namespace costing

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "costing/customerhistory.h"
+#include "costing/stockbooking.h"
+#include "costing/tests/invoice_fixture.h"
+#include "foundation/daynumber.h"
+#include "platform/testsupport/childprocess.h"
+
+namespace costing {
+namespace {
+
+class CustomerBookingsTest : public testing::InvoiceTest {
+ protected:
+  void SetUp() override {
+    InvoiceTest::SetUp();
+    customerHistorySeams().saveEntry = [this](const CustomerHistoryRecord& r) {
+      saved_.push_back(r);
+      return true;
+    };
+    auto& stock = stockBookingSeams();
+    stock.openMasterFiles = [] { return 0; };
+    stock.releaseMasterFiles = [this] { ++released_; };
+    stock.bookOutArticle = [this](const ShortStr& number, Extended quantity) -> std::optional<Real48> {
+      booked_.emplace_back(number, quantity);
+      if (number == "WEG") return std::nullopt;  // deleted meanwhile
+      return Real48(2.5L);
+    };
+    stock.openSideStock = [this] { return sideStockAnswers_; };
+    stock.sendSideStock = [this](const ShortStr& request) { sent_.push_back(request); };
+    stock.closeSideStock = [] {};
+    documents::settings().optionOn[13] = true;
+    for (const char* n :
+         {"CU-KABEL", "l-MONTAGE", "g-GERUEST", "NULL", "WEG", "ALTERNATIV", "f-FREMD", "L-STUNDE"})
+      master_.Article(n, 2.5L, 4);
+    // Material lists: "100.01" (quantity 2) and "200.01" (5); the
+    // alternative's material never goes out.
+    Position(1).materials = {testing::Node("CU-KABEL", 2, 3),  testing::Node("l-MONTAGE", 1, 0),
+                             testing::Node("g-GERUEST", 1, 0), testing::Node("#TEXT", 1, 0),
+                             testing::Node("NULL", 0, 0),      testing::Node("FEHLT", 1, 0),
+                             testing::Node("WEG", 1, 0)};
+    Position(3).materials = {testing::Node("ALTERNATIV", 1, 0)};
+    Position(4).materials = {testing::Node("CU-KABEL", 1, 3), testing::Node("s-STUECK", 1, 0),
+                             testing::Node("f-FREMD", 1, 0), testing::Node("L-STUNDE", 1, 0)};
+  }
+  void TearDown() override {
+    customerHistorySeams() = CustomerHistorySeams{};
+    stockBookingSeams() = StockBookingSeams{};
+    InvoiceTest::TearDown();
+  }
+  std::string Journal() const { return plat::testkit::ReadFileBytes(StockJournalPath()); }
+
+  std::vector<CustomerHistoryRecord> saved_;
+  std::vector<std::pair<ShortStr, Extended>> booked_;
+  std::vector<ShortStr> sent_;
+  bool sideStockAnswers_ = true;
+  int released_ = 0;
+};
+
+TEST_F(CustomerBookingsTest, HistoryEntryBytes) {
+  documents::headerFields()[documents::kCommissionField] = documents::FieldPlace{4, 60};
+  SetLine(4, documents::kTextLine, ShortStr(59, ' ') + "BV-2001-17");
+  RunCustomerHistoryCommand('e');
+  ASSERT_EQ(saved_.size(), 1u);
+  const CustomerHistoryRecord& r = saved_[0];
+  std::string bytes(reinterpret_cast<const char*>(&r), sizeof r);
+  EXPECT_EQ(bytes.substr(0, 9), std::string("\0\0\0\0\xFF\xFF\xFF\xFF\x02", 9));
+  EXPECT_EQ(bytes.substr(9, 19), "\x12Mustermann Bau Gmb");
+  EXPECT_EQ(bytes.substr(28, 5),
+            "\x04"
+            "4711");
+  EXPECT_EQ(r.date, foundation::DMYToDayNumber(15, 3, 2001));
+  EXPECT_EQ(r.dateAgain, r.date);
+  EXPECT_EQ(r.title.str(), "") << "a mask without a title field";
+  EXPECT_EQ(r.number.str(), "R0001   ");
+  EXPECT_EQ(foundation::Decimal::Of(r.gross).text(), "178.64");
+  EXPECT_EQ(r.subject.str(), documents::PadLine("Betreff: Neubau Halle").substr(0, 70));
+  EXPECT_EQ(r.fileKey.str(), "*") << "a document never saved";
+  EXPECT_EQ(bytes[164], '\0');
+  EXPECT_EQ(bytes.substr(167, 18),
+            "BV-2001-1"
+            "7"
+            "        ");
+}
+
+TEST_F(CustomerBookingsTest, HistoryKeyOfASavedDocument) {
+  plat::testkit::WriteFileBytes(Quotes() + "kunde12.qov", "x");
+  documents::documentFile().DisplayName = "kunde12";
+  RunCustomerHistoryCommand('e');
+  ASSERT_EQ(saved_.size(), 1u);
+  EXPECT_EQ(saved_[0].fileKey.str(), "kunde12 ");
+}
+
+TEST_F(CustomerBookingsTest, StockBookingWritesPairsForStockArticlesOnly) {
+  boxes_.answerNext(plat::ModalResult::Yes);
+  BookMaterialFromStock();
+  std::map<ShortStr, Extended> booked(booked_.begin(), booked_.end());
+  EXPECT_EQ(booked, (std::map<ShortStr, Extended>{{"CU-KABEL", 9}, {"WEG", 2}}));
+  const std::string journal = Journal();
+  ASSERT_EQ(journal.size(), 56u) << "articles not found write nothing";
+  StockJournalBooking a;
+  StockJournalReference i;
+  std::memcpy(&a, journal.data(), 28);
+  std::memcpy(&i, journal.data() + 28, 28);
+  EXPECT_EQ(a.kind, 'A');
+  EXPECT_EQ(a.date, foundation::GetToday());
+  EXPECT_EQ(a.articleNumber.str(), "CU-KABEL");
+  EXPECT_EQ(a.quantity.value(), 9);
+  EXPECT_EQ(i.kind, 'i');
+  EXPECT_EQ(i.documentNumber.str(), "R0001   ");
+  EXPECT_EQ(i.purchasePrice.value(), 2.5L);
+  EXPECT_EQ(released_, 1);
+}
+
+TEST_F(CustomerBookingsTest, StockBookingOffOrRefusedDoesNothing) {
+  boxes_.answerNext(plat::ModalResult::No);
+  BookMaterialFromStock();
+  documents::settings().optionOn[13] = false;
+  BookMaterialFromStock();
+  EXPECT_EQ(boxes_.messages().size(), 1u);
+  EXPECT_TRUE(booked_.empty());
+  EXPECT_FALSE(plat::FileExists(StockJournalPath()));
+}
+
+TEST_F(CustomerBookingsTest, ATornJournalTailIsOverwrittenByTheNextPair) {
+  plat::testkit::WriteFileBytes(StockJournalPath(), std::string(28, 'x') + "torn");
+  StockJournalBooking a;
+  StockJournalReference i;
+  ASSERT_EQ(AppendStockJournal(StockJournalPath(), a, i), 0);
+  const std::string journal = Journal();
+  ASSERT_EQ(journal.size(), 84u);
+  EXPECT_EQ(journal[28], 'A');
+  EXPECT_EQ(journal[56], 'i');
+}
+
+TEST_F(CustomerBookingsTest, ParallelAppendsKeepEveryPairWhole) {
+  std::vector<pid_t> children;
+  plat::testkit::Gate start;
+  for (int station = 0; station < 8; ++station)
+    children.push_back(plat::testkit::ForkChild([&, station] {
+      start.wait();
+      for (int k = 0; k < 25; ++k) {
+        StockJournalBooking a;
+        a.articleNumber = "S" + std::to_string(station);
+        a.quantity = Real48(k);
+        StockJournalReference i;
+        i.documentNumber = a.articleNumber.str();
+        if (AppendStockJournal(StockJournalPath(), a, i) != 0) return 1;
+      }
+      return 0;
+    }));
+  start.open();
+  for (pid_t child : children) EXPECT_EQ(plat::testkit::WaitChild(child), 0);
+  const std::string journal = Journal();
+  ASSERT_EQ(journal.size(), 8u * 25 * 56);
+  for (std::size_t at = 0; at < journal.size(); at += 56) {
+    ASSERT_EQ(journal[at], 'A');
+    ASSERT_EQ(journal[at + 28], 'i');
+    EXPECT_EQ(journal.substr(at + 3, 3), journal.substr(at + 29, 3)) << "the pair belongs together";
+  }
+}
+
+TEST_F(CustomerBookingsTest, SideStockGetsOneRequestPerStockArticle) {
+  boxes_.answerNext(plat::ModalResult::Yes);
+  BookMaterialFromSideStock();
+  ASSERT_EQ(sent_.size(), 2u);
+  EXPECT_EQ(sent_[0], "Buche(CU-KABEL,     9.000,");
+  EXPECT_EQ(sent_[1], "Buche(WEG,     2.000,");
+  EXPECT_TRUE(booked_.empty());
+  sideStockAnswers_ = false;
+  sent_.clear();
+  boxes_.answerNext(plat::ModalResult::Yes);
+  BookMaterialFromSideStock();
+  EXPECT_TRUE(sent_.empty());
+  EXPECT_EQ(released_, 2);
+}
+
+}  // namespace
+}  // namespace costing

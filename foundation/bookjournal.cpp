@@ -1,0 +1,209 @@
+#include "foundation/bookjournal.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/file.h"
+
+namespace foundation {
+
+namespace {
+
+constexpr char kMagic[8] = {'T', 'R', 'J', 'N', 'L', '1', '\r', '\n'};
+constexpr std::size_t kHeaderSize = 8 + 8 + 4;  // magic, body length, checksum
+constexpr int64_t kMaxRecordSize = 1 << 20;
+constexpr int64_t kMaxJournalBytes = int64_t{1} << 30;
+
+uint32_t Crc32(const std::string& bytes) {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+template <typename T>
+void Put(std::string& out, T value) {
+  for (std::size_t i = 0; i < sizeof(T); ++i)
+    out.push_back(static_cast<char>((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF));
+}
+
+// Reads little-endian values from a body, failing (ok false) past its end.
+struct Reader {
+  const std::string& bytes;
+  std::size_t at = 0;
+  bool ok = true;
+  template <typename T>
+  T Get() {
+    if (!ok || bytes.size() - at < sizeof(T)) {
+      ok = false;
+      return T{};
+    }
+    uint64_t v = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+      v |= uint64_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
+    at += sizeof(T);
+    return static_cast<T>(v);
+  }
+  std::string Take(std::size_t n) {
+    if (!ok || bytes.size() - at < n) {
+      ok = false;
+      return {};
+    }
+    std::string s = bytes.substr(at, n);
+    at += n;
+    return s;
+  }
+};
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+void Step(JournalStep step) {
+  if (const auto& hook = journalStepHook()) hook(step);
+}
+
+int ApplyFile(const std::string& directory, const JournalFileChange& change) {
+  plat::File file;
+  if (!file.createOrOpenExisting(directory + change.name)) return file.dosError();
+  for (const JournalRecord& r : change.records)
+    if (!file.writeAt(r.number * change.recordSize, r.bytes.data(), r.bytes.size())) return file.dosError();
+  const int64_t size = file.size();
+  if (size < 0) return file.dosError();
+  if (size != change.sizeAfter && !file.truncate(change.sizeAfter)) return file.dosError();
+  if (!file.flush() || !file.close()) return file.dosError();
+  return 0;
+}
+
+int Apply(const std::string& journalPath, const FileJournal& journal) {
+  const std::string directory = DirectoryOf(journalPath);
+  for (const JournalFileChange& change : journal.files) {
+    if (const int code = ApplyFile(directory, change)) return code;
+    Step(JournalStep::FileWritten);
+  }
+  Step(JournalStep::Applied);
+  int err = 0;
+  if (!plat::RemoveFile(journalPath, &err)) return plat::DosIoCode(err);
+  return plat::DosIoCode(plat::SyncDirectory(directory.empty() ? "." : directory));
+}
+
+}  // namespace
+
+std::function<void(JournalStep)>& journalStepHook() {
+  static std::function<void(JournalStep)> hook;
+  return hook;
+}
+
+std::string EncodeFileJournal(const FileJournal& journal) {
+  std::string body;
+  Put<uint32_t>(body, static_cast<uint32_t>(journal.files.size()));
+  for (const JournalFileChange& f : journal.files) {
+    Put<uint16_t>(body, static_cast<uint16_t>(f.name.size()));
+    body += f.name;
+    Put<int64_t>(body, f.recordSize);
+    Put<int64_t>(body, f.sizeAfter);
+    Put<uint32_t>(body, static_cast<uint32_t>(f.records.size()));
+    for (const JournalRecord& r : f.records) {
+      Put<int64_t>(body, r.number);
+      body += r.bytes;
+    }
+  }
+  std::string out(kMagic, sizeof kMagic);
+  Put<uint64_t>(out, body.size());
+  Put<uint32_t>(out, Crc32(body));
+  return out + body;
+}
+
+bool ParseFileJournal(const std::string& bytes, FileJournal& journal) {
+  if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return false;
+  Reader head{bytes, sizeof kMagic};
+  const uint64_t length = head.Get<uint64_t>();
+  const uint32_t crc = head.Get<uint32_t>();
+  if (length != bytes.size() - kHeaderSize) return false;
+  const std::string body = bytes.substr(kHeaderSize);
+  if (Crc32(body) != crc) return false;
+  Reader in{body};
+  FileJournal parsed;
+  const uint32_t files = in.Get<uint32_t>();
+  for (uint32_t i = 0; in.ok && i < files; ++i) {
+    JournalFileChange f;
+    f.name = in.Take(in.Get<uint16_t>());
+    f.recordSize = in.Get<int64_t>();
+    f.sizeAfter = in.Get<int64_t>();
+    const uint32_t records = in.Get<uint32_t>();
+    if (!in.ok || f.name.empty() || f.name.find('/') != std::string::npos || f.name == "." ||
+        f.name == ".." || f.recordSize <= 0 || f.recordSize > kMaxRecordSize || f.sizeAfter < 0)
+      return false;
+    for (uint32_t k = 0; in.ok && k < records; ++k) {
+      JournalRecord r;
+      r.number = in.Get<int64_t>();
+      r.bytes = in.Take(static_cast<std::size_t>(f.recordSize));
+      if (r.number < 0 || r.number > kMaxJournalBytes) return false;
+      f.records.push_back(std::move(r));
+    }
+    parsed.files.push_back(std::move(f));
+  }
+  if (!in.ok || in.at != body.size()) return false;
+  journal = std::move(parsed);
+  return true;
+}
+
+int CommitFileJournal(const std::string& journalPath, const FileJournal& journal) {
+  const std::string bytes = EncodeFileJournal(journal);
+  const std::size_t half = bytes.size() / 2;
+  plat::File file;
+  if (!file.create(journalPath)) return file.dosError();
+  if (!file.writeAt(0, bytes.data(), half)) return file.dosError();
+  Step(JournalStep::JournalHalfWritten);
+  if (!file.writeAt(static_cast<int64_t>(half), bytes.data() + half, bytes.size() - half) || !file.flush() ||
+      !file.close()) {
+    const int code = file.dosError();
+    plat::RemoveFile(journalPath);  // never applied: nothing to keep
+    return code;
+  }
+  const std::string directory = DirectoryOf(journalPath);
+  if (const int err = plat::SyncDirectory(directory.empty() ? "." : directory)) {
+    plat::RemoveFile(journalPath);
+    return plat::DosIoCode(err);
+  }
+  Step(JournalStep::JournalFlushed);
+  return Apply(journalPath, journal);
+}
+
+ReplayOutcome ReplayFileJournal(const std::string& journalPath, int* ioCode) {
+  const plat::WholeFile whole = plat::ReadWholeFile(journalPath, kMaxJournalBytes);
+  if (whole.status == plat::WholeFile::Status::CannotOpen && whole.error == ENOENT)
+    return ReplayOutcome::NoJournal;
+  FileJournal journal;
+  if (!whole.ok() || !ParseFileJournal(std::string(whole.bytes.begin(), whole.bytes.end()), journal)) {
+    if (whole.status == plat::WholeFile::Status::CannotOpen) {
+      if (ioCode) *ioCode = plat::DosIoCode(whole.error);
+      return ReplayOutcome::Failed;
+    }
+    // Torn: its writer died before it was whole, so nothing of it was applied.
+    int err = 0;
+    if (!plat::RemoveFile(journalPath, &err)) {
+      if (ioCode) *ioCode = plat::DosIoCode(err);
+      return ReplayOutcome::Failed;
+    }
+    plat::SyncDirectory(DirectoryOf(journalPath).empty() ? "." : DirectoryOf(journalPath));
+    return ReplayOutcome::TornDropped;
+  }
+  if (const int code = Apply(journalPath, journal)) {
+    if (ioCode) *ioCode = code;
+    return ReplayOutcome::Failed;
+  }
+  return ReplayOutcome::Replayed;
+}
+
+}  // namespace foundation

@@ -1,0 +1,62 @@
+#pragma once
+// The journal of a change to typed record files that must happen whole or
+// not at all (the invoice book and its companion: a booking with all its
+// records, a removal, a clear). The change goes first, whole, into one
+// journal file beside the files: per file its name, its size afterwards and
+// the records written, by number; the journal carries its length and a
+// checksum and is flushed with its directory. Only then are the files
+// written and flushed, and the journal removed.
+//
+// A station that dies on the way leaves either a torn journal (nothing of it
+// was applied: it is dropped) or a whole one (it may be partly applied:
+// applying it again gives the same bytes). The holder of the files' lock
+// replays a journal it finds before it reads them.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace foundation {
+
+inline constexpr char kInvoiceBookJournalName[] = "rabuch.jnl";
+inline constexpr char kInvoiceBookLockKey[] = "rabuch";
+
+struct JournalRecord {
+  int64_t number = 0;  // 0-based record number
+  std::string bytes;   // exactly the file's record size
+};
+
+struct JournalFileChange {
+  std::string name;  // file name in the journal's directory, no directory part
+  int64_t recordSize = 0;
+  int64_t sizeAfter = 0;  // bytes; the file is cut or extended to it
+  std::vector<JournalRecord> records;
+};
+
+struct FileJournal {
+  std::vector<JournalFileChange> files;
+};
+
+// The steps of a commit, for tests that end a process at each of them.
+enum class JournalStep { JournalHalfWritten, JournalFlushed, FileWritten, Applied };
+std::function<void(JournalStep)>& journalStepHook();
+
+// Serialises a journal (header, body, checksum); the inverse of
+// ParseFileJournal.
+std::string EncodeFileJournal(const FileJournal& journal);
+// False when the bytes are no whole journal (torn, damaged, wrong sizes).
+bool ParseFileJournal(const std::string& bytes, FileJournal& journal);
+
+// Writes the journal at `journalPath`, flushes it and its directory,
+// applies it and removes it. 0, or the DOS I/O code of the failing step;
+// a failure after the journal was flushed leaves it for the next replay.
+int CommitFileJournal(const std::string& journalPath, const FileJournal& journal);
+
+enum class ReplayOutcome { NoJournal, Replayed, TornDropped, Failed };
+// Finishes what a journal left at `journalPath` describes: a whole journal
+// is applied (again) and removed, a torn one removed. On Failed the DOS code
+// goes to *ioCode and the journal stays.
+ReplayOutcome ReplayFileJournal(const std::string& journalPath, int* ioCode = nullptr);
+
+}  // namespace foundation

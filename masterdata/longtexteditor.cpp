@@ -1,0 +1,162 @@
+#include "masterdata/longtexteditor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "forms/msgdlg.h"
+#include "forms/widarray.h"
+#include "forms/widgetdecl.h"
+#include "foundation/helpers.h"
+#include "foundation/shortstr.h"
+#include "masterdata/articlefile.h"
+#include "masterdata/servicefile.h"
+#include "output/textforms.h"
+
+namespace masterdata {
+
+using foundation::ShortStr;
+
+bool InsertBlankTextLine(std::span<ShortStr> lines, int line, int width) {
+  const int count = static_cast<int>(lines.size());
+  if (line < 1 || line > count) return false;
+  if (!foundation::TrimBlanks(lines.back()).empty()) {
+    forms::ShowInfoCenteredMain("Die letzte Zeile ist bereits belegt!");
+    return false;
+  }
+  for (int i = count - 1; i >= line; --i) lines[i] = lines[i - 1];
+  lines[line - 1] = ShortStr(width, ' ');
+  return true;
+}
+
+void DeleteTextLine(std::span<ShortStr> lines, int line, int width) {
+  const int count = static_cast<int>(lines.size());
+  if (line < 1 || line > count) return;
+  for (int i = line - 1; i + 1 < count; ++i) lines[i] = lines[i + 1];
+  lines.back() = ShortStr(width, ' ');
+}
+
+void FitTextLines(std::span<ShortStr> lines, int width) {
+  for (auto& line : lines) line = foundation::FitToLength(line, width);
+}
+
+namespace {
+
+forms::FormDecl EditorDeclaration(const char* cls, int width, int endTag) {
+  using namespace forms::decl;
+  forms::ArrayEditorDecl editor{
+      .dataType = forms::pftString, .field = {.maxLength = static_cast<uint16_t>(width)}, .numItems = 150};
+  return {
+      cls,
+      "Langtext",
+      0,
+      0,
+      plat::FormBorder::Dialog,
+      {ArrayEditor(100, "Langtext", editor, {8, 8, width * 9 + 30, 20 * 17}), Button(endTag, "&Ende", true),
+       Button(11, "&Hilfe"), Button(15, "E&ditor"), Button(19, "E&inf"), Button(20, "&L\xF6sch")}};
+}
+
+}  // namespace
+
+TLongTextEditor::TLongTextEditor(plat::Component* owner, const forms::FormDecl& declaration,
+                                 std::span<ShortStr> lines, int width)
+    : TEntryForm(owner, declaration),
+      lines_(lines),
+      original_(lines.begin(), lines.end()),
+      width_(width),
+      block_(lines.size() * static_cast<std::size_t>(width + 1)) {
+  editor_ = dynamic_cast<forms::entryform::TWidPictureArrayEditor*>(FindTag(100));
+  editor_->CellField().Model().SetTrimBlanks(false);
+  editor_->OnGetItem = [this](plat::Component&, int32_t i, forms::TCellData& d) { d = Item(i); };
+  LoadBlock();
+}
+
+TLongTextEditor::~TLongTextEditor() = default;
+
+std::span<uint8_t> TLongTextEditor::Item(int32_t index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= lines_.size()) return {};
+  return std::span<uint8_t>(block_).subspan(static_cast<std::size_t>(index) * (width_ + 1), width_ + 1);
+}
+
+void TLongTextEditor::LoadBlock() {
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const ShortStr text = foundation::ConvertOemToAnsi(lines_[i]).substr(0, width_);
+    auto item = Item(static_cast<int32_t>(i));
+    item[0] = static_cast<uint8_t>(text.size());
+    std::memcpy(item.data() + 1, text.data(), text.size());
+  }
+  if (editor_) {
+    editor_->LoadItem(editor_->ActiveItem());
+    editor_->invalidate();
+  }
+}
+
+void TLongTextEditor::StoreLines() {
+  editor_->SaveSilently();
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    auto item = Item(static_cast<int32_t>(i));
+    const ShortStr text(reinterpret_cast<const char*>(item.data() + 1), item[0]);
+    // A line shown as it was keeps its stored bytes (characters the window
+    // code page cannot show stay).
+    if (text == foundation::ConvertOemToAnsi(original_[i]).substr(0, width_) &&
+        original_[i].size() <= static_cast<std::size_t>(width_)) {
+      lines_[i] = original_[i];
+    } else {
+      lines_[i] = foundation::ConvertAnsiToOem(text);
+    }
+  }
+}
+
+void TLongTextEditor::ApplyToLines(void (*action)(TLongTextEditor&)) {
+  StoreLines();
+  action(*this);
+  original_.assign(lines_.begin(), lines_.end());
+  LoadBlock();
+  FocusTag(100);
+}
+
+void TLongTextEditor::InsertLine() {
+  ApplyToLines(
+      [](TLongTextEditor& e) { InsertBlankTextLine(e.lines_, e.editor_->ActiveItem() + 1, e.width_); });
+}
+
+void TLongTextEditor::DeleteLine() {
+  ApplyToLines([](TLongTextEditor& e) { DeleteTextLine(e.lines_, e.editor_->ActiveItem() + 1, e.width_); });
+}
+
+void TLongTextEditor::RunEditor() {
+  editor_->SaveSilently();
+  output::EditTextModal(block_, static_cast<int32_t>(lines_.size()), width_, width_);
+  // Every line exactly as wide as the table's lines.
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    auto item = Item(static_cast<int32_t>(i));
+    const std::size_t n = std::min<std::size_t>(item[0], width_);
+    std::memset(item.data() + 1 + n, ' ', width_ - n);
+    item[0] = static_cast<uint8_t>(width_);
+  }
+  editor_->LoadItem(editor_->ActiveItem());
+  editor_->invalidate();
+  FocusTag(100);
+}
+
+void RunLongTextEditor(std::unique_ptr<TLongTextEditor> editor) {
+  editor->CenterOnOwner();
+  TLongTextEditor& e = *editor;
+  e.ExecuteKeep();
+  e.StoreLines();
+}
+
+const forms::FormDecl& TLANGTEXT_M::Declaration() {
+  static const forms::FormDecl d = EditorDeclaration("TLANGTEXT_M", 40, 1);
+  return d;
+}
+TLANGTEXT_M::TLANGTEXT_M(plat::Component* owner)
+    : TLongTextEditor(owner, Declaration(), articleState().textLines, 40) {}
+
+const forms::FormDecl& TLANGTEXT_L::Declaration() {
+  static const forms::FormDecl d = EditorDeclaration("TLANGTEXT_L", kServiceLineWidth, 10);
+  return d;
+}
+TLANGTEXT_L::TLANGTEXT_L(plat::Component* owner)
+    : TLongTextEditor(owner, Declaration(), serviceState().textTable, kServiceLineWidth) {}
+
+}  // namespace masterdata

@@ -1,0 +1,112 @@
+#pragma once
+// The key scheme every master mask (articles, services, addresses, serial
+// numbers) follows: a number-entry state, in which the key field and the
+// lists are enabled, and a record-editing state, in which the record actions
+// F5 to F9 are enabled and the record's key is held as a record lock by key
+// (network mode) so that no other station edits or deletes it meanwhile.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/isam.h"
+
+namespace forms {
+class TEntryForm;
+}
+
+namespace masterdata {
+
+inline constexpr int kMaskNumberTag = 100;
+
+enum class MasterMaskState : uint8_t { NumberEntry = 0, RecordEditing = 1 };
+
+// A record lock by key held for as long as the object holds it. Outside
+// network mode every Take succeeds and nothing is locked.
+class MasterRecordLock {
+ public:
+  MasterRecordLock() = default;
+  ~MasterRecordLock() { Release(); }
+  MasterRecordLock(const MasterRecordLock&) = delete;
+  MasterRecordLock& operator=(const MasterRecordLock&) = delete;
+
+  // Locks the trimmed key (another station's lock shows the conflict dialog,
+  // which retries); false when the user gave up. A lock this object holds on
+  // another key is released once the new one is held; one on the same key
+  // stays.
+  bool Take(const std::string& key);
+  void Release();
+  // Takes over the lock another object holds (its key stays locked
+  // throughout); this object's own lock is released.
+  void Adopt(MasterRecordLock& other);
+  bool Held() const { return held_; }
+  const std::string& Key() const { return key_; }
+
+ private:
+  std::string key_;
+  bool held_ = false;
+};
+
+// The scheme's part of a mask: it enables the controls of each state, keeps
+// the record lock of the edited record and the data field last entered.
+class MasterMaskKeyScheme {
+ public:
+  struct Layout {
+    std::vector<int> numberEntryTags{kMaskNumberTag, 12, 13, 14};  // enabled in state 0 only
+    std::vector<int> recordTags{15, 16, 17, 19};                   // enabled in state 1 only
+  };
+
+  explicit MasterMaskKeyScheme(forms::TEntryForm& form) : MasterMaskKeyScheme(form, Layout{}) {}
+  MasterMaskKeyScheme(forms::TEntryForm& form, Layout layout);
+
+  MasterMaskState State() const { return state_; }
+  bool Editing() const { return state_ == MasterMaskState::RecordEditing; }
+  // Enables and disables the controls of the state.
+  void SetState(MasterMaskState state);
+  // Adds tags to the state-0 set (list buttons of an extended layout).
+  void AddNumberEntryTag(int tag) { layout_.numberEntryTags.push_back(tag); }
+
+  enum class Entry {
+    Remembered,    // the key field, or a field of the record being edited
+    BackToNumber,  // no key yet, or its lock was refused: the focus went to the key field
+    Opened,        // the key is locked and the state is 1: the caller loads the record
+  };
+  // A field was entered: remembers a data field's tag; in state 0 a data
+  // field other than the key takes the key's lock and opens the record.
+  Entry FieldEntered(int tag, const std::string& key);
+
+  // Ends the editing: releases the lock, state 0, focus to the key field.
+  void EndEditing();
+  // Moves the held lock to another key (rename); false when refused, and the
+  // old key stays locked.
+  bool MoveLock(const std::string& newKey) { return lock_.Take(newKey); }
+  // Moves to a key already locked for the operation that renamed the record.
+  void AdoptLock(MasterRecordLock& lock) { lock_.Adopt(lock); }
+  MasterRecordLock& Lock() { return lock_; }
+
+  uint16_t LastTag() const { return lastTag_; }
+  // F5 to F9 return the focus to the field last entered.
+  void ReturnFocus();
+
+  // Whether the lists (F2-F4) and the record actions (F5-F9) act now.
+  bool ListsActive() const { return state_ == MasterMaskState::NumberEntry; }
+  bool RecordActionsActive() const { return state_ == MasterMaskState::RecordEditing; }
+
+  // The window is being closed: in state 1 the user must agree to discard
+  // the changes; the lock is released then. False keeps the mask open.
+  bool QueryClose();
+
+ private:
+  forms::TEntryForm& form_;
+  Layout layout_;
+  MasterMaskState state_ = MasterMaskState::NumberEntry;
+  uint16_t lastTag_ = kMaskNumberTag;
+  bool locking_ = false;
+  MasterRecordLock lock_;
+};
+
+// PageUp and PageDown: the key before or after `from` on key 1 (from an
+// empty text the last or the first); false when there is none.
+bool StepKey1(foundation::IsamFileBlock* fb, const std::string& from, bool next, std::string& key);
+
+}  // namespace masterdata

@@ -1,0 +1,55 @@
+#pragma once
+// Network mode for the mask tests: this process holds a station slot, and a
+// live station 9 holds the record locks the test names.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "forms/netz.h"
+#include "foundation/network.h"
+#include "foundation/stationslots.h"
+#include "foundation/tests/lockfiles.h"
+#include "platform/file.h"
+#include "platform/testsupport/tempdir.h"
+
+namespace masterdata::testing {
+
+class MaskNetwork {
+ public:
+  explicit MaskNetwork(const std::vector<std::string>& keysOfStation9) {
+    foundation::ResetStationState();
+    foundation::ResetNetworkState();
+    auto& station = foundation::stationState();
+    EXPECT_EQ(foundation::TakeStationSlot(dir_ / foundation::kStationLogName, foundation::kStationSlots,
+                                          station.ownStation, station.slotFile),
+              0);
+    station.taken = true;
+    EXPECT_TRUE(other_.open(dir_ / foundation::kStationLogName, plat::OpenMode::ReadWrite));
+    EXPECT_TRUE(plat::TryLockRegion(other_, 8, 1, plat::LockKind::Exclusive));
+    std::vector<foundation::SemaphoreRecord> records{foundation::testing::Lock("", 0)};
+    for (const auto& key : keysOfStation9) records.push_back(foundation::testing::Lock(key, 9));
+    foundation::testing::WriteLockFile(LockPath(), records);
+    EXPECT_TRUE(foundation::OpenLockFile(LockPath()));
+    foundation::networkState().networkMode = true;
+    forms::InstallLockConflictDialog();
+  }
+  ~MaskNetwork() {
+    foundation::ResetNetworkState();
+    foundation::ResetStationState();
+  }
+  std::string LockPath() const { return dir_ / foundation::kLockFileName; }
+  // Whether this station holds a lock of the key.
+  bool OwnLock(const std::string& key) const {
+    for (const auto& r : foundation::testing::ReadLockFile(LockPath()))
+      if (r.key == key && r.station == foundation::stationState().ownStation) return true;
+    return false;
+  }
+
+ private:
+  plat::testkit::TempDir dir_;
+  plat::File other_;
+};
+
+}  // namespace masterdata::testing
