@@ -5,6 +5,8 @@
 #include "costing/groupcosting.h"
 #include "costing/materialtable.h"
 #include "costing/orderprep.h"
+#include "costing/sitebookings.h"
+#include "costing/sitefiles.h"
 #include "costing/tests/costing_fixture.h"
 #include "costing/tests/masterfiles_fixture.h"
 #include "documents/docsettings.h"
@@ -196,6 +198,44 @@ TEST_F(MasterFileLookupTest, ThePriceListFollowsItsButtons) {
   EXPECT_EQ(captions,
             (std::vector<std::string>{"Liste Artikel nach Artikelnummer", "Liste Artikel nach Suchbegriff"}));
   EXPECT_TRUE(masterdata::browserGlobals().buttonCaptions[2].empty());
+}
+
+// A material booking of a site comes back as an article position written
+// from the article file, with the booking's quantity.
+TEST_F(MasterFileLookupTest, SiteBookingsComeBackAsArticlePositions) {
+  ResetSiteFiles();
+  plat::CreateDirectories(foundation::config().pathTable[kSiteSlot]);
+  ASSERT_TRUE(OpenProjectFile());
+  ClearProjectRecord();
+  ASSERT_TRUE(StoreProjectRecord("B1"));
+  CloseProjectFile();
+  ASSERT_TRUE(OpenBookingFile());
+  BookingRecord b;
+  b.site = "B1";
+  b.kind = 3;
+  b.item = "CU-1";
+  b.quantity = Real48(4.0L);
+  ASSERT_TRUE(WriteBooking(b));
+  CloseBookingFile();
+  documents::editor().CursorLine = 10;
+  documents::ReadLine(10);
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  script.onForm("TBAUSTELLE", [](plat::Form& f) {
+    plat::ui::typeInto(f, 100, "B1");
+    plat::ui::clickTag(f, 1);
+  });
+  script.onForm("TBUCH_EINLESEN", [](plat::Form& f) { plat::ui::clickTag(f, 1); });
+  BookConstructionSite('b');
+  int found = 0;
+  for (int line = 1; line <= 40; ++line) {
+    if (!documents::IsPositionLine(line)) continue;
+    found = line;
+    EXPECT_EQ(documents::GetLineQuantity(line), 4);
+    EXPECT_EQ(documents::lineStore().positions[documents::PositionIndexOfLine(line)].number.str(), "CU-1");
+  }
+  EXPECT_GT(found, 0) << "the position was written";
+  EXPECT_FALSE(documents::settings().AutomaticMode);
+  ResetSiteFiles();
 }
 
 TEST_F(MasterFileLookupTest, ServicesGiveTheirValuesInPositionOrderAndAllArticleLines) {
