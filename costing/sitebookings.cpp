@@ -141,6 +141,10 @@ SiteBookingSeams& siteBookingSeams() {
   return seams;
 }
 
+void ResetSiteBookingSeams() {
+  siteBookingSeams() = SiteBookingSeams{WriteArticlePositionAutomatically};
+}
+
 ShortStr AskSiteNumber(bool mustExist) {
   std::string number = foundation::TrimBlanks(GetProjectNumber()).substr(0, 10);
   if (!RunSiteNumberDialog(number)) return "";

@@ -22,6 +22,8 @@ struct SiteBookingSeams {
   std::function<void(const ShortStr& number)> writeArticlePosition;
 };
 SiteBookingSeams& siteBookingSeams();
+// Back to the position writer (tests).
+void ResetSiteBookingSeams();
 
 // The letters 'm', 'u', 'a', 'b', 'r', 'c' (menus 1631-1636); others do
 // nothing.

@@ -204,6 +204,7 @@ TEST_F(MasterFileLookupTest, ThePriceListFollowsItsButtons) {
 // from the article file, with the booking's quantity.
 TEST_F(MasterFileLookupTest, SiteBookingsComeBackAsArticlePositions) {
   ResetSiteFiles();
+  ResetSiteBookingSeams();
   plat::CreateDirectories(foundation::config().pathTable[kSiteSlot]);
   ASSERT_TRUE(OpenProjectFile());
   ClearProjectRecord();

@@ -33,7 +33,7 @@ class SiteTest : public CostingTest {
     ASSERT_EQ(foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30), 30);
     ResetSiteFiles();
     ResetPurchaseOrders();
-    siteBookingSeams() = SiteBookingSeams{};
+    ResetSiteBookingSeams();
   }
   void TearDown() override {
     output::ResetPrintEngine();
@@ -42,7 +42,7 @@ class SiteTest : public CostingTest {
     output::ResetPrintTables();
     ResetSiteFiles();
     ResetPurchaseOrders();
-    siteBookingSeams() = SiteBookingSeams{};
+    ResetSiteBookingSeams();
     foundation::isam::StopEngine();
     CostingTest::TearDown();
   }
