@@ -97,14 +97,18 @@ bool CopyOrders(masterdata::ReorganisationSource& source, IsamFileBlock* fb) {
   return true;
 }
 
+// The address file stays as the caller had it: opened here only when it was
+// closed, and closed again then.
 std::optional<std::vector<ShortStr>> AddressFileLines(const ShortStr& key) {
-  if (!masterdata::OpenAddressFile()) return std::nullopt;
+  const bool wasOpen = masterdata::AddressFileBlock() != nullptr;
+  if (!wasOpen && !masterdata::OpenAddressFile()) return std::nullopt;
   masterdata::FindAddressByKey(key);
   std::optional<std::vector<ShortStr>> lines;
   if (masterdata::addressState().found) {
     const auto& a = masterdata::addressState().lines;
     lines.emplace(a.begin(), a.end());
   }
+  if (!wasOpen) masterdata::CloseAddressFile();
   return lines;
 }
 
