@@ -2,9 +2,12 @@
 
 #include "costing/costingservices.h"
 #include "costing/costingstate.h"
+#include "costing/customerhistory.h"
 #include "costing/documentcosting.h"
+#include "costing/invoicebooking.h"
 #include "costing/overview.h"
 #include "costing/projectlist.h"
+#include "costing/purchaseorders.h"
 #include "documents/dispatcher.h"
 #include "documents/doccmdservices.h"
 #include "documents/docfile.h"
@@ -13,6 +16,8 @@
 #include "documents/keyhandler.h"
 #include "documents/presetforms.h"
 #include "documents/startup.h"
+#include "documents/textblocks.h"
+#include "documents/transferfiles.h"
 #include "forms/lineentry.h"
 #include "foundation/helpers.h"
 #include "masterdata/addressfile.h"
@@ -20,6 +25,7 @@
 #include "masterdata/browserform.h"
 #include "masterdata/browserstate.h"
 #include "masterdata/contentsfile.h"
+#include "masterdata/docaddress.h"
 #include "masterdata/servicefile.h"
 #include "output/docprint.h"
 #include "output/mailsend.h"
@@ -166,6 +172,29 @@ void ReadDocumentFile(const ShortStr& name) {
   if (ReadDocument(false, name)) settings().BarcodeSwitch = false;
 }
 
+// The automatic transfer's bookings, text blocks and addresses.
+void PlugTransferServices() {
+  auto& t = transferServices();
+  t.runCreatePurchaseOrderDialog = [](PurchaseOrderChoice& order) {
+    ShortStr supplier;
+    if (!costing::RunCreatePurchaseOrderDialog(supplier)) return false;
+    // The supplier's identifier is its address key and the prefix of its
+    // article numbers alike.
+    order.supplierKey = supplier;
+    order.articlePrefix = supplier;
+    return true;
+  };
+  // "@k" is the cost centre of the booking; the booking has no use for "@f".
+  t.bookInvoice = [](const ShortStr& costCentre, const ShortStr&) {
+    return costing::BookInvoice(costCentre);
+  };
+  t.makeHistoryEntry = costing::MakeHistoryEntry;
+  t.importTextBlock = [](const ShortStr& name) { ImportTextBlock(name); };
+  t.takeAddressTerms = [](const ShortStr& key) { masterdata::TakeAddressByKey(key, false); };
+  t.takeAddressIntoDocument = [](const ShortStr& key) { masterdata::TakeAddressByKey(key, true); };
+  t.formatDocumentAddressHead = masterdata::FormatDocumentAddressHead;
+}
+
 void PlugProgramServices() {
   auto& c = commandServices();
   c.showBrowserList = PickLine;
@@ -182,6 +211,7 @@ void PlugProgramServices() {
   services().inputText = forms::InputLine;
   dispatcher().sendToMacroRecorder = output::SendToMacroRecorder;
   PlugListPrinting();
+  PlugTransferServices();
 }
 
 }  // namespace documents

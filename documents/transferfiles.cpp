@@ -486,7 +486,7 @@ void RunAutomatic(char mode) {
       TransferImport(reader, mode, order.articlePrefix).Run();
     }
     if (mode == 'b') {
-      if (const auto& takeOver = services().takeOverDocumentAddress) takeOver(order.supplierKey);
+      if (const auto& takeOver = transferServices().takeAddressIntoDocument) takeOver(order.supplierKey);
       PriceAtPurchase();
     }
     RecalculateAllSums();

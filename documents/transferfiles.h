@@ -40,6 +40,8 @@ struct TransferServices {
   // "#?s": the unpacked terms of the address with that key into the
   // document header, and the address head rewritten.
   std::function<void(const ShortStr&)> takeAddressTerms;
+  // Mode 'b': the supplier's address (lines and terms) into the document.
+  std::function<void(const ShortStr&)> takeAddressIntoDocument;
   std::function<void()> formatDocumentAddressHead;
   // "#zc": shows the document from the cursor and clears it to the text end.
   std::function<void()> showFromCursorAndClear;

@@ -264,7 +264,7 @@ TEST_F(TransferTest, TheOrderTakesOnlyTheSuppliersArticles) {
     c.articlePrefix = " A- ";
     return true;
   };
-  services().takeOverDocumentAddress = [&](const ShortStr& key) { supplier = key; };
+  transferServices().takeAddressIntoDocument = [&](const ShortStr& key) { supplier = key; };
   WriteIn({"#ps",
            "bestell",
            "^ ",
