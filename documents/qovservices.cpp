@@ -14,6 +14,7 @@
 #include "documents/docservices.h"
 #include "documents/docsettings.h"
 #include "documents/keyhandler.h"
+#include "documents/linecommands.h"
 #include "documents/presetforms.h"
 #include "documents/startup.h"
 #include "documents/textblocks.h"
@@ -193,6 +194,9 @@ void PlugTransferServices() {
   t.takeAddressTerms = [](const ShortStr& key) { masterdata::TakeAddressByKey(key, false); };
   t.takeAddressIntoDocument = [](const ShortStr& key) { masterdata::TakeAddressByKey(key, true); };
   t.formatDocumentAddressHead = masterdata::FormatDocumentAddressHead;
+  // "#zc": the line command that clears from the cursor to the text end
+  // (it asks nothing in the automatic mode) and shows the screen from there.
+  t.showFromCursorAndClear = ClearToTextEnd;
 }
 
 void PlugProgramServices() {
