@@ -163,6 +163,7 @@ void ClosePurchaseOrderFile(IsamFileBlock*& fb) {
 
 void ReorganizePurchaseOrderFile() {
   masterdata::ReorganisationPlan plan = PurchaseOrderPlan();
+  plan.progressCaption = "Reorganisation Bestellungen!";
   RunSetReorganisation(plan, CopyOrders, "");
 }
 
