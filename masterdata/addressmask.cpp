@@ -3,6 +3,7 @@
 #include "masterdata/addressmask.h"
 
 #include <cstring>
+#include <utility>
 
 #include "documents/linestore.h"
 #include "forms/widarray.h"
@@ -71,7 +72,7 @@ std::vector<forms::CtlDecl> AddressControls() {
                   pftString, line),
       decl::Field(105, "PLZ/Ort", pftString, line),
       decl::Field(106, "Pers\xF6nliche Anrede", pftString, line),
-      decl::Field(107, "Kundennummer", pftString, {.maxLength = 6}),
+      decl::Field(107, "Kundennummer", pftString, {.maxLength = 10}),
       decl::Field(108, "Zahlungsbeding.", pftString, {.maxLength = 8}),
       decl::Field(109, "Rabatt %", pftReal, {.mask = "##.##", .decimals = 2}),
       decl::Field(110, "F\xE4llig-Tage", pftWord, {.mask = "999"}),
@@ -263,9 +264,13 @@ bool TAdressMaske::EnterEditState() {
   auto& a = addressState();
   a.keyName = TrimBlanks(a.keyName);
   if (foundation::networkState().networkMode) {
+    // The conflict dialog gives the focus back to the field when it closes:
+    // that entry must not ask for the lock again.
+    const bool outer = !std::exchange(takingLock_, true);
     foundation::LockRecordByKey(a.keyName);
+    if (outer) takingLock_ = false;
     if (foundation::NetworkLockRefused()) {
-      PostFocusTag(kKeyTag);
+      FocusTag(kKeyTag);
       return false;
     }
   }
@@ -290,6 +295,8 @@ void TAdressMaske::SaveMaskAddress() {
 
 void TAdressMaske::FieldEntered(plat::Control& control) {
   TEntryForm::FieldEntered(control);
+  // The focus moving while the mask closes or waits for a lock opens nothing.
+  if (Closing || takingLock_) return;
   TransferFields(1);
   const int tag = control.tag();
   if (tag >= 100) LastEntered = static_cast<uint16_t>(tag);
@@ -298,6 +305,12 @@ void TAdressMaske::FieldEntered(plat::Control& control) {
   if (TrimBlanks(addressState().keyName).empty()) {
     PostFocusTag(kKeyTag);
     return;
+  }
+  if (tag == 122) {
+    // The notebook itself: on to the first field of the page shown.
+    auto* nb = dynamic_cast<forms::TWidNotebook*>(findComponent("NB"));
+    const int page = nb ? nb->PageIndex() : kPageGeneral;
+    PostFocusTag(page == 1 ? kFirstContactTag : page == kPageLinked ? kLinkedTag : 107);
   }
   if (!EditState) {
     EnterEditState();
@@ -602,7 +615,7 @@ void TAdressMaske::UpdateMemoLabel() {
 }
 
 bool TAdressMaske::onCloseQuery() {
-  if (!EditState || Closing) return TEntryForm::onCloseQuery();
+  if (!EditState) return TEntryForm::onCloseQuery();
   if (!ConfirmDiscardChanges()) return false;
   if (foundation::networkState().networkMode)
     foundation::UnlockRecordByKey(TrimBlanks(addressState().keyName));

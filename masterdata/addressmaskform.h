@@ -76,6 +76,7 @@ class TAdressMaske : public forms::TEntryForm {
   void UpdateListButton();
   void ReturnToField();
   std::array<std::array<uint8_t, 19>, 56> linked_{};
+  bool takingLock_ = false;
 };
 
 // "Memotext": lines 15-98 of the address in an array editor.

@@ -383,18 +383,21 @@ void PrintAddressCard() {
   const auto& a = addressState();
   const AddressTerms& t = a.terms;
   if (!output::BeginListPrint()) return;
+  auto line = [](const char* caption, const ShortStr& value) {
+    output::PrintLine(ShortStr(caption) + ": " + value);
+  };
   const char* captions[5] = {"Anrede", "Name", "Titel",
                              "Stra\xE1"
                              "e",
                              "PLZ/Ort"};
-  for (int i = 0; i < 5; ++i) output::PrintLine(Item(captions[i], TrimBlanks(a.lines[i + 1])));
-  output::PrintLine(Item("Kunden-Nummer", TrimBlanks(t.customerNumber)));
-  output::PrintLine(Item("Zahlungsbedingung", TrimBlanks(t.paymentTerms)));
-  output::PrintLine(Item("Skonto-Tage", Number(t.discountDays)));
-  output::PrintLine(Item("Rabatt", foundation::RealToStr(t.discount.value(), 5, 2)));
-  output::PrintLine(Item("Skonto-Promille", Number(t.discountPerMille)));
-  output::PrintLine(Item("Preisgruppe", Number(t.priceGroup)));
-  output::PrintLine(Item("MwSt berechnen", YesNo(t.vat)));
+  for (int i = 0; i < 5; ++i) line(captions[i], TrimBlanks(a.lines[i + 1]));
+  line("Kunden-Nummer", TrimBlanks(t.customerNumber));
+  line("Zahlungsbedingung", TrimBlanks(t.paymentTerms));
+  line("Skonto-Tage", Number(t.discountDays));
+  line("Rabatt", TrimBlanks(foundation::RealToStr(t.discount.value(), 5, 2)));
+  line("Skonto-Promille", Number(t.discountPerMille));
+  line("Preisgruppe", Number(t.priceGroup));
+  line("MwSt berechnen", YesNo(t.vat));
   output::EndPrintJob();
 }
 

@@ -236,7 +236,7 @@ TSERIENMASKE::TSERIENMASKE(plat::Component* owner) : TEntryForm(owner, Declarati
     if (t.ActiveCol() == 2) TextTyped = true;
     LinesChanged = true;
   };
-  table_->OnBeginEdit = [this](plat::Component&, int32_t, int32_t col, bool&) {
+  table_->OnActiveCellChanged = [this](plat::Component&, int32_t, int32_t col) {
     if (col == 1) NumberTyped = false;
     if (col == 2) TextTyped = false;
   };
@@ -316,7 +316,9 @@ bool TSERIENMASKE::status2() {
     // Lock first, then load: a station that waited gets the saved lines.
     const ShortStr key = PaddedCustomerKey(CustomerKey);
     if (!std::exchange(PreLocked, false)) {
+      const bool outer = !std::exchange(takingLock_, true);
       LockCustomerSerialLines(key);
+      if (outer) takingLock_ = false;
       if (foundation::NetworkLockRefused()) {
         close(plat::ModalResult::Cancel);
         return false;
@@ -348,6 +350,8 @@ bool TSERIENMASKE::status2() {
 
 void TSERIENMASKE::FieldEntered(plat::Control& control) {
   TEntryForm::FieldEntered(control);
+  // The focus moving while the mask closes or waits for a lock opens nothing.
+  if (Closing || takingLock_) return;
   TransferFields(1);
   if (control.tag() > 100) LastEntered = static_cast<uint16_t>(control.tag());
   const ShortStr key = TrimBlanks(CustomerKey);

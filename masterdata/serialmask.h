@@ -84,6 +84,7 @@ class TSERIENMASKE : public forms::TEntryForm {
   void CellEdited(int32_t row, int32_t col);
   TSerialTable* table_ = nullptr;
   std::array<uint8_t, 256> cellBuffer_{};
+  bool takingLock_ = false;
 };
 
 // Opens the mask; the address mask calls it with (true, false). Nothing
