@@ -62,6 +62,17 @@ TEST_F(MarginReportTest, WithTheLabourOptionLabourBeyondTheFixedCostsCounts) {
   EXPECT_TRUE(Has("      54.00     54.00 DB/Std (DM/Std)")) << Dump();
 }
 
+TEST_F(MarginReportTest, TheOtherVariantTakesOffTheLabourBoundCostsOfTheTime) {
+  foundation::config().options.fixedLabourCosts = true;
+  marginReportSettings().fixedCostVariant = false;
+  PrintContributionMargin();
+  marginReportSettings() = {};
+  EXPECT_TRUE(Has("     DB = VK - EK Mat - EK Fremd - Zeit*Lohngebundene")) << Dump();
+  // 58.00 less one hour at 30.00.
+  EXPECT_TRUE(Has("    60.00     16.00     74.00     28.00     28.00")) << Dump();
+  EXPECT_TRUE(Has("      78.00     78.00 DB/Std (DM/Std)")) << Dump();
+}
+
 TEST_F(MarginReportTest, OnlyAlternativesPrintTheHeadAndZeroTotals) {
   for (int line : {6, 7, 9}) documents::SetLineType(line, documents::kAltShortPosition);
   PrintContributionMargin();

@@ -7,6 +7,7 @@
 #include "costing/tests/site_fixture.h"
 #include "documents/commandtable.h"
 #include "documents/docerror.h"
+#include "documents/transferfiles.h"
 #include "output/purchaseorder.h"
 
 namespace costing {
@@ -261,7 +262,19 @@ TEST_F(SiteBookingsTest, CommandsAreWired) {
     EXPECT_NE(documents::FindOperation(documents::OperationKind::SpecialFunction, f), nullptr);
   const auto& hooks = output::purchaseOrderHooks();
   EXPECT_TRUE(hooks.open && hooks.close && hooks.deleteOrder);
+  auto& dialog = documents::transferServices().runCreatePurchaseOrderDialog;
+  ASSERT_TRUE(dialog);
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  script.onForm("TFBestellung", [](plat::Form& f) {
+    plat::ui::typeInto(f, 100, "AB-");
+    plat::ui::clickTag(f, 1);
+  });
+  documents::PurchaseOrderChoice choice;
+  EXPECT_TRUE(dialog(choice));
+  EXPECT_EQ(choice.supplierKey, "AB-");
+  EXPECT_EQ(choice.articlePrefix, "AB-");
   documents::ClearOperations();
+  documents::ResetTransferServices();
   output::purchaseOrderHooks() = {};
 }
 
