@@ -7,7 +7,6 @@
 #include "costing/invoicebooking.h"
 #include "costing/overview.h"
 #include "costing/projectlist.h"
-#include "costing/purchaseorders.h"
 #include "documents/dispatcher.h"
 #include "documents/doccmdservices.h"
 #include "documents/docfile.h"
@@ -173,18 +172,10 @@ void ReadDocumentFile(const ShortStr& name) {
   if (ReadDocument(false, name)) settings().BarcodeSwitch = false;
 }
 
-// The automatic transfer's bookings, text blocks and addresses.
+// The automatic transfer's bookings, text blocks and addresses (the order
+// dialog comes with the bookings' own commands).
 void PlugTransferServices() {
   auto& t = transferServices();
-  t.runCreatePurchaseOrderDialog = [](PurchaseOrderChoice& order) {
-    ShortStr supplier;
-    if (!costing::RunCreatePurchaseOrderDialog(supplier)) return false;
-    // The supplier's identifier is its address key and the prefix of its
-    // article numbers alike.
-    order.supplierKey = supplier;
-    order.articlePrefix = supplier;
-    return true;
-  };
   // "@k" is the cost centre of the booking; the booking has no use for "@f".
   t.bookInvoice = [](const ShortStr& costCentre, const ShortStr&) {
     return costing::BookInvoice(costCentre);
