@@ -151,6 +151,17 @@ TEST_F(InvoiceBookingTest, ReBookingInPlaceOrRemovedAndAppended) {
   ASSERT_EQ(book.size(), 6u);
   EXPECT_EQ(book[2].number.str(), "#####");
   EXPECT_EQ(book[4].number.str(), "R0001   ");
+
+  // More continuation records follow the old entry than the new one needs:
+  // in place, the leftover split would read as the new entry's.
+  documents::settings().AccountingSplitSetting = '0';
+  boxes_.answerNext(plat::ModalResult::Yes);
+  ASSERT_TRUE(BookInvoice(""));
+  book = Book();
+  ASSERT_EQ(book.size(), 7u);
+  EXPECT_EQ(book[4].number.str(), "#####");
+  EXPECT_EQ(book[6].number.str(), "R0001   ");
+  EXPECT_EQ(Companion().size(), 7u);
 }
 
 TEST_F(InvoiceBookingTest, NothingIsWrittenAfterNoOrARefusedOverwrite) {
