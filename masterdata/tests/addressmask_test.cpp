@@ -147,7 +147,8 @@ TEST_F(AddressMaskTest, RenameMovesTheAddressItsStoreEntriesAndSerialLines) {
     plat::ui::typeInto(f, 100, "anna2");
     plat::ui::clickTag(f, 1);
   });
-  EXPECT_TRUE(RenameAddressRecord(nullptr));
+  MasterRecordLock lock;
+  EXPECT_TRUE(RenameAddressRecord(nullptr, lock));
   EXPECT_EQ(addressState().keyName, "anna2");
   EXPECT_EQ(addressState().lines[2], "Anna");
   CloseAddressFile();
