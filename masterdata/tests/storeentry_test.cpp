@@ -6,10 +6,12 @@
 #include <fstream>
 
 #include "foundation/helpers.h"
+#include "foundation/startconfig.h"
 #include "masterdata/pickforms.h"
 #include "masterdata/storefile.h"
 #include "masterdata/tests/masterfixture.h"
 #include "platform/controls.h"
+#include "platform/shell.h"
 #include "platform/testsupport/harness.h"
 
 namespace masterdata {
@@ -118,6 +120,39 @@ TEST_F(StoreEntryTest, TheChosenFileNameMustFitEightCharacters) {
   EXPECT_EQ(storeState().record.fileName.str(), "ALT");
   ChooseStoreDocumentFile();
   EXPECT_EQ(storeState().record.fileName.str(), "ANG17");
+}
+
+TEST_F(StoreEntryTest, EditingStartsTheSiblingProgramWithTheDocumentOrTellsWhyNot) {
+  Document(Path("angebote") + "/A17.qov", {"Angebot"});
+  std::ofstream(Path("qov")) << "#!/bin/sh\n";
+  std::filesystem::permissions(Path("qov"), std::filesystem::perms::owner_all);
+  std::vector<std::vector<std::string>> started;
+  plat::SetShellHook([&started](const std::vector<std::string>& argv) {
+    started.push_back(argv);
+    return true;
+  });
+  Entry("ANGEBOT", "A17");
+  OpenStoreEntryDocument();
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0], (std::vector<std::string>{Path("qov"), Path("angebote") + "/A17.qov"}));
+
+  // No measurement program is installed; a repair number that is no number.
+  std::filesystem::create_directories(Path("massen"));
+  foundation::config().pathTable[4] = Path("massen") + "/";
+  Document(Path("massen") + "/M1.solvek", {"Aufmass"});
+  Entry("MASSEN", "M1");
+  plat::ModalScript script(kAnswer);
+  OpenStoreEntryDocument();
+  Entry("REPARATURA.", "");
+  storeState().record.number = "12a";
+  OpenStoreEntryDocument();
+  plat::SetShellHook(nullptr);
+  ASSERT_EQ(script.messages().size(), 2u);
+  EXPECT_EQ(script.messages()[0].text,
+            "Konnte Programm nicht starten!\r\nsolvek.exe " + Path("massen") + "/M1.solvekFehler: 2");
+  EXPECT_EQ(script.messages()[1].text,
+            "Fehlerhafte Reparaturnummer,\r\n Reparaturauftrag Bearbeiten nicht möglich !");
+  EXPECT_EQ(started.size(), 1u);
 }
 
 TEST_F(StoreEntryTest, TheDialogKeepsItsChangesOnlyWithOk) {
