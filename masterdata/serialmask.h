@@ -85,6 +85,7 @@ class TSERIENMASKE : public forms::TEntryForm {
   TSerialTable* table_ = nullptr;
   std::array<uint8_t, 256> cellBuffer_{};
   bool takingLock_ = false;
+  int shownRow_ = 0;
 };
 
 // Opens the mask; the address mask calls it with (true, false). Nothing

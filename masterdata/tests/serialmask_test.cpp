@@ -153,6 +153,9 @@ TEST_F(SerialMaskTest, CellsTypedIntoTheTableChangeTheLineAndANumberFetchesItsAr
     EXPECT_EQ(line.text, "Ventil ");
     EXPECT_EQ(mask.LineText, "Ventil ");
     EXPECT_TRUE(mask.LinesChanged);
+    customerSerialTables().lines[1].text = "Zweite";
+    table.SetActiveRow(2);  // the row entered shows its text
+    EXPECT_EQ(mask.LineText, "Zweite");
     mask.DoneAction();
   });
   ShowSerialNumbersMask(nullptr, true, false);
