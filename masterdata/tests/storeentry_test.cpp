@@ -155,6 +155,35 @@ TEST_F(StoreEntryTest, EditingStartsTheSiblingProgramWithTheDocumentOrTellsWhyNo
   EXPECT_EQ(started.size(), 1u);
 }
 
+TEST_F(StoreEntryTest, AClerkCodeShowsItsTextAndCriteriaAreStoredAsTwoCharacters) {
+  // suchbeg.vos: 250 records of a code (string of 2) and a text (string of 40).
+  std::string terms(250 * 44, '\0');
+  auto put = [&terms](int record, const std::string& code, const std::string& text) {
+    char* at = terms.data() + record * 44;
+    at[0] = static_cast<char>(code.size());
+    std::copy(code.begin(), code.end(), at + 1);
+    at[3] = static_cast<char>(text.size());
+    std::copy(text.begin(), text.end(), at + 4);
+  };
+  put(4 * 50, "AB", "Abel");
+  put(0, "K", "Kunde");
+  std::ofstream(Path("suchbeg.vos"), std::ios::binary) << terms;
+  Entry("RECHNUNG", "R1");
+  plat::ModalScript script(kAnswer);
+  script.onForm("Tfchange", [](plat::Form& f) {
+    auto& dialog = dynamic_cast<Tfchange&>(f);
+    plat::ui::typeInto(f, 111, "ab");
+    plat::ui::typeInto(f, 112, "k");
+    plat::ui::focusTag(f, 106);
+    EXPECT_EQ(dialog.Texts[0], "Abel");
+    EXPECT_EQ(dialog.Texts[1], "Kunde");
+    plat::ui::clickTag(f, 10);
+  });
+  EXPECT_TRUE(ShowStoreEntryDialog(nullptr));
+  EXPECT_EQ(storeState().record.clerk.str(), "AB");
+  EXPECT_EQ(std::string(storeState().record.criteria[0], 2), "K ");
+}
+
 TEST_F(StoreEntryTest, TheDialogKeepsItsChangesOnlyWithOk) {
   Entry("RECHNUNG", "R1");
   storeState().record.subject = "Alt";
