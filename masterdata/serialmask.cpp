@@ -370,6 +370,11 @@ void TSERIENMASKE::FieldEntered(plat::Control& control) {
   TransferFields(2);
 }
 
+void TSERIENMASKE::FieldExited(plat::Control& control) {
+  // Leaving the table ends its cell edit.
+  if (table_ && &control == table_ && table_->IsEditing()) table_->StopCellEditing(true);
+}
+
 void TSERIENMASKE::PostEdit(plat::Control& control) {
   TransferFields(1);
   const int row = table_ ? table_->ActiveRow() : 0;

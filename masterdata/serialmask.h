@@ -66,6 +66,7 @@ class TSERIENMASKE : public forms::TEntryForm {
   void status1();  // the address side
   bool status2();  // the table side; false when the lock was refused
   void FieldEntered(plat::Control& control) override;
+  void FieldExited(plat::Control& control) override;
   void PostEdit(plat::Control& control) override;
   void DoneAction() override;
   void F2Action() override { ListAction(1); }
