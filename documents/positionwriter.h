@@ -34,6 +34,9 @@ struct PositionWriterState {
   Extended TransferTime = 0;
   ShortStr TransferPriceText;
   TransferPositionData TransferPosition;
+  // While set (a transfer writing many positions), the writer leaves the
+  // end of each master-file access to whoever set it.
+  bool MasterAccessHeld = false;
 };
 PositionWriterState& positionWriter();
 void ResetPositionWriter();

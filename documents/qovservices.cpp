@@ -2,7 +2,9 @@
 
 #include "costing/costingservices.h"
 #include "costing/costingstate.h"
+#include "costing/customerhistory.h"
 #include "costing/documentcosting.h"
+#include "costing/invoicebooking.h"
 #include "costing/overview.h"
 #include "costing/projectlist.h"
 #include "documents/dispatcher.h"
@@ -11,8 +13,11 @@
 #include "documents/docservices.h"
 #include "documents/docsettings.h"
 #include "documents/keyhandler.h"
+#include "documents/linecommands.h"
 #include "documents/presetforms.h"
 #include "documents/startup.h"
+#include "documents/textblocks.h"
+#include "documents/transferfiles.h"
 #include "forms/lineentry.h"
 #include "foundation/helpers.h"
 #include "masterdata/addressfile.h"
@@ -20,6 +25,7 @@
 #include "masterdata/browserform.h"
 #include "masterdata/browserstate.h"
 #include "masterdata/contentsfile.h"
+#include "masterdata/docaddress.h"
 #include "masterdata/servicefile.h"
 #include "output/docprint.h"
 #include "output/mailsend.h"
@@ -166,6 +172,24 @@ void ReadDocumentFile(const ShortStr& name) {
   if (ReadDocument(false, name)) settings().BarcodeSwitch = false;
 }
 
+// The automatic transfer's bookings, text blocks and addresses (the order
+// dialog comes with the bookings' own commands).
+void PlugTransferServices() {
+  auto& t = transferServices();
+  // "@k" is the cost centre of the booking; the booking has no use for "@f".
+  t.bookInvoice = [](const ShortStr& costCentre, const ShortStr&) {
+    return costing::BookInvoice(costCentre);
+  };
+  t.makeHistoryEntry = costing::MakeHistoryEntry;
+  t.importTextBlock = [](const ShortStr& name) { ImportTextBlock(name); };
+  t.takeAddressTerms = [](const ShortStr& key) { masterdata::TakeAddressByKey(key, false); };
+  t.takeAddressIntoDocument = [](const ShortStr& key) { masterdata::TakeAddressByKey(key, true); };
+  t.formatDocumentAddressHead = masterdata::FormatDocumentAddressHead;
+  // "#zc": the line command that clears from the cursor to the text end
+  // (it asks nothing in the automatic mode) and shows the screen from there.
+  t.showFromCursorAndClear = ClearToTextEnd;
+}
+
 void PlugProgramServices() {
   auto& c = commandServices();
   c.showBrowserList = PickLine;
@@ -182,6 +206,7 @@ void PlugProgramServices() {
   services().inputText = forms::InputLine;
   dispatcher().sendToMacroRecorder = output::SendToMacroRecorder;
   PlugListPrinting();
+  PlugTransferServices();
 }
 
 }  // namespace documents

@@ -17,6 +17,7 @@
 #include "documents/linestore.h"
 #include "documents/startup.h"
 #include "documents/tests/editor_fixture.h"
+#include "documents/transferfiles.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/browserstate.h"
 #include "output/mailsend.h"
@@ -72,6 +73,13 @@ TEST_F(QovServicesTest, PlainSeamsCallTheRealFunctions) {
   EXPECT_TRUE(Calls(costing::costingServices().printer.ensureLines, &output::EnsurePrintLines));
   EXPECT_TRUE(commandServices().beginListPrint && costing::costingServices().printer.begin &&
               services().printLines && editorHooks().testPrint);
+  const TransferServices& t = transferServices();
+  for (bool plugged :
+       {static_cast<bool>(t.runCreatePurchaseOrderDialog), static_cast<bool>(t.bookInvoice),
+        static_cast<bool>(t.makeHistoryEntry), static_cast<bool>(t.importTextBlock),
+        static_cast<bool>(t.takeAddressTerms), static_cast<bool>(t.takeAddressIntoDocument),
+        static_cast<bool>(t.formatDocumentAddressHead), static_cast<bool>(t.showFromCursorAndClear)})
+    EXPECT_TRUE(plugged) << "the automatic transfer reaches the bookings, text blocks and addresses";
   // Customer prices belong to the bookings.
   EXPECT_FALSE(commandServices().lookUpCustomerPrice);
   EXPECT_FALSE(commandServices().bookPositionToCustomer);
