@@ -405,6 +405,9 @@ void TFLeistung::ListAction(int kind) {
   if (tableActive_) {
     // An article for the current row; the article list must not overwrite
     // the service's text lines.
+    // The cell editor lets go of the row first, so that its old text does
+    // not come back over the chosen number.
+    EndCellEdit();
     const int32_t row = std::max(table_->ActiveRow(), 1);
     const auto savedText = serviceState().textTable;
     ShortStr number;
@@ -415,6 +418,7 @@ void TFLeistung::ListAction(int kind) {
       UpdateArticleRow(row);
     }
     table_->setFocus();
+    if (table_->Options() & forms::otoAlwaysEditing) table_->StartCellEditing();
     return;
   }
   if (recordOpen_) return;

@@ -85,12 +85,21 @@ TEST_F(ServiceMaskTest, ANewNumberIsEditedInTheTableAndStoredByEscape) {
     EXPECT_EQ(m.Table().tbGetCellString(1, 1), "Rohr ");
     EXPECT_DOUBLE_EQ(m.FieldByTag(111)->GetFieldAsExtended(), 10);
     EXPECT_DOUBLE_EQ(m.FieldByTag(109)->GetFieldAsExtended(), 10);
+    // F2 in the table picks an article for the active row.
+    plat::ui::key(plat::VK_F2);
+    EXPECT_EQ(serviceState().articleTable[1].number, "M1");
+    EXPECT_TRUE(m.TableActive());
     plat::ui::focusTag(f, 101);
     EXPECT_FALSE(m.TableActive());
     plat::ui::key(plat::VK_ESCAPE);
     EXPECT_FALSE(m.RecordOpen());
     EXPECT_FALSE(network.OwnLock("L1"));
     plat::ui::key(plat::VK_ESCAPE);
+  });
+  script.onForm("TBrowser", [](plat::Form& f) {
+    static_cast<plat::Control*>(f.findComponent("Crt1"))->setFocus();
+    plat::ui::pump();
+    plat::ui::key(plat::VK_RETURN);
   });
   ShowNewServiceMask();
   EXPECT_EQ(script.pending(), 0u);
@@ -99,7 +108,8 @@ TEST_F(ServiceMaskTest, ANewNumberIsEditedInTheTableAndStoredByEscape) {
   EXPECT_EQ(foundation::TrimBlanks(serviceState().textTable[0]), "Montage");
   EXPECT_EQ(serviceState().articleTable[0].number, "M1");
   EXPECT_EQ(serviceState().articleTable[0].quantity, Real48(4.0L));
-  EXPECT_EQ(serviceState().record.price, Real48(10.0L));
+  EXPECT_EQ(serviceState().articleTable[1].number, "M1");
+  EXPECT_EQ(serviceState().record.price, Real48(10.0L));  // quantity 0 on the second line
 }
 
 TEST_F(ServiceMaskTest, PagesListsCopyRenameAndDelete) {
