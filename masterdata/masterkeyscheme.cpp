@@ -2,8 +2,10 @@
 
 #include "forms/entryform.h"
 #include "foundation/isamretry.h"
+#include "foundation/masterglobals.h"
 #include "foundation/network.h"
 #include "foundation/shortstr.h"
+#include "masterdata/masterrecord.h"
 
 namespace masterdata {
 
@@ -82,6 +84,16 @@ bool MasterMaskKeyScheme::QueryClose() {
   if (!form_.ConfirmDiscardChanges()) return false;
   lock_.Release();
   return true;
+}
+
+bool FindNumberOnKey1(foundation::IsamFileBlock* fb, const std::string& number, foundation::IsamRef& ref) {
+  const std::string key = TrimmedKey(number, 18);
+  ref = 0;
+  if (foundation::masterDataGlobals().masterFilesOff || !fb || key.empty()) return false;
+  foundation::IsamFindKey(fb, 1, ref, key);
+  const bool found = foundation::IsamOK();
+  foundation::isamStatus().reset();
+  return found;
 }
 
 bool StepKey1(foundation::IsamFileBlock* fb, const std::string& from, bool next, std::string& key) {

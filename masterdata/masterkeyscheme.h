@@ -105,6 +105,10 @@ class MasterMaskKeyScheme {
   MasterRecordLock lock_;
 };
 
+// Whether the number (cut to 18 and trimmed) is on key 1 of the master
+// file, and its record; false while the master files are off.
+bool FindNumberOnKey1(foundation::IsamFileBlock* fb, const std::string& number, foundation::IsamRef& ref);
+
 // PageUp and PageDown: the key before or after `from` on key 1 (from an
 // empty text the last or the first); false when there is none.
 bool StepKey1(foundation::IsamFileBlock* fb, const std::string& from, bool next, std::string& key);

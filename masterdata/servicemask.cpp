@@ -40,16 +40,8 @@ ShortStr& Number() {
   return ServiceEditNumber();
 }
 
-// Whether the trimmed number is on key 1 of the service file; its reference.
 bool FindServiceNumber(const ShortStr& number, IsamRef& ref) {
-  foundation::IsamFileBlock* fb = ServiceFileBlock();
-  const ShortStr key = TrimmedKey(number, 18);
-  ref = 0;
-  if (foundation::masterDataGlobals().masterFilesOff || !fb || key.empty()) return false;
-  foundation::IsamFindKey(fb, 1, ref, key);
-  const bool found = foundation::IsamOK();
-  foundation::isamStatus().reset();
-  return found;
+  return FindNumberOnKey1(ServiceFileBlock(), number, ref);
 }
 
 forms::TableDecl ArticleTableDecl() {
