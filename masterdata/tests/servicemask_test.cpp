@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "forms/widentry.h"
+#include "forms/widtcpic.h"
 #include "foundation/startconfig.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/servicefile.h"
@@ -89,6 +90,10 @@ TEST_F(ServiceMaskTest, ANewNumberIsEditedInTheTableAndStoredByEscape) {
     plat::ui::key(plat::VK_F2);
     EXPECT_EQ(serviceState().articleTable[1].number, "M1");
     EXPECT_TRUE(m.TableActive());
+    // A double click on the number being edited opens its article.
+    auto* cell = dynamic_cast<forms::TWidTCBaseEntryField*>(m.findComponent("WidTCPictureField1"));
+    ASSERT_TRUE(cell && cell->EditorControl() && cell->EditorControl()->visible());
+    plat::ui::doubleClick(*cell->EditorControl(), {4, 4});
     plat::ui::focusTag(f, 101);
     EXPECT_FALSE(m.TableActive());
     plat::ui::key(plat::VK_ESCAPE);
@@ -100,6 +105,10 @@ TEST_F(ServiceMaskTest, ANewNumberIsEditedInTheTableAndStoredByEscape) {
     static_cast<plat::Control*>(f.findComponent("Crt1"))->setFocus();
     plat::ui::pump();
     plat::ui::key(plat::VK_RETURN);
+  });
+  script.onForm("TFMaterial", [](plat::Form& f) {
+    EXPECT_EQ(dynamic_cast<forms::TEntryForm&>(f).FieldByTag(100)->GetFieldText(), "M1");
+    plat::ui::key(plat::VK_ESCAPE);
   });
   ShowNewServiceMask();
   EXPECT_EQ(script.pending(), 0u);
