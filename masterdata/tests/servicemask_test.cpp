@@ -196,6 +196,7 @@ TEST_F(ServiceMaskTest, LongTextTimeSumPopupAndTableLook) {
     EXPECT_TRUE(items[0]->enabled());
     EXPECT_TRUE(items[5]->visible());
     EXPECT_FALSE(items[6]->visible());
+    items[0]->click();  // "Artikel&pflege" on an empty row: a new article
     plat::ui::key(plat::VK_F5);
     EXPECT_EQ(m.FieldByTag(103)->GetFieldText(), "Zeile eins");
     auto& line = serviceState().articleTable[1];  // not under the cell editor
@@ -223,6 +224,10 @@ TEST_F(ServiceMaskTest, LongTextTimeSumPopupAndTableLook) {
     m.onMessage(look);
     EXPECT_TRUE(m.Table().Options() & forms::otoAlwaysEditing);
     plat::ui::key(plat::VK_ESCAPE);
+    plat::ui::key(plat::VK_ESCAPE);
+  });
+  script.onForm("TFMaterial2", [](plat::Form& f) {  // option 22 is on
+    EXPECT_EQ(dynamic_cast<forms::TEntryForm&>(f).FieldByTag(100)->GetFieldText(), "");
     plat::ui::key(plat::VK_ESCAPE);
   });
   script.onForm("TLANGTEXT_L", [](plat::Form& f) {
