@@ -90,6 +90,8 @@ TEST_F(ServiceMaskTest, ANewNumberIsEditedInTheTableAndStoredByEscape) {
     plat::ui::key(plat::VK_F2);
     EXPECT_EQ(serviceState().articleTable[1].number, "M1");
     EXPECT_TRUE(m.TableActive());
+    plat::ui::key(plat::VK_NEXT);  // swallowed in the table
+    EXPECT_TRUE(m.RecordOpen());
     // A double click on the number being edited opens its article.
     auto* cell = dynamic_cast<forms::TWidTCBaseEntryField*>(m.findComponent("WidTCPictureField1"));
     ASSERT_TRUE(cell && cell->EditorControl() && cell->EditorControl()->visible());
