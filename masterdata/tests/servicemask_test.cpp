@@ -19,6 +19,13 @@ namespace {
 
 using foundation::Real48;
 
+// The record list's first line is chosen.
+void ChooseFirstInList(plat::Form& f) {
+  static_cast<plat::Control*>(f.findComponent("Crt1"))->setFocus();
+  plat::ui::pump();
+  plat::ui::key(plat::VK_RETURN);
+}
+
 struct ScreenProbe : plat::Control, output::CrtSurface {
   explicit ScreenProbe(plat::Component* owner) : plat::Control(owner) {}
 };
@@ -103,11 +110,7 @@ TEST_F(ServiceMaskTest, ANewNumberIsEditedInTheTableAndStoredByEscape) {
     EXPECT_FALSE(network.OwnLock("L1"));
     plat::ui::key(plat::VK_ESCAPE);
   });
-  script.onForm("TBrowser", [](plat::Form& f) {
-    static_cast<plat::Control*>(f.findComponent("Crt1"))->setFocus();
-    plat::ui::pump();
-    plat::ui::key(plat::VK_RETURN);
-  });
+  script.onForm("TBrowser", ChooseFirstInList);
   script.onForm("TFMaterial", [](plat::Form& f) {
     EXPECT_EQ(dynamic_cast<forms::TEntryForm&>(f).FieldByTag(100)->GetFieldText(), "M1");
     plat::ui::key(plat::VK_ESCAPE);
@@ -129,6 +132,10 @@ TEST_F(ServiceMaskTest, PagesListsCopyRenameAndDelete) {
   plat::ModalScript script;
   script.onForm("TFLeistung", [&](plat::Form& f) {
     auto& m = dynamic_cast<TFLeistung&>(f);
+    plat::ui::key(plat::VK_F2);  // the list by number: the first one
+    EXPECT_EQ(m.FieldByTag(100)->GetFieldText(), "A");
+    EXPECT_EQ(f.activeControl()->tag(), 100);
+    m.FieldByTag(100)->SetFieldText("");
     plat::ui::key(plat::VK_NEXT);
     EXPECT_EQ(m.FieldByTag(100)->GetFieldText(), "A");
     plat::ui::key(plat::VK_NEXT);
@@ -143,6 +150,7 @@ TEST_F(ServiceMaskTest, PagesListsCopyRenameAndDelete) {
     EXPECT_EQ(m.FieldByTag(100)->GetFieldText(), "");
     plat::ui::key(plat::VK_ESCAPE);
   });
+  script.onForm("TBrowser", ChooseFirstInList);
   const auto key = [&script](const char* form, const char* text) {
     script.onForm(form, [text](plat::Form& d) {
       plat::ui::typeInto(d, 100, text);
