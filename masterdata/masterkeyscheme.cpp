@@ -59,7 +59,7 @@ MasterMaskKeyScheme::Entry MasterMaskKeyScheme::FieldEntered(int tag, const std:
   // is entered again while its lock is still being asked for.
   if (Editing() || locking_) return Entry::Remembered;
   locking_ = true;
-  const bool locked = lock_.Take(key);
+  const bool locked = lock_.Take(layout_.lockPrefix + foundation::TrimBlanks(key));
   locking_ = false;
   if (!locked) {
     form_.FocusTag(kMaskNumberTag);
