@@ -6,6 +6,7 @@
 #include "foundation/network.h"
 #include "foundation/shortstr.h"
 #include "masterdata/masterrecord.h"
+#include "platform/controls.h"
 
 namespace masterdata {
 
@@ -84,6 +85,18 @@ bool MasterMaskKeyScheme::QueryClose() {
   if (!form_.ConfirmDiscardChanges()) return false;
   lock_.Release();
   return true;
+}
+
+void TagLabels(forms::TEntryForm& form, const std::vector<std::pair<std::string, int>>& labels) {
+  for (const auto& [text, tag] : labels) {
+    for (plat::Component* c : form.components()) {
+      auto* label = dynamic_cast<plat::Label*>(c);
+      if (label && label->tag() == 0 && label->text() == text) {
+        label->setTag(tag);
+        break;
+      }
+    }
+  }
 }
 
 bool FindNumberOnKey1(foundation::IsamFileBlock* fb, const std::string& number, foundation::IsamRef& ref) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/isam.h"
@@ -108,6 +109,11 @@ class MasterMaskKeyScheme {
   bool locking_ = false;
   MasterRecordLock lock_;
 };
+
+// Gives the labels the declaration made beside fields (captions and units)
+// the Tags the masks change them by: per text, in order, the first label of
+// that text without a Tag.
+void TagLabels(forms::TEntryForm& form, const std::vector<std::pair<std::string, int>>& labels);
 
 // Whether the number (cut to 18 and trimmed) is on key 1 of the master
 // file, and its record; false while the master files are off.

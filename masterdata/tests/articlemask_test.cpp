@@ -264,7 +264,10 @@ TEST_F(ArticleMaskTest, OptionsChooseTheLayoutAndItsFields) {
   plat::ModalScript script;
   script.onForm("TFMaterial2", [](plat::Form& f) {
     auto& m = dynamic_cast<TMatMaske&>(f);
-    const auto shown = [&m](int tag) { return dynamic_cast<plat::Control*>(m.FindTag(tag))->visible(); };
+    const auto shown = [&m](int tag) {
+      auto* c = dynamic_cast<plat::Control*>(m.FindTag(tag));
+      return c && c->visible();
+    };
     EXPECT_TRUE(shown(109));
     EXPECT_TRUE(shown(116));
     EXPECT_TRUE(shown(112));
