@@ -251,6 +251,7 @@ void TFLeistung::BeforeShow() {
   recordOpen_ = tableActive_ = rowChanged_ = timeSum_ = false;
   SetView(View::Idle);
   FitTable();
+  ResetTable();
 }
 
 void TFLeistung::SetView(View view) {
