@@ -337,6 +337,8 @@ TEST_F(ArticleMaskTest, RenameMovesTheArticleAndItsLock) {
     plat::ui::typeInto(f, 100, "R1");
     plat::ui::focusTag(f, 102);
     plat::ui::key(plat::VK_F7);  // to the same number: nothing
+    plat::ui::key(plat::VK_F7);  // to an empty number: nothing
+    EXPECT_EQ(dynamic_cast<forms::TEntryForm&>(f).FieldByTag(100)->GetFieldText(), "R1");
     plat::ui::key(plat::VK_F7);
     EXPECT_EQ(dynamic_cast<forms::TEntryForm&>(f).FieldByTag(100)->GetFieldText(), "R2");
     lockedNew = network.OwnLock("R2");
@@ -346,6 +348,10 @@ TEST_F(ArticleMaskTest, RenameMovesTheArticleAndItsLock) {
   });
   script.onForm("TUMBENENN", [](plat::Form& f) {
     plat::ui::typeInto(f, 100, " R1 ");
+    plat::ui::clickTag(f, 1);
+  });
+  script.onForm("TUMBENENN", [](plat::Form& f) {
+    plat::ui::typeInto(f, 100, "   ");
     plat::ui::clickTag(f, 1);
   });
   script.onForm("TUMBENENN", [](plat::Form& f) {
