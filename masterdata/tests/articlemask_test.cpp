@@ -87,6 +87,11 @@ TEST_F(ArticleMaskTest, KeySchemeStatesKeysAndLock) {
     plat::ui::focusTag(f, 102);
     EXPECT_EQ(FocusedTag(f), 100);
     EXPECT_EQ(m.MaskState(), 0);
+    // F2 lists by number: the chosen article is shown, the focus on the number.
+    plat::ui::key(plat::VK_F2);
+    EXPECT_EQ(m.FieldByTag(100)->GetFieldText(), "A2");
+    EXPECT_EQ(FocusedTag(f), 100);
+    m.FieldByTag(100)->SetFieldText("");
     // PageDown from the empty number shows the first article; state stays 0.
     plat::ui::key(plat::VK_NEXT);
     EXPECT_EQ(m.FieldByTag(100)->GetFieldText(), "A1");
@@ -130,6 +135,12 @@ TEST_F(ArticleMaskTest, KeySchemeStatesKeysAndLock) {
     EXPECT_EQ(m.FieldByTag(102)->GetFieldText(), "");
     EXPECT_FALSE(network.OwnLock("N1"));
     plat::ui::key(plat::VK_ESCAPE);  // state 0: closes
+  });
+  script.onForm("TBrowser", [](plat::Form& f) {
+    static_cast<plat::Control*>(f.findComponent("Crt1"))->setFocus();
+    plat::ui::pump();
+    plat::ui::key(plat::VK_DOWN);
+    plat::ui::key(plat::VK_RETURN);
   });
   ShowArticleMask(nullptr, false);
   EXPECT_EQ(script.pending(), 0u);
