@@ -72,6 +72,16 @@ TEST_F(JumboListTest, JumboFileWritesItsServicesAndArticles) {
   EXPECT_EQ(PositionLines(), (std::vector<std::string>{"L01", "A2"})) << "kind 'X' is skipped";
   EXPECT_TRUE(PositionsOwnRecords({"L01", "A2"}));
   EXPECT_TRUE(Shown(plat::Cp437ToUtf8(DocErrorText(kErrDisk)).substr(0, 10))) << "the cut last record";
+
+  // A file that cannot be read: error 9, nothing written.
+  const std::size_t shown = Boxes().size();
+  services().chooseFile = [](const ShortStr&, const ShortStr&, const ShortStr&) {
+    return FileChoice{0, MasterPath("weg.jum")};
+  };
+  RunCommandOperation(1231);
+  ASSERT_EQ(Boxes().size(), shown + 1);
+  EXPECT_EQ(LastIoCode(), 2);
+  EXPECT_TRUE(PositionsOwnRecords({"L01", "A2"}));
 }
 
 TEST_F(JumboListTest, PartsListWritesArticlesWithQuantitiesUpToADamagedNumber) {
