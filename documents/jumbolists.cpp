@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "costing/materialtable.h"
-#include "documents/commandtable.h"
 #include "documents/cursormoves.h"
 #include "documents/docdialogs.h"
 #include "documents/docerror.h"
