@@ -5,6 +5,7 @@
 
 #include "documents/commandtable.h"
 #include "documents/cursormoves.h"
+#include "documents/docsums.h"
 #include "documents/documentview.h"
 #include "documents/jumbolists.h"
 #include "documents/linecolumns.h"
@@ -163,6 +164,7 @@ void ComposeJumbo() {
   RecalcPositionTotal(priceLine);
 
   if (NumberingMode() == 0) RenumberDocument();
+  RecalculateAllSums();
   ed.CursorLine = marks.end;
   marks.start = marks.end = 0;
   ShowLinesFrom(ed.CursorLine - ed.CursorRow + 1, false);

@@ -147,6 +147,7 @@ void WriteJumboFile() {
   }
   // A last record cut short: the file is damaged.
   if (file.bytes.size() % kJumboRecordSize != 0) CheckIoResult(100);
+  RecalculateAllSums();
   ReadLine(ed.CursorLine);
   ShowLinesFrom(ed.CursorLine - ed.CursorRow + 1, false);
 }
@@ -189,6 +190,8 @@ void WriteMarkedEntries() {
     }
     masterdata::ClearMarkList(list);
   }
+  RecalculateAllSums();
+  ReadLine(editor().CursorLine);
 }
 
 void ResolveBillOfMaterials() {
@@ -234,6 +237,7 @@ void ResolveBillOfMaterials() {
     if (WriteListPosition('m', component, alternative)) SetWrittenQuantity(entry.quantity.value());
     CursorToNextFreeLine();
   }
+  RecalculateAllSums();
   ReadLine(ed.CursorLine);
 }
 

@@ -96,8 +96,10 @@ TEST_F(JumboTest, EqualQuantitiesKeepTheQuantityAndSumThePrices) {
 TEST_F(JumboTest, DifferentQuantitiesCarryEachCostingTimesItsQuantity) {
   Position(10, 1, "01", 2, 10, 10, {Node("A1", 1, 2)});
   Position(12, 2, "02", 3, 20, 5, {Node("A2", 2, 1)});
+  SetLine(16, kSumLine, "         Summe");
   SetNumberingMode(1);
   Mark(10, 12);
+  EXPECT_EQ(Trimmed(Columns(16, 68, 77)), "80.00") << "the sums follow";
   EXPECT_EQ(Trimmed(Columns(10, 9, 16)), "1");
   EXPECT_EQ(Price(10), "80.00");
   EXPECT_EQ(Trimmed(FormatAmount(GetLineTotal(10))), "80.00");
