@@ -182,7 +182,9 @@ void BookPositionsToCustomer() {
   const ShortStr customer = CustomerNumber();
   if (customer.empty()) return;
   ForEachPositionLine([&](int line, int k) {
-    book(customer, lineStore().positions[k].number.str(), GetLineQuantity(line), GetLineUnitPrice(line));
+    const PositionRecord& record = lineStore().positions[k];
+    const char letter = record.kind == kArticlePosition ? 'M' : 'L';
+    book(customer, letter, record.number.str(), GetLineQuantity(line), GetLineUnitPrice(line));
   });
   ReadLine(editor().CursorLine);
 }

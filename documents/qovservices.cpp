@@ -26,6 +26,7 @@
 #include "masterdata/browserstate.h"
 #include "masterdata/contentsfile.h"
 #include "masterdata/docaddress.h"
+#include "masterdata/serialfile.h"
 #include "masterdata/servicefile.h"
 #include "output/docprint.h"
 #include "output/mailsend.h"
@@ -83,6 +84,34 @@ void CloseMasterFiles() {
 
 // The contents directory marks services (list 1) or articles (list 2); the
 // first mark of the kind asked for is the number, else one of the other.
+// The customer's serial lines: the file is open for the one question.
+class CustomerSerialFileOpen {
+ public:
+  CustomerSerialFileOpen() : open_(masterdata::OpenCustomerSerialFile()) {}
+  ~CustomerSerialFileOpen() {
+    if (open_) masterdata::CloseCustomerSerialFile();
+  }
+  CustomerSerialFileOpen(const CustomerSerialFileOpen&) = delete;
+  CustomerSerialFileOpen& operator=(const CustomerSerialFileOpen&) = delete;
+  explicit operator bool() const { return open_; }
+
+ private:
+  bool open_;
+};
+
+std::optional<Extended> LookUpCustomerPrice(const ShortStr& customer, char letter, const ShortStr& number) {
+  CustomerSerialFileOpen file;
+  foundation::Real48 price;
+  if (!file || !masterdata::LookUpCustomerPrices(customer, letter, number, price)) return std::nullopt;
+  return price.value();
+}
+
+void BookPositionToCustomer(const ShortStr& customer, char letter, const ShortStr& number, Extended quantity,
+                            Extended price) {
+  CustomerSerialFileOpen file;
+  if (file) masterdata::BookPositionToCustomer(customer, letter, number, quantity, price);
+}
+
 ShortStr NumberFromContents(int kind) {
   masterdata::ClearMarkList(1);
   masterdata::ClearMarkList(2);
@@ -201,6 +230,8 @@ void PlugProgramServices() {
   c.openMasterFiles = OpenMasterFiles;
   c.closeMasterFiles = CloseMasterFiles;
   c.pickMasterNumber = PickMasterNumber;
+  c.lookUpCustomerPrice = LookUpCustomerPrice;
+  c.bookPositionToCustomer = BookPositionToCustomer;
 
   services().chooseFile = ChooseWithOwnChooser;
   services().inputText = forms::InputLine;

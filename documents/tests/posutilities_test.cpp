@@ -153,8 +153,9 @@ TEST_F(PositionUtilityTest, TimesCustomerPricesAndBookings) {
     calls.push_back(customer + letter + number);
     return letter == 'M' ? std::optional<Extended>(7.5) : std::nullopt;
   };
-  svc.bookPositionToCustomer = [&](const ShortStr& customer, const ShortStr& number, Extended q, Extended p) {
-    calls.push_back(customer + ">" + number + "=" + std::to_string(static_cast<int>(q * p)));
+  svc.bookPositionToCustomer = [&](const ShortStr& customer, char letter, const ShortStr& number, Extended q,
+                                   Extended p) {
+    calls.push_back(customer + ">" + letter + number + "=" + std::to_string(static_cast<int>(q * p)));
   };
   boxes_.answerNext(plat::ModalResult::Yes);
   SF(6);
@@ -168,7 +169,7 @@ TEST_F(PositionUtilityTest, TimesCustomerPricesAndBookings) {
   settings().AutomaticMode = true;  // a transfer asks no question
   calls.clear();
   SF(9);
-  EXPECT_EQ(calls, (std::vector<std::string>{"10000>L1=20", "10000>M1=22"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"10000>LL1=20", "10000>MM1=22"}));
   settings().AutomaticMode = false;
   boxes_.answerNext(plat::ModalResult::No);
   calls.clear();

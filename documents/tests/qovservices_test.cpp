@@ -80,9 +80,7 @@ TEST_F(QovServicesTest, PlainSeamsCallTheRealFunctions) {
         static_cast<bool>(t.takeAddressTerms), static_cast<bool>(t.takeAddressIntoDocument),
         static_cast<bool>(t.formatDocumentAddressHead), static_cast<bool>(t.showFromCursorAndClear)})
     EXPECT_TRUE(plugged) << "the automatic transfer reaches the bookings, text blocks and addresses";
-  // Customer prices belong to the bookings.
-  EXPECT_FALSE(commandServices().lookUpCustomerPrice);
-  EXPECT_FALSE(commandServices().bookPositionToCustomer);
+  EXPECT_TRUE(commandServices().lookUpCustomerPrice && commandServices().bookPositionToCustomer);
 }
 
 // The outline picks its group in the master data's pick list and the
