@@ -29,14 +29,6 @@ TEST(SerialTable, CellMovesWrapAtTheRowEndsAndStopAtTheTableEnds) {
 
 class SerialMaskTest : public testing::AddressDocumentTest {
  protected:
-  void SetUp() override {
-    AddressDocumentTest::SetUp();
-    ResetCustomerSerialTables();
-  }
-  void TearDown() override {
-    ResetCustomerSerialTables();
-    AddressDocumentTest::TearDown();
-  }
   static void Row(int row, char kind, const std::string& number) {
     auto& line = customerSerialTables().lines[row - 1];
     line = NewSerialLine();
