@@ -129,7 +129,15 @@ TEST_F(SerialMaskTest, AKeyTypedOnTheAddressSideOpensItsLinesAndEscapeSavesAndRe
   plat::ModalScript script(kAnswer);
   script.onForm("TSERIENMASKE", [](plat::Form& f) {
     auto& mask = dynamic_cast<TSERIENMASKE&>(f);
+    // The F2-F5 buttons name what they do on each side.
+    const auto buttons = [&f] {
+      std::string captions;
+      for (int tag = 12; tag <= 15; ++tag) captions += plat::ui::requireTag(f, tag).text() + "|";
+      return captions;
+    };
+    const std::string addressSide = "Liste &Namen|Liste &K-Nr|Liste &PLZ|&Adresspflege|";
     EXPECT_FALSE(mask.TableSide);
+    EXPECT_EQ(buttons(), addressSide);
     plat::ui::typeInto(f, 101, "nobody");
     mask.Tabelle().setFocus();  // not an address: the address side stays
     plat::ui::pump();
@@ -139,11 +147,13 @@ TEST_F(SerialMaskTest, AKeyTypedOnTheAddressSideOpensItsLinesAndEscapeSavesAndRe
     mask.Tabelle().setFocus();
     plat::ui::pump();
     EXPECT_TRUE(mask.TableSide);
+    EXPECT_EQ(buttons(), "Liste &Nummer|&Suchbegriff|Suche im &Text|&Zeile l\xF6schen|");
     EXPECT_EQ(mask.HeadLines[1], "Karl Kunde");
     EXPECT_EQ(SerialCellText(1, 1), "A1");
     customerSerialTables().lines[0].serialNumber = "SN-7";
     mask.DoneAction();  // saves, back to the address side
     EXPECT_FALSE(mask.TableSide);
+    EXPECT_EQ(buttons(), addressSide);
     mask.DoneAction();  // closes
   });
   ShowSerialNumbersMask(nullptr, false, true);
