@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "forms/widgetdecl.h"
+#include "forms/widtcell.h"
 #include "foundation/helpers.h"
 #include "foundation/network.h"
 #include "masterdata/addressfile.h"
@@ -194,6 +195,9 @@ TSERIENMASKE::TSERIENMASKE(plat::Component* owner) : TEntryForm(owner, Declarati
   table_ = dynamic_cast<TSerialTable*>(findComponent("Tabelle"));
   if (!table_) return;
   table_->setTag(kTableTag);
+  // The heading in the system's fixed font, its columns over the data.
+  if (auto* heading = dynamic_cast<forms::TWidTCColHead*>(findComponent("WidTCColHead1")))
+    heading->SetFont(plat::Font("Fixedsys", -12));
   table_->OnGetCellData = [this](plat::Component&, int32_t row, int32_t col, int purpose,
                                  forms::TCellData& data) {
     if (row < 1 || purpose == forms::dpPaint) return;

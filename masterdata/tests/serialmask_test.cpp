@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "forms/widtcell.h"
 #include "foundation/helpers.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/servicefile.h"
@@ -138,6 +139,9 @@ TEST_F(SerialMaskTest, AKeyTypedOnTheAddressSideOpensItsLinesAndEscapeSavesAndRe
     const std::string addressSide = "Liste &Namen|Liste &K-Nr|Liste &PLZ|&Adresspflege|";
     EXPECT_FALSE(mask.TableSide);
     EXPECT_EQ(buttons(), addressSide);
+    auto* heading = dynamic_cast<forms::TWidTCColHead*>(f.findComponent("WidTCColHead1"));
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->Font().name(), "Fixedsys");
     plat::ui::typeInto(f, 101, "nobody");
     mask.Tabelle().setFocus();  // not an address: the address side stays
     plat::ui::pump();
