@@ -510,7 +510,9 @@ void TSERIENMASKE::DoneAction() {
 
 bool TSERIENMASKE::onCloseQuery() {
   if (!TableSide) return true;
-  if (!TEntryForm::onCloseQuery()) return false;
+  // The lines are saved only by Escape: closing the window drops their
+  // edits, so the user agrees first.
+  if (!TEntryForm::onCloseQuery() || (!Closing && !ConfirmDiscardChanges())) return false;
   UnlockCustomerSerialLines(customerSerialTables().customerKey);
   TableSide = false;
   return true;

@@ -38,6 +38,25 @@ class SerialMaskTest : public testing::AddressDocumentTest {
     ResetCustomerSerialTables();
     AddressDocumentTest::TearDown();
   }
+  // The customer "kunde" with one article line, current as the address
+  // mask has it when it opens the mask (the address file stays open).
+  static void CustomerWithALine() {
+    Store("kunde", {"Herrn", "Karl Kunde"});
+    ASSERT_TRUE(OpenCustomerSerialFile());
+    ASSERT_TRUE(BookPositionToCustomer("kunde", 'M', "A1", Real48(2.0L), Real48(3.0L)));
+    CloseCustomerSerialFile();
+    ASSERT_TRUE(OpenAddressFile());
+    FindAddressByKey("kunde");
+    addressState().keyName = "kunde";
+  }
+  // The serial number of the customer's first stored line.
+  static std::string StoredSerialNumber() {
+    EXPECT_TRUE(OpenCustomerSerialTables());
+    LoadCustomerSerialLines("kunde");
+    const std::string number = customerSerialTables().lines[0].serialNumber;
+    CloseCustomerSerialTables();
+    return number;
+  }
   static void Row(int row, char kind, const std::string& number) {
     auto& line = customerSerialTables().lines[row - 1];
     line = NewSerialLine();
@@ -96,13 +115,7 @@ TEST_F(SerialMaskTest, ANumberTakesTextAndPriceFromTheArticleOrTheService) {
 }
 
 TEST_F(SerialMaskTest, OpenedForAnAddressTheMaskEditsTheLinesAndEscapeSavesAndCloses) {
-  Store("kunde", {"Herrn", "Karl Kunde"});
-  ASSERT_TRUE(OpenCustomerSerialFile());
-  ASSERT_TRUE(BookPositionToCustomer("kunde", 'M', "A1", Real48(2.0L), Real48(3.0L)));
-  CloseCustomerSerialFile();
-  ASSERT_TRUE(OpenAddressFile());
-  FindAddressByKey("kunde");
-  addressState().keyName = "kunde";
+  CustomerWithALine();
   plat::ModalScript script(kAnswer);
   script.onForm("TSERIENMASKE", [](plat::Form& f) {
     auto& mask = dynamic_cast<TSERIENMASKE&>(f);
@@ -116,10 +129,24 @@ TEST_F(SerialMaskTest, OpenedForAnAddressTheMaskEditsTheLinesAndEscapeSavesAndCl
   ShowSerialNumbersMask(nullptr, true, false);
   EXPECT_EQ(script.pending(), 0u);
   CloseAddressFile();
-  ASSERT_TRUE(OpenCustomerSerialTables());
-  LoadCustomerSerialLines("kunde");
-  EXPECT_EQ(customerSerialTables().lines[0].serialNumber, "SN-1");
-  CloseCustomerSerialTables();
+  EXPECT_EQ(StoredSerialNumber(), "SN-1");
+}
+
+TEST_F(SerialMaskTest, ClosingTheWindowOnTheTableSideAsksAndKeepsTheSavedLines) {
+  CustomerWithALine();
+  plat::ModalScript script(kAnswer);
+  script.onForm("TSERIENMASKE", [](plat::Form& f) {
+    customerSerialTables().lines[0].serialNumber = "SN-X";
+    f.close(plat::ModalResult::Cancel);  // No: stays open
+    EXPECT_TRUE(f.inModalRun());
+    f.close(plat::ModalResult::Cancel);  // Yes: closes without saving
+  });
+  script.onMessage({.textContains = "verwerfen"}, plat::ModalResult::No);
+  script.onMessage({.textContains = "verwerfen"}, plat::ModalResult::Yes);
+  ShowSerialNumbersMask(nullptr, true, false);
+  EXPECT_EQ(script.pending(), 0u);
+  CloseAddressFile();
+  EXPECT_EQ(StoredSerialNumber(), "");
 }
 
 TEST_F(SerialMaskTest, AKeyTypedOnTheAddressSideOpensItsLinesAndEscapeSavesAndReturns) {
