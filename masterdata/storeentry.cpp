@@ -1,6 +1,7 @@
 #include "masterdata/storeentry.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "documents/docrecords.h"
@@ -91,8 +92,12 @@ void StartSibling(const char* program, const std::vector<std::string>& args) {
   int code = 0;
   if (file.empty()) {
     code = 2;
-  } else if (!plat::StartDetached(file, args)) {
-    code = 5;
+  } else if (errno = 0; !plat::StartDetached(file, args)) {
+    // The start's result as the old program loader gave it: 11 for a file
+    // that is no program, else the DOS code of the system's error.
+    const int err = errno;
+    code = err == ENOEXEC ? 11 : plat::DosIoCode(err);
+    if (code == 0) code = 5;
   }
   if (code == 0) return;
   std::string line = std::string(program) + ".exe";
