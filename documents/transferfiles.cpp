@@ -302,8 +302,10 @@ class TransferImport {
   }
 
   void PrintAndBook(const ShortStr& line, bool invoice) {
-    const ShortStr code = Trim(ColumnText(line, 4, 5));
-    output::PrintDocument(code.empty() ? ' ' : code[0]);
+    // The code chooses where the printout goes (no dialog while the
+    // transfer runs); the kind is the invoice or the order.
+    output::documentPrintSettings().AutomaticDestination = Trim(ColumnText(line, 4, 5));
+    output::PrintDocument(invoice ? 'r' : 'b');
     const auto& t = transferServices();
     if (invoice) {
       if (t.bookInvoice) t.bookInvoice(bookingK_, bookingF_);

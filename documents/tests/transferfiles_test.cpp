@@ -6,6 +6,7 @@
 
 #include "documents/positionedit.h"
 #include "documents/tests/position_fixture.h"
+#include "output/docprint.h"
 #include "platform/file.h"
 #include "platform/testsupport/childprocess.h"
 
@@ -360,6 +361,56 @@ TEST_F(TransferTest, AReaderNeverSeesHalfAMeasurementFile) {
   for (int i = 0; i < 16; ++i) ASSERT_TRUE(WriteMeasurementFileWith(i % 2 == 0));
   plat::testkit::WriteFileBytes(done, "");
   EXPECT_EQ(plat::testkit::WaitChild(child), 0);
+}
+
+}  // namespace
+}  // namespace documents::testing
+
+namespace documents::testing {
+namespace {
+
+// The tags that insert lines, print and book, each acting at the cursor.
+TEST_F(TransferTest, DocumentTagsInsertTheirLinesPrintAndBook) {
+  SetLine(1, kTextLine, "Titel:");
+  headerFields()[kTitleField] = {1, 20};
+  std::vector<std::string> booked;
+  int histories = 0;
+  transferServices().bookInvoice = [&](const ShortStr& k, const ShortStr& f) {
+    booked.push_back(k + "|" + f + "|" + output::documentPrintSettings().AutomaticDestination);
+    booked.push_back(foundation::TrimBlanks(ColumnText(LineText(1), 20, 39)));
+    return true;
+  };
+  transferServices().makeHistoryEntry = [&] { ++histories; };
+  settings().customerHistory = true;
+  At(3);
+  WriteIn({"#tk",   "Rohbau",       "#ps",       "L1",     "#ts",   "#bs",   "#bf",
+           "#bm",   "#ba    12,50", "#bp    -3", "#-",     "#=",    "#sf58", "Anfang",
+           "#sf59", "Ende",         "@k  KST1 ", "@fZWEI", "#drXY", "#dbXY"});
+  Run('k');
+  std::vector<int> types;
+  for (int line = 3; line <= HighestUsedLine(); ++line)
+    if (LineTypeOf(line) != kFreeLine) types.push_back(LineTypeOf(line));
+  // A title head and sum come with their rule lines.
+  const std::vector<int> expected = {
+      kTitleHead, kRuleLine, kLongPosition,    kTextLine, kRuleLine,         kTitleSum,
+      kRuleLine,  kSumLine,  kForeignSumLine,  kVatLine,  kSurchargeLine,    kSurchargeLine,
+      kRuleLine,  kRuleLine, kOpenBracketLine, kTextLine, kCloseBracketLine, kTextLine};
+  EXPECT_EQ(types, expected);
+  // "#dr" prints the invoice to the code's destination and books with both
+  // parameters; "#db" prints the order without booking.
+  EXPECT_EQ(booked, (std::vector<std::string>{"KST1|ZWEI|XY", "RECHNUNG"}));
+  EXPECT_EQ(foundation::TrimBlanks(ColumnText(LineText(1), 20, 39)), "AUFTRAGSBEST\x8ETIGUNG");
+  EXPECT_EQ(histories, 2);
+}
+
+// "#*s" saves when the automatic save is on; a save that fails ends the
+// import and keeps what came before.
+TEST_F(TransferTest, AFailedSaveEndsTheImport) {
+  settings().autoBackup = true;
+  WriteIn({"^vorher", "#*s", "^nachher"});
+  Run('k');
+  EXPECT_EQ(Text(1), "vorher");
+  EXPECT_EQ(HighestUsedLine(), 1);
 }
 
 }  // namespace
