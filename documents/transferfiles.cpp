@@ -6,6 +6,7 @@
 #include "costing/surcharges.h"
 #include "costing/totals.h"
 #include "documents/addressblock.h"
+#include "documents/cursormoves.h"
 #include "documents/docerror.h"
 #include "documents/docfile.h"
 #include "documents/docnumber.h"
@@ -133,7 +134,7 @@ class TransferImport {
       const ShortStr tag = TagOf(line);
       const bool position = FirstGroup(tag, line);
       if (stop_) break;
-      if (!NextFreeLine()) break;
+      if (!CursorToNextFreeLine()) break;
       if (position && mode_ != 'b') {
         positionWriter().TransferPricePreset = false;
         MoveCursorTo(editor().CursorLine + (lineStore().ExtendedLayout ? 2 : 1));
@@ -157,15 +158,6 @@ class TransferImport {
       return false;
     }
     if (text) *text = operand.substr(0, 10);
-    return true;
-  }
-
-  bool NextFreeLine() {
-    const int capacity = lineStore().LineCapacity;
-    int line = editor().CursorLine;
-    while (line < capacity - 1 && LineTypeOf(line) != kFreeLine) ++line;
-    if (line >= capacity - 1) return false;
-    MoveCursorTo(line);
     return true;
   }
 

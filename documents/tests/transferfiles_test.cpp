@@ -403,6 +403,21 @@ TEST_F(TransferTest, DocumentTagsInsertTheirLinesPrintAndBook) {
   EXPECT_EQ(histories, 2);
 }
 
+// The import stops once the cursor passes line capacity - 7: nothing is cut
+// off and every written position owns its record.
+TEST_F(TransferTest, AFullDocumentEndsTheImport) {
+  AllocateLineStore(100, 50);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 60; ++i) lines.insert(lines.end(), {"#pm", "A-1"});
+  WriteIn(lines);
+  Run('k');
+  const std::size_t written = PositionLines().size();
+  EXPECT_EQ(written, 31u);
+  EXPECT_TRUE(PositionsOwnRecords(std::vector<std::string>(written, "A-1")));
+  EXPECT_EQ(HighestUsedLine(), 92);
+  EXPECT_FALSE(Shown("Zeilenanzahl"));
+}
+
 // "#*s" saves when the automatic save is on; a save that fails ends the
 // import and keeps what came before.
 TEST_F(TransferTest, AFailedSaveEndsTheImport) {
