@@ -247,6 +247,18 @@ TEST_F(TransferTest, SupplementsBecomeNewPositionsOnYes) {
   EXPECT_EQ(NumberingMode(), 1);
 }
 
+TEST_F(TransferTest, SupplementsWithoutRoomForTheirHeadingAreLeftOut) {
+  AllocateLineStore(100, 50);
+  Positions({{"01", kShortPosition}});
+  SetLine(99, kTextLine, "Schluss");
+  WriteIn({"#\xF8", "#massen", "4         01", "1         9.1                1", "#ende"});
+  Run('n', plat::ModalResult::Yes);
+  EXPECT_TRUE(Shown("Zeilenanzahl reicht nicht aus"));
+  EXPECT_EQ(GetLineQuantity(1), 4);
+  EXPECT_TRUE(PositionsOwnRecords({""}));
+  EXPECT_EQ(foundation::TrimBlanks(LineText(99)), "Schluss");
+}
+
 TEST_F(TransferTest, AHundredSupplementsAreTooMany) {
   Positions({{"01", kShortPosition}});
   std::vector<std::string> lines = {"#\xF8", "#massen"};
