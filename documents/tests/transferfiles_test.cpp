@@ -415,6 +415,20 @@ TEST_F(TransferTest, DocumentTagsInsertTheirLinesPrintAndBook) {
   EXPECT_EQ(histories, 2);
 }
 
+TEST_F(TransferTest, LosTagsInsertLosHeadAndSum) {
+  lineStore().ExtendedLayout = true;
+  WriteIn({"#tl", "Los A", "#ps", "L1", "#to"});
+  Run('k');
+  std::vector<int> types;
+  for (int line = 1; line <= HighestUsedLine(); ++line)
+    if (LineTypeOf(line) != kFreeLine) types.push_back(LineTypeOf(line));
+  ASSERT_FALSE(types.empty());
+  EXPECT_EQ(types.front(), kLosHead);
+  EXPECT_NE(std::find(types.begin(), types.end(), kLosSum), types.end());
+  EXPECT_TRUE(PositionsOwnRecords({"L1"}));
+  EXPECT_EQ(Number(FindPositionByNumber("1.01").line), "1.01");
+}
+
 // The import stops once the cursor passes line capacity - 7: nothing is cut
 // off and every written position owns its record.
 TEST_F(TransferTest, AFullDocumentEndsTheImport) {
