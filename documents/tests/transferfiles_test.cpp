@@ -79,12 +79,16 @@ TEST_F(TransferTest, ACompleteTransferWritesPositionsAndTexts) {
 TEST_F(TransferTest, UaKeepsTheFilesPositionNumbers) {
   // LF line ends and no final one read the same.
   // The sibling program may spell the name in capitals.
-  plat::testkit::WriteFileBytes(Slot8("SOLVEKTOQOV.TMP"), "#ua\n#uk\n#ps\nL1\n  7.1\n#pm\nA-1\n  7.2");
+  plat::testkit::WriteFileBytes(Slot8("SOLVEKTOQOV.TMP"),
+                                "#ua\n#uk\n#ps\nL1\n  7.1\n#pm\nA-1\n  7.2\n#ps\n1\nFrei\n###\n  7.3");
   Run('k');
   const auto lines = PositionLines();
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(Number(lines[0]), "7.1");
   EXPECT_EQ(Number(lines[1]), "7.2");
+  // A free position's number follows its text lines.
+  EXPECT_EQ(Number(lines[2]), "7.3");
+  EXPECT_EQ(Text(lines[2]), "Frei");
   EXPECT_EQ(LineTypeOf(lines[0]), kShortPosition);  // "#uk": short text
   EXPECT_EQ(NumberingMode(), 1);                    // stays manual
   EXPECT_EQ(documentPresets().textLength, 0);
