@@ -419,6 +419,29 @@ TEST_F(TransferTest, DocumentTagsInsertTheirLinesPrintAndBook) {
   EXPECT_EQ(histories, 2);
 }
 
+TEST(TransferTags, TrailingBlanksAndLineEndsDoNotCountAndTheMarkReadsInBothCodePages) {
+  EXPECT_EQ(TagOf("#ps  \r"), "#ps");
+  EXPECT_TRUE(IsSupplementMark(TagOf("#\xF8 ")));
+  EXPECT_TRUE(IsSupplementMark("#\xC2\xB0"));
+  EXPECT_FALSE(IsSupplementMark("#o"));
+}
+
+TEST_F(TransferTest, ExtendedLayoutBlocksFollowEachOther) {
+  lineStore().ExtendedLayout = true;
+  WriteIn({"#ps", "L1", "#pm", "A-1", "#ps", "1", "Frei", "###", "#as", "L1"});
+  Run('k');
+  // Head, text, gap and position line; two free lines between the blocks.
+  std::vector<int> heads;
+  for (int line = 1; line <= HighestUsedLine(); ++line)
+    if (IsPositionHeadType(LineTypeOf(line))) heads.push_back(line);
+  EXPECT_EQ(heads, (std::vector<int>{1, 7, 13, 18}));
+  EXPECT_TRUE(PositionsOwnRecords({"L1", "A-1", "1", "L1"}));
+  // A free position's one word stays its text; it is no unit.
+  EXPECT_EQ(Text(13), "Frei");
+  EXPECT_EQ(ColumnText(LineText(15), 32, 41), std::string(10, ' '));
+  EXPECT_EQ(LineTypeOf(21), kAltShortPosition);
+}
+
 TEST_F(TransferTest, LosTagsInsertLosHeadAndSum) {
   lineStore().ExtendedLayout = true;
   WriteIn({"#tl", "Los A", "#ps", "L1", "#to"});
