@@ -279,6 +279,13 @@ class TransferImport {
       InsertRuleLine(tag == "#=");
     } else if (StartsWith(line, "^")) {
       const int at = editor().CursorLine;
+      // Only the first line can meet an occupied cursor line (later ones
+      // start on a free line); what stands there moves down, never lost.
+      if (LineTypeOf(at) != kFreeLine && !InsertLines(at, 1)) {
+        ShowDocError(kErrLineCapacity);
+        stop_ = true;
+        return false;
+      }
       SetLineText(at, line.substr(1));
       SetLineType(at, kTextLine);
     }

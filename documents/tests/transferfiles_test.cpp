@@ -456,6 +456,17 @@ TEST_F(TransferTest, LosTagsInsertLosHeadAndSum) {
   EXPECT_EQ(Number(FindPositionByNumber("1.01").line), "1.01");
 }
 
+// A text line never overwrites what stands at the cursor.
+TEST_F(TransferTest, TextOnAnOccupiedCursorLineMovesItDown) {
+  ASSERT_TRUE(Write('k', "L1"));
+  At(1);
+  WriteIn({"^Vorweg"});
+  Run('k');
+  EXPECT_EQ(Text(1), "Vorweg");
+  EXPECT_EQ(LineTypeOf(2), kShortPosition);
+  EXPECT_TRUE(PositionsOwnRecords({"L1"}));
+}
+
 // The import stops once the cursor passes line capacity - 7: nothing is cut
 // off and every written position owns its record.
 TEST_F(TransferTest, AFullDocumentEndsTheImport) {
