@@ -15,6 +15,7 @@
 #include "masterdata/articlefile.h"
 #include "masterdata/browserstate.h"
 #include "masterdata/masterseams.h"
+#include "masterdata/servicefile.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace masterdata::testing {
@@ -47,6 +48,7 @@ class MasterFileTest : public ::testing::Test {
       if (file.fileBlock) foundation::IsamCloseFile(file.fileBlock);
     }
     articleState().open = false;
+    serviceState().open = false;  // a mask's run leaves it open for the next test otherwise
   }
   std::string Path(const std::string& name) const { return dir_ / name; }
 
