@@ -29,13 +29,13 @@ DocumentFileRecord Line(const ShortStr& text) {
   return ToRaw(record);
 }
 
+}  // namespace
+
 bool WriteBytes(const std::string& path, const void* data, size_t size) {
   plat::File file;
   bool ok = file.create(path) && file.writeAt(0, data, size) && file.flush();
   return file.close() && ok;
 }
-
-}  // namespace
 
 bool WriteSampleMask(const std::string& path) {
   TextRecord head;
