@@ -47,7 +47,7 @@ bool WriteSampleMask(const std::string& path) {
   for (int i = 0; i < 5; ++i) records.push_back(Line(MaskLine("")));
   records.push_back(
       Line(MaskLine(" xxxxxxx                  Nr.:                Datum:", {{2, 2}, {32, 14}, {58, 4}})));
-  records.push_back(Line(MaskLine("")));
+  records.push_back(Line(MaskLine(" Kd.-Nr.:                 Kommission:", {{11, 11}, {39, 26}})));
   records.push_back(Line(MaskLine(" Betreff:", {{11, 23}})));
   records.push_back(Line(MaskLine("")));
   records.push_back(Line(
