@@ -7,6 +7,8 @@
 #include "documents/sampleinstall.h"
 #include "foundation/installation.h"
 #include "foundation/isam.h"
+#include "foundation/isamretry.h"
+#include "foundation/masterglobals.h"
 #include "foundation/startconfig.h"
 #include "masterdata/sampledata.h"
 #include "output/sampleprint.h"
@@ -91,7 +93,12 @@ bool WriteDemoInstallation(const std::string& root, int32_t catalogue, std::stri
     ok = plat::SetCurrentDirectory(demo.root()) && WriteSampleDocuments(error);
     if (!ok) error = "Belege: " + error;
   }
+  // The documents leave master files open for the next access; the engine
+  // ends with them.
+  for (auto& file : foundation::masterDataGlobals().files)
+    if (file.fileBlock) foundation::IsamCloseFile(file.fileBlock);
   foundation::isam::StopEngine();
+  foundation::ResetMasterDataGlobals();
   return ok;
 }
 

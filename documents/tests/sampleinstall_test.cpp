@@ -1,15 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "costing/costingstate.h"
+#include "costing/headerreaders.h"
 #include "costing/invoicebookcommands.h"
 #include "costing/overview.h"
+#include "costing/purchaseorders.h"
+#include "costing/sitefiles.h"
 #include "documents/commandtable.h"
 #include "documents/demoinstallation.h"
 #include "documents/docfile.h"
+#include "documents/qovcommands.h"
 #include "documents/sampledocuments.h"
 #include "documents/startup.h"
 #include "documents/tests/doc_fixture.h"
+#include "documents/transferfiles.h"
 #include "foundation/isam.h"
+#include "foundation/isamretry.h"
+#include "foundation/masterglobals.h"
+#include "masterdata/serialfile.h"
 #include "masterdata/storefile.h"
 
 namespace documents::testing {
@@ -36,12 +47,17 @@ class SampleInstallTest : public DocumentTest {
     DocumentTest::SetUp();
     ASSERT_TRUE(written_) << error_;
     cwd_ = std::make_unique<plat::testkit::ScopedCurrentDirectory>(root_->path());
+    // As qov has them.
+    InstallQovCommands();
     InitializeDocument(false);
     foundation::isam::StartEngine(foundation::isam::kRegionLocks, 100);
+    foundation::config().options.extendedArticleRecord = true;
   }
   void TearDown() override {
     foundation::isam::StopEngine();
+    foundation::ResetMasterDataGlobals();
     ResetInstalledServices();
+    ResetTransferServices();
     ClearOperations();
     cwd_.reset();
     DocumentTest::TearDown();
@@ -50,6 +66,22 @@ class SampleInstallTest : public DocumentTest {
   static plat::testkit::TempDir* root_;
   static bool written_;
   static std::string error_;
+  static int PositionCount() {
+    int positions = 0;
+    for (int line = 1; line <= lineStore().LineCapacity; ++line) positions += IsPositionLine(line);
+    return positions;
+  }
+  static bool HasLine(const ShortStr& text) {
+    for (int line = 1; line <= HighestUsedLine(); ++line)
+      if (LineText(line).find(text) != ShortStr::npos) return true;
+    return false;
+  }
+  // The cursor on the first line below the mask's position head.
+  static void BelowPositionHead() {
+    editor().CursorLine = headerFields()[kPositionHeadField].line + 2;
+    ReadLine(editor().CursorLine);
+  }
+
   std::unique_ptr<plat::testkit::ScopedCurrentDirectory> cwd_;
 };
 
@@ -59,9 +91,10 @@ std::string SampleInstallTest::error_;
 
 TEST_F(SampleInstallTest, TheQuoteIsCostedFromTheMasterData) {
   ASSERT_TRUE(ReadDocument(false, kSampleQuoteName));
-  int positions = 0;
-  for (int line = 1; line <= lineStore().LineCapacity; ++line) positions += IsPositionLine(line);
-  EXPECT_EQ(positions, 6);
+  EXPECT_EQ(PositionCount(), 6);
+  EXPECT_TRUE(
+      HasLine("Mit freundlichen Gr\x81\xE1"
+              "en"));
   costing::ComputeCostingTotals(false, true);
   const costing::CostingTotals& t = costing::costingState().totals;
   EXPECT_GT(t.labourEk.value(), 0);
@@ -89,6 +122,87 @@ TEST_F(SampleInstallTest, TheInvoiceIsBookedOnceAndInTheCustomersHistory) {
   }
   masterdata::CloseStoreFiles();
   EXPECT_EQ(invoices, 1);
+}
+
+TEST_F(SampleInstallTest, TheInvoiceTakesItsTermsFromThePaymentPhrase) {
+  ASSERT_TRUE(ReadDocument(false, kSampleInvoiceName));
+  const DocumentHeader& h = lineStore().header;
+  EXPECT_EQ(h.paymentDays, 30);
+  EXPECT_EQ(h.cashDiscountDays, 10);
+  EXPECT_EQ(h.cashDiscountPerMille, 20);
+  EXPECT_TRUE(
+      HasLine("Zahlbar ohne Abzug bis \xAF"
+              "31.12.26"));
+  EXPECT_TRUE(
+      HasLine("bei Zahlung bis \xAF"
+              "11.12.26"));
+  EXPECT_EQ(foundation::TrimBlanks(costing::GetProjectNumber()), kSampleSiteNumber);
+  costing::InvoiceBook book;
+  ASSERT_EQ(book.Load(true), 0);
+  ASSERT_FALSE(book.book.empty());
+  EXPECT_EQ(book.book[0].dueDate, costing::GetDocumentDate() + 30);
+}
+
+TEST_F(SampleInstallTest, TheSiteHasItsObjectDataAndBookings) {
+  ASSERT_TRUE(costing::OpenProjectFile());
+  EXPECT_TRUE(costing::ProjectExists(kSampleSiteNumber));
+  costing::CloseProjectFile();
+  ASSERT_TRUE(costing::OpenBookingFile());
+  std::vector<int> kinds;
+  const costing::SiteFiles& s = costing::siteFiles();
+  for (costing::FindFirstSiteBooking(kSampleSiteNumber); s.found;
+       costing::FindNextSiteBooking(kSampleSiteNumber))
+    kinds.push_back(s.booking.kind);
+  costing::CloseBookingFile();
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(kinds, (std::vector<int>{0, 1, 3, 3, 6}));
+}
+
+TEST_F(SampleInstallTest, ThePurchaseOrderIsStored) {
+  foundation::IsamFileBlock* fb = costing::OpenPurchaseOrderFile();
+  ASSERT_NE(fb, nullptr);
+  foundation::IsamRef ref = 0;
+  foundation::IsamFindKey(fb, 1, ref, kSampleOrderNumber);
+  int records = 0;
+  while (foundation::IsamOK() && ref != -1 && records < 10) {
+    costing::PurchaseOrderRecord r;
+    foundation::IsamGetRecord(fb, ref, &r, sizeof r);
+    ++records;
+    ref = r.link;
+  }
+  foundation::isamStatus().reset();
+  costing::ClosePurchaseOrderFile(fb);
+  EXPECT_EQ(records, 4);
+}
+
+TEST_F(SampleInstallTest, TheTransferFilesLieReadyForTheAutomaticTransfer) {
+  const struct {
+    const char* name;
+    std::vector<ShortStr> start;
+  } files[] = {{kMeasurementInFile, {"#ps", "L1004", "#pm", "A0000040"}},
+               {kOrderFile, {"*B", "      8.50", "#pm", "A0000050"}},
+               {kMeasurementOutFile, {"MIT_VORGABE", "#ps", "L1002"}}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    TransferReader reader;
+    ASSERT_TRUE(reader.Open(foundation::config().pathTable[8] + f.name, f.name));
+    for (const ShortStr& expected : f.start) {
+      ShortStr line;
+      ASSERT_TRUE(reader.Next(line));
+      EXPECT_EQ(TagOf(line), expected);
+    }
+  }
+}
+
+TEST_F(SampleInstallTest, TheSerialMaskFindsTheCustomersLines) {
+  ASSERT_TRUE(masterdata::OpenCustomerSerialTables());
+  masterdata::LoadCustomerSerialLines(kSampleCustomerKey);
+  const auto& lines = masterdata::customerSerialTables().lines;
+  int used = 0;
+  for (const auto& line : lines) used += !masterdata::SerialLineEmpty(line);
+  masterdata::CloseCustomerSerialTables();
+  masterdata::ResetCustomerSerialTables();
+  EXPECT_GE(used, 2);
 }
 
 }  // namespace
