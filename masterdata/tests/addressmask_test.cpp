@@ -9,6 +9,8 @@
 #include "foundation/startconfig.h"
 #include "masterdata/addressmaskform.h"
 #include "masterdata/tests/addressfixture.h"
+#include "platform/clipboard.h"
+#include "platform/profile.h"
 #include "platform/shell.h"
 #include "platform/testsupport/ddepartner.h"
 #include "platform/testsupport/harness.h"
@@ -147,7 +149,8 @@ TEST_F(AddressMaskTest, RenameMovesTheAddressItsStoreEntriesAndSerialLines) {
     plat::ui::typeInto(f, 100, "anna2");
     plat::ui::clickTag(f, 1);
   });
-  EXPECT_TRUE(RenameAddressRecord(nullptr));
+  MasterRecordLock lock;
+  EXPECT_TRUE(RenameAddressRecord(nullptr, lock));
   EXPECT_EQ(addressState().keyName, "anna2");
   EXPECT_EQ(addressState().lines[2], "Anna");
   CloseAddressFile();
@@ -175,6 +178,36 @@ TEST_F(AddressMaskTest, TheMemoTakesAnInsertOnlyWhileItsLastLineIsFree) {
   lines[98] = "voll";
   EXPECT_FALSE(InsertMemoRow(3));
   EXPECT_EQ(lines[15], "eins");
+}
+
+TEST_F(AddressMaskTest, OpenItemsGoToTheBookkeepingProgramOfTheOption) {
+  plat::testkit::PrivateRuntimeDirectory runtime;
+  plat::testkit::DdePartner rizezoz("RIZEZOZ");
+  plat::testkit::DdePartner deza("DEZA");
+  ShowOpenItems(" 4711 ");
+  foundation::config().options.option64 = true;
+  ShowOpenItems("4712");
+  foundation::config().options.option64 = false;
+  EXPECT_EQ(rizezoz.topics(), std::vector<std::string>{"OPLISTE"});
+  EXPECT_EQ(rizezoz.pokes(), (std::vector<plat::testkit::DdePartner::Poke>{{"RIZEZOZ", "4711"}}));
+  EXPECT_EQ(deza.topics(), std::vector<std::string>{"DEZA"});
+  EXPECT_EQ(deza.pokes(), (std::vector<plat::testkit::DdePartner::Poke>{{"OPLISTE", "4712"}}));
+}
+
+TEST_F(AddressMaskTest, AltZPutsTheAddressLinesOnTheClipboardInTheEditState) {
+  Store("anna", {"Frau", "Anna M\x81ller", "", "Weg 1", "11111 Ort"});
+  plat::ModalScript script(kAnswer);
+  script.onForm("TAdressMaske", [](plat::Form& f) {
+    auto& mask = dynamic_cast<TAdressMaske&>(f);
+    plat::ui::typeInto(f, 100, "anna");
+    EXPECT_FALSE(mask.AddressMaskKeyHook('Z'));  // not in the search state
+    plat::ui::focusTag(f, 102);
+    plat::ui::key('Z', plat::kAlt);
+    mask.DoneAction();
+    mask.DoneAction();
+  });
+  ShowAddressMask(false);
+  EXPECT_EQ(plat::Clipboard::text().value_or(""), "Frau\r\nAnna M\xFCller\r\n\r\nWeg 1\r\n11111 Ort\r\n");
 }
 
 TEST(AddressLinks, OnlyMailAndWebAddressesBecomeLinks) {

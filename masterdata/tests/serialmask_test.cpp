@@ -121,6 +121,39 @@ TEST_F(SerialMaskTest, OpenedForAnAddressTheMaskEditsTheLinesAndEscapeSavesAndCl
   CloseCustomerSerialTables();
 }
 
+TEST_F(SerialMaskTest, AKeyTypedOnTheAddressSideOpensItsLinesAndEscapeSavesAndReturns) {
+  Store("kunde", {"Herrn", "Karl Kunde"});
+  ASSERT_TRUE(OpenAddressFile());
+  ASSERT_TRUE(OpenCustomerSerialTables());
+  ASSERT_TRUE(BookPositionToCustomer("kunde", 'M', "A1", Real48(1.0L), Real48(2.0L)));
+  plat::ModalScript script(kAnswer);
+  script.onForm("TSERIENMASKE", [](plat::Form& f) {
+    auto& mask = dynamic_cast<TSERIENMASKE&>(f);
+    EXPECT_FALSE(mask.TableSide);
+    plat::ui::typeInto(f, 101, "nobody");
+    mask.Tabelle().setFocus();  // not an address: the address side stays
+    plat::ui::pump();
+    EXPECT_FALSE(mask.TableSide);
+    mask.CustomerKey = "kunde";
+    mask.TransferFields(2);
+    mask.Tabelle().setFocus();
+    plat::ui::pump();
+    EXPECT_TRUE(mask.TableSide);
+    EXPECT_EQ(mask.HeadLines[1], "Karl Kunde");
+    EXPECT_EQ(SerialCellText(1, 1), "A1");
+    customerSerialTables().lines[0].serialNumber = "SN-7";
+    mask.DoneAction();  // saves, back to the address side
+    EXPECT_FALSE(mask.TableSide);
+    mask.DoneAction();  // closes
+  });
+  ShowSerialNumbersMask(nullptr, false, true);
+  EXPECT_EQ(script.pending(), 0u);
+  LoadCustomerSerialLines("kunde");
+  EXPECT_EQ(customerSerialTables().lines[0].serialNumber, "SN-7");
+  CloseCustomerSerialTables();
+  CloseAddressFile();
+}
+
 TEST_F(SerialMaskTest, CellsTypedIntoTheTableChangeTheLineAndANumberFetchesItsArticle) {
   OpenArticleFile();
   ClearArticleRecord();
@@ -153,6 +186,9 @@ TEST_F(SerialMaskTest, CellsTypedIntoTheTableChangeTheLineAndANumberFetchesItsAr
     EXPECT_EQ(line.text, "Ventil ");
     EXPECT_EQ(mask.LineText, "Ventil ");
     EXPECT_TRUE(mask.LinesChanged);
+    customerSerialTables().lines[1].text = "Zweite";
+    table.SetActiveRow(2);  // the row entered shows its text
+    EXPECT_EQ(mask.LineText, "Zweite");
     mask.DoneAction();
   });
   ShowSerialNumbersMask(nullptr, true, false);

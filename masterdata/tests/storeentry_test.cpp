@@ -6,10 +6,12 @@
 #include <fstream>
 
 #include "foundation/helpers.h"
+#include "foundation/startconfig.h"
 #include "masterdata/pickforms.h"
 #include "masterdata/storefile.h"
 #include "masterdata/tests/masterfixture.h"
 #include "platform/controls.h"
+#include "platform/shell.h"
 #include "platform/testsupport/harness.h"
 
 namespace masterdata {
@@ -118,6 +120,68 @@ TEST_F(StoreEntryTest, TheChosenFileNameMustFitEightCharacters) {
   EXPECT_EQ(storeState().record.fileName.str(), "ALT");
   ChooseStoreDocumentFile();
   EXPECT_EQ(storeState().record.fileName.str(), "ANG17");
+}
+
+TEST_F(StoreEntryTest, EditingStartsTheSiblingProgramWithTheDocumentOrTellsWhyNot) {
+  Document(Path("angebote") + "/A17.qov", {"Angebot"});
+  std::ofstream(Path("qov")) << "#!/bin/sh\n";
+  std::filesystem::permissions(Path("qov"), std::filesystem::perms::owner_all);
+  std::vector<std::vector<std::string>> started;
+  plat::SetShellHook([&started](const std::vector<std::string>& argv) {
+    started.push_back(argv);
+    return true;
+  });
+  Entry("ANGEBOT", "A17");
+  OpenStoreEntryDocument();
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0], (std::vector<std::string>{Path("qov"), Path("angebote") + "/A17.qov"}));
+
+  // No measurement program is installed; a repair number that is no number.
+  std::filesystem::create_directories(Path("massen"));
+  foundation::config().pathTable[4] = Path("massen") + "/";
+  Document(Path("massen") + "/M1.solvek", {"Aufmass"});
+  Entry("MASSEN", "M1");
+  plat::ModalScript script(kAnswer);
+  OpenStoreEntryDocument();
+  Entry("REPARATURA.", "");
+  storeState().record.number = "12a";
+  OpenStoreEntryDocument();
+  plat::SetShellHook(nullptr);
+  ASSERT_EQ(script.messages().size(), 2u);
+  EXPECT_EQ(script.messages()[0].text,
+            "Konnte Programm nicht starten!\r\nsolvek.exe " + Path("massen") + "/M1.solvekFehler: 2");
+  EXPECT_EQ(script.messages()[1].text,
+            "Fehlerhafte Reparaturnummer,\r\n Reparaturauftrag Bearbeiten nicht möglich !");
+  EXPECT_EQ(started.size(), 1u);
+}
+
+TEST_F(StoreEntryTest, AClerkCodeShowsItsTextAndCriteriaAreStoredAsTwoCharacters) {
+  // suchbeg.vos: 250 records of a code (string of 2) and a text (string of 40).
+  std::string terms(250 * 44, '\0');
+  auto put = [&terms](int record, const std::string& code, const std::string& text) {
+    char* at = terms.data() + record * 44;
+    at[0] = static_cast<char>(code.size());
+    std::copy(code.begin(), code.end(), at + 1);
+    at[3] = static_cast<char>(text.size());
+    std::copy(text.begin(), text.end(), at + 4);
+  };
+  put(4 * 50, "AB", "Abel");
+  put(0, "K", "Kunde");
+  std::ofstream(Path("suchbeg.vos"), std::ios::binary) << terms;
+  Entry("RECHNUNG", "R1");
+  plat::ModalScript script(kAnswer);
+  script.onForm("Tfchange", [](plat::Form& f) {
+    auto& dialog = dynamic_cast<Tfchange&>(f);
+    plat::ui::typeInto(f, 111, "ab");
+    plat::ui::typeInto(f, 112, "k");
+    plat::ui::focusTag(f, 106);
+    EXPECT_EQ(dialog.Texts[0], "Abel");
+    EXPECT_EQ(dialog.Texts[1], "Kunde");
+    plat::ui::clickTag(f, 10);
+  });
+  EXPECT_TRUE(ShowStoreEntryDialog(nullptr));
+  EXPECT_EQ(storeState().record.clerk.str(), "AB");
+  EXPECT_EQ(std::string(storeState().record.criteria[0], 2), "K ");
 }
 
 TEST_F(StoreEntryTest, TheDialogKeepsItsChangesOnlyWithOk) {
