@@ -20,7 +20,10 @@
 #include "foundation/isam.h"
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
+#include "masterdata/addressfile.h"
+#include "masterdata/articlefile.h"
 #include "masterdata/serialfile.h"
+#include "masterdata/servicefile.h"
 #include "masterdata/storefile.h"
 
 namespace documents::testing {
@@ -35,6 +38,10 @@ class SampleInstallTest : public DocumentTest {
     const std::string previous = plat::CurrentDirectory();
     written_ = WriteDemoInstallation(root_->path(), 0, error_);
     plat::SetCurrentDirectory(previous);
+    // The writing left its master-file states behind.
+    masterdata::ResetServiceState();
+    masterdata::ResetArticleState();
+    masterdata::ResetAddressState();
     ResetAll();
     ResetInstalledServices();
     ClearOperations();
@@ -175,23 +182,39 @@ TEST_F(SampleInstallTest, ThePurchaseOrderIsStored) {
   EXPECT_EQ(records, 4);
 }
 
-TEST_F(SampleInstallTest, TheTransferFilesLieReadyForTheAutomaticTransfer) {
-  const struct {
-    const char* name;
-    std::vector<ShortStr> start;
-  } files[] = {{kMeasurementInFile, {"#ps", "L1004", "#pm", "A0000040"}},
-               {kOrderFile, {"*B", "      8.50", "#pm", "A0000050"}},
-               {kMeasurementOutFile, {"MIT_VORGABE", "#ps", "L1002"}}};
-  for (const auto& f : files) {
-    SCOPED_TRACE(f.name);
-    TransferReader reader;
-    ASSERT_TRUE(reader.Open(foundation::config().pathTable[8] + f.name, f.name));
-    for (const ShortStr& expected : f.start) {
-      ShortStr line;
-      ASSERT_TRUE(reader.Next(line));
-      EXPECT_EQ(TagOf(line), expected);
-    }
+TEST_F(SampleInstallTest, TheQuoteWentToTheMeasurementProgram) {
+  TransferReader reader;
+  ASSERT_TRUE(reader.Open(foundation::config().pathTable[8] + kMeasurementOutFile, kMeasurementOutFile));
+  for (const ShortStr expected : {"MIT_VORGABE", "#ps", "L1002"}) {
+    ShortStr line;
+    ASSERT_TRUE(reader.Next(line));
+    EXPECT_EQ(TagOf(line), expected);
   }
+}
+
+TEST_F(SampleInstallTest, TheAutomaticTransferBuildsPositionsFromTheFiles) {
+  BelowPositionHead();
+  RunAutomatic('k');
+  EXPECT_EQ(PositionCount(), 3);
+  EXPECT_TRUE(HasLine("Alle Arbeiten nach VOB/C."));
+
+  InitializeDocument(false);
+  transferServices().runCreatePurchaseOrderDialog = [](PurchaseOrderChoice& choice) {
+    choice.supplierKey = kSampleCustomerKey;
+    choice.articlePrefix = "A";
+    return true;
+  };
+  BelowPositionHead();
+  RunAutomatic('b');
+  std::vector<Extended> quantities, prices;
+  for (int line = 1; line <= HighestUsedLine(); ++line)
+    if (IsPositionLine(line)) {
+      quantities.push_back(GetLineQuantity(line));
+      prices.push_back(GetLineUnitPrice(line));
+    }
+  EXPECT_EQ(quantities, (std::vector<Extended>{10, 4}));
+  EXPECT_EQ(prices, (std::vector<Extended>{8.5L, 12}));
+  EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(SampleInstallTest, TheSerialMaskFindsTheCustomersLines) {
