@@ -10,7 +10,10 @@
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
 #include "foundation/startconfig.h"
+#include "masterdata/addressfile.h"
+#include "masterdata/articlefile.h"
 #include "masterdata/sampledata.h"
+#include "masterdata/servicefile.h"
 #include "output/sampleprint.h"
 #include "output/symbolbar.h"
 #include "platform/image.h"
@@ -99,6 +102,9 @@ bool WriteDemoInstallation(const std::string& root, int32_t catalogue, std::stri
     if (file.fileBlock) foundation::IsamCloseFile(file.fileBlock);
   foundation::isam::StopEngine();
   foundation::ResetMasterDataGlobals();
+  masterdata::ResetServiceState();
+  masterdata::ResetArticleState();
+  masterdata::ResetAddressState();
   return ok;
 }
 

@@ -149,12 +149,14 @@ bool WritePositions() {
   return true;
 }
 
-// The sum and the VAT below the positions.
+// The net sum, the VAT and the gross sum below the positions.
 void WriteTotals() {
   CursorBelowText();
   costing::InsertSumLine(false);
   CursorBelowText();
   costing::InsertVatLine();
+  CursorBelowText();
+  costing::InsertSumLine(false);
   RecalculateAllSums();
 }
 

@@ -9,6 +9,7 @@
 #include "costing/overview.h"
 #include "costing/purchaseorders.h"
 #include "costing/sitefiles.h"
+#include "costing/totals.h"
 #include "documents/commandtable.h"
 #include "documents/demoinstallation.h"
 #include "documents/docfile.h"
@@ -20,10 +21,7 @@
 #include "foundation/isam.h"
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
-#include "masterdata/addressfile.h"
-#include "masterdata/articlefile.h"
 #include "masterdata/serialfile.h"
-#include "masterdata/servicefile.h"
 #include "masterdata/storefile.h"
 
 namespace documents::testing {
@@ -38,10 +36,6 @@ class SampleInstallTest : public DocumentTest {
     const std::string previous = plat::CurrentDirectory();
     written_ = WriteDemoInstallation(root_->path(), 0, error_);
     plat::SetCurrentDirectory(previous);
-    // The writing left its master-file states behind.
-    masterdata::ResetServiceState();
-    masterdata::ResetArticleState();
-    masterdata::ResetAddressState();
     ResetAll();
     ResetInstalledServices();
     ClearOperations();
@@ -102,6 +96,14 @@ TEST_F(SampleInstallTest, TheQuoteIsCostedFromTheMasterData) {
   EXPECT_TRUE(
       HasLine("Mit freundlichen Gr\x81\xE1"
               "en"));
+  // Net sum, VAT, gross sum.
+  std::vector<foundation::Decimal> totals;
+  for (int line = 1; line <= HighestUsedLine(); ++line)
+    if (LineTypeOf(line) == kSumLine || LineTypeOf(line) == kVatLine)
+      totals.push_back(costing::LineAmount(line));
+  ASSERT_EQ(totals.size(), 3u);
+  EXPECT_FALSE(totals[1] == foundation::Decimal(0));
+  EXPECT_EQ(totals[2], totals[0] + totals[1]);
   costing::ComputeCostingTotals(false, true);
   const costing::CostingTotals& t = costing::costingState().totals;
   EXPECT_GT(t.labourEk.value(), 0);
@@ -148,6 +150,7 @@ TEST_F(SampleInstallTest, TheInvoiceTakesItsTermsFromThePaymentPhrase) {
   ASSERT_EQ(book.Load(true), 0);
   ASSERT_FALSE(book.book.empty());
   EXPECT_EQ(book.book[0].dueDate, costing::GetDocumentDate() + 30);
+  EXPECT_EQ(book.book[0].amount.value(), costing::GetDocumentAmount(true));
 }
 
 TEST_F(SampleInstallTest, TheSiteHasItsObjectDataAndBookings) {
