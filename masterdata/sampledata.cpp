@@ -202,6 +202,24 @@ bool WriteContents() {
   return ok;
 }
 
+// The demo customer's first article line gets its serial number and the
+// invoice it came with, as the serial-number mask stores them.
+bool WriteSerialNumber() {
+  if (!OpenCustomerSerialTables()) return false;
+  LoadCustomerSerialLines(kSerialCustomer);
+  auto& t = customerSerialTables();
+  bool ok = false;
+  for (int i = 0; i < kSerialLines && !ok; ++i) {
+    if (t.lines[i].kind != 'M' || SerialLineEmpty(t.lines[i])) continue;
+    t.lines[i].serialNumber = kSerialNumber;
+    t.notes[i].invoiceNumber = "5000";
+    t.notes[i].note = "Garantie bis 12/2028";
+    ok = SaveCustomerSerialLines();
+  }
+  CloseCustomerSerialTables();
+  return ok;
+}
+
 bool WriteStoreAndSerialLines() {
   LoadStoreSettings();
   for (int a = 1; a <= 10; ++a) {
@@ -226,7 +244,7 @@ bool WriteStoreAndSerialLines() {
          BookPositionToCustomer(customer, 'L', "L" + std::to_string(1000 + a), Real48(2.0L), Real48(48.0L));
   }
   CloseCustomerSerialFile();
-  return ok;
+  return ok && WriteSerialNumber();
 }
 
 }  // namespace
