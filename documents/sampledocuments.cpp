@@ -42,8 +42,8 @@ struct SamplePosition {
   Extended quantity;
 };
 const SamplePosition kQuotePositions[] = {
-    {1, "L1002", 4},     {2, "A0000030", 4}, {1, "L1003", 12},
-    {2, "A0000010", 12}, {2, "A0000020", 1}, {1, "L1005", 1},
+    {1, "L1002", 4},     {2, "A0000018", 4}, {1, "L1003", 12},
+    {2, "A0000030", 12}, {1, "L1005", 1},    {2, "A0000020", 1},
 };
 
 // The phrases and text file of the master-data directory (code page 437):
@@ -164,7 +164,8 @@ bool SaveAs(const ShortStr& name) {
   return ChooseDocumentFileName(name, true) && WriteDocumentFile();
 }
 
-// The quote, and the file the measurement program takes it from.
+// The quote in the customer's history, and the file the measurement
+// program takes it from.
 bool WriteQuote() {
   if (!StartDocument("ANGEBOT", "1000", "Modernisierung der Heizungsanlage")) return false;
   Automatic automatic;
@@ -172,7 +173,9 @@ bool WriteQuote() {
   WriteTotals();
   CursorBelowText();
   if (!ImportTextBlock(ShortStr("gruss"))) return false;
-  return SaveAs(kSampleQuoteName) && WriteMeasurementFileWith(true);
+  if (!SaveAs(kSampleQuoteName)) return false;
+  costing::MakeHistoryEntry();
+  return WriteMeasurementFileWith(true);
 }
 
 // The quote's positions invoiced, booked into the invoice book and entered
@@ -228,7 +231,7 @@ bool WriteSite() {
   const Decimal net = Decimal::OfStored(costing::GetDocumentAmount(false));
   const Decimal gross = Decimal::OfStored(costing::GetDocumentAmount(true));
   const bool ok =
-      booking(3, "A0000010", Decimal(60), Decimal(12)) && booking(3, "A0000030", Decimal(40), Decimal(4)) &&
+      booking(3, "A0000030", Decimal(60), Decimal(12)) && booking(3, "A0000018", Decimal(40), Decimal(4)) &&
       booking(0, "Monteur", Decimal(450), Decimal(10)) && booking(1, "Anzahlung", Decimal(500), Decimal(0)) &&
       booking(6, kSampleInvoiceNumber, net, gross - net);
   costing::CloseBookingFile();
@@ -242,7 +245,7 @@ bool WritePurchaseOrder() {
   table = costing::PurchaseOrderTable{};
   table.entries[0].kind = 1;
   table.entries[0].text = "Heizungsmaterial";
-  const char* articles[] = {"A0000010", "A0000030", "A0000050"};
+  const char* articles[] = {"A0000018", "A0000030", "A0000020"};
   for (const char* article : articles) {
     auto& e = table.entries[++table.count];
     e.text = article;

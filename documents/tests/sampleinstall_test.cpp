@@ -123,14 +123,16 @@ TEST_F(SampleInstallTest, TheInvoiceIsBookedOnceAndInTheCustomersHistory) {
   EXPECT_GT(book.book[entries[0]].amount.value(), 0);
 
   ASSERT_TRUE(masterdata::OpenStoreFiles());
-  int invoices = 0;
-  for (const auto& hit : masterdata::CollectStoreHits(kSampleCustomerKey, 'R')) {
+  std::vector<ShortStr> history;
+  for (const auto& hit : masterdata::CollectStoreHits(kSampleCustomerKey, ' ')) {
     masterdata::InfoStoreRecord r;
     ASSERT_TRUE(masterdata::ReadStoreEntry(hit.ref, r));
-    invoices += foundation::TrimBlanks(r.number.str()) == kSampleInvoiceNumber;
+    history.push_back(foundation::TrimBlanks(r.designation.str()) + " " +
+                      foundation::TrimBlanks(r.number.str()));
   }
   masterdata::CloseStoreFiles();
-  EXPECT_EQ(invoices, 1);
+  std::sort(history.begin(), history.end());
+  EXPECT_EQ(history, (std::vector<ShortStr>{"ANGEBOT 1000", "ANGEBOT 2010", "RECHNUNG 5000"}));
 }
 
 TEST_F(SampleInstallTest, TheInvoiceTakesItsTermsFromThePaymentPhrase) {
