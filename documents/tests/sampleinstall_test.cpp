@@ -115,12 +115,19 @@ TEST_F(SampleInstallTest, TheQuoteIsCostedFromTheMasterData) {
 }
 
 TEST_F(SampleInstallTest, TheInvoiceIsBookedOnceAndInTheCustomersHistory) {
-  costing::InvoiceBook book;
-  ASSERT_EQ(book.Load(true), 0);
-  const auto entries = costing::SortedInvoiceBookEntries(book, costing::InvoiceBookPrintParams{});
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(foundation::TrimBlanks(book.book[entries[0]].number.str()), kSampleInvoiceNumber);
-  EXPECT_GT(book.book[entries[0]].amount.value(), 0);
+  // The book's list on the screen, as the command shows it.
+  auto& dialogs = costing::invoiceBookCommandDialogs();
+  dialogs.printBook = [](costing::InvoiceBookPrintParams& p) {
+    p.list = true;
+    return true;
+  };
+  std::vector<ShortStr> listed;
+  dialogs.showList = [&listed](const ShortStr&, const std::vector<ShortStr>& lines) { listed = lines; };
+  costing::RunInvoiceBookCommand('d');
+  dialogs = costing::InvoiceBookCommandDialogs{};
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].substr(0, 4), kSampleInvoiceNumber);
+  EXPECT_NE(listed[0].find("10010"), ShortStr::npos);
 
   ASSERT_TRUE(masterdata::OpenStoreFiles());
   std::vector<ShortStr> history;
