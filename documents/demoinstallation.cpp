@@ -96,6 +96,11 @@ bool WriteDemoInstallation(const std::string& root, int32_t catalogue, std::stri
     ok = plat::SetCurrentDirectory(demo.root()) && WriteSampleDocuments(error);
     if (!ok) error = "Belege: " + error;
   }
+  EndMasterDataAccess();
+  return ok;
+}
+
+void EndMasterDataAccess() {
   // The documents leave master files open for the next access; the engine
   // ends with them.
   for (auto& file : foundation::masterDataGlobals().files)
@@ -105,7 +110,6 @@ bool WriteDemoInstallation(const std::string& root, int32_t catalogue, std::stri
   masterdata::ResetServiceState();
   masterdata::ResetArticleState();
   masterdata::ResetAddressState();
-  return ok;
 }
 
 }  // namespace documents

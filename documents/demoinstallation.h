@@ -15,5 +15,8 @@ namespace documents {
 // (the benchmarks' large catalogue). Leaves the current directory at the
 // installation. False with `error` naming what failed.
 bool WriteDemoInstallation(const std::string& root, int32_t catalogue, std::string& error);
+// Closes the master files left open, stops the record engine and forgets
+// the master-file states.
+void EndMasterDataAccess();
 
 }  // namespace documents

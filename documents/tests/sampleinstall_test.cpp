@@ -4,15 +4,20 @@
 #include <vector>
 
 #include "costing/costingstate.h"
+#include "costing/customerhistory.h"
 #include "costing/headerreaders.h"
 #include "costing/invoicebookcommands.h"
+#include "costing/invoicebooking.h"
 #include "costing/overview.h"
 #include "costing/purchaseorders.h"
 #include "costing/sitefiles.h"
 #include "costing/totals.h"
 #include "documents/commandtable.h"
 #include "documents/demoinstallation.h"
+#include "documents/dispatcher.h"
 #include "documents/docfile.h"
+#include "documents/docsettings.h"
+#include "documents/keyhandler.h"
 #include "documents/qovcommands.h"
 #include "documents/sampledocuments.h"
 #include "documents/startup.h"
@@ -37,8 +42,22 @@ class SampleInstallTest : public DocumentTest {
     written_ = WriteDemoInstallation(root_->path(), 0, error_);
     plat::SetCurrentDirectory(previous);
     ResetAll();
-    ResetInstalledServices();
+    UndoInstall();
+  }
+  // What InstallQovCommands plugged in stays out of the other tests.
+  static void UndoInstall() {
     ClearOperations();
+    ResetDispatcher();
+    ResetCommandServices();
+    ResetEditorHooks();
+    ResetStartupHooks();
+    ResetSettings();
+    ResetStartup();
+    ResetInstalledServices();
+    ResetTransferServices();
+    costing::projectListSeams() = costing::ProjectListSeams{};
+    costing::bookingDialogs() = costing::BookingDialogs{};
+    costing::customerHistorySeams() = costing::CustomerHistorySeams{};
   }
   static void TearDownTestSuite() {
     delete root_;
@@ -55,11 +74,8 @@ class SampleInstallTest : public DocumentTest {
     foundation::config().options.extendedArticleRecord = true;
   }
   void TearDown() override {
-    foundation::isam::StopEngine();
-    foundation::ResetMasterDataGlobals();
-    ResetInstalledServices();
-    ResetTransferServices();
-    ClearOperations();
+    EndMasterDataAccess();
+    UndoInstall();
     cwd_.reset();
     DocumentTest::TearDown();
   }
