@@ -29,13 +29,13 @@ DocumentFileRecord Line(const ShortStr& text) {
   return ToRaw(record);
 }
 
+}  // namespace
+
 bool WriteBytes(const std::string& path, const void* data, size_t size) {
   plat::File file;
   bool ok = file.create(path) && file.writeAt(0, data, size) && file.flush();
   return file.close() && ok;
 }
-
-}  // namespace
 
 bool WriteSampleMask(const std::string& path) {
   TextRecord head;
@@ -47,7 +47,7 @@ bool WriteSampleMask(const std::string& path) {
   for (int i = 0; i < 5; ++i) records.push_back(Line(MaskLine("")));
   records.push_back(
       Line(MaskLine(" xxxxxxx                  Nr.:                Datum:", {{2, 2}, {32, 14}, {58, 4}})));
-  records.push_back(Line(MaskLine("")));
+  records.push_back(Line(MaskLine(" Kd.-Nr.:                 Kommission:", {{11, 11}, {39, 26}})));
   records.push_back(Line(MaskLine(" Betreff:", {{11, 23}})));
   records.push_back(Line(MaskLine("")));
   records.push_back(Line(
