@@ -28,7 +28,9 @@
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
 #include "foundation/helpers.h"
+#include "foundation/isam.h"
 #include "foundation/startconfig.h"
+#include "foundation/stationslots.h"
 #include "masterdata/masterseams.h"
 #include "output/grafik.h"
 #include "platform/codepage.h"
@@ -142,6 +144,9 @@ class DocumentTest : public ::testing::Test {
 
   static void ResetAll() {
     foundation::ResetConfig();
+    // The record-file engine's station and the station number a test took.
+    foundation::isamSettings() = foundation::IsamEngineSettings{};
+    foundation::ResetStationState();
     foundation::helperState() = foundation::HelperState{};
     ResetLineStore();
     ResetEditorState();

@@ -12,6 +12,7 @@
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
 #include "foundation/startconfig.h"
+#include "foundation/stationslots.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/browserstate.h"
@@ -44,6 +45,7 @@ class MasterFileTest : public ::testing::Test {
     CloseWordIndex();
     foundation::isam::StopEngine();
     foundation::isamSettings() = foundation::IsamEngineSettings{};
+    foundation::ResetStationState();
     ResetMasterFileStates();
     foundation::ResetConfig();
   }
