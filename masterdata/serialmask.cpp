@@ -351,7 +351,7 @@ void TSERIENMASKE::FieldEntered(plat::Control& control) {
       ShowHead();
       if (table_ && table_->IsEditing()) table_->StopCellEditing(true);
       // Lock first, then load; a refused lock closes the mask.
-      if (scheme_.FieldEntered(tag, key) != MasterMaskKeyScheme::Entry::Opened)
+      if (scheme_.FieldEntered(tag, key) == MasterMaskKeyScheme::Entry::BackToNumber)
         return close(plat::ModalResult::Cancel);
       status2();
       TransferFields(2);
