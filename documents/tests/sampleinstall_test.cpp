@@ -4,20 +4,15 @@
 #include <vector>
 
 #include "costing/costingstate.h"
-#include "costing/customerhistory.h"
 #include "costing/headerreaders.h"
 #include "costing/invoicebookcommands.h"
-#include "costing/invoicebooking.h"
 #include "costing/overview.h"
 #include "costing/purchaseorders.h"
 #include "costing/sitefiles.h"
 #include "costing/totals.h"
 #include "documents/commandtable.h"
 #include "documents/demoinstallation.h"
-#include "documents/dispatcher.h"
 #include "documents/docfile.h"
-#include "documents/docsettings.h"
-#include "documents/keyhandler.h"
 #include "documents/qovcommands.h"
 #include "documents/sampledocuments.h"
 #include "documents/startup.h"
@@ -42,22 +37,7 @@ class SampleInstallTest : public DocumentTest {
     written_ = WriteDemoInstallation(root_->path(), 0, error_);
     plat::SetCurrentDirectory(previous);
     ResetAll();
-    UndoInstall();
-  }
-  // What InstallQovCommands plugged in stays out of the other tests.
-  static void UndoInstall() {
-    ClearOperations();
-    ResetDispatcher();
-    ResetCommandServices();
-    ResetEditorHooks();
-    ResetStartupHooks();
-    ResetSettings();
-    ResetStartup();
-    ResetInstalledServices();
-    ResetTransferServices();
-    costing::projectListSeams() = costing::ProjectListSeams{};
-    costing::bookingDialogs() = costing::BookingDialogs{};
-    costing::customerHistorySeams() = costing::CustomerHistorySeams{};
+    UndoProgramInstallation();
   }
   static void TearDownTestSuite() {
     delete root_;
@@ -75,7 +55,7 @@ class SampleInstallTest : public DocumentTest {
   }
   void TearDown() override {
     EndMasterDataAccess();
-    UndoInstall();
+    UndoProgramInstallation();
     cwd_.reset();
     DocumentTest::TearDown();
   }
