@@ -83,18 +83,6 @@ bool WriteTextFile(const std::string& path, const std::vector<const char*>& line
   return WriteBytes(path, bytes.data(), bytes.size());
 }
 
-// Drives a command of the open document without questions.
-class Automatic {
- public:
-  Automatic() : was_(settings().AutomaticMode) { settings().AutomaticMode = true; }
-  ~Automatic() { settings().AutomaticMode = was_; }
-  Automatic(const Automatic&) = delete;
-  Automatic& operator=(const Automatic&) = delete;
-
- private:
-  bool was_;
-};
-
 void PlaceCursor(int line) {
   editor().CursorLine = line;
   editor().CursorRow = 1;
@@ -168,7 +156,7 @@ bool SaveAs(const ShortStr& name) {
 // program takes it from.
 bool WriteQuote() {
   if (!StartDocument("ANGEBOT", "1000", "Modernisierung der Heizungsanlage")) return false;
-  Automatic automatic;
+  AutomaticModeOn automatic;
   if (!WritePositions()) return false;
   WriteTotals();
   CursorBelowText();
@@ -182,7 +170,7 @@ bool WriteQuote() {
 // in the customer's history.
 bool WriteInvoice() {
   if (!StartDocument("RECHNUNG", kSampleInvoiceNumber, "Modernisierung der Heizungsanlage")) return false;
-  Automatic automatic;
+  AutomaticModeOn automatic;
   if (!WritePositions()) return false;
   WriteTotals();
   CursorBelowText();
