@@ -14,6 +14,7 @@
 #include "documents/demoinstallation.h"
 #include "documents/docfile.h"
 #include "documents/qovcommands.h"
+#include "documents/qovmain.h"
 #include "documents/sampledocuments.h"
 #include "documents/startup.h"
 #include "documents/tests/doc_fixture.h"
@@ -21,6 +22,7 @@
 #include "foundation/isam.h"
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
+#include "foundation/tests/networkfixture.h"
 #include "masterdata/serialfile.h"
 #include "masterdata/storefile.h"
 
@@ -50,6 +52,8 @@ class SampleInstallTest : public DocumentTest {
     // As qov has them.
     InstallQovCommands();
     InitializeDocument(false);
+    foundation::isamSettings().euroNames = true;
+    foundation::isamSettings().stationNumber = 1;
     foundation::isam::StartEngine(foundation::isam::kRegionLocks, 100);
     foundation::config().options.extendedArticleRecord = true;
   }
@@ -85,6 +89,26 @@ class SampleInstallTest : public DocumentTest {
 plat::testkit::TempDir* SampleInstallTest::root_ = nullptr;
 bool SampleInstallTest::written_ = false;
 std::string SampleInstallTest::error_;
+
+// What ./run.sh does: qov starts on the demo quote without a question.
+TEST_F(SampleInstallTest, QovStartsOnTheDemoQuote) {
+  EndMasterDataAccess();
+  foundation::LoadPathConfig();
+  foundation::LoadUserFlags();
+  foundation::InitMasterDataGlobals();
+  {
+    TFQov window(nullptr, root_->path() + "ANGEBOTE/demo.qov");
+    window.show();
+    plat::ui::pump();
+    if (!window.FirstActivationDone) window.FormActivate();
+    EXPECT_TRUE(window.FirstActivationDone);
+    EXPECT_EQ(PositionCount(), 6);
+    EXPECT_EQ(documentFile().DisplayName, kSampleQuoteName);
+    EXPECT_TRUE(Boxes().empty());
+    ShutDownDocument();
+  }
+  foundation::testing::ResetNetworkStart();
+}
 
 TEST_F(SampleInstallTest, TheQuoteIsCostedFromTheMasterData) {
   ASSERT_TRUE(ReadDocument(false, kSampleQuoteName));
