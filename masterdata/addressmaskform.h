@@ -123,7 +123,9 @@ void OpenContactLink(int contact);
 void ShowOpenItems(const ShortStr& customerNumber);
 void CopyAddressLinesToClipboard();
 void PrintAddressCard();
-void PrintAddressSheet(const ShortStr& key);
+// The sheet of the current address; with `loadFirst` (the search state) of
+// the key's stored address, "Adresse nicht gefunden!" when there is none.
+void PrintAddressSheet(bool loadFirst, const ShortStr& key);
 // Copy (F6) and rename (F7) of the current address under a new key; both
 // ask before they overwrite and take the new key's record lock first.
 void CopyAddressRecord(plat::Component* owner);

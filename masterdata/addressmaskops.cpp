@@ -390,11 +390,11 @@ void PrintAddressCard() {
   output::EndPrintJob();
 }
 
-void PrintAddressSheet(const ShortStr& key) {
+void PrintAddressSheet(bool loadFirst, const ShortStr& key) {
   auto& a = addressState();
-  if (!key.empty()) {
-    FindAddressByKey(key);
-    if (!a.found) return foundation::ShowNotice("Adresse nicht gefunden!");
+  if (loadFirst) {
+    if (!key.empty()) FindAddressByKey(key);
+    if (key.empty() || !a.found) return foundation::ShowNotice("Adresse nicht gefunden!");
     UnpackAddressTerms(a.lines[7]);
   }
   const AddressTerms& t = a.terms;

@@ -313,6 +313,24 @@ TEST_F(RepairOrderTest, TheRepairProgramIsAskedAndTheOrderGoesIntoTheDocument) {
   EXPECT_EQ(documents::LineTypeOf(20), documents::kTextLine);
 }
 
+// A partner that never answers "OK" is asked again until "Abbruch" is
+// answered yes; the hand-over file is read then.
+TEST_F(RepairOrderTest, APartnerThatNeverAnswersOkEndsAtAbbruch) {
+  plat::testkit::PrivateRuntimeDirectory runtime;
+  plat::testkit::DdePartner partner("WENKROT");
+  partner.answer("WENKROT", "BUSY");
+  HandOver(17);
+  documents::editor().CursorLine = 20;
+  documents::editor().CursorRow = 20;
+  plat::ModalScript script(kAnswer);
+  AnswerNumber(script, "17");
+  script.onMessage({.text = "Abbruch"}, plat::ModalResult::No);
+  script.onMessage({.text = "Abbruch"}, plat::ModalResult::Yes);
+  TakeOverRepairOrder(true);
+  EXPECT_EQ(script.pending(), 0u);
+  EXPECT_EQ(Recipient(2).substr(0, 10), "Karl Kunde");
+}
+
 TEST_F(RepairOrderTest, AShortOrStaleHandOverFileChangesNothing) {
   struct Case {
     size_t size;
