@@ -8,6 +8,7 @@
 #include "costing/headerreaders.h"
 #include "costing/invoicebooking.h"
 #include "costing/overview.h"
+#include "costing/projinfo.h"
 #include "costing/purchaseorders.h"
 #include "costing/sitefiles.h"
 #include "costing/totals.h"
@@ -148,8 +149,11 @@ void WriteTotals() {
   RecalculateAllSums();
 }
 
+// Saved as the menu saves it, with the document's entry in the project list.
 bool SaveAs(const ShortStr& name) {
-  return ChooseDocumentFileName(name, true) && WriteDocumentFile();
+  if (!ChooseDocumentFileName(name, true) || !WriteDocumentFile()) return false;
+  costing::StoreProjectInfo(costing::BuildProjectInfo());
+  return true;
 }
 
 // The quote in the customer's history, and the file the measurement

@@ -7,6 +7,7 @@
 #include "costing/headerreaders.h"
 #include "costing/invoicebookcommands.h"
 #include "costing/overview.h"
+#include "costing/projinfo.h"
 #include "costing/purchaseorders.h"
 #include "costing/sitefiles.h"
 #include "costing/totals.h"
@@ -180,6 +181,18 @@ TEST_F(SampleInstallTest, TheInvoiceTakesItsTermsFromThePaymentPhrase) {
   ASSERT_FALSE(book.book.empty());
   EXPECT_EQ(book.book[0].dueDate, costing::GetDocumentDate() + 30);
   EXPECT_EQ(book.book[0].amount.value(), costing::GetDocumentAmount(true));
+}
+
+TEST_F(SampleInstallTest, BothDocumentsAreInTheProjectList) {
+  foundation::IsamFileBlock* fb = nullptr;
+  ASSERT_TRUE(costing::OpenProjectInfoFile(fb));
+  for (const char* name : {kSampleQuoteName, kSampleInvoiceName}) {
+    foundation::IsamRef ref = 0;
+    foundation::IsamFindKey(fb, 1, ref, costing::ProjectInfoKey(name));
+    EXPECT_TRUE(foundation::IsamOK()) << name;
+    foundation::isamStatus().reset();
+  }
+  costing::CloseProjectInfoFile(fb);
 }
 
 TEST_F(SampleInstallTest, TheSiteHasItsObjectDataAndBookings) {
