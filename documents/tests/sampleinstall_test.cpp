@@ -19,6 +19,7 @@
 #include "documents/sampledocuments.h"
 #include "documents/startup.h"
 #include "documents/tests/doc_fixture.h"
+#include "documents/textblocks.h"
 #include "documents/transferfiles.h"
 #include "foundation/isam.h"
 #include "foundation/isamretry.h"
@@ -181,6 +182,20 @@ TEST_F(SampleInstallTest, TheInvoiceTakesItsTermsFromThePaymentPhrase) {
   ASSERT_FALSE(book.book.empty());
   EXPECT_EQ(book.book[0].dueDate, costing::GetDocumentDate() + 30);
   EXPECT_EQ(book.book[0].amount.value(), costing::GetDocumentAmount(true));
+}
+
+TEST_F(SampleInstallTest, TheNoteImportsAsText) {
+  std::vector<ShortStr> offered;
+  services().chooseFile = [&offered](const ShortStr& mask, const ShortStr&, const ShortStr&) {
+    offered.push_back(mask);
+    return FileChoice{0, "wartung.txt"};
+  };
+  BelowPositionHead();
+  ImportTextFile();
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(offered[0], foundation::config().pathTable[1] + "*.txt");
+  EXPECT_TRUE(HasLine("Wir empfehlen, die Heizungsanlage einmal im Jahr warten zu lassen."));
+  EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(SampleInstallTest, BothDocumentsAreInTheProjectList) {
