@@ -57,7 +57,6 @@ class SampleInstallTest : public DocumentTest {
     foundation::isamSettings().euroNames = true;
     foundation::isamSettings().stationNumber = 1;
     foundation::isam::StartEngine(foundation::isam::kRegionLocks, 100);
-    foundation::config().options.extendedArticleRecord = true;
   }
   void TearDown() override {
     EndMasterDataAccess();
@@ -106,6 +105,7 @@ TEST_F(SampleInstallTest, QovStartsOnTheDemoQuote) {
     EXPECT_TRUE(window.FirstActivationDone);
     EXPECT_EQ(PositionCount(), 6);
     EXPECT_EQ(documentFile().DisplayName, kSampleQuoteName);
+    EXPECT_TRUE(foundation::config().options.extendedArticleRecord) << "the demo's stock is shown";
     EXPECT_TRUE(Boxes().empty());
     ShutDownDocument();
   }
