@@ -79,7 +79,6 @@ bool WriteDemoInstallation(const std::string& root, int32_t catalogue, std::stri
   config.options.euroMode = true;
   const std::string symbols = SymbolBarFile();
   if (!WriteSampleMask(demo.directory(8) + "maske.ini") ||
-      !WriteSampleNumberFile(demo.directory(11) + "nummer.dat") ||
       !WriteBytes(demo.directory(8) + "qov.sym", symbols.data(), symbols.size()) ||
       !output::WriteSamplePrintSettings(demo.directory(8))) {
     error = "die Demo-Dateien konnten nicht geschrieben werden";

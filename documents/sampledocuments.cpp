@@ -14,6 +14,7 @@
 #include "costing/totals.h"
 #include "documents/addressblock.h"
 #include "documents/docfile.h"
+#include "documents/docnumber.h"
 #include "documents/docsettings.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
@@ -103,14 +104,17 @@ void PutField(int slot, const ShortStr& text) {
   StoreLineText(place.line, line);
 }
 
-// A fresh document from the mask for the customer, with title, number,
-// date and subject.
-bool StartDocument(const ShortStr& title, const ShortStr& number, const ShortStr& subject) {
+// A fresh document from the mask for the customer, with the title and next
+// number of the type letter, the date and the subject.
+bool StartDocument(char numberType, const ShortStr& subject) {
   InitializeDocument(false);
   if (!masterdata::TakeAddressByKey(kSampleCustomerKey, true)) return false;
   masterdata::FormatDocumentAddressHead();
-  PutField(kTitleField, foundation::PadRightBlanks(title, 8));
-  PutField(kDocumentNumberField, foundation::PadRightBlanks(number, 10));
+  // Title and number from nummer.dat, as the numbering command gives them.
+  settings().suppressQuestions = true;
+  const bool numbered = NextDocumentNumber(numberType);
+  settings().suppressQuestions = false;
+  if (!numbered) return false;
   PutField(kDateField, "01.12.26");
   PutField(kSubjectField, subject);
   PutField(kCommissionField, kSampleSiteNumber);
@@ -159,7 +163,7 @@ bool SaveAs(const ShortStr& name) {
 // The quote in the customer's history, and the file the measurement
 // program takes it from.
 bool WriteQuote() {
-  if (!StartDocument("ANGEBOT", "1000", "Modernisierung der Heizungsanlage")) return false;
+  if (!StartDocument('a', "Modernisierung der Heizungsanlage")) return false;
   AutomaticModeOn automatic;
   if (!WritePositions()) return false;
   WriteTotals();
@@ -173,7 +177,7 @@ bool WriteQuote() {
 // The quote's positions invoiced, booked into the invoice book and entered
 // in the customer's history.
 bool WriteInvoice() {
-  if (!StartDocument("RECHNUNG", kSampleInvoiceNumber, "Modernisierung der Heizungsanlage")) return false;
+  if (!StartDocument('r', "Modernisierung der Heizungsanlage")) return false;
   AutomaticModeOn automatic;
   if (!WritePositions()) return false;
   WriteTotals();
@@ -261,6 +265,8 @@ bool WriteSampleDocuments(std::string& error) {
     error = what;
     return false;
   };
+  InitializeDocument(false);
+  if (!WriteSampleNumberFile()) return fail("nummer.dat");
   const auto& paths = foundation::config().pathTable;
   if (!WriteFiles(paths[1], kTextFiles, std::size(kTextFiles))) return fail("Textbausteine");
   if (!WriteQuote()) return fail("Angebot");

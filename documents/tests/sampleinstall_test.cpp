@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "costing/costingstate.h"
@@ -14,6 +15,7 @@
 #include "documents/commandtable.h"
 #include "documents/demoinstallation.h"
 #include "documents/docfile.h"
+#include "documents/docnumber.h"
 #include "documents/qovcommands.h"
 #include "documents/qovmain.h"
 #include "documents/sampledocuments.h"
@@ -196,6 +198,16 @@ TEST_F(SampleInstallTest, TheNoteImportsAsText) {
   EXPECT_EQ(offered[0], foundation::config().pathTable[1] + "*.txt");
   EXPECT_TRUE(HasLine("Wir empfehlen, die Heizungsanlage einmal im Jahr warten zu lassen."));
   EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(SampleInstallTest, TheNumberingContinuesAfterTheDemo) {
+  const std::pair<int, const char*> counters[] = {
+      {0, "1000"}, {1, kSampleInvoiceNumber}, {kCustomerNumberRecord, "10050"}};
+  for (const auto& [record, last] : counters) {
+    ShortStr number;
+    ASSERT_EQ(ReadNumberRecord(record, number), 0);
+    EXPECT_EQ(foundation::TrimBlanks(number), last) << record;
+  }
 }
 
 TEST_F(SampleInstallTest, BothDocumentsAreInTheProjectList) {
