@@ -1,6 +1,5 @@
 #include "documents/sampleinstall.h"
 
-#include <cstring>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -54,9 +53,7 @@ bool WriteSampleMask(const std::string& path) {
   records.push_back(Line(
       MaskLine("  Pos   Menge  Text                                           Preis    Betrag", {{1, 16}})));
   records.push_back(Line(MaskLine("", {{17, 24}})));
-  std::vector<uint8_t> bytes(records.size() * kDocumentRecordSize);
-  std::memcpy(bytes.data(), records.data(), bytes.size());
-  return WriteBytes(path, bytes.data(), bytes.size());
+  return WriteRecordFile(path, records);
 }
 
 bool WriteSampleNumberFile() {
