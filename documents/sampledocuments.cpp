@@ -18,7 +18,6 @@
 #include "documents/docsettings.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
-#include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
 #include "documents/positionwriter.h"
@@ -96,14 +95,6 @@ void CursorBelowText() {
   PlaceCursor(HighestUsedLine() + 2);
 }
 
-void PutField(int slot, const ShortStr& text) {
-  const FieldPlace place = headerFields()[slot];
-  if (place.line == 0) return;
-  ShortStr line = LineText(place.line);
-  PutColumns(line, place.column, text);
-  StoreLineText(place.line, line);
-}
-
 // A fresh document from the mask for the customer, with the title and next
 // number of the type letter, the date and the subject.
 bool StartDocument(char numberType, const ShortStr& subject) {
@@ -115,9 +106,9 @@ bool StartDocument(char numberType, const ShortStr& subject) {
   const bool numbered = NextDocumentNumber(numberType);
   settings().suppressQuestions = false;
   if (!numbered) return false;
-  PutField(kDateField, "01.12.26");
-  PutField(kSubjectField, subject);
-  PutField(kCommissionField, kSampleSiteNumber);
+  WriteAtField(kDateField, "01.12.26");
+  WriteAtField(kSubjectField, subject);
+  WriteAtField(kCommissionField, kSampleSiteNumber);
   return true;
 }
 
