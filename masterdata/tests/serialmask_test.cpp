@@ -31,14 +31,6 @@ TEST(SerialTable, CellMovesWrapAtTheRowEndsAndStopAtTheTableEnds) {
 
 class SerialMaskTest : public testing::AddressDocumentTest {
  protected:
-  void SetUp() override {
-    AddressDocumentTest::SetUp();
-    ResetCustomerSerialTables();
-  }
-  void TearDown() override {
-    ResetCustomerSerialTables();
-    AddressDocumentTest::TearDown();
-  }
   // The customer "kunde" with one article line, current as the address
   // mask has it when it opens the mask (the address file stays open).
   static void CustomerWithALine() {
