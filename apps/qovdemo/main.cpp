@@ -1,71 +1,11 @@
-// Creates the demo installation in the directory given as argument: the
-// program directory with its settings files and the data directories that
-// konf.dat names (drive K: mapped to the directory itself, so it may move),
-// the document mask, nummer.dat, the symbol bar (switched on), the printer
-// slots and form layouts, a saved demo document and the master data written
-// through the master-data layers. With "--katalog" the benchmarks' large
-// catalogue of 500,000 articles is added.
+// Creates the demo installation in the directory given as argument (see
+// demoinstall.h). With "--katalog" the benchmarks' large catalogue of
+// 500,000 articles is added.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "documents/sampleinstall.h"
-#include "foundation/installation.h"
-#include "foundation/isam.h"
-#include "foundation/startconfig.h"
-#include "masterdata/sampledata.h"
-#include "output/sampleprint.h"
-#include "output/symbolbar.h"
-#include "platform/image.h"
-#include "platform/paths.h"
-
-namespace {
-
-// A 16 × 15 glyph of one colour with a dark frame.
-std::string Glyph(plat::Color colour) {
-  plat::Image image(16, 15, colour);
-  for (int x = 0; x < 16; ++x) {
-    image.setPixel(x, 0, plat::clBlack);
-    image.setPixel(x, 14, plat::clBlack);
-  }
-  for (int y = 0; y < 15; ++y) {
-    image.setPixel(0, y, plat::clBlack);
-    image.setPixel(15, y, plat::clBlack);
-  }
-  return plat::WriteBmpMemory(image);
-}
-
-std::string SymbolBarFile() {
-  auto entry = [](uint16_t id, const char* hint) {
-    output::tinfo2 e;
-    e.identifier = id;
-    e.hintText = hint;
-    return e;
-  };
-  std::vector<output::tinfo2> entries = {
-      entry(127, "Neu"), entry(12, "Lesen"),           entry(11, "Speichern"),
-      entry(9999, ""),   entry(91, "Summe"),           entry(92, "Mehrwertsteuer"),
-      entry(9999, ""),   entry(171, "Angebotsnummer"), entry(10, "Beenden")};
-  const std::vector<std::string> pictures = {Glyph(plat::clWhite),
-                                             Glyph(plat::clYellow),
-                                             Glyph(plat::clBlue),
-                                             "",
-                                             Glyph(plat::clGreen),
-                                             Glyph(plat::clRed),
-                                             "",
-                                             Glyph(plat::clTeal),
-                                             Glyph(plat::clGray)};
-  return output::EncodeSymbolBarFile(entries, pictures);
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-}  // namespace
+#include "apps/qovdemo/demoinstall.h"
 
 int main(int argc, char** argv) {
   const bool catalogue = argc == 3 && std::strcmp(argv[2], "--katalog") == 0;
@@ -73,38 +13,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Aufruf: qovdemo <Verzeichnis> [--katalog]\n");
     return 2;
   }
-  foundation::InstallationBuilder demo(argv[1]);
-  // Windows printing (position 40 not '0').
-  demo.windowsPaths('K').euroMode(true).mailSystem(true).userFlags("100000").flag(40, '1');
-  if (!demo.build()) {
-    std::fprintf(stderr, "qovdemo: %s\n", demo.error().c_str());
+  std::string root, error;
+  if (!qovdemo::BuildDemoInstallation(argv[1], catalogue ? 500000 : 0, root, error)) {
+    std::fprintf(stderr, "qovdemo: %s\n", error.c_str());
     return 1;
   }
-  auto& config = foundation::config();
-  for (int slot = 0; slot < foundation::kPathSlots; ++slot) config.pathTable[slot] = demo.directory(slot);
-  config.vatRate = foundation::Real48(19.0L);
-  // The installation keeps its amounts in euro, so the demo document is saved
-  // in euro and opens without a conversion.
-  config.options.euroMode = true;
-  const bool ok = documents::WriteSampleMask(demo.directory(8) + "maske.ini") &&
-                  documents::WriteSampleNumberFile(demo.directory(11) + "nummer.dat") &&
-                  WriteFile(demo.directory(8) + "qov.sym", SymbolBarFile()) &&
-                  documents::WriteSampleDocument(demo.directory(3) + "demo.qov") &&
-                  output::WriteSamplePrintSettings(demo.directory(8));
-  if (!ok) {
-    std::fprintf(stderr, "qovdemo: die Demo-Dateien konnten nicht geschrieben werden\n");
-    return 1;
-  }
-  foundation::isamSettings().euroNames = true;
-  foundation::isamSettings().stationNumber = 1;
-  foundation::isam::StartEngine(foundation::isam::kRegionLocks, 100);
-  std::string error;
-  const bool written = masterdata::WriteSampleMasterData(catalogue ? 500000 : 0, error);
-  foundation::isam::StopEngine();
-  if (!written) {
-    std::fprintf(stderr, "qovdemo: Stammdaten: %s\n", error.c_str());
-    return 1;
-  }
-  std::printf("Demo-Installation angelegt: %s\n", demo.root().c_str());
+  std::printf("Demo-Installation angelegt: %s\n", root.c_str());
   return 0;
 }
