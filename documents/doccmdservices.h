@@ -48,10 +48,11 @@ struct DocumentCommandServices {
   // The hidden rich-edit control: loads the text file, sets "courier new"
   // for all of it and saves it as rich text; false on failure.
   std::function<bool(const std::string&, const std::string&)> saveTextAsRtf;
-  // The customer's price of a service ('L') or article ('M') number.
+  // The customer's (its address key's) price of a service ('L') or article
+  // ('M') number.
   std::function<std::optional<Extended>(const ShortStr&, char, const ShortStr&)> lookUpCustomerPrice;
-  // Books number, quantity and unit price into the customer's article lines.
-  std::function<void(const ShortStr&, const ShortStr&, Extended, Extended)> bookPositionToCustomer;
+  // Books kind, number, quantity and unit price into the customer's article lines.
+  std::function<void(const ShortStr&, char, const ShortStr&, Extended, Extended)> bookPositionToCustomer;
   // The position writer: opens and closes the service and article files;
   // fills the number from the master data (service mode first); false when
   // nothing was chosen.

@@ -61,3 +61,13 @@ ShortStr BuildReferenceLine(int index);
 void MarkAlternative(int line, ShortStr& number);
 
 }  // namespace documents
+
+namespace documents {
+
+// The automatic path of the list writers (jumbo lists, bill resolution,
+// site bookings): the position of that service ('s') or article ('m')
+// number is written at the cursor without asking for the number, the
+// cursor left on it. False as WritePosition.
+bool WritePositionOfNumber(char kind, const ShortStr& number, bool alternative);
+
+}  // namespace documents

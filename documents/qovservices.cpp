@@ -5,12 +5,18 @@
 #include "costing/documentcosting.h"
 #include "costing/overview.h"
 #include "costing/projectlist.h"
+#include "costing/sitebookings.h"
 #include "documents/dispatcher.h"
 #include "documents/doccmdservices.h"
 #include "documents/docfile.h"
 #include "documents/docservices.h"
 #include "documents/docsettings.h"
+#include "documents/documentview.h"
+#include "documents/jumbo.h"
 #include "documents/keyhandler.h"
+#include "documents/linestore.h"
+#include "documents/positionedit.h"
+#include "documents/positionwriter.h"
 #include "documents/presetforms.h"
 #include "documents/startup.h"
 #include "forms/lineentry.h"
@@ -20,6 +26,7 @@
 #include "masterdata/browserform.h"
 #include "masterdata/browserstate.h"
 #include "masterdata/contentsfile.h"
+#include "masterdata/serialfile.h"
 #include "masterdata/servicefile.h"
 #include "output/docprint.h"
 #include "output/mailsend.h"
@@ -160,6 +167,34 @@ void PlugListPrinting() {
   editorHooks().testPrint = [](char letter) { output::PrintDocument(letter); };
 }
 
+// The customer's article lines in the serial-number file.
+std::optional<Extended> LookUpCustomerPrice(const ShortStr& customer, char kind, const ShortStr& number) {
+  if (!masterdata::OpenCustomerSerialFile()) return std::nullopt;
+  foundation::Real48 price;
+  const bool found = masterdata::LookUpCustomerPrices(customer, kind, number, price);
+  masterdata::CloseCustomerSerialFile();
+  if (!found) return std::nullopt;
+  return price.value();
+}
+
+void BookPositionToCustomer(const ShortStr& customer, char kind, const ShortStr& number, Extended quantity,
+                            Extended price) {
+  if (!masterdata::OpenCustomerSerialFile()) return;
+  masterdata::BookPositionToCustomer(customer, kind, number, foundation::Real48(quantity),
+                                     foundation::Real48(price));
+  masterdata::CloseCustomerSerialFile();
+}
+
+// The list writers and the site bookings write their positions through the
+// position writer, by number.
+void PlugPositionWriters() {
+  jumboSeams().writePosition = WritePositionOfNumber;
+  jumboSeams().deletePosition = [] { DeletePosition(IsAlternativePositionLine(editor().CursorLine)); };
+  costing::siteBookingSeams().writeArticlePosition = [](const ShortStr& number) {
+    WritePositionOfNumber('m', number, false);
+  };
+}
+
 }  // namespace
 
 void ReadDocumentFile(const ShortStr& name) {
@@ -177,11 +212,14 @@ void PlugProgramServices() {
   c.openMasterFiles = OpenMasterFiles;
   c.closeMasterFiles = CloseMasterFiles;
   c.pickMasterNumber = PickMasterNumber;
+  c.lookUpCustomerPrice = LookUpCustomerPrice;
+  c.bookPositionToCustomer = BookPositionToCustomer;
 
   services().chooseFile = ChooseWithOwnChooser;
   services().inputText = forms::InputLine;
   dispatcher().sendToMacroRecorder = output::SendToMacroRecorder;
   PlugListPrinting();
+  PlugPositionWriters();
 }
 
 }  // namespace documents

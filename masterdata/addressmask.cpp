@@ -71,7 +71,7 @@ std::vector<forms::CtlDecl> AddressControls() {
                   pftString, line),
       decl::Field(105, "PLZ/Ort", pftString, line),
       decl::Field(106, "Pers\xF6nliche Anrede", pftString, line),
-      decl::Field(107, "Kundennummer", pftString, {.maxLength = 6}),
+      decl::Field(107, "Kundennummer", pftString, {.maxLength = 10}),
       decl::Field(108, "Zahlungsbeding.", pftString, {.maxLength = 8}),
       decl::Field(109, "Rabatt %", pftReal, {.mask = "##.##", .decimals = 2}),
       decl::Field(110, "F\xE4llig-Tage", pftWord, {.mask = "999"}),

@@ -1,6 +1,8 @@
 #include "masterdata/masterseams.h"
 
 #include "foundation/helpers.h"
+#include "masterdata/addressfile.h"
+#include "masterdata/bitmapform.h"
 #include "masterdata/longtexteditor.h"
 #include "output/textforms.h"
 #include "platform/application.h"
@@ -85,6 +87,7 @@ void InstallMasterSeams() {
     plat::Component* owner = !app.modalForms().empty() ? app.modalForms().back() : app.mainForm();
     RunLongTextEditor(std::make_unique<TLANGTEXT_M>(owner));
   };
+  seams.editAddressPictures = [](plat::Component* owner) { ShowPictures(owner, addressState().pictures); };
 }
 
 }  // namespace masterdata

@@ -28,12 +28,14 @@
 #include "documents/qovcommands.h"
 #include "documents/qovmain.h"
 #include "documents/startup.h"
+#include "forms/entryform.h"
 #include "forms/netz.h"
 #include "forms/widentry.h"
 #include "foundation/masterglobals.h"
 #include "foundation/network.h"
 #include "foundation/startconfig.h"
 #include "masterdata/masterseams.h"
+#include "masterdata/serialfile.h"
 #include "masterdata/storefile.h"
 #include "output/crtview.h"
 #include "output/printdialogs.h"
@@ -231,6 +233,31 @@ TEST_F(MainRoadTest, QuoteCostedPrintedAsInvoiceBookedOnce) {
   documents::ExecuteCommand(103);
   EXPECT_EQ(UnitPrice(serviceLine), 6200);
   EXPECT_EQ(Total(serviceLine), 12400);
+
+  // The positions booked into the customer's article lines (special
+  // function 9) give their prices back (8).
+  script.onMessage({.text = "Positionen auf Kundenstamm buchen?"}, plat::ModalResult::Yes);
+  documents::RunSpecialFunctionOperation(9);
+  script.onMessage({.text = "Preise aus Kundenstamm uebernehmen?"}, plat::ModalResult::Yes);
+  documents::RunSpecialFunctionOperation(8);
+  EXPECT_EQ(UnitPrice(serviceLine), 6200);
+  EXPECT_EQ(UnitPrice(articleLine), 317);
+  ASSERT_TRUE(masterdata::OpenCustomerSerialFile());
+  foundation::Real48 price;
+  EXPECT_TRUE(masterdata::LookUpCustomerPrices("bauer12", 'L', "L1001", price));
+  EXPECT_EQ(std::lround(static_cast<double>(price.value()) * 100), 6200);
+  masterdata::CloseCustomerSerialFile();
+
+  // The customer's address mask, and in it the pictures of the address.
+  script.onForm("TAdressMaske", [](plat::Form& f) {
+    EXPECT_EQ(dynamic_cast<forms::TEntryForm&>(f).FieldByTag(102)->GetFieldText(), "Bauer Haustechnik GmbH");
+    plat::ui::focusTag(f, 101);
+    plat::ui::clickTag(f, 24);
+    plat::ui::clickTag(f, 10);  // the address stored, back to the key
+    plat::ui::clickTag(f, 10);
+  });
+  script.onForm("TFBitmap", [](plat::Form& f) { plat::ui::clickTag(f, 10); });
+  documents::ExecuteCommand(193);
 
   // The costing overview shows the quote and changes nothing when left.
   script.onForm("TK_UEBERSICHT", [](plat::Form& f) { plat::ui::clickTag(f, 1); });

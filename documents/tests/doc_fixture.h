@@ -17,6 +17,7 @@
 #include "costing/masterlookup.h"
 #include "costing/projectlist.h"
 #include "costing/projinfo.h"
+#include "costing/sitebookings.h"
 #include "documents/addressblock.h"
 #include "documents/doccmdservices.h"
 #include "documents/docerror.h"
@@ -24,6 +25,7 @@
 #include "documents/docservices.h"
 #include "documents/docsettings.h"
 #include "documents/documentview.h"
+#include "documents/jumbo.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
@@ -76,6 +78,8 @@ inline void ResetInstalledServices() {
   costing::ResetMasterLookup();
   costing::ResetCostingServices();
   masterdata::masterSeams() = masterdata::MasterSeams{};
+  jumboSeams() = JumboSeams{};
+  costing::siteBookingSeams() = costing::SiteBookingSeams{};
 }
 
 // Raw records for building document files in tests.

@@ -8,11 +8,13 @@
 #include "costing/costingstate.h"
 #include "costing/documentcosting.h"
 #include "costing/projectlist.h"
+#include "costing/sitebookings.h"
 #include "documents/dispatcher.h"
 #include "documents/doccmdservices.h"
 #include "documents/doccommands.h"
 #include "documents/docfile.h"
 #include "documents/docservices.h"
+#include "documents/jumbo.h"
 #include "documents/keyhandler.h"
 #include "documents/linestore.h"
 #include "documents/startup.h"
@@ -46,6 +48,7 @@ class QovServicesTest : public EditorTest {
     masterdata::ResetBrowserGlobals();
     ResetDispatcher();
     ResetStartupHooks();
+    testing::ResetInstalledServices();
     EditorTest::TearDown();
   }
   decltype(DocumentServices::chooseFile) fixtureChooser_;
@@ -72,9 +75,11 @@ TEST_F(QovServicesTest, PlainSeamsCallTheRealFunctions) {
   EXPECT_TRUE(Calls(costing::costingServices().printer.ensureLines, &output::EnsurePrintLines));
   EXPECT_TRUE(commandServices().beginListPrint && costing::costingServices().printer.begin &&
               services().printLines && editorHooks().testPrint);
-  // Customer prices belong to the bookings.
-  EXPECT_FALSE(commandServices().lookUpCustomerPrice);
-  EXPECT_FALSE(commandServices().bookPositionToCustomer);
+  // The customer's prices and bookings go to the serial-number file, the
+  // list writers and site bookings to the position writer.
+  EXPECT_TRUE(commandServices().lookUpCustomerPrice && commandServices().bookPositionToCustomer);
+  EXPECT_TRUE(jumboSeams().writePosition && jumboSeams().deletePosition &&
+              costing::siteBookingSeams().writeArticlePosition);
 }
 
 // The outline picks its group in the master data's pick list and the
