@@ -18,6 +18,7 @@
 #include "documents/documentview.h"
 #include "documents/jumbo.h"
 #include "documents/keyhandler.h"
+#include "documents/picturelines.h"
 #include "documents/positionedit.h"
 #include "documents/qovservices.h"
 #include "documents/startup.h"
@@ -84,6 +85,7 @@ void InstallQovCommands() {
   SetCommand(13, [] { CombineDocument(); });
   SetCommand(14, [] { PrintDocumentCopy(false); });
   SetCommand(15, [] { DeleteDocumentFile(); });
+  SetCommand(16, InsertDocumentPicture);
   SetCommand(91, [] { costing::InsertSumLine(false); });
   SetCommand(97, [] { costing::InsertSumLine(true); });
   SetCommand(92, costing::InsertVatLine);
