@@ -4,6 +4,7 @@
 
 #include "foundation/shortstr.h"
 #include "masterdata/browserform.h"
+#include "masterdata/browserstate.h"
 #include "platform/application.h"
 #include "platform/controls.h"
 
@@ -60,8 +61,11 @@ bool RunRemoveForm(ShortStr& number) {
   return true;
 }
 
+// The browser with the list's column titles as its header.
 void ShowBookList(const ShortStr& head, const std::vector<ShortStr>& lines) {
-  masterdata::PickListLine(plat::Application::instance().mainForm(), head, lines, {}, 1, 25);
+  auto& g = masterdata::browserGlobals();
+  g.headerText = head;
+  masterdata::PickListLine(plat::Application::instance().mainForm(), "RA-Buch", lines, {}, 1, 25);
 }
 
 }  // namespace

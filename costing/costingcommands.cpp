@@ -48,11 +48,13 @@ void RegisterCostingOperations() {
   SetSpecialFunction(36, RunPositionDiscount);
   SetSpecialFunction(39, ImportArticlePrices);
 
-  // The costing-group dialog is this folder's own form.
-  costingServices().dialogs.groupDialog = ShowCostingGroupDialog;
+  // The overview and the position costing dialogs are this folder's own forms.
   costingServices().dialogs.overview = ShowCostingOverviewDialog;
   costingServices().dialogs.positionCosting = ShowPositionCostingDialog;
   InstallCostingDialogForms();
+
+  // The costing-group dialog is this folder's own form.
+  costingServices().dialogs.groupDialog = ShowCostingGroupDialog;
 }
 
 }  // namespace costing

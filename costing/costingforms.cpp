@@ -8,9 +8,7 @@
 #include "costing/costingdialogs.h"
 #include "costing/foreigncurrency.h"
 #include "costing/groupdialog.h"
-#include "costing/individualdialog.h"
 #include "costing/materiallists.h"
-#include "costing/overviewdialog.h"
 #include "costing/positiondiscount.h"
 #include "costing/projectlist.h"
 #include "costing/sitedialogs.h"
@@ -30,6 +28,7 @@ std::unique_ptr<forms::TEntryForm> MakeOver(plat::Component* owner, Vars& vars) 
 }  // namespace
 
 void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
+  RegisterPositionCostingForms(catalog);
   TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TK_WAR, GroupDialogParams,
                                  [](plat::Component* owner, GroupDialogParams& params) {
                                    return std::make_unique<TK_WAR>(owner, params);
@@ -38,15 +37,6 @@ void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
                                  [](plat::Component* owner, TL_SELEKTION::Fields& fields) {
                                    return std::make_unique<TL_SELEKTION>(owner, fields);
                                  });
-  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TK_UEBERSICHT, OverviewParams,
-                                 [](plat::Component* owner, OverviewParams& params) {
-                                   return std::make_unique<TK_UEBERSICHT>(owner, params);
-                                 });
-  TRELMOSKAR_CATALOGUE_FORM_WITH(
-      catalog, TZEITWERTE, TimeValues,
-      [](plat::Component* owner, TimeValues& values) { return std::make_unique<TZEITWERTE>(owner, values); });
-  TRELMOSKAR_CATALOGUE_BASE(catalog, TPositionCostingForm);
-  TRELMOSKAR_CATALOGUE_FORM(catalog, TK_Individual);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TK_GESAMT);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TK_ENDPREIS);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TB_PROZENT);

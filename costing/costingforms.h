@@ -7,5 +7,7 @@
 namespace costing {
 
 void RegisterEntryFormClasses(forms::FormCatalog& catalog);
+// The overview and the position costing dialogs (positionforms.cpp).
+void RegisterPositionCostingForms(forms::FormCatalog& catalog);
 
 }  // namespace costing

@@ -163,6 +163,12 @@ struct MasterPickers {
   std::function<bool(const ShortStr& caption, ShortStr& answer)> askNumber;
   // The contents directory: a number chosen there, or empty.
   std::function<ShortStr(int kind)> contentsDirectory;
+  // The article list by number (1), search key (2) or text (3) over the
+  // owner: the chosen number, empty when none.
+  std::function<ShortStr(plat::Component* owner, int kind)> pickArticle;
+  // The article mask on the current article record; `fileOpen`: the
+  // article file is open already.
+  std::function<void(plat::Component* owner, bool fileOpen)> showArticleMask;
 };
 
 struct CostingServices {

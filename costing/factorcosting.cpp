@@ -176,7 +176,12 @@ void ClearMaterialLines() {
 bool FillMaterialLineFromArticle(int row) {
   MaterialLine& line = materialLines().rows[row];
   const auto article = FindArticle(line.number);
-  if (!article) return false;
+  if (!article) {
+    // An unknown number leaves the article record empty: no text, no price.
+    line.text.clear();
+    line.price = Real48();
+    return false;
+  }
   line.text = ArticleText(*article);
   line.price = line.number.compare(0, 2, "l-") == 0 ? article->salesPrice : article->purchasePrice;
   return true;

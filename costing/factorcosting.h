@@ -32,7 +32,8 @@ struct MaterialLineTable {
 MaterialLineTable& materialLines();
 void ClearMaterialLines();
 // Number, text and price of row r from the article of its number (the
-// sales price for "l-"); false when there is no such article.
+// sales price for "l-"); false when there is no such article, whose row
+// then has no text and no price.
 bool FillMaterialLineFromArticle(int row);
 
 // Recomputes the current position record's cost values from the table:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "costing/costingservices.h"
 #include "costing/dialogsupport.h"
 #include "costing/documentcosting.h"
 #include "foundation/helpers.h"
@@ -66,7 +67,11 @@ bool ForeignCurrencyEntry(forms::TEntryForm& form, forms::TWidBaseEntryField& fi
 }
 
 void EuroMouseDown(forms::TEntryForm& form, forms::TWidBaseEntryField& field, plat::MouseEvent& e) {
-  if (ForeignCurrencyEntry(form, field, e.button)) form.PostEdit(field);
+  const auto& entry = costingServices().dialogs.foreignCurrencyEntry;
+  if (!entry || !entry(form, field, e.button)) return;
+  form.PostEdit(field);
+  // Taken into account: leaving the field later is no second edit.
+  field.SetFieldModified(false);
 }
 
 void ConnectEuroMouseDown(forms::TEntryForm& form, std::initializer_list<int> tags) {

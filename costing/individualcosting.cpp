@@ -225,6 +225,8 @@ bool ScalePositionToEndPrice(Extended target) {
 }
 
 MasterTakeOver TakePositionCostingIntoMaster(bool materialFactors) {
+  // A master record is never written under an empty number.
+  if (foundation::TrimBlanks(Current().number.str()).empty()) return MasterTakeOver::NotMaster;
   switch (Current().kind) {
     case documents::kServicePosition:
     case documents::kPercentPosition:

@@ -22,7 +22,7 @@ bool ScalePositionToEndPrice(foundation::Extended target);
 enum class MasterTakeOver {
   Service,       // written into the service file
   Article,       // written into the article file
-  NotMaster,     // neither a service nor an article position
+  NotMaster,     // neither a service nor an article position, or no number
   TimeTooLarge,  // the time does not fit the article's time word: nothing written
   Failed,        // the master file could not be written (the file layer reported it)
 };

@@ -4,6 +4,9 @@
 
 #include "costing/costingformtools.h"
 #include "costing/costingstate.h"
+#include "costing/dialogsupport.h"
+#include "costing/factordialog.h"
+#include "costing/foreigncurrency.h"
 #include "costing/individualcosting.h"
 #include "costing/positioncosting.h"
 #include "documents/linestore.h"
@@ -93,14 +96,14 @@ void TPositionCostingForm::BeforeShow() {
     SetTagCaption(kFactorUnitTag, "%");
   }
   SetTagCaption(kTimeUnitTag, unit);
-  InstallEuroMouseDown(*this, {101, 102, 103, 105, 106, 108, 109, 111});
+  ConnectEuroMouseDown(*this, {101, 102, 103, 105, 106, 108, 109, 111});
 }
 
 void TPositionCostingForm::PostEdit(plat::Control& control) {
   // Passing through a field is no edit: recomputing from the values as
   // their masks show them would move the position (a mark-up shown as
   // 233.333 would turn a VK of 10,000.00 into 9,999.99).
-  if (!FieldModified(control)) return;
+  if (!IsModifiedField(control)) return;
   TransferFields(1);
   ApplyPositionCostingEdit(control.tag());
   TransferFields(2);
@@ -149,6 +152,11 @@ bool ShowPositionCostingDialog(PositionCostingParams& params) {
   if (params.mode == 0) {
     auto form = std::make_unique<TK_Individual>(owner);
     form->Mode = 0;
+    ok = forms::ExecuteForm(std::move(form));
+  } else {
+    auto form = std::make_unique<TK_Matfaktor>(owner);
+    form->Mode = 1;
+    form->TableChanged = false;
     ok = forms::ExecuteForm(std::move(form));
   }
   // What the dialog left in the position and the globals is the result.

@@ -36,8 +36,8 @@ class TK_Individual : public TPositionCostingForm {
   uint8_t Mode = 0;
 };
 
-// The position costing dialog entry: TK_Individual for mode 0 (TK_Matfaktor
-// for mode 1), over the current position record, without centring.
+// The position costing dialog entry: TK_Individual for mode 0, TK_Matfaktor
+// for mode 1, over the current position record, without centring.
 bool ShowPositionCostingDialog(PositionCostingParams& params);
 
 }  // namespace costing

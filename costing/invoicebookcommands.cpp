@@ -86,6 +86,7 @@ std::vector<std::size_t> SortedInvoiceBookEntries(const InvoiceBook& book,
   std::vector<std::pair<ShortStr, std::size_t>> keys;
   for (std::size_t n = 0; n < book.book.size(); ++n) {
     const InvoiceBookRecord& r = book.book[n];
+    foundation::ShowStatusText(r.number.str());
     if (r.passedOver()) continue;
     const foundation::DayNumber day = DayOf(r);
     if (params.dateSelection && (day < params.from || day > params.to)) continue;

@@ -255,7 +255,9 @@ bool WriteInvoiceBookEntry(const ShortStr& costCentre) {
     const auto& dialog = bookingDialogs().invoiceBook;
     if (!dialog || !dialog(params)) return false;
   }
-  if (params.dueDate == foundation::kNoDate || params.dueDate < header.paymentDays) {
+  // The cash-discount date counts back from the due date as edited.
+  const int32_t cashDate = int32_t{params.dueDate} - header.paymentDays + header.cashDiscountDays;
+  if (params.dueDate == foundation::kNoDate || cashDate < 0 || cashDate >= foundation::kNoDate) {
     foundation::ShowNotice(kInvalidDateText);
     return false;
   }
@@ -272,8 +274,7 @@ bool WriteInvoiceBookEntry(const ShortStr& costCentre) {
   e.record.number = number;
   e.record.customerNumber = customerNumber.substr(0, 6);
   e.record.dueDate = params.dueDate;
-  e.record.cashDiscountDate =
-      static_cast<uint16_t>(params.dueDate - header.paymentDays + header.cashDiscountDays);
+  e.record.cashDiscountDate = static_cast<uint16_t>(cashDate);
   e.record.name = customerName.substr(0, 10);
   e.record.amount = Real48(sums.gross.stored());
   e.record.vat = Real48(sums.vat.stored());

@@ -65,6 +65,13 @@ bool LabourOption() {
   return foundation::config().options.fixedLabourCosts;
 }
 
+// The contribution margin of a sales value less material and subcontract.
+Extended Margin(Extended value, Extended labourEk, Extended minutes) {
+  if (!LabourOption() || marginReportSettings().fixedCostVariant)
+    return foundation::ApplyLabourRates(value, labourEk, minutes);
+  return value - minutes * (1.0L / 60) * foundation::config().labourRates.fixedCostRate.value();
+}
+
 // The sums of the positions.
 struct MarginTotals {
   Extended time = 0;
@@ -98,8 +105,7 @@ void PrintTotals(const MarginTotals& t) {
   output::PrintLine("     mit Deckung Fixkosten        : " + Value(ekSum + fixed) +
                     Value((vk - ekSum - fixed) / vk * 100) + " % Spanne zum VK");
   output::PrintLine("     Gewinn                       : " + Value(vk - ekSum - fixed));
-  const Extended db = foundation::ApplyLabourRates((t.sales - t.materialEk - t.subcontractEk).stored(),
-                                                   t.labourEk, hours * 60);
+  const Extended db = Margin((t.sales - t.materialEk - t.subcontractEk).stored(), t.labourEk, hours * 60);
   ShortStr line = "     Deckungsbeitrag              : " + Value(db);
   if (hours != 0) line += Value(db / hours) + " DB/Std (" + currency + "/Std)";
   output::PrintLine(line);
@@ -107,6 +113,11 @@ void PrintTotals(const MarginTotals& t) {
 }
 
 }  // namespace
+
+MarginReportSettings& marginReportSettings() {
+  static MarginReportSettings settings;
+  return settings;
+}
 
 void PrintContributionMarginHead() {
   MarginReportState& s = reportState();
@@ -131,7 +142,10 @@ void PrintContributionMarginHead() {
     output::PrintLine("     Lohngebundene (" + currency +
                       "/Std): " + Value(foundation::config().labourRates.fixedCostRate.value()));
   output::PrintLine("");
-  if (LabourOption()) output::PrintLine("     DB = VK - EK Mat - EK Fremd - (EK Lohn - Zeit*Fixkosten)");
+  if (LabourOption())
+    output::PrintLine(marginReportSettings().fixedCostVariant
+                          ? "     DB = VK - EK Mat - EK Fremd - (EK Lohn - Zeit*Fixkosten)"
+                          : "     DB = VK - EK Mat - EK Fremd - Zeit*Lohngebundene");
   Condensed("Position " + ShortStr(48, ' ') + "Menge");
   Condensed("  Leistung                                    Zeit    EK-M+F     VK-ges.    DB    DB/Std.");
 }
@@ -175,7 +189,7 @@ void PrintContributionMargin() {
     t.labourEk += labourEk;
     t.labourVk += q * p.value(documents::kLabourVk);
     t.labourEkVar += q * (p.value(documents::kLabourEk) - minutes * (1.0L / 60) * s.fixedCostRate);
-    const Extended db = foundation::ApplyLabourRates((sales - matEk - subEk).stored(), labourEk, time);
+    const Extended db = Margin((sales - matEk - subEk).stored(), labourEk, time);
     const ShortStr source = store.ExtendedLayout ? head : documents::LineText(line);
     ShortStr text = foundation::PadRightBlanks(foundation::CopyRange(source, 3, 59), 57) +
                     RealToStr(time, 9, 2) + Value((matEk + subEk).stored()) + Value(sales.stored()) +

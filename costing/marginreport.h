@@ -8,6 +8,14 @@
 
 namespace costing {
 
+// With the labour option on, the margin takes off either the labour beyond
+// the fixed costs (the variant, as the costing overview does) or the
+// labour-bound costs of the time (r3 per hour).
+struct MarginReportSettings {
+  bool fixedCostVariant = true;
+};
+MarginReportSettings& marginReportSettings();
+
 // Menu 39; nothing without the overhead file "gemein.dat" or when the list
 // job does not start.
 void PrintContributionMargin();

@@ -10,6 +10,7 @@
 #include "foundation/masterglobals.h"
 #include "foundation/startconfig.h"
 #include "masterdata/articlefile.h"
+#include "masterdata/articlemask.h"
 #include "masterdata/bomfile.h"
 #include "masterdata/browserform.h"
 #include "masterdata/contentsfile.h"
@@ -266,6 +267,13 @@ void InstallMasterDataLookups() {
   pickers.takeFirstMark = masterdata::TakeFirstMark;
   pickers.askNumber = AskMasterNumber;
   pickers.contentsDirectory = ChooseFromContentsDirectory;
+  pickers.pickArticle = [](plat::Component* owner, int kind) {
+    ShortStr number;
+    masterdata::PickArticleFromList(owner, kind, number);
+    return number;
+  };
+  // The mask opens the article file itself, on the record just read.
+  pickers.showArticleMask = [](plat::Component* owner, bool) { masterdata::ShowArticleMask(owner, true); };
 }
 
 std::optional<std::pair<uint8_t, foundation::Real48>> ContentsLabourGroup() {

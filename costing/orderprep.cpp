@@ -109,10 +109,11 @@ void PrintPriceComparisonList() {
   if (!masterdata::articleState().open) return;
   auto& g = masterdata::browserGlobals();
   const auto savedButtons = g.buttonCaptions;
-  g.buttonCaptions[0] = "Nummer";
-  g.buttonCaptions[1] = "Match";
-  g.buttonCaptions[2] = "Text";
-  g.buttonCaptions[3] = "Zeile2";
+  // The browser's function buttons 22-25 choose the next list.
+  g.buttonCaptions[2] = "Nummer";
+  g.buttonCaptions[3] = "Match";
+  g.buttonCaptions[4] = "Text";
+  g.buttonCaptions[5] = "Zeile2";
   g.longTextAvailable = true;
   g.longTextHook = masterdata::ShowArticleHitDetails;
   const bool extended = foundation::config().options.extendedDatabase;

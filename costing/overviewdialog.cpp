@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "costing/costingformtools.h"
+#include "costing/dialogsupport.h"
 #include "costing/documentcosting.h"
+#include "costing/foreigncurrency.h"
 #include "platform/application.h"
 
 namespace costing {
@@ -81,7 +83,7 @@ void TK_UEBERSICHT::BeforeShow() {
   for (int i = 0; i < static_cast<int>(fields_.size()); ++i)
     BindReal(static_cast<uint16_t>(100 + i), fields_[i]);
   ReplaceCurrencyInLabels(*this);
-  InstallEuroMouseDown(*this, {102, 105, 108, 111, 114, 118, 119});
+  ConnectEuroMouseDown(*this, {102, 105, 108, 111, 114, 118, 119});
 }
 
 void TK_UEBERSICHT::AfterShow() {
@@ -98,7 +100,7 @@ void TK_UEBERSICHT::F6Action() {
 }
 
 void TK_UEBERSICHT::PostEdit(plat::Control& control) {
-  if (!FieldModified(control)) return;
+  if (!IsModifiedField(control)) return;
   TransferFields(1);
   OverviewValues values{};
   for (size_t i = 0; i < fields_.size(); ++i) values[i] = fields_[i].value();
@@ -152,7 +154,7 @@ void TZEITWERTE::ToFields() {
 }
 
 void TZEITWERTE::PostEdit(plat::Control& control) {
-  if (!FieldModified(control)) return;
+  if (!IsModifiedField(control)) return;
   TransferFields(1);
   FromFields();
   const bool rescaled = ApplyTimeValueEdit(values_, control.tag());

@@ -84,27 +84,41 @@ bool CopyOrders(masterdata::ReorganisationSource& source, IsamFileBlock* fb) {
   }
   for (const auto& [ref, r] : live)
     if (r.link != -1 && live.count(r.link)) linked.insert(r.link);
-  for (const auto& [ref, head] : live) {
-    if (linked.count(ref) || Trimmed(head.number.view()).empty()) continue;
-    std::vector<PurchaseOrderRecord> chain{head};
-    std::set<IsamRef> seen{ref};
-    for (IsamRef link = head.link; link != -1 && live.count(link) && seen.insert(link).second;) {
-      chain.push_back(live.at(link));
-      link = live.at(link).link;
+  // Real heads first; lines whose head is gone come after, and only when
+  // their order number is not taken yet (key 1 is unique).
+  for (const bool orphans : {false, true}) {
+    for (const auto& [ref, head] : live) {
+      if (linked.count(ref) || (head.entry.kind == 2) != orphans) continue;
+      const ShortStr number = Trimmed(head.number.view());
+      if (number.empty()) continue;
+      IsamRef existing = 0;
+      foundation::IsamFindKey(fb, 1, existing, number);
+      if (foundation::IsamOK()) continue;
+      foundation::isamStatus().reset();
+      std::vector<PurchaseOrderRecord> chain{head};
+      std::set<IsamRef> seen{ref};
+      for (IsamRef link = head.link; link != -1 && live.count(link) && seen.insert(link).second;) {
+        chain.push_back(live.at(link));
+        link = live.at(link).link;
+      }
+      if (!WriteChain(fb, chain)) return false;
     }
-    if (!WriteChain(fb, chain)) return false;
   }
   return true;
 }
 
+// The address file stays as the caller had it: opened here only when it was
+// closed, and closed again then.
 std::optional<std::vector<ShortStr>> AddressFileLines(const ShortStr& key) {
-  if (!masterdata::OpenAddressFile()) return std::nullopt;
+  const bool wasOpen = masterdata::AddressFileBlock() != nullptr;
+  if (!wasOpen && !masterdata::OpenAddressFile()) return std::nullopt;
   masterdata::FindAddressByKey(key);
   std::optional<std::vector<ShortStr>> lines;
   if (masterdata::addressState().found) {
     const auto& a = masterdata::addressState().lines;
     lines.emplace(a.begin(), a.end());
   }
+  if (!wasOpen) masterdata::CloseAddressFile();
   return lines;
 }
 
@@ -159,6 +173,7 @@ void ClosePurchaseOrderFile(IsamFileBlock*& fb) {
 
 void ReorganizePurchaseOrderFile() {
   masterdata::ReorganisationPlan plan = PurchaseOrderPlan();
+  plan.progressCaption = "Reorganisation Bestellungen!";
   RunSetReorganisation(plan, CopyOrders, "");
 }
 

@@ -16,9 +16,11 @@
 #include "documents/cursormoves.h"
 #include "documents/docerror.h"
 #include "documents/docservices.h"
+#include "documents/docsettings.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
 #include "documents/linestore.h"
+#include "documents/positionwriter.h"
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
 #include "foundation/money.h"
@@ -119,9 +121,28 @@ bool InsertLineAtCursor() {
 
 }  // namespace
 
+void WriteArticlePositionAutomatically(const ShortStr& number) {
+  auto& writer = documents::positionWriter();
+  auto& settings = documents::settings();
+  const bool wasAutomatic = settings.AutomaticMode;
+  writer.NumberPreset = true;
+  writer.PositionNumberPreset = false;
+  writer.TransferPosition = documents::TransferPositionData{};
+  writer.TransferPosition.kind = documents::kArticlePosition;
+  writer.TransferPosition.number = number.substr(0, 18);
+  settings.AutomaticMode = true;
+  documents::WritePosition('m', false);
+  settings.AutomaticMode = wasAutomatic;
+  writer.NumberPreset = false;
+}
+
 SiteBookingSeams& siteBookingSeams() {
-  static SiteBookingSeams seams;
+  static SiteBookingSeams seams{WriteArticlePositionAutomatically};
   return seams;
+}
+
+void ResetSiteBookingSeams() {
+  siteBookingSeams() = SiteBookingSeams{WriteArticlePositionAutomatically};
 }
 
 ShortStr AskSiteNumber(bool mustExist) {
@@ -312,6 +333,11 @@ void ReadSiteBookings() {
       else
         continue;
       if (!siteBookingSeams().writeArticlePosition) break;
+      // A document without room stops the reading; what was written stays.
+      if (!documents::CanInsertLines(documents::editor().CursorLine, 1)) {
+        documents::ShowDocError(documents::kErrLineCapacity);
+        break;
+      }
       store.InsertLinesOk = true;
       siteBookingSeams().writeArticlePosition(number);
       if (!store.InsertLinesOk) {

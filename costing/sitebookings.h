@@ -13,13 +13,17 @@ namespace costing {
 
 using foundation::ShortStr;
 
-// What the bookings need of the position writer (tests answer it).
+// Writes the article position of that number at the cursor through the
+// automatic path (WritePosition with 'm', kind 2), the cursor left on it.
+void WriteArticlePositionAutomatically(const ShortStr& number);
+
+// The position writer as the bookings call it (tests replace it).
 struct SiteBookingSeams {
-  // Writes the article position of that number at the cursor through the
-  // automatic path (WritePosition with 'm', kind 2), the cursor left on it.
   std::function<void(const ShortStr& number)> writeArticlePosition;
 };
 SiteBookingSeams& siteBookingSeams();
+// Back to the position writer (tests).
+void ResetSiteBookingSeams();
 
 // The letters 'm', 'u', 'a', 'b', 'r', 'c' (menus 1631-1636); others do
 // nothing.

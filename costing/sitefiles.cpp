@@ -281,7 +281,11 @@ void CloseProjectFile() {
 
 void ReorganizeBookingFile() {
   siteFiles().continuation = BookingContinuation{};
+  // The repair adds projects for sites it finds; the project file is left
+  // as it was.
+  const bool projectsOpen = siteFiles().projectFile != nullptr;
   RunSetReorganisation(BookingPlan(), CopyBookings, "reorg1");
+  if (!projectsOpen) CloseProjectFile();
 }
 
 void ReorganizeProjectFile() {

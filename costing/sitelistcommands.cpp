@@ -5,6 +5,7 @@
 #include "costing/purchaseorders.h"
 #include "costing/sitebookings.h"
 #include "documents/commandtable.h"
+#include "documents/transferfiles.h"
 
 namespace costing {
 
@@ -13,6 +14,15 @@ void RegisterSitesOrdersAndLists() {
   RegisterMaterialListCommands();
   RegisterSiteBookingCommands();
   InstallPurchaseOrderHooks();
+  // "Bestellung erzeugen" of the automatic transfer: the supplier's key is
+  // also the prefix of its article numbers.
+  documents::transferServices().runCreatePurchaseOrderDialog = [](documents::PurchaseOrderChoice& choice) {
+    ShortStr supplier;
+    if (!RunCreatePurchaseOrderDialog(supplier)) return false;
+    choice.supplierKey = supplier;
+    choice.articlePrefix = supplier;
+    return true;
+  };
 }
 
 }  // namespace costing

@@ -6,7 +6,8 @@
 namespace costing {
 
 // Enters 39, 81-84, 1631-1636 and special functions 17 and 30, and fills
-// the printing's purchase-order hooks.
+// the printing's purchase-order hooks and the automatic transfer's order
+// dialog.
 void RegisterSitesOrdersAndLists();
 
 }  // namespace costing

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "costing/documentmaterials.h"
 #include "costing/headerreaders.h"
 #include "costing/materialtable.h"
 #include "documents/docerror.h"
@@ -22,15 +23,7 @@ namespace {
 // Fills the material table from the normal positions, each with its line's
 // quantity; alternatives only advance the position index.
 void CollectDocumentMaterial(const ShortStr& status) {
-  ClearMaterialTable();
-  const auto& store = documents::lineStore();
-  int position = 0;
-  for (int i = 1; i <= store.LineCapacity; ++i) {
-    const int type = store.LineType[i];
-    if (documents::IsAlternativePositionType(type)) ++position;
-    if (documents::IsNormalPositionType(type))
-      AddPositionMaterialList(++position, documents::GetLineQuantity(i));
-  }
+  CollectDocumentMaterials();
   documents::ReadLine(documents::editor().CursorLine);
   foundation::ShowStatusText(status);
 }

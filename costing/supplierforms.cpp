@@ -133,7 +133,7 @@ TFBestellung::TFBestellung(plat::Component* owner, std::string& supplier)
 }
 
 void TFBestellung::F2Action() {
-  const bool opened = masterdata::OpenAddressFile();
+  const bool opened = masterdata::AddressFileBlock() == nullptr && masterdata::OpenAddressFile();
   ShortStr chosen;
   if (ChooseSupplier(this, chosen)) {
     supplier_ = foundation::ConvertOemToAnsi(chosen).substr(0, 3);

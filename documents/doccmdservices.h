@@ -51,7 +51,7 @@ struct DocumentCommandServices {
   // The customer's (its address key's) price of a service ('L') or article
   // ('M') number.
   std::function<std::optional<Extended>(const ShortStr&, char, const ShortStr&)> lookUpCustomerPrice;
-  // Books kind, number, quantity and unit price into the customer's article lines.
+  // Customer, kind ('L' service, 'M' article), number, quantity, unit price.
   std::function<void(const ShortStr&, char, const ShortStr&, Extended, Extended)> bookPositionToCustomer;
   // The position writer: opens and closes the service and article files;
   // fills the number from the master data (service mode first); false when

@@ -94,6 +94,11 @@ ShortStr LineArray::GetLineArrayItem(int index) const {
   return items_[index].str();
 }
 
+std::string_view LineArray::ItemView(int index) const {
+  if (index < 0 || index > count_) return {};
+  return items_[index].view();
+}
+
 void LineArray::FreeLineArray() {
   items_.clear();
   items_.shrink_to_fit();
@@ -157,6 +162,11 @@ void WriteLine(int i) {
 ShortStr LineText(int i) {
   const auto& s = storage();
   return InStore(i) ? s.records.GetLineArrayItem(s.LineRecordTable[i]) : kBlankLine;
+}
+
+std::string_view LineTextView(int i) {
+  const auto& s = storage();
+  return InStore(i) ? s.records.ItemView(s.LineRecordTable[i]) : std::string_view();
 }
 
 void StoreLineText(int i, const ShortStr& text) {

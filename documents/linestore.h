@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/real48.h"
@@ -160,6 +161,8 @@ class LineArray {
   // An index outside 0..count is ignored.
   void PutLineArrayItem(int index, const ShortStr& text);
   ShortStr GetLineArrayItem(int index) const;
+  // The item without a copy; valid until the item is written.
+  std::string_view ItemView(int index) const;
   void FreeLineArray();
   int count() const { return count_; }
 
@@ -205,6 +208,9 @@ void ReadLine(int i);
 void WriteLine(int i);
 void PadCurrentLine();
 ShortStr LineText(int i);  // the stored text of line i, CurrentLine untouched
+// The same without a copy, valid until the line is written; empty outside
+// the store.
+std::string_view LineTextView(int i);
 // Stores a text (cut or padded to 80) as line i, CurrentLine untouched.
 void StoreLineText(int i, const ShortStr& text);
 int LineTypeOf(int i);  // 0 outside the store

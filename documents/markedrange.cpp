@@ -10,6 +10,7 @@
 #include "documents/keyhandler.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
+#include "documents/positionslots.h"
 #include "foundation/helpers.h"
 #include "output/crt.h"
 #include "platform/clipboard.h"
@@ -52,29 +53,8 @@ uint32_t PrivateFormat() {
   return plat::Clipboard::registerFormat(kPrivateClipboardFormat);
 }
 
-// The number of position lines of the document.
-int PositionCount() {
-  return PositionIndexOfLine(lineStore().LineCapacity);
-}
-
 void ShowUnreadableClipboard() {
   foundation::ShowNotice("Die Zwischenablage enth\x84lt keine vollst\x84ndigen Zeilen!");
-}
-
-// Makes room for `count` records after record `after`: the later ones move up.
-void OpenPositionRecords(int after, int count) {
-  auto& positions = lineStore().positions;
-  const int total = PositionCount();
-  for (int k = total; k > after; --k) positions[k + count] = std::move(positions[k]);
-}
-
-// Removes `count` records after record `after`: the later ones move down.
-void ClosePositionRecords(int after, int count) {
-  auto& store = lineStore();
-  const int total = PositionCount();
-  for (int k = after + 1; k + count <= total; ++k) store.positions[k] = std::move(store.positions[k + count]);
-  for (int k = std::max(after + 1, total - count + 1); k <= total; ++k)
-    store.positions[k] = InitialPositionRecord();
 }
 
 bool PasteLines(const std::vector<ClipLine>& lines) {
@@ -90,7 +70,7 @@ bool PasteLines(const std::vector<ClipLine>& lines) {
   const int pasted = static_cast<int>(
       std::count_if(lines.begin(), lines.end(), [](const ClipLine& l) { return l.hasPosition; }));
   const int before = PositionIndexOfLine(at - 1);
-  if (PositionCount() + pasted > store.PositionCapacity) {
+  if (PositionLineCount() + pasted > store.PositionCapacity) {
     ShowDocError(kErrPositionCapacity);
     return false;
   }
@@ -98,7 +78,7 @@ bool PasteLines(const std::vector<ClipLine>& lines) {
     ShowDocError(kErrLineCapacity);
     return false;
   }
-  if (pasted > 0) OpenPositionRecords(before, pasted);
+  if (pasted > 0) (void)OpenPositionSlots(before + 1, pasted);
   int record = before;
   for (int k = 0; k < n; ++k) {
     const ClipLine& line = lines[k];
@@ -351,7 +331,7 @@ void DeleteMarkedRange() {
   const int last = std::clamp<int>(m.endLine, first, capacity);
   const int before = PositionIndexOfLine(first - 1);
   const int marked = PositionIndexOfLine(last) - before;
-  if (marked > 0) ClosePositionRecords(before, marked);
+  if (marked > 0) ClosePositionSlots(before + 1, marked);
   DeleteLines(first, last - first + 1);
   ClearMark();
   ShowLinesFrom(first, true);

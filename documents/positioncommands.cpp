@@ -4,6 +4,7 @@
 #include "documents/commandtable.h"
 #include "documents/positionedit.h"
 #include "documents/positionwriter.h"
+#include "documents/transferfiles.h"
 
 namespace documents {
 
@@ -27,6 +28,10 @@ void RegisterPositionCommands() {
   SetCommand(1297, ConvertShortToLongText);
   SetCommand(1298, ConvertLongToShortText);
   SetSpecialFunction(12, ConvertShortToLongText);
+  SetCommand(1251, [] { RunAutomatic('k'); });
+  SetCommand(1252, [] { RunAutomatic('n'); });
+  SetCommand(1253, [] { RunAutomatic('a'); });
+  SetCommand(1254, [] { RunAutomatic('b'); });
 }
 
 }  // namespace documents

@@ -39,7 +39,9 @@ int RangeOfSurchargeLine(int line) {
   const ShortStr text = LineText(line);
   if (!foundation::TrimBlanks(ColumnText(text, 1, 4)).empty()) return 0;
   const ShortStr count = foundation::TrimBlanks(ColumnText(text, 5, 7));
-  if (count.empty() || !std::all_of(count.begin(), count.end(), ::isdigit)) return 0;
+  if (count.empty() ||
+      !std::all_of(count.begin(), count.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+    return 0;
   return std::stoi(count);
 }
 
@@ -48,8 +50,24 @@ int RangeOfSurchargeRecord(const PositionRecord& r) {
   const ShortStr number = r.number.str();
   if (r.kind != kPercentPosition || number.compare(0, 2, "Z ") != 0) return 0;
   const ShortStr count = foundation::TrimBlanks(number.substr(2, 3));
-  if (count.empty() || !std::all_of(count.begin(), count.end(), ::isdigit)) return 0;
+  if (count.empty() ||
+      !std::all_of(count.begin(), count.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+    return 0;
   return std::stoi(count);
+}
+
+// Whether the field shows the number right-aligned (the line may be short).
+bool NumberFieldHolds(std::string_view line, ColumnRange field, const ShortStr& number) {
+  const std::size_t width = field.width();
+  const std::size_t first = field.first - 1;
+  for (std::size_t c = 0; c < width; ++c) {
+    const std::size_t at = first + c;
+    const char shown = at < line.size() ? line[at] : ' ';
+    const std::size_t pad = width - number.size();
+    const char wanted = c < pad ? ' ' : number[c - pad];
+    if (shown != wanted) return false;
+  }
+  return true;
 }
 
 void RedrawScreen() {
@@ -144,8 +162,7 @@ void RenumberPositions() {
       continue;
     }
     number = number.substr(0, field.width());
-    const ShortStr wanted = foundation::PadLeftBlanks(number, field.width());
-    if (ColumnText(LineText(j), field) == wanted) continue;
+    if (NumberFieldHolds(LineTextView(j), field, number)) continue;
     SetPositionNumber(j, number);
     if (j >= top && j < top + ed.ScreenRows) {
       ReadLine(j);

@@ -8,8 +8,14 @@ namespace documents {
 
 namespace {
 
+// The last slot the store has.
+int LastSlot() {
+  const auto& s = lineStore();
+  return std::min<int>(s.PositionCapacity, static_cast<int>(s.positions.size()) - 1);
+}
+
 bool InSlots(int k) {
-  return k >= 1 && k <= lineStore().PositionCapacity && k < static_cast<int>(lineStore().positions.size());
+  return k >= 1 && k <= LastSlot();
 }
 
 }  // namespace
@@ -18,22 +24,24 @@ int PositionLineCount() {
   return PositionIndexOfLine(lineStore().LineCapacity);
 }
 
-bool OpenPositionSlot(int k) {
+bool OpenPositionSlots(int first, int count) {
   auto& s = lineStore();
-  const int count = PositionLineCount();
-  if (count >= s.PositionCapacity || k < 1 || k > count + 1 || !InSlots(k)) return false;
-  auto first = s.positions.begin() + k;
-  std::rotate(first, s.positions.begin() + count + 1, s.positions.begin() + count + 2);
-  s.positions[k] = InitialPositionRecord();
+  const int total = PositionLineCount();
+  if (count < 1 || total + count > LastSlot() || first < 1 || first > total + 1) return false;
+  auto at = [&](int k) { return s.positions.begin() + k; };
+  std::rotate(at(first), at(total + 1), at(total + 1 + count));
+  for (int k = first; k < first + count; ++k) s.positions[k] = InitialPositionRecord();
   return true;
 }
 
-void ClosePositionSlot(int k) {
+void ClosePositionSlots(int first, int count) {
   auto& s = lineStore();
-  if (!InSlots(k)) return;
-  const int last = std::min<int>(s.PositionCapacity, static_cast<int>(s.positions.size()) - 1);
-  std::rotate(s.positions.begin() + k, s.positions.begin() + k + 1, s.positions.begin() + last + 1);
-  s.positions[last] = InitialPositionRecord();
+  const int last = LastSlot();
+  if (!InSlots(first) || count < 1) return;
+  count = std::min(count, last - first + 1);
+  auto at = [&](int k) { return s.positions.begin() + k; };
+  std::rotate(at(first), at(first + count), at(last + 1));
+  for (int k = last - count + 1; k <= last; ++k) s.positions[k] = InitialPositionRecord();
 }
 
 void MovePositionRecord(int from, int to) {

@@ -134,7 +134,7 @@ bool FindArticleForPosition(const ShortStr& number, bool& groupPriceUsed) {
       groupPriceUsed = true;
     }
   }
-  masterdata::ReleaseArticleFile();
+  if (!positionWriter().MasterAccessHeld) masterdata::ReleaseArticleFile();
   return found;
 }
 
@@ -144,7 +144,7 @@ bool FindServiceForPosition(const ShortStr& number) {
   masterdata::FindServiceByNumber(number, false);
   const bool found = masterdata::serviceState().found;
   masterdata::ReleaseServiceFile();
-  masterdata::ReleaseArticleFile();
+  if (!positionWriter().MasterAccessHeld) masterdata::ReleaseArticleFile();
   return found;
 }
 
@@ -170,6 +170,14 @@ void CountAboveCursor(WriteContext& c) {
   c.numberInTitle = inTitle + 1;
 }
 
+// A number of one to four digits.
+std::optional<int> SmallNumber(const ShortStr& text) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  for (const char ch : text)
+    if (ch < '0' || ch > '9') return std::nullopt;
+  return std::stoi(text);
+}
+
 // Moves the title.position of "siehe Position" lines below the cursor one
 // up when they point at or after the new position's place in its title.
 void ShiftPositionReferences(const WriteContext& c) {
@@ -178,30 +186,26 @@ void ShiftPositionReferences(const WriteContext& c) {
   const int capacity = lineStore().LineCapacity;
   const ShortStr marker = "siehe Position  ";
   for (int j = editor().CursorLine; j < capacity; ++j) {
-    if (LineTypeOf(j) != kShortPosition || LineTypeOf(j + 1) != kTextLine) continue;
-    ShortStr text = LineText(j + 1);
-    const auto at = text.find(marker);
-    if (at == ShortStr::npos) continue;
-    const std::size_t from = at + marker.size();
-    std::size_t end = text.find(' ', from);
-    if (end == ShortStr::npos) end = text.size();
-    const ShortStr number = text.substr(from, end - from);
-    const auto dot = number.rfind('.');
-    if (dot == ShortStr::npos) continue;
-    const auto prior = number.rfind('.', dot - 1 == ShortStr::npos ? 0 : dot - 1);
-    const ShortStr titleText = number.substr(prior == ShortStr::npos || prior >= dot ? 0 : prior + 1,
-                                             dot - (prior == ShortStr::npos || prior >= dot ? 0 : prior + 1));
-    const ShortStr positionText = number.substr(dot + 1);
-    if (titleText.empty() || positionText.empty() ||
-        !std::all_of(titleText.begin(), titleText.end(), ::isdigit) ||
-        !std::all_of(positionText.begin(), positionText.end(), ::isdigit))
-      continue;
-    const int title = std::stoi(titleText);
-    const int position = std::stoi(positionText);
-    if (title != c.titleCount || position < c.numberInTitle) continue;
-    const ShortStr next = TwoDigits(position + 1);
-    text = text.substr(0, from + dot + 1) + next + text.substr(end);
-    StoreLineText(j + 1, text);
+    if (LineTypeOf(j) != kShortPosition) continue;
+    // The reference follows the short text (and a second short line).
+    for (int r = j + 1; r <= std::min(j + 2, capacity) && LineTypeOf(r) == kTextLine; ++r) {
+      ShortStr text = LineText(r);
+      const auto at = text.find(marker);
+      if (at == ShortStr::npos) continue;
+      const std::size_t from = at + marker.size();
+      std::size_t end = text.find(' ', from);
+      if (end == ShortStr::npos) end = text.size();
+      const ShortStr number = text.substr(from, end - from);
+      const auto dot = number.rfind('.');
+      if (dot == ShortStr::npos || dot == 0) continue;
+      const auto prior = number.rfind('.', dot - 1);
+      const std::size_t titleStart = prior == ShortStr::npos ? 0 : prior + 1;
+      const auto title = SmallNumber(number.substr(titleStart, dot - titleStart));
+      const auto position = SmallNumber(number.substr(dot + 1));
+      if (!title || !position || *title != c.titleCount || *position < c.numberInTitle) continue;
+      text = text.substr(0, from + dot + 1) + TwoDigits(*position + 1) + text.substr(end);
+      StoreLineText(r, text);
+    }
   }
 }
 
@@ -434,13 +438,9 @@ PositionRecord CostArticle(const ShortStr& number, bool groupPriceUsed) {
   if (HasPrefix(number, "s-")) {
     costing::CostServiceFromBom(number, 1.0L);
     const auto& bom = costing::costingState().bomCost;
-    const PositionRecord labour = r;
     for (int v = 0; v < kPositionValueCount; ++v) r.values[v] = bom.values[v];
-    if (!bom.labourGiven) {
-      r.values[kTimeMinutes] = labour.values[kTimeMinutes];
-      r.values[kLabourEk] = labour.values[kLabourEk];
-      r.values[kLabourVk] = labour.values[kLabourVk];
-    }
+    // Without labour components the bill's minutes are priced at the rates.
+    if (!bom.labourGiven) SetLabourFromRates(r, bom.values[kTimeMinutes].value());
   } else if (HasPrefix(number, "f-")) {
     r.values[kSubcontractEk] = ek;
     r.values[kSubcontractVk] = vk;

@@ -34,6 +34,9 @@ struct PositionWriterState {
   Extended TransferTime = 0;
   ShortStr TransferPriceText;
   TransferPositionData TransferPosition;
+  // While set (a transfer writing many positions), the writer leaves the
+  // end of each master-file access to whoever set it.
+  bool MasterAccessHeld = false;
 };
 PositionWriterState& positionWriter();
 void ResetPositionWriter();
@@ -64,10 +67,10 @@ void MarkAlternative(int line, ShortStr& number);
 
 namespace documents {
 
-// The automatic path of the list writers (jumbo lists, bill resolution,
-// site bookings): the position of that service ('s') or article ('m')
-// number is written at the cursor without asking for the number, the
-// cursor left on it. False as WritePosition.
+// The path of the list writers (jumbo lists, bill resolution): the position
+// of that service ('s') or article ('m') number is written at the cursor
+// without asking for the number, the cursor left on it. False as
+// WritePosition.
 bool WritePositionOfNumber(char kind, const ShortStr& number, bool alternative);
 
 }  // namespace documents

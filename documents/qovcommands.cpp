@@ -18,6 +18,7 @@
 #include "documents/documentview.h"
 #include "documents/jumbo.h"
 #include "documents/keyhandler.h"
+#include "documents/linestore.h"
 #include "documents/picturelines.h"
 #include "documents/positionedit.h"
 #include "documents/qovservices.h"
@@ -27,9 +28,13 @@
 #include "foundation/startconfig.h"
 #include "foundation/sysinfo.h"
 #include "masterdata/addressfile.h"
+#include "masterdata/articlefile.h"
+#include "masterdata/articlemask.h"
 #include "masterdata/masterdatacommands.h"
 #include "masterdata/masterseams.h"
+#include "masterdata/servicemask.h"
 #include "output/docprint.h"
+#include "platform/application.h"
 
 namespace documents {
 namespace {
@@ -49,6 +54,38 @@ void FlipLiveOption(int position) {
   if (position == 45) s.BackspaceOnlyMoves = s.optionOn[45];
 }
 
+// The position record under the cursor; false on any other line.
+bool CursorPosition(PositionRecord& record) {
+  const int line = editor().CursorLine;
+  if (!IsPositionLine(line)) return false;
+  ReadPositionRecord(PositionIndexOfLine(line));
+  record = lineStore().CurrentPositionRecord;
+  return true;
+}
+
+// The service and article masks, on the position under the cursor when it
+// is one of their kind.
+void RegisterMasterMaskCommands() {
+  SetCommand(191, [] {
+    PositionRecord r;
+    if (CursorPosition(r) && r.kind == kServicePosition)
+      masterdata::ShowServiceMaskForNumber(plat::Application::instance().mainForm(), r.number.str());
+    else
+      masterdata::ShowNewServiceMask();
+  });
+  SetCommand(192, [] {
+    masterdata::OpenArticleFile();
+    PositionRecord r;
+    if (CursorPosition(r) && r.kind == kArticlePosition) {
+      masterdata::FindArticleByNumber(r.number.str());
+      masterdata::articleState().main.header.key = foundation::TrimBlanks(r.number.str());
+    } else {
+      masterdata::ClearArticleRecord();
+    }
+    masterdata::ShowArticleMask(plat::Application::instance().mainForm(), true);
+  });
+}
+
 }  // namespace
 
 void InstallQovCommands() {
@@ -56,6 +93,7 @@ void InstallQovCommands() {
   RegisterStartupCommands();
   RegisterDocumentCommandOperations();
   masterdata::RegisterMasterDataCommands();
+  RegisterMasterMaskCommands();
   costing::RegisterProjectListCommands();
   costing::RegisterCostingOperations();
   costing::RegisterSitesOrdersAndLists();

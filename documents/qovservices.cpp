@@ -2,10 +2,11 @@
 
 #include "costing/costingservices.h"
 #include "costing/costingstate.h"
+#include "costing/customerhistory.h"
 #include "costing/documentcosting.h"
+#include "costing/invoicebooking.h"
 #include "costing/overview.h"
 #include "costing/projectlist.h"
-#include "costing/sitebookings.h"
 #include "documents/dispatcher.h"
 #include "documents/doccmdservices.h"
 #include "documents/docfile.h"
@@ -14,11 +15,14 @@
 #include "documents/documentview.h"
 #include "documents/jumbo.h"
 #include "documents/keyhandler.h"
+#include "documents/linecommands.h"
 #include "documents/linestore.h"
 #include "documents/positionedit.h"
 #include "documents/positionwriter.h"
 #include "documents/presetforms.h"
 #include "documents/startup.h"
+#include "documents/textblocks.h"
+#include "documents/transferfiles.h"
 #include "forms/lineentry.h"
 #include "foundation/helpers.h"
 #include "masterdata/addressfile.h"
@@ -26,6 +30,7 @@
 #include "masterdata/browserform.h"
 #include "masterdata/browserstate.h"
 #include "masterdata/contentsfile.h"
+#include "masterdata/docaddress.h"
 #include "masterdata/serialfile.h"
 #include "masterdata/servicefile.h"
 #include "output/docprint.h"
@@ -84,6 +89,34 @@ void CloseMasterFiles() {
 
 // The contents directory marks services (list 1) or articles (list 2); the
 // first mark of the kind asked for is the number, else one of the other.
+// The customer's serial lines: the file is open for the one question.
+class CustomerSerialFileOpen {
+ public:
+  CustomerSerialFileOpen() : open_(masterdata::OpenCustomerSerialFile()) {}
+  ~CustomerSerialFileOpen() {
+    if (open_) masterdata::CloseCustomerSerialFile();
+  }
+  CustomerSerialFileOpen(const CustomerSerialFileOpen&) = delete;
+  CustomerSerialFileOpen& operator=(const CustomerSerialFileOpen&) = delete;
+  explicit operator bool() const { return open_; }
+
+ private:
+  bool open_;
+};
+
+std::optional<Extended> LookUpCustomerPrice(const ShortStr& customer, char letter, const ShortStr& number) {
+  CustomerSerialFileOpen file;
+  foundation::Real48 price;
+  if (!file || !masterdata::LookUpCustomerPrices(customer, letter, number, price)) return std::nullopt;
+  return price.value();
+}
+
+void BookPositionToCustomer(const ShortStr& customer, char letter, const ShortStr& number, Extended quantity,
+                            Extended price) {
+  CustomerSerialFileOpen file;
+  if (file) masterdata::BookPositionToCustomer(customer, letter, number, quantity, price);
+}
+
 ShortStr NumberFromContents(int kind) {
   masterdata::ClearMarkList(1);
   masterdata::ClearMarkList(2);
@@ -167,38 +200,35 @@ void PlugListPrinting() {
   editorHooks().testPrint = [](char letter) { output::PrintDocument(letter); };
 }
 
-// The customer's article lines in the serial-number file.
-std::optional<Extended> LookUpCustomerPrice(const ShortStr& customer, char kind, const ShortStr& number) {
-  if (!masterdata::OpenCustomerSerialFile()) return std::nullopt;
-  foundation::Real48 price;
-  const bool found = masterdata::LookUpCustomerPrices(customer, kind, number, price);
-  masterdata::CloseCustomerSerialFile();
-  if (!found) return std::nullopt;
-  return price.value();
-}
-
-void BookPositionToCustomer(const ShortStr& customer, char kind, const ShortStr& number, Extended quantity,
-                            Extended price) {
-  if (!masterdata::OpenCustomerSerialFile()) return;
-  masterdata::BookPositionToCustomer(customer, kind, number, foundation::Real48(quantity),
-                                     foundation::Real48(price));
-  masterdata::CloseCustomerSerialFile();
-}
-
-// The list writers and the site bookings write their positions through the
-// position writer, by number.
+// The list writers write their positions through the position writer, by
+// number.
 void PlugPositionWriters() {
   jumboSeams().writePosition = WritePositionOfNumber;
   jumboSeams().deletePosition = [] { DeletePosition(IsAlternativePositionLine(editor().CursorLine)); };
-  costing::siteBookingSeams().writeArticlePosition = [](const ShortStr& number) {
-    WritePositionOfNumber('m', number, false);
-  };
 }
 
 }  // namespace
 
 void ReadDocumentFile(const ShortStr& name) {
   if (ReadDocument(false, name)) settings().BarcodeSwitch = false;
+}
+
+// The automatic transfer's bookings, text blocks and addresses (the order
+// dialog comes with the bookings' own commands).
+void PlugTransferServices() {
+  auto& t = transferServices();
+  // "@k" is the cost centre of the booking; the booking has no use for "@f".
+  t.bookInvoice = [](const ShortStr& costCentre, const ShortStr&) {
+    return costing::BookInvoice(costCentre);
+  };
+  t.makeHistoryEntry = costing::MakeHistoryEntry;
+  t.importTextBlock = [](const ShortStr& name) { ImportTextBlock(name); };
+  t.takeAddressTerms = [](const ShortStr& key) { masterdata::TakeAddressByKey(key, false); };
+  t.takeAddressIntoDocument = [](const ShortStr& key) { masterdata::TakeAddressByKey(key, true); };
+  t.formatDocumentAddressHead = masterdata::FormatDocumentAddressHead;
+  // "#zc": the line command that clears from the cursor to the text end
+  // (it asks nothing in the automatic mode) and shows the screen from there.
+  t.showFromCursorAndClear = ClearToTextEnd;
 }
 
 void PlugProgramServices() {
@@ -220,6 +250,7 @@ void PlugProgramServices() {
   dispatcher().sendToMacroRecorder = output::SendToMacroRecorder;
   PlugListPrinting();
   PlugPositionWriters();
+  PlugTransferServices();
 }
 
 }  // namespace documents

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/file.h"
+#include "platform/paths.h"
 
 namespace foundation {
 
@@ -69,6 +70,12 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// Flushes the directory of a journal (paths as for plat::File); 0 or errno.
+int SyncDirectoryOf(const std::string& journalPath) {
+  const std::string directory = DirectoryOf(journalPath);
+  return plat::SyncDirectory(plat::ResolvePath(directory.empty() ? "." : directory));
+}
+
 void Step(JournalStep step) {
   if (const auto& hook = journalStepHook()) hook(step);
 }
@@ -94,7 +101,7 @@ int Apply(const std::string& journalPath, const FileJournal& journal) {
   Step(JournalStep::Applied);
   int err = 0;
   if (!plat::RemoveFile(journalPath, &err)) return plat::DosIoCode(err);
-  return plat::DosIoCode(plat::SyncDirectory(directory.empty() ? "." : directory));
+  return plat::DosIoCode(SyncDirectoryOf(journalPath));
 }
 
 }  // namespace
@@ -171,8 +178,7 @@ int CommitFileJournal(const std::string& journalPath, const FileJournal& journal
     plat::RemoveFile(journalPath);  // never applied: nothing to keep
     return code;
   }
-  const std::string directory = DirectoryOf(journalPath);
-  if (const int err = plat::SyncDirectory(directory.empty() ? "." : directory)) {
+  if (const int err = SyncDirectoryOf(journalPath)) {
     plat::RemoveFile(journalPath);
     return plat::DosIoCode(err);
   }
@@ -196,7 +202,7 @@ ReplayOutcome ReplayFileJournal(const std::string& journalPath, int* ioCode) {
       if (ioCode) *ioCode = plat::DosIoCode(err);
       return ReplayOutcome::Failed;
     }
-    plat::SyncDirectory(DirectoryOf(journalPath).empty() ? "." : DirectoryOf(journalPath));
+    SyncDirectoryOf(journalPath);
     return ReplayOutcome::TornDropped;
   }
   if (const int code = Apply(journalPath, journal)) {

@@ -3,6 +3,7 @@
 #include "masterdata/addressmask.h"
 
 #include <cstring>
+#include <utility>
 
 #include "documents/linestore.h"
 #include "forms/widarray.h"
@@ -14,8 +15,9 @@
 #include "foundation/network.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/addressmaskform.h"
+#include "masterdata/bitmapform.h"
 #include "masterdata/customernumber.h"
-#include "masterdata/masterseams.h"
+#include "masterdata/masterkeyscheme.h"
 #include "masterdata/pickforms.h"
 #include "masterdata/serialmask.h"
 #include "masterdata/storefile.h"
@@ -140,7 +142,9 @@ const forms::FormDecl& TAdressMaske::Declaration() {
   return d;
 }
 
-TAdressMaske::TAdressMaske(plat::Component* owner) : TEntryForm(owner, Declaration()) {
+TAdressMaske::TAdressMaske(plat::Component* owner)
+    : TEntryForm(owner, Declaration()),
+      scheme_(*this, MasterMaskKeyScheme::Layout{{kKeyTag, 12, 13, 14, 23}, {15, 16, 17, 24}}) {
   HasDoneButton = true;
   auto on = [this](const char* name, void (TAdressMaske::*action)()) {
     if (auto* b = ButtonNamed(*this, name))
@@ -235,17 +239,17 @@ void TAdressMaske::BeforeShow() {
 }
 
 void TAdressMaske::SetAddressSearchState() {
+  scheme_.SetState(MasterMaskState::NumberEntry);
   EditState = false;
-  for (int tag : {100, 12, 13, 14, 23}) DisableTag(tag, false);
-  for (int tag : {15, 16, 17, 24, 25}) DisableTag(tag, true);
+  DisableTag(25, true);
   DisableTag(19, FromStore);
   HideTag(26, true);
 }
 
 void TAdressMaske::SetAddressEditState() {
+  scheme_.SetState(MasterMaskState::RecordEditing);
   EditState = true;
-  for (int tag : {100, 12, 13, 14, 23, 25}) DisableTag(tag, true);
-  for (int tag : {15, 16, 24}) DisableTag(tag, false);
+  DisableTag(25, true);
   DisableTag(17, FromStore);
   DisableTag(19, FromStore);
   if (OnLinkedPage())
@@ -259,23 +263,15 @@ void TAdressMaske::UpdateListButton() {
   HideTag(26, !show);
 }
 
-bool TAdressMaske::EnterEditState() {
+void TAdressMaske::LoadMaskAddress() {
   auto& a = addressState();
   a.keyName = TrimBlanks(a.keyName);
-  if (foundation::networkState().networkMode) {
-    foundation::LockRecordByKey(a.keyName);
-    if (foundation::NetworkLockRefused()) {
-      PostFocusTag(kKeyTag);
-      return false;
-    }
-  }
   const ShortStr key = a.keyName;
   FindAddressByKey(key);
   UnpackAddressTerms(a.lines[7]);
   if (!a.found) a.terms.created = foundation::GetToday();
   TransferFields(2);
   SetAddressEditState();
-  return true;
 }
 
 void TAdressMaske::SaveMaskAddress() {
@@ -285,25 +281,37 @@ void TAdressMaske::SaveMaskAddress() {
   a.terms.changed = foundation::GetToday();
   a.lines[7] = PackAddressTerms();
   WriteAddress(a.keyName);
-  if (foundation::networkState().networkMode) foundation::UnlockRecordByKey(a.keyName);
+}
+
+void TAdressMaske::LeaveEditState() {
+  scheme_.EndEditing();
+  SetAddressSearchState();
 }
 
 void TAdressMaske::FieldEntered(plat::Control& control) {
   TEntryForm::FieldEntered(control);
+  // The focus moving while the mask closes opens nothing.
+  if (Closing) return;
   TransferFields(1);
   const int tag = control.tag();
-  if (tag >= 100) LastEntered = static_cast<uint16_t>(tag);
-  if (tag == kKeyTag || tag == kLinkedTag) return;
   if (tag < 100 && tag != 122) return;
-  if (TrimBlanks(addressState().keyName).empty()) {
-    PostFocusTag(kKeyTag);
+  if (tag >= 100) LastEntered = static_cast<uint16_t>(tag);
+  const ShortStr key = TrimBlanks(addressState().keyName);
+  if (tag == kLinkedTag) {
+    // The linked addresses open no record; without a key they are left.
+    if (key.empty()) FocusTag(kKeyTag);
     return;
   }
-  if (!EditState) {
-    EnterEditState();
-    return;
+  const auto entry = scheme_.FieldEntered(tag, key);
+  if (entry == MasterMaskKeyScheme::Entry::BackToNumber) return;
+  if (entry == MasterMaskKeyScheme::Entry::Opened) LoadMaskAddress();
+  if (tag == 122) {
+    // The notebook itself: on to the first field of the page shown.
+    auto* nb = dynamic_cast<forms::TWidNotebook*>(findComponent("NB"));
+    const int page = nb ? nb->PageIndex() : kPageGeneral;
+    PostFocusTag(page == 1 ? kFirstContactTag : page == kPageLinked ? kLinkedTag : 107);
   }
-  UpdateListButton();
+  if (EditState) UpdateListButton();
 }
 
 void TAdressMaske::ReturnToField() {
@@ -325,9 +333,8 @@ void TAdressMaske::DoneAction() {
     ClearAddressRecord();
     addressState().keyName.clear();
   }
-  SetAddressSearchState();
   TransferFields(2);
-  FocusTag(kKeyTag);
+  LeaveEditState();
 }
 
 void TAdressMaske::ListAction(int mode) {
@@ -397,7 +404,7 @@ void TAdressMaske::F6Action() {
 void TAdressMaske::F7Action() {
   if (!EditState || FromStore) return;
   TransferFields(1);
-  RenameAddressRecord(this);
+  RenameAddressRecord(this, scheme_.Lock());
   TransferFields(2);
   ReturnToField();
 }
@@ -406,12 +413,14 @@ void TAdressMaske::F8Action() {
   TransferFields(1);
   auto& a = addressState();
   if (!EditState && TrimBlanks(a.keyName).empty()) return;
-  if (EditState) SaveMaskAddress();
+  if (EditState) {
+    SaveMaskAddress();
+    LeaveEditState();
+  }
   if (DeleteMaskAddress(TrimBlanks(a.keyName))) {
     a.keyName.clear();
     ClearAddressRecord();
   }
-  SetAddressSearchState();
   TransferFields(2);
   FocusTag(kKeyTag);
 }
@@ -441,47 +450,12 @@ void TAdressMaske::StepAction(int direction) {
   auto& a = addressState();
   if (EditState) {
     SaveMaskAddress();
-    SetAddressSearchState();
-    FocusTag(kKeyTag);
+    LeaveEditState();
   } else {
     TransferFields(1);
   }
-  foundation::IsamFileBlock* fb = AddressFileBlock();
-  ShortStr key = TrimBlanks(a.keyName);
-  IsamRef ref = 0;
-  bool found = false;
-  foundation::IsamReadLockFile(fb);
-  if (key.empty()) {
-    if (direction > 0) {
-      foundation::IsamRewindKey(fb, 1);
-      foundation::IsamNextKey(fb, 1, ref, key);
-      found = foundation::IsamOK();
-    }
-  } else {
-    ShortStr at = key;
-    foundation::IsamSearchKey(fb, 1, ref, at);
-    if (!foundation::IsamOK()) {
-      // Beyond the last key: only PageUp finds one, the last.
-      if (direction < 0) {
-        foundation::isamStatus().reset();
-        foundation::IsamRewindKey(fb, 1);
-        foundation::IsamPrevKey(fb, 1, ref, at);
-        found = foundation::IsamOK();
-      }
-    } else if (direction > 0 && TrimBlanks(at) != key) {
-      found = true;
-    } else if (direction > 0) {
-      foundation::IsamNextKey(fb, 1, ref, at);
-      found = foundation::IsamOK();
-    } else {
-      foundation::IsamPrevKey(fb, 1, ref, at);
-      found = foundation::IsamOK();
-    }
-    key = at;
-  }
-  foundation::IsamUnlockFile(fb);
-  foundation::isamStatus().reset();
-  if (found) {
+  ShortStr key;
+  if (StepKey1(AddressFileBlock(), a.keyName, direction > 0, key)) {
     LoadKey(TrimBlanks(key));
   } else {
     ClearAddressRecord();
@@ -541,7 +515,7 @@ bool TAdressMaske::AddressMaskKeyHook(uint16_t vk) {
 void TAdressMaske::PicturesAction() {
   if (!EditState) return;
   TransferFields(1);
-  if (masterSeams().editAddressPictures) masterSeams().editAddressPictures(this);
+  ShowPictures(this, addressState().pictures);
   TransferFields(2);
 }
 
@@ -602,10 +576,7 @@ void TAdressMaske::UpdateMemoLabel() {
 }
 
 bool TAdressMaske::onCloseQuery() {
-  if (!EditState || Closing) return TEntryForm::onCloseQuery();
-  if (!ConfirmDiscardChanges()) return false;
-  if (foundation::networkState().networkMode)
-    foundation::UnlockRecordByKey(TrimBlanks(addressState().keyName));
+  if (!scheme_.QueryClose()) return false;
   EditState = false;
   return TEntryForm::onCloseQuery();
 }

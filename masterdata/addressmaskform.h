@@ -10,6 +10,7 @@
 #include "forms/entryform.h"
 #include "foundation/shortstrtype.h"
 #include "masterdata/addressfile.h"
+#include "masterdata/masterkeyscheme.h"
 
 namespace masterdata {
 
@@ -50,12 +51,13 @@ class TAdressMaske : public forms::TEntryForm {
 
   void SetAddressSearchState();
   void SetAddressEditState();
-  // Locks the key (network mode) and loads its address; false when another
-  // station holds it.
-  bool EnterEditState();
+  // The address of the key into the mask (its lock is held): the edit state.
+  void LoadMaskAddress();
   // Fields to the image, last change today, terms packed, written under
-  // the key, the lock released.
+  // the key.
   void SaveMaskAddress();
+  // The record lock released, the search state, the focus on the key.
+  void LeaveEditState();
   // The Alt keys; true when the key was one of them.
   bool AddressMaskKeyHook(uint16_t vk);
   void TextSearchAction();
@@ -76,6 +78,7 @@ class TAdressMaske : public forms::TEntryForm {
   void UpdateListButton();
   void ReturnToField();
   std::array<std::array<uint8_t, 19>, 56> linked_{};
+  MasterMaskKeyScheme scheme_;
 };
 
 // "Memotext": lines 15-98 of the address in an array editor.
@@ -124,7 +127,8 @@ void PrintAddressSheet(const ShortStr& key);
 // Copy (F6) and rename (F7) of the current address under a new key; both
 // ask before they overwrite and take the new key's record lock first.
 void CopyAddressRecord(plat::Component* owner);
-bool RenameAddressRecord(plat::Component* owner);
+// The rename moves the mask's record lock to the new key.
+bool RenameAddressRecord(plat::Component* owner, MasterRecordLock& lock);
 // F8 on the key (the mask saved before): asks and deletes address and store
 // entries under the key's record lock. True when it was deleted.
 bool DeleteMaskAddress(const ShortStr& key);

@@ -163,16 +163,6 @@ bool KeyExists(const ShortStr& key) {
   return exists;
 }
 
-bool LockKey(const ShortStr& key) {
-  if (!foundation::networkState().networkMode) return true;
-  foundation::LockRecordByKey(key);
-  return !foundation::NetworkLockRefused();
-}
-
-void UnlockKey(const ShortStr& key) {
-  if (foundation::networkState().networkMode) foundation::UnlockRecordByKey(key);
-}
-
 // Removes the chain of the key under the file's write lock.
 void DeleteChainOf(const ShortStr& key) {
   foundation::IsamFileBlock* fb = AddressFileBlock();
@@ -200,12 +190,12 @@ void CopyAddressRecord(plat::Component* owner) {
   if (KeyExists(key) && !foundation::AskYesNo("Schl\x81ssel existiert bereits! \x9A"
                                               "berschreiben (J/N)?"))
     return;
-  if (!LockKey(key)) return;
+  MasterRecordLock lock;
+  if (!lock.Take(key)) return;
   WriteImageUnder(key);
-  UnlockKey(key);
 }
 
-bool RenameAddressRecord(plat::Component* owner) {
+bool RenameAddressRecord(plat::Component* owner, MasterRecordLock& lock) {
   auto& a = addressState();
   const ShortStr old = TrimBlanks(a.keyName);
   if (old.empty()) return false;
@@ -215,19 +205,18 @@ bool RenameAddressRecord(plat::Component* owner) {
   if (replace && !foundation::AskYesNo("Schl\x81ssel existiert bereits! \x9A"
                                        "berschreiben (J/N)?"))
     return false;
-  if (!LockKey(key)) return false;
+  // The new key's lock first; the old key stays locked until it is moved.
+  MasterRecordLock target;
+  if (!target.Take(key)) return false;
   a.lines[7] = PackAddressTerms();
-  if (!WriteAddress(key)) {
-    UnlockKey(key);
-    return false;
-  }
+  if (!WriteAddress(key)) return false;
   DeleteChainOf(old);
   RenameStoreEntries(old, key, replace);
   const AddressImage saved = SaveAddressImage();
   MoveCustomerSerialLines(old, key);
   RestoreAddressImage(saved);
   // The record lock moves to the new key.
-  UnlockKey(old);
+  lock.Adopt(target);
   a.keyName = key;
   a.lines[0] = key;
   return true;
@@ -235,7 +224,8 @@ bool RenameAddressRecord(plat::Component* owner) {
 
 bool DeleteMaskAddress(const ShortStr& key) {
   if (key.empty() || !KeyExists(key)) return false;
-  if (!LockKey(key)) return false;
+  MasterRecordLock lock;
+  if (!lock.Take(key)) return false;
   const bool yes = foundation::AskYesNo("Adresse l\x94schen (J/N) ?");
   if (yes) {
     DeleteChainOf(key);
@@ -243,7 +233,6 @@ bool DeleteMaskAddress(const ShortStr& key) {
   } else {
     foundation::PlayBeep();
   }
-  UnlockKey(key);
   return yes;
 }
 
@@ -383,18 +372,21 @@ void PrintAddressCard() {
   const auto& a = addressState();
   const AddressTerms& t = a.terms;
   if (!output::BeginListPrint()) return;
+  auto line = [](const char* caption, const ShortStr& value) {
+    output::PrintLine(ShortStr(caption) + ": " + value);
+  };
   const char* captions[5] = {"Anrede", "Name", "Titel",
                              "Stra\xE1"
                              "e",
                              "PLZ/Ort"};
-  for (int i = 0; i < 5; ++i) output::PrintLine(Item(captions[i], TrimBlanks(a.lines[i + 1])));
-  output::PrintLine(Item("Kunden-Nummer", TrimBlanks(t.customerNumber)));
-  output::PrintLine(Item("Zahlungsbedingung", TrimBlanks(t.paymentTerms)));
-  output::PrintLine(Item("Skonto-Tage", Number(t.discountDays)));
-  output::PrintLine(Item("Rabatt", foundation::RealToStr(t.discount.value(), 5, 2)));
-  output::PrintLine(Item("Skonto-Promille", Number(t.discountPerMille)));
-  output::PrintLine(Item("Preisgruppe", Number(t.priceGroup)));
-  output::PrintLine(Item("MwSt berechnen", YesNo(t.vat)));
+  for (int i = 0; i < 5; ++i) line(captions[i], TrimBlanks(a.lines[i + 1]));
+  line("Kunden-Nummer", TrimBlanks(t.customerNumber));
+  line("Zahlungsbedingung", TrimBlanks(t.paymentTerms));
+  line("Skonto-Tage", Number(t.discountDays));
+  line("Rabatt", TrimBlanks(foundation::RealToStr(t.discount.value(), 5, 2)));
+  line("Skonto-Promille", Number(t.discountPerMille));
+  line("Preisgruppe", Number(t.priceGroup));
+  line("MwSt berechnen", YesNo(t.vat));
   output::EndPrintJob();
 }
 

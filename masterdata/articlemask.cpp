@@ -286,6 +286,8 @@ void TMatMaske::Step(bool next) {
     if (!StoreEdited()) return;
     TransferFields(2);
     scheme_.EndEditing();
+  } else {
+    TransferFields(1);  // the number just typed
   }
   ShortStr key;
   if (StepKey1(ArticleFileBlock(), s.editNumber, next, key)) {

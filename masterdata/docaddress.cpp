@@ -79,13 +79,8 @@ std::vector<AddressPlaceholder>& addressPlaceholderTable() {
   return table;
 }
 
-void TakeOverAddressIntoDocument(const ShortStr& key) {
+void TakeAddressTermsIntoDocument(const ShortStr& key) {
   auto& a = addressState();
-  auto& block = documents::documentAddress();
-  for (int i = 1; i <= documents::kAddressBlockLines; ++i) {
-    block.current[i] = FitToLength(a.lines[i], documents::kAddressLineWidth);
-    block.copy[i] = block.current[i];
-  }
   UnpackAddressTerms(a.lines[7]);
   const AddressTerms& t = a.terms;
   auto& h = documents::lineStore().header;
@@ -102,6 +97,16 @@ void TakeOverAddressIntoDocument(const ShortStr& key) {
   h.blocked = t.blocked ? 1 : 0;
   h.addressKey = key.substr(0, 20);
   if (t.blocked) foundation::ShowNotice("Adresse gesperrt!");
+}
+
+void TakeOverAddressIntoDocument(const ShortStr& key) {
+  auto& a = addressState();
+  auto& block = documents::documentAddress();
+  for (int i = 1; i <= documents::kAddressBlockLines; ++i) {
+    block.current[i] = FitToLength(a.lines[i], documents::kAddressLineWidth);
+    block.copy[i] = block.current[i];
+  }
+  TakeAddressTermsIntoDocument(key);
   const auto& ed = documents::editor();
   if (ed.CursorLine - ed.CursorRow + 1 != 1) documents::documentView().RedrawDocumentScreen();
   ShowAddressMemo();
@@ -241,6 +246,19 @@ void CopyDocumentAddressToClipboard() {
     copy[k + 1] = TrimBlanks(text).empty() ? ShortStr(40, ' ') : FitToLength(text, 40);
   }
   PutAddressLinesOnClipboard(&copy[1], 5);
+}
+
+bool TakeAddressByKey(const ShortStr& key, bool withLines) {
+  const ShortStr trimmed = TrimBlanks(key).substr(0, 18);
+  if (trimmed.empty() || !OpenAddressFile()) return false;
+  FindAddressByKey(trimmed);
+  const bool found = addressState().found;
+  if (found && withLines)
+    TakeOverAddressIntoDocument(trimmed);
+  else if (found)
+    TakeAddressTermsIntoDocument(trimmed);
+  CloseAddressFile();
+  return found;
 }
 
 void MakeDocumentAddressCurrent(const ShortStr& key) {

@@ -30,10 +30,15 @@ struct AddressPlaceholder {
 inline constexpr int kMaxAddressPlaceholders = 500;
 std::vector<AddressPlaceholder>& addressPlaceholderTable();
 
-// The loaded address (Part of the address file's image) into the document:
+// The loaded address (the address file's image) into the document:
 // address block and its copy, terms into the head, the key; a price group
 // above 6 becomes 0; a blocked address is told ("Adresse gesperrt!").
 void TakeOverAddressIntoDocument(const ShortStr& key);
+// Only the unpacked terms of the current address into the document header.
+void TakeAddressTermsIntoDocument(const ShortStr& key);
+// Loads the address of that key and takes it (with its lines, or only its
+// terms) into the document; false when there is no such address.
+bool TakeAddressByKey(const ShortStr& key, bool withLines);
 // Shifts a missing title line out, writes the recipient lines and the
 // customer number into the document mask's fields.
 void FormatDocumentAddressHead();

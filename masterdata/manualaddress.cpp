@@ -123,7 +123,8 @@ bool FileManualAddress() {
   ClearAddressRecord();
   a.lines[0] = key;
   a.keyName = key;
-  for (int i = 1; i <= 7; ++i) a.lines[i] = block[i];
+  for (int i = 1; i <= 6; ++i) a.lines[i] = foundation::TrimTrailing(block[i]);
+  a.lines[7] = block[7];
   UnpackAddressTerms(a.lines[7]);
   const bool written = WriteAddress(key);
   if (written) {

@@ -4,9 +4,8 @@
 
 namespace masterdata {
 
-// Enters 122 (contents directory), 192 (article mask), 1241-1243 (project
-// list), special function 2 (Datanorm display options) and the document
-// address commands.
+// Enters 122 (contents directory), 1241-1243 (project list), special
+// function 2 (Datanorm display options) and the document address commands.
 void RegisterMasterDataCommands();
 
 }  // namespace masterdata

@@ -15,6 +15,7 @@
 #include "masterdata/longtexteditor.h"
 #include "masterdata/pickforms.h"
 #include "masterdata/serialmask.h"
+#include "masterdata/servicemask.h"
 #include "masterdata/storeentry.h"
 #include "masterdata/wordsearch.h"
 
@@ -24,6 +25,7 @@ void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
   TRELMOSKAR_CATALOGUE_FORM(catalog, TBLITZSUCH);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TBrowser);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TDATADARST);
+  TRELMOSKAR_CATALOGUE_FORM(catalog, TFLeistung);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TFMaterial);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TFMaterial2);
   TRELMOSKAR_CATALOGUE_BASE(catalog, TMatMaske);

@@ -145,7 +145,7 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
   bool ok = foundation::IsamOK();
   if (ok) foundation::IsamLockFile(fb);
   ok = ok && foundation::IsamOK();
-  StartProgressInfo("Reorganisation", plan.progressStep);
+  StartProgressInfo(plan.progressCaption, plan.progressStep);
   try {
     ReorganisationSource records(source, plan.recordLength, count);
     ok = ok && copy(records, fb);

@@ -26,6 +26,7 @@ struct ReorganisationPlan {
   // The file's own wording, where it has one.
   foundation::ShortStr question;  // default: "Fehler in Datenbank (<caption>)! Reorganisation (J/N) ?"
   foundation::ShortStr notice = "Achtung! Reorganisation nicht unterbrechen!";
+  foundation::ShortStr progressCaption = "Reorganisation";
   long progressStep = 512;
 };
 

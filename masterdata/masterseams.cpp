@@ -1,8 +1,6 @@
 #include "masterdata/masterseams.h"
 
 #include "foundation/helpers.h"
-#include "masterdata/addressfile.h"
-#include "masterdata/bitmapform.h"
 #include "masterdata/longtexteditor.h"
 #include "output/textforms.h"
 #include "platform/application.h"
@@ -87,7 +85,6 @@ void InstallMasterSeams() {
     plat::Component* owner = !app.modalForms().empty() ? app.modalForms().back() : app.mainForm();
     RunLongTextEditor(std::make_unique<TLANGTEXT_M>(owner));
   };
-  seams.editAddressPictures = [](plat::Component* owner) { ShowPictures(owner, addressState().pictures); };
 }
 
 }  // namespace masterdata

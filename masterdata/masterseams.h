@@ -33,8 +33,6 @@ struct MasterSeams {
   // The store entry dialog (Tfchange) on the current store record; true
   // when the entry was changed.
   std::function<bool(plat::Component* owner)> showStoreEntryDialog;
-  // The picture form (TFBitmap) on the current address's picture list.
-  std::function<void(plat::Component* owner)> editAddressPictures;
 };
 MasterSeams& masterSeams();
 

@@ -223,10 +223,6 @@ TSERIENMASKE::TSERIENMASKE(plat::Component* owner) : TEntryForm(owner, Declarati
       col = c;
     }
   };
-  table_->OnEnteringRow = [this](plat::Component&, int32_t row) {
-    if (row < 1 || !TableSide) return;
-    ShowRow(row);
-  };
   table_->OnKeyDown = [this](plat::Control& sender, plat::KeyEvent& e) {
     auto& t = static_cast<TSerialTable&>(sender);
     const bool typing = e.vk == plat::VK_SPACE || e.vk == plat::VK_INSERT || e.vk == plat::VK_DELETE ||
@@ -236,9 +232,12 @@ TSERIENMASKE::TSERIENMASKE(plat::Component* owner) : TEntryForm(owner, Declarati
     if (t.ActiveCol() == 2) TextTyped = true;
     LinesChanged = true;
   };
-  table_->OnBeginEdit = [this](plat::Component&, int32_t, int32_t col, bool&) {
+  // Entering a row shows its text and note (painting enters rows too,
+  // so the active cell decides).
+  table_->OnActiveCellChanged = [this](plat::Component&, int32_t row, int32_t col) {
     if (col == 1) NumberTyped = false;
     if (col == 2) TextTyped = false;
+    if (TableSide && row >= 1 && row != shownRow_) ShowRow(row);
   };
 }
 
@@ -272,6 +271,7 @@ void TSERIENMASKE::ShowHead() {
 }
 
 void TSERIENMASKE::ShowRow(int row) {
+  shownRow_ = row;
   if (const CustomerSerialLine* l = Line(row)) {
     LineText = l->text;
     LineNote = Note(row)->note;
@@ -316,7 +316,9 @@ bool TSERIENMASKE::status2() {
     // Lock first, then load: a station that waited gets the saved lines.
     const ShortStr key = PaddedCustomerKey(CustomerKey);
     if (!std::exchange(PreLocked, false)) {
+      const bool outer = !std::exchange(takingLock_, true);
       LockCustomerSerialLines(key);
+      if (outer) takingLock_ = false;
       if (foundation::NetworkLockRefused()) {
         close(plat::ModalResult::Cancel);
         return false;
@@ -348,6 +350,8 @@ bool TSERIENMASKE::status2() {
 
 void TSERIENMASKE::FieldEntered(plat::Control& control) {
   TEntryForm::FieldEntered(control);
+  // The focus moving while the mask closes or waits for a lock opens nothing.
+  if (Closing || takingLock_) return;
   TransferFields(1);
   if (control.tag() > 100) LastEntered = static_cast<uint16_t>(control.tag());
   const ShortStr key = TrimBlanks(CustomerKey);
@@ -364,6 +368,11 @@ void TSERIENMASKE::FieldEntered(plat::Control& control) {
   }
   if (!TableSide || LastEntered == kKeyTag) status1();
   TransferFields(2);
+}
+
+void TSERIENMASKE::FieldExited(plat::Control& control) {
+  // Leaving the table ends its cell edit.
+  if (table_ && &control == table_ && table_->IsEditing()) table_->StopCellEditing(true);
 }
 
 void TSERIENMASKE::PostEdit(plat::Control& control) {

@@ -66,6 +66,7 @@ class TSERIENMASKE : public forms::TEntryForm {
   void status1();  // the address side
   bool status2();  // the table side; false when the lock was refused
   void FieldEntered(plat::Control& control) override;
+  void FieldExited(plat::Control& control) override;
   void PostEdit(plat::Control& control) override;
   void DoneAction() override;
   void F2Action() override { ListAction(1); }
@@ -84,6 +85,8 @@ class TSERIENMASKE : public forms::TEntryForm {
   void CellEdited(int32_t row, int32_t col);
   TSerialTable* table_ = nullptr;
   std::array<uint8_t, 256> cellBuffer_{};
+  bool takingLock_ = false;
+  int shownRow_ = 0;
 };
 
 // Opens the mask; the address mask calls it with (true, false). Nothing

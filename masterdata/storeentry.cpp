@@ -276,14 +276,9 @@ void Tfchange::ChooseFileAction() {
   TransferFields(2);
 }
 
-void Tfchange::DoneAction() {
-  okClosing_ = true;
-  TEntryForm::DoneAction();
-  okClosing_ = false;
-}
-
 bool Tfchange::onCloseQuery() {
-  if (okClosing_ || Closing) return TEntryForm::onCloseQuery();
+  // "&Ok" keeps the changes; every other way out asks first.
+  if (OkPressed) return TEntryForm::onCloseQuery();
   return ConfirmDiscardChanges();
 }
 
@@ -376,15 +371,17 @@ void ChooseStoreDocumentFile() {
   InfoStoreRecord& r = Entry();
   const StoreDocumentKind k = DocumentKindOfDesignation(r.designation.str());
   const std::string dir = plat::ResolvePath(KindDirectory(k));
-  std::string chosen;
-  if (output::ChooseFile(dir, k.mask[0] ? k.mask : "*.*", "Beliebige Dateien", chosen) != output::kChoiceMade)
-    return;
+  const std::string mask = k.mask[0] ? k.mask : "*.*";
+  const std::string chosen = output::ChooseFileByOpenDialog(
+      dir, k.mask[0] ? ChoiceLabel(k.kind, true) : "Beliebige Dateien", mask.substr(2));
+  if (chosen.empty()) return;
   std::string base = chosen.substr(chosen.find_last_of('/') + 1);
   if (const size_t dot = base.rfind('.'); dot != std::string::npos && dot > 0) base.resize(dot);
   // A shorter cut would name another document.
   if (base.size() > static_cast<size_t>(kMaxFileName))
-    return foundation::ShowNotice("Der Dateiname \"" + base + "\" ist l\x84nger als 8 Zeichen!");
-  r.fileName = foundation::UpperStr(base);
+    return foundation::ShowNotice("Der Dateiname \"" + foundation::ConvertAnsiToOem(base) +
+                                  "\" ist l\x84nger als 8 Zeichen!");
+  r.fileName = foundation::UpperStr(foundation::ConvertAnsiToOem(base));
 }
 
 bool DocumentFileText(const std::string& path, std::vector<ShortStr>& lines) {

@@ -35,7 +35,6 @@ class Tfchange : public forms::TEntryForm {
 
   void BindEntry();
   void TransferFields(uint16_t direction) override;
-  void DoneAction() override;
   void F2Action() override;  // "&Bearbeiten"
   void F5Action() override;  // "&Adresse"
   void F6Action() override;  // "&Zeigen"
@@ -43,9 +42,6 @@ class Tfchange : public forms::TEntryForm {
   bool onCloseQuery() override;
   void ChooseCriterion(int criterion);  // 1-4, 5 the clerk
   void ChooseFileAction();
-
- private:
-  bool okClosing_ = false;
 };
 
 // Runs Tfchange on the current store record; true when closed with "&Ok".

@@ -1,6 +1,9 @@
 // Entry of qov, the quote and invoice program: the run-time error report,
 // the settings the window needs before start-up (directories and user
 // flags), the commands, and the main window on the command-line document.
+#include <string>
+
+#include "costing/orderprep.h"
 #include "documents/qovcommands.h"
 #include "documents/qovmain.h"
 #include "documents/runtimeerror.h"
@@ -26,8 +29,11 @@ int main(int argc, char** argv) {
   forms::InstallLockConflictDialog();
   documents::InstallQovCommands();
 
-  // The one argument Qt leaves is the document to open.
-  documents::TFQov window(nullptr, argc == 2 ? argv[1] : "");
+  // The one argument Qt leaves is the document to open, or "/an": orders
+  // then name the articles by their alternative numbers.
+  const bool alternativeNumbers = argc == 2 && std::string(argv[1]) == "/an";
+  costing::orderPreparationSettings().alternativeOrderText = alternativeNumbers;
+  documents::TFQov window(nullptr, argc == 2 && !alternativeNumbers ? argv[1] : "");
   window.show();
   return app.run(window);
 }

@@ -5,6 +5,7 @@
 #include "costing/tests/invoice_fixture.h"
 #include "forms/widentry.h"
 #include "platform/controls.h"
+#include "platform/headercontrol.h"
 #include "platform/testsupport/harness.h"
 
 namespace costing {
@@ -97,6 +98,24 @@ TEST_F(BookingFormsTest, TR_ENTFERNENCancelRemovesNothing) {
   });
   RunInvoiceBookCommand('r');
   EXPECT_EQ(Book()[0].number.str(), "#####");
+}
+
+TEST_F(BookingFormsTest, TheBookListShowsItsColumnTitles) {
+  bookingDialogs().invoiceBook = [](InvoiceBookDialogParams&) { return true; };
+  ASSERT_TRUE(BookInvoice(""));
+  invoiceBookCommandDialogs().printBook = [](InvoiceBookPrintParams&) { return true; };
+  std::vector<std::string> titles;
+  boxes_.onForm("TBrowser", [&](plat::Form& f) {
+    for (const auto& s : dynamic_cast<plat::HeaderControl&>(*f.findComponent("Header1")).sections())
+      titles.push_back(s.text);
+    static_cast<plat::Control*>(f.findComponent("Crt1"))->setFocus();
+    plat::ui::pump();
+    plat::ui::key(plat::VK_ESCAPE);
+  });
+  RunInvoiceBookCommand('d');
+  ASSERT_EQ(titles.size(), 6u);
+  EXPECT_EQ(titles[0], "R-Nummer    ");
+  EXPECT_EQ(titles[5], "Betrag");
 }
 
 }  // namespace

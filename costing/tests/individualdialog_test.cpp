@@ -235,6 +235,30 @@ TEST_F(IndividualDialogTest, EndPriceRightClickAndPieceWorkLabels) {
   EXPECT_EQ(UnitPrice(1), R(117.79L));
 }
 
+TEST_F(IndividualDialogTest, UnitsInHoursAndTheCurrentCurrency) {
+  CostedPosition(1, 1, "S1", 1, {10, 0, 0, 0}, {5, 0, 0, 0});
+  Position(1).setValue(kTimeMinutes, 90);
+  Cursor(1);
+  foundation::config().options.timesInHours = true;
+  foundation::config().currency.current3 = "EUR";
+  std::string timeUnit, factorUnit, amountUnit;
+  Extended time = 0;
+  boxes_.onForm("TK_Individual", [&](plat::Form& f) {
+    timeUnit = plat::ui::requireTag(f, 50).text();
+    factorUnit = plat::ui::requireTag(f, 93).text();
+    time = FieldOf(f, 100).GetFieldAsExtended();
+    plat::ui::typeInto(f, 100, "2");
+    plat::ui::key(plat::VK_TAB);
+    plat::ui::clickTag(f, 1);
+  });
+  CostPositionIndividually();
+  EXPECT_EQ(timeUnit, "Std");
+  EXPECT_EQ(factorUnit, "EUR/h");
+  EXPECT_EQ(time, 1.5L);
+  EXPECT_EQ(Position(1).value(kTimeMinutes), 120);
+  EXPECT_NEAR(Vk(1, kLabourVk), 13.33L, 1e-9);
+}
+
 // ---- the take-over into real master files ----
 
 class MasterTakeOverTest : public IndividualDialogTest {
@@ -290,6 +314,11 @@ TEST_F(MasterTakeOverTest, ServiceGetsTheCostingAndKindThreeItsText) {
   EXPECT_EQ(foundation::TrimBlanks(masterdata::serviceState().textTable[0]), "pos L-100");
   EXPECT_EQ(foundation::TrimBlanks(masterdata::serviceState().textTable[1]), "zweite Zeile");
   EXPECT_EQ(foundation::TrimBlanks(masterdata::serviceState().textTable[2]), "");
+  // Without a number nothing is written.
+  Position(1).number = "";
+  PressF9(plat::ModalResult::Yes);
+  masterdata::FindServiceByNumber("", false);
+  EXPECT_FALSE(masterdata::serviceState().found);
 }
 
 TEST_F(MasterTakeOverTest, ArticleGetsPricesAndTimeUnlessTheTimeDoesNotFit) {

@@ -242,5 +242,20 @@ TEST_F(InvoiceBookingTest, CheckBeforePrint) {
             std::string::npos);
 }
 
+TEST_F(InvoiceBookingTest, TornTailsAreNotReadAndTheNextBookingOverwritesThem) {
+  documents::settings().AccountingSplitSetting = '0';
+  ASSERT_TRUE(BookInvoice(""));
+  const std::string book = BookBytes(), companion = CompanionBytes();
+  plat::testkit::WriteFileBytes(Client() + "rabuch.dat", book + "R0002 halb");
+  plat::testkit::WriteFileBytes(Client() + "rabuch.zus", companion + "Adresse halb");
+  EXPECT_EQ(Book().size(), 1u);
+  MakeInvoice(*this, "R0002");
+  ASSERT_TRUE(BookInvoice(""));
+  EXPECT_EQ(BookBytes().size(), 2u * 53);
+  EXPECT_EQ(CompanionBytes().size(), 2u * 205);
+  EXPECT_EQ(BookBytes().substr(0, 53), book);
+  EXPECT_EQ(Book()[1].number.str(), "R0002   ");
+}
+
 }  // namespace
 }  // namespace costing

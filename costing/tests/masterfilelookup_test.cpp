@@ -4,6 +4,9 @@
 
 #include "costing/groupcosting.h"
 #include "costing/materialtable.h"
+#include "costing/orderprep.h"
+#include "costing/sitebookings.h"
+#include "costing/sitefiles.h"
 #include "costing/tests/costing_fixture.h"
 #include "costing/tests/masterfiles_fixture.h"
 #include "documents/docsettings.h"
@@ -152,6 +155,88 @@ TEST_F(MasterFileLookupTest, ArticlesAreReadWithTheirExtensionAndTheCurrentArtic
   EXPECT_EQ(bill->text1, "Montageset");
   EXPECT_EQ(bill->purchasePrice.value(), 42);
   EXPECT_FALSE(FindArticle("fehlt"));
+}
+
+TEST_F(MasterFileLookupTest, ArticlesCarryTheirStockAndOrderData) {
+  masterdata::OpenArticleFile();
+  masterdata::ClearArticleRecord();
+  auto& a = masterdata::articleState();
+  a.main.text1 = "Schelle";
+  a.packingUnit = Real48(2.5L);
+  a.extension.stock = Real48(5.0L);
+  a.extension.minimumStock = Real48(2.0L);
+  a.extension.storagePlace = "Regal 7";
+  a.extension.ean = "4000001";
+  a.extension.alternativeNumber = "ALT-9";
+  ASSERT_TRUE(masterdata::SaveArticle("SCH-1"));
+  masterdata::ReleaseArticleFile();
+  const auto found = FindArticle("SCH-1");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->packingUnit, 2.5L);
+  EXPECT_TRUE(found->hasExtension);
+  EXPECT_EQ(found->stock.value(), 5);
+  EXPECT_EQ(found->minimumStock.value(), 2);
+  EXPECT_EQ(found->storagePlace, "Regal 7");
+  EXPECT_EQ(found->ean, "4000001");
+  EXPECT_EQ(found->alternativeNumber, "ALT-9");
+  EXPECT_EQ(FindArticle("F-2")->packingUnit, 1) << "a fresh article packs by one";
+}
+
+// The price list pages through the article file in the order its buttons
+// choose until "&Ende"; without the extended format "Zeile2" (25) ends it.
+TEST_F(MasterFileLookupTest, ThePriceListFollowsItsButtons) {
+  std::vector<std::string> captions;
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  for (const char* button : {"Button4", "Button6"}) {
+    script.onForm("TBrowser", [&captions, button](plat::Form& f) {
+      captions.push_back(f.caption());
+      EXPECT_EQ(static_cast<plat::Button*>(f.findComponent("Button3"))->text(), "Nummer");
+      plat::ui::click(*static_cast<plat::Control*>(f.findComponent(button)));
+    });
+  }
+  PrintPriceComparisonList();
+  EXPECT_EQ(captions,
+            (std::vector<std::string>{"Liste Artikel nach Artikelnummer", "Liste Artikel nach Suchbegriff"}));
+  EXPECT_TRUE(masterdata::browserGlobals().buttonCaptions[2].empty());
+}
+
+// A material booking of a site comes back as an article position written
+// from the article file, with the booking's quantity.
+TEST_F(MasterFileLookupTest, SiteBookingsComeBackAsArticlePositions) {
+  ResetSiteFiles();
+  ResetSiteBookingSeams();
+  plat::CreateDirectories(foundation::config().pathTable[kSiteSlot]);
+  ASSERT_TRUE(OpenProjectFile());
+  ClearProjectRecord();
+  ASSERT_TRUE(StoreProjectRecord("B1"));
+  CloseProjectFile();
+  ASSERT_TRUE(OpenBookingFile());
+  BookingRecord b;
+  b.site = "B1";
+  b.kind = 3;
+  b.item = "CU-1";
+  b.quantity = Real48(4.0L);
+  ASSERT_TRUE(WriteBooking(b));
+  CloseBookingFile();
+  documents::editor().CursorLine = 10;
+  documents::ReadLine(10);
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  script.onForm("TBAUSTELLE", [](plat::Form& f) {
+    plat::ui::typeInto(f, 100, "B1");
+    plat::ui::clickTag(f, 1);
+  });
+  script.onForm("TBUCH_EINLESEN", [](plat::Form& f) { plat::ui::clickTag(f, 1); });
+  BookConstructionSite('b');
+  int found = 0;
+  for (int line = 1; line <= 40; ++line) {
+    if (!documents::IsPositionLine(line)) continue;
+    found = line;
+    EXPECT_EQ(documents::GetLineQuantity(line), 4);
+    EXPECT_EQ(documents::lineStore().positions[documents::PositionIndexOfLine(line)].number.str(), "CU-1");
+  }
+  EXPECT_GT(found, 0) << "the position was written";
+  EXPECT_FALSE(documents::settings().AutomaticMode);
+  ResetSiteFiles();
 }
 
 TEST_F(MasterFileLookupTest, ServicesGiveTheirValuesInPositionOrderAndAllArticleLines) {

@@ -14,7 +14,9 @@
 #include "costing/totals.h"
 #include "documents/maskfields.h"
 #include "foundation/isamretry.h"
+#include "output/printengine.h"
 #include "platform/testsupport/harness.h"
+#include "platform/testsupport/tempdir.h"
 
 namespace costing::testing {
 
@@ -31,15 +33,47 @@ class SiteTest : public CostingTest {
     ASSERT_EQ(foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30), 30);
     ResetSiteFiles();
     ResetPurchaseOrders();
-    siteBookingSeams() = SiteBookingSeams{};
+    ResetSiteBookingSeams();
   }
   void TearDown() override {
+    output::ResetPrintEngine();
+    output::printSeams() = {};
+    output::printDialogHooks() = {};
+    output::ResetPrintTables();
     ResetSiteFiles();
     ResetPurchaseOrders();
-    siteBookingSeams() = SiteBookingSeams{};
+    ResetSiteBookingSeams();
     foundation::isam::StopEngine();
     CostingTest::TearDown();
   }
+
+  // Lists go to the screen file, whose lines (trailing blanks cut) land in
+  // `printed` when the job ends.
+  void CaptureLists() {
+    for (auto& p : foundation::config().pathTable)
+      if (p.empty()) p = dir_.path();
+    output::ResetPrintTables();
+    output::ResetPrintEngine();
+    output::printTables().slot(1).pageLength = 72;
+    output::printDialogHooks().setupListOutput = [](const ShortStr&, bool) {
+      output::printJob().device = output::kDeviceScreen;
+      return true;
+    };
+    output::printSeams().showTextFile = [this](const ShortStr& name) {
+      const std::string bytes = plat::testkit::ReadFileBytes(name);
+      printed.clear();
+      std::size_t start = 0;
+      for (std::size_t p = bytes.find("\r\n"); p != std::string::npos; p = bytes.find("\r\n", start)) {
+        std::string line = bytes.substr(start, p - start);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        printed.push_back(line);
+        start = p + 2;
+      }
+      // The rest of the page is filled with empty lines.
+      while (!printed.empty() && printed.back().empty()) printed.pop_back();
+    };
+  }
+  std::vector<std::string> printed;
 
   static void PlaceCursor(int line) {
     documents::editor().CursorLine = line;

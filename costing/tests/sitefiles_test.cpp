@@ -9,6 +9,7 @@
 #include "costing/tests/site_fixture.h"
 #include "costing/text6bit.h"
 #include "foundation/daynumber.h"
+#include "masterdata/browserstate.h"
 #include "platform/file.h"
 #include "platform/testsupport/hooks.h"
 #include "platform/testsupport/tempdir.h"
@@ -138,6 +139,24 @@ TEST_F(SiteFilesTest, TheListButtonTakesTheChosenNumberCutToTen) {
   EXPECT_EQ(form->caption(), "Baustelle");
   EXPECT_TRUE(forms::ExecuteForm(std::move(form)));
   EXPECT_EQ(number, "PROJEKT-01");
+}
+
+TEST_F(SiteFilesTest, TheProjectListOffersNumberAndDesignation) {
+  StoreProject("B2", "Halle");
+  StoreProject("B1", "Schule");
+  ASSERT_TRUE(OpenProjectFile());
+  std::string header;
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  script.onForm("TBrowser", [&header](plat::Form& f) {
+    header = masterdata::browserGlobals().headerText;
+    static_cast<plat::Control*>(f.findComponent("Crt1"))->setFocus();
+    plat::ui::pump();
+    plat::ui::key(plat::VK_DOWN);
+    plat::ui::key(plat::VK_RETURN);
+  });
+  EXPECT_EQ(ChooseProject(), "B2");
+  EXPECT_EQ(header, "Projekt-Nr. ! Bezeichnung");
+  CloseProjectFile();
 }
 
 // A damaged booking file is rebuilt from its saved copy: continuation links

@@ -17,7 +17,6 @@
 #include "costing/masterlookup.h"
 #include "costing/projectlist.h"
 #include "costing/projinfo.h"
-#include "costing/sitebookings.h"
 #include "documents/addressblock.h"
 #include "documents/doccmdservices.h"
 #include "documents/docerror.h"
@@ -79,7 +78,6 @@ inline void ResetInstalledServices() {
   costing::ResetCostingServices();
   masterdata::masterSeams() = masterdata::MasterSeams{};
   jumboSeams() = JumboSeams{};
-  costing::siteBookingSeams() = costing::SiteBookingSeams{};
 }
 
 // Raw records for building document files in tests.

@@ -188,7 +188,7 @@ class PositionTest : public DocumentTest {
       plat::ui::clickTag(f, 1);
     });
     const bool result = WritePosition(kind, alternative);
-    for (const auto& m : script.messages()) shown_.push_back(plat::Cp437ToUtf8(m.text));
+    for (const auto& m : script.messages()) shown_.push_back(m.text);
     return result;
   }
   // Whether a box shown by Write (or the fixture's) contained the text.

@@ -40,7 +40,7 @@ class PositionEditTest : public PositionTest {
     plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
     script.answerNext(yes ? plat::ModalResult::Yes : plat::ModalResult::No);
     command();
-    for (const auto& m : script.messages()) shown_.push_back(plat::Cp437ToUtf8(m.text));
+    for (const auto& m : script.messages()) shown_.push_back(m.text);
   }
 };
 
@@ -139,6 +139,23 @@ TEST_F(PositionEditTest, LongAndShortTextConvertBothWays) {
   EXPECT_EQ(Text(FindPositionByNumber("02").line), "m Kupferrohr 15");
   EXPECT_TRUE(PositionsOwnRecords({"L1", "A-1"}));
   (void)lines;
+}
+
+TEST_F(PositionEditTest, ExtendedBlocksConvertBetweenHeadAndPositionLine) {
+  lineStore().ExtendedLayout = true;
+  At(1);
+  ASSERT_TRUE(Write('k', "L1"));  // head 1, gap 2, position 3
+  AskAnswered(true, ConvertShortToLongText);
+  EXPECT_EQ(Text(1), "Heizkoerper lang");
+  EXPECT_EQ(Text(2), "zweite Zeile");
+  EXPECT_EQ(Text(3), "dritte Zeile");
+  EXPECT_EQ(LineTypeOf(4), kTextLine);
+  EXPECT_EQ(LineTypeOf(5), kLongPosition);
+  AskAnswered(true, ConvertLongToShortText);
+  EXPECT_EQ(Text(1), "Heizkoerper");
+  EXPECT_EQ(LineTypeOf(2), kTextLine);
+  EXPECT_EQ(LineTypeOf(3), kShortPosition);
+  EXPECT_TRUE(PositionsOwnRecords({"L1"}));
 }
 
 TEST_F(PositionEditTest, AConversionWithoutRoomStopsAndKeepsWhatItDid) {

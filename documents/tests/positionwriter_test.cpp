@@ -178,6 +178,41 @@ TEST_F(PositionWriterTest, ManualNumbersAskOrTakeTheServiceNumber) {
   EXPECT_EQ(Number(3), "L2");
 }
 
+TEST_F(PositionWriterTest, AStarOpensTheListsAndThePositionDialogMaySetAlternative) {
+  std::vector<std::pair<bool, MasterPick>> picks;
+  commandServices().pickMasterNumber = [&](bool service, MasterPick how, ShortStr& number) {
+    picks.emplace_back(service, how);
+    number = service ? "L2" : "A-1";
+    return true;
+  };
+  {
+    plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+    script.onForm("TFPosition", [](plat::Form& f) {
+      plat::ui::typeInto(f, 100, "*");
+      plat::ui::clickTag(f, 1);
+    });
+    script.onForm("TFPosition", [](plat::Form& f) { plat::ui::clickTag(f, 1); });  // the proposal
+    ASSERT_TRUE(WritePosition('k', false));
+  }
+  ASSERT_EQ(picks.size(), 1u);
+  EXPECT_EQ(picks[0], std::make_pair(true, MasterPick::ByContents));
+  EXPECT_TRUE(PositionsOwnRecords({"L2"}));
+
+  settings().UsePositionDialog = true;
+  At(4);
+  {
+    plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+    script.onForm("TFPositionSchreiben", [](plat::Form& f) {
+      plat::ui::typeInto(f, 101, "A-1");
+      plat::ui::clickTag(f, 102);
+      plat::ui::clickTag(f, 1);
+    });
+    ASSERT_TRUE(WritePosition('m', false));
+  }
+  EXPECT_EQ(LineTypeOf(4), kAltShortPosition);
+  EXPECT_TRUE(PositionsOwnRecords({"L2", "A-1"}));
+}
+
 TEST_F(PositionWriterTest, CancelledEntryWritesNothing) {
   plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
   script.onForm("TFPosition", [](plat::Form& f) { plat::ui::clickTag(f, 2); });
@@ -215,6 +250,20 @@ TEST_F(PositionWriterTest, ArticlePrefixesChooseThePriceParts) {
   EXPECT_EQ(Text(1), "m Kupferrohr 15");
   EXPECT_EQ(Text(2), "hart");
   EXPECT_EQ(LineTypeOf(2), kTextLine);
+}
+
+TEST_F(PositionWriterTest, ABillOfMaterialsIsCostedFromItsComponents) {
+  AddBom("B1", {{"A-1", 2}, {"g-1", 1}});
+  ASSERT_TRUE(Write('m', "s-B1"));
+  const Extended expected[] = {12, 6, 12, 20, 30, 0, 0, 10, 15};
+  for (int v = 0; v < kPositionValueCount; ++v) EXPECT_EQ(Value(1, PositionValue(v)), expected[v]) << v;
+  EXPECT_EQ(GetLineUnitPrice(1), 12 + 30 + 15);
+  EXPECT_EQ(Text(1), "Stueckliste B1");
+  AddBom("B2", {{"A-1", 1}, {"l-1", 30}});
+  At(3);
+  ASSERT_TRUE(Write('m', "s-B2"));
+  EXPECT_EQ(Value(2, kTimeMinutes), 30);
+  EXPECT_EQ(Value(2, kLabourVk), 450);
 }
 
 TEST_F(PositionWriterTest, PriceGroupAndLabourMinutes) {
@@ -298,6 +347,14 @@ TEST_F(PositionWriterTest, ExtendedLayoutWritesHeadGapAndPositionLine) {
   EXPECT_EQ(LineTypeOf(8), kShortPosition);
   EXPECT_EQ(ColumnText(LineText(8), 32, 35), "m   ");
   EXPECT_TRUE(PositionsOwnRecords({"E1", "A-1"}));
+
+  SetLineQuantity(8, 2, 4.5L);
+  At(10);
+  ASSERT_TRUE(Write('k', "L1", true));
+  EXPECT_EQ(LineTypeOf(10), kAltPositionHead);
+  EXPECT_EQ(Number(10), "Alternativ");
+  EXPECT_EQ(LineTypeOf(12), kAltShortPosition);
+  EXPECT_EQ(GetLineQuantity(12), 4.5L);
 }
 
 TEST_F(PositionWriterTest, FullDocumentsRefuseBeforeAnyChange) {
@@ -332,6 +389,36 @@ TEST_F(PositionWriterTest, LongTextIsCutToTheRoomLeft) {
   // One line was inserted; nothing below was overwritten.
   EXPECT_EQ(Text(2), "");
   for (int line = 2; line <= 98; ++line) EXPECT_EQ(Text(line + 1), "Folge " + std::to_string(line));
+  EXPECT_TRUE(PositionsOwnRecords({"L1"}));
+}
+
+TEST_F(PositionWriterTest, ReferencesFollowAPositionWrittenAboveThem) {
+  SetLine(1, kTitleHead, "Titel 1");
+  At(3);
+  ASSERT_TRUE(Write('s', "L1"));
+  Below();
+  ASSERT_TRUE(Write('s', "L1"));
+  const int reference = HighestUsedLine();
+  EXPECT_EQ(Text(reference), "siehe Position  1.01");
+  At(2);
+  ASSERT_TRUE(Write('k', "L2"));  // the new first position of title 1
+  EXPECT_EQ(Number(2), "1.01");
+  EXPECT_EQ(Text(reference + 3), "siehe Position  1.02");  // moved by L2's three lines
+  EXPECT_EQ(Number(FindPositionByNumber("1.02").line), "1.02");
+  EXPECT_TRUE(PositionsOwnRecords({"L2", "L1", "L1"}));
+}
+
+TEST_F(PositionWriterTest, ExtendedPositionsAreDeletedFromTheirHead) {
+  lineStore().ExtendedLayout = true;
+  ASSERT_TRUE(Write('k', "E1"));
+  At(5);
+  ASSERT_TRUE(Write('k', "L1"));
+  At(3);
+  DeletePosition(false);
+  EXPECT_EQ(editor().CursorLine, 1);
+  EXPECT_EQ(LineTypeOf(1), kFreeLine);
+  EXPECT_EQ(LineTypeOf(2), kPositionHead);
+  EXPECT_EQ(Number(2), "01");
   EXPECT_TRUE(PositionsOwnRecords({"L1"}));
 }
 

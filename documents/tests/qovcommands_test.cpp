@@ -4,6 +4,7 @@
 
 #include "costing/projectlist.h"
 #include "documents/commandtable.h"
+#include "documents/cursormoves.h"
 #include "documents/dispatcher.h"
 #include "documents/doccmdservices.h"
 #include "documents/docfile.h"
@@ -13,7 +14,12 @@
 #include "documents/sampleinstall.h"
 #include "documents/startup.h"
 #include "documents/tests/doc_fixture.h"
+#include "forms/widentry.h"
+#include "foundation/isamretry.h"
+#include "foundation/masterglobals.h"
 #include "foundation/startconfig.h"
+#include "masterdata/articlefile.h"
+#include "masterdata/servicefile.h"
 #include "platform/paths.h"
 
 namespace documents {
@@ -63,6 +69,58 @@ TEST_F(QovCommandsTest, TheMasterFilesArePluggedIn) {
               seams.showProgressText && seams.openLongTextWindow && seams.showLongTextLines &&
               seams.closeLongTextWindow);
   EXPECT_TRUE(startupHooks().loadAddressFieldCaptions && startupHooks().contentsLabourGroup);
+}
+
+// The position menus, the conversions and the automatic transfer are built.
+TEST_F(QovCommandsTest, ThePositionCommandsAreEntered) {
+  InstallQovCommands();
+  for (int command : {61, 62, 63, 64, 65, 67, 71, 72, 73, 74, 1251, 1252, 1253, 1254, 1297, 1298})
+    EXPECT_NE(FindOperation(OperationKind::Command, command), nullptr) << command;
+  EXPECT_NE(FindOperation(OperationKind::SpecialFunction, 12), nullptr);
+}
+
+// Commands 191 and 192 open the service and article masks on the position
+// under the cursor, or empty on another line.
+TEST_F(QovCommandsTest, TheMasterMasksOpenOnThePositionUnderTheCursor) {
+  InstallQovCommands();
+  for (int slot : {1, 2}) foundation::config().pathTable[slot] = dir_.path();
+  foundation::isamSettings().stationNumber = 1;
+  ASSERT_EQ(foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30), 30);
+  masterdata::OpenArticleFile();
+  masterdata::ClearArticleRecord();
+  masterdata::articleState().main.text1 = "Ventil";
+  ASSERT_TRUE(masterdata::SaveArticle("A1"));
+  const int line = 14;
+  SetLineType(line, kShortPosition);
+  SetPositionNumber(line, "1");
+  const int index = PositionIndexOfLine(line);
+  ReadPositionRecord(index);
+  lineStore().CurrentPositionRecord.kind = kArticlePosition;
+  lineStore().CurrentPositionRecord.number = "A1";
+  WritePositionRecord(index);
+  GoToLine(line);
+  plat::ModalScript script;
+  script.onForm("TFMaterial", [](plat::Form& f) {
+    auto& mask = dynamic_cast<forms::TEntryForm&>(f);
+    EXPECT_EQ(mask.FieldByTag(100)->GetFieldText(), "A1");
+    EXPECT_EQ(mask.FieldByTag(102)->GetFieldText(), "Ventil");
+    plat::ui::key(plat::VK_ESCAPE);
+  });
+  EXPECT_TRUE(ExecuteCommand(192));
+  GoToLine(3);
+  script.onForm("TFLeistung", [](plat::Form& f) {
+    EXPECT_EQ(dynamic_cast<forms::TEntryForm&>(f).FieldByTag(100)->GetFieldText(), "");
+    plat::ui::key(plat::VK_ESCAPE);
+  });
+  EXPECT_TRUE(ExecuteCommand(191));
+  EXPECT_EQ(script.pending(), 0u);
+  for (auto& file : foundation::masterDataGlobals().files)
+    if (file.fileBlock) foundation::IsamCloseFile(file.fileBlock);
+  masterdata::ResetArticleState();
+  masterdata::ResetServiceState();
+  foundation::ResetMasterDataGlobals();
+  foundation::isam::StopEngine();
+  foundation::isamSettings() = foundation::IsamEngineSettings{};
 }
 
 // The project list opens the chosen document with the document reader.

@@ -8,7 +8,6 @@
 #include "costing/costingstate.h"
 #include "costing/documentcosting.h"
 #include "costing/projectlist.h"
-#include "costing/sitebookings.h"
 #include "documents/dispatcher.h"
 #include "documents/doccmdservices.h"
 #include "documents/doccommands.h"
@@ -19,6 +18,7 @@
 #include "documents/linestore.h"
 #include "documents/startup.h"
 #include "documents/tests/editor_fixture.h"
+#include "documents/transferfiles.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/browserstate.h"
 #include "output/mailsend.h"
@@ -75,11 +75,16 @@ TEST_F(QovServicesTest, PlainSeamsCallTheRealFunctions) {
   EXPECT_TRUE(Calls(costing::costingServices().printer.ensureLines, &output::EnsurePrintLines));
   EXPECT_TRUE(commandServices().beginListPrint && costing::costingServices().printer.begin &&
               services().printLines && editorHooks().testPrint);
-  // The customer's prices and bookings go to the serial-number file, the
-  // list writers and site bookings to the position writer.
+  const TransferServices& t = transferServices();
+  for (bool plugged :
+       {static_cast<bool>(t.runCreatePurchaseOrderDialog), static_cast<bool>(t.bookInvoice),
+        static_cast<bool>(t.makeHistoryEntry), static_cast<bool>(t.importTextBlock),
+        static_cast<bool>(t.takeAddressTerms), static_cast<bool>(t.takeAddressIntoDocument),
+        static_cast<bool>(t.formatDocumentAddressHead), static_cast<bool>(t.showFromCursorAndClear)})
+    EXPECT_TRUE(plugged) << "the automatic transfer reaches the bookings, text blocks and addresses";
   EXPECT_TRUE(commandServices().lookUpCustomerPrice && commandServices().bookPositionToCustomer);
-  EXPECT_TRUE(jumboSeams().writePosition && jumboSeams().deletePosition &&
-              costing::siteBookingSeams().writeArticlePosition);
+  // The list writers write through the position writer.
+  EXPECT_TRUE(jumboSeams().writePosition && jumboSeams().deletePosition);
 }
 
 // The outline picks its group in the master data's pick list and the

@@ -10,6 +10,7 @@
 #include "masterdata/articlefile.h"
 #include "masterdata/tests/masknetwork.h"
 #include "masterdata/tests/masterfixture.h"
+#include "platform/controls.h"
 #include "platform/testsupport/harness.h"
 
 namespace masterdata {
@@ -199,6 +200,27 @@ TEST_F(ArticleMaskTest, PackingUnitWithHundredths32IsRefused) {
   TFMaterial mask(nullptr);
   auto& model = mask.FieldByTag(108)->Model();
   EXPECT_EQ(model.RangeLoText(), "0");
+}
+
+TEST_F(ArticleMaskTest, OptionsChooseTheLayoutAndItsFields) {
+  auto& o = foundation::config().options;
+  o.articleMinutes = o.furtherArticleFields = o.extendedArticleRecord = true;
+  o.metalMode = 2;
+  plat::ModalScript script;
+  script.onForm("TFMaterial2", [](plat::Form& f) {
+    auto& m = dynamic_cast<TMatMaske&>(f);
+    const auto shown = [&m](int tag) { return dynamic_cast<plat::Control*>(m.FindTag(tag))->visible(); };
+    EXPECT_TRUE(shown(109));
+    EXPECT_TRUE(shown(116));
+    EXPECT_TRUE(shown(112));
+    EXPECT_FALSE(shown(114));
+    EXPECT_FALSE(shown(32));  // the list buttons only with option 50
+    EXPECT_EQ(dynamic_cast<plat::Label*>(m.FindTag(210))->text(), "Gewicht/ME");
+    EXPECT_EQ(dynamic_cast<plat::Label*>(m.FindTag(213))->text(), "qm");
+    plat::ui::key(plat::VK_ESCAPE);
+  });
+  ShowArticleMask(nullptr, false);
+  EXPECT_EQ(script.pending(), 0u);
 }
 
 // Runs the mask on `number` in state 1, presses `fkey` and answers the key dialog.

@@ -48,6 +48,9 @@ TEST_F(PictureFormTest, ShowsAssignsAndRemovesPictures) {
   PictureEntries entries;
   entries[0] = {"haus", "Ansicht"};     // no extension: haus.bmp
   entries[1] = {"fehlt.bmp", "Keins"};  // missing: hidden
+  entries[2] = {"kaputt.bmp", ""};
+  plat::testkit::WriteFileBytes(dir_ / "BILDER/kaputt.bmp",
+                                plat::WriteBmpMemory(plat::Image(8, 8)).substr(0, 40));
   const std::string longName = std::string(41, 'b') + ".bmp";
   WriteBmp(dir_ / ("BILDER/" + longName), 4, 4);
   plat::ModalScript script;
@@ -62,6 +65,8 @@ TEST_F(PictureFormTest, ShowsAssignsAndRemovesPictures) {
     EXPECT_EQ(form.List().items()[0], "1 - haus");
     EXPECT_TRUE(form.PictureShown());
     EXPECT_EQ(form.FieldByTag(102)->GetFieldText(), "Ansicht");
+    form.Select(3);  // a damaged file: hidden
+    EXPECT_FALSE(form.PictureShown());
     form.Select(2);
     EXPECT_FALSE(form.PictureShown());
     form.FieldByTag(102)->SetFieldText("Neu");

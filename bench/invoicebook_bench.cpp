@@ -1,0 +1,138 @@
+// The outgoing-invoice book of a large installation: 100,000 entries with
+// their companion records. Booking one more invoice (read both files, search
+// the whole book, journal, write, flush) should take under 1 s, listing the
+// book sorted by date under 3 s.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "costing/invoicebookcommands.h"
+#include "costing/invoicebooking.h"
+#include "documents/addressblock.h"
+#include "documents/docsettings.h"
+#include "documents/documentview.h"
+#include "documents/linestore.h"
+#include "documents/maskfields.h"
+#include "foundation/daynumber.h"
+#include "foundation/startconfig.h"
+#include "platform/messagebox.h"
+
+namespace {
+
+using namespace costing;
+
+constexpr int kEntries = 100000;
+
+std::string& Directory() {
+  static std::string dir;
+  if (dir.empty()) {
+    char pattern[] = "/tmp/trelmoskar-rabuch-bench-XXXXXX";
+    dir = std::string(mkdtemp(pattern)) + "/";
+  }
+  return dir;
+}
+
+// 100,000 invoices over three years, with their address records.
+void WriteBook() {
+  std::string book, companion;
+  book.reserve(kEntries * 53);
+  companion.reserve(kEntries * 205);
+  const foundation::DayNumber first = foundation::DMYToDayNumber(1, 1, 1999);
+  for (int i = 0; i < kEntries; ++i) {
+    InvoiceBookRecord r;
+    std::memset(static_cast<void*>(&r), 0, sizeof r);
+    r.number = "B" + std::to_string(1000000 + i);
+    r.customerNumber = std::to_string(10000 + i % 5000);
+    const foundation::DayNumber day = first + static_cast<foundation::DayNumber>((i * 7919) % 1095);
+    r.dueDate = day + 30;
+    r.cashDiscountDate = day + 10;
+    r.name = "Kunde " + std::to_string(i % 5000);
+    r.amount = Real48(100 + i % 977);
+    r.vat = Real48(16 + i % 97);
+    r.setDate(foundation::DateToMaskStr("dd.mm.yy", day));
+    book.append(reinterpret_cast<const char*>(&r), sizeof r);
+    InvoiceBookAddressRecord a;
+    std::memset(static_cast<void*>(&a), 0, sizeof a);
+    a.line1 = "Firma";
+    a.nameContinuation = "GmbH";
+    companion.append(reinterpret_cast<const char*>(&a), sizeof a);
+  }
+  std::ofstream(Directory() + "rabuch.dat", std::ios::binary) << book;
+  std::ofstream(Directory() + "rabuch.zus", std::ios::binary) << companion;
+}
+
+// An invoice of 20 positions, dated 15.03.01.
+void MakeInvoice() {
+  documents::AllocateLineStore(200, 50);
+  auto& fields = documents::headerFields();
+  fields[documents::kDateField] = documents::FieldPlace{2, 60};
+  fields[documents::kDocumentNumberField] = documents::FieldPlace{3, 60};
+  documents::StoreLineText(2, std::string(59, ' ') + "15.03.01");
+  documents::SetLineType(2, documents::kTextLine);
+  for (int k = 1; k <= 20; ++k) {
+    const int line = 10 + k;
+    documents::SetLineType(line, documents::kShortPosition);
+    documents::SetPositionNumber(line, std::to_string(k) + ".01");
+    documents::SetLineQuantity(line, 2, 2);
+    documents::SetLineUnitPrice(line, 12.5L);
+    documents::RecalcPositionTotal(line);
+  }
+  auto& header = documents::lineStore().header;
+  header.addressKey = "Mustermann Bau GmbH";
+  header.paymentDays = 30;
+  documents::editor().CursorLine = 100;
+}
+
+void Prepare() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  foundation::config().pathTable[11] = Directory();
+  foundation::config().vatRate = Real48(16.0L);
+  documents::settings().AccountingSplitSetting = '0';
+  documents::settings().AutomaticMode = true;
+  WriteBook();
+  MakeInvoice();
+}
+
+void BM_BookInvoiceIntoALargeBook(benchmark::State& state) {
+  Prepare();
+  int number = 0;
+  for (auto _ : state) {
+    const std::string text = "N" + std::to_string(++number);
+    documents::StoreLineText(3, std::string(59, ' ') + text);
+    if (!BookInvoice("")) state.SkipWithError("the booking failed");
+  }
+}
+BENCHMARK(BM_BookInvoiceIntoALargeBook)->Unit(benchmark::kMillisecond);
+
+void BM_ListTheBookByDate(benchmark::State& state) {
+  Prepare();
+  std::size_t listed = 0;
+  auto& d = invoiceBookCommandDialogs();
+  d.printBook = [](InvoiceBookPrintParams& p) {
+    p.byDate = true;
+    p.byNumber = false;
+    return true;
+  };
+  d.showList = [&](const ShortStr&, const std::vector<ShortStr>& lines) { listed = lines.size(); };
+  for (auto _ : state) RunInvoiceBookCommand('d');
+  if (listed < kEntries) state.SkipWithError("entries missing from the list");
+}
+BENCHMARK(BM_ListTheBookByDate)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  plat::setMessageBoxHook([](const plat::MessageBoxRequest&) { return plat::ModalResult::Ok; });
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(Directory());
+  return 0;
+}

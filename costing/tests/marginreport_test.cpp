@@ -1,0 +1,90 @@
+// The contribution-margin report of the fixture's invoice, with the labour
+// option off and on, printed into the screen file.
+#include "costing/marginreport.h"
+
+#include "costing/tests/site_fixture.h"
+
+namespace costing {
+namespace {
+
+class MarginReportTest : public testing::SiteTest {
+ protected:
+  void SetUp() override {
+    SiteTest::SetUp();
+    BuildInvoice();
+    CaptureLists();
+    Position(1).setValue(documents::kTimeMinutes, 30);
+    plat::testkit::WriteFileBytes(dir_.path() + "stamm/gemein.dat", "10.00\r\n25.50\r\n");
+    auto& rates = foundation::config().labourRates;
+    rates.rate1 = Real48(40.0L);
+    rates.fixedCostRate = Real48(30.0L);
+  }
+  bool Has(const std::string& text) const {
+    for (const auto& line : printed)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::string Dump() const {
+    std::string all;
+    for (const auto& line : printed) all += line + "\n";
+    return all;
+  }
+};
+
+TEST_F(MarginReportTest, WithoutTheLabourOptionTheMarginIgnoresLabour) {
+  PrintContributionMargin();
+  EXPECT_TRUE(Has("Deckungsbeitragsrechnung  Seite: 1")) << Dump();
+  EXPECT_TRUE(Has("zu Nr: R-1001  Datum: ")) << Dump();
+  EXPECT_TRUE(Has("     Fixkostensatz (DM/Std):      25.50")) << Dump();
+  EXPECT_FALSE(Has("Lohngebundene"));
+  EXPECT_TRUE(Has("    60.00     16.00     74.00     58.00     58.00")) << Dump();
+  EXPECT_TRUE(Has("     0.00      0.00     30.00     30.00")) << Dump();
+  EXPECT_TRUE(Has("     0.00     30.00     50.00     20.00")) << Dump();
+  EXPECT_FALSE(Has("99.00")) << "the alternative is left out";
+  EXPECT_TRUE(Has("     EK Material:      46.00   VK Material:      74.00")) << Dump();
+  EXPECT_TRUE(Has("     EK Lohn var:      38.50   VK Lohn    :      80.00")) << Dump();
+  EXPECT_TRUE(Has("     EK Lohn    :      64.00")) << Dump();
+  EXPECT_TRUE(Has("     EK Summe   :      84.50   VK Summe   :     154.00")) << Dump();
+  EXPECT_TRUE(Has("     Gesamtzeit:       1.00 Std.")) << Dump();
+  EXPECT_TRUE(Has("     Preisuntergrenze             :      84.50     45.13 % Spanne zum VK")) << Dump();
+  EXPECT_TRUE(Has("     mit Deckung Fixkosten        :     110.00     28.57 % Spanne zum VK")) << Dump();
+  EXPECT_TRUE(Has("     Gewinn                       :      44.00")) << Dump();
+  EXPECT_TRUE(Has("     108.00    108.00 DB/Std (DM/Std)")) << Dump();
+  EXPECT_TRUE(Has("     Gesamt VK                    :     154.00")) << Dump();
+}
+
+TEST_F(MarginReportTest, WithTheLabourOptionLabourBeyondTheFixedCostsCounts) {
+  foundation::config().options.fixedLabourCosts = true;
+  PrintContributionMargin();
+  EXPECT_TRUE(Has("     Lohngebundene (DM/Std):      30.00")) << Dump();
+  EXPECT_TRUE(Has("     DB = VK - EK Mat - EK Fremd - (EK Lohn - Zeit*Fixkosten)")) << Dump();
+  EXPECT_TRUE(Has("    60.00     16.00     74.00     28.00     28.00")) << Dump();
+  EXPECT_TRUE(Has("      54.00     54.00 DB/Std (DM/Std)")) << Dump();
+}
+
+TEST_F(MarginReportTest, TheOtherVariantTakesOffTheLabourBoundCostsOfTheTime) {
+  foundation::config().options.fixedLabourCosts = true;
+  marginReportSettings().fixedCostVariant = false;
+  PrintContributionMargin();
+  marginReportSettings() = {};
+  EXPECT_TRUE(Has("     DB = VK - EK Mat - EK Fremd - Zeit*Lohngebundene")) << Dump();
+  // 58.00 less one hour at 30.00.
+  EXPECT_TRUE(Has("    60.00     16.00     74.00     28.00     28.00")) << Dump();
+  EXPECT_TRUE(Has("      78.00     78.00 DB/Std (DM/Std)")) << Dump();
+}
+
+TEST_F(MarginReportTest, OnlyAlternativesPrintTheHeadAndZeroTotals) {
+  for (int line : {6, 7, 9}) documents::SetLineType(line, documents::kAltShortPosition);
+  PrintContributionMargin();
+  EXPECT_TRUE(Has("     EK Summe   :       0.00   VK Summe   :       0.00")) << Dump();
+  EXPECT_FALSE(Has("Gesamt VK")) << "nothing divided by a VK of 0";
+}
+
+TEST_F(MarginReportTest, WithoutTheOverheadFileNothingIsPrinted) {
+  plat::RemoveFile(dir_.path() + "stamm/gemein.dat");
+  PrintContributionMargin();
+  EXPECT_TRUE(printed.empty());
+}
+
+}  // namespace
+}  // namespace costing

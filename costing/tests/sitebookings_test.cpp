@@ -1,0 +1,282 @@
+// The site bookings of the open document: material to a site, the invoice
+// as a down-payment booking and back, payments read under a VAT line, the
+// hand-over of the costing and the bookings read back as positions.
+#include "costing/sitebookings.h"
+
+#include "costing/sitelistcommands.h"
+#include "costing/tests/site_fixture.h"
+#include "documents/commandtable.h"
+#include "documents/docerror.h"
+#include "documents/transferfiles.h"
+#include "output/purchaseorder.h"
+
+namespace costing {
+namespace {
+
+using documents::ColumnText;
+using documents::LineText;
+using plat::ModalResult;
+
+class SiteBookingsTest : public testing::SiteTest {
+ protected:
+  void SetUp() override {
+    SiteTest::SetUp();
+    BuildInvoice();
+    StoreProject("B1");
+  }
+  static BookingRecord Payment(uint8_t kind, Extended amount, Extended quantity, uint8_t origin,
+                               const ShortStr& item = "Z-1") {
+    BookingRecord b;
+    b.site = "B1";
+    b.kind = kind;
+    b.item = item;
+    b.date = foundation::DMYToDayNumber(2, 4, 2001);
+    b.amount = Real48(amount);
+    b.quantity = Real48(quantity);
+    b.origin = origin;
+    std::memset(b.remark, ' ', 10);
+    return b;
+  }
+  static void Book(BookingRecord b) {
+    ASSERT_TRUE(OpenBookingFile());
+    ASSERT_TRUE(WriteBooking(b));
+    CloseBookingFile();
+  }
+  static std::string Amount(int line) { return ColumnText(LineText(line), 68, 77); }
+};
+
+TEST_F(SiteBookingsTest, TheInvoiceIsBookedWithItsNetAmountAndVatAndReadBackGross) {
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  AnswerSite(script, "B1");
+  BookConstructionSite('r');
+  EXPECT_EQ(script.lastMessage().text, "Abschlagsrechnung wurde auf Baustelle Nr. B1 gebucht.");
+  const auto bookings = SiteBookings("B1");
+  ASSERT_EQ(bookings.size(), 1u);
+  const BookingRecord& b = bookings[0];
+  EXPECT_EQ(b.kind, 6);
+  EXPECT_EQ(b.item.str(), "R-1001");
+  EXPECT_EQ(b.amount.value(), Real48(154.0L).value());
+  EXPECT_EQ(b.quantity.value(), Real48(24.64L).value());
+  EXPECT_EQ(b.origin, 255);
+  EXPECT_EQ(b.date, foundation::GetToday());
+  EXPECT_EQ(std::string(b.remark, 10), ShortStr(10, ' '));
+
+  // Read back under the VAT line: the gross amount, then the VAT.
+  AnswerSite(script, "B1");
+  BookConstructionSite('c');
+  const ShortStr date = FormatBookingDate(foundation::GetToday());
+  EXPECT_EQ(LineText(13), ClosingLineText(ShortStr(16, ' ') + "Rechnung vom " + date + "    Nr.:  R-1001    ",
+                                          "DM ", foundation::Decimal::OfStored(-178.64L)) +
+                              "   ");
+  EXPECT_EQ(Amount(13), "   -178.64");
+  EXPECT_EQ(documents::LineTypeOf(13), documents::kSurchargeLine);
+  EXPECT_EQ(LineText(14),
+            foundation::FitToLength(ShortStr(16, ' ') + "(Betrag enth\x84lt:     -24.64 DM  Mwst.)", 80));
+  EXPECT_EQ(Amount(14), ShortStr(10, ' '));
+}
+
+TEST_F(SiteBookingsTest, BookingTheSameInvoiceAgainAsksFirst) {
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  AnswerSite(script, "B1");
+  BookConstructionSite('r');
+  AnswerSite(script, "B1");
+  script.answerNext(ModalResult::Yes).answerNext(ModalResult::No);
+  script.clearMessages();
+  BookConstructionSite('r');
+  ASSERT_EQ(script.messages().size(), 2u) << "no notice when nothing was booked";
+  EXPECT_EQ(script.messages()[1].text, "Soll die Rechnung \"R-1001\" ueberschrieben werden?");
+  EXPECT_EQ(SiteBookings("B1").size(), 1u);
+}
+
+TEST_F(SiteBookingsTest, ASiteThatMustExistIsRefused) {
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  AnswerSite(script, "B9");
+  BookConstructionSite('r');
+  EXPECT_EQ(script.lastMessage().text, "Baustelle existiert nicht!");
+  EXPECT_EQ(SiteBookings("B9").size(), 0u);
+}
+
+struct PaymentCase {
+  const char* name;
+  bool vatLine;
+  Extended rate;
+  Extended amount;
+  ModalResult netAnswer;
+  const char* first;
+  const char* second;  // nullptr: no VAT line follows
+};
+
+class PaymentTest : public SiteBookingsTest, public ::testing::WithParamInterface<PaymentCase> {};
+
+TEST_P(PaymentTest, PaymentsReadBack) {
+  const PaymentCase& c = GetParam();
+  foundation::config().vatRate = Real48(c.rate);
+  if (!c.vatLine) {
+    documents::SetLineType(11, documents::kFreeLine);
+    documents::StoreLineText(11, "");
+  }
+  Book(Payment(1, c.amount, 0, 0));
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  AnswerSite(script, "B1");
+  script.answerNext(c.netAnswer);
+  BookConstructionSite('a');
+  EXPECT_EQ(Amount(13), c.first);
+  EXPECT_EQ(ColumnText(LineText(13), 17, 29), "a Konto vom: ");
+  if (c.second) {
+    EXPECT_NE(LineText(14).find(c.second), ShortStr::npos) << LineText(14);
+    ASSERT_FALSE(script.messages().empty());
+    EXPECT_NE(script.messages()[0].text.find("/ Wurde Netto-Betrag gebucht?"), std::string::npos);
+  } else {
+    EXPECT_EQ(documents::LineTypeOf(14), documents::kFreeLine);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PaymentTest,
+    ::testing::Values(
+        PaymentCase{"GrossAnswerNo", true, 19, 119, ModalResult::No, "   -119.00", "    -19.00"},
+        PaymentCase{"NetAnswerYes", true, 19, 100, ModalResult::Yes, "   -119.00", "    -19.00"},
+        // At a rate of 0 a gross amount holds no VAT: no division by zero.
+        PaymentCase{"RateZeroGross", true, 0, 50, ModalResult::No, "    -50.00", "      0.00"},
+        PaymentCase{"WithoutVatLine", false, 16, 80, ModalResult::Yes, "    -80.00", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SiteBookingsTest, AFullDocumentStopsWithErrorFiftyAndKeepsTheLinesInserted) {
+  documents::AllocateLineStore(100, 10);
+  documents::editor().CursorLine = 1;
+  for (int i = 1; i <= 97; ++i) SetLine(i, documents::kTextLine, "x");
+  PlaceCursor(97);
+  for (int i = 0; i < 5; ++i) Book(Payment(1, 10 + i, 0, 0, "Z-" + std::to_string(i)));
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  AnswerSite(script, "B1");
+  BookConstructionSite('a');
+  EXPECT_NE(script.lastMessage().text.find(plat::Cp437ToUtf8(documents::DocErrorText(50))), std::string::npos)
+      << script.lastMessage().text;
+  EXPECT_EQ(documents::LineTypeOf(97), documents::kSurchargeLine) << "what was inserted stays";
+}
+
+TEST_F(SiteBookingsTest, MaterialIsBookedByKindAndLabourOnlyWhenAsked) {
+  master_.Article("m-1", 4, 6);
+  master_.Article("g-2", 20, 30);
+  master_.Article("l-3", 30, 45);
+  master_.Article("L-4", 30, 45);
+  Position(1).materials = {testing::Node("m-1", 3, 4), testing::Node("g-2", 1, 20),
+                           testing::Node("l-3", 2, 30), testing::Node("L-4", 1, 30)};
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  AnswerSite(script, "B1");
+  script.answerNext(ModalResult::Yes).answerNext(ModalResult::No);
+  BookConstructionSite('m');
+  EXPECT_EQ(script.messages()[1].text, "Auch Lohn-Artikel (l-) verbuchen?");
+  EXPECT_EQ(script.lastMessage().text, "Materialdaten wurden von Baustelle Nr. B1 abgebucht.");
+  auto bookings = SiteBookings("B1");
+  ASSERT_EQ(bookings.size(), 2u);
+  std::map<std::string, BookingRecord> by;
+  for (const auto& b : bookings) by[b.item.str()] = b;
+  EXPECT_EQ(by["m-1"].kind, 3);
+  EXPECT_EQ(by["m-1"].quantity.value(), 6) << "3 per unit times the line's 2";
+  EXPECT_EQ(by["m-1"].amount.value(), 24);
+  EXPECT_EQ(std::string(by["m-1"].remark, 10), "R-1001    ");
+  EXPECT_EQ(by["g-2"].kind, 4);
+
+  AnswerSite(script, "B1");
+  script.answerNext(ModalResult::Yes).answerNext(ModalResult::Yes);
+  BookConstructionSite('m');
+  bookings = SiteBookings("B1");
+  EXPECT_EQ(bookings.size(), 5u) << "l- after yes, L- never";
+}
+
+TEST_F(SiteBookingsTest, BookingsReadBackAsPositionsFilteredByRemark) {
+  BookingRecord labour = Payment(0, 0, 1.5, 0, "MONT");
+  std::memcpy(labour.remark, "AUF-7     ", 10);
+  Book(labour);
+  BookingRecord material = Payment(3, 0, 4, 0, "m-1");
+  std::memcpy(material.remark, "AUF-8     ", 10);
+  Book(material);
+  Book(Payment(6, 100, 16, 255, "R-1"));
+  std::vector<ShortStr> written;
+  siteBookingSeams().writeArticlePosition = [&](const ShortStr& number) {
+    written.push_back(number);
+    const int line = documents::editor().CursorLine;
+    ASSERT_TRUE(documents::InsertLines(line, 1));
+    SetPosition(line, "9", 1, number, 10);
+  };
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  AnswerSite(script, "B1");
+  script.onForm("TBUCH_EINLESEN", [](plat::Form& f) { plat::ui::clickTag(f, 1); });
+  BookConstructionSite('b');
+  ASSERT_EQ(written, (std::vector<ShortStr>{"L-MONT", "m-1"}));
+  std::map<std::string, Extended> quantities;
+  for (int line = 13; line <= 15; ++line)
+    quantities[foundation::TrimBlanks(documents::GetLineText(line))] = documents::GetLineQuantity(line);
+  EXPECT_EQ(quantities["L-MONT"], 1.5);
+  EXPECT_EQ(quantities["m-1"], 4);
+
+  written.clear();
+  AnswerSite(script, "B1");
+  script.onForm("TBUCH_EINLESEN", [](plat::Form& f) {
+    plat::ui::typeInto(f, 100, "AUF-8");
+    plat::ui::clickTag(f, 1);
+  });
+  BookConstructionSite('b');
+  EXPECT_EQ(written, (std::vector<ShortStr>{"m-1"}));
+}
+
+TEST_F(SiteBookingsTest, TheCostingIsHandedOverAsTheSitesObjectData) {
+  documents::documentAddress().current[1] = "Firma";
+  documents::documentAddress().current[2] = "Muster GmbH";
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  AnswerSite(script, "B7");
+  script.onForm("TBAUSTBEZ", [](plat::Form& f) { plat::ui::clickTag(f, 1); });
+  BookConstructionSite('u');
+  EXPECT_EQ(script.lastMessage().text,
+            "Objektdaten wurden auf Baustelle Nr. B7 \xC3\xBC"
+            "bertragen...");
+  ASSERT_TRUE(OpenProjectFile());
+  foundation::IsamRef ref = 0;
+  foundation::IsamFindKey(siteFiles().projectFile, 1, ref, "B7");
+  ProjectRecord p;
+  foundation::IsamGetRecord(siteFiles().projectFile, ref, &p, sizeof p);
+  CloseProjectFile();
+  EXPECT_EQ(p.designation.str(), "Betreff: Neubau Halle");
+  EXPECT_EQ(p.lines[1].str(), "Muster GmbH");
+  EXPECT_EQ(p.values[kProjectTotalVk].value(), Real48(154.0L).value());
+  EXPECT_EQ(p.values[kProjectTotalEk].value(), Real48(110.0L).value()) << "labour 64, material 46";
+  EXPECT_EQ(p.values[kProjectLabourEk].value(), Real48(64.0L).value());
+  EXPECT_EQ(p.dates[0], foundation::DMYToDayNumber(15, 3, 2001));
+
+  AnswerSite(script, "B7");
+  script.onForm("TBAUSTBEZ", [](plat::Form& f) { plat::ui::clickTag(f, 1); });
+  script.answerNext(ModalResult::No);
+  script.clearMessages();
+  BookConstructionSite('u');
+  EXPECT_EQ(script.lastMessage().text,
+            "Baustelle existiert bereits! \xC3\x9C"
+            "berschreiben ?");
+}
+
+TEST_F(SiteBookingsTest, CommandsAreWired) {
+  RegisterSitesOrdersAndLists();
+  for (int c : {39, 81, 82, 83, 84, 1631, 1632, 1633, 1634, 1635, 1636})
+    EXPECT_NE(documents::FindOperation(documents::OperationKind::Command, c), nullptr) << c;
+  for (int f : {17, 30})
+    EXPECT_NE(documents::FindOperation(documents::OperationKind::SpecialFunction, f), nullptr);
+  const auto& hooks = output::purchaseOrderHooks();
+  EXPECT_TRUE(hooks.open && hooks.close && hooks.deleteOrder);
+  auto& dialog = documents::transferServices().runCreatePurchaseOrderDialog;
+  ASSERT_TRUE(dialog);
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  script.onForm("TFBestellung", [](plat::Form& f) {
+    plat::ui::typeInto(f, 100, "AB-");
+    plat::ui::clickTag(f, 1);
+  });
+  documents::PurchaseOrderChoice choice;
+  EXPECT_TRUE(dialog(choice));
+  EXPECT_EQ(choice.supplierKey, "AB-");
+  EXPECT_EQ(choice.articlePrefix, "AB-");
+  documents::ClearOperations();
+  documents::ResetTransferServices();
+  output::purchaseOrderHooks() = {};
+}
+
+}  // namespace
+}  // namespace costing

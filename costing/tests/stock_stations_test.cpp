@@ -1,0 +1,115 @@
+// Stations booking the same articles out of the stock at once: real
+// processes in network mode on one article file and one stock journal.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "costing/bookingcommands.h"
+#include "costing/stockbooking.h"
+#include "costing/tests/invoice_fixture.h"
+#include "foundation/isamretry.h"
+#include "foundation/masterglobals.h"
+#include "foundation/network.h"
+#include "masterdata/articlefile.h"
+#include "platform/testsupport/childprocess.h"
+
+namespace costing {
+namespace {
+
+using plat::testkit::ForkChild;
+using plat::testkit::Gate;
+using plat::testkit::WaitChild;
+
+constexpr int kStations = 8;
+constexpr int kBookingsPerStation = 3;
+
+class StockStationsTest : public testing::InvoiceTest {
+ protected:
+  void SetUp() override {
+    InvoiceTest::SetUp();
+    auto& config = foundation::config();
+    config.pathTable[0] = dir_.path() + "system/";
+    plat::CreateDirectories(config.pathTable[0]);
+    plat::testkit::WriteFileBytes(config.pathTable[0] + foundation::kTambikName, "3\r\n\r\n");
+    config.options.extendedArticleRecord = true;
+    documents::settings().optionOn[13] = true;
+    for (const char* n : {"CU-KABEL", "ROHR"}) master_.Article(n, 2.5L, 4);
+    // Per booking 9 of the cable and 3 of the pipe.
+    Position(1).materials = {testing::Node("CU-KABEL", 2, 3), testing::Node("ROHR", 1.5L, 0)};
+    Position(4).materials = {testing::Node("CU-KABEL", 1, 3)};
+    // The article file with a stock of 1000 of each.
+    foundation::ResetMasterDataGlobals();
+    masterdata::ResetArticleState();
+    foundation::isamSettings().stationNumber = 1;
+    ASSERT_EQ(foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30), 30);
+    masterdata::OpenArticleFile();
+    for (const char* n : {"CU-KABEL", "ROHR"}) {
+      masterdata::ClearArticleRecord();
+      masterdata::articleState().main.purchasePrice = Real48(2.5L);
+      ASSERT_TRUE(masterdata::SaveArticle(n));
+      masterdata::FindArticleByNumber(n);
+      masterdata::articleState().extension.stock = Real48(1000.0L);
+      ASSERT_TRUE(masterdata::SaveArticleExtension(masterdata::articleState().reference));
+    }
+    CloseArticles();
+  }
+  void TearDown() override {
+    CloseArticles();
+    foundation::ResetNetworkState();
+    stockBookingSeams() = StockBookingSeams{};
+    InvoiceTest::TearDown();
+  }
+  static void CloseArticles() {
+    for (auto& file : foundation::masterDataGlobals().files)
+      if (file.fileBlock) foundation::IsamCloseFile(file.fileBlock);
+    foundation::ResetMasterDataGlobals();
+    masterdata::ResetArticleState();
+    if (foundation::isam::EngineStarted()) foundation::isam::StopEngine();
+  }
+  // Stock on hand and booked out of the article, as the file holds them.
+  static std::pair<Extended, Extended> StockOf(const char* number) {
+    foundation::isamSettings().stationNumber = 1;
+    foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30);
+    masterdata::OpenArticleFile();
+    masterdata::FindArticleByNumber(number);
+    masterdata::LoadArticleExtension(masterdata::articleState().reference);
+    const auto& e = masterdata::articleState().extension;
+    const auto result = std::make_pair(e.stock.value(), e.issues.value());
+    CloseArticles();
+    return result;
+  }
+};
+
+TEST_F(StockStationsTest, EightStationsBookTheSameArticlesExactly) {
+  Gate start;
+  std::vector<pid_t> stations;
+  for (int k = 0; k < kStations; ++k)
+    stations.push_back(ForkChild([&] {
+      foundation::isamSettings().timing = {1, 12, 48};
+      foundation::StartNetwork();
+      if (!foundation::networkState().networkMode) return 2;
+      // The conflict dialog's retries, without its window.
+      foundation::networkState().conflictHandler = [](const std::function<bool()>& retry) {
+        while (!retry()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      };
+      InstallBookingCommands();
+      start.wait();
+      for (int b = 0; b < kBookingsPerStation; ++b) BookMaterialFromStock();
+      return 0;
+    }));
+  start.open();
+  for (pid_t pid : stations) EXPECT_EQ(WaitChild(pid), 0);
+  const Extended bookings = kStations * kBookingsPerStation;
+  EXPECT_EQ(StockOf("CU-KABEL"), std::make_pair(1000 - 9 * bookings, 9 * bookings));
+  EXPECT_EQ(StockOf("ROHR"), std::make_pair(1000 - 3 * bookings, 3 * bookings));
+  const std::string journal = plat::testkit::ReadFileBytes(StockJournalPath());
+  ASSERT_EQ(journal.size(), static_cast<std::size_t>(bookings) * 2 * 56);
+  for (std::size_t at = 0; at < journal.size(); at += 56) {
+    ASSERT_EQ(journal[at], 'A') << at;
+    ASSERT_EQ(journal[at + 28], 'i') << at;
+  }
+}
+
+}  // namespace
+}  // namespace costing

@@ -1,0 +1,62 @@
+// The conversion's hold of the invoice book: the lock "rabuch" taken and a
+// journal left by a booking station that died finished (or, torn, dropped)
+// before the book is read for its conversion.
+#include <gtest/gtest.h>
+
+#include "euroconv/convstate.h"
+#include "foundation/bookjournal.h"
+#include "foundation/startconfig.h"
+#include "platform/file.h"
+#include "platform/paths.h"
+#include "platform/testsupport/harness.h"
+#include "platform/testsupport/tempdir.h"
+
+namespace euroconv {
+namespace {
+
+class InvoiceBookHoldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    foundation::ResetConfig();
+    foundation::config().pathTable[11] = dir_.path();
+    plat::testkit::WriteFileBytes(dir_ / "rabuch.dat", std::string(53, 'a'));
+  }
+  void TearDown() override { foundation::ResetConfig(); }
+  std::string Journal() const { return dir_ / foundation::kInvoiceBookJournalName; }
+  foundation::FileJournal Booking() const {
+    foundation::FileJournal j;
+    j.files.push_back({"rabuch.dat", 53, 106, {{1, std::string(53, 'b')}}});
+    return j;
+  }
+  plat::testkit::TempDir dir_;
+  plat::ModalScript boxes_{plat::ModalScript::OtherMessages::Answer};
+};
+
+TEST_F(InvoiceBookHoldTest, APendingBookingIsFinishedBeforeTheConversion) {
+  plat::testkit::WriteFileBytes(Journal(), foundation::EncodeFileJournal(Booking()));
+  const auto hold = DefaultHooks().holdInvoiceBook();
+  ASSERT_TRUE(hold);
+  EXPECT_EQ(plat::testkit::ReadFileBytes(dir_ / "rabuch.dat"), std::string(53, 'a') + std::string(53, 'b'));
+  EXPECT_FALSE(plat::FileExists(Journal()));
+}
+
+TEST_F(InvoiceBookHoldTest, ATornJournalIsDropped) {
+  const std::string bytes = foundation::EncodeFileJournal(Booking());
+  plat::testkit::WriteFileBytes(Journal(), bytes.substr(0, bytes.size() / 2));
+  ASSERT_TRUE(DefaultHooks().holdInvoiceBook());
+  EXPECT_EQ(plat::testkit::ReadFileBytes(dir_ / "rabuch.dat"), std::string(53, 'a'));
+  EXPECT_FALSE(plat::FileExists(Journal()));
+}
+
+TEST_F(InvoiceBookHoldTest, AJournalThatCannotBeFinishedEndsTheRun) {
+  plat::testkit::WriteFileBytes(Journal(), foundation::EncodeFileJournal(Booking()));
+  plat::RemoveFile(dir_ / "rabuch.dat");
+  plat::CreateDirectories(dir_ / "rabuch.dat");  // in the way
+  EXPECT_FALSE(DefaultHooks().holdInvoiceBook());
+  ASSERT_FALSE(boxes_.messages().empty());
+  EXPECT_NE(boxes_.lastMessage().text.find("Journal des RA-Buchs"), std::string::npos);
+  EXPECT_TRUE(plat::FileExists(Journal()));
+}
+
+}  // namespace
+}  // namespace euroconv

@@ -1,0 +1,200 @@
+#include "masterdata/serialmask.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/helpers.h"
+#include "masterdata/articlefile.h"
+#include "masterdata/servicefile.h"
+#include "masterdata/tests/addressfixture.h"
+#include "platform/testsupport/harness.h"
+
+namespace masterdata {
+namespace {
+
+using foundation::Real48;
+constexpr auto kAnswer = plat::ModalScript::OtherMessages::Answer;
+
+TEST(SerialTable, CellMovesWrapAtTheRowEndsAndStopAtTheTableEnds) {
+  struct Case {
+    int row, col, direction, toRow, toCol;
+  };
+  for (const Case& c : {Case{1, 3, 1, 1, 4}, Case{1, 7, 1, 2, 0}, Case{500, 7, 1, 500, 7},
+                        Case{2, 0, -1, 1, 7}, Case{1, 0, -1, 1, 0}}) {
+    int row = c.row, col = c.col;
+    MoveSerialCell(row, col, c.direction);
+    EXPECT_EQ(row, c.toRow) << c.row << "," << c.col;
+    EXPECT_EQ(col, c.toCol) << c.row << "," << c.col;
+  }
+}
+
+class SerialMaskTest : public testing::AddressDocumentTest {
+ protected:
+  void SetUp() override {
+    AddressDocumentTest::SetUp();
+    ResetCustomerSerialTables();
+  }
+  void TearDown() override {
+    ResetCustomerSerialTables();
+    AddressDocumentTest::TearDown();
+  }
+  static void Row(int row, char kind, const std::string& number) {
+    auto& line = customerSerialTables().lines[row - 1];
+    line = NewSerialLine();
+    line.kind = kind;
+    line.number = number;
+    line.text = "Zeile " + number;
+  }
+};
+
+TEST_F(SerialMaskTest, DeletingARowClosesTheGapAndTheLastRowBecomesANewLine) {
+  Row(1, 'M', "A");
+  Row(2, 'M', "B");
+  Row(3, 'L', "C");
+  DeleteSerialRow(2);
+  const auto& lines = customerSerialTables().lines;
+  EXPECT_EQ(lines[0].number, "A");
+  EXPECT_EQ(lines[1].number, "C");
+  EXPECT_TRUE(SerialLineEmpty(lines[2]));
+  EXPECT_TRUE(SerialLineEmpty(lines[kSerialLines - 1]));
+  EXPECT_EQ(lines[kSerialLines - 1].date, foundation::GetToday() + foundation::kDayCountBase);
+  EXPECT_EQ(SerialCellText(2, 0), "L");
+  EXPECT_EQ(SerialCellText(0, 1), "");
+}
+
+TEST_F(SerialMaskTest, ANumberTakesTextAndPriceFromTheArticleOrTheService) {
+  OpenArticleFile();
+  ClearArticleRecord();
+  articleState().main.text1 = "Kupferrohr";
+  articleState().main.text2 = "15 mm";
+  articleState().main.salesPrice = Real48(4.5L);
+  ASSERT_TRUE(SaveArticle("A1"));
+  ResetServiceState();
+  OpenServiceFile();
+  ClearServiceRecord();
+  std::memcpy(serviceState().record.shortText, "Montage Heizung", 15);
+  std::memset(serviceState().record.shortText + 15, ' ', 35);
+  serviceState().textTable[0] = "Montage";
+  serviceState().record.price = Real48(80.0L);
+  ASSERT_TRUE(WriteServiceRecord("S1"));
+  addressState().lines[2] = "Kunde";  // the head survives the service look-up
+
+  Row(1, 'M', "A1");
+  Row(2, 'L', "S1");
+  TakeSerialRowFromMaster(1);
+  TakeSerialRowFromMaster(2);
+  const auto& lines = customerSerialTables().lines;
+  EXPECT_EQ(lines[0].text, "Kupferrohr 15 mm");
+  EXPECT_EQ(lines[0].price.value(), Real48(4.5L).value());
+  EXPECT_EQ(lines[1].text, "Montage Heizung");
+  EXPECT_EQ(lines[1].price.value(), Real48(80.0L).value());
+  EXPECT_EQ(addressState().lines[2], "Kunde");
+  EXPECT_EQ(SerialCellText(1, 6), "     4.50");
+  ReleaseServiceFile();
+  ReleaseArticleFile();
+  ResetServiceState();
+}
+
+TEST_F(SerialMaskTest, OpenedForAnAddressTheMaskEditsTheLinesAndEscapeSavesAndCloses) {
+  Store("kunde", {"Herrn", "Karl Kunde"});
+  ASSERT_TRUE(OpenCustomerSerialFile());
+  ASSERT_TRUE(BookPositionToCustomer("kunde", 'M', "A1", Real48(2.0L), Real48(3.0L)));
+  CloseCustomerSerialFile();
+  ASSERT_TRUE(OpenAddressFile());
+  FindAddressByKey("kunde");
+  addressState().keyName = "kunde";
+  plat::ModalScript script(kAnswer);
+  script.onForm("TSERIENMASKE", [](plat::Form& f) {
+    auto& mask = dynamic_cast<TSERIENMASKE&>(f);
+    EXPECT_TRUE(mask.TableSide);
+    EXPECT_FALSE(plat::ui::requireTag(f, 101).enabled());
+    EXPECT_EQ(mask.HeadLines[1], "Karl Kunde");
+    EXPECT_EQ(SerialCellText(1, 1), "A1");
+    customerSerialTables().lines[0].serialNumber = "SN-1";
+    plat::ui::key(plat::VK_ESCAPE);
+  });
+  ShowSerialNumbersMask(nullptr, true, false);
+  EXPECT_EQ(script.pending(), 0u);
+  CloseAddressFile();
+  ASSERT_TRUE(OpenCustomerSerialTables());
+  LoadCustomerSerialLines("kunde");
+  EXPECT_EQ(customerSerialTables().lines[0].serialNumber, "SN-1");
+  CloseCustomerSerialTables();
+}
+
+TEST_F(SerialMaskTest, AKeyTypedOnTheAddressSideOpensItsLinesAndEscapeSavesAndReturns) {
+  Store("kunde", {"Herrn", "Karl Kunde"});
+  ASSERT_TRUE(OpenAddressFile());
+  ASSERT_TRUE(OpenCustomerSerialTables());
+  ASSERT_TRUE(BookPositionToCustomer("kunde", 'M', "A1", Real48(1.0L), Real48(2.0L)));
+  plat::ModalScript script(kAnswer);
+  script.onForm("TSERIENMASKE", [](plat::Form& f) {
+    auto& mask = dynamic_cast<TSERIENMASKE&>(f);
+    EXPECT_FALSE(mask.TableSide);
+    plat::ui::typeInto(f, 101, "nobody");
+    mask.Tabelle().setFocus();  // not an address: the address side stays
+    plat::ui::pump();
+    EXPECT_FALSE(mask.TableSide);
+    mask.CustomerKey = "kunde";
+    mask.TransferFields(2);
+    mask.Tabelle().setFocus();
+    plat::ui::pump();
+    EXPECT_TRUE(mask.TableSide);
+    EXPECT_EQ(mask.HeadLines[1], "Karl Kunde");
+    EXPECT_EQ(SerialCellText(1, 1), "A1");
+    customerSerialTables().lines[0].serialNumber = "SN-7";
+    mask.DoneAction();  // saves, back to the address side
+    EXPECT_FALSE(mask.TableSide);
+    mask.DoneAction();  // closes
+  });
+  ShowSerialNumbersMask(nullptr, false, true);
+  EXPECT_EQ(script.pending(), 0u);
+  LoadCustomerSerialLines("kunde");
+  EXPECT_EQ(customerSerialTables().lines[0].serialNumber, "SN-7");
+  CloseCustomerSerialTables();
+  CloseAddressFile();
+}
+
+TEST_F(SerialMaskTest, CellsTypedIntoTheTableChangeTheLineAndANumberFetchesItsArticle) {
+  OpenArticleFile();
+  ClearArticleRecord();
+  articleState().main.text1 = "Ventil";
+  articleState().main.salesPrice = Real48(12.0L);
+  ASSERT_TRUE(SaveArticle("V1"));
+  ReleaseArticleFile();
+  Store("kunde", {"Herrn", "Karl Kunde"});
+  ASSERT_TRUE(OpenAddressFile());
+  FindAddressByKey("kunde");
+  addressState().keyName = "kunde";
+  plat::ModalScript script(kAnswer);
+  script.onForm("TSERIENMASKE", [](plat::Form& f) {
+    auto& mask = dynamic_cast<TSERIENMASKE&>(f);
+    auto& table = mask.Tabelle();
+    table.setFocus();
+    plat::ui::pump();
+    table.SetActiveCol(7);
+    plat::ui::type("SN9");
+    plat::ui::pump();
+    ASSERT_TRUE(table.IsEditing());
+    table.StopCellEditing(true);
+    table.SetActiveCol(1);
+    plat::ui::type("V1");
+    plat::ui::pump();
+    table.StopCellEditing(true);
+    const auto& line = customerSerialTables().lines[0];
+    EXPECT_EQ(line.serialNumber, "SN9");
+    EXPECT_EQ(line.number, "V1");
+    EXPECT_EQ(line.text, "Ventil ");
+    EXPECT_EQ(mask.LineText, "Ventil ");
+    EXPECT_TRUE(mask.LinesChanged);
+    customerSerialTables().lines[1].text = "Zweite";
+    table.SetActiveRow(2);  // the row entered shows its text
+    EXPECT_EQ(mask.LineText, "Zweite");
+    mask.DoneAction();
+  });
+  ShowSerialNumbersMask(nullptr, true, false);
+  EXPECT_EQ(script.pending(), 0u);
+  CloseAddressFile();
+}
+
+}  // namespace
+}  // namespace masterdata
