@@ -170,6 +170,19 @@ class MainRoadTest : public ::testing::Test {
       plat::ui::clickTag(f, 1);
     });
   }
+  // The outgoing-invoice book (182) printed as a list into the PDF slot.
+  static void ListBook(plat::ModalScript& script) {
+    script.onForm("TR_DRUCK2", [](plat::Form& f) {
+      plat::ui::click(plat::ui::requireTag(f, 103));
+      plat::ui::clickTag(f, 1);
+    });
+    script.onForm("TDWAHLLIS", [](plat::Form& f) {
+      plat::ui::click(plat::ui::requireTag(f, 102));
+      ChooseEntry(*dynamic_cast<output::TDWAHLLIS&>(f).LB, "PDF-Datei");
+      plat::ui::clickTag(f, 1);
+    });
+    documents::ExecuteCommand(182);
+  }
   // The demo's PDF slot writes "qov-druck.pdf" into the documents directory
   // (here the home directory, which has none).
   std::string PrintedText() const { return output::PdfText(home_.path() + "qov-druck.pdf"); }
@@ -190,7 +203,9 @@ TEST_F(MainRoadTest, QuoteCostedPrintedAsInvoiceBookedOnce) {
   ASSERT_TRUE(w.FirstActivationDone);
   ASSERT_NE(LineWith("ANGEBOT"), 0) << "the empty document from the installation's mask";
 
-  // The master data: the article mask opens on the demo's articles.
+  // The master data: the service and article masks open.
+  script.onForm("TFLeistung", [](plat::Form& f) { plat::ui::clickTag(f, 10); });
+  documents::ExecuteCommand(191);
   script.onForm("TFMaterial", [](plat::Form& f) { plat::ui::clickTag(f, 10); });
   documents::ExecuteCommand(192);
 
@@ -309,17 +324,28 @@ TEST_F(MainRoadTest, QuoteCostedPrintedAsInvoiceBookedOnce) {
   EXPECT_NE(entry.find("5001"), std::string::npos) << entry;
   EXPECT_NE(entry.find("166.42"), std::string::npos) << entry;
 
-  // The book, printed to the PDF slot, lists the invoice once.
-  script.onForm("TR_DRUCK2", [](plat::Form& f) {
-    plat::ui::click(plat::ui::requireTag(f, 103));
-    plat::ui::clickTag(f, 1);
+  // The saved quote read back after a new document: the same lines.
+  const std::string printed = Document();
+  script.onForm("TFENDE2", [](plat::Form& f) { plat::ui::clickTag(f, 12); });
+  documents::ExecuteCommand(127);
+  EXPECT_EQ(LineWith("Brenner einstellen"), 0) << "a new, empty document";
+  script.onFileDialog([this](const plat::FileDialogRequest& r) -> plat::FileDialogResult {
+    EXPECT_EQ(r.title, "Datei lesen");
+    return root_ + "ANGEBOTE/strasse.qov";
   });
-  script.onForm("TDWAHLLIS", [](plat::Form& f) {
-    plat::ui::click(plat::ui::requireTag(f, 102));
-    ChooseEntry(*dynamic_cast<output::TDWAHLLIS&>(f).LB, "PDF-Datei");
-    plat::ui::clickTag(f, 1);
-  });
-  documents::ExecuteCommand(182);
+  documents::ExecuteCommand(12);
+  EXPECT_EQ(Document(), printed);
+
+  // Printed and booked a second time: the book keeps one entry of it.
+  PrintWithHead(script);
+  script.onForm("TFRABuch", [](plat::Form& f) { plat::ui::clickTag(f, 1); });
+  script.onMessage({.textContains = "Rechnungsnummer ist in RA-Buch schon vorhanden!"},
+                   plat::ModalResult::Yes);
+  script.onMessage({.caption = "Hinweis", .text = "Buchung in Fibu-Stapeldatei/RA-Buch ist erfolgt"},
+                   plat::ModalResult::Ok);
+  documents::ExecuteCommand(32);
+  EXPECT_EQ(PrintedText(), invoice);
+  ListBook(script);
   const std::string book = PrintedText();
   EXPECT_NE(book.find("Rechnungs-Ausgangsbuch"), std::string::npos) << book;
   EXPECT_EQ(Occurrences(book, " 5001 "), 1) << book;
