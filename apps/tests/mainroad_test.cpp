@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,7 @@
 #include "documents/linestore.h"
 #include "documents/qovcommands.h"
 #include "documents/qovmain.h"
+#include "documents/specialfunctions.h"
 #include "documents/startup.h"
 #include "forms/entryform.h"
 #include "forms/netz.h"
@@ -59,19 +61,30 @@ int Occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
+// qovdemo is a program of its own, as ./run.sh starts it before qov: a
+// fresh process writes the installation.
+const plat::testkit::ChildRoleRegistration demoRole("qovdemo", [](const std::vector<std::string>& args) {
+  std::string root, error;
+  if (qovdemo::BuildDemoInstallation(args.at(0), 0, root, error)) return 0;
+  std::fprintf(stderr, "qovdemo: %s\n", error.c_str());
+  return 1;
+});
+
 class MainRoadTest : public ::testing::Test {
  protected:
+  // One installation for the suite; each test works on its own copy.
+  static void SetUpTestSuite() {
+    demo_ = std::make_unique<plat::testkit::TempDir>();
+    demoBuilt_ =
+        plat::testkit::WaitChild(plat::testkit::SpawnChild("qovdemo", {demo_->path() + "demo/"})) == 0;
+  }
+  static void TearDownTestSuite() { demo_.reset(); }
+
   void SetUp() override {
     if (!output::PdfToolsInstalled()) GTEST_SKIP() << "pdftotext is not installed";
-    // qovdemo is a program of its own, as ./run.sh starts it before qov.
+    ASSERT_TRUE(demoBuilt_);
     root_ = dir_.path() + "demo/";
-    const pid_t demo = plat::testkit::ForkChild([this] {
-      std::string root, error;
-      if (qovdemo::BuildDemoInstallation(root_, 0, root, error)) return 0;
-      std::fprintf(stderr, "qovdemo: %s\n", error.c_str());
-      return 1;
-    });
-    ASSERT_EQ(plat::testkit::WaitChild(demo), 0);
+    std::filesystem::copy(demo_->path() + "demo/", root_, std::filesystem::copy_options::recursive);
     cwd_ = std::make_unique<plat::testkit::ScopedCurrentDirectory>(root_);
     // What qov's entry does before its window stands.
     foundation::LoadPathConfig();
@@ -96,8 +109,8 @@ class MainRoadTest : public ::testing::Test {
     cwd_.reset();
   }
 
-  documents::TFQov& Start() {
-    window_ = std::make_unique<documents::TFQov>(nullptr);
+  documents::TFQov& Start(const std::string& document = "") {
+    window_ = std::make_unique<documents::TFQov>(nullptr, document);
     window_->show();
     plat::ui::pump();
     if (!window_->FirstActivationDone) window_->FormActivate();
@@ -187,6 +200,8 @@ class MainRoadTest : public ::testing::Test {
   // (here the home directory, which has none).
   std::string PrintedText() const { return output::PdfText(home_.path() + "qov-druck.pdf"); }
 
+  static inline std::unique_ptr<plat::testkit::TempDir> demo_;
+  static inline bool demoBuilt_ = false;
   plat::testkit::TempDir dir_;
   plat::testkit::TempDir home_;
   plat::testkit::ScopedEnvironment homeEnv_{"HOME", home_.path().c_str()};
@@ -351,6 +366,62 @@ TEST_F(MainRoadTest, QuoteCostedPrintedAsInvoiceBookedOnce) {
   EXPECT_EQ(Occurrences(book, " 5001 "), 1) << book;
   EXPECT_NE(book.find("166.42"), std::string::npos) << book;
   EXPECT_EQ(script.pending(), 0u);
+}
+
+// Every command of the menus and every special function on the demo's
+// saved quote, each dialog and question cancelled as soon as it shows: no
+// form may fail to bind (that ends the program), nothing may throw or end
+// the program.
+TEST_F(MainRoadTest, EveryCommandOpensItsDialogsOnTheDemoQuote) {
+  documents::TFQov& w = Start(root_ + "ANGEBOTE/demo.qov");
+  ASSERT_TRUE(w.FirstActivationDone);
+  const int sumLine = LineWith("Summe");
+  ASSERT_NE(sumLine, 0) << Document();
+  std::vector<std::string> seen;
+  const auto oldModal = plat::setModalHook([&](plat::Form& f) {
+    seen.push_back(f.className());
+    f.close(plat::ModalResult::Cancel);
+  });
+  const auto oldMessage = plat::setMessageBoxHook([&](const plat::MessageBoxRequest& r) {
+    seen.push_back(r.text);
+    for (const char* binding : {"Feld fehlt! ", "Feld falsch! ", "Feldl\xC3\xA4nge falsch! "})
+      EXPECT_EQ(r.text.rfind(binding, 0), std::string::npos) << r.text;
+    switch (r.buttons) {
+      case plat::MessageButtons::YesNo:
+        return plat::ModalResult::No;
+      case plat::MessageButtons::Ok:
+        return plat::ModalResult::Ok;
+      default:
+        return plat::ModalResult::Cancel;
+    }
+  });
+  const auto oldFile = plat::setFileDialogHook([](const plat::FileDialogRequest&) { return std::nullopt; });
+  const auto oldPopup = plat::setPopupHook([](plat::PopupMenu&) { return nullptr; });
+  auto run = [&](const std::string& what, const std::function<void()>& f) {
+    seen.clear();
+    // On the first position, as a user works.
+    documents::editor().CursorLine = LineWith("W") > 0 ? LineWith("W") : 1;
+    try {
+      f();
+    } catch (const plat::testkit::Terminated&) {
+      ADD_FAILURE() << what << " ended the program";
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << what << " threw " << e.what();
+    }
+    std::string trail;
+    for (const auto& shown : seen) trail += " | " + shown;
+    SCOPED_TRACE(what + trail);
+    EXPECT_FALSE(documents::CommandBusy());
+  };
+  for (int number : documents::KnownCommandNumbers())
+    if (number != 10)
+      run("command " + std::to_string(number), [number] { documents::ExecuteCommand(number); });
+  for (int number = 1; number <= 99; ++number)
+    run("function " + std::to_string(number), [number] { documents::RunSpecialFunction(number); });
+  plat::setModalHook(oldModal);
+  plat::setMessageBoxHook(oldMessage);
+  plat::setFileDialogHook(oldFile);
+  plat::setPopupHook(oldPopup);
 }
 
 }  // namespace
