@@ -64,8 +64,10 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 bool BuildDemoInstallation(const std::string& directory, int32_t catalogue, std::string& root,
                            std::string& error) {
   foundation::InstallationBuilder demo(directory);
-  // Windows printing (position 40 not '0').
-  demo.windowsPaths('K').euroMode(true).mailSystem(true).userFlags("100000").flag(40, '1');
+  // Windows printing (position 40 not '0'); the overheads with a fixed-cost
+  // rate per hour for the contribution-margin report.
+  demo.windowsPaths('K').euroMode(true).mailSystem(true).userFlags("100000").flag(40, '1').fixedCosts(0,
+                                                                                                      18.5L);
   if (!demo.build()) {
     error = demo.error();
     return false;

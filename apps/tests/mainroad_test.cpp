@@ -400,7 +400,10 @@ TEST_F(MainRoadTest, EveryCommandOpensItsDialogsOnTheDemoQuote) {
   auto run = [&](const std::string& what, const std::function<void()>& f) {
     seen.clear();
     // On the first position, as a user works.
-    documents::editor().CursorLine = LineWith("W") > 0 ? LineWith("W") : 1;
+    int line = 1;
+    while (line < documents::HighestUsedLine() && !documents::IsPositionLine(line)) ++line;
+    documents::editor().CursorLine = line;
+    documents::ReadLine(line);
     try {
       f();
     } catch (const plat::testkit::Terminated&) {
@@ -412,6 +415,7 @@ TEST_F(MainRoadTest, EveryCommandOpensItsDialogsOnTheDemoQuote) {
     for (const auto& shown : seen) trail += " | " + shown;
     SCOPED_TRACE(what + trail);
     EXPECT_FALSE(documents::CommandBusy());
+    if (std::getenv("ROAD_TRAIL")) std::printf("%s%s\n", what.c_str(), trail.c_str());
   };
   for (int number : documents::KnownCommandNumbers())
     if (number != 10)
@@ -422,6 +426,51 @@ TEST_F(MainRoadTest, EveryCommandOpensItsDialogsOnTheDemoQuote) {
   plat::setMessageBoxHook(oldMessage);
   plat::setFileDialogHook(oldFile);
   plat::setPopupHook(oldPopup);
+}
+
+// Every print of the demo quote and every list of the program reaches the
+// demo's PDF printer slot with text in it; the bookings after the prints
+// are cancelled.
+TEST_F(MainRoadTest, EveryPrintAndListReachesThePdfSlot) {
+  documents::TFQov& w = Start(root_ + "ANGEBOTE/demo.qov");
+  ASSERT_TRUE(w.FirstActivationDone);
+  std::vector<std::string> seen;
+  const auto oldModal = plat::setModalHook([&](plat::Form& f) {
+    seen.push_back(f.className());
+    if (auto* form = dynamic_cast<output::TDWAHL*>(&f)) {
+      ChooseEntry(*form->ListBox1, "Mit Kopf");
+      form->ListBox1->OnClick(*form->ListBox1);
+      plat::ui::click(plat::ui::requireTag(f, 104));
+      plat::ui::clickTag(f, 1);
+    } else if (auto* list = dynamic_cast<output::TDWAHLLIS*>(&f)) {
+      plat::ui::click(plat::ui::requireTag(f, 102));
+      ChooseEntry(*list->LB, "PDF-Datei");
+      plat::ui::clickTag(f, 1);
+    } else if (f.className() == "TR_DRUCK2") {
+      plat::ui::click(plat::ui::requireTag(f, 103));
+      plat::ui::clickTag(f, 1);
+    } else if (f.className() == "TM_LISTE" || f.className() == "TL_SELEKTION") {
+      plat::ui::clickTag(f, 1);
+    } else {
+      f.close(plat::ModalResult::Cancel);
+    }
+  });
+  const auto oldMessage = plat::setMessageBoxHook([&](const plat::MessageBoxRequest& r) {
+    seen.push_back(r.text);
+    return r.buttons == plat::MessageButtons::Ok ? plat::ModalResult::Ok : plat::ModalResult::No;
+  });
+  const std::string pdf = home_.path() + "qov-druck.pdf";
+  for (int command : {31, 32, 33, 34, 35, 37, 38, 39, 310, 311, 312, 313, 314, 81, 1042, 182, 1242}) {
+    std::remove(pdf.c_str());
+    seen.clear();
+    documents::ExecuteCommand(command);
+    std::string trail;
+    for (const auto& shown : seen) trail += " | " + shown;
+    SCOPED_TRACE("command " + std::to_string(command) + trail);
+    EXPECT_FALSE(output::PdfText(pdf).empty());
+  }
+  plat::setModalHook(oldModal);
+  plat::setMessageBoxHook(oldMessage);
 }
 
 }  // namespace
