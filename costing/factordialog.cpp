@@ -125,6 +125,10 @@ const forms::FormDecl& TK_Matfaktor::Declaration() {
 TK_Matfaktor::TK_Matfaktor(plat::Component* owner) : TPositionCostingForm(owner, Declaration()) {
   grid_ = dynamic_cast<TWidTable*>(FindTag(kGridTag));
   grid_->SetScrollBars(forms::TWidScrollBars::Vertical);
+  // The lines read like the document screen: fixed-pitch, so numbers align.
+  plat::Font font = grid_->font();
+  font.setName("Fixedsys");
+  grid_->setFont(font);
   grid_->setBounds(grid_->left(), grid_->top(), kGridWidth, grid_->height());
   ConnectGrid();
   BuildPopupMenu();

@@ -10,7 +10,10 @@ namespace costing {
 
 // With the labour option on, the margin takes off either the labour beyond
 // the fixed costs (the variant, as the costing overview does) or the
-// labour-bound costs of the time (r3 per hour).
+// labour-bound costs of the time (r3 per hour). The flag line carries only
+// the labour option (63) and no variant, so the program runs with the
+// fixed-cost variant, the one rule ApplyLabourRates knows; nothing at
+// start-up switches it.
 struct MarginReportSettings {
   bool fixedCostVariant = true;
 };

@@ -58,7 +58,7 @@ struct PurchaseOrderState {
   // The supplier's address lines (40 characters, index 0..), answered by the
   // address file unless replaced (tests); none when the key names no address.
   std::function<std::optional<std::vector<ShortStr>>(const ShortStr& key)> supplierAddress;
-  // Whether the supplier choice shows the address lines; empty: option 51.
+  // Whether the supplier choice shows the address lines; empty: shown.
   std::function<bool()> addressDisplay;
 };
 PurchaseOrderState& purchaseOrderState();

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "costing/purchaseorders.h"
-#include "documents/docsettings.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
@@ -19,9 +18,12 @@ constexpr int kKeyWidth = 6;
 constexpr int kNetworkSlot = 8;
 constexpr int kListButton = 12;  // the F2 role
 
+// The flag line has no position for the address display (51 belongs to the
+// print engine and the mail entry): the supplier's address helps the choice,
+// so it is shown unless a caller switches it off.
 bool AddressDisplayOn() {
   const auto& display = purchaseOrderState().addressDisplay;
-  return display ? display() : documents::settings().optionOn[51];
+  return display ? display() : true;
 }
 
 // The lines of a text file (CR LF or LF); nullopt when it cannot be read.

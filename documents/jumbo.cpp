@@ -5,11 +5,13 @@
 
 #include "documents/commandtable.h"
 #include "documents/cursormoves.h"
+#include "documents/docsums.h"
 #include "documents/documentview.h"
 #include "documents/jumbolists.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "documents/materiallist.h"
+#include "documents/positionslots.h"
 #include "documents/presetforms.h"
 #include "documents/titles.h"
 #include "foundation/helpers.h"
@@ -72,13 +74,10 @@ PositionRecord RunRecord(const RunPosition& p, bool scale) {
 }
 
 // Replaces records first..last by `jumbo` in slot first; the later records
-// move down, the slots freed at the end get the initial record.
+// move down to close the gap.
 void StoreJumboRecord(int first, int last, PositionRecord jumbo) {
-  auto& positions = lineStore().positions;
-  const int gap = last - first;
-  std::move(positions.begin() + last + 1, positions.end(), positions.begin() + first + 1);
-  std::fill(positions.end() - gap, positions.end(), InitialPositionRecord());
-  positions[first] = std::move(jumbo);
+  ClosePositionSlots(first + 1, last - first);
+  lineStore().positions[first] = std::move(jumbo);
 }
 
 void BlankColumns(int line, int first, int last) {
@@ -165,6 +164,7 @@ void ComposeJumbo() {
   RecalcPositionTotal(priceLine);
 
   if (NumberingMode() == 0) RenumberDocument();
+  RecalculateAllSums();
   ed.CursorLine = marks.end;
   marks.start = marks.end = 0;
   ShowLinesFrom(ed.CursorLine - ed.CursorRow + 1, false);
@@ -191,11 +191,6 @@ JumboState& jumboState() {
 
 void ResetJumboState() {
   jumboState() = JumboState{};
-}
-
-JumboSeams& jumboSeams() {
-  static JumboSeams seams;
-  return seams;
 }
 
 void JumboPositions(char mode) {

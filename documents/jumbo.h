@@ -4,8 +4,6 @@
 // of position lists: a jumbo file, a parts-list file, the pick list's
 // marked entries and the resolution of a bill of materials at the cursor.
 
-#include <functional>
-
 #include "foundation/shortstrtype.h"
 
 namespace documents {
@@ -22,15 +20,6 @@ struct JumboState {
 };
 JumboState& jumboState();
 void ResetJumboState();
-
-// The position writer the list modes call with a preset number: kind 's'
-// service or 'm' article, the number, as an alternative. Filled by the
-// position writer once it is installed.
-struct JumboSeams {
-  std::function<bool(char kind, const ShortStr& number, bool alternative)> writePosition;
-  std::function<void()> deletePosition;  // the normal or alternative position at the cursor
-};
-JumboSeams& jumboSeams();
 
 // Mode 'v' mark the start (menu 1232), 'b' mark the end and compose (1233),
 // 'e' a jumbo file (1231), 'd' a parts-list file, 'x' the pick list's marked

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "costing/materialtable.h"
-#include "documents/commandtable.h"
 #include "documents/cursormoves.h"
 #include "documents/docdialogs.h"
 #include "documents/docerror.h"
@@ -18,7 +17,10 @@
 #include "documents/jumbo.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
-#include "documents/textlines.h"
+#include "documents/positionedit.h"
+#include "documents/positionslots.h"
+#include "documents/positionwriter.h"
+#include "documents/transferfiles.h"
 #include "forms/entryform.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
@@ -37,13 +39,17 @@ ShortStr MasterDirectory() {
   return foundation::config().pathTable[1];
 }
 
+// Writes the position of that number as the transfer files do: the number
+// preset, no price, no order mark.
 bool WriteListPosition(char kind, const ShortStr& number, bool alternative = false) {
-  auto& write = jumboSeams().writePosition;
-  if (!write) {
-    ShowNotBuiltNotice();
-    return false;
-  }
-  return write(kind, number, alternative);
+  auto& w = positionWriter();
+  w.TransferPosition = TransferPositionData{};
+  w.TransferPosition.kind = kind == 'm' ? kArticlePosition : kServicePosition;
+  w.TransferPosition.number.assign(number);
+  w.NumberPreset = true;
+  const bool written = WritePosition(kind, alternative);
+  w.NumberPreset = false;
+  return written;
 }
 
 // The quantity written into the position line the writer left the cursor on.
@@ -104,9 +110,7 @@ void KeepAsText(int line, int k) {
     StoreLineText(line, text);
   }
   SetLineType(line, kTextLine);
-  auto& positions = store.positions;
-  std::move(positions.begin() + k + 1, positions.end(), positions.begin() + k);
-  positions.back() = InitialPositionRecord();
+  ClosePositionSlot(k);
   ReadLine(line);
   RedrawCursorRow();
   CursorToNextFreeLine();
@@ -143,6 +147,7 @@ void WriteJumboFile() {
   }
   // A last record cut short: the file is damaged.
   if (file.bytes.size() % kJumboRecordSize != 0) CheckIoResult(100);
+  RecalculateAllSums();
   ReadLine(ed.CursorLine);
   ShowLinesFrom(ed.CursorLine - ed.CursorRow + 1, false);
 }
@@ -153,23 +158,25 @@ void WritePartsListFile() {
                                    "St\x81"
                                    "ckliste w\x84hlen");
   if (!name) return;
-  TextLineReader reader(directory + *name);
-  if (CheckIoResult(reader.ioCode())) return;
-  std::string line;
+  TransferReader reader;
+  if (!reader.Open(directory + *name, *name)) {
+    CheckIoResult(reader.ioCode());
+    return;
+  }
+  ShortStr line;
   reader.Next(line, kPartsListLineWidth);  // the head line
   while (reader.Next(line, kPartsListLineWidth)) {
     const ShortStr group = foundation::TrimBlanks(ColumnText(line, 3, 6));
     const ShortStr rest = foundation::TrimBlanks(ColumnText(line, 7, 23));
     if (group.empty() && rest.empty()) continue;
-    const auto quantity = ReadFileNumber(ColumnText(line, 24, 31));
-    if (!quantity) {
-      ShowInvalidFileNumber(*name, reader.lineNumber());
+    Extended quantity = 0;
+    if (!ParseTransferNumber(ColumnText(line, 24, 31), quantity)) {
+      ReportInvalidNumber(reader);
       break;
     }
-    if (WriteListPosition('m', group + "-" + rest)) SetWrittenQuantity(*quantity);
+    if (WriteListPosition('m', group + "-" + rest)) SetWrittenQuantity(quantity);
     CursorToNextFreeLine();
   }
-  CheckIoResult(reader.ioCode());
   RecalculateAllSums();
   ReadLine(editor().CursorLine);
 }
@@ -183,6 +190,8 @@ void WriteMarkedEntries() {
     }
     masterdata::ClearMarkList(list);
   }
+  RecalculateAllSums();
+  ReadLine(editor().CursorLine);
 }
 
 void ResolveBillOfMaterials() {
@@ -212,7 +221,7 @@ void ResolveBillOfMaterials() {
   }
   switch (origin) {
     case 0:
-      if (jumboSeams().deletePosition) jumboSeams().deletePosition();
+      DeletePosition(IsAlternativePositionLine(line));
       break;
     case 1:
       KeepAsFreePosition(line, k);
@@ -228,6 +237,7 @@ void ResolveBillOfMaterials() {
     if (WriteListPosition('m', component, alternative)) SetWrittenQuantity(entry.quantity.value());
     CursorToNextFreeLine();
   }
+  RecalculateAllSums();
   ReadLine(ed.CursorLine);
 }
 

@@ -16,8 +16,8 @@
 #include "documents/linestore.h"
 #include "documents/markedrange.h"
 #include "documents/maskfields.h"
-#include "documents/textlines.h"
 #include "documents/titles.h"
+#include "documents/transferfiles.h"
 #include "forms/widvalues.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
@@ -243,26 +243,24 @@ void NegateQuantities() {
 
 void ImportComparisonPrices() {
   const std::string path = std::string(foundation::config().pathTable[6]) + kComparisonPriceFile;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    CheckIoResult(2);
+  TransferReader reader;
+  if (!reader.Open(path, kComparisonPriceFile)) {
+    CheckIoResult(reader.ioCode());
     return;
   }
-  std::string raw;
-  for (int n = 1; std::getline(in, raw); ++n) {
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    const ShortStr text = raw.substr(0, 255);
+  ShortStr text;
+  while (reader.Next(text, 255)) {
     const ShortStr number = foundation::TrimBlanks(ColumnText(text, 1, 15));
     const ShortStr priceText = foundation::TrimBlanks(ColumnText(text, 28, 39));
     if (number.empty() || priceText.empty()) continue;
     // A price that is no number must not overwrite the position with 0.
-    const auto price = ReadFileNumber(priceText);
-    if (!price) {
-      ShowInvalidFileNumber("torvelin.tmp", n);
+    Extended price = 0;
+    if (!ParseTransferNumber(priceText, price)) {
+      ReportInvalidNumber(reader);
       break;
     }
     const PositionLookup found = FindPositionByNumber(number);
-    if (found.positionIndex > 0) ApplyComparisonPrice(found, *price);
+    if (found.positionIndex > 0) ApplyComparisonPrice(found, price);
   }
   RecomputeSums();
 }

@@ -15,7 +15,7 @@
 #include "documents/documentview.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
-#include "documents/textlines.h"
+#include "documents/transferfiles.h"
 #include "foundation/daynumber.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
@@ -62,10 +62,11 @@ std::optional<ShortStr> ExistingMasterFile(const ShortStr& name, const ShortStr&
 // Reads up to maxLines lines of at most width characters; false after an
 // I/O error (shown as error 9).
 bool ReadTextLines(const ShortStr& path, int maxLines, int width, std::vector<ShortStr>& lines) {
-  TextLineReader reader(path);
-  std::string line;
+  TransferReader reader;
+  if (!reader.Open(path, FileNameOf(path))) return !CheckIoResult(reader.ioCode());
+  ShortStr line;
   while (static_cast<int>(lines.size()) < maxLines && reader.Next(line, width)) lines.push_back(line);
-  return !CheckIoResult(reader.ioCode());
+  return true;
 }
 
 // The two digits at 1-based name positions p and p + 1 (0 when they are no number).

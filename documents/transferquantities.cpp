@@ -185,6 +185,8 @@ bool ParseTransferNumber(const ShortStr& text, Extended& value) {
     }
   }
   if (digits == 0) return false;
+  // A value no six-byte real holds is as damaged as a letter.
+  if (!foundation::Real48::tryFrom(foundation::TextToReal(t))) return false;
   value = foundation::TextToReal(t);
   return true;
 }

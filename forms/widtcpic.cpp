@@ -95,6 +95,12 @@ void TWidTCPictureFieldEdit::onExit(plat::Control* to) {
   NoteFocus(CellOwner, kMsgEditorLostFocus, to, Model().LastError());
 }
 
+void TWidTCPictureFieldEdit::onDblClick(plat::MouseEvent& e) {
+  TWidPictureField::onDblClick(e);
+  auto* table = CellOwner ? dynamic_cast<TWidCustomTable*>(CellOwner->Table()) : nullptr;
+  if (table && table->OnDblClick) table->OnDblClick(*table);
+}
+
 // ---- entry-field cell -------------------------------------------------------------------
 
 TWidTCBaseEntryField::TWidTCBaseEntryField(plat::Component* owner) : TWidTCBaseString(owner) {

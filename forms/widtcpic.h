@@ -30,6 +30,8 @@ class TWidTCPictureFieldEdit : public TWidPictureField {
   plat::DialogCodes dialogCodes() const override;
   void onEnter(plat::Control* from) override;
   void onExit(plat::Control* to) override;
+  // A double click on the cell being edited is the table's double click too.
+  void onDblClick(plat::MouseEvent& e) override;
 };
 
 // A cell edited through an entry field: one field edits, a second formats

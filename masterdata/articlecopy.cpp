@@ -9,6 +9,7 @@
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
 #include "masterdata/articlefile.h"
+#include "masterdata/masterkeyscheme.h"
 #include "masterdata/masterlock.h"
 
 namespace masterdata {
@@ -54,14 +55,7 @@ struct ChainAccess {
 }  // namespace
 
 bool FindArticleNumber(const ShortStr& number, IsamRef& ref) {
-  IsamFileBlock* fb = ArticleFileBlock();
-  const ShortStr key = TrimmedKey(number, 18);
-  ref = 0;
-  if (foundation::masterDataGlobals().masterFilesOff || !fb || key.empty()) return false;
-  foundation::IsamFindKey(fb, kKeyNumber, ref, key);
-  const bool found = foundation::IsamOK();
-  foundation::isamStatus().reset();
-  return found;
+  return FindNumberOnKey1(ArticleFileBlock(), number, ref);
 }
 
 bool CopyArticleChain(const ShortStr& from, const ShortStr& to) {

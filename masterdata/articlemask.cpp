@@ -55,10 +55,7 @@ forms::FormDecl ArticleMaskDeclaration(const char* cls, bool full) {
        Field(107, "Suchbegriff", pftString, text(15)),
        Field(108, "Verpack-Eh", pftReal,
              {.mask = "#####.##", .decimals = 2, .rangeLo = "0", .rangeHi = "65535.99"})};
-  if (full) {
-    c.push_back(Label("Zeitwert (min)", 206));
-    c.push_back(Field(109, "", pftWord, {.mask = "#####"}));
-  }
+  if (full) c.push_back(Field(109, "Zeitwert (min)", pftWord, {.mask = "#####"}));
   c.push_back(Field(110, "Rabattgruppe", pftString, text(4)));
   c.push_back(Field(111, "Preis Datum", pftDate, {.readOnly = true}));
   if (full) {
@@ -66,35 +63,31 @@ forms::FormDecl ArticleMaskDeclaration(const char* cls, bool full) {
     c.push_back(Field(125, "Alternativ-Nr.", pftString, text(15)));
     c.push_back(Field(126, "Warengruppe", pftString, text(3)));
   }
-  c.push_back(Label("Cu-Gewicht", 210));
-  c.push_back(Field(112, "", pftReal, {.mask = "#####.###", .decimals = 3}));
-  c.push_back(Label("kg", 212));
-  c.push_back(Label("Ag-Gewicht", 211));
-  c.push_back(Field(113, "", pftReal, {.mask = "#####.###", .decimals = 3}));
-  c.push_back(Label("kg", 213));
-  c.push_back(Label("Cu-Basispreis", 214));
-  c.push_back(Field(114, "", pftString, text(3)));
-  c.push_back(Label("Cu", 216));
-  c.push_back(Label("Ag-Basispreis", 215));
-  c.push_back(Field(115, "", pftString, text(3)));
-  c.push_back(Label("Ag", 217));
-  const forms::FieldOptions quantity{.mask = "#########.##", .decimals = 2, .readOnly = true};
-  c.push_back(Label("Bestand", 200));
-  c.push_back(Field(116, "", pftReal, quantity));
-  c.push_back(Label("Abgang", 201));
-  c.push_back(Field(117, "", pftReal, quantity));
-  c.push_back(Label("Mittel-Ek", 202));
-  c.push_back(Field(118, "", pftReal, {.mask = "#########.##", .decimals = 2, .unit = "DM"}));
-  c.push_back(Label("Mindestbest.", 203));
-  c.push_back(Field(119, "", pftReal, {.mask = "#########.##", .decimals = 2}));
-  c.push_back(Label("Zugang", 204));
-  c.push_back(Field(120, "", pftReal, quantity));
-  c.push_back(Label("Lagerort", 205));
-  c.push_back(Field(121, "", pftString, text(10)));
+  // Only the fields the options call for are built, so that the mask has
+  // no gaps; their labels get the Tags 200-217 (kFieldLabels).
+  const auto& options = Options();
+  if (options.metalMode == 1 || options.metalMode == 2) {
+    const forms::FieldOptions weight{.mask = "#####.###", .decimals = 3, .unit = "kg"};
+    c.push_back(Field(112, "Cu-Gewicht", pftReal, weight));
+    c.push_back(Field(113, "Ag-Gewicht", pftReal, weight));
+  }
+  if (options.metalMode == 1) {
+    c.push_back(Field(114, "Cu-Basispreis", pftString, {.maxLength = 3, .unit = "Cu"}));
+    c.push_back(Field(115, "Ag-Basispreis", pftString, {.maxLength = 3, .unit = "Ag"}));
+  }
+  if (options.furtherArticleFields) {
+    const forms::FieldOptions quantity{.mask = "#########.##", .decimals = 2, .readOnly = true};
+    c.push_back(Field(116, "Bestand", pftReal, quantity));
+    c.push_back(Field(117, "Abgang", pftReal, quantity));
+    c.push_back(Field(118, "Mittel-Ek", pftReal, {.mask = "#########.##", .decimals = 2, .unit = "DM"}));
+    c.push_back(Field(119, "Mindestbest.", pftReal, {.mask = "#########.##", .decimals = 2}));
+    c.push_back(Field(120, "Zugang", pftReal, quantity));
+    c.push_back(Field(121, "Lagerort", pftString, text(10)));
+  }
   for (auto b : {Button(21, "&<"), Button(22, "&>"), Button(10, "&Ende"), Button(11, "&Hilfe"),
                  Button(12, "Liste &Nummer"), Button(13, "&Suchbegriff"), Button(14, "Suche &im Text")})
     c.push_back(b);
-  if (full) {
+  if (full && options.extendedDatabase) {
     c.push_back(Button(32, "EAN-Nr."));
     c.push_back(Button(33, "Alternativ-Nr."));
     c.push_back(Button(34, "Warengruppen"));
@@ -104,6 +97,23 @@ forms::FormDecl ArticleMaskDeclaration(const char* cls, bool full) {
     c.push_back(b);
   return d;
 }
+
+// The field labels the options hide or relabel, in declaration order.
+const std::vector<std::pair<std::string, int>> kFieldLabels = {{"Zeitwert (min)", 206},
+                                                               {"Cu-Gewicht", 210},
+                                                               {"kg", 212},
+                                                               {"Ag-Gewicht", 211},
+                                                               {"kg", 213},
+                                                               {"Cu-Basispreis", 214},
+                                                               {"Cu", 216},
+                                                               {"Ag-Basispreis", 215},
+                                                               {"Ag", 217},
+                                                               {"Bestand", 200},
+                                                               {"Abgang", 201},
+                                                               {"Mittel-Ek", 202},
+                                                               {"Mindestbest.", 203},
+                                                               {"Zugang", 204},
+                                                               {"Lagerort", 205}};
 
 struct Hint {
   int tag;
@@ -158,6 +168,7 @@ TMatMaske::TMatMaske(plat::Component* owner, const forms::FormDecl& declaration)
     : TEntryForm(owner, declaration), scheme_(*this) {
   for (int tag : {32, 33, 34})
     if (FindTag(tag)) scheme_.AddNumberEntryTag(tag);
+  TagLabels(*this, kFieldLabels);
   // The currency labels name the current currency.
   for (plat::Component* c : components()) {
     if (auto* label = dynamic_cast<plat::Label*>(c); label && label->text() == "DM")
@@ -443,15 +454,13 @@ void TMatMaske::EditFixedPrices() {
 
 // ---- the two layouts -------------------------------------------------------------
 
-const forms::FormDecl& TFMaterial::Declaration() {
-  static const forms::FormDecl d = ArticleMaskDeclaration("TFMaterial", false);
-  return d;
+forms::FormDecl TFMaterial::Declaration() {
+  return ArticleMaskDeclaration("TFMaterial", false);
 }
 TFMaterial::TFMaterial(plat::Component* owner) : TMatMaske(owner, Declaration()) {}
 
-const forms::FormDecl& TFMaterial2::Declaration() {
-  static const forms::FormDecl d = ArticleMaskDeclaration("TFMaterial2", true);
-  return d;
+forms::FormDecl TFMaterial2::Declaration() {
+  return ArticleMaskDeclaration("TFMaterial2", true);
 }
 TFMaterial2::TFMaterial2(plat::Component* owner) : TMatMaske(owner, Declaration()) {}
 

@@ -72,17 +72,18 @@ class TMatMaske : public forms::TEntryForm {
   MasterMaskKeyScheme scheme_;
 };
 
-// Without EAN, alternative number, goods group and time value.
+// Without EAN, alternative number, goods group and time value. The metal
+// and stock fields are part of a layout when their options are on.
 class TFMaterial : public TMatMaske {
  public:
-  static const forms::FormDecl& Declaration();
+  static forms::FormDecl Declaration();
   explicit TFMaterial(plat::Component* owner);
 };
 
 // The full layout (option 22).
 class TFMaterial2 : public TMatMaske {
  public:
-  static const forms::FormDecl& Declaration();
+  static forms::FormDecl Declaration();
   explicit TFMaterial2(plat::Component* owner);
 };
 

@@ -11,6 +11,7 @@
 #include "masterdata/articlefile.h"
 #include "masterdata/servicefile.h"
 #include "output/textforms.h"
+#include "platform/controls.h"
 
 namespace masterdata {
 
@@ -45,14 +46,13 @@ forms::FormDecl EditorDeclaration(const char* cls, int width, int endTag) {
   using namespace forms::decl;
   forms::ArrayEditorDecl editor{
       .dataType = forms::pftString, .field = {.maxLength = static_cast<uint16_t>(width)}, .numItems = 150};
-  return {
-      cls,
-      "Langtext",
-      0,
-      0,
-      plat::FormBorder::Dialog,
-      {ArrayEditor(100, "Langtext", editor, {8, 8, width * 9 + 30, 20 * 17}), Button(endTag, "&Ende", true),
-       Button(11, "&Hilfe"), Button(15, "E&ditor"), Button(19, "E&inf"), Button(20, "&L\xF6sch")}};
+  return {cls,
+          "Langtext",
+          0,
+          0,
+          plat::FormBorder::Dialog,
+          {ArrayEditor(100, "Langtext", editor), Button(endTag, "&Ende", true), Button(11, "&Hilfe"),
+           Button(15, "E&ditor"), Button(19, "E&inf"), Button(20, "&L\xF6sch")}};
 }
 
 }  // namespace
@@ -65,6 +65,16 @@ TLongTextEditor::TLongTextEditor(plat::Component* owner, const forms::FormDecl& 
       width_(width),
       block_(lines.size() * static_cast<std::size_t>(width + 1)) {
   editor_ = dynamic_cast<forms::entryform::TWidPictureArrayEditor*>(FindTag(100));
+  // Twenty lines in view: the editor grows, the buttons move down with it.
+  const int grow = 20 * editor_->RowHeight() - editor_->height();
+  if (grow > 0) {
+    for (plat::Component* c : components()) {
+      auto* button = dynamic_cast<plat::Button*>(c);
+      if (button) button->setBounds(button->left(), button->top() + grow, button->width(), button->height());
+    }
+    editor_->setHeight(editor_->height() + grow);
+    setClientSize(this->width(), height() + grow);
+  }
   editor_->CellField().Model().SetTrimBlanks(false);
   editor_->OnGetItem = [this](plat::Component&, int32_t i, forms::TCellData& d) { d = Item(i); };
   LoadBlock();

@@ -2,8 +2,11 @@
 
 #include "forms/entryform.h"
 #include "foundation/isamretry.h"
+#include "foundation/masterglobals.h"
 #include "foundation/network.h"
 #include "foundation/shortstr.h"
+#include "masterdata/masterrecord.h"
+#include "platform/controls.h"
 
 namespace masterdata {
 
@@ -57,7 +60,7 @@ MasterMaskKeyScheme::Entry MasterMaskKeyScheme::FieldEntered(int tag, const std:
   // is entered again while its lock is still being asked for.
   if (Editing() || locking_) return Entry::Remembered;
   locking_ = true;
-  const bool locked = lock_.Take(key);
+  const bool locked = lock_.Take(layout_.lockPrefix + foundation::TrimBlanks(key));
   locking_ = false;
   if (!locked) {
     form_.FocusTag(kMaskNumberTag);
@@ -82,6 +85,28 @@ bool MasterMaskKeyScheme::QueryClose() {
   if (!form_.ConfirmDiscardChanges()) return false;
   lock_.Release();
   return true;
+}
+
+void TagLabels(forms::TEntryForm& form, const std::vector<std::pair<std::string, int>>& labels) {
+  for (const auto& [text, tag] : labels) {
+    for (plat::Component* c : form.components()) {
+      auto* label = dynamic_cast<plat::Label*>(c);
+      if (label && label->tag() == 0 && label->text() == text) {
+        label->setTag(tag);
+        break;
+      }
+    }
+  }
+}
+
+bool FindNumberOnKey1(foundation::IsamFileBlock* fb, const std::string& number, foundation::IsamRef& ref) {
+  const std::string key = TrimmedKey(number, 18);
+  ref = 0;
+  if (foundation::masterDataGlobals().masterFilesOff || !fb || key.empty()) return false;
+  foundation::IsamFindKey(fb, 1, ref, key);
+  const bool found = foundation::IsamOK();
+  foundation::isamStatus().reset();
+  return found;
 }
 
 bool StepKey1(foundation::IsamFileBlock* fb, const std::string& from, bool next, std::string& key) {

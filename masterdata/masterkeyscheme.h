@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/isam.h"
@@ -54,6 +55,7 @@ class MasterMaskKeyScheme {
   struct Layout {
     std::vector<int> numberEntryTags{kMaskNumberTag, 12, 13, 14};  // enabled in state 0 only
     std::vector<int> recordTags{15, 16, 17, 19};                   // enabled in state 1 only
+    std::string lockPrefix;  // put before the key in the record lock ("serien")
   };
 
   explicit MasterMaskKeyScheme(forms::TEntryForm& form) : MasterMaskKeyScheme(form, Layout{}) {}
@@ -67,12 +69,15 @@ class MasterMaskKeyScheme {
   void AddNumberEntryTag(int tag) { layout_.numberEntryTags.push_back(tag); }
 
   enum class Entry {
-    Remembered,    // the key field, or a field of the record being edited
+    // The key field, a field of the record being edited, or a field entered
+    // again while the conflict dialog asks for the lock (still state 0).
+    Remembered,
     BackToNumber,  // no key yet, or its lock was refused: the focus went to the key field
     Opened,        // the key is locked and the state is 1: the caller loads the record
   };
   // A field was entered: remembers a data field's tag; in state 0 a data
   // field other than the key takes the key's lock and opens the record.
+  // The lock comes first: the caller loads the record only on Opened.
   Entry FieldEntered(int tag, const std::string& key);
 
   // Ends the editing: releases the lock, state 0, focus to the key field.
@@ -104,6 +109,15 @@ class MasterMaskKeyScheme {
   bool locking_ = false;
   MasterRecordLock lock_;
 };
+
+// Gives the labels the declaration made beside fields (captions and units)
+// the Tags the masks change them by: per text, in order, the first label of
+// that text without a Tag.
+void TagLabels(forms::TEntryForm& form, const std::vector<std::pair<std::string, int>>& labels);
+
+// Whether the number (cut to 18 and trimmed) is on key 1 of the master
+// file, and its record; false while the master files are off.
+bool FindNumberOnKey1(foundation::IsamFileBlock* fb, const std::string& number, foundation::IsamRef& ref);
 
 // PageUp and PageDown: the key before or after `from` on key 1 (from an
 // empty text the last or the first); false when there is none.

@@ -40,16 +40,8 @@ ShortStr& Number() {
   return ServiceEditNumber();
 }
 
-// Whether the trimmed number is on key 1 of the service file; its reference.
 bool FindServiceNumber(const ShortStr& number, IsamRef& ref) {
-  foundation::IsamFileBlock* fb = ServiceFileBlock();
-  const ShortStr key = TrimmedKey(number, 18);
-  ref = 0;
-  if (foundation::masterDataGlobals().masterFilesOff || !fb || key.empty()) return false;
-  foundation::IsamFindKey(fb, 1, ref, key);
-  const bool found = foundation::IsamOK();
-  foundation::isamStatus().reset();
-  return found;
+  return FindNumberOnKey1(ServiceFileBlock(), number, ref);
 }
 
 forms::TableDecl ArticleTableDecl() {
@@ -62,7 +54,7 @@ forms::TableDecl ArticleTableDecl() {
   t.defaultRowHeight = 22;
   t.options = forms::otoAlwaysEditing | forms::otoNoRowResizing | forms::otoTabToArrow;
   t.colData = {
-      {150, false, "WidTCPictureField1"}, {330, false, "WidTCString1"}, {100, false, "WidTCPictureField2"}};
+      {130, false, "WidTCPictureField1"}, {236, false, "WidTCString1"}, {80, false, "WidTCPictureField2"}};
   t.cellData = {"WidTCPictureField1", "WidTCString1", "WidTCPictureField2"};
   t.lockedRowsCell = "WidTCColHead1";
   t.cells = {{.kind = forms::CellDecl::Kind::ProgramPicture,
@@ -138,14 +130,14 @@ const forms::FormDecl& TFLeistung::Declaration() {
         Field(103, "Haupttext", pftString, line), Field(104, "", pftString, line),
         Field(105, "", pftString, line), Field(106, "", pftString, line), Field(107, "", pftString, line),
         Field(108, "Kurztext", pftString, line), Field(130, "", pftString, line),
-        Field(109, "Preis", pftReal, money), Label("   Zeit", kTimeLabelTag),
-        Field(110, "", pftReal, {.mask = "######.##", .decimals = 2}), Label("min", kTimeUnitTag),
-        Label("x Lohnfaktor", kFactorLabelTag), Field(114, "", pftReal, money),
-        Field(118, "= Lohnanteil", pftReal, money), Field(111, "Ek Material", pftReal, money),
-        Field(115, "%", pftReal, percent), Field(119, "Vk", pftReal, money),
-        Field(112, "Ek Ger\xE4t", pftReal, money), Field(116, "%", pftReal, percent),
-        Field(120, "Vk", pftReal, money), Field(113, "Ek Fremd", pftReal, money),
-        Field(117, "%", pftReal, percent), Field(121, "Vk", pftReal, money),
+        Field(109, "Preis", pftReal, money),
+        Field(110, "   Zeit", pftReal, {.mask = "######.##", .decimals = 2, .unit = "min"}),
+        Field(114, "x Lohnfaktor", pftReal, money), Field(118, "= Lohnanteil", pftReal, money),
+        Field(111, "Ek Material", pftReal, money), Field(115, "%", pftReal, percent),
+        Field(119, "Vk", pftReal, money), Field(112, "Ek Ger\xE4t", pftReal, money),
+        Field(116, "%", pftReal, percent), Field(120, "Vk", pftReal, money),
+        Field(113, "Ek Fremd", pftReal, money), Field(117, "%", pftReal, percent),
+        Field(121, "Vk", pftReal, money),
         // Beside the fields, as tall as the form allows.
         forms::decl::Table(kTableTag, "WidTable1", ArticleTableDecl(), {600, 8, 600 + 470, 8 + 500}),
         Button(21, "&<"), Button(22, "&>"), Button(10, "&Ende"), Button(11, "&Hilfe"),
@@ -178,6 +170,7 @@ TFLeistung::TFLeistung(plat::Component* owner)
     if (auto* c = dynamic_cast<plat::Control*>(FindTag(h.tag))) c->setHint(h.text);
   setShowHint(true);
 
+  TagLabels(*this, {{"   Zeit", kTimeLabelTag}, {"min", kTimeUnitTag}, {"x Lohnfaktor", kFactorLabelTag}});
   table_ = dynamic_cast<TWidTable*>(findComponent("WidTable1"));
   table_->OnGetCellData = [this](plat::Component&, int32_t row, int32_t col, int purpose,
                                  forms::TCellData& data) { WidTable1GetCellData(row, col, purpose, data); };
@@ -258,6 +251,7 @@ void TFLeistung::BeforeShow() {
   recordOpen_ = tableActive_ = rowChanged_ = timeSum_ = false;
   SetView(View::Idle);
   FitTable();
+  ResetTable();
 }
 
 void TFLeistung::SetView(View view) {
@@ -296,12 +290,15 @@ void TFLeistung::SizeToScreen() {
   if (screen.height <= 480) return;
   // The window as tall as a maximised one; the table fills it in whole rows.
   const int windowHeight = std::min(screen.workArea.height(), screen.height);
-  setBounds(left(), 0, width(), windowHeight);
+  if (height() < windowHeight) setClientSize(width(), windowHeight);
   const auto scaled = [&screen](int h) { return (h * screen.pixelsPerInch + 48) / 96; };
   rowHeight_ = scaled(22);
   tallRowHeight_ = scaled(35);
   const int heading = table_->Rows().GetHeight(0);
-  const int room = clientHeight() - table_->top() - 15 - heading;
+  // Down to the row of buttons below it.
+  const auto* buttons = dynamic_cast<plat::Control*>(FindTag(10));
+  const int bottom = buttons && buttons->top() > table_->top() ? buttons->top() : height();
+  const int room = bottom - table_->top() - 15 - heading;
   if (room < rowHeight_) return;
   const auto fit = [&](int rowHeight) {
     return room / rowHeight * rowHeight + heading + 2 * screen.borderHeight;
@@ -405,6 +402,9 @@ void TFLeistung::ListAction(int kind) {
   if (tableActive_) {
     // An article for the current row; the article list must not overwrite
     // the service's text lines.
+    // The cell editor lets go of the row first, so that its old text does
+    // not come back over the chosen number.
+    EndCellEdit();
     const int32_t row = std::max(table_->ActiveRow(), 1);
     const auto savedText = serviceState().textTable;
     ShortStr number;
@@ -415,6 +415,7 @@ void TFLeistung::ListAction(int kind) {
       UpdateArticleRow(row);
     }
     table_->setFocus();
+    if (table_->Options() & forms::otoAlwaysEditing) table_->StartCellEditing();
     return;
   }
   if (recordOpen_) return;

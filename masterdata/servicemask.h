@@ -56,6 +56,13 @@ class TFLeistung : public forms::TEntryForm {
   void F10Action() override {}
   void PageUpAction() override { Step(false); }
   void PageDownAction() override { Step(true); }
+  // Inside the table the page keys are swallowed.
+  void PageUpKey() override {
+    if (!InTable) PageUpAction();
+  }
+  void PageDownKey() override {
+    if (!InTable) PageDownAction();
+  }
   void FieldEntered(plat::Control& control) override;
   void FieldExited(plat::Control& control) override;
   void onMessage(plat::Message& m) override;

@@ -159,6 +159,19 @@ TEST_F(FactorCostingTest, ArticlePriceInBomsAndArticlePositions) {
   EXPECT_EQ(Vk(1, kMaterialEk), 12);
 }
 
+TEST_F(FactorCostingTest, AServicePositionWithoutListGetsItsListFromTheService) {
+  master_.Article("A1", 10, 15);
+  master_.Article("l-1", 40, 50);
+  master_.Service("S1", {{"A1", Real48(2.0L)}, {"l-1", Real48(1.0L)}});
+  CostedPosition(1, 1, "S1", 1, {50, 30, 0, 0}, {40, 20, 0, 0});
+  Position(1).kind = documents::kServicePosition;
+  SetArticlePriceInBoms("A1", 12);
+  ASSERT_EQ(Position(1).materials.size(), 2u);
+  EXPECT_EQ(Position(1).materials[0].price.value(), 12);
+  EXPECT_EQ(Position(1).materials[1].price.value(), 50) << "labour keeps its sales price";
+  EXPECT_EQ(Vk(1, kMaterialEk), 24);
+}
+
 TEST_F(FactorCostingTest, ImportArticlesSkipsInvalidPricesAndCounts) {
   CostedPosition(1, 1, "A1", 1, {0, 15, 0, 0}, {0, 10, 0, 0});
   Position(1).kind = documents::kArticlePosition;

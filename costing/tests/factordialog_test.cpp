@@ -247,6 +247,8 @@ TEST_F(FactorDialogTest, TheCursorPassesTheTextAndWrapsAtTheRowEnds) {
   boxes_.onForm("TK_Matfaktor", [&](plat::Form& f) {
     TK_Matfaktor& m = Form(f);
     rowLimit = m.Grid().RowLimit();
+    EXPECT_EQ(m.Grid().font().name(), "Fixedsys");
+    EXPECT_TRUE(m.Grid().font().isFixedPitch());
     auto at = [&] { cells.emplace_back(m.Grid().ActiveRow(), m.Grid().ActiveCol()); };
     IntoCell(m, 2, 0);
     const auto right = [] { plat::ui::key(plat::VK_TAB); };

@@ -115,19 +115,21 @@ TEST_F(InvoiceBookingTest, ReBookingInPlaceOrRemovedAndAppended) {
   ASSERT_TRUE(BookInvoice(""));
   MakeInvoice(*this, "R0001");
   SetPosition(13, "200.01", 6, "pos 200.01", 10);
-  boxes_.answerNext(plat::ModalResult::Yes);
-  ASSERT_TRUE(BookInvoice(""));
-  auto book = Book();
+  // R0001 booked again under a setting, the overwrite question answered yes.
+  const auto rebook = [&](char setting) {
+    documents::settings().AccountingSplitSetting = setting;
+    boxes_.answerNext(plat::ModalResult::Yes);
+    EXPECT_TRUE(BookInvoice(""));
+    return Book();
+  };
+  auto book = rebook('0');
   ASSERT_EQ(book.size(), 2u) << "setting '0' overwrites in place";
   EXPECT_EQ(Text(book[0].amount), "190.24");
   EXPECT_EQ(book[1].number.str(), "R0002   ");
 
   // A split entry does not fit where the plain one stood: the old one is
   // marked removed and the new one appended, R0002 stays whole.
-  documents::settings().AccountingSplitSetting = '.';
-  boxes_.answerNext(plat::ModalResult::Yes);
-  ASSERT_TRUE(BookInvoice(""));
-  book = Book();
+  book = rebook('.');
   ASSERT_EQ(book.size(), 4u);
   EXPECT_EQ(book[0].number.str(), "#####");
   EXPECT_EQ(book[0].dateText(), "00.00.00");
@@ -139,18 +141,21 @@ TEST_F(InvoiceBookingTest, ReBookingInPlaceOrRemovedAndAppended) {
   EXPECT_EQ(Companion().size(), 4u);
 
   // The same split again fits in place.
-  boxes_.answerNext(plat::ModalResult::Yes);
-  ASSERT_TRUE(BookInvoice(""));
-  EXPECT_EQ(Book().size(), 4u);
+  EXPECT_EQ(rebook('.').size(), 4u);
 
   // Setting '3' always marks the old entry removed and appends.
-  documents::settings().AccountingSplitSetting = '3';
-  boxes_.answerNext(plat::ModalResult::Yes);
-  ASSERT_TRUE(BookInvoice(""));
-  book = Book();
+  book = rebook('3');
   ASSERT_EQ(book.size(), 6u);
   EXPECT_EQ(book[2].number.str(), "#####");
   EXPECT_EQ(book[4].number.str(), "R0001   ");
+
+  // More continuation records follow the old entry than the new one needs:
+  // in place, the leftover split would read as the new entry's.
+  book = rebook('0');
+  ASSERT_EQ(book.size(), 7u);
+  EXPECT_EQ(book[4].number.str(), "#####");
+  EXPECT_EQ(book[6].number.str(), "R0001   ");
+  EXPECT_EQ(Companion().size(), 7u);
 }
 
 TEST_F(InvoiceBookingTest, NothingIsWrittenAfterNoOrARefusedOverwrite) {

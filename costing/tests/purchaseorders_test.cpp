@@ -178,6 +178,32 @@ TEST_F(PurchaseOrdersTest, TheChoiceShowsAddressLinesAndTakesTheKeyAboveThem) {
   }
 }
 
+// No flag position switches the address display: it is on unless a caller
+// turns it off.
+TEST_F(PurchaseOrdersTest, TheChoiceShowsTheAddressWithoutAnOption) {
+  plat::testkit::WriteFileBytes(foundation::config().pathTable[8] + "bestell.tmp",
+                                "#np=\r\n#ps\r\nbestell\r\n^ \r\n*B\r\n1.00\r\n#pm\r\nAB-1\r\n#ende\r\n");
+  purchaseOrderState().supplierAddress = [](const ShortStr&) -> std::optional<std::vector<ShortStr>> {
+    return std::vector<ShortStr>{"AB-", "Firma", "Handel", "", "Weg 2", "Ort"};
+  };
+  for (bool off : {false, true}) {
+    purchaseOrderState().addressDisplay = off ? std::function<bool()>([] { return false; }) : nullptr;
+    plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+    std::vector<std::string> items;
+    script.onForm("TFLieferWahl", [&](plat::Form& f) {
+      items = dynamic_cast<plat::ListBox*>(f.findComponent("ListBox1"))->items();
+      plat::ui::clickTag(f, 1);
+    });
+    ShortStr chosen;
+    EXPECT_TRUE(ChooseSupplier(nullptr, chosen));
+    EXPECT_EQ(chosen, "AB-");
+    const std::vector<std::string> expected =
+        off ? std::vector<std::string>{"AB-   "}
+            : std::vector<std::string>{"AB-   Handel", "      Weg 2", "      Ort"};
+    EXPECT_EQ(items, expected);
+  }
+}
+
 TEST_F(PurchaseOrdersTest, TheOrderDialogReturnsTheSupplier) {
   plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
   script.onForm("TFBestellung", [](plat::Form& f) {

@@ -221,6 +221,34 @@ TEST_F(SiteBookingsTest, BookingsReadBackAsPositionsFilteredByRemark) {
   EXPECT_EQ(written, (std::vector<ShortStr>{"m-1"}));
 }
 
+// A position the writer could not insert stops the reading with error 50;
+// what was written before stays.
+TEST_F(SiteBookingsTest, ARefusedPositionStopsTheReadingWithErrorFifty) {
+  for (const char* number : {"m-1", "m-2", "m-3"}) Book(Payment(3, 0, 1, 0, number));
+  std::vector<ShortStr> written;
+  siteBookingSeams().writeArticlePosition = [&](const ShortStr& number) {
+    written.push_back(number);
+    if (written.size() == 2) {
+      documents::lineStore().InsertLinesOk = false;
+      return;
+    }
+    const int line = documents::editor().CursorLine;
+    ASSERT_TRUE(documents::InsertLines(line, 1));
+    SetPosition(line, "9", 1, number, 10);
+  };
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  AnswerSite(script, "B1");
+  script.onForm("TBUCH_EINLESEN", [](plat::Form& f) { plat::ui::clickTag(f, 1); });
+  BookConstructionSite('b');
+  EXPECT_EQ(written.size(), 2u) << "the third booking is not read";
+  EXPECT_NE(script.lastMessage().text.find(plat::Cp437ToUtf8(documents::DocErrorText(50))), std::string::npos)
+      << script.lastMessage().text;
+  int positions = 0;
+  for (int line = 1; line <= documents::lineStore().LineCapacity; ++line)
+    positions += foundation::TrimBlanks(documents::GetLineText(line)) == "m-1";
+  EXPECT_EQ(positions, 1);
+}
+
 TEST_F(SiteBookingsTest, TheCostingIsHandedOverAsTheSitesObjectData) {
   documents::documentAddress().current[1] = "Firma";
   documents::documentAddress().current[2] = "Muster GmbH";

@@ -9,6 +9,7 @@
 #include "documents/materiallist.h"
 #include "documents/presetforms.h"
 #include "documents/tests/editor_fixture.h"
+#include "documents/tests/position_fixture.h"
 #include "platform/system.h"
 
 namespace documents::testing {
@@ -86,7 +87,7 @@ TEST_F(JumboTest, EqualQuantitiesKeepTheQuantityAndSumThePrices) {
   EXPECT_EQ(Materials(1), (std::vector<std::pair<ShortStr, Extended>>{{"A1", 1}, {"A2", 3}, {"A3", 2}}));
   EXPECT_EQ(Record(2).number.str(), "L04") << "the later records close the gap";
   EXPECT_EQ(Record(3).number.str(), "");
-  EXPECT_EQ(PositionIndexOfLine(20), 2);
+  EXPECT_TRUE(PositionsOwnRecords({"1", "L04"}));
   EXPECT_EQ(Trimmed(GetPositionNumber(20)), "02") << "automatic numbering renumbers";
   EXPECT_EQ(editor().CursorLine, 14);
   EXPECT_EQ(jumboState().start, 0);
@@ -95,8 +96,10 @@ TEST_F(JumboTest, EqualQuantitiesKeepTheQuantityAndSumThePrices) {
 TEST_F(JumboTest, DifferentQuantitiesCarryEachCostingTimesItsQuantity) {
   Position(10, 1, "01", 2, 10, 10, {Node("A1", 1, 2)});
   Position(12, 2, "02", 3, 20, 5, {Node("A2", 2, 1)});
+  SetLine(16, kSumLine, "         Summe");
   SetNumberingMode(1);
   Mark(10, 12);
+  EXPECT_EQ(Trimmed(Columns(16, 68, 77)), "80.00") << "the sums follow";
   EXPECT_EQ(Trimmed(Columns(10, 9, 16)), "1");
   EXPECT_EQ(Price(10), "80.00");
   EXPECT_EQ(Trimmed(FormatAmount(GetLineTotal(10))), "80.00");
@@ -105,6 +108,7 @@ TEST_F(JumboTest, DifferentQuantitiesCarryEachCostingTimesItsQuantity) {
   EXPECT_EQ(Record(1).value(kMaterialEk), Real48(2 * 1.0L + 3 * 0.5L).value());
   EXPECT_EQ(Materials(1), (std::vector<std::pair<ShortStr, Extended>>{{"A1", 2}, {"A2", 6}}));
   EXPECT_EQ(Trimmed(GetPositionNumber(10)), "01") << "manual numbering keeps the numbers";
+  EXPECT_TRUE(PositionsOwnRecords({"1"}));
 }
 
 TEST_F(JumboTest, WrongMarksChangeNothing) {
@@ -171,7 +175,7 @@ TEST_F(JumboTest, ExtendedLayoutPutsTheJumboOnTheLastPositionLine) {
   EXPECT_EQ(LineTypeOf(15), kShortPosition);
   EXPECT_EQ(Price(15), "15.00");
   EXPECT_EQ(Record(1).value(kTimeMinutes), 15);
-  EXPECT_EQ(PositionIndexOfLine(15), 1);
+  EXPECT_TRUE(PositionsOwnRecords({"1"}));
 }
 
 TEST_F(JumboTest, MaterialListsFromTheMasterData) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "costing/costingservices.h"
+#include "costing/customerhistory.h"
+#include "costing/invoicebookcommands.h"
+#include "costing/invoicebooking.h"
 #include "costing/projectlist.h"
 #include "documents/commandtable.h"
 #include "documents/cursormoves.h"
@@ -78,6 +82,31 @@ TEST_F(QovCommandsTest, ThePositionCommandsAreEntered) {
   for (int command : {61, 62, 63, 64, 65, 67, 71, 72, 73, 74, 1251, 1252, 1253, 1254, 1297, 1298})
     EXPECT_NE(FindOperation(OperationKind::Command, command), nullptr) << command;
   EXPECT_NE(FindOperation(OperationKind::SpecialFunction, 12), nullptr);
+}
+
+// The costing, booking, site and list commands are entered as known
+// numbers, and the costing dialogs they open are the program's own forms.
+TEST_F(QovCommandsTest, TheCostingAndBookingCommandsAreEntered) {
+  InstallQovCommands();
+  for (int command :
+       {39,  81,  82,  83,  84,  85,  93,   94,   95,   101,  102,  103,  105,  106,  107,  108,
+        109, 161, 162, 181, 182, 183, 1041, 1042, 1631, 1632, 1633, 1634, 1635, 1636, 1641, 1642}) {
+    EXPECT_TRUE(IsKnownCommand(command)) << command;
+    EXPECT_NE(FindOperation(OperationKind::Command, command), nullptr) << command;
+  }
+  for (int function : {7, 10, 17, 18, 21, 22, 30, 31, 32, 33, 34, 36})
+    EXPECT_NE(FindOperation(OperationKind::SpecialFunction, function), nullptr) << function;
+  const auto& d = costing::costingServices().dialogs;
+  EXPECT_TRUE(d.overview && d.positionCosting && d.distributeCostTypes && d.foreignCurrencyEntry &&
+              d.endPrice && d.rounding && d.percentSurcharge && d.absoluteSurcharge && d.rangeSurcharge &&
+              d.rangePosition && d.percentCosting && d.titleCosting && d.labourCosting && d.materialCosting &&
+              d.setPrice);
+  const auto& pickers = costing::costingServices().pickers;
+  EXPECT_TRUE(pickers.pickArticle && pickers.showArticleMask);
+  EXPECT_TRUE(costing::bookingDialogs().invoiceBook);
+  const auto& book = costing::invoiceBookCommandDialogs();
+  EXPECT_TRUE(book.printBook && book.removeInvoice && book.showList);
+  EXPECT_TRUE(costing::customerHistorySeams().saveEntry && costing::customerHistorySeams().browse);
 }
 
 // Commands 191 and 192 open the service and article masks on the position

@@ -77,10 +77,10 @@ TEST_F(QovServicesTest, PlainSeamsCallTheRealFunctions) {
               services().printLines && editorHooks().testPrint);
   const TransferServices& t = transferServices();
   for (bool plugged :
-       {static_cast<bool>(t.runCreatePurchaseOrderDialog), static_cast<bool>(t.bookInvoice),
-        static_cast<bool>(t.makeHistoryEntry), static_cast<bool>(t.importTextBlock),
-        static_cast<bool>(t.takeAddressTerms), static_cast<bool>(t.takeAddressIntoDocument),
-        static_cast<bool>(t.formatDocumentAddressHead), static_cast<bool>(t.showFromCursorAndClear)})
+       {static_cast<bool>(t.bookInvoice), static_cast<bool>(t.makeHistoryEntry),
+        static_cast<bool>(t.importTextBlock), static_cast<bool>(t.takeAddressTerms),
+        static_cast<bool>(t.takeAddressIntoDocument), static_cast<bool>(t.formatDocumentAddressHead),
+        static_cast<bool>(t.showFromCursorAndClear)})
     EXPECT_TRUE(plugged) << "the automatic transfer reaches the bookings, text blocks and addresses";
   EXPECT_TRUE(commandServices().lookUpCustomerPrice && commandServices().bookPositionToCustomer);
   // The list writers write through the position writer.

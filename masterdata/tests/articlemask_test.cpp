@@ -87,6 +87,11 @@ TEST_F(ArticleMaskTest, KeySchemeStatesKeysAndLock) {
     plat::ui::focusTag(f, 102);
     EXPECT_EQ(FocusedTag(f), 100);
     EXPECT_EQ(m.MaskState(), 0);
+    // F2 lists by number: the chosen article is shown, the focus on the number.
+    plat::ui::key(plat::VK_F2);
+    EXPECT_EQ(m.FieldByTag(100)->GetFieldText(), "A2");
+    EXPECT_EQ(FocusedTag(f), 100);
+    m.FieldByTag(100)->SetFieldText("");
     // PageDown from the empty number shows the first article; state stays 0.
     plat::ui::key(plat::VK_NEXT);
     EXPECT_EQ(m.FieldByTag(100)->GetFieldText(), "A1");
@@ -131,12 +136,73 @@ TEST_F(ArticleMaskTest, KeySchemeStatesKeysAndLock) {
     EXPECT_FALSE(network.OwnLock("N1"));
     plat::ui::key(plat::VK_ESCAPE);  // state 0: closes
   });
+  script.onForm("TBrowser", [](plat::Form& f) {
+    static_cast<plat::Control*>(f.findComponent("Crt1"))->setFocus();
+    plat::ui::pump();
+    plat::ui::key(plat::VK_DOWN);
+    plat::ui::key(plat::VK_RETURN);
+  });
   ShowArticleMask(nullptr, false);
   EXPECT_EQ(script.pending(), 0u);
   EXPECT_EQ(TextOf("N1"), "Neu");
   FindArticleByNumber("A2");
   EXPECT_EQ(articleState().main.salesPrice, Real48(15.0L));
   EXPECT_EQ(articleState().markup, Real48(50.0L));
+}
+
+// The scheme as a table: from number entry (number "A1" typed) or record
+// editing (A1 open), a key or button leads to a state, a focus, a number and
+// the record lock.
+TEST_F(ArticleMaskTest, KeySchemeTable) {
+  Store("A1", "Erster", 1);
+  Store("A2", "Zweiter", 2);
+  testing::MaskNetwork network({});
+  struct Case {
+    int state;     // before
+    uint16_t key;  // 0: the button `button`
+    int button;
+    int stateAfter, focusAfter;  // focus -1: not checked
+    const char* number;
+    bool locked;
+  } cases[] = {
+      {0, plat::VK_F5, 0, 0, -1, "A1", false},  // record actions do nothing
+      {0, plat::VK_F9, 0, 0, -1, "A1", false},
+      {0, plat::VK_F10, 0, 0, -1, "A1", false},
+      {0, plat::VK_NEXT, 0, 0, -1, "A2", false},     // steps, stays in state 0
+      {0, 0, 21, 0, -1, "", false},                  // "&<" before A1: cleared
+      {1, plat::VK_ESCAPE, 0, 0, 100, "A1", false},  // saved, unlocked, number kept
+      {1, plat::VK_NEXT, 0, 0, -1, "A2", false},     // saved, then the next one
+      {1, plat::VK_F2, 0, 1, 102, "A1", true},       // lists do nothing
+      {1, plat::VK_F10, 0, 1, 102, "A1", true},
+      {1, plat::VK_F8, 0, 0, 100, "A1", false},  // asked (No): kept, unlocked
+      {1, 0, 18, 0, 100, "A1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.state) + " key " + std::to_string(c.key) + " button " +
+                 std::to_string(c.button));
+    plat::ModalScript script;
+    script.alwaysAnswer({.textContains = "Artikel l\xC3\xB6schen"}, plat::ModalResult::No);
+    script.onForm("TFMaterial", [&](plat::Form& f) {
+      auto& m = dynamic_cast<TMatMaske&>(f);
+      plat::ui::typeInto(f, 100, "A1");
+      if (c.state == 1) plat::ui::focusTag(f, 102);
+      ASSERT_EQ(m.MaskState(), c.state);
+      EXPECT_EQ(Enabled(m), c.state == 0 ? "111100010" : "000011111");
+      if (c.key)
+        plat::ui::key(c.key);
+      else
+        plat::ui::clickTag(f, c.button);
+      EXPECT_EQ(m.MaskState(), c.stateAfter);
+      if (c.focusAfter >= 0) EXPECT_EQ(FocusedTag(f), c.focusAfter);
+      EXPECT_EQ(m.FieldByTag(100)->GetFieldText(), c.number);
+      EXPECT_EQ(network.OwnLock("A1"), c.locked);
+      if (m.MaskState() == 1) plat::ui::key(plat::VK_ESCAPE);
+      plat::ui::key(plat::VK_ESCAPE);
+    });
+    ShowArticleMask(nullptr, false);
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_TRUE(Exists("A1"));
+  }
 }
 
 TEST_F(ArticleMaskTest, ClosingWhileEditingAsksAndKeepsTheStoredArticle) {
@@ -209,7 +275,10 @@ TEST_F(ArticleMaskTest, OptionsChooseTheLayoutAndItsFields) {
   plat::ModalScript script;
   script.onForm("TFMaterial2", [](plat::Form& f) {
     auto& m = dynamic_cast<TMatMaske&>(f);
-    const auto shown = [&m](int tag) { return dynamic_cast<plat::Control*>(m.FindTag(tag))->visible(); };
+    const auto shown = [&m](int tag) {
+      auto* c = dynamic_cast<plat::Control*>(m.FindTag(tag));
+      return c && c->visible();
+    };
     EXPECT_TRUE(shown(109));
     EXPECT_TRUE(shown(116));
     EXPECT_TRUE(shown(112));
@@ -279,6 +348,8 @@ TEST_F(ArticleMaskTest, RenameMovesTheArticleAndItsLock) {
     plat::ui::typeInto(f, 100, "R1");
     plat::ui::focusTag(f, 102);
     plat::ui::key(plat::VK_F7);  // to the same number: nothing
+    plat::ui::key(plat::VK_F7);  // to an empty number: nothing
+    EXPECT_EQ(dynamic_cast<forms::TEntryForm&>(f).FieldByTag(100)->GetFieldText(), "R1");
     plat::ui::key(plat::VK_F7);
     EXPECT_EQ(dynamic_cast<forms::TEntryForm&>(f).FieldByTag(100)->GetFieldText(), "R2");
     lockedNew = network.OwnLock("R2");
@@ -288,6 +359,10 @@ TEST_F(ArticleMaskTest, RenameMovesTheArticleAndItsLock) {
   });
   script.onForm("TUMBENENN", [](plat::Form& f) {
     plat::ui::typeInto(f, 100, " R1 ");
+    plat::ui::clickTag(f, 1);
+  });
+  script.onForm("TUMBENENN", [](plat::Form& f) {
+    plat::ui::typeInto(f, 100, "   ");
     plat::ui::clickTag(f, 1);
   });
   script.onForm("TUMBENENN", [](plat::Form& f) {

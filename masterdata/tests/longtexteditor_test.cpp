@@ -30,14 +30,16 @@ TEST_F(LongTextEditorTest, ServiceLinesAreInsertedDeletedAndKeepTheirBytes) {
     EXPECT_EQ(f.caption(), "Langtext");
     plat::ui::key(plat::VK_F9);   // line 150 in use: refused
     plat::ui::key(plat::VK_F10);  // line 1 goes
+    plat::ui::key(plat::VK_F5);   // the full-screen editor: every line 43 wide afterwards
     plat::ui::clickTag(f, 10);
   });
   script.onMessage({.text = "Die letzte Zeile ist bereits belegt!"}, plat::ModalResult::Ok);
+  script.onForm("TFTextEditor", [](plat::Form&) { plat::ui::key(plat::VK_ESCAPE); });
   RunLongTextEditor(std::make_unique<TLANGTEXT_L>(nullptr));
   EXPECT_EQ(script.pending(), 0u);
-  EXPECT_EQ(lines[0], "Z2");
-  EXPECT_EQ(lines[4], "M\x81ller");
-  EXPECT_EQ(lines[148], "Z150");
+  EXPECT_EQ(lines[0], "Z2" + std::string(41, ' '));
+  EXPECT_EQ(lines[4], "M\x81ller" + std::string(37, ' '));
+  EXPECT_EQ(lines[148], "Z150" + std::string(39, ' '));
   EXPECT_EQ(lines[149], std::string(43, ' '));
 }
 

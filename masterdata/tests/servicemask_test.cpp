@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "forms/widentry.h"
+#include "forms/widtcpic.h"
 #include "foundation/startconfig.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/servicefile.h"
@@ -17,6 +18,13 @@ namespace masterdata {
 namespace {
 
 using foundation::Real48;
+
+// The record list's first line is chosen.
+void ChooseFirstInList(plat::Form& f) {
+  static_cast<plat::Control*>(f.findComponent("Crt1"))->setFocus();
+  plat::ui::pump();
+  plat::ui::key(plat::VK_RETURN);
+}
 
 struct ScreenProbe : plat::Control, output::CrtSurface {
   explicit ScreenProbe(plat::Component* owner) : plat::Control(owner) {}
@@ -85,11 +93,26 @@ TEST_F(ServiceMaskTest, ANewNumberIsEditedInTheTableAndStoredByEscape) {
     EXPECT_EQ(m.Table().tbGetCellString(1, 1), "Rohr ");
     EXPECT_DOUBLE_EQ(m.FieldByTag(111)->GetFieldAsExtended(), 10);
     EXPECT_DOUBLE_EQ(m.FieldByTag(109)->GetFieldAsExtended(), 10);
+    // F2 in the table picks an article for the active row.
+    plat::ui::key(plat::VK_F2);
+    EXPECT_EQ(serviceState().articleTable[1].number, "M1");
+    EXPECT_TRUE(m.TableActive());
+    plat::ui::key(plat::VK_NEXT);  // swallowed in the table
+    EXPECT_TRUE(m.RecordOpen());
+    // A double click on the number being edited opens its article.
+    auto* cell = dynamic_cast<forms::TWidTCBaseEntryField*>(m.findComponent("WidTCPictureField1"));
+    ASSERT_TRUE(cell && cell->EditorControl() && cell->EditorControl()->visible());
+    plat::ui::doubleClick(*cell->EditorControl(), {4, 4});
     plat::ui::focusTag(f, 101);
     EXPECT_FALSE(m.TableActive());
     plat::ui::key(plat::VK_ESCAPE);
     EXPECT_FALSE(m.RecordOpen());
     EXPECT_FALSE(network.OwnLock("L1"));
+    plat::ui::key(plat::VK_ESCAPE);
+  });
+  script.onForm("TBrowser", ChooseFirstInList);
+  script.onForm("TFMaterial", [](plat::Form& f) {
+    EXPECT_EQ(dynamic_cast<forms::TEntryForm&>(f).FieldByTag(100)->GetFieldText(), "M1");
     plat::ui::key(plat::VK_ESCAPE);
   });
   ShowNewServiceMask();
@@ -99,7 +122,8 @@ TEST_F(ServiceMaskTest, ANewNumberIsEditedInTheTableAndStoredByEscape) {
   EXPECT_EQ(foundation::TrimBlanks(serviceState().textTable[0]), "Montage");
   EXPECT_EQ(serviceState().articleTable[0].number, "M1");
   EXPECT_EQ(serviceState().articleTable[0].quantity, Real48(4.0L));
-  EXPECT_EQ(serviceState().record.price, Real48(10.0L));
+  EXPECT_EQ(serviceState().articleTable[1].number, "M1");
+  EXPECT_EQ(serviceState().record.price, Real48(10.0L));  // quantity 0 on the second line
 }
 
 TEST_F(ServiceMaskTest, PagesListsCopyRenameAndDelete) {
@@ -108,6 +132,10 @@ TEST_F(ServiceMaskTest, PagesListsCopyRenameAndDelete) {
   plat::ModalScript script;
   script.onForm("TFLeistung", [&](plat::Form& f) {
     auto& m = dynamic_cast<TFLeistung&>(f);
+    plat::ui::key(plat::VK_F2);  // the list by number: the first one
+    EXPECT_EQ(m.FieldByTag(100)->GetFieldText(), "A");
+    EXPECT_EQ(f.activeControl()->tag(), 100);
+    m.FieldByTag(100)->SetFieldText("");
     plat::ui::key(plat::VK_NEXT);
     EXPECT_EQ(m.FieldByTag(100)->GetFieldText(), "A");
     plat::ui::key(plat::VK_NEXT);
@@ -122,6 +150,7 @@ TEST_F(ServiceMaskTest, PagesListsCopyRenameAndDelete) {
     EXPECT_EQ(m.FieldByTag(100)->GetFieldText(), "");
     plat::ui::key(plat::VK_ESCAPE);
   });
+  script.onForm("TBrowser", ChooseFirstInList);
   const auto key = [&script](const char* form, const char* text) {
     script.onForm(form, [text](plat::Form& d) {
       plat::ui::typeInto(d, 100, text);
@@ -177,6 +206,7 @@ TEST_F(ServiceMaskTest, LongTextTimeSumPopupAndTableLook) {
     EXPECT_TRUE(items[0]->enabled());
     EXPECT_TRUE(items[5]->visible());
     EXPECT_FALSE(items[6]->visible());
+    items[0]->click();  // "Artikel&pflege" on an empty row: a new article
     plat::ui::key(plat::VK_F5);
     EXPECT_EQ(m.FieldByTag(103)->GetFieldText(), "Zeile eins");
     auto& line = serviceState().articleTable[1];  // not under the cell editor
@@ -204,6 +234,10 @@ TEST_F(ServiceMaskTest, LongTextTimeSumPopupAndTableLook) {
     m.onMessage(look);
     EXPECT_TRUE(m.Table().Options() & forms::otoAlwaysEditing);
     plat::ui::key(plat::VK_ESCAPE);
+    plat::ui::key(plat::VK_ESCAPE);
+  });
+  script.onForm("TFMaterial2", [](plat::Form& f) {  // option 22 is on
+    EXPECT_EQ(dynamic_cast<forms::TEntryForm&>(f).FieldByTag(100)->GetFieldText(), "");
     plat::ui::key(plat::VK_ESCAPE);
   });
   script.onForm("TLANGTEXT_L", [](plat::Form& f) {
