@@ -64,13 +64,3 @@ ShortStr BuildReferenceLine(int index);
 void MarkAlternative(int line, ShortStr& number);
 
 }  // namespace documents
-
-namespace documents {
-
-// The path of the list writers (jumbo lists, bill resolution): the position
-// of that service ('s') or article ('m') number is written at the cursor
-// without asking for the number, the cursor left on it. False as
-// WritePosition.
-bool WritePositionOfNumber(char kind, const ShortStr& number, bool alternative);
-
-}  // namespace documents

@@ -12,13 +12,8 @@
 #include "documents/docfile.h"
 #include "documents/docservices.h"
 #include "documents/docsettings.h"
-#include "documents/documentview.h"
-#include "documents/jumbo.h"
 #include "documents/keyhandler.h"
 #include "documents/linecommands.h"
-#include "documents/linestore.h"
-#include "documents/positionedit.h"
-#include "documents/positionwriter.h"
 #include "documents/presetforms.h"
 #include "documents/startup.h"
 #include "documents/textblocks.h"
@@ -200,13 +195,6 @@ void PlugListPrinting() {
   editorHooks().testPrint = [](char letter) { output::PrintDocument(letter); };
 }
 
-// The list writers write their positions through the position writer, by
-// number.
-void PlugPositionWriters() {
-  jumboSeams().writePosition = WritePositionOfNumber;
-  jumboSeams().deletePosition = [] { DeletePosition(IsAlternativePositionLine(editor().CursorLine)); };
-}
-
 }  // namespace
 
 void ReadDocumentFile(const ShortStr& name) {
@@ -249,7 +237,6 @@ void PlugProgramServices() {
   services().inputText = forms::InputLine;
   dispatcher().sendToMacroRecorder = output::SendToMacroRecorder;
   PlugListPrinting();
-  PlugPositionWriters();
   PlugTransferServices();
 }
 

@@ -24,7 +24,6 @@
 #include "documents/docservices.h"
 #include "documents/docsettings.h"
 #include "documents/documentview.h"
-#include "documents/jumbo.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
@@ -77,7 +76,6 @@ inline void ResetInstalledServices() {
   costing::ResetMasterLookup();
   costing::ResetCostingServices();
   masterdata::masterSeams() = masterdata::MasterSeams{};
-  jumboSeams() = JumboSeams{};
 }
 
 // Raw records for building document files in tests.

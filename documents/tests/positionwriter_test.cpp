@@ -424,28 +424,3 @@ TEST_F(PositionWriterTest, ExtendedPositionsAreDeletedFromTheirHead) {
 
 }  // namespace
 }  // namespace documents::testing
-
-namespace documents::testing {
-namespace {
-
-// The list writers' path: the number given, no entry form (a form would
-// fail the strict script), an import's own preset left as it was.
-TEST_F(PositionWriterTest, ANumberGivenWritesWithoutAsking) {
-  plat::ModalScript strict;
-  At(1);
-  ASSERT_TRUE(WritePositionOfNumber('m', "A-1", false));
-  EXPECT_EQ(LineTypeOf(1), kShortPosition);
-  EXPECT_NE(Text(1).find("Kupferrohr 15"), std::string::npos);
-  EXPECT_EQ(lineStore().positions[1].kind, kArticlePosition);
-  At(4);
-  ASSERT_TRUE(WritePositionOfNumber('s', "L2", true));
-  EXPECT_TRUE(IsAlternativePositionLine(4));
-  EXPECT_TRUE(PositionsOwnRecords({"A-1", "L2"}));
-  EXPECT_FALSE(positionWriter().NumberPreset);
-  positionWriter().NumberPreset = true;
-  EXPECT_FALSE(WritePositionOfNumber('m', "fehlt", false));
-  EXPECT_TRUE(positionWriter().NumberPreset);
-}
-
-}  // namespace
-}  // namespace documents::testing

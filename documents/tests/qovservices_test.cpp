@@ -13,7 +13,6 @@
 #include "documents/doccommands.h"
 #include "documents/docfile.h"
 #include "documents/docservices.h"
-#include "documents/jumbo.h"
 #include "documents/keyhandler.h"
 #include "documents/linestore.h"
 #include "documents/startup.h"
@@ -48,7 +47,6 @@ class QovServicesTest : public EditorTest {
     masterdata::ResetBrowserGlobals();
     ResetDispatcher();
     ResetStartupHooks();
-    testing::ResetInstalledServices();
     EditorTest::TearDown();
   }
   decltype(DocumentServices::chooseFile) fixtureChooser_;
@@ -83,8 +81,6 @@ TEST_F(QovServicesTest, PlainSeamsCallTheRealFunctions) {
         static_cast<bool>(t.showFromCursorAndClear)})
     EXPECT_TRUE(plugged) << "the automatic transfer reaches the bookings, text blocks and addresses";
   EXPECT_TRUE(commandServices().lookUpCustomerPrice && commandServices().bookPositionToCustomer);
-  // The list writers write through the position writer.
-  EXPECT_TRUE(jumboSeams().writePosition && jumboSeams().deletePosition);
 }
 
 // The outline picks its group in the master data's pick list and the
