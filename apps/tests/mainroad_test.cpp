@@ -365,6 +365,17 @@ TEST_F(MainRoadTest, QuoteCostedPrintedAsInvoiceBookedOnce) {
   EXPECT_NE(book.find("Rechnungs-Ausgangsbuch"), std::string::npos) << book;
   EXPECT_EQ(Occurrences(book, " 5001 "), 1) << book;
   EXPECT_NE(book.find("166.42"), std::string::npos) << book;
+
+  // "Beenden" with "Ja": the quote saved under its name, the station and the
+  // document's lock released, the window gone.
+  script.onForm("TFENDE2", [](plat::Form& f) { plat::ui::clickTag(f, 1); });
+  script.onFileDialog([this](const plat::FileDialogRequest&) -> plat::FileDialogResult {
+    return root_ + "ANGEBOTE/strasse.qov";
+  });
+  script.onMessage({.textContains = "Datei existiert bereits!!"}, plat::ModalResult::Yes);
+  documents::ExecuteCommand(10);
+  EXPECT_FALSE(w.visible());
+  EXPECT_FALSE(foundation::networkState().networkMode);
   EXPECT_EQ(script.pending(), 0u);
 }
 
