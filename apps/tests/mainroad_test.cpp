@@ -298,11 +298,13 @@ TEST_F(MainRoadTest, QuoteCostedPrintedAsInvoiceBookedOnce) {
   MoveTo(articleLine + 4);
   documents::ExecuteCommand(91);
   documents::ExecuteCommand(92);
+  documents::ExecuteCommand(91);  // the gross total below the VAT
   const int sumLine = LineWith("Summe");
   const int vatLine = LineWith("Mehrwertsteuer 19.00%");
   ASSERT_TRUE(sumLine && vatLine) << Document();
   EXPECT_EQ(Total(sumLine), 13985);
   EXPECT_EQ(Total(vatLine), 2657);
+  EXPECT_EQ(Total(vatLine + 1), 16642) << Document();
   script.onForm("TFNUMMER", [](plat::Form& f) { plat::ui::clickTag(f, 1); });
   documents::ExecuteCommand(172);
   script.onFileDialog([this](const plat::FileDialogRequest& r) -> plat::FileDialogResult {
@@ -327,6 +329,7 @@ TEST_F(MainRoadTest, QuoteCostedPrintedAsInvoiceBookedOnce) {
   EXPECT_NE(invoice.find("124.00"), std::string::npos) << invoice;
   EXPECT_NE(invoice.find("139.85"), std::string::npos) << invoice;
   EXPECT_NE(invoice.find("26.57"), std::string::npos) << invoice;
+  EXPECT_NE(invoice.find("166.42"), std::string::npos) << invoice;
 
   // The customer history gets its entry (1641).
   documents::ExecuteCommand(1641);
