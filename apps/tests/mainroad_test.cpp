@@ -289,10 +289,18 @@ TEST_F(MainRoadTest, QuoteCostedPrintedAsInvoiceBookedOnce) {
   script.onForm("TFBitmap", [](plat::Form& f) { plat::ui::clickTag(f, 10); });
   documents::ExecuteCommand(193);
 
-  // The costing overview shows the quote and changes nothing when left.
-  script.onForm("TK_UEBERSICHT", [](plat::Form& f) { plat::ui::clickTag(f, 1); });
-  documents::ExecuteCommand(1041);
-  EXPECT_EQ(Total(serviceLine), 12400);
+  // The costing overview takes a changed labour VK into the positions at
+  // once: doubled, and back.
+  for (const char* labour : {"248", "124"}) {
+    script.onForm("TK_UEBERSICHT", [labour](plat::Form& f) {
+      plat::ui::typeInto(f, 102, labour);
+      plat::ui::key(plat::VK_TAB);
+      plat::ui::clickTag(f, 1);
+    });
+    documents::ExecuteCommand(1041);
+    EXPECT_EQ(Total(serviceLine), std::atoi(labour) * 100) << labour;
+    EXPECT_EQ(Total(articleLine), 1585) << "the material stays";
+  }
 
   // Sum and VAT (F1, F2), the next invoice number, saved.
   MoveTo(articleLine + 4);
