@@ -4,6 +4,8 @@
 #include "costing/costingservices.h"
 #include "costing/costingstate.h"
 #include "costing/masterlookup.h"
+#include "documents/docservices.h"
+#include "documents/docsettings.h"
 #include "documents/presetforms.h"
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
@@ -239,7 +241,13 @@ int PickCostingGroup(const std::vector<ShortStr>& lines) {
 
 // The position writer's number dialog, in the master kind last chosen for
 // writing positions, as the caller's caption says.
-bool AskMasterNumber(const ShortStr&, ShortStr& answer) {
+// The position-write dialog when its option is on, otherwise an input line
+// with the default answer.
+bool AskMasterNumber(const ShortStr& caption, ShortStr& answer) {
+  if (!documents::settings().UsePositionDialog) {
+    const auto& input = documents::services().inputText;
+    return input && input(caption, 18, answer);
+  }
   foundation::ShortString<18> number(answer);
   bool alternative = false;
   const bool service = costingState().masterKind != documents::kArticlePosition;

@@ -9,6 +9,7 @@
 #include "documents/documentview.h"
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
+#include "documents/positionslots.h"
 #include "forms/widvalues.h"
 #include "foundation/helpers.h"
 
@@ -75,6 +76,10 @@ void ClearToTextEnd() {
     return;
   }
   if (!settings().AutomaticMode && !foundation::AskYesNo("Sind Sie sicher (J/N) ?")) return;
+  // The records of the cleared positions go with their lines.
+  const int kept = PositionIndexOfLine(line - 1);
+  const int cleared = PositionIndexOfLine(store.LineCapacity) - kept;
+  if (cleared > 0) ClosePositionSlots(kept + 1, cleared);
   const ShortStr blank(kLineWidth, ' ');
   for (int i = line; i <= store.LineCapacity; ++i) {
     StoreLineText(i, blank);

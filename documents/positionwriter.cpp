@@ -284,6 +284,8 @@ ShortStr CutUnitFromHead(int head) {
     if (text[k] != ' ') continue;
     if (text[0] == ' ') break;
     ShortStr rest = text.substr(k + 1);
+    // A lone word is the text itself, not a unit in front of it.
+    if (Trim(rest).empty()) break;
     SetLineText(head, rest);
     return foundation::PadRightBlanks(text.substr(0, k), 10);
   }

@@ -10,8 +10,6 @@
 #include "documents/docsums.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
-#include "documents/maskfields.h"
-#include "documents/maskfile.h"
 #include "platform/file.h"
 
 namespace documents {
@@ -31,47 +29,30 @@ DocumentFileRecord Line(const ShortStr& text) {
   return ToRaw(record);
 }
 
+}  // namespace
+
 bool WriteBytes(const std::string& path, const void* data, size_t size) {
   plat::File file;
   bool ok = file.create(path) && file.writeAt(0, data, size) && file.flush();
   return file.close() && ok;
 }
 
-// Lines 1-13 of the sample mask: the recipient address, title, number and
-// date, subject and the column heads with their field markers.
-std::vector<ShortStr> SampleMaskLines() {
-  std::vector<ShortStr> lines{MaskLine(""), MaskLine("", {{2, 1}})};
-  for (int i = 0; i < 5; ++i) lines.push_back(MaskLine(""));
-  lines.push_back(
-      MaskLine(" xxxxxxx                  Nr.:                Datum:", {{2, 2}, {32, 14}, {58, 4}}));
-  lines.push_back(MaskLine(""));
-  lines.push_back(MaskLine(" Betreff:", {{11, 23}}));
-  lines.push_back(MaskLine(""));
-  lines.push_back(
-      MaskLine("  Pos   Menge  Text                                           Preis    Betrag", {{1, 16}}));
-  lines.push_back(MaskLine("", {{17, 24}}));
-  return lines;
-}
-
-// Writes the text into line `offset` below the header field's line, from
-// its column on.
-void FillField(int field, int offset, const ShortStr& text) {
-  const FieldPlace place = headerFields()[field];
-  const int line = place.line + offset;
-  ShortStr current = LineText(line);
-  PutColumns(current, place.column, text);
-  StoreLineText(line, current);
-  SetLineType(line, kTextLine);
-}
-
-}  // namespace
-
 bool WriteSampleMask(const std::string& path) {
   TextRecord head;
   head.kind = 99;
   head.text = "Maske";
   std::vector<DocumentFileRecord> records{ToRaw(head)};
-  for (const ShortStr& line : SampleMaskLines()) records.push_back(Line(line));
+  records.push_back(Line(MaskLine("")));
+  records.push_back(Line(MaskLine("", {{2, 1}})));
+  for (int i = 0; i < 5; ++i) records.push_back(Line(MaskLine("")));
+  records.push_back(
+      Line(MaskLine(" xxxxxxx                  Nr.:                Datum:", {{2, 2}, {32, 14}, {58, 4}})));
+  records.push_back(Line(MaskLine(" Kd.-Nr.:                 Kommission:", {{11, 11}, {39, 26}})));
+  records.push_back(Line(MaskLine(" Betreff:", {{11, 23}})));
+  records.push_back(Line(MaskLine("")));
+  records.push_back(Line(
+      MaskLine("  Pos   Menge  Text                                           Preis    Betrag", {{1, 16}})));
+  records.push_back(Line(MaskLine("", {{17, 24}})));
   std::vector<uint8_t> bytes(records.size() * kDocumentRecordSize);
   std::memcpy(bytes.data(), records.data(), bytes.size());
   return WriteBytes(path, bytes.data(), bytes.size());
@@ -91,21 +72,16 @@ bool WriteSampleNumberFile(const std::string& path) {
 
 bool WriteSampleDocument(const std::string& path) {
   AllocateLineStore(1000, 100);
-  // The quote stands on the installation's mask, so that its header fields
-  // (address, number, date, subject) are where the program looks for them.
-  ResetMaskFields();
-  const std::vector<ShortStr> mask = SampleMaskLines();
-  for (int i = 1; i <= static_cast<int>(mask.size()); ++i) {
-    ShortStr text = mask[i - 1];
-    ReadMaskLine(i, text);
-    StoreLineText(i, text);
-    SetLineType(i, kTextLine);
-  }
-  FillField(kRecipientAddressField, 0, "Familie Muster");
-  FillField(kRecipientAddressField, 1, "Gartenweg 3");
-  FillField(kRecipientAddressField, 3, "12345 Musterstadt");
-  FillField(kDocumentNumberField, 0, "1000");
-  FillField(kSubjectField, 0, "Renovierung Wohnzimmer");
+  auto text = [](int line, const ShortStr& s) {
+    StoreLineText(line, s);
+    SetLineType(line, kTextLine);
+  };
+  text(2, " Familie Muster");
+  text(3, " Gartenweg 3");
+  text(5, " 12345 Musterstadt");
+  text(8, " ANGEBOT                  Nr.: 1000           Datum: 01.12.26");
+  text(10, " Betreff: Renovierung Wohnzimmer");
+  text(12, "  Pos   Menge  Text                                           Preis    Betrag");
   struct Item {
     const char* number;
     Extended quantity;

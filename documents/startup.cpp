@@ -170,6 +170,9 @@ void InitializeDocument(bool programStart) {
   Run(startupHooks().loadAddressFieldCaptions);
   if (!LoadOwnCompanyLines()) return;
   InterpretOptionLine(flags);
+  // Per-user option 4: positions are written through "Neue Position
+  // schreiben", which also sets the alternative.
+  settings().UsePositionDialog = foundation::config().userOptions[3];
   const bool extendedLayout = lineStore().ExtendedLayout;
   if (settings().metalPriceCount > 0) LoadMetalPrices();
   // The invoice-book files are only named here (config().names); their

@@ -144,7 +144,7 @@ bool ImportTextBlock(const std::optional<ShortStr>& presetName) {
   }
   const int n = static_cast<int>(lines.size());
   // A refused insert would let the phrase overwrite the lines below.
-  if (!InsertLines(ed.CursorLine, n)) {
+  if (n > 0 && !InsertLines(ed.CursorLine, n)) {
     ShowDocError(kErrLineCapacity);
     ReadLine(ed.CursorLine);
     return false;

@@ -6,6 +6,7 @@
 #include "costing/surcharges.h"
 #include "costing/totals.h"
 #include "documents/addressblock.h"
+#include "documents/cursormoves.h"
 #include "documents/docerror.h"
 #include "documents/docfile.h"
 #include "documents/docnumber.h"
@@ -133,7 +134,7 @@ class TransferImport {
       const ShortStr tag = TagOf(line);
       const bool position = FirstGroup(tag, line);
       if (stop_) break;
-      if (!NextFreeLine()) break;
+      if (!CursorToNextFreeLine()) break;
       if (position && mode_ != 'b') {
         positionWriter().TransferPricePreset = false;
         MoveCursorTo(editor().CursorLine + (lineStore().ExtendedLayout ? 2 : 1));
@@ -157,15 +158,6 @@ class TransferImport {
       return false;
     }
     if (text) *text = operand.substr(0, 10);
-    return true;
-  }
-
-  bool NextFreeLine() {
-    const int capacity = lineStore().LineCapacity;
-    int line = editor().CursorLine;
-    while (line < capacity - 1 && LineTypeOf(line) != kFreeLine) ++line;
-    if (line >= capacity - 1) return false;
-    MoveCursorTo(line);
     return true;
   }
 
@@ -287,6 +279,13 @@ class TransferImport {
       InsertRuleLine(tag == "#=");
     } else if (StartsWith(line, "^")) {
       const int at = editor().CursorLine;
+      // Only the first line can meet an occupied cursor line (later ones
+      // start on a free line); what stands there moves down, never lost.
+      if (LineTypeOf(at) != kFreeLine && !InsertLines(at, 1)) {
+        ShowDocError(kErrLineCapacity);
+        stop_ = true;
+        return false;
+      }
       SetLineText(at, line.substr(1));
       SetLineType(at, kTextLine);
     }
@@ -302,8 +301,10 @@ class TransferImport {
   }
 
   void PrintAndBook(const ShortStr& line, bool invoice) {
-    const ShortStr code = Trim(ColumnText(line, 4, 5));
-    output::PrintDocument(code.empty() ? ' ' : code[0]);
+    // The code chooses where the printout goes (no dialog while the
+    // transfer runs); the kind is the invoice or the order.
+    output::documentPrintSettings().AutomaticDestination = Trim(ColumnText(line, 4, 5));
+    output::PrintDocument(invoice ? 'r' : 'b');
     const auto& t = transferServices();
     if (invoice) {
       if (t.bookInvoice) t.bookInvoice(bookingK_, bookingF_);

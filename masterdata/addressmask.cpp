@@ -492,6 +492,8 @@ bool TAdressMaske::AddressMaskKeyHook(uint16_t vk) {
     case 'C':
       if (!EditState) return false;
       TransferFields(1);
+      // The copy takes the terms as the mask shows them, as a save would.
+      addressState().lines[7] = PackAddressTerms();
       CopyAddressRecord(this);
       TransferFields(2);
       return true;
@@ -505,7 +507,7 @@ bool TAdressMaske::AddressMaskKeyHook(uint16_t vk) {
       return true;
     case 'X':
       TransferFields(1);
-      PrintAddressSheet(EditState ? ShortStr() : TrimBlanks(addressState().keyName));
+      PrintAddressSheet(!EditState, TrimBlanks(addressState().keyName));
       return true;
     default:
       return false;

@@ -120,10 +120,15 @@ std::string LinkedAddressLabel(const ShortStr& key);
 std::string ContactLink(const ShortStr& name, const ShortStr& extension, bool& mail);
 // Opens the link of contact k (1-14) with the desktop's mail or web program.
 void OpenContactLink(int contact);
+// The customer's open items in the open-items program, or with option 64
+// in the bookkeeping program (ShowOpenItemsFibu).
 void ShowOpenItems(const ShortStr& customerNumber);
+void ShowOpenItemsFibu(const ShortStr& customerNumber);
 void CopyAddressLinesToClipboard();
 void PrintAddressCard();
-void PrintAddressSheet(const ShortStr& key);
+// The sheet of the current address; with `loadFirst` (the search state) of
+// the key's stored address, "Adresse nicht gefunden!" when there is none.
+void PrintAddressSheet(bool loadFirst, const ShortStr& key);
 // Copy (F6) and rename (F7) of the current address under a new key; both
 // ask before they overwrite and take the new key's record lock first.
 void CopyAddressRecord(plat::Component* owner);

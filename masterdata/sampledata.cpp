@@ -33,6 +33,10 @@ const char* const kLongTexts[][4] = {
     {"ROHR1", "Kupferrohr nach DIN EN 1057,", "RAL-Guetezeichen, hart,", "in Stangen zu 5 m."},
     {"PUMP1", "Hocheffizienzpumpe, EEI < 0,20,", "mit Display und Nachtabsenkung.", ""},
 };
+const struct {
+  const char* name;
+  const char* key;
+} kLongTextKinds[] = {{"Heizkoerper", "HEIZ1"}, {"Kupferrohr", "ROHR1"}, {"Umwaelzpumpe", "PUMP1"}};
 const char* const kServices[] = {"Heizung warten",       "Brenner einstellen", "Heizkoerper montieren",
                                  "Rohrleitung verlegen", "Druckprobe",         "Pumpe tauschen",
                                  "Thermostat wechseln",  "Anlage entlueften",  "Wasserhahn montieren",
@@ -78,12 +82,18 @@ bool WriteLongTexts() {
 bool WriteArticles(int32_t catalogue) {
   OpenArticleFile();
   if (!WriteGeneratedCatalogue(kDemoArticles + catalogue, true)) return false;
-  // Every tenth article has a long text in front of its short lines.
-  for (int32_t i = 10; i <= kDemoArticles; i += 10) {
+  // Radiators, copper pipes and pumps have the long text of their kind in
+  // front of their short lines.
+  for (int32_t i = 1; i <= kDemoArticles; ++i) {
     char number[9];
     GeneratedArticleNumber(i, number);
     FindArticleByNumber(number);
-    articleState().main.longTextKey = kLongTexts[(i / 10) % std::size(kLongTexts)][0];
+    const ShortStr name = articleState().main.text1.str();
+    const char* longText = nullptr;
+    for (const auto& kind : kLongTextKinds)
+      if (name.rfind(kind.name, 0) == 0) longText = kind.key;
+    if (!longText) continue;
+    articleState().main.longTextKey = longText;
     articleState().main.textKey = '6';
     if (!SaveArticle(number)) return false;
   }
@@ -202,6 +212,24 @@ bool WriteContents() {
   return ok;
 }
 
+// The demo customer's first article line gets its serial number and the
+// invoice it came with, as the serial-number mask stores them.
+bool WriteSerialNumber() {
+  if (!OpenCustomerSerialTables()) return false;
+  LoadCustomerSerialLines(kSerialCustomer);
+  auto& t = customerSerialTables();
+  bool ok = false;
+  for (int i = 0; i < kSerialLines && !ok; ++i) {
+    if (t.lines[i].kind != 'M' || SerialLineEmpty(t.lines[i])) continue;
+    t.lines[i].serialNumber = kSerialNumber;
+    t.notes[i].invoiceNumber = "5000";
+    t.notes[i].note = "Garantie bis 12/2028";
+    ok = SaveCustomerSerialLines();
+  }
+  CloseCustomerSerialTables();
+  return ok;
+}
+
 bool WriteStoreAndSerialLines() {
   LoadStoreSettings();
   for (int a = 1; a <= 10; ++a) {
@@ -226,7 +254,7 @@ bool WriteStoreAndSerialLines() {
          BookPositionToCustomer(customer, 'L', "L" + std::to_string(1000 + a), Real48(2.0L), Real48(48.0L));
   }
   CloseCustomerSerialFile();
-  return ok;
+  return ok && WriteSerialNumber();
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 
 namespace masterdata {
 
+// The demo customer whose article line carries a serial number.
+inline constexpr char kSerialCustomer[] = "meier10";
+inline constexpr char kSerialNumber[] = "WP-0815-26";  // ten characters, as the line holds
+
 // Into the directories of the configuration's path table, with the file
 // manager started. With `catalogue` articles beyond the demo's own (the
 // benchmarks' large catalogue). False with `error` naming what failed.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "forms/widgetdecl.h"
+#include "forms/widtcell.h"
 #include "foundation/helpers.h"
 #include "foundation/network.h"
 #include "masterdata/addressfile.h"
@@ -194,6 +195,9 @@ TSERIENMASKE::TSERIENMASKE(plat::Component* owner) : TEntryForm(owner, Declarati
   table_ = dynamic_cast<TSerialTable*>(findComponent("Tabelle"));
   if (!table_) return;
   table_->setTag(kTableTag);
+  // The heading in the system's fixed font, its columns over the data.
+  if (auto* heading = dynamic_cast<forms::TWidTCColHead*>(findComponent("WidTCColHead1")))
+    heading->SetFont(plat::Font("Fixedsys", -12));
   table_->OnGetCellData = [this](plat::Component&, int32_t row, int32_t col, int purpose,
                                  forms::TCellData& data) {
     if (row < 1 || purpose == forms::dpPaint) return;
@@ -284,6 +288,13 @@ void TSERIENMASKE::LoadCustomer(const ShortStr& key) {
   LoadCustomerSerialLines(PaddedCustomerKey(key));
 }
 
+void TSERIENMASKE::SetButton(int tag, const char* caption, const char* hint) {
+  if (auto* button = dynamic_cast<plat::Button*>(FindTag(tag))) {
+    button->setText(caption);
+    button->setHint(hint);
+  }
+}
+
 void TSERIENMASKE::status1() {
   if (!SkipFirstFocus) FocusTag(kKeyTag);
   SkipFirstFocus = false;
@@ -291,22 +302,14 @@ void TSERIENMASKE::status1() {
   TableSide = false;
   DisableTag(kKeyTag, false);
   for (int tag = 102; tag <= 106; ++tag) DisableTag(tag, true);
-  SetTagCaption(12, "Liste &Namen");
-  SetTagCaption(13, "Liste &K-Nr");
-  SetTagCaption(14, "Liste &PLZ");
-  auto hint = [this](int tag, const char* text) {
-    if (auto* c = dynamic_cast<plat::Control*>(FindTag(tag))) c->setHint(text);
-  };
-  hint(12, "F2 = Liste nach Schl\xFCssel");
-  hint(13, "F3 = Liste nach Kundennummern");
-  hint(14, "F4 = Liste nach Postleitzahlen");
+  SetButton(12, "Liste &Namen", "F2 = Liste nach Schl\xFCssel");
+  SetButton(13, "Liste &K-Nr", "F3 = Liste nach Kundennummern");
+  SetButton(14, "Liste &PLZ", "F4 = Liste nach Postleitzahlen");
   if (ForAddress) {
-    SetTagCaption(15, "&Zeile l\xF6schen");
-    hint(15, "F5 = L\xF6schen der aktuellen Zeile in der Tabelle");
+    SetButton(15, "&Zeile l\xF6schen", "F5 = L\xF6schen der aktuellen Zeile in der Tabelle");
     DisableTag(15, true);
   } else {
-    SetTagCaption(15, "&Adresspflege");
-    hint(15, "F5 = Adresspflegemaske");
+    SetButton(15, "&Adresspflege", "F5 = Adresspflegemaske");
     DisableTag(15, false);
   }
 }
@@ -332,17 +335,10 @@ bool TSERIENMASKE::status2() {
     }
   }
   DisableTag(kKeyTag, true);
-  SetTagCaption(12, "Liste &Nummer");
-  SetTagCaption(13, "&Suchbegriff");
-  SetTagCaption(14, "Suche im &Text");
-  SetTagCaption(15, "&Zeile l\xF6schen");
-  auto hint = [this](int tag, const char* text) {
-    if (auto* c = dynamic_cast<plat::Control*>(FindTag(tag))) c->setHint(text);
-  };
-  hint(12, "F2 = Liste nach Artikelnummern");
-  hint(13, "F3 = Liste nach Suchbegriff");
-  hint(14, "F4 = Suche nach Textfragmenten");
-  hint(15, "F5 = L\xF6schen der aktuellen Zeile in der Tabelle");
+  SetButton(12, "Liste &Nummer", "F2 = Liste nach Artikelnummern");
+  SetButton(13, "&Suchbegriff", "F3 = Liste nach Suchbegriff");
+  SetButton(14, "Suche im &Text", "F4 = Suche nach Textfragmenten");
+  SetButton(15, "&Zeile l\xF6schen", "F5 = L\xF6schen der aktuellen Zeile in der Tabelle");
   DisableTag(15, false);
   ShowRow(table_ ? std::max(1, table_->ActiveRow()) : 1);
   return true;
@@ -514,7 +510,9 @@ void TSERIENMASKE::DoneAction() {
 
 bool TSERIENMASKE::onCloseQuery() {
   if (!TableSide) return true;
-  if (!TEntryForm::onCloseQuery()) return false;
+  // The lines are saved only by Escape: closing the window drops their
+  // edits, so the user agrees first.
+  if (!TEntryForm::onCloseQuery() || (!Closing && !ConfirmDiscardChanges())) return false;
   UnlockCustomerSerialLines(customerSerialTables().customerKey);
   TableSide = false;
   return true;

@@ -79,6 +79,8 @@ class TSERIENMASKE : public forms::TEntryForm {
 
  private:
   void ListAction(int mode);
+  // The F2-F5 buttons name what they do on the side shown.
+  void SetButton(int tag, const char* caption, const char* hint);
   void LoadCustomer(const ShortStr& key);
   void ShowHead();
   void ShowRow(int row);

@@ -66,6 +66,9 @@ class TFLeistung : public forms::TEntryForm {
   void FieldEntered(plat::Control& control) override;
   void FieldExited(plat::Control& control) override;
   void onMessage(plat::Message& m) override;
+  // Closing the window with a service open asks before the edits are
+  // dropped, and releases its lock then.
+  bool onCloseQuery() override { return scheme_.QueryClose(); }
 
   bool RecordOpen() const { return recordOpen_; }
   bool TableActive() const { return tableActive_; }

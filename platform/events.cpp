@@ -66,6 +66,9 @@ bool RouteKeyPress(Control& control, QKeyEvent& qe) {
   if (form && form->keyPreview()) {
     keyDownDone = form->onKeyPreview(ev) || ev.vk == 0;
     if (!target || !formRef) return true;
+    // A key the form took whole (its key hook) leaves no character behind:
+    // Alt+letter does not reach the accelerator of the same letter as well.
+    if (keyDownDone && ev.handled) return true;
   }
   if (!keyDownDone && ev.vk != 0) {
     control.onKeyDown(ev);

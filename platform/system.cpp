@@ -191,6 +191,10 @@ std::string CurrentDirectory() {
   return WithTrailingSlash(buf);
 }
 
+bool SetCurrentDirectory(const std::string& dir) {
+  return chdir(dir.c_str()) == 0;
+}
+
 OsVersion GetOsVersion() {
   OsVersion v;
   utsname u{};

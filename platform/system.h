@@ -89,6 +89,8 @@ AnsiString ClientName();    // the environment variable CLIENTNAME, empty when u
 std::string ProgramDirectory();
 void SetProgramDirectory(std::string dir);
 std::string CurrentDirectory();
+// False when the directory cannot be entered.
+bool SetCurrentDirectory(const std::string& dir);
 
 struct OsVersion {
   bool ntPlatform = true;  // the only platform here

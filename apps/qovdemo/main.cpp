@@ -1,11 +1,11 @@
 // Creates the demo installation in the directory given as argument (see
-// demoinstall.h). With "--katalog" the benchmarks' large catalogue of
-// 500,000 articles is added.
+// documents/demoinstallation.h). With "--katalog" the benchmarks' large
+// catalogue of 500,000 articles is added.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "apps/qovdemo/demoinstall.h"
+#include "documents/demoinstallation.h"
 
 int main(int argc, char** argv) {
   const bool catalogue = argc == 3 && std::strcmp(argv[2], "--katalog") == 0;
@@ -13,11 +13,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Aufruf: qovdemo <Verzeichnis> [--katalog]\n");
     return 2;
   }
-  std::string root, error;
-  if (!qovdemo::BuildDemoInstallation(argv[1], catalogue ? 500000 : 0, root, error)) {
+  std::string error;
+  if (!documents::WriteDemoInstallation(argv[1], catalogue ? 500000 : 0, error)) {
     std::fprintf(stderr, "qovdemo: %s\n", error.c_str());
     return 1;
   }
-  std::printf("Demo-Installation angelegt: %s\n", root.c_str());
+  std::printf("Demo-Installation angelegt: %s\n", argv[1]);
   return 0;
 }

@@ -16,10 +16,10 @@
 #include <memory>
 #include <string>
 
-#include "apps/qovdemo/demoinstall.h"
 #include "costing/costingservices.h"
 #include "costing/masterlookup.h"
 #include "documents/commandtable.h"
+#include "documents/demoinstallation.h"
 #include "documents/dispatcher.h"
 #include "documents/doccmdservices.h"
 #include "documents/docservices.h"
@@ -64,8 +64,8 @@ int Occurrences(const std::string& text, const std::string& what) {
 // qovdemo is a program of its own, as ./run.sh starts it before qov: a
 // fresh process writes the installation.
 const plat::testkit::ChildRoleRegistration demoRole("qovdemo", [](const std::vector<std::string>& args) {
-  std::string root, error;
-  if (qovdemo::BuildDemoInstallation(args.at(0), 0, root, error)) return 0;
+  std::string error;
+  if (documents::WriteDemoInstallation(args.at(0), 0, error)) return 0;
   std::fprintf(stderr, "qovdemo: %s\n", error.c_str());
   return 1;
 });
@@ -242,7 +242,7 @@ TEST_F(MainRoadTest, QuoteCostedPrintedAsInvoiceBookedOnce) {
   ASSERT_TRUE(documents::IsPositionLine(serviceLine)) << Document();
   EXPECT_NE(documents::LineText(serviceLine).find("Brenner einstellen"), std::string::npos);
   EXPECT_EQ(Total(serviceLine), 9500) << "2 x 47.50 from the service";
-  MoveTo(serviceLine + 4);
+  MoveTo(documents::HighestUsedLine() + 3);
   const int articleLine = documents::editor().CursorLine;
   WritePosition(script, 65, "A0000003", "5");
   ASSERT_TRUE(documents::IsPositionLine(articleLine)) << Document();
@@ -303,7 +303,7 @@ TEST_F(MainRoadTest, QuoteCostedPrintedAsInvoiceBookedOnce) {
   }
 
   // Sum and VAT (F1, F2), the next invoice number, saved.
-  MoveTo(articleLine + 4);
+  MoveTo(documents::HighestUsedLine() + 3);
   documents::ExecuteCommand(91);
   documents::ExecuteCommand(92);
   documents::ExecuteCommand(91);  // the gross total below the VAT

@@ -9,6 +9,7 @@
 #include "costing/sitefiles.h"
 #include "costing/tests/costing_fixture.h"
 #include "costing/tests/masterfiles_fixture.h"
+#include "documents/docservices.h"
 #include "documents/docsettings.h"
 #include "foundation/installation.h"
 #include "foundation/isamretry.h"
@@ -346,6 +347,7 @@ TEST_F(MasterFileLookupTest, AssigningAMasterPositionTakesTheFirstMark) {
   CostedPosition(1, 1, "9", 1, {0, 0, 0, 0});
   Position(1).kind = documents::kServicePosition;
   documents::editor().CursorLine = 1;
+  documents::settings().UsePositionDialog = true;
   plat::ModalScript script;
   script.onForm("TFPositionSchreiben", [](plat::Form& f) {
     EXPECT_EQ(f.caption(), "Leistung aus Stammdaten zuordnen");
@@ -356,6 +358,19 @@ TEST_F(MasterFileLookupTest, AssigningAMasterPositionTakesTheFirstMark) {
   EXPECT_EQ(UnitPrice(1), 99.5L);
   ASSERT_EQ(marks.count, 1);
   EXPECT_EQ(marks.slots[0].key, "L7");
+  // Without the dialog option an input line asks, with the next mark.
+  documents::settings().UsePositionDialog = false;
+  ShortStr asked;
+  const auto saved = documents::services().inputText;
+  documents::services().inputText = [&](const ShortStr& caption, int length, ShortStr& text) {
+    asked = caption + "|" + std::to_string(length) + "|" + text;
+    text = "L1";
+    return true;
+  };
+  AssignMasterPosition();
+  documents::services().inputText = saved;
+  EXPECT_EQ(asked, "Leistung aus Stammdaten zuordnen|18|L7");
+  EXPECT_EQ(Position(1).number.str(), "L1");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "documents/commandtable.h"
 #include "documents/tests/doc_fixture.h"
 #include "output/dde.h"
+#include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/ddepartner.h"
 
 namespace documents::testing {
@@ -240,8 +241,8 @@ TEST_F(ExchangeTest, WithoutASpreadsheetTheSheetFileIsWrittenOpenedAndReadBack) 
   EXPECT_NE(written.find("office:value-type=\"string\"><text:p>1</text:p>"), std::string::npos);
   EXPECT_NE(written.find("office:value-type=\"float\" office:value=\"2.5\"><text:p>2,50</text:p>"),
             std::string::npos);
-  for (int i = 0; i < 200 && (!plat::FileExists(log) || plat::testkit::ReadFileBytes(log).empty()); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  plat::testkit::WaitUntil(
+      [&] { return plat::FileExists(log) && !plat::testkit::ReadFileBytes(log).empty(); });
   EXPECT_EQ(plat::testkit::ReadFileBytes(log), sheet + "\n");
 
   // The quantities read back as they went out.

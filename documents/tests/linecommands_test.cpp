@@ -95,6 +95,21 @@ TEST_F(LineCommandTest, ClearToTheEndAsksFirst) {
   EXPECT_EQ(Trimmed(LineText(30)), "bleibt");
 }
 
+TEST_F(LineCommandTest, ClearToTheEndTakesTheRecordsOfTheClearedPositions) {
+  SetPosition(10, "01", 1, "bleibt", 5, kShortPosition);
+  SetPosition(20, "02", 1, "weg", 7, kShortPosition);
+  lineStore().positions[1].number.assign("P1");
+  lineStore().positions[2].number.assign("P2");
+  lineStore().positions[2].materials.push_back({});
+  settings().AutomaticMode = true;
+  PlaceCursor(15, 16);
+  RunCommandOperation(133);
+  settings().AutomaticMode = false;
+  EXPECT_EQ(lineStore().positions[1].number.str(), "P1");
+  EXPECT_EQ(lineStore().positions[2].number.str(), "");
+  EXPECT_TRUE(lineStore().positions[2].materials.empty());
+}
+
 TEST_F(LineCommandTest, ClearToTheEndIsRefusedInsideAnExtendedPosition) {
   lineStore().ExtendedLayout = true;
   SetLine(40, kPositionHead, "Kopf");

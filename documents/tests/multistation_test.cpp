@@ -83,11 +83,7 @@ class MultiStationDocumentTest : public ::testing::Test {
   // Waits for the file the child writes; false when the child ended without
   // it. No fixed deadline: a busy machine only makes the wait longer.
   static bool WaitForFile(const std::string& path, pid_t child) {
-    while (!plat::FileExists(path)) {
-      if (ChildEnded(child)) return plat::FileExists(path);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return plat::testkit::WaitForChildTo(child, [&] { return plat::FileExists(path); });
   }
 
   plat::testkit::TempDir dir_;

@@ -15,7 +15,6 @@
 #include "documents/docsettings.h"
 #include "documents/keyhandler.h"
 #include "documents/linestore.h"
-#include "documents/maskfields.h"
 #include "documents/sampleinstall.h"
 #include "documents/startup.h"
 #include "documents/tests/doc_fixture.h"
@@ -167,12 +166,6 @@ TEST_F(QovCommandsTest, TheProjectListOpensTheChosenDocument) {
   for (int line = 1; line <= lineStore().LineCapacity; ++line) positions += IsPositionLine(line);
   EXPECT_EQ(positions, 3);
   EXPECT_FALSE(settings().BarcodeSwitch);
-  // The sample stands on the sample mask: its header fields are where the
-  // booking, numbering and address commands look.
-  for (int field : {kRecipientAddressField, kTitleField, kDocumentNumberField, kDateField, kSubjectField})
-    EXPECT_TRUE(HasHeaderField(field)) << field;
-  const FieldPlace number = headerFields()[kDocumentNumberField];
-  EXPECT_EQ(LineText(number.line).substr(number.column - 1, 4), "1000");
 }
 
 // Every editor hook whose work exists is plugged once the commands are in;

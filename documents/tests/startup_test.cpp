@@ -84,6 +84,21 @@ TEST_F(StartupTest, PositionTwentyNineOneChoosesTheProgramsOwnFileChooser) {
   EXPECT_FALSE(settings().windowsDialogs);
 }
 
+TEST_F(StartupTest, UserOptionFourWritesPositionsThroughThePositionDialog) {
+  install_.userFlags("0001");
+  Build();
+  foundation::LoadPathConfig();
+  foundation::LoadUserFlags();
+  InitializeDocument(false);
+  EXPECT_TRUE(settings().UsePositionDialog);
+  install_.userFlags("1110");
+  Build();
+  foundation::LoadPathConfig();
+  foundation::LoadUserFlags();
+  InitializeDocument(false);
+  EXPECT_FALSE(settings().UsePositionDialog);
+}
+
 TEST_F(StartupTest, MaskWithOneJumpMarkGetsTheDefaultMarksAndMissingDateEndsTheProgram) {
   install_.flag(32, '0');
   Build(false);

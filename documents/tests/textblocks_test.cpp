@@ -61,6 +61,16 @@ TEST_F(TextBlockTest, PaymentTermsPhraseFillsDatesTermsAndTheCashDiscountSum) {
   EXPECT_EQ(editor().CursorLine, 13) << "the sum line moves the cursor below it";
 }
 
+// An empty payment-terms phrase sets the terms, also on a full document.
+TEST_F(TextBlockTest, AnEmptyPhraseInsertsNothingAndSetsTheTerms) {
+  WriteMaster("$E0102.flo", "");
+  SetLine(lineStore().LineCapacity, kTextLine, "         letzte");
+  EXPECT_TRUE(ImportTextBlock("$E0102"));
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(lineStore().header.paymentDays, 1);
+  EXPECT_EQ(Text(20), "darunter");
+}
+
 TEST_F(TextBlockTest, PhraseDatesFollowTheFourDigitYearAndADocumentWithoutDateKeepsTheText) {
   WriteMaster("$x0710.flo", "bis \xAF..........\r\n");
   settings().fourDigitYear = true;

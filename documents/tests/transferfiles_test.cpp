@@ -6,6 +6,7 @@
 
 #include "documents/positionedit.h"
 #include "documents/tests/position_fixture.h"
+#include "output/docprint.h"
 #include "platform/file.h"
 #include "platform/testsupport/childprocess.h"
 
@@ -78,12 +79,16 @@ TEST_F(TransferTest, ACompleteTransferWritesPositionsAndTexts) {
 TEST_F(TransferTest, UaKeepsTheFilesPositionNumbers) {
   // LF line ends and no final one read the same.
   // The sibling program may spell the name in capitals.
-  plat::testkit::WriteFileBytes(Slot8("SOLVEKTOQOV.TMP"), "#ua\n#uk\n#ps\nL1\n  7.1\n#pm\nA-1\n  7.2");
+  plat::testkit::WriteFileBytes(Slot8("SOLVEKTOQOV.TMP"),
+                                "#ua\n#uk\n#ps\nL1\n  7.1\n#pm\nA-1\n  7.2\n#ps\n1\nFrei\n###\n  7.3");
   Run('k');
   const auto lines = PositionLines();
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(Number(lines[0]), "7.1");
   EXPECT_EQ(Number(lines[1]), "7.2");
+  // A free position's number follows its text lines.
+  EXPECT_EQ(Number(lines[2]), "7.3");
+  EXPECT_EQ(Text(lines[2]), "Frei");
   EXPECT_EQ(LineTypeOf(lines[0]), kShortPosition);  // "#uk": short text
   EXPECT_EQ(NumberingMode(), 1);                    // stays manual
   EXPECT_EQ(documentPresets().textLength, 0);
@@ -246,6 +251,18 @@ TEST_F(TransferTest, SupplementsBecomeNewPositionsOnYes) {
   EXPECT_EQ(NumberingMode(), 1);
 }
 
+TEST_F(TransferTest, SupplementsWithoutRoomForTheirHeadingAreLeftOut) {
+  AllocateLineStore(100, 50);
+  Positions({{"01", kShortPosition}});
+  SetLine(99, kTextLine, "Schluss");
+  WriteIn({"#\xF8", "#massen", "4         01", "1         9.1                1", "#ende"});
+  Run('n', plat::ModalResult::Yes);
+  EXPECT_TRUE(Shown("Zeilenanzahl reicht nicht aus"));
+  EXPECT_EQ(GetLineQuantity(1), 4);
+  EXPECT_TRUE(PositionsOwnRecords({""}));
+  EXPECT_EQ(foundation::TrimBlanks(LineText(99)), "Schluss");
+}
+
 TEST_F(TransferTest, AHundredSupplementsAreTooMany) {
   Positions({{"01", kShortPosition}});
   std::vector<std::string> lines = {"#\xF8", "#massen"};
@@ -360,6 +377,119 @@ TEST_F(TransferTest, AReaderNeverSeesHalfAMeasurementFile) {
   for (int i = 0; i < 16; ++i) ASSERT_TRUE(WriteMeasurementFileWith(i % 2 == 0));
   plat::testkit::WriteFileBytes(done, "");
   EXPECT_EQ(plat::testkit::WaitChild(child), 0);
+}
+
+}  // namespace
+}  // namespace documents::testing
+
+namespace documents::testing {
+namespace {
+
+// The tags that insert lines, print and book, each acting at the cursor.
+TEST_F(TransferTest, DocumentTagsInsertTheirLinesPrintAndBook) {
+  SetLine(1, kTextLine, "Titel:");
+  headerFields()[kTitleField] = {1, 20};
+  std::vector<std::string> booked;
+  int histories = 0;
+  transferServices().bookInvoice = [&](const ShortStr& k, const ShortStr& f) {
+    booked.push_back(k + "|" + f + "|" + output::documentPrintSettings().AutomaticDestination);
+    booked.push_back(foundation::TrimBlanks(ColumnText(LineText(1), 20, 39)));
+    return true;
+  };
+  transferServices().makeHistoryEntry = [&] { ++histories; };
+  settings().customerHistory = true;
+  At(3);
+  WriteIn({"#tk",   "Rohbau",       "#ps",       "L1",     "#ts",   "#bs",   "#bf",
+           "#bm",   "#ba    12,50", "#bp    -3", "#-",     "#=",    "#sf58", "Anfang",
+           "#sf59", "Ende",         "@k  KST1 ", "@fZWEI", "#drXY", "#dbXY"});
+  Run('k');
+  std::vector<int> types;
+  for (int line = 3; line <= HighestUsedLine(); ++line)
+    if (LineTypeOf(line) != kFreeLine) types.push_back(LineTypeOf(line));
+  // A title head and sum come with their rule lines.
+  const std::vector<int> expected = {
+      kTitleHead, kRuleLine, kLongPosition,    kTextLine, kRuleLine,         kTitleSum,
+      kRuleLine,  kSumLine,  kForeignSumLine,  kVatLine,  kSurchargeLine,    kSurchargeLine,
+      kRuleLine,  kRuleLine, kOpenBracketLine, kTextLine, kCloseBracketLine, kTextLine};
+  EXPECT_EQ(types, expected);
+  // "#dr" prints the invoice to the code's destination and books with both
+  // parameters; "#db" prints the order without booking.
+  EXPECT_EQ(booked, (std::vector<std::string>{"KST1|ZWEI|XY", "RECHNUNG"}));
+  EXPECT_EQ(foundation::TrimBlanks(ColumnText(LineText(1), 20, 39)), "AUFTRAGSBEST\x8ETIGUNG");
+  EXPECT_EQ(histories, 2);
+}
+
+TEST(TransferTags, TrailingBlanksAndLineEndsDoNotCountAndTheMarkReadsInBothCodePages) {
+  EXPECT_EQ(TagOf("#ps  \r"), "#ps");
+  EXPECT_TRUE(IsSupplementMark(TagOf("#\xF8 ")));
+  EXPECT_TRUE(IsSupplementMark("#\xC2\xB0"));
+  EXPECT_FALSE(IsSupplementMark("#o"));
+}
+
+TEST_F(TransferTest, ExtendedLayoutBlocksFollowEachOther) {
+  lineStore().ExtendedLayout = true;
+  WriteIn({"#ps", "L1", "#pm", "A-1", "#ps", "1", "Frei", "###", "#as", "L1"});
+  Run('k');
+  // Head, text, gap and position line; two free lines between the blocks.
+  std::vector<int> heads;
+  for (int line = 1; line <= HighestUsedLine(); ++line)
+    if (IsPositionHeadType(LineTypeOf(line))) heads.push_back(line);
+  EXPECT_EQ(heads, (std::vector<int>{1, 7, 13, 18}));
+  EXPECT_TRUE(PositionsOwnRecords({"L1", "A-1", "1", "L1"}));
+  // A free position's one word stays its text; it is no unit.
+  EXPECT_EQ(Text(13), "Frei");
+  EXPECT_EQ(ColumnText(LineText(15), 32, 41), std::string(10, ' '));
+  EXPECT_EQ(LineTypeOf(21), kAltShortPosition);
+}
+
+TEST_F(TransferTest, LosTagsInsertLosHeadAndSum) {
+  lineStore().ExtendedLayout = true;
+  WriteIn({"#tl", "Los A", "#ps", "L1", "#to"});
+  Run('k');
+  std::vector<int> types;
+  for (int line = 1; line <= HighestUsedLine(); ++line)
+    if (LineTypeOf(line) != kFreeLine) types.push_back(LineTypeOf(line));
+  ASSERT_FALSE(types.empty());
+  EXPECT_EQ(types.front(), kLosHead);
+  EXPECT_NE(std::find(types.begin(), types.end(), kLosSum), types.end());
+  EXPECT_TRUE(PositionsOwnRecords({"L1"}));
+  EXPECT_EQ(Number(FindPositionByNumber("1.01").line), "1.01");
+}
+
+// A text line never overwrites what stands at the cursor.
+TEST_F(TransferTest, TextOnAnOccupiedCursorLineMovesItDown) {
+  ASSERT_TRUE(Write('k', "L1"));
+  At(1);
+  WriteIn({"^Vorweg"});
+  Run('k');
+  EXPECT_EQ(Text(1), "Vorweg");
+  EXPECT_EQ(LineTypeOf(2), kShortPosition);
+  EXPECT_TRUE(PositionsOwnRecords({"L1"}));
+}
+
+// The import stops once the cursor passes line capacity - 7: nothing is cut
+// off and every written position owns its record.
+TEST_F(TransferTest, AFullDocumentEndsTheImport) {
+  AllocateLineStore(100, 50);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 60; ++i) lines.insert(lines.end(), {"#pm", "A-1"});
+  WriteIn(lines);
+  Run('k');
+  const std::size_t written = PositionLines().size();
+  EXPECT_EQ(written, 31u);
+  EXPECT_TRUE(PositionsOwnRecords(std::vector<std::string>(written, "A-1")));
+  EXPECT_EQ(HighestUsedLine(), 92);
+  EXPECT_FALSE(Shown("Zeilenanzahl"));
+}
+
+// "#*s" saves when the automatic save is on; a save that fails ends the
+// import and keeps what came before.
+TEST_F(TransferTest, AFailedSaveEndsTheImport) {
+  settings().autoBackup = true;
+  WriteIn({"^vorher", "#*s", "^nachher"});
+  Run('k');
+  EXPECT_EQ(Text(1), "vorher");
+  EXPECT_EQ(HighestUsedLine(), 1);
 }
 
 }  // namespace

@@ -28,10 +28,12 @@ namespace {
 using plat::testkit::ChildEnded;
 using plat::testkit::ChildRoleRegistration;
 using plat::testkit::Gate;
+using plat::testkit::HasFileOpen;
 using plat::testkit::SpawnChild;
 using plat::testkit::TempDir;
 using plat::testkit::WaitAtGate;
 using plat::testkit::WaitChild;
+using plat::testkit::WaitForChildTo;
 using testing::ReadLockFile;
 namespace fs = std::filesystem;
 
@@ -180,9 +182,15 @@ TEST_F(MultiStationTest, StationLogHeldForAMomentIsWaitedFor) {
   const pid_t taker = SpawnChild("take-station", {Dir(), start.token(), hold.token()});
   const std::string held = dir_ / "held";
   const pid_t holder = SpawnChild("hold-station-log", {Dir(), holdLog.token(), held});
-  while (!fs::exists(held) && !ChildEnded(holder)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(WaitForChildTo(holder, [&] { return fs::exists(held); }))
+      << "holder ended with " << WaitChild(holder);
   start.open();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The log is let go once the taker has it open, i.e. is at its lock, and
+  // a moment of its wait has passed; however slow the machine, the taker
+  // has got there and not yet given up.
+  ASSERT_TRUE(WaitForChildTo(taker, [&] { return HasFileOpen(taker, dir_ / kStationLogName); }))
+      << "taker ended with " << WaitChild(taker);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   holdLog.open();
   EXPECT_EQ(WaitChild(holder), 0);
   EXPECT_EQ(CollectResults(Dir(), 1, {taker}), std::vector<std::string>{"1"});

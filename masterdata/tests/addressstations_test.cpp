@@ -114,9 +114,8 @@ TEST_F(AddressStationsTest, BMeetsTheConflictWhileAHoldsTheAddressAndItsSerialLi
   Gate release;
   const std::string ready = Path("bereit");
   const pid_t a = SpawnChild("hold-address", {Dir(), ready, release.token()});
-  for (int i = 0; i < 400 && !std::filesystem::exists(ready); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  ASSERT_TRUE(std::filesystem::exists(ready));
+  ASSERT_TRUE(plat::testkit::WaitForChildTo(a, [&] { return std::filesystem::exists(ready); }))
+      << "station A ended with " << WaitChild(a);
   JoinNetwork(Dir(), 1);
 
   // Giving up leaves B on the key, and B's delete of A's address is refused.

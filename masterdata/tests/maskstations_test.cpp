@@ -113,11 +113,7 @@ class MaskStationsTest : public ::testing::TestWithParam<std::string> {
     if (foundation::networkState().networkMode) LeaveInstallation();
   }
   bool WaitForHeld(pid_t child) const {
-    while (!plat::FileExists(dir_ / "held")) {
-      if (ChildEnded(child)) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return plat::testkit::WaitForChildTo(child, [&] { return plat::FileExists(dir_ / "held"); });
   }
   plat::testkit::TempDir dir_;
 };

@@ -12,9 +12,17 @@
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
 #include "foundation/startconfig.h"
+#include "masterdata/addressfile.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/browserstate.h"
+#include "masterdata/contentsfile.h"
+#include "masterdata/longtextfile.h"
 #include "masterdata/masterseams.h"
+#include "masterdata/serialfile.h"
+#include "masterdata/servicefile.h"
+#include "masterdata/storefile.h"
+#include "masterdata/wordindex.h"
+#include "masterdata/wordsearch.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace masterdata::testing {
@@ -25,10 +33,7 @@ class MasterFileTest : public ::testing::Test {
     foundation::ResetConfig();
     auto& config = foundation::config();
     for (auto& path : config.pathTable) path = dir_.path();
-    foundation::ResetMasterDataGlobals();
-    ResetArticleState();
-    ResetBrowserGlobals();
-    masterSeams() = MasterSeams{};
+    ResetMasterFileStates();
     foundation::isamSettings() = foundation::IsamEngineSettings{};
     foundation::isamSettings().stationNumber = 1;
     foundation::isamSettings().timing = {1, 12, 48};
@@ -36,17 +41,34 @@ class MasterFileTest : public ::testing::Test {
   }
   void TearDown() override {
     CloseMasterFiles();
+    CloseWordIndex();
     foundation::isam::StopEngine();
     foundation::isamSettings() = foundation::IsamEngineSettings{};
-    foundation::ResetMasterDataGlobals();
-    ResetArticleState();
+    ResetMasterFileStates();
     foundation::ResetConfig();
   }
+  // Closes every master file: a later open opens it afresh.
   static void CloseMasterFiles() {
     for (auto& file : foundation::masterDataGlobals().files) {
       if (file.fileBlock) foundation::IsamCloseFile(file.fileBlock);
     }
     articleState().open = false;
+    serviceState().open = false;
+  }
+  // Every master file's program-wide state as at program start, so that no
+  // test sees a file, a record or a seam another test left behind.
+  static void ResetMasterFileStates() {
+    foundation::ResetMasterDataGlobals();
+    ResetArticleState();
+    ResetServiceState();
+    ResetAddressState();
+    ResetStoreState();
+    ResetContentsState();
+    ResetCustomerSerialTables();
+    ResetBrowserGlobals();
+    articleTextOptions() = ArticleTextOptions{};
+    KeptSearchWords().clear();
+    masterSeams() = MasterSeams{};
   }
   std::string Path(const std::string& name) const { return dir_ / name; }
 

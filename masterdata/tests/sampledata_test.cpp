@@ -5,6 +5,7 @@
 #include "masterdata/addressfile.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/longtextfile.h"
+#include "masterdata/serialfile.h"
 #include "masterdata/servicefile.h"
 #include "masterdata/tests/masterfixture.h"
 
@@ -21,7 +22,7 @@ class SampleDataTest : public testing::MasterFileTest {
   }
 };
 
-TEST_F(SampleDataTest, TheDemoMasterDataIsWrittenThroughTheLayers) {
+TEST_F(SampleDataTest, TheDemoMasterDataIsWrittenThroughTheLayersAndReadByTheMasks) {
   std::string error;
   ASSERT_TRUE(WriteSampleMasterData(0, error)) << error;
   FindArticleByNumber("A0000020");
@@ -38,6 +39,32 @@ TEST_F(SampleDataTest, TheDemoMasterDataIsWrittenThroughTheLayers) {
   EXPECT_TRUE(addressState().found);
   EXPECT_EQ(addressState().contacts[0], "Frau Koch");
   CloseAddressFile();
+
+  // What the address and serial-number masks find of the demo customer.
+  ASSERT_TRUE(OpenAddressFile());
+  FindAddressByKey(kSerialCustomer);
+  ASSERT_TRUE(addressState().found);
+  UnpackAddressTerms(addressState().lines[7]);
+  EXPECT_EQ(addressState().terms.customerNumber, "10010");
+  EXPECT_EQ(addressState().terms.dueDays, 30);
+  EXPECT_EQ(addressState().terms.discountPerMille, 20);
+  EXPECT_EQ(addressState().lines[16], "Zahlt puenktlich");
+  CloseAddressFile();
+
+  ASSERT_TRUE(OpenCustomerSerialTables());
+  LoadCustomerSerialLines(kSerialCustomer);
+  const auto& t = customerSerialTables();
+  std::vector<char> kinds;
+  int withSerial = -1;
+  for (int i = 0; i < kSerialLines; ++i) {
+    if (SerialLineEmpty(t.lines[i])) continue;
+    kinds.push_back(t.lines[i].kind);
+    if (t.lines[i].serialNumber == kSerialNumber) withSerial = i;
+  }
+  ASSERT_GE(withSerial, 0);
+  EXPECT_EQ(t.notes[withSerial].invoiceNumber, "5000");
+  EXPECT_EQ(kinds.size(), 2u);
+  CloseCustomerSerialTables();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "forms/widtcell.h"
 #include "foundation/helpers.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/servicefile.h"
@@ -36,6 +37,25 @@ class SerialMaskTest : public testing::AddressDocumentTest {
   void TearDown() override {
     ResetCustomerSerialTables();
     AddressDocumentTest::TearDown();
+  }
+  // The customer "kunde" with one article line, current as the address
+  // mask has it when it opens the mask (the address file stays open).
+  static void CustomerWithALine() {
+    Store("kunde", {"Herrn", "Karl Kunde"});
+    ASSERT_TRUE(OpenCustomerSerialFile());
+    ASSERT_TRUE(BookPositionToCustomer("kunde", 'M', "A1", Real48(2.0L), Real48(3.0L)));
+    CloseCustomerSerialFile();
+    ASSERT_TRUE(OpenAddressFile());
+    FindAddressByKey("kunde");
+    addressState().keyName = "kunde";
+  }
+  // The serial number of the customer's first stored line.
+  static std::string StoredSerialNumber() {
+    EXPECT_TRUE(OpenCustomerSerialTables());
+    LoadCustomerSerialLines("kunde");
+    const std::string number = customerSerialTables().lines[0].serialNumber;
+    CloseCustomerSerialTables();
+    return number;
   }
   static void Row(int row, char kind, const std::string& number) {
     auto& line = customerSerialTables().lines[row - 1];
@@ -95,13 +115,7 @@ TEST_F(SerialMaskTest, ANumberTakesTextAndPriceFromTheArticleOrTheService) {
 }
 
 TEST_F(SerialMaskTest, OpenedForAnAddressTheMaskEditsTheLinesAndEscapeSavesAndCloses) {
-  Store("kunde", {"Herrn", "Karl Kunde"});
-  ASSERT_TRUE(OpenCustomerSerialFile());
-  ASSERT_TRUE(BookPositionToCustomer("kunde", 'M', "A1", Real48(2.0L), Real48(3.0L)));
-  CloseCustomerSerialFile();
-  ASSERT_TRUE(OpenAddressFile());
-  FindAddressByKey("kunde");
-  addressState().keyName = "kunde";
+  CustomerWithALine();
   plat::ModalScript script(kAnswer);
   script.onForm("TSERIENMASKE", [](plat::Form& f) {
     auto& mask = dynamic_cast<TSERIENMASKE&>(f);
@@ -115,10 +129,24 @@ TEST_F(SerialMaskTest, OpenedForAnAddressTheMaskEditsTheLinesAndEscapeSavesAndCl
   ShowSerialNumbersMask(nullptr, true, false);
   EXPECT_EQ(script.pending(), 0u);
   CloseAddressFile();
-  ASSERT_TRUE(OpenCustomerSerialTables());
-  LoadCustomerSerialLines("kunde");
-  EXPECT_EQ(customerSerialTables().lines[0].serialNumber, "SN-1");
-  CloseCustomerSerialTables();
+  EXPECT_EQ(StoredSerialNumber(), "SN-1");
+}
+
+TEST_F(SerialMaskTest, ClosingTheWindowOnTheTableSideAsksAndKeepsTheSavedLines) {
+  CustomerWithALine();
+  plat::ModalScript script(kAnswer);
+  script.onForm("TSERIENMASKE", [](plat::Form& f) {
+    customerSerialTables().lines[0].serialNumber = "SN-X";
+    f.close(plat::ModalResult::Cancel);  // No: stays open
+    EXPECT_TRUE(f.inModalRun());
+    f.close(plat::ModalResult::Cancel);  // Yes: closes without saving
+  });
+  script.onMessage({.textContains = "verwerfen"}, plat::ModalResult::No);
+  script.onMessage({.textContains = "verwerfen"}, plat::ModalResult::Yes);
+  ShowSerialNumbersMask(nullptr, true, false);
+  EXPECT_EQ(script.pending(), 0u);
+  CloseAddressFile();
+  EXPECT_EQ(StoredSerialNumber(), "");
 }
 
 TEST_F(SerialMaskTest, AKeyTypedOnTheAddressSideOpensItsLinesAndEscapeSavesAndReturns) {
@@ -129,7 +157,18 @@ TEST_F(SerialMaskTest, AKeyTypedOnTheAddressSideOpensItsLinesAndEscapeSavesAndRe
   plat::ModalScript script(kAnswer);
   script.onForm("TSERIENMASKE", [](plat::Form& f) {
     auto& mask = dynamic_cast<TSERIENMASKE&>(f);
+    // The F2-F5 buttons name what they do on each side.
+    const auto buttons = [&f] {
+      std::string captions;
+      for (int tag = 12; tag <= 15; ++tag) captions += plat::ui::requireTag(f, tag).text() + "|";
+      return captions;
+    };
+    const std::string addressSide = "Liste &Namen|Liste &K-Nr|Liste &PLZ|&Adresspflege|";
     EXPECT_FALSE(mask.TableSide);
+    EXPECT_EQ(buttons(), addressSide);
+    auto* heading = dynamic_cast<forms::TWidTCColHead*>(f.findComponent("WidTCColHead1"));
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->Font().name(), "Fixedsys");
     plat::ui::typeInto(f, 101, "nobody");
     mask.Tabelle().setFocus();  // not an address: the address side stays
     plat::ui::pump();
@@ -139,11 +178,13 @@ TEST_F(SerialMaskTest, AKeyTypedOnTheAddressSideOpensItsLinesAndEscapeSavesAndRe
     mask.Tabelle().setFocus();
     plat::ui::pump();
     EXPECT_TRUE(mask.TableSide);
+    EXPECT_EQ(buttons(), "Liste &Nummer|&Suchbegriff|Suche im &Text|&Zeile l\xF6schen|");
     EXPECT_EQ(mask.HeadLines[1], "Karl Kunde");
     EXPECT_EQ(SerialCellText(1, 1), "A1");
     customerSerialTables().lines[0].serialNumber = "SN-7";
     mask.DoneAction();  // saves, back to the address side
     EXPECT_FALSE(mask.TableSide);
+    EXPECT_EQ(buttons(), addressSide);
     mask.DoneAction();  // closes
   });
   ShowSerialNumbersMask(nullptr, false, true);

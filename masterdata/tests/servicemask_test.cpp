@@ -191,6 +191,28 @@ TEST_F(ServiceMaskTest, AServiceHeldElsewhereStaysOnTheNumber) {
   EXPECT_EQ(TextOf("H"), "Gehalten");
 }
 
+TEST_F(ServiceMaskTest, ClosingWithAServiceOpenAsksAndKeepsTheStoredService) {
+  StoreService("S", "Gespeichert");
+  testing::MaskNetwork network({});
+  plat::ModalScript script;
+  script.onForm("TFLeistung", [&](plat::Form& f) {
+    auto& m = dynamic_cast<TFLeistung&>(f);
+    plat::ui::typeInto(f, 100, "S");
+    plat::ui::focusTag(f, 103);
+    m.FieldByTag(103)->SetFieldText("Verworfen");
+    f.close(plat::ModalResult::Cancel);  // No: stays open, still locked
+    EXPECT_TRUE(f.inModalRun());
+    EXPECT_TRUE(network.OwnLock("S"));
+    f.close(plat::ModalResult::Cancel);  // Yes: closes without storing
+  });
+  script.onMessage({.textContains = "verwerfen"}, plat::ModalResult::No);
+  script.onMessage({.textContains = "verwerfen"}, plat::ModalResult::Yes);
+  ShowServiceMaskForNumber(nullptr, "");
+  EXPECT_EQ(script.pending(), 0u);
+  EXPECT_FALSE(network.OwnLock("S"));
+  EXPECT_EQ(TextOf("S"), "Gespeichert");
+}
+
 TEST_F(ServiceMaskTest, LongTextTimeSumPopupAndTableLook) {
   foundation::config().options.articleMinutes = true;
   plat::ModalScript script;

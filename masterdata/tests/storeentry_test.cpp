@@ -155,6 +155,19 @@ TEST_F(StoreEntryTest, EditingStartsTheSiblingProgramWithTheDocumentOrTellsWhyNo
   EXPECT_EQ(started.size(), 1u);
 }
 
+// A sibling that is there but is no program: the loader's code 11.
+TEST_F(StoreEntryTest, ASiblingThatIsNoProgramTellsTheLoadersCode) {
+  Document(Path("angebote") + "/A18.qov", {"Angebot"});
+  std::ofstream(Path("qov")) << "kein Programm\n";
+  std::filesystem::permissions(Path("qov"), std::filesystem::perms::owner_all);
+  Entry("ANGEBOT", "A18");
+  plat::ModalScript script(kAnswer);
+  OpenStoreEntryDocument();
+  ASSERT_EQ(script.messages().size(), 1u);
+  EXPECT_EQ(script.messages()[0].text,
+            "Konnte Programm nicht starten!\r\nqov.exe " + Path("angebote") + "/A18.qovFehler: 11");
+}
+
 TEST_F(StoreEntryTest, AClerkCodeShowsItsTextAndCriteriaAreStoredAsTwoCharacters) {
   // suchbeg.vos: 250 records of a code (string of 2) and a text (string of 40).
   std::string terms(250 * 44, '\0');

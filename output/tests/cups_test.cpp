@@ -16,6 +16,7 @@
 #include "foundation/helpers.h"
 #include "output/tests/print_fixture.h"
 #include "platform/file.h"
+#include "platform/testsupport/childprocess.h"
 
 extern char** environ;
 
@@ -80,14 +81,9 @@ class CupsTest : public PrintFixture {
     }
     PrintFixture::TearDown();
   }
-  template <class F>
-  static bool WaitFor(F done) {
-    for (int i = 0; i < 200; ++i) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
-  }
+  // The scheduler and its filters are programs of their own: on a busy
+  // machine a job takes its time.
+  static bool WaitFor(const std::function<bool()>& done) { return plat::testkit::WaitUntil(done); }
   std::string Arrived() { return foundation::FileExistsShort(out_) ? ReadFileBytes(out_) : std::string(); }
 
   std::string socket_, root_;

@@ -126,9 +126,8 @@ TEST(ClipboardBetweenPrograms, PrivateItemsAndTextTravelByteForByte) {
     plat::testkit::Gate gate;
     const std::string ready = dir / (mode + ".ready");
     const pid_t owner = plat::testkit::SpawnChild("clipboard-owner", {ready, gate.token(), mode});
-    for (int i = 0; i < 1000 && !plat::FileExists(ready); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(plat::FileExists(ready)) << mode;
+    ASSERT_TRUE(plat::testkit::WaitForChildTo(owner, [&] { return plat::FileExists(ready); }))
+        << mode << ": the owner ended with " << plat::testkit::WaitChild(owner);
     const pid_t reader = plat::testkit::SpawnChild("clipboard-reader", {mode});
     EXPECT_EQ(plat::testkit::WaitChild(reader), 0) << mode;
     gate.open();

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/paths.h"
+#include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/ddepartner.h"
 #include "platform/testsupport/tempdir.h"
 
@@ -46,8 +47,7 @@ TEST(Shell, DetachedProgramsGetArgumentsASessionAndNoStreams) {
                               ".tmp'; [ \"$(cut -d' ' -f6 /proc/$$/stat)\" = \"$$\" ] && echo leader >> '" +
                               log + ".tmp'; cat >> '" + log + ".tmp'; mv '" + log + ".tmp' '" + log + "'");
   ASSERT_TRUE(StartDetached(dir / "partner", {"/m"}));
-  for (int i = 0; i < 300 && !FileExists(log); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  testkit::WaitUntil([&] { return FileExists(log); });
   EXPECT_EQ(testkit::ReadFileBytes(log), "/m\nleader\n");
   EXPECT_FALSE(StartDetached(dir / "fehlt", {}));
 }

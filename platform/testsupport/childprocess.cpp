@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -185,6 +187,33 @@ bool ChildEnded(pid_t pid) {
   if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
     return errno == ECHILD;
   return info.si_pid == pid;
+}
+
+bool WaitForChildTo(pid_t pid, const std::function<bool()>& done) {
+  while (!done()) {
+    if (ChildEnded(pid)) return done();
+    ::usleep(2000);
+  }
+  return true;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int limitMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return done();
+    ::usleep(2000);
+  }
+  return true;
+}
+
+bool HasFileOpen(pid_t pid, const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    std::error_code same;
+    if (fs::equivalent(fd.path(), path, same)) return true;
+  }
+  return false;
 }
 
 // The entry of a child: runs its role and ends the process with the role's

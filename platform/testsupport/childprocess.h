@@ -56,4 +56,15 @@ int WaitChild(pid_t pid);
 // for) or was waited for already.
 bool ChildEnded(pid_t pid);
 
+// Waits until `done` holds or the child has ended, and returns `done`. No
+// fixed deadline: a slow machine only makes the wait longer, and a child
+// that hangs ends by its life limit.
+bool WaitForChildTo(pid_t pid, const std::function<bool()>& done);
+// Waits until `done` holds, for something no child of the test does (a
+// detached program, a spooler): at most `limitMs` of real time, far more
+// than a loaded machine needs. Returns `done`.
+bool WaitUntil(const std::function<bool()>& done, int limitMs = 30000);
+// Whether the process has the file open.
+bool HasFileOpen(pid_t pid, const std::string& path);
+
 }  // namespace plat::testkit

@@ -1,18 +1,26 @@
-#include "apps/qovdemo/demoinstall.h"
+#include "documents/demoinstallation.h"
 
-#include <cstdio>
+#include <vector>
 
+#include "documents/qovcommands.h"
+#include "documents/sampledocuments.h"
 #include "documents/sampleinstall.h"
 #include "foundation/installation.h"
 #include "foundation/isam.h"
+#include "foundation/isamretry.h"
+#include "foundation/masterglobals.h"
 #include "foundation/startconfig.h"
+#include "masterdata/addressfile.h"
+#include "masterdata/articlefile.h"
 #include "masterdata/sampledata.h"
+#include "masterdata/servicefile.h"
 #include "output/sampleprint.h"
 #include "output/symbolbar.h"
 #include "platform/image.h"
-#include "platform/paths.h"
+#include "platform/system.h"
 
-namespace qovdemo {
+namespace documents {
+
 namespace {
 
 // A 16 × 15 glyph of one colour with a dark frame.
@@ -52,18 +60,10 @@ std::string SymbolBarFile() {
   return output::EncodeSymbolBarFile(entries, pictures);
 }
 
-bool WriteFile(const std::string& path, const std::string& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
-bool BuildDemoInstallation(const std::string& directory, int32_t catalogue, std::string& root,
-                           std::string& error) {
-  foundation::InstallationBuilder demo(directory);
+bool WriteDemoInstallation(const std::string& root, int32_t catalogue, std::string& error) {
+  foundation::InstallationBuilder demo(root);
   // Windows printing (position 40 not '0'); the overheads with a fixed-cost
   // rate per hour for the contribution-margin report.
   demo.windowsPaths('K').euroMode(true).mailSystem(true).userFlags("100000").flag(40, '1').fixedCosts(0,
@@ -72,29 +72,46 @@ bool BuildDemoInstallation(const std::string& directory, int32_t catalogue, std:
     error = demo.error();
     return false;
   }
-  root = demo.root();
   auto& config = foundation::config();
   for (int slot = 0; slot < foundation::kPathSlots; ++slot) config.pathTable[slot] = demo.directory(slot);
   config.vatRate = foundation::Real48(19.0L);
-  // The installation keeps its amounts in euro, so the demo document is saved
-  // in euro and opens without a conversion.
+  // The installation keeps its amounts in euro, so the demo documents are
+  // saved in euro and open without a conversion.
   config.options.euroMode = true;
-  const bool ok = documents::WriteSampleMask(demo.directory(8) + "maske.ini") &&
-                  documents::WriteSampleNumberFile(demo.directory(11) + "nummer.dat") &&
-                  WriteFile(demo.directory(8) + "qov.sym", SymbolBarFile()) &&
-                  documents::WriteSampleDocument(demo.directory(3) + "demo.qov") &&
-                  output::WriteSamplePrintSettings(demo.directory(8));
-  if (!ok) {
+  const std::string symbols = SymbolBarFile();
+  if (!WriteSampleMask(demo.directory(8) + "maske.ini") ||
+      !WriteSampleNumberFile(demo.directory(11) + "nummer.dat") ||
+      !WriteBytes(demo.directory(8) + "qov.sym", symbols.data(), symbols.size()) ||
+      !output::WriteSamplePrintSettings(demo.directory(8))) {
     error = "die Demo-Dateien konnten nicht geschrieben werden";
     return false;
   }
   foundation::isamSettings().euroNames = true;
   foundation::isamSettings().stationNumber = 1;
   foundation::isam::StartEngine(foundation::isam::kRegionLocks, 100);
-  const bool written = masterdata::WriteSampleMasterData(catalogue, error);
-  foundation::isam::StopEngine();
-  if (!written) error = "Stammdaten: " + error;
-  return written;
+  bool ok = masterdata::WriteSampleMasterData(catalogue, error);
+  if (!ok) error = "Stammdaten: " + error;
+  // The documents are written as qov writes them, in the installation's
+  // directory that konf.dat names.
+  if (ok) {
+    InstallQovCommands();
+    ok = plat::SetCurrentDirectory(demo.root()) && WriteSampleDocuments(error);
+    if (!ok) error = "Belege: " + error;
+  }
+  EndMasterDataAccess();
+  return ok;
 }
 
-}  // namespace qovdemo
+void EndMasterDataAccess() {
+  // The documents leave master files open for the next access; the engine
+  // ends with them.
+  for (auto& file : foundation::masterDataGlobals().files)
+    if (file.fileBlock) foundation::IsamCloseFile(file.fileBlock);
+  foundation::isam::StopEngine();
+  foundation::ResetMasterDataGlobals();
+  masterdata::ResetServiceState();
+  masterdata::ResetArticleState();
+  masterdata::ResetAddressState();
+}
+
+}  // namespace documents

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "costing/costingstate.h"
+#include "costing/customerhistory.h"
+#include "costing/headerreaders.h"
+#include "costing/invoicebookcommands.h"
+#include "costing/invoicebooking.h"
+#include "costing/overview.h"
+#include "costing/purchaseorders.h"
+#include "costing/sitefiles.h"
+#include "costing/totals.h"
+#include "documents/commandtable.h"
+#include "documents/demoinstallation.h"
+#include "documents/dispatcher.h"
+#include "documents/docfile.h"
+#include "documents/docsettings.h"
+#include "documents/keyhandler.h"
+#include "documents/qovcommands.h"
+#include "documents/sampledocuments.h"
+#include "documents/startup.h"
+#include "documents/tests/doc_fixture.h"
+#include "documents/transferfiles.h"
+#include "foundation/isam.h"
+#include "foundation/isamretry.h"
+#include "foundation/masterglobals.h"
+#include "masterdata/serialfile.h"
+#include "masterdata/storefile.h"
+
+namespace documents::testing {
+namespace {
+
+// The demo installation, written once, read back through the system's
+// readers from its own directory.
+class SampleInstallTest : public DocumentTest {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = new plat::testkit::TempDir;
+    const std::string previous = plat::CurrentDirectory();
+    written_ = WriteDemoInstallation(root_->path(), 0, error_);
+    plat::SetCurrentDirectory(previous);
+    ResetAll();
+    UndoInstall();
+  }
+  // What InstallQovCommands plugged in stays out of the other tests.
+  static void UndoInstall() {
+    ClearOperations();
+    ResetDispatcher();
+    ResetCommandServices();
+    ResetEditorHooks();
+    ResetStartupHooks();
+    ResetSettings();
+    ResetStartup();
+    ResetInstalledServices();
+    ResetTransferServices();
+    costing::projectListSeams() = costing::ProjectListSeams{};
+    costing::bookingDialogs() = costing::BookingDialogs{};
+    costing::customerHistorySeams() = costing::CustomerHistorySeams{};
+  }
+  static void TearDownTestSuite() {
+    delete root_;
+    root_ = nullptr;
+  }
+  void SetUp() override {
+    DocumentTest::SetUp();
+    ASSERT_TRUE(written_) << error_;
+    cwd_ = std::make_unique<plat::testkit::ScopedCurrentDirectory>(root_->path());
+    // As qov has them.
+    InstallQovCommands();
+    InitializeDocument(false);
+    foundation::isam::StartEngine(foundation::isam::kRegionLocks, 100);
+    foundation::config().options.extendedArticleRecord = true;
+  }
+  void TearDown() override {
+    EndMasterDataAccess();
+    UndoInstall();
+    cwd_.reset();
+    DocumentTest::TearDown();
+  }
+
+  static plat::testkit::TempDir* root_;
+  static bool written_;
+  static std::string error_;
+  static int PositionCount() {
+    int positions = 0;
+    for (int line = 1; line <= lineStore().LineCapacity; ++line) positions += IsPositionLine(line);
+    return positions;
+  }
+  static bool HasLine(const ShortStr& text) {
+    for (int line = 1; line <= HighestUsedLine(); ++line)
+      if (LineText(line).find(text) != ShortStr::npos) return true;
+    return false;
+  }
+  // The cursor on the first line below the mask's position head.
+  static void BelowPositionHead() {
+    editor().CursorLine = headerFields()[kPositionHeadField].line + 2;
+    ReadLine(editor().CursorLine);
+  }
+
+  std::unique_ptr<plat::testkit::ScopedCurrentDirectory> cwd_;
+};
+
+plat::testkit::TempDir* SampleInstallTest::root_ = nullptr;
+bool SampleInstallTest::written_ = false;
+std::string SampleInstallTest::error_;
+
+TEST_F(SampleInstallTest, TheQuoteIsCostedFromTheMasterData) {
+  ASSERT_TRUE(ReadDocument(false, kSampleQuoteName));
+  EXPECT_EQ(PositionCount(), 6);
+  EXPECT_TRUE(
+      HasLine("Mit freundlichen Gr\x81\xE1"
+              "en"));
+  // Net sum, VAT, gross sum.
+  std::vector<foundation::Decimal> totals;
+  for (int line = 1; line <= HighestUsedLine(); ++line)
+    if (LineTypeOf(line) == kSumLine || LineTypeOf(line) == kVatLine)
+      totals.push_back(costing::LineAmount(line));
+  ASSERT_EQ(totals.size(), 3u);
+  EXPECT_FALSE(totals[1] == foundation::Decimal(0));
+  EXPECT_EQ(totals[2], totals[0] + totals[1]);
+  costing::ComputeCostingTotals(false, true);
+  const costing::CostingTotals& t = costing::costingState().totals;
+  EXPECT_GT(t.labourEk.value(), 0);
+  EXPECT_GT(t.labourVk.value(), t.labourEk.value());
+  EXPECT_GT(t.materialEk.value(), 0);
+  EXPECT_GT(t.materialVk.value(), t.materialEk.value());
+  EXPECT_GT(t.time.value(), 0);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(SampleInstallTest, TheInvoiceIsBookedOnceAndInTheCustomersHistory) {
+  // The book's list on the screen, as the command shows it.
+  auto& dialogs = costing::invoiceBookCommandDialogs();
+  dialogs.printBook = [](costing::InvoiceBookPrintParams& p) {
+    p.list = true;
+    return true;
+  };
+  std::vector<ShortStr> listed;
+  dialogs.showList = [&listed](const ShortStr&, const std::vector<ShortStr>& lines) { listed = lines; };
+  costing::RunInvoiceBookCommand('d');
+  dialogs = costing::InvoiceBookCommandDialogs{};
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].substr(0, 4), kSampleInvoiceNumber);
+  EXPECT_NE(listed[0].find("10010"), ShortStr::npos);
+
+  ASSERT_TRUE(masterdata::OpenStoreFiles());
+  std::vector<ShortStr> history;
+  for (const auto& hit : masterdata::CollectStoreHits(kSampleCustomerKey, ' ')) {
+    masterdata::InfoStoreRecord r;
+    ASSERT_TRUE(masterdata::ReadStoreEntry(hit.ref, r));
+    history.push_back(foundation::TrimBlanks(r.designation.str()) + " " +
+                      foundation::TrimBlanks(r.number.str()));
+  }
+  masterdata::CloseStoreFiles();
+  std::sort(history.begin(), history.end());
+  EXPECT_EQ(history, (std::vector<ShortStr>{"ANGEBOT 1000", "ANGEBOT 2010", "RECHNUNG 5000"}));
+}
+
+TEST_F(SampleInstallTest, TheInvoiceTakesItsTermsFromThePaymentPhrase) {
+  ASSERT_TRUE(ReadDocument(false, kSampleInvoiceName));
+  const DocumentHeader& h = lineStore().header;
+  EXPECT_EQ(h.paymentDays, 30);
+  EXPECT_EQ(h.cashDiscountDays, 10);
+  EXPECT_EQ(h.cashDiscountPerMille, 20);
+  EXPECT_TRUE(
+      HasLine("Zahlbar ohne Abzug bis \xAF"
+              "31.12.26"));
+  EXPECT_TRUE(
+      HasLine("bei Zahlung bis \xAF"
+              "11.12.26"));
+  EXPECT_EQ(foundation::TrimBlanks(costing::GetProjectNumber()), kSampleSiteNumber);
+  costing::InvoiceBook book;
+  ASSERT_EQ(book.Load(true), 0);
+  ASSERT_FALSE(book.book.empty());
+  EXPECT_EQ(book.book[0].dueDate, costing::GetDocumentDate() + 30);
+  EXPECT_EQ(book.book[0].amount.value(), costing::GetDocumentAmount(true));
+}
+
+TEST_F(SampleInstallTest, TheSiteHasItsObjectDataAndBookings) {
+  ASSERT_TRUE(costing::OpenProjectFile());
+  EXPECT_TRUE(costing::ProjectExists(kSampleSiteNumber));
+  costing::CloseProjectFile();
+  ASSERT_TRUE(costing::OpenBookingFile());
+  std::vector<int> kinds;
+  const costing::SiteFiles& s = costing::siteFiles();
+  for (costing::FindFirstSiteBooking(kSampleSiteNumber); s.found;
+       costing::FindNextSiteBooking(kSampleSiteNumber))
+    kinds.push_back(s.booking.kind);
+  costing::CloseBookingFile();
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(kinds, (std::vector<int>{0, 1, 3, 3, 6}));
+}
+
+TEST_F(SampleInstallTest, ThePurchaseOrderIsStored) {
+  foundation::IsamFileBlock* fb = costing::OpenPurchaseOrderFile();
+  ASSERT_NE(fb, nullptr);
+  foundation::IsamRef ref = 0;
+  foundation::IsamFindKey(fb, 1, ref, kSampleOrderNumber);
+  int records = 0;
+  while (foundation::IsamOK() && ref != -1 && records < 10) {
+    costing::PurchaseOrderRecord r;
+    foundation::IsamGetRecord(fb, ref, &r, sizeof r);
+    ++records;
+    ref = r.link;
+  }
+  foundation::isamStatus().reset();
+  costing::ClosePurchaseOrderFile(fb);
+  EXPECT_EQ(records, 4);
+}
+
+TEST_F(SampleInstallTest, TheQuoteWentToTheMeasurementProgram) {
+  TransferReader reader;
+  ASSERT_TRUE(reader.Open(foundation::config().pathTable[8] + kMeasurementOutFile, kMeasurementOutFile));
+  for (const ShortStr expected : {"MIT_VORGABE", "#ps", "L1002"}) {
+    ShortStr line;
+    ASSERT_TRUE(reader.Next(line));
+    EXPECT_EQ(TagOf(line), expected);
+  }
+}
+
+TEST_F(SampleInstallTest, TheAutomaticTransferBuildsPositionsFromTheFiles) {
+  BelowPositionHead();
+  RunAutomatic('k');
+  EXPECT_EQ(PositionCount(), 3);
+  EXPECT_TRUE(HasLine("Alle Arbeiten nach VOB/C."));
+
+  InitializeDocument(false);
+  transferServices().runCreatePurchaseOrderDialog = [](PurchaseOrderChoice& choice) {
+    choice.supplierKey = kSampleCustomerKey;
+    choice.articlePrefix = "A";
+    return true;
+  };
+  BelowPositionHead();
+  RunAutomatic('b');
+  std::vector<Extended> quantities, prices;
+  for (int line = 1; line <= HighestUsedLine(); ++line)
+    if (IsPositionLine(line)) {
+      quantities.push_back(GetLineQuantity(line));
+      prices.push_back(GetLineUnitPrice(line));
+    }
+  EXPECT_EQ(quantities, (std::vector<Extended>{10, 4}));
+  EXPECT_EQ(prices, (std::vector<Extended>{8.5L, 12}));
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(SampleInstallTest, TheSerialMaskFindsTheCustomersLines) {
+  ASSERT_TRUE(masterdata::OpenCustomerSerialTables());
+  masterdata::LoadCustomerSerialLines(kSampleCustomerKey);
+  const auto& lines = masterdata::customerSerialTables().lines;
+  int used = 0;
+  for (const auto& line : lines) used += !masterdata::SerialLineEmpty(line);
+  masterdata::CloseCustomerSerialTables();
+  masterdata::ResetCustomerSerialTables();
+  EXPECT_GE(used, 2);
+}
+
+}  // namespace
+}  // namespace documents::testing
