@@ -124,15 +124,16 @@ class MainRoadTest : public ::testing::Test {
       plat::ui::key(documents::editor().CursorLine < line ? plat::VK_DOWN : plat::VK_UP);
     ASSERT_EQ(documents::editor().CursorLine, line);
   }
-  // "Position schreiben" (61 a service, 65 an article) with that number,
-  // then the quantity typed into the new position line.
-  static void WritePosition(plat::ModalScript& script, int command, const std::string& number,
+  // "Position schreiben" (F7 a service, Shift+F7 an article, the keys of
+  // menus 61 and 65) with that number, then the quantity typed into the new
+  // position line.
+  static void WritePosition(plat::ModalScript& script, plat::ShiftState shift, const std::string& number,
                             const std::string& quantity) {
     script.onForm("TFPosition", [number](plat::Form& f) {
       plat::ui::typeInto(f, 100, number);
       plat::ui::clickTag(f, 1);
     });
-    documents::ExecuteCommand(command);
+    plat::ui::key(plat::VK_F7, shift);
     plat::ui::type(quantity);
     plat::ui::key(plat::VK_RETURN);
   }
@@ -231,20 +232,20 @@ TEST_F(MainRoadTest, QuoteCostedPrintedAsInvoiceBookedOnce) {
     plat::ui::pump();
     plat::ui::key(plat::VK_RETURN);
   });
-  documents::ExecuteCommand(22);
+  plat::ui::key(plat::VK_F3);
   ASSERT_NE(LineWith("Bauer Haustechnik GmbH"), 0) << Document();
   EXPECT_EQ(documents::lineStore().header.addressKey.str(), "bauer12");
 
   // Two positions below the column heads: a service and an article.
   MoveTo(LineWith(" Pos   Menge") + 2);
   const int serviceLine = documents::editor().CursorLine;
-  WritePosition(script, 61, "L1001", "2");
+  WritePosition(script, 0, "L1001", "2");
   ASSERT_TRUE(documents::IsPositionLine(serviceLine)) << Document();
   EXPECT_NE(documents::LineText(serviceLine).find("Brenner einstellen"), std::string::npos);
   EXPECT_EQ(Total(serviceLine), 9500) << "2 x 47.50 from the service";
   MoveTo(documents::HighestUsedLine() + 3);
   const int articleLine = documents::editor().CursorLine;
-  WritePosition(script, 65, "A0000003", "5");
+  WritePosition(script, plat::kShift, "A0000003", "5");
   ASSERT_TRUE(documents::IsPositionLine(articleLine)) << Document();
   EXPECT_NE(documents::LineText(articleLine).find("Heizkoerper"), std::string::npos);
   EXPECT_EQ(Total(articleLine), 1585) << "5 x 3.17";
@@ -260,7 +261,7 @@ TEST_F(MainRoadTest, QuoteCostedPrintedAsInvoiceBookedOnce) {
     EXPECT_EQ(Field(f, 102), 62);
     plat::ui::clickTag(f, 1);
   });
-  documents::ExecuteCommand(103);
+  plat::ui::key(plat::VK_F1, plat::kShift);
   EXPECT_EQ(UnitPrice(serviceLine), 6200);
   EXPECT_EQ(Total(serviceLine), 12400);
 
@@ -304,9 +305,9 @@ TEST_F(MainRoadTest, QuoteCostedPrintedAsInvoiceBookedOnce) {
 
   // Sum and VAT (F1, F2), the next invoice number, saved.
   MoveTo(documents::HighestUsedLine() + 3);
-  documents::ExecuteCommand(91);
-  documents::ExecuteCommand(92);
-  documents::ExecuteCommand(91);  // the gross total below the VAT
+  plat::ui::key(plat::VK_F1);
+  plat::ui::key(plat::VK_F2);
+  plat::ui::key(plat::VK_F1);  // the gross total below the VAT
   const int sumLine = LineWith("Summe");
   const int vatLine = LineWith("Mehrwertsteuer 19.00%");
   ASSERT_TRUE(sumLine && vatLine) << Document();
