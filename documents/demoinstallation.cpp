@@ -64,8 +64,16 @@ std::string SymbolBarFile() {
 
 bool WriteDemoInstallation(const std::string& root, int32_t catalogue, std::string& error) {
   foundation::InstallationBuilder demo(root);
-  // Windows printing (position 40 not '0').
-  demo.windowsPaths('K').euroMode(true).mailSystem(true).userFlags("100000").flag(40, '1');
+  // Windows printing (position 40 not '0'); the articles' extension records
+  // with their stock (position 13); the overheads with a fixed-cost rate per
+  // hour for the contribution-margin report.
+  demo.windowsPaths('K')
+      .euroMode(true)
+      .mailSystem(true)
+      .userFlags("100000")
+      .flag(40, '1')
+      .flag(13, '1')
+      .fixedCosts(0, 18.5L);
   if (!demo.build()) {
     error = demo.error();
     return false;
@@ -78,7 +86,6 @@ bool WriteDemoInstallation(const std::string& root, int32_t catalogue, std::stri
   config.options.euroMode = true;
   const std::string symbols = SymbolBarFile();
   if (!WriteSampleMask(demo.directory(8) + "maske.ini") ||
-      !WriteSampleNumberFile(demo.directory(11) + "nummer.dat") ||
       !WriteBytes(demo.directory(8) + "qov.sym", symbols.data(), symbols.size()) ||
       !output::WriteSamplePrintSettings(demo.directory(8))) {
     error = "die Demo-Dateien konnten nicht geschrieben werden";

@@ -8,15 +8,16 @@
 #include "costing/headerreaders.h"
 #include "costing/invoicebooking.h"
 #include "costing/overview.h"
+#include "costing/projinfo.h"
 #include "costing/purchaseorders.h"
 #include "costing/sitefiles.h"
 #include "costing/totals.h"
 #include "documents/addressblock.h"
 #include "documents/docfile.h"
+#include "documents/docnumber.h"
 #include "documents/docsettings.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
-#include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
 #include "documents/positionwriter.h"
@@ -83,18 +84,6 @@ bool WriteTextFile(const std::string& path, const std::vector<const char*>& line
   return WriteBytes(path, bytes.data(), bytes.size());
 }
 
-// Drives a command of the open document without questions.
-class Automatic {
- public:
-  Automatic() : was_(settings().AutomaticMode) { settings().AutomaticMode = true; }
-  ~Automatic() { settings().AutomaticMode = was_; }
-  Automatic(const Automatic&) = delete;
-  Automatic& operator=(const Automatic&) = delete;
-
- private:
-  bool was_;
-};
-
 void PlaceCursor(int line) {
   editor().CursorLine = line;
   editor().CursorRow = 1;
@@ -106,25 +95,20 @@ void CursorBelowText() {
   PlaceCursor(HighestUsedLine() + 2);
 }
 
-void PutField(int slot, const ShortStr& text) {
-  const FieldPlace place = headerFields()[slot];
-  if (place.line == 0) return;
-  ShortStr line = LineText(place.line);
-  PutColumns(line, place.column, text);
-  StoreLineText(place.line, line);
-}
-
-// A fresh document from the mask for the customer, with title, number,
-// date and subject.
-bool StartDocument(const ShortStr& title, const ShortStr& number, const ShortStr& subject) {
+// A fresh document from the mask for the customer, with the title and next
+// number of the type letter, the date and the subject.
+bool StartDocument(char numberType, const ShortStr& subject) {
   InitializeDocument(false);
   if (!masterdata::TakeAddressByKey(kSampleCustomerKey, true)) return false;
   masterdata::FormatDocumentAddressHead();
-  PutField(kTitleField, foundation::PadRightBlanks(title, 8));
-  PutField(kDocumentNumberField, foundation::PadRightBlanks(number, 10));
-  PutField(kDateField, "01.12.26");
-  PutField(kSubjectField, subject);
-  PutField(kCommissionField, kSampleSiteNumber);
+  // Title and number from nummer.dat, as the numbering command gives them.
+  settings().suppressQuestions = true;
+  const bool numbered = NextDocumentNumber(numberType);
+  settings().suppressQuestions = false;
+  if (!numbered) return false;
+  WriteAtField(kDateField, "01.12.26");
+  WriteAtField(kSubjectField, subject);
+  WriteAtField(kCommissionField, kSampleSiteNumber);
   return true;
 }
 
@@ -160,15 +144,18 @@ void WriteTotals() {
   RecalculateAllSums();
 }
 
+// Saved as the menu saves it, with the document's entry in the project list.
 bool SaveAs(const ShortStr& name) {
-  return ChooseDocumentFileName(name, true) && WriteDocumentFile();
+  if (!ChooseDocumentFileName(name, true) || !WriteDocumentFile()) return false;
+  costing::StoreProjectInfo(costing::BuildProjectInfo());
+  return true;
 }
 
 // The quote in the customer's history, and the file the measurement
 // program takes it from.
 bool WriteQuote() {
-  if (!StartDocument("ANGEBOT", "1000", "Modernisierung der Heizungsanlage")) return false;
-  Automatic automatic;
+  if (!StartDocument('a', "Modernisierung der Heizungsanlage")) return false;
+  AutomaticModeOn automatic;
   if (!WritePositions()) return false;
   WriteTotals();
   CursorBelowText();
@@ -181,8 +168,8 @@ bool WriteQuote() {
 // The quote's positions invoiced, booked into the invoice book and entered
 // in the customer's history.
 bool WriteInvoice() {
-  if (!StartDocument("RECHNUNG", kSampleInvoiceNumber, "Modernisierung der Heizungsanlage")) return false;
-  Automatic automatic;
+  if (!StartDocument('r', "Modernisierung der Heizungsanlage")) return false;
+  AutomaticModeOn automatic;
   if (!WritePositions()) return false;
   WriteTotals();
   CursorBelowText();
@@ -269,6 +256,8 @@ bool WriteSampleDocuments(std::string& error) {
     error = what;
     return false;
   };
+  InitializeDocument(false);
+  if (!WriteSampleNumberFile()) return fail("nummer.dat");
   const auto& paths = foundation::config().pathTable;
   if (!WriteFiles(paths[1], kTextFiles, std::size(kTextFiles))) return fail("Textbausteine");
   if (!WriteQuote()) return fail("Angebot");

@@ -1,31 +1,32 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "costing/costingstate.h"
-#include "costing/customerhistory.h"
 #include "costing/headerreaders.h"
 #include "costing/invoicebookcommands.h"
-#include "costing/invoicebooking.h"
 #include "costing/overview.h"
+#include "costing/projinfo.h"
 #include "costing/purchaseorders.h"
 #include "costing/sitefiles.h"
 #include "costing/totals.h"
 #include "documents/commandtable.h"
 #include "documents/demoinstallation.h"
-#include "documents/dispatcher.h"
 #include "documents/docfile.h"
-#include "documents/docsettings.h"
-#include "documents/keyhandler.h"
+#include "documents/docnumber.h"
 #include "documents/qovcommands.h"
+#include "documents/qovmain.h"
 #include "documents/sampledocuments.h"
 #include "documents/startup.h"
 #include "documents/tests/doc_fixture.h"
+#include "documents/textblocks.h"
 #include "documents/transferfiles.h"
 #include "foundation/isam.h"
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
+#include "foundation/tests/networkfixture.h"
 #include "masterdata/serialfile.h"
 #include "masterdata/storefile.h"
 
@@ -42,22 +43,7 @@ class SampleInstallTest : public DocumentTest {
     written_ = WriteDemoInstallation(root_->path(), 0, error_);
     plat::SetCurrentDirectory(previous);
     ResetAll();
-    UndoInstall();
-  }
-  // What InstallQovCommands plugged in stays out of the other tests.
-  static void UndoInstall() {
-    ClearOperations();
-    ResetDispatcher();
-    ResetCommandServices();
-    ResetEditorHooks();
-    ResetStartupHooks();
-    ResetSettings();
-    ResetStartup();
-    ResetInstalledServices();
-    ResetTransferServices();
-    costing::projectListSeams() = costing::ProjectListSeams{};
-    costing::bookingDialogs() = costing::BookingDialogs{};
-    costing::customerHistorySeams() = costing::CustomerHistorySeams{};
+    UndoProgramInstallation();
   }
   static void TearDownTestSuite() {
     delete root_;
@@ -70,12 +56,13 @@ class SampleInstallTest : public DocumentTest {
     // As qov has them.
     InstallQovCommands();
     InitializeDocument(false);
+    foundation::isamSettings().euroNames = true;
+    foundation::isamSettings().stationNumber = 1;
     foundation::isam::StartEngine(foundation::isam::kRegionLocks, 100);
-    foundation::config().options.extendedArticleRecord = true;
   }
   void TearDown() override {
     EndMasterDataAccess();
-    UndoInstall();
+    UndoProgramInstallation();
     cwd_.reset();
     DocumentTest::TearDown();
   }
@@ -105,6 +92,27 @@ class SampleInstallTest : public DocumentTest {
 plat::testkit::TempDir* SampleInstallTest::root_ = nullptr;
 bool SampleInstallTest::written_ = false;
 std::string SampleInstallTest::error_;
+
+// What ./run.sh does: qov starts on the demo quote without a question.
+TEST_F(SampleInstallTest, QovStartsOnTheDemoQuote) {
+  EndMasterDataAccess();
+  foundation::LoadPathConfig();
+  foundation::LoadUserFlags();
+  foundation::InitMasterDataGlobals();
+  {
+    TFQov window(nullptr, root_->path() + "ANGEBOTE/demo.qov");
+    window.show();
+    plat::ui::pump();
+    if (!window.FirstActivationDone) window.FormActivate();
+    EXPECT_TRUE(window.FirstActivationDone);
+    EXPECT_EQ(PositionCount(), 6);
+    EXPECT_EQ(documentFile().DisplayName, kSampleQuoteName);
+    EXPECT_TRUE(foundation::config().options.extendedArticleRecord) << "the demo's stock is shown";
+    EXPECT_TRUE(Boxes().empty());
+    ShutDownDocument();
+  }
+  foundation::testing::ResetNetworkStart();
+}
 
 TEST_F(SampleInstallTest, TheQuoteIsCostedFromTheMasterData) {
   ASSERT_TRUE(ReadDocument(false, kSampleQuoteName));
@@ -176,6 +184,42 @@ TEST_F(SampleInstallTest, TheInvoiceTakesItsTermsFromThePaymentPhrase) {
   ASSERT_FALSE(book.book.empty());
   EXPECT_EQ(book.book[0].dueDate, costing::GetDocumentDate() + 30);
   EXPECT_EQ(book.book[0].amount.value(), costing::GetDocumentAmount(true));
+}
+
+TEST_F(SampleInstallTest, TheNoteImportsAsText) {
+  std::vector<ShortStr> offered;
+  services().chooseFile = [&offered](const ShortStr& mask, const ShortStr&, const ShortStr&) {
+    offered.push_back(mask);
+    return FileChoice{0, "wartung.txt"};
+  };
+  BelowPositionHead();
+  ImportTextFile();
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(offered[0], foundation::config().pathTable[1] + "*.txt");
+  EXPECT_TRUE(HasLine("Wir empfehlen, die Heizungsanlage einmal im Jahr warten zu lassen."));
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(SampleInstallTest, TheNumberingContinuesAfterTheDemo) {
+  const std::pair<int, const char*> counters[] = {
+      {0, "1000"}, {1, kSampleInvoiceNumber}, {kCustomerNumberRecord, "10050"}};
+  for (const auto& [record, last] : counters) {
+    ShortStr number;
+    ASSERT_EQ(ReadNumberRecord(record, number), 0);
+    EXPECT_EQ(foundation::TrimBlanks(number), last) << record;
+  }
+}
+
+TEST_F(SampleInstallTest, BothDocumentsAreInTheProjectList) {
+  foundation::IsamFileBlock* fb = nullptr;
+  ASSERT_TRUE(costing::OpenProjectInfoFile(fb));
+  for (const char* name : {kSampleQuoteName, kSampleInvoiceName}) {
+    foundation::IsamRef ref = 0;
+    foundation::IsamFindKey(fb, 1, ref, costing::ProjectInfoKey(name));
+    EXPECT_TRUE(foundation::IsamOK()) << name;
+    foundation::isamStatus().reset();
+  }
+  costing::CloseProjectInfoFile(fb);
 }
 
 TEST_F(SampleInstallTest, TheSiteHasItsObjectDataAndBookings) {

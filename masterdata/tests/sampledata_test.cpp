@@ -28,6 +28,8 @@ TEST_F(SampleDataTest, TheDemoMasterDataIsWrittenThroughTheLayersAndReadByTheMas
   FindServiceByNumber("L1007", true);
   EXPECT_TRUE(serviceState().found);
   EXPECT_FALSE(serviceState().articleTable[0].text.empty());
+  EXPECT_GT(serviceState().record.time.value(), 0);
+  EXPECT_GT(serviceState().record.labourSale.value(), serviceState().record.labourCost.value());
   ASSERT_TRUE(OpenAddressFile());
   FindAddressByKey("koch6");
   EXPECT_TRUE(addressState().found);
