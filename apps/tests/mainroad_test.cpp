@@ -22,6 +22,7 @@
 #include "documents/demoinstallation.h"
 #include "documents/dispatcher.h"
 #include "documents/doccmdservices.h"
+#include "documents/doccommands.h"
 #include "documents/docservices.h"
 #include "documents/documentview.h"
 #include "documents/keyhandler.h"
@@ -96,7 +97,11 @@ class MainRoadTest : public ::testing::Test {
   void TearDown() override {
     window_.reset();
     if (foundation::networkState().networkMode) foundation::StopNetwork();
+    // As at the program's end: the files of this test's copy closed, the
+    // engine stopped; the next test's start opens its own copy's files.
+    documents::EndMasterDataAccess();
     documents::ClearOperations();
+    documents::ResetDocumentCommandState();  // an exclusive line correction swallows every key
     documents::ResetDispatcher();
     documents::ResetStartup();
     documents::ResetEditorHooks();
