@@ -8,6 +8,7 @@
 #include "costing/documentmaterials.h"
 #include "costing/headerreaders.h"
 #include "costing/invoicebooking.h"
+#include "costing/masterlookup.h"
 #include "costing/materialtable.h"
 #include "costing/orderprep.h"
 #include "costing/overview.h"
@@ -225,12 +226,20 @@ bool WriteSite() {
     b.quantity = Real48(quantity.stored());
     return costing::WriteBooking(b);
   };
+  // Material at its purchase price, as the material booking books it.
+  const auto material = [&booking](const char* number, Extended quantity) {
+    const auto article = costing::FindArticle(number);
+    return article &&
+           booking(3, number,
+                   Decimal::OfStored(foundation::MoneyProduct(quantity, article->purchasePrice.value())),
+                   Decimal::OfStored(quantity));
+  };
   const Decimal net = Decimal::OfStored(costing::GetDocumentAmount(false));
   const Decimal gross = Decimal::OfStored(costing::GetDocumentAmount(true));
-  const bool ok =
-      booking(3, "A0000030", Decimal(60), Decimal(12)) && booking(3, "GH-4711", Decimal(394), Decimal(4)) &&
-      booking(0, "Monteur", Decimal(450), Decimal(10)) && booking(1, "Anzahlung", Decimal(500), Decimal(0)) &&
-      booking(6, kSampleInvoiceNumber, net, gross - net);
+  const bool ok = material("GH-4711", 4) && material("GH-4712", 4) && material("A0000030", 12) &&
+                  booking(0, "Monteur", Decimal(450), Decimal(10)) &&
+                  booking(1, "Anzahlung", Decimal(500), Decimal(0)) &&
+                  booking(6, kSampleInvoiceNumber, net, gross - net);
   costing::CloseBookingFile();
   return ok;
 }

@@ -237,14 +237,21 @@ TEST_F(SampleInstallTest, TheSiteHasItsObjectDataAndBookings) {
   EXPECT_TRUE(costing::ProjectExists(kSampleSiteNumber));
   costing::CloseProjectFile();
   ASSERT_TRUE(costing::OpenBookingFile());
-  std::vector<int> kinds;
+  // Kind, item and amount of each booking.
+  std::vector<ShortStr> bookings;
   const costing::SiteFiles& s = costing::siteFiles();
   for (costing::FindFirstSiteBooking(kSampleSiteNumber); s.found;
        costing::FindNextSiteBooking(kSampleSiteNumber))
-    kinds.push_back(s.booking.kind);
+    bookings.push_back(std::to_string(s.booking.kind) + " " + foundation::TrimBlanks(s.booking.item.str()) +
+                       " " + foundation::TrimBlanks(FormatReal(s.booking.amount.value(), 10, 2)));
   costing::CloseBookingFile();
-  std::sort(kinds.begin(), kinds.end());
-  EXPECT_EQ(kinds, (std::vector<int>{0, 1, 3, 3, 6}));
+  std::sort(bookings.begin(), bookings.end());
+  ASSERT_EQ(bookings.size(), 6u);
+  EXPECT_EQ(bookings[0], "0 Monteur 450.00");
+  EXPECT_EQ(bookings[1], "1 Anzahlung 500.00");
+  EXPECT_EQ(bookings[3], "3 GH-4711 394.00");
+  EXPECT_EQ(bookings[4], "3 GH-4712 49.60");
+  EXPECT_EQ(bookings[5].substr(0, 7), std::string("6 ") + kSampleInvoiceNumber + " ");
 }
 
 TEST_F(SampleInstallTest, ThePurchaseOrderIsStored) {
