@@ -120,7 +120,10 @@ std::string LinkedAddressLabel(const ShortStr& key);
 std::string ContactLink(const ShortStr& name, const ShortStr& extension, bool& mail);
 // Opens the link of contact k (1-14) with the desktop's mail or web program.
 void OpenContactLink(int contact);
+// The customer's open items in the open-items program, or with option 64
+// in the bookkeeping program (ShowOpenItemsFibu).
 void ShowOpenItems(const ShortStr& customerNumber);
+void ShowOpenItemsFibu(const ShortStr& customerNumber);
 void CopyAddressLinesToClipboard();
 void PrintAddressCard();
 // The sheet of the current address; with `loadFirst` (the search state) of

@@ -336,14 +336,26 @@ void OpenContactLink(int contact) {
   }
 }
 
-void ShowOpenItems(const ShortStr& customerNumber) {
-  const bool fibu = foundation::config().options.option64;
-  const char* service = fibu ? "DEZA" : "RIZEZOZ";
-  const char* topic = fibu ? "DEZA" : "OPLISTE";
-  const char* item = fibu ? "OPLISTE" : "RIZEZOZ";
+namespace {
+
+// The customer number to the open-items program; nothing is sent without a
+// conversation.
+void SendOpenItemsRequest(const char* service, const char* topic, const char* item,
+                          const ShortStr& customerNumber) {
   if (!output::DdeOpenConversation(service, topic)) return;
   output::DdePokeItem(item, foundation::ConvertOemToAnsi(TrimBlanks(customerNumber)));
   output::DdeCloseConversation();
+}
+
+}  // namespace
+
+void ShowOpenItemsFibu(const ShortStr& customerNumber) {
+  SendOpenItemsRequest("DEZA", "DEZA", "OPLISTE", customerNumber);
+}
+
+void ShowOpenItems(const ShortStr& customerNumber) {
+  if (foundation::config().options.option64) return ShowOpenItemsFibu(customerNumber);
+  SendOpenItemsRequest("RIZEZOZ", "OPLISTE", "RIZEZOZ", customerNumber);
 }
 
 void CopyAddressLinesToClipboard() {

@@ -1,6 +1,7 @@
 #include "masterdata/storeentry.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "documents/docrecords.h"
@@ -66,7 +67,7 @@ const char* ChoiceLabel(int kind, bool viewing) {
 // there is none or the user chose none.
 std::string ChooseFoundFile(const std::string& directory, const ShortStr& name, const char* label,
                             const char* notFoundTail) {
-  const auto found = plat::FindFilesBelow(directory, name);
+  const auto found = plat::FindFileBelow(directory, name);
   if (found.empty()) {
     foundation::ShowNotice("Datei " + name + notFoundTail);
     return {};
@@ -91,8 +92,12 @@ void StartSibling(const char* program, const std::vector<std::string>& args) {
   int code = 0;
   if (file.empty()) {
     code = 2;
-  } else if (!plat::StartDetached(file, args)) {
-    code = 5;
+  } else if (errno = 0; !plat::StartDetached(file, args)) {
+    // The start's result as the old program loader gave it: 11 for a file
+    // that is no program, else the DOS code of the system's error.
+    const int err = errno;
+    code = err == ENOEXEC ? 11 : plat::DosIoCode(err);
+    if (code == 0) code = 5;
   }
   if (code == 0) return;
   std::string line = std::string(program) + ".exe";
@@ -423,6 +428,23 @@ void ShowDocumentFileAsText(const std::string& path) {
   output::ShowTextFile(target);
 }
 
+bool OpenRepairFile(foundation::IsamFileBlock*& fb) {
+  fb = nullptr;
+  foundation::IsamOpenFile(fb, foundation::config().pathTable[0] + "wenkrot/reparatu");
+  if (foundation::IsamOK() && fb) return true;
+  foundation::isamStatus().reset();
+  foundation::ShowNotice(
+      "Fehler beim \x99"
+      "ffnen der Reparaturverwaltung");
+  return false;
+}
+
+bool RepairOrderExists(foundation::IsamFileBlock* fb, int number) {
+  const bool exists = foundation::IsamHasKeyLocked(fb, std::to_string(number));
+  foundation::isamStatus().reset();
+  return exists;
+}
+
 int CheckRepairNumber(const ShortStr& number, const ShortStr& action) {
   foundation::Extended value = 0;
   const ShortStr text = TrimBlanks(number);
@@ -434,15 +456,8 @@ int CheckRepairNumber(const ShortStr& number, const ShortStr& action) {
   }
   const int n = static_cast<int>(value);
   foundation::IsamFileBlock* fb = nullptr;
-  foundation::IsamOpenFile(fb, foundation::config().pathTable[0] + "wenkrot/reparatu");
-  if (!foundation::IsamOK() || !fb) {
-    foundation::isamStatus().reset();
-    foundation::ShowNotice(
-        "Fehler beim \x99"
-        "ffnen der Reparaturverwaltung");
-    return 0;
-  }
-  const bool exists = foundation::IsamHasKeyLocked(fb, std::to_string(n));
+  if (!OpenRepairFile(fb)) return 0;
+  const bool exists = RepairOrderExists(fb, n);
   foundation::IsamCloseFile(fb);
   foundation::isamStatus().reset();
   if (!exists) {

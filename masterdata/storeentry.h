@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "forms/entryform.h"
+#include "foundation/isam.h"
 #include "foundation/shortstrtype.h"
 
 namespace masterdata {
@@ -62,6 +63,12 @@ bool DocumentFileText(const std::string& path, std::vector<ShortStr>& lines);
 // The repair order's number when the repair program still holds it, else 0
 // (after the notice naming the action).
 int CheckRepairNumber(const ShortStr& number, const ShortStr& action);
+// The repair program's order file "wenkrot\reparatu" of the system path;
+// false after its notice when it cannot be opened.
+bool OpenRepairFile(foundation::IsamFileBlock*& fb);
+// Whether the order number (as decimal text) is a key of index 1, read
+// under the file's read lock.
+bool RepairOrderExists(foundation::IsamFileBlock* fb, int number);
 
 // Installs the dialog in the store list's seam.
 void InstallStoreEntryDialog();

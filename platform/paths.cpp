@@ -155,7 +155,7 @@ void CollectBelow(const std::string& dir, const std::string& name, int depth,
 
 }  // namespace
 
-std::vector<std::string> FindFilesBelow(const std::string& directory, const std::string& name) {
+std::vector<std::string> FindFileBelow(const std::string& directory, const std::string& name) {
   std::vector<std::string> found;
   if (name.empty()) return found;
   CollectBelow(WithTrailingSlash(ResolvePath(directory)), name, 0, found);

@@ -26,7 +26,7 @@ bool DirectoryExists(std::string_view path);
 // Every file of that name (compared without regard to case) in the
 // directory and all directories below it; directory links are not
 // followed. Sorted.
-std::vector<std::string> FindFilesBelow(const std::string& directory, const std::string& name);
+std::vector<std::string> FindFileBelow(const std::string& directory, const std::string& name);
 
 // Creates the directory and its missing parents (existing ones found without
 // regard to case); true when it exists afterwards.

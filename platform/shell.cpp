@@ -48,7 +48,10 @@ void ReapLater(pid_t pid) {
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args, bool newSession) {
   std::string path = program;
   if (path.find('/') == std::string::npos) path = FindOnPath(program);
-  if (path.empty()) return -1;
+  if (path.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
   std::vector<std::string> argvText{path};
   argvText.insert(argvText.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -66,6 +69,7 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, bo
   const int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) errno = rc;
   return rc == 0 ? pid : -1;
 }
 

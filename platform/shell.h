@@ -30,7 +30,8 @@ std::string FindOnPath(const std::string& name);
 std::string FindPartnerProgram(const std::string& directory, const std::string& name);
 
 // Starts the program detached (a session of its own, standard streams on
-// /dev/null), never waiting for it; false when it could not be started.
+// /dev/null), never waiting for it; false (errno says why) when it could not
+// be started.
 bool StartDetached(const std::string& program, const std::vector<std::string>& args);
 
 // Runs the program (found on PATH when the name has no '/') and waits until it

@@ -331,6 +331,23 @@ TEST_F(RepairOrderTest, APartnerThatNeverAnswersOkEndsAtAbbruch) {
   EXPECT_EQ(Recipient(2).substr(0, 10), "Karl Kunde");
 }
 
+// A document without room for the order's lines takes none of them.
+TEST_F(RepairOrderTest, AFullDocumentTakesNoLinesAndTellsWhy) {
+  HandOver(17);
+  const int last = documents::lineStore().LineCapacity;
+  StoreLineText(last, "belegt");
+  documents::SetLineType(last, documents::kTextLine);
+  documents::editor().CursorLine = 20;
+  documents::editor().CursorRow = 20;
+  plat::ModalScript script(kAnswer);
+  AnswerNumber(script, "17");
+  TakeOverRepairOrder(false);
+  ASSERT_FALSE(script.messages().empty());
+  EXPECT_EQ(script.lastMessage().text, "Fehler: Zeilenanzahl reicht nicht aus!");  // document error 50
+  EXPECT_EQ(foundation::TrimBlanks(LineText(20)), "");
+  EXPECT_EQ(LineText(last).substr(0, 6), "belegt");
+}
+
 TEST_F(RepairOrderTest, AShortOrStaleHandOverFileChangesNothing) {
   struct Case {
     size_t size;

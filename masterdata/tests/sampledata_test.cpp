@@ -14,12 +14,6 @@ namespace {
 
 class SampleDataTest : public testing::MasterFileTest {
  protected:
-  void TearDown() override {
-    ResetServiceState();
-    ResetAddressState();
-    articleTextOptions() = ArticleTextOptions{};
-    MasterFileTest::TearDown();
-  }
 };
 
 TEST_F(SampleDataTest, TheDemoMasterDataIsWrittenThroughTheLayersAndReadByTheMasks) {

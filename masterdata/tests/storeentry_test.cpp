@@ -35,13 +35,8 @@ class StoreEntryTest : public testing::MasterFileTest {
  protected:
   void SetUp() override {
     MasterFileTest::SetUp();
-    ResetStoreState();
     std::filesystem::create_directories(Path("angebote"));
     foundation::config().pathTable[3] = Path("angebote") + "/";
-  }
-  void TearDown() override {
-    ResetStoreState();
-    MasterFileTest::TearDown();
   }
   static void Entry(const std::string& designation, const std::string& file) {
     storeState().record.designation = designation;
@@ -153,6 +148,19 @@ TEST_F(StoreEntryTest, EditingStartsTheSiblingProgramWithTheDocumentOrTellsWhyNo
   EXPECT_EQ(script.messages()[1].text,
             "Fehlerhafte Reparaturnummer,\r\n Reparaturauftrag Bearbeiten nicht möglich !");
   EXPECT_EQ(started.size(), 1u);
+}
+
+// A sibling that is there but is no program: the loader's code 11.
+TEST_F(StoreEntryTest, ASiblingThatIsNoProgramTellsTheLoadersCode) {
+  Document(Path("angebote") + "/A18.qov", {"Angebot"});
+  std::ofstream(Path("qov")) << "kein Programm\n";
+  std::filesystem::permissions(Path("qov"), std::filesystem::perms::owner_all);
+  Entry("ANGEBOT", "A18");
+  plat::ModalScript script(kAnswer);
+  OpenStoreEntryDocument();
+  ASSERT_EQ(script.messages().size(), 1u);
+  EXPECT_EQ(script.messages()[0].text,
+            "Konnte Programm nicht starten!\r\nqov.exe " + Path("angebote") + "/A18.qovFehler: 11");
 }
 
 TEST_F(StoreEntryTest, AClerkCodeShowsItsTextAndCriteriaAreStoredAsTwoCharacters) {

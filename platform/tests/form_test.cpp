@@ -281,6 +281,34 @@ TEST(FormTest, KeyPreviewSeesKeysFirstAndCanSwallowThem) {
   form.hide();
 }
 
+// An Alt key the key preview takes whole (a form's key hook) does not also
+// press the button whose accelerator is that letter; one it leaves does.
+TEST(FormTest, AnAltKeyThePreviewTakesReachesNoAccelerator) {
+  Log log;
+  struct HookForm : TestForm {
+    using TestForm::TestForm;
+    bool onKeyPreview(KeyEvent& e) override {
+      if (!(e.shift & kAlt) || e.vk != 'O') return false;
+      ++hooked;
+      e.handled = true;
+      return true;
+    }
+    int hooked = 0;
+  } form(log);
+  int clicks = 0, cancels = 0;
+  form.ok->OnClick = [&](Control&) { ++clicks; };
+  form.cancel->OnClick = [&](Control&) { ++cancels; };
+  form.setKeyPreview(true);
+  form.show();
+  ui::pump();
+  ui::key('O', kAlt);
+  ui::key('A', kAlt);
+  EXPECT_EQ(form.hooked, 1);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(cancels, 1);
+  form.hide();
+}
+
 // A character the window code page lacks reaches no control, typed or
 // composed; the user hears that it was not taken.
 TEST(FormTest, CharactersOutsideTheWindowCodePageBeep) {
