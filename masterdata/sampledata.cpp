@@ -39,11 +39,13 @@ const struct {
 } kLongTextKinds[] = {{"Heizkoerper", "HEIZ1"}, {"Kupferrohr", "ROHR1"}, {"Umwaelzpumpe", "PUMP1"}};
 const struct {
   const char* number;
-  const char* text;
+  const char* text1;
+  const char* text2;
   long double purchase, sales;
-} kSupplierArticles[] = {{"GH-4711", "Heizkoerper Typ 22, 600 x 1000", 98.5L, 139.0L},
-                         {"GH-4712", "Thermostatventil DN 15", 12.4L, 18.9L},
-                         {"GH-4713", "Kupferrohr 15 x 1, Stange 5 m", 21.0L, 29.9L}};
+} kSupplierArticles[] = {
+    {"GH-4711", "Heizkoerper Typ 22, 600 x 1000", "Flachheizkoerper, weiss", 98.5L, 139.0L},
+    {"GH-4712", "Thermostatventil DN 15", "mit Voreinstellung", 12.4L, 18.9L},
+    {"GH-4713", "Kupferrohr 15 x 1, Stange 5 m", "hart, blank", 21.0L, 29.9L}};
 const char* const kServices[] = {"Heizung warten",       "Brenner einstellen", "Heizkoerper montieren",
                                  "Rohrleitung verlegen", "Druckprobe",         "Pumpe tauschen",
                                  "Thermostat wechseln",  "Anlage entlueften",  "Wasserhahn montieren",
@@ -108,8 +110,8 @@ bool WriteArticles(int32_t catalogue) {
   for (const auto& a : kSupplierArticles) {
     ClearArticleRecord();
     auto& m = articleState().main;
-    m.text1 = a.text;
-    m.text2 = "Heizungs-Grosshandel";
+    m.text1 = a.text1;
+    m.text2 = a.text2;
     m.purchasePrice = Real48(a.purchase);
     m.salesPrice = Real48(a.sales);
     m.priceDate = foundation::GetToday();
