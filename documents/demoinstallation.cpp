@@ -66,8 +66,15 @@ std::string SymbolBarFile() {
 bool WriteDemoInstallation(const std::string& root, int32_t catalogue, std::string& error) {
   foundation::InstallationBuilder demo(root);
   // Windows printing (position 40 not '0'); the articles' extension records
-  // with their stock (position 13).
-  demo.windowsPaths('K').euroMode(true).mailSystem(true).userFlags("100000").flag(40, '1').flag(13, '1');
+  // with their stock (position 13); the overheads with a fixed-cost rate per
+  // hour for the contribution-margin report.
+  demo.windowsPaths('K')
+      .euroMode(true)
+      .mailSystem(true)
+      .userFlags("100000")
+      .flag(40, '1')
+      .flag(13, '1')
+      .fixedCosts(0, 18.5L);
   if (!demo.build()) {
     error = demo.error();
     return false;

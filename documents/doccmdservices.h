@@ -48,9 +48,9 @@ struct DocumentCommandServices {
   // The hidden rich-edit control: loads the text file, sets "courier new"
   // for all of it and saves it as rich text; false on failure.
   std::function<bool(const std::string&, const std::string&)> saveTextAsRtf;
-  // The customer's price of a service ('L') or article ('M') number.
+  // The customer's (its address key's) price of a service ('L') or article
+  // ('M') number.
   std::function<std::optional<Extended>(const ShortStr&, char, const ShortStr&)> lookUpCustomerPrice;
-  // Books number, quantity and unit price into the customer's article lines.
   // Customer, kind ('L' service, 'M' article), number, quantity, unit price.
   std::function<void(const ShortStr&, char, const ShortStr&, Extended, Extended)> bookPositionToCustomer;
   // The position writer: opens and closes the service and article files;

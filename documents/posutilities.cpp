@@ -59,6 +59,18 @@ ShortStr CustomerNumber() {
   return foundation::TrimBlanks(lineStore().header.customerNumber.str());
 }
 
+// A customer's article lines are kept under the key of its address; a
+// document without customer number has no customer to ask.
+ShortStr CustomerKey() {
+  if (CustomerNumber().empty()) return {};
+  return foundation::TrimBlanks(lineStore().header.addressKey.str());
+}
+
+// Services under "L", articles under "M".
+char CustomerLineKind(const PositionRecord& record) {
+  return record.kind == kArticlePosition ? 'M' : 'L';
+}
+
 // Calls f(line, position index) for every position line.
 template <class F>
 void ForEachPositionLine(F f) {
@@ -160,14 +172,13 @@ void TakeOverCustomerPrices() {
   auto& lookUp = commandServices().lookUpCustomerPrice;
   if (!lookUp) return ShowNotBuiltNotice();
   if (!Confirm("Preise aus Kundenstamm uebernehmen?")) return;
-  const ShortStr customer = CustomerNumber();
+  const ShortStr customer = CustomerKey();
   if (customer.empty()) return;
   ForEachPositionLine([&](int line, int k) {
     const PositionRecord& record = lineStore().positions[k];
-    // Services under "L", articles under "M"; percent positions have no customer price.
+    // Percent positions have no customer price.
     if (record.kind != kServicePosition && record.kind != kArticlePosition) return;
-    const char letter = record.kind == kArticlePosition ? 'M' : 'L';
-    if (const auto price = lookUp(customer, letter, record.number.str())) {
+    if (const auto price = lookUp(customer, CustomerLineKind(record), record.number.str())) {
       SetLineUnitPrice(line, *price);
       RecalcPositionTotal(line);
     }
@@ -179,12 +190,12 @@ void BookPositionsToCustomer() {
   auto& book = commandServices().bookPositionToCustomer;
   if (!book) return ShowNotBuiltNotice();
   if (!Confirm("Positionen auf Kundenstamm buchen?")) return;
-  const ShortStr customer = CustomerNumber();
+  const ShortStr customer = CustomerKey();
   if (customer.empty()) return;
   ForEachPositionLine([&](int line, int k) {
     const PositionRecord& record = lineStore().positions[k];
-    const char letter = record.kind == kArticlePosition ? 'M' : 'L';
-    book(customer, letter, record.number.str(), GetLineQuantity(line), GetLineUnitPrice(line));
+    book(customer, CustomerLineKind(record), record.number.str(), GetLineQuantity(line),
+         GetLineUnitPrice(line));
   });
   ReadLine(editor().CursorLine);
 }

@@ -21,6 +21,7 @@
 #include "documents/linestore.h"
 #include "documents/positionedit.h"
 #include "documents/qovservices.h"
+#include "documents/specialfunctions.h"
 #include "documents/startup.h"
 #include "documents/textblocks.h"
 #include "foundation/helpers.h"
@@ -33,6 +34,7 @@
 #include "masterdata/masterseams.h"
 #include "masterdata/servicemask.h"
 #include "output/docprint.h"
+#include "output/grafik.h"
 #include "platform/application.h"
 
 namespace documents {
@@ -122,6 +124,13 @@ void InstallQovCommands() {
   SetCommand(13, [] { CombineDocument(); });
   SetCommand(14, [] { PrintDocumentCopy(false); });
   SetCommand(15, [] { DeleteDocumentFile(); });
+  // "Grafik": the chosen picture at the cursor, at most up to column 78.
+  SetCommand(16, [] {
+    output::DocumentGraphicTable& table = output::GraphicTable();
+    table.PictureLineCallback = PictureLineCallback;
+    table.ChooseDocumentGraphic(78 - editor().CursorColumn);
+    table.PictureLineCallback = nullptr;
+  });
   SetCommand(91, [] { costing::InsertSumLine(false); });
   SetCommand(97, [] { costing::InsertSumLine(true); });
   SetCommand(92, costing::InsertVatLine);

@@ -13,6 +13,7 @@
 #include "platform/outputport.h"
 #include "platform/printer.h"
 #include "platform/profile.h"
+#include "platform/sheetfile.h"
 
 namespace output {
 
@@ -361,7 +362,7 @@ std::string PdfFileOfSlot(const PrinterSlot& slot) {
   std::string name = foundation::TrimBlanks(slot.port);
   if (name.empty()) name = "DRUCK" + StationText() + ".pdf";
   if (name.front() == '/') return name;
-  return plat::DocumentsDirectory() + name;
+  return plat::UserDocumentsDirectory() + name;
 }
 
 bool BeginPrintJob(bool isList, const ShortStr& name, bool withCopies, int copies) {

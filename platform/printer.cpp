@@ -4,7 +4,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QStandardPaths>
 #include <map>
 
 #include "platform/qtstring.h"
@@ -179,14 +178,6 @@ bool Printer::end() {
 void Printer::abort() {
   if (started_) impl_->printer.abort();
   end();
-}
-
-std::string DocumentsDirectory() {
-  QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (dir.isEmpty()) dir = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
-  std::string s = dir.toStdString();
-  if (!s.empty() && s.back() != '/') s += '/';
-  return s;
 }
 
 }  // namespace plat

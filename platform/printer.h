@@ -71,8 +71,4 @@ class Printer {
   int pages_ = 0;
 };
 
-// The user's documents directory (the desktop's user-dirs setting, else the
-// home directory), with a trailing '/'.
-std::string DocumentsDirectory();
-
 }  // namespace plat

@@ -157,19 +157,21 @@ TEST_F(PositionUtilityTest, TimesCustomerPricesAndBookings) {
                                    Extended p) {
     calls.push_back(customer + ">" + letter + number + "=" + std::to_string(static_cast<int>(q * p)));
   };
+  // The customer's lines are kept under its address key.
+  lineStore().header.addressKey.assign("kunde7");
   boxes_.answerNext(plat::ModalResult::Yes);
   SF(6);
   EXPECT_EQ(Record(1).value(kTimeMinutes), 0);
   EXPECT_EQ(recalculated, 1);
   boxes_.answerNext(plat::ModalResult::Yes);
   SF(8);
-  EXPECT_EQ(calls, (std::vector<std::string>{"10000LL1", "10000MM1"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"kunde7LL1", "kunde7MM1"}));
   EXPECT_EQ(Price(10), "10.00");
   EXPECT_EQ(Total(11), "22.50");
   settings().AutomaticMode = true;  // a transfer asks no question
   calls.clear();
   SF(9);
-  EXPECT_EQ(calls, (std::vector<std::string>{"10000>LL1=20", "10000>MM1=22"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"kunde7>LL1=20", "kunde7>MM1=22"}));
   settings().AutomaticMode = false;
   boxes_.answerNext(plat::ModalResult::No);
   calls.clear();

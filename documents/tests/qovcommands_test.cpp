@@ -14,6 +14,7 @@
 #include "documents/docfile.h"
 #include "documents/docsettings.h"
 #include "documents/keyhandler.h"
+#include "documents/linestore.h"
 #include "documents/sampleinstall.h"
 #include "documents/startup.h"
 #include "documents/tests/doc_fixture.h"
@@ -171,6 +172,38 @@ TEST_F(QovCommandsTest, TheEditorHooksReachTheirWork) {
     EXPECT_TRUE(plugged);
   EXPECT_TRUE(h.testPrint);
   EXPECT_TRUE(commandServices().saveTextAsRtf) << "the program's services come with the commands";
+}
+
+// "Grafik" (16): the chosen picture stands at the cursor as picture lines;
+// free lines below count, lines are inserted for the rest; without room
+// error 50 and nothing written.
+TEST_F(QovCommandsTest, APictureStandsAtTheCursorAsPictureLines) {
+  InstallQovCommands();
+  const std::string picture = PictureFile("haus.jpg");  // 5 x 2 screen cells
+  SetLine(4, kTextLine, ShortStr(16, ' ') + "darunter");
+  editor().CursorLine = 3;
+  editor().CursorRow = 3;
+  editor().CursorColumn = 20;
+  plat::ModalScript script;
+  script.onFileDialog([&](const plat::FileDialogRequest&) -> plat::FileDialogResult { return picture; });
+  ASSERT_TRUE(ExecuteCommand(16));
+  EXPECT_EQ(LineTypeOf(3), kPictureLine);
+  EXPECT_EQ(LineTypeOf(4), kPictureLine);
+  EXPECT_EQ(static_cast<unsigned char>(LineText(3)[20]), 255) << "from the cursor column";
+  EXPECT_EQ(LineText(3).substr(0, 20), ShortStr(20, ' '));
+  EXPECT_EQ(foundation::TrimBlanks(LineText(5)), "darunter") << "one line inserted for the second row";
+
+  // No room: the last lines of the document are taken.
+  const int capacity = lineStore().LineCapacity;
+  for (int line = 6; line <= capacity; ++line) SetLine(line, kTextLine, "x");
+  editor().CursorLine = 1;
+  editor().CursorRow = 1;
+  SetLine(2, kTextLine, "y");
+  script.onFileDialog([&](const plat::FileDialogRequest&) -> plat::FileDialogResult { return picture; });
+  script.onMessage({.textContains = "Zeilenanzahl reicht nicht aus!"}, plat::ModalResult::Ok);
+  ASSERT_TRUE(ExecuteCommand(16));
+  EXPECT_EQ(LineTypeOf(1), kFreeLine);
+  EXPECT_EQ(foundation::TrimBlanks(LineText(2)), "y");
 }
 
 }  // namespace

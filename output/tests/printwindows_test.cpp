@@ -6,6 +6,7 @@
 #include "output/tests/print_fixture.h"
 #include "platform/image.h"
 #include "platform/printer.h"
+#include "platform/testsupport/ddepartner.h"
 
 namespace output {
 namespace {
@@ -195,6 +196,27 @@ TEST_F(PrintWindowsTest, TheFormsPaperBinsFollowThePages) {
 
   EndPrintJob();
   EXPECT_EQ(PdfPages(pdf), 2);
+}
+
+}  // namespace
+}  // namespace output
+
+namespace output {
+namespace {
+
+// A slot's relative PDF name lands in the documents directory the desktop
+// names; without one (a fresh account has no ~/Documents) in the home
+// directory, never in a directory that is not there.
+TEST_F(PrintWindowsTest, ARelativePdfNameLandsInTheHomeWithoutDocumentsDirectory) {
+  plat::testkit::TempDir home;
+  plat::testkit::ScopedEnvironment homeEnv("HOME", home.path().c_str());
+  plat::testkit::ScopedEnvironment config("XDG_CONFIG_HOME", nullptr);
+  printTables().slot(1).port = "druck.pdf";
+  ASSERT_TRUE(List(1));
+  PrintLine("eins");
+  EndPrintJob();
+  EXPECT_TRUE(printJob().delivered);
+  EXPECT_NE(PdfText(home / "druck.pdf").find("eins"), std::string::npos);
 }
 
 }  // namespace
