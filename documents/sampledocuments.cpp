@@ -48,7 +48,7 @@ struct SamplePosition {
   Extended quantity;
 };
 const SamplePosition kQuotePositions[] = {
-    {1, "L1002", 4},     {2, "GH-4711", 4}, {2, "GH-4712", 4},  {1, "L1003", 12},
+    {1, "L1002", 4},     {2, "gh-4711", 4}, {2, "gh-4712", 4},  {1, "L1003", 12},
     {2, "A0000030", 12}, {1, "L1005", 1},   {2, "A0000020", 1},
 };
 
@@ -236,7 +236,7 @@ bool WriteSite() {
   };
   const Decimal net = Decimal::OfStored(costing::GetDocumentAmount(false));
   const Decimal gross = Decimal::OfStored(costing::GetDocumentAmount(true));
-  const bool ok = material("GH-4711", 4) && material("GH-4712", 4) && material("A0000030", 12) &&
+  const bool ok = material("gh-4711", 4) && material("gh-4712", 4) && material("A0000030", 12) &&
                   booking(0, "Monteur", Decimal(450), Decimal(10)) &&
                   booking(1, "Anzahlung", Decimal(500), Decimal(0)) &&
                   booking(6, kSampleInvoiceNumber, net, gross - net);
@@ -251,7 +251,7 @@ bool WritePurchaseOrder() {
   table = costing::PurchaseOrderTable{};
   table.entries[0].kind = 1;
   table.entries[0].text = "Heizungsmaterial";
-  const char* articles[] = {"GH-4711", "GH-4712", "GH-4713"};
+  const char* articles[] = {"gh-4711", "gh-4712", "gh-4713"};
   for (const char* article : articles) {
     auto& e = table.entries[++table.count];
     e.text = article;

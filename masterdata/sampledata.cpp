@@ -43,9 +43,9 @@ const struct {
   const char* text2;
   long double purchase, sales;
 } kSupplierArticles[] = {
-    {"GH-4711", "Heizkoerper Typ 22, 600 x 1000", "Flachheizkoerper, weiss", 98.5L, 139.0L},
-    {"GH-4712", "Thermostatventil DN 15", "mit Voreinstellung", 12.4L, 18.9L},
-    {"GH-4713", "Kupferrohr 15 x 1, Stange 5 m", "hart, blank", 21.0L, 29.9L}};
+    {"gh-4711", "Heizkoerper Typ 22, 600 x 1000", "Flachheizkoerper, weiss", 98.5L, 139.0L},
+    {"gh-4712", "Thermostatventil DN 15", "mit Voreinstellung", 12.4L, 18.9L},
+    {"gh-4713", "Kupferrohr 15 x 1, Stange 5 m", "hart, blank", 21.0L, 29.9L}};
 const char* const kServices[] = {"Heizung warten",       "Brenner einstellen", "Heizkoerper montieren",
                                  "Rohrleitung verlegen", "Druckprobe",         "Pumpe tauschen",
                                  "Thermostat wechseln",  "Anlage entlueften",  "Wasserhahn montieren",

@@ -249,8 +249,8 @@ TEST_F(SampleInstallTest, TheSiteHasItsObjectDataAndBookings) {
   ASSERT_EQ(bookings.size(), 6u);
   EXPECT_EQ(bookings[0], "0 Monteur 450.00");
   EXPECT_EQ(bookings[1], "1 Anzahlung 500.00");
-  EXPECT_EQ(bookings[3], "3 GH-4711 394.00");
-  EXPECT_EQ(bookings[4], "3 GH-4712 49.60");
+  EXPECT_EQ(bookings[3], "3 gh-4711 394.00");
+  EXPECT_EQ(bookings[4], "3 gh-4712 49.60");
   EXPECT_EQ(bookings[5].substr(0, 7), std::string("6 ") + kSampleInvoiceNumber + " ");
 }
 
