@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "costing/wholefile.h"
 #include "documents/qovcommands.h"
 #include "documents/sampledocuments.h"
 #include "documents/sampleinstall.h"
@@ -85,9 +86,8 @@ bool WriteDemoInstallation(const std::string& root, int32_t catalogue, std::stri
   // The installation keeps its amounts in euro, so the demo documents are
   // saved in euro and open without a conversion.
   config.options.euroMode = true;
-  const std::string symbols = SymbolBarFile();
   if (!WriteSampleMask(demo.directory(8) + "maske.ini") ||
-      !WriteBytes(demo.directory(8) + "qov.sym", symbols.data(), symbols.size()) ||
+      !costing::WriteWholeTextFile(demo.directory(8) + "qov.sym", SymbolBarFile()) ||
       !output::WriteSamplePrintSettings(demo.directory(8))) {
     error = "die Demo-Dateien konnten nicht geschrieben werden";
     return false;

@@ -4,13 +4,13 @@
 #include <utility>
 #include <vector>
 
+#include "costing/wholefile.h"
 #include "documents/docfile.h"
 #include "documents/docnumber.h"
 #include "documents/docrecords.h"
 #include "documents/docsums.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
-#include "platform/file.h"
 
 namespace documents {
 namespace {
@@ -30,12 +30,6 @@ DocumentFileRecord Line(const ShortStr& text) {
 }
 
 }  // namespace
-
-bool WriteBytes(const std::string& path, const void* data, size_t size) {
-  plat::File file;
-  bool ok = file.create(path) && file.writeAt(0, data, size) && file.flush();
-  return file.close() && ok;
-}
 
 bool WriteSampleMask(const std::string& path) {
   TextRecord head;
@@ -59,7 +53,7 @@ bool WriteSampleMask(const std::string& path) {
 bool WriteSampleNumberFile() {
   // The numbering fills a new, empty file with ten records of "1" first.
   ShortStr unused;
-  if (!WriteBytes(NumberFileName(), "", 0) || ReadNumberRecord(0, unused) != 0) return false;
+  if (!costing::WriteWholeTextFile(NumberFileName(), "") || ReadNumberRecord(0, unused) != 0) return false;
   const struct {
     int record;
     const char* number;

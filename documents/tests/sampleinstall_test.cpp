@@ -11,6 +11,7 @@
 #include "costing/projinfo.h"
 #include "costing/purchaseorders.h"
 #include "costing/sitefiles.h"
+#include "costing/supplierforms.h"
 #include "costing/totals.h"
 #include "documents/commandtable.h"
 #include "documents/demoinstallation.h"
@@ -27,6 +28,7 @@
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
 #include "foundation/tests/networkfixture.h"
+#include "masterdata/sampledata.h"
 #include "masterdata/serialfile.h"
 #include "masterdata/storefile.h"
 
@@ -80,6 +82,14 @@ class SampleInstallTest : public DocumentTest {
       if (LineText(line).find(text) != ShortStr::npos) return true;
     return false;
   }
+  static std::vector<ShortStr> ReadLines(const std::string& path) {
+    TransferReader reader;
+    std::vector<ShortStr> lines;
+    ShortStr line;
+    if (reader.Open(path, path))
+      while (reader.Next(line)) lines.push_back(line);
+    return lines;
+  }
   // The cursor on the first line below the mask's position head.
   static void BelowPositionHead() {
     editor().CursorLine = headerFields()[kPositionHeadField].line + 2;
@@ -105,7 +115,7 @@ TEST_F(SampleInstallTest, QovStartsOnTheDemoQuote) {
     plat::ui::pump();
     if (!window.FirstActivationDone) window.FormActivate();
     EXPECT_TRUE(window.FirstActivationDone);
-    EXPECT_EQ(PositionCount(), 6);
+    EXPECT_EQ(PositionCount(), 7);
     EXPECT_EQ(documentFile().DisplayName, kSampleQuoteName);
     EXPECT_TRUE(foundation::config().options.extendedArticleRecord) << "the demo's stock is shown";
     EXPECT_TRUE(Boxes().empty());
@@ -116,7 +126,7 @@ TEST_F(SampleInstallTest, QovStartsOnTheDemoQuote) {
 
 TEST_F(SampleInstallTest, TheQuoteIsCostedFromTheMasterData) {
   ASSERT_TRUE(ReadDocument(false, kSampleQuoteName));
-  EXPECT_EQ(PositionCount(), 6);
+  EXPECT_EQ(PositionCount(), 7);
   EXPECT_TRUE(
       HasLine("Mit freundlichen Gr\x81\xE1"
               "en"));
@@ -227,14 +237,21 @@ TEST_F(SampleInstallTest, TheSiteHasItsObjectDataAndBookings) {
   EXPECT_TRUE(costing::ProjectExists(kSampleSiteNumber));
   costing::CloseProjectFile();
   ASSERT_TRUE(costing::OpenBookingFile());
-  std::vector<int> kinds;
+  // Kind, item and amount of each booking.
+  std::vector<ShortStr> bookings;
   const costing::SiteFiles& s = costing::siteFiles();
   for (costing::FindFirstSiteBooking(kSampleSiteNumber); s.found;
        costing::FindNextSiteBooking(kSampleSiteNumber))
-    kinds.push_back(s.booking.kind);
+    bookings.push_back(std::to_string(s.booking.kind) + " " + foundation::TrimBlanks(s.booking.item.str()) +
+                       " " + foundation::TrimBlanks(FormatReal(s.booking.amount.value(), 10, 2)));
   costing::CloseBookingFile();
-  std::sort(kinds.begin(), kinds.end());
-  EXPECT_EQ(kinds, (std::vector<int>{0, 1, 3, 3, 6}));
+  std::sort(bookings.begin(), bookings.end());
+  ASSERT_EQ(bookings.size(), 6u);
+  EXPECT_EQ(bookings[0], "0 Monteur 450.00");
+  EXPECT_EQ(bookings[1], "1 Anzahlung 500.00");
+  EXPECT_EQ(bookings[3], "3 gh-4711 394.00");
+  EXPECT_EQ(bookings[4], "3 gh-4712 49.60");
+  EXPECT_EQ(bookings[5].substr(0, 7), std::string("6 ") + kSampleInvoiceNumber + " ");
 }
 
 TEST_F(SampleInstallTest, ThePurchaseOrderIsStored) {
@@ -270,22 +287,28 @@ TEST_F(SampleInstallTest, TheAutomaticTransferBuildsPositionsFromTheFiles) {
   EXPECT_EQ(PositionCount(), 3);
   EXPECT_TRUE(HasLine("Alle Arbeiten nach VOB/C."));
 
+  // The order the preparation wrote of the quote: the wholesaler as
+  // "Bestellung erzeugen" offers it, its key also the prefix of its
+  // articles, whose purchase prices the order takes.
+  const auto suppliers = costing::SupplierKeys(ReadLines(foundation::config().pathTable[8] + kOrderFile));
+  ASSERT_EQ(suppliers.size(), 1u);
+  const ShortStr supplier = foundation::TrimBlanks(suppliers[0]);
+  EXPECT_EQ(supplier, masterdata::kSupplierKey);
   InitializeDocument(false);
-  transferServices().runCreatePurchaseOrderDialog = [](PurchaseOrderChoice& choice) {
-    choice.supplierKey = kSampleCustomerKey;
-    choice.articlePrefix = "A";
+  transferServices().runCreatePurchaseOrderDialog = [&supplier](PurchaseOrderChoice& choice) {
+    choice.supplierKey = supplier;
+    choice.articlePrefix = supplier;
     return true;
   };
   BelowPositionHead();
   RunAutomatic('b');
-  std::vector<Extended> quantities, prices;
+  std::vector<ShortStr> ordered;
   for (int line = 1; line <= HighestUsedLine(); ++line)
-    if (IsPositionLine(line)) {
-      quantities.push_back(GetLineQuantity(line));
-      prices.push_back(GetLineUnitPrice(line));
-    }
-  EXPECT_EQ(quantities, (std::vector<Extended>{10, 4}));
-  EXPECT_EQ(prices, (std::vector<Extended>{8.5L, 12}));
+    if (IsPositionLine(line))
+      ordered.push_back(foundation::TrimBlanks(FormatReal(GetLineQuantity(line), 8, 2)) + " x " +
+                        foundation::TrimBlanks(FormatReal(GetLineUnitPrice(line), 10, 2)));
+  EXPECT_EQ(ordered, (std::vector<ShortStr>{"4.00 x 98.50", "4.00 x 12.40"}));
+  EXPECT_TRUE(HasLine("Wir bestellen zur Lieferung an unser Lager:"));
   EXPECT_TRUE(Boxes().empty());
 }
 

@@ -6,6 +6,7 @@
 #include "masterdata/articlefile.h"
 #include "masterdata/longtextfile.h"
 #include "masterdata/serialfile.h"
+#include "masterdata/serialmask.h"
 #include "masterdata/servicefile.h"
 #include "masterdata/tests/masterfixture.h"
 
@@ -59,6 +60,11 @@ TEST_F(SampleDataTest, TheDemoMasterDataIsWrittenThroughTheLayersAndReadByTheMas
   }
   ASSERT_GE(withSerial, 0);
   EXPECT_EQ(t.notes[withSerial].invoiceNumber, "5000");
+  // The mask's table shows it in the line's row.
+  bool shown = false;
+  for (int col = 0; col < kSerialColumns; ++col)
+    shown = shown || foundation::TrimBlanks(SerialCellText(withSerial + 1, col)) == kSerialNumber;
+  EXPECT_TRUE(shown);
   EXPECT_EQ(kinds.size(), 2u);
   CloseCustomerSerialTables();
 }
