@@ -34,9 +34,11 @@
 #include "forms/entryform.h"
 #include "forms/netz.h"
 #include "forms/widentry.h"
+#include "foundation/isam.h"
 #include "foundation/masterglobals.h"
 #include "foundation/network.h"
 #include "foundation/startconfig.h"
+#include "foundation/stationslots.h"
 #include "masterdata/masterseams.h"
 #include "masterdata/serialfile.h"
 #include "masterdata/storefile.h"
@@ -100,6 +102,9 @@ class MainRoadTest : public ::testing::Test {
     // As at the program's end: the files of this test's copy closed, the
     // engine stopped; the next test's start opens its own copy's files.
     documents::EndMasterDataAccess();
+    foundation::isamSettings() = foundation::IsamEngineSettings{};
+    foundation::ResetNetworkState();
+    foundation::ResetStationState();
     documents::ClearOperations();
     documents::ResetDocumentCommandState();  // an exclusive line correction swallows every key
     documents::ResetDispatcher();
