@@ -146,10 +146,8 @@ TEST_F(SiteStationsTest, ARepairKilledHalfWayLosesNothingOfTheSavedCopy) {
 
   const std::string signal = Dir() + "halb.sig";
   const pid_t child = SpawnChild("repair-bookings", {Dir(), signal});
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!plat::FileExists(signal) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_TRUE(plat::FileExists(signal)) << "the repair never got half way";
+  ASSERT_TRUE(plat::testkit::WaitForChildTo(child, [&] { return plat::FileExists(signal); }))
+      << "the repair never got half way; it ended with " << WaitChild(child);
   ::kill(child, SIGKILL);
   EXPECT_EQ(WaitChild(child), 128 + SIGKILL);
   ASSERT_EQ(plat::testkit::ReadFileBytes(saved), bytes) << "the saved copy is the old data file";
