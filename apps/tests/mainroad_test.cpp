@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "apps/tests/qovsession.h"
 #include "costing/costingservices.h"
 #include "costing/masterlookup.h"
 #include "documents/commandtable.h"
@@ -86,26 +87,11 @@ class MainRoadTest : public ::testing::Test {
     root_ = dir_.path() + "demo/";
     std::filesystem::copy(demo_->path() + "demo/", root_, std::filesystem::copy_options::recursive);
     cwd_ = std::make_unique<plat::testkit::ScopedCurrentDirectory>(root_);
-    // What qov's entry does before its window stands.
-    foundation::LoadPathConfig();
-    foundation::LoadUserFlags();
-    foundation::InitMasterDataGlobals();
-    forms::InstallLockConflictDialog();
-    documents::InstallQovCommands();
+    apps::testing::PrepareQovStart();
   }
   void TearDown() override {
     window_.reset();
-    if (foundation::networkState().networkMode) foundation::StopNetwork();
-    documents::ClearOperations();
-    documents::ResetDispatcher();
-    documents::ResetStartup();
-    documents::ResetEditorHooks();
-    documents::ResetCommandServices();
-    documents::ResetServices();
-    costing::ResetMasterLookup();
-    costing::ResetCostingServices();
-    masterdata::masterSeams() = masterdata::MasterSeams{};
-    foundation::ResetConfig();
+    apps::testing::EndQovSession();
     cwd_.reset();
   }
 
