@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "apps/tests/qovsession.h"
+#include "costing/invoicebookfile.h"
+#include "costing/masterlookup.h"
 #include "documents/demoinstallation.h"
 #include "documents/linestore.h"
 #include "documents/qovmain.h"
@@ -30,6 +32,8 @@
 #include "foundation/real48.h"
 #include "foundation/startconfig.h"
 #include "foundation/tests/networkfixture.h"
+#include "masterdata/sampledata.h"
+#include "masterdata/serialfile.h"
 #include "platform/application.h"
 #include "platform/menu.h"
 #include "platform/testsupport/childprocess.h"
@@ -172,7 +176,33 @@ class EuroDemoTest : public ::testing::Test {
     bool started = false;
     std::vector<std::string> boxes;
     std::vector<Position> positions;
+    // Amounts as qov's own readers give them, by what they are.
+    std::map<std::string, Decimal> amounts;
   };
+  // The demo's wholesaler articles, its invoice in the invoice book and its
+  // customer's serial lines, read while qov runs.
+  static void ReadAmounts(QovView& view) {
+    for (const char* number : {"gh-4711", "gh-4712", "A0000030"}) {
+      const auto article = costing::FindArticle(number);
+      if (!article) continue;
+      view.amounts[std::string(number) + " EK"] = Decimal::Of(article->purchasePrice);
+      view.amounts[std::string(number) + " VK"] = Decimal::Of(article->salesPrice);
+    }
+    costing::InvoiceBook book;
+    if (book.Load(true) == 0)
+      for (std::size_t n = 0; n < book.book.size(); ++n) {
+        view.amounts["RA-Buch " + std::to_string(n) + " Betrag"] = Decimal::Of(book.book[n].amount);
+        view.amounts["RA-Buch " + std::to_string(n) + " MwSt"] = Decimal::Of(book.book[n].vat);
+      }
+    if (masterdata::OpenCustomerSerialTables()) {
+      masterdata::LoadCustomerSerialLines(masterdata::kSerialCustomer);
+      const auto& lines = masterdata::customerSerialTables().lines;
+      for (std::size_t k = 0; k < lines.size(); ++k)
+        if (!masterdata::SerialLineEmpty(lines[k]))
+          view.amounts["Serien " + lines[k].number + " " + std::to_string(k)] = Decimal::Of(lines[k].price);
+      masterdata::CloseCustomerSerialTables();
+    }
+  }
   // qov started as its entry starts it, with the document on its command
   // line; what its start-up said and the document's positions.
   QovView OpenInQov(const std::string& document) {
@@ -187,6 +217,7 @@ class EuroDemoTest : public ::testing::Test {
         plat::ui::pump();
         if (!window->FirstActivationDone) window->FormActivate();
         view.started = documents::startupState().started;
+        ReadAmounts(view);
         for (int i = 1; i <= documents::HighestUsedLine(); ++i) {
           if (!documents::IsPositionLine(i)) continue;
           const ShortStr current = documents::lineStore().CurrentLine;
@@ -454,6 +485,14 @@ TEST_F(EuroDemoTest, EurovakConvertsTheWholeDmDemoToTheCent) {
   EXPECT_NE(std::find(euro.boxes.begin(), euro.boxes.end(),
                       "Datei ist in nationaler Waehrung und wird nach Euro konvertiert"),
             euro.boxes.end());
+  // The system's readers give every amount in euro.
+  EXPECT_GE(dm.amounts.size(), 9u);
+  for (const auto& [what, amount] : dm.amounts) {
+    ASSERT_TRUE(euro.amounts.count(what)) << what;
+    EXPECT_TRUE(euro.amounts.at(what) == foundation::NationalToEuroCents(amount, *Decimal::Parse("1.95583")))
+        << what << ": " << euro.amounts.at(what).text() << " from DM " << amount.text();
+  }
+  EXPECT_EQ(euro.amounts.size(), dm.amounts.size());
   ASSERT_EQ(euro.positions.size(), dm.positions.size());
   for (std::size_t k = 0; k < dm.positions.size(); ++k) {
     SCOPED_TRACE(dm.positions[k].line);

@@ -3,6 +3,7 @@
 #include "costing/costingservices.h"
 #include "costing/masterlookup.h"
 #include "documents/commandtable.h"
+#include "documents/demoinstallation.h"
 #include "documents/dispatcher.h"
 #include "documents/doccmdservices.h"
 #include "documents/docservices.h"
@@ -27,6 +28,7 @@ void PrepareQovStart() {
 
 void EndQovSession() {
   if (foundation::networkState().networkMode) foundation::StopNetwork();
+  documents::EndMasterDataAccess();
   documents::ClearOperations();
   documents::ResetDispatcher();
   documents::ResetStartup();

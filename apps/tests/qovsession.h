@@ -8,7 +8,8 @@ namespace apps::testing {
 // The paths, user flags, master-file globals, the lock-conflict dialog and
 // the command table, read from the current directory's installation.
 void PrepareQovStart();
-// Stops the network, forgets the commands, start-up, editor and service
+// Stops the network, closes the master files and the record engine, forgets
+// the commands, start-up, editor and service
 // hooks and the configuration.
 void EndQovSession();
 
