@@ -179,7 +179,7 @@ class EuroDemoTest : public ::testing::Test {
     // Amounts as qov's own readers give them, by what they are.
     std::map<std::string, Decimal> amounts;
   };
-  // The demo's wholesaler articles, its invoice in the invoice book and its
+  // The demo's wholesaler articles, a service, its invoice in the invoice book and its
   // customer's serial lines, read while qov runs.
   static void ReadAmounts(QovView& view) {
     for (const char* number : {"gh-4711", "gh-4712", "A0000030"}) {
@@ -187,6 +187,11 @@ class EuroDemoTest : public ::testing::Test {
       if (!article) continue;
       view.amounts[std::string(number) + " EK"] = Decimal::Of(article->purchasePrice);
       view.amounts[std::string(number) + " VK"] = Decimal::Of(article->salesPrice);
+    }
+    if (const auto service = costing::FindService("L1010")) {
+      view.amounts["L1010 Preis"] = Decimal::Of(service->price);
+      for (int v = documents::kLabourEk; v < documents::kPositionValueCount; ++v)
+        view.amounts["L1010 Wert " + std::to_string(v)] = Decimal::Of(service->values[v]);
     }
     costing::InvoiceBook book;
     if (book.Load(true) == 0)
@@ -486,7 +491,8 @@ TEST_F(EuroDemoTest, EurovakConvertsTheWholeDmDemoToTheCent) {
                       "Datei ist in nationaler Waehrung und wird nach Euro konvertiert"),
             euro.boxes.end());
   // The system's readers give every amount in euro.
-  EXPECT_GE(dm.amounts.size(), 9u);
+  for (const char* what : {"gh-4711 EK", "A0000030 VK", "L1010 Preis", "RA-Buch 0 MwSt"})
+    EXPECT_TRUE(dm.amounts.count(what)) << what;
   for (const auto& [what, amount] : dm.amounts) {
     ASSERT_TRUE(euro.amounts.count(what)) << what;
     EXPECT_TRUE(euro.amounts.at(what) == foundation::NationalToEuroCents(amount, *Decimal::Parse("1.95583")))
