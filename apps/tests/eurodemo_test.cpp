@@ -4,7 +4,9 @@
 // window converts it with every question answered as a user would, and then
 // every amount of every data file is its DM amount / 1.95583 to the cent,
 // every copied file is byte for byte its old one, the documents open in
-// euro, and qov's start-up finds no unfinished conversion.
+// euro, and qov's start-up finds no unfinished conversion. On the demo as it
+// is, in euro, eurovak only mends a booking left in DM and converts nothing
+// a second time.
 
 #include <gtest/gtest.h>
 
