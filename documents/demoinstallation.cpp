@@ -13,6 +13,7 @@
 #include "foundation/startconfig.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/articlefile.h"
+#include "masterdata/masterstates.h"
 #include "masterdata/sampledata.h"
 #include "masterdata/servicefile.h"
 #include "output/sampleprint.h"
@@ -110,13 +111,9 @@ bool WriteDemoInstallation(const std::string& root, int32_t catalogue, std::stri
 void EndMasterDataAccess() {
   // The documents leave master files open for the next access; the engine
   // ends with them.
-  for (auto& file : foundation::masterDataGlobals().files)
-    if (file.fileBlock) foundation::IsamCloseFile(file.fileBlock);
+  masterdata::CloseAllMasterFiles();
   foundation::isam::StopEngine();
-  foundation::ResetMasterDataGlobals();
-  masterdata::ResetServiceState();
-  masterdata::ResetArticleState();
-  masterdata::ResetAddressState();
+  masterdata::ResetMasterFileStates();
 }
 
 }  // namespace documents

@@ -23,6 +23,7 @@
 #include "documents/demoinstallation.h"
 #include "documents/dispatcher.h"
 #include "documents/doccmdservices.h"
+#include "documents/doccommands.h"
 #include "documents/docservices.h"
 #include "documents/documentview.h"
 #include "documents/keyhandler.h"

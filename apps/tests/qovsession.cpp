@@ -6,6 +6,7 @@
 #include "documents/demoinstallation.h"
 #include "documents/dispatcher.h"
 #include "documents/doccmdservices.h"
+#include "documents/doccommands.h"
 #include "documents/docservices.h"
 #include "documents/keyhandler.h"
 #include "documents/qovcommands.h"
@@ -30,6 +31,7 @@ void EndQovSession() {
   if (foundation::networkState().networkMode) foundation::StopNetwork();
   documents::EndMasterDataAccess();
   documents::ClearOperations();
+  documents::ResetDocumentCommandState();  // an exclusive line correction swallows every key
   documents::ResetDispatcher();
   documents::ResetStartup();
   documents::ResetEditorHooks();

@@ -34,6 +34,7 @@ class InstalledMasterFiles {
     for (auto& file : foundation::masterDataGlobals().files)
       if (file.fileBlock) foundation::IsamCloseFile(file.fileBlock);
     foundation::isam::StopEngine();
+    foundation::isamSettings() = foundation::IsamEngineSettings{};
     ResetImages();
     masterdata::ResetBrowserGlobals();
   }

@@ -35,7 +35,9 @@
 #include "documents/startup.h"
 #include "documents/transferfiles.h"
 #include "foundation/helpers.h"
+#include "foundation/isam.h"
 #include "foundation/startconfig.h"
+#include "foundation/stationslots.h"
 #include "masterdata/masterseams.h"
 #include "output/grafik.h"
 #include "platform/codepage.h"
@@ -165,6 +167,9 @@ class DocumentTest : public ::testing::Test {
 
   static void ResetAll() {
     foundation::ResetConfig();
+    // The record-file engine's station and the station number a test took.
+    foundation::isamSettings() = foundation::IsamEngineSettings{};
+    foundation::ResetStationState();
     foundation::helperState() = foundation::HelperState{};
     ResetLineStore();
     ResetEditorState();

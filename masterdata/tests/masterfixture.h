@@ -12,12 +12,14 @@
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
 #include "foundation/startconfig.h"
+#include "foundation/stationslots.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/browserstate.h"
 #include "masterdata/contentsfile.h"
 #include "masterdata/longtextfile.h"
 #include "masterdata/masterseams.h"
+#include "masterdata/masterstates.h"
 #include "masterdata/serialfile.h"
 #include "masterdata/servicefile.h"
 #include "masterdata/storefile.h"
@@ -34,42 +36,23 @@ class MasterFileTest : public ::testing::Test {
     auto& config = foundation::config();
     for (auto& path : config.pathTable) path = dir_.path();
     ResetMasterFileStates();
+    masterSeams() = MasterSeams{};
     foundation::isamSettings() = foundation::IsamEngineSettings{};
     foundation::isamSettings().stationNumber = 1;
     foundation::isamSettings().timing = {1, 12, 48};
     ASSERT_EQ(foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30), 30);
   }
   void TearDown() override {
-    CloseMasterFiles();
-    CloseWordIndex();
+    CloseAllMasterFiles();
     foundation::isam::StopEngine();
     foundation::isamSettings() = foundation::IsamEngineSettings{};
+    foundation::ResetStationState();
     ResetMasterFileStates();
+    masterSeams() = MasterSeams{};
     foundation::ResetConfig();
   }
   // Closes every master file: a later open opens it afresh.
-  static void CloseMasterFiles() {
-    for (auto& file : foundation::masterDataGlobals().files) {
-      if (file.fileBlock) foundation::IsamCloseFile(file.fileBlock);
-    }
-    articleState().open = false;
-    serviceState().open = false;
-  }
-  // Every master file's program-wide state as at program start, so that no
-  // test sees a file, a record or a seam another test left behind.
-  static void ResetMasterFileStates() {
-    foundation::ResetMasterDataGlobals();
-    ResetArticleState();
-    ResetServiceState();
-    ResetAddressState();
-    ResetStoreState();
-    ResetContentsState();
-    ResetCustomerSerialTables();
-    ResetBrowserGlobals();
-    articleTextOptions() = ArticleTextOptions{};
-    KeptSearchWords().clear();
-    masterSeams() = MasterSeams{};
-  }
+  static void CloseMasterFiles() { CloseAllMasterFiles(); }
   std::string Path(const std::string& name) const { return dir_ / name; }
 
   plat::testkit::TempDir dir_;

@@ -40,6 +40,8 @@ class PrintFixture : public ::testing::Test {
     printSeams() = {};
     printDialogHooks() = {};
     ResetPrintTables();
+    foundation::ResetStationState();
+    foundation::ResetConfig();
   }
   // A list job on that device and slot, the dialog confirmed.
   bool List(int device, int slot = 1) {

@@ -34,7 +34,10 @@ class PrintParamsTest : public ::testing::Test {
     foundation::config().pathTable[8] = dir.path();
     ResetPrintTables();
   }
-  void TearDown() override { ResetPrintTables(); }
+  void TearDown() override {
+    ResetPrintTables();
+    foundation::ResetConfig();
+  }
 
   // An old two-record DRUCKPAR.DAT with recognisable bytes.
   void WriteOldParams() {

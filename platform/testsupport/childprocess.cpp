@@ -109,6 +109,10 @@ void WaitAtGate(const std::string& token) {
   }
 }
 
+bool IsSpawnedChild() {
+  return std::getenv(kRoleVariable) != nullptr;
+}
+
 pid_t SpawnChild(const std::string& role, const std::vector<std::string>& args) {
   std::string joined;
   for (std::size_t i = 0; i < args.size(); ++i) joined += (i ? std::string(1, kArgSeparator) : "") + args[i];

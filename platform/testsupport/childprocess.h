@@ -48,6 +48,8 @@ void WaitAtGate(const std::string& token);
 // among them). What the child reports (a failure inside it, an exception) is
 // kept and printed by WaitChild when the child fails.
 pid_t SpawnChild(const std::string& role, const std::vector<std::string>& args);
+// True in a process SpawnChild started.
+bool IsSpawnedChild();
 // Forks a child that runs `body` and ends with its result (98 when it throws).
 pid_t ForkChild(const std::function<int()>& body);
 // Waits for the child; its exit code, or 128 + the signal that ended it.

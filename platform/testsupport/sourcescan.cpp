@@ -115,6 +115,9 @@ bool SkippedFolder(const fs::path& dir) {
 
 fs::path SourceRoot(const char* thisFile, int depth) {
   if (const char* dir = std::getenv("TRELMOSKAR_SOURCE_DIR"); dir && *dir) return dir;
+#ifdef TRELMOSKAR_BUILT_FROM
+  if (fs::is_directory(TRELMOSKAR_BUILT_FROM)) return TRELMOSKAR_BUILT_FROM;
+#endif
   fs::path p = fs::path(thisFile).parent_path();
   for (int k = 0; k < depth; ++k) p = p.parent_path();
   return p;

@@ -10,8 +10,9 @@
 
 namespace plat::testkit {
 
-// The source tree: TRELMOSKAR_SOURCE_DIR (set by CTest), else the tree that
-// `thisFile` (a test's __FILE__) lies `depth` folders deep in.
+// The source tree: TRELMOSKAR_SOURCE_DIR (set by CTest), else the tree the
+// tests were built from, else the tree that `thisFile` (a test's __FILE__)
+// lies `depth` folders deep in.
 std::filesystem::path SourceRoot(const char* thisFile, int depth);
 
 // The classes (and structs) in the .h and .cpp files under `root` that derive

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "platform/application.h"
+#include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/tempdir.h"
 
@@ -24,12 +26,16 @@ int main(int argc, char** argv) {
   const char* platform = std::getenv("TRELMOSKAR_TEST_QPA");
   setenv("QT_QPA_PLATFORM", platform && *platform ? platform : "offscreen", 1);
   // What a test saves lands in this run's own desktop data (the list of
-  // recent documents), never in the user's.
-  plat::testkit::TempDir dataHome;
-  setenv("XDG_DATA_HOME", dataHome.path().c_str(), 1);
-  // Printing talks only to a scheduler of this run's own (a test may start
-  // one there), never to the machine's.
-  setenv("CUPS_SERVER", (dataHome.path() + "cups.sock").c_str(), 1);
+  // recent documents), never in the user's. Printing talks only to a
+  // scheduler of this run's own (a test may start one there), never to the
+  // machine's. A spawned child keeps the run's: it ends without unwinding,
+  // and a directory of its own would stay behind.
+  std::optional<plat::testkit::TempDir> dataHome;
+  if (!plat::testkit::IsSpawnedChild()) {
+    dataHome.emplace();
+    setenv("XDG_DATA_HOME", dataHome->path().c_str(), 1);
+    setenv("CUPS_SERVER", (dataHome->path() + "cups.sock").c_str(), 1);
+  }
   plat::ApplicationHost app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new HarnessListener);
