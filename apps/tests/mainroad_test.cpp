@@ -17,25 +17,38 @@
 #include <string>
 
 #include "costing/costingservices.h"
+#include "costing/costingstate.h"
 #include "costing/masterlookup.h"
+#include "documents/addressblock.h"
 #include "documents/commandtable.h"
 #include "documents/demoinstallation.h"
 #include "documents/dispatcher.h"
 #include "documents/doccmdservices.h"
+#include "documents/doccommands.h"
+#include "documents/docfile.h"
 #include "documents/docservices.h"
+#include "documents/docsettings.h"
 #include "documents/documentview.h"
+#include "documents/jumbo.h"
 #include "documents/keyhandler.h"
 #include "documents/linestore.h"
+#include "documents/markedrange.h"
+#include "documents/positionwriter.h"
+#include "documents/presetforms.h"
 #include "documents/qovcommands.h"
 #include "documents/qovmain.h"
 #include "documents/specialfunctions.h"
 #include "documents/startup.h"
+#include "documents/textsearch.h"
+#include "documents/titles.h"
+#include "documents/transferfiles.h"
 #include "forms/entryform.h"
 #include "forms/netz.h"
 #include "forms/widentry.h"
 #include "foundation/masterglobals.h"
 #include "foundation/network.h"
 #include "foundation/startconfig.h"
+#include "masterdata/browserstate.h"
 #include "masterdata/masterseams.h"
 #include "masterdata/serialfile.h"
 #include "masterdata/storefile.h"
@@ -96,12 +109,29 @@ class MainRoadTest : public ::testing::Test {
   void TearDown() override {
     window_.reset();
     if (foundation::networkState().networkMode) foundation::StopNetwork();
+    documents::EndMasterDataAccess();
     documents::ClearOperations();
     documents::ResetDispatcher();
     documents::ResetStartup();
     documents::ResetEditorHooks();
     documents::ResetCommandServices();
     documents::ResetServices();
+    // What one test's commands switched stays out of the next one, as a new
+    // start of the program begins afresh.
+    documents::ResetDocumentCommandState();
+    documents::ResetDocumentFileState();
+    documents::ResetSettings();
+    documents::ResetEditorState();
+    documents::ResetMarks();
+    documents::ResetPositionWriter();
+    documents::ResetDocumentPresets();
+    documents::ResetSearchSettings();
+    documents::ResetNumberingSettings();
+    documents::ResetJumboState();
+    documents::ResetDocumentAddress();
+    documents::ResetTransferServices();
+    costing::ResetCostingState();
+    masterdata::ResetBrowserGlobals();
     costing::ResetMasterLookup();
     costing::ResetCostingServices();
     masterdata::masterSeams() = masterdata::MasterSeams{};
