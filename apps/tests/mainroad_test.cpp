@@ -298,9 +298,9 @@ TEST_F(MainRoadTest, QuoteCostedPrintedAsInvoiceBookedOnce) {
   // The positions booked into the customer's article lines (special
   // function 9) give their prices back (8).
   script.onMessage({.text = "Positionen auf Kundenstamm buchen?"}, plat::ModalResult::Yes);
-  documents::RunSpecialFunctionOperation(9);
+  documents::RunSpecialFunction(9);
   script.onMessage({.text = "Preise aus Kundenstamm uebernehmen?"}, plat::ModalResult::Yes);
-  documents::RunSpecialFunctionOperation(8);
+  documents::RunSpecialFunction(8);
   EXPECT_EQ(UnitPrice(serviceLine), 6200);
   EXPECT_EQ(UnitPrice(articleLine), 317);
   ASSERT_TRUE(masterdata::OpenCustomerSerialFile());
