@@ -10,6 +10,8 @@ demo="$root/demo"
 if [ ! -f "$demo/konf.dat" ] || [ ! -f "$demo/NETZUSER/maske.ini" ]; then
   echo "Lege die Demo-Installation an: $demo"
   "$root/build/apps/qovdemo" "$demo"
+elif [ "$root/build/apps/qovdemo" -nt "$demo/konf.dat" ]; then
+  echo "Hinweis: die Demo-Installation ist älter als qovdemo; für die neue: rm -rf \"$demo\""
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   port=""

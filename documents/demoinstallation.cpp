@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "costing/wholefile.h"
 #include "documents/qovcommands.h"
 #include "documents/sampledocuments.h"
 #include "documents/sampleinstall.h"
@@ -64,10 +65,16 @@ std::string SymbolBarFile() {
 
 bool WriteDemoInstallation(const std::string& root, int32_t catalogue, std::string& error) {
   foundation::InstallationBuilder demo(root);
-  // Windows printing (position 40 not '0'); the overheads with a fixed-cost
-  // rate per hour for the contribution-margin report.
-  demo.windowsPaths('K').euroMode(true).mailSystem(true).userFlags("100000").flag(40, '1').fixedCosts(0,
-                                                                                                      18.5L);
+  // Windows printing (position 40 not '0'); the articles' extension records
+  // with their stock (position 13); the overheads with a fixed-cost rate per
+  // hour for the contribution-margin report.
+  demo.windowsPaths('K')
+      .euroMode(true)
+      .mailSystem(true)
+      .userFlags("100000")
+      .flag(40, '1')
+      .flag(13, '1')
+      .fixedCosts(0, 18.5L);
   if (!demo.build()) {
     error = demo.error();
     return false;
@@ -78,10 +85,8 @@ bool WriteDemoInstallation(const std::string& root, int32_t catalogue, std::stri
   // The installation keeps its amounts in euro, so the demo documents are
   // saved in euro and open without a conversion.
   config.options.euroMode = true;
-  const std::string symbols = SymbolBarFile();
   if (!WriteSampleMask(demo.directory(8) + "maske.ini") ||
-      !WriteSampleNumberFile(demo.directory(11) + "nummer.dat") ||
-      !WriteBytes(demo.directory(8) + "qov.sym", symbols.data(), symbols.size()) ||
+      !costing::WriteWholeTextFile(demo.directory(8) + "qov.sym", SymbolBarFile()) ||
       !output::WriteSamplePrintSettings(demo.directory(8))) {
     error = "die Demo-Dateien konnten nicht geschrieben werden";
     return false;

@@ -106,14 +106,6 @@ int Finish(plat::File& file, int code) {
 }
 
 // Replaces `text` at a header field's place, when the mask set it.
-void WriteAtField(int slot, const ShortStr& text) {
-  const FieldPlace place = headerFields()[slot];
-  if (place.line == 0) return;
-  ShortStr line = LineText(place.line);
-  line.replace(place.column - 1, text.size(), text);
-  StoreLineText(place.line, line);
-}
-
 }  // namespace
 
 int NumberRecordOf(char letter) {

@@ -79,4 +79,16 @@ struct DocumentSettings {
 DocumentSettings& settings();
 void ResetSettings();
 
+// While a transfer or the demo drives commands, they ask no questions.
+class AutomaticModeOn {
+ public:
+  AutomaticModeOn() : saved_(settings().AutomaticMode) { settings().AutomaticMode = true; }
+  ~AutomaticModeOn() { settings().AutomaticMode = saved_; }
+  AutomaticModeOn(const AutomaticModeOn&) = delete;
+  AutomaticModeOn& operator=(const AutomaticModeOn&) = delete;
+
+ private:
+  bool saved_;
+};
+
 }  // namespace documents

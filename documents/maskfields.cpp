@@ -166,6 +166,14 @@ void SetCustomerNumberField(const ShortStr& text, int width) {
   WriteLine(p.line);
 }
 
+void WriteAtField(int slot, const ShortStr& text) {
+  const FieldPlace place = globals().fields[slot];
+  if (place.line == 0) return;
+  ShortStr line = LineText(place.line);
+  line.replace(place.column - 1, text.size(), text);
+  StoreLineText(place.line, line);
+}
+
 void ShiftFieldLinesAfterInsert(int i, int n) {
   auto& g = globals();
   if (i < g.fields[kPositionHeadField].line) {

@@ -72,6 +72,9 @@ bool HasHeaderField(int k);
 void RedrawHeaderField(int k);
 void SetRecipientAddressLine(int k, const ShortStr& text);
 void SetCustomerNumberField(const ShortStr& text, int width);
+// Writes the text over the line of header field `slot` from its column;
+// nothing when the mask lacks the field.
+void WriteAtField(int slot, const ShortStr& text);
 void ShowFieldRemoved(const ShortStr& fieldName);
 void ShiftFieldLinesAfterInsert(int i, int n);
 void ShiftFieldLinesAfterDelete(int i, int n);

@@ -5,18 +5,24 @@
 
 #include "costing/costingstate.h"
 #include "costing/customerhistory.h"
+#include "costing/documentmaterials.h"
 #include "costing/headerreaders.h"
 #include "costing/invoicebooking.h"
+#include "costing/masterlookup.h"
+#include "costing/materialtable.h"
+#include "costing/orderprep.h"
 #include "costing/overview.h"
+#include "costing/projinfo.h"
 #include "costing/purchaseorders.h"
 #include "costing/sitefiles.h"
 #include "costing/totals.h"
+#include "costing/wholefile.h"
 #include "documents/addressblock.h"
 #include "documents/docfile.h"
+#include "documents/docnumber.h"
 #include "documents/docsettings.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
-#include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
 #include "documents/positionwriter.h"
@@ -42,8 +48,8 @@ struct SamplePosition {
   Extended quantity;
 };
 const SamplePosition kQuotePositions[] = {
-    {1, "L1002", 4},     {2, "A0000018", 4}, {1, "L1003", 12},
-    {2, "A0000030", 12}, {1, "L1005", 1},    {2, "A0000020", 1},
+    {1, "L1002", 4},     {2, "gh-4711", 4}, {2, "gh-4712", 4},  {1, "L1003", 12},
+    {2, "A0000030", 12}, {1, "L1005", 1},   {2, "A0000020", 1},
 };
 
 // The phrases and text file of the master-data directory (code page 437):
@@ -67,33 +73,27 @@ const SampleTextFile kTextFiles[] = {
       "Mit einem Wartungsvertrag erinnern wir Sie rechtzeitig daran."}},
 };
 
-// The transfer files the measurement program and the order preparation
-// leave in the network-users directory: positions and a text for the
-// automatic transfer, an order with purchase prices and quantities.
+// What the measurement program leaves in the network-users directory for
+// the automatic transfer: positions and a text.
 const SampleTextFile kTransferFiles[] = {
     {kMeasurementInFile, {"#ps", "L1004", "#pm", "A0000040", "#ps", "L1006", "^Alle Arbeiten nach VOB/C."}},
-    {kOrderFile,
-     {"*B", "      8.50", "#pm", "A0000050", "*B", "     12.00", "#pm", "A0000060", "#massen", "10",
-      "A0000050", "4", "A0000060", "#ende"}},
 };
 
 bool WriteTextFile(const std::string& path, const std::vector<const char*>& lines) {
-  std::string bytes;
-  for (const char* line : lines) bytes.append(line).append("\r\n");
-  return WriteBytes(path, bytes.data(), bytes.size());
+  std::string text;
+  for (const char* line : lines) text.append(line).append("\r\n");
+  return costing::WriteWholeTextFile(path, text);
 }
 
-// Drives a command of the open document without questions.
-class Automatic {
- public:
-  Automatic() : was_(settings().AutomaticMode) { settings().AutomaticMode = true; }
-  ~Automatic() { settings().AutomaticMode = was_; }
-  Automatic(const Automatic&) = delete;
-  Automatic& operator=(const Automatic&) = delete;
-
- private:
-  bool was_;
-};
+// The order preparation's bestell.tmp of the open document's materials, as
+// menu 83 writes it when stock and EAN are not asked for.
+bool WriteOrderTransferFile() {
+  costing::MaterialCommandScope scope;
+  costing::materialTable().MaterialListFilter = costing::kAllArticles;
+  costing::CollectDocumentMaterials();
+  return costing::WriteWholeTextFile(foundation::config().pathTable[8] + kOrderFile,
+                                     costing::PurchaseOrderTransferText(false, false));
+}
 
 void PlaceCursor(int line) {
   editor().CursorLine = line;
@@ -106,25 +106,20 @@ void CursorBelowText() {
   PlaceCursor(HighestUsedLine() + 2);
 }
 
-void PutField(int slot, const ShortStr& text) {
-  const FieldPlace place = headerFields()[slot];
-  if (place.line == 0) return;
-  ShortStr line = LineText(place.line);
-  PutColumns(line, place.column, text);
-  StoreLineText(place.line, line);
-}
-
-// A fresh document from the mask for the customer, with title, number,
-// date and subject.
-bool StartDocument(const ShortStr& title, const ShortStr& number, const ShortStr& subject) {
+// A fresh document from the mask for the customer, with the title and next
+// number of the type letter, the date and the subject.
+bool StartDocument(char numberType, const ShortStr& subject) {
   InitializeDocument(false);
   if (!masterdata::TakeAddressByKey(kSampleCustomerKey, true)) return false;
   masterdata::FormatDocumentAddressHead();
-  PutField(kTitleField, foundation::PadRightBlanks(title, 8));
-  PutField(kDocumentNumberField, foundation::PadRightBlanks(number, 10));
-  PutField(kDateField, "01.12.26");
-  PutField(kSubjectField, subject);
-  PutField(kCommissionField, kSampleSiteNumber);
+  // Title and number from nummer.dat, as the numbering command gives them.
+  settings().suppressQuestions = true;
+  const bool numbered = NextDocumentNumber(numberType);
+  settings().suppressQuestions = false;
+  if (!numbered) return false;
+  WriteAtField(kDateField, "01.12.26");
+  WriteAtField(kSubjectField, subject);
+  WriteAtField(kCommissionField, kSampleSiteNumber);
   return true;
 }
 
@@ -160,29 +155,32 @@ void WriteTotals() {
   RecalculateAllSums();
 }
 
+// Saved as the menu saves it, with the document's entry in the project list.
 bool SaveAs(const ShortStr& name) {
-  return ChooseDocumentFileName(name, true) && WriteDocumentFile();
+  if (!ChooseDocumentFileName(name, true) || !WriteDocumentFile()) return false;
+  costing::StoreProjectInfo(costing::BuildProjectInfo());
+  return true;
 }
 
-// The quote in the customer's history, and the file the measurement
-// program takes it from.
+// The quote in the customer's history, the file the measurement program
+// takes it from and the order of its materials.
 bool WriteQuote() {
-  if (!StartDocument("ANGEBOT", "1000", "Modernisierung der Heizungsanlage")) return false;
-  Automatic automatic;
+  if (!StartDocument('a', "Modernisierung der Heizungsanlage")) return false;
+  AutomaticModeOn automatic;
   if (!WritePositions()) return false;
   WriteTotals();
   CursorBelowText();
   if (!ImportTextBlock(ShortStr("gruss"))) return false;
   if (!SaveAs(kSampleQuoteName)) return false;
   costing::MakeHistoryEntry();
-  return WriteMeasurementFileWith(true);
+  return WriteMeasurementFileWith(true) && WriteOrderTransferFile();
 }
 
 // The quote's positions invoiced, booked into the invoice book and entered
 // in the customer's history.
 bool WriteInvoice() {
-  if (!StartDocument("RECHNUNG", kSampleInvoiceNumber, "Modernisierung der Heizungsanlage")) return false;
-  Automatic automatic;
+  if (!StartDocument('r', "Modernisierung der Heizungsanlage")) return false;
+  AutomaticModeOn automatic;
   if (!WritePositions()) return false;
   WriteTotals();
   CursorBelowText();
@@ -228,12 +226,20 @@ bool WriteSite() {
     b.quantity = Real48(quantity.stored());
     return costing::WriteBooking(b);
   };
+  // Material at its purchase price, as the material booking books it.
+  const auto material = [&booking](const char* number, Extended quantity) {
+    const auto article = costing::FindArticle(number);
+    return article &&
+           booking(3, number,
+                   Decimal::OfStored(foundation::MoneyProduct(quantity, article->purchasePrice.value())),
+                   Decimal::OfStored(quantity));
+  };
   const Decimal net = Decimal::OfStored(costing::GetDocumentAmount(false));
   const Decimal gross = Decimal::OfStored(costing::GetDocumentAmount(true));
-  const bool ok =
-      booking(3, "A0000030", Decimal(60), Decimal(12)) && booking(3, "A0000018", Decimal(40), Decimal(4)) &&
-      booking(0, "Monteur", Decimal(450), Decimal(10)) && booking(1, "Anzahlung", Decimal(500), Decimal(0)) &&
-      booking(6, kSampleInvoiceNumber, net, gross - net);
+  const bool ok = material("gh-4711", 4) && material("gh-4712", 4) && material("A0000030", 12) &&
+                  booking(0, "Monteur", Decimal(450), Decimal(10)) &&
+                  booking(1, "Anzahlung", Decimal(500), Decimal(0)) &&
+                  booking(6, kSampleInvoiceNumber, net, gross - net);
   costing::CloseBookingFile();
   return ok;
 }
@@ -245,7 +251,7 @@ bool WritePurchaseOrder() {
   table = costing::PurchaseOrderTable{};
   table.entries[0].kind = 1;
   table.entries[0].text = "Heizungsmaterial";
-  const char* articles[] = {"A0000018", "A0000030", "A0000020"};
+  const char* articles[] = {"gh-4711", "gh-4712", "gh-4713"};
   for (const char* article : articles) {
     auto& e = table.entries[++table.count];
     e.text = article;
@@ -269,6 +275,8 @@ bool WriteSampleDocuments(std::string& error) {
     error = what;
     return false;
   };
+  InitializeDocument(false);
+  if (!WriteSampleNumberFile()) return fail("nummer.dat");
   const auto& paths = foundation::config().pathTable;
   if (!WriteFiles(paths[1], kTextFiles, std::size(kTextFiles))) return fail("Textbausteine");
   if (!WriteQuote()) return fail("Angebot");

@@ -1,16 +1,16 @@
 #include "documents/sampleinstall.h"
 
-#include <cstring>
 #include <initializer_list>
 #include <utility>
 #include <vector>
 
+#include "costing/wholefile.h"
 #include "documents/docfile.h"
+#include "documents/docnumber.h"
 #include "documents/docrecords.h"
 #include "documents/docsums.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
-#include "platform/file.h"
 
 namespace documents {
 namespace {
@@ -31,12 +31,6 @@ DocumentFileRecord Line(const ShortStr& text) {
 
 }  // namespace
 
-bool WriteBytes(const std::string& path, const void* data, size_t size) {
-  plat::File file;
-  bool ok = file.create(path) && file.writeAt(0, data, size) && file.flush();
-  return file.close() && ok;
-}
-
 bool WriteSampleMask(const std::string& path) {
   TextRecord head;
   head.kind = 99;
@@ -53,21 +47,20 @@ bool WriteSampleMask(const std::string& path) {
   records.push_back(Line(
       MaskLine("  Pos   Menge  Text                                           Preis    Betrag", {{1, 16}})));
   records.push_back(Line(MaskLine("", {{17, 24}})));
-  std::vector<uint8_t> bytes(records.size() * kDocumentRecordSize);
-  std::memcpy(bytes.data(), records.data(), bytes.size());
-  return WriteBytes(path, bytes.data(), bytes.size());
+  return WriteRecordFile(path, records);
 }
 
-bool WriteSampleNumberFile(const std::string& path) {
-  const char* numbers[10] = {"1000", "5000", "1", "10000", "1", "1", "1", "1", "1", "1"};
-  std::string bytes;
-  for (const char* n : numbers) {
-    ShortStr text = n;
-    text.resize(8, ' ');
-    bytes += static_cast<char>(8);
-    bytes += text;
-  }
-  return WriteBytes(path, bytes.data(), bytes.size());
+bool WriteSampleNumberFile() {
+  // The numbering fills a new, empty file with ten records of "1" first.
+  ShortStr unused;
+  if (!costing::WriteWholeTextFile(NumberFileName(), "") || ReadNumberRecord(0, unused) != 0) return false;
+  const struct {
+    int record;
+    const char* number;
+  } counters[] = {{0, "999"}, {1, "4999"}, {kCustomerNumberRecord, "10050"}};
+  for (const auto& c : counters)
+    if (WriteNumberRecord(c.record, c.number) != 0) return false;
+  return true;
 }
 
 bool WriteSampleDocument(const std::string& path) {

@@ -57,18 +57,6 @@ void MoveCursorTo(int line) {
   ReadLine(line);
 }
 
-// While the transfer runs, the commands it drives ask no questions.
-class AutomaticModeOn {
- public:
-  AutomaticModeOn() : saved_(settings().AutomaticMode) { settings().AutomaticMode = true; }
-  ~AutomaticModeOn() { settings().AutomaticMode = saved_; }
-  AutomaticModeOn(const AutomaticModeOn&) = delete;
-  AutomaticModeOn& operator=(const AutomaticModeOn&) = delete;
-
- private:
-  bool saved_;
-};
-
 // The master files for a whole import: one access, ended when it is done.
 class MasterAccessHeld {
  public:

@@ -40,7 +40,7 @@ void MasterRecordLock::Adopt(MasterRecordLock& other) {
 }
 
 MasterMaskKeyScheme::MasterMaskKeyScheme(forms::TEntryForm& form, Layout layout)
-    : form_(form), layout_(std::move(layout)) {}
+    : form_(form), layout_(std::move(layout)), lastTag_(static_cast<uint16_t>(layout_.keyTag)) {}
 
 void MasterMaskKeyScheme::SetState(MasterMaskState state) {
   state_ = state;
@@ -51,29 +51,37 @@ void MasterMaskKeyScheme::SetState(MasterMaskState state) {
 
 MasterMaskKeyScheme::Entry MasterMaskKeyScheme::FieldEntered(int tag, const std::string& key) {
   if (tag >= kMaskNumberTag) lastTag_ = static_cast<uint16_t>(tag);
-  if (tag == kMaskNumberTag) return Entry::Remembered;
+  if (tag == layout_.keyTag) return Entry::Remembered;
   if (foundation::TrimBlanks(key).empty()) {
-    form_.FocusTag(kMaskNumberTag);
+    form_.FocusTag(layout_.keyTag);
     return Entry::BackToNumber;
   }
   // The conflict dialog takes the focus; when it gives it back the field
   // is entered again while its lock is still being asked for.
   if (Editing() || locking_) return Entry::Remembered;
-  locking_ = true;
-  const bool locked = lock_.Take(layout_.lockPrefix + foundation::TrimBlanks(key));
-  locking_ = false;
-  if (!locked) {
-    form_.FocusTag(kMaskNumberTag);
+  if (!OpenRecord(key)) {
+    form_.FocusTag(layout_.keyTag);
     return Entry::BackToNumber;
   }
-  SetState(MasterMaskState::RecordEditing);
   return Entry::Opened;
 }
 
-void MasterMaskKeyScheme::EndEditing() {
+bool MasterMaskKeyScheme::OpenRecord(const std::string& key) {
+  locking_ = true;
+  const bool locked = lock_.Take(layout_.lockPrefix + foundation::TrimBlanks(key));
+  locking_ = false;
+  if (locked) SetState(MasterMaskState::RecordEditing);
+  return locked;
+}
+
+void MasterMaskKeyScheme::ReleaseRecord() {
   lock_.Release();
   SetState(MasterMaskState::NumberEntry);
-  form_.FocusTag(kMaskNumberTag);
+}
+
+void MasterMaskKeyScheme::EndEditing() {
+  ReleaseRecord();
+  form_.FocusTag(layout_.keyTag);
 }
 
 void MasterMaskKeyScheme::ReturnFocus() {

@@ -55,7 +55,8 @@ class MasterMaskKeyScheme {
   struct Layout {
     std::vector<int> numberEntryTags{kMaskNumberTag, 12, 13, 14};  // enabled in state 0 only
     std::vector<int> recordTags{15, 16, 17, 19};                   // enabled in state 1 only
-    std::string lockPrefix;  // put before the key in the record lock ("serien")
+    std::string lockPrefix;       // put before the key in the record lock ("serien")
+    int keyTag = kMaskNumberTag;  // the key field
   };
 
   explicit MasterMaskKeyScheme(forms::TEntryForm& form) : MasterMaskKeyScheme(form, Layout{}) {}
@@ -68,6 +69,12 @@ class MasterMaskKeyScheme {
   // Adds tags to the state-0 set (list buttons of an extended layout).
   void AddNumberEntryTag(int tag) { layout_.numberEntryTags.push_back(tag); }
 
+  // Takes the key's lock and goes to state 1; false (state 0) when it was
+  // refused. The caller loads the record only after it.
+  bool OpenRecord(const std::string& key);
+  // The conflict dialog is asking for the lock of a record being opened.
+  bool Locking() const { return locking_; }
+
   enum class Entry {
     // The key field, a field of the record being edited, or a field entered
     // again while the conflict dialog asks for the lock (still state 0).
@@ -76,12 +83,14 @@ class MasterMaskKeyScheme {
     Opened,        // the key is locked and the state is 1: the caller loads the record
   };
   // A field was entered: remembers a data field's tag; in state 0 a data
-  // field other than the key takes the key's lock and opens the record.
+  // field other than the key field takes the key's lock and opens the record.
   // The lock comes first: the caller loads the record only on Opened.
   Entry FieldEntered(int tag, const std::string& key);
 
   // Ends the editing: releases the lock, state 0, focus to the key field.
+  // ReleaseRecord does the same without moving the focus.
   void EndEditing();
+  void ReleaseRecord();
   // Moves the held lock to another key (rename); false when refused, and the
   // old key stays locked.
   bool MoveLock(const std::string& newKey) { return lock_.Take(newKey); }

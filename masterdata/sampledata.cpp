@@ -37,6 +37,15 @@ const struct {
   const char* name;
   const char* key;
 } kLongTextKinds[] = {{"Heizkoerper", "HEIZ1"}, {"Kupferrohr", "ROHR1"}, {"Umwaelzpumpe", "PUMP1"}};
+const struct {
+  const char* number;
+  const char* text1;
+  const char* text2;
+  long double purchase, sales;
+} kSupplierArticles[] = {
+    {"gh-4711", "Heizkoerper Typ 22, 600 x 1000", "Flachheizkoerper, weiss", 98.5L, 139.0L},
+    {"gh-4712", "Thermostatventil DN 15", "mit Voreinstellung", 12.4L, 18.9L},
+    {"gh-4713", "Kupferrohr 15 x 1, Stange 5 m", "hart, blank", 21.0L, 29.9L}};
 const char* const kServices[] = {"Heizung warten",       "Brenner einstellen", "Heizkoerper montieren",
                                  "Rohrleitung verlegen", "Druckprobe",         "Pumpe tauschen",
                                  "Thermostat wechseln",  "Anlage entlueften",  "Wasserhahn montieren",
@@ -96,6 +105,18 @@ bool WriteArticles(int32_t catalogue) {
     articleState().main.longTextKey = longText;
     articleState().main.textKey = '6';
     if (!SaveArticle(number)) return false;
+  }
+  // The wholesaler's articles, numbered under its key.
+  for (const auto& a : kSupplierArticles) {
+    ClearArticleRecord();
+    auto& m = articleState().main;
+    m.text1 = a.text1;
+    m.text2 = a.text2;
+    m.purchasePrice = Real48(a.purchase);
+    m.salesPrice = Real48(a.sales);
+    m.priceDate = foundation::GetToday();
+    SetChars(m.unit, "St  ");
+    if (!SaveArticle(a.number)) return false;
   }
   ReleaseArticleFile();
   return true;
@@ -161,8 +182,33 @@ bool WriteServices() {
     foundation::IsamFindKey(ServiceFileBlock(), 1, ref, number);
     index.addText(text + " " + state.textTable[0], ref);
   }
+  // The opening text of the automatic order ("#ps bestell").
+  ClearServiceRecord();
+  serviceState().record.phraseFlag = '1';
+  serviceState().textTable[0] = "Wir bestellen zur Lieferung an unser Lager:";
+  if (!WriteServiceRecord("bestell")) return false;
   ReleaseServiceFile();
   return index.write(WordIndexKind::Services);
+}
+
+// The wholesaler, under the key that prefixes its article numbers.
+bool WriteSupplierAddress() {
+  if (!OpenAddressFile()) return false;
+  ClearAddressRecord();
+  auto& s = addressState();
+  s.lines[1] = "Firma";
+  s.lines[2] = "Heizungs-Grosshandel GmbH";
+  s.lines[4] = "Industriestr. 7";
+  s.lines[5] = "20095 Hamburg";
+  s.lines[6] = "Sehr geehrte Damen und Herren,";
+  s.terms.dueDays = 30;
+  s.terms.created = foundation::GetToday();
+  s.terms.changed = foundation::GetToday();
+  s.lines[7] = PackAddressTerms();
+  s.lines[15] = "Lieferant: Heizkoerper, Ventile, Rohr";
+  const bool ok = WriteAddress(kSupplierKey);
+  CloseAddressFile();
+  return ok;
 }
 
 bool WriteAddresses() {
@@ -198,7 +244,7 @@ bool WriteAddresses() {
     index.addText(s.lines[2] + " " + s.lines[5], ref);
   }
   CloseAddressFile();
-  return index.write(WordIndexKind::Addresses);
+  return index.write(WordIndexKind::Addresses) && WriteSupplierAddress();
 }
 
 bool WriteContents() {

@@ -11,6 +11,8 @@ namespace masterdata {
 
 // The demo customer whose article line carries a serial number.
 inline constexpr char kSerialCustomer[] = "meier10";
+// The wholesaler: its address key prefixes its article numbers.
+inline constexpr char kSupplierKey[] = "gh-";
 inline constexpr char kSerialNumber[] = "WP-0815-26";  // ten characters, as the line holds
 
 // Into the directories of the configuration's path table, with the file

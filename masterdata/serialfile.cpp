@@ -437,11 +437,11 @@ void MoveCustomerSerialLines(const ShortStr& oldKey, const ShortStr& newKey) {
 }
 
 void LockCustomerSerialLines(const ShortStr& customerKey) {
-  foundation::LockRecordByKey("serien" + customerKey);
+  foundation::LockRecordByKey(kSerialLockPrefix + TrimBlanks(customerKey));
 }
 
 void UnlockCustomerSerialLines(const ShortStr& customerKey) {
-  foundation::UnlockRecordByKey("serien" + customerKey);
+  foundation::UnlockRecordByKey(kSerialLockPrefix + TrimBlanks(customerKey));
 }
 
 }  // namespace masterdata

@@ -19,6 +19,9 @@ namespace masterdata {
 inline constexpr int kSerialRecordLength = 342;
 inline constexpr int kSerialLines = 500;
 inline constexpr int kSerialCustomerKeyWidth = 18;
+// The record lock of a customer's lines is this prefix and the trimmed
+// customer key (the serial-number mask's key scheme takes the same one).
+inline constexpr char kSerialLockPrefix[] = "serien";
 
 #pragma pack(push, 1)
 struct CustomerSerialRecord {
@@ -93,6 +96,7 @@ bool LookUpCustomerPrices(const ShortStr& customerKey, char kind, const ShortStr
 // Re-keys every record of the old customer to the new one, keeping date and
 // line key (the next free line key of that date when taken).
 void MoveCustomerSerialLines(const ShortStr& oldKey, const ShortStr& newKey);
+// The customer's lines' record lock; the key may come padded.
 void LockCustomerSerialLines(const ShortStr& customerKey);
 void UnlockCustomerSerialLines(const ShortStr& customerKey);
 

@@ -7,7 +7,6 @@
 #include "forms/widgetdecl.h"
 #include "forms/widtcell.h"
 #include "foundation/helpers.h"
-#include "foundation/network.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/addressmask.h"
 #include "masterdata/addressmaskform.h"
@@ -189,7 +188,12 @@ const forms::FormDecl& TSERIENMASKE::Declaration() {
   return d;
 }
 
-TSERIENMASKE::TSERIENMASKE(plat::Component* owner) : TEntryForm(owner, Declaration()) {
+TSERIENMASKE::TSERIENMASKE(plat::Component* owner)
+    : TEntryForm(owner, Declaration()),
+      scheme_(*this, MasterMaskKeyScheme::Layout{.numberEntryTags = {kKeyTag},
+                                                 .recordTags = {},
+                                                 .lockPrefix = kSerialLockPrefix,
+                                                 .keyTag = kKeyTag}) {
   HasDoneButton = true;
   setShowHint(true);
   table_ = dynamic_cast<TSerialTable*>(findComponent("Tabelle"));
@@ -245,10 +249,6 @@ TSERIENMASKE::TSERIENMASKE(plat::Component* owner) : TEntryForm(owner, Declarati
   };
 }
 
-TSERIENMASKE::~TSERIENMASKE() {
-  if (TableSide) UnlockCustomerSerialLines(customerSerialTables().customerKey);
-}
-
 void TSERIENMASKE::BindFields() {
   BindString(kKeyTag, CustomerKey, 18);
   for (int i = 0; i < 5; ++i) BindString(static_cast<uint16_t>(102 + i), HeadLines[i], 40);
@@ -258,7 +258,7 @@ void TSERIENMASKE::BindFields() {
 
 void TSERIENMASKE::BeforeShow() {
   TEntryForm::BeforeShow();
-  if (PreLocked) {
+  if (scheme_.Editing()) {
     status2();
   } else {
     status1();
@@ -296,11 +296,9 @@ void TSERIENMASKE::SetButton(int tag, const char* caption, const char* hint) {
 }
 
 void TSERIENMASKE::status1() {
-  if (!SkipFirstFocus) FocusTag(kKeyTag);
-  SkipFirstFocus = false;
-  if (TableSide) UnlockCustomerSerialLines(customerSerialTables().customerKey);
   TableSide = false;
-  DisableTag(kKeyTag, false);
+  scheme_.ReleaseRecord();
+  if (!std::exchange(SkipFirstFocus, false)) FocusTag(kKeyTag);
   for (int tag = 102; tag <= 106; ++tag) DisableTag(tag, true);
   SetButton(12, "Liste &Namen", "F2 = Liste nach Schl\xFCssel");
   SetButton(13, "Liste &K-Nr", "F3 = Liste nach Kundennummern");
@@ -314,55 +312,55 @@ void TSERIENMASKE::status1() {
   }
 }
 
-bool TSERIENMASKE::status2() {
+void TSERIENMASKE::status2() {
   if (!TableSide) {
-    // Lock first, then load: a station that waited gets the saved lines.
-    const ShortStr key = PaddedCustomerKey(CustomerKey);
-    if (!std::exchange(PreLocked, false)) {
-      const bool outer = !std::exchange(takingLock_, true);
-      LockCustomerSerialLines(key);
-      if (outer) takingLock_ = false;
-      if (foundation::NetworkLockRefused()) {
-        close(plat::ModalResult::Cancel);
-        return false;
-      }
-    }
-    LoadCustomer(key);
+    // The scheme holds the lines' lock already: loaded only now, a station
+    // that waited for it gets the lines the other one saved.
+    LoadCustomer(CustomerKey);
     TableSide = true;
     if (table_) {
       table_->gotorowcol(1, 1);
       table_->redraw();
     }
   }
-  DisableTag(kKeyTag, true);
+  scheme_.SetState(MasterMaskState::RecordEditing);
   SetButton(12, "Liste &Nummer", "F2 = Liste nach Artikelnummern");
   SetButton(13, "&Suchbegriff", "F3 = Liste nach Suchbegriff");
   SetButton(14, "Suche im &Text", "F4 = Suche nach Textfragmenten");
   SetButton(15, "&Zeile l\xF6schen", "F5 = L\xF6schen der aktuellen Zeile in der Tabelle");
   DisableTag(15, false);
   ShowRow(table_ ? std::max(1, table_->ActiveRow()) : 1);
-  return true;
 }
 
 void TSERIENMASKE::FieldEntered(plat::Control& control) {
   TEntryForm::FieldEntered(control);
   // The focus moving while the mask closes or waits for a lock opens nothing.
-  if (Closing || takingLock_) return;
+  if (Closing || scheme_.Locking()) return;
   TransferFields(1);
-  if (control.tag() > 100) LastEntered = static_cast<uint16_t>(control.tag());
+  // A button entered (F2-F4 focus theirs) counts as the field last entered.
+  const int tag = control.tag() > 100 ? control.tag() : scheme_.LastTag();
   const ShortStr key = TrimBlanks(CustomerKey);
-  if (LastEntered != kKeyTag && !key.empty()) {
-    if (TableSide) return;
+  if (tag != kKeyTag && !key.empty()) {
+    if (TableSide) {
+      scheme_.FieldEntered(tag, key);
+      return;
+    }
+    // Only an address's lines open: another key keeps the address side.
     FindAddressByKey(key);
     if (addressState().found) {
       ShowHead();
       if (table_ && table_->IsEditing()) table_->StopCellEditing(true);
-      if (!status2()) return;
+      // Lock first, then load; a refused lock closes the mask.
+      if (scheme_.FieldEntered(tag, key) == MasterMaskKeyScheme::Entry::BackToNumber)
+        return close(plat::ModalResult::Cancel);
+      status2();
       TransferFields(2);
       return;
     }
+  } else {
+    scheme_.FieldEntered(tag, key);
   }
-  if (!TableSide || LastEntered == kKeyTag) status1();
+  if (!TableSide || tag == kKeyTag) status1();
   TransferFields(2);
 }
 
@@ -443,7 +441,7 @@ void TSERIENMASKE::ListAction(int mode) {
       TransferFields(2);
       if (table_) table_->redraw();
     }
-    FocusTag(LastEntered);
+    scheme_.ReturnFocus();
     return;
   }
   const int row = table_ ? table_->ActiveRow() : 0;
@@ -451,7 +449,7 @@ void TSERIENMASKE::ListAction(int mode) {
   if (!l) return;
   ShortStr number;
   if (l->kind != 'M') {
-    if (mode == 3) return void(FocusTag(LastEntered));
+    if (mode == 3) return scheme_.ReturnFocus();
     ShowServiceList(this, mode, number);
   } else if (mode == 3) {
     PickArticleByText(this, false, number);
@@ -465,7 +463,7 @@ void TSERIENMASKE::ListAction(int mode) {
     table_->drawrow(row);
     ShowRow(row);
   }
-  FocusTag(LastEntered);
+  scheme_.ReturnFocus();
 }
 
 void TSERIENMASKE::F5Action() {
@@ -482,7 +480,7 @@ void TSERIENMASKE::F5Action() {
     RestoreAddressImage(saved);
     TransferFields(2);
     if (table_) table_->redraw();
-    FocusTag(LastEntered);
+    scheme_.ReturnFocus();
     return;
   }
   if (!table_) return;
@@ -511,9 +509,10 @@ void TSERIENMASKE::DoneAction() {
 bool TSERIENMASKE::onCloseQuery() {
   if (!TableSide) return true;
   // The lines are saved only by Escape: closing the window drops their
-  // edits, so the user agrees first.
-  if (!TEntryForm::onCloseQuery() || (!Closing && !ConfirmDiscardChanges())) return false;
-  UnlockCustomerSerialLines(customerSerialTables().customerKey);
+  // edits, so the user agrees first (a close the mask asked for itself
+  // does not ask).
+  if (!TEntryForm::onCloseQuery() || (!Closing && !scheme_.QueryClose())) return false;
+  scheme_.ReleaseRecord();
   TableSide = false;
   return true;
 }
@@ -535,25 +534,21 @@ void ShowSerialNumbersMask(plat::Component* owner, bool openFiles, bool startEmp
   } else {
     ResetCustomerSerialTables();
   }
-  // Opened for an address, the mask starts on the table side: its lock is
-  // taken before the mask shows, and a refused lock shows no mask.
+  auto form = std::make_unique<TSERIENMASKE>(owner);
+  form->ForAddress = openFiles;
+  form->StartEmpty = startEmpty;
+  form->CustomerKey = startEmpty ? ShortStr() : key;
+  for (int i = 0; i < 5; ++i) form->HeadLines[i] = startEmpty ? ShortStr() : head[i];
+  form->BindFields();
+  // Opened for an address, the mask starts on the table side: its lines are
+  // locked before the mask shows (and load after that), and a refused lock
+  // shows no mask.
   const bool tableSide = openFiles && !startEmpty;
-  bool locked = false;
-  if (tableSide) {
-    LockCustomerSerialLines(PaddedCustomerKey(key));
-    locked = !foundation::NetworkLockRefused();
-  }
-  if (!tableSide || locked) {
-    auto form = std::make_unique<TSERIENMASKE>(owner);
-    form->PreLocked = locked;
-    form->ForAddress = openFiles;
-    form->StartEmpty = startEmpty;
-    form->CustomerKey = startEmpty ? ShortStr() : key;
-    for (int i = 0; i < 5; ++i) form->HeadLines[i] = startEmpty ? ShortStr() : head[i];
-    form->BindFields();
+  if (!tableSide || form->OpenCustomerLines()) {
     form->CenterOnOwner();
     forms::ExecuteForm(std::move(form));
   }
+  form.reset();
   if (openFiles) {
     ReleaseServiceFile();
     ReleaseArticleFile();

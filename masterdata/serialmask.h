@@ -2,7 +2,8 @@
 // The serial-number mask TSERIENMASKE ("Seriennummern"): a customer's
 // received articles and services as a table of 500 lines below the
 // customer's address head. The address side chooses the customer; the
-// table side edits the customer's lines under their record lock.
+// table side edits the customer's lines under their record lock. Its keys,
+// sides and lock follow the master-mask key scheme.
 
 #include <array>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "forms/entryform.h"
 #include "forms/tableopt.h"
 #include "foundation/shortstrtype.h"
+#include "masterdata/masterkeyscheme.h"
 #include "masterdata/serialfile.h"
 
 namespace masterdata {
@@ -46,25 +48,26 @@ class TSERIENMASKE : public forms::TEntryForm {
  public:
   static const forms::FormDecl& Declaration();
   explicit TSERIENMASKE(plat::Component* owner);
-  ~TSERIENMASKE() override;
 
   bool ForAddress = false;  // opened for the address mask's address
   bool StartEmpty = false;
   bool TableSide = false;  // the customer's lines are loaded and locked
   bool SkipFirstFocus = true;
-  uint16_t LastEntered = 101;
   bool LinesChanged = false;
   bool NumberTyped = false, TextTyped = false;
   bool NoteEditOpen = false;
-  bool PreLocked = false;  // the customer's lines were locked before the mask showed
-  ShortStr CustomerKey;    // field 101
+  ShortStr CustomerKey;  // field 101
   ShortStr HeadLines[5];
   ShortStr LineText, LineNote;
 
   TSerialTable& Tabelle() { return *table_; }
+  MasterMaskKeyScheme& Scheme() { return scheme_; }
   void BindFields();
-  void status1();  // the address side
-  bool status2();  // the table side; false when the lock was refused
+  // Locks the lines of the customer (CustomerKey) before the mask shows, so
+  // that it starts on the table side; false when the lock was refused.
+  bool OpenCustomerLines() { return scheme_.OpenRecord(CustomerKey); }
+  void status1();  // the address side: the lines' lock is released
+  void status2();  // the table side: the lines load under their lock
   void FieldEntered(plat::Control& control) override;
   void FieldExited(plat::Control& control) override;
   void PostEdit(plat::Control& control) override;
@@ -87,8 +90,10 @@ class TSERIENMASKE : public forms::TEntryForm {
   void CellEdited(int32_t row, int32_t col);
   TSerialTable* table_ = nullptr;
   std::array<uint8_t, 256> cellBuffer_{};
-  bool takingLock_ = false;
   int shownRow_ = 0;
+  // The address side is state 0, the table side state 1; the lock is
+  // "serien" + the customer key.
+  MasterMaskKeyScheme scheme_;
 };
 
 // Opens the mask; the address mask calls it with (true, false). Nothing

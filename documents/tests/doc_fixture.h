@@ -14,19 +14,26 @@
 
 #include "costing/costinggroups.h"
 #include "costing/costingservices.h"
+#include "costing/customerhistory.h"
+#include "costing/invoicebooking.h"
 #include "costing/masterlookup.h"
 #include "costing/projectlist.h"
 #include "costing/projinfo.h"
 #include "documents/addressblock.h"
+#include "documents/commandtable.h"
+#include "documents/dispatcher.h"
 #include "documents/doccmdservices.h"
 #include "documents/docerror.h"
 #include "documents/docfile.h"
 #include "documents/docservices.h"
 #include "documents/docsettings.h"
 #include "documents/documentview.h"
+#include "documents/keyhandler.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
+#include "documents/startup.h"
+#include "documents/transferfiles.h"
 #include "foundation/helpers.h"
 #include "foundation/startconfig.h"
 #include "masterdata/masterseams.h"
@@ -76,6 +83,22 @@ inline void ResetInstalledServices() {
   costing::ResetMasterLookup();
   costing::ResetCostingServices();
   masterdata::masterSeams() = masterdata::MasterSeams{};
+}
+
+// Everything else InstallQovCommands enters, taken out too.
+inline void UndoProgramInstallation() {
+  ClearOperations();
+  ResetDispatcher();
+  ResetCommandServices();
+  ResetEditorHooks();
+  ResetStartupHooks();
+  ResetSettings();
+  ResetStartup();
+  ResetInstalledServices();
+  ResetTransferServices();
+  costing::projectListSeams() = costing::ProjectListSeams{};
+  costing::bookingDialogs() = costing::BookingDialogs{};
+  costing::customerHistorySeams() = costing::CustomerHistorySeams{};
 }
 
 // Raw records for building document files in tests.

@@ -32,15 +32,7 @@ namespace {
 class QovCommandsTest : public testing::DocumentTest {
  protected:
   void TearDown() override {
-    ClearOperations();
-    ResetDispatcher();
-    ResetCommandServices();
-    ResetEditorHooks();
-    ResetStartupHooks();
-    ResetSettings();
-    ResetStartup();
-    testing::ResetInstalledServices();
-    costing::projectListSeams() = costing::ProjectListSeams{};
+    testing::UndoProgramInstallation();
     testing::DocumentTest::TearDown();
   }
 };

@@ -1,31 +1,34 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "costing/costingstate.h"
-#include "costing/customerhistory.h"
 #include "costing/headerreaders.h"
 #include "costing/invoicebookcommands.h"
-#include "costing/invoicebooking.h"
 #include "costing/overview.h"
+#include "costing/projinfo.h"
 #include "costing/purchaseorders.h"
 #include "costing/sitefiles.h"
+#include "costing/supplierforms.h"
 #include "costing/totals.h"
 #include "documents/commandtable.h"
 #include "documents/demoinstallation.h"
-#include "documents/dispatcher.h"
 #include "documents/docfile.h"
-#include "documents/docsettings.h"
-#include "documents/keyhandler.h"
+#include "documents/docnumber.h"
 #include "documents/qovcommands.h"
+#include "documents/qovmain.h"
 #include "documents/sampledocuments.h"
 #include "documents/startup.h"
 #include "documents/tests/doc_fixture.h"
+#include "documents/textblocks.h"
 #include "documents/transferfiles.h"
 #include "foundation/isam.h"
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
+#include "foundation/tests/networkfixture.h"
+#include "masterdata/sampledata.h"
 #include "masterdata/serialfile.h"
 #include "masterdata/storefile.h"
 
@@ -42,22 +45,7 @@ class SampleInstallTest : public DocumentTest {
     written_ = WriteDemoInstallation(root_->path(), 0, error_);
     plat::SetCurrentDirectory(previous);
     ResetAll();
-    UndoInstall();
-  }
-  // What InstallQovCommands plugged in stays out of the other tests.
-  static void UndoInstall() {
-    ClearOperations();
-    ResetDispatcher();
-    ResetCommandServices();
-    ResetEditorHooks();
-    ResetStartupHooks();
-    ResetSettings();
-    ResetStartup();
-    ResetInstalledServices();
-    ResetTransferServices();
-    costing::projectListSeams() = costing::ProjectListSeams{};
-    costing::bookingDialogs() = costing::BookingDialogs{};
-    costing::customerHistorySeams() = costing::CustomerHistorySeams{};
+    UndoProgramInstallation();
   }
   static void TearDownTestSuite() {
     delete root_;
@@ -70,12 +58,13 @@ class SampleInstallTest : public DocumentTest {
     // As qov has them.
     InstallQovCommands();
     InitializeDocument(false);
+    foundation::isamSettings().euroNames = true;
+    foundation::isamSettings().stationNumber = 1;
     foundation::isam::StartEngine(foundation::isam::kRegionLocks, 100);
-    foundation::config().options.extendedArticleRecord = true;
   }
   void TearDown() override {
     EndMasterDataAccess();
-    UndoInstall();
+    UndoProgramInstallation();
     cwd_.reset();
     DocumentTest::TearDown();
   }
@@ -93,6 +82,14 @@ class SampleInstallTest : public DocumentTest {
       if (LineText(line).find(text) != ShortStr::npos) return true;
     return false;
   }
+  static std::vector<ShortStr> ReadLines(const std::string& path) {
+    TransferReader reader;
+    std::vector<ShortStr> lines;
+    ShortStr line;
+    if (reader.Open(path, path))
+      while (reader.Next(line)) lines.push_back(line);
+    return lines;
+  }
   // The cursor on the first line below the mask's position head.
   static void BelowPositionHead() {
     editor().CursorLine = headerFields()[kPositionHeadField].line + 2;
@@ -106,9 +103,30 @@ plat::testkit::TempDir* SampleInstallTest::root_ = nullptr;
 bool SampleInstallTest::written_ = false;
 std::string SampleInstallTest::error_;
 
+// What ./run.sh does: qov starts on the demo quote without a question.
+TEST_F(SampleInstallTest, QovStartsOnTheDemoQuote) {
+  EndMasterDataAccess();
+  foundation::LoadPathConfig();
+  foundation::LoadUserFlags();
+  foundation::InitMasterDataGlobals();
+  {
+    TFQov window(nullptr, root_->path() + "ANGEBOTE/demo.qov");
+    window.show();
+    plat::ui::pump();
+    if (!window.FirstActivationDone) window.FormActivate();
+    EXPECT_TRUE(window.FirstActivationDone);
+    EXPECT_EQ(PositionCount(), 7);
+    EXPECT_EQ(documentFile().DisplayName, kSampleQuoteName);
+    EXPECT_TRUE(foundation::config().options.extendedArticleRecord) << "the demo's stock is shown";
+    EXPECT_TRUE(Boxes().empty());
+    ShutDownDocument();
+  }
+  foundation::testing::ResetNetworkStart();
+}
+
 TEST_F(SampleInstallTest, TheQuoteIsCostedFromTheMasterData) {
   ASSERT_TRUE(ReadDocument(false, kSampleQuoteName));
-  EXPECT_EQ(PositionCount(), 6);
+  EXPECT_EQ(PositionCount(), 7);
   EXPECT_TRUE(
       HasLine("Mit freundlichen Gr\x81\xE1"
               "en"));
@@ -178,19 +196,62 @@ TEST_F(SampleInstallTest, TheInvoiceTakesItsTermsFromThePaymentPhrase) {
   EXPECT_EQ(book.book[0].amount.value(), costing::GetDocumentAmount(true));
 }
 
+TEST_F(SampleInstallTest, TheNoteImportsAsText) {
+  std::vector<ShortStr> offered;
+  services().chooseFile = [&offered](const ShortStr& mask, const ShortStr&, const ShortStr&) {
+    offered.push_back(mask);
+    return FileChoice{0, "wartung.txt"};
+  };
+  BelowPositionHead();
+  ImportTextFile();
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(offered[0], foundation::config().pathTable[1] + "*.txt");
+  EXPECT_TRUE(HasLine("Wir empfehlen, die Heizungsanlage einmal im Jahr warten zu lassen."));
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(SampleInstallTest, TheNumberingContinuesAfterTheDemo) {
+  const std::pair<int, const char*> counters[] = {
+      {0, "1000"}, {1, kSampleInvoiceNumber}, {kCustomerNumberRecord, "10050"}};
+  for (const auto& [record, last] : counters) {
+    ShortStr number;
+    ASSERT_EQ(ReadNumberRecord(record, number), 0);
+    EXPECT_EQ(foundation::TrimBlanks(number), last) << record;
+  }
+}
+
+TEST_F(SampleInstallTest, BothDocumentsAreInTheProjectList) {
+  foundation::IsamFileBlock* fb = nullptr;
+  ASSERT_TRUE(costing::OpenProjectInfoFile(fb));
+  for (const char* name : {kSampleQuoteName, kSampleInvoiceName}) {
+    foundation::IsamRef ref = 0;
+    foundation::IsamFindKey(fb, 1, ref, costing::ProjectInfoKey(name));
+    EXPECT_TRUE(foundation::IsamOK()) << name;
+    foundation::isamStatus().reset();
+  }
+  costing::CloseProjectInfoFile(fb);
+}
+
 TEST_F(SampleInstallTest, TheSiteHasItsObjectDataAndBookings) {
   ASSERT_TRUE(costing::OpenProjectFile());
   EXPECT_TRUE(costing::ProjectExists(kSampleSiteNumber));
   costing::CloseProjectFile();
   ASSERT_TRUE(costing::OpenBookingFile());
-  std::vector<int> kinds;
+  // Kind, item and amount of each booking.
+  std::vector<ShortStr> bookings;
   const costing::SiteFiles& s = costing::siteFiles();
   for (costing::FindFirstSiteBooking(kSampleSiteNumber); s.found;
        costing::FindNextSiteBooking(kSampleSiteNumber))
-    kinds.push_back(s.booking.kind);
+    bookings.push_back(std::to_string(s.booking.kind) + " " + foundation::TrimBlanks(s.booking.item.str()) +
+                       " " + foundation::TrimBlanks(FormatReal(s.booking.amount.value(), 10, 2)));
   costing::CloseBookingFile();
-  std::sort(kinds.begin(), kinds.end());
-  EXPECT_EQ(kinds, (std::vector<int>{0, 1, 3, 3, 6}));
+  std::sort(bookings.begin(), bookings.end());
+  ASSERT_EQ(bookings.size(), 6u);
+  EXPECT_EQ(bookings[0], "0 Monteur 450.00");
+  EXPECT_EQ(bookings[1], "1 Anzahlung 500.00");
+  EXPECT_EQ(bookings[3], "3 gh-4711 394.00");
+  EXPECT_EQ(bookings[4], "3 gh-4712 49.60");
+  EXPECT_EQ(bookings[5].substr(0, 7), std::string("6 ") + kSampleInvoiceNumber + " ");
 }
 
 TEST_F(SampleInstallTest, ThePurchaseOrderIsStored) {
@@ -226,22 +287,28 @@ TEST_F(SampleInstallTest, TheAutomaticTransferBuildsPositionsFromTheFiles) {
   EXPECT_EQ(PositionCount(), 3);
   EXPECT_TRUE(HasLine("Alle Arbeiten nach VOB/C."));
 
+  // The order the preparation wrote of the quote: the wholesaler as
+  // "Bestellung erzeugen" offers it, its key also the prefix of its
+  // articles, whose purchase prices the order takes.
+  const auto suppliers = costing::SupplierKeys(ReadLines(foundation::config().pathTable[8] + kOrderFile));
+  ASSERT_EQ(suppliers.size(), 1u);
+  const ShortStr supplier = foundation::TrimBlanks(suppliers[0]);
+  EXPECT_EQ(supplier, masterdata::kSupplierKey);
   InitializeDocument(false);
-  transferServices().runCreatePurchaseOrderDialog = [](PurchaseOrderChoice& choice) {
-    choice.supplierKey = kSampleCustomerKey;
-    choice.articlePrefix = "A";
+  transferServices().runCreatePurchaseOrderDialog = [&supplier](PurchaseOrderChoice& choice) {
+    choice.supplierKey = supplier;
+    choice.articlePrefix = supplier;
     return true;
   };
   BelowPositionHead();
   RunAutomatic('b');
-  std::vector<Extended> quantities, prices;
+  std::vector<ShortStr> ordered;
   for (int line = 1; line <= HighestUsedLine(); ++line)
-    if (IsPositionLine(line)) {
-      quantities.push_back(GetLineQuantity(line));
-      prices.push_back(GetLineUnitPrice(line));
-    }
-  EXPECT_EQ(quantities, (std::vector<Extended>{10, 4}));
-  EXPECT_EQ(prices, (std::vector<Extended>{8.5L, 12}));
+    if (IsPositionLine(line))
+      ordered.push_back(foundation::TrimBlanks(FormatReal(GetLineQuantity(line), 8, 2)) + " x " +
+                        foundation::TrimBlanks(FormatReal(GetLineUnitPrice(line), 10, 2)));
+  EXPECT_EQ(ordered, (std::vector<ShortStr>{"4.00 x 98.50", "4.00 x 12.40"}));
+  EXPECT_TRUE(HasLine("Wir bestellen zur Lieferung an unser Lager:"));
   EXPECT_TRUE(Boxes().empty());
 }
 

@@ -22,12 +22,7 @@ class AddressFileTest : public testing::MasterFileTest {
  protected:
   void SetUp() override {
     MasterFileTest::SetUp();
-    ResetAddressState();
     ASSERT_TRUE(OpenAddressFile());
-  }
-  void TearDown() override {
-    ResetAddressState();
-    MasterFileTest::TearDown();
   }
   static void Fill(const std::string& name, const std::string& customer, int lines = 7) {
     ClearAddressRecord();

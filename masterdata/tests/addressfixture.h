@@ -15,7 +15,6 @@ class AddressDocumentTest : public MasterFileTest {
  protected:
   void SetUp() override {
     MasterFileTest::SetUp();
-    ResetAddressState();
     documents::ResetMaskFields();
     documents::ResetEditorState();
     documents::ResetDocumentAddress();
@@ -26,7 +25,6 @@ class AddressDocumentTest : public MasterFileTest {
   void TearDown() override {
     documents::ResetLineStore();
     documents::ResetMaskFields();
-    ResetAddressState();
     MasterFileTest::TearDown();
   }
   // Stores an address under the key (the file opened and closed here).

@@ -34,7 +34,6 @@ class ArticleListsTest : public testing::MasterFileTest {
       builder.addText(text, ref);
     }
     ASSERT_TRUE(builder.write(WordIndexKind::Articles));
-    KeptSearchWords().clear();
   }
   static void ChooseRow(int downs) {
     for (int i = 0; i < downs; ++i) plat::ui::key(plat::VK_DOWN);

@@ -17,14 +17,9 @@ class ArticleTextTest : public testing::MasterFileTest {
  protected:
   void SetUp() override {
     MasterFileTest::SetUp();
-    articleTextOptions() = ArticleTextOptions{};
     foundation::config().options.extendedArticleRecord = true;
     OpenArticleFile();
     ASSERT_TRUE(openLongTextFile());
-  }
-  void TearDown() override {
-    articleTextOptions() = ArticleTextOptions{};
-    MasterFileTest::TearDown();
   }
   // Adds a long text of (line1, line2) records; line2 "\0" marks a one-line record.
   static void AddLongText(const std::string& key,

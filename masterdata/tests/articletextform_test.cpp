@@ -16,7 +16,6 @@ namespace {
 class ArticleTextFormTest : public testing::MasterFileTest {
  protected:
   void TearDown() override {
-    articleTextOptions() = ArticleTextOptions{};
     documents::ClearOperations();
     MasterFileTest::TearDown();
   }

@@ -37,7 +37,6 @@ class BrowserTest : public testing::MasterFileTest {
   }
   void TearDown() override {
     foundation::IsamCloseFile(fb_);
-    ResetBrowserGlobals();
     MasterFileTest::TearDown();
   }
   void Fill(int n) {

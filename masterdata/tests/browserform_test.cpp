@@ -33,7 +33,6 @@ class BrowserFormTest : public testing::MasterFileTest {
   }
   void TearDown() override {
     foundation::IsamCloseFile(fb_);
-    ResetBrowserGlobals();
     MasterFileTest::TearDown();
   }
   ShortStr Run(std::function<void(plat::Form&)> steps) {

@@ -17,12 +17,7 @@ class ContentsFileTest : public testing::MasterFileTest {
  protected:
   void SetUp() override {
     MasterFileTest::SetUp();
-    ResetContentsState();
     ASSERT_TRUE(OpenContentsFile());
-  }
-  void TearDown() override {
-    ResetContentsState();
-    MasterFileTest::TearDown();
   }
   static void Entry(const std::string& key, uint16_t type, const std::string& title, const std::string& from,
                     const std::string& to) {

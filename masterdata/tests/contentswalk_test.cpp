@@ -20,8 +20,6 @@ class ContentsWalkTest : public testing::MasterFileTest {
  protected:
   void SetUp() override {
     MasterFileTest::SetUp();
-    ResetContentsState();
-    ResetServiceState();
     ASSERT_TRUE(OpenContentsFile());
     Entry("A", kContentsDirectory, "Heizung", "A1", "A9");
     Entry("A1", kContentsServices, "Wartung", "L", "L9");
@@ -33,11 +31,6 @@ class ContentsWalkTest : public testing::MasterFileTest {
       SetChars(serviceState().record.shortText, number);
       ASSERT_TRUE(WriteServiceRecord(number));
     }
-  }
-  void TearDown() override {
-    ResetServiceState();
-    ResetContentsState();
-    MasterFileTest::TearDown();
   }
   static void Entry(const std::string& key, uint16_t type, const std::string& title, const std::string& from,
                     const std::string& to) {

@@ -15,10 +15,6 @@ namespace {
 
 class LongTextEditorTest : public testing::MasterFileTest {
  protected:
-  void TearDown() override {
-    ResetServiceState();
-    MasterFileTest::TearDown();
-  }
 };
 
 TEST_F(LongTextEditorTest, ServiceLinesAreInsertedDeletedAndKeepTheirBytes) {

@@ -23,11 +23,6 @@ void Choose(plat::Form& f, int downs) {
 
 class MasterListsTest : public testing::MasterFileTest {
  protected:
-  void TearDown() override {
-    ResetServiceState();
-    ResetAddressState();
-    MasterFileTest::TearDown();
-  }
 };
 
 TEST_F(MasterListsTest, ServicesByNumberSearchKeyAndText) {

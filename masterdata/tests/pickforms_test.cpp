@@ -12,10 +12,6 @@ namespace {
 
 class PickFormsTest : public testing::MasterFileTest {
  protected:
-  void TearDown() override {
-    ResetStoreState();
-    MasterFileTest::TearDown();
-  }
   static plat::ListBox& ListOf(plat::Form& f, const char* name) {
     return *dynamic_cast<plat::ListBox*>(f.findComponent(name));
   }

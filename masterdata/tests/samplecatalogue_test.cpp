@@ -14,7 +14,6 @@ class SampleCatalogueTest : public testing::MasterFileTest {
  protected:
   void TearDown() override {
     CloseWordIndex();
-    articleTextOptions() = ArticleTextOptions{};
     MasterFileTest::TearDown();
   }
 };

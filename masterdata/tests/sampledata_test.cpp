@@ -6,6 +6,7 @@
 #include "masterdata/articlefile.h"
 #include "masterdata/longtextfile.h"
 #include "masterdata/serialfile.h"
+#include "masterdata/serialmask.h"
 #include "masterdata/servicefile.h"
 #include "masterdata/tests/masterfixture.h"
 
@@ -14,12 +15,6 @@ namespace {
 
 class SampleDataTest : public testing::MasterFileTest {
  protected:
-  void TearDown() override {
-    ResetServiceState();
-    ResetAddressState();
-    articleTextOptions() = ArticleTextOptions{};
-    MasterFileTest::TearDown();
-  }
 };
 
 TEST_F(SampleDataTest, TheDemoMasterDataIsWrittenThroughTheLayersAndReadByTheMasks) {
@@ -34,6 +29,8 @@ TEST_F(SampleDataTest, TheDemoMasterDataIsWrittenThroughTheLayersAndReadByTheMas
   FindServiceByNumber("L1007", true);
   EXPECT_TRUE(serviceState().found);
   EXPECT_FALSE(serviceState().articleTable[0].text.empty());
+  EXPECT_GT(serviceState().record.time.value(), 0);
+  EXPECT_GT(serviceState().record.labourSale.value(), serviceState().record.labourCost.value());
   ASSERT_TRUE(OpenAddressFile());
   FindAddressByKey("koch6");
   EXPECT_TRUE(addressState().found);
@@ -63,6 +60,11 @@ TEST_F(SampleDataTest, TheDemoMasterDataIsWrittenThroughTheLayersAndReadByTheMas
   }
   ASSERT_GE(withSerial, 0);
   EXPECT_EQ(t.notes[withSerial].invoiceNumber, "5000");
+  // The mask's table shows it in the line's row.
+  bool shown = false;
+  for (int col = 0; col < kSerialColumns; ++col)
+    shown = shown || foundation::TrimBlanks(SerialCellText(withSerial + 1, col)) == kSerialNumber;
+  EXPECT_TRUE(shown);
   EXPECT_EQ(kinds.size(), 2u);
   CloseCustomerSerialTables();
 }

@@ -21,12 +21,10 @@ class SerialFileTest : public testing::MasterFileTest {
  protected:
   void SetUp() override {
     MasterFileTest::SetUp();
-    ResetCustomerSerialTables();
     ASSERT_TRUE(OpenCustomerSerialFile());
   }
   void TearDown() override {
     CloseCustomerSerialFile();
-    ResetCustomerSerialTables();
     MasterFileTest::TearDown();
   }
   // The (date, line key, number) of every record of the customer, in key order.

@@ -7,6 +7,7 @@
 #include "masterdata/articlefile.h"
 #include "masterdata/servicefile.h"
 #include "masterdata/tests/addressfixture.h"
+#include "masterdata/tests/masknetwork.h"
 #include "platform/testsupport/harness.h"
 
 namespace masterdata {
@@ -30,14 +31,6 @@ TEST(SerialTable, CellMovesWrapAtTheRowEndsAndStopAtTheTableEnds) {
 
 class SerialMaskTest : public testing::AddressDocumentTest {
  protected:
-  void SetUp() override {
-    AddressDocumentTest::SetUp();
-    ResetCustomerSerialTables();
-  }
-  void TearDown() override {
-    ResetCustomerSerialTables();
-    AddressDocumentTest::TearDown();
-  }
   // The customer "kunde" with one article line, current as the address
   // mask has it when it opens the mask (the address file stays open).
   static void CustomerWithALine() {
@@ -233,6 +226,53 @@ TEST_F(SerialMaskTest, CellsTypedIntoTheTableChangeTheLineAndANumberFetchesItsAr
     mask.DoneAction();
   });
   ShowSerialNumbersMask(nullptr, true, false);
+  EXPECT_EQ(script.pending(), 0u);
+  CloseAddressFile();
+}
+
+TEST_F(SerialMaskTest, TheTableSideHoldsTheLinesLockAndARefusedLockClosesTheMask) {
+  Store("andere", {"Frau", "Anna Andere"});
+  CustomerWithALine();
+  testing::MaskNetwork network({"serienandere"});
+  // Opened for an address: locked before the mask shows, released by Escape.
+  {
+    plat::ModalScript script(kAnswer);
+    script.onForm("TSERIENMASKE", [&network](plat::Form& f) {
+      auto& mask = dynamic_cast<TSERIENMASKE&>(f);
+      EXPECT_TRUE(network.OwnLock("serienkunde"));
+      EXPECT_EQ(mask.Scheme().State(), MasterMaskState::RecordEditing);
+      EXPECT_EQ(SerialCellText(1, 1), "A1");
+      plat::ui::key(plat::VK_ESCAPE);
+    });
+    ShowSerialNumbersMask(nullptr, true, false);
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_FALSE(network.OwnLock("serienkunde"));
+  }
+  // Another station's customer from the address side: given up, the mask
+  // closes without its lines.
+  {
+    plat::ModalScript script(kAnswer);
+    script.onForm("TSERIENMASKE", [](plat::Form& f) {
+      auto& mask = dynamic_cast<TSERIENMASKE&>(f);
+      plat::ui::typeInto(f, 101, "andere");
+      mask.Tabelle().setFocus();
+      plat::ui::pump();
+      EXPECT_FALSE(mask.TableSide);  // and it closes: the harness fails a mask left open
+    });
+    script.onForm("TNETZ", [](plat::Form& f) { plat::ui::clickTag(f, 1); });
+    ShowSerialNumbersMask(nullptr, false, true);
+    EXPECT_EQ(script.pending(), 0u);
+    EXPECT_FALSE(network.OwnLock("serienandere"));
+  }
+  // The file layer's lock of the lines is the mask's, padded key or not.
+  plat::ModalScript script(kAnswer);
+  script.onForm("TNETZ", [](plat::Form& f) { plat::ui::clickTag(f, 1); });
+  LockCustomerSerialLines(PaddedCustomerKey("andere"));
+  EXPECT_TRUE(foundation::NetworkLockRefused());
+  LockCustomerSerialLines(PaddedCustomerKey("kunde"));
+  EXPECT_TRUE(network.OwnLock("serienkunde"));
+  UnlockCustomerSerialLines(PaddedCustomerKey("kunde"));
+  EXPECT_FALSE(network.OwnLock("serienkunde"));
   EXPECT_EQ(script.pending(), 0u);
   CloseAddressFile();
 }

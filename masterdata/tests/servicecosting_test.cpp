@@ -21,10 +21,6 @@ class ServiceCostingTest : public testing::MasterFileTest {
     foundation::config().labourRates.rate2 = Real48(60.0L);
     ClearServiceRecord();
   }
-  void TearDown() override {
-    ResetServiceState();
-    MasterFileTest::TearDown();
-  }
   static ServiceRecord& R() { return serviceState().record; }
   static ServiceDerivedValues& Dv() { return serviceState().derived; }
   static void Article(const std::string& number, long double purchase, long double sales, uint16_t minutes) {

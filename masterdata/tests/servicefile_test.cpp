@@ -19,13 +19,8 @@ class ServiceFileTest : public testing::MasterFileTest {
  protected:
   void SetUp() override {
     MasterFileTest::SetUp();
-    ResetServiceState();
     OpenServiceFile();
     ASSERT_TRUE(serviceState().open);
-  }
-  void TearDown() override {
-    ResetServiceState();
-    MasterFileTest::TearDown();
   }
   static void Texts(int count, const std::string& prefix = "Zeile ") {
     for (int i = 0; i < kServiceTextLines; ++i) {

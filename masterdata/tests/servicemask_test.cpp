@@ -44,10 +44,6 @@ class ServiceMaskTest : public testing::MasterFileTest {
     ASSERT_TRUE(SaveArticle("M1"));
     ServiceEditNumber().clear();
   }
-  void TearDown() override {
-    ResetServiceState();
-    MasterFileTest::TearDown();
-  }
   static void StoreService(const std::string& number, const std::string& text) {
     ClearServiceRecord();
     serviceState().textTable[0] = text;

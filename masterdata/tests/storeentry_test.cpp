@@ -35,13 +35,8 @@ class StoreEntryTest : public testing::MasterFileTest {
  protected:
   void SetUp() override {
     MasterFileTest::SetUp();
-    ResetStoreState();
     std::filesystem::create_directories(Path("angebote"));
     foundation::config().pathTable[3] = Path("angebote") + "/";
-  }
-  void TearDown() override {
-    ResetStoreState();
-    MasterFileTest::TearDown();
   }
   static void Entry(const std::string& designation, const std::string& file) {
     storeState().record.designation = designation;

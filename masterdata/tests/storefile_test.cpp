@@ -19,13 +19,8 @@ using foundation::Real48;
 
 class StoreFileTest : public testing::MasterFileTest {
  protected:
-  void SetUp() override {
-    MasterFileTest::SetUp();
-    ResetStoreState();
-  }
   void TearDown() override {
     CloseStoreFiles();
-    ResetStoreState();
     MasterFileTest::TearDown();
   }
   static InfoStoreRecord Entry(const std::string& customer, uint16_t date, const std::string& number,

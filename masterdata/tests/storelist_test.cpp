@@ -14,12 +14,10 @@ class StoreListTest : public testing::MasterFileTest {
  protected:
   void SetUp() override {
     MasterFileTest::SetUp();
-    ResetStoreState();
     documents::lineStore().header.addressKey = "kunde";
   }
   void TearDown() override {
     documents::lineStore().header.addressKey = "";
-    ResetStoreState();
     MasterFileTest::TearDown();
   }
   static void File(uint16_t date, const std::string& number, const std::string& subject) {
