@@ -64,13 +64,13 @@ std::string SymbolBarFile() {
 
 }  // namespace
 
-bool WriteDemoInstallation(const std::string& root, int32_t catalogue, std::string& error) {
+bool WriteDemoInstallation(const std::string& root, int32_t catalogue, std::string& error, bool euro) {
   foundation::InstallationBuilder demo(root);
   // Windows printing (position 40 not '0'); the articles' extension records
   // with their stock (position 13); the overheads with a fixed-cost rate per
   // hour for the contribution-margin report.
   demo.windowsPaths('K')
-      .euroMode(true)
+      .euroMode(euro)
       .mailSystem(true)
       .userFlags("100000")
       .flag(40, '1')
@@ -83,16 +83,16 @@ bool WriteDemoInstallation(const std::string& root, int32_t catalogue, std::stri
   auto& config = foundation::config();
   for (int slot = 0; slot < foundation::kPathSlots; ++slot) config.pathTable[slot] = demo.directory(slot);
   config.vatRate = foundation::Real48(19.0L);
-  // The installation keeps its amounts in euro, so the demo documents are
-  // saved in euro and open without a conversion.
-  config.options.euroMode = true;
+  // The documents are saved in the installation's currency and open without
+  // a conversion.
+  config.options.euroMode = euro;
   if (!WriteSampleMask(demo.directory(8) + "maske.ini") ||
       !costing::WriteWholeTextFile(demo.directory(8) + "qov.sym", SymbolBarFile()) ||
       !output::WriteSamplePrintSettings(demo.directory(8))) {
     error = "die Demo-Dateien konnten nicht geschrieben werden";
     return false;
   }
-  foundation::isamSettings().euroNames = true;
+  foundation::isamSettings().euroNames = euro;
   foundation::isamSettings().stationNumber = 1;
   foundation::isam::StartEngine(foundation::isam::kRegionLocks, 100);
   bool ok = masterdata::WriteSampleMasterData(catalogue, error);

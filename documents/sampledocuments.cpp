@@ -216,7 +216,8 @@ bool WriteSite() {
   const bool stored = costing::StoreProjectRecord(kSampleSiteNumber);
   costing::CloseProjectFile();
   if (!stored || !costing::OpenBookingFile()) return false;
-  const auto booking = [](uint8_t kind, const char* item, const Decimal& amount, const Decimal& quantity) {
+  const auto booking = [](uint8_t kind, const char* item, const Decimal& amount, const Decimal& quantity,
+                          uint8_t origin = 0) {
     BookingRecord b;
     b.site = kSampleSiteNumber;
     b.kind = kind;
@@ -224,6 +225,7 @@ bool WriteSite() {
     b.item = item;
     b.amount = Real48(amount.stored());
     b.quantity = Real48(quantity.stored());
+    b.origin = origin;
     return costing::WriteBooking(b);
   };
   // Material at its purchase price, as the material booking books it.
@@ -239,7 +241,9 @@ bool WriteSite() {
   const bool ok = material("gh-4711", 4) && material("gh-4712", 4) && material("A0000030", 12) &&
                   booking(0, "Monteur", Decimal(450), Decimal(10)) &&
                   booking(1, "Anzahlung", Decimal(500), Decimal(0)) &&
-                  booking(6, kSampleInvoiceNumber, net, gross - net);
+                  // Booked as the invoice booking books it: the VAT in the
+                  // quantity, marked by its origin.
+                  booking(6, kSampleInvoiceNumber, net, gross - net, 255);
   costing::CloseBookingFile();
   return ok;
 }

@@ -25,10 +25,6 @@ void ShowInfo(const ShortStr& text) {
   if (info) info(text);
 }
 
-std::string FlagFile() {
-  return plat::ResolvePath(foundation::config().pathTable[0] + "flag.dat");
-}
-
 }  // namespace
 
 bool OtherStationLive(bool& readable) {

@@ -120,7 +120,7 @@ struct Hint {
   const char* text;
 };
 constexpr Hint kHints[] = {{21, "Bild-unten=Vorheriger Artikel"},
-                           {22, "Bild-oben=N\xE4chster Artikel"},
+                           {22, "Bild-oben=N\xE4" "chster Artikel"},
                            {10, "ESC=Ende und Speichern"},
                            {11, "F1=Hilfe"},
                            {12, "F2=Liste nach Artikelnummer"},

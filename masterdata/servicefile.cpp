@@ -189,7 +189,7 @@ void ReleaseServiceFile() {
 void ClearServiceRecord() {
   auto& state = serviceState();
   ServiceRecord& r = state.record;
-  std::memset(&r, 0, sizeof r);
+  std::memset(static_cast<void*>(&r), 0, sizeof r);  // the stored record's bytes, all zero
   r.header.link = kNoLink;
   r.header.type = kServiceMain;
   for (auto& line : r.text) SetChars(line, "");

@@ -16,29 +16,40 @@
 #include <memory>
 #include <string>
 
+#include "apps/tests/qovsession.h"
 #include "costing/costingservices.h"
+#include "costing/costingstate.h"
 #include "costing/masterlookup.h"
+#include "documents/addressblock.h"
 #include "documents/commandtable.h"
 #include "documents/demoinstallation.h"
 #include "documents/dispatcher.h"
 #include "documents/doccmdservices.h"
 #include "documents/doccommands.h"
+#include "documents/docfile.h"
 #include "documents/docservices.h"
+#include "documents/docsettings.h"
 #include "documents/documentview.h"
+#include "documents/jumbo.h"
 #include "documents/keyhandler.h"
 #include "documents/linestore.h"
+#include "documents/markedrange.h"
+#include "documents/positionwriter.h"
+#include "documents/presetforms.h"
 #include "documents/qovcommands.h"
 #include "documents/qovmain.h"
 #include "documents/specialfunctions.h"
 #include "documents/startup.h"
+#include "documents/textsearch.h"
+#include "documents/titles.h"
+#include "documents/transferfiles.h"
 #include "forms/entryform.h"
 #include "forms/netz.h"
 #include "forms/widentry.h"
-#include "foundation/isam.h"
 #include "foundation/masterglobals.h"
 #include "foundation/network.h"
 #include "foundation/startconfig.h"
-#include "foundation/stationslots.h"
+#include "masterdata/browserstate.h"
 #include "masterdata/masterseams.h"
 #include "masterdata/serialfile.h"
 #include "masterdata/storefile.h"
@@ -89,33 +100,11 @@ class MainRoadTest : public ::testing::Test {
     root_ = dir_.path() + "demo/";
     std::filesystem::copy(demo_->path() + "demo/", root_, std::filesystem::copy_options::recursive);
     cwd_ = std::make_unique<plat::testkit::ScopedCurrentDirectory>(root_);
-    // What qov's entry does before its window stands.
-    foundation::LoadPathConfig();
-    foundation::LoadUserFlags();
-    foundation::InitMasterDataGlobals();
-    forms::InstallLockConflictDialog();
-    documents::InstallQovCommands();
+    apps::testing::PrepareQovStart();
   }
   void TearDown() override {
     window_.reset();
-    if (foundation::networkState().networkMode) foundation::StopNetwork();
-    // As at the program's end: the files of this test's copy closed, the
-    // engine stopped; the next test's start opens its own copy's files.
-    documents::EndMasterDataAccess();
-    foundation::isamSettings() = foundation::IsamEngineSettings{};
-    foundation::ResetNetworkState();
-    foundation::ResetStationState();
-    documents::ClearOperations();
-    documents::ResetDocumentCommandState();  // an exclusive line correction swallows every key
-    documents::ResetDispatcher();
-    documents::ResetStartup();
-    documents::ResetEditorHooks();
-    documents::ResetCommandServices();
-    documents::ResetServices();
-    costing::ResetMasterLookup();
-    costing::ResetCostingServices();
-    masterdata::masterSeams() = masterdata::MasterSeams{};
-    foundation::ResetConfig();
+    apps::testing::EndQovSession();
     cwd_.reset();
   }
 
@@ -278,9 +267,9 @@ TEST_F(MainRoadTest, QuoteCostedPrintedAsInvoiceBookedOnce) {
   // The positions booked into the customer's article lines (special
   // function 9) give their prices back (8).
   script.onMessage({.text = "Positionen auf Kundenstamm buchen?"}, plat::ModalResult::Yes);
-  documents::RunSpecialFunctionOperation(9);
+  documents::RunSpecialFunction(9);
   script.onMessage({.text = "Preise aus Kundenstamm uebernehmen?"}, plat::ModalResult::Yes);
-  documents::RunSpecialFunctionOperation(8);
+  documents::RunSpecialFunction(8);
   EXPECT_EQ(UnitPrice(serviceLine), 6200);
   EXPECT_EQ(UnitPrice(articleLine), 317);
   ASSERT_TRUE(masterdata::OpenCustomerSerialFile());

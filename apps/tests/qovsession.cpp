@@ -1,0 +1,79 @@
+#include "apps/tests/qovsession.h"
+
+#include "costing/costingservices.h"
+#include "costing/costingstate.h"
+#include "costing/masterlookup.h"
+#include "documents/addressblock.h"
+#include "documents/commandtable.h"
+#include "documents/demoinstallation.h"
+#include "documents/dispatcher.h"
+#include "documents/doccmdservices.h"
+#include "documents/doccommands.h"
+#include "documents/docfile.h"
+#include "documents/docservices.h"
+#include "documents/docsettings.h"
+#include "documents/documentview.h"
+#include "documents/jumbo.h"
+#include "documents/keyhandler.h"
+#include "documents/markedrange.h"
+#include "documents/positionwriter.h"
+#include "documents/presetforms.h"
+#include "documents/qovcommands.h"
+#include "documents/startup.h"
+#include "documents/textsearch.h"
+#include "documents/titles.h"
+#include "documents/transferfiles.h"
+#include "forms/netz.h"
+#include "foundation/isam.h"
+#include "foundation/masterglobals.h"
+#include "foundation/network.h"
+#include "foundation/startconfig.h"
+#include "foundation/stationslots.h"
+#include "masterdata/browserstate.h"
+#include "masterdata/masterseams.h"
+
+namespace apps::testing {
+
+void PrepareQovStart() {
+  foundation::LoadPathConfig();
+  foundation::LoadUserFlags();
+  foundation::InitMasterDataGlobals();
+  forms::InstallLockConflictDialog();
+  documents::InstallQovCommands();
+}
+
+void EndQovSession() {
+  if (foundation::networkState().networkMode) foundation::StopNetwork();
+  documents::EndMasterDataAccess();
+  foundation::isamSettings() = foundation::IsamEngineSettings{};
+  foundation::ResetNetworkState();
+  foundation::ResetStationState();
+  documents::ClearOperations();
+  documents::ResetDispatcher();
+  documents::ResetStartup();
+  documents::ResetEditorHooks();
+  documents::ResetCommandServices();
+  documents::ResetServices();
+  // What one run's commands switched stays out of the next one, as a new
+  // start of the program begins afresh.
+  documents::ResetDocumentCommandState();  // an exclusive line correction swallows every key
+  documents::ResetDocumentFileState();
+  documents::ResetSettings();
+  documents::ResetEditorState();
+  documents::ResetMarks();
+  documents::ResetPositionWriter();
+  documents::ResetDocumentPresets();
+  documents::ResetSearchSettings();
+  documents::ResetNumberingSettings();
+  documents::ResetJumboState();
+  documents::ResetDocumentAddress();
+  documents::ResetTransferServices();
+  costing::ResetCostingState();
+  masterdata::ResetBrowserGlobals();
+  costing::ResetMasterLookup();
+  costing::ResetCostingServices();
+  masterdata::masterSeams() = masterdata::MasterSeams{};
+  foundation::ResetConfig();
+}
+
+}  // namespace apps::testing

@@ -1,0 +1,16 @@
+#pragma once
+// qov in a test process: what its entry does before the main window stands,
+// and the program-wide state to forget after the window is gone, so that the
+// next start in the same process begins afresh.
+
+namespace apps::testing {
+
+// The paths, user flags, master-file globals, the lock-conflict dialog and
+// the command table, read from the current directory's installation.
+void PrepareQovStart();
+// Stops the network, closes the master files and the record engine, forgets
+// the engine's station, the network and station state, the commands,
+// start-up, editor and service hooks and the configuration.
+void EndQovSession();
+
+}  // namespace apps::testing
