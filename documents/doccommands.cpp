@@ -171,6 +171,10 @@ bool ExclusiveLineCorrectionActive() {
   return commandState().exclusiveLine;
 }
 
+void EndExclusiveLineCorrection() {
+  commandState().exclusiveLine = false;
+}
+
 void ToggleDocumentSetting(char letter) {
   switch (letter) {
     case 'a':

@@ -23,6 +23,9 @@ void JumpTo(int command);
 // 'e' (1212) and 'a' (1213): the wide text area on and off.
 void ExclusiveLineCorrection(char mode);
 bool ExclusiveLineCorrectionActive();
+// A document read or begun ends the correction without writing the line
+// back: the line belonged to the document that was left.
+void EndExclusiveLineCorrection();
 // Commands 1271-1288 by letter.
 void ToggleDocumentSetting(char letter);
 

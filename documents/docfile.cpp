@@ -10,6 +10,7 @@
 #include "costing/totals.h"
 #include "documents/addressblock.h"
 #include "documents/currencyconv.h"
+#include "documents/doccommands.h"
 #include "documents/docerror.h"
 #include "documents/docparse.h"
 #include "documents/docpaths.h"
@@ -527,6 +528,7 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
   staged.invalidEntries += clampedHeaderTexts;
 
   CommitStagedDocument(staged, fileHeader, extended);
+  EndExclusiveLineCorrection();
   CommitDocumentTarget(*target);
   storage().ConversionState = state;
   TakeRecipientAddress();

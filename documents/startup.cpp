@@ -4,6 +4,7 @@
 
 #include "costing/costinggroups.h"
 #include "documents/commandtable.h"
+#include "documents/doccommands.h"
 #include "documents/docfile.h"
 #include "documents/docnumber.h"
 #include "documents/docpaths.h"
@@ -195,6 +196,7 @@ void InitializeDocument(bool programStart) {
   lineStore().ExtendedLayout = extendedLayout;
   lineStore().UnitPriceOnly = settings().optionOn[61];
   ResetMarks();
+  EndExclusiveLineCorrection();
   Run(startupHooks().clearScreen);
 
   ResetMaskFields();

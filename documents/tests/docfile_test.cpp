@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include "documents/doccommands.h"
 #include "documents/docpaths.h"
 #include "documents/graphicseq.h"
 #include "documents/tests/doc_fixture.h"
@@ -121,6 +122,17 @@ TEST_F(DocFileTest, AnEmptyDocumentHasTwoFreeLines) {
   EXPECT_EQ(bytes[4 * kDocumentRecordSize], static_cast<char>(kFontKind));
   EXPECT_EQ(documentFile().DisplayName, "leer");
   EXPECT_EQ(documentFile().LockedKey, "QOVleer");
+}
+
+// A correction left open in one document must not write its line into the
+// document read next.
+TEST_F(DocFileTest, ReadingADocumentEndsTheExclusiveLineCorrection) {
+  BuildSample();
+  ASSERT_TRUE(SaveAs("muster"));
+  ExclusiveLineCorrection('z');
+  ASSERT_TRUE(ExclusiveLineCorrectionActive());
+  ASSERT_TRUE(ReadDocument(false, "muster"));
+  EXPECT_FALSE(ExclusiveLineCorrectionActive());
 }
 
 TEST_F(DocFileTest, SaveReadSaveIsByteForByte) {
