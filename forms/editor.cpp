@@ -24,14 +24,16 @@ bool IsEditorWordDelimiter(char c) {
 TWidCustomEditor::TWidCustomEditor(plat::Component* owner)
     : TWidEditBase(owner),
       HighlightColors(plat::clHighlight.value, plat::clHighlightText.value),
-      list_(std::make_unique<TParaList>(false, 8192)) {
+      list_(std::make_shared<TParaList>(false, 8192)) {
   setColor(plat::clWindow);
   setTabStop(true);
   fixedFont_.OnChange = [this] { Reformat(); };
   Measure();
 }
 
-TWidCustomEditor::~TWidCustomEditor() = default;
+TWidCustomEditor::~TWidCustomEditor() {
+  LeaveRing();
+}
 
 void TWidCustomEditor::SetWordWrap(bool on) {
   list_->SetWordWrap(on);
@@ -67,12 +69,14 @@ int32_t TWidCustomEditor::ParaLen(int32_t para) const {
 
 void TWidCustomEditor::Clear() {
   // A new text keeps the settings of the old one.
-  auto fresh = std::make_unique<TParaList>(list_->WordWrap(), undoSize_);
+  auto fresh = std::make_shared<TParaList>(list_->WordWrap(), undoSize_);
   fresh->SetWrapColumn(list_->WrapColumn());
   fresh->SetTabSize(list_->TabSize());
   fresh->ParaLimit = list_->ParaLimit;
   fresh->ByteLimit = list_->ByteLimit;
   fresh->ParaLengthLimit = list_->ParaLengthLimit;
+  // The whole ring gets the new text; the others follow in Reformat.
+  for (TWidCustomEditor* e = ringNext_; e != this; e = e->ringNext_) e->list_ = fresh;
   list_ = std::move(fresh);
   caret_ = anchor_ = {};
   topLine_ = 1;
@@ -128,18 +132,6 @@ void TWidCustomEditor::Measure() {
   }
 }
 
-void TWidCustomEditor::Reformat() {
-  Measure();
-  if (WordWrap() && WrapToWindow && visCols_ - 2 > 0 && visCols_ - 2 != WrapColumn()) {
-    list_->SetWrapColumn(visCols_ - 2);
-    Measure();
-  }
-  topLine_ = std::clamp(topLine_, 1, std::max(1, LineCount() - (visLines_ - 1)));
-  UpdateScrollBars();
-  invalidate();
-  ShowCaretPos();
-}
-
 void TWidCustomEditor::onResize() {
   Reformat();
 }
@@ -179,10 +171,8 @@ EditorPos TWidCustomEditor::LineColToPos(int32_t line, int32_t displayCol) {
 }
 
 void TWidCustomEditor::SetCaretPara(int32_t para, int32_t pos, bool extend) {
-  para = std::clamp(para, 1, ParagraphCount());
-  const int32_t maxPos = scrollPastEnd_ ? ParaLengthLimit() + 1 : ParaLen(para) + 1;
   const EditorPos oldCaret = caret_, oldAnchor = anchor_;
-  caret_ = {para, std::clamp(pos, 1, maxPos)};
+  caret_ = ClampPos({para, pos});
   if (!extend) anchor_ = caret_;
   wantedCol_ = CaretColumn();
   // Scroll so that the caret line and column are visible.
@@ -269,6 +259,8 @@ void TWidCustomEditor::DoOnError(uint16_t code) {
 
 bool TWidCustomEditor::Check(uint16_t code) {
   if (code == kEdOk) return true;
+  // The text may have changed before the error.
+  TellRing();
   DoOnError(code);
   return false;
 }

@@ -69,6 +69,14 @@ class TWidCustomEditor : public TWidEditBase {
   virtual void SetByteLimit(int32_t v) {
     if (v >= 0) list_->ByteLimit = v;
   }
+  // Shares the other editor's text: this editor's own text is dropped (freed
+  // when no other editor shares it), the editor joins the other's ring and
+  // starts at the beginning of the text. Every editor of a ring shows the
+  // edits made in any of them.
+  virtual void AttachTo(TWidCustomEditor& other);
+  bool SharesTextWith(const TWidCustomEditor& other) const { return list_ == other.list_; }
+  // Tells whether the text still lives once the editors are gone.
+  std::weak_ptr<const TParaList> TextHandle() const { return list_; }
   int32_t ParaLimit() const { return list_->ParaLimit; }
   void SetParaLimit(int32_t v) {
     if (v > 0) list_->ParaLimit = v;
@@ -189,8 +197,22 @@ class TWidCustomEditor : public TWidEditBase {
   bool Check(uint16_t code);
   void WordLeft(bool extend);
   void WordRight(bool extend);
+  // Within the text: the paragraph and the position (or the virtual space).
+  EditorPos ClampPos(EditorPos p) const;
+  // Measures and lays out this editor; `followWindow` lets the wrap column
+  // follow this window's width.
+  void Layout(bool followWindow);
+  // Another editor of the ring changed the text: caret and selection kept
+  // within it, the layout recomputed and repainted.
+  void FollowSharedText();
+  void TellRing();
+  void JoinRingOf(TWidCustomEditor& other);
+  void LeaveRing();
 
-  std::unique_ptr<TParaList> list_;
+  std::shared_ptr<TParaList> list_;
+  // The ring of editors sharing list_; a lone editor points at itself.
+  TWidCustomEditor* ringPrev_ = this;
+  TWidCustomEditor* ringNext_ = this;
   TWidFixedFont fixedFont_;
   bool readOnly_ = false, scrollPastEnd_ = false, wrapAtLeft_ = true, focused_ = false;
   uint16_t undoSize_ = 8192;

@@ -29,6 +29,13 @@ class EditorTest : public ::testing::Test {
     for (const char* p : paras) e_->AppendText(p);
     e_->SetCaretPara(1, 1);
   }
+  // A further editor below the first one.
+  TWidEditor* NewEditor() {
+    auto* e = new TWidEditor(form_.get());
+    e->setParent(form_.get());
+    e->setBounds(0, 400, 600, 90);
+    return e;
+  }
   std::unique_ptr<plat::Form> form_;
   TWidEditor* e_ = nullptr;
 };
@@ -185,6 +192,91 @@ TEST_F(EditorTest, StatusReportsLineAndDisplayColumn) {
   ui::pump();
   EXPECT_EQ(line, 1);
   EXPECT_EQ(col, 9);
+}
+
+TEST_F(EditorTest, AttachedEditorsShareOneText) {
+  SetText({"one", "two"});
+  TWidEditor* b = NewEditor();
+  b->AppendText("own text");
+  const std::weak_ptr<const TParaList> own = b->TextHandle();
+  b->SetCaretPara(1, 5);
+  b->AttachTo(*e_);
+  EXPECT_TRUE(own.expired());
+  EXPECT_TRUE(b->SharesTextWith(*e_));
+  EXPECT_EQ(b->Text(), "one\r\ntwo");
+  EXPECT_EQ(b->CaretPos(), (EditorPos{1, 1}));
+  // Typing in either editor shows in the other, the layout follows.
+  e_->SetCaretPara(2, 4);
+  ui::key(plat::VK_RETURN);
+  ui::type("x");
+  EXPECT_EQ(b->Text(), "one\r\ntwo\r\nx");
+  EXPECT_EQ(b->LineCount(), 3);
+  b->setFocus();
+  ui::pump();
+  ui::type("y");
+  EXPECT_EQ(e_->Text(), "yone\r\ntwo\r\nx");
+  // One undo buffer: the other editor takes back the typing.
+  e_->ProcessCommand(ccUndo);
+  EXPECT_EQ(b->Text(), "one\r\ntwo\r\nx");
+  // Emptying the text empties it for the ring, which stays together.
+  b->SetCaretPara(3, 2);
+  e_->Clear();
+  EXPECT_EQ(b->Text(), "");
+  EXPECT_EQ(b->CaretPos(), (EditorPos{1, 1}));
+  EXPECT_TRUE(b->SharesTextWith(*e_));
+  // Attaching again to the same text changes nothing.
+  e_->AppendText("z");
+  b->SetCaretPara(1, 2);
+  b->AttachTo(*e_);
+  EXPECT_EQ(b->CaretPos(), (EditorPos{1, 2}));
+}
+
+TEST_F(EditorTest, DestroyedEditorsLeaveTheRingAndTheLastFreesTheText) {
+  SetText({"abc"});
+  TWidEditor* b = NewEditor();
+  TWidEditor* c = NewEditor();
+  b->AttachTo(*e_);
+  c->AttachTo(*b);
+  const std::weak_ptr<const TParaList> text = e_->TextHandle();
+  delete b;
+  c->SetCaretPara(1, 4);
+  c->InsertString("d");
+  EXPECT_EQ(e_->Text(), "abcd");
+  delete e_;
+  e_ = nullptr;
+  c->setFocus();
+  ui::pump();
+  ui::type("e");
+  EXPECT_EQ(c->Text(), "abcde");
+  EXPECT_FALSE(text.expired());
+  delete c;
+  EXPECT_TRUE(text.expired());
+}
+
+TEST_F(EditorTest, CaretsOfTheRingStayWithinAShortenedText) {
+  SetText({"abcdef", "ghi", "jkl"});
+  TWidEditor* b = NewEditor();
+  b->AttachTo(*e_);
+  b->SetSelection({2, 2}, {3, 4});
+  b->SetTopLine(3);
+  e_->SetSelection({1, 4}, {3, 4});
+  e_->ProcessCommand(ccDel);
+  EXPECT_EQ(b->Text(), "abc");
+  EXPECT_EQ(b->CaretPos(), (EditorPos{1, 4}));
+  EXPECT_EQ(b->SelStart(), (EditorPos{1, 4}));
+  EXPECT_EQ(b->TopLine(), 1);
+  b->InsertString("z");
+  EXPECT_EQ(e_->Text(), "abcz");
+  // Also when the shortening edit ends in an error.
+  uint16_t error = kEdOk;
+  e_->OnError = [&](TWidCustomEditor&, uint16_t& code) { error = code; };
+  e_->SetParaLimit(1);
+  b->SetCaretPara(1, 5);
+  e_->SetSelection({1, 2}, {1, 5});
+  e_->ProcessCommand(ccNewLine);
+  EXPECT_EQ(error, kEdTooManyParagraphs);
+  EXPECT_EQ(b->Text(), "a");
+  EXPECT_EQ(b->CaretPos(), (EditorPos{1, 2}));
 }
 
 }  // namespace
