@@ -346,11 +346,16 @@ void RenameStoreEntries(const ShortStr& oldKey, const ShortStr& newKey, bool rep
   foundation::CheckIsamError();
 }
 
-std::vector<StoreHit> CollectStoreHits(const ShortStr& customerKey, char filter) {
+std::vector<StoreHit> CollectStoreHits(const ShortStr& customerKey, char filter, bool showProgress) {
   std::vector<StoreHit> hits;
   auto* fb = storeFiles().entries;
   if (!fb || MasterFilesOff()) return hits;
   const ShortStr wanted = TrimBlanks(customerKey);
+  if (showProgress) {
+    // The window keeps its own caption; its one line tells what goes on.
+    StartProgressInfo("Fortschrittsanzeige", 10);
+    ShowProgressText("Suchen ...");
+  }
   foundation::IsamReadLockFile(fb);
   IsamRef ref = 0;
   ShortStr key = wanted;
@@ -359,14 +364,19 @@ std::vector<StoreHit> CollectStoreHits(const ShortStr& customerKey, char filter)
     InfoStoreRecord r;
     foundation::IsamGetRecord(fb, ref, r);
     if (!foundation::IsamOK()) break;
-    if (filter == ' ' || (!r.designation.empty() && r.designation.view()[0] == filter))
+    if (filter == ' ' || (!r.designation.empty() && r.designation.view()[0] == filter)) {
       hits.push_back({ref, r.date});
+      // The window shows every 10th of these counts.
+      if (showProgress) StepProgressInfo(static_cast<long>(hits.size()));
+    }
     foundation::IsamNextKey(fb, 1, ref, key);
   }
   foundation::IsamUnlockFile(fb);
   foundation::isamStatus().reset();
+  if (showProgress) ShowProgressText("Sortieren");
   std::stable_sort(hits.begin(), hits.end(),
                    [](const StoreHit& a, const StoreHit& b) { return a.date < b.date; });
+  if (showProgress) EndProgressInfo();
   return hits;
 }
 

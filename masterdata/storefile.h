@@ -93,8 +93,11 @@ struct StoreHit {
   uint16_t date;
 };
 // A customer's entries (designation starting with the filter character
-// unless it is a blank), oldest first, at most 5,000.
-std::vector<StoreHit> CollectStoreHits(const ShortStr& customerKey, char filter);
+// unless it is a blank), oldest first, at most 5,000. With showProgress the
+// progress window tells the user the search goes on: "Suchen ...", every
+// 10th hit the count so far, then "Sortieren"; it closes when the hits are
+// sorted. Escape there only hides the window; the search runs to its end.
+std::vector<StoreHit> CollectStoreHits(const ShortStr& customerKey, char filter, bool showProgress = false);
 ShortStr StoreListLine(IsamRef ref);
 
 void LoadStoreSettings();

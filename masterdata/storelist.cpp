@@ -21,9 +21,7 @@ void BrowseInfoStore(plat::Component* owner, char filter) {
   const ShortStr customer = foundation::TrimBlanks(documents::lineStore().header.addressKey.str());
   for (;;) {
     if (!OpenStoreFiles()) return;
-    StartProgressInfo("Suchen ...", 10);
-    const auto hits = CollectStoreHits(customer, filter);
-    EndProgressInfo();
+    const auto hits = CollectStoreHits(customer, filter, true);
     if (hits.empty()) {
       CloseStoreFiles();
       return foundation::ShowNotice("Keine Informationen zu Kundenschl\x81ssel: " + customer + " abgelegt!");

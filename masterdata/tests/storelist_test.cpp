@@ -76,5 +76,52 @@ TEST_F(StoreListTest, ChosenEntriesAreChangedAndDeletedEntriesGo) {
   EXPECT_EQ(Subjects(), std::vector<std::string>{"Geaendert"});
 }
 
+// The progress window while the hits are collected: what it is told, in order.
+std::vector<std::string>& ProgressLog() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+void RecordProgress() {
+  ProgressLog().clear();
+  masterSeams().startProgressInfo = [](const ShortStr& caption, long step) {
+    ProgressLog().push_back("start " + caption + " " + std::to_string(step));
+  };
+  masterSeams().showProgressText = [](const ShortStr& text) { ProgressLog().push_back(text); };
+  masterSeams().stepProgressInfo = [](long value) { ProgressLog().push_back(std::to_string(value)); };
+  masterSeams().endProgressInfo = [] { ProgressLog().push_back("end"); };
+}
+
+TEST_F(StoreListTest, TheProgressWindowCountsTheHitsAndClosesBeforeTheList) {
+  for (int i = 0; i < 12; ++i) File(static_cast<uint16_t>(40000 + i), "R" + std::to_string(i), "");
+  InfoStoreRecord other;
+  other.customerKey = "kunde";
+  other.designation = "ANGEBOT";  // not counted under the filter 'R'
+  ASSERT_TRUE(SaveInfoStoreEntry(other));
+  RecordProgress();
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  script.onForm("TBrowser", [](plat::Form& f) {
+    ProgressLog().push_back("list");
+    Keys(f, {plat::VK_ESCAPE});
+  });
+  BrowseInfoStore(nullptr, 'R');
+  std::vector<std::string> expected{"start Fortschrittsanzeige 10", "Suchen ..."};
+  for (int i = 1; i <= 12; ++i) expected.push_back(std::to_string(i));
+  expected.insert(expected.end(), {"Sortieren", "end", "list"});
+  EXPECT_EQ(ProgressLog(), expected);
+}
+
+TEST_F(StoreListTest, WithoutHitsTheProgressWindowClosesBeforeTheNotice) {
+  RecordProgress();
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  masterSeams().endProgressInfo = [&script] {
+    ProgressLog().push_back(script.messages().empty() ? "end" : "end after the notice");
+  };
+  BrowseInfoStore(nullptr, ' ');
+  EXPECT_EQ(ProgressLog(),
+            (std::vector<std::string>{"start Fortschrittsanzeige 10", "Suchen ...", "Sortieren", "end"}));
+  EXPECT_EQ(script.messages().size(), 1u);
+}
+
 }  // namespace
 }  // namespace masterdata
