@@ -2,17 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/articlefile.h"
+#include "masterdata/masterstates.h"
 #include "masterdata/serialfile.h"
 #include "masterdata/servicefile.h"
 #include "masterdata/storefile.h"
 #include "masterdata/tests/masterfixture.h"
 #include "platform/testsupport/childprocess.h"
+#include "platform/testsupport/harness.h"
 
 namespace masterdata {
 namespace {
@@ -90,6 +94,21 @@ const ChildRoleRegistration fileEntries("file-entries", [](const std::vector<std
     r.number = args[1] + "-" + std::to_string(i);
     if (!SaveInfoStoreEntry(r)) return 3;
   }
+  return 0;
+});
+
+// args: directory, station, file to create once the article file is open,
+// release gate. Holds the article file open, as a station working in it,
+// until released; then reads its article again.
+const ChildRoleRegistration holdArticles("hold-articles", [](const std::vector<std::string>& args) {
+  JoinAsStation(args[0], std::stoi(args[1]));
+  OpenArticleFile();
+  if (!articleState().open) return 2;
+  std::ofstream(args[2]) << "open";
+  WaitAtGate(args[3]);
+  FindArticleByNumber("A1");
+  if (!articleState().found || articleState().main.text1 != "Kupferrohr") return 3;
+  CloseAllMasterFiles();
   return 0;
 });
 
@@ -201,6 +220,40 @@ TEST_F(StationsTest, TwoStationsFilingStoreEntriesAtOnceKeepBothSetsWhole) {
   foundation::IsamOpenFile(index, StoreIndexSetName());
   EXPECT_EQ(foundation::isam::UsedKeys(index, 8), 40);
   foundation::IsamCloseFile(index);
+}
+
+TEST_F(StationsTest, AReorganisationLeavesAFileAnotherStationHoldsOpenAlone) {
+  OpenArticleFile();
+  ClearArticleRecord();
+  articleState().main.text1 = "Kupferrohr";
+  ASSERT_TRUE(SaveArticle("A1"));
+  CloseAllMasterFiles();
+  const auto names = foundation::IsamSetFileNames(ArticleSetName());
+  const std::string open = dir_ / "open";
+  Gate release;
+  const pid_t other = SpawnChild("hold-articles", {Dir(), "2", open, release.token()});
+  ASSERT_TRUE(plat::testkit::WaitForChildTo(other, [&] { return std::filesystem::exists(open); }))
+      << "child ended with " << WaitChild(other);
+  const auto before = plat::testkit::ReadFileBytes(names.data);
+  {
+    plat::ModalScript boxes(plat::ModalScript::OtherMessages::Answer);
+    EXPECT_FALSE(ReorganiseArticleFile());
+    ASSERT_FALSE(boxes.messages().empty());
+    EXPECT_NE(boxes.messages().back().text.find("anderen Station"), std::string::npos)
+        << boxes.messages().back().text;
+  }
+  EXPECT_EQ(plat::testkit::ReadFileBytes(names.data), before);
+  EXPECT_FALSE(std::filesystem::exists(names.backup));
+  release.open();
+  EXPECT_EQ(WaitChild(other), 0);  // its file whole, its article there
+  // Once the station is gone the reorganisation runs.
+  {
+    plat::ModalScript boxes(plat::ModalScript::OtherMessages::Answer);
+    EXPECT_TRUE(ReorganiseArticleFile());
+  }
+  OpenArticleFile();
+  FindArticleByNumber("A1");
+  EXPECT_TRUE(articleState().found);
 }
 
 }  // namespace
