@@ -151,6 +151,12 @@ class TWidNotebook : public TWidBase {
   int OtherRowPage() const;
   void FocusFirstControlOn(TWidNotebookPage& page);
   void DrawTab(plat::Canvas& canvas, TWidNotebookPage& page, int index);
+  // bsWin31 draws the old look; auto-detection and bsNew the new one.
+  bool NewLook() const;
+  plat::Color Background() const;
+  void DrawOldTopFrame(plat::Canvas& canvas);
+  void DrawOldTab(plat::Canvas& canvas, const plat::Rect& tab, bool active);
+  void DrawNewTab(plat::Canvas& canvas, const plat::Rect& tab);
 
   std::vector<std::unique_ptr<TWidNotebookPage>> pages_;
   TPageAccess access_{*this};
