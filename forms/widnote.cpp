@@ -290,26 +290,43 @@ void TWidNotebook::PlacePages() {
     if (p->bounds() != r) p->setBounds(r);
 }
 
-void TWidNotebook::ComputeTabRects() {
-  const int rows = layout_.rows, last = rows - 1;
-  for (auto& p : pages_) p->TabRect = {};
-  for (int r = 0; r < rows; ++r) {
-    const int k = ((r - (activeRow_ + 1)) % rows + rows) % rows;  // drawn position
-    const int indent = (last - k) * tabIndent_;
-    int j = 0;
-    for (auto& p : pages_) {
-      if (p->Row != r || !p->TabVisible) continue;
-      if (orientation_ == TTabOrientation::toTop) {
-        const int x = indent + j * tabWidth_;
-        p->TabRect = {x, k * tabHeight_, std::min(x + tabWidth_, width() - 1), (k + 1) * tabHeight_};
-      } else {
-        const int y = indent + j * tabWidth_;
-        p->TabRect = {width() - (k + 1) * tabHeight_, y, width() - k * tabHeight_,
-                      std::min(y + tabWidth_, height() - 1)};
-      }
-      ++j;
-    }
+plat::Rect TWidNotebook::TabRectAt(int row, int j) const {
+  const int rows = layout_.rows;
+  const int k = ((row - (activeRow_ + 1)) % rows + rows) % rows;  // drawn position
+  const int indent = (rows - 1 - k) * tabIndent_;
+  if (orientation_ == TTabOrientation::toTop) {
+    const int x = indent + j * tabWidth_;
+    return {x, k * tabHeight_, std::min(x + tabWidth_, width() - 1), (k + 1) * tabHeight_};
   }
+  const int y = indent + j * tabWidth_;
+  return {width() - (k + 1) * tabHeight_, y, width() - k * tabHeight_, std::min(y + tabWidth_, height() - 1)};
+}
+
+int TWidNotebook::VisibleTabsInRow(int row) const {
+  return static_cast<int>(std::count_if(pages_.begin(), pages_.end(),
+                                        [&](const auto& p) { return p->Row == row && p->TabVisible; }));
+}
+
+void TWidNotebook::ComputeTabRects() {
+  for (auto& p : pages_) p->TabRect = {};
+  for (int r = 0; r < layout_.rows; ++r) {
+    int j = 0;
+    for (auto& p : pages_)
+      if (p->Row == r && p->TabVisible) p->TabRect = TabRectAt(r, j++);
+  }
+}
+
+void TWidNotebook::DrawBlankTabs(plat::Canvas& canvas) {
+  // A row with fewer tabs than the others is completed with empty tabs.
+  for (int r = 0; r < layout_.rows; ++r)
+    for (int j = VisibleTabsInRow(r); j < layout_.tabsPerRow; ++j) {
+      const plat::Rect t = TabRectAt(r, j);
+      if (t.right <= t.left || t.bottom <= t.top) continue;
+      if (NewLook())
+        DrawNewTab(canvas, t);
+      else
+        DrawOldTab(canvas, t, false);
+    }
 }
 
 // ---- events ---------------------------------------------------------------------------------
@@ -629,6 +646,7 @@ void TWidNotebook::paint(plat::Canvas& canvas, const plat::Rect&) {
       canvas.fillRect(
           plat::Rect{0, 0, width() - layout_.rows * tabHeight_ + 1, layout_.tabsPerRow * tabWidth_ + 1});
     }
+    DrawBlankTabs(canvas);
     for (int i = 0; i < PageCount(); ++i)
       if (pages_[i]->TabVisible && i != pageIndex_) DrawTab(canvas, *pages_[i], i);
     // Drawn over the tabs of the front row, so it closes them below.
@@ -637,6 +655,7 @@ void TWidNotebook::paint(plat::Canvas& canvas, const plat::Rect&) {
       DrawTab(canvas, *pages_[pageIndex_], pageIndex_);
     return;
   }
+  DrawBlankTabs(canvas);
   for (int i = 0; i < PageCount(); ++i)
     if (pages_[i]->TabVisible) DrawTab(canvas, *pages_[i], i);
   // The body frame.

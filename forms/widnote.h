@@ -147,6 +147,10 @@ class TWidNotebook : public TWidBase {
   friend class TPageAccess;
   void PlacePages();
   void ComputeTabRects();
+  // The rectangle of the j-th tab of a row.
+  plat::Rect TabRectAt(int row, int j) const;
+  int VisibleTabsInRow(int row) const;
+  void DrawBlankTabs(plat::Canvas& canvas);
   int NextSelectable(int from, int step) const;
   int OtherRowPage() const;
   void FocusFirstControlOn(TWidNotebookPage& page);

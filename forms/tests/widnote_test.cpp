@@ -162,6 +162,13 @@ TEST(Notebook, TheOldLookDrawsCutCornersBlackOutlinesAndOpensTheActiveTab) {
   EXPECT_EQ(at(n.left + 10, n.bottom - 1), plat::clBlack);
   EXPECT_EQ(at(n.left + 10, n.bottom), plat::clAqua);
   EXPECT_EQ(at(n.left + 2, mid), plat::clSilver);  // one highlight line only
+  // The back row of two is completed with a blank tab.
+  const plat::Rect last = f.nb->Page(4)->TabRect;
+  const int blank = last.left + f.nb->TabWidth();
+  EXPECT_EQ(last.top, 0);
+  EXPECT_EQ(at(blank, 8), plat::clBlack);
+  EXPECT_EQ(at(blank + 1, 8), plat::clAqua);
+  EXPECT_EQ(at(blank + f.nb->TabWidth() + 2, 8), plat::clTeal);
   // The old look leaves the page where the body frame leaves room for it.
   EXPECT_EQ(f.nb->Page(0)->bounds().left, 3);
   EXPECT_EQ(f.nb->Page(0)->bounds().top, f.nb->TabHeight() * f.nb->Rows() + 3);
