@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "forms/markerglyphs.h"
 #include "platform/application.h"
 #include "platform/application_hooks.h"
 #include "platform/canvas.h"
@@ -921,7 +922,10 @@ void TWidCustomEditor::paint(plat::Canvas& canvas, const plat::Rect& clip) {
       const auto [el, ec] = list_->ParaPosToLine(sb.para, sb.pos);
       OnDrawLine(*this, DrawLineArgs{canvas, r, text, line, hOffset_ + 1, visCols_, bl, bc + 1, el, ec + 1},
                  wasDrawn);
-      if (wasDrawn) continue;
+      if (wasDrawn) {
+        DrawBookmarkGlyph(canvas, line, r);
+        continue;
+      }
     }
     const std::string visible =
         hOffset_ < static_cast<int32_t>(text.size())
@@ -949,15 +953,22 @@ void TWidCustomEditor::paint(plat::Canvas& canvas, const plat::Rect& clip) {
       }
     }
     canvas.setClipRect(c);
-    if (ShowBookmarks) {
-      for (int i = 0; i < 10; ++i) {
-        const TextMarker m = list_->Marker(i);
-        if (!m.IsSet() || list_->ParaPosToLine(m.para, m.pos).first != line) continue;
-        canvas.brush().color = plat::clNavy;
-        canvas.fillRect(plat::Rect{1, r.top + 1, std::min(LeftMargin, 13), r.bottom - 1});
-        break;
-      }
-    }
+    DrawBookmarkGlyph(canvas, line, r);
+  }
+}
+
+void TWidCustomEditor::DrawBookmarkGlyph(plat::Canvas& canvas, int32_t line, const plat::Rect& r) {
+  if (!ShowBookmarks) return;
+  const plat::Image& glyphs = MarkerGlyphs();
+  const int gw = glyphs.width() / 10, gh = glyphs.height();
+  if (gw < 1 || gw > LeftMargin) return;
+  // The lowest-numbered bookmark on the line shows.
+  for (int i = 0; i < 10; ++i) {
+    const TextMarker m = list_->Marker(i);
+    if (!m.IsSet() || list_->ParaPosToLine(m.para, m.pos).first != line) continue;
+    const int y = lineHeight_ >= gh + 2 ? r.top + (lineHeight_ - gh) / 2 : r.top;
+    canvas.copyRect(plat::Rect{1, y, 1 + gw, y + gh}, glyphs, plat::Rect{i * gw, 0, (i + 1) * gw, gh});
+    return;
   }
 }
 

@@ -186,6 +186,8 @@ class TWidCustomEditor : public TWidEditBase {
   void Changed();
 
  private:
+  // The glyph of the lowest-numbered bookmark on the line, in the left margin.
+  void DrawBookmarkGlyph(plat::Canvas& canvas, int32_t line, const plat::Rect& r);
   std::string_view ParaView(int32_t para) const;
   int32_t ParaLen(int32_t para) const;
   void Measure();

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "forms/markerglyphs.h"
 #include "forms/paralist.h"
 #include "platform/application.h"
 #include "platform/canvas.h"
@@ -749,13 +750,9 @@ void TWidBaseViewer::paint(plat::Canvas& canvas, const plat::Rect& clip) {
     if (ShowBookmarks) {
       for (int i = 0; i < 10; ++i) {
         if (bookmarks_[i].line != line) continue;
-        // A numbered marker in place of the glyph bitmap.
-        const int y = r.top + std::max(0, (lineHeight_ - 12) / 2);
-        canvas.brush().color = plat::clNavy;
-        canvas.fillRect(plat::Rect{2, y, 14, y + 12});
-        canvas.font().setColor(plat::clWhite);
-        canvas.textOut(5, y - 1, std::string(1, static_cast<char>('0' + i)));
-        canvas.font().setColor(fixedFont_.Font().color());
+        constexpr int s = kMarkerGlyphSize;
+        const int y = lineHeight_ >= 14 ? r.top + (lineHeight_ - s) / 2 : r.top;
+        canvas.copyRect(plat::Rect{2, y, 2 + s, y + s}, MarkerGlyphs(), plat::Rect{i * s, 0, (i + 1) * s, s});
         break;
       }
     }

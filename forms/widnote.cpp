@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
+#include <span>
 
 #include "forms/widexcpt.h"
 #include "platform/canvas.h"
@@ -283,31 +285,48 @@ void TWidNotebook::PlacePages() {
   else
     r = {3, 3, width() - body - 2 + 3, 3 + layout_.tabsPerRow * tabWidth_ - 5};
   // The new look without a 3-D frame.
-  r = {r.left - 2, r.top - 2, r.right, r.bottom};
+  if (NewLook()) r = {r.left - 2, r.top - 2, r.right, r.bottom};
   for (auto& p : pages_)
     if (p->bounds() != r) p->setBounds(r);
 }
 
-void TWidNotebook::ComputeTabRects() {
-  const int rows = layout_.rows, last = rows - 1;
-  for (auto& p : pages_) p->TabRect = {};
-  for (int r = 0; r < rows; ++r) {
-    const int k = ((r - (activeRow_ + 1)) % rows + rows) % rows;  // drawn position
-    const int indent = (last - k) * tabIndent_;
-    int j = 0;
-    for (auto& p : pages_) {
-      if (p->Row != r || !p->TabVisible) continue;
-      if (orientation_ == TTabOrientation::toTop) {
-        const int x = indent + j * tabWidth_;
-        p->TabRect = {x, k * tabHeight_, std::min(x + tabWidth_, width() - 1), (k + 1) * tabHeight_};
-      } else {
-        const int y = indent + j * tabWidth_;
-        p->TabRect = {width() - (k + 1) * tabHeight_, y, width() - k * tabHeight_,
-                      std::min(y + tabWidth_, height() - 1)};
-      }
-      ++j;
-    }
+plat::Rect TWidNotebook::TabRectAt(int row, int j) const {
+  const int rows = layout_.rows;
+  const int k = ((row - (activeRow_ + 1)) % rows + rows) % rows;  // drawn position
+  const int indent = (rows - 1 - k) * tabIndent_;
+  if (orientation_ == TTabOrientation::toTop) {
+    const int x = indent + j * tabWidth_;
+    return {x, k * tabHeight_, std::min(x + tabWidth_, width() - 1), (k + 1) * tabHeight_};
   }
+  const int y = indent + j * tabWidth_;
+  return {width() - (k + 1) * tabHeight_, y, width() - k * tabHeight_, std::min(y + tabWidth_, height() - 1)};
+}
+
+int TWidNotebook::VisibleTabsInRow(int row) const {
+  return static_cast<int>(std::count_if(pages_.begin(), pages_.end(),
+                                        [&](const auto& p) { return p->Row == row && p->TabVisible; }));
+}
+
+void TWidNotebook::ComputeTabRects() {
+  for (auto& p : pages_) p->TabRect = {};
+  for (int r = 0; r < layout_.rows; ++r) {
+    int j = 0;
+    for (auto& p : pages_)
+      if (p->Row == r && p->TabVisible) p->TabRect = TabRectAt(r, j++);
+  }
+}
+
+void TWidNotebook::DrawBlankTabs(plat::Canvas& canvas) {
+  // A row with fewer tabs than the others is completed with empty tabs.
+  for (int r = 0; r < layout_.rows; ++r)
+    for (int j = VisibleTabsInRow(r); j < layout_.tabsPerRow; ++j) {
+      const plat::Rect t = TabRectAt(r, j);
+      if (t.right <= t.left || t.bottom <= t.top) continue;
+      if (NewLook())
+        DrawNewTab(canvas, t);
+      else
+        DrawOldTab(canvas, t, false);
+    }
 }
 
 // ---- events ---------------------------------------------------------------------------------
@@ -470,10 +489,92 @@ void TWidNotebook::onExit(plat::Control* to) {
 
 // ---- painting ---------------------------------------------------------------------------------
 
-void TWidNotebook::DrawTab(plat::Canvas& canvas, TWidNotebookPage& page, int index) {
-  const plat::Rect r = page.TabRect;
-  const bool active = index == pageIndex_;
-  const bool top = orientation_ == TTabOrientation::toTop;
+namespace {
+
+using Pts = std::initializer_list<plat::Point>;
+
+void Poly(plat::Canvas& canvas, plat::Color c, Pts pts) {
+  canvas.pen().color = c;
+  canvas.polyline(std::span<const plat::Point>(pts.begin(), pts.size()));
+}
+
+void Face(plat::Canvas& canvas, plat::Color c, Pts pts) {
+  canvas.brush().color = c;
+  canvas.brush().style = plat::BrushStyle::Solid;
+  canvas.pen().color = c;
+  canvas.polygon(std::span<const plat::Point>(pts.begin(), pts.size()));
+}
+
+}  // namespace
+
+bool TWidNotebook::NewLook() const {
+  // This system's controls are all of the new style, so auto-detection picks it.
+  return Style != TButtonStyle::bsWin31;
+}
+
+plat::Color TWidNotebook::Background() const {
+  return parent() ? parent()->color() : color();
+}
+
+void TWidNotebook::DrawOldTopFrame(plat::Canvas& canvas) {
+  const int e = layout_.tabsPerRow * tabWidth_, y = layout_.rows * tabHeight_ - 1, h = height();
+  canvas.brush().color = color();
+  canvas.fillRect(plat::Rect{0, y, e + 1, h});
+  Poly(canvas, plat::clBlack, {{e, y}, {0, y}, {0, h - 1}, {e, h - 1}, {e, y}});
+  Poly(canvas, HighlightColor, {{e - 1, y + 1}, {1, y + 1}, {1, h - 1}});
+  Poly(canvas, ShadowColor, {{1, h - 2}, {e - 1, h - 2}, {e - 1, y + 1}});
+}
+
+void TWidNotebook::DrawOldTab(plat::Canvas& canvas, const plat::Rect& tab, bool active) {
+  const plat::Color bg = Background();
+  const int L = tab.left, T = tab.top, R = tab.right - 1, B = tab.bottom - 1;
+  if (orientation_ == TTabOrientation::toTop) {
+    Face(canvas, color(), {{L, B}, {L, T + 4}, {L + 4, T}, {R - 4, T}, {R, T + 4}, {R, B}});
+    Poly(canvas, plat::clBlack, {{L, B}, {L, T + 4}, {L + 4, T}, {R - 4, T}, {R, T + 4}, {R, B + 1}});
+    Poly(canvas, HighlightColor, {{L + 1, B}, {L + 1, T + 4}, {L + 4, T + 1}, {R - 3, T + 1}});
+    if (active)
+      Poly(canvas, HighlightColor, {{L + 2, B + 1}, {L + 2, T + 4}, {L + 4, T + 2}, {R - 3, T + 2}});
+    Poly(canvas, ShadowColor, {{R - 1, T + 4}, {R - 1, B + 1}});
+    if (active) {
+      // The tab opens into the body: the frame's top lines give way under it.
+      canvas.brush().color = color();
+      canvas.fillRect(plat::Rect{L + 3, B, R - 1, B + 2});
+      Poly(canvas, HighlightColor, {{L + 1, B}, {L + 1, B + 2}});
+      Poly(canvas, ShadowColor, {{R - 1, B}, {R - 1, B + 2}});
+    }
+    Face(canvas, bg, {{L, T}, {L + 3, T}, {L, T + 3}});
+    Face(canvas, bg, {{R, T}, {R - 3, T}, {R, T + 3}});
+    return;
+  }
+  const int E = layout_.tabsPerRow * tabWidth_;
+  Face(canvas, color(),
+       {{L + 1, T + 1}, {R - 4, T + 1}, {R - 1, T + 4}, {R - 1, B - 4}, {R - 4, B - 1}, {L + 1, B - 1}});
+  Poly(canvas, plat::clBlack, {{L, T}, {R - 4, T}, {R, T + 4}, {R, B - 4}, {R - 4, B}, {L - 1, B}});
+  Poly(canvas, HighlightColor, {{L + 1, T + 1}, {R - 3, T + 1}});
+  if (active) Poly(canvas, HighlightColor, {{L - 1, T + 2}, {R - 3, T + 2}});
+  Poly(canvas, ShadowColor,
+       {{R - 5, T + 1}, {R - 4, T + 1}, {R - 1, T + 4}, {R - 1, B - 4}, {R - 4, B - 1}, {L, B - 1}});
+  if (active) {
+    Poly(canvas, ShadowColor, {{R - 4, T + 2}, {R - 2, T + 4}, {R - 2, B - 4}, {R - 4, B - 2}, {L, B - 2}});
+    canvas.brush().color = color();
+    canvas.pen().color = color();
+    canvas.rectangle(plat::Rect{L - 2, T + 3, L + 1, B - 2});
+    Poly(canvas, plat::clBlack, {{L, T}, {L, 0}, {0, 0}, {0, E}, {L, E}, {L, B}});
+    Poly(canvas, ShadowColor, {{L - 1, T + 1}, {L - 1, 1}});
+    Poly(canvas, ShadowColor, {{L - 2, T + 2}, {L - 2, 2}});
+    Poly(canvas, ShadowColor, {{2, E - 1}, {L - 1, E - 1}, {L - 1, B - 3}});
+    Poly(canvas, ShadowColor, {{3, E - 2}, {L - 2, E - 2}, {L - 2, B - 2}});
+    canvas.setPixel(L - 2, B - 2, ShadowColor);
+    Poly(canvas, ShadowColor, {{L, B - 1}, {L, B - 3}});
+    Poly(canvas, HighlightColor, {{L - 1, 1}, {1, 1}, {1, E}});
+    Poly(canvas, HighlightColor, {{L - 2, 2}, {2, 2}, {2, E - 1}});
+    canvas.setPixel(L, T + 1, HighlightColor);
+  }
+  Face(canvas, bg, {{R, T}, {R - 3, T}, {R, T + 3}});
+  Face(canvas, bg, {{R, B}, {R, B - 3}, {R - 3, B}});
+}
+
+void TWidNotebook::DrawNewTab(plat::Canvas& canvas, const plat::Rect& r) {
   canvas.brush().color = color();
   canvas.brush().style = plat::BrushStyle::Solid;
   canvas.fillRect(r);
@@ -488,6 +589,16 @@ void TWidNotebook::DrawTab(plat::Canvas& canvas, TWidNotebookPage& page, int ind
   canvas.pen().color = ShadowColor;
   canvas.moveTo(r.right - 2, r.top + 2);
   canvas.lineTo(r.right - 2, r.bottom);
+}
+
+void TWidNotebook::DrawTab(plat::Canvas& canvas, TWidNotebookPage& page, int index) {
+  const plat::Rect r = page.TabRect;
+  const bool active = index == pageIndex_;
+  const bool top = orientation_ == TTabOrientation::toTop;
+  if (NewLook())
+    DrawNewTab(canvas, r);
+  else
+    DrawOldTab(canvas, r, active);
   plat::Font f = active ? ActiveTabFont : font();
   f.setColor(page.TabTextColor);
   canvas.setFont(f);
@@ -524,6 +635,27 @@ void TWidNotebook::paint(plat::Canvas& canvas, const plat::Rect&) {
   canvas.brush().style = plat::BrushStyle::Solid;
   canvas.fillRect(c);
   if (pages_.empty()) return;
+  PlacePages();
+  if (!NewLook()) {
+    // Outside the body the parent shows; the old look frames the body itself.
+    canvas.brush().color = Background();
+    canvas.fillRect(c);
+    if (orientation_ == TTabOrientation::toRight) {
+      // The active tab frames the body; its face comes first.
+      canvas.brush().color = color();
+      canvas.fillRect(
+          plat::Rect{0, 0, width() - layout_.rows * tabHeight_ + 1, layout_.tabsPerRow * tabWidth_ + 1});
+    }
+    DrawBlankTabs(canvas);
+    for (int i = 0; i < PageCount(); ++i)
+      if (pages_[i]->TabVisible && i != pageIndex_) DrawTab(canvas, *pages_[i], i);
+    // Drawn over the tabs of the front row, so it closes them below.
+    if (orientation_ == TTabOrientation::toTop) DrawOldTopFrame(canvas);
+    if (const TWidNotebookPage* p = ActivePage(); p && p->TabVisible)
+      DrawTab(canvas, *pages_[pageIndex_], pageIndex_);
+    return;
+  }
+  DrawBlankTabs(canvas);
   for (int i = 0; i < PageCount(); ++i)
     if (pages_[i]->TabVisible) DrawTab(canvas, *pages_[i], i);
   // The body frame.

@@ -147,10 +147,20 @@ class TWidNotebook : public TWidBase {
   friend class TPageAccess;
   void PlacePages();
   void ComputeTabRects();
+  // The rectangle of the j-th tab of a row.
+  plat::Rect TabRectAt(int row, int j) const;
+  int VisibleTabsInRow(int row) const;
+  void DrawBlankTabs(plat::Canvas& canvas);
   int NextSelectable(int from, int step) const;
   int OtherRowPage() const;
   void FocusFirstControlOn(TWidNotebookPage& page);
   void DrawTab(plat::Canvas& canvas, TWidNotebookPage& page, int index);
+  // bsWin31 draws the old look; auto-detection and bsNew the new one.
+  bool NewLook() const;
+  plat::Color Background() const;
+  void DrawOldTopFrame(plat::Canvas& canvas);
+  void DrawOldTab(plat::Canvas& canvas, const plat::Rect& tab, bool active);
+  void DrawNewTab(plat::Canvas& canvas, const plat::Rect& tab);
 
   std::vector<std::unique_ptr<TWidNotebookPage>> pages_;
   TPageAccess access_{*this};

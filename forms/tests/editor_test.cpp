@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "forms/markerglyphs.h"
 #include "platform/clipboard.h"
 #include "platform/form.h"
 #include "platform/testsupport/harness.h"
@@ -10,6 +11,20 @@ namespace forms {
 namespace {
 
 namespace ui = plat::ui;
+
+// The top rows at which bookmark glyph n stands whole at x = 1 of the image.
+std::vector<int> GlyphRows(const plat::Image& img, int n) {
+  const plat::Image& g = MarkerGlyphs();
+  const int s = kMarkerGlyphSize;
+  std::vector<int> rows;
+  for (int y = 0; y + s <= img.height(); ++y) {
+    bool same = true;
+    for (int gy = 0; gy < s && same; ++gy)
+      for (int gx = 0; gx < s && same; ++gx) same = img.pixel(1 + gx, y + gy) == g.pixel(n * s + gx, gy);
+    if (same) rows.push_back(y);
+  }
+  return rows;
+}
 
 class EditorTest : public ::testing::Test {
  protected:
@@ -277,6 +292,43 @@ TEST_F(EditorTest, CaretsOfTheRingStayWithinAShortenedText) {
   EXPECT_EQ(error, kEdTooManyParagraphs);
   EXPECT_EQ(b->Text(), "a");
   EXPECT_EQ(b->CaretPos(), (EditorPos{1, 2}));
+}
+
+TEST(MarkerGlyphsTest, TenDistinctGlyphsSideBySide) {
+  const plat::Image& g = MarkerGlyphs();
+  ASSERT_EQ(g.width(), 10 * kMarkerGlyphSize);
+  ASSERT_EQ(g.height(), kMarkerGlyphSize);
+  for (int a = 0; a < 10; ++a)
+    for (int b = a + 1; b < 10; ++b) {
+      bool differ = false;
+      for (int y = 0; y < kMarkerGlyphSize && !differ; ++y)
+        for (int x = 0; x < kMarkerGlyphSize && !differ; ++x)
+          differ = g.pixel(a * kMarkerGlyphSize + x, y) != g.pixel(b * kMarkerGlyphSize + x, y);
+      EXPECT_TRUE(differ) << a << " and " << b;
+    }
+}
+
+TEST_F(EditorTest, TheLowestBookmarkOfALineShowsItsNumberedGlyphInTheMargin) {
+  SetText({"one", "two", "three", "four"});
+  e_->SetMarkerAt(5, 2, 1);
+  e_->SetMarkerAt(3, 2, 2);
+  e_->SetMarkerAt(7, 4, 1);
+  const plat::Image img = e_->paintToImage();
+  const std::vector<int> three = GlyphRows(img, 3), seven = GlyphRows(img, 7);
+  ASSERT_EQ(three.size(), 1u);
+  ASSERT_EQ(seven.size(), 1u);
+  EXPECT_TRUE(GlyphRows(img, 5).empty());  // 3 stands on the same line
+  EXPECT_TRUE(GlyphRows(img, 0).empty());
+  // Line 2 and line 4: two line heights apart, and both below line 1.
+  const int lineHeight = (seven[0] - three[0]) / 2;
+  EXPECT_GT(lineHeight, 0);
+  EXPECT_GE(three[0], lineHeight);
+
+  e_->ShowBookmarks = false;
+  EXPECT_TRUE(GlyphRows(e_->paintToImage(), 3).empty());
+  e_->ShowBookmarks = true;
+  e_->LeftMargin = kMarkerGlyphSize - 1;  // too narrow for a glyph
+  EXPECT_TRUE(GlyphRows(e_->paintToImage(), 3).empty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "forms/markerglyphs.h"
 #include "platform/application.h"
 #include "platform/clipboard.h"
 #include "platform/form.h"
@@ -178,6 +179,14 @@ TEST_F(ViewerTest, BookmarksToggleAndStatusIsPosted) {
   EXPECT_EQ(line, 0);
   EXPECT_EQ(col, 8);  // the display column behind the tab
   v_->ProcessCommand(ccSetMarker0 + 3);
+  {
+    // Glyph 3 of the bookmark bitmap stands at x = 2 of the first line.
+    const plat::Image img = v_->paintToImage();
+    const plat::Image& g = MarkerGlyphs();
+    const int s = kMarkerGlyphSize, y0 = v_->LineHeight() >= 14 ? (v_->LineHeight() - s) / 2 : 0;
+    for (int y = 0; y < s; ++y)
+      for (int x = 0; x < s; ++x) ASSERT_EQ(img.pixel(2 + x, y0 + y), g.pixel(3 * s + x, y)) << x << "," << y;
+  }
   v_->SetCaretPosition(1, 0);
   v_->ProcessCommand(ccGotoMarker0 + 3);
   EXPECT_EQ(v_->Caret(), (ViewerPos{0, 2}));

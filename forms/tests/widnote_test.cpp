@@ -123,5 +123,86 @@ TEST(Notebook, AcceleratorsSelectPagesAndPagesKeepTheirObjects) {
   EXPECT_TRUE(f.nb->Page(0)->PageEnabled);
 }
 
+// The old look in colours that tell the lines apart; the form is the parent.
+struct OldLookFixture : NotebookFixture {
+  OldLookFixture() {
+    form.setColor(plat::clTeal);
+    nb->setColor(plat::clSilver);
+    nb->HighlightColor = plat::clAqua;
+    nb->ShadowColor = plat::clPurple;
+    nb->Style = TButtonStyle::bsWin31;
+  }
+};
+
+TEST(Notebook, TheOldLookDrawsCutCornersBlackOutlinesAndOpensTheActiveTab) {
+  OldLookFixture f;
+  const plat::Image img = f.nb->paintToImage();
+  auto at = [&](int x, int y) { return img.pixel(x, y); };
+  // The active tab (page 0) in the front row, next to the body.
+  const plat::Rect a = f.nb->Page(0)->TabRect;
+  const int L = a.left, T = a.top, R = a.right - 1, B = a.bottom - 1, mid = T + 8;
+  EXPECT_EQ(at(L, mid), plat::clBlack);
+  EXPECT_EQ(at(L + 1, mid), plat::clAqua);
+  EXPECT_EQ(at(L + 2, mid), plat::clAqua);  // the active tab's second line
+  EXPECT_EQ(at(L + 3, mid), plat::clSilver);
+  EXPECT_EQ(at(L + 10, T), plat::clBlack);
+  EXPECT_EQ(at(L + 10, T + 1), plat::clAqua);
+  EXPECT_EQ(at(R, mid), plat::clBlack);
+  EXPECT_EQ(at(R - 1, mid), plat::clPurple);
+  // Cut corners show the parent; the diagonal is black.
+  EXPECT_EQ(at(L, T), plat::clTeal);
+  EXPECT_EQ(at(L + 1, T + 1), plat::clTeal);
+  EXPECT_EQ(at(L + 2, T + 2), plat::clBlack);
+  EXPECT_EQ(at(R, T), plat::clTeal);
+  // The active tab is open into the body; its neighbour is closed below.
+  EXPECT_EQ(at(L + 10, B), plat::clSilver);
+  EXPECT_EQ(at(L + 10, B + 1), plat::clSilver);
+  const plat::Rect n = f.nb->Page(1)->TabRect;
+  EXPECT_EQ(n.top, T);
+  EXPECT_EQ(at(n.left + 10, n.bottom - 1), plat::clBlack);
+  EXPECT_EQ(at(n.left + 10, n.bottom), plat::clAqua);
+  EXPECT_EQ(at(n.left + 2, mid), plat::clSilver);  // one highlight line only
+  // The back row of two is completed with a blank tab.
+  const plat::Rect last = f.nb->Page(4)->TabRect;
+  const int blank = last.left + f.nb->TabWidth();
+  EXPECT_EQ(last.top, 0);
+  EXPECT_EQ(at(blank, 8), plat::clBlack);
+  EXPECT_EQ(at(blank + 1, 8), plat::clAqua);
+  EXPECT_EQ(at(blank + f.nb->TabWidth() + 2, 8), plat::clTeal);
+  // The old look leaves the page where the body frame leaves room for it.
+  EXPECT_EQ(f.nb->Page(0)->bounds().left, 3);
+  EXPECT_EQ(f.nb->Page(0)->bounds().top, f.nb->TabHeight() * f.nb->Rows() + 3);
+
+  f.nb->Style = TButtonStyle::bsNew;
+  const plat::Image now = f.nb->paintToImage();
+  EXPECT_NE(now.pixel(L, mid), plat::clBlack);
+  EXPECT_EQ(f.nb->Page(0)->bounds().left, 1);
+}
+
+TEST(Notebook, TheOldLookOfRightHandTabsFramesTheBodyFromTheActiveTab) {
+  OldLookFixture f;
+  f.nb->SetTabOrientation(TTabOrientation::toRight);
+  const plat::Image img = f.nb->paintToImage();
+  auto at = [&](int x, int y) { return img.pixel(x, y); };
+  const plat::Rect a = f.nb->Page(0)->TabRect;
+  const int L = a.left, T = a.top, R = a.right - 1, B = a.bottom - 1, mid = T + 10;
+  const int E = f.nb->TabsPerRow() * f.nb->TabWidth();
+  EXPECT_EQ(at(R, mid), plat::clBlack);
+  EXPECT_EQ(at(R - 1, mid), plat::clPurple);
+  EXPECT_EQ(at(R - 2, mid), plat::clPurple);  // the active tab's second line
+  EXPECT_EQ(at(L + 5, T), plat::clBlack);
+  EXPECT_EQ(at(L + 5, T + 1), plat::clAqua);
+  EXPECT_EQ(at(R, T), plat::clTeal);
+  EXPECT_EQ(at(R, B), plat::clTeal);
+  // The body frame: black outside, highlight inside on the top and far side, open to the tab.
+  EXPECT_EQ(at(0, E / 2), plat::clBlack);
+  EXPECT_EQ(at(1, E / 2), plat::clAqua);
+  EXPECT_EQ(at(L / 2, 0), plat::clBlack);
+  EXPECT_EQ(at(L / 2, E), plat::clBlack);
+  EXPECT_EQ(at(L, mid), plat::clSilver);
+  EXPECT_EQ(at(L / 2, E / 2), plat::clSilver);  // the body's face
+  EXPECT_EQ(at(L / 2, E + 3), plat::clTeal);    // the parent below it
+}
+
 }  // namespace
 }  // namespace forms
