@@ -1,10 +1,12 @@
 #include "output/rtf.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "platform/codepage.h"
 
@@ -13,6 +15,7 @@ namespace output {
 namespace {
 
 constexpr int kMaxDepth = 256;
+constexpr size_t kMaxCodePages = 16;          // a damaged file naming ever new code pages
 constexpr int kMaxPictureTwips = 1440 * 100;  // a picture is never drawn larger than 100 inches
 
 using plat::AppendUtf8;
@@ -21,8 +24,42 @@ enum class Dest { Text, Skip, FontTable, Font, ColorTable, Pict, Object, Result 
 
 struct Font {
   std::string name;
-  int charset = 0;
+  int codePage = 0;  // 0: the document's
 };
+
+// A font's character set as its code page (0: the document's).
+int CharsetCodePage(int charset) {
+  switch (charset) {
+    case 0:
+      return 1252;
+    case 2:
+      return plat::kSymbolCodePage;
+    case 77:
+      return 10000;
+    case 161:
+      return 1253;
+    case 162:
+      return 1254;
+    case 163:
+      return 1258;
+    case 177:
+      return 1255;
+    case 178:
+      return 1256;
+    case 186:
+      return 1257;
+    case 204:
+      return 1251;
+    case 222:
+      return 874;
+    case 238:
+      return 1250;
+    case 255:
+      return 437;
+    default:
+      return 0;
+  }
+}
 
 struct PictState {
   std::string kind;  // png, jpeg, dib, wmf, emf; empty: not readable
@@ -50,7 +87,7 @@ class Reader {
   void EndCell();
   void EndRow();
   void PopGroup();
-  char32_t Decode(unsigned char byte) const;
+  char32_t Decode(unsigned char byte);
   void AddPicture();
   void AddFrame(int w, int h);
   plat::RichParagraph& Para() { return para_; }
@@ -64,6 +101,9 @@ class Reader {
   int colorParts_[3] = {0, 0, 0};
   std::string fontName_;
   int defaultFont_ = 0;
+  int ansiCodePage_ = 1252;
+  std::set<int> explicitCodePage_;
+  std::map<int, std::optional<std::array<char32_t, 256>>> codePages_;
   int skipChars_ = 0;
   plat::RichText out_;
   plat::RichParagraph para_;
@@ -78,10 +118,21 @@ class Reader {
   int objw_ = 0, objh_ = 0;
 };
 
-char32_t Reader::Decode(unsigned char b) const {
+// A byte in its font's code page, else the document's; a byte the code page
+// leaves undefined, or a code page the system cannot convert, reads as 1252.
+char32_t Reader::Decode(unsigned char b) {
   auto it = fonts_.find(st_.font);
-  const int charset = it == fonts_.end() ? 0 : it->second.charset;
-  if (charset == 255) return plat::Cp437ToUnicode(b);
+  int codePage = it == fonts_.end() || it->second.codePage == 0 ? ansiCodePage_ : it->second.codePage;
+  // A symbol font's name is plain text.
+  if (codePage == plat::kSymbolCodePage && (st_.dest == Dest::Font || st_.dest == Dest::FontTable))
+    codePage = ansiCodePage_;
+  if (codePage == 1252) return plat::Cp1252ToUnicode(b);
+  auto table = codePages_.find(codePage);
+  if (table == codePages_.end()) {
+    if (codePages_.size() >= kMaxCodePages) return plat::Cp1252ToUnicode(b);
+    table = codePages_.emplace(codePage, plat::CodePageTable(codePage)).first;
+  }
+  if (table->second && (b == 0 || (*table->second)[b] != 0)) return (*table->second)[b];
   return plat::Cp1252ToUnicode(b);
 }
 
@@ -277,7 +328,11 @@ void Reader::ControlWord(const std::string& w, bool hasArg, int arg) {
       fonts_[arg];
       fontName_.clear();
     } else if (w == "fcharset" && st_.font >= 0) {
-      fonts_[st_.font].charset = arg;
+      // An explicit \cpg holds over the character set.
+      if (!explicitCodePage_.contains(st_.font)) fonts_[st_.font].codePage = CharsetCodePage(arg);
+    } else if (w == "cpg" && st_.font >= 0 && hasArg && arg > 0) {
+      fonts_[st_.font].codePage = arg;
+      explicitCodePage_.insert(st_.font);
     } else if (ignorable || w == "panose" || w == "falt") {
       st_.dest = Dest::Skip;
     }
@@ -347,8 +402,18 @@ void Reader::ControlWord(const std::string& w, bool hasArg, int arg) {
     st_.dest = Dest::Skip;
     return;
   }
+  // The document's code page.
+  if (w == "ansicpg" && hasArg && arg > 0) {
+    ansiCodePage_ = arg;
+  } else if (w == "pc") {
+    ansiCodePage_ = 437;
+  } else if (w == "pca") {
+    ansiCodePage_ = 850;
+  } else if (w == "mac") {
+    ansiCodePage_ = 10000;
+  }
   // Character formats.
-  if (w == "plain") {
+  else if (w == "plain") {
     st_.chr = {};
     st_.font = defaultFont_;
   } else if (w == "b") {
