@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -36,6 +37,14 @@ int CharsetCodePage(int charset) {
       return plat::kSymbolCodePage;
     case 77:
       return 10000;
+    case 128:
+      return 932;
+    case 129:
+      return 949;
+    case 134:
+      return 936;
+    case 136:
+      return 950;
     case 161:
       return 1253;
     case 162:
@@ -87,7 +96,14 @@ class Reader {
   void EndCell();
   void EndRow();
   void PopGroup();
-  char32_t Decode(unsigned char byte);
+  struct CodePage {
+    std::optional<std::array<char32_t, 256>> table;
+    std::unique_ptr<plat::CodePageConverter> pairs;  // made when a lead byte comes
+  };
+  int CodePageNow() const;
+  CodePage* Page(int codePage);
+  void Byte(unsigned char byte);
+  void FlushLead();
   void AddPicture();
   void AddFrame(int w, int h);
   plat::RichParagraph& Para() { return para_; }
@@ -103,7 +119,8 @@ class Reader {
   int defaultFont_ = 0;
   int ansiCodePage_ = 1252;
   std::set<int> explicitCodePage_;
-  std::map<int, std::optional<std::array<char32_t, 256>>> codePages_;
+  std::map<int, CodePage> codePages_;
+  int leadByte_ = -1, leadCodePage_ = 0;
   int skipChars_ = 0;
   plat::RichText out_;
   plat::RichParagraph para_;
@@ -118,22 +135,60 @@ class Reader {
   int objw_ = 0, objh_ = 0;
 };
 
-// A byte in its font's code page, else the document's; a byte the code page
-// leaves undefined, or a code page the system cannot convert, reads as 1252.
-char32_t Reader::Decode(unsigned char b) {
+int Reader::CodePageNow() const {
   auto it = fonts_.find(st_.font);
-  int codePage = it == fonts_.end() || it->second.codePage == 0 ? ansiCodePage_ : it->second.codePage;
+  const int codePage = it == fonts_.end() || it->second.codePage == 0 ? ansiCodePage_ : it->second.codePage;
   // A symbol font's name is plain text.
   if (codePage == plat::kSymbolCodePage && (st_.dest == Dest::Font || st_.dest == Dest::FontTable))
-    codePage = ansiCodePage_;
-  if (codePage == 1252) return plat::Cp1252ToUnicode(b);
-  auto table = codePages_.find(codePage);
-  if (table == codePages_.end()) {
-    if (codePages_.size() >= kMaxCodePages) return plat::Cp1252ToUnicode(b);
-    table = codePages_.emplace(codePage, plat::CodePageTable(codePage)).first;
+    return ansiCodePage_;
+  return codePage;
+}
+
+Reader::CodePage* Reader::Page(int codePage) {
+  auto it = codePages_.find(codePage);
+  if (it != codePages_.end()) return &it->second;
+  if (codePages_.size() >= kMaxCodePages) return nullptr;
+  return &codePages_.emplace(codePage, CodePage{plat::CodePageTable(codePage), nullptr}).first->second;
+}
+
+// A byte of text in its font's code page, else the document's. A byte that
+// only starts a character waits for the next; a byte the code page leaves
+// undefined, or a code page the system cannot convert, reads as 1252.
+void Reader::Byte(unsigned char b) {
+  if (skipChars_ > 0) {
+    --skipChars_;
+    return;
   }
-  if (table->second && (b == 0 || (*table->second)[b] != 0)) return (*table->second)[b];
-  return plat::Cp1252ToUnicode(b);
+  const int codePage = CodePageNow();
+  if (leadByte_ >= 0) {
+    const char pair[2] = {static_cast<char>(leadByte_), static_cast<char>(b)};
+    CodePage* page = codePage == leadCodePage_ ? Page(codePage) : nullptr;
+    if (page && !page->pairs) page->pairs = std::make_unique<plat::CodePageConverter>(codePage);
+    if (char32_t c = page ? page->pairs->Convert(std::string_view(pair, 2)) : 0) {
+      leadByte_ = -1;
+      Text(c);
+      return;
+    }
+    FlushLead();
+  }
+  CodePage* page = codePage == 1252 ? nullptr : Page(codePage);
+  if (page && page->table) {
+    const char32_t c = (*page->table)[b];
+    if (c != 0 || b == 0) return Text(c);
+    if (b >= 0x80 && codePage != plat::kSymbolCodePage) {
+      leadByte_ = b;
+      leadCodePage_ = codePage;
+      return;
+    }
+  }
+  Text(plat::Cp1252ToUnicode(b));
+}
+
+void Reader::FlushLead() {
+  if (leadByte_ < 0) return;
+  const auto lead = static_cast<unsigned char>(leadByte_);
+  leadByte_ = -1;
+  Text(plat::Cp1252ToUnicode(lead));
 }
 
 void Reader::Text(char32_t c) {
@@ -171,7 +226,7 @@ void Reader::Text(char32_t c) {
       }
       break;
     case Dest::Pict:
-      if (std::isxdigit(static_cast<int>(c)) && pict_.hex.size() < (64u << 20))
+      if (c < 0x80 && std::isxdigit(static_cast<int>(c)) && pict_.hex.size() < (64u << 20))
         pict_.hex += static_cast<char>(c);
       break;
     default:
@@ -505,18 +560,20 @@ plat::RichText Reader::Run() {
   while (i_ < d_.size()) {
     const char c = d_[i_++];
     if (c == '{') {
+      FlushLead();
       if (static_cast<int>(stack_.size()) >= kMaxDepth) break;  // too deep: keep what was read
       stack_.push_back(st_);
       continue;
     }
     if (c == '}') {
+      FlushLead();
       if (stack_.empty()) break;
       PopGroup();
       continue;
     }
     if (c == '\r' || c == '\n') continue;
     if (c != '\\') {
-      Text(Decode(static_cast<unsigned char>(c)));
+      Byte(static_cast<unsigned char>(c));
       continue;
     }
     if (i_ >= d_.size()) break;
@@ -537,18 +594,23 @@ plat::RichText Reader::Run() {
       }
       if (i_ < d_.size() && d_[i_] == ' ') ++i_;
       const int value = static_cast<int>(std::clamp<long long>(neg ? -arg : arg, INT32_MIN, INT32_MAX));
+      FlushLead();
       ControlWord(word, hasArg, value);
       continue;
     }
     ++i_;
+    if (n != '\'') FlushLead();
     switch (n) {
       case '\'': {
-        if (i_ + 2 > d_.size()) return out_;
+        if (i_ + 2 > d_.size()) {  // cut inside the escape: what came before is kept
+          i_ = d_.size();
+          break;
+        }
         const std::string hex(d_.substr(i_, 2));
         i_ += 2;
         if (std::isxdigit(static_cast<unsigned char>(hex[0])) &&
             std::isxdigit(static_cast<unsigned char>(hex[1])))
-          Text(Decode(static_cast<unsigned char>(std::stoi(hex, nullptr, 16))));
+          Byte(static_cast<unsigned char>(std::stoi(hex, nullptr, 16)));
         break;
       }
       case '*':
@@ -572,6 +634,7 @@ plat::RichText Reader::Run() {
     }
   }
   // Truncated: what was read is shown.
+  FlushLead();
   while (!stack_.empty()) PopGroup();
   if (!para_.runs.empty()) EndParagraph();
   return out_;

@@ -174,27 +174,42 @@ constexpr std::array<char16_t, 224> kSymbol = {
 // A code page through the C library's converters; one byte at a time, so a
 // byte that only starts a character stays undefined.
 std::optional<std::array<char32_t, 256>> ConvertedTable(int codePage) {
-  const std::string name = codePage == 10000 ? "MACINTOSH" : "CP" + std::to_string(codePage);
-  iconv_t cd = iconv_open("UTF-32LE", name.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  CodePageConverter converter(codePage);
+  if (!converter.valid()) return std::nullopt;
   std::array<char32_t, 256> table{};
   for (int b = 1; b < 256; ++b) {
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char in = static_cast<char>(b);
-    unsigned char out[16] = {};
-    char* inp = &in;
-    char* outp = reinterpret_cast<char*>(out);
-    size_t inLeft = 1, outLeft = sizeof out;
-    if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1) || sizeof out - outLeft != 4)
-      continue;
-    table[static_cast<size_t>(b)] =
-        static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | static_cast<uint32_t>(out[3]) << 24);
+    const char in = static_cast<char>(b);
+    table[static_cast<size_t>(b)] = converter.Convert(std::string_view(&in, 1));
   }
-  iconv_close(cd);
   return table;
 }
 
 }  // namespace
+
+CodePageConverter::CodePageConverter(int codePage) {
+  const std::string name = codePage == 10000 ? "MACINTOSH" : "CP" + std::to_string(codePage);
+  iconv_t cd = codePage > 0 ? iconv_open("UTF-32LE", name.c_str()) : reinterpret_cast<iconv_t>(-1);
+  if (cd != reinterpret_cast<iconv_t>(-1)) cd_ = cd;
+}
+
+CodePageConverter::~CodePageConverter() {
+  if (cd_) iconv_close(static_cast<iconv_t>(cd_));
+}
+
+char32_t CodePageConverter::Convert(std::string_view bytes) {
+  if (!cd_ || bytes.empty()) return 0;
+  auto cd = static_cast<iconv_t>(cd_);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::string in(bytes);
+  unsigned char out[16] = {};
+  char* inp = in.data();
+  char* outp = reinterpret_cast<char*>(out);
+  size_t inLeft = in.size(), outLeft = sizeof out;
+  if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1) || inLeft != 0 ||
+      sizeof out - outLeft != 4)
+    return 0;
+  return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | static_cast<uint32_t>(out[3]) << 24);
+}
 
 std::optional<std::array<char32_t, 256>> CodePageTable(int codePage) {
   std::array<char32_t, 256> table{};

@@ -39,6 +39,23 @@ inline constexpr int kSymbolCodePage = 42;
 // empty when the code page is unknown.
 std::optional<std::array<char32_t, 256>> CodePageTable(int codePage);
 
+// A code page's characters of one or more bytes (the double-byte code
+// pages' pairs) through the C library's converters.
+class CodePageConverter {
+ public:
+  explicit CodePageConverter(int codePage);
+  ~CodePageConverter();
+  CodePageConverter(const CodePageConverter&) = delete;
+  CodePageConverter& operator=(const CodePageConverter&) = delete;
+  // False when the C library does not know the code page.
+  bool valid() const { return cd_ != nullptr; }
+  // The one character the bytes make together, U+0000 when they make none.
+  char32_t Convert(std::string_view bytes);
+
+ private:
+  void* cd_ = nullptr;
+};
+
 // Upper-case ASCII letters made lower case, every other byte kept: file
 // names, profile keys and font names compare this way in any code page.
 std::string FoldAscii(std::string_view text);

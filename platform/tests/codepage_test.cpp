@@ -57,6 +57,11 @@ TEST(CodePage, TablesOfOtherCodePages) {
   EXPECT_EQ((*CodePageTable(10000))[0x8A], U'\u00E4');
   EXPECT_FALSE(CodePageTable(99999));
   EXPECT_FALSE(CodePageTable(0));
+  CodePageConverter pairs(932);
+  EXPECT_EQ(pairs.Convert("\x93\xFA"), U'\u65E5');
+  EXPECT_EQ(pairs.Convert("\x93"), 0u);
+  EXPECT_EQ(pairs.Convert("ab"), 0u);
+  EXPECT_FALSE(CodePageConverter(99999).valid());
 }
 
 TEST(CodePage, FoldAsciiLowersOnlyAsciiLetters) {
