@@ -1,10 +1,13 @@
 #include "output/rtf.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 
 #include "platform/codepage.h"
 
@@ -13,6 +16,7 @@ namespace output {
 namespace {
 
 constexpr int kMaxDepth = 256;
+constexpr size_t kMaxCodePages = 16;          // a damaged file naming ever new code pages
 constexpr int kMaxPictureTwips = 1440 * 100;  // a picture is never drawn larger than 100 inches
 
 using plat::AppendUtf8;
@@ -21,8 +25,50 @@ enum class Dest { Text, Skip, FontTable, Font, ColorTable, Pict, Object, Result 
 
 struct Font {
   std::string name;
-  int charset = 0;
+  int codePage = 0;  // 0: the document's
 };
+
+// A font's character set as its code page (0: the document's).
+int CharsetCodePage(int charset) {
+  switch (charset) {
+    case 0:
+      return 1252;
+    case 2:
+      return plat::kSymbolCodePage;
+    case 77:
+      return 10000;
+    case 128:
+      return 932;
+    case 129:
+      return 949;
+    case 134:
+      return 936;
+    case 136:
+      return 950;
+    case 161:
+      return 1253;
+    case 162:
+      return 1254;
+    case 163:
+      return 1258;
+    case 177:
+      return 1255;
+    case 178:
+      return 1256;
+    case 186:
+      return 1257;
+    case 204:
+      return 1251;
+    case 222:
+      return 874;
+    case 238:
+      return 1250;
+    case 255:
+      return 437;
+    default:
+      return 0;
+  }
+}
 
 struct PictState {
   std::string kind;  // png, jpeg, dib, wmf, emf; empty: not readable
@@ -50,7 +96,14 @@ class Reader {
   void EndCell();
   void EndRow();
   void PopGroup();
-  char32_t Decode(unsigned char byte) const;
+  struct CodePage {
+    std::optional<std::array<char32_t, 256>> table;
+    std::unique_ptr<plat::CodePageConverter> pairs;  // made when a lead byte comes
+  };
+  int CodePageNow() const;
+  CodePage* Page(int codePage);
+  void Byte(unsigned char byte);
+  void FlushLead();
   void AddPicture();
   void AddFrame(int w, int h);
   plat::RichParagraph& Para() { return para_; }
@@ -64,6 +117,10 @@ class Reader {
   int colorParts_[3] = {0, 0, 0};
   std::string fontName_;
   int defaultFont_ = 0;
+  int ansiCodePage_ = 1252;
+  std::set<int> explicitCodePage_;
+  std::map<int, CodePage> codePages_;
+  int leadByte_ = -1, leadCodePage_ = 0;
   int skipChars_ = 0;
   plat::RichText out_;
   plat::RichParagraph para_;
@@ -78,11 +135,60 @@ class Reader {
   int objw_ = 0, objh_ = 0;
 };
 
-char32_t Reader::Decode(unsigned char b) const {
+int Reader::CodePageNow() const {
   auto it = fonts_.find(st_.font);
-  const int charset = it == fonts_.end() ? 0 : it->second.charset;
-  if (charset == 255) return plat::Cp437ToUnicode(b);
-  return plat::Cp1252ToUnicode(b);
+  const int codePage = it == fonts_.end() || it->second.codePage == 0 ? ansiCodePage_ : it->second.codePage;
+  // A symbol font's name is plain text.
+  if (codePage == plat::kSymbolCodePage && (st_.dest == Dest::Font || st_.dest == Dest::FontTable))
+    return ansiCodePage_;
+  return codePage;
+}
+
+Reader::CodePage* Reader::Page(int codePage) {
+  auto it = codePages_.find(codePage);
+  if (it != codePages_.end()) return &it->second;
+  if (codePages_.size() >= kMaxCodePages) return nullptr;
+  return &codePages_.emplace(codePage, CodePage{plat::CodePageTable(codePage), nullptr}).first->second;
+}
+
+// A byte of text in its font's code page, else the document's. A byte that
+// only starts a character waits for the next; a byte the code page leaves
+// undefined, or a code page the system cannot convert, reads as 1252.
+void Reader::Byte(unsigned char b) {
+  if (skipChars_ > 0) {
+    --skipChars_;
+    return;
+  }
+  const int codePage = CodePageNow();
+  if (leadByte_ >= 0) {
+    const char pair[2] = {static_cast<char>(leadByte_), static_cast<char>(b)};
+    CodePage* page = codePage == leadCodePage_ ? Page(codePage) : nullptr;
+    if (page && !page->pairs) page->pairs = std::make_unique<plat::CodePageConverter>(codePage);
+    if (char32_t c = page ? page->pairs->Convert(std::string_view(pair, 2)) : 0) {
+      leadByte_ = -1;
+      Text(c);
+      return;
+    }
+    FlushLead();
+  }
+  CodePage* page = codePage == 1252 ? nullptr : Page(codePage);
+  if (page && page->table) {
+    const char32_t c = (*page->table)[b];
+    if (c != 0 || b == 0) return Text(c);
+    if (b >= 0x80 && codePage != plat::kSymbolCodePage) {
+      leadByte_ = b;
+      leadCodePage_ = codePage;
+      return;
+    }
+  }
+  Text(plat::Cp1252ToUnicode(b));
+}
+
+void Reader::FlushLead() {
+  if (leadByte_ < 0) return;
+  const auto lead = static_cast<unsigned char>(leadByte_);
+  leadByte_ = -1;
+  Text(plat::Cp1252ToUnicode(lead));
 }
 
 void Reader::Text(char32_t c) {
@@ -120,7 +226,7 @@ void Reader::Text(char32_t c) {
       }
       break;
     case Dest::Pict:
-      if (std::isxdigit(static_cast<int>(c)) && pict_.hex.size() < (64u << 20))
+      if (c < 0x80 && std::isxdigit(static_cast<int>(c)) && pict_.hex.size() < (64u << 20))
         pict_.hex += static_cast<char>(c);
       break;
     default:
@@ -277,7 +383,11 @@ void Reader::ControlWord(const std::string& w, bool hasArg, int arg) {
       fonts_[arg];
       fontName_.clear();
     } else if (w == "fcharset" && st_.font >= 0) {
-      fonts_[st_.font].charset = arg;
+      // An explicit \cpg holds over the character set.
+      if (!explicitCodePage_.contains(st_.font)) fonts_[st_.font].codePage = CharsetCodePage(arg);
+    } else if (w == "cpg" && st_.font >= 0 && hasArg && arg > 0) {
+      fonts_[st_.font].codePage = arg;
+      explicitCodePage_.insert(st_.font);
     } else if (ignorable || w == "panose" || w == "falt") {
       st_.dest = Dest::Skip;
     }
@@ -347,8 +457,18 @@ void Reader::ControlWord(const std::string& w, bool hasArg, int arg) {
     st_.dest = Dest::Skip;
     return;
   }
+  // The document's code page.
+  if (w == "ansicpg" && hasArg && arg > 0) {
+    ansiCodePage_ = arg;
+  } else if (w == "pc") {
+    ansiCodePage_ = 437;
+  } else if (w == "pca") {
+    ansiCodePage_ = 850;
+  } else if (w == "mac") {
+    ansiCodePage_ = 10000;
+  }
   // Character formats.
-  if (w == "plain") {
+  else if (w == "plain") {
     st_.chr = {};
     st_.font = defaultFont_;
   } else if (w == "b") {
@@ -440,18 +560,20 @@ plat::RichText Reader::Run() {
   while (i_ < d_.size()) {
     const char c = d_[i_++];
     if (c == '{') {
+      FlushLead();
       if (static_cast<int>(stack_.size()) >= kMaxDepth) break;  // too deep: keep what was read
       stack_.push_back(st_);
       continue;
     }
     if (c == '}') {
+      FlushLead();
       if (stack_.empty()) break;
       PopGroup();
       continue;
     }
     if (c == '\r' || c == '\n') continue;
     if (c != '\\') {
-      Text(Decode(static_cast<unsigned char>(c)));
+      Byte(static_cast<unsigned char>(c));
       continue;
     }
     if (i_ >= d_.size()) break;
@@ -472,18 +594,23 @@ plat::RichText Reader::Run() {
       }
       if (i_ < d_.size() && d_[i_] == ' ') ++i_;
       const int value = static_cast<int>(std::clamp<long long>(neg ? -arg : arg, INT32_MIN, INT32_MAX));
+      FlushLead();
       ControlWord(word, hasArg, value);
       continue;
     }
     ++i_;
+    if (n != '\'') FlushLead();
     switch (n) {
       case '\'': {
-        if (i_ + 2 > d_.size()) return out_;
+        if (i_ + 2 > d_.size()) {  // cut inside the escape: what came before is kept
+          i_ = d_.size();
+          break;
+        }
         const std::string hex(d_.substr(i_, 2));
         i_ += 2;
         if (std::isxdigit(static_cast<unsigned char>(hex[0])) &&
             std::isxdigit(static_cast<unsigned char>(hex[1])))
-          Text(Decode(static_cast<unsigned char>(std::stoi(hex, nullptr, 16))));
+          Byte(static_cast<unsigned char>(std::stoi(hex, nullptr, 16)));
         break;
       }
       case '*':
@@ -507,6 +634,7 @@ plat::RichText Reader::Run() {
     }
   }
   // Truncated: what was read is shown.
+  FlushLead();
   while (!stack_.empty()) PopGroup();
   if (!para_.runs.empty()) EndParagraph();
   return out_;

@@ -1,6 +1,9 @@
 #include "platform/codepage.h"
 
+#include <iconv.h>
+
 #include <array>
+#include <cstdint>
 
 namespace plat {
 
@@ -142,6 +145,87 @@ std::string Utf8ToCp1252(std::string_view utf8, char replacement) {
     out += b ? static_cast<char>(*b) : replacement;
   }
   return out;
+}
+
+namespace {
+
+// The Symbol font, bytes 0x20..0xFF as Unicode (0: no character).
+constexpr std::array<char16_t, 224> kSymbol = {
+    0x0020, 0x0021, 0x2200, 0x0023, 0x2203, 0x0025, 0x0026, 0x220B, 0x0028, 0x0029, 0x2217, 0x002B, 0x002C,
+    0x2212, 0x002E, 0x002F, 0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037, 0x0038, 0x0039,
+    0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F, 0x2245, 0x0391, 0x0392, 0x03A7, 0x0394, 0x0395, 0x03A6,
+    0x0393, 0x0397, 0x0399, 0x03D1, 0x039A, 0x039B, 0x039C, 0x039D, 0x039F, 0x03A0, 0x0398, 0x03A1, 0x03A3,
+    0x03A4, 0x03A5, 0x03C2, 0x03A9, 0x039E, 0x03A8, 0x0396, 0x005B, 0x2234, 0x005D, 0x22A5, 0x005F, 0x203E,
+    0x03B1, 0x03B2, 0x03C7, 0x03B4, 0x03B5, 0x03C6, 0x03B3, 0x03B7, 0x03B9, 0x03D5, 0x03BA, 0x03BB, 0x03BC,
+    0x03BD, 0x03BF, 0x03C0, 0x03B8, 0x03C1, 0x03C3, 0x03C4, 0x03C5, 0x03D6, 0x03C9, 0x03BE, 0x03C8, 0x03B6,
+    0x007B, 0x007C, 0x007D, 0x223C, 0,      0,      0,      0,      0,      0,      0,      0,      0,
+    0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,
+    0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0x20AC, 0x03D2,
+    0x2032, 0x2264, 0x2044, 0x221E, 0x0192, 0x2663, 0x2666, 0x2665, 0x2660, 0x2194, 0x2190, 0x2191, 0x2192,
+    0x2193, 0x00B0, 0x00B1, 0x2033, 0x2265, 0x00D7, 0x221D, 0x2202, 0x2022, 0x00F7, 0x2260, 0x2261, 0x2248,
+    0x2026, 0x23D0, 0x23AF, 0x21B5, 0x2135, 0x2111, 0x211C, 0x2118, 0x2297, 0x2295, 0x2205, 0x2229, 0x222A,
+    0x2283, 0x2287, 0x2284, 0x2282, 0x2286, 0x2208, 0x2209, 0x2220, 0x2207, 0x00AE, 0x00A9, 0x2122, 0x220F,
+    0x221A, 0x22C5, 0x00AC, 0x2227, 0x2228, 0x21D4, 0x21D0, 0x21D1, 0x21D2, 0x21D3, 0x25CA, 0x2329, 0x00AE,
+    0x00A9, 0x2122, 0x2211, 0x239B, 0x239C, 0x239D, 0x23A1, 0x23A2, 0x23A3, 0x23A7, 0x23A8, 0x23A9, 0x23AA,
+    0,      0x232A, 0x222B, 0x2320, 0x23AE, 0x2321, 0x239E, 0x239F, 0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB,
+    0x23AC, 0x23AD, 0,
+};
+
+// A code page through the C library's converters; one byte at a time, so a
+// byte that only starts a character stays undefined.
+std::optional<std::array<char32_t, 256>> ConvertedTable(int codePage) {
+  CodePageConverter converter(codePage);
+  if (!converter.valid()) return std::nullopt;
+  std::array<char32_t, 256> table{};
+  for (int b = 1; b < 256; ++b) {
+    const char in = static_cast<char>(b);
+    table[static_cast<size_t>(b)] = converter.Convert(std::string_view(&in, 1));
+  }
+  return table;
+}
+
+}  // namespace
+
+CodePageConverter::CodePageConverter(int codePage) {
+  const std::string name = codePage == 10000 ? "MACINTOSH" : "CP" + std::to_string(codePage);
+  iconv_t cd = codePage > 0 ? iconv_open("UTF-32LE", name.c_str()) : reinterpret_cast<iconv_t>(-1);
+  if (cd != reinterpret_cast<iconv_t>(-1)) cd_ = cd;
+}
+
+CodePageConverter::~CodePageConverter() {
+  if (cd_) iconv_close(static_cast<iconv_t>(cd_));
+}
+
+char32_t CodePageConverter::Convert(std::string_view bytes) {
+  if (!cd_ || bytes.empty()) return 0;
+  auto cd = static_cast<iconv_t>(cd_);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::string in(bytes);
+  unsigned char out[16] = {};
+  char* inp = in.data();
+  char* outp = reinterpret_cast<char*>(out);
+  size_t inLeft = in.size(), outLeft = sizeof out;
+  if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1) || inLeft != 0 ||
+      sizeof out - outLeft != 4)
+    return 0;
+  return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | static_cast<uint32_t>(out[3]) << 24);
+}
+
+std::optional<std::array<char32_t, 256>> CodePageTable(int codePage) {
+  std::array<char32_t, 256> table{};
+  if (codePage == 1252 || codePage == 437) {
+    for (int b = 1; b < 256; ++b)
+      table[static_cast<size_t>(b)] = codePage == 437 ? Cp437ToUnicode(static_cast<unsigned char>(b))
+                                                      : Cp1252ToUnicode(static_cast<unsigned char>(b));
+    return table;
+  }
+  if (codePage == kSymbolCodePage) {
+    for (int b = 1; b < 0x20; ++b) table[static_cast<size_t>(b)] = static_cast<char32_t>(b);
+    for (int b = 0x20; b < 256; ++b) table[static_cast<size_t>(b)] = kSymbol[static_cast<size_t>(b - 0x20)];
+    return table;
+  }
+  if (codePage <= 0) return std::nullopt;
+  return ConvertedTable(codePage);
 }
 
 }  // namespace plat

@@ -67,6 +67,55 @@ TEST(RtfReader, PlainTextWithoutHeaderIsCodePage1252) {
   EXPECT_EQ(ReadRtf("Zeile \xE4\r\nzwei").PlainText(), "Zeile ä\nzwei\n");
 }
 
+TEST(RtfReader, TextInItsCodePage) {
+  // Fonts: 0 western, 1 central European, 2 Cyrillic, 3 Greek, 4 Turkish,
+  // 5 Baltic, 6 symbol, 7 without a character set, 8 code page over charset,
+  // 9 Korean.
+  const std::string fonts =
+      "{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset238 Arial CE;}{\\f2\\fcharset204 Arial Cyr;}"
+      "{\\f3\\fcharset161 Arial Greek;}{\\f4\\fcharset162 Arial Tur;}{\\f5\\fcharset186 Arial Baltic;}"
+      "{\\f6\\ftech\\fcharset2 Symbol;}{\\f7 Courier;}{\\f8\\cpg1251\\fcharset0 Cyr2;}{\\f9\\fcharset129 "
+      "Gulim;}}";
+  struct Case {
+    std::string header, body, text;
+  } cases[] = {
+      {"\\ansicpg1252", "\\f1 \\'9a\\'b9\\'e8", "šąč"},
+      {"\\ansicpg1252", "\\f2 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2", "Привет"},
+      {"\\ansicpg1252", "\\f3 \\'e1\\'e2\\'e3", "αβγ"},
+      {"\\ansicpg1252", "\\f4 \\'f0\\'fe\\'dd", "ğşİ"},
+      {"\\ansicpg1252", "\\f5 \\'e0\\'f8", "ąų"},
+      {"\\ansicpg1252", "\\f6 p\\'b3 2 \\'b7", "π≥ 2 •"},
+      {"\\ansicpg1252", "\\f8 \\'c0", "А"},
+      // The document's code page holds for fonts without a character set.
+      {"\\ansicpg1251", "\\f7 \\'c0\\'e1", "Аб"},
+      {"\\ansicpg1251", "\\f0 \\'c0\\'e1", "Àá"},
+      {"\\ansicpg1250", "\\f7 \\'8a", "Š"},
+      {"\\pc", "\\f7 \\'84\\'e1", "äß"},
+      {"\\mac", "\\f7 \\'8a", "ä"},
+      // A byte the code page leaves undefined and an unknown code page read as 1252.
+      {"\\ansicpg1252", "\\f3 \\'aa", "ª"},
+      {"\\ansicpg99999", "\\f7 \\'e4", "ä"},
+      // \uN needs no code page; its fallback is skipped, a byte pair too.
+      {"\\ansicpg1251", "\\f7 \\u1041\\'c1", "Б"},
+      {"\\ansicpg932", "\\f7\\uc2 \\u26085\\'93\\'fa.", "日."},
+      // Double-byte code pages: a lead byte waits for its second byte; one
+      // without a fitting second byte reads as 1252.
+      {"\\ansicpg932", "\\f7 \\'93\\'fa\\'96\\'7b x\\'b1", "日本 xｱ"},
+      {"\\ansicpg936", "\\f7 \\'d6\\'d0\\'ce\\'c4", "中文"},
+      {"\\ansicpg1252", "\\f9 \\'c7\\'d1", "한"},
+      {"\\ansicpg932", "\\f7 \\'93\\par", "“\n"},
+      {"\\ansicpg932", "\\f7 \\'93{\\b x}", "“x"},
+  };
+  for (const auto& c : cases) {
+    const std::string rtf = "{\\rtf1\\ansi" + c.header + "\\deff0" + fonts + c.body + "\\par}";
+    EXPECT_EQ(ReadRtf(rtf).PlainText(), c.text + "\n") << c.header << " " << c.body;
+  }
+  // Font names stay readable, the symbol font's too.
+  const plat::RichText t = ReadRtf("{\\rtf1\\ansi\\ansicpg1252\\deff0" + fonts + "\\f6 a\\par}");
+  ASSERT_EQ(t.blocks.size(), 1u);
+  EXPECT_EQ(t.blocks[0].paragraph.runs.at(0).format.family, "Symbol");
+}
+
 TEST(RtfReader, Pictures) {
   const std::string dib = std::string("{\\pict\\dibitmap0\\picwgoal600\\pichgoal300 ") + kDibHex + "}";
   const std::string png =
@@ -118,6 +167,7 @@ TEST(RtfReader, Pictures) {
 TEST(RtfReader, DamagedInputKeepsWhatWasRead) {
   EXPECT_EQ(ReadRtf("{\\rtf1 Anfang\\par {\\b fett").PlainText(), "Anfang\nfett\n");
   EXPECT_EQ(ReadRtf("{\\rtf1 a}}}} b").PlainText(), "a\n");
+  EXPECT_EQ(ReadRtf("{\\rtf1 Gr\\'fc\\'d").PlainText(), "Grü\n");
   EXPECT_EQ(ReadRtf("{\\rtf1 " + std::string(300, '{') + "tief").PlainText(), "");
   EXPECT_EQ(ReadRtf("{\\rtf1 x{\\pict\\pngblip\\bin999999 abc").pictures.size(), 1u);
   EXPECT_EQ(ReadRtf("{\\rtf1 {\\pict\\pngblip\\picwgoal99999999\\pichgoal-5 00}}").pictures[0].widthTwips,

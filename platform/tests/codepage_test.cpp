@@ -42,6 +42,28 @@ TEST(CodePage, MalformedUtf8GivesReplacementCharacters) {
   EXPECT_EQ(DecodeUtf8("\xE2\x82\xAC"), U"\u20AC");
 }
 
+TEST(CodePage, TablesOfOtherCodePages) {
+  const auto cyrillic = CodePageTable(1251);
+  ASSERT_TRUE(cyrillic);
+  EXPECT_EQ((*cyrillic)[0xC0], U'\u0410');
+  EXPECT_EQ((*cyrillic)['A'], U'A');
+  // A byte the code page leaves undefined, a lead byte, the symbol font.
+  EXPECT_EQ((*CodePageTable(1253))[0xAA], 0u);
+  EXPECT_EQ((*CodePageTable(932))[0x82], 0u);
+  EXPECT_EQ((*CodePageTable(932))['x'], U'x');
+  EXPECT_EQ((*CodePageTable(kSymbolCodePage))['p'], U'\u03C0');
+  EXPECT_EQ((*CodePageTable(kSymbolCodePage))[0xB7], U'\u2022');
+  EXPECT_EQ((*CodePageTable(437))[0x84], U'\u00E4');
+  EXPECT_EQ((*CodePageTable(10000))[0x8A], U'\u00E4');
+  EXPECT_FALSE(CodePageTable(99999));
+  EXPECT_FALSE(CodePageTable(0));
+  CodePageConverter pairs(932);
+  EXPECT_EQ(pairs.Convert("\x93\xFA"), U'\u65E5');
+  EXPECT_EQ(pairs.Convert("\x93"), 0u);
+  EXPECT_EQ(pairs.Convert("ab"), 0u);
+  EXPECT_FALSE(CodePageConverter(99999).valid());
+}
+
 TEST(CodePage, FoldAsciiLowersOnlyAsciiLetters) {
   // Umlauts of either code page (1252 \xC4, 437 \x8E) and other bytes stay.
   EXPECT_EQ(FoldAscii("WQOV.INI [Intl] Az@[`{"), "wqov.ini [intl] az@[`{");
