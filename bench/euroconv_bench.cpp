@@ -83,7 +83,7 @@ void Convert(benchmark::State& state) {
   for (auto _ : state) {
     euroconv::ResetConversionState();
     euroconv::conversionState().hooks = {};
-    euroconv::ConvertRecordArea(euroconv::RecordSpec("Artikel"), Directory() + "material.dat");
+    euroconv::ConvertRecordArea(euroconv::RecordLayout("Artikel"), Directory() + "material.dat");
     euroconv::ConvertInvoiceBook(Directory());
     if (euroconv::conversionState().conversionErrorFlag || euroconv::conversionState().staged.size() != 3)
       state.SkipWithError("conversion failed");

@@ -1,13 +1,13 @@
 #include "documents/documentforms.h"
 
+#include "documents/docdialogs.h"
 #include "documents/docnumber.h"
 #include "documents/enddialog.h"
-#include "documents/docdialogs.h"
 #include "documents/linecommands.h"
 #include "documents/macrowindow.h"
 #include "documents/numblock.h"
 #include "documents/presetforms.h"
-#include "documents/specialfunctions.h"
+#include "documents/sonderfunktion.h"
 #include "documents/textsearch.h"
 
 namespace documents {

@@ -12,7 +12,7 @@
 #include "documents/linestore.h"
 #include "documents/markedrange.h"
 #include "documents/maskfields.h"
-#include "documents/specialfunctions.h"
+#include "documents/sonderfunktion.h"
 #include "documents/wordwrap.h"
 #include "foundation/helpers.h"
 #include "output/crt.h"

@@ -21,7 +21,7 @@
 #include "documents/linestore.h"
 #include "documents/positionedit.h"
 #include "documents/qovservices.h"
-#include "documents/specialfunctions.h"
+#include "documents/sonderfunktion.h"
 #include "documents/startup.h"
 #include "documents/textblocks.h"
 #include "foundation/helpers.h"

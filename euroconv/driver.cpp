@@ -60,7 +60,9 @@ bool CheckOtherStations() {
 }
 
 void RunConverters(const ConversionPaths& p) {
-  auto record = [](const char* area, const std::string& path) { ConvertRecordArea(RecordSpec(area), path); };
+  auto record = [](const char* area, const std::string& path) {
+    ConvertRecordArea(RecordLayout(area), path);
+  };
   ConvertInvoiceBook(p.client);
   record("Angebots-Projektliste", p.quote + "projinfo.dat");
   record("Kundeninformationssystem/VOS", p.address + "vos.dat");
@@ -87,7 +89,8 @@ void RunConverters(const ConversionPaths& p) {
   ConvertPlanningCalculations(p.system);
   record("Reparatur-Vertraege", p.Sub("wenkrot") + "reparatu.dat");
   record("Reparatur-Artikel", p.Sub("wenkrot") + "repart.dat");
-  ConvertRecordAreaEach(RecordSpec("Angebotsspiegel-Datei"), p.Sub("torvelin"), "*.da", "Angebotsspiegel: ");
+  ConvertRecordAreaEach(RecordLayout("Angebotsspiegel-Datei"), p.Sub("torvelin"), "*.da",
+                        "Angebotsspiegel: ");
   record("Geraete", p.Sub("geraet") + "geraet.dat");
   record("Geraete-Kosten", p.Sub("geraet") + "kosten.dat");
   for (ObjectFile kind : {ObjectFile::Building, ObjectFile::Buyers, ObjectFile::Craftsmen})
@@ -95,7 +98,7 @@ void RunConverters(const ConversionPaths& p) {
   record("Hausverwaltung-Objekte", p.Sub("hv") + "hvobjekt.dat");
   record("Hausverwaltung-Einheiten", p.Sub("hv") + "hv_einh.dat");
   record("Hausverwaltung-Mieter", p.Sub("hv") + "hvmieter.dat");
-  ConvertRecordAreaEach(RecordSpec("Hausverwaltung-Buchungen"), p.Sub("hv"), "hvbuch*.dat",
+  ConvertRecordAreaEach(RecordLayout("Hausverwaltung-Buchungen"), p.Sub("hv"), "hvbuch*.dat",
                         "Hausverwaltung-Buchungen: ");
   record("Zahlungsverkehr-Rechnungen", p.Sub("erech") + "erech.dat");
   record("Zahlungsverkehr-Fortlaufende Zahlungen", p.Sub("erech") + "fortrech.dat");

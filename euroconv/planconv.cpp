@@ -172,8 +172,8 @@ void ConvertPlanningCalculations(const std::string& directory) {
            });
 }
 
-const ObjectFileSpec& ObjectSpec(ObjectFile kind) {
-  static const ObjectFileSpec specs[] = {
+const ObjectFileLayout& ObjectLayout(ObjectFile kind) {
+  static const ObjectFileLayout layouts[] = {
       {"*.bau", "Bautraeger-Objektdaten", "Bautr\x84ger-Objektdaten", "Bautr\x84ger-Objekte", 10462,
        [] {
          std::vector<int> f{372,  378,  1026, 757,  763,  769,  781,  1032,
@@ -204,15 +204,15 @@ const ObjectFileSpec& ObjectSpec(ObjectFile kind) {
          return f;
        }()},
   };
-  return specs[static_cast<int>(kind)];
+  return layouts[static_cast<int>(kind)];
 }
 
 void ConvertObjectFiles(ObjectFile kind, const std::string& directory) {
-  const ObjectFileSpec& spec = ObjectSpec(kind);
-  EachFile(directory, spec.pattern, spec.caption, spec.logArea, spec.reportArea,
+  const ObjectFileLayout& layout = ObjectLayout(kind);
+  EachFile(directory, layout.pattern, layout.caption, layout.logArea, layout.reportArea,
            [&](const std::string& name) {
-             std::vector<uint8_t> record = ReadSingleRecord(InDirectory(directory, name), spec.recordSize);
-             for (int offset : spec.offsets) ConvertRealAt(record.data(), offset);
+             std::vector<uint8_t> record = ReadSingleRecord(InDirectory(directory, name), layout.recordSize);
+             for (int offset : layout.offsets) ConvertRealAt(record.data(), offset);
              StageNewFile(NewPath(directory, name), record);
            });
 }

@@ -28,7 +28,7 @@ void ConvertPlanningCalculationRecord(std::vector<uint8_t>& record);
 void ConvertPlanningCalculations(const std::string& directory);
 
 enum class ObjectFile { Building, Buyers, Craftsmen };
-struct ObjectFileSpec {
+struct ObjectFileLayout {
   const char* pattern;     // "*.bau"
   const char* logArea;     // "Bautraeger-Objektdaten"
   const char* reportArea;  // with umlauts
@@ -36,7 +36,7 @@ struct ObjectFileSpec {
   int recordSize;
   std::vector<int> offsets;  // six-byte reals
 };
-const ObjectFileSpec& ObjectSpec(ObjectFile kind);
+const ObjectFileLayout& ObjectLayout(ObjectFile kind);
 // Every file of the kind in bauten\.
 void ConvertObjectFiles(ObjectFile kind, const std::string& directory);
 

@@ -70,15 +70,15 @@ class Meter {
   bool open_;
 };
 
-// Cuts a trailing partial record where the spec lets the file have one
+// Cuts a trailing partial record where the layout lets the file have one
 // (logged), else fails: nothing of a file is dropped unnoticed.
-std::size_t WholeRecords(const RecordFileSpec& spec, std::vector<uint8_t>& bytes) {
-  const std::size_t size = static_cast<std::size_t>(spec.recordSize);
+std::size_t WholeRecords(const RecordFileLayout& layout, std::vector<uint8_t>& bytes) {
+  const std::size_t size = static_cast<std::size_t>(layout.recordSize);
   const std::size_t tail = bytes.size() % size;
   if (tail != 0) {
-    if (!spec.tornTailKept)
+    if (!layout.tornTailKept)
       throw AreaFailure("Dateigroesse " + Num(static_cast<int64_t>(bytes.size())) +
-                        " ist kein Vielfaches der Satzlaenge " + Num(spec.recordSize));
+                        " ist kein Vielfaches der Satzlaenge " + Num(layout.recordSize));
     LogLine("    unvollstaendiger letzter Satz (" + Num(static_cast<int64_t>(tail)) +
             " Bytes) nicht uebernommen");
     bytes.resize(bytes.size() - tail);
@@ -158,12 +158,12 @@ void ConvertInvoiceAmount(uint8_t* r) {
   }
 }
 
-void ConvertOneRecord(const RecordFileSpec& spec, uint8_t* record, int64_t index, Notes& notes) {
-  for (const FieldGroup& group : spec.groups)
+void ConvertOneRecord(const RecordFileLayout& layout, uint8_t* record, int64_t index, Notes& notes) {
+  for (const FieldGroup& group : layout.groups)
     if (GroupApplies(group, record))
       for (int offset : group.offsets) ConvertRealAt(record, offset);
-  if (spec.special == Special::ArticleTexts) ConvertArticleTexts(notes, record, index);
-  if (spec.special == Special::InvoiceAmount) ConvertInvoiceAmount(record);
+  if (layout.special == Special::ArticleTexts) ConvertArticleTexts(notes, record, index);
+  if (layout.special == Special::InvoiceAmount) ConvertInvoiceAmount(record);
 }
 
 constexpr int64_t kMeterEvery = 4096;
@@ -234,11 +234,11 @@ bool GroupApplies(const FieldGroup& group, const uint8_t* r) {
   return false;
 }
 
-void ConvertRecords(const RecordFileSpec& spec, std::vector<uint8_t>& bytes) {
-  const auto count = static_cast<int64_t>(WholeRecords(spec, bytes));
-  const int size = spec.recordSize;
+void ConvertRecords(const RecordFileLayout& layout, std::vector<uint8_t>& bytes) {
+  const auto count = static_cast<int64_t>(WholeRecords(layout, bytes));
+  const int size = layout.recordSize;
   int64_t first = 0;
-  if (spec.headerKept && count > 0) {
+  if (layout.headerKept && count > 0) {
     // Record 0 is the ISAM header: its record length tells a file of
     // another layout.
     const int32_t length = LongAt(bytes.data(), 12);
@@ -249,7 +249,7 @@ void ConvertRecords(const RecordFileSpec& spec, std::vector<uint8_t>& bytes) {
   ForEachRecord(first, count, [&](int64_t i, Notes& notes) {
     uint8_t* record = bytes.data() + i * size;
     // A deleted record of a file set holds no data.
-    if (!(spec.headerKept && LongAt(record, 0) != 0)) ConvertOneRecord(spec, record, i, notes);
+    if (!(layout.headerKept && LongAt(record, 0) != 0)) ConvertOneRecord(layout, record, i, notes);
   });
   MeterPosition(static_cast<int32_t>(count));
 }
@@ -276,30 +276,30 @@ void RunArea(const ShortStr& logArea, const ShortStr& reportArea, const std::fun
 
 namespace {
 
-void ConvertRecordFile(const RecordFileSpec& spec, const std::string& oldPath) {
+void ConvertRecordFile(const RecordFileLayout& layout, const std::string& oldPath) {
   std::vector<uint8_t> bytes = ReadOldFile(oldPath);
-  ConvertRecords(spec, bytes);
+  ConvertRecords(layout, bytes);
   StageNewFile(NewPathFor(oldPath), bytes);
 }
 
 }  // namespace
 
-void ConvertRecordArea(const RecordFileSpec& spec, const std::string& oldPath) {
-  const Meter meter(spec.meterCaption);
-  RunArea(spec.logArea, spec.reportArea, [&] {
+void ConvertRecordArea(const RecordFileLayout& layout, const std::string& oldPath) {
+  const Meter meter(layout.meterCaption);
+  RunArea(layout.logArea, layout.reportArea, [&] {
     if (!OldFileExists(oldPath)) return false;
-    ConvertRecordFile(spec, oldPath);
+    ConvertRecordFile(layout, oldPath);
     return true;
   });
 }
 
-void ConvertRecordAreaEach(const RecordFileSpec& spec, const std::string& directory,
+void ConvertRecordAreaEach(const RecordFileLayout& layout, const std::string& directory,
                            const std::string& pattern, const ShortStr& captionPrefix) {
   for (const std::string& name : FindFiles(directory, pattern)) {
     const Meter meter(captionPrefix.c_str(), name);
     const ShortStr suffix = " \"" + name + "\"";
-    RunArea(spec.logArea + suffix, spec.reportArea + suffix, [&] {
-      ConvertRecordFile(spec, plat::WithTrailingSlash(plat::ResolvePath(directory)) + name);
+    RunArea(layout.logArea + suffix, layout.reportArea + suffix, [&] {
+      ConvertRecordFile(layout, plat::WithTrailingSlash(plat::ResolvePath(directory)) + name);
       return true;
     });
   }
@@ -316,19 +316,19 @@ bool HasCompanionAmounts(const uint8_t* book) {
 }  // namespace
 
 void ConvertInvoiceBook(const std::string& directory) {
-  const RecordFileSpec& bookSpec = RecordSpec("RA-Buch");
-  const RecordFileSpec& companionSpec = RecordSpec("RA-Buch-Zusatz");
+  const RecordFileLayout& bookLayout = RecordLayout("RA-Buch");
+  const RecordFileLayout& companionSpec = RecordLayout("RA-Buch-Zusatz");
   const std::string dir = plat::WithTrailingSlash(directory);
   const std::string book = dir + "rabuch.dat", companion = dir + "rabuch.zus";
-  const Meter meter(bookSpec.meterCaption);
-  RunArea(bookSpec.logArea, bookSpec.reportArea, [&] {
+  const Meter meter(bookLayout.meterCaption);
+  RunArea(bookLayout.logArea, bookLayout.reportArea, [&] {
     const bool haveBook = OldFileExists(book), haveCompanion = OldFileExists(companion);
     if (!haveBook && !haveCompanion) return false;
     if (!haveBook) throw AreaFailure("rabuch.zus ohne rabuch.dat");
     std::vector<uint8_t> original = ReadOldFile(book);
-    const std::size_t bookCount = WholeRecords(bookSpec, original);
+    const std::size_t bookCount = WholeRecords(bookLayout, original);
     std::vector<uint8_t> converted = original;
-    ConvertRecords(bookSpec, converted);
+    ConvertRecords(bookLayout, converted);
     if (haveCompanion) {
       std::vector<uint8_t> extra = ReadOldFile(companion);
       const std::size_t count = WholeRecords(companionSpec, extra);
@@ -338,7 +338,7 @@ void ConvertInvoiceBook(const std::string& directory) {
         throw AreaFailure("rabuch.zus hat " + Num(static_cast<int64_t>(count)) + " Saetze, rabuch.dat nur " +
                           Num(static_cast<int64_t>(bookCount)));
       ForEachRecord(0, static_cast<int64_t>(count), [&](int64_t i, Notes& notes) {
-        if (HasCompanionAmounts(original.data() + i * bookSpec.recordSize))
+        if (HasCompanionAmounts(original.data() + i * bookLayout.recordSize))
           ConvertOneRecord(companionSpec, extra.data() + i * companionSpec.recordSize, i, notes);
       });
       StageNewFile(NewPathFor(book), converted);

@@ -39,7 +39,7 @@ struct FieldGroup {
 // Conversions beyond plain reals.
 enum class Special : uint8_t { None, ArticleTexts, InvoiceAmount };
 
-struct RecordFileSpec {
+struct RecordFileLayout {
   const char* logArea;       // log lines ("... umgestellt!")
   const char* reportArea;    // the question after a failure (with umlauts)
   const char* meterCaption;  // nullptr: no meter
@@ -51,15 +51,15 @@ struct RecordFileSpec {
 };
 
 // The tables of every record-file area, by log area.
-const std::vector<RecordFileSpec>& RecordFileSpecs();
-const RecordFileSpec& RecordSpec(const std::string& logArea);
+const std::vector<RecordFileLayout>& RecordFileSpecs();
+const RecordFileLayout& RecordLayout(const std::string& logArea);
 
 // Whether the group's condition holds for the record.
 bool GroupApplies(const FieldGroup& group, const uint8_t* record);
 
 // Converts the records of a whole file image in place (the tail of a torn
-// file is cut off when the spec allows it). AreaFailure names the reason.
-void ConvertRecords(const RecordFileSpec& spec, std::vector<uint8_t>& bytes);
+// file is cut off when the layout allows it). AreaFailure names the reason.
+void ConvertRecords(const RecordFileLayout& layout, std::vector<uint8_t>& bytes);
 
 // Runs one area in the common pattern: `body` converts and returns false when
 // the old file is missing. Logs "<area> umgestellt!", or on a failure
@@ -70,10 +70,10 @@ void RunArea(const ShortStr& logArea, const ShortStr& reportArea, const std::fun
 
 // A record-file area: converts `oldPath` (missing: nothing) into the staged
 // new file by the extension mapping.
-void ConvertRecordArea(const RecordFileSpec& spec, const std::string& oldPath);
+void ConvertRecordArea(const RecordFileLayout& layout, const std::string& oldPath);
 // The same for every file of a search (Angebotsspiegel, Hausverwaltung-
 // Buchungen): area and caption carry each file's name.
-void ConvertRecordAreaEach(const RecordFileSpec& spec, const std::string& directory,
+void ConvertRecordAreaEach(const RecordFileLayout& layout, const std::string& directory,
                            const std::string& pattern, const ShortStr& captionPrefix);
 
 // RA-Buch: rabuch.dat, and rabuch.zus as far as it reaches.

@@ -19,7 +19,7 @@ std::vector<int> Join(std::vector<int> a, const std::vector<int>& b) {
   return a;
 }
 
-std::vector<RecordFileSpec> BuildSpecs() {
+std::vector<RecordFileLayout> BuildSpecs() {
   // Kundendienst-Verträge: kind 3 carries the reals at 54 and 66, but 66
   // overlaps the first of the 25 fields at 70; those are the kind's table,
   // so 66 stays as it is.
@@ -192,14 +192,14 @@ std::vector<RecordFileSpec> BuildSpecs() {
 
 }  // namespace
 
-const std::vector<RecordFileSpec>& RecordFileSpecs() {
-  static const std::vector<RecordFileSpec> specs = BuildSpecs();
-  return specs;
+const std::vector<RecordFileLayout>& RecordFileSpecs() {
+  static const std::vector<RecordFileLayout> layouts = BuildSpecs();
+  return layouts;
 }
 
-const RecordFileSpec& RecordSpec(const std::string& logArea) {
-  for (const auto& spec : RecordFileSpecs())
-    if (logArea == spec.logArea) return spec;
+const RecordFileLayout& RecordLayout(const std::string& logArea) {
+  for (const auto& layout : RecordFileSpecs())
+    if (logArea == layout.logArea) return layout;
   throw std::logic_error("no record layout for " + logArea);
 }
 

@@ -55,17 +55,17 @@ TBrowser::TBrowser(plat::Component* owner) : TEntryForm(owner, BrowserDecl()) {
   search_->setParent(panel1_);
   search_->setText("Such:");
   int left = 4;
-  for (const auto& spec : kButtons) {
+  for (const auto& entry : kButtons) {
     auto* button = new plat::Button(this);
-    button->setName(spec.name);
+    button->setName(entry.name);
     button->setParent(panel1_);
-    button->setText(spec.captionSlot < 0
-                        ? spec.caption
-                        : foundation::ConvertOemToAnsi(browserGlobals().buttonCaptions[spec.captionSlot]));
-    button->setVisible(spec.captionSlot < 0 || !browserGlobals().buttonCaptions[spec.captionSlot].empty());
+    button->setText(entry.captionSlot < 0
+                        ? entry.caption
+                        : foundation::ConvertOemToAnsi(browserGlobals().buttonCaptions[entry.captionSlot]));
+    button->setVisible(entry.captionSlot < 0 || !browserGlobals().buttonCaptions[entry.captionSlot].empty());
     button->setBounds(left, 4, 70, 25);
     if (button->visible()) left += 74;
-    const int command = spec.command;
+    const int command = entry.command;
     button->OnClick = [this, command](plat::Control&) {
       RunCommand(false, command);
       if (view_) view_->setFocus();

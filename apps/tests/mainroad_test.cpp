@@ -38,7 +38,7 @@
 #include "documents/presetforms.h"
 #include "documents/qovcommands.h"
 #include "documents/qovmain.h"
-#include "documents/specialfunctions.h"
+#include "documents/sonderfunktion.h"
 #include "documents/startup.h"
 #include "documents/textsearch.h"
 #include "documents/titles.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "documents/specialfunctions.h"
+#include "documents/sonderfunktion.h"
 #include "documents/tests/editor_fixture.h"
 
 namespace documents::testing {

@@ -49,7 +49,7 @@ inline ::testing::AssertionResult PositionsOwnRecords(const std::vector<std::str
   return ::testing::AssertionSuccess();
 }
 
-struct ServiceSpec {
+struct ServiceEntry {
   std::string number;
   std::string shortText;
   std::vector<std::string> longText;
@@ -59,7 +59,7 @@ struct ServiceSpec {
   bool textBlock = false;
 };
 
-struct ArticleSpec {
+struct ArticleEntry {
   std::string number;
   std::string text1, text2, unit;
   Extended purchase = 0, sales = 0;
@@ -107,47 +107,47 @@ class PositionTest : public DocumentTest {
     DocumentTest::TearDown();
   }
 
-  static void AddService(const ServiceSpec& spec) {
+  static void AddService(const ServiceEntry& entry) {
     masterdata::OpenServiceFile();
     masterdata::ClearServiceRecord();
     auto& s = masterdata::serviceState();
     auto& r = s.record;
-    masterdata::SetChars(r.shortText, spec.shortText);
+    masterdata::SetChars(r.shortText, entry.shortText);
     foundation::Real48* values[] = {&r.time,          &r.labourCost,      &r.labourSale,
                                     &r.materialCost,  &r.materialSale,    &r.equipmentCost,
                                     &r.equipmentSale, &r.subcontractCost, &r.subcontractSale};
-    for (int i = 0; i < 9; ++i) *values[i] = foundation::Real48(spec.values[i]);
-    r.price = foundation::Real48(spec.price);
-    if (!spec.secondShortText.empty()) {
+    for (int i = 0; i < 9; ++i) *values[i] = foundation::Real48(entry.values[i]);
+    r.price = foundation::Real48(entry.price);
+    if (!entry.secondShortText.empty()) {
       r.layoutFlag = '1';
-      masterdata::SetChars(r.text[4], spec.secondShortText);
+      masterdata::SetChars(r.text[4], entry.secondShortText);
     }
-    if (spec.textBlock) r.phraseFlag = '1';
-    for (std::size_t i = 0; i < spec.longText.size(); ++i) s.textTable[i] = spec.longText[i];
+    if (entry.textBlock) r.phraseFlag = '1';
+    for (std::size_t i = 0; i < entry.longText.size(); ++i) s.textTable[i] = entry.longText[i];
     // Two short lines are a service of the extended files.
     auto& options = foundation::config().options;
     const bool extended = options.extendedDatabase;
-    options.extendedDatabase = !spec.secondShortText.empty();
-    const bool written = masterdata::WriteServiceRecord(spec.number);
+    options.extendedDatabase = !entry.secondShortText.empty();
+    const bool written = masterdata::WriteServiceRecord(entry.number);
     options.extendedDatabase = extended;
     ASSERT_TRUE(written);
     masterdata::ReleaseServiceFile();
   }
 
-  static void AddArticle(const ArticleSpec& spec) {
+  static void AddArticle(const ArticleEntry& entry) {
     masterdata::OpenArticleFile();
     masterdata::ClearArticleRecord();
     auto& a = masterdata::articleState();
-    a.main.text1 = spec.text1;
-    a.main.text2 = spec.text2;
-    masterdata::SetChars(a.main.unit, spec.unit);
-    a.main.purchasePrice = foundation::Real48(spec.purchase);
-    a.main.salesPrice = foundation::Real48(spec.sales);
-    a.main.timeValue = spec.minutes;
-    for (int g = 0; g < 5; ++g) a.extension.fixedPrices[g] = foundation::Real48(spec.groupPrices[g]);
-    masterdata::SetChars(a.extension.metalCode1, spec.copperBase);
-    a.extension.metalWeight1 = foundation::Real48(spec.copperWeight);
-    ASSERT_TRUE(masterdata::SaveArticle(spec.number));
+    a.main.text1 = entry.text1;
+    a.main.text2 = entry.text2;
+    masterdata::SetChars(a.main.unit, entry.unit);
+    a.main.purchasePrice = foundation::Real48(entry.purchase);
+    a.main.salesPrice = foundation::Real48(entry.sales);
+    a.main.timeValue = entry.minutes;
+    for (int g = 0; g < 5; ++g) a.extension.fixedPrices[g] = foundation::Real48(entry.groupPrices[g]);
+    masterdata::SetChars(a.extension.metalCode1, entry.copperBase);
+    a.extension.metalWeight1 = foundation::Real48(entry.copperWeight);
+    ASSERT_TRUE(masterdata::SaveArticle(entry.number));
     masterdata::ReleaseArticleFile();
   }
 

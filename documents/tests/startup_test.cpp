@@ -7,7 +7,7 @@
 #include "documents/enddialog.h"
 #include "documents/keyhandler.h"
 #include "documents/sampleinstall.h"
-#include "documents/specialfunctions.h"
+#include "documents/sonderfunktion.h"
 #include "documents/tests/doc_fixture.h"
 #include "foundation/installation.h"
 #include "foundation/network.h"

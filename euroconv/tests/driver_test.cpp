@@ -98,13 +98,13 @@ class DriverTest : public testing::ConversionTest {
 
   // Articles (converted), addresses (copied), an Angebotsspiegel pair.
   void PutData() {
-    const RecordFileSpec& spec = RecordSpec("Artikel");
-    std::vector<uint8_t> articles(spec.recordSize * 3, 0);
-    const int32_t length = spec.recordSize;
+    const RecordFileLayout& layout = RecordLayout("Artikel");
+    std::vector<uint8_t> articles(layout.recordSize * 3, 0);
+    const int32_t length = layout.recordSize;
     std::memcpy(articles.data() + 12, &length, 4);
     for (int i = 1; i < 3; ++i) {
-      articles[i * spec.recordSize + 27] = 1;
-      PutReal(articles, i * spec.recordSize + 127, "100");
+      articles[i * layout.recordSize + 27] = 1;
+      PutReal(articles, i * layout.recordSize + 127, "100");
     }
     plat::testkit::WriteFileBytes(Master("material.dat"), std::string(articles.begin(), articles.end()));
     plat::testkit::WriteFileBytes(Master("material.ix"), "index of the articles");

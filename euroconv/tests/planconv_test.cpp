@@ -123,22 +123,22 @@ TEST_F(ConversionTest, ObjectFilesConvertTheirFieldsAndKeepEveryOtherByte) {
   const std::pair<ObjectFile, std::string> kinds[] = {
       {ObjectFile::Building, "o.bau"}, {ObjectFile::Buyers, "o.kae"}, {ObjectFile::Craftsmen, "o.han"}};
   for (const auto& [kind, name] : kinds) {
-    const ObjectFileSpec& spec = ObjectSpec(kind);
-    SCOPED_TRACE(spec.logArea);
-    std::vector<int> sorted = spec.offsets;
+    const ObjectFileLayout& layout = ObjectLayout(kind);
+    SCOPED_TRACE(layout.logArea);
+    std::vector<int> sorted = layout.offsets;
     std::sort(sorted.begin(), sorted.end());
     for (std::size_t i = 1; i < sorted.size(); ++i) ASSERT_GE(sorted[i], sorted[i - 1] + 6);
-    ASSERT_LE(sorted.back() + 6, spec.recordSize);
+    ASSERT_LE(sorted.back() + 6, layout.recordSize);
     std::mt19937 random(11);
-    std::vector<uint8_t> record(spec.recordSize);
+    std::vector<uint8_t> record(layout.recordSize);
     for (auto& b : record) b = static_cast<uint8_t>(random());
-    for (int offset : spec.offsets) PutReal(record, offset, "100");
+    for (int offset : layout.offsets) PutReal(record, offset, "100");
     Write(name, record);
     ConvertObjectFiles(kind, dir.path());
     const auto converted = Staged(NewFileName(name));
     ASSERT_EQ(converted.size(), record.size());
     std::vector<bool> field(record.size());
-    for (int offset : spec.offsets) {
+    for (int offset : layout.offsets) {
       EXPECT_EQ(RealText(converted, offset), "51.13") << offset;
       for (int i = 0; i < 6; ++i) field[offset + i] = true;
     }

@@ -20,16 +20,16 @@ using testing::EuroReal;
 using testing::PutReal;
 using testing::RealText;
 
-// A file image of `count` records of the spec's size filled with noise; an
-// ISAM header (record length at 12) when the spec keeps one.
-std::vector<uint8_t> NoiseFile(const RecordFileSpec& spec, int count, uint32_t seed) {
+// A file image of `count` records of the layout's size filled with noise; an
+// ISAM header (record length at 12) when the layout keeps one.
+std::vector<uint8_t> NoiseFile(const RecordFileLayout& layout, int count, uint32_t seed) {
   std::mt19937 random(seed);
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(spec.recordSize) * count);
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(layout.recordSize) * count);
   for (auto& b : bytes) b = static_cast<uint8_t>(random());
-  if (spec.headerKept) {
-    const int32_t length = spec.recordSize;
+  if (layout.headerKept) {
+    const int32_t length = layout.recordSize;
     std::memcpy(bytes.data() + 12, &length, 4);
-    for (int i = 1; i < count; ++i) std::memset(bytes.data() + i * spec.recordSize, 0, 4);  // live records
+    for (int i = 1; i < count; ++i) std::memset(bytes.data() + i * layout.recordSize, 0, 4);  // live records
   }
   return bytes;
 }
@@ -60,31 +60,32 @@ void Satisfy(uint8_t* r, const FieldGroup& g) {
 }
 
 TEST_F(ConversionTest, EveryTableConvertsItsFieldsUnderItsConditionAndKeepsEveryOtherByte) {
-  for (const RecordFileSpec& spec : RecordFileSpecs()) {
-    if (spec.special != Special::None) continue;  // their own tests below
-    SCOPED_TRACE(spec.logArea);
-    const int first = spec.headerKept ? 1 : 0;
-    const int count = first + static_cast<int>(spec.groups.size());
-    std::vector<uint8_t> bytes = NoiseFile(spec, count, 7);
-    if (spec.headerKept) Satisfy(bytes.data(), spec.groups[0]);  // a header that looks like data
-    std::set<std::pair<int, int>> converted;                     // (record, offset)
-    for (std::size_t g = 0; g < spec.groups.size(); ++g) {
+  for (const RecordFileLayout& layout : RecordFileSpecs()) {
+    if (layout.special != Special::None) continue;  // their own tests below
+    SCOPED_TRACE(layout.logArea);
+    const int first = layout.headerKept ? 1 : 0;
+    const int count = first + static_cast<int>(layout.groups.size());
+    std::vector<uint8_t> bytes = NoiseFile(layout, count, 7);
+    if (layout.headerKept) Satisfy(bytes.data(), layout.groups[0]);  // a header that looks like data
+    std::set<std::pair<int, int>> converted;                         // (record, offset)
+    for (std::size_t g = 0; g < layout.groups.size(); ++g) {
       const int rec = first + static_cast<int>(g);
-      uint8_t* r = bytes.data() + rec * spec.recordSize;
-      Satisfy(r, spec.groups[g]);
-      for (std::size_t k = 0; k < spec.groups[g].offsets.size(); ++k)
-        PutReal(bytes, rec * spec.recordSize + spec.groups[g].offsets[k], std::to_string(100 + k) + ".37");
-      for (const FieldGroup& other : spec.groups)
+      uint8_t* r = bytes.data() + rec * layout.recordSize;
+      Satisfy(r, layout.groups[g]);
+      for (std::size_t k = 0; k < layout.groups[g].offsets.size(); ++k)
+        PutReal(bytes, rec * layout.recordSize + layout.groups[g].offsets[k],
+                std::to_string(100 + k) + ".37");
+      for (const FieldGroup& other : layout.groups)
         if (GroupApplies(other, r))
           for (int offset : other.offsets) converted.insert({rec, offset});
     }
-    for (const auto& [rec, offset] : converted) PutReal(bytes, rec * spec.recordSize + offset, "55.55");
+    for (const auto& [rec, offset] : converted) PutReal(bytes, rec * layout.recordSize + offset, "55.55");
     std::vector<uint8_t> result = bytes;
-    ConvertRecords(spec, result);
+    ConvertRecords(layout, result);
     ASSERT_EQ(result.size(), bytes.size());
     std::vector<bool> touched(bytes.size());
     for (const auto& [rec, offset] : converted) {
-      const std::size_t at = static_cast<std::size_t>(rec) * spec.recordSize + offset;
+      const std::size_t at = static_cast<std::size_t>(rec) * layout.recordSize + offset;
       EXPECT_EQ(testing::RealOf(RealText(result, at)), EuroReal(RealText(bytes, at))) << "offset " << offset;
       for (int i = 0; i < 6; ++i) touched[at + i] = true;
     }
@@ -121,19 +122,20 @@ TEST_F(ConversionTest, ConditionsDecideWhichRecordsCarryAmounts) {
 }
 
 TEST_F(ConversionTest, NoTableHasOverlappingOrOutOfRecordFields) {
-  for (const RecordFileSpec& spec : RecordFileSpecs()) {
-    SCOPED_TRACE(spec.logArea);
-    for (std::size_t a = 0; a < spec.groups.size(); ++a) {
+  for (const RecordFileLayout& layout : RecordFileSpecs()) {
+    SCOPED_TRACE(layout.logArea);
+    for (std::size_t a = 0; a < layout.groups.size(); ++a) {
       // Fields of groups that can hold for one record together.
-      std::vector<int> offsets = spec.groups[a].offsets;
-      for (std::size_t b = 0; b < spec.groups.size(); ++b)
-        if (b != a && !(spec.groups[a].when == When::KindWord27 && spec.groups[b].when == When::KindWord27))
-          offsets.insert(offsets.end(), spec.groups[b].offsets.begin(), spec.groups[b].offsets.end());
-      if (spec.special == Special::InvoiceAmount) offsets.insert(offsets.end(), {102, 556});
+      std::vector<int> offsets = layout.groups[a].offsets;
+      for (std::size_t b = 0; b < layout.groups.size(); ++b)
+        if (b != a &&
+            !(layout.groups[a].when == When::KindWord27 && layout.groups[b].when == When::KindWord27))
+          offsets.insert(offsets.end(), layout.groups[b].offsets.begin(), layout.groups[b].offsets.end());
+      if (layout.special == Special::InvoiceAmount) offsets.insert(offsets.end(), {102, 556});
       std::sort(offsets.begin(), offsets.end());
       for (std::size_t i = 0; i < offsets.size(); ++i) {
         EXPECT_GE(offsets[i], 0);
-        EXPECT_LE(offsets[i] + 6, spec.recordSize);
+        EXPECT_LE(offsets[i] + 6, layout.recordSize);
         if (i > 0) EXPECT_GE(offsets[i], offsets[i - 1] + 6) << offsets[i - 1] << " and " << offsets[i];
       }
     }
@@ -142,7 +144,7 @@ TEST_F(ConversionTest, NoTableHasOverlappingOrOutOfRecordFields) {
 
 // Kind 5 article records by their text-format character at 47.
 TEST_F(ConversionTest, ArticleTextAmountsFollowTheirFormat) {
-  const RecordFileSpec& spec = RecordSpec("Artikel");
+  const RecordFileLayout& layout = RecordLayout("Artikel");
   struct Field {
     int offset;
     std::string before, after;
@@ -166,21 +168,21 @@ TEST_F(ConversionTest, ArticleTextAmountsFollowTheirFormat) {
       {5, '1', {{79, "        ", "        "}, {87, "   abc  ", "   abc  "}}},
   };
   for (const Case& c : cases) {
-    std::vector<uint8_t> bytes = NoiseFile(spec, 2, 3);
-    uint8_t* r = bytes.data() + spec.recordSize;
+    std::vector<uint8_t> bytes = NoiseFile(layout, 2, 3);
+    uint8_t* r = bytes.data() + layout.recordSize;
     r[27] = static_cast<uint8_t>(c.kind);
     r[28] = 0;
     if (c.kind == 5) r[47] = static_cast<uint8_t>(c.format);
     for (const Field& f : c.fields) std::memcpy(r + f.offset, f.before.data(), f.before.size());
     std::vector<uint8_t> expected = bytes;
     for (const Field& f : c.fields)
-      std::memcpy(expected.data() + spec.recordSize + f.offset, f.after.data(), f.after.size());
+      std::memcpy(expected.data() + layout.recordSize + f.offset, f.after.data(), f.after.size());
     if (c.kind == 3)  // kind 3 carries reals at 129..165 as well
-      for (int k = 0; k < 7; ++k) r[129 + 6 * k] = expected[spec.recordSize + 129 + 6 * k] = 0;
-    ConvertRecords(spec, bytes);
+      for (int k = 0; k < 7; ++k) r[129 + 6 * k] = expected[layout.recordSize + 129 + 6 * k] = 0;
+    ConvertRecords(layout, bytes);
     for (const Field& f : c.fields)
-      EXPECT_EQ(std::string(bytes.begin() + spec.recordSize + f.offset,
-                            bytes.begin() + spec.recordSize + f.offset + f.after.size()),
+      EXPECT_EQ(std::string(bytes.begin() + layout.recordSize + f.offset,
+                            bytes.begin() + layout.recordSize + f.offset + f.after.size()),
                 f.after);
     EXPECT_EQ(bytes, expected) << "kind " << c.kind << " format " << c.format;
   }
@@ -188,36 +190,37 @@ TEST_F(ConversionTest, ArticleTextAmountsFollowTheirFormat) {
 }
 
 TEST_F(ConversionTest, ALargeFileIsConvertedWholeWithItsLogLinesInRecordOrder) {
-  const RecordFileSpec& spec = RecordSpec("Artikel");
+  const RecordFileLayout& layout = RecordLayout("Artikel");
   constexpr int kCount = 60000;
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(kCount) * spec.recordSize, 0);
-  const int32_t length = spec.recordSize;
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(kCount) * layout.recordSize, 0);
+  const int32_t length = layout.recordSize;
   std::memcpy(bytes.data() + 12, &length, 4);
   for (int i = 1; i < kCount; ++i) {
-    uint8_t* r = bytes.data() + i * spec.recordSize;
+    uint8_t* r = bytes.data() + i * layout.recordSize;
     r[27] = 5;
     r[47] = '4';
     std::memcpy(r + 50, i == 50001 || i == 7 ? "  x100" : "   100", 6);
   }
-  ConvertRecords(spec, bytes);
+  ConvertRecords(layout, bytes);
   for (int i = 1; i < kCount; ++i)
-    ASSERT_EQ(std::string(bytes.begin() + i * spec.recordSize + 50, bytes.begin() + i * spec.recordSize + 56),
-              i == 50001 || i == 7 ? "  x100" : "    51")
+    ASSERT_EQ(
+        std::string(bytes.begin() + i * layout.recordSize + 50, bytes.begin() + i * layout.recordSize + 56),
+        i == 50001 || i == 7 ? "  x100" : "    51")
         << i;
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].rfind("    Satz 7,", 0), 0u);
   EXPECT_EQ(log[1].rfind("    Satz 50001,", 0), 0u);
-  std::memcpy(bytes.data() + 40000 * spec.recordSize + 50, "999999", 6);
-  bytes[40000 * spec.recordSize + 27] = 1;
+  std::memcpy(bytes.data() + 40000 * layout.recordSize + 50, "999999", 6);
+  bytes[40000 * layout.recordSize + 27] = 1;
   const uint8_t huge[6] = {250, 0, 0, 0, 0, 0};
-  std::memcpy(bytes.data() + 40000 * spec.recordSize + 127, huge, 6);
-  EXPECT_THROW(ConvertRecords(spec, bytes), AreaFailure);
+  std::memcpy(bytes.data() + 40000 * layout.recordSize + 127, huge, 6);
+  EXPECT_THROW(ConvertRecords(layout, bytes), AreaFailure);
 }
 
 TEST_F(ConversionTest, InvoicesKeepTheirDmAmountForAFurtherRun) {
-  const RecordFileSpec& spec = RecordSpec("Zahlungsverkehr-Rechnungen");
-  std::vector<uint8_t> bytes = NoiseFile(spec, 3, 5);
-  const std::size_t a = spec.recordSize, b = 2 * spec.recordSize;
+  const RecordFileLayout& layout = RecordLayout("Zahlungsverkehr-Rechnungen");
+  std::vector<uint8_t> bytes = NoiseFile(layout, 3, 5);
+  const std::size_t a = layout.recordSize, b = 2 * layout.recordSize;
   for (std::size_t base : {a, b}) {
     PutReal(bytes, base + 102, "100");
     PutReal(bytes, base + 114, "200");
@@ -226,7 +229,7 @@ TEST_F(ConversionTest, InvoicesKeepTheirDmAmountForAFurtherRun) {
   bytes[a + 555] = 0;
   bytes[b + 555] = 1;
   PutReal(bytes, b + 556, "300");
-  ConvertRecords(spec, bytes);
+  ConvertRecords(layout, bytes);
   EXPECT_EQ(bytes[a + 555], 1);
   EXPECT_EQ(RealText(bytes, a + 556), "100");
   EXPECT_EQ(RealText(bytes, a + 102), "51.13");
@@ -239,15 +242,15 @@ TEST_F(ConversionTest, InvoicesKeepTheirDmAmountForAFurtherRun) {
 }
 
 TEST_F(ConversionTest, AFileThatDoesNotFitItsLayoutFailsItsAreaAndStagesNothing) {
-  const RecordFileSpec& spec = RecordSpec("Kassenbuch");
+  const RecordFileLayout& layout = RecordLayout("Kassenbuch");
   struct Case {
     std::string what;
     std::vector<uint8_t> bytes;
     std::string reason;
   };
-  std::vector<uint8_t> torn = NoiseFile(spec, 3, 1);
+  std::vector<uint8_t> torn = NoiseFile(layout, 3, 1);
   torn.resize(torn.size() - 5);
-  std::vector<uint8_t> otherLength = NoiseFile(spec, 3, 1);
+  std::vector<uint8_t> otherLength = NoiseFile(layout, 3, 1);
   otherLength[12] = 125;
   const std::vector<Case> cases = {{"torn", torn, "kein Vielfaches der Satzlaenge 126"},
                                    {"header", otherLength, "Kopfsatz nennt Satzlaenge 125 statt 126"}};
@@ -258,7 +261,7 @@ TEST_F(ConversionTest, AFileThatDoesNotFitItsLayoutFailsItsAreaAndStagesNothing)
     questions.clear();
     Write("einausbu.dat", c.bytes);
     answers = {true};  // go on with the other areas
-    ConvertRecordArea(spec, Path("einausbu.dat"));
+    ConvertRecordArea(layout, Path("einausbu.dat"));
     EXPECT_TRUE(conversionState().conversionErrorFlag);
     EXPECT_TRUE(LogHas("!!! Konnte Kassenbuch nicht umstellen!"));
     EXPECT_TRUE(LogHas(c.reason));
@@ -279,17 +282,17 @@ TEST_F(ConversionTest, ANoAfterAFailureStopsTheConversion) {
 }
 
 TEST_F(ConversionTest, AMissingFileLogsOnlyAnEmptyLine) {
-  ConvertRecordArea(RecordSpec("Geraete"), Path("geraet.dat"));
+  ConvertRecordArea(RecordLayout("Geraete"), Path("geraet.dat"));
   EXPECT_EQ(log, std::vector<ShortStr>{""});
   EXPECT_FALSE(conversionState().conversionErrorFlag);
 }
 
 TEST_F(ConversionTest, AHeaderOnlyFileGivesTheSameHeaderUnderTheNewNameInAnyExistingSpelling) {
-  const RecordFileSpec& spec = RecordSpec("Geraete");
-  const std::vector<uint8_t> header = NoiseFile(spec, 1, 9);
+  const RecordFileLayout& layout = RecordLayout("Geraete");
+  const std::vector<uint8_t> header = NoiseFile(layout, 1, 9);
   Write("GERAET.DAT", header);
   Write("Geraet.EAT", {1, 2, 3});  // an existing new file of another spelling
-  ConvertRecordArea(spec, Path("geraet.dat"));
+  ConvertRecordArea(layout, Path("geraet.dat"));
   EXPECT_TRUE(LogHas("Geraete umgestellt!"));
   ASSERT_EQ(conversionState().staged.size(), 1u);
   EXPECT_EQ(conversionState().staged[0].target, Path("Geraet.EAT"));
@@ -297,20 +300,20 @@ TEST_F(ConversionTest, AHeaderOnlyFileGivesTheSameHeaderUnderTheNewNameInAnyExis
 }
 
 TEST_F(ConversionTest, DeletedRecordsOfAFileSetAreCopiedAsTheyAre) {
-  const RecordFileSpec& spec = RecordSpec("Geraete");
-  std::vector<uint8_t> bytes = NoiseFile(spec, 2, 4);
-  bytes[spec.recordSize] = 1;  // status: deleted
+  const RecordFileLayout& layout = RecordLayout("Geraete");
+  std::vector<uint8_t> bytes = NoiseFile(layout, 2, 4);
+  bytes[layout.recordSize] = 1;  // status: deleted
   const std::vector<uint8_t> before = bytes;
-  ConvertRecords(spec, bytes);
+  ConvertRecords(layout, bytes);
   EXPECT_EQ(bytes, before);
 }
 
 TEST_F(ConversionTest, AnAmountWithoutAEuroValueFailsItsArea) {
-  const RecordFileSpec& spec = RecordSpec("Geraete");
-  std::vector<uint8_t> bytes = NoiseFile(spec, 2, 4);
+  const RecordFileLayout& layout = RecordLayout("Geraete");
+  std::vector<uint8_t> bytes = NoiseFile(layout, 2, 4);
   const uint8_t huge[6] = {250, 0, 0, 0, 0, 0};  // 2^121
-  std::memcpy(bytes.data() + spec.recordSize + 94, huge, 6);
-  EXPECT_THROW(ConvertRecords(spec, bytes), AreaFailure);
+  std::memcpy(bytes.data() + layout.recordSize + 94, huge, 6);
+  EXPECT_THROW(ConvertRecords(layout, bytes), AreaFailure);
 }
 
 }  // namespace

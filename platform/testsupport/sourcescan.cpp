@@ -72,17 +72,17 @@ std::string Trim(const std::string& s) {
 }
 
 // "public virtual ns::Base<T>" -> "Base".
-std::string BaseName(std::string spec) {
+std::string BaseName(std::string text) {
   for (const char* word : {"public", "protected", "private", "virtual"}) {
-    spec = Trim(spec);
+    text = Trim(text);
     const std::string w(word);
-    if (spec.compare(0, w.size(), w) == 0 && (spec.size() == w.size() || !IsWordChar(spec[w.size()])))
-      spec = spec.substr(w.size());
+    if (text.compare(0, w.size(), w) == 0 && (text.size() == w.size() || !IsWordChar(text[w.size()])))
+      text = text.substr(w.size());
   }
-  spec = Trim(spec);
-  if (auto lt = spec.find('<'); lt != std::string::npos) spec = Trim(spec.substr(0, lt));
-  if (auto colons = spec.rfind("::"); colons != std::string::npos) spec = spec.substr(colons + 2);
-  return spec;
+  text = Trim(text);
+  if (auto lt = text.find('<'); lt != std::string::npos) text = Trim(text.substr(0, lt));
+  if (auto colons = text.rfind("::"); colons != std::string::npos) text = text.substr(colons + 2);
+  return text;
 }
 
 // The base list between ':' and '{', split at the commas outside template
@@ -155,8 +155,8 @@ std::multimap<std::string, std::string> ClassBasesInText(const std::string& text
     if (p >= n || code[p] != ':' || (p + 1 < n && code[p + 1] == ':')) continue;
     size_t end = code.find_first_of("{;", p);
     if (end == std::string::npos || code[end] != '{') continue;
-    for (const std::string& spec : SplitBases(code.substr(p + 1, end - p - 1)))
-      if (std::string base = BaseName(spec); !base.empty()) bases.emplace(name, base);
+    for (const std::string& text : SplitBases(code.substr(p + 1, end - p - 1)))
+      if (std::string base = BaseName(text); !base.empty()) bases.emplace(name, base);
     i = p;
   }
   return bases;

@@ -1,4 +1,4 @@
-#include "documents/specialfunctions.h"
+#include "documents/sonderfunktion.h"
 
 #include <algorithm>
 #include <cmath>
