@@ -8,13 +8,8 @@
 namespace costing {
 
 void RegisterPositionCostingForms(forms::FormCatalog& catalog) {
-  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TK_UEBERSICHT, OverviewParams,
-                                 [](plat::Component* owner, OverviewParams& params) {
-                                   return std::make_unique<TK_UEBERSICHT>(owner, params);
-                                 });
-  TRELMOSKAR_CATALOGUE_FORM_WITH(
-      catalog, TZEITWERTE, TimeValues,
-      [](plat::Component* owner, TimeValues& values) { return std::make_unique<TZEITWERTE>(owner, values); });
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TK_UEBERSICHT, OverviewParams);
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TZEITWERTE, TimeValues);
   TRELMOSKAR_CATALOGUE_BASE(catalog, TPositionCostingForm);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TK_Individual);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TK_Matfaktor);

@@ -32,21 +32,10 @@ void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
   TRELMOSKAR_CATALOGUE_FORM(catalog, TQOVTOSOLVEK);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TFMacrofenster);
   TRELMOSKAR_CATALOGUE_FORM(catalog, TNUMBLOCK);
-  TRELMOSKAR_CATALOGUE_FORM_WITH(
-      catalog, TFFolgemacro, FollowUpKey,
-      [](plat::Component* owner, FollowUpKey& key) { return std::make_unique<TFFolgemacro>(owner, key); });
-  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TUD, PrintParameterValues,
-                                 [](plat::Component* owner, PrintParameterValues& values) {
-                                   return std::make_unique<TUD>(owner, values);
-                                 });
-  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFQovUmschalt, PresetValues,
-                                 [](plat::Component* owner, PresetValues& values) {
-                                   return std::make_unique<TFQovUmschalt>(owner, values);
-                                 });
-  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFPositionSchreiben, PositionWriteValues,
-                                 [](plat::Component* owner, PositionWriteValues& values) {
-                                   return std::make_unique<TFPositionSchreiben>(owner, values);
-                                 });
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFFolgemacro, FollowUpKey);
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TUD, PrintParameterValues);
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFQovUmschalt, PresetValues);
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFPositionSchreiben, PositionWriteValues);
 }
 
 }  // namespace documents

@@ -48,6 +48,14 @@ class FormCatalog {
                 return CatalogueForm{vars, std::move(form)};
               }});
   }
+  // The same for a form made as F(owner, vars).
+  template <std::derived_from<TEntryForm> F, class Vars>
+  requires std::constructible_from<F, plat::Component*, Vars&>
+  void Add(std::string cls) {
+    Add<F, Vars>(std::move(cls), [](plat::Component* owner, Vars& vars) -> std::unique_ptr<TEntryForm> {
+      return std::make_unique<F>(owner, vars);
+    });
+  }
   // A base class of forms that is never shown itself; its subclasses are
   // registered and built.
   template <std::derived_from<TEntryForm> F>
@@ -68,7 +76,9 @@ class FormCatalog {
 
 // The registrations, each naming the class once.
 #define TRELMOSKAR_CATALOGUE_FORM(catalog, F) (catalog).Add<F>(#F)
-#define TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, F, Vars, ...) (catalog).Add<F, Vars>(#F, __VA_ARGS__)
+// Without a maker the form is made as F(owner, vars).
+#define TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, F, Vars, ...) \
+  (catalog).Add<F, Vars>(#F __VA_OPT__(, ) __VA_ARGS__)
 #define TRELMOSKAR_CATALOGUE_BASE(catalog, F) (catalog).AddBase<F>(#F)
 
 // The forms of this folder; every folder with forms has its own, and the

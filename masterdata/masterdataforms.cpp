@@ -49,14 +49,8 @@ void RegisterEntryFormClasses(forms::FormCatalog& catalog) {
   TRELMOSKAR_CATALOGUE_BASE(catalog, TListPickForm);
   TRELMOSKAR_CATALOGUE_BASE(catalog, TLineChoiceForm);
   TRELMOSKAR_CATALOGUE_BASE(catalog, Tmybrowser);
-  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFBitmap, PictureEntries,
-                                 [](plat::Component* owner, PictureEntries& entries) {
-                                   return std::make_unique<TFBitmap>(owner, entries);
-                                 });
-  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFAdressMemo, std::vector<std::string>,
-                                 [](plat::Component* owner, std::vector<std::string>& lines) {
-                                   return std::make_unique<TFAdressMemo>(owner, lines);
-                                 });
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFBitmap, PictureEntries);
+  TRELMOSKAR_CATALOGUE_FORM_WITH(catalog, TFAdressMemo, std::vector<std::string>);
 }
 
 }  // namespace masterdata
