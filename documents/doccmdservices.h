@@ -6,6 +6,7 @@
 // command show the notice that the function is not built yet.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -53,6 +54,9 @@ struct DocumentCommandServices {
   std::function<std::optional<Extended>(const ShortStr&, char, const ShortStr&)> lookUpCustomerPrice;
   // Customer, kind ('L' service, 'M' article), number, quantity, unit price.
   std::function<void(const ShortStr&, char, const ShortStr&, Extended, Extended)> bookPositionToCustomer;
+  // Keeps the customers' lines open while the result lives, so that a walk
+  // over every position opens them once.
+  std::function<std::shared_ptr<void>()> holdCustomerLines;
   // The position writer: opens and closes the service and article files;
   // fills the number from the master data (service mode first); false when
   // nothing was chosen.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,12 @@ ShortStr CustomerNumber() {
 ShortStr CustomerKey() {
   if (CustomerNumber().empty()) return {};
   return foundation::TrimBlanks(lineStore().header.addressKey.str());
+}
+
+// The customers' lines held open for a walk over every position.
+std::shared_ptr<void> HoldCustomerLines() {
+  const auto& hold = commandServices().holdCustomerLines;
+  return hold ? hold() : nullptr;
 }
 
 // Services under "L", articles under "M".
@@ -174,6 +181,7 @@ void TakeOverCustomerPrices() {
   if (!Confirm("Preise aus Kundenstamm uebernehmen?")) return;
   const ShortStr customer = CustomerKey();
   if (customer.empty()) return;
+  const auto held = HoldCustomerLines();
   ForEachPositionLine([&](int line, int k) {
     const PositionRecord& record = lineStore().positions[k];
     // Percent positions have no customer price.
@@ -192,6 +200,7 @@ void BookPositionsToCustomer() {
   if (!Confirm("Positionen auf Kundenstamm buchen?")) return;
   const ShortStr customer = CustomerKey();
   if (customer.empty()) return;
+  const auto held = HoldCustomerLines();
   ForEachPositionLine([&](int line, int k) {
     const PositionRecord& record = lineStore().positions[k];
     book(customer, CustomerLineKind(record), record.number.str(), GetLineQuantity(line),

@@ -82,21 +82,21 @@ void CloseMasterFiles() {
   masterdata::ReleaseArticleFile();
 }
 
-// The contents directory marks services (list 1) or articles (list 2); the
-// first mark of the kind asked for is the number, else one of the other.
-// The customer's serial lines: the file is open for the one question.
+// The customer's serial lines: open for one question, unless a command
+// holds them open while it walks its positions.
 class CustomerSerialFileOpen {
  public:
-  CustomerSerialFileOpen() : open_(masterdata::OpenCustomerSerialFile()) {}
+  CustomerSerialFileOpen()
+      : owned_(!masterdata::CustomerSerialFileBlock() && masterdata::OpenCustomerSerialFile()) {}
   ~CustomerSerialFileOpen() {
-    if (open_) masterdata::CloseCustomerSerialFile();
+    if (owned_) masterdata::CloseCustomerSerialFile();
   }
   CustomerSerialFileOpen(const CustomerSerialFileOpen&) = delete;
   CustomerSerialFileOpen& operator=(const CustomerSerialFileOpen&) = delete;
-  explicit operator bool() const { return open_; }
+  explicit operator bool() const { return masterdata::CustomerSerialFileBlock() != nullptr; }
 
  private:
-  bool open_;
+  bool owned_;
 };
 
 std::optional<Extended> LookUpCustomerPrice(const ShortStr& customer, char letter, const ShortStr& number) {
@@ -112,6 +112,8 @@ void BookPositionToCustomer(const ShortStr& customer, char letter, const ShortSt
   if (file) masterdata::BookPositionToCustomer(customer, letter, number, quantity, price);
 }
 
+// The contents directory marks services (list 1) or articles (list 2); the
+// first mark of the kind asked for is the number, else one of the other.
 ShortStr NumberFromContents(int kind) {
   masterdata::ClearMarkList(1);
   masterdata::ClearMarkList(2);
@@ -232,6 +234,7 @@ void PlugProgramServices() {
   c.pickMasterNumber = PickMasterNumber;
   c.lookUpCustomerPrice = LookUpCustomerPrice;
   c.bookPositionToCustomer = BookPositionToCustomer;
+  c.holdCustomerLines = [] { return std::shared_ptr<void>(std::make_shared<CustomerSerialFileOpen>()); };
 
   services().chooseFile = ChooseWithOwnChooser;
   services().inputText = forms::InputLine;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "documents/doccmdservices.h"
 #include "documents/doccommands.h"
@@ -149,7 +150,15 @@ TEST_F(PositionUtilityTest, TimesCustomerPricesAndBookings) {
   std::vector<std::string> calls;
   auto& svc = commandServices();
   svc.recalculateDocumentPrices = [&] { ++recalculated; };
+  int holds = 0;
+  bool held = false;
+  svc.holdCustomerLines = [&] {
+    ++holds;
+    held = true;
+    return std::shared_ptr<void>(nullptr, [&](void*) { held = false; });
+  };
   svc.lookUpCustomerPrice = [&](const ShortStr& customer, char letter, const ShortStr& number) {
+    EXPECT_TRUE(held) << "the customers' lines stay open for the whole walk";
     calls.push_back(customer + letter + number);
     return letter == 'M' ? std::optional<Extended>(7.5) : std::nullopt;
   };
@@ -172,6 +181,8 @@ TEST_F(PositionUtilityTest, TimesCustomerPricesAndBookings) {
   calls.clear();
   SF(9);
   EXPECT_EQ(calls, (std::vector<std::string>{"kunde7>LL1=20", "kunde7>MM1=22"}));
+  EXPECT_EQ(holds, 2) << "once per command";
+  EXPECT_FALSE(held);
   settings().AutomaticMode = false;
   boxes_.answerNext(plat::ModalResult::No);
   calls.clear();
