@@ -1,11 +1,15 @@
 // The master data against the catalogue bars: 500,000 generated articles
 // with extension and text records; the browser's page moves, the word
-// index, finding an article with its text, and reorganising 200,000.
+// index (and its scaling from 100,000 to 1,000,000 articles), finding an
+// article with its text, and reorganising 200,000.
 // The catalogue is generated once into TRELMOSKAR_BENCH_DIR (default
 // /tmp/trelmoskar-masterdata-bench) and reused.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -158,6 +162,64 @@ void BM_WordIndexThreePieces(benchmark::State& state) {
   CloseWordIndex();
 }
 BENCHMARK(BM_WordIndexThreePieces)->Unit(benchmark::kMillisecond);
+
+// A word index over `articles` articles (references 1..articles): ROHR in
+// every 3rd, KUPF in every 10th, MESS in every 40th, so one in 120 holds all
+// three, and a piece of 500 others in each. Written once per size and reused.
+std::string WordIndexDir(int32_t articles) {
+  const std::string dir = BenchDir() + "words" + std::to_string(articles) + "/";
+  if (fs::exists(dir + "complete")) return dir;
+  fs::create_directories(dir);
+  Configure(dir);
+  WordIndexBuilder index;
+  for (IsamRef article = 1; article <= articles; ++article) {
+    if (article % 3 == 0) index.add("ROHR", article);
+    if (article % 10 == 0) index.add("KUPF", article);
+    if (article % 40 == 0) index.add("MESS", article);
+    const int other = article % 500;
+    index.add(std::string(1, static_cast<char>('A' + other % 26)) + std::to_string(other), article);
+  }
+  if (!index.write(WordIndexKind::Articles)) std::abort();
+  plat::File marker;
+  marker.create(dir + "complete");
+  return dir;
+}
+
+// The median time of the three-piece search over the index in `dir`.
+double MedianSearchSeconds(const std::string& dir, int runs) {
+  Configure(dir);
+  if (!OpenWordIndex(WordIndexKind::Articles)) std::abort();
+  std::vector<double> seconds;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = FindWordIndexHits("Rohr Kupf Mess");
+    benchmark::DoNotOptimize(result.hits.size());
+    seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  CloseWordIndex();
+  std::nth_element(seconds.begin(), seconds.begin() + runs / 2, seconds.end());
+  return seconds[runs / 2];
+}
+
+// The three-piece search over 1,000,000 articles against the same search
+// over 100,000 in the same run; the bar is 12 times.
+void BM_WordIndexScaling(benchmark::State& state) {
+  if (!foundation::isam::EngineStarted()) foundation::isam::StartEngine(foundation::isam::kRegionLocks, 200);
+  const std::string small = WordIndexDir(100000), large = WordIndexDir(1000000);
+  double smallSeconds = 0, largeSeconds = 0;
+  for (auto _ : state) {
+    smallSeconds = MedianSearchSeconds(small, 21);
+    largeSeconds = MedianSearchSeconds(large, 21);
+  }
+  Configure(BenchDir());
+  state.counters["100k_ms"] = smallSeconds * 1e3;
+  state.counters["1M_ms"] = largeSeconds * 1e3;
+  state.counters["ratio"] = largeSeconds / smallSeconds;
+  std::printf(
+      "word index, three pieces: 1,000,000 articles %.3f ms, 100,000 articles %.3f ms, ratio %.2f (bar 12)\n",
+      largeSeconds * 1e3, smallSeconds * 1e3, largeSeconds / smallSeconds);
+}
+BENCHMARK(BM_WordIndexScaling)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_FindArticleAndBuildText(benchmark::State& state) {
   Prepare();

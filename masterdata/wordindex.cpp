@@ -207,32 +207,35 @@ WordIndexResult FindWordIndexHits(const ShortStr& text) {
                    [](const WordIndexPiece& a, const WordIndexPiece& b) { return a.count < b.count; });
   if (pieces.front().count == 0) return result;
   RunReader first(s, pieces.front());
-  for (IsamRef ref = 0; result.hits.size() < kWordIndexBlock && first.next(ref);) result.hits.push_back(ref);
+  // A single piece lists the start of its run; several pieces are
+  // intersected over their whole runs, so every listed record holds every
+  // piece and a cut list says so.
+  const std::size_t firstLimit = pieces.size() == 1 ? kWordIndexBlock : SIZE_MAX;
+  for (IsamRef ref = 0; result.hits.size() < firstLimit && first.next(ref);) result.hits.push_back(ref);
   for (std::size_t p = 1; p < pieces.size() && !result.hits.empty(); ++p) {
     RunReader run(s, pieces[p]);
-    std::vector<IsamRef> kept;
+    std::size_t kept = 0;
     std::size_t i = 0;
     IsamRef ref = 0;
     bool have = run.next(ref);
     while (have && i < result.hits.size()) {
       if (result.hits[i] == ref) {
-        kept.push_back(ref);
+        result.hits[kept++] = ref;
         ++i;
         have = run.next(ref);
-        if (kept.size() >= kWordIndexBlock) {
-          result.tooMany = true;
-          break;
-        }
       } else if (result.hits[i] < ref) {
         ++i;
       } else {
         have = run.next(ref);
       }
     }
-    result.hits = std::move(kept);
-    if (result.tooMany) break;
+    result.hits.resize(kept);
   }
-  if (result.tooMany) foundation::ShowNotice("Schnittmenge zu gro\xE1!");
+  if (result.hits.size() > static_cast<std::size_t>(kWordIndexBlock)) {
+    result.hits.resize(kWordIndexBlock);
+    result.tooMany = true;
+    foundation::ShowNotice("Schnittmenge zu gro\xE1!");
+  }
   return result;
 }
 

@@ -71,10 +71,11 @@ void CloseWordIndex();
 struct WordIndexResult {
   std::vector<IsamRef> hits;
   bool searched = false;  // false: no piece to search
-  bool tooMany = false;   // the hits reached 15000 during a merge
+  bool tooMany = false;   // more than 15000 common hits: the first 15000 stand
 };
-// Looks the pieces up and intersects their runs; shows "Schnittmenge zu
-// groß!" when the hits were cut.
+// Looks the pieces up and intersects their whole runs, rarest first; shows
+// "Schnittmenge zu groß!" when more than 15000 records hold every piece and
+// keeps the first 15000. A single piece gives its first 15000, no notice.
 WordIndexResult FindWordIndexHits(const ShortStr& text);
 
 // Writes an index pair from (piece, reference) pairs: pieces folded by

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "foundation/isamretry.h"
 #include "masterdata/tests/masterfixture.h"
 #include "platform/testsupport/harness.h"
@@ -89,18 +91,64 @@ TEST_F(WordIndexTest, MergesRunsAcrossBlocks) {
   EXPECT_FALSE(Search("a b").searched);
 }
 
-TEST_F(WordIndexTest, TooManyCommonHitsAreCutWithANotice) {
-  Build({{"ROHR", Range(1, 20000)}, {"KUPF", Range(1, 20000)}});
+TEST_F(WordIndexTest, EveryPieceIsAppliedOverWholeRuns) {
+  const auto where = [](IsamRef from, IsamRef to, auto keep) {
+    std::vector<IsamRef> refs;
+    for (IsamRef r = from; r <= to; ++r)
+      if (keep(r)) refs.push_back(r);
+    return refs;
+  };
+  const auto all = [](IsamRef) { return true; };
+  const auto even = [](IsamRef r) { return r % 2 == 0; };
+  const auto join = [](std::vector<IsamRef> a, const std::vector<IsamRef>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  struct Case {
+    const char* what;
+    std::vector<IsamRef> rohr, kupf, mess;  // mess empty: a two-piece search
+    std::size_t common;
+  };
+  const std::vector<Case> cases = {
+      {"one run of 40,000, 20,000 shared", Range(1, 40000), where(1, 40000, even), {}, 20000},
+      {"the third piece narrows 20,000 to 10,000", where(2, 40000, even),
+       join(where(1, 40000, even), Range(50001, 60000)),
+       join(where(1, 40000, [](IsamRef r) { return r % 4 == 0; }), Range(40001, 70000)), 10000},
+      {"rarest run 40,000, 8,000 hold every piece",
+       Range(1, 40000),
+       join(where(1, 40000, [](IsamRef r) { return r % 5 == 0; }), Range(100001, 142000)),
+       {},
+       8000},
+      {"exactly 15,000 shared", Range(1, 40000), join(Range(1, 15000), Range(50001, 75001)), {}, 15000},
+      {"15,001 shared", Range(1, 40000), join(Range(1, 15001), Range(50001, 75001)), {}, 15001},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::pair<std::string, std::vector<IsamRef>>> runs = {{"ROHR", c.rohr}, {"KUPF", c.kupf}};
+    if (!c.mess.empty()) runs.emplace_back("MESS", c.mess);
+    Build(runs);
+    plat::ModalScript boxes(plat::ModalScript::OtherMessages::Answer);
+    const auto result = Search(c.mess.empty() ? "Rohr Kupf" : "Rohr Kupf Mess");
+    const std::size_t listed = std::min<std::size_t>(c.common, kWordIndexBlock);
+    ASSERT_EQ(result.hits.size(), listed);
+    for (const auto* run : {&c.rohr, &c.kupf, &c.mess}) {
+      if (run->empty()) continue;
+      EXPECT_TRUE(std::includes(run->begin(), run->end(), result.hits.begin(), result.hits.end()));
+    }
+    EXPECT_TRUE(std::is_sorted(result.hits.begin(), result.hits.end()));
+    EXPECT_EQ(result.tooMany, c.common > listed);
+    ASSERT_EQ(boxes.messages().size(), c.common > listed ? 1u : 0u);
+    if (result.tooMany) EXPECT_EQ(boxes.messages()[0].text, "Schnittmenge zu groß!");
+  }
+}
+
+TEST_F(WordIndexTest, ASinglePieceListsTheStartOfItsRunWithoutANotice) {
+  Build({{"ROHR", Range(1, 20000)}});
   plat::ModalScript boxes(plat::ModalScript::OtherMessages::Answer);
-  auto result = Search("Kupf Rohr");
-  EXPECT_EQ(result.hits.size(), 15000u);
-  EXPECT_TRUE(result.tooMany);
-  ASSERT_EQ(boxes.messages().size(), 1u);
-  EXPECT_EQ(boxes.messages()[0].text, "Schnittmenge zu groß!");
-  result = Search("Rohr");
-  EXPECT_EQ(result.hits.size(), 15000u);
+  const auto result = Search("Rohr");
+  EXPECT_EQ(result.hits, Range(1, 15000));
   EXPECT_FALSE(result.tooMany);
-  EXPECT_EQ(boxes.messages().size(), 1u);
+  EXPECT_TRUE(boxes.messages().empty());
 }
 
 TEST_F(WordIndexTest, DamagedIndexesAreReadSafely) {
