@@ -8,15 +8,6 @@
 
 namespace costing {
 
-namespace {
-
-bool PathExists(const std::string& path) {
-  plat::FileIdentity id;
-  return plat::PathIdentity(path, id);
-}
-
-}  // namespace
-
 void RunSetReorganisation(const masterdata::ReorganisationPlan& plan,
                           const masterdata::ReorganisationCopy& copy, const foundation::ShortStr& lockName) {
   auto& services = documents::services();
@@ -40,8 +31,6 @@ void RunSetReorganisation(const masterdata::ReorganisationPlan& plan,
 
 bool OpenRepairableSet(foundation::IsamFileBlock*& fb, const masterdata::ReorganisationPlan& plan,
                        const std::function<void()>& reorganise, bool headerDamage) {
-  const auto names = foundation::IsamSetFileNames(plan.setName);
-  if (!PathExists(names.data) && PathExists(names.backup)) reorganise();
   return masterdata::OpenMasterSet(
       fb, plan,
       [&reorganise] {

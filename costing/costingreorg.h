@@ -1,11 +1,12 @@
 #pragma once
 // Opening and repairing the record sets of the bookings and purchase orders.
-// A repair runs the master files' reorganisation, which never touches a saved
-// copy it cannot trust: a copy beside a data file is neither erased nor used
-// (its message names both and the program ends, as after refusing the repair),
-// a copy without its data file is the source of the repair (also when the
-// set seems merely missing: no empty set is created over it), and the copy is
-// erased only once the new set is complete and flushed.
+// A repair runs the master files' reorganisation and shares its recovery:
+// the new set carries the unfinished-rebuild mark until it is complete, so
+// a repair a kill ends is discarded and run again from the saved copy; a
+// saved copy without its data file is restored (never an empty set created
+// over it); a copy beside a complete data file is neither erased nor used
+// (its message names both and the program ends, as after refusing the
+// repair).
 
 #include "foundation/isam.h"
 #include "foundation/shortstrtype.h"
@@ -17,8 +18,8 @@ namespace costing {
 // that cannot be done ends the program after its message.
 void RunSetReorganisation(const masterdata::ReorganisationPlan& plan,
                           const masterdata::ReorganisationCopy& copy, const foundation::ShortStr& lockName);
-// Opens the set: a saved copy without its data file is repaired first, a
-// missing set is created, a damaged one (10010, 10060) repaired. Other
+// Opens the set: a saved copy without its data file is restored, a missing
+// set is created, a damaged one (10010, 10060) repaired. Other
 // failures go to the database check; false when the set is not open.
 // `headerDamage`: 10060 counts as damage too.
 bool OpenRepairableSet(foundation::IsamFileBlock*& fb, const masterdata::ReorganisationPlan& plan,

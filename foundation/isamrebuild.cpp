@@ -373,30 +373,15 @@ void CopyChains(DataCopy& pass) {
   report.lostBlocks = map.liveBlocks() - intactBlocks;
 }
 
-// Whether the data file is the new file of a data pass that did not complete.
-bool CarriesRebuildMark(const std::string& path) {
+// Whether the data file is the new file of a data pass that did not
+// complete: it carries the rebuild mark, or it is too short for its header
+// (a kill between its creation and the header's write).
+bool IsPartialCopy(const std::string& path) {
   plat::File data;
   IsamDataHeader header;
-  return data.open(path, plat::OpenMode::Read) && data.readAt(0, &header, sizeof header) &&
-         header.updateMarker == kIsamMarkerRebuilding;
-}
-
-// Decides what the pass copies from. A backup is what an earlier pass left,
-// and it holds every record: beside a data file with the rebuild mark (a
-// copy that never completed, as when the disk ran full) the partial copy is
-// discarded and the pass starts again from the backup, as it does from a
-// backup alone; beside any other data file nothing is touched (10075).
-bool ChooseSource(const IsamFileNames& names, bool& fromBackup) {
-  fromBackup = plat::FileExists(names.backup);
-  if (!fromBackup || !plat::FileExists(names.data)) return true;
-  if (!CarriesRebuildMark(names.data)) {
-    isamStatus().fail(kIsamShortWrite);
-    return false;
-  }
-  int err = 0;
-  if (plat::RemoveFile(names.data, &err)) return true;
-  FailOs(err, kOpDelete);
-  return false;
+  if (!data.open(path, plat::OpenMode::Read)) return false;
+  if (data.size() >= 0 && data.size() < static_cast<int64_t>(sizeof header)) return true;
+  return data.readAt(0, &header, sizeof header) && header.updateMarker == kIsamMarkerRebuilding;
 }
 
 // The data-file pass. Its new data file carries the rebuild mark until every
@@ -413,7 +398,7 @@ void CopyDataFile(const ShortStr& name, int recordLength, int keyCount, const Is
   if (!claim.acquire(name)) return;
   const IsamFileNames names = IsamSetFileNames(name);
   bool fromBackup = false;
-  if (!ChooseSource(names, fromBackup)) return;
+  if (!ChooseRebuildSource(names, fromBackup)) return;
   plat::File source;
   IsamDataHeader header;
   if (!source.open(fromBackup ? names.backup : names.data, plat::OpenMode::Read))
@@ -423,22 +408,11 @@ void CopyDataFile(const ShortStr& name, int recordLength, int keyCount, const Is
       ValidRecordLength(header.recordLength) && header.recordLength <= MaxRecordLength(variable);
   const int sourceLength = headerLengthValid ? header.recordLength : recordLength;
   if (variable && !PrepareVarRecBuffer()) return;
-  int err = 0;
-  if (!fromBackup && !plat::RenameFile(names.data, names.backup, &err)) return FailOs(err, kOpRename);
+  if (!fromBackup && !MoveDataToBackup(names)) return;
   FirstFailure failure;
-
-  isam::CreateSet(name, recordLength, keyCount, keys, kIsamMarkerRebuilding);
-  if (!IsamOK()) {
-    // No new data file came to be: the old one goes back to its name, so that
-    // no program takes the set for a missing one and creates it empty.
-    if (!plat::FileExists(names.data)) plat::RenameFile(names.backup, names.data);
-    return;
-  }
-  IsamFileBlock* fb = isam::OpenSet(name, {.acceptUpdateMarker = true});
+  IsamFileBlock* fb = CreateRebuildSet(name, names, recordLength, keyCount, keys);
   failure.note();
   if (fb == nullptr) return;
-  isam::KeepUpdateMarker(fb, kIsamMarkerRebuilding);
-  failure.note();
   isam::WriteLock(fb);
   failure.note();
 
@@ -458,12 +432,10 @@ void CopyDataFile(const ShortStr& name, int recordLength, int keyCount, const Is
   isam::CloseSet(fb);
   failure.note();
   source.close();
+  if (!failure.failed()) ReportRebuildStep(RebuildStep::Copied);
   // Broken chains were left out: the backup keeps them.
   const bool chainsLost = rebuildState().chains.brokenChains > 0;
-  if (!failure.failed() && !chainsLost && !plat::RemoveFile(names.backup, &err)) {
-    FailOs(err, kOpDelete);
-    failure.note();
-  }
+  if (!failure.failed() && !chainsLost && !RemoveRebuildBackup(names)) failure.note();
   if (failure.failed()) return;
   isam::WriteUpdateMarker(name, indexFollows ? kIsamMarkerChanging : kIsamMarkerClean);
   failure.note();
@@ -608,6 +580,67 @@ RebuildState& rebuildState() {
 
 void ResetRebuildState() {
   rebuildState() = RebuildState{};
+}
+
+std::function<void(RebuildStep)>& rebuildStepHook() {
+  static std::function<void(RebuildStep)> hook;
+  return hook;
+}
+
+void ReportRebuildStep(RebuildStep step) {
+  if (const auto& hook = rebuildStepHook()) hook(step);
+}
+
+bool ChooseRebuildSource(const IsamFileNames& names, bool& fromBackup) {
+  fromBackup = plat::FileExists(names.backup);
+  if (!fromBackup || !plat::FileExists(names.data)) return true;
+  if (!IsPartialCopy(names.data)) {
+    isamStatus().fail(kIsamShortWrite);
+    return false;
+  }
+  int err = 0;
+  if (plat::RemoveFile(names.data, &err)) return true;
+  FailOs(err, kOpDelete);
+  return false;
+}
+
+bool MoveDataToBackup(const IsamFileNames& names) {
+  int err = 0;
+  if (!plat::RenameFile(names.data, names.backup, &err)) {
+    FailOs(err, kOpRename);
+    return false;
+  }
+  ReportRebuildStep(RebuildStep::BackupMade);
+  return true;
+}
+
+IsamFileBlock* CreateRebuildSet(std::string_view name, const IsamFileNames& names, int recordLength,
+                                int keyCount, const IsamKeyTable& keys) {
+  isam::CreateSet(name, recordLength, keyCount, keys, kIsamMarkerRebuilding);
+  if (!IsamOK()) {
+    // No new data file came to be: the old one goes back to its name, so that
+    // no program takes the set for a missing one.
+    if (!plat::FileExists(names.data)) plat::RenameFile(names.backup, names.data);
+    return nullptr;
+  }
+  ReportRebuildStep(RebuildStep::SetCreated);
+  IsamFileBlock* fb = isam::OpenSet(name, {.acceptUpdateMarker = true});
+  if (fb == nullptr) return nullptr;
+  isam::KeepUpdateMarker(fb, kIsamMarkerRebuilding);
+  if (IsamOK()) return fb;
+  IsamStatusKeeper keep;
+  isam::CloseSet(fb);
+  return nullptr;
+}
+
+bool RemoveRebuildBackup(const IsamFileNames& names) {
+  int err = 0;
+  if (plat::FileExists(names.backup) && !plat::RemoveFile(names.backup, &err)) {
+    FailOs(err, kOpDelete);
+    return false;
+  }
+  ReportRebuildStep(RebuildStep::BackupRemoved);
+  return true;
 }
 
 bool IsActiveRecord(const uint8_t* record, int length) {

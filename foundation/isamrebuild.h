@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "foundation/isam.h"
@@ -58,6 +59,30 @@ void ResetRebuildState();
 
 // The default keep test: the first 32-bit word of the record is 0.
 bool IsActiveRecord(const uint8_t* record, int length);
+
+// The steps of a data pass, for tests that end a process at each of them.
+enum class RebuildStep { BackupMade, SetCreated, Copied, BackupRemoved };
+std::function<void(RebuildStep)>& rebuildStepHook();
+void ReportRebuildStep(RebuildStep step);
+
+// The recovery every rebuild shares (the set claimed exclusively). Decides
+// what to copy from: a backup is what an earlier pass left, and it holds
+// every record; beside it a data file with the rebuild mark, or one too
+// short for its header, is a copy that never completed and is removed;
+// beside any other data file nothing is touched (false, 10075).
+// `fromBackup` tells whether the backup is the source.
+bool ChooseRebuildSource(const IsamFileNames& names, bool& fromBackup);
+// Renames the data file to the backup name (false, engine status set).
+bool MoveDataToBackup(const IsamFileNames& names);
+// Creates the new set marked as an unfinished rebuild and opens it; the mark
+// stays on disk through every unlock and the close, so a kill at any moment
+// leaves a copy the next pass discards. Nullptr on failure; when no new data
+// file came to be, the backup goes back to the data file's name.
+IsamFileBlock* CreateRebuildSet(std::string_view name, const IsamFileNames& names, int recordLength,
+                                int keyCount, const IsamKeyTable& keys);
+// Removes the backup of a complete, closed new set (when there is one);
+// the caller then clears the mark. False (engine status set) on failure.
+bool RemoveRebuildBackup(const IsamFileNames& names);
 
 // Rebuilds the data file, then (when that succeeded and there are keys) the
 // index with the key log on.

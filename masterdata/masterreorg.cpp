@@ -100,29 +100,52 @@ bool AddRepairKey(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key
   return true;
 }
 
-bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy& copy) {
-  const ShortStr question = plan.question.empty()
-                                ? "Fehler in Datenbank (" + plan.fileCaption + ")! Reorganisation (J/N) ?"
-                                : plan.question;
-  if (!foundation::AskYesNo(question)) plat::Terminate(1);
-  foundation::ShowNotice(plan.notice);
-  const auto names = foundation::IsamSetFileNames(plan.setName);
+bool DataMissingBesideBackup(const ShortStr& setName) {
+  const auto names = foundation::IsamSetFileNames(setName);
+  return !PathExists(names.data) && PathExists(names.backup);
+}
 
+void AnnounceRestoreFromBackup(const ShortStr& setName) {
+  const auto names = foundation::IsamSetFileNames(setName);
+  foundation::ShowNotice("Die Datei " + names.data + " fehlt. Sie wird aus der Sicherungskopie " +
+                         names.backup + " wiederhergestellt.");
+}
+
+bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy& copy) {
+  const auto names = foundation::IsamSetFileNames(plan.setName);
+  if (DataMissingBesideBackup(plan.setName)) {
+    // A run that ended after renaming the data file: its backup is restored.
+    AnnounceRestoreFromBackup(plan.setName);
+  } else {
+    const ShortStr question = plan.question.empty()
+                                  ? "Fehler in Datenbank (" + plan.fileCaption + ")! Reorganisation (J/N) ?"
+                                  : plan.question;
+    if (!foundation::AskYesNo(question)) plat::Terminate(1);
+    foundation::ShowNotice(plan.notice);
+  }
+
+  // Held to the end: no station sees the new set before its mark is gone.
   foundation::IsamExclusiveClaim claim;
   if (!claim.acquire(plan.setName)) {
     return Refuse("Die Datei " + names.data +
                   " ist an einer anderen Station ge\x94"
                   "ffnet.");
   }
-  const bool haveData = PathExists(names.data);
-  const bool haveBackup = PathExists(names.backup);
-  if (haveData && haveBackup) {
-    return Refuse("Die Sicherungskopie " + names.backup + " liegt neben der Datei " + names.data + ".");
+  // A new set that an earlier run left unfinished is discarded: its backup
+  // holds every record.
+  bool fromBackup = false;
+  if (!foundation::ChooseRebuildSource(names, fromBackup)) {
+    if (foundation::IsamError() == foundation::kIsamShortWrite) {
+      return Refuse("Die Sicherungskopie " + names.backup + " liegt neben der Datei " + names.data + ".");
+    }
+    return Refuse("Die unfertige Datei " + names.data + " kann nicht gel\x94scht werden (Fehler " +
+                  IntToShortStr(foundation::IsamError()) + ").");
   }
-  const std::string& sourceName = haveBackup ? names.backup : names.data;
+  const bool haveSource = fromBackup || PathExists(names.data);
+  const std::string& sourceName = fromBackup ? names.backup : names.data;
   plat::File source;
   int32_t count = 0;
-  if (haveData || haveBackup) {
+  if (haveSource) {
     if (!source.open(sourceName, plat::OpenMode::Read)) {
       return Refuse("Die Datei " + sourceName +
                     " ist nicht lesbar: " + foundation::IoErrorText(source.dosError()) + ".");
@@ -131,18 +154,15 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
       return Refuse("Die Datei " + sourceName + " hat nicht die Satzl\x84nge " +
                     IntToShortStr(plan.recordLength) + ".");
     }
-    if (!haveBackup) {
-      int err = 0;
-      if (!plat::RenameFile(names.data, names.backup, &err)) {
-        return Refuse("Die Datei " + names.data +
-                      " kann nicht umbenannt werden: " + foundation::IoErrorText(plat::DosIoCode(err)) + ".");
-      }
+    if (!fromBackup && !foundation::MoveDataToBackup(names)) {
+      return Refuse("Die Datei " + names.data + " kann nicht umbenannt werden (Fehler " +
+                    IntToShortStr(foundation::IsamError()) + ").");
     }
   }
 
-  IsamFileBlock* fb = nullptr;
-  foundation::IsamCreateAndOpen(fb, plan.setName, plan.recordLength, plan.keyCount, plan.keys);
-  bool ok = foundation::IsamOK();
+  IsamFileBlock* fb =
+      foundation::CreateRebuildSet(plan.setName, names, plan.recordLength, plan.keyCount, plan.keys);
+  bool ok = fb != nullptr;
   if (ok) foundation::IsamLockFile(fb);
   ok = ok && foundation::IsamOK();
   StartProgressInfo(plan.progressCaption, plan.progressStep);
@@ -169,13 +189,22 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
   foundation::IsamUnlockFile(fb);
   foundation::IsamCloseFile(fb);
   source.close();
-  claim.release();
-  int err = 0;
-  if ((haveData || haveBackup) && !plat::RemoveFile(names.backup, &err)) {
-    foundation::ShowNotice("Die Sicherungskopie " + names.backup + " konnte nicht gel\x94scht werden: " +
-                           foundation::IoErrorText(plat::DosIoCode(err)) +
-                           ". Bitte l\x94schen, sie enth\x84lt alte Daten!");
+  // The new set keeps its mark until the backup is gone: a kill before
+  // leaves a copy the next run discards, a kill after a complete set that
+  // the next run copies again.
+  foundation::ReportRebuildStep(foundation::RebuildStep::Copied);
+  if (!foundation::RemoveRebuildBackup(names)) {
+    foundation::ShowNotice(
+        "Die Sicherungskopie " + names.backup + " konnte nicht gel\x94scht werden (Fehler " +
+        IntToShortStr(foundation::IsamError()) + "). Bitte l\x94schen, sie enth\x84lt alte Daten!");
+    foundation::isamStatus().reset();
   }
+  foundation::isam::WriteUpdateMarker(plan.setName, foundation::kIsamMarkerClean);
+  if (!foundation::IsamOK()) {
+    foundation::CheckIsamError();
+    return false;
+  }
+  claim.release();
   if (plan.announceEnd) foundation::ShowNotice("Reorganisation beendet!");
   return true;
 }
@@ -184,9 +213,10 @@ bool OpenMasterSet(IsamFileBlock*& fb, const ReorganisationPlan& plan,
                    const std::function<bool()>& reorganise, bool headerDamage) {
   foundation::IsamOpenFile(fb, plan.setName);
   const auto code = foundation::IsamError();
-  if (code == foundation::kIsamFileNotFound) {
+  // Only where neither the data file nor its backup exists is the set new.
+  if (code == foundation::kIsamFileNotFound && !DataMissingBesideBackup(plan.setName)) {
     foundation::IsamCreateAndOpen(fb, plan.setName, plan.recordLength, plan.keyCount, plan.keys);
-  } else if (code == foundation::kIsamDamaged ||
+  } else if (code == foundation::kIsamFileNotFound || code == foundation::kIsamDamaged ||
              (headerDamage && code == foundation::kIsamTooManyKeysInHeader)) {
     // A refused repair has told the user why; the set stays closed.
     if (!reorganise()) {

@@ -60,16 +60,27 @@ bool CopyRecordsInPlace(ReorganisationSource& source, foundation::IsamFileBlock*
 // key already present.
 bool AddRepairKey(foundation::IsamFileBlock* fb, int keyNr, IsamRef ref, const foundation::ShortStr& key);
 
+// Whether the set's data file is missing while its backup exists (a run
+// that ended between the rename and the copy).
+bool DataMissingBesideBackup(const foundation::ShortStr& setName);
+// The notice that the set is restored from its backup, naming both files.
+void AnnounceRestoreFromBackup(const foundation::ShortStr& setName);
+
 // Runs the reorganisation of a set that is not open in this process. The
-// question's No ends the program. Returns true when the set was rebuilt;
-// false after a clear message when it could not be: another station has the
-// set open, the data file and a backup both exist, the source does not fit
-// the record length, or a write failed (the backup is then kept as the only
-// copy, and the next run takes it). A severe engine error raises EIsam after
-// the same clean-up.
+// question's No ends the program; a data file missing beside its backup is
+// restored from the backup with a notice instead of the question. The new
+// set carries the unfinished-rebuild mark until the backup is gone, so a run
+// that a kill ends leaves a copy the next run discards and starts again from
+// the backup. Returns true when the set was rebuilt; false after a clear
+// message when it could not be: another station has the set open, a backup
+// lies beside a complete data file, the source does not fit the record
+// length, or a write failed (the backup is then kept as the only copy, and
+// the next run takes it). A severe engine error raises EIsam after the same
+// clean-up.
 bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy& copy);
 
-// Opens a master set for the run: created empty when missing, repaired by
+// Opens a master set for the run: created empty when neither the data file
+// nor its backup exists, restored from a backup alone, repaired by
 // `reorganise` and opened again when the file manager reports it damaged
 // (10010, and 10060 where `headerDamage` says so). Another failure goes to
 // CheckIsamError; false and fb cleared when the set is not open (also after

@@ -12,6 +12,7 @@
 #include "masterdata/addressfile.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/masterlock.h"
+#include "masterdata/masterreorg.h"
 #include "masterdata/masterseams.h"
 #include "masterdata/servicefile.h"
 #include "platform/application_hooks.h"
@@ -109,15 +110,23 @@ IsamRef AddUnderFreeKey(IsamFileBlock* fb, CustomerSerialRecord& record, const S
   return 0;
 }
 
+// Rebuilds the set after the user agreed; a data file missing beside its
+// backup (a rebuild a kill ended) is restored with a notice instead. The
+// rebuild's own recovery discards a copy that never completed.
 bool RebuildSerialFile() {
   auto& rebuild = foundation::rebuildState();
   const bool addEmptyKeys = rebuild.addEmptyKeys;
   rebuild.addEmptyKeys = false;
-  const auto answer = plat::MessageBox::showOem(nullptr, "Die Serien-Datenbank ist defekt! Reorganisieren?",
-                                                " ", plat::MessageType::None, plat::MessageButtons::OkCancel);
-  if (answer != plat::ModalResult::Ok) {
-    rebuild.addEmptyKeys = addEmptyKeys;
-    plat::Terminate(1);
+  if (DataMissingBesideBackup(CustomerSerialSetName())) {
+    AnnounceRestoreFromBackup(CustomerSerialSetName());
+  } else {
+    const auto answer =
+        plat::MessageBox::showOem(nullptr, "Die Serien-Datenbank ist defekt! Reorganisieren?", " ",
+                                  plat::MessageType::None, plat::MessageButtons::OkCancel);
+    if (answer != plat::ModalResult::Ok) {
+      rebuild.addEmptyKeys = addEmptyKeys;
+      plat::Terminate(1);
+    }
   }
   StartProgressInfo("ausgabefenster", 1);
   foundation::RebuildFileSet(
@@ -198,9 +207,10 @@ bool OpenCustomerSerialFile() {
   if (!plat::DirectoryExists(directory)) plat::CreateDirectories(directory);
   auto& fb = serialFile().fb;
   foundation::IsamOpenFile(fb, CustomerSerialSetName());
-  if (foundation::IsamError() == foundation::kIsamFileNotFound) {
+  const auto code = foundation::IsamError();
+  if (code == foundation::kIsamFileNotFound && !DataMissingBesideBackup(CustomerSerialSetName())) {
     foundation::IsamCreateAndOpen(fb, CustomerSerialSetName(), kSerialRecordLength, 3, SerialKeys());
-  } else if (foundation::IsamError() == foundation::kIsamDamaged) {
+  } else if (code == foundation::kIsamFileNotFound || code == foundation::kIsamDamaged) {
     if (RebuildSerialFile()) foundation::IsamOpenFile(fb, CustomerSerialSetName());
   }
   if (foundation::IsamOK()) return true;

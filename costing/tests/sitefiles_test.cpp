@@ -216,8 +216,8 @@ TEST_F(SiteFilesTest, TheRepairKeepsEveryBookingAndAddsMissingProjects) {
   EXPECT_EQ(p.designation.str(), "REORG-Projekt B3");
 }
 
-// A saved copy beside the data file is the trace of a repair that did not
-// finish: neither erased nor used, and the program ends.
+// A saved copy beside a data file that no repair marked as its unfinished
+// copy: neither erased nor used, and the program ends.
 TEST_F(SiteFilesTest, ASavedCopyBesideTheDataFileIsNeverTouched) {
   StoreProject("B1", "alt");
   StoreProject("B2", "alt");
@@ -239,8 +239,8 @@ TEST_F(SiteFilesTest, ASavedCopyBesideTheDataFileIsNeverTouched) {
   EXPECT_EQ(plat::testkit::ReadFileBytes(DataFile("projekte")), partial);
 }
 
-// A saved copy without its data file is the data: it is repaired from, never
-// covered by an empty set.
+// A saved copy without its data file is the data: it is restored, with a
+// notice naming it, never covered by an empty set.
 TEST_F(SiteFilesTest, ASavedCopyAloneIsTheSourceOfTheRepair) {
   StoreProject("B1", "erste");
   StoreProject("B2", "zweite");
@@ -252,7 +252,9 @@ TEST_F(SiteFilesTest, ASavedCopyAloneIsTheSourceOfTheRepair) {
   EXPECT_TRUE(ProjectExists("B2"));
   CloseProjectFile();
   EXPECT_FALSE(plat::FileExists(SavedFile("projekte")));
-  EXPECT_EQ(script.messages().front().text, "Fehler in Datenbank (Projekte)! Reorganisation (J/N) ?");
+  const std::string text = script.messages().front().text;
+  EXPECT_NE(text.find("projekte.SAV"), std::string::npos) << text;
+  EXPECT_NE(text.find("wiederhergestellt"), std::string::npos) << text;
 }
 
 }  // namespace

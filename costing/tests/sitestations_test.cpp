@@ -152,20 +152,8 @@ TEST_F(SiteStationsTest, ARepairKilledHalfWayLosesNothingOfTheSavedCopy) {
   EXPECT_EQ(WaitChild(child), 128 + SIGKILL);
   ASSERT_EQ(plat::testkit::ReadFileBytes(saved), bytes) << "the saved copy is the old data file";
 
-  // Reopened: the copy beside the new data file is named, used for nothing
-  // and kept; the program ends.
-  {
-    plat::testkit::TerminateTrap trap;
-    plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
-    EXPECT_THROW(OpenBookingFile(), plat::testkit::Terminated);
-    const std::string text = script.lastMessage().text;
-    EXPECT_NE(text.find("buch.SAV"), std::string::npos) << text;
-    EXPECT_NE(text.find("buch.DAT"), std::string::npos) << text;
-  }
-  EXPECT_EQ(plat::testkit::ReadFileBytes(saved), bytes);
-
-  // Once the partial file is put aside, the copy alone repairs the set whole.
-  ASSERT_TRUE(plat::RemoveFile(data));
+  // Reopened: the unfinished copy is discarded and the repair runs again
+  // from the saved copy.
   plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
   EXPECT_EQ(SiteBookings("B1").size(), 400u);
   EXPECT_FALSE(plat::FileExists(saved));

@@ -313,6 +313,18 @@ TEST_F(IsamRebuildTest, FailedDataPassIsStartedAgainFromTheBackup) {
   ASSERT_TRUE(IsamOK()) << IsamError();
   EXPECT_EQ(ReadFileBytes(Data()), rebuilt);
   EXPECT_FALSE(fs::exists(Backup()));
+
+  // A new data file too short for its header (a pass that ended while
+  // creating it) is a partial copy as well.
+  fs::rename(Data(), Backup());
+  for (const std::size_t length : {std::size_t{0}, std::size_t{20}}) {
+    WriteFileBytes(Data(), std::string(length, '\0'));
+    Rebuild();
+    ASSERT_TRUE(IsamOK()) << IsamError();
+    EXPECT_EQ(ReadFileBytes(Data()), rebuilt);
+    fs::rename(Data(), Backup());
+  }
+  fs::rename(Backup(), Data());
 }
 
 TEST_F(IsamRebuildTest, HostileDataFileIsCopiedWithoutHarm) {

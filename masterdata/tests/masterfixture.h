@@ -58,6 +58,20 @@ class MasterFileTest : public ::testing::Test {
   plat::testkit::TempDir dir_;
 };
 
+// Calls visit(ref, key) for every key of the key number, in order.
+template <typename Visit>
+void ForEachKey(foundation::IsamFileBlock* fb, int keyNr, Visit visit) {
+  foundation::IsamRewindKey(fb, keyNr);
+  for (;;) {
+    foundation::IsamRef ref = 0;
+    foundation::ShortStr key;
+    foundation::IsamNextKey(fb, keyNr, ref, key);
+    if (!foundation::IsamOK()) break;
+    visit(ref, key);
+  }
+  foundation::isamStatus().reset();
+}
+
 // Lets at most `bytes` more bytes be written to any file of the process
 // (beyond its largest file now) while it lives: the full disk.
 class FileSizeLimit {

@@ -51,12 +51,7 @@ class ReorganisationTest : public testing::MasterFileTest {
   static std::map<std::string, std::vector<int>> Articles() {
     std::map<std::string, std::vector<int>> out;
     IsamFileBlock* fb = ArticleFileBlock();
-    foundation::IsamRewindKey(fb, 1);
-    for (;;) {
-      IsamRef ref = 0;
-      ShortStr key;
-      foundation::IsamNextKey(fb, 1, ref, key);
-      if (!foundation::IsamOK()) break;
+    testing::ForEachKey(fb, 1, [&](IsamRef ref, const ShortStr& key) {
       auto& types = out[key];
       for (IsamRef at = ref; at > 0 && types.size() < 10;) {
         ArticleRecord r;
@@ -64,7 +59,7 @@ class ReorganisationTest : public testing::MasterFileTest {
         types.push_back(r.header.type);
         at = r.header.link;
       }
-    }
+    });
     return out;
   }
   static foundation::IsamFileNames Names() { return foundation::IsamSetFileNames(ArticleSetName()); }

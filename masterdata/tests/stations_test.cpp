@@ -132,17 +132,12 @@ TEST_F(StationsTest, TwoStationsBookingToOneCustomerKeepEveryLine) {
   ASSERT_TRUE(OpenCustomerSerialFile());
   auto* fb = CustomerSerialFileBlock();
   std::set<ShortStr> keys, numbers;
-  foundation::IsamRewindKey(fb, 1);
-  for (;;) {
-    IsamRef ref = 0;
-    ShortStr key;
-    foundation::IsamNextKey(fb, 1, ref, key);
-    if (!foundation::IsamOK()) break;
+  testing::ForEachKey(fb, 1, [&](IsamRef ref, const ShortStr& key) {
     CustomerSerialRecord r;
     foundation::isam::GetRecord(fb, ref, r);
     keys.insert(key);
     numbers.insert(r.number.str());
-  }
+  });
   EXPECT_EQ(keys.size(), 50u);
   EXPECT_EQ(numbers.size(), 50u);
   CloseCustomerSerialFile();

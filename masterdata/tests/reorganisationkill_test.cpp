@@ -1,0 +1,214 @@
+// Reorganisations that a station's death interrupts, and data files that a
+// kill left only as their backup: the next open brings the set back whole.
+// The articles, the addresses and the serial lines, each reorganised by a
+// real process that kills itself at one step of the run.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/isamrebuild.h"
+#include "foundation/isamretry.h"
+#include "masterdata/tests/masterfixture.h"
+#include "platform/paths.h"
+#include "platform/testsupport/childprocess.h"
+#include "platform/testsupport/harness.h"
+
+namespace masterdata {
+namespace {
+
+using foundation::IsamFileBlock;
+using foundation::IsamRef;
+using foundation::RebuildStep;
+
+constexpr int kRecords = 40;
+constexpr auto kAnswerEveryBox = plat::ModalScript::OtherMessages::Answer;
+
+// One master file as the test drives it: filled with kRecords records, then
+// opened by the program's own open, which repairs what it finds damaged.
+struct MasterKind {
+  const char* what;
+  std::function<ShortStr()> setName;
+  std::function<void()> fill;
+  std::function<bool()> open;
+  std::function<IsamFileBlock*()> block;
+  std::function<std::string(IsamRef ref, const ShortStr& key)> describe;  // one record, by key 1
+  std::function<void()> close;
+};
+
+std::vector<MasterKind> Kinds() {
+  const auto closeAll = [] {
+    CloseAllMasterFiles();
+    CloseCustomerSerialFile();
+  };
+  return {
+      {"articles", ArticleSetName,
+       [] {
+         OpenArticleFile();
+         for (int i = 0; i < kRecords; ++i) {
+           ClearArticleRecord();
+           articleState().main.text1 = "Rohr " + std::to_string(i);
+           ASSERT_TRUE(SaveArticle("A" + std::to_string(i)));
+         }
+       },
+       [] {
+         OpenArticleFile();
+         return articleState().open;
+       },
+       ArticleFileBlock,
+       [](IsamRef ref, const ShortStr& key) {
+         ArticleRecord r;
+         foundation::isam::GetRecord(ArticleFileBlock(), ref, r);
+         return key + "=" + r.text1.str();
+       },
+       closeAll},
+      {"addresses", [] { return foundation::MasterFileSetName(foundation::MasterFile::Addresses); },
+       [] {
+         ASSERT_TRUE(OpenAddressFile());
+         for (int i = 0; i < kRecords; ++i) {
+           ClearAddressRecord();
+           addressState().lines[2] = "Kunde " + std::to_string(i);
+           addressState().lines[7] = PackAddressTerms();
+           ASSERT_TRUE(WriteAddress("kunde" + std::to_string(i)));  // keys as a repair stores them
+         }
+       },
+       OpenAddressFile, AddressFileBlock,
+       [](IsamRef, const ShortStr& key) {
+         FindAddressByKey(key);
+         return key + "=" + addressState().lines[2];
+       },
+       closeAll},
+      {"serial lines", CustomerSerialSetName,
+       [] {
+         ASSERT_TRUE(OpenCustomerSerialFile());
+         for (int i = 0; i < kRecords; ++i) {
+           ASSERT_TRUE(BookPositionToCustomer("k" + std::to_string(i % 7), 'M', "S" + std::to_string(i),
+                                              foundation::Real48(1.0L), foundation::Real48(2.0L)));
+         }
+       },
+       OpenCustomerSerialFile, CustomerSerialFileBlock,
+       [](IsamRef ref, const ShortStr& key) {
+         CustomerSerialRecord r;
+         foundation::isam::GetRecord(CustomerSerialFileBlock(), ref, r);
+         return key + "=" + r.number.str();
+       },
+       closeAll},
+  };
+}
+
+// Every record of the set by key 1, through the program's open; empty when
+// the set does not open.
+std::vector<std::string> Contents(const MasterKind& kind) {
+  std::vector<std::string> out;
+  if (!kind.open()) return out;
+  testing::ForEachKey(kind.block(), 1,
+                      [&](IsamRef ref, const ShortStr& key) { out.push_back(kind.describe(ref, key)); });
+  kind.close();
+  return out;
+}
+
+class ReorganisationKillTest : public testing::MasterFileTest {
+ protected:
+  void TearDown() override {
+    foundation::rebuildStepHook() = nullptr;
+    MasterFileTest::TearDown();
+  }
+};
+
+// Where the dying run ends: at a step of the data pass, or at the n-th
+// record it reports (the serial lines report both passes, one after the
+// other).
+struct KillPoint {
+  const char* what;
+  std::optional<RebuildStep> step;
+  int record = 0;
+};
+
+TEST_F(ReorganisationKillTest, AKilledReorganisationIsRunAgainFromTheBackup) {
+  const std::vector<KillPoint> points = {
+      {"after the rename", RebuildStep::BackupMade},
+      {"after creating the new set", RebuildStep::SetCreated},
+      {"half way through the copy", std::nullopt, kRecords / 2},
+      {"in the index pass", std::nullopt, kRecords + kRecords / 2},
+      {"with the copy complete", RebuildStep::Copied},
+      {"after removing the backup", RebuildStep::BackupRemoved},
+  };
+  for (const MasterKind& kind : Kinds()) {
+    SCOPED_TRACE(kind.what);
+    kind.fill();
+    kind.close();
+    const std::vector<std::string> before = Contents(kind);
+    ASSERT_EQ(before.size(), static_cast<std::size_t>(kRecords));
+    const auto names = foundation::IsamSetFileNames(kind.setName());
+    for (const KillPoint& point : points) {
+      SCOPED_TRACE(point.what);
+      // Only the serial lines run a separate index pass.
+      if (point.record > kRecords && kind.setName() != CustomerSerialSetName()) continue;
+      foundation::isam::WriteUpdateMarker(kind.setName(), foundation::kIsamMarkerChanging);
+      const pid_t child = plat::testkit::ForkChild([&] {
+        plat::ModalScript boxes(kAnswerEveryBox);
+        foundation::rebuildStepHook() = [&](RebuildStep step) {
+          if (point.step == step) ::raise(SIGKILL);
+        };
+        int reported = 0;
+        const auto count = [&] {
+          if (++reported == point.record) ::raise(SIGKILL);
+        };
+        masterSeams().stepProgressInfo = [&](long) { count(); };
+        foundation::rebuildState().progress = [&](int32_t, int32_t) {
+          count();
+          return foundation::kIsamOk;
+        };
+        kind.open();  // finds the set damaged and reorganises it
+        return 0;
+      });
+      ASSERT_EQ(plat::testkit::WaitChild(child), 128 + SIGKILL);
+      plat::ModalScript boxes(kAnswerEveryBox);
+      EXPECT_EQ(Contents(kind), before);
+      EXPECT_FALSE(plat::FileExists(names.backup));
+      for (const auto& message : boxes.messages())
+        EXPECT_EQ(message.text.find("liegt neben"), std::string::npos) << message.text;
+    }
+  }
+}
+
+// `mv material.DAT material.SAV`: the next open restores the set from the
+// backup and names it; with neither file there, a new empty set, no word.
+// The articles also under their euro names (material.EAT, material.EAV).
+TEST_F(ReorganisationKillTest, ABackupWithoutItsDataFileIsRestoredWithANotice) {
+  for (const bool euro : {false, true}) {
+    foundation::isamSettings().euroNames = euro;
+    for (const MasterKind& kind : Kinds()) {
+      if (euro && kind.setName() != ArticleSetName()) continue;
+      SCOPED_TRACE(std::string(kind.what) + (euro ? " (euro names)" : ""));
+      kind.fill();
+      kind.close();
+      const std::vector<std::string> before = Contents(kind);
+      const auto names = foundation::IsamSetFileNames(kind.setName());
+      ASSERT_TRUE(plat::RenameFile(names.data, names.backup));
+      {
+        plat::ModalScript boxes(kAnswerEveryBox);
+        EXPECT_EQ(Contents(kind), before);
+        ASSERT_FALSE(boxes.messages().empty());
+        const std::string notice = boxes.messages().front().text;
+        const std::string backup = names.backup.substr(names.backup.rfind('/') + 1);
+        EXPECT_NE(notice.find(backup), std::string::npos) << notice;
+        EXPECT_NE(notice.find("wiederhergestellt"), std::string::npos) << notice;
+      }
+      EXPECT_FALSE(plat::FileExists(names.backup));
+
+      foundation::IsamDeleteFileSet(kind.setName());
+      plat::ModalScript boxes(kAnswerEveryBox);
+      EXPECT_TRUE(Contents(kind).empty());
+      EXPECT_TRUE(plat::FileExists(names.data));
+      EXPECT_TRUE(boxes.messages().empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace masterdata
