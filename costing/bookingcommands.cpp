@@ -54,16 +54,22 @@ void ReleaseStockMasterFiles() {
   masterdata::CloseBomFile();
 }
 
-std::optional<Real48> BookOutArticle(const ShortStr& number, Extended quantity) {
+std::optional<ArticleStock> ReadArticleStock(const ShortStr& number) {
   masterdata::FindArticleByNumber(number);
   auto& article = masterdata::articleState();
   if (!article.found || article.reference == 0) return std::nullopt;
   masterdata::LoadArticleExtension(article.reference);
-  auto& extension = article.extension;
-  extension.issues = Real48(extension.issues.value() + quantity);
-  extension.stock = Real48(extension.stock.value() - quantity);
-  masterdata::SaveArticleExtension(article.reference);
-  return article.main.purchasePrice;
+  return ArticleStock{article.extension.issues, article.extension.stock, article.main.purchasePrice};
+}
+
+bool WriteArticleStock(const ShortStr& number, Real48 issues, Real48 stock) {
+  masterdata::FindArticleByNumber(number);
+  auto& article = masterdata::articleState();
+  if (!article.found || article.reference == 0) return false;
+  masterdata::LoadArticleExtension(article.reference);
+  article.extension.issues = issues;
+  article.extension.stock = stock;
+  return masterdata::SaveArticleExtension(article.reference);
 }
 
 std::string sideStockAnswer;
@@ -89,7 +95,7 @@ void InstallBookingCommands() {
   auto& stock = stockBookingSeams();
   stock.openMasterFiles = OpenStockMasterFiles;
   stock.releaseMasterFiles = ReleaseStockMasterFiles;
-  stock.bookOutArticle = BookOutArticle;
+  stock.article = {ReadArticleStock, WriteArticleStock};
   stock.openSideStock = [] { return output::DdeOpenConversation("VAZOV", "QOV"); };
   stock.sendSideStock = [](const ShortStr& request) {
     output::DdeRequestItem("VAZOV", request, sideStockAnswer);

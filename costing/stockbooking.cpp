@@ -51,29 +51,6 @@ bool IsStockArticle(const ShortStr& number) {
   return true;
 }
 
-std::string StockJournalPath() {
-  return foundation::config().pathTable[1] + foundation::config().names.protocolFile;
-}
-
-int AppendStockJournal(const std::string& path, const StockJournalBooking& booking,
-                       const StockJournalReference& reference) {
-  char pair[2 * kStockJournalRecordSize];
-  std::memcpy(pair, &booking, kStockJournalRecordSize);
-  std::memcpy(pair + kStockJournalRecordSize, &reference, kStockJournalRecordSize);
-  plat::File file;
-  if (!file.createOrOpenExisting(path)) return file.dosError();
-  // Every station appends under this lock, so that each finds the end the
-  // last one left; the lock falls with the file's close or its process.
-  int err = 0;
-  if (!plat::LockRegionWait(file, 0, 0, plat::LockKind::Exclusive, &err)) return plat::DosIoCode(err);
-  const int64_t size = file.size();
-  if (size < 0) return file.dosError();
-  const int64_t end = size / kStockJournalRecordSize * kStockJournalRecordSize;
-  if (!file.writeAt(end, pair, sizeof pair) || !file.flush()) return file.dosError();
-  plat::UnlockRegion(file, 0, 0);
-  return file.close() ? 0 : file.dosError();
-}
-
 void BookMaterialFromStock() {
   if (!documents::settings().optionOn[13]) return;
   const ShortStr number = GetDocumentNumber();
@@ -82,24 +59,14 @@ void BookMaterialFromStock() {
   if (documents::CheckIoResult(seams.openMasterFiles ? seams.openMasterFiles() : 0)) return;
   MaterialCommandScope scope;
   CollectDocumentMaterial("Materialliste wird aus dem Lager abgebucht ...");
-  const std::string journal = StockJournalPath();
   const foundation::DayNumber today = foundation::GetToday();
   bool failed = false;
   ForEachStockEntry([&](const ShortStr& article, Extended quantity) {
     if (failed) return;
     foundation::LockRecordUntilFree(article);
-    const std::optional<Real48> price =
-        seams.bookOutArticle ? seams.bookOutArticle(article, quantity) : std::nullopt;
-    if (price) {
-      StockJournalBooking a;
-      a.date = today;
-      a.articleNumber = article;
-      a.quantity = Real48(quantity);
-      StockJournalReference i;
-      i.documentNumber = number.substr(0, 20);
-      i.purchasePrice = *price;
-      failed = documents::CheckIoResult(AppendStockJournal(journal, a, i));
-    }
+    bool booked = false;
+    const int code = BookArticleOutOfStock(seams.article, article, quantity, number, today, booked);
+    failed = code == kArticleNotSaved || documents::CheckIoResult(code);
     foundation::UnlockRecordByKey(article);
   });
   if (seams.releaseMasterFiles) seams.releaseMasterFiles();

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace foundation {
@@ -41,6 +42,9 @@ struct FileJournal {
 // The steps of a commit, for tests that end a process at each of them.
 enum class JournalStep { JournalHalfWritten, JournalFlushed, FileWritten, Applied };
 std::function<void(JournalStep)>& journalStepHook();
+
+// The CRC-32 (IEEE) of the bytes: the checksum of journal files.
+uint32_t Crc32(std::string_view bytes);
 
 // Serialises a journal (header, body, checksum); the inverse of
 // ParseFileJournal.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "costing/customerhistory.h"
 #include "costing/stockbooking.h"
@@ -22,10 +23,14 @@ class CustomerBookingsTest : public testing::InvoiceTest {
     auto& stock = stockBookingSeams();
     stock.openMasterFiles = [] { return 0; };
     stock.releaseMasterFiles = [this] { ++released_; };
-    stock.bookOutArticle = [this](const ShortStr& number, Extended quantity) -> std::optional<Real48> {
-      booked_.emplace_back(number, quantity);
+    stock.article.read = [this](const ShortStr& number) -> std::optional<ArticleStock> {
+      looked_up_.push_back(number);
       if (number == "WEG") return std::nullopt;  // deleted meanwhile
-      return Real48(2.5L);
+      return ArticleStock{Real48(booked_[number]), Real48(100 - booked_[number]), Real48(2.5L)};
+    };
+    stock.article.write = [this](const ShortStr& number, Real48 issues, Real48) {
+      booked_[number] = issues.value();
+      return true;
     };
     stock.openSideStock = [this] { return sideStockAnswers_; };
     stock.sendSideStock = [this](const ShortStr& request) { sent_.push_back(request); };
@@ -52,7 +57,8 @@ class CustomerBookingsTest : public testing::InvoiceTest {
   std::string Journal() const { return plat::testkit::ReadFileBytes(StockJournalPath()); }
 
   std::vector<CustomerHistoryRecord> saved_;
-  std::vector<std::pair<ShortStr, Extended>> booked_;
+  std::vector<ShortStr> looked_up_;
+  std::map<ShortStr, Extended> booked_;  // booked out in all
   std::vector<ShortStr> sent_;
   bool sideStockAnswers_ = true;
   int released_ = 0;
@@ -95,8 +101,9 @@ TEST_F(CustomerBookingsTest, HistoryKeyOfASavedDocument) {
 TEST_F(CustomerBookingsTest, StockBookingWritesPairsForStockArticlesOnly) {
   boxes_.answerNext(plat::ModalResult::Yes);
   BookMaterialFromStock();
-  std::map<ShortStr, Extended> booked(booked_.begin(), booked_.end());
-  EXPECT_EQ(booked, (std::map<ShortStr, Extended>{{"CU-KABEL", 9}, {"WEG", 2}}));
+  EXPECT_EQ(booked_, (std::map<ShortStr, Extended>{{"CU-KABEL", 9}}));
+  EXPECT_EQ(std::set<ShortStr>(looked_up_.begin(), looked_up_.end()),
+            (std::set<ShortStr>{"CU-KABEL", "WEG"}));
   const std::string journal = Journal();
   ASSERT_EQ(journal.size(), 56u) << "articles not found write nothing";
   StockJournalBooking a;
@@ -119,7 +126,7 @@ TEST_F(CustomerBookingsTest, StockBookingOffOrRefusedDoesNothing) {
   documents::settings().optionOn[13] = false;
   BookMaterialFromStock();
   EXPECT_EQ(boxes_.messages().size(), 1u);
-  EXPECT_TRUE(booked_.empty());
+  EXPECT_TRUE(looked_up_.empty());
   EXPECT_FALSE(plat::FileExists(StockJournalPath()));
 }
 
@@ -167,7 +174,7 @@ TEST_F(CustomerBookingsTest, SideStockGetsOneRequestPerStockArticle) {
   ASSERT_EQ(sent_.size(), 2u);
   EXPECT_EQ(sent_[0], "Buche(CU-KABEL,     9.000,");
   EXPECT_EQ(sent_[1], "Buche(WEG,     2.000,");
-  EXPECT_TRUE(booked_.empty());
+  EXPECT_TRUE(looked_up_.empty());
   sideStockAnswers_ = false;
   sent_.clear();
   boxes_.answerNext(plat::ModalResult::Yes);

@@ -1,8 +1,11 @@
 // Stations booking the same articles out of the stock at once: real
 // processes in network mode on one article file and one stock journal.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
+#include <cstring>
+#include <map>
 #include <thread>
 
 #include "costing/bookingcommands.h"
@@ -81,23 +84,44 @@ class StockStationsTest : public testing::InvoiceTest {
   }
 };
 
+// A station in network mode that books the document's material `bookings`
+// times once the gate opens (none: at once).
+pid_t Station(Gate* start, int bookings, const std::function<void()>& prepare = {}) {
+  return ForkChild([=] {
+    foundation::isamSettings().timing = {1, 12, 48};
+    foundation::StartNetwork();
+    if (!foundation::networkState().networkMode) return 2;
+    // The conflict dialog's retries, without its window.
+    foundation::networkState().conflictHandler = [](const std::function<bool()>& retry) {
+      while (!retry()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    InstallBookingCommands();
+    if (prepare) prepare();
+    if (start) start->wait();
+    for (int b = 0; b < bookings; ++b) BookMaterialFromStock();
+    return 0;
+  });
+}
+
+// Per article of the journal: the quantity its pairs book out.
+std::map<std::string, Extended> JournalTotals() {
+  std::map<std::string, Extended> totals;
+  const std::string journal = plat::testkit::ReadFileBytes(StockJournalPath());
+  for (std::size_t at = 0; at + 56 <= journal.size(); at += 56) {
+    StockJournalBooking a;
+    std::memcpy(&a, journal.data() + at, sizeof a);
+    EXPECT_EQ(a.kind, 'A') << at;
+    EXPECT_EQ(journal[at + 28], 'i') << at;
+    totals[a.articleNumber.str()] += a.quantity.value();
+  }
+  EXPECT_EQ(journal.size() % 56, 0u);
+  return totals;
+}
+
 TEST_F(StockStationsTest, EightStationsBookTheSameArticlesExactly) {
   Gate start;
   std::vector<pid_t> stations;
-  for (int k = 0; k < kStations; ++k)
-    stations.push_back(ForkChild([&] {
-      foundation::isamSettings().timing = {1, 12, 48};
-      foundation::StartNetwork();
-      if (!foundation::networkState().networkMode) return 2;
-      // The conflict dialog's retries, without its window.
-      foundation::networkState().conflictHandler = [](const std::function<bool()>& retry) {
-        while (!retry()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      };
-      InstallBookingCommands();
-      start.wait();
-      for (int b = 0; b < kBookingsPerStation; ++b) BookMaterialFromStock();
-      return 0;
-    }));
+  for (int k = 0; k < kStations; ++k) stations.push_back(Station(&start, kBookingsPerStation));
   start.open();
   for (pid_t pid : stations) EXPECT_EQ(WaitChild(pid), 0);
   const Extended bookings = kStations * kBookingsPerStation;
@@ -109,6 +133,31 @@ TEST_F(StockStationsTest, EightStationsBookTheSameArticlesExactly) {
     ASSERT_EQ(journal[at], 'A') << at;
     ASSERT_EQ(journal[at + 28], 'i') << at;
   }
+}
+
+// A station killed at each step of booking its second article, and another
+// station booking after it: every article's stock and booked-out total agree
+// with the journal, whole pairs only.
+TEST_F(StockStationsTest, AStationKilledAtAnyStepLeavesStockAndJournalAgreeing) {
+  for (const StockBookingStep step :
+       {StockBookingStep::IntentWritten, StockBookingStep::ArticleSaved, StockBookingStep::JournalWritten}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    const pid_t dying = Station(nullptr, 1, [step] {
+      stockBookingStepHook() = [step, seen = 0](StockBookingStep at) mutable {
+        if (at == step && ++seen == 2) ::raise(SIGKILL);
+      };
+    });
+    ASSERT_EQ(WaitChild(dying), 128 + SIGKILL);
+    ASSERT_EQ(WaitChild(Station(nullptr, 1)), 0);
+    const auto totals = JournalTotals();
+    for (const char* number : {"CU-KABEL", "ROHR"}) {
+      SCOPED_TRACE(number);
+      const Extended booked = totals.count(number) ? totals.at(number) : 0;
+      EXPECT_EQ(StockOf(number), std::make_pair(1000 - booked, booked));
+    }
+  }
+  // The last station finished or dropped what the dying ones left.
+  EXPECT_FALSE(plat::FileExists(StockIntentPath()));
 }
 
 }  // namespace

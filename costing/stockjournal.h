@@ -1,0 +1,100 @@
+#pragma once
+// The stock journal "prot.dat" (euro mode "prot.eat"): typed file of 28-byte
+// records, an 'A' booking followed by its 'i' reference for every article
+// booked out of the own stock; and the one unit a stock booking of an
+// article is: the article's extension (booked out, stock on hand) and the
+// journal pair change together or not at all.
+//
+// Every unit runs under the journal's exclusive lock. Before the extension is
+// touched, the intended booking (the pair, where it goes, the extension's two
+// values before and after) is written whole, with a checksum, into a small
+// file beside the journal ("prot.jnl", euro mode "prot.ejn"); it is removed
+// once the pair is in the journal. A station that dies on the way leaves
+// that file behind, and the next unit, under the same lock, finishes it
+// (the extension was saved: the pair is appended) or drops it (it was not).
+// A torn intended booking was never acted on and is dropped.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "foundation/real48.h"
+#include "foundation/shortstring.h"
+#include "foundation/shortstrtype.h"
+#include "platform/file.h"
+
+namespace costing {
+
+#pragma pack(push, 1)
+// One record of the stock journal: an 'A' booking followed by its 'i'
+// reference.
+struct StockJournalBooking {
+  char kind = 'A';
+  uint16_t date = 0;
+  foundation::ShortString<18> articleNumber;
+  foundation::Real48 quantity;
+};
+struct StockJournalReference {
+  char kind = 'i';
+  foundation::ShortString<20> documentNumber;
+  foundation::Real48 purchasePrice;
+};
+struct StockJournalPair {
+  StockJournalBooking booking;
+  StockJournalReference reference;
+};
+#pragma pack(pop)
+static_assert(sizeof(StockJournalBooking) == 28);
+static_assert(sizeof(StockJournalReference) == 28);
+inline constexpr int64_t kStockJournalRecordSize = 28;
+
+// The two stock values of an article's extension record, and its purchase
+// price.
+struct ArticleStock {
+  foundation::Real48 issues;  // booked out in all
+  foundation::Real48 stock;   // on hand
+  foundation::Real48 purchasePrice;
+};
+
+// How a unit reaches the article file; the program installs them, tests
+// answer. Reading: none when the article is not found.
+struct ArticleStockAccess {
+  std::function<std::optional<ArticleStock>(const foundation::ShortStr& number)> read;
+  // Saves the two values into the article's extension record; false when
+  // the save failed.
+  std::function<bool(const foundation::ShortStr& number, foundation::Real48 issues, foundation::Real48 stock)>
+      write;
+};
+
+// The journal of the installation: "prot.dat" (euro mode "prot.eat") in the
+// master-data directory, and the intended booking beside it.
+std::string StockJournalPath();
+std::string StockIntentPath();
+
+// What BookArticleOutOfStock returns when the article file refused the save
+// (it has said why).
+inline constexpr int kArticleNotSaved = -1;
+
+// The steps of a unit, for tests that end a process at each of them.
+enum class StockBookingStep { IntentWritten, ArticleSaved, JournalWritten };
+std::function<void(StockBookingStep)>& stockBookingStepHook();
+
+// Appends one pair to the journal at `path` in one write, at the end found
+// under an exclusive lock of the file (a torn tail is overwritten); 0 or the
+// DOS I/O code.
+int AppendStockJournal(const std::string& path, const StockJournalBooking& booking,
+                       const StockJournalReference& reference);
+
+// Books `quantity` of the article out of its stock as one unit: the pair
+// (today's date, the number, the quantity; the document number, the
+// purchase price) goes into the journal exactly when the extension's booked
+// out total grows by the quantity and its stock falls by it. An intended
+// booking another unit left behind is finished or dropped first. `booked`
+// tells whether the article was found and booked; 0, the DOS I/O code, or
+// kArticleNotSaved. Whatever fails, the article and the journal agree.
+int BookArticleOutOfStock(const ArticleStockAccess& article, const foundation::ShortStr& number,
+                          foundation::Extended quantity, const foundation::ShortStr& documentNumber,
+                          uint16_t today, bool& booked);
+
+}  // namespace costing
