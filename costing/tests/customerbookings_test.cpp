@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <map>
 #include <set>
@@ -29,6 +31,7 @@ class CustomerBookingsTest : public testing::InvoiceTest {
       return ArticleStock{Real48(booked_[number]), Real48(100 - booked_[number]), Real48(2.5L)};
     };
     stock.article.write = [this](const ShortStr& number, Real48 issues, Real48) {
+      written_.insert(number);
       booked_[number] = issues.value();
       return true;
     };
@@ -59,6 +62,7 @@ class CustomerBookingsTest : public testing::InvoiceTest {
   std::vector<CustomerHistoryRecord> saved_;
   std::vector<ShortStr> looked_up_;
   std::map<ShortStr, Extended> booked_;  // booked out in all
+  std::set<ShortStr> written_;
   std::vector<ShortStr> sent_;
   bool sideStockAnswers_ = true;
   int released_ = 0;
@@ -128,6 +132,28 @@ TEST_F(CustomerBookingsTest, StockBookingOffOrRefusedDoesNothing) {
   EXPECT_EQ(boxes_.messages().size(), 1u);
   EXPECT_TRUE(looked_up_.empty());
   EXPECT_FALSE(plat::FileExists(StockJournalPath()));
+}
+
+// A journal that cannot take the pair (the disk full): the article's stock
+// goes back, the journal keeps its bytes, and the user is told.
+TEST_F(CustomerBookingsTest, AJournalThatCannotTakeThePairLeavesTheStockAsItWas) {
+  const std::string before(56, 'p');
+  plat::testkit::WriteFileBytes(StockJournalPath(), before);
+  const pid_t child = plat::testkit::ForkChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 100;  // room for the intended booking, not for a second pair
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+    script.answerNext(plat::ModalResult::Yes);
+    BookMaterialFromStock();
+    if (!written_.count("CU-KABEL") || booked_["CU-KABEL"] != 0) return 1;  // saved, then taken back
+    return script.messages().size() == 2 ? 0 : 2;                           // the question and the error
+  });
+  EXPECT_EQ(plat::testkit::WaitChild(child), 0);
+  EXPECT_EQ(Journal(), before);
+  EXPECT_FALSE(plat::FileExists(StockIntentPath()));
 }
 
 TEST_F(CustomerBookingsTest, ATornJournalTailIsOverwrittenByTheNextPair) {
