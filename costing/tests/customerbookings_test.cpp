@@ -156,6 +156,22 @@ TEST_F(CustomerBookingsTest, AJournalThatCannotTakeThePairLeavesTheStockAsItWas)
   EXPECT_FALSE(plat::FileExists(StockIntentPath()));
 }
 
+// An intended booking cut short (a station killed while writing it) was
+// never acted on: the next booking drops it and books as usual.
+TEST_F(CustomerBookingsTest, ATornIntendedBookingIsDropped) {
+  for (const std::size_t length : {std::size_t{0}, std::size_t{40}, std::size_t{95}}) {
+    SCOPED_TRACE(length);
+    plat::RemoveFile(StockJournalPath());
+    booked_.clear();
+    plat::testkit::WriteFileBytes(StockIntentPath(), std::string(length, 'S'));
+    boxes_.answerNext(plat::ModalResult::Yes);
+    BookMaterialFromStock();
+    EXPECT_EQ(Journal().size(), 56u);
+    EXPECT_EQ(booked_["CU-KABEL"], 9);
+    EXPECT_FALSE(plat::FileExists(StockIntentPath()));
+  }
+}
+
 TEST_F(CustomerBookingsTest, ATornJournalTailIsOverwrittenByTheNextPair) {
   plat::testkit::WriteFileBytes(StockJournalPath(), std::string(28, 'x') + "torn");
   StockJournalBooking a;
