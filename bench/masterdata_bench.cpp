@@ -185,11 +185,11 @@ std::string WordIndexDir(int32_t articles) {
   return dir;
 }
 
-// The median time of the three-piece search over the index in `dir`.
-double MedianSearchSeconds(const std::string& dir, int runs) {
+// Times `runs` three-piece searches over the index in `dir`, adding them to
+// `seconds`.
+void TimeSearches(const std::string& dir, int runs, std::vector<double>& seconds) {
   Configure(dir);
   if (!OpenWordIndex(WordIndexKind::Articles)) std::abort();
-  std::vector<double> seconds;
   for (int i = 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
     const auto result = FindWordIndexHits("Rohr Kupf Mess");
@@ -197,29 +197,35 @@ double MedianSearchSeconds(const std::string& dir, int runs) {
     seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   CloseWordIndex();
-  std::nth_element(seconds.begin(), seconds.begin() + runs / 2, seconds.end());
-  return seconds[runs / 2];
+}
+
+double Median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
+                   values.end());
+  return values[values.size() / 2];
 }
 
 // The three-piece search over 1,000,000 articles against the same search
-// over 100,000 in the same run; the bar is 12 times.
+// over 100,000 in the same run, taken in turns so that both meet the same
+// load; the bar is 12 times.
 void BM_WordIndexScaling(benchmark::State& state) {
   if (!foundation::isam::EngineStarted()) foundation::isam::StartEngine(foundation::isam::kRegionLocks, 200);
   const std::string small = WordIndexDir(100000), large = WordIndexDir(1000000);
-  double smallSeconds = 0, largeSeconds = 0;
+  std::vector<double> smallSeconds, largeSeconds;
   for (auto _ : state) {
-    smallSeconds = MedianSearchSeconds(small, 21);
-    largeSeconds = MedianSearchSeconds(large, 21);
+    TimeSearches(small, 5, smallSeconds);
+    TimeSearches(large, 5, largeSeconds);
   }
   Configure(BenchDir());
-  state.counters["100k_ms"] = smallSeconds * 1e3;
-  state.counters["1M_ms"] = largeSeconds * 1e3;
-  state.counters["ratio"] = largeSeconds / smallSeconds;
+  const double smallMedian = Median(smallSeconds), largeMedian = Median(largeSeconds);
+  state.counters["100k_ms"] = smallMedian * 1e3;
+  state.counters["1M_ms"] = largeMedian * 1e3;
+  state.counters["ratio"] = largeMedian / smallMedian;
   std::printf(
       "word index, three pieces: 1,000,000 articles %.3f ms, 100,000 articles %.3f ms, ratio %.2f (bar 12)\n",
-      largeSeconds * 1e3, smallSeconds * 1e3, largeSeconds / smallSeconds);
+      largeMedian * 1e3, smallMedian * 1e3, largeMedian / smallMedian);
 }
-BENCHMARK(BM_WordIndexScaling)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WordIndexScaling)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 void BM_FindArticleAndBuildText(benchmark::State& state) {
   Prepare();

@@ -48,7 +48,25 @@ class RunReader {
     for (;;) {
       if (pos_ >= block_.size() && !fill()) return false;
       ref = block_[pos_++];
-      if (ref >= 1 && (state_.masterSlots == 0 || ref <= state_.masterSlots)) return true;
+      if (Valid(ref)) return true;
+    }
+  }
+  // The next reference at or above `target` (at least 1): a block that ends
+  // below it is passed over whole, the place inside a block found by
+  // bisection. False at the end of the run.
+  bool seek(IsamRef target, IsamRef& ref) {
+    for (;;) {
+      if (pos_ >= block_.size() && !fill()) return false;
+      if (block_.back() < target) {
+        pos_ = block_.size();
+        continue;
+      }
+      pos_ = static_cast<std::size_t>(
+          std::lower_bound(block_.begin() + static_cast<std::ptrdiff_t>(pos_), block_.end(), target) -
+          block_.begin());
+      if (pos_ >= block_.size()) continue;  // a run out of order
+      ref = block_[pos_++];
+      if (Valid(ref)) return true;
     }
   }
 
@@ -65,6 +83,8 @@ class RunReader {
     next_ += static_cast<int64_t>(n);
     return whole > 0;
   }
+
+  bool Valid(IsamRef ref) const { return ref >= 1 && (state_.masterSlots == 0 || ref <= state_.masterSlots); }
 
   WordIndexState& state_;
   std::vector<int32_t> block_;
@@ -211,25 +231,28 @@ WordIndexResult FindWordIndexHits(const ShortStr& text) {
   // intersected over their whole runs, so every listed record holds every
   // piece and a cut list says so.
   const std::size_t firstLimit = pieces.size() == 1 ? kWordIndexBlock : SIZE_MAX;
+  result.hits.reserve(std::min<std::size_t>(firstLimit, static_cast<std::size_t>(pieces.front().count)));
   for (IsamRef ref = 0; result.hits.size() < firstLimit && first.next(ref);) result.hits.push_back(ref);
   for (std::size_t p = 1; p < pieces.size() && !result.hits.empty(); ++p) {
+    // Both lists are sorted: each side leaps to the other's next value.
     RunReader run(s, pieces[p]);
+    auto& hits = result.hits;
     std::size_t kept = 0;
     std::size_t i = 0;
     IsamRef ref = 0;
-    bool have = run.next(ref);
-    while (have && i < result.hits.size()) {
-      if (result.hits[i] == ref) {
-        result.hits[kept++] = ref;
-        ++i;
-        have = run.next(ref);
-      } else if (result.hits[i] < ref) {
-        ++i;
+    bool have = run.seek(std::max(hits[0], 1), ref);
+    while (have && i < hits.size()) {
+      if (hits[i] == ref) {
+        hits[kept++] = ref;
+        if (++i < hits.size()) have = run.seek(std::max(hits[i], 1), ref);
+      } else if (hits[i] < ref) {
+        i = static_cast<std::size_t>(
+            std::lower_bound(hits.begin() + static_cast<std::ptrdiff_t>(i), hits.end(), ref) - hits.begin());
       } else {
-        have = run.next(ref);
+        have = run.seek(hits[i], ref);
       }
     }
-    result.hits.resize(kept);
+    hits.resize(kept);
   }
   if (result.hits.size() > static_cast<std::size_t>(kWordIndexBlock)) {
     result.hits.resize(kWordIndexBlock);
