@@ -1,7 +1,5 @@
 #include "costing/stockbooking.h"
 
-#include <cstring>
-
 #include "costing/documentmaterials.h"
 #include "costing/headerreaders.h"
 #include "costing/materialtable.h"
@@ -13,8 +11,6 @@
 #include "foundation/helpers.h"
 #include "foundation/network.h"
 #include "foundation/shortstr.h"
-#include "foundation/startconfig.h"
-#include "platform/file.h"
 
 namespace costing {
 
