@@ -26,7 +26,7 @@ MasterRecordHeader& HeaderOf(RecordBytes& bytes) {
 
 template <std::size_t N>
 void EmptyWhenTooLong(ShortString<N>& text) {
-  if (text.length > N) text = std::string_view();
+  if (text.length > N) text = std::string_view("");
 }
 
 // The chain of the main record at slot i: its records as far as they are
