@@ -13,6 +13,7 @@
 #include "costing/totals.h"
 #include "documents/docservices.h"
 #include "documents/documentview.h"
+#include "foundation/isamrebuild.h"
 #include "foundation/network.h"
 #include "foundation/stationslots.h"
 #include "masterdata/masterseams.h"
@@ -98,6 +99,20 @@ const ChildRoleRegistration repairBookings("repair-bookings", [](const std::vect
   return 5;  // never reached: the test kills the repair
 });
 
+// Repairs the booking file and kills itself at the step of its data pass
+// given as a number.
+const ChildRoleRegistration repairBookingsDying(
+    "repair-bookings-dying", [](const std::vector<std::string>& args) {
+      JoinAsStation(args[0], 2, false);
+      const auto step = static_cast<foundation::RebuildStep>(std::stoi(args[1]));
+      foundation::rebuildStepHook() = [step](foundation::RebuildStep at) {
+        if (at == step) ::raise(SIGKILL);
+      };
+      plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+      OpenBookingFile();
+      return 5;  // never reached
+    });
+
 class SiteStationsTest : public testing::SiteTest {
  protected:
   std::string Dir() const { return dir_.path(); }
@@ -125,7 +140,7 @@ TEST_F(SiteStationsTest, TwoStationsBookingOneInvoiceToOneSiteLeaveOneBooking) {
   EXPECT_EQ(bookings[0].quantity.value(), 16);
 }
 
-TEST_F(SiteStationsTest, ARepairKilledHalfWayLosesNothingOfTheSavedCopy) {
+TEST_F(SiteStationsTest, ARepairKilledAtAnyStepLosesNothingOfTheSavedCopy) {
   StoreProject("B1");
   ASSERT_TRUE(OpenBookingFile());
   for (int i = 0; i < 400; ++i) {
@@ -154,9 +169,23 @@ TEST_F(SiteStationsTest, ARepairKilledHalfWayLosesNothingOfTheSavedCopy) {
 
   // Reopened: the unfinished copy is discarded and the repair runs again
   // from the saved copy.
-  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
-  EXPECT_EQ(SiteBookings("B1").size(), 400u);
-  EXPECT_FALSE(plat::FileExists(saved));
+  {
+    plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+    EXPECT_EQ(SiteBookings("B1").size(), 400u);
+    EXPECT_FALSE(plat::FileExists(saved));
+  }
+
+  // The same at every step of the repair's data pass.
+  for (const auto step : {foundation::RebuildStep::BackupMade, foundation::RebuildStep::SetCreated,
+                          foundation::RebuildStep::Copied, foundation::RebuildStep::BackupRemoved}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    foundation::isam::WriteUpdateMarker(Dir() + "bau/buch", foundation::kIsamMarkerChanging);
+    const pid_t dying = SpawnChild("repair-bookings-dying", {Dir(), std::to_string(static_cast<int>(step))});
+    ASSERT_EQ(WaitChild(dying), 128 + SIGKILL);
+    plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+    EXPECT_EQ(SiteBookings("B1").size(), 400u);
+    EXPECT_FALSE(plat::FileExists(saved));
+  }
 }
 
 }  // namespace
