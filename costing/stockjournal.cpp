@@ -33,7 +33,7 @@ struct StockIntent {
 static_assert(sizeof(StockIntent) == 4 + 8 + 56 + 4 * 6 + 4);
 
 uint32_t ChecksumOf(const StockIntent& intent) {
-  return foundation::Crc32(
+  return foundation::JournalChecksum(
       std::string_view(reinterpret_cast<const char*>(&intent), offsetof(StockIntent, checksum)));
 }
 

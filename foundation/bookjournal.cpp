@@ -16,6 +16,21 @@ constexpr std::size_t kHeaderSize = 8 + 8 + 4;  // magic, body length, checksum
 constexpr int64_t kMaxRecordSize = 1 << 20;
 constexpr int64_t kMaxJournalBytes = int64_t{1} << 30;
 
+uint32_t Crc32(const std::string& bytes) {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
 template <typename T>
 void Put(std::string& out, T value) {
   for (std::size_t i = 0; i < sizeof(T); ++i)
@@ -91,19 +106,8 @@ int Apply(const std::string& journalPath, const FileJournal& journal) {
 
 }  // namespace
 
-uint32_t Crc32(std::string_view bytes) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
+uint32_t JournalChecksum(std::string_view bytes) {
+  return Crc32(std::string(bytes));
 }
 
 std::function<void(JournalStep)>& journalStepHook() {

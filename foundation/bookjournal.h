@@ -44,7 +44,7 @@ enum class JournalStep { JournalHalfWritten, JournalFlushed, FileWritten, Applie
 std::function<void(JournalStep)>& journalStepHook();
 
 // The CRC-32 (IEEE) of the bytes: the checksum of journal files.
-uint32_t Crc32(std::string_view bytes);
+uint32_t JournalChecksum(std::string_view bytes);
 
 // Serialises a journal (header, body, checksum); the inverse of
 // ParseFileJournal.
