@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "foundation/bookjournal.h"
+#include "foundation/helpers.h"
 #include "foundation/isam.h"
 #include "foundation/startconfig.h"
 #include "platform/paths.h"
@@ -98,7 +99,9 @@ class LockedJournal {
   plat::File file_;
 };
 
-enum class IntentRead { None, Torn, Whole, Failed };
+// Torn: shorter than a whole intended booking (a station killed while
+// writing it); Damaged: of its length or longer, but not one.
+enum class IntentRead { None, Torn, Damaged, Whole, Failed };
 
 IntentRead ReadIntent(const std::string& path, StockIntent& intent, int& code) {
   plat::File file;
@@ -107,10 +110,12 @@ IntentRead ReadIntent(const std::string& path, StockIntent& intent, int& code) {
     code = file.dosError();
     return IntentRead::Failed;
   }
-  const bool whole =
-      file.size() == static_cast<int64_t>(sizeof intent) && file.readAt(0, &intent, sizeof intent) &&
-      std::memcmp(intent.tag, kIntentTag, sizeof kIntentTag) == 0 && intent.checksum == ChecksumOf(intent);
-  return whole ? IntentRead::Whole : IntentRead::Torn;
+  const int64_t size = file.size();
+  if (size >= 0 && size < static_cast<int64_t>(sizeof intent)) return IntentRead::Torn;
+  const bool whole = size == static_cast<int64_t>(sizeof intent) && file.readAt(0, &intent, sizeof intent) &&
+                     std::memcmp(intent.tag, kIntentTag, sizeof kIntentTag) == 0 &&
+                     intent.checksum == ChecksumOf(intent);
+  return whole ? IntentRead::Whole : IntentRead::Damaged;
 }
 
 int WriteIntent(const std::string& path, StockIntent intent) {
@@ -143,6 +148,18 @@ int FinishIntent(LockedJournal& journal, const ArticleStockAccess& article) {
   const IntentRead read = ReadIntent(path, intent, code);
   if (read == IntentRead::None) return 0;
   if (read == IntentRead::Failed) return code;
+  if (read == IntentRead::Damaged) {
+    // Nothing in it can be trusted: it is kept aside for a look, and said so.
+    const std::string aside = path + ".defekt";
+    int err = 0;
+    if (!plat::RenameFile(path, aside, &err)) return plat::DosIoCode(err);
+    foundation::ShowNotice(
+        "Die Datei " + path +
+        " ist besch\x84"
+        "digt, die darin vermerkte Lagerbuchung wird nicht nachgetragen. Sie liegt jetzt unter " +
+        aside + ".");
+    return 0;
+  }
   // A torn intended booking was never acted on.
   if (read == IntentRead::Whole) {
     const LockedJournal::Place place = journal.find(intent.journalOffset, intent.pair);

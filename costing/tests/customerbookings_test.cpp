@@ -172,6 +172,21 @@ TEST_F(CustomerBookingsTest, ATornIntendedBookingIsDropped) {
   }
 }
 
+// An intended booking of whole length that is none (damaged on disk): set
+// aside with a notice naming it, and the booking goes on.
+TEST_F(CustomerBookingsTest, ADamagedIntendedBookingIsSetAsideWithANotice) {
+  const std::string damaged(96, 'S');
+  plat::testkit::WriteFileBytes(StockIntentPath(), damaged);
+  boxes_.answerNext(plat::ModalResult::Yes);
+  BookMaterialFromStock();
+  EXPECT_EQ(Journal().size(), 56u);
+  EXPECT_EQ(booked_["CU-KABEL"], 9);
+  EXPECT_FALSE(plat::FileExists(StockIntentPath()));
+  EXPECT_EQ(plat::testkit::ReadFileBytes(StockIntentPath() + ".defekt"), damaged);
+  ASSERT_EQ(boxes_.messages().size(), 2u);
+  EXPECT_NE(boxes_.messages()[1].text.find("prot.jnl"), std::string::npos) << boxes_.messages()[1].text;
+}
+
 TEST_F(CustomerBookingsTest, ATornJournalTailIsOverwrittenByTheNextPair) {
   plat::testkit::WriteFileBytes(StockJournalPath(), std::string(28, 'x') + "torn");
   StockJournalBooking a;
