@@ -20,6 +20,13 @@ Real48 DiscountOf(Real48 list, Real48 price) {
   return StoredValue((list.value() - price.value()) / list.value() * 100);
 }
 
+// The unit price after a discount, to the exact cent the line gets.
+Real48 DiscountedCents(Real48 gross, Real48 discount) {
+  using foundation::Decimal;
+  return StoredValue(
+      foundation::RoundedCents({Decimal::Of(gross), Decimal(100) - Decimal::Of(discount)}, {100}).stored());
+}
+
 Real48 WithMarkup(Real48 ek, Real48 markup) {
   return StoredValue(ek.value() * (markup.value() * 0.01L + 1.0L));
 }
@@ -65,13 +72,13 @@ PositionDiscountVariables StartPositionDiscount(Real48 gross, Real48 discount) {
   PositionDiscountVariables v;
   v.gross = gross;
   v.discount = discount;
-  v.net = StoredValue(gross.value() * (1 - discount.value() * 0.01L));
+  v.net = DiscountedCents(gross, discount);
   return v;
 }
 
 void ApplyPositionDiscountEdit(PositionDiscountVariables& v, int tag) {
   if (tag == 102) {
-    v.net = StoredValue(v.gross.value() * (100 - v.discount.value()) * 0.01L);
+    v.net = DiscountedCents(v.gross, v.discount);
   } else if (tag == 103) {
     if (v.gross.value() == 0) {
       v.discount = Real48();
