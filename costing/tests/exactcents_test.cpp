@@ -234,15 +234,26 @@ TEST_F(ExactCentsTest, EveryCostingCommandGivesTheExactCentAtTies) {
   }
 }
 
-TEST_F(ExactCentsTest, ThePositionDiscountDialogShowsTheCentTheLineGets) {
+TEST_F(ExactCentsTest, DialogsShowTheCentTheLineGets) {
+  // The article price: VK from EK 0.29 at a mark-up of 50 %.
+  ArticlePriceVariables a = StartArticlePrice(Real48(), Real48(Stored("0.29")), Real48());
+  a.markup = Real48(50);
+  ApplyArticlePriceEdit(a, 104);
+  const std::string vk = (C("0.29") * Exact::Factor("50")).Cents();
+  EXPECT_EQ(documents::FormatFixed(a.vk.value(), 10, 2), documents::FormatFixed(Stored(vk.c_str()), 10, 2));
+  Parts(1, {"0", "0", "0", "0"});
+  Position(1).values[documents::kMaterialVk] = a.vk;
+  RecalculateDocumentPrices();
+  EXPECT_EQ(PriceShown(1), vk);
+  // The position discount.
   PositionDiscountVariables v = StartPositionDiscount(Real48(Stored("2000.01")), Real48(0));
   v.discount = Real48(50);
   ApplyPositionDiscountEdit(v, 102);
   const std::string cents = (C("2000.01") * Exact::Factor("-50")).Cents();
   EXPECT_EQ(documents::FormatFixed(v.net.value(), 10, 2),
             documents::FormatFixed(Stored(cents.c_str()), 10, 2));
-  SetPosition(1, "1", 1, "Rabatt", v.net.value());
-  EXPECT_EQ(PriceShown(1), cents);
+  SetPosition(2, "2", 1, "Rabatt", v.net.value());
+  EXPECT_EQ(PriceShown(2), cents);
   EXPECT_EQ(StartPositionDiscount(Real48(Stored("1000.01")), Real48(50)).net.value(),
             Stored((C("1000.01") * Exact::Factor("-50")).Cents().c_str()));
 }
