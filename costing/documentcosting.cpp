@@ -76,8 +76,15 @@ class NoRedrawScope {
   bool saved_;
 };
 
-Extended AmountOfLine(int line) {
-  return foundation::TextToReal(documents::ColumnText(documents::LineText(line), 68, 77));
+// The amount of a line as columns 68-77 show it; for position k whose
+// total shows asterisks, its quantity times its unit price.
+Extended AmountOfLine(int line, int k) {
+  const ShortStr text = documents::LineText(line);
+  bool overflow = false;
+  const Extended shown = documents::ReadTotal(text, overflow);
+  if (!overflow || !ValidRecord(k)) return shown;
+  const Extended quantity = documents::ReadQuantity(text, lineStore().ExtendedLayout, overflow);
+  return foundation::ProductCents(Decimal::OfStored(quantity), CurrentUnitPrice(line, k)).stored();
 }
 
 void EndPricePasses(Extended target) {
@@ -87,10 +94,13 @@ void EndPricePasses(Extended target) {
     Extended sum = 0;
     Extended surcharges = 0;
     bool vat = false;
+    int k = 0;
     for (int line = 1; line <= s.LineCapacity; ++line) {
       const int type = s.LineType[line];
+      const bool position = documents::IsPositionType(type);
+      if (position) ++k;
       if (type != documents::kVatLine && !documents::CountsInRunningTotal(type)) continue;
-      const Extended amount = AmountOfLine(line);
+      const Extended amount = AmountOfLine(line, position ? k : 0);
       sum += amount;
       if (type == documents::kSurchargeLine) surcharges += amount;
       vat = vat || type == documents::kVatLine;

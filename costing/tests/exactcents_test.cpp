@@ -270,6 +270,16 @@ TEST_F(ExactCentsTest, APriceBeyondItsColumnComesBackFromItsParts) {
   EXPECT_EQ(TotalShown(1), "60000.00");
 }
 
+TEST_F(ExactCentsTest, TheEndPriceCountsATotalBeyondItsColumnAtItsValue) {
+  Parts(100, {"0", "20000", "0", "0"});  // 2,000,000.00: asterisks
+  CostedPosition(2, 2, "2", 1, {100, 0, 0, 0});
+  SetLine(3, documents::kSumLine, "");
+  Answer<TextEntryParams>(dialogs().endPrice, [](auto& p) { p.text = "4000200"; });
+  CostToEndPrice();
+  EXPECT_EQ(PriceShown(1), "40000.00");
+  EXPECT_EQ(PriceShown(2), "200.00");
+}
+
 TEST_F(ExactCentsTest, AScalingThatWouldLoseAPriceIsRefused) {
   // A price typed without parts: beyond its column nothing would hold it.
   Parts(1, {"0", "0", "0", "0"});
