@@ -336,7 +336,10 @@ void RoundUnitPrices() {
         .stored();
   };
   ForEachPositionLine([&](int line, int) {
-    Extended u = documents::GetLineUnitPrice(line);
+    bool overflow = false;
+    Extended u = documents::ReadUnitPrice(documents::LineText(line), lineStore().ExtendedLayout, overflow);
+    // A price beyond its column stays beyond it when rounded: it stays as it is.
+    if (overflow) return;
     if (u >= params.tenthsFrom) u = roundTo(u, 1);
     if (u >= params.wholeFrom) u = roundTo(u, 0);
     if (u >= params.tensFrom) u = roundTo(u, -1);

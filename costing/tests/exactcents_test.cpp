@@ -268,6 +268,15 @@ TEST_F(ExactCentsTest, APriceBeyondItsColumnComesBackFromItsParts) {
   EXPECT_EQ(Vk(1, documents::kLabourVk), 60000);
   EXPECT_EQ(PriceShown(1), "60000.00");
   EXPECT_EQ(TotalShown(1), "60000.00");
+  // Rounding the unit prices keeps a price beyond its column.
+  Answer<TextEntryParams>(dialogs().percentCosting, [](auto& p) { p.text = "100"; });
+  CostDocumentByPercent();
+  ASSERT_EQ(PriceShown(1), "*****.**");
+  Answer<RoundingParams>(dialogs().rounding, [](auto&) {});
+  RoundUnitPrices();
+  Answer<TextEntryParams>(dialogs().percentCosting, [](auto& p) { p.text = "-50"; });
+  CostDocumentByPercent();
+  EXPECT_EQ(PriceShown(1), "60000.00");
 }
 
 TEST_F(ExactCentsTest, TheEndPriceCountsATotalBeyondItsColumnAtItsValue) {
