@@ -1,25 +1,40 @@
 // The costing over master data of a large installation: 200,000 articles,
-// 20,000 services of 10 article lines and 2,000 bills of materials, answered
-// from memory as the master files' look-ups would. Menu 111 (back to master
-// costing) and the copper group "/CU" over 9,999 positions should each take
-// under 1 s; importing 1,000 article prices into 1,000 service positions with
-// 10-node material lists under 3 s.
+// 20,000 services of 10 article lines and 2,000 bills of materials, written
+// through the master-data file layers and read by the costing's file
+// look-ups. Menu 111 (back to master costing) and the copper group "/CU" over
+// 9,999 positions should each take under 1 s; importing 1,000 article prices
+// into 1,000 service positions with 10-node material lists under 3 s. Each
+// case runs on the same master data in memory too, and the end prints the
+// ratio of the two: what the file layers cost.
+// The files are generated once into TRELMOSKAR_BENCH_DIR (default
+// /dev/shm/trelmoskar-costing-bench, where the master-data layers' flush
+// after every save costs no disk round; /tmp without /dev/shm) and reused.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <unordered_map>
 
 #include "costing/costingstate.h"
 #include "costing/factorcosting.h"
 #include "costing/groupcosting.h"
+#include "costing/masterfilelookup.h"
 #include "costing/masterlookup.h"
 #include "costing/materialtable.h"
 #include "documents/documentview.h"
 #include "documents/linestore.h"
+#include "foundation/isamretry.h"
+#include "foundation/masterglobals.h"
 #include "foundation/startconfig.h"
+#include "masterdata/articlefile.h"
+#include "masterdata/bomfile.h"
+#include "masterdata/masterlock.h"
+#include "masterdata/servicefile.h"
+#include "platform/file.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
 
@@ -71,7 +86,14 @@ Master& BuildMaster() {
   for (int i = 0; i < kBills; ++i)
     for (int j = 0; j < kLinesPerService; ++j)
       m.boms["B" + std::to_string(i)].push_back({ArticleNumber((i * 11 + j) % kArticles), Real48(2.0L)});
+  return m;
+}
+
+// The costing's look-ups answered from the maps.
+void InstallMemoryLookups() {
+  BuildMaster();
   auto& lookup = masterLookup();
+  lookup = MasterLookup{};
   lookup.findArticle = [](const ShortStr& n) -> std::optional<MasterArticle> {
     const auto it = BuildMaster().articles.find(n);
     if (it == BuildMaster().articles.end()) return std::nullopt;
@@ -87,13 +109,126 @@ Master& BuildMaster() {
     if (it == BuildMaster().boms.end()) return std::nullopt;
     return it->second;
   };
-  return m;
+}
+
+std::string BenchDir() {
+  if (const char* dir = std::getenv("TRELMOSKAR_BENCH_DIR")) return std::string(dir) + "/";
+  return std::filesystem::is_directory("/dev/shm") ? "/dev/shm/trelmoskar-costing-bench/"
+                                                   : "/tmp/trelmoskar-costing-bench/";
+}
+
+void WriteArticles(const Master& m) {
+  masterdata::OpenArticleFile();
+  auto& a = masterdata::articleState();
+  for (const auto& [number, article] : m.articles) {
+    masterdata::ClearArticleRecord();
+    a.main.text1 = article.text1;
+    a.main.purchasePrice = article.purchasePrice;
+    a.main.salesPrice = article.salesPrice;
+    masterdata::SetChars(a.extension.metalCode1, article.copperBaseQuote);
+    a.extension.metalWeight1 = article.copperWeight;
+    if (!masterdata::SaveArticle(number)) std::abort();
+  }
+  masterdata::ReleaseArticleFile();
+}
+
+void WriteServices(const Master& m) {
+  masterdata::OpenServiceFile();
+  auto& s = masterdata::serviceState();
+  for (const auto& [number, service] : m.services) {
+    masterdata::ClearServiceRecord();
+    s.record.materialCost = service.values[documents::kMaterialEk];
+    s.record.materialSale = service.values[documents::kMaterialVk];
+    s.record.price = service.price;
+    for (size_t j = 0; j < service.articleLines.size(); ++j) {
+      s.articleTable[j].number = service.articleLines[j].number;
+      s.articleTable[j].quantity = service.articleLines[j].quantity;
+    }
+    if (!masterdata::WriteServiceRecord(number)) std::abort();
+  }
+  masterdata::ReleaseServiceFile();
+}
+
+// Bills are entered by a maintenance outside the program: written raw, the
+// components chained from the head.
+void WriteBills(const Master& m) {
+  if (!masterdata::OpenBomFile()) std::abort();
+  auto* fb = foundation::masterDataGlobals()[foundation::MasterFile::BillsOfMaterials].fileBlock;
+  masterdata::IsamWriteLock lock(fb);
+  for (const auto& [number, components] : m.boms) {
+    masterdata::IsamRef next = masterdata::kNoLink;
+    for (auto it = components.rbegin(); it != components.rend(); ++it) {
+      masterdata::BomRecord component;
+      component.type = masterdata::kBomComponent;
+      component.number = it->number;
+      component.amount = it->quantity;
+      component.link = next;
+      foundation::IsamAddRecord(fb, next, component);
+    }
+    masterdata::BomRecord head;
+    head.type = masterdata::kBomHead;
+    head.number = number;
+    head.amount = Real48(1.0L);
+    head.link = next;
+    masterdata::IsamRef ref = 0;
+    foundation::IsamAddRecord(fb, ref, head);
+    foundation::IsamAddKey(fb, 1, ref, number);
+    if (!foundation::IsamOK()) std::abort();
+  }
+  masterdata::CloseBomFile();
+}
+
+// The master files of the maps in the bench directory, written once; the
+// record-file engine runs to the end of the program.
+void PrepareMasterFiles() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  const std::string dir = BenchDir();
+  auto& config = foundation::config();
+  for (auto& path : config.pathTable) path = dir;
+  config.options.extendedArticleRecord = true;
+  foundation::isamSettings().stationNumber = 1;
+  if (!std::filesystem::exists(dir + "complete")) {
+    // Written by one station alone: without the locks of the network, which
+    // every single save would otherwise take and give back.
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    foundation::isam::StartEngine(foundation::isam::kNoLockMethod, 200);
+    const Master& m = BuildMaster();
+    WriteArticles(m);
+    WriteServices(m);
+    WriteBills(m);
+    for (auto& file : foundation::masterDataGlobals().files)
+      if (file.fileBlock) foundation::IsamCloseFile(file.fileBlock);
+    foundation::isam::StopEngine();
+    foundation::ResetMasterDataGlobals();
+    masterdata::ResetArticleState();
+    masterdata::ResetServiceState();
+    plat::File marker;
+    marker.create(dir + "complete");
+  }
+  foundation::isam::StartEngine(foundation::isam::kRegionLocks, 200);
+}
+
+// The look-ups of the case: the master files, or the same data in memory;
+// the case is skipped when they do not answer.
+void UseMaster(benchmark::State& state, bool files) {
+  PrepareMasterFiles();
+  if (files)
+    InstallMasterDataLookups();
+  else
+    InstallMemoryLookups();
+  const auto article = FindArticle(ArticleNumber(kArticles - 1));
+  const auto service = FindService(ServiceNumber(kServices - 1));
+  if (!article || article->copperBaseQuote != "150" || !service || service->articleLines.size() != 10 ||
+      !FindBom("B1"))
+    state.SkipWithError("the master data is not there");
 }
 
 // 9,999 positions (or `positions`), every third an article, the others
 // services with a 10-node material list.
 void BuildDocument(int positions) {
-  BuildMaster();
   documents::ResetLineStore();
   documents::ResetEditorState();
   documents::AllocateLineStore(positions + 100, positions + 1);
@@ -126,7 +261,8 @@ void BuildDocument(int positions) {
   }
 }
 
-void BM_ResetToMasterCosting(benchmark::State& state) {
+void BM_ResetToMasterCosting(benchmark::State& state, bool files) {
+  UseMaster(state, files);
   for (auto _ : state) {
     state.PauseTiming();
     BuildDocument(9999);
@@ -134,9 +270,11 @@ void BM_ResetToMasterCosting(benchmark::State& state) {
     ResetAllPositionsToMasterCosting();
   }
 }
-BENCHMARK(BM_ResetToMasterCosting)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResetToMasterCosting, files, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResetToMasterCosting, memory, false)->Unit(benchmark::kMillisecond);
 
-void BM_CopperGroup(benchmark::State& state) {
+void BM_CopperGroup(benchmark::State& state, bool files) {
+  UseMaster(state, files);
   for (auto _ : state) {
     state.PauseTiming();
     BuildDocument(9999);
@@ -145,12 +283,12 @@ void BM_CopperGroup(benchmark::State& state) {
     ApplyCostingGroup("/CU", 2, 250);
   }
 }
-BENCHMARK(BM_CopperGroup)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CopperGroup, files, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CopperGroup, memory, false)->Unit(benchmark::kMillisecond);
 
-void BM_ImportArticles(benchmark::State& state) {
-  const std::string dir = (std::filesystem::temp_directory_path() / "costing_bench").string() + "/";
-  plat::CreateDirectories(dir);
-  foundation::config().pathTable[1] = dir;
+void BM_ImportArticles(benchmark::State& state, bool files) {
+  UseMaster(state, files);
+  const std::string dir = foundation::config().pathTable[1];
   {
     std::ofstream out(dir + "artikel.tmp");
     for (int i = 0; i < 1000; ++i) {
@@ -167,7 +305,32 @@ void BM_ImportArticles(benchmark::State& state) {
     ImportArticles();
   }
 }
-BENCHMARK(BM_ImportArticles)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportArticles, files, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportArticles, memory, false)->Unit(benchmark::kMillisecond);
+
+// The console report, and at the end the time of each case on the files
+// over its time in memory.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (const auto& [name, time] : times_) {
+      const auto at = name.rfind("/files");
+      if (at == std::string::npos) continue;
+      const auto memory = times_.find(name.substr(0, at) + "/memory");
+      if (memory == times_.end() || memory->second == 0) continue;
+      std::printf("%-28s files / memory: %.2f\n", name.substr(0, at).c_str(), time / memory->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
 
 }  // namespace
 
@@ -175,7 +338,8 @@ int main(int argc, char** argv) {
   // The notices of the commands are answered without a window.
   plat::setMessageBoxHook([](const plat::MessageBoxRequest&) { return plat::ModalResult::Ok; });
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
 }

@@ -1,12 +1,15 @@
 #include "costing/dialogmath.h"
 
 #include "costing/documentcosting.h"
+#include "costing/positioncosting.h"
 #include "foundation/helpers.h"
 #include "foundation/money.h"
 
 namespace costing {
 
 namespace {
+
+using foundation::Decimal;
 
 // (vk - ek) / ek x 100, 0 without EK.
 Real48 MarkupOf(Real48 ek, Real48 vk) {
@@ -20,8 +23,16 @@ Real48 DiscountOf(Real48 list, Real48 price) {
   return StoredValue((list.value() - price.value()) / list.value() * 100);
 }
 
+// The unit price after a discount, to the exact cent the line gets.
+Real48 DiscountedCents(Real48 gross, Real48 discount) {
+  return StoredValue(
+      foundation::RoundedCents({Decimal::Of(gross), Decimal(100) - Decimal::Of(discount)}, {100}).stored());
+}
+
+// The VK the position gets, to the cent it shows in the dialog and in the
+// line.
 Real48 WithMarkup(Real48 ek, Real48 markup) {
-  return StoredValue(ek.value() * (markup.value() * 0.01L + 1.0L));
+  return SalesAtMarkup(ek, markup);
 }
 
 }  // namespace
@@ -43,7 +54,9 @@ void ApplyArticlePriceEdit(ArticlePriceVariables& v, int tag) {
         v.discount = Real48();
         return;
       }
-      v.ek = StoredValue(v.list.value() * (100 - v.discount.value()) * 0.01L);
+      v.ek = StoredValue(
+          (Decimal::Of(v.list) * (Decimal(100) - Decimal::Of(v.discount)) * Decimal::FromUnits(1, 2))
+              .stored());
       v.vk = WithMarkup(v.ek, v.markup);
       break;
     case 103:
@@ -65,13 +78,13 @@ PositionDiscountVariables StartPositionDiscount(Real48 gross, Real48 discount) {
   PositionDiscountVariables v;
   v.gross = gross;
   v.discount = discount;
-  v.net = StoredValue(gross.value() * (1 - discount.value() * 0.01L));
+  v.net = DiscountedCents(gross, discount);
   return v;
 }
 
 void ApplyPositionDiscountEdit(PositionDiscountVariables& v, int tag) {
   if (tag == 102) {
-    v.net = StoredValue(v.gross.value() * (100 - v.discount.value()) * 0.01L);
+    v.net = DiscountedCents(v.gross, v.discount);
   } else if (tag == 103) {
     if (v.gross.value() == 0) {
       v.discount = Real48();
@@ -91,7 +104,6 @@ Extended SalesSum(const DistributionBasis& basis) {
 }
 
 Distribution ComputeDistribution(const DistributionBasis& basis, const DistributionEntry& entry) {
-  using foundation::Decimal;
   Distribution d;
   Decimal shares;
   for (const Real48& q : entry.shares) shares += Decimal::Of(q);

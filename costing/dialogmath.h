@@ -3,8 +3,10 @@
 // article price (list price, discount, EK, mark-up and VK kept consistent),
 // the discount of one position, the spreading of an extra amount over the
 // four cost types, and an amount taken into the other currency and back.
-// The values are the dialogs' six-byte reals; nothing here rounds to cents
-// except the currency conversion.
+// The values are the dialogs' six-byte reals, computed from the decimals
+// they stand for; a price the position gets from a dialog (the VK of the
+// article price, the discounted unit price) is rounded to the cent it shows,
+// and so is the currency conversion.
 
 #include <array>
 #include <optional>

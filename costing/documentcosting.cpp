@@ -1,6 +1,8 @@
 #include "costing/documentcosting.h"
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "costing/costingservices.h"
 #include "documents/docsums.h"
@@ -30,15 +32,31 @@ bool ValidRecord(int k) {
   return k >= 1 && k < static_cast<int>(lineStore().positions.size());
 }
 
+// value x factor, exact, not rounded.
+Real48 Scaled(Real48 value, const Decimal& factor) {
+  return StoredValue((Decimal::Of(value) * factor).stored());
+}
+
 // value x factor, exact to the cent.
 Real48 ScaledCents(Real48 value, const Decimal& factor) {
   return Real48(foundation::ProductCents(Decimal::Of(value), factor).stored());
 }
 
-void WriteUnitPrice(int line, Extended price) {
-  documents::SetLineUnitPrice(line, price);
-  documents::RecalcPositionTotal(line);
+// The unit price a line stands for: as its field shows it, or, when the
+// field shows asterisks, the exact sum of the position's parts.
+Decimal CurrentUnitPrice(int line, int k) {
+  bool overflow = false;
+  const Extended shown =
+      documents::ReadUnitPrice(documents::LineText(line), lineStore().ExtendedLayout, overflow);
+  return overflow ? SumOfSalesParts(k) : Decimal::OfStored(shown);
 }
+
+struct ScaledPosition {
+  int line = 0;
+  int k = 0;
+  std::array<Real48, 4> parts{};
+  Decimal price;
+};
 
 // The end of every walk: the sums recomputed, the cursor line read again.
 void FinishWalk() {
@@ -58,8 +76,15 @@ class NoRedrawScope {
   bool saved_;
 };
 
-Extended AmountOfLine(int line) {
-  return foundation::TextToReal(documents::ColumnText(documents::LineText(line), 68, 77));
+// The amount of a line as columns 68-77 show it; for position k whose
+// total shows asterisks, its quantity times its unit price.
+Extended AmountOfLine(int line, int k) {
+  const ShortStr text = documents::LineText(line);
+  bool overflow = false;
+  const Extended shown = documents::ReadTotal(text, overflow);
+  if (!overflow || !ValidRecord(k)) return shown;
+  const Extended quantity = documents::ReadQuantity(text, lineStore().ExtendedLayout, overflow);
+  return foundation::ProductCents(Decimal::OfStored(quantity), CurrentUnitPrice(line, k)).stored();
 }
 
 void EndPricePasses(Extended target) {
@@ -69,10 +94,13 @@ void EndPricePasses(Extended target) {
     Extended sum = 0;
     Extended surcharges = 0;
     bool vat = false;
+    int k = 0;
     for (int line = 1; line <= s.LineCapacity; ++line) {
       const int type = s.LineType[line];
+      const bool position = documents::IsPositionType(type);
+      if (position) ++k;
       if (type != documents::kVatLine && !documents::CountsInRunningTotal(type)) continue;
-      const Extended amount = AmountOfLine(line);
+      const Extended amount = AmountOfLine(line, position ? k : 0);
       sum += amount;
       if (type == documents::kSurchargeLine) surcharges += amount;
       vat = vat || type == documents::kVatLine;
@@ -83,7 +111,8 @@ void EndPricePasses(Extended target) {
       net /= vatDivisor;
       sum /= vatDivisor;
     }
-    ScalePositionPrices(1, s.LineCapacity, sum != 0 ? (net - sum) / sum : 0);
+    // A refused pass leaves the document as the last one did.
+    if (!ScalePositionPrices(1, s.LineCapacity, sum != 0 ? (net - sum) / sum : 0)) return;
   }
 }
 
@@ -101,10 +130,19 @@ bool IsLockedPosition(int k) {
   return !ValidRecord(k) || Record(k).lock != 0;
 }
 
-Extended SumOfSalesParts(int k) {
+Decimal SalesPartsOf(const PositionRecord& r) {
   Decimal sum;
-  for (PositionValue v : kSalesParts) sum += Decimal::Of(Record(k).values[v]);
-  return sum.stored();
+  for (PositionValue v : kSalesParts) sum += Decimal::Of(r.values[v]);
+  return sum;
+}
+
+Decimal SumOfSalesParts(int k) {
+  return SalesPartsOf(Record(k));
+}
+
+void WritePositionUnitPrice(int line, const Decimal& exact) {
+  documents::SetLineUnitPrice(line, exact);
+  documents::RecalcPositionTotal(line);
 }
 
 Real48 StoredValue(Extended x) {
@@ -116,21 +154,54 @@ Extended NumberOfText(const ShortStr& text) {
   return foundation::TextToReal(foundation::CommaToDot(text));
 }
 
-void ScalePositionPrices(int firstLine, int lastLine, Extended p) {
-  const Decimal f = Decimal::OfStored(p + 1.0L);
+Decimal DecimalOfText(const ShortStr& text) {
+  const ShortStr typed = foundation::TrimBlanks(foundation::CommaToDot(text));
+  if (const auto exact = Decimal::Parse(typed)) return *exact;
+  return Decimal::OfStored(NumberOfText(text));
+}
+
+Decimal PercentFactor(const Decimal& percent) {
+  return Decimal(1) + percent * Decimal::FromUnits(1, 2);
+}
+
+bool ScalePositionPricesBy(int firstLine, int lastLine, const Decimal& f) {
+  const bool extendedLayout = lineStore().ExtendedLayout;
+  std::vector<ScaledPosition> scaled;
+  bool fits = true;
   ForEachPositionLine([&](int line, int k) {
-    if (line < firstLine || line > lastLine || IsLockedPosition(k)) return;
-    for (PositionValue v : kSalesParts) Record(k).values[v] = ScaledCents(Record(k).values[v], f);
-    const Extended price =
-        foundation::ProductCents(Decimal::OfStored(documents::GetLineUnitPrice(line)), f).stored();
-    WriteUnitPrice(line, price);
+    if (!fits || line < firstLine || line > lastLine || IsLockedPosition(k)) return;
+    ScaledPosition& p = scaled.emplace_back();
+    p.line = line;
+    p.k = k;
+    Decimal parts;
+    for (size_t i = 0; i < p.parts.size(); ++i) {
+      p.parts[i] = ScaledCents(Record(k).values[kSalesParts[i]], f);
+      parts += Decimal::Of(p.parts[i]);
+    }
+    p.price = foundation::ProductCents(CurrentUnitPrice(line, k), f);
+    // Asterisks are only safe where the next scaling finds the price: in
+    // the parts.
+    fits = documents::UnitPriceFits(p.price, extendedLayout) || p.price == parts;
   });
+  if (!fits) {
+    foundation::ShowNotice(documents::kAmountOverflowNotice);
+    return false;
+  }
+  for (const ScaledPosition& p : scaled) {
+    for (size_t i = 0; i < p.parts.size(); ++i) Record(p.k).values[kSalesParts[i]] = p.parts[i];
+    WritePositionUnitPrice(p.line, p.price);
+  }
   FinishWalk();
+  return true;
+}
+
+bool ScalePositionPrices(int firstLine, int lastLine, Extended p) {
+  return ScalePositionPricesBy(firstLine, lastLine, Decimal::OfStored(p + 1.0L));
 }
 
 void RecalculateDocumentPrices() {
   ForEachPositionLine([](int line, int k) {
-    if (!IsLockedPosition(k)) WriteUnitPrice(line, SumOfSalesParts(k));
+    if (!IsLockedPosition(k)) WritePositionUnitPrice(line, SumOfSalesParts(k));
   });
   FinishWalk();
 }
@@ -139,14 +210,14 @@ void CostDocumentByPercent() {
   TextEntryParams params;
   const auto& dialog = costingServices().dialogs.percentCosting;
   if (!dialog || !dialog(params)) return;
-  ScalePositionPrices(1, lineStore().LineCapacity, NumberOfText(params.text) * 0.01L);
+  ScalePositionPricesBy(1, lineStore().LineCapacity, PercentFactor(DecimalOfText(params.text)));
 }
 
 void CostByTitle() {
   TitleCostingParams params;
   const auto& dialog = costingServices().dialogs.titleCosting;
   if (!dialog || !dialog(params)) return;
-  const Extended p = NumberOfText(params.percent) * 0.01L;
+  const Decimal f = PercentFactor(DecimalOfText(params.percent));
   const Extended title = NumberOfText(params.title);
   if (!(title >= 0.5L) || title > 1e6L) return;
   const long n = std::lround(title);
@@ -163,7 +234,7 @@ void CostByTitle() {
       break;
     }
   }
-  ScalePositionPrices(head, end, p);
+  ScalePositionPricesBy(head, end, f);
 }
 
 void CostByLabourShare() {
@@ -195,7 +266,7 @@ void CostMaterialEquipmentSubcontract() {
   MaterialCostingParams params;
   const auto& dialog = costingServices().dialogs.materialCosting;
   if (!dialog || !dialog(params)) return;
-  const Extended f = 1.0L + params.percent * 0.01L;
+  const Decimal f = PercentFactor(Decimal::OfStored(params.percent));
   const bool filter = !params.fromArticle.empty() || !params.toArticle.empty();
   int first = 1;
   int last = lineStore().PositionCapacity;
@@ -225,13 +296,13 @@ void CostMaterialEquipmentSubcontract() {
       continue;
     switch (params.change) {
       case CostChange::ChangeEk:
-        r.values[ek] = StoredValue(r.value(ek) * f);
+        r.values[ek] = Scaled(r.values[ek], f);
         break;
       case CostChange::SetMarkup:
-        r.values[vk] = StoredValue(r.value(ek) * f);
+        r.values[vk] = Scaled(r.values[ek], f);
         break;
       case CostChange::ChangeVk:
-        r.values[vk] = StoredValue(r.value(vk) * f);
+        r.values[vk] = Scaled(r.values[vk], f);
         break;
     }
   }
@@ -265,11 +336,14 @@ void RoundUnitPrices() {
         .stored();
   };
   ForEachPositionLine([&](int line, int) {
-    Extended u = documents::GetLineUnitPrice(line);
+    bool overflow = false;
+    Extended u = documents::ReadUnitPrice(documents::LineText(line), lineStore().ExtendedLayout, overflow);
+    // A price beyond its column stays beyond it when rounded: it stays as it is.
+    if (overflow) return;
     if (u >= params.tenthsFrom) u = roundTo(u, 1);
     if (u >= params.wholeFrom) u = roundTo(u, 0);
     if (u >= params.tensFrom) u = roundTo(u, -1);
-    WriteUnitPrice(line, u);
+    WritePositionUnitPrice(line, Decimal::OfStored(u));
   });
   FinishWalk();
 }
@@ -279,7 +353,7 @@ void RoundAllPriceParts() {
     if (IsLockedPosition(k)) return;
     for (PositionValue v : kSalesParts)
       Record(k).values[v] = Real48(foundation::CentsOf(Decimal::Of(Record(k).values[v])).stored());
-    WriteUnitPrice(line, SumOfSalesParts(k));
+    WritePositionUnitPrice(line, SumOfSalesParts(k));
   });
   FinishWalk();
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "documents/linestore.h"
 #include "foundation/money.h"
 #include "foundation/real48.h"
 #include "foundation/shortstrtype.h"
@@ -20,14 +21,30 @@ using foundation::ShortStr;
 void ForEachPositionLine(const std::function<void(int line, int k)>& visit);
 bool IsLockedPosition(int k);
 // The unit price of a record: the exact sum of its four sales parts.
-Extended SumOfSalesParts(int k);
+Decimal SalesPartsOf(const documents::PositionRecord& r);
+Decimal SumOfSalesParts(int k);
+// The one writer of a unit price that costing derives: the exact value,
+// rounded once to the cent in the line, and the line total from it.
+void WritePositionUnitPrice(int line, const Decimal& exact);
 // A value as the six-byte real stores it; beyond its range the overflow
 // amount with its sign.
 foundation::Real48 StoredValue(Extended x);
 // Reads a number typed as text: comma as point, blanks trimmed, empty 0.
 Extended NumberOfText(const ShortStr& text);
+// The same as the exact decimal typed (the shortest decimal of what
+// NumberOfText reads when the text is no plain decimal).
+Decimal DecimalOfText(const ShortStr& text);
+// 1 + percent / 100, exactly.
+Decimal PercentFactor(const Decimal& percent);
 
-void ScalePositionPrices(int firstLine, int lastLine, Extended p);
+// Multiplies the sales parts and the unit prices of the unlocked positions
+// on lines firstLine..lastLine by f. A unit price whose field shows
+// asterisks is taken from the position's parts. A unit price that would no
+// longer fit its field while the position's parts do not hold it refuses the
+// whole change: the overflow notice, nothing changed, false.
+bool ScalePositionPricesBy(int firstLine, int lastLine, const Decimal& f);
+// The same with f = 1 + p.
+bool ScalePositionPrices(int firstLine, int lastLine, Extended p);
 void RecalculateDocumentPrices();
 
 // Menu 101, 102, 105, 106, 107, 109 and special function 7.

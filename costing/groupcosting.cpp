@@ -120,8 +120,7 @@ bool TakeMasterCosting(int line, int k, int kind, const ShortStr& number) {
   r.kind = static_cast<uint8_t>(kind);
   r.lock = 0;
   r.materials.clear();
-  documents::SetLineUnitPrice(line, price);
-  documents::RecalcPositionTotal(line);
+  WritePositionUnitPrice(line, Decimal::OfStored(price));
   return true;
 }
 

@@ -55,13 +55,6 @@ void SalesFromMarkup(const CostPart& part) {
 constexpr PositionValue kSalesParts[] = {documents::kLabourVk, documents::kMaterialVk,
                                          documents::kEquipmentVk, documents::kSubcontractVk};
 
-// The exact sum of the four sales parts.
-Extended SalesSum(const PositionRecord& r) {
-  Decimal sum;
-  for (PositionValue p : kSalesParts) sum += Decimal::Of(r.values[p]);
-  return sum.stored();
-}
-
 bool IsNumberOne(const PositionRecord& r) {
   return foundation::TrimBlanks(r.number.str()) == "1";
 }
@@ -137,7 +130,7 @@ MasterTakeOver WriteService(bool materialFactors) {
   s.equipmentSale = r.values[documents::kEquipmentVk];
   s.subcontractCost = r.values[documents::kSubcontractEk];
   s.subcontractSale = r.values[documents::kSubcontractVk];
-  s.price = StoredValue(SalesSum(r));
+  s.price = StoredValue(SalesPartsOf(r).stored());
   if (ownText) CopyPositionTextIntoService();
   if (materialFactors) CopyMaterialLinesIntoService();
   const bool written = masterdata::WriteServiceRecord(number);
@@ -215,7 +208,7 @@ void ApplyPositionCostingEdit(int tag) {
 
 bool ScalePositionToEndPrice(Extended target) {
   PositionRecord& r = Current();
-  const Extended current = SalesSum(r);
+  const Extended current = SalesPartsOf(r).stored();
   if (target == 0 || current == 0) return false;
   const Extended k = (target - current) / current + 1.0L;
   for (PositionValue p : kSalesParts) r.values[p] = StoredValue(r.value(p) * k);

@@ -54,6 +54,11 @@ ShortStr Value(Extended x) {
   return RealToStr(x, 10, 2);
 }
 
+// A money amount: the cents of its exact value.
+ShortStr Value(const Decimal& x) {
+  return Value(foundation::CentsOf(x).stored());
+}
+
 void Condensed(const ShortStr& text) {
   output::PrintCondensed(true);
   output::PrintText(text);
@@ -65,51 +70,84 @@ bool LabourOption() {
   return foundation::config().options.fixedLabourCosts;
 }
 
-// The contribution margin of a sales value less material and subcontract.
-Extended Margin(Extended value, Extended labourEk, Extended minutes) {
-  if (!LabourOption() || marginReportSettings().fixedCostVariant)
-    return foundation::ApplyLabourRates(value, labourEk, minutes);
-  return value - minutes * (1.0L / 60) * foundation::config().labourRates.fixedCostRate.value();
+Decimal Of(Extended x) {
+  return Decimal::OfStored(x);
 }
 
-// The sums of the positions.
+// x / divisor, to the cent.
+Decimal Quotient(const Decimal& x, const Decimal& divisor) {
+  return foundation::RoundedCents({x}, {divisor});
+}
+
+// The contribution margin of a sales value less material and subcontract,
+// exactly: value, labour EK and minutes as the decimals they stand for.
+Decimal Margin(const Decimal& value, const Decimal& labourEk, const Decimal& minutes) {
+  const auto& rates = foundation::config().labourRates;
+  if (!LabourOption()) return value;
+  // 60 x the margin, then the one division.
+  const Decimal sixty = Decimal(60);
+  Decimal scaled;
+  if (marginReportSettings().fixedCostVariant)
+    scaled =
+        sixty * (value - labourEk) + minutes * (Decimal::Of(rates.rate1) - Decimal::Of(rates.fixedCostRate));
+  else
+    scaled = sixty * value - minutes * Decimal::Of(rates.fixedCostRate);
+  return Quotient(scaled, sixty);
+}
+
+// margin x 60 / minutes, to the cent.
+Decimal PerHour(const Decimal& margin, const Decimal& minutes) {
+  return foundation::RoundedCents({margin, Decimal(60)}, {minutes});
+}
+
+// The sums of the positions; Zeit stays the real the report adds up.
 struct MarginTotals {
   Extended time = 0;
+  Decimal minutes;
   Decimal sales, materialEk, materialVk, equipmentEk, equipmentVk, subcontractEk, subcontractVk;
-  Extended labourEkVar = 0, labourEk = 0, labourVk = 0;
+  Decimal labourEk, labourVk;
 };
 
 void PrintTotals(const MarginTotals& t) {
-  const auto pair = [](const char* ek, Extended a, const char* vk, Extended b) {
+  const auto pair = [](const char* ek, const Decimal& a, const char* vk, const Decimal& b) {
     output::PrintLine(ShortStr(ek) + Value(a) + vk + Value(b));
   };
-  const Extended ekSum = (t.materialEk + t.equipmentEk + t.subcontractEk).stored() + t.labourEkVar;
-  const Extended vkSum = (t.materialVk + t.equipmentVk + t.subcontractVk).stored() + t.labourVk;
+  const Decimal sixty = Decimal(60);
+  const Decimal rate = Of(reportState().fixedCostRate);
+  // EK Lohn var = EK Lohn - minutes / 60 x the fixed-cost rate, kept as 60
+  // times itself until it is rounded.
+  const Decimal labourEkVar60 = sixty * t.labourEk - t.minutes * rate;
+  const Decimal partsEk = t.materialEk + t.equipmentEk + t.subcontractEk;
+  const Decimal ekSum60 = sixty * partsEk + labourEkVar60;
+  const Decimal vkSum = t.materialVk + t.equipmentVk + t.subcontractVk + t.labourVk;
   output::PrintLine("");
-  pair("     EK Material: ", t.materialEk.stored(), "   VK Material: ", t.materialVk.stored());
-  pair("     EK Ger\x84te  : ", t.equipmentEk.stored(), "   VK Ger\x84te  : ", t.equipmentVk.stored());
-  pair("     EK Fremd   : ", t.subcontractEk.stored(), "   VK Fremd   : ", t.subcontractVk.stored());
-  pair("     EK Lohn var: ", t.labourEkVar, "   VK Lohn    : ", t.labourVk);
+  pair("     EK Material: ", t.materialEk, "   VK Material: ", t.materialVk);
+  pair("     EK Ger\x84te  : ", t.equipmentEk, "   VK Ger\x84te  : ", t.equipmentVk);
+  pair("     EK Fremd   : ", t.subcontractEk, "   VK Fremd   : ", t.subcontractVk);
+  pair("     EK Lohn var: ", Quotient(labourEkVar60, sixty), "   VK Lohn    : ", t.labourVk);
   output::PrintLine("     EK Lohn    : " + Value(t.labourEk));
-  pair("     EK Summe   : ", ekSum, "   VK Summe   : ", vkSum);
+  pair("     EK Summe   : ", Quotient(ekSum60, sixty), "   VK Summe   : ", vkSum);
   output::PrintLine("");
   const Extended hours = t.time / 60;
   output::PrintLine("     Gesamtzeit: " + Value(hours) + " Std.");
+  if (t.sales.sign() == 0) return;
   const Extended vk = t.sales.stored();
-  if (vk == 0) return;
+  const Extended ekSum = foundation::RoundedCents({ekSum60}, {sixty}).stored();
   const Extended fixed = hours * reportState().fixedCostRate;
+  const Decimal withFixed60 = ekSum60 + t.minutes * rate;
   const ShortStr& currency = foundation::config().currency.current2;
   output::PrintLine("");
-  output::PrintLine("     Preisuntergrenze             : " + Value(ekSum) + Value((vk - ekSum) / vk * 100) +
-                    " % Spanne zum VK");
-  output::PrintLine("     mit Deckung Fixkosten        : " + Value(ekSum + fixed) +
+  output::PrintLine("     Preisuntergrenze             : " + Value(Quotient(ekSum60, sixty)) +
+                    Value((vk - ekSum) / vk * 100) + " % Spanne zum VK");
+  output::PrintLine("     mit Deckung Fixkosten        : " + Value(Quotient(withFixed60, sixty)) +
                     Value((vk - ekSum - fixed) / vk * 100) + " % Spanne zum VK");
-  output::PrintLine("     Gewinn                       : " + Value(vk - ekSum - fixed));
-  const Extended db = Margin((t.sales - t.materialEk - t.subcontractEk).stored(), t.labourEk, hours * 60);
+  output::PrintLine("     Gewinn                       : " +
+                    Value(Quotient(sixty * t.sales - withFixed60, sixty)));
+  const Decimal db = Margin(t.sales - t.materialEk - t.subcontractEk, t.labourEk, t.minutes);
   ShortStr line = "     Deckungsbeitrag              : " + Value(db);
-  if (hours != 0) line += Value(db / hours) + " DB/Std (" + currency + "/Std)";
+  if (hours != 0) line += Value(PerHour(db, t.minutes)) + " DB/Std (" + currency + "/Std)";
   output::PrintLine(line);
-  output::PrintLine("     Gesamt VK                    : " + Value(vk));
+  output::PrintLine("     Gesamt VK                    : " + Value(t.sales));
 }
 
 }  // namespace
@@ -170,15 +208,18 @@ void PrintContributionMargin() {
     if (!documents::IsNormalPositionType(type)) continue;
     const documents::PositionRecord& p = store.positions[documents::PositionIndexOfLine(line)];
     const Extended q = documents::GetLineQuantity(line);
+    const Decimal quantity = Of(q);
     const auto cents = [&](documents::PositionValue v) {
-      return Decimal::OfStored(foundation::MoneyProduct(q, p.value(v)));
+      return foundation::ProductCents(quantity, Decimal::Of(p.values[v]));
     };
-    const Extended minutes = p.value(documents::kTimeMinutes);
-    const Extended time = q * minutes;
+    const auto exact = [&](documents::PositionValue v) { return quantity * Decimal::Of(p.values[v]); };
+    const Extended time = q * p.value(documents::kTimeMinutes);
+    const Decimal minutes = exact(documents::kTimeMinutes);
     const Decimal matEk = cents(documents::kMaterialEk), subEk = cents(documents::kSubcontractEk);
-    const Extended labourEk = q * p.value(documents::kLabourEk);
-    const Decimal sales = Decimal::OfStored(documents::GetLineTotal(line));
+    const Decimal labourEk = exact(documents::kLabourEk);
+    const Decimal sales = Of(documents::GetLineTotal(line));
     t.time += time;
+    t.minutes += minutes;
     t.sales += sales;
     t.materialEk += matEk;
     t.materialVk += cents(documents::kMaterialVk);
@@ -187,14 +228,12 @@ void PrintContributionMargin() {
     t.subcontractEk += subEk;
     t.subcontractVk += cents(documents::kSubcontractVk);
     t.labourEk += labourEk;
-    t.labourVk += q * p.value(documents::kLabourVk);
-    t.labourEkVar += q * (p.value(documents::kLabourEk) - minutes * (1.0L / 60) * s.fixedCostRate);
-    const Extended db = Margin((sales - matEk - subEk).stored(), labourEk, time);
+    t.labourVk += exact(documents::kLabourVk);
+    const Decimal db = Margin(sales - matEk - subEk, labourEk, minutes);
     const ShortStr source = store.ExtendedLayout ? head : documents::LineText(line);
     ShortStr text = foundation::PadRightBlanks(foundation::CopyRange(source, 3, 59), 57) +
-                    RealToStr(time, 9, 2) + Value((matEk + subEk).stored()) + Value(sales.stored()) +
-                    Value(db);
-    if (time != 0) text += Value(db / time * 60);
+                    RealToStr(time, 9, 2) + Value(matEk + subEk) + Value(sales) + Value(db);
+    if (time != 0) text += Value(PerHour(db, minutes));
     if (output::EnsurePrintLines(store.ExtendedLayout ? 2 : 1)) PrintContributionMarginHead();
     Condensed(text);
     if (store.ExtendedLayout) Condensed(foundation::CopyRange(documents::LineText(line), 3, 50));

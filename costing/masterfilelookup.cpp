@@ -123,7 +123,8 @@ std::optional<MasterArticle> FindMasterArticle(const ShortStr& number) {
   masterdata::FindArticleByNumber(number);
   std::optional<MasterArticle> found;
   if (state.found) found = ArticleOfState(number);
-  masterdata::ReleaseArticleFile();
+  // Within a command's read cache the file is released once at its end.
+  if (!ArticleReadsCached()) masterdata::ReleaseArticleFile();
   return found;
 }
 
@@ -270,6 +271,7 @@ void InstallMasterDataLookups() {
   lookup.findBom = FindMasterBom;
   lookup.findArticlesByEan = FindMasterArticlesByEan;
   lookup.contents = ReadContentsEntries;
+  lookup.articleReadsEnded = masterdata::ReleaseArticleFile;
   auto& pickers = costingServices().pickers;
   pickers.groupList = PickCostingGroup;
   pickers.takeFirstMark = masterdata::TakeFirstMark;

@@ -1,6 +1,7 @@
 #include "costing/masterlookup.h"
 
 #include <unordered_map>
+#include <utility>
 
 #include "foundation/helpers.h"
 
@@ -10,6 +11,7 @@ namespace {
 
 struct ArticleCache {
   int scopes = 0;
+  bool read = false;
   std::unordered_map<ShortStr, std::optional<MasterArticle>> articles;
 };
 ArticleCache& articleCache() {
@@ -24,7 +26,15 @@ ArticleReadCache::ArticleReadCache() {
 }
 
 ArticleReadCache::~ArticleReadCache() {
-  if (--articleCache().scopes == 0) articleCache().articles.clear();
+  ArticleCache& cache = articleCache();
+  if (--cache.scopes != 0) return;
+  cache.articles.clear();
+  const bool read = std::exchange(cache.read, false);
+  if (const auto& ended = masterLookup().articleReadsEnded; read && ended) ended();
+}
+
+bool ArticleReadsCached() {
+  return articleCache().scopes > 0;
 }
 
 MasterLookup& masterLookup() {
@@ -43,6 +53,7 @@ std::optional<MasterArticle> FindArticle(const ShortStr& number) {
   if (cache.scopes == 0) return f(number);
   const auto it = cache.articles.find(number);
   if (it != cache.articles.end()) return it->second;
+  cache.read = true;
   return cache.articles[number] = f(number);
 }
 

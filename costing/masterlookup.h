@@ -82,6 +82,9 @@ struct MasterLookup {
   std::function<std::vector<MasterArticle>(const ShortStr& ean)> findArticlesByEan;
   // Every entry of the contents file in key order.
   std::function<std::vector<ContentsEntry>()> contents;
+  // Called when the last ArticleReadCache ends after articles were read:
+  // the article file is released once per command, not once per article.
+  std::function<void()> articleReadsEnded;
 };
 MasterLookup& masterLookup();
 void ResetMasterLookup();
@@ -95,6 +98,7 @@ std::vector<ContentsEntry> ContentsEntries();
 
 // While one lives, each article is read from the master file once: a
 // command that walks many positions finds the same articles again.
+// ArticleReadsCached() says whether one lives.
 class ArticleReadCache {
  public:
   ArticleReadCache();
@@ -102,6 +106,7 @@ class ArticleReadCache {
   ArticleReadCache(const ArticleReadCache&) = delete;
   ArticleReadCache& operator=(const ArticleReadCache&) = delete;
 };
+bool ArticleReadsCached();
 
 // The number in a 3-character base price field (blank or bad: 0).
 Extended BasePriceValue(const ShortStr& field);

@@ -89,15 +89,11 @@ void DerivePositionCostingValues() {
 void SetPositionUnitPrice(int line) {
   const auto& ed = documents::editor();
   if (line == 0) line = ed.CursorLine;
-  const PositionRecord& r = Current();
-  const Extended u =
-      (Decimal::Of(r.values[documents::kLabourVk]) + Decimal::Of(r.values[documents::kMaterialVk]) +
-       Decimal::Of(r.values[documents::kEquipmentVk]) + Decimal::Of(r.values[documents::kSubcontractVk]))
-          .stored();
+  const Decimal exact = SalesPartsOf(Current());
+  const Extended u = exact.stored();
   if (u > kExtendedPriceLimit || (!lineStore().ExtendedLayout && u > kNormalPriceLimit))
     foundation::PlayBeep();
-  documents::SetLineUnitPrice(line, u);
-  documents::RecalcPositionTotal(line);
+  WritePositionUnitPrice(line, exact);
   if (line == ed.CursorLine) {
     documents::ReadLine(line);
     if (costingState().lineMarking) documents::documentView().DrawScreenRow(ed.CursorRow, line);

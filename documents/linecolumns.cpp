@@ -77,9 +77,28 @@ ShortStr QuantityField(Extended x, int decimals, bool extendedLayout) {
   return s;
 }
 
+bool UnitPriceFits(const foundation::Decimal& x, bool extendedLayout) {
+  using foundation::Decimal;
+  static const Decimal normalLow = Decimal::FromUnits(-999999, 2),
+                       normalHigh = Decimal::FromUnits(9999999, 2);
+  static const Decimal extendedLow = Decimal::FromUnits(-99999999, 2),
+                       extendedHigh = Decimal::FromUnits(999999999, 2);
+  const Decimal cents = foundation::CentsOf(x);
+  return !cents.overflow() && (cents - (extendedLayout ? extendedHigh : normalHigh)).sign() <= 0 &&
+         (cents - (extendedLayout ? extendedLow : normalLow)).sign() >= 0;
+}
+
+ShortStr UnitPriceField(const foundation::Decimal& x, bool extendedLayout) {
+  const int width = extendedLayout ? 10 : 8;
+  if (!UnitPriceFits(x, extendedLayout)) return ShortStr(width - 3, '*') + ".**";
+  const foundation::Decimal cents = foundation::CentsOf(x);
+  // A negative amount that rounds to 0 shows as 0.00.
+  return foundation::PadLeftBlanks((cents.sign() == 0 ? foundation::Decimal::FromUnits(0, 2) : cents).text(),
+                                   width);
+}
+
 ShortStr UnitPriceField(Extended x, bool extendedLayout) {
-  return extendedLayout ? BoundedField(x, 10, -999999.99L, 9999999.99L)
-                        : BoundedField(x, 8, -9999.99L, 99999.99L);
+  return UnitPriceField(foundation::Decimal::OfStored(x), extendedLayout);
 }
 
 ShortStr TotalField(Extended x, bool extendedLayout) {
@@ -144,6 +163,10 @@ void WriteQuantity(ShortStr& line, int decimals, Extended x, bool extendedLayout
 }
 
 void WriteUnitPrice(ShortStr& line, Extended x, bool extendedLayout) {
+  PutColumns(line, ColumnsFor(extendedLayout).unitPrice.first, UnitPriceField(x, extendedLayout));
+}
+
+void WriteUnitPrice(ShortStr& line, const foundation::Decimal& x, bool extendedLayout) {
   PutColumns(line, ColumnsFor(extendedLayout).unitPrice.first, UnitPriceField(x, extendedLayout));
 }
 

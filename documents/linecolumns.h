@@ -38,6 +38,9 @@ inline constexpr Extended kNoTotalMarker = -1e8L;
 inline constexpr int kUnitPriceOverflowColumn = 64;
 inline constexpr int kTotalOverflowColumn = 77;
 
+// The notice for amounts too large for their columns.
+inline constexpr const char* kAmountOverflowNotice = "Achtung: Ueberlauf - zu grosse EP/GP-Werte!";
+
 // Str(x:width:decimals).
 ShortStr FormatFixed(Extended x, int width, int decimals);
 
@@ -53,7 +56,13 @@ ShortStr PadLine(ShortStr line);  // cut or padded with blanks to 80
 
 // Field texts with their overflow rules.
 ShortStr QuantityField(Extended x, int decimals, bool extendedLayout);
+// A unit price is written as the cents of the exact value it stands for,
+// rounded once, half away from zero; a stored real stands for its shortest
+// decimal. Beyond the field's range it shows asterisks.
+ShortStr UnitPriceField(const foundation::Decimal& x, bool extendedLayout);
 ShortStr UnitPriceField(Extended x, bool extendedLayout);
+// Whether the cents of x show in the unit-price field.
+bool UnitPriceFits(const foundation::Decimal& x, bool extendedLayout);
 ShortStr TotalField(Extended x, bool extendedLayout);
 ShortStr GrossPriceField(Extended x);
 ShortStr DiscountPercentField(Extended x);
@@ -73,6 +82,7 @@ Extended ReadTotal(const ShortStr& line, bool& overflow);
 // Writers on a line text.
 void WriteQuantity(ShortStr& line, int decimals, Extended x, bool extendedLayout);
 void WriteUnitPrice(ShortStr& line, Extended x, bool extendedLayout);
+void WriteUnitPrice(ShortStr& line, const foundation::Decimal& x, bool extendedLayout);
 void WriteTotal(ShortStr& line, Extended x, bool extendedLayout);
 void WriteAmount(ShortStr& line, Extended x);
 void WriteAmount(ShortStr& line, const foundation::Decimal& x);

@@ -335,6 +335,10 @@ Extended GetLineUnitPrice(int i) {
 }
 
 void SetLineUnitPrice(int i, Extended x) {
+  SetLineUnitPrice(i, foundation::Decimal::OfStored(x));
+}
+
+void SetLineUnitPrice(int i, const foundation::Decimal& x) {
   Load(i);
   WriteUnitPrice(storage().CurrentLine, x, storage().ExtendedLayout);
   Store(i);

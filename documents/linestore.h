@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/money.h"
 #include "foundation/real48.h"
 #include "foundation/shortstring.h"
 #include "foundation/shortstrtype.h"
@@ -248,6 +249,8 @@ int QuantityDecimals(int i);
 void SetLineQuantity(int i, int decimals, Extended x);
 Extended GetLineUnitPrice(int i);
 void SetLineUnitPrice(int i, Extended x);
+// The unit price as the cents of the exact value, rounded once.
+void SetLineUnitPrice(int i, const foundation::Decimal& x);
 Extended GetLineTotal(int i);
 void SetLineTotal(int i, Extended x);
 void SetLineAmount(int i, Extended x);

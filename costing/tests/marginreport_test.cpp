@@ -73,6 +73,21 @@ TEST_F(MarginReportTest, TheOtherVariantTakesOffTheLabourBoundCostsOfTheTime) {
   EXPECT_TRUE(Has("      78.00     78.00 DB/Std (DM/Std)")) << Dump();
 }
 
+// Half a cent of margin and of profit round away from zero, as every
+// money amount does.
+TEST_F(MarginReportTest, MarginAndProfitAtHalfCentsRoundAwayFromZero) {
+  foundation::config().options.fixedLabourCosts = true;
+  // 2 x 0.075 min at 40.00 - 30.00 per hour free 0.025 of the labour EK 40.00.
+  Position(1).setValue(documents::kTimeMinutes, foundation::TextToReal("0.075"));
+  // The labour EK of the whole document: 40.00 + 24.005.
+  Position(2).setValue(documents::kLabourEk, foundation::TextToReal("24.005"));
+  PrintContributionMargin();
+  // 74.00 - 16.00 - 40.00 + 0.025
+  EXPECT_TRUE(Has("     16.00     74.00     18.03")) << Dump();
+  // 154.00 - 46.00 - 64.005: the fixed costs of the time cancel.
+  EXPECT_TRUE(Has("     Gewinn                       :      44.00")) << Dump();
+}
+
 TEST_F(MarginReportTest, OnlyAlternativesPrintTheHeadAndZeroTotals) {
   for (int line : {6, 7, 9}) documents::SetLineType(line, documents::kAltShortPosition);
   PrintContributionMargin();
