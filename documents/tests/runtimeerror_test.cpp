@@ -36,6 +36,7 @@ class RuntimeErrorTest : public testing::DocumentTest {
     const pid_t pid = plat::testkit::ForkChild([&] {
       StoreLineText(1, "Gerettete Zeile");
       SetLineType(1, kTextLine);
+      ReadLine(editor().CursorLine);  // the editor's buffer holds its cursor line
       documentFile().FileName = "original";
       if (edit) edit();
       ErrorReportCommand command;
@@ -71,14 +72,14 @@ TEST_F(RuntimeErrorTest, TheRescueCopyHoldsWhatWasTypedOnTheCursorLine) {
                         SetLineType(2, kTextLine);
                         editor().CursorLine = 2;
                         editor().CursorRow = 2;
-                        editor().CursorColumn = 15;
+                        editor().CursorColumn = 20;
                         ReadLine(2);
                         for (char c : std::string("Neu")) HandleDocumentKey(static_cast<uint8_t>(c));
                       }),
             kErrorAccess);
   StoreLineText(2, "");
   ASSERT_TRUE(ReadDocument(false, RescuePath()));
-  EXPECT_EQ(LineText(2).substr(0, 18), "Alt           Neu") << "the typed, unwritten line is in the copy";
+  EXPECT_EQ(LineText(2).substr(0, 23), "Alt                 Neu") << "the typed, unwritten line is in the copy";
 }
 
 TEST_F(RuntimeErrorTest, ErrorNumbersFollowTheKindOfFailure) {
