@@ -6,6 +6,7 @@
 
 #include "documents/commandtable.h"
 #include "documents/cursormoves.h"
+#include "documents/doccombine.h"
 #include "documents/docerror.h"
 #include "documents/docfile.h"
 #include "documents/docservices.h"
@@ -259,8 +260,8 @@ void RegisterEditingOperations() {
   RegisterSwitch(19, s.BarcodeSwitch);
   SetSpecialFunction(23, [] { settings().ArticleLabourMode = (settings().ArticleLabourMode + 1) % 3; });
   SetSpecialFunction(27, [] { settings().InvoiceBookMode = settings().InvoiceBookMode == 1 ? 2 : 1; });
-  // The shared copy DRUCK.QOV is command 14's.
-  SetSpecialFunction(50, [] { RunCommandOperation(14); });
+  // The shared copy DRUCK.QOV of the positions the user selects.
+  SetSpecialFunction(50, [] { PrintDocumentCopy(true); });
   SetSpecialFunction(51, [] {
     Flip(settings().PrintOptionFlag50);
     Flip(settings().SecondPrintOption);
