@@ -265,6 +265,9 @@ void CostByMaterialFactors() {
   documents::WritePositionRecord(i);
   st.lineMarking = true;
   documents::documentView().DrawScreenRow(ed.CursorRow, ed.CursorLine);
+  // The sums, VAT and surcharge lines follow the new price at once.
+  documents::RecalculateAllSums();
+  documents::ReadLine(ed.CursorLine);
 }
 
 void SetArticlePriceInBoms(const ShortStr& rawNumber, Extended price) {
