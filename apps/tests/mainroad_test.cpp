@@ -178,7 +178,7 @@ class MainRoadTest : public ::testing::Test {
       auto& form = dynamic_cast<output::TDWAHL&>(f);
       ChooseEntry(*form.ListBox1, "Mit Kopf");
       form.ListBox1->OnClick(*form.ListBox1);
-      EXPECT_EQ(form.FieldByTag(102)->text(), "PDF-Datei");
+      EXPECT_EQ(form.FieldByTag(102)->GetFieldText(), "PDF-Datei");
       plat::ui::click(plat::ui::requireTag(f, 104));
       plat::ui::clickTag(f, 1);
     });
