@@ -113,6 +113,11 @@ void RedrawDocumentScreen() {
   ReadLine(editor().CursorLine);
 }
 
+void RedrawShownLines() {
+  const auto& ed = editor();
+  ShowLinesFrom(std::max(1, ed.CursorLine - ed.CursorRow + 1), false);
+}
+
 void RedrawCursorRow() {
   documentView().DrawScreenRow(editor().CursorRow, editor().CursorLine);
 }

@@ -118,11 +118,6 @@ void RegisterSwitch(int number, bool& flag) {
   SetSpecialFunction(number, [&flag] { Flip(flag); });
 }
 
-void RedrawShownLines() {
-  const auto& ed = editor();
-  ShowLinesFrom(ed.CursorLine - ed.CursorRow + 1, false);
-}
-
 void CharacterAtCursor() {
   auto& ed = editor();
   ReadLine(ed.CursorLine);
