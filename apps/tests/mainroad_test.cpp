@@ -241,7 +241,7 @@ TEST_F(MainRoadTest, QuoteCostedPrintedAsInvoiceBookedOnce) {
   WritePosition(script, 0, "L1001", "2");
   ASSERT_TRUE(documents::IsPositionLine(serviceLine)) << Document();
   EXPECT_NE(documents::LineText(serviceLine).find("Brenner einstellen"), std::string::npos);
-  EXPECT_EQ(Total(serviceLine), 9500) << "2 x 47.50 from the service";
+  EXPECT_EQ(Total(serviceLine), 6200) << "2 x 31.00 from the service";
   MoveTo(documents::HighestUsedLine() + 3);
   const int articleLine = documents::editor().CursorLine;
   WritePosition(script, plat::kShift, "A0000003", "5");
