@@ -163,7 +163,13 @@ TEST_F(RoadEndTest, DownAndEnterAtTheEndOfAFullDocumentStopAtTheLastLine) {
   }
   ASSERT_EQ(Cursor().CursorLine, capacity);
   for (const int start : {capacity - 2, capacity - 1, capacity}) {
-    while (Cursor().CursorLine > start) plat::ui::key(plat::VK_UP);
+    // Up by pages, then down line by line to the start: the cursor stands in
+    // the screen's last row, where Enter scrolls.
+    plat::ui::key(plat::VK_PRIOR);
+    plat::ui::key(plat::VK_PRIOR);
+    for (int guard = 0; guard < 200 && Cursor().CursorLine < start; ++guard) plat::ui::key(plat::VK_DOWN);
+    ASSERT_EQ(Cursor().CursorLine, start);
+    ASSERT_EQ(Cursor().CursorRow, Cursor().ScreenRows);
     plat::ui::key(plat::VK_RETURN);
     EXPECT_GE(Cursor().CursorLine, start) << "Enter from line " << start;
     EXPECT_EQ(shownUnderCursor(), documents::LineText(Cursor().CursorLine).substr(0, 12));
