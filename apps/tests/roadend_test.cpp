@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -19,6 +20,7 @@
 #include "apps/tests/qovsession.h"
 #include "costing/costingstate.h"
 #include "documents/demoinstallation.h"
+#include "documents/docrecords.h"
 #include "documents/documentview.h"
 #include "documents/keyhandler.h"
 #include "documents/linestore.h"
@@ -38,6 +40,7 @@
 #include "platform/application.h"
 #include "platform/image.h"
 #include "platform/menu.h"
+#include "platform/paths.h"
 #include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/ddepartner.h"
 #include "platform/testsupport/harness.h"
@@ -225,6 +228,39 @@ TEST_F(RoadEndTest, ThePrintDialogShowsThePrinterOfTheFormChosen) {
   plat::ui::click(Button("Angebot drucken"));
   EXPECT_EQ(script.pending(), 0u);
   EXPECT_EQ(device, "PDF-Datei");
+}
+
+// Special function 50 by Ctrl+E and its number: the selection is asked for,
+// and DRUCK.QOV holds the selected positions only.
+TEST_F(RoadEndTest, SpecialFunctionFiftyAsksForTheSelection) {
+  Start();
+  std::string first;
+  int positions = 0;
+  for (int line = 1; line <= documents::HighestUsedLine(); ++line) {
+    if (!documents::IsNormalPositionType(documents::LineTypeOf(line))) continue;
+    ++positions;
+    const auto& record = documents::lineStore().positions[documents::PositionIndexOfLine(line)];
+    if (first.empty()) first = record.number.str();
+  }
+  ASSERT_GT(positions, 1);
+  plat::ModalScript script;
+  script.onForm("TFSonderfunktion", [](plat::Form& f) {
+    plat::ui::typeInto(f, 100, "50");
+    plat::ui::clickTag(f, 1);
+  });
+  script.onForm("TEingabe", [&](plat::Form& f) {
+    plat::ui::typeInto(f, 100, first);
+    plat::ui::clickTag(f, 1);
+  });
+  script.onMessage({.textContains = "Auswahl umkehren"}, plat::ModalResult::No);
+  plat::ui::key('E', plat::kCtrl);
+  EXPECT_EQ(script.pending(), 0u) << "the number and the selection were asked for";
+  const std::string bytes = plat::testkit::ReadFileBytes(plat::ResolvePath(root_ + "ANGEBOTE/DRUCK.QOV"));
+  ASSERT_GE(bytes.size(), sizeof(documents::DocumentFileRecord));
+  documents::DocumentFileRecord head;
+  std::memcpy(&head, bytes.data(), sizeof head);
+  EXPECT_EQ(documents::As<documents::DocumentFileHeader>(head).positionCount, 1u)
+      << "only the position selected";
 }
 
 class EurovakLogTest : public ::testing::Test {
