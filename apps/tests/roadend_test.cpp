@@ -212,6 +212,40 @@ TEST_F(RoadEndTest, TheCostingOverviewAgreesWithTheDocumentAndKeepsTheCursor) {
   EXPECT_EQ(Cursor().CursorColumn, column);
 }
 
+// Kalkulation -> Material-Faktoren on the first service: a mark-up typed in
+// the dialog reprices the position, and the document's sum line follows at
+// once.
+TEST_F(RoadEndTest, TheSumsFollowTheCostingByMaterialFactors) {
+  documents::TFQov& w = Start();
+  int service = 0, sum = 0;
+  for (int line = 1; line <= documents::HighestUsedLine(); ++line) {
+    const int type = documents::LineTypeOf(line);
+    if (type == documents::kSumLine && sum == 0) sum = line;
+    if (service == 0 && documents::IsNormalPositionType(type) &&
+        documents::lineStore().positions[documents::PositionIndexOfLine(line)].kind ==
+            documents::kServicePosition)
+      service = line;
+  }
+  ASSERT_TRUE(service && sum);
+  for (int guard = 0; guard < 200 && Cursor().CursorLine != service; ++guard)
+    plat::ui::key(Cursor().CursorLine < service ? plat::VK_DOWN : plat::VK_UP);
+  const long before = Total(service);
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  script.onForm("TK_Matfaktor", [](plat::Form& f) {
+    plat::ui::typeInto(f, 102, "100");  // labour VK
+    plat::ui::key(plat::VK_TAB);
+    plat::ui::clickTag(f, 10);  // "Ende"
+  });
+  w.MainMenu1->items().findCommand(108)->click();
+  plat::ui::pump();
+  EXPECT_EQ(script.pending(), 0u);
+  ASSERT_NE(Total(service), before) << "the position was repriced";
+  long positions = 0;
+  for (int line = 1; line < sum; ++line)
+    if (documents::IsNormalPositionType(documents::LineTypeOf(line))) positions += Total(line);
+  EXPECT_EQ(Total(sum), positions) << "the sum line shows the new total";
+}
+
 // Printing with the form "Mit Kopf" chosen by the arrow keys: the device
 // field names its printer, the demo's PDF slot.
 TEST_F(RoadEndTest, ThePrintDialogShowsThePrinterOfTheFormChosen) {
