@@ -11,6 +11,7 @@
 #include "costing/masterlookup.h"
 #include "costing/materialtable.h"
 #include "costing/positioncosting.h"
+#include "documents/cursormoves.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
 #include "documents/linestore.h"
@@ -265,6 +266,9 @@ void CostByMaterialFactors() {
   documents::WritePositionRecord(i);
   st.lineMarking = true;
   documents::documentView().DrawScreenRow(ed.CursorRow, ed.CursorLine);
+  // The sums, VAT and surcharge lines follow the new price at once.
+  documents::RecalculateAllSums();
+  documents::ReadLine(ed.CursorLine);
 }
 
 void SetArticlePriceInBoms(const ShortStr& rawNumber, Extended price) {
@@ -283,7 +287,7 @@ void SetArticlePriceInBoms(const ShortStr& rawNumber, Extended price) {
   ApplyArticlePrices({{number, price}});
   if (!asked) return;
   st.lineMarking = true;
-  documents::documentView().RedrawDocumentScreen();
+  documents::RedrawShownLines();
   documents::RecalculateAllSums();
   documents::ReadLine(documents::editor().CursorLine);
 }
@@ -307,7 +311,7 @@ void ImportArticles() {
   // A line without a number asks for one, as a single price setting does.
   for (int n = 0; n < blankNumbers; ++n) SetArticlePriceInBoms("", 0);
   st.lineMarking = true;
-  documents::documentView().RedrawDocumentScreen();
+  documents::RedrawShownLines();
   documents::RecalculateAllSums();
   documents::ReadLine(documents::editor().CursorLine);
   foundation::ShowNotice(std::to_string(read) + " Artikel gelesen");

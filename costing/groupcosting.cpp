@@ -12,6 +12,7 @@
 #include "costing/masterlookup.h"
 #include "costing/materialtable.h"
 #include "costing/overview.h"
+#include "documents/cursormoves.h"
 #include "documents/docsettings.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
@@ -331,7 +332,7 @@ void ResetAllPositionsToMasterCosting() {
   if (printing) EndPrintJob();
   documents::ReadLine(documents::editor().CursorLine);
   documents::RecalculateAllSums();
-  documents::documentView().RedrawDocumentScreen();
+  documents::RedrawShownLines();
 }
 
 void AssignMasterPosition() {
@@ -372,7 +373,7 @@ void ImportArticlePrices() {
   });
   RecalculateDocumentPrices();
   ReportInvalidPriceLines(file.invalid);
-  documents::documentView().RedrawDocumentScreen();
+  documents::RedrawShownLines();
 }
 
 }  // namespace costing

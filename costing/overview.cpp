@@ -8,6 +8,7 @@
 #include "costing/masterlookup.h"
 #include "costing/materialtable.h"
 #include "documents/addressblock.h"
+#include "documents/cursormoves.h"
 #include "documents/docsettings.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
@@ -315,7 +316,7 @@ void CostingOverview(char mode) {
     OverviewParams params;
     FillOverviewValues(params.values);
     if (const auto& dialog = costingServices().dialogs.overview) dialog(params);
-    documents::documentView().RedrawDocumentScreen();
+    documents::RedrawShownLines();
   } else if (mode == 'd') {
     PrintOverview();
   }

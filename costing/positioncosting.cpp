@@ -5,6 +5,7 @@
 #include "costing/costingservices.h"
 #include "costing/costingstate.h"
 #include "costing/documentcosting.h"
+#include "documents/cursormoves.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
 #include "documents/linestore.h"
@@ -198,7 +199,7 @@ void ApportionPositionOverDocument() {
       positions[k].values[v] = StoredValue(positions[k].values[v].value() + source.values[v].value() * share);
   });
   RecalculateDocumentPrices();
-  documents::documentView().RedrawDocumentScreen();
+  documents::RedrawShownLines();
   documents::ReadLine(ed.CursorLine);
 }
 

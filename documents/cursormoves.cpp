@@ -50,6 +50,17 @@ void StepUp() {
   }
 }
 
+// Down over the text lines below the cursor; stops at the last line and
+// whenever a step does not get further down.
+void PassTextLines() {
+  auto& ed = editor();
+  while (LineTypeOf(ed.CursorLine) == kTextLine && ed.CursorLine < lineStore().LineCapacity) {
+    const int before = ed.CursorLine;
+    CursorDown(1);
+    if (ed.CursorLine <= before) break;
+  }
+}
+
 }  // namespace
 
 bool InMaskHead(int line) {
@@ -111,6 +122,11 @@ void RedrawDocumentScreen() {
   documentView().RedrawDocumentScreen();
   ShowLineStatus();
   ReadLine(editor().CursorLine);
+}
+
+void RedrawShownLines() {
+  const auto& ed = editor();
+  ShowLinesFrom(std::max(1, ed.CursorLine - ed.CursorRow + 1), false);
 }
 
 void RedrawCursorRow() {
@@ -276,15 +292,13 @@ void CursorToNextTabStop() {
       return;
     }
     if (!switchOver) {
-      while (LineTypeOf(ed.CursorLine) == kTextLine && ed.CursorLine < lineStore().LineCapacity)
-        CursorDown(1);
+      PassTextLines();
       if (LineTypeOf(ed.CursorLine) == kFreeLine) CursorDown(lineStore().ExtendedLayout ? 2 : 1);
     }
   } else if (type == kTextLine) {
     CursorDown(1);
     if (!switchOver) {
-      while (LineTypeOf(ed.CursorLine) == kTextLine && ed.CursorLine < lineStore().LineCapacity)
-        CursorDown(1);
+      PassTextLines();
       const int reached = LineTypeOf(ed.CursorLine);
       if (reached == kFreeLine || reached == kRuleLine || reached == kSumLine || reached == kVatLine ||
           reached == kSurchargeLine)

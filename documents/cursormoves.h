@@ -25,6 +25,9 @@ void ScrollScreenUp();
 void ScrollScreenDown();
 void RedrawFromCursorRow();
 void RedrawDocumentScreen();
+// Draws the lines shown from the top row again, the cursor where it is (a
+// dialog or command closed over the screen), and reads the cursor line.
+void RedrawShownLines();
 void RedrawCursorRow();  // draws CurrentLine in the cursor's row
 void CursorDown(int n);
 // Shows or hides the cursor of the document screen at its row and column.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "costing/wholefile.h"
+#include "documents/demosymbolbar.h"
 #include "documents/qovcommands.h"
 #include "documents/sampledocuments.h"
 #include "documents/sampleinstall.h"
@@ -17,52 +18,9 @@
 #include "masterdata/sampledata.h"
 #include "masterdata/servicefile.h"
 #include "output/sampleprint.h"
-#include "output/symbolbar.h"
-#include "platform/image.h"
 #include "platform/system.h"
 
 namespace documents {
-
-namespace {
-
-// A 16 × 15 glyph of one colour with a dark frame.
-std::string Glyph(plat::Color colour) {
-  plat::Image image(16, 15, colour);
-  for (int x = 0; x < 16; ++x) {
-    image.setPixel(x, 0, plat::clBlack);
-    image.setPixel(x, 14, plat::clBlack);
-  }
-  for (int y = 0; y < 15; ++y) {
-    image.setPixel(0, y, plat::clBlack);
-    image.setPixel(15, y, plat::clBlack);
-  }
-  return plat::WriteBmpMemory(image);
-}
-
-std::string SymbolBarFile() {
-  auto entry = [](uint16_t id, const char* hint) {
-    output::tinfo2 e;
-    e.identifier = id;
-    e.hintText = hint;
-    return e;
-  };
-  std::vector<output::tinfo2> entries = {
-      entry(127, "Neu"), entry(12, "Lesen"),           entry(11, "Speichern"),
-      entry(9999, ""),   entry(91, "Summe"),           entry(92, "Mehrwertsteuer"),
-      entry(9999, ""),   entry(171, "Angebotsnummer"), entry(10, "Beenden")};
-  const std::vector<std::string> pictures = {Glyph(plat::clWhite),
-                                             Glyph(plat::clYellow),
-                                             Glyph(plat::clBlue),
-                                             "",
-                                             Glyph(plat::clGreen),
-                                             Glyph(plat::clRed),
-                                             "",
-                                             Glyph(plat::clTeal),
-                                             Glyph(plat::clGray)};
-  return output::EncodeSymbolBarFile(entries, pictures);
-}
-
-}  // namespace
 
 bool WriteDemoInstallation(const std::string& root, int32_t catalogue, std::string& error, bool euro) {
   foundation::InstallationBuilder demo(root);
@@ -87,7 +45,7 @@ bool WriteDemoInstallation(const std::string& root, int32_t catalogue, std::stri
   // a conversion.
   config.options.euroMode = euro;
   if (!WriteSampleMask(demo.directory(8) + "maske.ini") ||
-      !costing::WriteWholeTextFile(demo.directory(8) + "qov.sym", SymbolBarFile()) ||
+      !costing::WriteWholeTextFile(demo.directory(8) + "qov.sym", DemoSymbolBarFile()) ||
       !output::WriteSamplePrintSettings(demo.directory(8))) {
     error = "die Demo-Dateien konnten nicht geschrieben werden";
     return false;

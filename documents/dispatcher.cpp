@@ -27,6 +27,7 @@ class CommandScope {
  public:
   CommandScope() {
     *state().busyFlag = true;
+    state().commandRunning = true;
     if (state().beforeCommand) state().beforeCommand();
   }
   ~CommandScope() {
@@ -36,6 +37,7 @@ class CommandScope {
       // The command's own exception (if any) is the one to report.
     }
     *state().busyFlag = false;
+    state().commandRunning = false;
   }
   CommandScope(const CommandScope&) = delete;
   CommandScope& operator=(const CommandScope&) = delete;

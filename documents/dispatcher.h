@@ -29,6 +29,9 @@ struct AfterPrintHooks {
 struct DispatcherState {
   bool ownBusyFlag = false;
   bool* busyFlag = &ownBusyFlag;  // the character screen's EventRunning once the window stands
+  // A dispatched command runs: the line store holds the cursor line, which the
+  // command may have left in CurrentLine's place by another.
+  bool commandRunning = false;
   // Set by the print engine when output went to a device kind other than 0, 11 and 13.
   bool DocumentPrinted = false;
   int currentCommand = 0;

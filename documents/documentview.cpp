@@ -40,22 +40,25 @@ void SetDocumentView(std::shared_ptr<DocumentView> view) {
 void DocumentView::ShowLinesFrom(int first, bool moveCursor) {
   auto& ed = editor();
   const int capacity = lineStore().LineCapacity;
-  if (first > capacity - ed.ScreenRows) first = capacity - ed.ScreenRows - 1;
+  const int rows = ed.ScreenRows;
+  if (first > capacity - rows) first = capacity - rows - 1;
   first = std::max(first, 1);
-  for (int row = 1; row <= ed.ScreenRows && first + row - 1 <= capacity; ++row) {
-    ReadLine(first + row - 1);
-    DrawScreenRow(row, first + row - 1);
-  }
   if (moveCursor) {
     ed.CursorLine = first;
     ed.CursorRow = 1;
-    return;
+  } else if (ed.CursorLine < first) {
+    first = std::max(1, ed.CursorLine);
+  } else if (ed.CursorLine > first + rows - 1) {
+    // The lowered first line would leave the cursor below the screen: the
+    // screen follows the cursor, never the cursor the screen, so a move down
+    // near the end of the document cannot carry the cursor up again.
+    first = std::max(1, ed.CursorLine - rows + 1);
   }
-  // A lowered first line moves the lines on the screen: the cursor row follows
-  // the cursor line, so keys go on editing the line shown under the cursor.
-  const int last = std::min(capacity, first + ed.ScreenRows - 1);
-  ed.CursorLine = std::clamp<int>(ed.CursorLine, first, std::max(first, last));
-  ed.CursorRow = ed.CursorLine - first + 1;
+  for (int row = 1; row <= rows && first + row - 1 <= capacity; ++row) {
+    ReadLine(first + row - 1);
+    DrawScreenRow(row, first + row - 1);
+  }
+  if (!moveCursor) ed.CursorRow = std::max(1, ed.CursorLine - first + 1);
 }
 
 void DocumentView::RedrawFromCursorRow() {

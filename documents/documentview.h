@@ -35,9 +35,9 @@ class DocumentView {
   // overrides. Other rows are ignored.
   virtual void DrawScreenRow(int row, int line) {}
   // Draws ScreenRows lines from `first` (lowered when too near the end); with
-  // moveCursor the cursor goes to that line in row 1, else the cursor row
-  // follows the cursor line (kept on the screen). CurrentLine holds the last
-  // line drawn afterwards.
+  // moveCursor the cursor goes to that line in row 1, else the cursor stays
+  // on its line and the screen starts early or late enough to show it.
+  // CurrentLine holds the last line drawn afterwards.
   virtual void ShowLinesFrom(int first, bool moveCursor);
   // Draws the rows from the cursor row down; CurrentLine holds the last line drawn.
   virtual void RedrawFromCursorRow();

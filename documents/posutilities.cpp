@@ -46,11 +46,6 @@ bool OnPositionLine() {
   return IsPositionLine(editor().CursorLine);
 }
 
-void RedrawShownLines() {
-  const auto& ed = editor();
-  ShowLinesFrom(ed.CursorLine - ed.CursorRow + 1, false);
-}
-
 // Asks unless a transfer drives the command.
 bool Confirm(const ShortStr& question) {
   return settings().AutomaticMode || foundation::AskYesNo(question);

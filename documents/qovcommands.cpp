@@ -124,11 +124,11 @@ void InstallQovCommands() {
   SetCommand(13, [] { CombineDocument(); });
   SetCommand(14, [] { PrintDocumentCopy(false); });
   SetCommand(15, [] { DeleteDocumentFile(); });
-  // "Grafik": the chosen picture at the cursor, at most up to column 78.
+  // "Grafik": the chosen picture at the cursor, at most up to column 77.
   SetCommand(16, [] {
     output::DocumentGraphicTable& table = output::GraphicTable();
     table.PictureLineCallback = PictureLineCallback;
-    table.ChooseDocumentGraphic(78 - editor().CursorColumn);
+    table.ChooseDocumentGraphic(77 - editor().CursorColumn);
     table.PictureLineCallback = nullptr;
   });
   SetCommand(91, [] { costing::InsertSumLine(false); });

@@ -6,6 +6,7 @@
 
 #include "documents/commandtable.h"
 #include "documents/cursormoves.h"
+#include "documents/doccombine.h"
 #include "documents/docerror.h"
 #include "documents/docfile.h"
 #include "documents/docservices.h"
@@ -115,11 +116,6 @@ void Flip(bool& flag) {
 // A switch special function: flips the switch and changes nothing else.
 void RegisterSwitch(int number, bool& flag) {
   SetSpecialFunction(number, [&flag] { Flip(flag); });
-}
-
-void RedrawShownLines() {
-  const auto& ed = editor();
-  ShowLinesFrom(ed.CursorLine - ed.CursorRow + 1, false);
 }
 
 void CharacterAtCursor() {
@@ -259,8 +255,8 @@ void RegisterEditingOperations() {
   RegisterSwitch(19, s.BarcodeSwitch);
   SetSpecialFunction(23, [] { settings().ArticleLabourMode = (settings().ArticleLabourMode + 1) % 3; });
   SetSpecialFunction(27, [] { settings().InvoiceBookMode = settings().InvoiceBookMode == 1 ? 2 : 1; });
-  // The shared copy DRUCK.QOV is command 14's.
-  SetSpecialFunction(50, [] { RunCommandOperation(14); });
+  // The shared copy DRUCK.QOV of the positions the user selects.
+  SetSpecialFunction(50, [] { PrintDocumentCopy(true); });
   SetSpecialFunction(51, [] {
     Flip(settings().PrintOptionFlag50);
     Flip(settings().SecondPrintOption);

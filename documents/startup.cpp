@@ -4,6 +4,7 @@
 
 #include "costing/costinggroups.h"
 #include "documents/commandtable.h"
+#include "documents/dispatcher.h"
 #include "documents/doccommands.h"
 #include "documents/docfile.h"
 #include "documents/docnumber.h"
@@ -241,6 +242,11 @@ bool BackupDue() {
 
 bool SaveRescueCopy() {
   auto& f = documentFile();
+  // What was typed on the cursor line lives only in CurrentLine until the
+  // cursor leaves the line; a command wrote it back before it began.
+  const int cursorLine = editor().CursorLine;
+  if (!dispatcher().commandRunning && cursorLine >= 1 && cursorLine <= lineStore().LineCapacity)
+    WriteLine(cursorLine);
   f.RescueFlag = true;
   foundation::ShowStatusText("Text " + f.DisplayName + " wird gespeichert...");
   // A sum too large for its column is reported but the copy is written all the same.

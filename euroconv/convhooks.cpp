@@ -16,6 +16,8 @@
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "foundation/sysinfo.h"
+#include "output/docprint.h"
+#include "output/printengine.h"
 #include "platform/application.h"
 #include "platform/paths.h"
 
@@ -24,6 +26,17 @@ namespace euroconv {
 PrintHooks& printHooks() {
   static PrintHooks hooks;
   return hooks;
+}
+
+void ConnectPrintEngine() {
+  output::InstallListPrinting();
+  PrintHooks& hooks = printHooks();
+  hooks.setShowPrintAbort = output::SetShowPrintAbort;
+  hooks.beginListPrint = [] { return output::BeginListPrint(); };
+  hooks.printLine = output::PrintLine;
+  hooks.printText = output::PrintText;
+  hooks.printCondensed = output::PrintCondensed;
+  hooks.endPrintJob = output::EndPrintJob;
 }
 
 namespace {

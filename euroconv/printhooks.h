@@ -22,6 +22,9 @@ struct PrintHooks {
   foundation::ShortStr pendingText;
 };
 PrintHooks& printHooks();
+// The program's hooks: the print engine's list job, its destination dialog
+// and the text browser for a log printed to "Bildschirm".
+void ConnectPrintEngine();
 
 void SetShowPrintAbort(bool show);
 bool BeginListPrint();

@@ -193,6 +193,18 @@ bool BrowserList::Prev(IsamRef& ref, ShortStr& key) {
   return foundation::IsamOK() && InRange(key);
 }
 
+// The key after (forward) or before the page's edge entry. When another
+// station deleted that entry, the key that follows (or precedes) it in its
+// place is the step, so the page goes on instead of stopping for good.
+bool BrowserList::StepFrom(const BrowserEntry& edge, bool forward, IsamRef& ref, ShortStr& key) {
+  ref = edge.ref;
+  key = edge.key;
+  foundation::IsamFindKeyDirection(fb_, keyNumber_, ref, key, forward ? 1 : -1);
+  if (!foundation::IsamOK()) return false;
+  if (ref == edge.ref && key == edge.key) return forward ? Next(ref, key) : Prev(ref, key);
+  return InRange(key);
+}
+
 // Entry 1 is the key given; the page fills by next keys, and from the start
 // of the range when `wrap` and the range ends first.
 void BrowserList::FillFrom(IsamRef ref, ShortStr key, bool wrap) {
@@ -227,10 +239,9 @@ bool BrowserList::StepDown() {
     ++position_;
     return true;
   }
-  IsamRef ref = page_.back().ref;
-  ShortStr key = page_.back().key;
-  foundation::IsamFindKeyDirection(fb_, keyNumber_, ref, key, 0);
-  if (!foundation::IsamOK() || !Next(ref, key)) return false;
+  IsamRef ref = 0;
+  ShortStr key;
+  if (!StepFrom(page_.back(), true, ref, key)) return false;
   if (count() >= rows_) page_.erase(page_.begin());
   page_.push_back({key, ref});
   cursor_ = count();
@@ -256,10 +267,9 @@ bool BrowserList::StepUp() {
     --position_;
     return true;
   }
-  IsamRef ref = page_.front().ref;
-  ShortStr key = page_.front().key;
-  foundation::IsamFindKeyDirection(fb_, keyNumber_, ref, key, 0);
-  if (!foundation::IsamOK() || !Prev(ref, key)) return false;
+  IsamRef ref = 0;
+  ShortStr key;
+  if (!StepFrom(page_.front(), false, ref, key)) return false;
   if (count() >= rows_) page_.pop_back();
   page_.insert(page_.begin(), {key, ref});
   --position_;
@@ -330,11 +340,10 @@ void BrowserList::Jump() {
     d += move;
   }
   if (d == 0) return;
-  IsamRef ref = d > 0 ? page_.back().ref : page_.front().ref;
-  ShortStr key = d > 0 ? page_.back().key : page_.front().key;
-  foundation::IsamFindKeyDirection(fb_, keyNumber_, ref, key, 0);
-  bool ok = foundation::IsamOK();
-  for (int32_t i = 0; ok && i < (d > 0 ? d : -d); ++i) ok = d > 0 ? Next(ref, key) : Prev(ref, key);
+  IsamRef ref = 0;
+  ShortStr key;
+  bool ok = StepFrom(d > 0 ? page_.back() : page_.front(), d > 0, ref, key);
+  for (int32_t i = 1; ok && i < (d > 0 ? d : -d); ++i) ok = d > 0 ? Next(ref, key) : Prev(ref, key);
   if (!ok) {
     // Beyond either end: the first or the last page.
     if (d > 0) return Last();

@@ -78,6 +78,7 @@ class BrowserList {
   bool First(IsamRef& ref, ShortStr& key);
   bool Next(IsamRef& ref, ShortStr& key);
   bool Prev(IsamRef& ref, ShortStr& key);
+  bool StepFrom(const BrowserEntry& edge, bool forward, IsamRef& ref, ShortStr& key);
   bool StepDown();
   bool StepUp();
   void FillFrom(IsamRef ref, ShortStr key, bool wrap);

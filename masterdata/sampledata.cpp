@@ -168,7 +168,9 @@ bool WriteServices() {
     state.record.time = Real48(30.0L + s % 4 * 15);
     state.record.labourCost = Real48(20.0L + s);
     state.record.labourSale = Real48(30.0L + s);
-    state.record.price = Real48(45.0L + s * 2.5L);
+    // The price is what the service's costing gives: the sum of its sale
+    // parts, here the labour alone.
+    state.record.price = state.record.labourSale;
     state.textTable[0] = text + " nach Herstellervorgaben";
     state.textTable[1] = "inkl. Kleinmaterial";
     for (int a = 0; a < 3; ++a) {

@@ -224,7 +224,7 @@ bool TCrt::SetRange(CrtLine& line, int start, int length, uint8_t attribute, boo
 
 void TCrt::MeasureRuns(CrtLine& line) {
   for (CrtAttributeRun& r : line.runs) {
-    if (fixedFontMode_ && r.font() == 1 && r.font() <= HighestFont)
+    if (DrawnOnGrid(r))
       r.pixelWidth = static_cast<uint16_t>(r.length * CharWidth());
     else
       r.pixelWidth = static_cast<uint16_t>(
@@ -566,8 +566,7 @@ void TCrt::LocateMouse(plat::Point pos) {
     int count = 0;
     do {
       const char c = l.text[r.start - 1 + count];
-      sum +=
-          fixedFontMode_ && r.font() == 1 ? CharWidth() : Surface().TextWidth(font, std::string_view(&c, 1));
+      sum += DrawnOnGrid(r) ? CharWidth() : Surface().TextWidth(font, std::string_view(&c, 1));
       ++count;
     } while (count < r.length && sum < pos.x);
     MouseColumn = static_cast<uint16_t>(std::clamp(r.start + count - 1, 1, kCrtColumns));

@@ -162,6 +162,14 @@ class TCrt {
   // ---- for the view and tests ----
   const CrtLine& Line(int line) const { return lines_[std::clamp(line, 1, kCrtLines) - 1]; }
   bool FixedFontMode() const { return fixedFontMode_; }
+  // In fixed-font mode the base font and its two variants (fonts 0-2) advance
+  // exactly one cell per character: a base font whose own advance is not a
+  // whole number of pixels would otherwise drift off the grid, and rows in
+  // font 1 (bold, or the red of marked list entries) would stand beside the
+  // others.
+  bool DrawnOnGrid(const CrtAttributeRun& run) const {
+    return fixedFontMode_ && (run.font() <= 2 || run.font() > HighestFont);
+  }
   // The font a run's attribute is drawn in (attributes above the highest font: font 0).
   const plat::Font& FontOf(uint8_t attribute) const;
   bool LeftButtonDown() const { return leftButtonDown_; }

@@ -96,7 +96,7 @@ void CrtView::PaintLine(plat::Canvas& canvas, int line) {
       canvas.setFont(font);
     }
     const ShortStr text = l.text.substr(run.start - 1, run.length);
-    if (crt_.FixedFontMode() && run.font() == 1 && crt_.HighestFont >= 1) {
+    if (crt_.DrawnOnGrid(run)) {
       canvas.textOutFixed(x, baseline, text, cw);
       x += run.length * cw;
     } else {
@@ -160,7 +160,7 @@ void CrtView::PaintCursor(plat::Canvas& canvas) {
       continue;
     }
     const plat::Font& font = crt_.FontOf(run.attribute);
-    const bool fixed = crt_.FixedFontMode() && run.font() == 1;
+    const bool fixed = crt_.DrawnOnGrid(run);
     const int offset = column - run.start;
     x += fixed ? offset * cw : TextWidth(font, std::string_view(l.text).substr(run.start - 1, offset));
     const int w = fixed ? cw : TextWidth(font, std::string_view(l.text).substr(column - 1, 1));

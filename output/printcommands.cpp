@@ -42,7 +42,6 @@ std::optional<ShortStr> AddressLine(const ShortStr& key, int n) {
 // The services of the other parts that printing uses.
 void ConnectPrintServices() {
   PrintSeams& seams = printSeams();
-  seams.showTextFile = [](const ShortStr& name) { ShowTextFile(name); };
   seams.askAppendOrReplace = [](bool& append) {
     if (!AskAppendOrReplaceFile()) return false;
     append = !dateivorState().replace;
@@ -93,6 +92,8 @@ void ConnectPrintServices() {
 
 void InstallListPrinting() {
   InstallPrintDialogs();
+  // A list printed to "Bildschirm" is shown in the text browser.
+  printSeams().showTextFile = [](const ShortStr& name) { ShowTextFile(name); };
   foundation::ListPrintHooks& list = foundation::listPrint();
   list.beginListPrint = BeginListPrint;
   list.widePrint = PrintWide;

@@ -259,7 +259,8 @@ void TDWAHL::FormChosen() {
   printJob().form = ListBox1->itemIndex() + 2;
   printJob().slot = printTables().form(printJob().form).printerSlot;
   Feld102 = GetPrinterSlotName(printJob().slot);
-  if (auto* f = FieldByTag(102)) f->setText(Ansi(Feld102));
+  // The field shows its own text, not the control's caption.
+  if (auto* f = FieldByTag(102)) f->SetFieldText(Ansi(Feld102));
 }
 
 // ---- TFEINFACH, TWARTEWAH -------------------------------------------------------------

@@ -178,7 +178,7 @@ class MainRoadTest : public ::testing::Test {
       auto& form = dynamic_cast<output::TDWAHL&>(f);
       ChooseEntry(*form.ListBox1, "Mit Kopf");
       form.ListBox1->OnClick(*form.ListBox1);
-      EXPECT_EQ(form.FieldByTag(102)->text(), "PDF-Datei");
+      EXPECT_EQ(form.FieldByTag(102)->GetFieldText(), "PDF-Datei");
       plat::ui::click(plat::ui::requireTag(f, 104));
       plat::ui::clickTag(f, 1);
     });
@@ -241,7 +241,7 @@ TEST_F(MainRoadTest, QuoteCostedPrintedAsInvoiceBookedOnce) {
   WritePosition(script, 0, "L1001", "2");
   ASSERT_TRUE(documents::IsPositionLine(serviceLine)) << Document();
   EXPECT_NE(documents::LineText(serviceLine).find("Brenner einstellen"), std::string::npos);
-  EXPECT_EQ(Total(serviceLine), 9500) << "2 x 47.50 from the service";
+  EXPECT_EQ(Total(serviceLine), 6200) << "2 x 31.00 from the service";
   MoveTo(documents::HighestUsedLine() + 3);
   const int articleLine = documents::editor().CursorLine;
   WritePosition(script, plat::kShift, "A0000003", "5");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "costing/tests/costing_fixture.h"
+#include "documents/docsums.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "platform/testsupport/tempdir.h"
@@ -89,6 +90,18 @@ TEST_F(FactorCostingTest, MaterialsCarryTheirMarkupToTheCent) {
   EXPECT_EQ(Vk(1, kMaterialVk), foundation::RoundCents(ek * 1.25L));
   EXPECT_EQ(Vk(1, kEquipmentEk), 4);
   EXPECT_EQ(UnitPrice(1), Vk(1, kMaterialVk) + 4);
+}
+
+TEST_F(FactorCostingTest, TheDocumentSumsFollowTheNewPrice) {
+  CostedPosition(1, 1, "S1", 2, {0, 12.5L, 0, 0}, {0, 10, 0, 0});
+  Position(1).materials = {testing::Node("A1", 2, 10)};
+  SetLine(3, documents::kSumLine, "");
+  documents::RecalculateAllSums();
+  Cursor(1);
+  KeepDialog();
+  CostByMaterialFactors();
+  EXPECT_EQ(UnitPrice(1), 25);
+  EXPECT_EQ(documents::GetLineTotal(3), 50) << "the sum line shows the recosted total at once";
 }
 
 TEST_F(FactorCostingTest, ArticlePositionsAndTheZeroingQuestion) {

@@ -84,6 +84,23 @@ TEST_F(OverviewTest, TotalsWeighByQuantitySkipAlternativesAndCountLocked) {
   EXPECT_EQ(shown.values[20], 140);
 }
 
+TEST_F(OverviewTest, TheCursorStaysWhereItWasAfterTheOverview) {
+  CostedPosition(40, 1, "1", 2, {30, 40, 0, 0}, {20, 25, 0, 0});
+  documents::tabStops().count = 1;
+  documents::tabStops().entries[0] = {3, 20};
+  auto& ed = documents::editor();
+  ed.CursorLine = 40;
+  ed.CursorRow = 12;
+  ed.CursorColumn = 30;
+  documents::ReadLine(40);
+  dialogs().overview = [](OverviewParams&) {};
+  CostingOverview('b');
+  EXPECT_EQ(ed.CursorLine, 40);
+  EXPECT_EQ(ed.CursorRow, 12);
+  EXPECT_EQ(ed.CursorColumn, 30);
+  EXPECT_EQ(documents::lineStore().CurrentLine, documents::LineText(40));
+}
+
 TEST_F(OverviewTest, CopperAndSilverSurchargesInMetalModeOne) {
   auto& cu = master_.Article("CU1", 10, 20);
   cu.copperWeight = Real48(2.0L);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "documents/commandtable.h"
 #include "documents/currencyconv.h"
 #include "documents/docpaths.h"
+#include "documents/keyhandler.h"
 #include "documents/tests/doc_fixture.h"
 
 namespace documents {
@@ -205,6 +207,29 @@ TEST_F(DocCombineTest, PrintCopyWithASelection) {
   EXPECT_EQ(keptLines(), 1u);
   answer = "  ";
   EXPECT_FALSE(PrintDocumentCopy(true)) << "an empty answer ends the command";
+}
+
+TEST_F(DocCombineTest, SpecialFunctionFiftyAsksForTheSelection) {
+  SetPosition(1, "1", 1, "a", 10);
+  SetPosition(2, "2", 1, "b", 20);
+  lineStore().positions[1].number = "L-100";
+  lineStore().positions[2].number = "A-200";
+  int asked = 0;
+  services().inputText = [&](const ShortStr&, int, ShortStr& text) {
+    ++asked;
+    text = "A-200";
+    return true;
+  };
+  RegisterEditingOperations();
+  boxes_.answerNext(plat::ModalResult::No);
+  RunSpecialFunctionOperation(50);
+  ClearOperations();
+  EXPECT_EQ(asked, 1) << "the selection is asked for";
+  const std::string bytes = ReadFileBytes(PathOf("DRUCK.QOV"));
+  ASSERT_GE(bytes.size(), sizeof(DocumentFileRecord));
+  DocumentFileRecord first;
+  std::memcpy(&first, bytes.data(), sizeof first);
+  EXPECT_EQ(As<DocumentFileHeader>(first).positionCount, 1u) << "only the selected position is in the copy";
 }
 
 TEST_F(DocCombineTest, PrintCopyInTheExtendedLayoutDecidesAtTheHeads) {

@@ -206,5 +206,20 @@ TEST_F(QovCommandsTest, APictureStandsAtTheCursorAsPictureLines) {
   EXPECT_EQ(foundation::TrimBlanks(LineText(2)), "y");
 }
 
+// The picture gets the width from the cursor column to column 77: at column
+// 73 the five cells of the picture are scaled to four, and so to one row.
+TEST_F(QovCommandsTest, APictureTakesTheWidthLeftUpToColumnSeventySeven) {
+  InstallQovCommands();
+  const std::string picture = PictureFile("haus.jpg");  // 5 x 2 screen cells
+  editor().CursorLine = 3;
+  editor().CursorRow = 3;
+  editor().CursorColumn = 73;
+  plat::ModalScript script;
+  script.onFileDialog([&](const plat::FileDialogRequest&) -> plat::FileDialogResult { return picture; });
+  ASSERT_TRUE(ExecuteCommand(16));
+  EXPECT_EQ(LineTypeOf(3), kPictureLine);
+  EXPECT_EQ(LineTypeOf(4), kFreeLine) << "scaled to four columns the picture keeps one row";
+}
+
 }  // namespace
 }  // namespace documents

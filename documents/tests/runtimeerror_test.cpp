@@ -7,6 +7,7 @@
 
 #include "documents/docfile.h"
 #include "documents/docsettings.h"
+#include "documents/keyhandler.h"
 #include "documents/tests/doc_fixture.h"
 #include "forms/entryform.h"
 #include "platform/testsupport/childprocess.h"
@@ -30,12 +31,14 @@ class RuntimeErrorTest : public testing::DocumentTest {
   // A child that holds a document and then fails with `fail`; the report
   // program is a shell that writes its arguments to a file and ends with
   // the error number.
-  int CrashWith(const std::function<void()>& fail) {
+  int CrashWith(const std::function<void()>& fail, const std::function<void()>& edit = {}) {
     const std::string out = dir_ / "bericht";
     const pid_t pid = plat::testkit::ForkChild([&] {
       StoreLineText(1, "Gerettete Zeile");
       SetLineType(1, kTextLine);
+      ReadLine(editor().CursorLine);  // the editor's buffer holds its cursor line
       documentFile().FileName = "original";
+      if (edit) edit();
       ErrorReportCommand command;
       command.program = "/bin/sh";
       command.leadingArgs = {"-c", "printf '%s %s %s' \"$1\" \"$2\" \"$3\" > '" + out + "'; exit \"$2\"",
@@ -60,6 +63,23 @@ TEST_F(RuntimeErrorTest, CrashingProcessLeavesAReadableRescueFileAndTheReport) {
   StoreLineText(1, "");
   ASSERT_TRUE(ReadDocument(false, RescuePath()));
   EXPECT_EQ(LineText(1).substr(0, 15), "Gerettete Zeile");
+}
+
+TEST_F(RuntimeErrorTest, TheRescueCopyHoldsWhatWasTypedOnTheCursorLine) {
+  EXPECT_EQ(CrashWith([] { std::raise(SIGSEGV); },
+                      [] {
+                        StoreLineText(2, "Alt");
+                        SetLineType(2, kTextLine);
+                        editor().CursorLine = 2;
+                        editor().CursorRow = 2;
+                        editor().CursorColumn = 20;
+                        ReadLine(2);
+                        for (char c : std::string("Neu")) HandleDocumentKey(static_cast<uint8_t>(c));
+                      }),
+            kErrorAccess);
+  StoreLineText(2, "");
+  ASSERT_TRUE(ReadDocument(false, RescuePath()));
+  EXPECT_EQ(LineText(2).substr(0, 23), "Alt                 Neu") << "the typed, unwritten line is in the copy";
 }
 
 TEST_F(RuntimeErrorTest, ErrorNumbersFollowTheKindOfFailure) {

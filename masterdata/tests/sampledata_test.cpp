@@ -31,6 +31,15 @@ TEST_F(SampleDataTest, TheDemoMasterDataIsWrittenThroughTheLayersAndReadByTheMas
   EXPECT_FALSE(serviceState().articleTable[0].text.empty());
   EXPECT_GT(serviceState().record.time.value(), 0);
   EXPECT_GT(serviceState().record.labourSale.value(), serviceState().record.labourCost.value());
+  for (int s = 1; s <= 40; ++s) {
+    // Each service's price is what its costing gives: the costing overview
+    // and a costing change keep the document's prices.
+    FindServiceByNumber("L" + std::to_string(1000 + s), true);
+    const ServiceRecord& r = serviceState().record;
+    EXPECT_EQ(r.price.value(), r.labourSale.value() + r.materialSale.value() + r.equipmentSale.value() +
+                                   r.subcontractSale.value())
+        << s;
+  }
   ASSERT_TRUE(OpenAddressFile());
   FindAddressByKey("koch6");
   EXPECT_TRUE(addressState().found);

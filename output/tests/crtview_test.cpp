@@ -258,6 +258,32 @@ TEST_F(CrtPaintTest, MarkedRunsAreDrawnInTheHighlightColour) {
   EXPECT_TRUE(ink);
 }
 
+// A list writes its marked entries in font 1, a red copy of the base font:
+// such a row stands in the same columns as the rows in the base font.
+TEST_F(CrtPaintTest, RowsInTheRedListFontStandInTheColumnsOfTheOthers) {
+  plat::Font red = crt.Fonts[0];
+  red.setColor(plat::Color(255));
+  crt.Fonts[1] = red;
+  const std::string text = std::string(74, ' ') + "X" + std::string(5, ' ');
+  crt.WriteTextAttr(text, 1, 1, 0);
+  crt.WriteTextAttr(text, 2, 1, 1);
+  const plat::Image image = view->paintToImage();
+  auto inkColumns = [&](int line) {
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+      for (int y = (line - 1) * ch(); y < line * ch(); ++y)
+        if (At(image, x, y) != window) {
+          if (first < 0) first = x;
+          last = x;
+        }
+    return std::make_pair(first, last);
+  };
+  const auto normal = inkColumns(1);
+  ASSERT_GE(normal.first, 74 * cw()) << "the X in its cell, column 75";
+  EXPECT_LT(normal.second, 75 * cw());
+  EXPECT_EQ(inkColumns(2), normal);
+}
+
 TEST_F(CrtPaintTest, RuleObjectsDrawSingleAndDoubleLines) {
   crt.WriteAt("\xFF\xFC\x01" + std::string(10, ' ') + "\xFE", 3, 5);
   crt.WriteAt("\xFF\xFD\x01" + std::string(10, ' ') + "\xFE", 5, 5);

@@ -107,7 +107,7 @@ TEST_F(PrintDialogsTest, FormDestinationAndChoosers) {
     auto& form = dynamic_cast<TDWAHL&>(f);
     form.ListBox1->setItemIndex(1);
     form.ListBox1->OnClick(*form.ListBox1);
-    EXPECT_EQ(form.FieldByTag(102)->text(), "Drucker 4");
+    EXPECT_EQ(form.FieldByTag(102)->GetFieldText(), "Drucker 4");
     plat::ui::click(plat::ui::requireTag(f, 104));
     plat::ui::clickTag(f, 1);
   });
@@ -138,6 +138,32 @@ TEST_F(PrintDialogsTest, FormDestinationAndChoosers) {
   script.onForm("TWARTEWAH", [](plat::Form& f) { plat::ui::clickTag(f, 2); });
   EXPECT_FALSE(ChooseQueueDialog());
   EXPECT_EQ(printJob().form, 0);
+}
+
+// The device field shows the printer of the form the user picks.
+TEST_F(PrintDialogsTest, TheDeviceFieldFollowsTheChosenForm) {
+  printTables().form(2).printerSlot = 2;
+  printTables().form(3).printerSlot = 4;
+  printTables().form(4).printerSlot = 5;
+  ModalScript script;
+  std::vector<std::string> shown;
+  script.onForm("TDWAHL", [&](plat::Form& f) {
+    auto& form = dynamic_cast<TDWAHL&>(f);
+    auto* device = form.FieldByTag(102);
+    shown.push_back(device->GetFieldText());
+    plat::ui::click(*form.ListBox1, {10, form.ListBox1->itemHeight() / 2});
+    for (int step = 0; step < 2; ++step) {
+      plat::ui::key(plat::VK_DOWN);
+      shown.push_back(device->GetFieldText());
+    }
+    plat::ui::click(plat::ui::requireTag(f, 104));
+    plat::ui::clickTag(f, 1);
+  });
+  ASSERT_TRUE(BeginFormPrint());
+  EXPECT_EQ(shown, (std::vector<std::string>{"Drucker 2", "Drucker 4", "Drucker 5"}));
+  EXPECT_EQ(printJob().form, 4);
+  EXPECT_EQ(printJob().device, 5);
+  EndPrintJob();
 }
 
 TEST_F(PrintDialogsTest, AbortWindowStopsTheJob) {

@@ -1,0 +1,358 @@
+// What a user meets at the ends of the road, by keys and clicks on qov
+// offscreen on the demo installation: the symbol bar's pictures, Enter and
+// Down on the last lines of a full document, the cursor kept over the
+// costing overview whose totals agree with the document, the print dialog's
+// device, special function 50; and eurovak's conversion log shown on the
+// screen it is printed to.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "apps/tests/qovsession.h"
+#include "costing/costingstate.h"
+#include "documents/demoinstallation.h"
+#include "documents/docrecords.h"
+#include "documents/documentview.h"
+#include "documents/keyhandler.h"
+#include "documents/linestore.h"
+#include "documents/qovmain.h"
+#include "euroconv/convstate.h"
+#include "euroconv/eurovakert.h"
+#include "euroconv/printhooks.h"
+#include "forms/entryform.h"
+#include "forms/widentry.h"
+#include "foundation/network.h"
+#include "foundation/startconfig.h"
+#include "output/crt.h"
+#include "output/crtview.h"
+#include "output/printdialogs.h"
+#include "output/symbolbar.h"
+#include "output/textbrow.h"
+#include "platform/application.h"
+#include "platform/image.h"
+#include "platform/menu.h"
+#include "platform/paths.h"
+#include "platform/testsupport/childprocess.h"
+#include "platform/testsupport/ddepartner.h"
+#include "platform/testsupport/harness.h"
+#include "platform/testsupport/hooks.h"
+#include "platform/testsupport/tempdir.h"
+
+namespace {
+
+using foundation::ShortStr;
+
+// The demo installation as qovdemo writes it, by a process of its own.
+const plat::testkit::ChildRoleRegistration roadDemoRole(
+    "qovdemo-road", [](const std::vector<std::string>& args) {
+      std::string error;
+      return documents::WriteDemoInstallation(args.at(0), 0, error) ? 0 : 1;
+    });
+
+class RoadEndTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    demo_ = std::make_unique<plat::testkit::TempDir>();
+    demoBuilt_ =
+        plat::testkit::WaitChild(plat::testkit::SpawnChild("qovdemo-road", {demo_->path() + "demo/"})) == 0;
+  }
+  static void TearDownTestSuite() { demo_.reset(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(demoBuilt_);
+    root_ = dir_.path() + "demo/";
+    std::filesystem::copy(demo_->path() + "demo/", root_, std::filesystem::copy_options::recursive);
+    cwd_ = std::make_unique<plat::testkit::ScopedCurrentDirectory>(root_);
+    apps::testing::PrepareQovStart();
+  }
+  void TearDown() override {
+    window_.reset();
+    apps::testing::EndQovSession();
+    cwd_.reset();
+  }
+
+  // qov with the demo quote, the document screen focused.
+  documents::TFQov& Start() {
+    window_ = std::make_unique<documents::TFQov>(nullptr, root_ + "ANGEBOTE/demo.qov");
+    window_->show();
+    plat::ui::pump();
+    if (!window_->FirstActivationDone) window_->FormActivate();
+    window_->Crt1->setFocus();
+    return *window_;
+  }
+  static const documents::EditorState& Cursor() { return documents::editor(); }
+  // The button of the symbol bar with that hint.
+  static plat::SpeedButton& Button(const std::string& hint) {
+    for (const auto& b : output::SymbolBar()->buttons)
+      if (b && b->hint() == hint) return *b;
+    throw std::runtime_error("no button " + hint);
+  }
+  // The line's total in cents, the editor's current line left as it was.
+  static long Total(int line) {
+    const ShortStr current = documents::lineStore().CurrentLine;
+    const long cents = std::lround(static_cast<double>(documents::GetLineTotal(line)) * 100);
+    documents::lineStore().CurrentLine = current;
+    return cents;
+  }
+
+  static inline std::unique_ptr<plat::testkit::TempDir> demo_;
+  static inline bool demoBuilt_ = false;
+  plat::testkit::TempDir dir_;
+  plat::testkit::TempDir home_;
+  plat::testkit::ScopedEnvironment homeEnv_{"HOME", home_.path().c_str()};
+  plat::testkit::ScopedEnvironment configEnv_{"XDG_CONFIG_HOME", nullptr};
+  std::string root_;
+  std::unique_ptr<plat::testkit::ScopedCurrentDirectory> cwd_;
+  plat::testkit::TerminateTrap terminate_;
+  std::unique_ptr<documents::TFQov> window_;
+};
+
+// The demo's symbol bar: a picture of its own and a hint for each button.
+TEST_F(RoadEndTest, TheSymbolBarShowsPicturesWithHints) {
+  Start();
+  ASSERT_NE(output::SymbolBar(), nullptr);
+  std::vector<std::string> hints;
+  std::vector<std::string> pictures;
+  for (const auto& b : output::SymbolBar()->buttons) {
+    ASSERT_TRUE(b);
+    hints.push_back(b->hint());
+    ASSERT_NE(b->entry, nullptr);
+    const plat::Image& glyph = b->entry->bitmap;
+    ASSERT_EQ(glyph.width(), 16) << b->hint();
+    std::set<uint32_t> colours;
+    for (int y = 0; y < glyph.height(); ++y)
+      for (int x = 0; x < glyph.width(); ++x) colours.insert(glyph.pixel(x, y).value);
+    EXPECT_GE(colours.size(), 3u) << b->hint() << ": a picture, not a coloured square";
+    pictures.push_back(plat::WriteBmpMemory(glyph));
+  }
+  for (const char* hint : {"Datei lesen", "Datei speichern", "Angebot drucken",
+                           "Kalkulations\xFC"
+                           "bersicht",
+                           "Kunde aus der Adressenliste", "Artikel als Position"})
+    EXPECT_NE(std::find(hints.begin(), hints.end(), hint), hints.end()) << hint;
+  EXPECT_EQ(std::set<std::string>(pictures.begin(), pictures.end()).size(), pictures.size())
+      << "no two alike";
+}
+
+// Down and Enter on the last lines of a full document: each key returns, the
+// cursor goes down to the last line and stays there, and the screen shows the
+// line the cursor stands on.
+TEST_F(RoadEndTest, DownAndEnterAtTheEndOfAFullDocumentStopAtTheLastLine) {
+  Start();
+  const int capacity = documents::lineStore().LineCapacity;
+  for (int line = documents::HighestUsedLine() + 1; line <= capacity; ++line) {
+    documents::StoreLineText(line, "Zeile " + std::to_string(line));
+    documents::SetLineType(line, documents::kTextLine);
+  }
+  plat::ui::key(plat::VK_END);  // the end of the text
+  for (int guard = 0; guard < capacity && Cursor().CursorLine < capacity - 30; ++guard)
+    plat::ui::key(plat::VK_NEXT);
+  const output::TCrt& screen = *documents::documentScreen();
+  auto shownUnderCursor = [&] { return screen.Line(Cursor().CursorRow).text.substr(0, 12); };
+  for (int step = 0; step < 40; ++step) {
+    const int before = Cursor().CursorLine;
+    plat::ui::key(plat::VK_DOWN);
+    ASSERT_EQ(Cursor().CursorLine, std::min(before + 1, capacity)) << "Down from line " << before;
+    EXPECT_EQ(shownUnderCursor(), documents::LineText(Cursor().CursorLine).substr(0, 12));
+  }
+  ASSERT_EQ(Cursor().CursorLine, capacity);
+  for (const int start : {capacity - 2, capacity - 1, capacity}) {
+    // Up by pages, then down line by line to the start: the cursor stands in
+    // the screen's last row, where Enter scrolls.
+    plat::ui::key(plat::VK_PRIOR);
+    plat::ui::key(plat::VK_PRIOR);
+    for (int guard = 0; guard < 200 && Cursor().CursorLine < start; ++guard) plat::ui::key(plat::VK_DOWN);
+    ASSERT_EQ(Cursor().CursorLine, start);
+    ASSERT_EQ(Cursor().CursorRow, Cursor().ScreenRows);
+    plat::ui::key(plat::VK_RETURN);
+    EXPECT_GE(Cursor().CursorLine, start) << "Enter from line " << start;
+    EXPECT_EQ(shownUnderCursor(), documents::LineText(Cursor().CursorLine).substr(0, 12));
+  }
+}
+
+// The costing overview opened from the symbol bar: it shows the document's
+// sale as the positions price it, and the cursor is where it was after.
+TEST_F(RoadEndTest, TheCostingOverviewAgreesWithTheDocumentAndKeepsTheCursor) {
+  Start();
+  long positions = 0;
+  int firstPosition = 0;
+  for (int line = 1; line <= documents::HighestUsedLine(); ++line) {
+    if (!documents::IsNormalPositionType(documents::LineTypeOf(line))) continue;
+    positions += Total(line);
+    if (firstPosition == 0) firstPosition = line;
+  }
+  ASSERT_NE(firstPosition, 0);
+  for (int guard = 0; guard < 200 && Cursor().CursorLine != firstPosition; ++guard)
+    plat::ui::key(Cursor().CursorLine < firstPosition ? plat::VK_DOWN : plat::VK_UP);
+  for (int k = 0; k < 3; ++k) plat::ui::key(plat::VK_RIGHT);
+  const int line = Cursor().CursorLine, row = Cursor().CursorRow, column = Cursor().CursorColumn;
+  plat::ModalScript script;
+  long shownSale = -1;
+  script.onForm("TK_UEBERSICHT", [&](plat::Form& f) {
+    auto& sale = dynamic_cast<forms::TWidBaseEntryField&>(plat::ui::requireTag(f, 114));
+    shownSale = std::lround(static_cast<double>(sale.GetFieldAsExtended()) * 100);
+    plat::ui::clickTag(f, 1);
+  });
+  plat::ui::click(
+      Button("Kalkulations\xFC"
+             "bersicht"));
+  EXPECT_EQ(script.pending(), 0u);
+  EXPECT_EQ(shownSale, positions) << "the overview's sale is the positions' total";
+  EXPECT_EQ(Cursor().CursorLine, line);
+  EXPECT_EQ(Cursor().CursorRow, row);
+  EXPECT_EQ(Cursor().CursorColumn, column);
+}
+
+// Kalkulation -> Material-Faktoren on the first service: a mark-up typed in
+// the dialog reprices the position, and the document's sum line follows at
+// once.
+TEST_F(RoadEndTest, TheSumsFollowTheCostingByMaterialFactors) {
+  documents::TFQov& w = Start();
+  int service = 0, sum = 0;
+  for (int line = 1; line <= documents::HighestUsedLine(); ++line) {
+    const int type = documents::LineTypeOf(line);
+    if (type == documents::kSumLine && sum == 0) sum = line;
+    if (service == 0 && documents::IsNormalPositionType(type) &&
+        documents::lineStore().positions[documents::PositionIndexOfLine(line)].kind ==
+            documents::kServicePosition)
+      service = line;
+  }
+  ASSERT_TRUE(service && sum);
+  for (int guard = 0; guard < 200 && Cursor().CursorLine != service; ++guard)
+    plat::ui::key(Cursor().CursorLine < service ? plat::VK_DOWN : plat::VK_UP);
+  const long before = Total(service);
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  script.onForm("TK_Matfaktor", [](plat::Form& f) {
+    plat::ui::typeInto(f, 102, "100");  // labour VK
+    plat::ui::key(plat::VK_TAB);
+    plat::ui::clickTag(f, 10);  // "Ende"
+  });
+  w.MainMenu1->items().findCommand(108)->click();
+  plat::ui::pump();
+  EXPECT_EQ(script.pending(), 0u);
+  ASSERT_NE(Total(service), before) << "the position was repriced";
+  long positions = 0;
+  for (int line = 1; line < sum; ++line)
+    if (documents::IsNormalPositionType(documents::LineTypeOf(line))) positions += Total(line);
+  EXPECT_EQ(Total(sum), positions) << "the sum line shows the new total";
+}
+
+// Printing with the form "Mit Kopf" chosen by the arrow keys: the device
+// field names its printer, the demo's PDF slot.
+TEST_F(RoadEndTest, ThePrintDialogShowsThePrinterOfTheFormChosen) {
+  Start();
+  plat::ModalScript script;
+  std::string device;
+  script.onForm("TDWAHL", [&](plat::Form& f) {
+    auto& form = dynamic_cast<output::TDWAHL&>(f);
+    plat::ui::click(*form.ListBox1, {10, form.ListBox1->itemHeight() / 2});
+    plat::ui::key(plat::VK_DOWN);  // "Ohne Kopf" -> "Mit Kopf"
+    device = form.FieldByTag(102)->GetFieldText();
+    plat::ui::clickTag(f, 2);
+  });
+  plat::ui::click(Button("Angebot drucken"));
+  EXPECT_EQ(script.pending(), 0u);
+  EXPECT_EQ(device, "PDF-Datei");
+}
+
+// Special function 50 by Ctrl+E and its number: the selection is asked for,
+// and DRUCK.QOV holds the selected positions only.
+TEST_F(RoadEndTest, SpecialFunctionFiftyAsksForTheSelection) {
+  Start();
+  std::string first;
+  int positions = 0;
+  for (int line = 1; line <= documents::HighestUsedLine(); ++line) {
+    if (!documents::IsNormalPositionType(documents::LineTypeOf(line))) continue;
+    ++positions;
+    const auto& record = documents::lineStore().positions[documents::PositionIndexOfLine(line)];
+    if (first.empty()) first = record.number.str();
+  }
+  ASSERT_GT(positions, 1);
+  plat::ModalScript script;
+  script.onForm("TFSonderfunktion", [](plat::Form& f) {
+    plat::ui::typeInto(f, 100, "50");
+    plat::ui::clickTag(f, 1);
+  });
+  script.onForm("TEingabe", [&](plat::Form& f) {
+    plat::ui::typeInto(f, 100, first);
+    plat::ui::clickTag(f, 1);
+  });
+  script.onMessage({.textContains = "Auswahl umkehren"}, plat::ModalResult::No);
+  plat::ui::key('E', plat::kCtrl);
+  EXPECT_EQ(script.pending(), 0u) << "the number and the selection were asked for";
+  const std::string bytes = plat::testkit::ReadFileBytes(plat::ResolvePath(root_ + "ANGEBOTE/DRUCK.QOV"));
+  ASSERT_GE(bytes.size(), sizeof(documents::DocumentFileRecord));
+  documents::DocumentFileRecord head;
+  std::memcpy(&head, bytes.data(), sizeof head);
+  EXPECT_EQ(documents::As<documents::DocumentFileHeader>(head).positionCount, 1u)
+      << "only the position selected";
+}
+
+class EurovakLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = dir_.path() + "demo/";
+    foundation::ResetConfig();
+    euroconv::ResetConversionState();
+    euroconv::printHooks() = euroconv::PrintHooks{};
+  }
+  void TearDown() override {
+    if (foundation::networkState().networkMode) foundation::StopNetwork();
+    euroconv::ResetConversionState();
+    euroconv::printHooks() = euroconv::PrintHooks{};
+    plat::Application::instance().setMainForm(nullptr);
+    foundation::ResetConfig();
+    cwd_.reset();
+  }
+
+  plat::testkit::TempDir dir_;
+  plat::testkit::TempDir home_;
+  plat::testkit::ScopedEnvironment homeEnv_{"HOME", home_.path().c_str()};
+  plat::testkit::ScopedEnvironment configEnv_{"XDG_CONFIG_HOME", nullptr};
+  plat::testkit::TerminateTrap terminate_;
+  std::string root_;
+  std::unique_ptr<plat::testkit::ScopedCurrentDirectory> cwd_;
+};
+
+// The conversion of the DM demo with the log left on "Bildschirm", the
+// destination the dialog offers: the log opens in the text browser.
+TEST_F(EurovakLogTest, TheLogPrintedToTheScreenIsShownInTheTextBrowser) {
+  ASSERT_EQ(plat::testkit::WaitChild(plat::testkit::SpawnChild("qovdemo-dm", {root_})), 0);
+  cwd_ = std::make_unique<plat::testkit::ScopedCurrentDirectory>(root_);
+  euroconv::ConnectPrintEngine();
+  // The file list first, then the log: each a list job to the screen.
+  std::vector<std::vector<std::string>> shown;
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  for (int job = 0; job < 2; ++job) {
+    script.onForm("TDWAHLLIS", [](plat::Form& f) { plat::ui::clickTag(f, 1); });
+    script.onForm("TTEXTBROW", [&](plat::Form& f) {
+      const auto* viewer = dynamic_cast<output::TTEXTBROW&>(f).Viewer;
+      auto& lines = shown.emplace_back();
+      for (int32_t line = 0; line < viewer->LineCount(); ++line) lines.emplace_back(viewer->LineText(line));
+      plat::ui::key(plat::VK_ESCAPE);
+      if (f.visible()) f.close(plat::ModalResult::Cancel);
+    });
+  }
+  euroconv::TFEurovakert window(nullptr);
+  plat::Application::instance().setMainForm(&window);
+  window.onActivate();
+  window.MainMenu1->items().findCommand(euroconv::kConvertCommand)->click();
+  plat::Application::instance().setMainForm(nullptr);
+  EXPECT_EQ(script.pending(), 0u) << "the file list and the log were shown";
+  ASSERT_EQ(shown.size(), 2u);
+  const auto& log = shown[1];
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log[0], "Umstellungsprotokoll DM --> EURO");
+  EXPECT_NE(std::find(log.begin(), log.end(), "TRELMOSKAR wurde auf EURO umgestellt!"), log.end());
+}
+
+}  // namespace
