@@ -23,11 +23,18 @@ bool IsBlankText(const ShortStr& text) {
   return foundation::TrimBlanks(text).empty();
 }
 
-// The text of a text record, its length byte cut to the field.
-ShortStr RecordText(const DocumentFileRecord& raw, int& invalid) {
+// The text of a text record, its length byte cut to the field, into `text`
+// (whose room is used again from record to record).
+void TakeRecordText(const DocumentFileRecord& raw, int& invalid, ShortStr& text) {
   auto record = As<TextRecord>(raw);
   if (ClampLength(record.text)) ++invalid;
-  return record.text.str();
+  text.assign(record.text.view());
+}
+
+ShortStr RecordText(const DocumentFileRecord& raw, int& invalid) {
+  ShortStr text;
+  TakeRecordText(raw, invalid, text);
+  return text;
 }
 
 class RecordParser {
@@ -36,6 +43,8 @@ class RecordParser {
       : how_(how), staged_(staged), store_(lineStore()) {}
 
   int Parse(DocumentRecordReader& reader) {
+    staged_.lines.reserve(static_cast<std::size_t>(std::min<int64_t>(reader.count(), store_.LineCapacity)));
+    text_.reserve(foundation::kShortStringMax);
     DocumentFileRecord raw;
     while (reader.Next(raw)) {
       if (const int error = Take(raw); error != 0) return error;
@@ -86,7 +95,8 @@ class RecordParser {
     lastLineTaken_ = false;
     seenAnyLine_ = true;
     if (Is(ParseMode::kCombine) && kind == kPictureLine) return 0;
-    ShortStr text = RecordText(raw, staged_.invalidEntries);
+    ShortStr& text = text_;
+    TakeRecordText(raw, staged_.invalidEntries, text);
     const int line = how_.firstLine + static_cast<int>(staged_.lines.size());
     if (line > store_.LineCapacity) {
       // Free blank lines past the end are what a full document leaves behind.
@@ -100,7 +110,9 @@ class RecordParser {
     } else {
       ConvertLineMoney(text, kind, how_.conversionState, how_.extendedLayout, store_.UnitPriceOnly);
     }
-    staged_.lines.push_back(StagedLine{type, PadLine(text), std::nullopt});
+    text.resize(kLineWidth, ' ');
+    staged_.lines.push_back(
+        StagedLine{type, decltype(StagedLine::text)(std::string_view(text)), std::nullopt});
     lastLineTaken_ = true;
     return 0;
   }
@@ -185,6 +197,7 @@ class RecordParser {
   const ParseSettings& how_;
   StagedDocument& staged_;
   DocumentLineStore& store_;
+  ShortStr text_;  // the text of the record at hand
   bool lastLineTaken_ = false;
   bool seenAnyLine_ = false;
   int fontIndex_ = 0;
@@ -243,7 +256,7 @@ void StoreStagedContent(const StagedDocument& staged, int firstLine, int firstPo
   auto& store = lineStore();
   for (std::size_t k = 0; k < staged.lines.size(); ++k) {
     const int line = firstLine + static_cast<int>(k);
-    StoreLineText(line, staged.lines[k].text);
+    StoreLineText(line, staged.lines[k].text.view());
     SetLineType(line, staged.lines[k].type);
     store.AttachedLineData[line] = staged.lines[k].attached;
   }
