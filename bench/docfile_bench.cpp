@@ -19,6 +19,7 @@
 
 #include "bench/referencetimes.h"
 #include "documents/docfile.h"
+#include "documents/docservices.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "foundation/startconfig.h"
@@ -73,6 +74,9 @@ void Prepare() {
   auto& config = foundation::config();
   for (int slot : {3, 8, 11}) config.pathTable[slot] = Directory();
   config.vatRate = foundation::Real48(16.0L);
+  // The desktop's recent-documents list is written after the save, a file
+  // of its own: timed here is the document's file.
+  services().addToRecentDocuments = [](const ShortStr&) {};
   BuildDocument();
   documentFile().FileName = DocumentPath();
   documentFile().DisplayName = "gross";

@@ -1,6 +1,7 @@
 #include "documents/docparse.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "documents/currencyconv.h"
 #include "documents/docerror.h"
@@ -19,22 +20,11 @@ constexpr int kReadError = 100;
 constexpr std::size_t kReadChunk = 1024;
 constexpr int kFirstDocumentFont = 3;
 
-bool IsBlankText(const ShortStr& text) {
-  return foundation::TrimBlanks(text).empty();
-}
-
-// The text of a text record, its length byte cut to the field, into `text`
-// (whose room is used again from record to record).
-void TakeRecordText(const DocumentFileRecord& raw, int& invalid, ShortStr& text) {
+// The text of a text record, its length byte cut to the field.
+ShortStr RecordText(const DocumentFileRecord& raw, int& invalid) {
   auto record = As<TextRecord>(raw);
   if (ClampLength(record.text)) ++invalid;
-  text.assign(record.text.view());
-}
-
-ShortStr RecordText(const DocumentFileRecord& raw, int& invalid) {
-  ShortStr text;
-  TakeRecordText(raw, invalid, text);
-  return text;
+  return record.text.str();
 }
 
 class RecordParser {
@@ -95,24 +85,35 @@ class RecordParser {
     lastLineTaken_ = false;
     seenAnyLine_ = true;
     if (Is(ParseMode::kCombine) && kind == kPictureLine) return 0;
-    ShortStr& text = text_;
-    TakeRecordText(raw, staged_.invalidEntries, text);
+    auto record = As<TextRecord>(raw);
+    if (ClampLength(record.text)) ++staged_.invalidEntries;
+    std::string_view text = record.text.view();
     const int line = how_.firstLine + static_cast<int>(staged_.lines.size());
     if (line > store_.LineCapacity) {
       // Free blank lines past the end are what a full document leaves behind.
-      if (kind == kFreeLine && IsBlankText(text)) return 0;
+      if (kind == kFreeLine && foundation::TrimBlanksView(text).empty()) return 0;
       return kErrLineCapacity;
     }
     uint8_t type = static_cast<uint8_t>(kind);
-    if (Is(ParseMode::kMask)) {
-      ReadMaskLine(line, text);
-      if (kind != kPictureLine) type = kFreeLine;
-    } else {
-      ConvertLineMoney(text, kind, how_.conversionState, how_.extendedLayout, store_.UnitPriceOnly);
+    // Only a mask line or a line in the other currency is worked on; every
+    // other goes to its place as it stands.
+    if (Is(ParseMode::kMask) || how_.conversionState != kNoConversion) {
+      text_.assign(text);
+      if (Is(ParseMode::kMask)) {
+        ReadMaskLine(line, text_);
+        if (kind != kPictureLine) type = kFreeLine;
+      } else {
+        ConvertLineMoney(text_, kind, how_.conversionState, how_.extendedLayout, store_.UnitPriceOnly);
+      }
+      text = text_;
     }
-    text.resize(kLineWidth, ' ');
-    staged_.lines.push_back(
-        StagedLine{type, decltype(StagedLine::text)(std::string_view(text)), std::nullopt});
+    StagedLine& staged = staged_.lines.emplace_back();
+    staged.type = type;
+    // Padded to the line width, as PadLine does.
+    const std::size_t kept = std::min<std::size_t>(text.size(), kLineWidth);
+    staged.text.length = static_cast<uint8_t>(kLineWidth);
+    std::memcpy(staged.text.chars, text.data(), kept);
+    std::memset(staged.text.chars + kept, ' ', kLineWidth - kept);
     lastLineTaken_ = true;
     return 0;
   }
@@ -197,7 +198,7 @@ class RecordParser {
   const ParseSettings& how_;
   StagedDocument& staged_;
   DocumentLineStore& store_;
-  ShortStr text_;  // the text of the record at hand
+  ShortStr text_;  // a line worked on, its room used again from line to line
   bool lastLineTaken_ = false;
   bool seenAnyLine_ = false;
   int fontIndex_ = 0;
