@@ -1,16 +1,26 @@
-// The outgoing-invoice book of a large installation: 100,000 entries with
-// their companion records. Booking one more invoice (read both files, search
-// the whole book, journal, write, flush) should take under 1 s, listing the
-// book sorted by date under 3 s.
+// The outgoing-invoice book of a large installation: 1,000,000 entries with
+// their companion records. Beside the booking and the list, the same run
+// times what they cannot do without: a plain read() of the book and of the
+// companion, and a durable append of one entry and its companion record.
+// Booking one more invoice should take at most 2 x (the book's read + the
+// append), listing the book by date at most 20 x the read of both files; the
+// ratios are printed at the end.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "bench/referencetimes.h"
 #include "costing/invoicebookcommands.h"
 #include "costing/invoicebooking.h"
 #include "documents/addressblock.h"
@@ -26,7 +36,7 @@ namespace {
 
 using namespace costing;
 
-constexpr int kEntries = 100000;
+constexpr int kEntries = 1000000;
 
 std::string& Directory() {
   static std::string dir;
@@ -37,7 +47,7 @@ std::string& Directory() {
   return dir;
 }
 
-// 100,000 invoices over three years, with their address records.
+// 1,000,000 invoices over three years, with their address records.
 void WriteBook() {
   std::string book, companion;
   book.reserve(kEntries * 53);
@@ -48,7 +58,7 @@ void WriteBook() {
     std::memset(static_cast<void*>(&r), 0, sizeof r);
     r.number = "B" + std::to_string(1000000 + i);
     r.customerNumber = std::to_string(10000 + i % 5000);
-    const foundation::DayNumber day = first + static_cast<foundation::DayNumber>((i * 7919) % 1095);
+    const foundation::DayNumber day = first + static_cast<foundation::DayNumber>((int64_t{i} * 7919) % 1095);
     r.dueDate = day + 30;
     r.cashDiscountDate = day + 10;
     r.name = "Kunde " + std::to_string(i % 5000);
@@ -100,13 +110,72 @@ void Prepare() {
   MakeInvoice();
 }
 
+// The references: what reading the files and appending an entry cost on
+// this machine, without anything of the book's own.
+void BM_ReadTheBook(benchmark::State& state) {
+  Prepare();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(bench::PlainRead(Directory() + "rabuch.dat").size());
+    bench::RecordTime("read book", start);
+  }
+}
+BENCHMARK(BM_ReadTheBook)->Unit(benchmark::kMillisecond);
+
+void BM_ReadTheCompanion(benchmark::State& state) {
+  Prepare();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(bench::PlainRead(Directory() + "rabuch.zus").size());
+    bench::RecordTime("read companion", start);
+  }
+}
+BENCHMARK(BM_ReadTheCompanion)->Unit(benchmark::kMillisecond);
+
+// One entry and its companion record appended and flushed to disk, to files
+// of their own in the book's directory.
+void BM_DurableAppend(benchmark::State& state) {
+  Prepare();
+  const std::string entry(kBookRecordSize, 'e'), address(kCompanionRecordSize, 'a');
+  const auto append = [](const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const bool ok = fd >= 0 &&
+                    ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+                    ::fdatasync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    return ok;
+  };
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!append(Directory() + "append.dat", entry) || !append(Directory() + "append.zus", address))
+      state.SkipWithError("the append failed");
+    bench::RecordTime("append", start);
+  }
+}
+BENCHMARK(BM_DurableAppend)->Unit(benchmark::kMillisecond);
+
+// The booking and the list against their references.
+void PrintInvoiceBookRatios() {
+  const auto time = [](const char* step) { return bench::FastestTime(step); };
+  const double booking = time("booking"), list = time("list"), book = time("read book"),
+               companion = time("read companion"), append = time("append");
+  if (booking > 0 && book + append > 0)
+    std::printf("booking into %d entries: %.2f x (read of rabuch.dat + append) (at most 2)\n", kEntries,
+                booking / (book + append));
+  if (list > 0 && book + companion > 0)
+    std::printf("list of %d entries by date: %.2f x the read of both files (at most 20)\n", kEntries,
+                list / (book + companion));
+}
+
 void BM_BookInvoiceIntoALargeBook(benchmark::State& state) {
   Prepare();
   int number = 0;
   for (auto _ : state) {
     const std::string text = "N" + std::to_string(++number);
     documents::StoreLineText(3, std::string(59, ' ') + text);
+    const auto start = std::chrono::steady_clock::now();
     if (!BookInvoice("")) state.SkipWithError("the booking failed");
+    bench::RecordTime("booking", start);
   }
 }
 BENCHMARK(BM_BookInvoiceIntoALargeBook)->Unit(benchmark::kMillisecond);
@@ -121,7 +190,11 @@ void BM_ListTheBookByDate(benchmark::State& state) {
     return true;
   };
   d.showList = [&](const ShortStr&, const std::vector<ShortStr>& lines) { listed = lines.size(); };
-  for (auto _ : state) RunInvoiceBookCommand('d');
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    RunInvoiceBookCommand('d');
+    bench::RecordTime("list", start);
+  }
   if (listed < kEntries) state.SkipWithError("entries missing from the list");
 }
 BENCHMARK(BM_ListTheBookByDate)->Unit(benchmark::kMillisecond);
@@ -132,6 +205,7 @@ int main(int argc, char** argv) {
   plat::setMessageBoxHook([](const plat::MessageBoxRequest&) { return plat::ModalResult::Ok; });
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  PrintInvoiceBookRatios();
   benchmark::Shutdown();
   std::filesystem::remove_all(Directory());
   return 0;

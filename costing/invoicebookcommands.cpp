@@ -1,6 +1,9 @@
 #include "costing/invoicebookcommands.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "documents/docerror.h"
 #include "foundation/daynumber.h"
@@ -20,6 +23,16 @@ using foundation::TrimBlanks;
 ShortStr Fit(const ShortStr& s, int width) {
   return PadRightBlanks(s.substr(0, static_cast<std::size_t>(width)), width);
 }
+
+// Fit, appended to a line.
+void AppendFitted(ShortStr& line, std::string_view s, std::size_t width) {
+  s = s.substr(0, width);
+  line.append(s);
+  line.append(width - s.size(), ' ');
+}
+
+// The width of a list line: the fields and their blanks.
+constexpr std::size_t kInvoiceBookLineWidth = 12 + 8 + 2 + 6 + 2 + 18 + 10 + 11;
 
 // The day number of the date characters; 65535 when they are no date.
 foundation::DayNumber DayOf(const InvoiceBookRecord& r) {
@@ -76,27 +89,66 @@ InvoiceBookCommandDialogs& invoiceBookCommandDialogs() {
 
 ShortStr FormatInvoiceBookLine(const InvoiceBook& book, std::size_t n) {
   const InvoiceBookRecord& r = book.book[n];
-  return Fit(r.number.str(), 12) + r.dateText() + "  " + Fit(r.customerNumber.str(), 6) + "  " +
-         Fit(book.DisplayName(n), 18) + foundation::RealToStr(r.vat.value(), 10, 2) +
-         foundation::RealToStr(r.amount.value(), 11, 2);
+  char name[18];
+  ShortStr line;
+  line.reserve(kInvoiceBookLineWidth);
+  AppendFitted(line, r.number.view(), 12);
+  line.append(r.date, sizeof r.date);
+  line += "  ";
+  AppendFitted(line, r.customerNumber.view(), 6);
+  line += "  ";
+  AppendFitted(line, std::string_view(name, book.DisplayNameInto(n, name)), 18);
+  foundation::AppendRealToStr(line, r.vat.value(), 10, 2);
+  foundation::AppendRealToStr(line, r.amount.value(), 11, 2);
+  return line;
 }
 
 std::vector<std::size_t> SortedInvoiceBookEntries(const InvoiceBook& book,
                                                   const InvoiceBookPrintParams& params) {
-  std::vector<std::pair<ShortStr, std::size_t>> keys;
+  // The key of a record (its day's two characters and its number, or the
+  // other way round: at most 12 characters) packed into two words that
+  // compare as the text does: its bytes, zero-padded, then its length. The
+  // record number last keeps equal keys in file order.
+  struct SortKey {
+    uint64_t high = 0, low = 0;
+    uint32_t record = 0;
+    bool operator<(const SortKey& o) const {
+      return high != o.high ? high < o.high : low != o.low ? low < o.low : record < o.record;
+    }
+  };
+  static_assert(decltype(InvoiceBookRecord::number)::capacity() + 2 <= 15);
+  std::unordered_map<uint64_t, foundation::DayNumber> days;  // by the date characters
+  std::vector<SortKey> keys;
+  keys.reserve(book.book.size());
   for (std::size_t n = 0; n < book.book.size(); ++n) {
     const InvoiceBookRecord& r = book.book[n];
     foundation::ShowStatusText(r.number.str());
     if (r.passedOver()) continue;
-    const foundation::DayNumber day = DayOf(r);
-    if (params.dateSelection && (day < params.from || day > params.to)) continue;
-    const ShortStr number = r.number.str();
-    ShortStr key = params.byDate ? DayChars(day) + number : number + DayChars(day);
-    keys.emplace_back(key.substr(0, 18), n);
+    uint64_t dateBits = 0;
+    std::memcpy(&dateBits, r.date, sizeof r.date);
+    auto day = days.find(dateBits);
+    if (day == days.end()) day = days.emplace(dateBits, DayOf(r)).first;
+    if (params.dateSelection && (day->second < params.from || day->second > params.to)) continue;
+    const std::string_view number = r.number.view();
+    unsigned char bytes[16] = {};
+    const unsigned char dayChars[2] = {static_cast<unsigned char>(day->second >> 8),
+                                       static_cast<unsigned char>(day->second & 0xFF)};
+    const std::size_t dayAt = params.byDate ? 0 : number.size();
+    std::memcpy(bytes + (params.byDate ? 2 : 0), number.data(), number.size());
+    std::memcpy(bytes + dayAt, dayChars, 2);
+    bytes[15] = static_cast<unsigned char>(number.size() + 2);
+    SortKey key;
+    for (int i = 0; i < 8; ++i) {
+      key.high = key.high << 8 | bytes[i];
+      key.low = key.low << 8 | bytes[8 + i];
+    }
+    key.record = static_cast<uint32_t>(n);
+    keys.push_back(key);
   }
-  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(keys.begin(), keys.end());
   std::vector<std::size_t> order;
-  for (const auto& k : keys) order.push_back(k.second);
+  order.reserve(keys.size());
+  for (const SortKey& k : keys) order.push_back(k.record);
   return order;
 }
 
@@ -113,6 +165,7 @@ void ListInvoiceBook() {
   const std::vector<std::size_t> entries = SortedInvoiceBookEntries(book, params);
   if (params.list) {
     std::vector<ShortStr> lines;
+    lines.reserve(entries.size());
     for (std::size_t n : entries) lines.push_back(FormatInvoiceBookLine(book, n));
     if (dialogs.showList) dialogs.showList(kInvoiceBookListHead, lines);
   } else {
@@ -126,7 +179,8 @@ void ClearInvoiceBook() {
   if (!foundation::AskYesNo("RA-Buch l\x94schen (J/N) ?")) return;
   InvoiceBook book;
   book.ClearAll();
-  if (const int code = book.Commit()) ShowBookIoError(code);
+  bool pending = false;
+  if (const int code = book.Commit(&pending)) ReportBookCommit(code, pending);
 }
 
 void RemoveBookedInvoice() {
@@ -135,26 +189,27 @@ void RemoveBookedInvoice() {
   if (!dialog || !dialog(number)) return;
   number = TrimBlanks(number);
   InvoiceBook book;
-  if (const int code = book.Load(false)) {
+  int64_t found = -1;
+  std::vector<InvoiceBookRecord> entry;
+  int code = book.Measure();
+  // Continuation records carry their invoice's number: they are not it.
+  if (code == 0) code = book.FindEntry(number, found);
+  if (code == 0 && found >= 0) code = book.ReadBook(found, 1, entry);
+  if (code != 0) {
     ShowBookIoError(code);
     return;
   }
-  for (std::size_t n = 0; n < book.book.size(); ++n) {
-    InvoiceBookRecord r = book.book[n];
-    // Continuation records carry their invoice's number: they are not it.
-    if (r.passedOver() || TrimBlanks(r.number.str()) != number) continue;
-    r.markRemoved();
-    book.WriteBook(static_cast<int64_t>(n), r);
-    if (const int code = book.Commit()) {
-      ShowBookIoError(code);
-      return;
-    }
-    foundation::ShowNotice("Rechnung Nr.: " + number + " wurde in RA-Buch gefunden und geloescht!");
+  if (entry.empty()) {
+    foundation::PlayBeep();
+    foundation::PlayBeep();
+    foundation::ShowNotice("Rechnungs-Nummer nicht in RA-Buch vorhanden!");
     return;
   }
-  foundation::PlayBeep();
-  foundation::PlayBeep();
-  foundation::ShowNotice("Rechnungs-Nummer nicht in RA-Buch vorhanden!");
+  entry[0].markRemoved();
+  book.WriteBook(found, entry[0]);
+  bool pending = false;
+  if (const int failed = book.Commit(&pending); failed != 0 && !ReportBookCommit(failed, pending)) return;
+  foundation::ShowNotice("Rechnung Nr.: " + number + " wurde in RA-Buch gefunden und geloescht!");
 }
 
 void RunInvoiceBookCommand(char letter) {

@@ -1,11 +1,13 @@
 #include "costing/invoicebookfile.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "documents/docerror.h"
 #include "documents/docservices.h"
 #include "foundation/bookjournal.h"
+#include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "platform/file.h"
@@ -14,13 +16,41 @@ namespace costing {
 
 namespace {
 
-// The whole records of a file; a missing file reads empty with its code.
-int ReadRecords(const std::string& path, int64_t recordSize, std::string& bytes) {
-  const plat::WholeFile whole = plat::ReadWholeFile(path, int64_t{1} << 31);
-  if (!whole.ok()) return plat::DosIoCode(whole.error != 0 ? whole.error : EIO);
-  const std::size_t whole_records = whole.bytes.size() / recordSize;
-  bytes.assign(whole.bytes.begin(),
-               whole.bytes.begin() + static_cast<std::ptrdiff_t>(whole_records * recordSize));
+// Records are read in blocks of this many bytes (whole records of either file).
+constexpr std::size_t kBlockRecords = 8192;
+
+// The number of whole records of a file (none when it is missing); 0 or the
+// DOS I/O code (a missing file too when `required`).
+int OpenRecords(plat::File& file, const std::string& path, int64_t recordSize, bool required,
+                int64_t& count) {
+  count = 0;
+  if (!file.open(path, plat::OpenMode::Read)) {
+    const int code = file.dosError();
+    return code == 2 && !required ? 0 : code;
+  }
+  const int64_t size = file.size();
+  if (size < 0) return file.dosError();
+  count = size / recordSize;
+  return 0;
+}
+
+int ReadError(const plat::File& file) {
+  return plat::DosIoCode(file.error() != 0 ? file.error() : EIO);
+}
+
+// Calls visit(first record's number, bytes, records) for the whole records
+// of an open file from `first` on, block by block, until it returns false.
+template <typename Visit>
+int ForEachBlock(plat::File& file, int64_t recordSize, int64_t first, int64_t count, Visit visit) {
+  std::vector<char> block(static_cast<std::size_t>(recordSize) *
+                          std::min<int64_t>(count - first, kBlockRecords));
+  for (int64_t at = first; at < count;) {
+    const int64_t n = std::min<int64_t>(count - at, kBlockRecords);
+    if (!file.readAt(at * recordSize, block.data(), static_cast<std::size_t>(n * recordSize)))
+      return ReadError(file);
+    if (!visit(at, block.data(), n)) break;
+    at += n;
+  }
   return 0;
 }
 
@@ -45,6 +75,13 @@ void InvoiceBookRecord::markRemoved() {
 bool ShowBookIoError(int code) {
   documents::CheckIoResult(code);
   return false;
+}
+
+bool ReportBookCommit(int code, bool pending) {
+  if (!pending) return ShowBookIoError(code);
+  foundation::ShowNotice(
+      "Die Buchung im RA-Buch wird abgeschlossen, sobald auf dem Datentr\x84ger wieder Platz frei ist.");
+  return true;
 }
 
 ShortStr ContinuationMarker(int k, int n) {
@@ -85,35 +122,86 @@ InvoiceBook::InvoiceBook(std::string directory, std::string bookName, std::strin
 
 int InvoiceBook::Load(bool bookRequired) {
   book.clear();
-  companion.clear();
-  std::string bytes;
-  if (const int code = ReadRecords(directory_ + bookName_, kBookRecordSize, bytes)) {
-    if (bookRequired || code != 2) return code;
-    bytes.clear();
-  }
-  book.resize(bytes.size() / kBookRecordSize);
-  if (!bytes.empty()) std::memcpy(static_cast<void*>(book.data()), bytes.data(), bytes.size());
-  if (const int code = ReadRecords(directory_ + companionName_, kCompanionRecordSize, bytes)) {
-    if (code != 2) return code;
-    bytes.clear();
-  }
-  for (std::size_t at = 0; at < bytes.size(); at += kCompanionRecordSize)
-    companion.push_back(bytes.substr(at, kCompanionRecordSize));
+  companionNames.clear();
+  plat::File file;
+  if (const int code = OpenRecords(file, directory_ + bookName_, kBookRecordSize, bookRequired, bookRecords_))
+    return code;
+  book.resize(static_cast<std::size_t>(bookRecords_));
+  if (!book.empty() && !file.readAt(0, book.data(), book.size() * sizeof(InvoiceBookRecord)))
+    return ReadError(file);
+  if (const int code =
+          OpenRecords(file, directory_ + companionName_, kCompanionRecordSize, false, companionRecords_))
+    return code;
+  companionNames.resize(static_cast<std::size_t>(companionRecords_));
+  constexpr auto kindAt = offsetof(InvoiceBookAddressRecord, cashDiscountPerMille);
+  constexpr auto nameAt = offsetof(InvoiceBookAddressRecord, nameContinuation);
+  return ForEachBlock(
+      file, kCompanionRecordSize, 0, companionRecords_, [&](int64_t first, const char* bytes, int64_t n) {
+        for (int64_t k = 0; k < n; ++k) {
+          const char* record = bytes + k * kCompanionRecordSize;
+          CompanionName& name = companionNames[static_cast<std::size_t>(first + k)];
+          name.kind = static_cast<uint8_t>(record[kindAt]);
+          std::memcpy(static_cast<void*>(&name.continuation), record + nameAt, sizeof name.continuation);
+        }
+        return true;
+      });
+}
+
+int InvoiceBook::Measure() {
+  plat::File file;
+  if (const int code = OpenRecords(file, directory_ + bookName_, kBookRecordSize, false, bookRecords_))
+    return code;
+  return OpenRecords(file, directory_ + companionName_, kCompanionRecordSize, false, companionRecords_);
+}
+
+int InvoiceBook::FindEntry(std::string_view number, int64_t& found) const {
+  found = -1;
+  plat::File file;
+  int64_t count = 0;
+  if (const int code = OpenRecords(file, directory_ + bookName_, kBookRecordSize, false, count)) return code;
+  count = std::min(count, bookRecords_);
+  constexpr auto dateAt = offsetof(InvoiceBookRecord, date);
+  return ForEachBlock(file, kBookRecordSize, 0, count, [&](int64_t first, const char* bytes, int64_t n) {
+    for (int64_t k = 0; k < n; ++k) {
+      const char* record = bytes + k * kBookRecordSize;
+      if (std::memcmp(record + dateAt, kNoInvoiceDate, sizeof InvoiceBookRecord::date) == 0) continue;
+      const std::size_t length = std::min<std::size_t>(static_cast<uint8_t>(record[0]), 10);
+      if (foundation::TrimBlanksView(std::string_view(record + 1, length)) != number) continue;
+      found = first + k;
+      return false;
+    }
+    return true;
+  });
+}
+
+int InvoiceBook::ReadBook(int64_t first, int64_t count, std::vector<InvoiceBookRecord>& records) const {
+  records.clear();
+  plat::File file;
+  int64_t total = 0;
+  if (const int code = OpenRecords(file, directory_ + bookName_, kBookRecordSize, false, total)) return code;
+  count = std::clamp<int64_t>(std::min(total, bookRecords_) - first, 0, count);
+  records.resize(static_cast<std::size_t>(count));
+  if (count > 0 && !file.readAt(first * kBookRecordSize, records.data(), records.size() * kBookRecordSize))
+    return ReadError(file);
   return 0;
 }
 
-const std::string* InvoiceBook::CompanionAt(std::size_t n) const {
-  return n < companion.size() ? &companion[n] : nullptr;
+std::size_t InvoiceBook::DisplayNameInto(std::size_t n, char (&out)[18]) const {
+  const std::string_view first = book[n].name.view();
+  std::size_t length = std::min(first.size(), sizeof out);
+  std::memcpy(out, first.data(), length);
+  if (n < companionNames.size() && companionNames[n].kind != 'm') {
+    const std::string_view rest = companionNames[n].continuation.view();
+    const std::size_t more = std::min(rest.size(), sizeof out - length);
+    std::memcpy(out + length, rest.data(), more);
+    length += more;
+  }
+  return length;
 }
 
 ShortStr InvoiceBook::DisplayName(std::size_t n) const {
-  ShortStr name = book[n].name.str();
-  if (const std::string* c = CompanionAt(n)) {
-    InvoiceBookAddressRecord address;
-    std::memcpy(static_cast<void*>(&address), c->data(), sizeof address);
-    if (address.cashDiscountPerMille != 'm') name += address.nameContinuation.str();
-  }
-  return name.substr(0, 18);
+  char name[18];
+  return ShortStr(name, DisplayNameInto(n, name));
 }
 
 void InvoiceBook::WriteBook(int64_t n, const InvoiceBookRecord& r) {
@@ -130,7 +218,7 @@ void InvoiceBook::ClearAll() {
   companionWrites_.clear();
 }
 
-int InvoiceBook::Commit() {
+int InvoiceBook::Commit(bool* pending) {
   foundation::FileJournal journal;
   auto change = [&](const std::string& name, int64_t recordSize, std::size_t count,
                     const std::map<int64_t, std::string>& writes) {
@@ -143,10 +231,11 @@ int InvoiceBook::Commit() {
     c.sizeAfter = records * recordSize;
     journal.files.push_back(std::move(c));
   };
-  change(bookName_, kBookRecordSize, book.size(), bookWrites_);
+  change(bookName_, kBookRecordSize, static_cast<std::size_t>(bookRecords_), bookWrites_);
   if (cleared_ || !companionWrites_.empty())
-    change(companionName_, kCompanionRecordSize, companion.size(), companionWrites_);
-  const int code = foundation::CommitFileJournal(JournalPath(), journal);
+    change(companionName_, kCompanionRecordSize, static_cast<std::size_t>(companionRecords_),
+           companionWrites_);
+  const int code = foundation::CommitFileJournal(JournalPath(), journal, pending);
   bookWrites_.clear();
   companionWrites_.clear();
   cleared_ = false;
@@ -165,10 +254,19 @@ InvoiceBookLock::InvoiceBookLock() {
   }
   locked_ = true;
   int code = 0;
-  if (foundation::ReplayFileJournal(InvoiceBook().JournalPath(), &code) ==
-      foundation::ReplayOutcome::Failed) {
-    ShowBookIoError(code);
-    return;
+  switch (foundation::ReplayFileJournal(InvoiceBook().JournalPath(), &code)) {
+    case foundation::ReplayOutcome::Failed:
+      ShowBookIoError(code);
+      return;
+    case foundation::ReplayOutcome::Damaged:
+      // Nothing of it was applied; the book stays as it is.
+      foundation::ShowNotice(
+          "Das Journal des RA-Buchs ist besch\x84"
+          "digt und wurde nicht angewandt, es liegt jetzt unter " +
+          foundation::DamagedJournalPath(foundation::kInvoiceBookJournalName));
+      break;
+    default:
+      break;
   }
   held_ = true;
 }

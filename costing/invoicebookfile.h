@@ -1,15 +1,19 @@
 #pragma once
 // The outgoing-invoice book ("RA-Buch"): the book file of 53-byte records
 // and its companion of 205-byte records, kept record for record in step in
-// the client directory. Both are read whole (a torn tail is not read) and
-// every change of them (a booking with all its records, a removal, a clear)
-// goes through the journal "rabuch.jnl" beside them, so that a station dying
-// mid-change leaves both files as before or as after it.
+// the client directory. Only whole records are read (a torn tail is not),
+// and only what a command needs: a booking searches the book's records in
+// place and never reads the companion; the list takes the two name fields
+// of each companion record. Every change of them (a booking with all its
+// records, a removal, a clear) goes through the journal "rabuch.jnl" beside
+// them, so that a station dying mid-change leaves both files as before or
+// as after it.
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/real48.h"
@@ -79,9 +83,18 @@ inline constexpr int64_t kCompanionRecordSize = sizeof(InvoiceBookAddressRecord)
 // The marker of continuation record k of n: four characters of code 10 and
 // the two numbers as three digits each.
 ShortStr ContinuationMarker(int k, int n);
+inline constexpr int kMaxContinuationRecords = 999;
 // The number of continuation records that follow record `at` (by their
-// markers: 1 of n, 2 of n ... n of n, all of its invoice number).
+// markers: 1 of n, 2 of n ... n of n, all of its invoice number), at most
+// kMaxContinuationRecords.
 int ContinuationsAfter(const std::vector<InvoiceBookRecord>& book, std::size_t at);
+
+// What the list shows of a companion record: the kind character at offset
+// 164 and the name continuation at offset 196.
+struct CompanionName {
+  uint8_t kind = 0;
+  ShortString<8> continuation;
+};
 
 // The book and its companion as read under the lock "rabuch", and the
 // records a change writes.
@@ -91,26 +104,41 @@ class InvoiceBook {
   InvoiceBook();
   InvoiceBook(std::string directory, std::string bookName, std::string companionName);
 
-  // Reads the whole records of both files (a missing companion reads empty);
-  // 0 or the DOS I/O code (a missing book too when `bookRequired`).
+  // Reads the whole records of the book and the names of the companion's (a
+  // missing companion reads empty); 0 or the DOS I/O code (a missing book
+  // too when `bookRequired`).
   int Load(bool bookRequired);
 
   std::vector<InvoiceBookRecord> book;
-  std::vector<std::string> companion;  // raw 205-byte records
+  std::vector<CompanionName> companionNames;
 
-  // The companion record of book record n, or none.
-  const std::string* CompanionAt(std::size_t n) const;
+  // Takes the number of whole records of both files from their sizes,
+  // reading nothing (a missing file holds none); 0 or the DOS I/O code.
+  int Measure();
+  int64_t bookRecords() const { return bookRecords_; }
+  int64_t companionRecords() const { return companionRecords_; }
+  // The first record from the start that is not passed over and whose
+  // trimmed number is `number` (-1: none), read in place block by block;
+  // 0 or the DOS I/O code. Measure first.
+  int FindEntry(std::string_view number, int64_t& found) const;
+  // Book records from `first` on, at most `count` (fewer at the end).
+  int ReadBook(int64_t first, int64_t count, std::vector<InvoiceBookRecord>& records) const;
+
   // Both parts of the name shown for book record n (at most 18 characters):
-  // the continuation is left out after the kind character 'm' at offset 164.
+  // the continuation is left out after the kind character 'm'. The Into
+  // form writes them to `out` and returns their length.
   ShortStr DisplayName(std::size_t n) const;
+  std::size_t DisplayNameInto(std::size_t n, char (&out)[18]) const;
 
   // Changes, committed together.
   void WriteBook(int64_t n, const InvoiceBookRecord& r);
   void WriteCompanion(int64_t n, const void* record);
   // Both files emptied.
   void ClearAll();
-  // Writes the journal and applies it; 0 or the DOS I/O code.
-  int Commit();
+  // Writes the journal and applies it; 0 or the DOS I/O code. With a code
+  // the files are as before, unless *pending is set: the change then waits
+  // in the journal for room and the next holder of the lock completes it.
+  int Commit(bool* pending = nullptr);
 
   std::string JournalPath() const;
   const std::string& directory() const { return directory_; }
@@ -119,9 +147,15 @@ class InvoiceBook {
 
  private:
   std::string directory_, bookName_, companionName_;
+  int64_t bookRecords_ = 0, companionRecords_ = 0;
   std::map<int64_t, std::string> bookWrites_, companionWrites_;
   bool cleared_ = false;
 };
+
+// Tells the user the outcome of a change that did not go through at once:
+// document error 9 with the code (false), or that it will be completed once
+// there is room (true: the change stands).
+bool ReportBookCommit(int code, bool pending);
 
 // Shows document error 9 with the I/O code; false.
 bool ShowBookIoError(int code);

@@ -104,15 +104,6 @@ InvoiceBookAddressRecord AddressRecord(const ShortStr& customerName) {
   return a;
 }
 
-// Index of the live entry of that number, or -1; continuation and removed
-// records are passed over.
-int64_t FindEntry(const InvoiceBook& book, const ShortStr& number) {
-  for (std::size_t i = 0; i < book.book.size(); ++i)
-    if (!book.book[i].passedOver() && TrimBlanks(book.book[i].number.str()) == number)
-      return static_cast<int64_t>(i);
-  return -1;
-}
-
 // Writes the entry at `at` with its continuation records after it, and in
 // mode 2 its companion records at the same numbers (a short companion is
 // padded with zero records first).
@@ -122,8 +113,7 @@ void PlaceEntry(InvoiceBook& book, int64_t at, const BookingEntry& e, bool withC
     book.WriteBook(at + 1 + static_cast<int64_t>(k), e.continuations[k]);
   if (!withCompanion) return;
   static const std::string zero(kCompanionRecordSize, '\0');
-  for (int64_t n = static_cast<int64_t>(book.companion.size()); n < at; ++n)
-    book.WriteCompanion(n, zero.data());
+  for (int64_t n = book.companionRecords(); n < at; ++n) book.WriteCompanion(n, zero.data());
   book.WriteCompanion(at, &e.address);
   for (std::size_t k = 0; k < e.splits.size(); ++k)
     book.WriteCompanion(at + 1 + static_cast<int64_t>(k), &e.splits[k]);
@@ -267,7 +257,7 @@ bool WriteInvoiceBookEntry(const ShortStr& costCentre) {
   const ShortStr customerNumber = TrimBlanks(header.customerNumber.str());
 
   InvoiceBook book;
-  if (const int code = book.Load(false)) return ShowBookIoError(code);
+  if (const int code = book.Measure()) return ShowBookIoError(code);
 
   BookingEntry e;
   std::memset(static_cast<void*>(&e.record), 0, sizeof e.record);
@@ -283,8 +273,9 @@ bool WriteInvoiceBookEntry(const ShortStr& costCentre) {
   const bool companion = settings.InvoiceBookMode == 2;
   if (companion && setting != '0') AddContinuations(e, setting, sums, params.costCentre);
 
-  int64_t at = static_cast<int64_t>(book.book.size());
-  const int64_t found = FindEntry(book, TrimBlanks(number));
+  int64_t at = book.bookRecords();
+  int64_t found = -1;
+  if (const int code = book.FindEntry(TrimBlanks(number), found)) return ShowBookIoError(code);
   if (found >= 0) {
     foundation::PlayBeep();
     foundation::PlayBeep();
@@ -295,17 +286,21 @@ bool WriteInvoiceBookEntry(const ShortStr& costCentre) {
     // In place only where exactly as many continuation records follow the
     // old entry as the new one has; else the records after it are other
     // invoices', and the old entry is marked removed instead.
-    const int following = ContinuationsAfter(book.book, static_cast<std::size_t>(found));
+    std::vector<InvoiceBookRecord> entry;  // the found record and what may follow it
+    if (const int code = book.ReadBook(found, 1 + kMaxContinuationRecords, entry))
+      return ShowBookIoError(code);
+    if (entry.empty()) return ShowBookIoError(100);  // the book shrank under the lock
+    const int following = ContinuationsAfter(entry, 0);
     if (!IsPrefixSetting(setting) && following == static_cast<int>(e.continuations.size())) {
       at = found;
     } else {
-      InvoiceBookRecord removed = book.book[static_cast<std::size_t>(found)];
-      removed.markRemoved();
-      book.WriteBook(found, removed);
+      entry[0].markRemoved();
+      book.WriteBook(found, entry[0]);
     }
   }
   PlaceEntry(book, at, e, companion);
-  if (const int code = book.Commit()) return ShowBookIoError(code);
+  bool pending = false;
+  if (const int code = book.Commit(&pending)) return ReportBookCommit(code, pending);
   if (!automatic) foundation::ShowNotice("Buchung in Fibu-Stapeldatei/RA-Buch ist erfolgt");
   return true;
 }

@@ -98,7 +98,7 @@ void Add(std::vector<DocumentFileRecord>& records, const T& typed) {
   records.push_back(ToRaw(typed));
 }
 
-TextRecord MakeText(int kind, const ShortStr& text) {
+TextRecord MakeText(int kind, std::string_view text) {
   TextRecord record;
   record.kind = static_cast<uint8_t>(kind);
   record.text = text;
@@ -380,19 +380,28 @@ std::vector<DocumentFileRecord> BuildDocumentRecords() {
   auto& svc = services();
   const int lineCount = SavedLineCount();
   const int positionCount = PositionIndexOfLine(lineCount);
+  // Room for every record, so that the file is built in one buffer of its
+  // size: lines, attached texts, positions and their nodes, and the few
+  // records of fonts, fields, pictures and groups.
+  constexpr std::size_t kGraphicSlots = 255;
+  std::size_t count = static_cast<std::size_t>(lineCount + 2 * positionCount) + 64 + kGraphicSlots +
+                      static_cast<std::size_t>(tabStops().count + costing::costingGroups().count);
+  for (int line = 1; line <= lineCount; ++line) count += store.AttachedLineData[line] ? 1 : 0;
+  for (int position = 1; position <= positionCount; ++position)
+    count += store.positions[position].materials.size();
   std::vector<DocumentFileRecord> records;
-  records.reserve(lineCount + positionCount + 64);
+  records.reserve(count);
 
   AddHeadRecords(records, lineCount, positionCount);
 
   svc.graphics->ResetGraphicUsedFlags();
   for (int line = 1; line <= lineCount; ++line) {
-    const ShortStr text = LineText(line);
+    const std::string_view text = LineTextView(line);
     const int type = store.LineType[line];
     Add(records, MakeText(type, text));
     if (store.AttachedLineData[line])
       Add(records, MakeText(kAttachedTextKind, *store.AttachedLineData[line]));
-    if (type == kPictureLine) svc.graphics->MarkLineGraphicUsed(text);
+    if (type == kPictureLine) svc.graphics->MarkLineGraphicUsed(ShortStr(text));
   }
   const int highestFont = std::clamp(svc.fonts->HighestFont(), 0, DocumentScreenFonts::kMaxFonts - 1);
   for (int index = 0; index <= highestFont; ++index) Add(records, MakeFontRecord(svc.fonts->Font(index)));

@@ -1,6 +1,7 @@
 #include "documents/docparse.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "documents/currencyconv.h"
 #include "documents/docerror.h"
@@ -19,10 +20,6 @@ constexpr int kReadError = 100;
 constexpr std::size_t kReadChunk = 1024;
 constexpr int kFirstDocumentFont = 3;
 
-bool IsBlankText(const ShortStr& text) {
-  return foundation::TrimBlanks(text).empty();
-}
-
 // The text of a text record, its length byte cut to the field.
 ShortStr RecordText(const DocumentFileRecord& raw, int& invalid) {
   auto record = As<TextRecord>(raw);
@@ -36,6 +33,8 @@ class RecordParser {
       : how_(how), staged_(staged), store_(lineStore()) {}
 
   int Parse(DocumentRecordReader& reader) {
+    staged_.lines.reserve(static_cast<std::size_t>(std::min<int64_t>(reader.count(), store_.LineCapacity)));
+    text_.reserve(foundation::kShortStringMax);
     DocumentFileRecord raw;
     while (reader.Next(raw)) {
       if (const int error = Take(raw); error != 0) return error;
@@ -86,21 +85,35 @@ class RecordParser {
     lastLineTaken_ = false;
     seenAnyLine_ = true;
     if (Is(ParseMode::kCombine) && kind == kPictureLine) return 0;
-    ShortStr text = RecordText(raw, staged_.invalidEntries);
+    auto record = As<TextRecord>(raw);
+    if (ClampLength(record.text)) ++staged_.invalidEntries;
+    std::string_view text = record.text.view();
     const int line = how_.firstLine + static_cast<int>(staged_.lines.size());
     if (line > store_.LineCapacity) {
       // Free blank lines past the end are what a full document leaves behind.
-      if (kind == kFreeLine && IsBlankText(text)) return 0;
+      if (kind == kFreeLine && foundation::TrimBlanksView(text).empty()) return 0;
       return kErrLineCapacity;
     }
     uint8_t type = static_cast<uint8_t>(kind);
-    if (Is(ParseMode::kMask)) {
-      ReadMaskLine(line, text);
-      if (kind != kPictureLine) type = kFreeLine;
-    } else {
-      ConvertLineMoney(text, kind, how_.conversionState, how_.extendedLayout, store_.UnitPriceOnly);
+    // Only a mask line or a line in the other currency is worked on; every
+    // other goes to its place as it stands.
+    if (Is(ParseMode::kMask) || how_.conversionState != kNoConversion) {
+      text_.assign(text);
+      if (Is(ParseMode::kMask)) {
+        ReadMaskLine(line, text_);
+        if (kind != kPictureLine) type = kFreeLine;
+      } else {
+        ConvertLineMoney(text_, kind, how_.conversionState, how_.extendedLayout, store_.UnitPriceOnly);
+      }
+      text = text_;
     }
-    staged_.lines.push_back(StagedLine{type, PadLine(text), std::nullopt});
+    StagedLine& staged = staged_.lines.emplace_back();
+    staged.type = type;
+    // Padded to the line width, as PadLine does.
+    const std::size_t kept = std::min<std::size_t>(text.size(), kLineWidth);
+    staged.text.length = static_cast<uint8_t>(kLineWidth);
+    std::memcpy(staged.text.chars, text.data(), kept);
+    std::memset(staged.text.chars + kept, ' ', kLineWidth - kept);
     lastLineTaken_ = true;
     return 0;
   }
@@ -185,6 +198,7 @@ class RecordParser {
   const ParseSettings& how_;
   StagedDocument& staged_;
   DocumentLineStore& store_;
+  ShortStr text_;  // a line worked on, its room used again from line to line
   bool lastLineTaken_ = false;
   bool seenAnyLine_ = false;
   int fontIndex_ = 0;
@@ -243,7 +257,7 @@ void StoreStagedContent(const StagedDocument& staged, int firstLine, int firstPo
   auto& store = lineStore();
   for (std::size_t k = 0; k < staged.lines.size(); ++k) {
     const int line = firstLine + static_cast<int>(k);
-    StoreLineText(line, staged.lines[k].text);
+    StoreLineText(line, staged.lines[k].text.view());
     SetLineType(line, staged.lines[k].type);
     store.AttachedLineData[line] = staged.lines[k].attached;
   }

@@ -45,7 +45,7 @@ enum class ParseMode { kDocument, kMask, kCombine };
 
 struct StagedLine {
   uint8_t type = 0;
-  ShortStr text;
+  ShortString<kLineWidth> text;  // padded to the line width
   std::optional<ShortStr> attached;
 };
 

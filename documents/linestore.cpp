@@ -1,6 +1,7 @@
 #include "documents/linestore.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "documents/docservices.h"
 #include "documents/docsettings.h"
@@ -84,7 +85,7 @@ void LineArray::FillLineArray(const ShortStr& text) {
   for (int i = 1; i <= count_; ++i) items_[i] = text;
 }
 
-void LineArray::PutLineArrayItem(int index, const ShortStr& text) {
+void LineArray::PutLineArrayItem(int index, std::string_view text) {
   if (index < 0 || index > count_) return;
   items_[index] = text;
 }
@@ -169,9 +170,15 @@ std::string_view LineTextView(int i) {
   return InStore(i) ? s.records.ItemView(s.LineRecordTable[i]) : std::string_view();
 }
 
-void StoreLineText(int i, const ShortStr& text) {
+void StoreLineText(int i, std::string_view text) {
   auto& s = storage();
-  if (InStore(i)) s.records.PutLineArrayItem(s.LineRecordTable[i], PadLine(text));
+  if (!InStore(i)) return;
+  // Padded to the line width as PadLine does, in place of a string of its own.
+  char line[kLineWidth];
+  const std::size_t kept = std::min(text.size(), sizeof line);
+  std::memcpy(line, text.data(), kept);
+  std::memset(line + kept, ' ', sizeof line - kept);
+  s.records.PutLineArrayItem(s.LineRecordTable[i], std::string_view(line, sizeof line));
 }
 
 int LineTypeOf(int i) {

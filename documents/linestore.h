@@ -160,7 +160,7 @@ class LineArray {
   void AllocLineArray(int count);
   void FillLineArray(const ShortStr& text);  // items 1..count
   // An index outside 0..count is ignored.
-  void PutLineArrayItem(int index, const ShortStr& text);
+  void PutLineArrayItem(int index, std::string_view text);
   ShortStr GetLineArrayItem(int index) const;
   // The item without a copy; valid until the item is written.
   std::string_view ItemView(int index) const;
@@ -213,7 +213,7 @@ ShortStr LineText(int i);  // the stored text of line i, CurrentLine untouched
 // the store.
 std::string_view LineTextView(int i);
 // Stores a text (cut or padded to 80) as line i, CurrentLine untouched.
-void StoreLineText(int i, const ShortStr& text);
+void StoreLineText(int i, std::string_view text);
 int LineTypeOf(int i);  // 0 outside the store
 void SetLineType(int i, int type);
 void ReadPositionRecord(int k);

@@ -1,5 +1,6 @@
 #include "foundation/bookjournal.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -92,22 +93,109 @@ int ApplyFile(const std::string& directory, const JournalFileChange& change) {
   return 0;
 }
 
-int Apply(const std::string& journalPath, const FileJournal& journal) {
-  const std::string directory = DirectoryOf(journalPath);
+int ApplyChanges(const std::string& directory, const FileJournal& journal) {
   for (const JournalFileChange& change : journal.files) {
     if (const int code = ApplyFile(directory, change)) return code;
     Step(JournalStep::FileWritten);
   }
   Step(JournalStep::Applied);
+  return 0;
+}
+
+// Removes the journal; 0 once it is gone (its directory is flushed as well,
+// but a journal that comes back only after a power loss is still whole).
+int DropJournal(const std::string& journalPath) {
   int err = 0;
   if (!plat::RemoveFile(journalPath, &err)) return plat::DosIoCode(err);
-  return plat::DosIoCode(SyncDirectoryOf(journalPath));
+  SyncDirectoryOf(journalPath);
+  return 0;
 }
+
+// A file as it was before a change: what a rollback writes back.
+struct FileBefore {
+  bool existed = false;
+  int64_t size = 0;
+  std::vector<JournalRecord> records;  // the old bytes the change overwrites, cut at the old end
+};
+
+// The size of each changed file now (0 for a missing one) and, with
+// `before`, the bytes the change will overwrite; 0 or the DOS code.
+int ReadBefore(const std::string& directory, const FileJournal& journal, std::vector<FileBefore>& before,
+               bool withBytes) {
+  before.assign(journal.files.size(), {});
+  for (std::size_t i = 0; i < journal.files.size(); ++i) {
+    const JournalFileChange& change = journal.files[i];
+    FileBefore& b = before[i];
+    plat::File file;
+    if (!file.open(directory + change.name, plat::OpenMode::Read)) {
+      if (file.error() == ENOENT) continue;
+      return file.dosError();
+    }
+    b.existed = true;
+    b.size = file.size();
+    if (b.size < 0) return file.dosError();
+    if (!withBytes) continue;
+    for (const JournalRecord& r : change.records) {
+      const int64_t at = r.number * change.recordSize;
+      if (at >= b.size) continue;
+      JournalRecord old{
+          r.number, std::string(static_cast<std::size_t>(std::min(change.recordSize, b.size - at)), '\0')};
+      if (!file.readAt(at, old.bytes.data(), old.bytes.size()))
+        return plat::DosIoCode(file.error() ? file.error() : EIO);
+      b.records.push_back(std::move(old));
+    }
+  }
+  return 0;
+}
+
+// True when no record and no size of the journal reaches beyond a file's
+// size plus the records the journal carries for it: a larger size is no
+// change a writer made (it would grow the file by bytes nobody wrote).
+bool WithinBounds(const FileJournal& journal, const std::vector<FileBefore>& before) {
+  for (std::size_t i = 0; i < journal.files.size(); ++i) {
+    const JournalFileChange& change = journal.files[i];
+    const int64_t limit = before[i].size + static_cast<int64_t>(change.records.size()) * change.recordSize;
+    if (change.sizeAfter > limit) return false;
+    for (const JournalRecord& r : change.records)
+      if ((r.number + 1) * change.recordSize > limit) return false;
+  }
+  return true;
+}
+
+// Puts the files back as they were before a change that failed half way;
+// 0 or the DOS code. Cutting first gives back the room a growth took.
+int RollBack(const std::string& directory, const FileJournal& journal,
+             const std::vector<FileBefore>& before) {
+  for (std::size_t i = journal.files.size(); i-- > 0;) {
+    const JournalFileChange& change = journal.files[i];
+    const FileBefore& b = before[i];
+    int err = 0;
+    if (!b.existed) {
+      if (!plat::RemoveFile(directory + change.name, &err) && err != ENOENT) return plat::DosIoCode(err);
+      continue;
+    }
+    plat::File file;
+    if (!file.open(directory + change.name, plat::OpenMode::ReadWrite) || !file.truncate(b.size))
+      return file.dosError();
+    for (const JournalRecord& r : b.records)
+      if (!file.writeAt(r.number * change.recordSize, r.bytes.data(), r.bytes.size())) return file.dosError();
+    if (!file.flush() || !file.close()) return file.dosError();
+  }
+  return 0;
+}
+
+// The name the journal takes when it is damaged, so that it neither blocks
+// the files nor is lost.
+constexpr char kDamagedSuffix[] = ".bad";
 
 }  // namespace
 
 uint32_t JournalChecksum(std::string_view bytes) {
   return Crc32(std::string(bytes));
+}
+
+std::string DamagedJournalPath(const std::string& journalPath) {
+  return journalPath + kDamagedSuffix;
 }
 
 std::function<void(JournalStep)>& journalStepHook() {
@@ -169,17 +257,26 @@ bool ParseFileJournal(const std::string& bytes, FileJournal& journal) {
   return true;
 }
 
-int CommitFileJournal(const std::string& journalPath, const FileJournal& journal) {
+int CommitFileJournal(const std::string& journalPath, const FileJournal& journal, bool* pending) {
+  if (pending) *pending = false;
+  const std::string directory = DirectoryOf(journalPath);
+  std::vector<FileBefore> before;
+  if (const int code = ReadBefore(directory, journal, before, true)) return code;
+  if (!WithinBounds(journal, before)) return plat::DosIoCode(EINVAL);
   const std::string bytes = EncodeFileJournal(journal);
   const std::size_t half = bytes.size() / 2;
   plat::File file;
   if (!file.create(journalPath)) return file.dosError();
-  if (!file.writeAt(0, bytes.data(), half)) return file.dosError();
+  if (!file.writeAt(0, bytes.data(), half)) {
+    const int code = file.dosError();
+    plat::RemoveFile(journalPath);  // never applied: nothing to keep
+    return code;
+  }
   Step(JournalStep::JournalHalfWritten);
   if (!file.writeAt(static_cast<int64_t>(half), bytes.data() + half, bytes.size() - half) || !file.flush() ||
       !file.close()) {
     const int code = file.dosError();
-    plat::RemoveFile(journalPath);  // never applied: nothing to keep
+    plat::RemoveFile(journalPath);
     return code;
   }
   if (const int err = SyncDirectoryOf(journalPath)) {
@@ -187,32 +284,51 @@ int CommitFileJournal(const std::string& journalPath, const FileJournal& journal
     return plat::DosIoCode(err);
   }
   Step(JournalStep::JournalFlushed);
-  return Apply(journalPath, journal);
+  if (const int code = ApplyChanges(directory, journal)) {
+    // Reported as failed, so never applied later: the old bytes go back
+    // and the journal goes. Where they cannot, the journal is what keeps
+    // the files whole: the change stays pending for the next replay.
+    if (RollBack(directory, journal, before) == 0 && DropJournal(journalPath) == 0) {
+      Step(JournalStep::RolledBack);
+    } else if (pending) {
+      *pending = true;
+    }
+    return code;
+  }
+  // Applied. A journal that cannot be removed replays to the same bytes.
+  DropJournal(journalPath);
+  return 0;
 }
 
 ReplayOutcome ReplayFileJournal(const std::string& journalPath, int* ioCode) {
   const plat::WholeFile whole = plat::ReadWholeFile(journalPath, kMaxJournalBytes);
   if (whole.status == plat::WholeFile::Status::CannotOpen && whole.error == ENOENT)
     return ReplayOutcome::NoJournal;
+  auto failed = [&](int code) {
+    if (ioCode) *ioCode = code;
+    return ReplayOutcome::Failed;
+  };
   FileJournal journal;
   if (!whole.ok() || !ParseFileJournal(std::string(whole.bytes.begin(), whole.bytes.end()), journal)) {
-    if (whole.status == plat::WholeFile::Status::CannotOpen) {
-      if (ioCode) *ioCode = plat::DosIoCode(whole.error);
-      return ReplayOutcome::Failed;
-    }
+    if (whole.status == plat::WholeFile::Status::CannotOpen) return failed(plat::DosIoCode(whole.error));
     // Torn: its writer died before it was whole, so nothing of it was applied.
     int err = 0;
-    if (!plat::RemoveFile(journalPath, &err)) {
-      if (ioCode) *ioCode = plat::DosIoCode(err);
-      return ReplayOutcome::Failed;
-    }
+    if (!plat::RemoveFile(journalPath, &err)) return failed(plat::DosIoCode(err));
     SyncDirectoryOf(journalPath);
     return ReplayOutcome::TornDropped;
   }
-  if (const int code = Apply(journalPath, journal)) {
-    if (ioCode) *ioCode = code;
-    return ReplayOutcome::Failed;
+  const std::string directory = DirectoryOf(journalPath);
+  std::vector<FileBefore> sizes;
+  if (const int code = ReadBefore(directory, journal, sizes, false)) return failed(code);
+  if (!WithinBounds(journal, sizes)) {
+    int err = 0;
+    if (!plat::RenameFile(journalPath, DamagedJournalPath(journalPath), &err))
+      return failed(plat::DosIoCode(err));
+    SyncDirectoryOf(journalPath);
+    return ReplayOutcome::Damaged;
   }
+  if (const int code = ApplyChanges(directory, journal)) return failed(code);
+  if (const int code = DropJournal(journalPath)) return failed(code);
   return ReplayOutcome::Replayed;
 }
 

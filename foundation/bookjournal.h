@@ -11,6 +11,16 @@
 // was applied: it is dropped) or a whole one (it may be partly applied:
 // applying it again gives the same bytes). The holder of the files' lock
 // replays a journal it finds before it reads them.
+//
+// A commit whose files cannot be written (a full disk) puts back the bytes
+// and sizes they had before and drops the journal, so that a change reported
+// as failed never comes back with a later replay. Only when even that cannot
+// be written does the journal stay: the change is then pending, and the next
+// replay that finds room completes it.
+//
+// A journal is applied only when every size it names stays within the file's
+// size plus the records it carries: anything beyond is damage, not a change
+// any writer made.
 
 #include <cstdint>
 #include <functional>
@@ -40,7 +50,7 @@ struct FileJournal {
 };
 
 // The steps of a commit, for tests that end a process at each of them.
-enum class JournalStep { JournalHalfWritten, JournalFlushed, FileWritten, Applied };
+enum class JournalStep { JournalHalfWritten, JournalFlushed, FileWritten, Applied, RolledBack };
 std::function<void(JournalStep)>& journalStepHook();
 
 // The CRC-32 (IEEE) of the bytes: the checksum of journal files.
@@ -53,14 +63,20 @@ std::string EncodeFileJournal(const FileJournal& journal);
 bool ParseFileJournal(const std::string& bytes, FileJournal& journal);
 
 // Writes the journal at `journalPath`, flushes it and its directory,
-// applies it and removes it. 0, or the DOS I/O code of the failing step;
-// a failure after the journal was flushed leaves it for the next replay.
-int CommitFileJournal(const std::string& journalPath, const FileJournal& journal);
+// applies it and removes it. 0 when the change is in the files; else the
+// DOS I/O code of the failing step, and the files are as before, unless
+// *pending is set: the journal then stays and the next replay completes the
+// change.
+int CommitFileJournal(const std::string& journalPath, const FileJournal& journal, bool* pending = nullptr);
 
-enum class ReplayOutcome { NoJournal, Replayed, TornDropped, Failed };
+// Damaged: a whole journal whose sizes no writer can have meant; nothing of
+// it is applied and it is set aside under DamagedJournalPath.
+enum class ReplayOutcome { NoJournal, Replayed, TornDropped, Failed, Damaged };
 // Finishes what a journal left at `journalPath` describes: a whole journal
 // is applied (again) and removed, a torn one removed. On Failed the DOS code
 // goes to *ioCode and the journal stays.
 ReplayOutcome ReplayFileJournal(const std::string& journalPath, int* ioCode = nullptr);
+// Where a damaged journal is kept.
+std::string DamagedJournalPath(const std::string& journalPath);
 
 }  // namespace foundation

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "foundation/shortstring.h"
@@ -103,6 +104,39 @@ std::string ScaledDigits(Extended r, int decimals) {
     }
   }
   return digits;
+}
+
+// round(|r| * 10^decimals) as ScaledDigits takes it, worked out from the
+// binary value without printing it where the answer is certain: below 2^30
+// with at most 4 decimals, taking the value to 18 significant digits moves
+// it by less than 2^-13 of the last place, so only a value that close to a
+// half can round otherwise. False where ScaledDigits must decide.
+bool QuickScaledDigits(Extended r, int decimals, uint64_t& scaled) {
+  static_assert(std::numeric_limits<Extended>::digits <= 64);
+  constexpr int kMaxDecimals = 4, kMaxExponent = 30, kMargin = 13;
+  if (decimals > kMaxDecimals) return false;
+  if (r == 0) {
+    scaled = 0;
+    return true;
+  }
+  int exponent = 0;
+  const Extended fraction = std::frexp(std::fabs(r), &exponent);
+  if (exponent > kMaxExponent) return false;
+  const int shift = 64 - exponent;  // |r| = mantissa / 2^shift
+  if (shift > 127 - kMargin - 1) {
+    scaled = 0;  // far below a unit of the last place
+    return true;
+  }
+  const auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 64));
+  static constexpr uint64_t kPowers[] = {1, 10, 100, 1000, 10000};
+  using Wide = unsigned __int128;
+  const Wide n = Wide{mantissa} * kPowers[decimals];
+  const Wide one = Wide{1} << shift, half = one >> 1;
+  const Wide whole = n >> shift, rest = n & (one - 1);
+  const Wide distance = rest > half ? rest - half : half - rest;
+  if ((distance << kMargin) <= one) return false;
+  scaled = static_cast<uint64_t>(whole) + (rest > half ? 1 : 0);
+  return true;
 }
 
 // |r| as fixed-point text with the given decimals, without sign or padding.
@@ -245,7 +279,42 @@ ShortStr IntToShortStr(long long n) {
   return std::to_string(n);
 }
 
+namespace {
+// Str(x:w:d) through printing the value: any value, any decimals.
+ShortStr RealToStrSlowly(Extended r, int width, int decimals);
+}  // namespace
+
+void AppendRealToStr(std::string& out, Extended r, int width, int decimals) {
+  decimals = ClampDecimals(decimals);
+  uint64_t scaled = 0;
+  if (std::isfinite(r) && QuickScaledDigits(r, decimals, scaled)) {
+    char text[32];
+    char* const end = text + sizeof text;
+    char* p = end;
+    for (int place = 0; place <= decimals || scaled != 0; ++place) {
+      if (place == decimals && decimals > 0) *--p = '.';
+      *--p = static_cast<char>('0' + scaled % 10);
+      scaled /= 10;
+    }
+    // A value that rounds to zero carries no sign.
+    if (r < 0 && std::any_of(p, end, [](char c) { return c >= '1' && c <= '9'; })) *--p = '-';
+    const auto length = static_cast<int>(end - p);
+    out.append(static_cast<std::size_t>(std::max(0, std::min(width, int{kShortStringMax}) - length)), ' ');
+    out.append(p, end);
+    return;
+  }
+  out += RealToStrSlowly(r, width, decimals);
+}
+
 ShortStr RealToStr(Extended r, int width, int decimals) {
+  std::string text;
+  AppendRealToStr(text, r, width, decimals);
+  return text;
+}
+
+namespace {
+
+ShortStr RealToStrSlowly(Extended r, int width, int decimals) {
   std::string text;
   if (std::isnan(r)) {
     text = "NAN";
@@ -258,6 +327,8 @@ ShortStr RealToStr(Extended r, int width, int decimals) {
   }
   return CapShort(PadLeftBlanks(std::move(text), std::min(width, int{kShortStringMax})));
 }
+
+}  // namespace
 
 PictureSettings& pictureSettings() {
   static PictureSettings settings;
@@ -383,6 +454,12 @@ ShortStr TrimTrailing(ShortStr s) {
 
 ShortStr TrimBlanks(ShortStr s) {
   return TrimLeading(TrimTrailing(std::move(s)));
+}
+
+std::string_view TrimBlanksView(std::string_view s) {
+  while (!s.empty() && IsControlOrBlank(s.back())) s.remove_suffix(1);
+  while (!s.empty() && IsControlOrBlank(s.front())) s.remove_prefix(1);
+  return s.substr(0, kShortStringMax);
 }
 
 namespace {

@@ -41,6 +41,8 @@ inline constexpr char kEuroSign = '\x80';
 bool StrToReal(ShortStr s, Extended& r);
 ShortStr IntToShortStr(long long n);
 ShortStr RealToStr(Extended r, int width, int decimals);
+// RealToStr appended to `out`, without a string of its own.
+void AppendRealToStr(std::string& out, Extended r, int width, int decimals);
 // Merges the digits of r into a picture mask ('#', '@', '*', '$', '-', '+',
 // ',' and '.'). A negative amount always shows a minus (in front of the
 // digits, or leading the field under '@' fill) unless the mask carries the
@@ -63,6 +65,8 @@ ShortStr PadLeftBlanks(ShortStr s, int width);
 ShortStr TrimLeading(ShortStr s);
 ShortStr TrimTrailing(ShortStr s);
 ShortStr TrimBlanks(ShortStr s);
+// The part of s that TrimBlanks keeps, without a copy.
+std::string_view TrimBlanksView(std::string_view s);
 
 // Words and lines.
 int CountWords(const ShortStr& s, const CharSet& delimiters);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -11,6 +12,17 @@
 #include "platform/paths.h"
 
 namespace plat {
+
+namespace {
+std::atomic<uint64_t> bytesRead{0};
+void CountRead(std::size_t n) {
+  bytesRead.fetch_add(n, std::memory_order_relaxed);
+}
+}  // namespace
+
+uint64_t FileBytesRead() {
+  return bytesRead.load(std::memory_order_relaxed);
+}
 
 int DosIoCode(int err) {
   switch (err) {
@@ -152,9 +164,13 @@ bool File::readAt(int64_t offset, void* buf, std::size_t n) {
       if (errno == EINTR) continue;
       return fail(errno);
     }
-    if (r == 0) return fail(lastRead_ == 0 ? 0 : EIO);
+    if (r == 0) {
+      CountRead(lastRead_);
+      return fail(lastRead_ == 0 ? 0 : EIO);
+    }
     lastRead_ += static_cast<std::size_t>(r);
   }
+  CountRead(lastRead_);
   error_ = 0;
   return true;
 }
@@ -189,6 +205,7 @@ int64_t File::readUpTo(int64_t offset, void* buf, std::size_t n) {
     if (r == 0) break;
     lastRead_ += static_cast<std::size_t>(r);
   }
+  CountRead(lastRead_);
   error_ = 0;
   return static_cast<int64_t>(lastRead_);
 }

@@ -19,6 +19,10 @@ namespace plat {
 // "file not found" (2); create() keeps ENOENT (2).
 int DosIoCode(int err);
 
+// The bytes read through File so far by this process, all files together:
+// what a caller that should read little can be measured by.
+uint64_t FileBytesRead();
+
 enum class OpenMode { Read, ReadWrite };
 
 // Which file a handle or a path refers to, to tell a file from one that has

@@ -11,6 +11,7 @@
 #include "costing/invoicebooking.h"
 #include "costing/tests/costing_fixture.h"
 #include "costing/totals.h"
+#include "platform/paths.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace costing::testing {
@@ -74,10 +75,14 @@ class InvoiceTest : public CostingTest {
     b.Load(false);
     return b.book;
   }
+  // The companion's whole records.
   std::vector<std::string> Companion() const {
-    InvoiceBook b;
-    b.Load(false);
-    return b.companion;
+    std::vector<std::string> records;
+    if (!plat::FileExists(Client() + "rabuch.zus")) return records;
+    const std::string bytes = CompanionBytes();
+    for (std::size_t at = 0; at + kCompanionRecordSize <= bytes.size(); at += kCompanionRecordSize)
+      records.push_back(bytes.substr(at, kCompanionRecordSize));
+    return records;
   }
   template <typename T>
   static T As(const std::string& raw) {

@@ -5,6 +5,7 @@
 #include "costing/tests/invoice_fixture.h"
 #include "foundation/daynumber.h"
 #include "foundation/shortstr.h"
+#include "platform/file.h"
 
 namespace costing {
 namespace {
@@ -260,6 +261,31 @@ TEST_F(InvoiceBookingTest, TornTailsAreNotReadAndTheNextBookingOverwritesThem) {
   EXPECT_EQ(CompanionBytes().size(), 2u * 205);
   EXPECT_EQ(BookBytes().substr(0, 53), book);
   EXPECT_EQ(Book()[1].number.str(), "R0002   ");
+}
+
+// A booking into a large book reads the book's records to find the number,
+// and nothing of the companion: not more than the book's bytes in all.
+TEST_F(InvoiceBookingTest, ABookingReadsNoMoreThanTheBookRecords) {
+  documents::settings().AccountingSplitSetting = '0';
+  constexpr int kEntries = 100000;
+  ASSERT_TRUE(BookInvoice(""));
+  const std::string one = BookBytes(), address = CompanionBytes();
+  std::string book, companion;
+  book.reserve(kEntries * one.size());
+  companion.reserve(kEntries * address.size());
+  for (int k = 0; k < kEntries; ++k) {
+    InvoiceBookRecord r = As<InvoiceBookRecord>(one);
+    r.number = "A" + std::to_string(k);
+    book.append(reinterpret_cast<const char*>(&r), sizeof r);
+    companion += address;
+  }
+  plat::testkit::WriteFileBytes(Client() + "rabuch.dat", book);
+  plat::testkit::WriteFileBytes(Client() + "rabuch.zus", companion);
+  const uint64_t before = plat::FileBytesRead();
+  ASSERT_TRUE(BookInvoice(""));
+  EXPECT_LE(plat::FileBytesRead() - before, book.size());
+  EXPECT_EQ(BookBytes(), book + one);
+  EXPECT_EQ(CompanionBytes(), companion + address);
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
 
 #include "platform/file.h"
 #include "platform/paths.h"
@@ -87,16 +91,75 @@ TEST_F(BookJournalTest, AClearEmptiesBothFiles) {
   EXPECT_EQ(ReadFileBytes(dir_ / "a.zus"), "");
 }
 
-TEST_F(BookJournalTest, AFailedWriteLeavesTheJournalForTheNextReplay) {
-  FileJournal j = TwoFiles();
+TEST_F(BookJournalTest, AJournalThatCannotBeReplayedStays) {
+  WriteFileBytes(Journal(), EncodeFileJournal(TwoFiles()));
   // A directory where the companion should be: it cannot be written.
-  plat::CreateDirectories(dir_ / "a.zus.d");
-  j.files[1].name = "a.zus.d";
-  EXPECT_NE(CommitFileJournal(Journal(), j), 0);
-  EXPECT_TRUE(plat::FileExists(Journal()));
+  ::unlink((dir_ / "a.zus").c_str());
+  plat::CreateDirectories(dir_ / "a.zus");
   int code = 0;
   EXPECT_EQ(ReplayFileJournal(Journal(), &code), ReplayOutcome::Failed);
   EXPECT_NE(code, 0);
+  EXPECT_TRUE(plat::FileExists(Journal()));
+}
+
+// The disk runs full after the first file was written: the commit fails,
+// and what failed is never applied later. With room to put the old bytes
+// back they go back and the journal goes; without, the journal stays and
+// tells that the change is pending, and the next replay completes it.
+TEST_F(BookJournalTest, ACommitThatFailsOnAFullDiskIsRolledBackOrLeftPending) {
+  struct Case {
+    uint64_t room;
+    bool pending;
+  };
+  for (const Case c : {Case{15, false}, Case{5, true}}) {
+    SetUp();
+    const pid_t child = plat::testkit::ForkChild([&] {
+      bool first = true;
+      journalStepHook() = [&](JournalStep step) {
+        if (step == JournalStep::FileWritten && std::exchange(first, false))
+          plat::testkit::LimitFileSize(c.room);
+      };
+      bool pending = !c.pending;
+      const int code = CommitFileJournal(Journal(), TwoFiles(), &pending);
+      return code == 101 && pending == c.pending ? 0 : 1;
+    });
+    ASSERT_EQ(plat::testkit::WaitChild(child), 0) << c.room;
+    EXPECT_EQ(plat::FileExists(Journal()), c.pending);
+    if (!c.pending) {
+      EXPECT_EQ(ReadFileBytes(dir_ / "a.dat"), "AAAAxx");
+      EXPECT_EQ(ReadFileBytes(dir_ / "a.zus"), "aaaaaabbbbbb");
+      continue;
+    }
+    EXPECT_EQ(ReplayFileJournal(Journal()), ReplayOutcome::Replayed);
+    EXPECT_EQ(ReadFileBytes(dir_ / "a.dat"), "AAAABBBBCCCC");
+    EXPECT_EQ(ReadFileBytes(dir_ / "a.zus"), "aaaaaabbbbbbzzzzzz");
+  }
+}
+
+// A whole journal whose size or record lies beyond the file plus the
+// records it carries is damage: nothing is applied, the journal is set
+// aside, and a commit of such a change writes nothing.
+TEST_F(BookJournalTest, ASizeOrRecordBeyondTheFileAndTheJournalIsDamage) {
+  FileJournal huge = TwoFiles();
+  huge.files[1].sizeAfter = int64_t{1} << 40;
+  FileJournal far = TwoFiles();
+  far.files[0].records[1].number = 1 << 29;
+  FileJournal oneTooMany = TwoFiles();
+  oneTooMany.files[0].sizeAfter = 6 + 2 * 4 + 1;
+  for (const FileJournal& bad : {huge, far, oneTooMany}) {
+    WriteFileBytes(Journal(), EncodeFileJournal(bad));
+    EXPECT_EQ(ReplayFileJournal(Journal()), ReplayOutcome::Damaged);
+    EXPECT_FALSE(plat::FileExists(Journal()));
+    EXPECT_EQ(ReadFileBytes(DamagedJournalPath(Journal())), EncodeFileJournal(bad));
+    EXPECT_NE(CommitFileJournal(Journal(), bad), 0);
+    EXPECT_FALSE(plat::FileExists(Journal()));
+    EXPECT_EQ(ReadFileBytes(dir_ / "a.dat"), "AAAAxx");
+    EXPECT_EQ(ReadFileBytes(dir_ / "a.zus"), "aaaaaabbbbbb");
+  }
+  FileJournal grows = TwoFiles();  // the largest size its records allow
+  grows.files[0].sizeAfter = 6 + 2 * 4;
+  ASSERT_EQ(CommitFileJournal(Journal(), grows), 0);
+  EXPECT_EQ(ReadFileBytes(dir_ / "a.dat"), std::string("AAAABBBBCCCC\0\0", 14));
 }
 
 // A process killed at each step of a commit: afterwards a replay gives

@@ -5,10 +5,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <iomanip>
 #include <limits>
 #include <map>
+#include <random>
 #include <set>
+#include <vector>
 
 namespace foundation {
 namespace {
@@ -173,6 +177,72 @@ TEST(Numbers, RealToStrRoundsHalfUpAndAlignsRight) {
   EXPECT_EQ(RealToStr(std::numeric_limits<long double>::infinity(), 5, 2), "  INF");
   EXPECT_EQ(IntToShortStr(-42), "-42");
   EXPECT_EQ(IntToShortStr(0), "0");
+}
+
+// Str(x:w:d) as written by hand from the value's 18 significant digits: the
+// reference every formatting way must agree with.
+std::string HandWrittenFixed(long double r, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.17Le", std::fabs(r));
+  std::string digits;
+  for (const char* p = buf; *p != 'e'; ++p)
+    if (*p != '.') digits += *p;
+  const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+  // Place the digits on a grid from 10^(exponent) down, with room on both sides.
+  const int left = std::max(exponent, 0) + 1;
+  std::string grid(static_cast<std::size_t>(left + decimals + 20), '0');
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    const long at = left - 1 - exponent + static_cast<long>(i);
+    if (at >= 0 && at < static_cast<long>(grid.size())) grid[static_cast<std::size_t>(at)] = digits[i];
+  }
+  const std::size_t kept = static_cast<std::size_t>(left + decimals);
+  const bool up = grid[kept] >= '5';
+  grid.resize(kept);
+  for (std::size_t i = kept; up && i-- > 0;) {
+    if (grid[i] != '9') {
+      ++grid[i];
+      break;
+    }
+    grid[i] = '0';
+    if (i == 0) grid.insert(grid.begin(), '1');
+  }
+  std::string text = grid.substr(0, grid.size() - decimals);
+  text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
+  if (decimals > 0) text += "." + grid.substr(grid.size() - decimals);
+  if (r < 0 && text.find_first_of("123456789") != std::string::npos) text.insert(0, "-");
+  return text;
+}
+
+TEST(Numbers, RealToStrAgreesWithTheHandWrittenFormEverywhere) {
+  std::mt19937_64 random(42);
+  std::vector<long double> values = {
+      1.005L,          2.675L,          0.125L,  -0.005L, 0.0049999999999999999L,
+      1073741823.995L, 1073741824.005L, 5e-324L, -1e-30L};
+  for (int i = 0; i < 10000; ++i) {
+    const long cents = static_cast<long>(random() % 2000000000) - 1000000000;
+    switch (i % 4) {
+      case 0:  // amounts as typed, and their half cents
+        values.push_back(cents / 100.0L);
+        values.push_back((cents * 10 + 5) / 1000.0L);
+        break;
+      case 1:  // amounts as six-byte reals hold them
+        values.push_back(Real48(cents / 100.0L).value());
+        break;
+      case 2:  // any bits
+        values.push_back(
+            std::ldexp(static_cast<long double>(random()), static_cast<int>(random() % 120) - 100));
+        break;
+      default:  // near a half of the last place at 18 digits
+        values.push_back((cents + 0.5L) / 100.0L + (static_cast<long>(random() % 21) - 10) * 1e-15L);
+    }
+  }
+  for (const long double v : values)
+    for (int decimals = 0; decimals <= 5; ++decimals)
+      ASSERT_EQ(TrimBlanks(RealToStr(v, 0, decimals)), HandWrittenFixed(v, decimals))
+          << std::setprecision(25) << v << " " << decimals;
+  std::string appended = "x";
+  AppendRealToStr(appended, 178.64L, 10, 2);
+  EXPECT_EQ(appended, "x    178.64");
 }
 
 TEST_F(PictureTest, FormatsAmountsIntoTheMask) {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -234,6 +236,14 @@ TEST(ChildProcess, Run) {
                        : it->second(SplitArgs(std::getenv(kArgsVariable) ? std::getenv(kArgsVariable) : ""));
   std::fflush(nullptr);
   ::_exit(code);
+}
+
+void LimitFileSize(uint64_t bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit now{};
+  ::getrlimit(RLIMIT_FSIZE, &now);
+  now.rlim_cur = bytes == UINT64_MAX ? now.rlim_max : std::min<rlim_t>(bytes, now.rlim_max);
+  ::setrlimit(RLIMIT_FSIZE, &now);
 }
 
 }  // namespace plat::testkit

@@ -10,6 +10,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -68,5 +69,9 @@ bool WaitForChildTo(pid_t pid, const std::function<bool()>& done);
 bool WaitUntil(const std::function<bool()>& done, int limitMs = 30000);
 // Whether the process has the file open.
 bool HasFileOpen(pid_t pid, const std::string& path);
+
+// A disk that runs full, for a forked child: from now on writes beyond
+// `bytes` of any file fail (SIGXFSZ ignored); UINT64_MAX lifts the limit.
+void LimitFileSize(uint64_t bytes);
 
 }  // namespace plat::testkit

@@ -1,0 +1,159 @@
+// Saving and reading a document of 30,000 lines with 9,999 positions,
+// against what the disk work alone costs in the same run: the save against
+// a durable write of the same bytes (temporary file, write, flush, rename,
+// directory flush), the read against reading the file into memory as `cat`
+// does. Targets: save at most 2 x, read at most 1.5 x; the ratios are
+// printed at the end.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/referencetimes.h"
+#include "documents/docfile.h"
+#include "documents/docservices.h"
+#include "documents/linecolumns.h"
+#include "documents/linestore.h"
+#include "foundation/startconfig.h"
+#include "platform/messagebox.h"
+
+namespace {
+
+using namespace documents;
+
+constexpr int kLines = 30002;
+constexpr int kPositions = 9999;
+
+std::string& Directory() {
+  static std::string dir;
+  if (dir.empty()) {
+    char pattern[] = "/tmp/trelmoskar-docfile-bench-XXXXXX";
+    dir = std::string(mkdtemp(pattern)) + "/";
+  }
+  return dir;
+}
+
+std::string DocumentPath() {
+  return Directory() + "gross.qov";
+}
+
+// Positions with a text line each, running text after them.
+void BuildDocument() {
+  AllocateLineStore(kLines, kPositions + 2);
+  const ShortStr text = ShortStr(16, ' ') + "eins zwei drei vier fuenf sechs sieben acht neun ende";
+  int line = 2;
+  for (int k = 1; k <= kPositions; ++k, line += 2) {
+    SetLineType(line, kShortPosition);
+    SetPositionNumber(line, std::to_string(k));
+    SetLineText(line, "Leistung");
+    SetLineQuantity(line, 2, 3);
+    SetLineUnitPrice(line, 12.5L);
+    RecalcPositionTotal(line);
+    lineStore().positions[k].number = std::to_string(k);
+    StoreLineText(line + 1, text);
+    SetLineType(line + 1, kTextLine);
+  }
+  for (; line < kLines - 1; ++line) {
+    StoreLineText(line, text);
+    SetLineType(line, kTextLine);
+  }
+}
+
+void Prepare() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  auto& config = foundation::config();
+  for (int slot : {3, 8, 11}) config.pathTable[slot] = Directory();
+  config.vatRate = foundation::Real48(16.0L);
+  // The desktop's recent-documents list is written after the save, a file
+  // of its own: timed here is the document's file.
+  services().addToRecentDocuments = [](const ShortStr&) {};
+  BuildDocument();
+  documentFile().FileName = DocumentPath();
+  documentFile().DisplayName = "gross";
+  if (!WriteDocumentFile()) std::fprintf(stderr, "the document could not be written\n");
+}
+
+void BM_SaveDocument(benchmark::State& state) {
+  Prepare();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!WriteDocumentFile()) state.SkipWithError("the save failed");
+    bench::RecordTime("save", start);
+  }
+}
+BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond);
+
+// The same bytes written as safely as any file is: temporary file, write,
+// flush, rename over the file, flush the directory.
+void BM_DurableWrite(benchmark::State& state) {
+  Prepare();
+  const std::vector<char> bytes = bench::PlainRead(DocumentPath());
+  const std::string copy = Directory() + "kopie.qov", temporary = Directory() + ".kopie.tmp";
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+              ::fdatasync(fd) == 0;
+    if (fd >= 0) ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temporary.c_str(), copy.c_str()) == 0;
+    const int dir = ::open(Directory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = ok && dir >= 0 && ::fsync(dir) == 0;
+    if (dir >= 0) ::close(dir);
+    if (!ok) state.SkipWithError("the write failed");
+    bench::RecordTime("durable write", start);
+  }
+}
+BENCHMARK(BM_DurableWrite)->Unit(benchmark::kMillisecond);
+
+void BM_ReadDocument(benchmark::State& state) {
+  Prepare();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!ReadDocument(false, DocumentPath())) state.SkipWithError("the read failed");
+    bench::RecordTime("read", start);
+  }
+  if (HighestUsedLine() < kLines - 2) state.SkipWithError("lines missing after the read");
+}
+BENCHMARK(BM_ReadDocument)->Unit(benchmark::kMillisecond);
+
+void BM_Cat(benchmark::State& state) {
+  Prepare();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(bench::PlainRead(DocumentPath()).size());
+    bench::RecordTime("cat", start);
+  }
+}
+BENCHMARK(BM_Cat)->Unit(benchmark::kMillisecond);
+
+void PrintRatios() {
+  const auto time = [](const char* step) { return bench::FastestTime(step); };
+  if (time("durable write") > 0)
+    std::printf("save of %d lines: %.2f x a durable write of its bytes (at most 2)\n", kLines - 2,
+                time("save") / time("durable write"));
+  if (time("cat") > 0)
+    std::printf("read of %d lines: %.2f x reading the file into memory (at most 1.5)\n", kLines - 2,
+                time("read") / time("cat"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  plat::setMessageBoxHook([](const plat::MessageBoxRequest&) { return plat::ModalResult::Yes; });
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  PrintRatios();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(Directory());
+  return 0;
+}
