@@ -4,7 +4,9 @@
 // lookup by key 1 with the record read, an in-order walk of 10,000 keys of
 // key 2, and the lookup once more on a set opened for several stations (region
 // locks, as on a shared directory); our engine with the program's 30 page
-// buffers and with 1,024. Ends with the ratios ours / SQLite and ours / LMDB.
+// buffers and with 1,024. Ends with the ratios ours / SQLite and ours / LMDB,
+// and with the cost of the before-image journal: the insert, and records
+// added each under a write lock of their own, with the journal and without.
 //
 // None of the three syncs to disk while inserting (our engine flushes only on
 // request; SQLite runs with synchronous=OFF; LMDB with MDB_NOSYNC), and each
@@ -137,9 +139,38 @@ void BuildOurs(int buffers) {
   Check(IsamOK(), "insert");
 }
 
-void OursInsert(benchmark::State& state, int buffers) {
+void OursInsert(benchmark::State& state, int buffers, bool journal) {
+  isamSettings().journal = journal;
   for (auto _ : state) BuildOurs(buffers);
+  isamSettings().journal = true;
   state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+// Records added one by one, each under its own write lock of a set opened
+// for several stations, as the program adds them.
+constexpr int kLockedInserts = 20000;
+
+void OursInsertLocked(benchmark::State& state, bool journal) {
+  const Catalogue& data = Data();
+  isamSettings().journal = journal;
+  for (auto _ : state) {
+    OurEngine engine(kIsamDefaultPageBuffers, true);
+    const std::string name = Directory() + "locked";
+    isam::CreateSet(name, kRecordLength, 2, ArticleKeys());
+    IsamFileBlock* fb = isam::OpenSet(name);
+    Check(IsamOK(), "open locked");
+    for (int i = 0; i < kLockedInserts; ++i) {
+      isam::WriteLock(fb);
+      const IsamRef ref = isam::AddRecord(fb, data.articles[i]);
+      isam::AddKey(fb, 1, ref, data.key1(i));
+      isam::AddKey(fb, 2, ref, data.key2(i));
+      isam::Unlock(fb);
+    }
+    Check(IsamOK(), "insert locked");
+    isam::CloseSet(fb);
+  }
+  isamSettings().journal = true;
+  state.SetItemsProcessed(state.iterations() * kLockedInserts);
 }
 
 void EnsureOurs() {
@@ -427,6 +458,23 @@ void PrintRatios(const std::map<std::string, double>& t) {
                 sqlite > 0 ? ours / sqlite : 0.0, lmdb > 0 ? ours / lmdb : 0.0);
   }
   std::printf("(times per operation; a ratio below 1 means ours is faster)\n");
+
+  // The before-image journal's cost: the same work with it and without it.
+  std::printf("\n%-38s %12s %12s %10s\n", "journal", "on us", "off us", "on/off");
+  const struct {
+    const char* what;
+    const char* on;
+    const char* off;
+    double per;
+  } journal[] = {
+      {"insert, per record (30 buffers)", "insert/ours/30", "insert-nojournal/ours/30", kRecords},
+      {"insert under a write lock each", "insert-locked/ours/30", "insert-locked-nojournal/ours/30",
+       kLockedInserts},
+  };
+  for (const auto& l : journal) {
+    const double on = figure(l.on) / l.per * 1e6, off = figure(l.off) / l.per * 1e6;
+    std::printf("%-38s %12.3f %12.3f %10.2f\n", l.what, on, off, off > 0 ? on / off : 0.0);
+  }
 }
 
 }  // namespace
@@ -436,8 +484,18 @@ int main(int argc, char** argv) {
   Data();
   for (const int buffers : {30, 1024}) {
     const std::string n = std::to_string(buffers);
-    benchmark::RegisterBenchmark(("insert/ours/" + n).c_str(), OursInsert, buffers)
+    benchmark::RegisterBenchmark(("insert/ours/" + n).c_str(), OursInsert, buffers, true)
         ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  }
+  // The journal switched off: insert in one change, and one change per record.
+  benchmark::RegisterBenchmark("insert-nojournal/ours/30", OursInsert, 30, false)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  for (const bool journal : {true, false}) {
+    benchmark::RegisterBenchmark(journal ? "insert-locked/ours/30" : "insert-locked-nojournal/ours/30",
+                                 OursInsertLocked, journal)
+        ->Iterations(3)
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("insert/sqlite", SqliteInsert)->Iterations(1)->Unit(benchmark::kMillisecond);

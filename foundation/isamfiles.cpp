@@ -20,6 +20,11 @@ IsamEngineSettings& isamSettings() {
   return settings;
 }
 
+std::function<void(const std::string& path)>& isamWriteHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
 IsamErrorClass IsamErrorClassOf(IsamErrorCode code) {
   switch (code) {
     case kIsamOk:
@@ -175,7 +180,8 @@ IsamFileNames IsamSetFileNames(std::string_view setName) {
   const bool euro = isamSettings().euroNames;
   return IsamFileNames{
       IsamForceExtension(dataPart, euro ? "EAT" : "DAT"), IsamForceExtension(indexPart, euro ? "EIX" : "IX"),
-      IsamForceExtension(dataPart, euro ? "EIA" : "DIA"), IsamForceExtension(dataPart, euro ? "EAV" : "SAV")};
+      IsamForceExtension(dataPart, euro ? "EIA" : "DIA"), IsamForceExtension(dataPart, euro ? "EAV" : "SAV"),
+      IsamForceExtension(dataPart, euro ? "EJN" : "JNL")};
 }
 
 namespace isam::detail {
@@ -270,7 +276,9 @@ bool ReadExact(IsamFileBlock* fb, plat::File& f, int64_t offset, void* buf, std:
 }
 
 bool WriteExact(plat::File& f, int64_t offset, const void* buf, std::size_t n) {
-  if (f.writeAt(offset, buf, n)) return true;
+  const bool written = f.writeAt(offset, buf, n);
+  if (const auto& hook = isamWriteHook()) hook(f.path());
+  if (written) return true;
   FailOs(f.error(), kOpWrite);
   return false;
 }
@@ -325,7 +333,8 @@ bool WriteDataHeader(IsamFileBlock* fb, uint8_t marker) {
   h.recordLength = p.unitSize;
   h.keyCount = fb->keys;
   h.updateMarker = marker;
-  if (!WriteExact(fb->data, 0, &h, sizeof h)) return false;
+  if (!JournalBefore(fb, JournalTarget::Data, 0, kDataHeaderBytes) || !WriteExact(fb->data, 0, &h, sizeof h))
+    return false;
   fb->parts[0].headerModified = false;
   fb->markerWritten = marker != 0;
   return true;
@@ -446,7 +455,10 @@ bool WriteKeyHeader(IsamFileBlock* fb, int key) {
   h.duplicates = p.duplicates;
   h.keyCount = p.keyCount;
   h.itemsPerPage = static_cast<uint16_t>(p.itemsPerPage);
-  if (!WriteExact(fb->index, p.areaOffset, &h, sizeof h)) return false;
+  if (!JournalBefore(fb, JournalTarget::Index, p.areaOffset, kKeyHeaderBytes) ||
+      !WriteExact(fb->index, p.areaOffset, &h, sizeof h)) {
+    return false;
+  }
   fb->parts[key].headerModified = false;
   return true;
 }

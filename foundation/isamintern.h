@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/isam.h"
@@ -65,6 +66,8 @@ struct Position {
   State state = State::Cleared;
   int depth = 0;
   std::array<Level, kMaxDepth> path{};
+  int32_t walked = 0;     // keys returned since the walk began or turned
+  bool forward = true;    // the walk's direction
   bool haveLast = false;  // lastKey/lastRef hold the last key returned
   ShortString<kIsamMaxKeyLength> lastKey;
   IsamRef lastRef = 0;
@@ -104,6 +107,24 @@ struct NetBlock {
   uint32_t pendingChanged = 0;  // parts changed by another fileblock of this process
 };
 
+// The before-image journal of a set: while a change is under way, the old
+// bytes of every data slot, index page and header it overwrites, written to
+// the journal before the overwrite (isamjournal.cpp).
+enum class JournalTarget : uint8_t { Data = 0, Index = 1 };
+struct Journal {
+  plat::File file;
+  bool used = false;    // this fileblock journals its changes
+  bool active = false;  // a change is journalled: its entries are on disk
+  uint32_t salt = 0;
+  uint32_t sequence = 0;
+  uint64_t seed = 0;                    // the header's checksum, which seeds every entry's
+  int64_t end = 0;                      // where the next entry goes
+  int64_t dataSize = 0, indexSize = 0;  // the files' sizes before the change
+  plat::FileIdentity dataIdentity, indexIdentity;
+  std::unordered_set<int64_t> covered;  // regions whose old bytes are in
+  std::vector<uint8_t> pending;         // entries not yet written
+};
+
 }  // namespace foundation::isam::detail
 
 namespace foundation {
@@ -125,6 +146,7 @@ struct IsamFileBlock {
   bool damaged = false;    // found damaged or a write-back failed: no more writes
   uint8_t keptMarker = 0;  // written with every data header until the close; 0: none
   std::unique_ptr<isam::detail::NetBlock> net;
+  isam::detail::Journal journal;
   IsamRecordHook hook = nullptr;
   intptr_t hookValue = 0;
   bool suppressHookAfterWrite = false;
@@ -144,6 +166,7 @@ struct PageBuffer {
   int key = 0;
   int32_t page = 0;
   bool modified = false;
+  bool checked = false;  // its items were found in order since it was read
   int pins = 0;
   int prev = -1, next = -1;  // least recently used first
   uint8_t* bytes = nullptr;
@@ -165,6 +188,8 @@ class PageCache {
   void unpin(PageBuffer* b) { --b->pins; }
   // Writes every modified page of the set; false with the status set.
   bool writeBack(IsamFileBlock* fb);
+  // The modified pages of the set, as (key, page).
+  std::vector<std::pair<int, int32_t>> modifiedPages(const IsamFileBlock* fb) const;
   // Forgets the pages of one key (or all keys: key 0) without writing them.
   void drop(IsamFileBlock* fb, int key);
   bool hasModified(IsamFileBlock* fb) const;
@@ -285,6 +310,31 @@ bool TreeNext(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k);
 bool TreePrev(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k);
 void InvalidatePosition(Part& part);
 void ClearPosition(Part& part);
+
+// The before-image journal (isamjournal.cpp). Opens (creating it when
+// missing) the journal of a set opened for writing; with `used` its
+// changes are journalled.
+bool OpenJournal(IsamFileBlock* fb, bool used);
+// Puts the old bytes of a region into the journal before its first
+// overwrite in the current change; regions beyond the files' sizes at the
+// change's start need none (the restore cuts the files back).
+bool JournalBefore(IsamFileBlock* fb, JournalTarget target, int64_t offset, int64_t length);
+// The same for everything the write-back is about to write, in one write.
+bool JournalBeforeWriteBack(IsamFileBlock* fb);
+// The change is wholly on disk: the journal is finished.
+bool FinishJournal(IsamFileBlock* fb);
+// Whether a journal of the set waits to be restored; false with the status
+// set when it cannot be read.
+bool JournalPending(IsamFileBlock* fb, bool& pending);
+// Restores the old bytes of a pending journal and finishes it; false with
+// 10010 (and nothing applied) when the journal is damaged or foreign to the
+// set, or with the operating-system failure.
+bool RestoreJournal(IsamFileBlock* fb);
+// Every station row of the network file gets every changed-part bit.
+bool MarkEveryRowChanged(plat::File& network);
+// The region of the data header and of a key header.
+inline constexpr int64_t kDataHeaderBytes = 21;
+inline constexpr int64_t kKeyHeaderBytes = 28;
 
 // Network protocol (isamnet.cpp).
 bool NetOpenCheck(IsamFileBlock* fb, bool networkMode, bool created);

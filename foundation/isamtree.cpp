@@ -105,7 +105,16 @@ class Tree {
 
   bool load(int32_t page, PageRef& out) {
     if (!loadRaw(page, out)) return false;
-    if (Node(out.bytes(), part_).count() > part_.itemsPerPage) return damaged();
+    PageBuffer* b = out.get();
+    if (b->checked) return true;
+    // A page read from disk: at most a page of items, in ascending order.
+    const Node n(b->bytes, part_);
+    if (n.count() > part_.itemsPerPage) return damaged();
+    for (int i = 1; i < n.count(); ++i) {
+      if (CompareItems(n.key(i - 1), unique() ? 0 : n.ref(i - 1), n.key(i), unique() ? 0 : n.ref(i)) >= 0)
+        return damaged();
+    }
+    b->checked = true;
     return true;
   }
   // A page as it is, also a free one.
@@ -136,6 +145,7 @@ class Tree {
   // Puts pos on the first item not below (key, ref).
   Seek lowerBound(std::string_view key, IsamRef ref, Position& pos) {
     pos.depth = 0;
+    pos.walked = 0;
     int32_t page = part_.root;
     if (page == 0) return Seek::End;
     for (;;) {
@@ -717,8 +727,14 @@ bool Step(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forward) {
   }
   if (s == Tree::Seek::Found) {
     if (!tree.read(pos, ref, k)) return false;
+    // Each record stands once in an index: a walk that returns more keys
+    // in one direction than the set has slots (or the index keys) goes
+    // round a damaged index.
+    pos.walked = continuing && pos.forward == forward ? pos.walked + 1 : 1;
+    pos.forward = forward;
     const int order = CompareItems(k, ref, lastKey.view(), lastRef);
-    if (!continuing || (forward ? order > 0 : order < 0)) return true;
+    const int32_t bound = std::max(fb->dataPart().used, part.keyCount);
+    if ((!continuing || (forward ? order > 0 : order < 0)) && pos.walked <= bound) return true;
     ClearPosition(part);
     return tree.damaged();
   }

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "foundation/isamrebuild.h"
+#include "foundation/tests/isamstations.h"
 #include "foundation/tests/isamtesting.h"
 #include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/tempdir.h"
@@ -24,43 +25,14 @@ namespace {
 
 using isamtest::IsamTest;
 using isamtest::KeyOf;
+using isamtest::LockForWrite;
+using isamtest::OpenRetried;
+using isamtest::Retry;
+using isamtest::StartStation;
 using isamtest::TestRecord;
 using isamtest::TwoKeys;
 using plat::testkit::Gate;
 using plat::testkit::WaitChild;
-
-// A station: a child process with an engine of its own (region locks, its
-// own station number) that runs `body` and exits with its result.
-pid_t StartStation(uint16_t station, const std::function<int()>& body,
-                   int buffers = kIsamDefaultPageBuffers) {
-  return plat::testkit::ForkChild([=] {
-    if (isam::EngineStarted()) isam::StopEngine();
-    isamSettings() = IsamEngineSettings{};
-    isamSettings().stationNumber = station;
-    isamSettings().timing = {1, 12, 48};
-    int code = 100;
-    if (isam::StartEngine(isam::kRegionLocks, buffers) == buffers) code = body();
-    isam::StopEngine();
-    return code;
-  });
-}
-
-// The retry layer's loops, for the stations here: a conflict passes.
-bool Retry(const std::function<void()>& call, IsamErrorCode conflict) {
-  for (int attempt = 0; attempt < 2000; ++attempt) {
-    call();
-    if (IsamError() != conflict) return IsamOK();
-  }
-  return false;
-}
-bool LockForWrite(IsamFileBlock* fb) {
-  return Retry([&] { isam::WriteLock(fb); }, kIsamWriteLockNotObtained);
-}
-IsamFileBlock* OpenRetried(const std::string& name) {
-  IsamFileBlock* fb = nullptr;
-  Retry([&] { fb = isam::OpenSet(name); }, kIsamLockedByOther);
-  return fb;
-}
 
 // Key 2 follows the record's version, so a change moves the record in key 2.
 TestRecord Versioned(int id, int version) {
@@ -72,22 +44,7 @@ TestRecord Versioned(int id, int version) {
 
 class IsamMultiStation : public IsamTest {
  protected:
-  // Every live record of the set by id, with its version.
-  std::map<int, int> LiveRecords() {
-    std::map<int, int> live;
-    IsamFileBlock* fb = isam::OpenSet(Set());
-    EXPECT_TRUE(IsamOK()) << IsamError();
-    if (!fb) return live;
-    const std::multiset<int> ids = isamtest::VerifySet(fb);
-    EXPECT_EQ(std::set<int>(ids.begin(), ids.end()).size(), ids.size()) << "a record is there twice";
-    for (IsamRef ref = 1; ref < isam::FileLength(fb); ++ref) {
-      TestRecord r;
-      isam::GetRecord(fb, ref, r);
-      if (r.chain == 0) live[r.id] = r.version;
-    }
-    isam::CloseSet(fb);
-    return live;
-  }
+  std::map<int, int> LiveRecords() { return isamtest::LiveRecords(Set()); }
 };
 
 // Station s adds records s*100000 + i, changes some of them (a new version
@@ -239,12 +196,11 @@ TEST_F(IsamMultiStation, NoStationCreatesOrDeletesASetAnotherHasOpen) {
   for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
 }
 
-// A station killed while it writes leaves the set either consistent or
-// flagged for rebuild, and every record whose write lock it let go of is
-// in the data file.
+// A station killed while it writes leaves the set consistent, never
+// flagged for rebuild, with every record whose write lock it let go of.
 TEST_F(IsamMultiStation, AStationKilledWhileWritingLosesNoCommittedRecord) {
   std::mt19937 rng(5);
-  int flagged = 0, consistent = 0;
+  int flagged = 0;
   for (int round = 0; round < 8; ++round) {
     isam::CreateSet(Set(), sizeof(TestRecord), 2, TwoKeys());
     ASSERT_TRUE(IsamOK());
@@ -281,23 +237,17 @@ TEST_F(IsamMultiStation, AStationKilledWhileWritingLosesNoCommittedRecord) {
     ASSERT_GT(committed, 0);
 
     IsamFileBlock* fb = isam::OpenSet(Set());
-    if (fb) {
-      ++consistent;
-      isam::CloseSet(fb);
-      const std::map<int, int> live = LiveRecords();
-      for (int id = 1; id <= committed; ++id) EXPECT_TRUE(live.count(id)) << id;
-    } else {
+    if (!fb) {
       ++flagged;
-      EXPECT_EQ(IsamError(), kIsamDamaged);
-      // Rebuilt from the data file alone, the committed records are all there.
-      RebuildFileSet(Set(), sizeof(TestRecord), 2, TwoKeys(), isamtest::RecordKey, false);
-      ASSERT_TRUE(IsamOK()) << IsamError();
-      const std::map<int, int> live = LiveRecords();
-      for (int id = 1; id <= committed; ++id) EXPECT_TRUE(live.count(id)) << id;
+      continue;
     }
+    isam::CloseSet(fb);
+    // Whole batches of 20 only: the one the kill met is wholly out.
+    const std::map<int, int> live = LiveRecords();
+    for (int id = 1; id <= committed; ++id) EXPECT_TRUE(live.count(id)) << id;
+    EXPECT_EQ(live.size() % 20, 0u);
   }
-  EXPECT_GT(flagged, 0) << "no kill landed inside a write";
-  RecordProperty("consistent", consistent);
+  EXPECT_EQ(flagged, 0);
 }
 
 // A disk that takes no more bytes: the record that did not fit is taken back.
