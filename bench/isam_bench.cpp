@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -147,30 +148,45 @@ void OursInsert(benchmark::State& state, int buffers, bool journal) {
 }
 
 // Records added one by one, each under its own write lock of a set opened
-// for several stations, as the program adds them.
-constexpr int kLockedInserts = 20000;
+// for several stations, as the program adds them: rounds with the journal
+// and without it take turns, and the medians are compared.
+constexpr int kLockedInserts = 5000;
+constexpr int kLockedRounds = 10;
+double lockedInsertMicros[2] = {};  // per record: journal on, off
 
-void OursInsertLocked(benchmark::State& state, bool journal) {
+void OursInsertLocked(benchmark::State& state) {
   const Catalogue& data = Data();
-  isamSettings().journal = journal;
+  std::vector<double> micros[2];
   for (auto _ : state) {
-    OurEngine engine(kIsamDefaultPageBuffers, true);
-    const std::string name = Directory() + "locked";
-    isam::CreateSet(name, kRecordLength, 2, ArticleKeys());
-    IsamFileBlock* fb = isam::OpenSet(name);
-    Check(IsamOK(), "open locked");
-    for (int i = 0; i < kLockedInserts; ++i) {
-      isam::WriteLock(fb);
-      const IsamRef ref = isam::AddRecord(fb, data.articles[i]);
-      isam::AddKey(fb, 1, ref, data.key1(i));
-      isam::AddKey(fb, 2, ref, data.key2(i));
-      isam::Unlock(fb);
+    for (int round = 0; round < kLockedRounds; ++round) {
+      const bool journal = round % 2 == 0;
+      isamSettings().journal = journal;
+      OurEngine engine(kIsamDefaultPageBuffers, true);
+      const std::string name = Directory() + "locked";
+      isam::CreateSet(name, kRecordLength, 2, ArticleKeys());
+      IsamFileBlock* fb = isam::OpenSet(name);
+      Check(IsamOK(), "open locked");
+      const auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < kLockedInserts; ++i) {
+        isam::WriteLock(fb);
+        const IsamRef ref = isam::AddRecord(fb, data.articles[i]);
+        isam::AddKey(fb, 1, ref, data.key1(i));
+        isam::AddKey(fb, 2, ref, data.key2(i));
+        isam::Unlock(fb);
+      }
+      const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+      Check(IsamOK(), "insert locked");
+      isam::CloseSet(fb);
+      micros[journal ? 0 : 1].push_back(took.count() / kLockedInserts);
     }
-    Check(IsamOK(), "insert locked");
-    isam::CloseSet(fb);
   }
   isamSettings().journal = true;
-  state.SetItemsProcessed(state.iterations() * kLockedInserts);
+  for (int i = 0; i < 2; ++i) {
+    std::sort(micros[i].begin(), micros[i].end());
+    lockedInsertMicros[i] = micros[i][micros[i].size() / 2];
+  }
+  state.counters["journal_on_us"] = lockedInsertMicros[0];
+  state.counters["journal_off_us"] = lockedInsertMicros[1];
 }
 
 void EnsureOurs() {
@@ -461,20 +477,12 @@ void PrintRatios(const std::map<std::string, double>& t) {
 
   // The before-image journal's cost: the same work with it and without it.
   std::printf("\n%-38s %12s %12s %10s\n", "journal", "on us", "off us", "on/off");
-  const struct {
-    const char* what;
-    const char* on;
-    const char* off;
-    double per;
-  } journal[] = {
-      {"insert, per record (30 buffers)", "insert/ours/30", "insert-nojournal/ours/30", kRecords},
-      {"insert under a write lock each", "insert-locked/ours/30", "insert-locked-nojournal/ours/30",
-       kLockedInserts},
+  const auto journalLine = [](const char* what, double on, double off) {
+    std::printf("%-38s %12.3f %12.3f %10.2f\n", what, on, off, off > 0 ? on / off : 0.0);
   };
-  for (const auto& l : journal) {
-    const double on = figure(l.on) / l.per * 1e6, off = figure(l.off) / l.per * 1e6;
-    std::printf("%-38s %12.3f %12.3f %10.2f\n", l.what, on, off, off > 0 ? on / off : 0.0);
-  }
+  journalLine("insert, per record (30 buffers)", figure("insert/ours/30") / kRecords * 1e6,
+              figure("insert-nojournal/ours/30") / kRecords * 1e6);
+  journalLine("insert under a write lock each (median)", lockedInsertMicros[0], lockedInsertMicros[1]);
 }
 
 }  // namespace
@@ -492,12 +500,9 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("insert-nojournal/ours/30", OursInsert, 30, false)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
-  for (const bool journal : {true, false}) {
-    benchmark::RegisterBenchmark(journal ? "insert-locked/ours/30" : "insert-locked-nojournal/ours/30",
-                                 OursInsertLocked, journal)
-        ->Iterations(3)
-        ->Unit(benchmark::kMillisecond);
-  }
+  benchmark::RegisterBenchmark("insert-locked/ours/30", OursInsertLocked)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("insert/sqlite", SqliteInsert)->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("insert/lmdb", LmdbInsert)->Iterations(1)->Unit(benchmark::kMillisecond);
   for (const int buffers : {30, 1024}) {

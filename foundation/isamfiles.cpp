@@ -324,7 +324,7 @@ bool ReadDataHeader(IsamFileBlock* fb, uint8_t& marker) {
   return true;
 }
 
-bool WriteDataHeader(IsamFileBlock* fb, uint8_t marker) {
+IsamDataHeader DataHeaderOf(const IsamFileBlock* fb, uint8_t marker) {
   const Part& p = fb->parts[0];
   IsamDataHeader h;
   h.firstFree = p.firstFree;
@@ -333,6 +333,11 @@ bool WriteDataHeader(IsamFileBlock* fb, uint8_t marker) {
   h.recordLength = p.unitSize;
   h.keyCount = fb->keys;
   h.updateMarker = marker;
+  return h;
+}
+
+bool WriteDataHeader(IsamFileBlock* fb, uint8_t marker) {
+  const IsamDataHeader h = DataHeaderOf(fb, marker);
   if (!JournalBefore(fb, JournalTarget::Data, 0, kDataHeaderBytes) || !WriteExact(fb->data, 0, &h, sizeof h))
     return false;
   fb->parts[0].headerModified = false;
@@ -444,7 +449,7 @@ bool ReadKeyLayout(IsamFileBlock* fb) {
   return true;
 }
 
-bool WriteKeyHeader(IsamFileBlock* fb, int key) {
+IsamKeyHeader KeyHeaderOf(const IsamFileBlock* fb, int key) {
   const Part& p = fb->parts[key];
   IsamKeyHeader h;
   h.firstFree = p.firstFree;
@@ -455,6 +460,12 @@ bool WriteKeyHeader(IsamFileBlock* fb, int key) {
   h.duplicates = p.duplicates;
   h.keyCount = p.keyCount;
   h.itemsPerPage = static_cast<uint16_t>(p.itemsPerPage);
+  return h;
+}
+
+bool WriteKeyHeader(IsamFileBlock* fb, int key) {
+  const Part& p = fb->parts[key];
+  const IsamKeyHeader h = KeyHeaderOf(fb, key);
   if (!JournalBefore(fb, JournalTarget::Index, p.areaOffset, kKeyHeaderBytes) ||
       !WriteExact(fb->index, p.areaOffset, &h, sizeof h)) {
     return false;

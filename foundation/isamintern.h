@@ -114,7 +114,7 @@ enum class JournalTarget : uint8_t { Data = 0, Index = 1 };
 struct Journal {
   plat::File file;
   bool used = false;    // this fileblock journals its changes
-  bool active = false;  // a change is journalled: its entries are on disk
+  bool active = false;  // a change is under way: its entries go to the journal
   uint32_t salt = 0;
   uint32_t sequence = 0;
   uint64_t seed = 0;                    // the header's checksum, which seeds every entry's
@@ -286,6 +286,9 @@ bool ReadDataHeader(IsamFileBlock* fb, uint8_t& marker);
 // error codes for a bad layout.
 bool ReadKeyLayout(IsamFileBlock* fb);
 bool WriteDataHeader(IsamFileBlock* fb, uint8_t marker);
+// The headers as the fileblock holds them, laid out as on disk.
+IsamDataHeader DataHeaderOf(const IsamFileBlock* fb, uint8_t marker);
+IsamKeyHeader KeyHeaderOf(const IsamFileBlock* fb, int key);
 bool ReadKeyHeaders(IsamFileBlock* fb, uint32_t keyMask);  // bit k: key k
 bool WriteKeyHeader(IsamFileBlock* fb, int key);
 void RecomputeRows(IsamFileBlock* fb);
@@ -315,6 +318,14 @@ void ClearPosition(Part& part);
 // missing) the journal of a set opened for writing; with `used` its
 // changes are journalled.
 bool OpenJournal(IsamFileBlock* fb, bool used);
+// Whether the fileblock's changes go through the journal.
+bool JournalUsed(const IsamFileBlock* fb);
+// A change begins: the headers as they are on disk are taken from memory;
+// the update marker goes to disk just before the first overwrite.
+void BeginJournal(IsamFileBlock* fb);
+// A page loaded for a change, still as on disk: its bytes are kept as its
+// old bytes (a leaf, which the change will most likely write).
+void JournalCapturePage(IsamFileBlock* fb, int key, const PageBuffer& page);
 // Puts the old bytes of a region into the journal before its first
 // overwrite in the current change; regions beyond the files' sizes at the
 // change's start need none (the restore cuts the files back).

@@ -66,7 +66,14 @@ uint64_t Mix(uint64_t h, uint64_t word) {
   return h ^ (h >> 29);
 }
 uint64_t Checksum(uint64_t seed, const uint8_t* p, std::size_t n) {
-  uint64_t h = Mix(seed, n);
+  // Four lanes side by side, 32 bytes a step, then the rest word by word.
+  uint64_t lane[4] = {Mix(seed, n), Mix(seed, 1), Mix(seed, 2), Mix(seed, 3)};
+  for (; n >= 32; p += 32, n -= 32) {
+    uint64_t w[4];
+    std::memcpy(w, p, 32);
+    for (int i = 0; i < 4; ++i) lane[i] = Mix(lane[i], w[i]);
+  }
+  uint64_t h = Mix(Mix(Mix(lane[0], lane[1]), lane[2]), lane[3]);
   for (; n >= 8; p += 8, n -= 8) {
     uint64_t w;
     std::memcpy(&w, p, 8);
@@ -123,27 +130,12 @@ bool FileSize(plat::File& f, int64_t& size) {
   return false;
 }
 
-// A change begins: its header goes out with its first entries.
-bool Begin(IsamFileBlock* fb) {
-  Journal& j = fb->journal;
-  if (!FileSize(fb->data, j.dataSize) || !FileSize(fb->index, j.indexSize)) return false;
-  j.salt = NewSalt();
-  j.sequence = 0;
-  const Header h = HeaderOf(fb, j.salt, j.dataSize, j.indexSize);
-  j.seed = h.checksum;
-  j.pending.assign(reinterpret_cast<const uint8_t*>(&h), reinterpret_cast<const uint8_t*>(&h) + sizeof h);
-  j.end = 0;
-  j.covered.clear();
-  j.active = true;
-  return true;
-}
-
-// Adds the old bytes of a region to the pending entries, once per change.
-bool Add(IsamFileBlock* fb, JournalTarget target, int64_t offset, int64_t length) {
-  Journal& j = fb->journal;
+// An entry for the region, its old bytes to be filled in at `bytes`; none
+// (nullptr) beyond the files' sizes before the change or once per region.
+uint8_t* NewEntry(Journal& j, JournalTarget target, int64_t offset, int64_t& length) {
   const int64_t size = target == JournalTarget::Data ? j.dataSize : j.indexSize;
-  if (offset >= size || length <= 0) return true;
-  if (!j.covered.insert(offset * 2 + static_cast<int64_t>(target)).second) return true;
+  if (offset >= size || length <= 0) return nullptr;
+  if (!j.covered.insert(offset * 2 + static_cast<int64_t>(target)).second) return nullptr;
   length = std::min(length, size - offset);
   EntryHead head;
   head.target = static_cast<uint8_t>(target);
@@ -153,24 +145,53 @@ bool Add(IsamFileBlock* fb, JournalTarget target, int64_t offset, int64_t length
   head.sequence = j.sequence++;
   const std::size_t at = j.pending.size();
   j.pending.resize(at + sizeof head + static_cast<std::size_t>(length) + sizeof(uint64_t));
-  uint8_t* entry = j.pending.data() + at;
-  std::memcpy(entry, &head, sizeof head);
-  if (!ReadExact(fb, TargetFile(fb, target), offset, entry + sizeof head, static_cast<std::size_t>(length))) {
-    j.pending.resize(at);
+  std::memcpy(j.pending.data() + at, &head, sizeof head);
+  return j.pending.data() + at + sizeof head;
+}
+
+// The entry whose old bytes were just filled in gets its checksum.
+void SealEntry(Journal& j, int64_t length) {
+  uint8_t* end = j.pending.data() + j.pending.size() - sizeof(uint64_t);
+  uint8_t* entry = end - length - sizeof(EntryHead);
+  const uint64_t sum = Checksum(j.seed, entry, sizeof(EntryHead) + static_cast<std::size_t>(length));
+  std::memcpy(end, &sum, sizeof sum);
+}
+
+void AddBytes(Journal& j, JournalTarget target, int64_t offset, const void* bytes, int64_t length) {
+  if (uint8_t* at = NewEntry(j, target, offset, length)) {
+    std::memcpy(at, bytes, static_cast<std::size_t>(length));
+    SealEntry(j, length);
+  }
+}
+
+// Adds the old bytes of a region, as read from its file.
+bool Add(IsamFileBlock* fb, JournalTarget target, int64_t offset, int64_t length) {
+  Journal& j = fb->journal;
+  uint8_t* at = NewEntry(j, target, offset, length);
+  if (!at) return true;
+  if (!ReadExact(fb, TargetFile(fb, target), offset, at, static_cast<std::size_t>(length))) {
+    j.pending.resize(static_cast<std::size_t>(at - j.pending.data()) - sizeof(EntryHead));
     j.covered.erase(offset * 2 + static_cast<int64_t>(target));
+    --j.sequence;
     return false;
   }
-  const uint64_t sum = Checksum(j.seed, entry, sizeof head + static_cast<std::size_t>(length));
-  std::memcpy(entry + sizeof head + length, &sum, sizeof sum);
+  SealEntry(j, length);
   return true;
 }
 
+// Writes the pending entries, then the update marker when this change has
+// not written it yet: what follows overwrites the files.
 bool WritePending(IsamFileBlock* fb) {
   Journal& j = fb->journal;
-  if (j.pending.empty()) return true;
-  if (!WriteExact(j.file, j.end, j.pending.data(), j.pending.size())) return false;
-  j.end += static_cast<int64_t>(j.pending.size());
-  j.pending.clear();
+  if (!j.pending.empty()) {
+    if (!WriteExact(j.file, j.end, j.pending.data(), j.pending.size())) return false;
+    j.end += static_cast<int64_t>(j.pending.size());
+    j.pending.clear();
+  }
+  if (fb->markerWritten) return true;
+  const uint8_t marker = kIsamMarkerChanging;
+  if (!WriteExact(fb->data, offsetof(IsamDataHeader, updateMarker), &marker, 1)) return false;
+  fb->markerWritten = true;
   return true;
 }
 
@@ -235,16 +256,57 @@ bool OpenJournal(IsamFileBlock* fb, bool used) {
   return true;
 }
 
+bool JournalUsed(const IsamFileBlock* fb) {
+  return Used(fb);
+}
+
+// The sizes before the change follow from the headers: nothing the set
+// holds lies beyond them, and the restore cuts the files back to them.
+void BeginJournal(IsamFileBlock* fb) {
+  Journal& j = fb->journal;
+  if (j.active || !Used(fb)) return;
+  j.dataSize = (int64_t{fb->dataPart().used} + 1) * fb->recordLength();
+  j.indexSize = fb->keys > 0 ? (int64_t{fb->rows} + 1) * fb->rowSize : 0;
+  j.salt = NewSalt();
+  j.sequence = 0;
+  const Header h = HeaderOf(fb, j.salt, j.dataSize, j.indexSize);
+  j.seed = h.checksum;
+  j.pending.assign(reinterpret_cast<const uint8_t*>(&h), reinterpret_cast<const uint8_t*>(&h) + sizeof h);
+  j.end = 0;
+  j.covered.clear();
+  j.active = true;
+  // The headers as on disk: written back at the last unlock or close.
+  const IsamDataHeader data = DataHeaderOf(fb, fb->markerWritten ? kIsamMarkerChanging : kIsamMarkerClean);
+  AddBytes(j, JournalTarget::Data, 0, &data, kDataHeaderBytes);
+  for (int k = 1; k <= fb->keys; ++k) {
+    const IsamKeyHeader key = KeyHeaderOf(fb, k);
+    AddBytes(j, JournalTarget::Index, fb->parts[k].areaOffset, &key, kKeyHeaderBytes);
+  }
+}
+
+void JournalCapturePage(IsamFileBlock* fb, int key, const PageBuffer& page) {
+  Journal& j = fb->journal;
+  if (!j.active || Load32(page.bytes + 2) != 0) return;  // inner pages are read when written
+  // Only the items are significant: the bytes after the last one need no
+  // restoring.
+  const Part& part = fb->parts[key];
+  const int64_t length = std::min<int64_t>(part.unitSize, 6 + int64_t{Load16(page.bytes)} * part.stride);
+  AddBytes(j, JournalTarget::Index, static_cast<int64_t>(page.page) * fb->rowSize + part.areaOffset,
+           page.bytes, length);
+}
+
 bool JournalBefore(IsamFileBlock* fb, JournalTarget target, int64_t offset, int64_t length) {
   if (!Used(fb)) return true;
-  if (!fb->journal.active && !Begin(fb)) return false;
+  BeginJournal(fb);
+  // A slot or page appended overwrites nothing: the restore cuts it off.
+  const Journal& j = fb->journal;
+  if (offset >= (target == JournalTarget::Data ? j.dataSize : j.indexSize)) return true;
   return Add(fb, target, offset, length) && WritePending(fb);
 }
 
 bool JournalBeforeWriteBack(IsamFileBlock* fb) {
   if (!Used(fb)) return true;
-  Journal& j = fb->journal;
-  if (!j.active && !Begin(fb)) return false;
+  BeginJournal(fb);
   for (const auto& [key, page] : engine().cache.modifiedPages(fb)) {
     const Part& part = fb->parts[key];
     if (!Add(fb, JournalTarget::Index, static_cast<int64_t>(page) * fb->rowSize + part.areaOffset,
@@ -252,13 +314,7 @@ bool JournalBeforeWriteBack(IsamFileBlock* fb) {
       return false;
     }
   }
-  for (int k = 1; k <= fb->keys; ++k) {
-    if (fb->parts[k].headerModified &&
-        !Add(fb, JournalTarget::Index, fb->parts[k].areaOffset, kKeyHeaderBytes)) {
-      return false;
-    }
-  }
-  return Add(fb, JournalTarget::Data, 0, kDataHeaderBytes) && WritePending(fb);
+  return WritePending(fb);
 }
 
 bool FinishJournal(IsamFileBlock* fb) {

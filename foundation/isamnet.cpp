@@ -239,11 +239,13 @@ bool WriteBack(IsamFileBlock* fb) {
 
 bool EnsureUpdateMarker(IsamFileBlock* fb) {
   if (fb->markerWritten || fb->save) return true;
-  const uint8_t marker = fb->keptMarker != kIsamMarkerClean ? fb->keptMarker : kIsamMarkerChanging;
-  if (!JournalBefore(fb, JournalTarget::Data, 0, kDataHeaderBytes) ||
-      !WriteExact(fb->data, offsetof(IsamDataHeader, updateMarker), &marker, 1)) {
-    return false;
+  if (JournalUsed(fb)) {
+    // With the journal the marker follows just before the first overwrite.
+    BeginJournal(fb);
+    return true;
   }
+  const uint8_t marker = fb->keptMarker != kIsamMarkerClean ? fb->keptMarker : kIsamMarkerChanging;
+  if (!WriteExact(fb->data, offsetof(IsamDataHeader, updateMarker), &marker, 1)) return false;
   fb->markerWritten = true;
   return true;
 }

@@ -98,7 +98,10 @@ void FillPage(Node& n, ItemRun& run, int from, int to, int32_t left) {
 // The key's pages, checked as they are fetched.
 class Tree {
  public:
-  Tree(IsamFileBlock* fb, int key) : fb_(fb), key_(key), part_(fb->parts[key]), cache_(engine().cache) {}
+  // `changing`: the pages loaded are for a change, whose journal keeps
+  // the old bytes of the leaves as they are loaded.
+  Tree(IsamFileBlock* fb, int key, bool changing = false)
+      : fb_(fb), key_(key), part_(fb->parts[key]), cache_(engine().cache), changing_(changing) {}
 
   Part& part() { return part_; }
   bool unique() const { return part_.duplicates == 0; }
@@ -128,6 +131,7 @@ class Tree {
       if (!b) return false;
       last_ = b;
     }
+    if (changing_ && !b->modified) JournalCapturePage(fb_, key_, *b);
     out = PageRef(cache_, b);
     return true;
   }
@@ -587,6 +591,7 @@ class Tree {
   Part& part_;
   PageCache& cache_;
   PageBuffer* last_ = nullptr;
+  bool changing_ = false;
 };
 
 }  // namespace
@@ -606,13 +611,13 @@ void InvalidatePosition(Part& part) {
 }
 
 bool TreeInsert(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref) {
-  Tree tree(fb, key);
+  Tree tree(fb, key, true);
   InvalidatePosition(tree.part());
   return tree.insert(k, ref);
 }
 
 bool TreeDelete(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref) {
-  Tree tree(fb, key);
+  Tree tree(fb, key, true);
   InvalidatePosition(tree.part());
   return tree.remove(k, ref);
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "foundation/isamrebuild.h"
@@ -54,8 +55,8 @@ IsamRef AddWithKeys(IsamFileBlock* fb, const TestRecord& r) {
 }
 
 // One change that writes a new slot, an old slot and a freed slot, pages of
-// both keys and every header.
-bool BigChange(IsamFileBlock* fb) {
+// both keys and every header; `beforeLastStep` runs before it frees the slot.
+bool BigChange(IsamFileBlock* fb, const std::function<void()>& beforeLastStep = nullptr) {
   AddWithKeys(fb, Versioned(kNewId, 0));
   const TestRecord old = Versioned(kChangedId, 0), changed = Versioned(kChangedId, 1);
   isam::PutRecord(fb, kChangedId, changed);
@@ -64,6 +65,7 @@ bool BigChange(IsamFileBlock* fb) {
   const TestRecord gone = Versioned(kDeletedId, 0);
   isam::DeleteKey(fb, 1, kDeletedId, KeyOf(gone, 1));
   isam::DeleteKey(fb, 2, kDeletedId, KeyOf(gone, 2));
+  if (beforeLastStep) beforeLastStep();
   isam::DeleteRecord(fb, kDeletedId);
   return IsamOK();
 }
@@ -221,34 +223,50 @@ TEST_F(IsamJournal, WithoutNetworkTheNextOpenUndoesAChangeLeftHalfWritten) {
 
 class IsamJournalLeft : public IsamJournal {
  protected:
-  // A station that dies at the first write of an index page: the journal
-  // holds the old bytes of every page and header, and the slots and the
-  // data header are overwritten already.
-  void DieBeforeTheIndexIsWritten(const std::string& set) {
+  // A station that dies just after it journalled the old bytes of the slot
+  // it frees last, before it overwrites them: slots and pages written so
+  // far, the journal whole up to its last entry.
+  void DieAfterTheLastJournalEntry(const std::string& set) {
     const pid_t pid = StartStation(1, [set] {
       IsamFileBlock* fb = OpenRetried(set);
       if (!fb || !LockForWrite(fb)) return 1;
-      if (!BigChange(fb)) return 2;
-      isamWriteHook() = [](const std::string& path) {
-        if (path.size() > 3 && path.compare(path.size() - 3, 3, ".IX") == 0) ::kill(::getpid(), SIGKILL);
-      };
-      isam::Unlock(fb);
+      BigChange(fb, [] {
+        isamWriteHook() = [](const std::string& path) {
+          if (path.size() > 4 && path.compare(path.size() - 4, 4, ".JNL") == 0) ::kill(::getpid(), SIGKILL);
+        };
+      });
       return 3;
     });
     ASSERT_EQ(WaitChild(pid), 128 + SIGKILL);
   }
+  // Where the entries of the journal's change end: entries of an earlier
+  // change (another salt) may follow in the file.
+  static std::size_t JournalEnd(const std::string& journal) {
+    uint32_t salt = 0;
+    std::memcpy(&salt, journal.data() + 12, 4);
+    std::size_t at = 80;
+    for (;;) {
+      uint32_t length = 0, entrySalt = 0;
+      if (at + 32 > journal.size()) return at;
+      std::memcpy(&length, journal.data() + at + 4, 4);
+      std::memcpy(&entrySalt, journal.data() + at + 16, 4);
+      if (entrySalt != salt) return at;
+      at += 24 + length + 8;
+    }
+  }
 };
 
 TEST_F(IsamJournalLeft, AJournalCutInsideItsLastEntryIsUndoneWithoutIt) {
-  DieBeforeTheIndexIsWritten(Set());
+  DieAfterTheLastJournalEntry(Set());
   const std::string dat = ReadFileBytes(Set() + ".DAT"), ix = ReadFileBytes(Set() + ".IX");
   const std::string journal = ReadFileBytes(Set() + ".JNL");
   ASSERT_NE(dat, dat_);
-  // The last entry is key 2's header: 24 bytes ahead, 28 bytes, a checksum of 8.
-  for (const std::size_t cut : {1, 8, 30, 52, 59}) {
+  // The last entry is the freed slot's: 24 bytes ahead, 64 bytes, a checksum of 8.
+  const std::size_t end = JournalEnd(journal);
+  for (const std::size_t cut : {1, 8, 30, 60, 95}) {
     WriteFileBytes(Set() + ".DAT", dat);
     WriteFileBytes(Set() + ".IX", ix);
-    WriteFileBytes(Set() + ".JNL", journal.substr(0, journal.size() - cut));
+    WriteFileBytes(Set() + ".JNL", journal.substr(0, end - cut));
     EXPECT_EQ(isamtest::LiveRecords(Set()), Before()) << "cut " << cut;
     EXPECT_EQ(ReadFileBytes(Set() + ".DAT"), dat_) << "cut " << cut;
   }
@@ -258,8 +276,8 @@ TEST_F(IsamJournalLeft, ADamagedOrForeignJournalIsNeverAppliedAndTheSetIsOffered
   const std::string other = Set("other");
   std::filesystem::copy_file(Set() + ".DAT", other + ".DAT");
   std::filesystem::copy_file(Set() + ".IX", other + ".IX");
-  DieBeforeTheIndexIsWritten(other);
-  DieBeforeTheIndexIsWritten(Set());
+  DieAfterTheLastJournalEntry(other);
+  DieAfterTheLastJournalEntry(Set());
   const std::string dat = ReadFileBytes(Set() + ".DAT"), ix = ReadFileBytes(Set() + ".IX");
   const std::string journal = ReadFileBytes(Set() + ".JNL");
   std::string flipped = journal;

@@ -611,7 +611,8 @@ TEST_F(IsamTest, SetsOpenedWithoutNetworkWriteBackAtClose) {
     isam::AddKey(fb, 1, ref, KeyOf(r, 1));
     isam::AddKey(fb, 2, ref, KeyOf(r, 2));
   }
-  EXPECT_EQ(At<uint8_t>(ReadFileBytes(Set() + ".DAT"), 20), 1);  // marked while open
+  // Only appended so far: the set on disk is still the empty one, unmarked.
+  EXPECT_EQ(At<uint8_t>(ReadFileBytes(Set() + ".DAT"), 20), 0);
   isam::Flush(fb);
   EXPECT_EQ(At<uint8_t>(ReadFileBytes(Set() + ".DAT"), 20), 0);
   isam::CloseSet(fb);
