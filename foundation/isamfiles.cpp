@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "foundation/isamintern.h"
+#include "platform/lockwait.h"
 
 namespace foundation {
 
@@ -285,19 +286,12 @@ bool WriteExact(plat::File& f, int64_t offset, const void* buf, std::size_t n) {
 
 LockResult AcquireRegion(plat::File& f, int64_t offset, int64_t length, plat::LockKind kind, int limitMs) {
   if (engine().lockType == kNoLockMethod) return LockResult::Locked;
-  const int step = std::max(0, isamSettings().timing.stepMs);
-  int counter = 0;
-  for (;;) {
-    counter += step;
-    int err = 0;
-    if (plat::TryLockRegion(f, offset, length, kind, &err)) return LockResult::Locked;
-    if (err != EAGAIN) {
-      NoteOsError(err, kOpLock);
-      return LockResult::Failed;
-    }
-    if (counter >= limitMs) return LockResult::Conflict;
-    std::this_thread::sleep_for(std::chrono::milliseconds(step));
-  }
+  // Blocked in the lock call, so a conflict costs about the holder's time.
+  int err = 0;
+  if (plat::LockRegionWaitFor(f, offset, length, kind, limitMs, &err)) return LockResult::Locked;
+  if (err == EAGAIN) return LockResult::Conflict;
+  NoteOsError(err, kOpLock);
+  return LockResult::Failed;
 }
 
 bool ReleaseRegion(plat::File& f, int64_t offset, int64_t length) {

@@ -35,6 +35,9 @@ inline constexpr int64_t kRowsOffset = 3;
 inline constexpr int64_t kTestLockOffset = 0x7FFF0001;
 inline constexpr int64_t kTestLockLength = 65535;
 inline constexpr int64_t kAllRowsLength = kTestLockOffset - kRowsOffset;
+// Beyond every region: the byte a station holds while it waits for the
+// write lock, so that the holder cannot take it straight back.
+inline constexpr int64_t kWriteQueueOffset = kTestLockOffset + kTestLockLength;
 inline constexpr uint16_t kNetMarker = 2000;
 
 inline int32_t Load32(const uint8_t* p) {
@@ -266,8 +269,8 @@ bool ReadExact(IsamFileBlock* fb, plat::File& f, int64_t offset, void* buf, std:
 bool WriteExact(plat::File& f, int64_t offset, const void* buf, std::size_t n);
 
 // Region locks of the lock method: with no lock method installed every lock
-// succeeds at once. Attempts are `stepMs` apart until `limitMs` is used up;
-// a limit of 0 makes one attempt.
+// succeeds at once. A conflict waits until the holder lets go, at most
+// `limitMs`; a limit of 0 makes one attempt.
 enum class LockResult { Locked, Conflict, Failed };
 LockResult AcquireRegion(plat::File& f, int64_t offset, int64_t length, plat::LockKind kind, int limitMs);
 inline bool LockRegion(plat::File& f, int64_t offset, int64_t length, plat::LockKind kind, int limitMs) {

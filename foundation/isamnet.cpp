@@ -4,6 +4,7 @@
 // looked, so it re-reads only those headers and drops only those pages.
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <vector>
 
@@ -226,6 +227,31 @@ bool UndoDeadChange(IsamFileBlock* fb) {
   return MarkEveryRowChanged(fb->network);
 }
 
+// The write lock, fair between stations: a station waits for the rows a
+// little while (the holder often lets go within that); one that has waited
+// longer queues on the waiting byte, and while the byte is held no station
+// takes the rows but the one holding it, so the holder cannot take them
+// straight back again and again.
+bool LockAllRowsInTurn(IsamFileBlock* fb) {
+  constexpr int kPatienceMs = 2;
+  const plat::LockKind kind = WriterKind(fb);
+  if (engine().lockType == kNoLockMethod) return true;
+  const auto queued = [fb] {
+    return plat::RegionLockedByOther(fb->network, kWriteQueueOffset, 1, plat::LockKind::Exclusive);
+  };
+  const int limit = isamSettings().timing.fileLimitMs;
+  if (!queued() && LockRegion(fb->network, kRowsOffset, kAllRowsLength, kind, std::min(limit, kPatienceMs)))
+    return true;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  if (!LockRegion(fb->network, kWriteQueueOffset, 1, plat::LockKind::Exclusive, limit)) return false;
+  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  const bool locked = LockRegion(fb->network, kRowsOffset, kAllRowsLength, kind,
+                                 std::max<int>(1, limit - static_cast<int>(spent)));
+  ReleaseRegion(fb->network, kWriteQueueOffset, 1);
+  return locked;
+}
+
 }  // namespace
 
 bool WriteBack(IsamFileBlock* fb) {
@@ -351,8 +377,7 @@ bool NetWriteLock(IsamFileBlock* fb) {
     }
     net.readLock = false;
   }
-  if (!LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb),
-                  isamSettings().timing.fileLimitMs)) {
+  if (!LockAllRowsInTurn(fb)) {
     Fail(kIsamWriteLockNotObtained);
     return false;
   }

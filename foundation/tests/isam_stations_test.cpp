@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -248,6 +249,57 @@ TEST_F(IsamMultiStation, AStationKilledWhileWritingLosesNoCommittedRecord) {
     EXPECT_EQ(live.size() % 20, 0u);
   }
   EXPECT_EQ(flagged, 0);
+}
+
+// Eight stations adding with a pause of 1 ms between records, with the real
+// wait limits: no station waits out a limit (the write lock is had at the
+// first call), and the p99 of the adds (wait included) is reported.
+TEST_F(IsamMultiStation, EightStationsAddingWithPausesNeverWaitOutTheLimit) {
+  constexpr int kStations = 8, kAdds = 120;
+  isam::CreateSet(Set(), sizeof(TestRecord), 2, TwoKeys());
+  ASSERT_TRUE(IsamOK());
+  Gate gate;
+  std::vector<pid_t> pids;
+  for (int s = 1; s <= kStations; ++s) {
+    const std::string out = dir_ / ("waits" + std::to_string(s));
+    pids.push_back(StartStation(static_cast<uint16_t>(s), [&, s, out] {
+      isamSettings().timing = IsamLockTiming{};
+      gate.wait();
+      IsamFileBlock* fb = OpenRetried(Set());
+      if (!fb) return 1;
+      std::ofstream waits(out);
+      for (int i = 0; i < kAdds; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto start = std::chrono::steady_clock::now();
+        isam::WriteLock(fb);
+        if (!IsamOK()) return 2;  // the limit ran out
+        const TestRecord r = Versioned(s * 100000 + i, 0);
+        const IsamRef ref = isam::AddRecord(fb, r);
+        isam::AddKey(fb, 1, ref, KeyOf(r, 1));
+        isam::AddKey(fb, 2, ref, KeyOf(r, 2));
+        isam::Unlock(fb);
+        if (!IsamOK()) return 3;
+        waits << std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count()
+              << '\n';
+      }
+      isam::CloseSet(fb);
+      return 0;
+    }));
+  }
+  gate.open();
+  for (pid_t pid : pids) EXPECT_EQ(WaitChild(pid), 0);
+  std::vector<double> micros;
+  for (int s = 1; s <= kStations; ++s) {
+    std::ifstream in(dir_ / ("waits" + std::to_string(s)));
+    for (double us = 0; in >> us;) micros.push_back(us);
+  }
+  ASSERT_EQ(micros.size(), static_cast<std::size_t>(kStations * kAdds));
+  std::sort(micros.begin(), micros.end());
+  const double p99 = micros[micros.size() * 99 / 100];
+  RecordProperty("p99_add_us", static_cast<int>(p99));
+  RecordProperty("max_add_us", static_cast<int>(micros.back()));
+  std::printf("8 stations with 1 ms pauses: add p99 %.0f us, max %.0f us\n", p99, micros.back());
+  EXPECT_EQ(LiveRecords().size(), static_cast<std::size_t>(kStations * kAdds));
 }
 
 // A disk that takes no more bytes: the record that did not fit is taken back.
