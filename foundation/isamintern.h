@@ -69,9 +69,10 @@ struct Position {
   State state = State::Cleared;
   int depth = 0;
   std::array<Level, kMaxDepth> path{};
-  int32_t walked = 0;     // keys returned since the walk began or turned
-  bool forward = true;    // the walk's direction
-  bool haveLast = false;  // lastKey/lastRef hold the last key returned
+  const struct PageBuffer* buffer = nullptr;  // where the page stood in the cache (checked before use)
+  int32_t walked = 0;                         // keys returned since the walk began or turned
+  bool forward = true;                        // the walk's direction
+  bool haveLast = false;                      // lastKey/lastRef hold the last key returned
   ShortString<kIsamMaxKeyLength> lastKey;
   IsamRef lastRef = 0;
 };

@@ -305,8 +305,10 @@ bool JournalBefore(IsamFileBlock* fb, JournalTarget target, int64_t offset, int6
 }
 
 bool JournalBeforeWriteBack(IsamFileBlock* fb) {
-  if (!Used(fb)) return true;
-  BeginJournal(fb);
+  // Without a change under way there is nothing to write back (a close
+  // after reading), and nothing may be written: another station may be
+  // changing the set.
+  if (!Used(fb) || !fb->journal.active) return true;
   for (const auto& [key, page] : engine().cache.modifiedPages(fb)) {
     const Part& part = fb->parts[key];
     if (!Add(fb, JournalTarget::Index, static_cast<int64_t>(page) * fb->rowSize + part.areaOffset,

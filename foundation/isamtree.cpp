@@ -137,6 +137,11 @@ class Tree {
   }
   Node node(const PageRef& r) const { return Node(r.bytes(), part_); }
 
+  // A walk goes on from the buffer its page stood in, without asking the
+  // cache, as long as the buffer still holds that page.
+  void resume(const PageBuffer* b) { last_ = const_cast<PageBuffer*>(b); }
+  const PageBuffer* lastLoaded() const { return last_; }
+
   bool damaged() {
     FlagDamaged(fb_);
     return false;
@@ -252,10 +257,14 @@ class Tree {
     const Node n = node(r);
     if (at.index >= n.count()) return damaged();
     ref = n.ref(at.index);
-    key.assign(n.key(at.index));
+    const std::string_view found = n.key(at.index);
+    key.assign(found);
     pos.state = Position::State::Valid;
     pos.haveLast = true;
-    pos.lastKey.assign(key);
+    // A copy of fixed length (the buffer holds a page of the widest stride
+    // behind every item): the bytes after the key are never looked at.
+    pos.lastKey.length = static_cast<uint8_t>(found.size());
+    std::memcpy(pos.lastKey.chars, found.data(), kIsamMaxKeyLength);
     pos.lastRef = ref;
     return true;
   }
@@ -694,6 +703,12 @@ bool Step(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forward) {
   Tree tree(fb, key);
   Part& part = tree.part();
   Position& pos = part.position;
+  tree.resume(pos.buffer);
+  struct KeepBuffer {
+    Tree& tree;
+    Position& pos;
+    ~KeepBuffer() { pos.buffer = tree.lastLoaded(); }
+  } keep{tree, pos};
   // A walk only moves on: a step back to a key not beyond the last one
   // returned means a damaged tree (which could make the walk endless).
   const bool continuing = pos.state != Position::State::Cleared && pos.haveLast;
