@@ -338,6 +338,8 @@ bool JournalBefore(IsamFileBlock* fb, JournalTarget target, int64_t offset, int6
 bool JournalBeforeWriteBack(IsamFileBlock* fb);
 // The change is wholly on disk: the journal is finished.
 bool FinishJournal(IsamFileBlock* fb);
+// Forgets the change in memory; what of it is in the journal stays there.
+void DropJournalChange(IsamFileBlock* fb);
 // Whether a journal of the set waits to be restored; false with the status
 // set when it cannot be read.
 bool JournalPending(IsamFileBlock* fb, bool& pending);

@@ -323,11 +323,17 @@ bool FinishJournal(IsamFileBlock* fb) {
   Journal& j = fb->journal;
   if (!j.active) return true;
   const uint32_t finished = kFinished;
-  if (!WriteExact(j.file, kStateOffset, &finished, sizeof finished)) return false;
+  if (j.end > 0 && !WriteExact(j.file, kStateOffset, &finished, sizeof finished)) return false;
+  DropJournalChange(fb);
+  return true;
+}
+
+void DropJournalChange(IsamFileBlock* fb) {
+  Journal& j = fb->journal;
   j.active = false;
+  j.end = 0;
   j.covered.clear();
   j.pending.clear();
-  return true;
 }
 
 bool JournalPending(IsamFileBlock* fb, bool& pending) {

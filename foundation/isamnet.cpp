@@ -420,11 +420,15 @@ bool NetUnlock(IsamFileBlock* fb) {
         // The data header with the marker cleared is written last: until
         // then a station that dies leaves the set flagged for rebuild.
         if (writeError == kIsamOk && !WriteDataHeader(fb, fb->keptMarker)) writeError = isamStatus().code;
-        // The change is whole on disk; until here a station that dies leaves
-        // it to be undone from the journal.
-        if (writeError == kIsamOk && !FinishJournal(fb)) writeError = isamStatus().code;
       }
+      // The change is whole on disk; until here a station that dies leaves
+      // it to be undone from the journal. (One that wrote nothing leaves
+      // nothing to finish.)
+      if (writeError == kIsamOk && !FinishJournal(fb)) writeError = isamStatus().code;
     }
+    // A change not written back stays under way in the journal, for the
+    // next lock of any station to undo; the next change begins afresh.
+    DropJournalChange(fb);
     if (!UnlockRows(fb, false)) {
       Fail(kIsamUnlockFailed);
       return false;
@@ -432,9 +436,6 @@ bool NetUnlock(IsamFileBlock* fb) {
     net.writeLock = false;
     for (int p = 0; p <= fb->keys; ++p) fb->parts[p].touched = false;
     if (writeError != kIsamOk) {
-      // The journal stays under way: the next lock of any station undoes
-      // what of the change reached the files.
-      fb->journal.active = false;
       fb->damaged = true;
       Fail(writeError == kIsamShortWrite ? kIsamShortWrite : kIsamOsFailure);
       return false;
