@@ -28,6 +28,27 @@ int CompareItems(std::string_view ka, IsamRef ra, std::string_view kb, IsamRef r
   return ra < rb ? -1 : (ra > rb ? 1 : 0);
 }
 
+// A key of at most 30 characters into the caller's string, by copies of
+// fixed length (a walk does this for every key it returns).
+void AssignKey(ShortStr& out, std::string_view key) {
+  const std::size_t n = key.size();
+  out.resize(n);
+  char* d = out.data();
+  const char* s = key.data();
+  if (n >= 16) {
+    std::memcpy(d, s, 16);
+    std::memcpy(d + n - 16, s + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(d, s, 8);
+    std::memcpy(d + n - 8, s + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(d, s, 4);
+    std::memcpy(d + n - 4, s + n - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) d[i] = s[i];
+  }
+}
+
 // A page seen through its key's layout: count, left child, items of
 // (reference, right child, key as a short string).
 class Node {
@@ -258,7 +279,7 @@ class Tree {
     if (at.index >= n.count()) return damaged();
     ref = n.ref(at.index);
     const std::string_view found = n.key(at.index);
-    key.assign(found);
+    AssignKey(key, found);
     pos.state = Position::State::Valid;
     pos.haveLast = true;
     // A copy of fixed length (the buffer holds a page of the widest stride
@@ -714,6 +735,11 @@ bool Step(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forward) {
   const bool continuing = pos.state != Position::State::Cleared && pos.haveLast;
   const ShortString<kIsamMaxKeyLength> lastKey = continuing ? pos.lastKey : ShortString<kIsamMaxKeyLength>();
   const IsamRef lastRef = pos.lastRef;
+  // Where a valid position stood: a step to the neighbouring item of the
+  // same page needs no order check (a page is checked for order when read).
+  const bool wasValid = pos.state == Position::State::Valid && pos.depth > 0;
+  const int depthBefore = pos.depth;
+  const Position::Level before = wasValid ? pos.path[pos.depth - 1] : Position::Level{};
   Tree::Seek s = Tree::Seek::End;
   switch (pos.state) {
     case Position::State::Cleared:
@@ -752,9 +778,14 @@ bool Step(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forward) {
     // round a damaged index.
     pos.walked = continuing && pos.forward == forward ? pos.walked + 1 : 1;
     pos.forward = forward;
-    const int order = CompareItems(k, ref, lastKey.view(), lastRef);
+    const Position::Level& now = pos.path[pos.depth - 1];
+    const bool besideInPage = wasValid && pos.depth == depthBefore && now.page == before.page &&
+                              now.index == before.index + (forward ? 1 : -1);
     const int32_t bound = std::max(fb->dataPart().used, part.keyCount);
-    if ((!continuing || (forward ? order > 0 : order < 0)) && pos.walked <= bound) return true;
+    const bool inOrder = !continuing || besideInPage ||
+                         (forward ? CompareItems(k, ref, lastKey.view(), lastRef) > 0
+                                  : CompareItems(k, ref, lastKey.view(), lastRef) < 0);
+    if (inOrder && pos.walked <= bound) return true;
     ClearPosition(part);
     return tree.damaged();
   }
