@@ -15,10 +15,20 @@ namespace {
 // Search target below every reference: the first of equal keys.
 constexpr IsamRef kBeforeAll = INT32_MIN;
 
+// Unsigned byte order over keys of at most 30 bytes: eight bytes at a time,
+// compared as big-endian numbers.
 int CompareKeys(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  if (n > 0) {
-    if (const int c = std::memcmp(a.data(), b.data(), n); c != 0) return c < 0 ? -1 : 1;
+  std::size_t n = std::min(a.size(), b.size());
+  const char* p = a.data();
+  const char* q = b.data();
+  for (; n >= 8; p += 8, q += 8, n -= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, p, 8);
+    std::memcpy(&y, q, 8);
+    if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+  }
+  for (; n > 0; ++p, ++q, --n) {
+    if (*p != *q) return static_cast<uint8_t>(*p) < static_cast<uint8_t>(*q) ? -1 : 1;
   }
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
@@ -272,14 +282,20 @@ class Tree {
 
   // The item under pos: remembered as the last one returned.
   bool read(Position& pos, IsamRef& ref, ShortStr& key) {
+    std::string_view found;
+    if (!look(pos, ref, found)) return false;
+    AssignKey(key, found);
+    return true;
+  }
+  // The same, the key seen in its page (valid while the page stays cached).
+  bool look(Position& pos, IsamRef& ref, std::string_view& found) {
     PageRef r;
     const Position::Level& at = pos.path[pos.depth - 1];
     if (!load(at.page, r)) return false;
     const Node n = node(r);
     if (at.index >= n.count()) return damaged();
     ref = n.ref(at.index);
-    const std::string_view found = n.key(at.index);
-    AssignKey(key, found);
+    found = n.key(at.index);
     pos.state = Position::State::Valid;
     pos.haveLast = true;
     // A copy of fixed length (the buffer holds a page of the widest stride
@@ -657,8 +673,8 @@ bool TreeFind(IsamFileBlock* fb, int key, std::string_view k, IsamRef& ref) {
   Position& pos = tree.part().position;
   const Tree::Seek s = tree.lowerBound(k, kBeforeAll, pos);
   if (s == Tree::Seek::Error) return false;
-  ShortStr found;
-  if (s == Tree::Seek::Found && tree.read(pos, ref, found)) {
+  std::string_view found;
+  if (s == Tree::Seek::Found && tree.look(pos, ref, found)) {
     if (found == k) return true;
   } else if (s == Tree::Seek::Found) {
     return false;
