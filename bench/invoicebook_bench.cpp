@@ -29,6 +29,7 @@
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
 #include "foundation/daynumber.h"
+#include "foundation/isam.h"
 #include "foundation/startconfig.h"
 #include "platform/messagebox.h"
 
@@ -179,6 +180,29 @@ void BM_BookInvoiceIntoALargeBook(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BookInvoiceIntoALargeBook)->Unit(benchmark::kMillisecond);
+
+// The record sets' before-image journal on and off, booking after booking in
+// the same run: the ratio of the two times.
+void BM_BookInvoiceWithAndWithoutTheSetJournal(benchmark::State& state) {
+  Prepare();
+  int number = 0;
+  double seconds[2] = {};
+  for (auto _ : state) {
+    for (const bool journal : {true, false}) {
+      foundation::isamSettings().journal = journal;
+      documents::StoreLineText(3, std::string(59, ' ') + "J" + std::to_string(++number));
+      const auto start = std::chrono::steady_clock::now();
+      if (!BookInvoice("")) state.SkipWithError("the booking failed");
+      seconds[journal ? 0 : 1] +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+  }
+  foundation::isamSettings().journal = true;
+  state.counters["journal_on_ms"] = seconds[0] * 1e3 / static_cast<double>(state.iterations());
+  state.counters["journal_off_ms"] = seconds[1] * 1e3 / static_cast<double>(state.iterations());
+  state.counters["on/off"] = seconds[1] > 0 ? seconds[0] / seconds[1] : 0.0;
+}
+BENCHMARK(BM_BookInvoiceWithAndWithoutTheSetJournal)->Unit(benchmark::kMillisecond);
 
 void BM_ListTheBookByDate(benchmark::State& state) {
   Prepare();

@@ -4,7 +4,9 @@
 // lookup by key 1 with the record read, an in-order walk of 10,000 keys of
 // key 2, and the lookup once more on a set opened for several stations (region
 // locks, as on a shared directory); our engine with the program's 30 page
-// buffers and with 1,024. Ends with the ratios ours / SQLite and ours / LMDB.
+// buffers and with 1,024. Ends with the ratios ours / SQLite and ours / LMDB,
+// and with the cost of the before-image journal: the insert, and records
+// added each under a write lock of their own, with the journal and without.
 //
 // None of the three syncs to disk while inserting (our engine flushes only on
 // request; SQLite runs with synchronous=OFF; LMDB with MDB_NOSYNC), and each
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -137,9 +140,53 @@ void BuildOurs(int buffers) {
   Check(IsamOK(), "insert");
 }
 
-void OursInsert(benchmark::State& state, int buffers) {
+void OursInsert(benchmark::State& state, int buffers, bool journal) {
+  isamSettings().journal = journal;
   for (auto _ : state) BuildOurs(buffers);
+  isamSettings().journal = true;
   state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+// Records added one by one, each under its own write lock of a set opened
+// for several stations, as the program adds them: rounds with the journal
+// and without it take turns, and the medians are compared.
+constexpr int kLockedInserts = 5000;
+constexpr int kLockedRounds = 10;
+double lockedInsertMicros[2] = {};  // per record: journal on, off
+
+void OursInsertLocked(benchmark::State& state) {
+  const Catalogue& data = Data();
+  std::vector<double> micros[2];
+  for (auto _ : state) {
+    for (int round = 0; round < kLockedRounds; ++round) {
+      const bool journal = round % 2 == 0;
+      isamSettings().journal = journal;
+      OurEngine engine(kIsamDefaultPageBuffers, true);
+      const std::string name = Directory() + "locked";
+      isam::CreateSet(name, kRecordLength, 2, ArticleKeys());
+      IsamFileBlock* fb = isam::OpenSet(name);
+      Check(IsamOK(), "open locked");
+      const auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < kLockedInserts; ++i) {
+        isam::WriteLock(fb);
+        const IsamRef ref = isam::AddRecord(fb, data.articles[i]);
+        isam::AddKey(fb, 1, ref, data.key1(i));
+        isam::AddKey(fb, 2, ref, data.key2(i));
+        isam::Unlock(fb);
+      }
+      const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+      Check(IsamOK(), "insert locked");
+      isam::CloseSet(fb);
+      micros[journal ? 0 : 1].push_back(took.count() / kLockedInserts);
+    }
+  }
+  isamSettings().journal = true;
+  for (int i = 0; i < 2; ++i) {
+    std::sort(micros[i].begin(), micros[i].end());
+    lockedInsertMicros[i] = micros[i][micros[i].size() / 2];
+  }
+  state.counters["journal_on_us"] = lockedInsertMicros[0];
+  state.counters["journal_off_us"] = lockedInsertMicros[1];
 }
 
 void EnsureOurs() {
@@ -427,6 +474,15 @@ void PrintRatios(const std::map<std::string, double>& t) {
                 sqlite > 0 ? ours / sqlite : 0.0, lmdb > 0 ? ours / lmdb : 0.0);
   }
   std::printf("(times per operation; a ratio below 1 means ours is faster)\n");
+
+  // The before-image journal's cost: the same work with it and without it.
+  std::printf("\n%-38s %12s %12s %10s\n", "journal", "on us", "off us", "on/off");
+  const auto journalLine = [](const char* what, double on, double off) {
+    std::printf("%-38s %12.3f %12.3f %10.2f\n", what, on, off, off > 0 ? on / off : 0.0);
+  };
+  journalLine("insert, per record (30 buffers)", figure("insert/ours/30") / kRecords * 1e6,
+              figure("insert-nojournal/ours/30") / kRecords * 1e6);
+  journalLine("insert under a write lock each (median)", lockedInsertMicros[0], lockedInsertMicros[1]);
 }
 
 }  // namespace
@@ -436,10 +492,17 @@ int main(int argc, char** argv) {
   Data();
   for (const int buffers : {30, 1024}) {
     const std::string n = std::to_string(buffers);
-    benchmark::RegisterBenchmark(("insert/ours/" + n).c_str(), OursInsert, buffers)
+    benchmark::RegisterBenchmark(("insert/ours/" + n).c_str(), OursInsert, buffers, true)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
   }
+  // The journal switched off: insert in one change, and one change per record.
+  benchmark::RegisterBenchmark("insert-nojournal/ours/30", OursInsert, 30, false)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("insert-locked/ours/30", OursInsertLocked)
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("insert/sqlite", SqliteInsert)->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("insert/lmdb", LmdbInsert)->Iterations(1)->Unit(benchmark::kMillisecond);
   for (const int buffers : {30, 1024}) {

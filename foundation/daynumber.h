@@ -12,7 +12,7 @@ inline constexpr DayNumber kNoDate = 0xFFFF;
 
 struct DateSettings {
   uint16_t yearPivot = 1970;
-  int currentYear = 0;   // set by StoreCurrentYearMonth
+  int currentYear = 0;  // set by StoreCurrentYearMonth
   int currentMonth = 0;
   char separator = '/';
 };

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -215,9 +216,10 @@ constexpr int IsamPageSize(int keyLength, int itemsPerPage = kIsamItemsPerPage) 
 
 // The files of a set named `setName`: leading and trailing blanks dropped; a
 // ';' separates the data part from the index part; the extension is forced
-// (DAT, IX, DIA and SAV, or EAT, EIX, EIA and EAV with euro names).
+// (DAT, IX, DIA and SAV, or EAT, EIX, EIA and EAV with euro names). The
+// journal of a change (JNL, or EJN with euro names) lies beside the data file.
 struct IsamFileNames {
-  std::string data, index, network, backup;
+  std::string data, index, network, backup, journal;
 };
 IsamFileNames IsamSetFileNames(std::string_view setName);
 // Replaces everything from the '.' after the last path separator by '.' plus
@@ -237,8 +239,14 @@ struct IsamEngineSettings {
   int stationCount = kIsamStationRows;  // station rows of a new network file (250 or 150)
   uint16_t stationNumber = 0;           // this station's row with region locks
   IsamLockTiming timing;
+  // Changes go through the before-image journal; only benchmarks turn it off.
+  bool journal = true;
 };
 IsamEngineSettings& isamSettings();
+
+// Called after every write of the engine into a file, with the file's path
+// (tests end a station there); none by default.
+std::function<void(const std::string& path)>& isamWriteHook();
 
 // An open file set, owned by the engine; callers hold a pointer to it.
 struct IsamFileBlock;

@@ -319,6 +319,38 @@ IsamFileBlock* Abandon(IsamFileBlock& fb, bool netCreated) {
   return nullptr;
 }
 
+// A change that a station left unfinished is undone before the set is
+// read: in network mode under the write-lock region, so that no writer is
+// at work (one that is holds the open off with 10355 until it is done); with
+// no lock method only this process can be writing the set.
+bool RecoverAtOpen(IsamFileBlock* fb, bool networkMode, uint8_t& marker) {
+  bool pending = false;
+  if (!JournalPending(fb, pending)) return false;
+  if (!pending) return true;
+  if (!networkMode) {
+    for (const auto& other : engine().openList) {
+      if (other->networkIdentity == fb->networkIdentity && other->journal.active) return true;
+    }
+  } else {
+    const LockResult rows = AcquireRegion(fb->network, kGateOffset + 1, kAllRowsLength - 1, WriterKind(fb),
+                                          isamSettings().timing.fileLimitMs);
+    if (rows != LockResult::Locked) {
+      Fail(rows == LockResult::Conflict ? kIsamLockedByOther : kIsamOsFailure);
+      return false;
+    }
+  }
+  bool ok = JournalPending(fb, pending);
+  if (ok && pending) {
+    ok = RestoreJournal(fb) && MarkEveryRowChanged(fb->network) && ReadDataHeader(fb, marker);
+    if (ok) NotifySiblings(fb, ~0u);
+  }
+  if (networkMode && !ReleaseRegion(fb->network, kGateOffset + 1, kAllRowsLength - 1) && ok) {
+    Fail(kIsamOsFailure);
+    ok = false;
+  }
+  return ok;
+}
+
 IsamFileBlock* OpenInternal(std::string_view name, const OpenOptions& options) {
   Engine& e = engine();
   std::unique_ptr<IsamFileBlock> owner;
@@ -363,6 +395,21 @@ IsamFileBlock* OpenInternal(std::string_view name, const OpenOptions& options) {
     Fail(kIsamDamaged);
     return Abandon(fb, netCreated);
   }
+  if (fb.keys > 0 && !fb.index.open(fb.names.index, mode)) {
+    FailOs(fb.index.error(), openOp, true);
+    if (isamStatus().code != kIsamTooManyOpenFiles) Fail(kIsamDamaged);
+    return Abandon(fb, netCreated);
+  }
+  // The rebuild's own opens neither journal nor undo: their mark is their
+  // recovery, and they replace the files a journal would restore. Nor does
+  // a set held exclusively (a reorganisation, the euro conversion) journal
+  // its changes: no other station sees them, and a kill must leave its
+  // mark for the next start, not an undone (empty) set beside the backup.
+  if (!fb.readOnly && !options.acceptUpdateMarker) {
+    const bool journalled = !fb.save && !ClaimedByThisProcess(fb.networkIdentity);
+    if (!OpenJournal(&fb, journalled) || !RecoverAtOpen(&fb, networkMode, marker))
+      return Abandon(fb, netCreated);
+  }
   if (marker != 0) {
     if (!options.acceptUpdateMarker) {
       Fail(kIsamDamaged);
@@ -377,11 +424,6 @@ IsamFileBlock* OpenInternal(std::string_view name, const OpenOptions& options) {
     return Abandon(fb, netCreated);
   }
   if (fb.keys > 0) {
-    if (!fb.index.open(fb.names.index, mode)) {
-      FailOs(fb.index.error(), openOp, true);
-      if (isamStatus().code != kIsamTooManyOpenFiles) Fail(kIsamDamaged);
-      return Abandon(fb, netCreated);
-    }
     if (!ReadKeyLayout(&fb)) {
       if (isamStatus().code == kIsamShortRead) Fail(kIsamDamaged);
       return Abandon(fb, netCreated);
@@ -494,7 +536,8 @@ void CreateSet(std::string_view name, int recordLength, int keyCount, const Isam
   IsamExclusiveClaim claim;
   if (!claim.acquire(name)) return;
   const IsamFileNames names = IsamSetFileNames(name);
-  if (!RemoveIfPresent(names.index) || !RemoveIfPresent(names.data)) return;
+  if (!RemoveIfPresent(names.journal) || !RemoveIfPresent(names.index) || !RemoveIfPresent(names.data))
+    return;
   if (!IsamClaims::resetNetworkFile(claim)) return;
   if (!WriteNewDataFile(names.data, recordLength, keyCount, updateMarker)) {
     plat::RemoveFile(names.data);
@@ -512,8 +555,10 @@ void CreateIndexFile(std::string_view name, int keyCount, const IsamKeyTable& ke
   if (!CheckKeyTable(keyCount, keys)) return;
   IsamExclusiveClaim claim;
   if (!claim.acquire(name)) return;
-  const std::string index = IsamSetFileNames(name).index;
-  if (!WriteNewIndex(index, keyCount, keys)) plat::RemoveFile(index);
+  const IsamFileNames names = IsamSetFileNames(name);
+  // A journal of the old index would restore pages into the new one.
+  if (!RemoveIfPresent(names.journal)) return;
+  if (!WriteNewIndex(names.index, keyCount, keys)) plat::RemoveFile(names.index);
 }
 
 void DeleteSet(std::string_view name) {
@@ -522,7 +567,8 @@ void DeleteSet(std::string_view name) {
   IsamExclusiveClaim claim;
   if (!claim.acquire(name)) return;
   const IsamFileNames names = IsamSetFileNames(name);
-  if (!RemoveIfPresent(names.index) || !RemoveIfPresent(names.network)) return;
+  if (!RemoveIfPresent(names.journal) || !RemoveIfPresent(names.index) || !RemoveIfPresent(names.network))
+    return;
   int err = 0;
   if (!plat::RemoveFile(names.data, &err)) FailOs(err, kOpDelete);
 }
@@ -608,7 +654,10 @@ bool WriteRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer) {
   std::memcpy(record, buffer, static_cast<std::size_t>(length));
   if (fb->hook) fb->hook(record, length, 0, fb->hookValue);
   Store32(record, 0);
-  if (!WriteExact(fb->data, int64_t{ref} * length, record, static_cast<std::size_t>(length))) return false;
+  if (!JournalBefore(fb, JournalTarget::Data, int64_t{ref} * length, length) ||
+      !WriteExact(fb->data, int64_t{ref} * length, record, static_cast<std::size_t>(length))) {
+    return false;
+  }
   if (fb->hook && !fb->suppressHookAfterWrite) fb->hook(record, length, 1, fb->hookValue);
   return true;
 }
@@ -691,7 +740,10 @@ void DeleteRecord(IsamFileBlock* fb, IsamRef ref) {
   if (!EnsureUpdateMarker(fb)) return;
   uint8_t link[4];
   Store32(link, data.firstFree);
-  if (!WriteExact(fb->data, int64_t{ref} * fb->recordLength(), link, 4)) return;
+  const int64_t slot = int64_t{ref} * fb->recordLength();
+  if (!JournalBefore(fb, JournalTarget::Data, slot, fb->recordLength()) ||
+      !WriteExact(fb->data, slot, link, 4))
+    return;
   data.firstFree = ref;
   data.freeCount += 1;
   HeaderChanged(fb);

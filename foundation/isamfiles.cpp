@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "foundation/isamintern.h"
+#include "platform/lockwait.h"
 
 namespace foundation {
 
@@ -18,6 +19,11 @@ IsamStatus& isamStatus() {
 IsamEngineSettings& isamSettings() {
   static IsamEngineSettings settings;
   return settings;
+}
+
+std::function<void(const std::string& path)>& isamWriteHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
 }
 
 IsamErrorClass IsamErrorClassOf(IsamErrorCode code) {
@@ -175,7 +181,8 @@ IsamFileNames IsamSetFileNames(std::string_view setName) {
   const bool euro = isamSettings().euroNames;
   return IsamFileNames{
       IsamForceExtension(dataPart, euro ? "EAT" : "DAT"), IsamForceExtension(indexPart, euro ? "EIX" : "IX"),
-      IsamForceExtension(dataPart, euro ? "EIA" : "DIA"), IsamForceExtension(dataPart, euro ? "EAV" : "SAV")};
+      IsamForceExtension(dataPart, euro ? "EIA" : "DIA"), IsamForceExtension(dataPart, euro ? "EAV" : "SAV"),
+      IsamForceExtension(dataPart, euro ? "EJN" : "JNL")};
 }
 
 namespace isam::detail {
@@ -270,26 +277,21 @@ bool ReadExact(IsamFileBlock* fb, plat::File& f, int64_t offset, void* buf, std:
 }
 
 bool WriteExact(plat::File& f, int64_t offset, const void* buf, std::size_t n) {
-  if (f.writeAt(offset, buf, n)) return true;
+  const bool written = f.writeAt(offset, buf, n);
+  if (const auto& hook = isamWriteHook()) hook(f.path());
+  if (written) return true;
   FailOs(f.error(), kOpWrite);
   return false;
 }
 
 LockResult AcquireRegion(plat::File& f, int64_t offset, int64_t length, plat::LockKind kind, int limitMs) {
   if (engine().lockType == kNoLockMethod) return LockResult::Locked;
-  const int step = std::max(0, isamSettings().timing.stepMs);
-  int counter = 0;
-  for (;;) {
-    counter += step;
-    int err = 0;
-    if (plat::TryLockRegion(f, offset, length, kind, &err)) return LockResult::Locked;
-    if (err != EAGAIN) {
-      NoteOsError(err, kOpLock);
-      return LockResult::Failed;
-    }
-    if (counter >= limitMs) return LockResult::Conflict;
-    std::this_thread::sleep_for(std::chrono::milliseconds(step));
-  }
+  // Blocked in the lock call, so a conflict costs about the holder's time.
+  int err = 0;
+  if (plat::LockRegionWaitFor(f, offset, length, kind, limitMs, &err)) return LockResult::Locked;
+  if (err == EAGAIN) return LockResult::Conflict;
+  NoteOsError(err, kOpLock);
+  return LockResult::Failed;
 }
 
 bool ReleaseRegion(plat::File& f, int64_t offset, int64_t length) {
@@ -316,7 +318,7 @@ bool ReadDataHeader(IsamFileBlock* fb, uint8_t& marker) {
   return true;
 }
 
-bool WriteDataHeader(IsamFileBlock* fb, uint8_t marker) {
+IsamDataHeader DataHeaderOf(const IsamFileBlock* fb, uint8_t marker) {
   const Part& p = fb->parts[0];
   IsamDataHeader h;
   h.firstFree = p.firstFree;
@@ -325,7 +327,13 @@ bool WriteDataHeader(IsamFileBlock* fb, uint8_t marker) {
   h.recordLength = p.unitSize;
   h.keyCount = fb->keys;
   h.updateMarker = marker;
-  if (!WriteExact(fb->data, 0, &h, sizeof h)) return false;
+  return h;
+}
+
+bool WriteDataHeader(IsamFileBlock* fb, uint8_t marker) {
+  const IsamDataHeader h = DataHeaderOf(fb, marker);
+  if (!JournalBefore(fb, JournalTarget::Data, 0, kDataHeaderBytes) || !WriteExact(fb->data, 0, &h, sizeof h))
+    return false;
   fb->parts[0].headerModified = false;
   fb->markerWritten = marker != 0;
   return true;
@@ -435,7 +443,7 @@ bool ReadKeyLayout(IsamFileBlock* fb) {
   return true;
 }
 
-bool WriteKeyHeader(IsamFileBlock* fb, int key) {
+IsamKeyHeader KeyHeaderOf(const IsamFileBlock* fb, int key) {
   const Part& p = fb->parts[key];
   IsamKeyHeader h;
   h.firstFree = p.firstFree;
@@ -446,7 +454,16 @@ bool WriteKeyHeader(IsamFileBlock* fb, int key) {
   h.duplicates = p.duplicates;
   h.keyCount = p.keyCount;
   h.itemsPerPage = static_cast<uint16_t>(p.itemsPerPage);
-  if (!WriteExact(fb->index, p.areaOffset, &h, sizeof h)) return false;
+  return h;
+}
+
+bool WriteKeyHeader(IsamFileBlock* fb, int key) {
+  const Part& p = fb->parts[key];
+  const IsamKeyHeader h = KeyHeaderOf(fb, key);
+  if (!JournalBefore(fb, JournalTarget::Index, p.areaOffset, kKeyHeaderBytes) ||
+      !WriteExact(fb->index, p.areaOffset, &h, sizeof h)) {
+    return false;
+  }
   fb->parts[key].headerModified = false;
   return true;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/isam.h"
@@ -34,6 +35,9 @@ inline constexpr int64_t kRowsOffset = 3;
 inline constexpr int64_t kTestLockOffset = 0x7FFF0001;
 inline constexpr int64_t kTestLockLength = 65535;
 inline constexpr int64_t kAllRowsLength = kTestLockOffset - kRowsOffset;
+// Beyond every region: the byte a station holds while it waits for the
+// write lock, so that the holder cannot take it straight back.
+inline constexpr int64_t kWriteQueueOffset = kTestLockOffset + kTestLockLength;
 inline constexpr uint16_t kNetMarker = 2000;
 
 inline int32_t Load32(const uint8_t* p) {
@@ -65,7 +69,10 @@ struct Position {
   State state = State::Cleared;
   int depth = 0;
   std::array<Level, kMaxDepth> path{};
-  bool haveLast = false;  // lastKey/lastRef hold the last key returned
+  const struct PageBuffer* buffer = nullptr;  // where the page stood in the cache (checked before use)
+  int32_t walked = 0;                         // keys returned since the walk began or turned
+  bool forward = true;                        // the walk's direction
+  bool haveLast = false;                      // lastKey/lastRef hold the last key returned
   ShortString<kIsamMaxKeyLength> lastKey;
   IsamRef lastRef = 0;
 };
@@ -104,6 +111,24 @@ struct NetBlock {
   uint32_t pendingChanged = 0;  // parts changed by another fileblock of this process
 };
 
+// The before-image journal of a set: while a change is under way, the old
+// bytes of every data slot, index page and header it overwrites, written to
+// the journal before the overwrite (isamjournal.cpp).
+enum class JournalTarget : uint8_t { Data = 0, Index = 1 };
+struct Journal {
+  plat::File file;
+  bool used = false;    // this fileblock journals its changes
+  bool active = false;  // a change is under way: its entries go to the journal
+  uint32_t salt = 0;
+  uint32_t sequence = 0;
+  uint64_t seed = 0;                    // the header's checksum, which seeds every entry's
+  int64_t end = 0;                      // where the next entry goes
+  int64_t dataSize = 0, indexSize = 0;  // the files' sizes before the change
+  plat::FileIdentity dataIdentity, indexIdentity;
+  std::unordered_set<int64_t> covered;  // regions whose old bytes are in
+  std::vector<uint8_t> pending;         // entries not yet written
+};
+
 }  // namespace foundation::isam::detail
 
 namespace foundation {
@@ -125,6 +150,7 @@ struct IsamFileBlock {
   bool damaged = false;    // found damaged or a write-back failed: no more writes
   uint8_t keptMarker = 0;  // written with every data header until the close; 0: none
   std::unique_ptr<isam::detail::NetBlock> net;
+  isam::detail::Journal journal;
   IsamRecordHook hook = nullptr;
   intptr_t hookValue = 0;
   bool suppressHookAfterWrite = false;
@@ -144,6 +170,7 @@ struct PageBuffer {
   int key = 0;
   int32_t page = 0;
   bool modified = false;
+  bool checked = false;  // its items were found in order since it was read
   int pins = 0;
   int prev = -1, next = -1;  // least recently used first
   uint8_t* bytes = nullptr;
@@ -165,6 +192,8 @@ class PageCache {
   void unpin(PageBuffer* b) { --b->pins; }
   // Writes every modified page of the set; false with the status set.
   bool writeBack(IsamFileBlock* fb);
+  // The modified pages of the set, as (key, page).
+  std::vector<std::pair<int, int32_t>> modifiedPages(const IsamFileBlock* fb) const;
   // Forgets the pages of one key (or all keys: key 0) without writing them.
   void drop(IsamFileBlock* fb, int key);
   bool hasModified(IsamFileBlock* fb) const;
@@ -241,8 +270,8 @@ bool ReadExact(IsamFileBlock* fb, plat::File& f, int64_t offset, void* buf, std:
 bool WriteExact(plat::File& f, int64_t offset, const void* buf, std::size_t n);
 
 // Region locks of the lock method: with no lock method installed every lock
-// succeeds at once. Attempts are `stepMs` apart until `limitMs` is used up;
-// a limit of 0 makes one attempt.
+// succeeds at once. A conflict waits until the holder lets go, at most
+// `limitMs`; a limit of 0 makes one attempt.
 enum class LockResult { Locked, Conflict, Failed };
 LockResult AcquireRegion(plat::File& f, int64_t offset, int64_t length, plat::LockKind kind, int limitMs);
 inline bool LockRegion(plat::File& f, int64_t offset, int64_t length, plat::LockKind kind, int limitMs) {
@@ -261,6 +290,9 @@ bool ReadDataHeader(IsamFileBlock* fb, uint8_t& marker);
 // error codes for a bad layout.
 bool ReadKeyLayout(IsamFileBlock* fb);
 bool WriteDataHeader(IsamFileBlock* fb, uint8_t marker);
+// The headers as the fileblock holds them, laid out as on disk.
+IsamDataHeader DataHeaderOf(const IsamFileBlock* fb, uint8_t marker);
+IsamKeyHeader KeyHeaderOf(const IsamFileBlock* fb, int key);
 bool ReadKeyHeaders(IsamFileBlock* fb, uint32_t keyMask);  // bit k: key k
 bool WriteKeyHeader(IsamFileBlock* fb, int key);
 void RecomputeRows(IsamFileBlock* fb);
@@ -285,6 +317,41 @@ bool TreeNext(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k);
 bool TreePrev(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k);
 void InvalidatePosition(Part& part);
 void ClearPosition(Part& part);
+
+// The before-image journal (isamjournal.cpp). Opens (creating it when
+// missing) the journal of a set opened for writing; with `used` its
+// changes are journalled.
+bool OpenJournal(IsamFileBlock* fb, bool used);
+// Whether the fileblock's changes go through the journal.
+bool JournalUsed(const IsamFileBlock* fb);
+// A change begins: the headers as they are on disk are taken from memory;
+// the update marker goes to disk just before the first overwrite.
+void BeginJournal(IsamFileBlock* fb);
+// A page loaded for a change, still as on disk: its bytes are kept as its
+// old bytes (a leaf, which the change will most likely write).
+void JournalCapturePage(IsamFileBlock* fb, int key, const PageBuffer& page);
+// Puts the old bytes of a region into the journal before its first
+// overwrite in the current change; regions beyond the files' sizes at the
+// change's start need none (the restore cuts the files back).
+bool JournalBefore(IsamFileBlock* fb, JournalTarget target, int64_t offset, int64_t length);
+// The same for everything the write-back is about to write, in one write.
+bool JournalBeforeWriteBack(IsamFileBlock* fb);
+// The change is wholly on disk: the journal is finished.
+bool FinishJournal(IsamFileBlock* fb);
+// Forgets the change in memory; what of it is in the journal stays there.
+void DropJournalChange(IsamFileBlock* fb);
+// Whether a journal of the set waits to be restored; false with the status
+// set when it cannot be read.
+bool JournalPending(IsamFileBlock* fb, bool& pending);
+// Restores the old bytes of a pending journal and finishes it; false with
+// 10010 (and nothing applied) when the journal is damaged or foreign to the
+// set, or with the operating-system failure.
+bool RestoreJournal(IsamFileBlock* fb);
+// Every station row of the network file gets every changed-part bit.
+bool MarkEveryRowChanged(plat::File& network);
+// The region of the data header and of a key header.
+inline constexpr int64_t kDataHeaderBytes = 21;
+inline constexpr int64_t kKeyHeaderBytes = 28;
 
 // Network protocol (isamnet.cpp).
 bool NetOpenCheck(IsamFileBlock* fb, bool networkMode, bool created);

@@ -4,6 +4,7 @@
 // looked, so it re-reads only those headers and drops only those pages.
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <vector>
 
@@ -204,19 +205,71 @@ bool WriteBackIndex(IsamFileBlock* fb) {
   return true;
 }
 
+// With a lock method, whether a change of a station that died waits in the
+// journal (this fileblock's own change under way is none).
+bool JournalPendingHere(IsamFileBlock* fb, bool& pending) {
+  pending = false;
+  return engine().lockType == kNoLockMethod || fb->readOnly || JournalPending(fb, pending);
+}
+
+// Under the write-lock region: a change that a dead station left in the
+// journal is undone, and every station re-reads every part of the set.
+bool UndoDeadChange(IsamFileBlock* fb) {
+  bool pending = false;
+  if (!JournalPendingHere(fb, pending)) return false;
+  if (!pending) return true;
+  if (!RestoreJournal(fb)) {
+    if (isamStatus().code == kIsamDamaged) FlagDamaged(fb);
+    return false;
+  }
+  Net(fb).allChanged = true;
+  NotifySiblings(fb, ~0u);
+  return MarkEveryRowChanged(fb->network);
+}
+
+// The write lock, fair between stations: a station waits for the rows a
+// little while (the holder often lets go within that); one that has waited
+// longer queues on the waiting byte, and while the byte is held no station
+// takes the rows but the one holding it, so the holder cannot take them
+// straight back again and again.
+bool LockAllRowsInTurn(IsamFileBlock* fb) {
+  constexpr int kPatienceMs = 2;
+  const plat::LockKind kind = WriterKind(fb);
+  if (engine().lockType == kNoLockMethod) return true;
+  const auto queued = [fb] {
+    return plat::RegionLockedByOther(fb->network, kWriteQueueOffset, 1, plat::LockKind::Exclusive);
+  };
+  const int limit = isamSettings().timing.fileLimitMs;
+  if (!queued() && LockRegion(fb->network, kRowsOffset, kAllRowsLength, kind, std::min(limit, kPatienceMs)))
+    return true;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  if (!LockRegion(fb->network, kWriteQueueOffset, 1, plat::LockKind::Exclusive, limit)) return false;
+  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  const bool locked = LockRegion(fb->network, kRowsOffset, kAllRowsLength, kind,
+                                 std::max<int>(1, limit - static_cast<int>(spent)));
+  ReleaseRegion(fb->network, kWriteQueueOffset, 1);
+  return locked;
+}
+
 }  // namespace
 
 bool WriteBack(IsamFileBlock* fb) {
   if (fb->readOnly || fb->damaged) return true;
-  if (!WriteBackIndex(fb)) return false;
+  if (!JournalBeforeWriteBack(fb) || !WriteBackIndex(fb)) return false;
   if (fb->dataPart().headerModified || fb->markerWritten || fb->keptMarker != kIsamMarkerClean) {
-    return WriteDataHeader(fb, fb->keptMarker);
+    if (!WriteDataHeader(fb, fb->keptMarker)) return false;
   }
-  return true;
+  return FinishJournal(fb);
 }
 
 bool EnsureUpdateMarker(IsamFileBlock* fb) {
   if (fb->markerWritten || fb->save) return true;
+  if (JournalUsed(fb)) {
+    // With the journal the marker follows just before the first overwrite.
+    BeginJournal(fb);
+    return true;
+  }
   const uint8_t marker = fb->keptMarker != kIsamMarkerClean ? fb->keptMarker : kIsamMarkerChanging;
   if (!WriteExact(fb->data, offsetof(IsamDataHeader, updateMarker), &marker, 1)) return false;
   fb->markerWritten = true;
@@ -273,11 +326,32 @@ bool NetOpenCheck(IsamFileBlock* fb, bool networkMode, bool created) {
 
 bool NetReadLock(IsamFileBlock* fb, bool temporary) {
   NetBlock& net = Net(fb);
-  const LockResult lock = AcquireRegion(fb->network, RowOffset(fb), net.rowBytes, plat::LockKind::Shared,
-                                        isamSettings().timing.rowLimitMs);
-  if (lock != LockResult::Locked) {
-    Fail(temporary && lock == LockResult::Failed ? kIsamHeaderReread : kIsamReadLockNotObtained);
-    return false;
+  for (int attempt = 0;; ++attempt) {
+    const LockResult lock = AcquireRegion(fb->network, RowOffset(fb), net.rowBytes, plat::LockKind::Shared,
+                                          isamSettings().timing.rowLimitMs);
+    if (lock != LockResult::Locked) {
+      Fail(temporary && lock == LockResult::Failed ? kIsamHeaderReread : kIsamReadLockNotObtained);
+      return false;
+    }
+    // While this station holds its row no writer is at work: a change under
+    // way in the journal is one whose station died. It is undone under the
+    // write-lock region.
+    bool pending = false;
+    if (!JournalPendingHere(fb, pending)) {
+      ReleaseRegion(fb->network, RowOffset(fb), net.rowBytes);
+      return false;
+    }
+    if (!pending) break;
+    ReleaseRegion(fb->network, RowOffset(fb), net.rowBytes);
+    if (attempt > 0) return Fail(kIsamReadLockNotObtained), false;
+    if (!LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb),
+                    isamSettings().timing.fileLimitMs)) {
+      Fail(kIsamReadLockNotObtained);
+      return false;
+    }
+    const bool undone = UndoDeadChange(fb);
+    if (!UnlockRows(fb, false) && undone) return Fail(kIsamReadLockNotObtained), false;
+    if (!undone) return false;
   }
   if (!Refresh(fb, false)) {
     if (temporary && isamStatus().code == kIsamOsFailure) Fail(kIsamHeaderReread);
@@ -303,12 +377,11 @@ bool NetWriteLock(IsamFileBlock* fb) {
     }
     net.readLock = false;
   }
-  if (!LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb),
-                  isamSettings().timing.fileLimitMs)) {
+  if (!LockAllRowsInTurn(fb)) {
     Fail(kIsamWriteLockNotObtained);
     return false;
   }
-  bool ok = Refresh(fb, true);
+  bool ok = UndoDeadChange(fb) && Refresh(fb, true);
   if (ok) {
     // The data header always comes fresh: a marker left set by a station that
     // died inside its write lock means the set is damaged.
@@ -338,7 +411,7 @@ bool NetUnlock(IsamFileBlock* fb) {
     }
     if (!fb->readOnly && !fb->damaged) {
       if (changed != 0 || fb->markerWritten || engine().cache.hasModified(fb)) {
-        if (!WriteBackIndex(fb)) writeError = isamStatus().code;
+        if (!JournalBeforeWriteBack(fb) || !WriteBackIndex(fb)) writeError = isamStatus().code;
         if (changed != 0) {
           changed |= SummaryBit(fb);
           if (!Propagate(fb, changed) && writeError == kIsamOk) writeError = isamStatus().code;
@@ -348,7 +421,14 @@ bool NetUnlock(IsamFileBlock* fb) {
         // then a station that dies leaves the set flagged for rebuild.
         if (writeError == kIsamOk && !WriteDataHeader(fb, fb->keptMarker)) writeError = isamStatus().code;
       }
+      // The change is whole on disk; until here a station that dies leaves
+      // it to be undone from the journal. (One that wrote nothing leaves
+      // nothing to finish.)
+      if (writeError == kIsamOk && !FinishJournal(fb)) writeError = isamStatus().code;
     }
+    // A change not written back stays under way in the journal, for the
+    // next lock of any station to undo; the next change begins afresh.
+    DropJournalChange(fb);
     if (!UnlockRows(fb, false)) {
       Fail(kIsamUnlockFailed);
       return false;

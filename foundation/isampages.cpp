@@ -63,7 +63,10 @@ void PageCache::release(int i) {
 bool PageCache::write(PageBuffer& b) {
   const Part& part = b.fb->parts[b.key];
   const int64_t offset = static_cast<int64_t>(b.page) * b.fb->rowSize + part.areaOffset;
-  if (!WriteExact(b.fb->index, offset, b.bytes, static_cast<std::size_t>(part.unitSize))) return false;
+  if (!JournalBefore(b.fb, JournalTarget::Index, offset, part.unitSize) ||
+      !WriteExact(b.fb->index, offset, b.bytes, static_cast<std::size_t>(part.unitSize))) {
+    return false;
+  }
   b.modified = false;
   return true;
 }
@@ -85,6 +88,7 @@ PageBuffer* PageCache::take(IsamFileBlock* fb, int key, int32_t page) {
   b.key = key;
   b.page = page;
   b.modified = false;
+  b.checked = false;
   map_.emplace(Id(fb, key, page), victim);
   unlink(victim);
   pushBack(victim);
@@ -122,6 +126,7 @@ PageBuffer* PageCache::fresh(IsamFileBlock* fb, int key, int32_t page) {
   }
   std::fill_n(b->bytes, fb->parts[key].unitSize, uint8_t{0});
   b->modified = true;
+  b->checked = true;
   return b;
 }
 
@@ -145,6 +150,14 @@ void PageCache::drop(IsamFileBlock* fb, int key) {
   for (int i = 0; i < size(); ++i) {
     if (buffers_[i].fb == fb && (key == 0 || buffers_[i].key == key)) release(i);
   }
+}
+
+std::vector<std::pair<int, int32_t>> PageCache::modifiedPages(const IsamFileBlock* fb) const {
+  std::vector<std::pair<int, int32_t>> pages;
+  for (const PageBuffer& b : buffers_) {
+    if (b.fb == fb && b.modified) pages.emplace_back(b.key, b.page);
+  }
+  return pages;
 }
 
 bool PageCache::hasModified(IsamFileBlock* fb) const {

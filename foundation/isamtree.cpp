@@ -15,10 +15,20 @@ namespace {
 // Search target below every reference: the first of equal keys.
 constexpr IsamRef kBeforeAll = INT32_MIN;
 
+// Unsigned byte order over keys of at most 30 bytes: eight bytes at a time,
+// compared as big-endian numbers.
 int CompareKeys(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  if (n > 0) {
-    if (const int c = std::memcmp(a.data(), b.data(), n); c != 0) return c < 0 ? -1 : 1;
+  std::size_t n = std::min(a.size(), b.size());
+  const char* p = a.data();
+  const char* q = b.data();
+  for (; n >= 8; p += 8, q += 8, n -= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, p, 8);
+    std::memcpy(&y, q, 8);
+    if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+  }
+  for (; n > 0; ++p, ++q, --n) {
+    if (*p != *q) return static_cast<uint8_t>(*p) < static_cast<uint8_t>(*q) ? -1 : 1;
   }
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
@@ -26,6 +36,27 @@ int CompareKeys(std::string_view a, std::string_view b) {
 int CompareItems(std::string_view ka, IsamRef ra, std::string_view kb, IsamRef rb) {
   if (const int c = CompareKeys(ka, kb); c != 0) return c;
   return ra < rb ? -1 : (ra > rb ? 1 : 0);
+}
+
+// A key of at most 30 characters into the caller's string, by copies of
+// fixed length (a walk does this for every key it returns).
+void AssignKey(ShortStr& out, std::string_view key) {
+  const std::size_t n = key.size();
+  out.resize(n);
+  char* d = out.data();
+  const char* s = key.data();
+  if (n >= 16) {
+    std::memcpy(d, s, 16);
+    std::memcpy(d + n - 16, s + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(d, s, 8);
+    std::memcpy(d + n - 8, s + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(d, s, 4);
+    std::memcpy(d + n - 4, s + n - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) d[i] = s[i];
+  }
 }
 
 // A page seen through its key's layout: count, left child, items of
@@ -98,14 +129,26 @@ void FillPage(Node& n, ItemRun& run, int from, int to, int32_t left) {
 // The key's pages, checked as they are fetched.
 class Tree {
  public:
-  Tree(IsamFileBlock* fb, int key) : fb_(fb), key_(key), part_(fb->parts[key]), cache_(engine().cache) {}
+  // `changing`: the pages loaded are for a change, whose journal keeps
+  // the old bytes of the leaves as they are loaded.
+  Tree(IsamFileBlock* fb, int key, bool changing = false)
+      : fb_(fb), key_(key), part_(fb->parts[key]), cache_(engine().cache), changing_(changing) {}
 
   Part& part() { return part_; }
   bool unique() const { return part_.duplicates == 0; }
 
   bool load(int32_t page, PageRef& out) {
     if (!loadRaw(page, out)) return false;
-    if (Node(out.bytes(), part_).count() > part_.itemsPerPage) return damaged();
+    PageBuffer* b = out.get();
+    if (b->checked) return true;
+    // A page read from disk: at most a page of items, in ascending order.
+    const Node n(b->bytes, part_);
+    if (n.count() > part_.itemsPerPage) return damaged();
+    for (int i = 1; i < n.count(); ++i) {
+      if (CompareItems(n.key(i - 1), unique() ? 0 : n.ref(i - 1), n.key(i), unique() ? 0 : n.ref(i)) >= 0)
+        return damaged();
+    }
+    b->checked = true;
     return true;
   }
   // A page as it is, also a free one.
@@ -119,10 +162,16 @@ class Tree {
       if (!b) return false;
       last_ = b;
     }
+    if (changing_ && !b->modified) JournalCapturePage(fb_, key_, *b);
     out = PageRef(cache_, b);
     return true;
   }
   Node node(const PageRef& r) const { return Node(r.bytes(), part_); }
+
+  // A walk goes on from the buffer its page stood in, without asking the
+  // cache, as long as the buffer still holds that page.
+  void resume(const PageBuffer* b) { last_ = const_cast<PageBuffer*>(b); }
+  const PageBuffer* lastLoaded() const { return last_; }
 
   bool damaged() {
     FlagDamaged(fb_);
@@ -136,6 +185,7 @@ class Tree {
   // Puts pos on the first item not below (key, ref).
   Seek lowerBound(std::string_view key, IsamRef ref, Position& pos) {
     pos.depth = 0;
+    pos.walked = 0;
     int32_t page = part_.root;
     if (page == 0) return Seek::End;
     for (;;) {
@@ -232,16 +282,26 @@ class Tree {
 
   // The item under pos: remembered as the last one returned.
   bool read(Position& pos, IsamRef& ref, ShortStr& key) {
+    std::string_view found;
+    if (!look(pos, ref, found)) return false;
+    AssignKey(key, found);
+    return true;
+  }
+  // The same, the key seen in its page (valid while the page stays cached).
+  bool look(Position& pos, IsamRef& ref, std::string_view& found) {
     PageRef r;
     const Position::Level& at = pos.path[pos.depth - 1];
     if (!load(at.page, r)) return false;
     const Node n = node(r);
     if (at.index >= n.count()) return damaged();
     ref = n.ref(at.index);
-    key.assign(n.key(at.index));
+    found = n.key(at.index);
     pos.state = Position::State::Valid;
     pos.haveLast = true;
-    pos.lastKey.assign(key);
+    // A copy of fixed length (the buffer holds a page of the widest stride
+    // behind every item): the bytes after the key are never looked at.
+    pos.lastKey.length = static_cast<uint8_t>(found.size());
+    std::memcpy(pos.lastKey.chars, found.data(), kIsamMaxKeyLength);
     pos.lastRef = ref;
     return true;
   }
@@ -577,6 +637,7 @@ class Tree {
   Part& part_;
   PageCache& cache_;
   PageBuffer* last_ = nullptr;
+  bool changing_ = false;
 };
 
 }  // namespace
@@ -596,13 +657,13 @@ void InvalidatePosition(Part& part) {
 }
 
 bool TreeInsert(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref) {
-  Tree tree(fb, key);
+  Tree tree(fb, key, true);
   InvalidatePosition(tree.part());
   return tree.insert(k, ref);
 }
 
 bool TreeDelete(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref) {
-  Tree tree(fb, key);
+  Tree tree(fb, key, true);
   InvalidatePosition(tree.part());
   return tree.remove(k, ref);
 }
@@ -612,8 +673,8 @@ bool TreeFind(IsamFileBlock* fb, int key, std::string_view k, IsamRef& ref) {
   Position& pos = tree.part().position;
   const Tree::Seek s = tree.lowerBound(k, kBeforeAll, pos);
   if (s == Tree::Seek::Error) return false;
-  ShortStr found;
-  if (s == Tree::Seek::Found && tree.read(pos, ref, found)) {
+  std::string_view found;
+  if (s == Tree::Seek::Found && tree.look(pos, ref, found)) {
     if (found == k) return true;
   } else if (s == Tree::Seek::Found) {
     return false;
@@ -679,11 +740,22 @@ bool Step(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forward) {
   Tree tree(fb, key);
   Part& part = tree.part();
   Position& pos = part.position;
+  tree.resume(pos.buffer);
+  struct KeepBuffer {
+    Tree& tree;
+    Position& pos;
+    ~KeepBuffer() { pos.buffer = tree.lastLoaded(); }
+  } keep{tree, pos};
   // A walk only moves on: a step back to a key not beyond the last one
   // returned means a damaged tree (which could make the walk endless).
   const bool continuing = pos.state != Position::State::Cleared && pos.haveLast;
   const ShortString<kIsamMaxKeyLength> lastKey = continuing ? pos.lastKey : ShortString<kIsamMaxKeyLength>();
   const IsamRef lastRef = pos.lastRef;
+  // Where a valid position stood: a step to the neighbouring item of the
+  // same page needs no order check (a page is checked for order when read).
+  const bool wasValid = pos.state == Position::State::Valid && pos.depth > 0;
+  const int depthBefore = pos.depth;
+  const Position::Level before = wasValid ? pos.path[pos.depth - 1] : Position::Level{};
   Tree::Seek s = Tree::Seek::End;
   switch (pos.state) {
     case Position::State::Cleared:
@@ -717,8 +789,19 @@ bool Step(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forward) {
   }
   if (s == Tree::Seek::Found) {
     if (!tree.read(pos, ref, k)) return false;
-    const int order = CompareItems(k, ref, lastKey.view(), lastRef);
-    if (!continuing || (forward ? order > 0 : order < 0)) return true;
+    // Each record stands once in an index: a walk that returns more keys
+    // in one direction than the set has slots (or the index keys) goes
+    // round a damaged index.
+    pos.walked = continuing && pos.forward == forward ? pos.walked + 1 : 1;
+    pos.forward = forward;
+    const Position::Level& now = pos.path[pos.depth - 1];
+    const bool besideInPage = wasValid && pos.depth == depthBefore && now.page == before.page &&
+                              now.index == before.index + (forward ? 1 : -1);
+    const int32_t bound = std::max(fb->dataPart().used, part.keyCount);
+    const bool inOrder = !continuing || besideInPage ||
+                         (forward ? CompareItems(k, ref, lastKey.view(), lastRef) > 0
+                                  : CompareItems(k, ref, lastKey.view(), lastRef) < 0);
+    if (inOrder && pos.walked <= bound) return true;
     ClearPosition(part);
     return tree.damaged();
   }

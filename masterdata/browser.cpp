@@ -173,6 +173,18 @@ bool BrowserList::InRange(const ShortStr& key) const {
   return true;
 }
 
+namespace {
+
+// Whether the index moved to a key. Its end and other failures stop the move
+// quietly; a damaged index stops it with the damaged-index error, so that
+// the list never ends short without a word.
+bool Moved() {
+  if (foundation::IsamError() == foundation::kIsamDamaged) foundation::CheckIsamError();
+  return foundation::IsamOK();
+}
+
+}  // namespace
+
 bool BrowserList::First(IsamRef& ref, ShortStr& key) {
   if (!startKeyFlag_) {
     foundation::IsamRewindKey(fb_, keyNumber_);
@@ -180,17 +192,17 @@ bool BrowserList::First(IsamRef& ref, ShortStr& key) {
   }
   key = browserGlobals().startKey;
   foundation::IsamSearchKey(fb_, keyNumber_, ref, key);
-  return foundation::IsamOK() && InRange(key);
+  return Moved() && InRange(key);
 }
 
 bool BrowserList::Next(IsamRef& ref, ShortStr& key) {
   foundation::IsamNextKey(fb_, keyNumber_, ref, key);
-  return foundation::IsamOK() && InRange(key);
+  return Moved() && InRange(key);
 }
 
 bool BrowserList::Prev(IsamRef& ref, ShortStr& key) {
   foundation::IsamPrevKey(fb_, keyNumber_, ref, key);
-  return foundation::IsamOK() && InRange(key);
+  return Moved() && InRange(key);
 }
 
 // The key after (forward) or before the page's edge entry. When another

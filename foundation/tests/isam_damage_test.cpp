@@ -224,6 +224,40 @@ TEST_F(IsamDamage, RandomlyDamagedIndexesNeverCrash) {
   }
 }
 
+// A run of zeroed bytes anywhere in the index: a walk either way ends, with
+// the end of the index or the damaged-index error, before it has taken more
+// steps than the set has slots.
+TEST_F(IsamDamage, WalksOverAZeroedRunOfTheIndexEndWithinTheSlotCount) {
+  constexpr int kCount = 303;
+  Build(kCount);
+  const std::string good = ReadFileBytes(Ix());
+  int damagedWalks = 0;
+  for (std::size_t at = kRow; at + 157 <= good.size(); at += 89) {
+    std::string bytes = good;
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), 157, '\0');
+    WriteFileBytes(Ix(), bytes);
+    IsamFileBlock* fb = isam::OpenSet(Set());
+    ASSERT_TRUE(IsamOK()) << at;
+    for (int k = 1; k <= 2; ++k) {
+      for (const bool forward : {true, false}) {
+        isam::ClearKey(fb, k);
+        IsamRef ref = 0;
+        ShortStr key;
+        int steps = 0;
+        do {
+          forward ? isam::NextKey(fb, k, ref, key) : isam::PrevKey(fb, k, ref, key);
+        } while (IsamOK() && ++steps <= 4 * kCount);
+        ASSERT_LE(steps, kCount) << "zeroed at " << at << ", key " << k;
+        const IsamErrorCode end = forward ? kIsamNoNextKey : kIsamNoPrevKey;
+        EXPECT_TRUE(IsamError() == end || IsamError() == kIsamDamaged) << IsamError();
+        damagedWalks += IsamError() == kIsamDamaged;
+      }
+    }
+    isam::CloseSet(fb);
+  }
+  EXPECT_GT(damagedWalks, 0);
+}
+
 TEST_F(IsamDamage, RandomHeadersNeverCrashTheOpen) {
   Build(50);
   const std::string dat = ReadFileBytes(Dat()), ix = ReadFileBytes(Ix());

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "foundation/isamrebuild.h"
+#include "foundation/tests/isamstations.h"
 #include "foundation/tests/isamtesting.h"
 #include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/tempdir.h"
@@ -24,43 +26,14 @@ namespace {
 
 using isamtest::IsamTest;
 using isamtest::KeyOf;
+using isamtest::LockForWrite;
+using isamtest::OpenRetried;
+using isamtest::Retry;
+using isamtest::StartStation;
 using isamtest::TestRecord;
 using isamtest::TwoKeys;
 using plat::testkit::Gate;
 using plat::testkit::WaitChild;
-
-// A station: a child process with an engine of its own (region locks, its
-// own station number) that runs `body` and exits with its result.
-pid_t StartStation(uint16_t station, const std::function<int()>& body,
-                   int buffers = kIsamDefaultPageBuffers) {
-  return plat::testkit::ForkChild([=] {
-    if (isam::EngineStarted()) isam::StopEngine();
-    isamSettings() = IsamEngineSettings{};
-    isamSettings().stationNumber = station;
-    isamSettings().timing = {1, 12, 48};
-    int code = 100;
-    if (isam::StartEngine(isam::kRegionLocks, buffers) == buffers) code = body();
-    isam::StopEngine();
-    return code;
-  });
-}
-
-// The retry layer's loops, for the stations here: a conflict passes.
-bool Retry(const std::function<void()>& call, IsamErrorCode conflict) {
-  for (int attempt = 0; attempt < 2000; ++attempt) {
-    call();
-    if (IsamError() != conflict) return IsamOK();
-  }
-  return false;
-}
-bool LockForWrite(IsamFileBlock* fb) {
-  return Retry([&] { isam::WriteLock(fb); }, kIsamWriteLockNotObtained);
-}
-IsamFileBlock* OpenRetried(const std::string& name) {
-  IsamFileBlock* fb = nullptr;
-  Retry([&] { fb = isam::OpenSet(name); }, kIsamLockedByOther);
-  return fb;
-}
 
 // Key 2 follows the record's version, so a change moves the record in key 2.
 TestRecord Versioned(int id, int version) {
@@ -72,22 +45,7 @@ TestRecord Versioned(int id, int version) {
 
 class IsamMultiStation : public IsamTest {
  protected:
-  // Every live record of the set by id, with its version.
-  std::map<int, int> LiveRecords() {
-    std::map<int, int> live;
-    IsamFileBlock* fb = isam::OpenSet(Set());
-    EXPECT_TRUE(IsamOK()) << IsamError();
-    if (!fb) return live;
-    const std::multiset<int> ids = isamtest::VerifySet(fb);
-    EXPECT_EQ(std::set<int>(ids.begin(), ids.end()).size(), ids.size()) << "a record is there twice";
-    for (IsamRef ref = 1; ref < isam::FileLength(fb); ++ref) {
-      TestRecord r;
-      isam::GetRecord(fb, ref, r);
-      if (r.chain == 0) live[r.id] = r.version;
-    }
-    isam::CloseSet(fb);
-    return live;
-  }
+  std::map<int, int> LiveRecords() { return isamtest::LiveRecords(Set()); }
 };
 
 // Station s adds records s*100000 + i, changes some of them (a new version
@@ -239,12 +197,11 @@ TEST_F(IsamMultiStation, NoStationCreatesOrDeletesASetAnotherHasOpen) {
   for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
 }
 
-// A station killed while it writes leaves the set either consistent or
-// flagged for rebuild, and every record whose write lock it let go of is
-// in the data file.
+// A station killed while it writes leaves the set consistent, never
+// flagged for rebuild, with every record whose write lock it let go of.
 TEST_F(IsamMultiStation, AStationKilledWhileWritingLosesNoCommittedRecord) {
   std::mt19937 rng(5);
-  int flagged = 0, consistent = 0;
+  int flagged = 0;
   for (int round = 0; round < 8; ++round) {
     isam::CreateSet(Set(), sizeof(TestRecord), 2, TwoKeys());
     ASSERT_TRUE(IsamOK());
@@ -281,23 +238,68 @@ TEST_F(IsamMultiStation, AStationKilledWhileWritingLosesNoCommittedRecord) {
     ASSERT_GT(committed, 0);
 
     IsamFileBlock* fb = isam::OpenSet(Set());
-    if (fb) {
-      ++consistent;
-      isam::CloseSet(fb);
-      const std::map<int, int> live = LiveRecords();
-      for (int id = 1; id <= committed; ++id) EXPECT_TRUE(live.count(id)) << id;
-    } else {
+    if (!fb) {
       ++flagged;
-      EXPECT_EQ(IsamError(), kIsamDamaged);
-      // Rebuilt from the data file alone, the committed records are all there.
-      RebuildFileSet(Set(), sizeof(TestRecord), 2, TwoKeys(), isamtest::RecordKey, false);
-      ASSERT_TRUE(IsamOK()) << IsamError();
-      const std::map<int, int> live = LiveRecords();
-      for (int id = 1; id <= committed; ++id) EXPECT_TRUE(live.count(id)) << id;
+      continue;
     }
+    isam::CloseSet(fb);
+    // Whole batches of 20 only: the one the kill met is wholly out.
+    const std::map<int, int> live = LiveRecords();
+    for (int id = 1; id <= committed; ++id) EXPECT_TRUE(live.count(id)) << id;
+    EXPECT_EQ(live.size() % 20, 0u);
   }
-  EXPECT_GT(flagged, 0) << "no kill landed inside a write";
-  RecordProperty("consistent", consistent);
+  EXPECT_EQ(flagged, 0);
+}
+
+// Eight stations adding with a pause of 1 ms between records, with the real
+// wait limits: no station waits out a limit (the write lock is had at the
+// first call), and the p99 of the adds (wait included) is reported.
+TEST_F(IsamMultiStation, EightStationsAddingWithPausesNeverWaitOutTheLimit) {
+  constexpr int kStations = 8, kAdds = 120;
+  isam::CreateSet(Set(), sizeof(TestRecord), 2, TwoKeys());
+  ASSERT_TRUE(IsamOK());
+  Gate gate;
+  std::vector<pid_t> pids;
+  for (int s = 1; s <= kStations; ++s) {
+    const std::string out = dir_ / ("waits" + std::to_string(s));
+    pids.push_back(StartStation(static_cast<uint16_t>(s), [&, s, out] {
+      isamSettings().timing = IsamLockTiming{};
+      gate.wait();
+      IsamFileBlock* fb = OpenRetried(Set());
+      if (!fb) return 1;
+      std::ofstream waits(out);
+      for (int i = 0; i < kAdds; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto start = std::chrono::steady_clock::now();
+        isam::WriteLock(fb);
+        if (!IsamOK()) return 2;  // the limit ran out
+        const TestRecord r = Versioned(s * 100000 + i, 0);
+        const IsamRef ref = isam::AddRecord(fb, r);
+        isam::AddKey(fb, 1, ref, KeyOf(r, 1));
+        isam::AddKey(fb, 2, ref, KeyOf(r, 2));
+        isam::Unlock(fb);
+        if (!IsamOK()) return 3;
+        waits << std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count()
+              << '\n';
+      }
+      isam::CloseSet(fb);
+      return 0;
+    }));
+  }
+  gate.open();
+  for (pid_t pid : pids) EXPECT_EQ(WaitChild(pid), 0);
+  std::vector<double> micros;
+  for (int s = 1; s <= kStations; ++s) {
+    std::ifstream in(dir_ / ("waits" + std::to_string(s)));
+    for (double us = 0; in >> us;) micros.push_back(us);
+  }
+  ASSERT_EQ(micros.size(), static_cast<std::size_t>(kStations * kAdds));
+  std::sort(micros.begin(), micros.end());
+  const double p99 = micros[micros.size() * 99 / 100];
+  RecordProperty("p99_add_us", static_cast<int>(p99));
+  RecordProperty("max_add_us", static_cast<int>(micros.back()));
+  std::printf("8 stations with 1 ms pauses: add p99 %.0f us, max %.0f us\n", p99, micros.back());
+  EXPECT_EQ(LiveRecords().size(), static_cast<std::size_t>(kStations * kAdds));
 }
 
 // A disk that takes no more bytes: the record that did not fit is taken back.

@@ -611,7 +611,8 @@ TEST_F(IsamTest, SetsOpenedWithoutNetworkWriteBackAtClose) {
     isam::AddKey(fb, 1, ref, KeyOf(r, 1));
     isam::AddKey(fb, 2, ref, KeyOf(r, 2));
   }
-  EXPECT_EQ(At<uint8_t>(ReadFileBytes(Set() + ".DAT"), 20), 1);  // marked while open
+  // Only appended so far: the set on disk is still the empty one, unmarked.
+  EXPECT_EQ(At<uint8_t>(ReadFileBytes(Set() + ".DAT"), 20), 0);
   isam::Flush(fb);
   EXPECT_EQ(At<uint8_t>(ReadFileBytes(Set() + ".DAT"), 20), 0);
   isam::CloseSet(fb);
@@ -882,9 +883,10 @@ TEST_F(IsamStations, MarkDamagedKeepsTheMarkerThroughAClose) {
   EXPECT_EQ(At<uint8_t>(ReadFileBytes(Set() + ".DAT"), 20), 1);
 }
 
-// A failed write of pages or headers at the unlock releases the locks, leaves
-// the set flagged for rebuild and says so; the fileblock takes no more writes.
-TEST_F(IsamStations, AFailedWriteBackAtUnlockIsReportedAndFlagged) {
+// A failed write of pages or headers at the unlock releases the locks and
+// says so; the fileblock takes no more writes, and the next open undoes what
+// of the change reached the files.
+TEST_F(IsamStations, AFailedWriteBackAtUnlockIsReportedAndUndone) {
   IsamFileBlock* one = CreateOpen(Set());
   AddWithKeys(one, MakeRecord(1));
   isam::WriteLock(one);
@@ -900,13 +902,16 @@ TEST_F(IsamStations, AFailedWriteBackAtUnlockIsReportedAndFlagged) {
   EXPECT_EQ(At<uint8_t>(ReadFileBytes(Set() + ".DAT"), 20), 1);
   TestRecord r = MakeRecord(2);
   isam::WriteLock(one);
-  EXPECT_TRUE(IsamOK());  // the locks were released, and can be had again
   EXPECT_EQ(isam::AddRecord(one, r), 0);
-  EXPECT_EQ(IsamError(), kIsamDamaged);
+  EXPECT_FALSE(IsamOK());
   isam::Unlock(one);
   isam::CloseSet(one);
-  EXPECT_EQ(isam::OpenSet(Set()), nullptr);
-  EXPECT_EQ(IsamError(), kIsamDamaged);
+  IsamFileBlock* again = isam::OpenSet(Set());
+  ASSERT_NE(again, nullptr) << IsamError();
+  EXPECT_EQ(At<uint8_t>(ReadFileBytes(Set() + ".DAT"), 20), 0);
+  EXPECT_FALSE(isam::KeyExists(again, 2, "CHANGED", 1));
+  EXPECT_EQ(isamtest::VerifySet(again), std::multiset<int>{1});
+  isam::CloseSet(again);
 }
 
 TEST_F(IsamStations, TheWholeFileReadLockStillServesReadersAndWriters) {

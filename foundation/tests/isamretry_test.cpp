@@ -268,8 +268,12 @@ TEST_F(IsamRetryTest, UnlockReportsAFailedWriteBackInsteadOfTheOldStatus) {
   EXPECT_FALSE(IsamOK());
   EXPECT_TRUE(code == kIsamOsFailure || code == kIsamShortWrite) << code;
   IsamCloseFile(fb);
+  // The next open undoes what of the change reached the files: no rebuild.
   IsamOpenFile(fb, Set());
-  EXPECT_EQ(IsamError(), kIsamDamaged);  // offered for rebuild
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  IsamFindKey(fb, 1, ref, "NEU");
+  EXPECT_EQ(IsamError(), kIsamKeyNotFound);
+  IsamCloseFile(fb);
 }
 
 // args: set name, hold gate, a file to create once the set is held. Holds

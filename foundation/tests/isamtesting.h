@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -172,6 +173,24 @@ inline std::multiset<int> VerifySet(IsamFileBlock* fb) {
     EXPECT_EQ(isam::UsedKeys(fb, k), static_cast<int32_t>(live.size()));
   }
   return ids;
+}
+
+// Opens the set, checks it as VerifySet does (and that no record is there
+// twice), and returns its live records by id with their versions.
+inline std::map<int, int> LiveRecords(const std::string& set) {
+  std::map<int, int> live;
+  IsamFileBlock* fb = isam::OpenSet(set);
+  EXPECT_TRUE(fb != nullptr) << "refused with " << IsamError();
+  if (!fb) return live;
+  const std::multiset<int> ids = VerifySet(fb);
+  EXPECT_EQ(std::set<int>(ids.begin(), ids.end()).size(), ids.size()) << "a record is there twice";
+  for (IsamRef ref = 1; ref < isam::FileLength(fb); ++ref) {
+    TestRecord r;
+    isam::GetRecord(fb, ref, r);
+    if (r.chain == 0) live[r.id] = r.version;
+  }
+  isam::CloseSet(fb);
+  return live;
 }
 
 }  // namespace foundation::isamtest

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "foundation/daynumber.h"
+#include "foundation/helpers.h"
 #include "foundation/isamretry.h"
 #include "masterdata/tests/masterfixture.h"
 #include "platform/testsupport/harness.h"
+#include "platform/testsupport/tempdir.h"
 
 namespace masterdata {
 namespace {
@@ -128,6 +130,27 @@ TEST_F(BrowserTest, MovesThroughFortyKeysOnAFiveRowPage) {
   EXPECT_EQ(crt_.Line(1).text.substr(0, 9), "Zeile K03");
   EXPECT_TRUE(crt_.Line(1).runs.front().marked());
   EXPECT_FALSE(crt_.Line(2).runs.front().marked());
+}
+
+// A key out of order in the second leaf: paging down stops there with the
+// damaged-index error instead of ending the list short without a word.
+TEST_F(BrowserTest, PagingIntoADamagedIndexStopsWithTheError) {
+  Fill(100);
+  foundation::IsamCloseFile(fb_);
+  const std::string ix = Path("liste") + ".IX";
+  std::string bytes = plat::testkit::ReadFileBytes(ix);
+  constexpr int kPage = (18 + 9) * 62 + 6, kItem = 18 + 9;
+  bytes[2 * kPage + 6 + 5 * kItem + 9] = 'A';  // "K..." becomes "A..."
+  plat::testkit::WriteFileBytes(ix, bytes);
+  foundation::IsamOpenFile(fb_, Path("liste"));
+  ASSERT_TRUE(foundation::IsamOK());
+  Open();
+  EXPECT_THROW(
+      {
+        for (int i = 0; i < 30; ++i) Press(0x5100);
+      },
+      foundation::EIsam);
+  EXPECT_EQ(foundation::IsamError(), foundation::kIsamDamaged);
 }
 
 TEST_F(BrowserTest, RangesBoundFirstLastAndSearchWraps) {

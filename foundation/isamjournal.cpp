@@ -1,0 +1,424 @@
+// The before-image journal of a set. A change (from its first write to the
+// write-back that clears the update marker) first puts the old bytes of
+// every data slot, index page and header it overwrites into the journal
+// beside the data file, then overwrites them. A station that dies on the way
+// leaves the journal marked as under way; whoever next takes a lock on the
+// set or opens it writes the old bytes back, cuts the files to their sizes
+// before the change and finishes the journal, so the set is as it was.
+//
+// Layout (little-endian): a header of 80 bytes (magic "ISAMJNL1", a state
+// word 1 while a change is under way and 0 once it is finished, a salt new
+// for every change, the record length, the key count, the data and index
+// file sizes before the change, the two files' device and inode numbers, and
+// a checksum over all of it but the state), then the entries one after the
+// other: target (0 data, 1 index), three zero bytes, length, offset, the
+// salt, a sequence number from 0, the old bytes, and a checksum of the entry
+// seeded with the header's. The file is kept between changes (finishing
+// rewrites the state word); entries of earlier changes after the last one
+// of this change carry another salt.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+
+#include "foundation/isamintern.h"
+
+namespace foundation::isam::detail {
+
+namespace {
+
+constexpr char kMagic[8] = {'I', 'S', 'A', 'M', 'J', 'N', 'L', '1'};
+constexpr uint32_t kUnderWay = 1;
+constexpr uint32_t kFinished = 0;
+constexpr int64_t kMaxEntryBytes = int64_t{1} << 20;
+
+#pragma pack(push, 1)
+struct Header {
+  char magic[8] = {};
+  uint32_t state = kFinished;
+  uint32_t salt = 0;
+  int32_t recordLength = 0;
+  int32_t keys = 0;
+  int64_t dataSize = 0, indexSize = 0;
+  uint64_t dataDevice = 0, dataInode = 0, indexDevice = 0, indexInode = 0;
+  uint64_t checksum = 0;  // of every field but the state
+};
+struct EntryHead {
+  uint8_t target = 0;
+  uint8_t reserved[3] = {};
+  uint32_t length = 0;
+  int64_t offset = 0;
+  uint32_t salt = 0;
+  uint32_t sequence = 0;
+};
+#pragma pack(pop)
+static_assert(sizeof(Header) == 80);
+static_assert(sizeof(EntryHead) == 24);
+constexpr int64_t kStateOffset = offsetof(Header, state);
+constexpr std::size_t kEntryOverhead = sizeof(EntryHead) + sizeof(uint64_t);
+
+// A fast 64-bit checksum: eight bytes a step, every bit mixed in.
+uint64_t Mix(uint64_t h, uint64_t word) {
+  h ^= word;
+  h *= 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 29);
+}
+uint64_t Checksum(uint64_t seed, const uint8_t* p, std::size_t n) {
+  // Four lanes side by side, 32 bytes a step, then the rest word by word.
+  uint64_t lane[4] = {Mix(seed, n), Mix(seed, 1), Mix(seed, 2), Mix(seed, 3)};
+  for (; n >= 32; p += 32, n -= 32) {
+    uint64_t w[4];
+    std::memcpy(w, p, 32);
+    for (int i = 0; i < 4; ++i) lane[i] = Mix(lane[i], w[i]);
+  }
+  uint64_t h = Mix(Mix(Mix(lane[0], lane[1]), lane[2]), lane[3]);
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = Mix(h, w);
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, p, n);
+  return Mix(h, tail ^ (uint64_t{n} << 56));
+}
+
+uint64_t HeaderChecksum(const Header& h) {
+  Header copy = h;
+  copy.state = 0;
+  copy.checksum = 0;
+  return Checksum(0, reinterpret_cast<const uint8_t*>(&copy), sizeof copy);
+}
+
+uint32_t NewSalt() {
+  static uint32_t counter = 0;
+  const auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return static_cast<uint32_t>(Mix(now ^ (uint64_t(::getpid()) << 32), ++counter));
+}
+
+plat::File& TargetFile(IsamFileBlock* fb, JournalTarget target) {
+  return target == JournalTarget::Data ? fb->data : fb->index;
+}
+
+bool Used(const IsamFileBlock* fb) {
+  return fb->journal.used && isamSettings().journal && fb->keptMarker == kIsamMarkerClean;
+}
+
+Header HeaderOf(IsamFileBlock* fb, uint32_t salt, int64_t dataSize, int64_t indexSize) {
+  const Journal& j = fb->journal;
+  Header h;
+  std::memcpy(h.magic, kMagic, sizeof kMagic);
+  h.state = kUnderWay;
+  h.salt = salt;
+  h.recordLength = fb->recordLength();
+  h.keys = fb->keys;
+  h.dataSize = dataSize;
+  h.indexSize = indexSize;
+  h.dataDevice = j.dataIdentity.device;
+  h.dataInode = j.dataIdentity.inode;
+  h.indexDevice = j.indexIdentity.device;
+  h.indexInode = j.indexIdentity.inode;
+  h.checksum = HeaderChecksum(h);
+  return h;
+}
+
+bool FileSize(plat::File& f, int64_t& size) {
+  size = f.isOpen() ? f.size() : 0;
+  if (size >= 0) return true;
+  FailOs(f.error(), kOpFileSize);
+  return false;
+}
+
+// An entry for the region, its old bytes to be filled in at `bytes`; none
+// (nullptr) beyond the files' sizes before the change or once per region.
+uint8_t* NewEntry(Journal& j, JournalTarget target, int64_t offset, int64_t& length) {
+  const int64_t size = target == JournalTarget::Data ? j.dataSize : j.indexSize;
+  if (offset >= size || length <= 0) return nullptr;
+  if (!j.covered.insert(offset * 2 + static_cast<int64_t>(target)).second) return nullptr;
+  length = std::min(length, size - offset);
+  EntryHead head;
+  head.target = static_cast<uint8_t>(target);
+  head.length = static_cast<uint32_t>(length);
+  head.offset = offset;
+  head.salt = j.salt;
+  head.sequence = j.sequence++;
+  const std::size_t at = j.pending.size();
+  j.pending.resize(at + sizeof head + static_cast<std::size_t>(length) + sizeof(uint64_t));
+  std::memcpy(j.pending.data() + at, &head, sizeof head);
+  return j.pending.data() + at + sizeof head;
+}
+
+// The entry whose old bytes were just filled in gets its checksum.
+void SealEntry(Journal& j, int64_t length) {
+  uint8_t* end = j.pending.data() + j.pending.size() - sizeof(uint64_t);
+  uint8_t* entry = end - length - sizeof(EntryHead);
+  const uint64_t sum = Checksum(j.seed, entry, sizeof(EntryHead) + static_cast<std::size_t>(length));
+  std::memcpy(end, &sum, sizeof sum);
+}
+
+void AddBytes(Journal& j, JournalTarget target, int64_t offset, const void* bytes, int64_t length) {
+  if (uint8_t* at = NewEntry(j, target, offset, length)) {
+    std::memcpy(at, bytes, static_cast<std::size_t>(length));
+    SealEntry(j, length);
+  }
+}
+
+// Adds the old bytes of a region, as read from its file.
+bool Add(IsamFileBlock* fb, JournalTarget target, int64_t offset, int64_t length) {
+  Journal& j = fb->journal;
+  uint8_t* at = NewEntry(j, target, offset, length);
+  if (!at) return true;
+  if (!ReadExact(fb, TargetFile(fb, target), offset, at, static_cast<std::size_t>(length))) {
+    j.pending.resize(static_cast<std::size_t>(at - j.pending.data()) - sizeof(EntryHead));
+    j.covered.erase(offset * 2 + static_cast<int64_t>(target));
+    --j.sequence;
+    return false;
+  }
+  SealEntry(j, length);
+  return true;
+}
+
+// Writes the pending entries, then the update marker when this change has
+// not written it yet: what follows overwrites the files.
+bool WritePending(IsamFileBlock* fb) {
+  Journal& j = fb->journal;
+  if (!j.pending.empty()) {
+    if (!WriteExact(j.file, j.end, j.pending.data(), j.pending.size())) return false;
+    j.end += static_cast<int64_t>(j.pending.size());
+    j.pending.clear();
+  }
+  if (fb->markerWritten) return true;
+  const uint8_t marker = kIsamMarkerChanging;
+  if (!WriteExact(fb->data, offsetof(IsamDataHeader, updateMarker), &marker, 1)) return false;
+  fb->markerWritten = true;
+  return true;
+}
+
+// ---- reading a journal back ----
+
+struct Entry {
+  JournalTarget target;
+  int64_t offset;
+  const uint8_t* bytes;
+  uint32_t length;
+};
+
+// The entry at `at` when it is whole and of this change; its end in `next`.
+bool EntryAt(const std::vector<uint8_t>& bytes, std::size_t at, const Header& h, uint32_t sequence,
+             Entry& out, std::size_t& next) {
+  if (bytes.size() - at < kEntryOverhead) return false;
+  EntryHead head;
+  std::memcpy(&head, bytes.data() + at, sizeof head);
+  if (head.salt != h.salt || head.sequence != sequence || head.length > kMaxEntryBytes) return false;
+  if (bytes.size() - at - kEntryOverhead < head.length) return false;
+  uint64_t sum;
+  std::memcpy(&sum, bytes.data() + at + sizeof head + head.length, sizeof sum);
+  if (sum != Checksum(h.checksum, bytes.data() + at, sizeof head + head.length)) return false;
+  out = {static_cast<JournalTarget>(head.target), head.offset, bytes.data() + at + sizeof head, head.length};
+  next = at + kEntryOverhead + head.length;
+  return true;
+}
+
+// Whether any whole entry of this change with a sequence number from
+// `sequence` on lies at or after `from`: then the journal is damaged before
+// its last entry, not torn.
+bool LaterEntry(const std::vector<uint8_t>& bytes, std::size_t from, const Header& h, uint32_t sequence) {
+  for (std::size_t at = from; at + kEntryOverhead <= bytes.size(); ++at) {
+    EntryHead head;
+    std::memcpy(&head, bytes.data() + at, sizeof head);
+    if (head.salt != h.salt || head.sequence < sequence) continue;
+    Entry e;
+    std::size_t next = 0;
+    if (EntryAt(bytes, at, h, head.sequence, e, next)) return true;
+  }
+  return false;
+}
+
+bool Damaged() {
+  Fail(kIsamDamaged);
+  return false;
+}
+
+}  // namespace
+
+bool OpenJournal(IsamFileBlock* fb, bool used) {
+  Journal& j = fb->journal;
+  if (!j.file.createOrOpenExisting(fb->names.journal)) {
+    FailOs(j.file.error(), kOpOpenReadWrite, true);
+    return false;
+  }
+  if (!fb->data.identity(j.dataIdentity) || (fb->index.isOpen() && !fb->index.identity(j.indexIdentity))) {
+    FailOs(fb->data.error() ? fb->data.error() : fb->index.error(), kOpAttributes);
+    return false;
+  }
+  j.used = used;
+  return true;
+}
+
+bool JournalUsed(const IsamFileBlock* fb) {
+  return Used(fb);
+}
+
+// The sizes before the change follow from the headers: nothing the set
+// holds lies beyond them, and the restore cuts the files back to them.
+void BeginJournal(IsamFileBlock* fb) {
+  Journal& j = fb->journal;
+  if (j.active || !Used(fb)) return;
+  j.dataSize = (int64_t{fb->dataPart().used} + 1) * fb->recordLength();
+  j.indexSize = fb->keys > 0 ? (int64_t{fb->rows} + 1) * fb->rowSize : 0;
+  j.salt = NewSalt();
+  j.sequence = 0;
+  const Header h = HeaderOf(fb, j.salt, j.dataSize, j.indexSize);
+  j.seed = h.checksum;
+  j.pending.assign(reinterpret_cast<const uint8_t*>(&h), reinterpret_cast<const uint8_t*>(&h) + sizeof h);
+  j.end = 0;
+  j.covered.clear();
+  j.active = true;
+  // The headers as on disk: written back at the last unlock or close.
+  const IsamDataHeader data = DataHeaderOf(fb, fb->markerWritten ? kIsamMarkerChanging : kIsamMarkerClean);
+  AddBytes(j, JournalTarget::Data, 0, &data, kDataHeaderBytes);
+  for (int k = 1; k <= fb->keys; ++k) {
+    const IsamKeyHeader key = KeyHeaderOf(fb, k);
+    AddBytes(j, JournalTarget::Index, fb->parts[k].areaOffset, &key, kKeyHeaderBytes);
+  }
+}
+
+void JournalCapturePage(IsamFileBlock* fb, int key, const PageBuffer& page) {
+  Journal& j = fb->journal;
+  if (!j.active || Load32(page.bytes + 2) != 0) return;  // inner pages are read when written
+  // Only the items are significant: the bytes after the last one need no
+  // restoring.
+  const Part& part = fb->parts[key];
+  const int64_t length = std::min<int64_t>(part.unitSize, 6 + int64_t{Load16(page.bytes)} * part.stride);
+  AddBytes(j, JournalTarget::Index, static_cast<int64_t>(page.page) * fb->rowSize + part.areaOffset,
+           page.bytes, length);
+}
+
+bool JournalBefore(IsamFileBlock* fb, JournalTarget target, int64_t offset, int64_t length) {
+  if (!Used(fb)) return true;
+  BeginJournal(fb);
+  // A slot or page appended overwrites nothing: the restore cuts it off.
+  const Journal& j = fb->journal;
+  if (offset >= (target == JournalTarget::Data ? j.dataSize : j.indexSize)) return true;
+  return Add(fb, target, offset, length) && WritePending(fb);
+}
+
+bool JournalBeforeWriteBack(IsamFileBlock* fb) {
+  // Without a change under way there is nothing to write back (a close
+  // after reading), and nothing may be written: another station may be
+  // changing the set.
+  if (!Used(fb) || !fb->journal.active) return true;
+  for (const auto& [key, page] : engine().cache.modifiedPages(fb)) {
+    const Part& part = fb->parts[key];
+    if (!Add(fb, JournalTarget::Index, static_cast<int64_t>(page) * fb->rowSize + part.areaOffset,
+             part.unitSize)) {
+      return false;
+    }
+  }
+  return WritePending(fb);
+}
+
+bool FinishJournal(IsamFileBlock* fb) {
+  Journal& j = fb->journal;
+  if (!j.active) return true;
+  const uint32_t finished = kFinished;
+  if (j.end > 0 && !WriteExact(j.file, kStateOffset, &finished, sizeof finished)) return false;
+  DropJournalChange(fb);
+  return true;
+}
+
+void DropJournalChange(IsamFileBlock* fb) {
+  Journal& j = fb->journal;
+  j.active = false;
+  j.end = 0;
+  j.covered.clear();
+  j.pending.clear();
+}
+
+bool JournalPending(IsamFileBlock* fb, bool& pending) {
+  pending = false;
+  Journal& j = fb->journal;
+  if (!j.file.isOpen() || j.active) return true;
+  uint8_t head[kStateOffset + 4];
+  const int64_t got = j.file.readUpTo(0, head, sizeof head);
+  if (got < 0) {
+    FailOs(j.file.error(), kOpRead);
+    return false;
+  }
+  if (got < static_cast<int64_t>(sizeof head)) return true;  // none, or torn before any overwrite
+  uint32_t state;
+  std::memcpy(&state, head + kStateOffset, sizeof state);
+  pending = std::memcmp(head, kMagic, sizeof kMagic) != 0 || state != kFinished;
+  return true;
+}
+
+bool RestoreJournal(IsamFileBlock* fb) {
+  Journal& j = fb->journal;
+  int64_t size = 0;
+  if (!FileSize(j.file, size)) return false;
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
+  if (!ReadExact(nullptr, j.file, 0, bytes.data(), bytes.size())) return false;
+  Header h;
+  const uint32_t finished = kFinished;
+  // Shorter than its header: the first write of a change was cut, before
+  // any overwrite.
+  if (bytes.size() < sizeof h) return WriteExact(j.file, kStateOffset, &finished, sizeof finished);
+  std::memcpy(&h, bytes.data(), sizeof h);
+  if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.state != kUnderWay ||
+      h.checksum != HeaderChecksum(h)) {
+    return Damaged();
+  }
+  // A journal of another set, or of files that have been replaced since.
+  const Header expected = HeaderOf(fb, h.salt, h.dataSize, h.indexSize);
+  if (h.checksum != expected.checksum || h.dataSize < 0 || h.indexSize < 0) return Damaged();
+
+  std::vector<Entry> entries;
+  std::size_t at = sizeof h;
+  for (uint32_t sequence = 0;; ++sequence) {
+    Entry e;
+    std::size_t next = 0;
+    if (!EntryAt(bytes, at, h, sequence, e, next)) {
+      // The last entry torn by a station that died writing it: its overwrite
+      // never began. A whole entry further on means damage instead.
+      if (LaterEntry(bytes, at + 1, h, sequence)) return Damaged();
+      break;
+    }
+    const int64_t limit = e.target == JournalTarget::Data ? h.dataSize : h.indexSize;
+    if ((e.target != JournalTarget::Data && e.target != JournalTarget::Index) || e.offset < 0 ||
+        e.offset + e.length > limit || (e.target == JournalTarget::Index && !fb->index.isOpen())) {
+      return Damaged();
+    }
+    entries.push_back(e);
+    at = next;
+  }
+
+  for (const Entry& e : entries) {
+    if (!WriteExact(TargetFile(fb, e.target), e.offset, e.bytes, e.length)) return false;
+  }
+  for (const auto& [target, before] :
+       {std::pair{JournalTarget::Data, h.dataSize}, std::pair{JournalTarget::Index, h.indexSize}}) {
+    plat::File& f = TargetFile(fb, target);
+    int64_t now = 0;
+    if (!f.isOpen()) continue;
+    if (!FileSize(f, now)) return false;
+    if (now > before && !f.truncate(before)) {
+      FailOs(f.error(), kOpWrite);
+      return false;
+    }
+  }
+  return WriteExact(j.file, kStateOffset, &finished, sizeof finished);
+}
+
+bool MarkEveryRowChanged(plat::File& network) {
+  int64_t size = 0;
+  if (!FileSize(network, size)) return false;
+  if (size <= kRowsOffset) return true;  // a new file: every bit is set when it is filled
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
+  if (!ReadExact(nullptr, network, 0, bytes.data(), bytes.size())) return false;
+  if (Load16(bytes.data() + 1) != kNetMarker) return true;  // renewed with every bit set
+  std::fill(bytes.begin() + kRowsOffset, bytes.end(), uint8_t{0xFF});
+  return WriteExact(network, kRowsOffset, bytes.data() + kRowsOffset, bytes.size() - kRowsOffset);
+}
+
+}  // namespace foundation::isam::detail

@@ -1,0 +1,309 @@
+// A change under a write lock is all or nothing: a station that dies at any
+// write of it leaves the set as it was for the other stations and for the
+// next start, and a journal that is torn, damaged or foreign is handled
+// without a rebuild where that is safe and with the rebuild offer where not.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "foundation/isamrebuild.h"
+#include "foundation/tests/isamstations.h"
+#include "foundation/tests/isamtesting.h"
+#include "platform/testsupport/childprocess.h"
+#include "platform/testsupport/tempdir.h"
+
+namespace foundation {
+namespace {
+
+using isamtest::IsamTest;
+using isamtest::KeyOf;
+using isamtest::LockForWrite;
+using isamtest::MakeRecord;
+using isamtest::OpenRetried;
+using isamtest::Retry;
+using isamtest::StartStation;
+using isamtest::TestRecord;
+using plat::testkit::ReadFileBytes;
+using plat::testkit::WaitChild;
+using plat::testkit::WriteFileBytes;
+
+constexpr int kRecords = 150;   // key 1 and key 2 with several leaves
+constexpr int kNewId = 1000;    // added by the change
+constexpr int kChangedId = 5;   // changed (moves in key 2)
+constexpr int kDeletedId = 7;   // deleted
+constexpr int kOtherId = 2000;  // added by the second station afterwards
+
+// The record's key 2 follows its version, so a change moves it in key 2.
+TestRecord Versioned(int id, int version) {
+  TestRecord r = MakeRecord(id, version);
+  if (version > 0) {
+    std::memset(r.key2, 0, sizeof r.key2);
+    std::snprintf(r.key2, sizeof r.key2, "Z%d-%d", version, id);
+  }
+  return r;
+}
+
+IsamRef AddWithKeys(IsamFileBlock* fb, const TestRecord& r) {
+  const IsamRef ref = isam::AddRecord(fb, r);
+  isam::AddKey(fb, 1, ref, KeyOf(r, 1));
+  isam::AddKey(fb, 2, ref, KeyOf(r, 2));
+  return ref;
+}
+
+// One change that writes a new slot, an old slot and a freed slot, pages of
+// both keys and every header; `beforeLastStep` runs before it frees the slot.
+bool BigChange(IsamFileBlock* fb, const std::function<void()>& beforeLastStep = nullptr) {
+  AddWithKeys(fb, Versioned(kNewId, 0));
+  const TestRecord old = Versioned(kChangedId, 0), changed = Versioned(kChangedId, 1);
+  isam::PutRecord(fb, kChangedId, changed);
+  isam::DeleteKey(fb, 2, kChangedId, KeyOf(old, 2));
+  isam::AddKey(fb, 2, kChangedId, KeyOf(changed, 2));
+  const TestRecord gone = Versioned(kDeletedId, 0);
+  isam::DeleteKey(fb, 1, kDeletedId, KeyOf(gone, 1));
+  isam::DeleteKey(fb, 2, kDeletedId, KeyOf(gone, 2));
+  if (beforeLastStep) beforeLastStep();
+  isam::DeleteRecord(fb, kDeletedId);
+  return IsamOK();
+}
+
+// Live records by id with their versions, before and after the change.
+std::map<int, int> Before() {
+  std::map<int, int> m;
+  for (int id = 1; id <= kRecords; ++id) m[id] = 0;
+  return m;
+}
+std::map<int, int> After() {
+  std::map<int, int> m = Before();
+  m.erase(kDeletedId);
+  m[kChangedId] = 1;
+  m[kNewId] = 0;
+  return m;
+}
+
+// Ends the process at the `n`th write into the files of the set (0: never).
+void KillAtWrite(int n) {
+  static int count = 0;
+  count = 0;
+  if (n == 0) return;
+  isamWriteHook() = [n](const std::string&) {
+    if (++count == n) ::kill(::getpid(), SIGKILL);
+  };
+}
+
+class IsamJournal : public IsamTest {
+ protected:
+  void SetUp() override {
+    IsamTest::SetUp();
+    IsamFileBlock* fb = CreateOpen(Set());
+    isam::WriteLock(fb);
+    for (int id = 1; id <= kRecords; ++id) AddWithKeys(fb, Versioned(id, 0));
+    isam::Unlock(fb);
+    isam::CloseSet(fb);
+    ASSERT_TRUE(IsamOK()) << IsamError();
+    dat_ = ReadFileBytes(Set() + ".DAT");
+    ix_ = ReadFileBytes(Set() + ".IX");
+  }
+  void TearDown() override {
+    isamWriteHook() = nullptr;
+    IsamTest::TearDown();
+  }
+  // The set as it was before any change, its journal and network file gone.
+  void Reset() {
+    WriteFileBytes(Set() + ".DAT", dat_);
+    WriteFileBytes(Set() + ".IX", ix_);
+    std::filesystem::remove(Set() + ".JNL");
+    std::filesystem::remove(Set() + ".DIA");
+  }
+  // After a round whose changing station died at write `n` (or got through,
+  // `died` 0) and the other station added its record: every key agrees with
+  // the data, the other record is there, and the change wholly in or out.
+  // True when the change got through: the last round.
+  bool CheckRound(int died, int n) {
+    EXPECT_TRUE(died == 0 || died == 128 + SIGKILL) << died;
+    std::map<int, int> live = isamtest::LiveRecords(Set());
+    EXPECT_EQ(live.erase(kOtherId), 1u) << "write " << n;
+    if (died == 0) {
+      EXPECT_EQ(live, After());
+      return true;
+    }
+    EXPECT_TRUE(live == Before() || live == After()) << "write " << n;
+    return false;
+  }
+  // A station that makes the big change and dies at its `n`th write; 0 when
+  // it got through, else the signal's code.
+  int ChangingStationDyingAt(int n, int lockType = isam::kRegionLocks) {
+    const std::string set = Set();
+    return WaitChild(StartStation(
+        1,
+        [n, set] {
+          IsamFileBlock* fb = OpenRetried(set);
+          if (!fb || !LockForWrite(fb)) return 1;
+          KillAtWrite(n);
+          if (!BigChange(fb)) return 2;
+          isam::Unlock(fb);
+          isamWriteHook() = nullptr;
+          if (!IsamOK()) return 3;
+          isam::CloseSet(fb);
+          return 0;
+        },
+        8, lockType));
+  }
+
+  std::string dat_, ix_;
+};
+
+// The second station opened the set and read both keys before the first
+// one died; then it writes a record of its own and finds it by every key.
+TEST_F(IsamJournal, AStationDyingAtAnyWriteOfAChangeLeavesTheSetWholeForTheOthers) {
+  int n = 1;
+  for (;; ++n) {
+    Reset();
+    int toOther[2];
+    ASSERT_EQ(::pipe(toOther), 0);
+    const pid_t other = StartStation(2, [&] {
+      IsamFileBlock* fb = OpenRetried(Set());
+      if (!fb) return 1;
+      for (int k = 1; k <= 2; ++k) {
+        IsamRef ref = 0;
+        ShortStr key;
+        isam::ClearKey(fb, k);
+        do isam::NextKey(fb, k, ref, key);
+        while (IsamOK());
+      }
+      char c = 0;
+      if (::read(toOther[0], &c, 1) != 1) return 2;
+      if (!LockForWrite(fb)) return 3;
+      const TestRecord mine = Versioned(kOtherId, 0);
+      const IsamRef ref = AddWithKeys(fb, mine);
+      isam::Unlock(fb);
+      if (!IsamOK()) return 4;
+      bool found = true;
+      for (int k = 1; k <= 2; ++k) {
+        bool exists = false;
+        Retry([&] { exists = isam::KeyExists(fb, k, KeyOf(mine, k), ref); }, kIsamReadLockNotObtained);
+        found = found && exists;
+      }
+      isam::CloseSet(fb);
+      return found ? 0 : 5;
+    });
+    const int died = ChangingStationDyingAt(n);
+    ASSERT_EQ(::write(toOther[1], "g", 1), 1);
+    EXPECT_EQ(WaitChild(other), 0) << "write " << n;
+    ::close(toOther[0]);
+    ::close(toOther[1]);
+    if (CheckRound(died, n)) break;
+    ASSERT_LT(n, 200);
+  }
+  EXPECT_GT(n, 10) << "the change wrote too little to test";
+}
+
+// With no lock method the next open undoes what the dead station began.
+TEST_F(IsamJournal, WithoutNetworkTheNextOpenUndoesAChangeLeftHalfWritten) {
+  Restart(isam::kNoLockMethod);
+  int n = 1;
+  for (;; ++n) {
+    Reset();
+    const int died = ChangingStationDyingAt(n, isam::kNoLockMethod);
+    IsamFileBlock* fb = isam::OpenSet(Set());
+    ASSERT_TRUE(fb != nullptr) << "write " << n << " refused with " << IsamError();
+    isam::WriteLock(fb);
+    AddWithKeys(fb, Versioned(kOtherId, 0));
+    isam::Unlock(fb);
+    isam::CloseSet(fb);
+    ASSERT_TRUE(IsamOK()) << IsamError();
+    if (CheckRound(died, n)) break;
+    ASSERT_LT(n, 200);
+  }
+  EXPECT_GT(n, 10);
+}
+
+class IsamJournalLeft : public IsamJournal {
+ protected:
+  // A station that dies just after it journalled the old bytes of the slot
+  // it frees last, before it overwrites them: slots and pages written so
+  // far, the journal whole up to its last entry.
+  void DieAfterTheLastJournalEntry(const std::string& set) {
+    const pid_t pid = StartStation(1, [set] {
+      IsamFileBlock* fb = OpenRetried(set);
+      if (!fb || !LockForWrite(fb)) return 1;
+      BigChange(fb, [] {
+        isamWriteHook() = [](const std::string& path) {
+          if (path.size() > 4 && path.compare(path.size() - 4, 4, ".JNL") == 0) ::kill(::getpid(), SIGKILL);
+        };
+      });
+      return 3;
+    });
+    ASSERT_EQ(WaitChild(pid), 128 + SIGKILL);
+  }
+  // Where the entries of the journal's change end: entries of an earlier
+  // change (another salt) may follow in the file.
+  static std::size_t JournalEnd(const std::string& journal) {
+    uint32_t salt = 0;
+    std::memcpy(&salt, journal.data() + 12, 4);
+    std::size_t at = 80;
+    for (;;) {
+      uint32_t length = 0, entrySalt = 0;
+      if (at + 32 > journal.size()) return at;
+      std::memcpy(&length, journal.data() + at + 4, 4);
+      std::memcpy(&entrySalt, journal.data() + at + 16, 4);
+      if (entrySalt != salt) return at;
+      at += 24 + length + 8;
+    }
+  }
+};
+
+TEST_F(IsamJournalLeft, AJournalCutInsideItsLastEntryIsUndoneWithoutIt) {
+  DieAfterTheLastJournalEntry(Set());
+  const std::string dat = ReadFileBytes(Set() + ".DAT"), ix = ReadFileBytes(Set() + ".IX");
+  const std::string journal = ReadFileBytes(Set() + ".JNL");
+  ASSERT_NE(dat, dat_);
+  // The last entry is the freed slot's: 24 bytes ahead, 64 bytes, a checksum of 8.
+  const std::size_t end = JournalEnd(journal);
+  for (const std::size_t cut : {1, 8, 30, 60, 95}) {
+    WriteFileBytes(Set() + ".DAT", dat);
+    WriteFileBytes(Set() + ".IX", ix);
+    WriteFileBytes(Set() + ".JNL", journal.substr(0, end - cut));
+    EXPECT_EQ(isamtest::LiveRecords(Set()), Before()) << "cut " << cut;
+    EXPECT_EQ(ReadFileBytes(Set() + ".DAT"), dat_) << "cut " << cut;
+  }
+}
+
+TEST_F(IsamJournalLeft, ADamagedOrForeignJournalIsNeverAppliedAndTheSetIsOfferedForRebuild) {
+  const std::string other = Set("other");
+  std::filesystem::copy_file(Set() + ".DAT", other + ".DAT");
+  std::filesystem::copy_file(Set() + ".IX", other + ".IX");
+  DieAfterTheLastJournalEntry(other);
+  DieAfterTheLastJournalEntry(Set());
+  const std::string dat = ReadFileBytes(Set() + ".DAT"), ix = ReadFileBytes(Set() + ".IX");
+  const std::string journal = ReadFileBytes(Set() + ".JNL");
+  std::string flipped = journal;
+  flipped[80 + 24 + 3] ^= 0x10;  // inside the first entry's old bytes
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {{"a flipped byte", flipped}, {"another set's journal", ReadFileBytes(other + ".JNL")}};
+  for (const auto& c : cases) {
+    WriteFileBytes(Set() + ".DAT", dat);
+    WriteFileBytes(Set() + ".IX", ix);
+    WriteFileBytes(Set() + ".JNL", c.bytes);
+    for (const int lockType : {isam::kRegionLocks, isam::kNoLockMethod}) {
+      Restart(lockType);
+      EXPECT_EQ(isam::OpenSet(Set()), nullptr) << c.what;
+      EXPECT_EQ(IsamError(), kIsamDamaged) << c.what;
+      EXPECT_EQ(ReadFileBytes(Set() + ".DAT"), dat) << c.what;
+      EXPECT_EQ(ReadFileBytes(Set() + ".IX"), ix) << c.what;
+    }
+    // The rebuild the refusal offers makes the set whole again.
+    RebuildFileSet(Set(), sizeof(TestRecord), 2, isamtest::TwoKeys(), isamtest::RecordKey, false);
+    ASSERT_TRUE(IsamOK()) << IsamError();
+    EXPECT_FALSE(std::filesystem::exists(Set() + ".JNL"));
+    EXPECT_FALSE(isamtest::LiveRecords(Set()).empty());
+  }
+}
+
+}  // namespace
+}  // namespace foundation

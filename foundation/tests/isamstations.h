@@ -1,0 +1,49 @@
+#pragma once
+// Stations for the multi-process ISAM tests: a forked child with an engine
+// of its own (region locks, its own station number), and the retry layer's
+// loops as the stations use them.
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+#include "foundation/isam.h"
+#include "platform/testsupport/childprocess.h"
+
+namespace foundation::isamtest {
+
+// A child process that runs `body` with its engine started and exits with
+// its result (100 when the engine does not start).
+inline pid_t StartStation(uint16_t station, const std::function<int()>& body,
+                          int buffers = kIsamDefaultPageBuffers, int lockType = isam::kRegionLocks) {
+  return plat::testkit::ForkChild([=] {
+    if (isam::EngineStarted()) isam::StopEngine();
+    isamSettings() = IsamEngineSettings{};
+    isamSettings().stationNumber = station;
+    isamSettings().timing = {1, 12, 48};
+    int code = 100;
+    if (isam::StartEngine(lockType, buffers) == buffers) code = body();
+    isam::StopEngine();
+    return code;
+  });
+}
+
+// Repeats the call while it fails with the conflict code.
+inline bool Retry(const std::function<void()>& call, IsamErrorCode conflict) {
+  for (int attempt = 0; attempt < 2000; ++attempt) {
+    call();
+    if (IsamError() != conflict) return IsamOK();
+  }
+  return false;
+}
+inline bool LockForWrite(IsamFileBlock* fb) {
+  return Retry([&] { isam::WriteLock(fb); }, kIsamWriteLockNotObtained);
+}
+inline IsamFileBlock* OpenRetried(const std::string& name) {
+  IsamFileBlock* fb = nullptr;
+  Retry([&] { fb = isam::OpenSet(name); }, kIsamLockedByOther);
+  return fb;
+}
+
+}  // namespace foundation::isamtest
