@@ -1,0 +1,296 @@
+// qov under a user's hands: the demo installation, demo.qov open, and
+// nothing but keys and clicks sent where the window system sends them.
+// No hook answers a dialog: message boxes, file choosers, menus and the
+// program's forms open as windows and are answered by keys and clicks;
+// the test looks at what the screen shows (document lines, field texts,
+// the window that has the focus).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "apps/tests/qovsession.h"
+#include "documents/docsettings.h"
+#include "documents/documentview.h"
+#include "documents/linestore.h"
+#include "documents/qovmain.h"
+#include "forms/widentry.h"
+#include "output/tests/pdf_tools.h"
+#include "platform/application.h"
+#include "platform/application_hooks.h"
+#include "platform/filedialog.h"
+#include "platform/messagebox.h"
+#include "platform/paths.h"
+#include "platform/testsupport/ddepartner.h"
+#include "platform/testsupport/road.h"
+#include "platform/testsupport/tempdir.h"
+
+namespace {
+
+namespace road = plat::road;
+
+class RoadTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    demo_ = std::make_unique<plat::testkit::TempDir>();
+    demoBuilt_ = apps::testing::WriteDemoInstallation(demo_->path() + "demo/");
+  }
+  static void TearDownTestSuite() { demo_.reset(); }
+
+  void SetUp() override {
+    if (!output::PdfToolsInstalled()) GTEST_SKIP() << "pdftotext is not installed";
+    ASSERT_TRUE(demoBuilt_);
+    root_ = dir_.path() + "demo/";
+    std::filesystem::copy(demo_->path() + "demo/", root_, std::filesystem::copy_options::recursive);
+    cwd_ = std::make_unique<plat::testkit::ScopedCurrentDirectory>(root_);
+    apps::testing::PrepareQovStart();
+    // A user answers every window himself.
+    plat::setModalHook(nullptr);
+    plat::setMessageBoxHook(nullptr);
+    plat::setPopupHook(nullptr);
+    plat::setFileDialogHook(nullptr);
+  }
+  void TearDown() override {
+    window_.reset();
+    apps::testing::EndQovSession();
+    cwd_.reset();
+  }
+
+  // qov on the document, its window brought up as the window manager does.
+  documents::TFQov& Start(const std::string& document) {
+    window_ = std::make_unique<documents::TFQov>(nullptr, document);
+    plat::Application::instance().setMainForm(window_.get());
+    window_->show();
+    road::ActivateWindowOf(*window_);
+    plat::ProcessMessages();
+    return *window_;
+  }
+
+  // The document's lines as the screen holds them.
+  static std::string Document() {
+    std::string text;
+    for (int i = 1; i <= documents::HighestUsedLine(); ++i) text += documents::LineText(i) + "\n";
+    return text;
+  }
+  static int LineWith(const std::string& what) {
+    for (int i = 1; i <= documents::HighestUsedLine(); ++i)
+      if (documents::LineText(i).find(what) != std::string::npos) return i;
+    return 0;
+  }
+  // The text the focused entry field shows.
+  static std::string FocusedFieldText() {
+    auto* field = dynamic_cast<forms::TWidBaseEntryField*>(plat::Application::instance().focusedControl());
+    if (!field) return "(no entry field has the focus)";
+    const std::string& text = field->Text();
+    const auto first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string()
+                                      : text.substr(first, text.find_last_not_of(' ') + 1 - first);
+  }
+  static bool TitleIs(const std::string& title) { return road::ActiveTitle() == title; }
+  bool MainWindowActive() const { return road::ActiveFormClass() == window_->className(); }
+
+  static inline std::unique_ptr<plat::testkit::TempDir> demo_;
+  static inline bool demoBuilt_ = false;
+  plat::testkit::TempDir dir_;
+  plat::testkit::TempDir home_;
+  plat::testkit::ScopedEnvironment homeEnv_{"HOME", home_.path().c_str()};
+  plat::testkit::ScopedEnvironment configEnv_{"XDG_CONFIG_HOME", nullptr};
+  std::string root_;
+  std::unique_ptr<plat::testkit::ScopedCurrentDirectory> cwd_;
+  std::unique_ptr<documents::TFQov> window_;
+};
+
+// The bar shows every menu at the window's 80 columns, on a second row
+// where one is too short; an open menu takes the arrows and its digits.
+TEST_F(RoadTest, EveryMenuShownAndWalkedByKeys) {
+  documents::TFQov& w = Start(root_ + "ANGEBOTE/demo.qov");
+  std::vector<std::string> shown;
+  for (const auto& row : road::MenuBarRows(w)) shown.insert(shown.end(), row.begin(), row.end());
+  for (const char* menu : {"Datei", "Position", "Kalkulation", "Inhalt", "Diverse", "Zeile", "Sprung",
+                           "$Buche", "Nummer", "RA-Buch", "-", "=", "Hilfe"})
+    EXPECT_NE(std::find(shown.begin(), shown.end(), menu), shown.end()) << menu << " hidden";
+  EXPECT_GE(road::MenuBarRows(w).size(), 2u) << "80 columns hold the menus on two rows";
+
+  road::Walk walk;
+  walk.act("Alt+V opens Diverse", [] { road::Key('V', plat::kAlt); })
+      .until("the menu open", [] { return road::MenuOpen(); })
+      .act("Down", [] { road::Key(plat::VK_DOWN); })
+      .check([] { EXPECT_EQ(road::OpenMenuItem(), "Exklusivkorrektur"); })
+      .act("Down", [] { road::Key(plat::VK_DOWN); })
+      .check([] { EXPECT_EQ(road::OpenMenuItem(), "Jumbo"); })
+      .act("Right opens its sub-menu", [] { road::Key(plat::VK_RIGHT); })
+      .check([] { EXPECT_EQ(road::OpenMenuItem(), "Einlesen"); })
+      .act("Left back, Escape closes",
+           [] {
+             road::Key(plat::VK_LEFT);
+             road::Key(plat::VK_ESCAPE);
+             road::Key(plat::VK_ESCAPE);
+           })
+      .until("the menu closed", [] { return !road::MenuOpen(); })
+      .act("Alt+V, 2: the article mask",
+           [] {
+             road::Key('V', plat::kAlt);
+             road::Key('2');
+           })
+      .until("the article mask", [] { return road::ActiveFormClass() == "TFMaterial"; })
+      .act("Escape", [] { road::Key(plat::VK_ESCAPE); })
+      .until("back in the document", [&] { return MainWindowActive(); });
+  EXPECT_TRUE(walk.run());
+}
+
+// "Datei speichern" and "Datei lesen" take the typed name; Qt's chooser
+// speaks German and leaves the question over an existing file to the
+// program, which asks it once.
+TEST_F(RoadTest, FileSavedAndReadByTypedNames) {
+  Start(root_ + "ANGEBOTE/demo.qov");
+  const std::string demo = Document();
+  ASSERT_NE(LineWith("Summe"), 0) << demo;
+  road::Walk walk;
+  const auto save = [&](const std::string& name) {
+    walk.act("Alt+D, S: Datei speichern",
+             [] {
+               road::Key('D', plat::kAlt);
+               road::Key('S');
+             })
+        .until("the save chooser", [] { return TitleIs("Datei speichern"); })
+        .check([] {
+          const std::string text = road::ActiveWindowText();
+          EXPECT_NE(text.find("Speichern"), std::string::npos) << text;
+          EXPECT_NE(text.find("Dateiname"), std::string::npos) << text;
+        })
+        .act("the name typed over the proposal",
+             [name] {
+               road::Key('A', plat::kCtrl);
+               road::Type(name);
+             })
+        .check([name] { EXPECT_EQ(road::FocusedLineText(), name); })
+        .act("Return", [] { road::Key(plat::VK_RETURN); });
+  };
+  walk.check([&] { EXPECT_TRUE(MainWindowActive()) << road::ActiveTitle(); });
+  save("strasse.qov");
+  walk.until("back in the document", [&] { return MainWindowActive(); }).check([&] {
+    EXPECT_TRUE(plat::FileExists(root_ + "ANGEBOTE/strasse.qov"));
+  });
+  // Once more over the same file: one question, the program's own, answered by "j".
+  save("strasse.qov");
+  walk.until("the program's question",
+             [] {
+               return road::ActiveWindowText().find(
+                          "Datei existiert bereits!! \xC3\x9C"
+                          "berschreiben?") != std::string::npos;
+             })
+      .act("j", [] { road::Type("j"); })
+      .until("back in the document", [&] { return MainWindowActive(); });
+  // A new document, then the saved one read by its typed name.
+  walk.act("Alt+D, N: Neu",
+           [] {
+             road::Key('D', plat::kAlt);
+             road::Key('N');
+           })
+      .until("the question whether to save", [] { return TitleIs("Programmende ?"); })
+      .act("n: not saved", [] { road::Type("n"); })
+      .until("a new document", [&] { return MainWindowActive() && LineWith("Summe") == 0; });
+  walk.act("Alt+D, L: Datei lesen",
+           [] {
+             road::Key('D', plat::kAlt);
+             road::Key('L');
+           })
+      .until("the open chooser", [] { return TitleIs("Datei lesen"); })
+      .act("the name typed", [] { road::Type("strasse.qov"); })
+      .act("Return", [] { road::Key(plat::VK_RETURN); })
+      .until("back in the document", [&] { return MainWindowActive(); })
+      .check([&] { EXPECT_EQ(Document(), demo); });
+  EXPECT_TRUE(walk.run());
+}
+
+// A quote made by keys alone: the customer by F3, a service by F7 from the
+// contents directory, an article by Shift+F7, the service costed with Tab
+// and typed values, a question and a notice answered by keys.
+TEST_F(RoadTest, QuoteWrittenAndCostedByKeys) {
+  Start("");
+  ASSERT_NE(LineWith("ANGEBOT"), 0) << Document();
+  int serviceLine = 0, articleLine = 0;
+  const auto toLine = [](int line) {
+    for (int guard = 0; guard < 200 && documents::editor().CursorLine != line; ++guard)
+      road::Key(documents::editor().CursorLine < line ? plat::VK_DOWN : plat::VK_UP);
+    ASSERT_EQ(documents::editor().CursorLine, line);
+  };
+  const auto fieldShows = [](const std::string& text) { return FocusedFieldText() == text; };
+  road::Walk walk;
+  walk.act("F3", [] { road::Key(plat::VK_F3); })
+      .until("the address list", [] { return TitleIs("Liste Adressen"); })
+      .act("Return takes the first address", [] { road::Key(plat::VK_RETURN); })
+      .until("the customer in the document",
+             [&] { return MainWindowActive() && LineWith("Bauer Haustechnik"); });
+
+  // A service and an article, each with its quantity typed on its line.
+  const auto position = [&](int& line, plat::ShiftState shift, const char* number, const char* quantity) {
+    walk.act("to an empty line below",
+             [&line, shift, toLine] {
+               line = shift ? documents::HighestUsedLine() + 3 : LineWith(" Pos   Menge") + 2;
+               toLine(line);
+             })
+        .act("F7", [shift] { road::Key(plat::VK_F7, shift); })
+        .until("the number asked", [] { return TitleIs("Auswahl von Bausteinen"); })
+        .act("the number typed", [number] { road::Type(number); })
+        .check([number] { EXPECT_EQ(FocusedFieldText(), number); })
+        .act("Return", [] { road::Key(plat::VK_RETURN); })
+        .until("back in the document", [&] { return MainWindowActive(); })
+        .act("the quantity typed", [quantity] {
+          road::Type(quantity);
+          road::Key(plat::VK_RETURN);
+        });
+  };
+  position(serviceLine, 0, "L1001", "2");
+  position(articleLine, plat::kShift, "A0000003", "5");
+  walk.check([&] {
+    EXPECT_NE(documents::LineText(serviceLine).find("Brenner einstellen"), std::string::npos) << Document();
+    EXPECT_NE(documents::LineText(serviceLine).find("95.00"), std::string::npos) << Document();
+    EXPECT_NE(documents::LineText(articleLine).find("Heizkoerper"), std::string::npos) << Document();
+    EXPECT_NE(documents::LineText(articleLine).find("15.85"), std::string::npos) << Document();
+  });
+
+  // The service costed by hand: a value typed right after Tab replaces the
+  // field's text, and the sums follow on screen.
+  walk.act("to the service", [&] { toLine(serviceLine); })
+      .act("Shift+F1", [] { road::Key(plat::VK_F1, plat::kShift); })
+      .until("the individual costing", [] { return road::ActiveFormClass() == "TK_Individual"; })
+      .check([] { EXPECT_EQ(FocusedFieldText(), "45.00"); })
+      .act("90 minutes", [] { road::Type("90"); })
+      .act("Tab, Tab",
+           [] {
+             road::Key(plat::VK_TAB);
+             road::Key(plat::VK_TAB);
+           })
+      .check([] { EXPECT_EQ(FocusedFieldText(), "62.00") << "the labour share of 90 minutes"; })
+      .act("Tab to the material's EK, 10 typed",
+           [] {
+             road::Key(plat::VK_TAB);
+             road::Type("10");
+           })
+      .act("Tab to its mark-up, 50 typed",
+           [] {
+             road::Key(plat::VK_TAB);
+             road::Type("50");
+           })
+      .act("Tab", [] { road::Key(plat::VK_TAB); })
+      .check([] { EXPECT_EQ(FocusedFieldText(), "15.00") << "10.00 and 50 %"; })
+      .act("Shift+Tab back to the mark-up, 100 typed, Tab",
+           [] {
+             road::Key(plat::VK_TAB, plat::kShift);
+             road::Type("100");
+             road::Key(plat::VK_TAB);
+           })
+      .check([] { EXPECT_EQ(FocusedFieldText(), "20.00") << "10.00 and 100 %"; })
+      .act("Ende ends the costing", [] { road::Click("Ende"); })
+      .until("back in the document", [&] { return MainWindowActive(); })
+      .check([&] {
+        EXPECT_NE(documents::LineText(serviceLine).find("82.00    164.00"), std::string::npos) << Document();
+      });
+  EXPECT_TRUE(walk.run());
+}
+
+}  // namespace
