@@ -293,4 +293,84 @@ TEST_F(RoadTest, QuoteWrittenAndCostedByKeys) {
   EXPECT_TRUE(walk.run());
 }
 
+// The demo quote numbered as an invoice, looked at in the preview (its
+// buttons clicked while the main window waits), printed into the PDF slot
+// and booked; the questions and notices answered by keys.
+TEST_F(RoadTest, InvoicePreviewedPrintedAndBooked) {
+  Start(root_ + "ANGEBOTE/demo.qov");
+  const std::string pdf = home_.path() + "qov-druck.pdf";
+  road::Walk walk;
+  walk.act("Alt+N, R: numbered as an invoice",
+           [] {
+             road::Key('N', plat::kAlt);
+             road::Key('R');
+           })
+      .until("the numbering", [] { return TitleIs("Fortlaufend Nummerieren"); })
+      .act("Return", [] { road::Key(plat::VK_RETURN); })
+      .until("back in the document", [&] { return MainWindowActive(); })
+      .check([&] { EXPECT_NE(LineWith("RECHNUNG                 Nr.: 5001"), 0) << Document(); });
+  // The print dialog: the form chosen by a click, the preview by its key.
+  const auto printDialog = [&](uint16_t outputKey) {
+    walk.act("Alt+D, D, R: print the invoice",
+             [] {
+               road::Key('D', plat::kAlt);
+               road::Key('D');
+               road::Key('R');
+             })
+        .until("the print dialog", [] { return TitleIs("Ausgabe auf ..."); })
+        .act("the form \"Mit Kopf\" clicked", [] { EXPECT_TRUE(road::ClickListEntry("Mit Kopf")); })
+        .act("the output by its key, Return", [outputKey] {
+          road::Key(outputKey, plat::kAlt);
+          road::Key(plat::VK_RETURN);
+        });
+  };
+  printDialog('V');
+  walk.until("the preview", [] { return TitleIs("Druck-Vorschau"); })
+      // Clicked as a user does, again when the first click came before the
+      // preview had finished its pages.
+      .until("Weiter clicked, the document active again",
+             [&] {
+               if (MainWindowActive()) return true;
+               if (TitleIs("Druck-Vorschau")) EXPECT_TRUE(road::Click("Weiter"));
+               return false;
+             })
+      .check([&] { EXPECT_FALSE(plat::FileExists(pdf)) << "the preview prints nothing"; });
+  printDialog('D');
+  walk.until("the booking",
+             [] {
+               return TitleIs(
+                   "\xC3\x9C"
+                   "bernahme RA-Buch");
+             })
+      .act("Alt+J", [] { road::Key('J', plat::kAlt); })
+      .until("the notice", [&] { return !MainWindowActive() && road::ActiveFormClass().empty(); })
+      .check([] { EXPECT_EQ(road::ActiveTitle(), "Hinweis"); })
+      .act("Space", [] { road::Key(plat::VK_SPACE); })
+      .until("back in the document", [&] { return MainWindowActive(); })
+      .check([&] {
+        const std::string printed = output::PdfText(pdf);
+        for (const char* text :
+             {"RECHNUNG", "Nr.: 5001", "Hans Meier", "Heizkoerper Typ 22", "1734.14", "329.49", "2063.63"})
+          EXPECT_NE(printed.find(text), std::string::npos) << text << " not in\n" << printed;
+      });
+  printDialog('D');
+  walk.until("the booking",
+             [] {
+               return TitleIs(
+                   "\xC3\x9C"
+                   "bernahme RA-Buch");
+             })
+      .act("Alt+J", [] { road::Key('J', plat::kAlt); })
+      .until("the question", [&] { return !MainWindowActive() && road::ActiveFormClass().empty(); })
+      .check([] {
+        EXPECT_NE(road::ActiveWindowText().find("Rechnungsnummer ist in RA-Buch schon vorhanden!"),
+                  std::string::npos);
+      })
+      .act("j", [] { road::Type("j"); })
+      .until("the notice", [&] { return road::ActiveWindowText().find("ist erfolgt") != std::string::npos; })
+      .act("Return", [] { road::Key(plat::VK_RETURN); })
+      .until("back in the document", [&] { return MainWindowActive(); });
+  EXPECT_TRUE(walk.run());
+}
+
 }  // namespace

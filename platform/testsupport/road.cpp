@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -73,7 +74,7 @@ std::vector<QPointer<QWidget>>& FocusHistory() {
 // that was active before it takes over (a modal one first).
 void KeepAWindowActive() {
   auto& history = FocusHistory();
-  if (QWidget* now = QApplication::activeWindow()) {
+  if (QWidget* now = QApplication::activeWindow(); now && now->isVisible()) {
     if (history.empty() || history.back() != now) {
       history.erase(std::remove(history.begin(), history.end(), now), history.end());
       history.emplace_back(now);
@@ -239,6 +240,24 @@ bool Click(const std::string& caption) {
       if (!bar->isVisible() || Plain(a->text()) != wanted) continue;
       Activate(top);
       QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(a).center());
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ClickListEntry(const std::string& text) {
+  QWidget* top = QApplication::activeWindow();
+  if (!top) return false;
+  const QString wanted = QString::fromUtf8(text.c_str());
+  for (QListWidget* list : top->findChildren<QListWidget*>()) {
+    if (!list->isVisible()) continue;
+    for (int i = 0; i < list->count(); ++i) {
+      QListWidgetItem* item = list->item(i);
+      if (!item->text().contains(wanted)) continue;
+      list->scrollToItem(item);
+      const QPoint at = list->visualItemRect(item).center();
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
       return true;
     }
   }

@@ -60,6 +60,9 @@ void Type(const std::string& text);
 // its window is activated first, as a click into it does. False when the
 // window shows no such thing.
 bool Click(const std::string& caption);
+// Clicks the entry of the active window's list that holds `text`; false
+// when no list shows one.
+bool ClickListEntry(const std::string& text);
 // Clicks one of our controls at `at` (its middle when omitted), activating
 // its window first.
 void ClickControl(Control& c);
