@@ -266,29 +266,42 @@ TEST_F(RoadTest, QuoteWrittenAndCostedByKeys) {
              road::Key(plat::VK_TAB);
            })
       .check([] { EXPECT_EQ(FocusedFieldText(), "62.00") << "the labour share of 90 minutes"; })
-      .act("Tab to the material's EK, 10 typed",
-           [] {
-             road::Key(plat::VK_TAB);
-             road::Type("10");
-           })
-      .act("Tab to its mark-up, 50 typed",
-           [] {
-             road::Key(plat::VK_TAB);
-             road::Type("50");
-           })
+      // Each key after the program has handled the last, as a typist's come.
+      .act("Tab to the material's EK", [] { road::Key(plat::VK_TAB); })
+      .act("10 typed", [] { road::Type("10"); })
+      .act("Tab to its mark-up", [] { road::Key(plat::VK_TAB); })
+      .act("50 typed", [] { road::Type("50"); })
       .act("Tab", [] { road::Key(plat::VK_TAB); })
       .check([] { EXPECT_EQ(FocusedFieldText(), "15.00") << "10.00 and 50 %"; })
-      .act("Shift+Tab back to the mark-up, 100 typed, Tab",
+      .act("Shift+Tab back to the mark-up", [] { road::Key(plat::VK_TAB, plat::kShift); })
+      .act("100 typed", [] { road::Type("100"); })
+      .act("Tab", [] { road::Key(plat::VK_TAB); })
+      .check([] { EXPECT_EQ(FocusedFieldText(), "20.00") << "10.00 and 100 %"; })
+      // A quick typist: Tab and the digits before the program has caught up.
+      .act("Shift+Tab, Shift+Tab to the EK, 12 and Tab, 25 typed at once",
            [] {
              road::Key(plat::VK_TAB, plat::kShift);
-             road::Type("100");
+             road::Key(plat::VK_TAB, plat::kShift);
+             road::Type("12");
              road::Key(plat::VK_TAB);
+             road::Type("25");
            })
-      .check([] { EXPECT_EQ(FocusedFieldText(), "20.00") << "10.00 and 100 %"; })
+      .act("Tab", [] { road::Key(plat::VK_TAB); })
+      .check([] { EXPECT_EQ(FocusedFieldText(), "15.00") << "12.00 and 25 %"; })
+      // The mark-up entered by a click: its text selected, replaced by what is typed.
+      .act("a click into the mark-up",
+           [] {
+             auto* form = plat::Application::instance().activeForm();
+             ASSERT_NE(form, nullptr);
+             road::ClickControl(*dynamic_cast<plat::Control*>(form->findTag(104)));
+           })
+      .act("40 typed", [] { road::Type("40"); })
+      .act("Tab", [] { road::Key(plat::VK_TAB); })
+      .check([] { EXPECT_EQ(FocusedFieldText(), "16.80") << "12.00 and 40 %"; })
       .act("Ende ends the costing", [] { road::Click("Ende"); })
       .until("back in the document", [&] { return MainWindowActive(); })
       .check([&] {
-        EXPECT_NE(documents::LineText(serviceLine).find("82.00    164.00"), std::string::npos) << Document();
+        EXPECT_NE(documents::LineText(serviceLine).find("78.80    157.60"), std::string::npos) << Document();
       });
   EXPECT_TRUE(walk.run());
 }
