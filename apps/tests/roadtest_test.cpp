@@ -174,14 +174,26 @@ TEST_F(RoadTest, FileSavedAndReadByTypedNames) {
   walk.until("back in the document", [&] { return MainWindowActive(); }).check([&] {
     EXPECT_TRUE(plat::FileExists(root_ + "ANGEBOTE/strasse.qov"));
   });
-  // Once more over the same file: one question, the program's own, answered by "j".
+  // Once more over the same file: one question, the program's own; Escape
+  // says no, "j" yes.
+  const auto question = [] {
+    return road::ActiveWindowText().find(
+               "Datei existiert bereits!! \xC3\x9C"
+               "berschreiben?") != std::string::npos;
+  };
+  const auto stamp = [this] { return std::filesystem::last_write_time(root_ + "ANGEBOTE/strasse.qov"); };
+  std::filesystem::file_time_type saved;
   save("strasse.qov");
-  walk.until("the program's question",
-             [] {
-               return road::ActiveWindowText().find(
-                          "Datei existiert bereits!! \xC3\x9C"
-                          "berschreiben?") != std::string::npos;
-             })
+  walk.until("the program's question", question)
+      .act("Escape",
+           [&] {
+             saved = stamp();
+             road::Key(plat::VK_ESCAPE);
+           })
+      .until("back in the document", [&] { return MainWindowActive(); })
+      .check([&] { EXPECT_EQ(stamp(), saved) << "no means the file stays"; });
+  save("strasse.qov");
+  walk.until("the program's question", question)
       .act("j", [] { road::Type("j"); })
       .until("back in the document", [&] { return MainWindowActive(); });
   // A new document, then the saved one read by its typed name.
@@ -379,7 +391,7 @@ TEST_F(RoadTest, InvoicePreviewedPrintedAndBooked) {
         EXPECT_NE(road::ActiveWindowText().find("Rechnungsnummer ist in RA-Buch schon vorhanden!"),
                   std::string::npos);
       })
-      .act("j", [] { road::Type("j"); })
+      .act("Alt+J", [] { road::Key('J', plat::kAlt); })
       .until("the notice", [&] { return road::ActiveWindowText().find("ist erfolgt") != std::string::npos; })
       .act("Return", [] { road::Key(plat::VK_RETURN); })
       .until("back in the document", [&] { return MainWindowActive(); });

@@ -13,6 +13,7 @@
 //
 // A step that opens a modal window stays inside its run until it closes;
 // the walk goes on inside that run, so later steps answer the window.
+// ROAD_TRACE=1 in the environment prints each step as it runs.
 
 #include <functional>
 #include <memory>
