@@ -42,18 +42,22 @@ class FormWidget : public QWidget {
     return h;
   }
   void setClientSize(int w, int h) {
-    clientHeight_ = h;
+    // The menus first take their rows at the new width.
+    if (MainMenu* menu = form_->menu(); menu && menuBar_ && w != width()) {
+      resize(w, height());
+      menu->fitRows();
+    }
     resize(w, h + menuHeight());
   }
   void relayout() { place(); }
 
  protected:
   bool event(QEvent* e) override {
-    // The menus went onto more or fewer rows: the client keeps its height.
+    // The menus went onto more or fewer rows: the client area follows.
     if (e->type() == QEvent::LayoutRequest) {
-      if (clientHeight_ >= 0 && height() - menuHeight() != clientHeight_)
-        resize(width(), clientHeight_ + menuHeight());
+      const int before = client_->height();
       place();
+      if (client_->height() != before && isVisible()) form_->onResize();
     }
     return QWidget::event(e);
   }
@@ -90,7 +94,6 @@ class FormWidget : public QWidget {
   Form* form_;
   QWidget* client_;
   QMenuBar* menuBar_ = nullptr;
-  int clientHeight_ = -1;
 };
 
 FormWidget* FormWidgetOf(const Form& f) {
