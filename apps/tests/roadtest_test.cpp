@@ -395,6 +395,34 @@ TEST_F(RoadTest, InvoicePreviewedPrintedAndBooked) {
       .until("the notice", [&] { return road::ActiveWindowText().find("ist erfolgt") != std::string::npos; })
       .act("Return", [] { road::Key(plat::VK_RETURN); })
       .until("back in the document", [&] { return MainWindowActive(); });
+  // The book printed as a list into the PDF slot: the invoice in it once.
+  walk.act("Alt+R, D: the book",
+           [] {
+             road::Key('R', plat::kAlt);
+             road::Key('D');
+           })
+      .until("its output", [] { return TitleIs("RA-Buch ausgeben"); })
+      .act("Alt+B, Alt+O",
+           [] {
+             road::Key('B', plat::kAlt);
+             road::Key('O', plat::kAlt);
+           })
+      .until("the printer", [] { return TitleIs("Ausgabe auf ..."); })
+      .act("Alt+D, Tab to the printers, P chooses the PDF slot",
+           [] {
+             road::Key('D', plat::kAlt);
+             road::Key(plat::VK_TAB);
+             road::Type("P");
+           })
+      .act("Alt+O", [] { road::Key('O', plat::kAlt); })
+      .until("back in the document", [&] { return MainWindowActive(); })
+      .check([&] {
+        const std::string book = output::PdfText(pdf);
+        EXPECT_NE(book.find("Rechnungs-Ausgangsbuch"), std::string::npos) << book;
+        const auto first = book.find(" 5001 ");
+        ASSERT_NE(first, std::string::npos) << book;
+        EXPECT_EQ(book.find(" 5001 ", first + 1), std::string::npos) << "booked twice, listed once\n" << book;
+      });
   EXPECT_TRUE(walk.run());
 }
 
