@@ -315,6 +315,30 @@ TEST_F(RoadTest, QuoteWrittenAndCostedByKeys) {
       .check([&] {
         EXPECT_NE(documents::LineText(serviceLine).find("78.80    157.60"), std::string::npos) << Document();
       });
+
+  // The costing overview: the labour's VK doubled takes the positions along.
+  walk.act("Alt+K, \xC3\x9C, B: the overview on screen",
+           [] {
+             road::Key('K', plat::kAlt);
+             road::Type("\xC3\x9C");
+             road::Key('B');
+           })
+      .until("the overview", [] { return road::ActiveFormClass() == "TK_UEBERSICHT"; })
+      .check([] { EXPECT_EQ(FocusedFieldText(), "84.00") << "the labour's EK"; })
+      .act("Tab, Tab to the labour's VK",
+           [] {
+             road::Key(plat::VK_TAB);
+             road::Key(plat::VK_TAB);
+           })
+      .check([] { EXPECT_EQ(FocusedFieldText(), "124.00"); })
+      .act("248 typed", [] { road::Type("248"); })
+      .act("Tab", [] { road::Key(plat::VK_TAB); })
+      .act("Alt+E ends it", [] { road::Key('E', plat::kAlt); })
+      .until("back in the document", [&] { return MainWindowActive(); })
+      .check([&] {
+        EXPECT_NE(documents::LineText(serviceLine).find("140.80    281.60"), std::string::npos) << Document();
+        EXPECT_NE(documents::LineText(articleLine).find("15.85"), std::string::npos) << "the material stays";
+      });
   EXPECT_TRUE(walk.run());
 }
 
