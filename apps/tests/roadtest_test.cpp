@@ -136,6 +136,26 @@ TEST_F(RoadTest, EveryMenuShownAndWalkedByKeys) {
              road::Key('2');
            })
       .until("the article mask", [] { return road::ActiveFormClass() == "TFMaterial"; })
+      // An article found through the word index by a word of its text.
+      .act("Alt+I: search in the text", [] { road::Key('I', plat::kAlt); })
+      .until("the search", [] { return TitleIs("Suche im Text der Artikel"); })
+      .act("Heiz, Return",
+           [] {
+             road::Type("Heiz");
+             road::Key(plat::VK_RETURN);
+           })
+      .until("what it found", [] { return TitleIs("Gefundene Datens\xC3\xA4tze"); })
+      .act("Return takes the first", [] { road::Key(plat::VK_RETURN); })
+      .until("the article mask", [] { return road::ActiveFormClass() == "TFMaterial"; })
+      .check([] {
+        auto* form = plat::Application::instance().activeForm();
+        ASSERT_NE(form, nullptr);
+        auto* number = dynamic_cast<forms::TWidBaseEntryField*>(form->findTag(100));
+        auto* name = dynamic_cast<forms::TWidBaseEntryField*>(form->findTag(102));
+        ASSERT_TRUE(number && name);
+        EXPECT_EQ(number->Text().substr(0, 8), "A0000003");
+        EXPECT_EQ(name->Text().substr(0, 17), "Heizkoerper 25 mm");
+      })
       .act("Escape", [] { road::Key(plat::VK_ESCAPE); })
       .until("back in the document", [&] { return MainWindowActive(); });
   EXPECT_TRUE(walk.run());
