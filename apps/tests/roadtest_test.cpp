@@ -18,6 +18,7 @@
 #include "documents/linestore.h"
 #include "documents/qovmain.h"
 #include "forms/widentry.h"
+#include "output/crtview.h"
 #include "output/tests/pdf_tools.h"
 #include "platform/application.h"
 #include "platform/application_hooks.h"
@@ -88,6 +89,15 @@ class RoadTest : public ::testing::Test {
     const auto first = text.find_first_not_of(' ');
     return first == std::string::npos ? std::string()
                                       : text.substr(first, text.find_last_not_of(' ') + 1 - first);
+  }
+  // The character screen of the active window (a list's lines).
+  static std::string ActiveScreen() {
+    plat::Form* form = plat::Application::instance().activeForm();
+    auto* view = form ? dynamic_cast<output::CrtView*>(form->findComponent("Crt1")) : nullptr;
+    if (!view) return {};
+    std::string text;
+    for (int i = 1; i <= view->Crt().VisibleLines(); ++i) text += view->Crt().Line(i).text + "\n";
+    return text;
   }
   static bool TitleIs(const std::string& title) { return road::ActiveTitle() == title; }
   bool MainWindowActive() const { return road::ActiveFormClass() == window_->className(); }
@@ -258,26 +268,51 @@ TEST_F(RoadTest, QuoteWrittenAndCostedByKeys) {
       .until("the customer in the document",
              [&] { return MainWindowActive() && LineWith("Bauer Haustechnik"); });
 
-  // A service and an article, each with its quantity typed on its line.
-  const auto position = [&](int& line, plat::ShiftState shift, const char* number, const char* quantity) {
-    walk.act("to an empty line below",
-             [&line, shift, toLine] {
-               line = shift ? documents::HighestUsedLine() + 3 : LineWith(" Pos   Menge") + 2;
-               toLine(line);
+  // The service from the contents directory ("*" opens it): its groups
+  // opened by Return, the service marked by Return, the lists left by Escape.
+  walk.act("to the first position line", [&] { toLine(serviceLine = LineWith(" Pos   Menge") + 2); })
+      .act("F7", [] { road::Key(plat::VK_F7); })
+      .until("the number asked", [] { return TitleIs("Auswahl von Bausteinen"); })
+      .act("*", [] { road::Type("*"); })
+      .act("Return", [] { road::Key(plat::VK_RETURN); })
+      .until("the contents directory", [] { return TitleIs("Inhaltsverzeichnis der Leistungen/Artikel"); })
+      .act("Return opens the first group", [] { road::Key(plat::VK_RETURN); })
+      .until("its groups", [] { return TitleIs("Unterverzeichnis: Heizung"); })
+      .act("Return opens its first group", [] { road::Key(plat::VK_RETURN); })
+      .until("its entries", [] { return TitleIs("Unterverzeichnis: Wartung und Montage"); })
+      .act("Return opens the services", [] { road::Key(plat::VK_RETURN); })
+      .until("the services listed", [] { return ActiveScreen().find("L1001") != std::string::npos; })
+      .act("Return marks the first", [] { road::Key(plat::VK_RETURN); })
+      .until("Escape out of the directory, the number proposed",
+             [] {
+               if (TitleIs("Auswahl von Bausteinen")) return true;
+               road::Key(plat::VK_ESCAPE);
+               return false;
              })
-        .act("F7", [shift] { road::Key(plat::VK_F7, shift); })
-        .until("the number asked", [] { return TitleIs("Auswahl von Bausteinen"); })
-        .act("the number typed", [number] { road::Type(number); })
-        .check([number] { EXPECT_EQ(FocusedFieldText(), number); })
-        .act("Return", [] { road::Key(plat::VK_RETURN); })
-        .until("back in the document", [&] { return MainWindowActive(); })
-        .act("the quantity typed", [quantity] {
-          road::Type(quantity);
-          road::Key(plat::VK_RETURN);
-        });
-  };
-  position(serviceLine, 0, "L1001", "2");
-  position(articleLine, plat::kShift, "A0000003", "5");
+      .check([] { EXPECT_EQ(FocusedFieldText(), "L1001"); })
+      .act("Return", [] { road::Key(plat::VK_RETURN); })
+      .until("back in the document", [&] { return MainWindowActive(); })
+      .act("the quantity typed", [] {
+        road::Type("2");
+        road::Key(plat::VK_RETURN);
+      });
+
+  // The article by its number (Shift+F7), its quantity typed on its line.
+  walk.act("to an empty line below",
+           [&] {
+             articleLine = documents::HighestUsedLine() + 3;
+             toLine(articleLine);
+           })
+      .act("Shift+F7", [] { road::Key(plat::VK_F7, plat::kShift); })
+      .until("the number asked", [] { return TitleIs("Auswahl von Bausteinen"); })
+      .act("the number typed", [] { road::Type("A0000003"); })
+      .check([] { EXPECT_EQ(FocusedFieldText(), "A0000003"); })
+      .act("Return", [] { road::Key(plat::VK_RETURN); })
+      .until("back in the document", [&] { return MainWindowActive(); })
+      .act("the quantity typed", [] {
+        road::Type("5");
+        road::Key(plat::VK_RETURN);
+      });
   walk.check([&] {
     EXPECT_NE(documents::LineText(serviceLine).find("Brenner einstellen"), std::string::npos) << Document();
     EXPECT_NE(documents::LineText(serviceLine).find("95.00"), std::string::npos) << Document();
