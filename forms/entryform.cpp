@@ -182,6 +182,17 @@ void TWidPictureField::onExit(plat::Control* to) {
   forms::TWidPictureField::onExit(to);
   if (TEntryForm* f = OwnerForm(*this)) f->FieldExited(*this);
 }
+void TWidPictureField::onMouseDown(plat::MouseEvent& e) {
+  const bool entering = !focused();
+  forms::TWidPictureField::onMouseDown(e);
+  if (entering && focused() && e.button == plat::MouseButton::Left) SelectForEntry();
+}
+void TWidPictureField::SelectForEntry() {
+  if (!Model().AutoSelect) return;
+  Model().CaretToEndOfText();
+  SetSelection(0, 255);
+  PlaceCaret();
+}
 
 void TableFocusSeam::Entered(plat::Control& table) {
   if (TEntryForm* f = OwnerForm(table)) {
@@ -239,11 +250,27 @@ TEntryForm::TEntryForm(plat::Component* owner, const FormDecl& declaration) : pl
   setClassName(declaration.cls);
   controller_ = new TWidController(this);
   controller_->setName("WidController1");
-  controller_->OnPostEdit = [this](plat::Control& field, plat::Control*) { PostEdit(field); };
+  controller_->OnPostEdit = [this](plat::Control& field, plat::Control*) { RunPostEdit(field); };
   Build(declaration);
 }
 
 TEntryForm::~TEntryForm() = default;
+
+void TEntryForm::RunPostEdit(plat::Control& field) {
+  // The step runs once the focus has moved on: the field it moved into
+  // keeps what was typed there, else shows its new value selected whole.
+  plat::Ref<entryform::TWidPictureField> entered(
+      dynamic_cast<entryform::TWidPictureField*>(plat::Application::instance().focusedControl()));
+  if (entered && (entered.get() == &field || OwnerForm(*entered) != this)) entered = {};
+  typedInto_ = entered && entered->GetFieldModified() ? plat::Ref<plat::Control>(entered.get())
+                                                      : plat::Ref<plat::Control>();
+  struct Reset {
+    plat::Ref<plat::Control>& ref;
+    ~Reset() { ref = {}; }
+  } reset{typedInto_};
+  PostEdit(field);
+  if (entered && entered->focused() && !entered->GetFieldModified()) entered->SelectForEntry();
+}
 
 void TEntryForm::Build(const FormDecl& d) {
   setCaption(d.caption);
@@ -924,10 +951,11 @@ void TEntryForm::TransferFields(uint16_t direction) {
   for (const FieldBinding& b : bindings_) {
     plat::Component* c = FindTag(b.tag);
     if (!c) continue;
-    if (direction == 2)
-      b.toControl(*c);
-    else
+    if (direction == 2) {
+      if (c != typedInto_.get()) b.toControl(*c);
+    } else {
       b.toVariable(*c);
+    }
   }
 }
 

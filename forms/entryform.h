@@ -146,6 +146,10 @@ class TWidPictureField : public forms::TWidPictureField {
   using forms::TWidPictureField::TWidPictureField;
   void onEnter(plat::Control* from) override;
   void onExit(plat::Control* to) override;
+  void onMouseDown(plat::MouseEvent& e) override;
+  // The whole text selected with the caret at its end, as a field entered
+  // by Tab, Shift+Tab or a click shows it: what is typed replaces it.
+  void SelectForEntry();
 };
 
 // The seams of the table grid and the array editor: their controls derive
@@ -330,9 +334,13 @@ class TEntryForm : public plat::Form {
   void AddBinding(FieldBinding b) { bindings_.push_back(std::move(b)); }
   void SaveOpenEdits();
   void Close(bool ok);
+  void RunPostEdit(plat::Control& field);
 
   TWidController* controller_ = nullptr;
   std::vector<FieldBinding> bindings_;
+  // The field the focus moved into while a post-edit step runs: what the
+  // user typed there since is not written over.
+  plat::Ref<plat::Control> typedInto_;
   int reportsAtDispatch_ = -1;
 };
 

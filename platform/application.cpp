@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
+#include <QTranslator>
 #include <utility>
 
 #include "platform/control.h"
@@ -148,11 +151,17 @@ BusyCursor::~BusyCursor() {
 
 struct ApplicationHost::Impl {
   std::unique_ptr<QtApp> app;
+  QTranslator qtTexts;
 };
 
 ApplicationHost::ApplicationHost(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
   impl_->app = std::make_unique<QtApp>(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  // Qt's own dialogs (file chooser, font and printer set-up) speak German,
+  // as the program does.
+  if (impl_->qtTexts.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(&impl_->qtTexts);
 }
 
 ApplicationHost::~ApplicationHost() = default;

@@ -59,8 +59,12 @@ Control* Control::fromWidget(const QWidget* w) {
 }
 
 Control* Control::owningControl(const QWidget* w) {
-  for (; w; w = w->parentWidget())
+  for (; w; w = w->parentWidget()) {
     if (Control* c = fromWidget(w)) return c;
+    // A window of its own (a message box, a file chooser, an open menu)
+    // belongs to none of our controls, even when it stands over one.
+    if (w->isWindow()) return nullptr;
+  }
   return nullptr;
 }
 

@@ -144,7 +144,7 @@ class Control : public Component {
   // ---- inside the platform ----
   QWidget* widget() const;
   static Control* fromWidget(const QWidget* w);
-  // The control that holds w or one of its parents.
+  // The control that holds w or one of its parents inside w's window.
   static Control* owningControl(const QWidget* w);
   // Standard controls let Qt handle the keys their handlers leave alone.
   virtual bool nativeKeyHandling() const { return false; }

@@ -59,6 +59,8 @@ FileDialogResult showFileDialog(const FileDialogRequest& request) {
                                                             : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.mode == FileDialogMode::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  // The program asks its own question before it writes over a file.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
   // Patterns match regardless of case, as on the file systems the names came from.
   dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
   const QStringList filters =

@@ -36,16 +36,38 @@ class FormWidget : public QWidget {
     }
     place();
   }
-  int menuHeight() const { return menuBar_ ? menuBar_->sizeHint().height() : 0; }
+  int menuHeight() const {
+    int h = 0;
+    for (QMenuBar* row : menuRows()) h += row->sizeHint().height();
+    return h;
+  }
+  void setClientSize(int w, int h) {
+    // The menus first take their rows at the new width.
+    if (MainMenu* menu = form_->menu(); menu && menuBar_ && w != width()) {
+      resize(w, height());
+      menu->fitRows();
+    }
+    resize(w, h + menuHeight());
+  }
   void relayout() { place(); }
 
  protected:
+  bool event(QEvent* e) override {
+    // The menus went onto more or fewer rows: the client area follows.
+    if (e->type() == QEvent::LayoutRequest) {
+      const int before = client_->height();
+      place();
+      if (client_->height() != before && isVisible()) form_->onResize();
+    }
+    return QWidget::event(e);
+  }
   void closeEvent(QCloseEvent* e) override {
     // The window's close box: the form decides (and hides itself).
     e->ignore();
     form_->close(ModalResult::Cancel);
   }
   void resizeEvent(QResizeEvent*) override {
+    if (MainMenu* menu = form_->menu(); menu && menuBar_) menu->fitRows();
     place();
     form_->onResize();
   }
@@ -55,10 +77,19 @@ class FormWidget : public QWidget {
   }
 
  private:
+  std::vector<QMenuBar*> menuRows() const {
+    if (!menuBar_) return {};
+    if (MainMenu* menu = form_->menu()) return menu->rows();
+    return {menuBar_};
+  }
   void place() {
-    int mh = menuHeight();
-    if (menuBar_) menuBar_->setGeometry(0, 0, width(), mh);
-    client_->setGeometry(0, mh, width(), std::max(0, height() - mh));
+    int y = 0;
+    for (QMenuBar* row : menuRows()) {
+      const int h = row->sizeHint().height();
+      row->setGeometry(0, y, width(), h);
+      y += h;
+    }
+    client_->setGeometry(0, y, width(), std::max(0, height() - y));
   }
   Form* form_;
   QWidget* client_;
@@ -109,7 +140,7 @@ void Form::setText(const AnsiString& t) {
 }
 
 void Form::setClientSize(int width, int height) {
-  if (QWidget* w = widget()) w->resize(width, height + FormWidgetOf(*this)->menuHeight());
+  if (widget()) FormWidgetOf(*this)->setClientSize(width, height);
 }
 
 int Form::clientWidth() const {
@@ -175,6 +206,7 @@ void Form::setSystemMenu(PopupMenu* menu) {
     if (Form* f = self.get()) f->openSystemMenu();
   });
   bar->setCornerWidget(button, Qt::TopLeftCorner);
+  if (menu_) menu_->fitRows(true);
   FormWidgetOf(*this)->relayout();
 }
 
@@ -270,6 +302,16 @@ void Form::setVisible(bool on) {
     Activate(next->widget());
     if (Control* a = next->activeControl(); a && a->canFocus()) FocusWidgetOf(*a);
   }
+}
+
+void Form::setEnabled(bool on) {
+  bridge_->enabled = on;
+  QWidget* w = widget();
+  if (!w) return;
+  // Qt would disable the owned windows with their owner; only the form's
+  // own widgets (its client area and menu bar) are.
+  for (QObject* child : w->children())
+    if (auto* cw = qobject_cast<QWidget*>(child); cw && !cw->isWindow()) cw->setEnabled(on);
 }
 
 ModalResult Form::showModal() {

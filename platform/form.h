@@ -67,6 +67,8 @@ class Form : public Control {
   // Ends the modal run with r, or hides a modeless form.
   void close(ModalResult r = ModalResult::Cancel);
   void setVisible(bool on) override;
+  // A disabled form takes no input; the windows it owns still do.
+  void setEnabled(bool on) override;
 
   // Moves the focus along the tab order: with tabStopsOnly over the whole
   // form, else among the siblings of `from` (arrow keys).

@@ -1,10 +1,12 @@
 #include "platform/menu.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QStyle>
 #include <QTimer>
 
 #include "platform/application.h"
@@ -141,7 +143,31 @@ void MenuItem::click() {
 
 struct MainMenu::Bar {
   QPointer<QMenuBar> bar;
+  // Rows below the first for menus that do not fit beside the others.
+  std::vector<QPointer<QMenuBar>> more;
+  int fittedWidth = -1;
 };
+
+namespace {
+
+// The width each top-level menu takes on a bar like `like`: measured on a
+// bar wide enough for all of them.
+std::vector<int> MenuWidths(const QMenuBar& like, const std::vector<MenuItem*>& items) {
+  QMenuBar probe;
+  probe.setFont(like.font());
+  probe.resize(1 << 20, 40);
+  std::vector<QAction*> actions;
+  for (MenuItem* item : items) actions.push_back(probe.addAction(AnsiToQString(item->caption())));
+  std::vector<int> widths;
+  for (size_t i = 0; i < actions.size(); ++i) {
+    const QRect r = probe.actionGeometry(actions[i]);
+    const int next = i + 1 < actions.size() ? probe.actionGeometry(actions[i + 1]).left() : r.right() + 1;
+    widths.push_back(std::max(r.width(), next - r.left()));
+  }
+  return widths;
+}
+
+}  // namespace
 
 MainMenu::MainMenu(Component* owner)
     : Component(owner), root_(new MenuItem(this)), bar_(std::make_unique<Bar>()) {
@@ -161,7 +187,60 @@ void MainMenu::rebuild() {
   QMenuBar* bar = bar_->bar;
   if (!bar) return;
   bar->clear();
-  for (MenuItem* item : root_->items()) AddItem(*bar, *item);
+  for (auto& row : bar_->more)
+    if (row) row->clear();
+  std::vector<MenuItem*> shown;
+  for (MenuItem* item : root_->items())
+    if (item->visible()) shown.push_back(item);
+  // Rows as wide as the window; the first shares its width with its corner.
+  QWidget* window = bar->parentWidget();
+  const int width = window ? window->width() : bar->width();
+  bar_->fittedWidth = width;
+  QWidget* corner = bar->cornerWidget(Qt::TopLeftCorner);
+  const int margin = 2 * bar->style()->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, bar) +
+                     2 * bar->style()->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, bar) + 4;
+  int room = width - margin - (corner ? corner->sizeHint().width() : 0);
+  const std::vector<int> widths = MenuWidths(*bar, shown);
+  size_t row = 0;
+  int used = 0;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (used > 0 && used + widths[i] > room) {
+      ++row;
+      used = 0;
+      room = width - margin;
+    }
+    used += widths[i];
+    if (row == 0) {
+      AddItem(*bar, *shown[i]);
+      continue;
+    }
+    while (bar_->more.size() < row || !bar_->more[row - 1]) {
+      auto* extra = new QMenuBar(window);
+      extra->setFont(bar->font());
+      if (bar_->more.size() < row)
+        bar_->more.emplace_back(extra);
+      else
+        bar_->more[row - 1] = extra;
+    }
+    AddItem(*bar_->more[row - 1], *shown[i]);
+  }
+  for (size_t i = 0; i < bar_->more.size(); ++i)
+    if (QMenuBar* extra = bar_->more[i]) extra->setVisible(i < row);
+  if (window) QCoreApplication::postEvent(window, new QEvent(QEvent::LayoutRequest));
+}
+
+void MainMenu::fitRows(bool always) {
+  QMenuBar* bar = bar_->bar;
+  QWidget* window = bar ? bar->parentWidget() : nullptr;
+  if (window && (always || window->width() != bar_->fittedWidth)) rebuild();
+}
+
+std::vector<QMenuBar*> MainMenu::rows() const {
+  std::vector<QMenuBar*> out;
+  if (QMenuBar* bar = bar_->bar) out.push_back(bar);
+  for (const auto& row : bar_->more)
+    if (row && !row->isHidden()) out.push_back(row);
+  return out;
 }
 
 bool MainMenu::activateAccelerator(char ch) {
@@ -171,10 +250,9 @@ bool MainMenu::activateAccelerator(char ch) {
       item->click();
       return true;
     }
-    if (QMenuBar* bar = bar_->bar) {
+    for (QMenuBar* bar : rows())
       for (QAction* a : bar->actions())
         if (a->text() == AnsiToQString(item->caption())) bar->setActiveAction(a);
-    }
     return true;
   }
   return false;

@@ -64,8 +64,14 @@ class MainMenu : public Component {
   bool activateAccelerator(char ch);
   // Opens the first menu of the bar, as the Alt key does.
   void activateMenuBar();
-  // Shows the items on a form's menu bar (the form calls it).
+  // Shows the items on a form's menu bar (the form calls it); menus that do
+  // not fit its width go on further rows below it.
   void attachTo(QMenuBar& bar);
+  // The form's width or the bar's corner changed: the menus are spread over
+  // the rows anew (`always`: also at the same width).
+  void fitRows(bool always = false);
+  // The rows of the bar, the first one first.
+  std::vector<QMenuBar*> rows() const;
   // A character typed while one of the bar's menus is open (the menu's
   // item and the character): the item to execute instead of the menu's own
   // mnemonics, or nullptr. The menu closes and the item runs afterwards.

@@ -75,22 +75,13 @@ int Occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
-// qovdemo is a program of its own, as ./run.sh starts it before qov: a
-// fresh process writes the installation.
-const plat::testkit::ChildRoleRegistration demoRole("qovdemo", [](const std::vector<std::string>& args) {
-  std::string error;
-  if (documents::WriteDemoInstallation(args.at(0), 0, error)) return 0;
-  std::fprintf(stderr, "qovdemo: %s\n", error.c_str());
-  return 1;
-});
-
 class MainRoadTest : public ::testing::Test {
  protected:
   // One installation for the suite; each test works on its own copy.
   static void SetUpTestSuite() {
     demo_ = std::make_unique<plat::testkit::TempDir>();
-    demoBuilt_ =
-        plat::testkit::WaitChild(plat::testkit::SpawnChild("qovdemo", {demo_->path() + "demo/"})) == 0;
+    // qovdemo is a program of its own, as ./run.sh starts it before qov.
+    demoBuilt_ = apps::testing::WriteDemoInstallation(demo_->path() + "demo/");
   }
   static void TearDownTestSuite() { demo_.reset(); }
 

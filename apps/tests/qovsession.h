@@ -3,6 +3,8 @@
 // and the program-wide state to forget after the window is gone, so that the
 // next start in the same process begins afresh.
 
+#include <string>
+
 namespace apps::testing {
 
 // The paths, user flags, master-file globals, the lock-conflict dialog and
@@ -12,5 +14,9 @@ void PrepareQovStart();
 // the engine's station, the network and station state, the commands,
 // start-up, editor and service hooks and the configuration.
 void EndQovSession();
+
+// Writes the demo installation into `dir` as ./run.sh does before qov
+// starts: qovdemo in a fresh process of its own. True when it succeeded.
+bool WriteDemoInstallation(const std::string& dir);
 
 }  // namespace apps::testing

@@ -11,6 +11,7 @@
 #include "platform/application_hooks.h"
 #include "platform/clipboard.h"
 #include "platform/testsupport/harness.h"
+#include "platform/testsupport/road.h"
 
 namespace forms {
 namespace {
@@ -204,6 +205,88 @@ TEST_F(EntryFormTest, PostEditFollowsAValidExitOnlyAfterTheFocusMoved) {
         ui::clickTag(f, 2);
       },
       script);
+}
+
+// A field entered by Tab, Shift+Tab or a click shows its whole text
+// selected: what is typed replaces it.
+TEST_F(EntryFormTest, AFieldEnteredShowsItsTextSelectedAndTypingReplacesIt) {
+  MaskVars v;
+  ModalScript script;
+  Run(
+      v,
+      [](TTestMaske& f) {
+        ui::focusTag(f, 100);
+        ui::key(plat::VK_TAB);
+        ui::type("12");
+        ui::key(plat::VK_TAB);
+        EXPECT_EQ(FieldOf(f, 101).GetFieldAsExtended(), 12) << "entered by Tab";
+        ui::key(plat::VK_TAB, plat::kShift);
+        ui::type("7");
+        ui::key(plat::VK_TAB);
+        EXPECT_EQ(FieldOf(f, 101).GetFieldAsExtended(), 7) << "entered by Shift+Tab";
+        // From a check box: no post-edit step follows the entry.
+        ui::focusTag(f, 109);
+        auto& price = FieldOf(f, 101);
+        ui::click(price, plat::Point{price.width() / 2, price.height() / 2});
+        ui::type("3");
+        ui::key(plat::VK_TAB);
+        EXPECT_EQ(FieldOf(f, 101).GetFieldAsExtended(), 3) << "entered by a click";
+        ui::clickTag(f, 2);
+      },
+      script);
+}
+
+// A mask whose post-edit step computes the second field from the first.
+class TDoubler : public TEntryForm {
+ public:
+  static const FormDecl& Declaration() {
+    static const FormDecl d{
+        "TDoubler",
+        "Doppelt",
+        0,
+        0,
+        plat::FormBorder::Dialog,
+        {decl::Field(100, "Wert", pftReal, {.mask = "#####.##"}),
+         decl::Field(101, "Doppelt", pftReal, {.mask = "#####.##"}), decl::Button(1, "&Ok", true)}};
+    return d;
+  }
+  TDoubler() : TEntryForm(nullptr, Declaration()) {}
+  void BeforeShow() override {
+    BindReal(100, value);
+    BindReal(101, twice);
+  }
+  void PostEdit(plat::Control& c) override {
+    if (c.tag() != 100) return;
+    TransferFields(1);
+    twice = value.value() * 2;
+    TransferFields(2);
+  }
+  foundation::Real48 value = 1.0L, twice = 2.0L;
+};
+
+// A quick typist's digits in the next field come before the post-edit step
+// of the field left: the step leaves them; a slower typist finds the new
+// value selected and types over it.
+TEST_F(EntryFormTest, APostEditStepLeavesTheFieldMovedIntoAlone) {
+  ModalScript script;
+  script.onForm("TDoubler", [](plat::Form& f) {
+    ui::focusTag(f, 100);
+    ui::type("5");
+    plat::road::Key(plat::VK_TAB);
+    plat::road::Type("3");
+    ui::pump();
+    EXPECT_EQ(FieldOf(f, 101).GetFieldAsExtended(), 3) << "typed before the step ran";
+    ui::key(plat::VK_TAB, plat::kShift);
+    ui::type("4");
+    ui::key(plat::VK_TAB);
+    EXPECT_EQ(FieldOf(f, 101).GetFieldAsExtended(), 8) << "the step's value";
+    ui::type("9");
+    ui::clickTag(f, 1);
+  });
+  auto form = std::make_unique<TDoubler>();
+  TDoubler& d = *form;
+  EXPECT_TRUE(form->Execute());
+  EXPECT_EQ(d.twice.value(), 9);
 }
 
 TEST_F(EntryFormTest, SoftValidationLetsTheFieldBeLeft) {

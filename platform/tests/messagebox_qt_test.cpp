@@ -6,7 +6,10 @@
 #include <QTimer>
 #include <functional>
 
+#include "platform/controls.h"
+#include "platform/form.h"
 #include "platform/messagebox.h"
+#include "platform/testsupport/road.h"
 
 namespace plat {
 namespace {
@@ -64,6 +67,62 @@ TEST_F(MessageBoxOnQt, EscapeOnAnOkBoxCountsAsOk) {
   WithNextBox([](QMessageBox& box) { box.reject(); });
   EXPECT_EQ(MessageBox::show(nullptr, "Fertig", "Hinweis", MessageType::Info, MessageButtons::Ok),
             ModalResult::Ok);
+}
+
+// A form that counts the keys it sees before its controls.
+class CountingForm : public Form {
+ public:
+  CountingForm() : Form(nullptr) {
+    setKeyPreview(true);
+    edit = new Edit(this);
+    edit->setBounds(8, 8, 100, 24);
+  }
+  bool onKeyPreview(KeyEvent&) override {
+    ++keys;
+    return false;
+  }
+  Edit* edit;
+  int keys = 0;
+};
+
+// The keys of a box over a form answer the box; the form behind never
+// sees them.
+TEST_F(MessageBoxOnQt, KeysAnswerTheBoxNotTheFormBehind) {
+  struct Case {
+    const char* keys;
+    std::function<void()> press;
+    ModalResult expected;
+  };
+  const Case cases[] = {
+      {"Return", [] { road::Key(VK_RETURN); }, ModalResult::Yes},
+      {"Space", [] { road::Key(VK_SPACE); }, ModalResult::Yes},
+      {"Escape", [] { road::Key(VK_ESCAPE); }, ModalResult::No},
+      {"j", [] { road::Type("j"); }, ModalResult::Yes},
+      {"n", [] { road::Type("n"); }, ModalResult::No},
+      {"Alt+J", [] { road::Key('J', kAlt); }, ModalResult::Yes},
+      {"Alt+N", [] { road::Key('N', kAlt); }, ModalResult::No},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    CountingForm form;
+    form.show();
+    road::ActivateWindowOf(form);
+    form.edit->setFocus();
+    ModalResult answer = ModalResult::None;
+    road::Walk walk;
+    walk.act("the question",
+             [&] {
+               answer = MessageBox::show(&form, "Artikel l\xF6schen (J/N) ?", "Frage", MessageType::Confirm,
+                                         MessageButtons::YesNo);
+             })
+        .until("the box", [] { return road::ActiveTitle() == "Frage"; })
+        .act(c.keys, c.press)
+        .until("the form again", [&] { return road::ActiveTitle() != "Frage"; });
+    EXPECT_TRUE(walk.run(2000));
+    EXPECT_EQ(answer, c.expected);
+    EXPECT_EQ(form.keys, 0);
+    form.hide();
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/controls.h"
 #include "platform/menu.h"
 #include "platform/qtbridge.h"
+#include "platform/testsupport/keytext.h"
 
 namespace plat {
 namespace {
@@ -274,36 +275,6 @@ QWidget* KeyTarget() {
   return nullptr;
 }
 
-Qt::Key KeyForChar(char32_t u) {
-  if (u >= 'a' && u <= 'z') return Qt::Key(Qt::Key_A + (u - 'a'));
-  if (u >= 'A' && u <= 'Z') return Qt::Key(Qt::Key_A + (u - 'A'));
-  if (u >= 0x20 && u <= 0xFF) return Qt::Key(QChar(char16_t(u)).toUpper().unicode());
-  return Qt::Key_unknown;
-}
-
-QString TextForKey(uint16_t vk, ShiftState shift) {
-  if (vk >= 'A' && vk <= 'Z') {
-    if (shift & (kCtrl | kAlt)) return QString(QChar(char16_t(vk + 32)));
-    return QString(QChar(char16_t(shift & kShift ? vk : vk + 32)));
-  }
-  if (vk >= '0' && vk <= '9' && !(shift & (kShift | kCtrl))) return QString(QChar(char16_t(vk)));
-  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return QString(QChar(char16_t('0' + vk - VK_NUMPAD0)));
-  switch (vk) {
-    case VK_SPACE:
-      return " ";
-    case VK_RETURN:
-      return "\r";
-    case VK_ESCAPE:
-      return "\x1b";
-    case VK_BACK:
-      return "\b";
-    case VK_TAB:
-      return "\t";
-    default:
-      return QString();
-  }
-}
-
 void SendKey(QWidget* w, Qt::Key key, const QString& text, Qt::KeyboardModifiers mods) {
   if (!w) return;
   QPointer<QWidget> target(w);
@@ -365,7 +336,7 @@ void type(const AnsiString& text) {
     char32_t u = Cp1252ToUnicode(c);
     Qt::KeyboardModifiers mods;
     if (QChar(char16_t(u)).isUpper()) mods |= Qt::ShiftModifier;
-    SendKey(KeyTarget(), KeyForChar(u), QString(QChar(char16_t(u))), mods);
+    SendKey(KeyTarget(), testkit::KeyForChar(u), QString(QChar(char16_t(u))), mods);
   }
 }
 
@@ -375,14 +346,15 @@ void typeInto(Form& form, int tag, const AnsiString& text) {
 }
 
 void typeUnicode(const std::u32string& text) {
-  for (char32_t u : text) SendKey(KeyTarget(), KeyForChar(u), QString::fromUcs4(&u, 1), Qt::NoModifier);
+  for (char32_t u : text)
+    SendKey(KeyTarget(), testkit::KeyForChar(u), QString::fromUcs4(&u, 1), Qt::NoModifier);
 }
 
 void key(uint16_t vk, ShiftState shift) {
   Qt::Key qk = QtKeyFromVk(vk);
   Qt::KeyboardModifiers mods = QtFromShift(shift);
   if (vk >= VK_NUMPAD0 && vk <= VK_DIVIDE) mods |= Qt::KeypadModifier;
-  SendKey(KeyTarget(), qk, TextForKey(vk, shift), mods);
+  SendKey(KeyTarget(), qk, testkit::TextForKey(vk, shift), mods);
 }
 
 void keypadDecimal(char typed) {

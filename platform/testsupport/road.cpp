@@ -1,0 +1,336 @@
+#include "platform/testsupport/road.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/codepage.h"
+#include "platform/control.h"
+#include "platform/form.h"
+#include "platform/menu.h"
+#include "platform/qtbridge.h"
+#include "platform/qtstring.h"
+#include "platform/testsupport/keytext.h"
+
+namespace plat::road {
+
+namespace {
+
+// Where the keyboard's keys go: the open menu, else the focused widget of
+// the active window, else that window.
+QWidget* KeyTarget() {
+  if (QWidget* popup = QApplication::activePopupWidget()) return popup;
+  if (QWidget* w = QApplication::focusWidget()) return w;
+  return QApplication::activeWindow();
+}
+
+void SendKey(Qt::Key key, const QString& text, Qt::KeyboardModifiers mods) {
+  QWidget* target = KeyTarget();
+  if (!target) {
+    ADD_FAILURE() << "no window takes keys";
+    return;
+  }
+  QTest::sendKeyEvent(QTest::Press, target, key, text, mods);
+  // The release goes where the keys go now.
+  if (QWidget* now = KeyTarget()) QTest::sendKeyEvent(QTest::Release, now, key, text, mods);
+}
+
+QString Plain(QString caption) {
+  return caption.remove(QLatin1Char('&'));
+}
+
+QWidget* TopWindow() {
+  if (QWidget* popup = QApplication::activePopupWidget()) return popup;
+  return QApplication::activeWindow();
+}
+
+void Activate(QWidget* window) {
+  if (!window) return;
+  window->activateWindow();
+  QApplication::setActiveWindow(window);
+}
+
+// The windows in the order they were last active, most recent last.
+std::vector<QPointer<QWidget>>& FocusHistory() {
+  static std::vector<QPointer<QWidget>> history;
+  return history;
+}
+
+// What a window manager does when the active window goes away: the window
+// that was active before it takes over (a modal one first).
+void KeepAWindowActive() {
+  auto& history = FocusHistory();
+  if (QWidget* now = QApplication::activeWindow(); now && now->isVisible()) {
+    if (history.empty() || history.back() != now) {
+      history.erase(std::remove(history.begin(), history.end(), now), history.end());
+      history.emplace_back(now);
+    }
+    return;
+  }
+  if (QApplication::activePopupWidget()) return;
+  QWidget* next = QApplication::activeModalWidget();
+  for (auto it = history.rbegin(); !next && it != history.rend(); ++it)
+    if (*it && (*it)->isVisible()) next = *it;
+  if (next) Activate(next);
+}
+
+// Closes the innermost menu or modal window; false when none is open.
+bool CloseInnermost() {
+  if (QWidget* popup = QApplication::activePopupWidget()) {
+    popup->close();
+    return true;
+  }
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal) return false;
+  if (auto* dialog = qobject_cast<QDialog*>(modal))
+    dialog->reject();
+  else if (auto* form = dynamic_cast<Form*>(Control::fromWidget(modal)))
+    form->close(ModalResult::Cancel);
+  else
+    modal->close();
+  return true;
+}
+
+}  // namespace
+
+struct Walk::State {
+  struct Step {
+    std::string what;
+    std::function<void()> input;
+    std::function<bool()> ready;
+  };
+  std::vector<Step> steps;
+  size_t next = 0;
+  bool done = false;
+  bool failed = false;
+  int patienceMs = 5000;
+  QElapsedTimer waiting;
+};
+
+namespace {
+
+void Drive(const std::shared_ptr<Walk::State>& s);
+
+void Schedule(const std::shared_ptr<Walk::State>& s, int ms) {
+  QTimer::singleShot(ms, qApp, [s] { Drive(s); });
+}
+
+void Drive(const std::shared_ptr<Walk::State>& s) {
+  if (s->done) return;
+  // A user's next key comes after the program has handled what the last
+  // one posted.
+  QCoreApplication::sendPostedEvents();
+  if (s->done) return;
+  KeepAWindowActive();
+  if (s->next >= s->steps.size()) {
+    // Windows the walk left open are closed, one run after the other.
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) {
+      if (!s->failed) ADD_FAILURE() << "the walk ended with the window \"" << ActiveTitle() << "\" open";
+      s->failed = true;
+      CloseInnermost();
+      Schedule(s, 10);
+      return;
+    }
+    s->done = true;
+    return;
+  }
+  Walk::State::Step& step = s->steps[s->next];
+  if (step.ready) {
+    if (step.ready()) {
+      ++s->next;
+      s->waiting.restart();
+      Schedule(s, 0);
+    } else if (s->waiting.elapsed() > s->patienceMs) {
+      ADD_FAILURE() << "the walk waited in vain for: " << step.what << " (active window \"" << ActiveTitle()
+                    << "\")";
+      s->failed = true;
+      s->next = s->steps.size();
+      Schedule(s, 0);
+    } else {
+      Schedule(s, 5);
+    }
+    return;
+  }
+  ++s->next;
+  s->waiting.restart();
+  if (std::getenv("ROAD_TRACE")) std::fprintf(stderr, "road: %s\n", step.what.c_str());
+  // The next step runs even while this one's input is held in a modal run.
+  Schedule(s, 0);
+  SCOPED_TRACE(step.what);
+  step.input();
+}
+
+}  // namespace
+
+Walk::Walk() : state_(std::make_shared<State>()) {}
+Walk::~Walk() = default;
+
+Walk& Walk::act(std::string what, std::function<void()> input) {
+  state_->steps.push_back({std::move(what), std::move(input), nullptr});
+  return *this;
+}
+
+Walk& Walk::until(std::string what, std::function<bool()> ready) {
+  state_->steps.push_back({std::move(what), nullptr, std::move(ready)});
+  return *this;
+}
+
+Walk& Walk::check(std::function<void()> look) {
+  return act("a look at the screen", std::move(look));
+}
+
+bool Walk::run(int patienceMs) {
+  auto s = state_;
+  s->patienceMs = patienceMs;
+  s->waiting.start();
+  Schedule(s, 0);
+  while (!s->done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  // What the last steps caused is handled before the test looks.
+  QCoreApplication::processEvents();
+  return !s->failed;
+}
+
+void Key(uint16_t vk, ShiftState shift) {
+  Qt::KeyboardModifiers mods = QtFromShift(shift);
+  if (vk >= VK_NUMPAD0 && vk <= VK_DIVIDE) mods |= Qt::KeypadModifier;
+  SendKey(QtKeyFromVk(vk), testkit::TextForKey(vk, shift), mods);
+}
+
+void Type(const std::string& text) {
+  for (char32_t u : QString::fromUtf8(text.data(), qsizetype(text.size())).toUcs4()) {
+    const QString one = QString::fromUcs4(&u, 1);
+    SendKey(testkit::KeyForChar(u), one, one.at(0).isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
+  }
+}
+
+bool Click(const std::string& caption) {
+  QWidget* top = TopWindow();
+  if (!top) return false;
+  const QString wanted = Plain(QString::fromUtf8(caption.c_str()));
+  if (auto* menu = qobject_cast<QMenu*>(top)) {
+    for (QAction* a : menu->actions()) {
+      if (Plain(a->text()) != wanted) continue;
+      QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+      return true;
+    }
+    return false;
+  }
+  for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
+    if (!b->isVisible() || Plain(b->text()) != wanted) continue;
+    Activate(top);
+    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
+    return true;
+  }
+  for (QMenuBar* bar : top->findChildren<QMenuBar*>()) {
+    for (QAction* a : bar->actions()) {
+      if (!bar->isVisible() || Plain(a->text()) != wanted) continue;
+      Activate(top);
+      QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(a).center());
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ClickListEntry(const std::string& text) {
+  QWidget* top = QApplication::activeWindow();
+  if (!top) return false;
+  const QString wanted = QString::fromUtf8(text.c_str());
+  for (QListWidget* list : top->findChildren<QListWidget*>()) {
+    if (!list->isVisible()) continue;
+    for (int i = 0; i < list->count(); ++i) {
+      QListWidgetItem* item = list->item(i);
+      if (!item->text().contains(wanted)) continue;
+      list->scrollToItem(item);
+      const QPoint at = list->visualItemRect(item).center();
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+      return true;
+    }
+  }
+  return false;
+}
+
+void ActivateWindowOf(Control& c) {
+  if (QWidget* w = c.widget()) Activate(w->window());
+}
+
+void ClickControl(Control& c) {
+  ClickControl(c, Point{c.width() / 2, c.height() / 2});
+}
+
+void ClickControl(Control& c, Point at) {
+  QPointer<QWidget> w = c.widget();
+  if (!w) return;
+  Activate(w->window());
+  QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(at.x, at.y));
+  if (w) QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(at.x, at.y));
+}
+
+std::string ActiveTitle() {
+  QWidget* w = QApplication::activeWindow();
+  return w ? w->windowTitle().toStdString() : std::string();
+}
+
+std::string ActiveFormClass() {
+  auto* form = dynamic_cast<Form*>(Control::fromWidget(QApplication::activeWindow()));
+  return form ? form->className() : std::string();
+}
+
+std::string FocusedLineText() {
+  auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  return edit ? edit->text().toStdString() : std::string();
+}
+
+std::string ActiveWindowText() {
+  QWidget* top = QApplication::activeWindow();
+  if (!top) return {};
+  std::string text;
+  for (QWidget* w : top->findChildren<QWidget*>()) {
+    if (!w->isVisible()) continue;
+    if (auto* label = qobject_cast<QLabel*>(w)) text += Plain(label->text()).toStdString() + "\n";
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) text += Plain(button->text()).toStdString() + "\n";
+  }
+  return text;
+}
+
+std::vector<std::vector<std::string>> MenuBarRows(Control& form) {
+  std::vector<std::vector<std::string>> rows;
+  auto* f = dynamic_cast<Form*>(&form);
+  if (!f || !f->menu()) return rows;
+  for (QMenuBar* bar : f->menu()->rows()) {
+    std::vector<std::string> row;
+    for (QAction* a : bar->actions()) {
+      // Only what the bar shows counts: an entry behind the overflow button does not.
+      const QRect r = bar->actionGeometry(a);
+      if (r.isValid() && r.right() < bar->width()) row.push_back(Plain(a->text()).toStdString());
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+bool MenuOpen() {
+  return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
+}
+
+std::string OpenMenuItem() {
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  QAction* a = menu ? menu->activeAction() : nullptr;
+  return a ? Plain(a->text()).toStdString() : std::string();
+}
+
+}  // namespace plat::road

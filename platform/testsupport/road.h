@@ -1,0 +1,90 @@
+#pragma once
+// A user at the keyboard and the mouse: keys go where the window system
+// sends them (the open menu, else the focused widget of the active window),
+// clicks to what a user sees and points at, and nothing else reaches the
+// program. No hooks answer its dialogs: message boxes, file choosers and
+// modal forms open as windows and are answered by the same keys and clicks.
+//
+//   plat::road::Walk walk;
+//   walk.act("F3", [] { plat::road::Key(plat::VK_F3); })
+//       .until("the address list", [] { return plat::road::ActiveTitle() == "Liste Adressen"; })
+//       .act("Return", [] { plat::road::Key(plat::VK_RETURN); });
+//   EXPECT_TRUE(walk.run());
+//
+// A step that opens a modal window stays inside its run until it closes;
+// the walk goes on inside that run, so later steps answer the window.
+// ROAD_TRACE=1 in the environment prints each step as it runs.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace plat {
+class Control;
+}
+
+namespace plat::road {
+
+class Walk {
+ public:
+  Walk();
+  ~Walk();
+  Walk(const Walk&) = delete;
+  Walk& operator=(const Walk&) = delete;
+
+  // A step of input (keys, clicks); what it opens goes on under the walk.
+  Walk& act(std::string what, std::function<void()> input);
+  // Waits until `ready` holds, then goes on; the walk fails when it does not
+  // within the step's patience.
+  Walk& until(std::string what, std::function<bool()> ready);
+  // Checks what the screen shows at this point (gtest assertions inside).
+  Walk& check(std::function<void()> look);
+  // Runs the steps in order. False, with a test failure naming the step,
+  // when a step waited in vain; windows left open are then closed.
+  bool run(int patienceMs = 5000);
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+// A key press and release; Shift, Ctrl and Alt as the shift state says.
+void Key(uint16_t vk, ShiftState shift = 0);
+// Types the characters (UTF-8), one key each.
+void Type(const std::string& text);
+// Clicks the button, check box or menu-bar entry whose caption (without
+// the accelerator's "&") is `caption` in the active window or open menu;
+// its window is activated first, as a click into it does. False when the
+// window shows no such thing.
+bool Click(const std::string& caption);
+// Clicks the entry of the active window's list that holds `text`; false
+// when no list shows one.
+bool ClickListEntry(const std::string& text);
+// Clicks one of our controls at `at` (its middle when omitted), activating
+// its window first.
+void ClickControl(Control& c);
+void ClickControl(Control& c, Point at);
+// Activates the window as a window manager does when the user brings it up.
+void ActivateWindowOf(Control& c);
+
+// What the screen shows.
+// The caption of the active window (UTF-8); empty without one.
+std::string ActiveTitle();
+// Whether the active window is one of the program's forms (not a box or
+// chooser of Qt's own) and which class it is.
+std::string ActiveFormClass();
+// The text of the focused line editor of a Qt dialog (the file name).
+std::string FocusedLineText();
+// The visible text of every label and button in the active window.
+std::string ActiveWindowText();
+// Captions of the menus on the main form's bar, row by row.
+std::vector<std::vector<std::string>> MenuBarRows(Control& form);
+// The caption of the open menu's highlighted item; empty without one.
+std::string OpenMenuItem();
+bool MenuOpen();
+
+}  // namespace plat::road
