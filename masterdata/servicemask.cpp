@@ -324,6 +324,15 @@ void TFLeistung::EndCellEdit() {
   if (table_->IsEditing()) table_->StopCellEditing(true);
 }
 
+void TFLeistung::DropCellEdit() {
+  if (table_->IsEditing()) table_->StopCellEditing(false);
+}
+
+void TFLeistung::LoadService(const ShortStr& number, bool withArticleDetails) {
+  DropCellEdit();
+  FindServiceByNumber(number, withArticleDetails);
+}
+
 void TFLeistung::FieldEntered(plat::Control& control) {
   TEntryForm::FieldEntered(control);
   const int tag = control.tag();
@@ -333,7 +342,7 @@ void TFLeistung::FieldEntered(plat::Control& control) {
   const auto entry = scheme_.FieldEntered(tag, Number());
   if (entry == MasterMaskKeyScheme::Entry::BackToNumber) return;
   if (entry == MasterMaskKeyScheme::Entry::Opened && !wasOpen) {
-    FindServiceByNumber(Number(), !TrimBlanks(Number()).empty());
+    LoadService(Number(), !TrimBlanks(Number()).empty());
     if (!serviceState().found) ClearServiceRecord();
     ComputeServiceDerivedValues();
     TransferFields(2);
@@ -387,9 +396,10 @@ void TFLeistung::Step(bool next) {
   ShortStr key;
   if (StepKey1(ServiceFileBlock(), Number(), next, key)) {
     Number() = key;
-    FindServiceByNumber(key, true);
+    LoadService(key, true);
   } else {
     Number().clear();
+    DropCellEdit();
     ClearServiceRecord();
   }
   TransferFields(2);
@@ -423,7 +433,7 @@ void TFLeistung::ListAction(int kind) {
   ShortStr number;
   ShowServiceList(this, kind, number);
   Number() = number;
-  if (!number.empty()) FindServiceByNumber(number, true);
+  if (!number.empty()) LoadService(number, true);
   TransferFields(2);
   FitTable();
   ResetTable();

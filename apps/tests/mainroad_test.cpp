@@ -58,7 +58,6 @@
 #include "output/tests/pdf_tools.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
-#include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/ddepartner.h"
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/hooks.h"
@@ -75,22 +74,12 @@ int Occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
-// qovdemo is a program of its own, as ./run.sh starts it before qov: a
-// fresh process writes the installation.
-const plat::testkit::ChildRoleRegistration demoRole("qovdemo", [](const std::vector<std::string>& args) {
-  std::string error;
-  if (documents::WriteDemoInstallation(args.at(0), 0, error)) return 0;
-  std::fprintf(stderr, "qovdemo: %s\n", error.c_str());
-  return 1;
-});
-
 class MainRoadTest : public ::testing::Test {
  protected:
   // One installation for the suite; each test works on its own copy.
   static void SetUpTestSuite() {
     demo_ = std::make_unique<plat::testkit::TempDir>();
-    demoBuilt_ =
-        plat::testkit::WaitChild(plat::testkit::SpawnChild("qovdemo", {demo_->path() + "demo/"})) == 0;
+    demoBuilt_ = apps::testing::WriteDemoInstallationApart(demo_->path() + "demo/");
   }
   static void TearDownTestSuite() { demo_.reset(); }
 

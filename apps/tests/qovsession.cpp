@@ -1,5 +1,8 @@
 #include "apps/tests/qovsession.h"
 
+#include <cstdio>
+#include <vector>
+
 #include "costing/costingservices.h"
 #include "costing/costingstate.h"
 #include "costing/masterlookup.h"
@@ -31,8 +34,25 @@
 #include "foundation/stationslots.h"
 #include "masterdata/browserstate.h"
 #include "masterdata/masterseams.h"
+#include "platform/testsupport/childprocess.h"
 
 namespace apps::testing {
+
+namespace {
+
+// qovdemo is a program of its own: a fresh process writes the installation.
+const plat::testkit::ChildRoleRegistration demoRole("qovdemo", [](const std::vector<std::string>& args) {
+  std::string error;
+  if (documents::WriteDemoInstallation(args.at(0), 0, error)) return 0;
+  std::fprintf(stderr, "qovdemo: %s\n", error.c_str());
+  return 1;
+});
+
+}  // namespace
+
+bool WriteDemoInstallationApart(const std::string& dir) {
+  return plat::testkit::WaitChild(plat::testkit::SpawnChild("qovdemo", {dir})) == 0;
+}
 
 void PrepareQovStart() {
   foundation::LoadPathConfig();
