@@ -13,6 +13,8 @@
 #include "documents/dispatcher.h"
 #include "documents/qovmain.h"
 #include "foundation/helpers.h"
+#include "masterdata/serialfile.h"
+#include "masterdata/serialmask.h"
 #include "masterdata/servicefile.h"
 #include "output/crtview.h"
 #include "platform/testsupport/ddepartner.h"
@@ -102,6 +104,46 @@ TEST_F(MasterMasksTest, AServiceOpenedByItsTypedNumberKeepsEveryArticleLine) {
   const StoredService after = ReadService("L1005");
   EXPECT_EQ(after.articles, before.articles);
   EXPECT_EQ(after.priceCents, 5750);
+}
+
+// » Diverse, Adressen, a key and Tab, F10: an article number typed into the first
+// empty row of the serial lines and Tab takes the article's text and price
+// while the focus moves on; Escape stores the line.
+TEST_F(MasterMasksTest, ANumberTypedIntoTheSerialLinesTakesItsArticleWhileTheFocusMoves) {
+  std::string key;
+  int row = 0;
+  plat::ModalScript script;
+  script.onForm("TAdressMaske", [](plat::Form&) {
+    plat::ui::type("bauer12");
+    plat::ui::key(plat::VK_TAB);
+    plat::ui::key(plat::VK_F10);
+    plat::ui::key(plat::VK_ESCAPE);
+    plat::ui::key(plat::VK_ESCAPE);
+  });
+  script.onForm("TSERIENMASKE", [&](plat::Form& f) {
+    auto& mask = dynamic_cast<masterdata::TSERIENMASKE&>(f);
+    key = TrimBlanks(mask.CustomerKey);
+    row = 1;
+    while (!TrimBlanks(masterdata::customerSerialTables().lines[row - 1].number).empty()) ++row;
+    auto& table = mask.Tabelle();
+    const plat::Rect cell = table.CellRect(row, 1);
+    plat::ui::click(table, {cell.left + 4, (cell.top + cell.bottom) / 2});
+    plat::ui::type("A0000005");
+    plat::ui::key(plat::VK_TAB);
+    EXPECT_EQ(f.activeControl()->tag(), 108);
+    plat::ui::key(plat::VK_ESCAPE);
+  });
+  documents::ExecuteCommand(193);
+  EXPECT_EQ(script.pending(), 0u);
+  ASSERT_FALSE(key.empty());
+
+  ASSERT_TRUE(masterdata::OpenCustomerSerialTables());
+  masterdata::LoadCustomerSerialLines(masterdata::PaddedCustomerKey(key));
+  const auto line = masterdata::customerSerialTables().lines[row - 1];
+  masterdata::CloseCustomerSerialTables();
+  EXPECT_EQ(TrimBlanks(line.number), "A0000005");
+  EXPECT_FALSE(TrimBlanks(line.text).empty());
+  EXPECT_GT(line.price.value(), 0);
 }
 
 }  // namespace
