@@ -6,13 +6,16 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "apps/tests/qovsession.h"
 #include "documents/dispatcher.h"
 #include "documents/qovmain.h"
+#include "forms/widarray.h"
 #include "foundation/helpers.h"
+#include "masterdata/articlefile.h"
 #include "masterdata/serialfile.h"
 #include "masterdata/serialmask.h"
 #include "masterdata/servicefile.h"
@@ -144,6 +147,41 @@ TEST_F(MasterMasksTest, ANumberTypedIntoTheSerialLinesTakesItsArticleWhileTheFoc
   EXPECT_EQ(TrimBlanks(line.number), "A0000005");
   EXPECT_FALSE(TrimBlanks(line.text).empty());
   EXPECT_GT(line.price.value(), 0);
+}
+
+// » Diverse, Artikel: umlauts, ß and the euro sign typed into an article's
+// long text (F5) read back as typed once the article is stored and opened
+// again; the file holds them in code page 437, the euro sign as "EUR".
+TEST_F(MasterMasksTest, ALongTextReadsBackAsTyped) {
+  // The article opened by its number, its long text edited (F5), stored.
+  const auto editLongText = [](plat::ModalScript& script, std::function<void(plat::Form&)> inEditor) {
+    script.onForm("TFMaterial", [](plat::Form&) {
+      plat::ui::type("A0000001");
+      plat::ui::key(plat::VK_TAB);
+      plat::ui::key(plat::VK_F5);
+      plat::ui::key(plat::VK_ESCAPE);  // stored, back to the number
+      plat::ui::key(plat::VK_ESCAPE);
+    });
+    script.onForm("TLANGTEXT_M", [inEditor](plat::Form& f) {
+      inEditor(f);
+      plat::ui::clickTag(f, 1);
+    });
+    documents::ExecuteCommand(192);
+  };
+  plat::ModalScript script;
+  editLongText(script, [](plat::Form&) { plat::ui::type("Gr\xFCn \xDF \x80 "); });
+  std::string shown, painted, stored;
+  editLongText(script, [&](plat::Form& f) {
+    auto& editor = dynamic_cast<forms::TWidPictureArrayEditor&>(plat::ui::requireTag(f, 100));
+    shown = editor.GetItemText(0);
+    plat::ui::key(plat::VK_DOWN);  // the first line now painted from its item
+    painted = editor.GetItemText(0);
+    stored = masterdata::articleState().textLines[0];
+  });
+  EXPECT_EQ(script.pending(), 0u);
+  EXPECT_EQ(shown.substr(0, 11), "Gr\xFCn \xDF EUR ");
+  EXPECT_EQ(painted.substr(0, 11), "Gr\xFCn \xDF EUR ");
+  EXPECT_EQ(stored.substr(0, 11), "Gr\x81n \xE1 EUR ");
 }
 
 }  // namespace
