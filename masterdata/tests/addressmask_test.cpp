@@ -275,5 +275,43 @@ TEST_F(AddressLinkTest, LinksGoToTheDesktopToolsAndAFailingToolIsTold) {
   EXPECT_NE(script.messages()[1].text.find("Konnte Web-Browser nicht starten."), std::string::npos);
 }
 
+// A mail or web contact whose address cannot be used says why and starts
+// nothing; only a tool that fails to start is told as such.
+TEST_F(AddressLinkTest, AnUnusableLinkSaysWhyAndStartsNothing) {
+  int started = 0;
+  plat::SetShellHook([&started](const std::vector<std::string>&) {
+    ++started;
+    return true;
+  });
+  struct Case {
+    const char* name;
+    const char* extension;
+    const char* says;  // UTF-8
+  };
+  const Case cases[] = {
+      {"E-Mail", "", "Keine E-Mail-Adresse im Feld Durchwahl eingetragen!"},
+      {"Internet", "  ", "Keine Internet-Adresse im Feld Durchwahl eingetragen!"},
+      {"Internet", "file:///etc/passwd",
+       "Adressen mit \"file:\" werden nicht ge\xC3\xB6"
+       "ffnet!"},
+      {"E-Mail", "mailto:a@b.de",
+       "Adressen mit \"mailto:\" werden nicht ge\xC3\xB6"
+       "ffnet!"},
+      {"Internet", "javascript:alert(1)", "Erlaubt sind Adressen mit \"http:\" oder \"https:\"."},
+      {"E-Mail", "a b@c.de", "Die E-Mail-Adresse enth\xC3\xA4lt Leer- oder Steuerzeichen"},
+  };
+  auto& a = addressState();
+  for (const Case& c : cases) {
+    a.contacts[0] = c.name;
+    a.extensions[0] = c.extension;
+    plat::ModalScript script(kAnswer);
+    OpenContactLink(1);
+    ASSERT_EQ(script.messages().size(), 1u) << c.extension;
+    EXPECT_NE(script.messages()[0].text.find(c.says), std::string::npos) << script.messages()[0].text;
+    EXPECT_EQ(script.messages()[0].text.find("nicht starten"), std::string::npos) << c.extension;
+  }
+  EXPECT_EQ(started, 0);
+}
+
 }  // namespace
 }  // namespace masterdata
