@@ -183,10 +183,12 @@ const forms::FormDecl& TSERIENMASKE::Declaration() {
                    "e",
                    pftString, head),
        decl::Field(106, "PLZ/Ort", pftString, head),
-       decl::Table(kTableTag, "Tabelle", SerialTableDecl(), plat::Rect{8, 8, 808, 308}),
-       decl::Field(108, "", pftString, {.maxLength = 80}), decl::Field(109, "", pftString, {.maxLength = 80}),
-       decl::Button(10, "&Ende"), decl::Button(11, "&Hilfe"), decl::Button(12, "Liste &Namen"),
-       decl::Button(13, "Liste &K-Nr"), decl::Button(14, "Liste &PLZ"), decl::Button(15, "&Adresspflege")}};
+       // Below the address head.
+       decl::Table(kTableTag, "Tabelle", SerialTableDecl(), plat::Rect{8, 176, 808, 476}),
+       decl::Field(108, "Bezeichnung", pftString, {.maxLength = 80}),
+       decl::Field(109, "Notiz", pftString, {.maxLength = 80}), decl::Button(10, "&Ende"),
+       decl::Button(11, "&Hilfe"), decl::Button(12, "Liste &Namen"), decl::Button(13, "Liste &K-Nr"),
+       decl::Button(14, "Liste &PLZ"), decl::Button(15, "&Adresspflege")}};
   return d;
 }
 
