@@ -223,13 +223,21 @@ std::vector<ShortStr> BuildMaskFieldListing(bool withJumpMarks) {
                                                      "[PLZ/Ort"};
       for (int r = 0; r < 5; ++r)
         PutInListing(lines, p.line + r, p.column, foundation::PadRightBlanks(kAddressCaptions[r], 39) + "]");
-    } else {
+    } else if (k != kPositionHeadField) {
       PutInListing(lines, p.line, p.column, FieldPlaceholder(k));
     }
   }
   if (withJumpMarks)
     for (int k = 0; k < g.stops.count; ++k)
       PutInListing(lines, g.stops.entries[k].line, g.stops.entries[k].column, "#");
+  // The end of the head marks the positions' heading line: its placeholder
+  // gets a line of its own above it, so that the heading shows whole.
+  const FieldPlace head = g.fields[kPositionHeadField];
+  if (IsSet(head) && head.line <= static_cast<int>(lines.size())) {
+    ShortStr marker;
+    PutColumns(marker, std::max(head.column, 1), FieldPlaceholder(kPositionHeadField));
+    lines.insert(lines.begin() + (head.line - 1), marker);
+  }
   return lines;
 }
 

@@ -11,7 +11,8 @@ namespace {
 FormDecl MakeDeclaration() {
   FormDecl d{"TAnzeige", "Fortschrittsanzeige", 330, 0, plat::FormBorder::Dialog, {}};
   for (int i = 0; i < 8; ++i) d.controls.push_back(decl::Label("", 0, "Label" + std::to_string(i + 1)));
-  for (int i = 0; i < 8; ++i) d.controls[i].bounds = plat::Rect{17, 8 + 32 * i, 17 + 296, 8 + 32 * i + 20};
+  // One line every 28 pixels, as the window grows by 28 pixels a line.
+  for (int i = 0; i < 8; ++i) d.controls[i].bounds = plat::Rect{17, 8 + 28 * i, 17 + 296, 8 + 28 * i + 20};
   d.controls.push_back(decl::Meter("WidMeter", plat::Rect{48, 24, 48 + 265, 24 + 24}, true));
   CtlDecl button = decl::Button(0, "&Abbruch", false, "Button1");
   button.hidden = true;

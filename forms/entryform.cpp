@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <utility>
 
 #include "forms/formgeometry.h"
@@ -12,6 +13,7 @@
 #include "foundation/shortstr.h"
 #include "platform/application.h"
 #include "platform/application_hooks.h"
+#include "platform/graphics.h"
 #include "platform/messagebox.h"
 
 namespace forms {
@@ -230,6 +232,9 @@ namespace {
 
 constexpr int kMargin = 8, kRowHeight = 28, kLabelWidth = 160, kCharWidth = 8, kButtonWidth = 88,
               kButtonHeight = 25;
+// The widest client area a form may have: a 1024-pixel screen less the
+// window's frame.
+constexpr int kMaxClientWidth = 1008;
 
 // A control owned by the form and placed on it.
 template <class T>
@@ -237,6 +242,12 @@ T* NewChild(plat::Form& form) {
   auto* c = new T(&form);
   c->setParent(&form);
   return c;
+}
+
+// Where a control beside the row's last one starts: in a second column
+// when the row leaves room for it, else right after the row.
+int BesideLeft(int rowRight) {
+  return std::max(rowRight + 12, kMargin + kLabelWidth + 280);
 }
 
 int FieldWidth(uint16_t maxLength) {
@@ -275,16 +286,24 @@ void TEntryForm::RunPostEdit(plat::Control& field) {
 void TEntryForm::Build(const FormDecl& d) {
   setCaption(d.caption);
   setBorderStyle(d.border);
-  int y = kMargin, maxRight = 240;
+  // The rows of the form, and of each notebook page apart: a control a page
+  // holds is laid out on that page, with its label.
+  entryform::LayoutFlow form{kMargin, 240};
+  std::vector<entryform::LayoutFlow> pages;
+  const std::map<std::string, int> pageOf = entryform::PageFlowsOf(d, pages);
+  entryform::LayoutFlow* flow = &form;
+  int& y = form.y;
+  int& maxRight = form.right;
   int labelCount = 0, buttonCount = 0, checkCount = 0, radioCount = 0, comboCount = 0, otherCount = 0;
   std::vector<plat::Button*> buttons;
   auto place = [&](plat::Control& c, const CtlDecl& cd, int x, int w, int h) {
     if (cd.bounds.empty()) {
-      c.setBounds(x, y, w, h);
+      c.setBounds(x, flow->y, w, h);
     } else {
       c.setBounds(cd.bounds);
     }
-    maxRight = std::max(maxRight, c.left() + c.width());
+    flow->right = std::max(flow->right, c.left() + c.width());
+    flow->rowRight = c.left() + c.width();
   };
   auto named = [&](plat::Component& c, const CtlDecl& cd, const std::string& kind, int& counter) {
     c.setTag(cd.tag);
@@ -292,17 +311,35 @@ void TEntryForm::Build(const FormDecl& d) {
               : cd.tag >= 100  ? "Feld" + std::to_string(cd.tag)
                                : kind + std::to_string(++counter));
   };
-  auto addLabel = [&](const std::string& caption) {
-    if (caption.empty()) return;
-    auto* l = NewChild<plat::Label>(*this);
-    l->setName("Label" + std::to_string(++labelCount));
-    l->setText(caption);
-    l->setBounds(kMargin, y + 4, kLabelWidth - 4, 20);
+  // A field's label left of it; beside the control before it, as wide as
+  // its text. Returns where the field goes.
+  auto addLabel = [&](const CtlDecl& cd) {
+    const int left = cd.besidePrevious ? BesideLeft(flow->rowRight) : kMargin;
+    const int width = cd.caption.empty()  ? 0
+                      : cd.besidePrevious ? plat::TextWidth(font(), cd.caption) + 8
+                                          : kLabelWidth - 4;
+    if (!cd.caption.empty()) {
+      auto* l = NewChild<plat::Label>(*this);
+      l->setName("Label" + std::to_string(++labelCount));
+      l->setText(cd.caption);
+      // A field placed by the declaration has its label left of it.
+      if (!cd.bounds.empty())
+        l->setBounds(kMargin, cd.bounds.top + 4, std::max(0, cd.bounds.left - 4 - kMargin), 20);
+      else
+        l->setBounds(left, flow->y + 4, width, 20);
+      flow->labels.push_back(l);
+    }
+    return cd.besidePrevious ? left + width + (width ? 4 : 0) : kMargin + kLabelWidth;
   };
   for (const CtlDecl& cd : d.controls) {
+    const auto onPage = pageOf.find(entryform::DeclaredName(cd));
+    flow = onPage == pageOf.end() ? &form : &pages[onPage->second];
+    // A control beside the one before it shares that control's row.
+    if (cd.besidePrevious) flow->y = flow->rowTop;
+    flow->rowTop = flow->y;
     switch (cd.kind) {
       case CtlKind::Field: {
-        addLabel(cd.caption);
+        const int fieldLeft = addLabel(cd);
         auto* f = NewChild<entryform::TWidPictureField>(*this);
         named(*f, cd, "WidPictureField", otherCount);
         f->SetDataType(cd.dataType);
@@ -330,15 +367,17 @@ void TEntryForm::Build(const FormDecl& d) {
         f->Model().SoftValidation = cd.field.softValidation;
         if (cd.field.disabled) f->setEnabled(false);
         if (cd.field.hidden || cd.hidden) f->setVisible(false);
-        place(*f, cd, kMargin + kLabelWidth, FieldWidth(f->MaxLength()), 24);
+        place(*f, cd, fieldLeft, FieldWidth(f->MaxLength()), 24);
         if (!cd.field.unit.empty()) {
           auto* u = NewChild<plat::Label>(*this);
           u->setName("Label" + std::to_string(++labelCount));
           u->setText(cd.field.unit);
-          u->setBounds(f->left() + f->width() + 6, y + 4, 60, 20);
-          maxRight = std::max(maxRight, u->left() + 60);
+          u->setBounds(f->left() + f->width() + 6, flow->y + 4, 60, 20);
+          flow->labels.push_back(u);
+          flow->right = std::max(flow->right, u->left() + 60);
+          flow->rowRight = u->left() + 60;
         }
-        y += kRowHeight;
+        flow->y += kRowHeight;
         break;
       }
       case CtlKind::Check: {
@@ -346,7 +385,7 @@ void TEntryForm::Build(const FormDecl& d) {
         named(*c, cd, "CheckBox", checkCount);
         c->setText(cd.caption);
         place(*c, cd, kMargin + kLabelWidth, 260, 22);
-        y += kRowHeight;
+        flow->y += kRowHeight;
         break;
       }
       case CtlKind::Radio: {
@@ -354,7 +393,7 @@ void TEntryForm::Build(const FormDecl& d) {
         named(*r, cd, "RadioButton", radioCount);
         r->setText(cd.caption);
         place(*r, cd, kMargin + kLabelWidth, 260, 22);
-        y += kRowHeight;
+        flow->y += kRowHeight;
         break;
       }
       case CtlKind::RadioGroup: {
@@ -364,17 +403,17 @@ void TEntryForm::Build(const FormDecl& d) {
         g->setItems(cd.items);
         int h = 24 + 22 * static_cast<int>(cd.items.size());
         place(*g, cd, kMargin, kLabelWidth + 260, h);
-        y += h + 6;
+        flow->y += h + 6;
         break;
       }
       case CtlKind::Combo: {
-        addLabel(cd.caption);
+        addLabel(cd);
         auto* c = NewChild<entryform::TComboBox>(*this);
         named(*c, cd, "ComboBox", comboCount);
         c->setStyle(plat::ComboStyle::DropDownList);
         c->setItems(cd.items);
         place(*c, cd, kMargin + kLabelWidth, 260, 24);
-        y += kRowHeight;
+        flow->y += kRowHeight;
         break;
       }
       case CtlKind::List: {
@@ -382,7 +421,7 @@ void TEntryForm::Build(const FormDecl& d) {
         named(*l, cd, "ListBox", otherCount);
         l->setItems(cd.items);
         place(*l, cd, kMargin, kLabelWidth + 260, 120);
-        y += 126;
+        flow->y += 126;
         break;
       }
       case CtlKind::Label:
@@ -392,9 +431,20 @@ void TEntryForm::Build(const FormDecl& d) {
         l->setName(!cd.name.empty() ? cd.name : "Label" + std::to_string(++labelCount));
         l->setText(cd.caption);
         l->setWordWrap(true);
+        if (cd.besidePrevious && cd.bounds.empty()) {
+          l->setBounds(BesideLeft(flow->rowRight), flow->y + 4, 150, 20);
+          flow->rowRight = l->left() + l->width();
+          flow->right = std::max(flow->right, flow->rowRight);
+          if (cd.hidden) l->setVisible(false);
+          break;
+        }
         place(*l, cd, kMargin, kLabelWidth + 260, 20);
         if (cd.hidden) l->setVisible(false);
-        if (cd.bounds.empty()) y += 24;
+        // A text of several lines takes their height.
+        if (cd.bounds.empty()) {
+          l->setHeight(std::max(20, l->wrappedHeight(l->width())));
+          flow->y += std::max(24, l->height() + 4);
+        }
         break;
       }
       case CtlKind::Button: {
@@ -403,10 +453,15 @@ void TEntryForm::Build(const FormDecl& d) {
         b->setText(cd.caption);
         b->setTabStop(true);
         if (cd.isDefault) setDefaultButton(b);
-        if (!cd.bounds.empty())
+        if (!cd.bounds.empty()) {
           b->setBounds(cd.bounds);
-        else
+        } else if (flow != &form) {
+          // A page's button stands in the page's rows.
+          place(*b, cd, kMargin + kLabelWidth, kButtonWidth, kButtonHeight);
+          flow->y += kRowHeight;
+        } else {
           buttons.push_back(b);
+        }
         if (cd.hidden) b->setVisible(false);
         if ((cd.tag == 2 || cd.tag == 3) && !controller_->BtnCancel) controller_->BtnCancel = b;
         if (cd.tag == 11 && !controller_->BtnHelp) controller_->BtnHelp = b;
@@ -417,7 +472,7 @@ void TEntryForm::Build(const FormDecl& d) {
         m->setName(cd.name.empty() ? "WidMeter" : cd.name);
         place(*m, cd, kMargin, 265, 24);
         if (cd.hidden) m->setVisible(false);
-        if (cd.bounds.empty()) y += kRowHeight;
+        if (cd.bounds.empty()) flow->y += kRowHeight;
         break;
       }
       case CtlKind::Timer: {
@@ -431,16 +486,19 @@ void TEntryForm::Build(const FormDecl& d) {
         g->setName(cd.name.empty() ? "GroupBox" + std::to_string(++otherCount) : cd.name);
         g->setText(cd.caption);
         place(*g, cd, kMargin, kLabelWidth + 260, 20);
-        y += 24;
+        flow->y += 24;
         break;
       }
       case CtlKind::Table:
       case CtlKind::ArrayEditor:
       case CtlKind::Notebook: {
-        const int h = entryform::BuildWidget(*this, cd, kMargin, y);
-        if (auto* c = dynamic_cast<plat::Control*>(findComponent(cd.name)))
-          maxRight = std::max(maxRight, c->left() + c->width());
-        if (cd.bounds.empty()) y += h + 6;
+        entryform::BuildWidget(*this, cd, kMargin, flow->y);
+        auto* c = dynamic_cast<plat::Control*>(findComponent(cd.name));
+        if (!c) break;
+        if (cd.kind == CtlKind::Notebook) entryform::FitNotebookToPages(*c, d, cd, pages);
+        flow->right = std::max(flow->right, c->left() + c->width());
+        // What follows in the rows goes below it, wherever it was placed.
+        flow->y = std::max(flow->y, c->top() + c->height() + 6);
         break;
       }
       default:
@@ -448,18 +506,27 @@ void TEntryForm::Build(const FormDecl& d) {
         break;
     }
   }
-  // Buttons right-aligned in a bottom row.
-  int width =
-      std::max(maxRight + kMargin, static_cast<int>(buttons.size()) * (kButtonWidth + 6) + 2 * kMargin);
+  // Buttons right-aligned in bottom rows, as many to a row as a form as wide
+  // as the screen allows.
+  const int perRow = std::max(1, (kMaxClientWidth - 2 * kMargin + 6) / (kButtonWidth + 6));
+  const int firstRow = std::min(static_cast<int>(buttons.size()), perRow);
+  // Wide enough for the caption beside the title bar's icon and buttons.
+  const int captionWidth = plat::TextWidth(font(), d.caption) * 5 / 4 + 120;
+  const int width = std::max({maxRight + kMargin, std::min(kMaxClientWidth, captionWidth),
+                              firstRow * (kButtonWidth + 6) + 2 * kMargin});
   y += 6;
-  int x = width - kMargin - static_cast<int>(buttons.size()) * (kButtonWidth + 6) + 6;
-  for (plat::Button* b : buttons) {
-    b->setBounds(x, y, kButtonWidth, kButtonHeight);
-    x += kButtonWidth + 6;
+  for (std::size_t i = 0; i < buttons.size(); i += perRow) {
+    const int inRow = std::min(perRow, static_cast<int>(buttons.size() - i));
+    int x = width - kMargin - inRow * (kButtonWidth + 6) + 6;
+    for (int k = 0; k < inRow; ++k) {
+      buttons[i + k]->setBounds(x, y, kButtonWidth, kButtonHeight);
+      x += kButtonWidth + 6;
+    }
+    y += kButtonHeight + 6;
   }
-  if (!buttons.empty()) y += kButtonHeight + kMargin;
+  if (!buttons.empty()) y += kMargin - 6;
   setClientSize(d.clientWidth ? d.clientWidth : width, d.clientHeight ? d.clientHeight : y + kMargin);
-  entryform::FinishWidgets(*this, d);
+  entryform::FinishWidgets(*this, d, pages);
 }
 
 // ---- running ----------------------------------------------------------------------

@@ -74,6 +74,9 @@ struct CtlDecl {
   int interval = 0;     // timers
   bool hidden = false;
   std::shared_ptr<const WidgetDecl> widget;  // tables, array editors, notebooks
+  // Laid out on the row of the control before it, to its right (fields and
+  // labels).
+  bool besidePrevious = false;
 };
 
 struct FormDecl {

@@ -12,6 +12,8 @@ FormPlacement CenterOnOwnerPlacement(int ownerLeft, int ownerTop, int ownerWidth
   if (p.left + width > screenWidth) p.left = screenWidth - width;
   if (p.top + height > screenHeight) p.top = screenHeight - height;
   if (p.left < 0) p.left = 0;
+  // Taller than the screen: its caption stays on it, the bottom goes past.
+  if (p.top < 0) p.top = 0;
   return p;
 }
 

@@ -15,7 +15,8 @@ struct FormPlacement {
 };
 
 // Centres a width x height window on the owner's bounds and keeps it on a
-// screen of screenWidth x screenHeight (top first, then right, bottom, left).
+// screen of screenWidth x screenHeight (top first, then right, bottom, left;
+// a window taller than the screen keeps its top on it).
 FormPlacement CenterOnOwnerPlacement(int ownerLeft, int ownerTop, int ownerWidth, int ownerHeight, int width,
                                      int height, int screenWidth, int screenHeight);
 

@@ -24,7 +24,6 @@ const FormDecl& TNETZ::Declaration() {
 TNETZ::TNETZ(plat::Component* owner) : TEntryForm(owner, Declaration()) {
   if (auto* t = dynamic_cast<plat::Timer*>(findComponent("Timer1")))
     t->OnTimer = [this](plat::Timer&) { Timer1Timer(); };
-  if (auto* l = dynamic_cast<plat::Control*>(findComponent("Label1"))) l->setHeight(60);
 }
 
 void TNETZ::Timer1Timer() {

@@ -140,6 +140,59 @@ int BuildNotebook(TEntryForm& form, const CtlDecl& cd, const NotebookDecl& n, in
 
 namespace entryform {
 
+std::string DeclaredName(const CtlDecl& cd) {
+  if (!cd.name.empty()) return cd.name;
+  return cd.tag >= 100 ? "Feld" + std::to_string(cd.tag) : std::string();
+}
+
+std::map<std::string, int> PageFlowsOf(const FormDecl& declaration, std::vector<LayoutFlow>& pages) {
+  std::map<std::string, int> pageOf;
+  for (const CtlDecl& cd : declaration.controls) {
+    const auto* n = cd.widget ? std::get_if<NotebookDecl>(&cd.widget->body) : nullptr;
+    if (!n) continue;
+    for (const auto& names : n->pageControls) {
+      for (const std::string& name : names) pageOf.emplace(name, static_cast<int>(pages.size()));
+      pages.emplace_back();
+    }
+  }
+  return pageOf;
+}
+
+namespace {
+
+// The first flow of the notebook's pages.
+int FirstPageFlow(const FormDecl& declaration, const CtlDecl& notebook) {
+  int first = 0;
+  for (const CtlDecl& cd : declaration.controls) {
+    if (&cd == &notebook) return first;
+    if (const auto* n = cd.widget ? std::get_if<NotebookDecl>(&cd.widget->body) : nullptr)
+      first += static_cast<int>(n->pageControls.size());
+  }
+  return first;
+}
+
+}  // namespace
+
+void FitNotebookToPages(plat::Control& notebook, const FormDecl& declaration, const CtlDecl& cd,
+                        const std::vector<LayoutFlow>& pages) {
+  auto* nb = dynamic_cast<TWidNotebook*>(&notebook);
+  const auto* n = std::get_if<NotebookDecl>(&cd.widget->body);
+  if (!nb || !n || nb->PageCount() == 0) return;
+  const int first = FirstPageFlow(declaration, cd);
+  int width = 0, height = 0;
+  for (int p = first;
+       p < first + static_cast<int>(n->pageControls.size()) && p < static_cast<int>(pages.size()); ++p) {
+    width = std::max(width, pages[p].right + 8);
+    height = std::max(height, pages[p].y);
+  }
+  nb->Aligned = true;
+  nb->Relayout();
+  const plat::Rect page = nb->Page(0)->bounds();
+  const int growW = std::max(0, width - page.width()), growH = std::max(0, height - page.height());
+  nb->setBounds(nb->left(), nb->top(), nb->width() + growW, nb->height() + growH);
+  nb->Relayout();
+}
+
 int BuildWidget(TEntryForm& form, const CtlDecl& cd, int x, int y) {
   if (!cd.widget) return 0;
   if (const auto* t = std::get_if<TableDecl>(&cd.widget->body)) return BuildTable(form, cd, *t, x, y);
@@ -149,7 +202,8 @@ int BuildWidget(TEntryForm& form, const CtlDecl& cd, int x, int y) {
   return 0;
 }
 
-void FinishWidgets(TEntryForm& form, const FormDecl& d) {
+void FinishWidgets(TEntryForm& form, const FormDecl& d, const std::vector<LayoutFlow>& pages) {
+  int flowIndex = 0;
   for (const CtlDecl& cd : d.controls) {
     if (!cd.widget) continue;
     if (const auto* t = std::get_if<TableDecl>(&cd.widget->body)) {
@@ -162,9 +216,12 @@ void FinishWidgets(TEntryForm& form, const FormDecl& d) {
     }
     if (const auto* n = std::get_if<NotebookDecl>(&cd.widget->body)) {
       auto* nb = dynamic_cast<TWidNotebook*>(form.findComponent(cd.name));
+      const int firstFlow = flowIndex;
+      flowIndex += static_cast<int>(n->pageControls.size());
       if (!nb) continue;
       for (size_t p = 0; p < n->pageControls.size() && static_cast<int>(p) < nb->PageCount(); ++p) {
         TWidNotebookPage* page = nb->Page(static_cast<int>(p));
+        const size_t flow = firstFlow + p;
         // The page's controls keep their places to each other (a label
         // beside its field stays beside it); the topmost comes to the
         // page's top.
@@ -175,6 +232,11 @@ void FinishWidgets(TEntryForm& form, const FormDecl& d) {
             controls.push_back(c);
             firstTop = std::min(firstTop, c->top());
           }
+        // The labels the builder made for the page's rows go with them.
+        if (flow < pages.size())
+          for (plat::Control* label : pages[flow].labels)
+            if (std::find(controls.begin(), controls.end(), label) == controls.end())
+              controls.push_back(label);
         for (plat::Control* c : controls) {
           c->setParent(page);
           c->setBounds(c->left(), c->top() - firstTop + 8, c->width(), c->height());

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <variant>
 #include <vector>
@@ -87,11 +88,32 @@ CtlDecl Notebook(std::string name, NotebookDecl notebook, plat::Rect bounds = {}
 TableDecl StoreTable(TWidCustomTable& table);
 
 namespace entryform {
+// The rows the builder lays controls out in: the form's, and one for each
+// notebook page. y is the next row's top, right the rightmost edge so far;
+// rowTop and rowRight belong to the last row (for controls beside others);
+// labels are those the builder made for the controls of these rows.
+struct LayoutFlow {
+  int y = 8, right = 0;
+  int rowTop = 8, rowRight = 0;
+  std::vector<plat::Control*> labels;
+};
+// The name a declared control gets: its own, else Feld<Tag> for data
+// fields; empty for the others.
+std::string DeclaredName(const CtlDecl& cd);
+// One flow per page of every notebook declared, in declaration order; maps
+// the names of the pages' controls to their flow.
+std::map<std::string, int> PageFlowsOf(const FormDecl& declaration, std::vector<LayoutFlow>& pages);
+// A notebook as wide and tall as its pages' rows need (never smaller than
+// declared), its tabs spread over its width.
+void FitNotebookToPages(plat::Control& notebook, const FormDecl& declaration, const CtlDecl& cd,
+                        const std::vector<LayoutFlow>& pages);
+
 // The builder's part: creates the widget of a declaration at (x, y) and
-// returns its height; FinishWidgets puts page controls on their pages and
-// attaches the cells once every component exists.
+// returns its height; FinishWidgets puts page controls (and the labels of
+// the pages' rows) on their pages and attaches the cells once every
+// component exists.
 int BuildWidget(TEntryForm& form, const CtlDecl& cd, int x, int y);
-void FinishWidgets(TEntryForm& form, const FormDecl& declaration);
+void FinishWidgets(TEntryForm& form, const FormDecl& declaration, const std::vector<LayoutFlow>& pages = {});
 }  // namespace entryform
 
 }  // namespace forms

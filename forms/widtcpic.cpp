@@ -349,6 +349,7 @@ void TWidTCCustomString::ShowEditor(const plat::Rect& rect) {
 
 void TWidTCCustomString::StartEditing(int32_t, int32_t, const plat::Rect& rect,
                                       const TWidCellAttributes& attr, TWidTblEditorStyle, TCellData data) {
+  DisposeEditor();
   editor_ = std::make_unique<TWidTCStringEdit>(nullptr);
   editor_->CellOwner = this;
   editor_->setVisible(false);
@@ -380,8 +381,17 @@ void TWidTCCustomString::SaveEditedData(TCellData data) {
 void TWidTCCustomString::StopEditing(bool saveValue, TCellData data) {
   if (!editor_) return;
   if (saveValue && !data.empty()) SaveEditedData(data);
+  DisposeEditor();
+}
+
+void TWidTCCustomString::DisposeEditor() {
+  if (!editor_) return;
+  // The edit may end while Qt delivers an event to the editor (its focus
+  // moving away): it goes once that delivery is done, cut off from the cell.
   editor_->setVisible(false);
-  editor_.reset();
+  editor_->CellOwner = nullptr;
+  editor_->OnChange = nullptr;
+  plat::Application::instance().disposeLater(std::move(editor_));
 }
 
 }  // namespace forms

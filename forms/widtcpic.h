@@ -153,6 +153,7 @@ class TWidTCCustomString : public TWidTCBaseString {
   void StopEditing(bool saveValue, TCellData data) override;
 
  private:
+  void DisposeEditor();
   std::unique_ptr<TWidTCStringEdit> editor_;
   uint16_t maxLength_ = 0;
   size_t capacity_ = 255;

@@ -46,17 +46,32 @@ forms::NotebookDecl AddressPages() {
   forms::NotebookDecl nb;
   nb.pages = {"&Allgemein", "Ansp&rechpartner", "Verbundene Adr.", "Zusatzin&fo"};
   std::vector<std::string> general, contacts, linked, extra;
-  for (int tag = 107; tag <= 121; ++tag) general.push_back("Feld" + std::to_string(tag));
-  for (int tag = 132; tag <= 138; ++tag) general.push_back("Info" + std::to_string(tag - 131));
+  // Row by row, so that Tab walks them in reading order: a term, then the
+  // info field beside it.
+  for (int tag = 107; tag <= 114; ++tag) {
+    general.push_back("Feld" + std::to_string(tag));
+    const int info = tag - 107 + kFirstInfoTag;
+    if (info > kLastInfoTag) continue;
+    general.push_back("Info" + std::to_string(info - 114));
+    general.push_back("Feld" + std::to_string(info));
+  }
   general.insert(general.end(), {"Feld160", "BtnListe"});
-  for (int tag = kFirstContactTag; tag <= kLastContactTag; ++tag)
-    contacts.push_back("Feld" + std::to_string(tag));
+  // Each contact's row: the name, then its extension.
+  for (int k = 0; k < 10; ++k) {
+    contacts.push_back("Feld" + std::to_string(kFirstContactTag + k));
+    contacts.push_back("Feld" + std::to_string(150 + k));
+  }
   contacts.push_back("BtnWaehlen");
   linked = {"verbunden", "BtnZeigen"};
   for (int i = 1; i <= kLinkedLabelRows; ++i) linked.push_back("Verbunden" + std::to_string(i));
   extra = {"Feld124", "Feld125", "LblWartung", "BtnObjekt", "BtnRechnung"};
   nb.pageControls = {general, contacts, linked, extra};
   return nb;
+}
+
+forms::CtlDecl Beside(forms::CtlDecl cd) {
+  cd.besidePrevious = true;
+  return cd;
 }
 
 std::vector<forms::CtlDecl> AddressControls() {
@@ -73,24 +88,29 @@ std::vector<forms::CtlDecl> AddressControls() {
                   pftString, line),
       decl::Field(105, "PLZ/Ort", pftString, line),
       decl::Field(106, "Pers\xF6nliche Anrede", pftString, line),
-      decl::Field(107, "Kundennummer", pftString, {.maxLength = 10}),
-      decl::Field(108, "Zahlungsbeding.", pftString, {.maxLength = 8}),
-      decl::Field(109, "Rabatt %", pftReal, {.mask = "##.##", .decimals = 2}),
-      decl::Field(110, "F\xE4llig-Tage", pftWord, {.mask = "999"}),
-      decl::Field(111, "Skonto-Tage", pftWord, {.mask = "999"}),
-      decl::Field(112, "Skonto-Prom.", pftWord, {.mask = "999"}),
-      decl::Check(113, "Mwst.-berechnen"),
-      decl::Field(114, "Preisgruppe", pftWord, {.mask = "9"}),
   };
-  for (int tag = kFirstInfoTag; tag <= kLastInfoTag; ++tag) {
-    c.push_back(decl::Label("", tag + 17, "Info" + std::to_string(tag - 114)));
-    c.push_back(decl::Field(tag, "", pftString, line));
+  // The terms on the left of the general page, an info field with its
+  // label beside each of the first seven.
+  const CtlDecl terms[] = {decl::Field(107, "Kundennummer", pftString, {.maxLength = 10}),
+                           decl::Field(108, "Zahlungsbeding.", pftString, {.maxLength = 8}),
+                           decl::Field(109, "Rabatt %", pftReal, {.mask = "##.##", .decimals = 2}),
+                           decl::Field(110, "F\xE4llig-Tage", pftWord, {.mask = "999"}),
+                           decl::Field(111, "Skonto-Tage", pftWord, {.mask = "999"}),
+                           decl::Field(112, "Skonto-Prom.", pftWord, {.mask = "999"}),
+                           decl::Check(113, "Mwst.-berechnen"),
+                           decl::Field(114, "Preisgruppe", pftWord, {.mask = "9"})};
+  for (const CtlDecl& term : terms) {
+    c.push_back(term);
+    const int info = term.tag - 107 + kFirstInfoTag;
+    if (info > kLastInfoTag) continue;
+    c.push_back(Beside(decl::Label("", info + 17, "Info" + std::to_string(info - 114))));
+    c.push_back(Beside(decl::Field(info, "", pftString, line)));
   }
   c.push_back(decl::Check(160, "Gesperrt"));
   c.push_back(decl::Button(26, "Liste", false, "BtnListe"));
   for (int k = 0; k < 10; ++k) {
-    c.push_back(decl::Field(kFirstContactTag + k, k == 0 ? "Name" : "", pftString, line));
-    c.push_back(decl::Field(150 + k, k == 0 ? "Durchwahl" : "", pftString, {.maxLength = 20}));
+    c.push_back(decl::Field(kFirstContactTag + k, "Name " + std::to_string(k + 1), pftString, line));
+    c.push_back(Beside(decl::Field(150 + k, "Durchwahl", pftString, {.maxLength = 20})));
   }
   c.push_back(decl::Button(0, "&W\xE4hlen", false, "BtnWaehlen"));
   c.push_back(decl::ArrayEditor(kLinkedTag, "verbunden",
@@ -98,8 +118,12 @@ std::vector<forms::CtlDecl> AddressControls() {
                                  .field = {.mask = LowerMask(18), .maxLength = 18},
                                  .numItems = kAddressLinkedKeys},
                                 plat::Rect{10, 10, 170, 10 + 17 * kLinkedLabelRows}));
-  for (int i = 1; i <= kLinkedLabelRows; ++i)
-    c.push_back(decl::Label("", 0, "Verbunden" + std::to_string(i)));
+  // A label beside each row of the linked keys names that address.
+  for (int i = 1; i <= kLinkedLabelRows; ++i) {
+    CtlDecl label = decl::Label("", 0, "Verbunden" + std::to_string(i));
+    label.bounds = {180, 10 + 17 * (i - 1), 180 + 400, 10 + 17 * i};
+    c.push_back(label);
+  }
   c.push_back(decl::Button(25, "&Zeigen", false, "BtnZeigen"));
   c.push_back(decl::Field(124, "Anlagedatum", pftDate, {.disabled = true}));
   c.push_back(decl::Field(125, "letzte \xC4nderung", pftDate, {.disabled = true}));

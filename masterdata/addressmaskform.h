@@ -118,6 +118,10 @@ std::string LinkedAddressLabel(const ShortStr& key);
 // The contact's link: "mailto:" for EMAIL / E-MAIL, "http://" for INTERNET;
 // empty when the contact has none or the address is not safe to hand on.
 std::string ContactLink(const ShortStr& name, const ShortStr& extension, bool& mail);
+// Why a mail or web contact gives no link (code page 437): no address in
+// its field, a scheme other than http and https, or characters that are
+// not safe to hand on; empty when it gives one or is neither.
+ShortStr ContactLinkRefusal(const ShortStr& name, const ShortStr& extension);
 // Opens the link of contact k (1-14) with the desktop's mail or web program.
 void OpenContactLink(int contact);
 // The customer's open items in the open-items program, or with option 64

@@ -304,6 +304,23 @@ std::string ContactLink(const ShortStr& name, const ShortStr& extension, bool& m
   return ("http://" + target).substr(0, 47);
 }
 
+ShortStr ContactLinkRefusal(const ShortStr& name, const ShortStr& extension) {
+  bool mail = false;
+  if (!ContactLink(name, extension, mail).empty()) return {};
+  if (!mail && foundation::UpperStr(TrimBlanks(name)) != "INTERNET") return {};
+  const ShortStr target = TrimBlanks(extension);
+  const ShortStr what = mail ? "E-Mail-Adresse" : "Internet-Adresse";
+  if (target.empty()) return "Keine " + what + " im Feld Durchwahl eingetragen!";
+  if (SafeLinkText(target) && HasOtherScheme(target))
+    return "Adressen mit \"" + target.substr(0, target.find(':') + 1) +
+           "\" werden nicht ge\x94"
+           "ffnet!\r\n\r\nErlaubt sind " +
+           (mail ? ShortStr("E-Mail-Adressen.") : ShortStr("Adressen mit \"http:\" oder \"https:\"."));
+  return "Die " + what +
+         " enth\x84lt Leer- oder Steuerzeichen und wird nicht ge\x94"
+         "ffnet!";
+}
+
 void OpenContactLink(int contact) {
   if (contact < 1 || contact > kAddressContacts) return;
   const auto& a = addressState();
@@ -311,14 +328,19 @@ void OpenContactLink(int contact) {
   const std::string link = ContactLink(a.contacts[contact - 1], a.extensions[contact - 1], mail);
   const ShortStr kind = foundation::UpperStr(TrimBlanks(a.contacts[contact - 1]));
   if (!mail && kind != "INTERNET") return;
+  if (link.empty()) {
+    // Nothing to start: the user learns what is wrong with the address.
+    foundation::ShowNotice(ContactLinkRefusal(a.contacts[contact - 1], a.extensions[contact - 1]));
+    return;
+  }
   bool opened = false;
   if (mail) {
-    if (!link.empty() && foundation::config().options.option51) {
+    if (foundation::config().options.option51) {
       plat::Clipboard::setText(foundation::ConvertOemToAnsi(("to:" + link.substr(7)).substr(0, 43)));
       const std::string alias = plat::GetProfileString("Mail", "Alias", "");
       opened = plat::OpenLinkWith("xdg-email", alias.empty() ? std::vector<std::string>{}
                                                              : std::vector<std::string>{"mailto:" + alias});
-    } else if (!link.empty()) {
+    } else {
       opened = plat::OpenLinkWith("xdg-email", {link});
     }
     if (!opened) {
@@ -328,7 +350,7 @@ void OpenContactLink(int contact) {
     }
     return;
   }
-  if (!link.empty()) opened = plat::OpenLinkWith("xdg-open", {link});
+  opened = plat::OpenLinkWith("xdg-open", {link});
   if (!opened) {
     foundation::ShowNotice(
         "Konnte Web-Browser nicht starten. \r\n\r\n"

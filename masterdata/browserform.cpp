@@ -94,11 +94,24 @@ TBrowser::TBrowser(plat::Component* owner) : TEntryForm(owner, BrowserDecl()) {
   crt_.OnTaste = [this](output::TCrt& crt) {
     while (crt.KeyPressed() && visible()) RunCommand(true, crt.ReadKey());
   };
+  // The declared size until a list sets its own.
+  PlaceParts(660 - kScrollWidth, 400 - kPanelHeight - kFooterHeight, 0);
 }
 
 TBrowser::~TBrowser() {
   crt_.OnTaste = nullptr;
   if (list_.longTextOpen() && masterSeams().closeLongTextWindow) masterSeams().closeLongTextWindow();
+}
+
+void TBrowser::PlaceParts(int listWidth, int listHeight, int headerHeight) {
+  const int width = listWidth + kScrollWidth;
+  panel1_->setBounds(0, 0, width, kPanelHeight);
+  search_->setBounds(width - 160, 8, 155, 18);
+  header_->setBounds(0, kPanelHeight, listWidth, headerHeight);
+  view_->setBounds(0, kPanelHeight + headerHeight, listWidth, listHeight);
+  scroll_->setBounds(listWidth, kPanelHeight + headerHeight, kScrollWidth, listHeight);
+  panel2_->setBounds(0, kPanelHeight + headerHeight + listHeight, width, kFooterHeight);
+  setClientSize(width, kPanelHeight + headerHeight + listHeight + kFooterHeight);
 }
 
 void TBrowser::SetUpWindow(const ShortStr& caption, int firstRow, int lastRow) {
@@ -108,10 +121,7 @@ void TBrowser::SetUpWindow(const ShortStr& caption, int firstRow, int lastRow) {
   const int lines = lastRow_ - firstRow_ + 1;
   const output::CrtSize size = crt_.SetLineCount(lines);
   const int headerHeight = g.headerText.empty() ? 0 : kHeaderHeight;
-  const int width = size.width + kScrollWidth;
-  panel1_->setBounds(0, 0, width, kPanelHeight);
-  search_->setBounds(width - 160, 8, 155, 18);
-  header_->setBounds(0, kPanelHeight, width - kScrollWidth, headerHeight);
+  PlaceParts(size.width, size.height, headerHeight);
   header_->setVisible(headerHeight > 0);
   // One section per '!'-separated title, as wide as its characters.
   std::vector<plat::HeaderControl::Section> sections;
@@ -123,10 +133,6 @@ void TBrowser::SetUpWindow(const ShortStr& caption, int firstRow, int lastRow) {
     from = bang + 1;
   }
   header_->setSections(std::move(sections));
-  view_->setBounds(0, kPanelHeight + headerHeight, size.width, size.height);
-  scroll_->setBounds(size.width, kPanelHeight + headerHeight, kScrollWidth, size.height);
-  panel2_->setBounds(0, kPanelHeight + headerHeight + size.height, width, kFooterHeight);
-  setClientSize(width, kPanelHeight + headerHeight + size.height + kFooterHeight);
   setText(foundation::ConvertOemToAnsi(caption));
   g.helpContext = 0;
   list_.SetRows(1, lines);

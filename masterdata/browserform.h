@@ -25,6 +25,9 @@ class TBrowser : public forms::TEntryForm {
 
   // Caption and the screen rows of the list.
   void SetUpWindow(const ShortStr& caption, int firstRow, int lastRow);
+  // The button panel, heading, list, scroll bar and footer around a list
+  // area of that size; the window fits them.
+  void PlaceParts(int listWidth, int listHeight, int headerHeight);
   void OpenList(BrowserLineCallback callback, foundation::IsamFileBlock* fb, int listNumber,
                 bool startKeyFlag, int keyNumber);
   void OpenArray(BrowserLineCallback callback, int32_t total, int listNumber);

@@ -87,13 +87,20 @@ std::span<uint8_t> TLongTextEditor::Item(int32_t index) {
   return std::span<uint8_t>(block_).subspan(static_cast<std::size_t>(index) * (width_ + 1), width_ + 1);
 }
 
+ShortStr TLongTextEditor::ItemText(std::span<const uint8_t> item) const {
+  return ShortStr(reinterpret_cast<const char*>(item.data() + 1), std::min<std::size_t>(item[0], width_));
+}
+
+void TLongTextEditor::SetItemText(std::span<uint8_t> item, const ShortStr& text) const {
+  const std::size_t n = std::min<std::size_t>(text.size(), width_);
+  item[0] = static_cast<uint8_t>(n);
+  std::memcpy(item.data() + 1, text.data(), n);
+}
+
 void TLongTextEditor::LoadBlock() {
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    const ShortStr text = foundation::ConvertOemToAnsi(lines_[i]).substr(0, width_);
-    auto item = Item(static_cast<int32_t>(i));
-    item[0] = static_cast<uint8_t>(text.size());
-    std::memcpy(item.data() + 1, text.data(), text.size());
-  }
+  // The items hold the lines' own bytes (code page 437): the array editor's
+  // field converts what it shows and what it takes.
+  for (std::size_t i = 0; i < lines_.size(); ++i) SetItemText(Item(static_cast<int32_t>(i)), lines_[i]);
   if (editor_) {
     editor_->LoadItem(editor_->ActiveItem());
     editor_->invalidate();
@@ -104,15 +111,7 @@ void TLongTextEditor::StoreLines() {
   editor_->SaveSilently();
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     auto item = Item(static_cast<int32_t>(i));
-    const ShortStr text(reinterpret_cast<const char*>(item.data() + 1), item[0]);
-    // A line shown as it was keeps its stored bytes (characters the window
-    // code page cannot show stay).
-    if (text == foundation::ConvertOemToAnsi(original_[i]).substr(0, width_) &&
-        original_[i].size() <= static_cast<std::size_t>(width_)) {
-      lines_[i] = original_[i];
-    } else {
-      lines_[i] = foundation::ConvertAnsiToOem(text);
-    }
+    lines_[i] = ItemText(item);
   }
 }
 
@@ -135,13 +134,17 @@ void TLongTextEditor::DeleteLine() {
 
 void TLongTextEditor::RunEditor() {
   editor_->SaveSilently();
+  // The text editor shows and takes the window code page.
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    auto item = Item(static_cast<int32_t>(i));
+    SetItemText(item, foundation::ConvertOemToAnsi(ItemText(item)));
+  }
   output::EditTextModal(block_, static_cast<int32_t>(lines_.size()), width_, width_);
   // Every line exactly as wide as the table's lines.
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     auto item = Item(static_cast<int32_t>(i));
-    const std::size_t n = std::min<std::size_t>(item[0], width_);
-    std::memset(item.data() + 1 + n, ' ', width_ - n);
-    item[0] = static_cast<uint8_t>(width_);
+    const ShortStr text = foundation::ConvertAnsiToOem(ItemText(item));
+    SetItemText(item, foundation::FitToLength(text.substr(0, width_), width_));
   }
   editor_->LoadItem(editor_->ActiveItem());
   editor_->invalidate();

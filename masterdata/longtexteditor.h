@@ -45,11 +45,13 @@ class TLongTextEditor : public forms::TEntryForm {
   forms::entryform::TWidPictureArrayEditor& Editor() { return *editor_; }
 
  private:
-  // The editor's storage: one short string of `width` per line, in the
-  // window code page.
+  // The editor's storage: one short string of `width` per line, in code
+  // page 437 as the lines themselves.
   void LoadBlock();
   void ApplyToLines(void (*action)(TLongTextEditor&));
   std::span<uint8_t> Item(int32_t index);
+  foundation::ShortStr ItemText(std::span<const uint8_t> item) const;
+  void SetItemText(std::span<uint8_t> item, const foundation::ShortStr& text) const;
 
   std::span<foundation::ShortStr> lines_;
   std::vector<foundation::ShortStr> original_;

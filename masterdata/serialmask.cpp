@@ -22,6 +22,8 @@ using foundation::TrimBlanks;
 namespace {
 
 constexpr int kKeyTag = 101, kTableTag = 107, kTextTag = 108, kNoteTag = 109;
+// Posted when the focus left the table: its cell edit ends then.
+constexpr uint32_t kMsgEndTableEdit = plat::WM_USER + 4;
 
 bool& maskRunning() {
   static bool running = false;
@@ -181,10 +183,12 @@ const forms::FormDecl& TSERIENMASKE::Declaration() {
                    "e",
                    pftString, head),
        decl::Field(106, "PLZ/Ort", pftString, head),
-       decl::Table(kTableTag, "Tabelle", SerialTableDecl(), plat::Rect{8, 8, 808, 308}),
-       decl::Field(108, "", pftString, {.maxLength = 80}), decl::Field(109, "", pftString, {.maxLength = 80}),
-       decl::Button(10, "&Ende"), decl::Button(11, "&Hilfe"), decl::Button(12, "Liste &Namen"),
-       decl::Button(13, "Liste &K-Nr"), decl::Button(14, "Liste &PLZ"), decl::Button(15, "&Adresspflege")}};
+       // Below the address head.
+       decl::Table(kTableTag, "Tabelle", SerialTableDecl(), plat::Rect{8, 176, 808, 476}),
+       decl::Field(108, "Bezeichnung", pftString, {.maxLength = 80}),
+       decl::Field(109, "Notiz", pftString, {.maxLength = 80}), decl::Button(10, "&Ende"),
+       decl::Button(11, "&Hilfe"), decl::Button(12, "Liste &Namen"), decl::Button(13, "Liste &K-Nr"),
+       decl::Button(14, "Liste &PLZ"), decl::Button(15, "&Adresspflege")}};
   return d;
 }
 
@@ -365,8 +369,16 @@ void TSERIENMASKE::FieldEntered(plat::Control& control) {
 }
 
 void TSERIENMASKE::FieldExited(plat::Control& control) {
-  // Leaving the table ends its cell edit.
-  if (table_ && &control == table_ && table_->IsEditing()) table_->StopCellEditing(true);
+  // Leaving the table ends its cell edit once the focus has settled: the end
+  // reads the row's article or service, and the cell's editor goes with it,
+  // neither of which belongs inside the focus move.
+  if (table_ && &control == table_) plat::Application::instance().postMessage(*this, {kMsgEndTableEdit});
+}
+
+void TSERIENMASKE::onMessage(plat::Message& m) {
+  if (m.id != kMsgEndTableEdit) return TEntryForm::onMessage(m);
+  const plat::Control* focused = plat::Application::instance().focusedControl();
+  if (table_ && table_->IsEditing() && !(focused && table_->contains(focused))) table_->StopCellEditing(true);
 }
 
 void TSERIENMASKE::PostEdit(plat::Control& control) {

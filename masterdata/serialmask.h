@@ -71,6 +71,7 @@ class TSERIENMASKE : public forms::TEntryForm {
   void FieldEntered(plat::Control& control) override;
   void FieldExited(plat::Control& control) override;
   void PostEdit(plat::Control& control) override;
+  void onMessage(plat::Message& m) override;
   void DoneAction() override;
   void F2Action() override { ListAction(1); }
   void F3Action() override { ListAction(2); }

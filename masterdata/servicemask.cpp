@@ -31,6 +31,7 @@ namespace {
 constexpr int kTableTag = 122;
 constexpr int kTimeLabelTag = 91, kFactorLabelTag = 92, kTimeUnitTag = 93;
 constexpr int kRowLimit = kServiceArticleLines;
+constexpr int kFrameHeight = 40;
 
 const foundation::Options& Options() {
   return foundation::config().options;
@@ -139,7 +140,7 @@ const forms::FormDecl& TFLeistung::Declaration() {
         Field(113, "Ek Fremd", pftReal, money), Field(117, "%", pftReal, percent),
         Field(121, "Vk", pftReal, money),
         // Beside the fields, as tall as the form allows.
-        forms::decl::Table(kTableTag, "WidTable1", ArticleTableDecl(), {600, 8, 600 + 470, 8 + 500}),
+        forms::decl::Table(kTableTag, "WidTable1", ArticleTableDecl(), {528, 8, 528 + 472, 8 + 500}),
         Button(21, "&<"), Button(22, "&>"), Button(10, "&Ende"), Button(11, "&Hilfe"),
         Button(12, "Liste &Nummer"), Button(13, "&Suchbegriff"), Button(14, "Suche &im Text"),
         Button(15, "&Textfenster"), Button(16, "&Kopieren"), Button(17, "&Umbenenn"),
@@ -289,7 +290,8 @@ void TFLeistung::SizeToScreen() {
   const plat::ScreenInfo screen = plat::Application::instance().screen();
   if (screen.height <= 480) return;
   // The window as tall as a maximised one; the table fills it in whole rows.
-  const int windowHeight = std::min(screen.workArea.height(), screen.height);
+  // The window's frame and caption take their part of the screen's height.
+  const int windowHeight = std::min(screen.workArea.height(), screen.height) - kFrameHeight;
   if (height() < windowHeight) setClientSize(width(), windowHeight);
   const auto scaled = [&screen](int h) { return (h * screen.pixelsPerInch + 48) / 96; };
   rowHeight_ = scaled(22);
@@ -324,6 +326,15 @@ void TFLeistung::EndCellEdit() {
   if (table_->IsEditing()) table_->StopCellEditing(true);
 }
 
+void TFLeistung::DropCellEdit() {
+  if (table_->IsEditing()) table_->StopCellEditing(false);
+}
+
+void TFLeistung::LoadService(const ShortStr& number, bool withArticleDetails) {
+  DropCellEdit();
+  FindServiceByNumber(number, withArticleDetails);
+}
+
 void TFLeistung::FieldEntered(plat::Control& control) {
   TEntryForm::FieldEntered(control);
   const int tag = control.tag();
@@ -333,7 +344,7 @@ void TFLeistung::FieldEntered(plat::Control& control) {
   const auto entry = scheme_.FieldEntered(tag, Number());
   if (entry == MasterMaskKeyScheme::Entry::BackToNumber) return;
   if (entry == MasterMaskKeyScheme::Entry::Opened && !wasOpen) {
-    FindServiceByNumber(Number(), !TrimBlanks(Number()).empty());
+    LoadService(Number(), !TrimBlanks(Number()).empty());
     if (!serviceState().found) ClearServiceRecord();
     ComputeServiceDerivedValues();
     TransferFields(2);
@@ -387,9 +398,10 @@ void TFLeistung::Step(bool next) {
   ShortStr key;
   if (StepKey1(ServiceFileBlock(), Number(), next, key)) {
     Number() = key;
-    FindServiceByNumber(key, true);
+    LoadService(key, true);
   } else {
     Number().clear();
+    DropCellEdit();
     ClearServiceRecord();
   }
   TransferFields(2);
@@ -423,7 +435,7 @@ void TFLeistung::ListAction(int kind) {
   ShortStr number;
   ShowServiceList(this, kind, number);
   Number() = number;
-  if (!number.empty()) FindServiceByNumber(number, true);
+  if (!number.empty()) LoadService(number, true);
   TransferFields(2);
   FitTable();
   ResetTable();

@@ -103,6 +103,11 @@ class TFLeistung : public forms::TEntryForm {
   void SizeToScreen();
   void FitTable();
   void EndCellEdit();
+  // The cell editor, always open, holds its row as it stood before a load
+  // or a clear: it is dropped before either, so that nothing of it lands in
+  // the rows of another service.
+  void DropCellEdit();
+  void LoadService(const foundation::ShortStr& number, bool withArticleDetails);
   void BuildPopup();
 
   MasterMaskKeyScheme scheme_;

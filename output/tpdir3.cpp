@@ -264,7 +264,9 @@ void TFAuswahl::LayoutList() {
     b->setBounds(x, y, 100, 26);
     y += step;
   }
-  setClientSize(std::max(x + 100 + 8, 320), std::max(clientHeight(), List->top() + List->height() + 40));
+  const auto* search = dynamic_cast<plat::Control*>(FieldByTag(102));
+  setClientSize(std::max({x + 100 + 8, 320, search ? search->left() + search->width() + 8 : 0}),
+                std::max(clientHeight(), List->top() + List->height() + 40));
   if (auto* f = FieldByTag(105)) f->setWidth(clientWidth() - 8 - f->left());
 }
 

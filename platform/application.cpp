@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QScreen>
 #include <QTranslator>
 #include <utility>
@@ -26,7 +27,11 @@ class QtApp : public QApplication {
   bool notify(QObject* receiver, QEvent* e) override {
     try {
       bool result = false;
+      // Our handlers may let go of the receiver (a focus-out that ends an
+      // edit); Qt then must not deliver to it.
+      const QPointer<QObject> alive(receiver);
       if (RouteEvent(receiver, e, result)) return result;
+      if (!alive) return true;
       return QApplication::notify(receiver, e);
     } catch (const std::exception& ex) {
       Application::instance().handleException(ex);
@@ -49,9 +54,23 @@ class MessageEvent : public QEvent {
   Message message;
 };
 
+class DisposeEvent : public QEvent {
+ public:
+  static QEvent::Type kind() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+  }
+  explicit DisposeEvent(std::unique_ptr<Component> c) : QEvent(kind()), component(std::move(c)) {}
+  std::unique_ptr<Component> component;
+};
+
 }  // namespace
 
 bool MessageDispatcher::event(QEvent* e) {
+  if (e->type() == DisposeEvent::kind()) {
+    static_cast<DisposeEvent*>(e)->component.reset();
+    return true;
+  }
   if (e->type() != MessageEvent::kind()) return QObject::event(e);
   auto* me = static_cast<MessageEvent*>(e);
   --pending;
@@ -89,6 +108,10 @@ Control* Application::focusedControl() const {
 void Application::postMessage(Component& target, Message m) {
   ++Dispatcher().pending;
   QCoreApplication::postEvent(&Dispatcher(), new MessageEvent(Ref<Component>(&target), std::move(m)));
+}
+
+void Application::disposeLater(std::unique_ptr<Component> c) {
+  if (c) QCoreApplication::postEvent(&Dispatcher(), new DisposeEvent(std::move(c)));
 }
 
 intptr_t Application::sendMessage(Component& target, Message m) {

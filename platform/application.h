@@ -61,6 +61,9 @@ class Application {
   // target is gone by then. ProcessMessages handles them.
   void postMessage(Component& target, Message m);
   intptr_t sendMessage(Component& target, Message m);
+  // Destroys the component after the events being delivered now: a window
+  // that an event handler lets go of may be the one Qt is delivering to.
+  void disposeLater(std::unique_ptr<Component> c);
 
   ScreenInfo screen() const;
   void setScreenOverride(std::optional<ScreenInfo> s) { screenOverride_ = s; }

@@ -13,8 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QToolButton>
 #include <QStyledItemDelegate>
+#include <QToolButton>
 
 #include "platform/codepage.h"
 #include "platform/form.h"
@@ -91,7 +91,11 @@ void Label::setText(const AnsiString& t) {
   Control::setText(t);
   if (auto* l = As<QLabel>(*this)) {
     l->setText(PlainCaption(t));
-    l->adjustSize();
+    // A text broken into lines keeps its width and takes the lines' height.
+    if (l->wordWrap())
+      l->resize(l->width(), l->heightForWidth(l->width()));
+    else
+      l->adjustSize();
   }
 }
 
@@ -102,6 +106,16 @@ void Label::setAlignment(int dtFlags) {
 
 void Label::setWordWrap(bool on) {
   if (auto* l = As<QLabel>(*this)) l->setWordWrap(on);
+}
+
+int Label::wrappedHeight(int width) const {
+  auto* l = As<QLabel>(*this);
+  if (!l) return 0;
+  const bool wrapped = l->wordWrap();
+  l->setWordWrap(true);
+  const int h = l->heightForWidth(width);
+  l->setWordWrap(wrapped);
+  return h;
 }
 
 bool Label::onDialogChar(char ch) {

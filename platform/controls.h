@@ -39,6 +39,8 @@ class Label : public Control {
   void setText(const AnsiString& t) override;
   void setAlignment(int dtFlags);  // dtLeft, dtCenter or dtRight
   void setWordWrap(bool on);
+  // The height the text takes at that width, its lines broken at words.
+  int wrappedHeight(int width) const;
   // Alt+accelerator of the caption focuses this control.
   void setFocusControl(Control* c) { focusControl_ = c; }
   bool onDialogChar(char ch) override;

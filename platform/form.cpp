@@ -143,11 +143,13 @@ void Form::setClientSize(int width, int height) {
   if (widget()) FormWidgetOf(*this)->setClientSize(width, height);
 }
 
+// From the window's own size: the client window follows it only once the
+// form is laid out on showing.
 int Form::clientWidth() const {
-  return bridge_->container ? bridge_->container->width() : 0;
+  return widget() ? widget()->width() : 0;
 }
 int Form::clientHeight() const {
-  return bridge_->container ? bridge_->container->height() : 0;
+  return widget() ? std::max(0, widget()->height() - FormWidgetOf(*this)->menuHeight()) : 0;
 }
 
 void Form::setBorderStyle(FormBorder b) {

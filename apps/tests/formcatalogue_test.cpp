@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "costing/costingforms.h"
 #include "documents/documentforms.h"
@@ -13,6 +14,9 @@
 #include "forms/formcatalog.h"
 #include "masterdata/masterdataforms.h"
 #include "output/outputforms.h"
+#include "platform/controls.h"
+#include "platform/graphics.h"
+#include "platform/testsupport/harness.h"
 #include "platform/testsupport/sourcescan.h"
 
 namespace {
@@ -48,6 +52,85 @@ TEST(FormCatalogue, EveryRegisteredFormBuildsAndBinds) {
     std::string problems;
     for (const std::string& p : forms::CheckCatalogueForm(r)) problems += "\n  " + p;
     EXPECT_EQ(problems, "") << r.cls;
+  }
+}
+
+// The screen every form must fit, with room for a window's frame and
+// caption around the client area.
+constexpr int kScreenWidth = 1024, kScreenHeight = 768, kFrameWidth = 8, kFrameHeight = 38;
+constexpr int kTitleBarButtons = 96;
+
+std::string Describe(const plat::Control& c) {
+  std::string text;
+  if (const auto* l = dynamic_cast<const plat::Label*>(&c)) text = " \"" + l->text() + "\"";
+  const plat::Rect r = c.bounds();
+  const auto* form = dynamic_cast<const plat::Form*>(&c);
+  return (form ? form->className() : c.name()) + text + " at " + std::to_string(r.left) + "," +
+         std::to_string(r.top) + " " + std::to_string(r.width()) + "x" + std::to_string(r.height());
+}
+
+// Labels and the controls a user types into or clicks: what must not lie
+// over one another.
+bool IsLabelOrField(const plat::Control& c) {
+  return dynamic_cast<const plat::Label*>(&c) || dynamic_cast<const plat::Button*>(&c) || c.tag() >= 100 ||
+         dynamic_cast<const plat::CheckBox*>(&c) || dynamic_cast<const plat::ComboBox*>(&c);
+}
+
+bool Overlap(const plat::Rect& a, const plat::Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Every visible child inside its parent, and no two labels or fields of one
+// parent over one another; the walk goes down into groups and pages.
+void CheckChildren(const plat::Control& parent, std::vector<std::string>& problems) {
+  const plat::Rect area = parent.clientRect();
+  std::vector<const plat::Control*> shown;
+  for (const plat::Control* c : parent.controls()) {
+    if (!c->visible() || c->width() <= 0 || c->height() <= 0) continue;
+    const plat::Rect r = c->bounds();
+    if (r.left < area.left || r.top < area.top || r.right > area.right || r.bottom > area.bottom)
+      problems.push_back(Describe(*c) + " outside " + Describe(parent));
+    if (IsLabelOrField(*c)) {
+      for (const plat::Control* other : shown)
+        if (Overlap(r, other->bounds())) problems.push_back(Describe(*c) + " over " + Describe(*other));
+      shown.push_back(c);
+    }
+    CheckChildren(*c, problems);
+  }
+}
+
+// Every form as it shows, offscreen on a 1024 x 768 screen: it fits the
+// screen and opens inside it when centred on a window filling the screen,
+// its controls lie inside it and its labels and fields apart.
+TEST(FormCatalogue, EveryRegisteredFormFitsA1024x768Screen) {
+  const forms::FormCatalog catalog = ProgramCatalogue();
+  plat::Form screenWide(nullptr);
+  screenWide.setBounds({0, 0, kScreenWidth, kScreenHeight});
+  for (const forms::FormRegistration& r : catalog.Forms()) {
+    SCOPED_TRACE(r.cls);
+    forms::CatalogueForm built = r.create(&screenWide);
+    ASSERT_TRUE(built.form);
+    forms::TEntryForm& form = *built.form;
+    form.BeforeShow();
+    form.TransferFields(2);
+    std::vector<std::string> problems;
+    if (form.width() + kFrameWidth > kScreenWidth || form.height() + kFrameHeight > kScreenHeight)
+      problems.push_back("larger than the screen: " + Describe(form));
+    // Wide enough for its caption beside the title bar's icon and buttons.
+    if (form.width() < plat::TextWidth(form.font(), form.caption()) + kTitleBarButtons)
+      problems.push_back("caption cut: " + Describe(form) + " \"" + form.caption() + "\"");
+    form.CenterOnOwner();
+    if (form.left() < 0 || form.top() < 0 || form.left() + form.width() > kScreenWidth ||
+        form.top() + form.height() > kScreenHeight)
+      problems.push_back("placed outside the screen: " + Describe(form));
+    // Shown, so that every window has its real size.
+    form.show();
+    plat::ui::pump();
+    CheckChildren(form, problems);
+    form.hide();
+    std::string text;
+    for (const std::string& p : problems) text += "\n  " + p;
+    EXPECT_EQ(text, "");
   }
 }
 

@@ -58,7 +58,6 @@
 #include "output/tests/pdf_tools.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
-#include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/ddepartner.h"
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/hooks.h"

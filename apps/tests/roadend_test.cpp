@@ -51,19 +51,11 @@ namespace {
 
 using foundation::ShortStr;
 
-// The demo installation as qovdemo writes it, by a process of its own.
-const plat::testkit::ChildRoleRegistration roadDemoRole(
-    "qovdemo-road", [](const std::vector<std::string>& args) {
-      std::string error;
-      return documents::WriteDemoInstallation(args.at(0), 0, error) ? 0 : 1;
-    });
-
 class RoadEndTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     demo_ = std::make_unique<plat::testkit::TempDir>();
-    demoBuilt_ =
-        plat::testkit::WaitChild(plat::testkit::SpawnChild("qovdemo-road", {demo_->path() + "demo/"})) == 0;
+    demoBuilt_ = apps::testing::WriteDemoInstallation(demo_->path() + "demo/");
   }
   static void TearDownTestSuite() { demo_.reset(); }
 

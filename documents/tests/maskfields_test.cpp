@@ -99,18 +99,21 @@ TEST_F(MaskFieldsTest, RecipientAddressAndCustomerNumberWriters) {
 TEST_F(MaskFieldsTest, ListingPutsPlaceholdersAtTheFields) {
   settings().fourDigitYear = true;
   headerFields()[kClerkField] = {3, 40};
+  SetLine(15, kTextLine, " Pos   Menge  Text");
   const auto lines = BuildMaskFieldListing(true);
-  ASSERT_EQ(lines.size(), 20u) << "down to the last jump mark";
+  ASSERT_EQ(lines.size(), 21u) << "down to the last jump mark, with the end of the head's line";
   EXPECT_EQ(ColumnText(lines[2], 60, 69), "[Datum   ]");
   EXPECT_EQ(ColumnText(lines[2], 40, 41), "[]");
   EXPECT_EQ(ColumnText(lines[4], 5, 44), foundation::PadRightBlanks("[Anrede", 39) + "]");
   EXPECT_EQ(ColumnText(lines[8], 5, 44), foundation::PadRightBlanks("[PLZ/Ort", 39) + "]");
   EXPECT_EQ(ColumnText(lines[11], 21, 60), "[Betreff                               ]");
-  EXPECT_EQ(ColumnText(lines[14], 1, 12), "[Maskenende]");
+  EXPECT_EQ(foundation::TrimTrailing(lines[14]), "[Maskenende]") << "above the heading line";
+  EXPECT_EQ(foundation::TrimTrailing(lines[15]), " Pos   Menge  Text") << "the heading stays whole";
+  EXPECT_EQ(ColumnText(lines[20], 16, 16), "#") << "the jump mark below it on its line";
   EXPECT_EQ(ColumnText(lines[9], 37, 37), "#");
   settings().fourDigitYear = false;
   EXPECT_EQ(ColumnText(BuildMaskFieldListing(false)[2], 60, 67), "[Datum ]");
-  EXPECT_EQ(BuildMaskFieldListing(false).size(), 15u);
+  EXPECT_EQ(BuildMaskFieldListing(false).size(), 16u);
 }
 
 TEST_F(MaskFieldsTest, PrintingAsksAboutJumpMarksAndUsesThePrintChannel) {
@@ -122,7 +125,7 @@ TEST_F(MaskFieldsTest, PrintingAsksAboutJumpMarksAndUsesThePrintChannel) {
   boxes_.answerNext(plat::ModalResult::No);
   PrintMaskFields();
   EXPECT_EQ(boxes_.lastMessage().text, "Sollen die Einsprungmarken gedruckt werden?");
-  EXPECT_EQ(printed.size(), 15u);
+  EXPECT_EQ(printed.size(), 16u);
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ TEST(FormGeometry, CenterOnOwnerKeepsTheFormOnTheScreen) {
       {0, 0, 1024, 768, 1200, 300, 0, 234},     // wider than the screen: Left 0
       {900, 700, 100, 60, 300, 200, 724, 568},  // pushed back from the right and the bottom
       {-50, -50, 100, 100, 200, 200, 0, 0},
-      {10, 10, 101, 101, 200, 200, 0, 0},  // (101-200)/2 truncates toward zero: -49
+      {10, 10, 101, 101, 200, 200, 0, 0},    // (101-200)/2 truncates toward zero: -49
+      {0, 0, 1024, 768, 600, 2000, 212, 0},  // taller than the screen: the caption stays on it
   };
   for (const auto& c : cases) {
     auto p = CenterOnOwnerPlacement(c.ol, c.ot, c.ow, c.oh, c.w, c.h, 1024, 768);

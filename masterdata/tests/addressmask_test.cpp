@@ -210,6 +210,50 @@ TEST_F(AddressMaskTest, AltZPutsTheAddressLinesOnTheClipboardInTheEditState) {
   EXPECT_EQ(plat::Clipboard::text().value_or(""), "Frau\r\nAnna M\xFCller\r\n\r\nWeg 1\r\n11111 Ort\r\n");
 }
 
+// The pages of the notebook hold their fields with their labels, and Tab
+// walks a page row by row: on the contacts page each name, then its
+// extension, down to the tenth contact.
+TEST_F(AddressMaskTest, TabWalksEachPageInReadingOrder) {
+  std::vector<int> general, contacts;
+  std::vector<std::string> labels;
+  plat::ModalScript script(kAnswer);
+  script.onForm("TAdressMaske", [&](plat::Form& f) {
+    plat::ui::type("kunde");
+    plat::ui::key(plat::VK_TAB);  // the address opens
+    plat::ui::click(plat::ui::requireTag(f, 107));
+    for (int i = 0; i < 5; ++i) {
+      general.push_back(f.activeControl()->tag());
+      plat::ui::key(plat::VK_TAB);
+    }
+    plat::ui::key('R', plat::kAlt);  // "Ansp&rechpartner"
+    plat::ui::click(plat::ui::requireTag(f, 140));
+    for (int i = 0; i < 20; ++i) {
+      const plat::Control* field = f.activeControl();
+      contacts.push_back(field->tag());
+      // The field's label stands on its page, on its row, left of it.
+      for (const plat::Control* c : field->parent()->controls())
+        if (auto* l = dynamic_cast<const plat::Label*>(c);
+            l && l->top() < field->top() + field->height() && field->top() < l->top() + l->height() &&
+            l->left() + l->width() <= field->left() && l->left() + l->width() > field->left() - 20)
+          labels.push_back(l->text());
+      plat::ui::key(plat::VK_TAB);
+    }
+    plat::ui::key(plat::VK_ESCAPE);
+    plat::ui::key(plat::VK_ESCAPE);
+  });
+  ShowAddressMask(false);
+  EXPECT_EQ(script.pending(), 0u);
+  EXPECT_EQ(general, (std::vector<int>{107, 115, 108, 116, 109}));
+  std::vector<int> rows;
+  std::vector<std::string> rowLabels;
+  for (int k = 0; k < 10; ++k) {
+    rows.insert(rows.end(), {140 + k, 150 + k});
+    rowLabels.insert(rowLabels.end(), {"Name " + std::to_string(k + 1), "Durchwahl"});
+  }
+  EXPECT_EQ(contacts, rows);
+  EXPECT_EQ(labels, rowLabels);
+}
+
 TEST(AddressLinks, OnlyMailAndWebAddressesBecomeLinks) {
   struct Case {
     const char* name;
@@ -273,6 +317,44 @@ TEST_F(AddressLinkTest, LinksGoToTheDesktopToolsAndAFailingToolIsTold) {
   ASSERT_EQ(script.messages().size(), 2u);
   EXPECT_NE(script.messages()[0].text.find("Konnte Mail-Programm nicht starten!"), std::string::npos);
   EXPECT_NE(script.messages()[1].text.find("Konnte Web-Browser nicht starten."), std::string::npos);
+}
+
+// A mail or web contact whose address cannot be used says why and starts
+// nothing; only a tool that fails to start is told as such.
+TEST_F(AddressLinkTest, AnUnusableLinkSaysWhyAndStartsNothing) {
+  int started = 0;
+  plat::SetShellHook([&started](const std::vector<std::string>&) {
+    ++started;
+    return true;
+  });
+  struct Case {
+    const char* name;
+    const char* extension;
+    const char* says;  // UTF-8
+  };
+  const Case cases[] = {
+      {"E-Mail", "", "Keine E-Mail-Adresse im Feld Durchwahl eingetragen!"},
+      {"Internet", "  ", "Keine Internet-Adresse im Feld Durchwahl eingetragen!"},
+      {"Internet", "file:///etc/passwd",
+       "Adressen mit \"file:\" werden nicht ge\xC3\xB6"
+       "ffnet!"},
+      {"E-Mail", "mailto:a@b.de",
+       "Adressen mit \"mailto:\" werden nicht ge\xC3\xB6"
+       "ffnet!"},
+      {"Internet", "javascript:alert(1)", "Erlaubt sind Adressen mit \"http:\" oder \"https:\"."},
+      {"E-Mail", "a b@c.de", "Die E-Mail-Adresse enth\xC3\xA4lt Leer- oder Steuerzeichen"},
+  };
+  auto& a = addressState();
+  for (const Case& c : cases) {
+    a.contacts[0] = c.name;
+    a.extensions[0] = c.extension;
+    plat::ModalScript script(kAnswer);
+    OpenContactLink(1);
+    ASSERT_EQ(script.messages().size(), 1u) << c.extension;
+    EXPECT_NE(script.messages()[0].text.find(c.says), std::string::npos) << script.messages()[0].text;
+    EXPECT_EQ(script.messages()[0].text.find("nicht starten"), std::string::npos) << c.extension;
+  }
+  EXPECT_EQ(started, 0);
 }
 
 }  // namespace
