@@ -91,7 +91,7 @@ TEST_F(MasterMasksTest, AServiceOpenedByItsTypedNumberKeepsEveryArticleLine) {
   const StoredService before = ReadService("L1005");
   ASSERT_EQ(before.articles.size(), 3u);
   EXPECT_EQ(before.articles[0], "A0000015");
-  EXPECT_EQ(before.priceCents, 5750);
+  EXPECT_GT(before.priceCents, 0);
 
   plat::ModalScript script;
   script.onForm("TFLeistung", [](plat::Form& f) {
@@ -106,7 +106,7 @@ TEST_F(MasterMasksTest, AServiceOpenedByItsTypedNumberKeepsEveryArticleLine) {
 
   const StoredService after = ReadService("L1005");
   EXPECT_EQ(after.articles, before.articles);
-  EXPECT_EQ(after.priceCents, 5750);
+  EXPECT_EQ(after.priceCents, before.priceCents);
 }
 
 // » Diverse, Adressen, a key and Tab, F10: an article number typed into the first

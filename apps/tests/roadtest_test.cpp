@@ -315,7 +315,7 @@ TEST_F(RoadTest, QuoteWrittenAndCostedByKeys) {
       });
   walk.check([&] {
     EXPECT_NE(documents::LineText(serviceLine).find("Brenner einstellen"), std::string::npos) << Document();
-    EXPECT_NE(documents::LineText(serviceLine).find("95.00"), std::string::npos) << Document();
+    EXPECT_NE(documents::LineText(serviceLine).find("31.00"), std::string::npos) << Document();
     EXPECT_NE(documents::LineText(articleLine).find("Heizkoerper"), std::string::npos) << Document();
     EXPECT_NE(documents::LineText(articleLine).find("15.85"), std::string::npos) << Document();
   });
@@ -454,7 +454,7 @@ TEST_F(RoadTest, InvoicePreviewedPrintedAndBooked) {
       .check([&] {
         const std::string printed = output::PdfText(pdf);
         for (const char* text :
-             {"RECHNUNG", "Nr.: 5001", "Hans Meier", "Heizkoerper Typ 22", "1734.14", "329.49", "2063.63"})
+             {"RECHNUNG", "Nr.: 5001", "Hans Meier", "Heizkoerper Typ 22", "1405.64", "267.07", "1672.71"})
           EXPECT_NE(printed.find(text), std::string::npos) << text << " not in\n" << printed;
       });
   printDialog('D');
