@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "apps/tests/qovdemotest.h"
 #include "apps/tests/qovsession.h"
 #include "costing/costingservices.h"
 #include "costing/costingstate.h"
@@ -74,37 +75,12 @@ int Occurrences(const std::string& text, const std::string& what) {
   return n;
 }
 
-class MainRoadTest : public ::testing::Test {
+class MainRoadTest : public apps::testing::QovDemoTest {
  protected:
-  // One installation for the suite; each test works on its own copy.
-  static void SetUpTestSuite() {
-    demo_ = std::make_unique<plat::testkit::TempDir>();
-    // qovdemo is a program of its own, as ./run.sh starts it before qov.
-    demoBuilt_ = apps::testing::WriteDemoInstallation(demo_->path() + "demo/");
-  }
-  static void TearDownTestSuite() { demo_.reset(); }
-
   void SetUp() override {
     if (!output::PdfToolsInstalled()) GTEST_SKIP() << "pdftotext is not installed";
-    ASSERT_TRUE(demoBuilt_);
-    root_ = dir_.path() + "demo/";
-    std::filesystem::copy(demo_->path() + "demo/", root_, std::filesystem::copy_options::recursive);
-    cwd_ = std::make_unique<plat::testkit::ScopedCurrentDirectory>(root_);
-    apps::testing::PrepareQovStart();
-  }
-  void TearDown() override {
-    window_.reset();
-    apps::testing::EndQovSession();
-    cwd_.reset();
-  }
-
-  documents::TFQov& Start(const std::string& document = "") {
-    window_ = std::make_unique<documents::TFQov>(nullptr, document);
-    window_->show();
-    plat::ui::pump();
-    if (!window_->FirstActivationDone) window_->FormActivate();
-    window_->Crt1->setFocus();
-    return *window_;
+    QovDemoTest::SetUp();
+    if (HasFatalFailure()) return;
   }
 
   // The cursor to that line with the arrow keys, as a user moves it.
@@ -189,17 +165,6 @@ class MainRoadTest : public ::testing::Test {
   // The demo's PDF slot writes "qov-druck.pdf" into the documents directory
   // (here the home directory, which has none).
   std::string PrintedText() const { return output::PdfText(home_.path() + "qov-druck.pdf"); }
-
-  static inline std::unique_ptr<plat::testkit::TempDir> demo_;
-  static inline bool demoBuilt_ = false;
-  plat::testkit::TempDir dir_;
-  plat::testkit::TempDir home_;
-  plat::testkit::ScopedEnvironment homeEnv_{"HOME", home_.path().c_str()};
-  plat::testkit::ScopedEnvironment configEnv_{"XDG_CONFIG_HOME", nullptr};
-  std::string root_;
-  std::unique_ptr<plat::testkit::ScopedCurrentDirectory> cwd_;
-  plat::testkit::TerminateTrap terminate_;
-  std::unique_ptr<documents::TFQov> window_;
 };
 
 TEST_F(MainRoadTest, QuoteCostedPrintedAsInvoiceBookedOnce) {

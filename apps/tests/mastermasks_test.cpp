@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "apps/tests/qovdemotest.h"
 #include "apps/tests/qovsession.h"
 #include "documents/dispatcher.h"
 #include "documents/qovmain.h"
@@ -30,30 +31,12 @@ namespace {
 using foundation::ShortStr;
 using foundation::TrimBlanks;
 
-class MasterMasksTest : public ::testing::Test {
+class MasterMasksTest : public apps::testing::QovDemoTest {
  protected:
-  static void SetUpTestSuite() {
-    demo_ = std::make_unique<plat::testkit::TempDir>();
-    demoBuilt_ = apps::testing::WriteDemoInstallation(demo_->path() + "demo/");
-  }
-  static void TearDownTestSuite() { demo_.reset(); }
-
   void SetUp() override {
-    ASSERT_TRUE(demoBuilt_);
-    root_ = dir_.path() + "demo/";
-    std::filesystem::copy(demo_->path() + "demo/", root_, std::filesystem::copy_options::recursive);
-    cwd_ = std::make_unique<plat::testkit::ScopedCurrentDirectory>(root_);
-    apps::testing::PrepareQovStart();
-    window_ = std::make_unique<documents::TFQov>(nullptr, "");
-    window_->show();
-    plat::ui::pump();
-    if (!window_->FirstActivationDone) window_->FormActivate();
-    window_->Crt1->setFocus();
-  }
-  void TearDown() override {
-    window_.reset();
-    apps::testing::EndQovSession();
-    cwd_.reset();
+    QovDemoTest::SetUp();
+    if (HasFatalFailure()) return;
+    Start();
   }
 
   // A service as its file holds it: the article lines with a number, and
@@ -72,17 +55,6 @@ class MasterMasksTest : public ::testing::Test {
     masterdata::ReleaseServiceFile();
     return s;
   }
-
-  static inline std::unique_ptr<plat::testkit::TempDir> demo_;
-  static inline bool demoBuilt_ = false;
-  plat::testkit::TempDir dir_;
-  plat::testkit::TempDir home_;
-  plat::testkit::ScopedEnvironment homeEnv_{"HOME", home_.path().c_str()};
-  plat::testkit::ScopedEnvironment configEnv_{"XDG_CONFIG_HOME", nullptr};
-  std::string root_;
-  std::unique_ptr<plat::testkit::ScopedCurrentDirectory> cwd_;
-  plat::testkit::TerminateTrap terminate_;
-  std::unique_ptr<documents::TFQov> window_;
 };
 
 // » Diverse, Leistungen: the number typed and Tab opens the service; Escape

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/tests/qovdemotest.h"
 #include "apps/tests/qovsession.h"
 #include "costing/costingstate.h"
 #include "documents/demoinstallation.h"
@@ -51,36 +52,10 @@ namespace {
 
 using foundation::ShortStr;
 
-class RoadEndTest : public ::testing::Test {
+class RoadEndTest : public apps::testing::QovDemoTest {
  protected:
-  static void SetUpTestSuite() {
-    demo_ = std::make_unique<plat::testkit::TempDir>();
-    demoBuilt_ = apps::testing::WriteDemoInstallation(demo_->path() + "demo/");
-  }
-  static void TearDownTestSuite() { demo_.reset(); }
-
-  void SetUp() override {
-    ASSERT_TRUE(demoBuilt_);
-    root_ = dir_.path() + "demo/";
-    std::filesystem::copy(demo_->path() + "demo/", root_, std::filesystem::copy_options::recursive);
-    cwd_ = std::make_unique<plat::testkit::ScopedCurrentDirectory>(root_);
-    apps::testing::PrepareQovStart();
-  }
-  void TearDown() override {
-    window_.reset();
-    apps::testing::EndQovSession();
-    cwd_.reset();
-  }
-
   // qov with the demo quote, the document screen focused.
-  documents::TFQov& Start() {
-    window_ = std::make_unique<documents::TFQov>(nullptr, root_ + "ANGEBOTE/demo.qov");
-    window_->show();
-    plat::ui::pump();
-    if (!window_->FirstActivationDone) window_->FormActivate();
-    window_->Crt1->setFocus();
-    return *window_;
-  }
+  documents::TFQov& Start() { return QovDemoTest::Start(root_ + "ANGEBOTE/demo.qov"); }
   static const documents::EditorState& Cursor() { return documents::editor(); }
   // The button of the symbol bar with that hint.
   static plat::SpeedButton& Button(const std::string& hint) {
@@ -95,17 +70,6 @@ class RoadEndTest : public ::testing::Test {
     documents::lineStore().CurrentLine = current;
     return cents;
   }
-
-  static inline std::unique_ptr<plat::testkit::TempDir> demo_;
-  static inline bool demoBuilt_ = false;
-  plat::testkit::TempDir dir_;
-  plat::testkit::TempDir home_;
-  plat::testkit::ScopedEnvironment homeEnv_{"HOME", home_.path().c_str()};
-  plat::testkit::ScopedEnvironment configEnv_{"XDG_CONFIG_HOME", nullptr};
-  std::string root_;
-  std::unique_ptr<plat::testkit::ScopedCurrentDirectory> cwd_;
-  plat::testkit::TerminateTrap terminate_;
-  std::unique_ptr<documents::TFQov> window_;
 };
 
 // The demo's symbol bar: a picture of its own and a hint for each button.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "apps/tests/qovdemotest.h"
 #include "apps/tests/qovsession.h"
 #include "documents/docsettings.h"
 #include "documents/documentview.h"
@@ -33,31 +34,17 @@ namespace {
 
 namespace road = plat::road;
 
-class RoadTest : public ::testing::Test {
+class RoadTest : public apps::testing::QovDemoTest {
  protected:
-  static void SetUpTestSuite() {
-    demo_ = std::make_unique<plat::testkit::TempDir>();
-    demoBuilt_ = apps::testing::WriteDemoInstallation(demo_->path() + "demo/");
-  }
-  static void TearDownTestSuite() { demo_.reset(); }
-
   void SetUp() override {
     if (!output::PdfToolsInstalled()) GTEST_SKIP() << "pdftotext is not installed";
-    ASSERT_TRUE(demoBuilt_);
-    root_ = dir_.path() + "demo/";
-    std::filesystem::copy(demo_->path() + "demo/", root_, std::filesystem::copy_options::recursive);
-    cwd_ = std::make_unique<plat::testkit::ScopedCurrentDirectory>(root_);
-    apps::testing::PrepareQovStart();
+    QovDemoTest::SetUp();
+    if (HasFatalFailure()) return;
     // A user answers every window himself.
     plat::setModalHook(nullptr);
     plat::setMessageBoxHook(nullptr);
     plat::setPopupHook(nullptr);
     plat::setFileDialogHook(nullptr);
-  }
-  void TearDown() override {
-    window_.reset();
-    apps::testing::EndQovSession();
-    cwd_.reset();
   }
 
   // qov on the document, its window brought up as the window manager does.
@@ -101,16 +88,6 @@ class RoadTest : public ::testing::Test {
   }
   static bool TitleIs(const std::string& title) { return road::ActiveTitle() == title; }
   bool MainWindowActive() const { return road::ActiveFormClass() == window_->className(); }
-
-  static inline std::unique_ptr<plat::testkit::TempDir> demo_;
-  static inline bool demoBuilt_ = false;
-  plat::testkit::TempDir dir_;
-  plat::testkit::TempDir home_;
-  plat::testkit::ScopedEnvironment homeEnv_{"HOME", home_.path().c_str()};
-  plat::testkit::ScopedEnvironment configEnv_{"XDG_CONFIG_HOME", nullptr};
-  std::string root_;
-  std::unique_ptr<plat::testkit::ScopedCurrentDirectory> cwd_;
-  std::unique_ptr<documents::TFQov> window_;
 };
 
 // The bar shows every menu at the window's 80 columns, on a second row

@@ -1,0 +1,67 @@
+#pragma once
+// The fixture of the tests that run qov as a user meets it: the demo
+// installation written once per suite by qovdemo in a process of its own,
+// each test on a fresh copy of it with a home directory of its own.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "apps/tests/qovsession.h"
+#include "documents/qovmain.h"
+#include "output/crtview.h"
+#include "platform/testsupport/ddepartner.h"
+#include "platform/testsupport/harness.h"
+#include "platform/testsupport/hooks.h"
+#include "platform/testsupport/tempdir.h"
+
+namespace apps::testing {
+
+class QovDemoTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    demo_ = std::make_unique<plat::testkit::TempDir>();
+    demoBuilt_ = WriteDemoInstallation(demo_->path() + "demo/");
+  }
+  static void TearDownTestSuite() { demo_.reset(); }
+
+  // The copy of the demo as the current directory, qov's start-up done.
+  void SetUp() override {
+    ASSERT_TRUE(demoBuilt_);
+    root_ = dir_.path() + "demo/";
+    std::filesystem::copy(demo_->path() + "demo/", root_, std::filesystem::copy_options::recursive);
+    cwd_ = std::make_unique<plat::testkit::ScopedCurrentDirectory>(root_);
+    PrepareQovStart();
+  }
+  void TearDown() override {
+    window_.reset();
+    EndQovSession();
+    cwd_.reset();
+  }
+
+  // qov's main window on the document (none when empty), the document
+  // screen focused.
+  documents::TFQov& Start(const std::string& document = "") {
+    window_ = std::make_unique<documents::TFQov>(nullptr, document);
+    window_->show();
+    plat::ui::pump();
+    if (!window_->FirstActivationDone) window_->FormActivate();
+    window_->Crt1->setFocus();
+    return *window_;
+  }
+
+  static inline std::unique_ptr<plat::testkit::TempDir> demo_;
+  static inline bool demoBuilt_ = false;
+  plat::testkit::TempDir dir_;
+  plat::testkit::TempDir home_;
+  plat::testkit::ScopedEnvironment homeEnv_{"HOME", home_.path().c_str()};
+  plat::testkit::ScopedEnvironment configEnv_{"XDG_CONFIG_HOME", nullptr};
+  std::string root_;
+  std::unique_ptr<plat::testkit::ScopedCurrentDirectory> cwd_;
+  plat::testkit::TerminateTrap terminate_;
+  std::unique_ptr<documents::TFQov> window_;
+};
+
+}  // namespace apps::testing
