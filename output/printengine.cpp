@@ -177,6 +177,10 @@ void OutputLine(const ShortStr& given, bool endLine) {
   }
   if (j.errorFlag != 0) return;
   if (!ChangePageWhenFull()) return;
+  if (!j.lineOpen) {
+    j.lineOpen = true;
+    j.linePlaced = false;
+  }
   const std::string line =
       printEngineOptions().suppressConversion
           ? text
@@ -188,6 +192,7 @@ void OutputLine(const ShortStr& given, bool endLine) {
       DrawGraphicLine(line, endLine);
   } else {
     j.pendingLine += line;
+    if (line.find_first_not_of(' ') != std::string::npos) j.linePlaced = true;
     if (endLine) {
       if (!EmitRawLine(std::string(j.leftMargin, ' ') + j.pendingLine)) return;
       j.pendingLine.clear();
@@ -195,6 +200,7 @@ void OutputLine(const ShortStr& given, bool endLine) {
   }
   if (endLine) {
     ++j.lineCount;
+    j.lineOpen = false;
     if (j.errorFlag == 0) j.wroteLine = true;
   }
 }
@@ -550,6 +556,10 @@ void FinishPrintPage() {
 
 int GetPrintLinesPerPage() {
   return printJob().linesPerPage;
+}
+
+bool PrintLinePlaced() {
+  return printJob().linePlaced;
 }
 
 ShortStr FormatIntText(long n, int width) {
