@@ -9,6 +9,7 @@
 #include "foundation/stationslots.h"
 #include "output/lineconv.h"
 #include "output/preview.h"
+#include "output/printertextfile.h"
 #include "platform/file.h"
 #include "platform/outputport.h"
 #include "platform/printer.h"
@@ -185,11 +186,8 @@ void OutputLine(const ShortStr& given, bool endLine) {
       printEngineOptions().suppressConversion
           ? text
           : ConvertLineForDevice(text, {j.device, printEngineOptions().directPrintMode, &CurrentSlot()});
-  if (WindowsPrinterJob()) {
-    if (line.find('\xFF') == std::string::npos)
-      DrawTextLine(line, endLine);
-    else
-      DrawGraphicLine(line, endLine);
+  if (BoundTextFilePrinter()) {
+    WritePrinterTextFile(line, endLine);
   } else {
     j.pendingLine += line;
     if (line.find_first_not_of(' ') != std::string::npos) j.linePlaced = true;
@@ -243,6 +241,7 @@ bool OpenPrinterDevice(bool withCopies) {
     j.fontStack.clear();
     j.printer = std::make_unique<plat::Printer>();
     if (!ComputeWindowsMetrics(*j.printer)) return false;
+    BindPrinterTextFile(*j.printer);
     if (withCopies && j.copies != 1) {
       if (!j.printer->setCopies(j.copies)) foundation::ShowNotice("Konnte Druckanzahl nicht setzen!");
       j.copiesChanged = true;

@@ -10,6 +10,7 @@
 #include "output/grafik.h"
 #include "output/lineconv.h"
 #include "output/printengine.h"
+#include "output/printertextfile.h"
 #include "platform/canvas.h"
 #include "platform/image.h"
 #include "platform/printer.h"
@@ -132,7 +133,30 @@ void PopIntoCanvas() {
   if (PopFont(&font)) printJob().canvasFont = font;
 }
 
+plat::Printer*& boundPrinter() {
+  static plat::Printer* printer = nullptr;
+  return printer;
+}
+
 }  // namespace
+
+void BindPrinterTextFile(plat::Printer& printer) {
+  boundPrinter() = &printer;
+  printJob().x = printJob().y = 0;
+}
+
+plat::Printer* BoundTextFilePrinter() {
+  plat::Printer* printer = boundPrinter();
+  return printer && printer == printJob().printer.get() ? printer : nullptr;
+}
+
+void WritePrinterTextFile(const std::string& line, bool endLine) {
+  if (!BoundTextFilePrinter()) return;
+  if (line.find('\xFF') == std::string::npos)
+    DrawTextLine(line, endLine);
+  else
+    DrawGraphicLine(line, endLine);
+}
 
 bool ComputeWindowsMetrics(plat::Printer& printer) {
   PrintJob& j = printJob();
