@@ -375,24 +375,27 @@ CustomControl::CustomControl(Component* owner) : Control(owner, new CustomWidget
     bar->setFocusPolicy(Qt::NoFocus);
     bar->hide();
     ScrollBar* ours = vertical ? vert_.get() : horz_.get();
-    QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [this, bar, ours, vertical](int action) {
-      if (action == QAbstractSlider::SliderNoAction) return;
-      if (action == QAbstractSlider::SliderMove) return;  // reported by sliderMoved
-      ScrollCode code = ScrollCodeOfAction(action);
-      Ref<CustomControl> self(this);
-      vertical ? onVScroll(code, bar->sliderPosition()) : onHScroll(code, bar->sliderPosition());
-      if (self) bar->setSliderPosition(ours->pos_);  // the control decides the position
-    });
-    QObject::connect(bar, &QAbstractSlider::sliderMoved, bar, [this, vertical](int pos) {
-      vertical ? onVScroll(ScrollCode::ThumbTrack, pos) : onHScroll(ScrollCode::ThumbTrack, pos);
-    });
-    QObject::connect(bar, &QAbstractSlider::sliderReleased, bar, [this, bar, ours, vertical]() {
-      Ref<CustomControl> self(this);
-      int pos = bar->sliderPosition();
-      vertical ? onVScroll(ScrollCode::ThumbPosition, pos) : onHScroll(ScrollCode::ThumbPosition, pos);
-      if (self) vertical ? onVScroll(ScrollCode::EndScroll, pos) : onHScroll(ScrollCode::EndScroll, pos);
-      if (self) bar->setSliderPosition(ours->pos_);
-    });
+    QObject::connect(
+        bar, &QAbstractSlider::actionTriggered, bar, Guarded([this, bar, ours, vertical](int action) {
+          if (action == QAbstractSlider::SliderNoAction) return;
+          if (action == QAbstractSlider::SliderMove) return;  // reported by sliderMoved
+          ScrollCode code = ScrollCodeOfAction(action);
+          Ref<CustomControl> self(this);
+          vertical ? onVScroll(code, bar->sliderPosition()) : onHScroll(code, bar->sliderPosition());
+          if (self) bar->setSliderPosition(ours->pos_);  // the control decides the position
+        }));
+    QObject::connect(bar, &QAbstractSlider::sliderMoved, bar, Guarded([this, vertical](int pos) {
+                       vertical ? onVScroll(ScrollCode::ThumbTrack, pos)
+                                : onHScroll(ScrollCode::ThumbTrack, pos);
+                     }));
+    QObject::connect(
+        bar, &QAbstractSlider::sliderReleased, bar, Guarded([this, bar, ours, vertical]() {
+          Ref<CustomControl> self(this);
+          int pos = bar->sliderPosition();
+          vertical ? onVScroll(ScrollCode::ThumbPosition, pos) : onHScroll(ScrollCode::ThumbPosition, pos);
+          if (self) vertical ? onVScroll(ScrollCode::EndScroll, pos) : onHScroll(ScrollCode::EndScroll, pos);
+          if (self) bar->setSliderPosition(ours->pos_);
+        }));
   }
 }
 
@@ -512,7 +515,7 @@ QTimer* BlinkTimer() {
   static QPointer<QTimer> timer;
   if (!timer && QCoreApplication::instance()) {
     timer = new QTimer(QCoreApplication::instance());
-    QObject::connect(timer, &QTimer::timeout, [] { Caret::instance().toggleBlink(); });
+    QObject::connect(timer, &QTimer::timeout, Guarded([] { Caret::instance().toggleBlink(); }));
   }
   return timer;
 }
