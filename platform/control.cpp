@@ -317,21 +317,27 @@ namespace {
 
 class CustomWidget : public QWidget {
  public:
-  explicit CustomWidget(CustomControl* owner) : owner_(owner) {
+  CustomWidget() {
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
   }
 
  protected:
-  void paintEvent(QPaintEvent* e) override { CustomControlAccess::paint(*owner_, *this, e->rect()); }
+  void paintEvent(QPaintEvent* e) override {
+    if (owner_) CustomControlAccess::paint(*owner_, *this, e->rect());
+  }
   void resizeEvent(QResizeEvent*) override {
+    if (!owner_) return;
     CustomControlAccess::resized(*owner_);
     owner_->onResize();
   }
 
  private:
-  CustomControl* owner_;
+  friend class plat::CustomControl;
+  // Set once the control is built: what the window shows or does while the
+  // control's base is still being built must not reach the control.
+  CustomControl* owner_ = nullptr;
 };
 
 }  // namespace
@@ -365,7 +371,8 @@ QScrollBar* BarOf(CustomControl& owner, bool vertical) {
 
 }  // namespace
 
-CustomControl::CustomControl(Component* owner) : Control(owner, new CustomWidget(this)) {
+CustomControl::CustomControl(Component* owner) : Control(owner, new CustomWidget) {
+  static_cast<CustomWidget*>(widget())->owner_ = this;
   setColor(clWindow);
   vert_.reset(new ScrollBar(*this, true));
   horz_.reset(new ScrollBar(*this, false));
