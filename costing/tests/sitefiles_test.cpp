@@ -203,7 +203,7 @@ TEST_F(SiteFilesTest, TheRepairKeepsEveryBookingAndAddsMissingProjects) {
   EXPECT_EQ(siteFiles().continuation.text.str(), "lang");
   FindFirstSiteBooking("B3");
   EXPECT_EQ(std::string(siteFiles().booking.remark, 10), ShortStr(10, ' '));
-  EXPECT_EQ(siteFiles().booking.link, -1);
+  EXPECT_EQ(static_cast<long long>(siteFiles().booking.link), -1);
   CloseBookingFile();
   ASSERT_TRUE(OpenProjectFile());
   EXPECT_TRUE(ProjectExists("B2"));
