@@ -1,9 +1,9 @@
 // The text browser's viewer on a generated 50 MB log (about 650,000 lines
 // with tabs, lines over 1023 characters and code page 437 bytes), with the
 // browser's line hook. Bars: load at most 1 s with a peak heap of at most
-// twice the file; a thumb jump to a random line with repaint at most 5 ms
-// (median); a page down with repaint at most 2 ms; a search for an absent
-// text at most 0.5 s.
+// twice the file, also for 50 MB of about 10 million short lines; a thumb
+// jump to a random line with repaint at most 5 ms (median); a page down with
+// repaint at most 2 ms; a search for an absent text at most 0.5 s.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -73,10 +73,15 @@ struct Fixture {
   std::unique_ptr<plat::Form> form;
   output::TBrowserViewer* viewer = nullptr;
 
-  Fixture() {
+  explicit Fixture(bool shortLines = false) {
     std::mt19937 rng(42);
     std::string data;
     data.reserve(52u << 20);
+    if (shortLines) {  // a counter's log: a number of one to three digits a line
+      for (int line = 0; data.size() < (50u << 20); ++line) data += std::to_string(line % 1000) + "\r\n";
+      Write(data);
+      return;
+    }
     const char* words[] = {"Auftrag",
                            "Rechnung",
                            "\x8E"
@@ -95,6 +100,10 @@ struct Fixture {
       }
       data += "\xC4\xC4\xC4 Ende\r\n";
     }
+    Write(data);
+  }
+
+  void Write(const std::string& data) {
     plat::File f;
     f.create(path);
     f.writeAt(0, data.data(), data.size());
@@ -119,8 +128,7 @@ Fixture& Data() {
   return f;
 }
 
-void BM_Load(benchmark::State& state) {
-  Fixture& f = Data();
+void Load(benchmark::State& state, Fixture& f) {
   long long peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -138,8 +146,24 @@ void BM_Load(benchmark::State& state) {
   state.counters["peak_heap_per_file"] = static_cast<double>(peak) / static_cast<double>(f.size);
   state.counters["bar_ms"] = 1000;
   state.counters["bar_peak_heap_per_file"] = 2;
+  f.form.reset();
+  f.viewer = nullptr;
+}
+
+void BM_Load(benchmark::State& state) {
+  Load(state, Data());
 }
 BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+
+void BM_LoadShortLines(benchmark::State& state) {
+  Fixture f(true);
+  Load(state, f);
+}
+BENCHMARK(BM_LoadShortLines)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 output::TBrowserViewer& Viewer() {
   Fixture& f = Data();

@@ -82,8 +82,10 @@ bool CopyOrders(masterdata::ReorganisationSource& source, IsamFileBlock* fb) {
     if (r.freeChain != 0) continue;
     live.emplace(i, r);
   }
-  for (const auto& [ref, r] : live)
-    if (r.link != -1 && live.count(r.link)) linked.insert(r.link);
+  for (const auto& [ref, r] : live) {
+    const IsamRef link = r.link;  // a packed field: copied, never bound
+    if (link != -1 && live.count(link)) linked.insert(link);
+  }
   // Real heads first; lines whose head is gone come after, and only when
   // their order number is not taken yet (key 1 is unique).
   for (const bool orphans : {false, true}) {

@@ -860,6 +860,11 @@ void TEntryForm::BindString(uint16_t tag, std::string& v, uint16_t maxLength) {
 }
 
 void TEntryForm::BindDate(uint16_t tag, uint16_t& v) {
+  BindDate(
+      tag, [&v] { return v; }, [&v](uint16_t day) { v = day; });
+}
+
+void TEntryForm::BindDate(uint16_t tag, std::function<uint16_t()> get, std::function<void(uint16_t)> set) {
   if (CheckBoundField(tag, pftDate)) return;
   // A 16-bit day count holds 1900-01-02 .. 2079-06-05; a date outside would
   // wrap into another date or into "no date", so the field refuses it.
@@ -870,19 +875,19 @@ void TEntryForm::BindDate(uint16_t tag, uint16_t& v) {
                int64_t{std::min<int64_t>(hi, kLastBindableDate)});
   }
   AddBinding({BindingKind::Date, tag, 2,
-              [&v](plat::Component& c) {
+              [get](plat::Component& c) {
                 if (auto* f = FieldOf(c); f && f->DataType() == pftDate) {
-                  f->SetFieldAsDate(ConvertDayToFieldDate(v));
+                  f->SetFieldAsDate(ConvertDayToFieldDate(get()));
                   f->Model().SetStateBits(efModified | efEverModified, false);
                 }
               },
-              [&v](plat::Component& c) {
+              [set](plat::Component& c) {
                 // An untouched date keeps its value (a date the mask cannot
                 // show must not come back as "no date").
                 auto* f = FieldOf(c);
                 if (!f || f->DataType() != pftDate || !(f->Model().State() & efEverModified)) return;
                 if (!f->HoldsValidValue()) return;
-                v = ConvertFieldDateToDay(f->GetFieldAsDate());
+                set(ConvertFieldDateToDay(f->GetFieldAsDate()));
               }});
 }
 
@@ -907,6 +912,18 @@ std::function<void(plat::Component&)> IntegerToVariable(T& v, uint8_t type) {
 void TEntryForm::BindWord(uint16_t tag, uint16_t& v) {
   if (CheckBoundField(tag, pftWord)) return;
   AddBinding({BindingKind::Word, tag, 2, IntegerToControl(v, pftWord), IntegerToVariable(v, pftWord)});
+}
+
+void TEntryForm::BindWord(uint16_t tag, std::function<uint16_t()> get, std::function<void(uint16_t)> set) {
+  if (CheckBoundField(tag, pftWord)) return;
+  AddBinding({BindingKind::Word, tag, 2,
+              [get](plat::Component& c) {
+                if (auto* f = FieldOf(c); f && f->DataType() == pftWord) f->SetFieldAsInteger(get());
+              },
+              [set](plat::Component& c) {
+                if (auto* f = FieldOf(c); f && f->DataType() == pftWord && f->HoldsValidValue())
+                  set(static_cast<uint16_t>(f->GetFieldAsInteger()));
+              }});
 }
 
 void TEntryForm::BindByte(uint16_t tag, uint8_t& v) {

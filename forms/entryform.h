@@ -306,6 +306,10 @@ class TEntryForm : public plat::Form {
   void BindString(uint16_t tag, std::string& variable, uint16_t maxLength);
   void BindDate(uint16_t tag, uint16_t& variable);
   void BindWord(uint16_t tag, uint16_t& variable);
+  // A field of a packed record is read and written by value through these,
+  // never bound by reference.
+  void BindDate(uint16_t tag, std::function<uint16_t()> get, std::function<void(uint16_t)> set);
+  void BindWord(uint16_t tag, std::function<uint16_t()> get, std::function<void(uint16_t)> set);
   void BindByte(uint16_t tag, uint8_t& variable);
   void BindChar(uint16_t tag, char& variable);
   void BindChars(uint16_t tag, std::span<char> variable);

@@ -96,15 +96,22 @@ void RaiseViewerIoError(int dosCode) {
 }
 
 void TVwrStringList::Append(std::string_view line) {
-  starts_.push_back(text_.size());
+  if ((count_ & (kChunkLines - 1)) == 0) {
+    chunkBase_.push_back(text_.size());
+    chunks_.push_back(std::make_unique<uint32_t[]>(kChunkLines));
+  }
+  // A chunk of lines of at most 64 KB each spans less than 4 GB.
+  line = line.substr(0, 0xFFFF);
+  chunks_.back()[count_ & (kChunkLines - 1)] = static_cast<uint32_t>(text_.size() - chunkBase_.back());
+  ++count_;
   text_.append(line);
   text_.push_back('\0');
 }
 
 const TStringNode* TVwrStringList::Lines(int32_t index) const {
   if (index < 0 || index >= Count()) return nullptr;
-  const size_t b = starts_[index];
-  const size_t e = index + 1 < Count() ? starts_[index + 1] : text_.size();
+  const size_t b = Start(index);
+  const size_t e = index + 1 < Count() ? Start(index + 1) : text_.size();
   node_.text = text_.data() + b;
   node_.length = static_cast<int32_t>(e - b - 1);
   return &node_;

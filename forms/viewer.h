@@ -65,19 +65,34 @@ struct TStringNode {
 };
 
 // The viewer's lines, kept in one block of text so that large files cost
-// little more than their size.
+// little more than their size, also files of many short lines.
 class TVwrStringList {
  public:
   void Reserve(size_t bytes) { text_.reserve(bytes); }
+  // A line of at most 64 KB (the loader cuts them far shorter).
   void Append(std::string_view line);
-  int32_t Count() const { return static_cast<int32_t>(starts_.size()); }
+  int32_t Count() const { return count_; }
   // The line, or nothing outside 0..Count-1.
   const TStringNode* Lines(int32_t index) const;
-  size_t Bytes() const { return text_.capacity() + starts_.capacity() * sizeof(size_t); }
+  size_t Bytes() const {
+    return text_.capacity() + chunks_.size() * kChunkLines * sizeof(uint32_t) +
+           chunkBase_.capacity() * sizeof(size_t) + chunks_.capacity() * sizeof(chunks_[0]);
+  }
 
  private:
+  // The line starts, in chunks of a fixed count of lines: each chunk notes
+  // where its first line starts and every line its distance from there, so
+  // a line costs four bytes of index and nothing is ever copied to grow.
+  static constexpr int kChunkBits = 14;
+  static constexpr int32_t kChunkLines = 1 << kChunkBits;
+  size_t Start(int32_t index) const {
+    return chunkBase_[static_cast<size_t>(index >> kChunkBits)] +
+           chunks_[static_cast<size_t>(index >> kChunkBits)][index & (kChunkLines - 1)];
+  }
   std::string text_;  // every line followed by a zero
-  std::vector<size_t> starts_;
+  std::vector<size_t> chunkBase_;
+  std::vector<std::unique_ptr<uint32_t[]>> chunks_;
+  int32_t count_ = 0;
   mutable TStringNode node_;
 };
 

@@ -243,6 +243,7 @@ void TWidCustomTable::SetActiveCol(int32_t col) {
 
 void TWidCustomTable::SetColumns(std::unique_ptr<TWidTableColumns> columns) {
   if (!columns) return;
+  EndEditAt(activeRow_, activeCol_, false);
   columns_ = std::move(columns);
   columns_->SetOnChange([this](int32_t a, int32_t b, int act) { ColumnsChanged(a, b, act); });
   view_.Bind(*rows_, *columns_);
@@ -252,6 +253,7 @@ void TWidCustomTable::SetColumns(std::unique_ptr<TWidTableColumns> columns) {
 
 void TWidCustomTable::SetRows(std::unique_ptr<TWidTableRows> rows) {
   if (!rows) return;
+  EndEditAt(activeRow_, activeCol_, false);
   rows_ = std::move(rows);
   rows_->OnChange = [this](int32_t a, int32_t b, int act) { RowsChanged(a, b, act); };
   view_.Bind(*rows_, *columns_);
@@ -261,6 +263,7 @@ void TWidCustomTable::SetRows(std::unique_ptr<TWidTableRows> rows) {
 
 void TWidCustomTable::SetLockedCols(int32_t n) {
   if (n < 0 || n >= ColCount() || n == view_.LockedCols) return;
+  if (activeCol_ < n) EndEditAt(activeRow_, activeCol_, false);
   RedrawLock lock(*this);
   view_.LockedCols = n;
   if (view_.LeftCol < n) view_.LeftCol = n;
@@ -273,6 +276,7 @@ void TWidCustomTable::SetLockedRows(int32_t n) {
   // Held below RowLimit like LockedCols below ColCount: a value at or past
   // the limit would make every paint ask for rows that do not exist.
   if (n < 0 || n >= RowLimit() || n == view_.LockedRows) return;
+  if (activeRow_ < n) EndEditAt(activeRow_, activeCol_, false);
   RedrawLock lock(*this);
   view_.LockedRows = n;
   if (view_.TopRow < n) view_.TopRow = n;
@@ -291,6 +295,7 @@ void TWidCustomTable::SetLockedRowsCell(TWidBaseTableCell* cell) {
 
 void TWidCustomTable::SetRowLimit(int32_t n) {
   if (n <= view_.LockedRows || n == RowLimit()) return;
+  if (activeRow_ >= n) EndEditAt(activeRow_, activeCol_, false);
   RedrawLock lock(*this);
   rows_->SetLimit(n);
   selection_.SetRowCount(n);
@@ -403,17 +408,53 @@ void TWidCustomTable::ScaleBy(int m, int d) {
 // ---- rows and columns changing ----------------------------------------------------------------
 
 void TWidCustomTable::Relayout() {
+  const int32_t row = activeRow_, col = activeCol_;
   RebuildMaps();
   view_.TopRow = view_.ClampTopRow(view_.TopRow);
   view_.LeftCol = view_.ClampLeftCol(view_.LeftCol);
   activeRow_ = view_.UsableRow(activeRow_, 0);
   activeCol_ = view_.UsableCol(activeCol_, 0);
   RebuildMaps();
+  // A hidden active cell moved on: its edit ends where it was opened.
+  if (activeRow_ != row || activeCol_ != col)
+    EndEditAt(row, col, row >= RowLimit() || col >= ColCount() || !CellFor(row, col));
   InvalidateTable();
   UpdateScrollBars();
 }
 
+void TWidCustomTable::EndEditAt(int32_t row, int32_t col, bool cellGone) {
+  if (!IsEditing() || !editingCell_) return;
+  const int32_t activeRow = activeRow_, activeCol = activeCol_;
+  activeRow_ = row;
+  activeCol_ = col;
+  bool ended = false;
+  try {
+    ended = !cellGone && StopCellEditing(true);
+  } catch (...) {
+    activeRow_ = activeRow;
+    activeCol_ = activeCol;
+    DropEdit();
+    throw;
+  }
+  activeRow_ = activeRow;
+  activeCol_ = activeCol;
+  if (!ended) DropEdit();
+}
+
+void TWidCustomTable::DropEdit() {
+  TWidBaseTableCell* cell = editingCell_;
+  if (!IsEditing() || !cell) return;
+  const bool hadFocus = EditorHasFocus();
+  editingCell_ = nullptr;
+  state_ = (state_ & ~(tsEditorHidden | tsEditorShown)) | tsNotEditing;
+  invalid_.AddCell(activeRow_, activeCol_);
+  cell->StopEditing(false, TCellData());
+  if (hadFocus) setFocus();
+}
+
 void TWidCustomTable::RowsChanged(int32_t r1, int32_t r2, int action) {
+  // Whose storage the edited cell is now, only the caller knows: the edit is dropped.
+  if (action == taExchanged && (r1 == activeRow_ || r2 == activeRow_)) DropEdit();
   {
     RedrawLock lock(*this);
     if (action == taInserted) overrides_->InsertRow(r1);
@@ -425,6 +466,11 @@ void TWidCustomTable::RowsChanged(int32_t r1, int32_t r2, int action) {
 }
 
 void TWidCustomTable::ColumnsChanged(int32_t c1, int32_t c2, int action) {
+  // A column gone or moved under an open edit: whose storage the edited cell
+  // is now, only the caller knows, so the edit is dropped.
+  if ((action == taDeleted && c1 <= activeCol_) || action == taAllCleared ||
+      (action == taExchanged && (c1 == activeCol_ || c2 == activeCol_)))
+    DropEdit();
   {
     RedrawLock lock(*this);
     if (action == taInserted) overrides_->InsertCol(c1);

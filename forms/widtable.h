@@ -303,6 +303,10 @@ class TWidCustomTable : public TWidTableAncestor {
  private:
   friend class RedrawLock;
   void Relayout();
+  // Ends an open edit into the cell it was opened on, at (row, col) now; an
+  // edit that may not end with its value, or whose cell is gone, is dropped.
+  void EndEditAt(int32_t row, int32_t col, bool cellGone);
+  void DropEdit();
   void RowsChanged(int32_t r1, int32_t r2, int action);
   void ColumnsChanged(int32_t c1, int32_t c2, int action);
   void MarkCell(int32_t row, int32_t col);

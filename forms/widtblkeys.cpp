@@ -621,6 +621,7 @@ void TWidCustomTable::onMouseUp(plat::MouseEvent& e) {
     state_ &= ~tsMoving;
     releaseMouse();
     if (moveFrom_ != moveTo_) {
+      EndEditAt(activeRow_, activeCol_, false);
       RedrawLock lock(*this);
       const int step = moveTo_ > moveFrom_ ? 1 : -1;
       for (int32_t i = moveFrom_; i != moveTo_; i += step) {

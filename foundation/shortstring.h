@@ -27,7 +27,7 @@ struct ShortString {
   void assign(std::string_view s) {
     length = static_cast<uint8_t>(std::min(s.size(), N));
     std::memset(chars, 0, N);
-    std::memcpy(chars, s.data(), length);
+    if (length) std::memcpy(chars, s.data(), length);  // an empty view may carry no pointer
   }
   ShortString& operator=(std::string_view s) {
     assign(s);

@@ -226,7 +226,8 @@ bool SaveArticle(const ShortStr& number) {
       ArticleRecord stored;
       foundation::IsamGetRecord(fb, ref, stored);
       if (!foundation::IsamOK()) return Fail();
-      r.priceDate = stored.purchasePrice == r.purchasePrice ? stored.priceDate : today;
+      const uint16_t storedDate = stored.priceDate;  // packed: copied before the choice
+      r.priceDate = stored.purchasePrice == r.purchasePrice ? storedDate : today;
       r.header.link = stored.header.link;
       foundation::IsamPutRecord(fb, ref, r);
       MoveKey(fb, kKeySearch, ref, SearchKeyOf(stored), SearchKeyOf(r));

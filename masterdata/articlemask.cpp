@@ -120,7 +120,9 @@ struct Hint {
   const char* text;
 };
 constexpr Hint kHints[] = {{21, "Bild-unten=Vorheriger Artikel"},
-                           {22, "Bild-oben=N\xE4" "chster Artikel"},
+                           {22,
+                            "Bild-oben=N\xE4"
+                            "chster Artikel"},
                            {10, "ESC=Ende und Speichern"},
                            {11, "F1=Hilfe"},
                            {12, "F2=Liste nach Artikelnummer"},
@@ -195,9 +197,11 @@ void TMatMaske::Bind() {
   BindString(107, m.searchKey);
   BindReal(108, s.packingUnit);
   BindChars(110, m.discountGroup);
-  BindDate(111, m.priceDate);
+  BindDate(
+      111, [&m] { return m.priceDate; }, [&m](uint16_t day) { m.priceDate = day; });
   if (Extended()) {
-    BindWord(109, m.timeValue);
+    BindWord(
+        109, [&m] { return m.timeValue; }, [&m](uint16_t value) { m.timeValue = value; });
     BindString(124, x.ean);
     BindString(125, x.alternativeNumber);
     BindChars(126, m.goodsGroup);

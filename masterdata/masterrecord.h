@@ -38,7 +38,8 @@ static_assert(offsetof(MasterRecordHeader, type) == 27);
 template <std::size_t N>
 void SetChars(char (&field)[N], std::string_view text) {
   std::memset(field, ' ', N);
-  std::memcpy(field, text.data(), std::min(text.size(), N));
+  // An empty view may carry no pointer at all.
+  if (const std::size_t n = std::min(text.size(), N)) std::memcpy(field, text.data(), n);
 }
 template <std::size_t N>
 std::string CharsOf(const char (&field)[N]) {

@@ -218,12 +218,14 @@ void Tfchange::BindEntry() {
   BindString(102, r.commission);
   BindString(103, r.designation);
   BindString(104, r.number);
-  BindDate(105, r.date);
+  BindDate(
+      105, [&r] { return r.date; }, [&r](uint16_t day) { r.date = day; });
   BindString(106, r.subject);
   BindReal(107, r.amount);
   BindString(108, r.fileName);
   BindBoolean(109, Resubmission);
-  BindDate(110, r.resubmissionDate);
+  BindDate(
+      110, [&r] { return r.resubmissionDate; }, [&r](uint16_t day) { r.resubmissionDate = day; });
   BindString(111, r.clerk);
   for (int c = 0; c < 4; ++c) BindString(static_cast<uint16_t>(112 + c), Criteria[c], 2);
   for (int i = 0; i < 5; ++i) BindString(static_cast<uint16_t>(kTextTags + i), Texts[i], 20);

@@ -205,11 +205,14 @@ void PrintPageFoot(DocPrintJob& job) {
   }
 }
 
-// A form whose body ends above its first row, or whose pages cannot hold a
-// line with its sub-printout, would print pages without end.
+// A form whose body ends above its first row, or below the last line of the
+// printer's page, or whose pages cannot hold a line with its sub-printout,
+// would print pages without end.
 bool FormGeometryFits(const DocPrintJob& job) {
   const int extra = job.extraRowsPerPosition;
+  const int pageLines = GetPrintLinesPerPage();
   return Capacity(job, true) >= 0 && Capacity(job, false) >= 0 &&
+         (pageLines <= 0 || job.Position(2429) <= pageLines) &&
          (extra == 0 || (Capacity(job, true) > extra && Capacity(job, false) > extra));
 }
 
@@ -663,6 +666,8 @@ void PrintDocument(char kind) {
     if (printing) PrintCopies(job);
   }
   printEngineOptions().jobTitle.clear();
+  // Positions that all fell off the page: the document did not reach paper.
+  if (job.positionsOutput > 0 && job.positionsPlaced == 0) printJob().delivered = false;
   if (printJob().delivered && device != kDeviceScreen && device != kDevicePreview && device != 0)
     documents::dispatcher().DocumentPrinted = true;
 }

@@ -21,6 +21,8 @@ struct DocPrintJob {
   int extraRows = 0;     // printed on this page by the sub-printouts
   int linesPrinted = 0;  // body lines on this page
   int positionCount = 0;
+  // Position lines that went out, and those of them that reached the page.
+  int positionsOutput = 0, positionsPlaced = 0;
   bool positionOpen = false;
   int positionLine = 0;
   char printFlag = '0';

@@ -455,15 +455,20 @@ void PrintDocumentLine(DocPrintJob& job, int i) {
     text = ComposeTimeList(job, w, i);
   if (w[0] == 'v') job.lastLine = i;
   const auto& attributes = lineStore().AttachedLineData[i];
+  const bool output = printJob().errorFlag == 0;
   if (GetFormGraphicFlag()) {
     PrintPositionedLine(job, w, i, attributes ? &*attributes : nullptr);
-    return;
+  } else {
+    text = foundation::TrimTrailing(text);
+    if (!attributes)
+      PrintText(text);
+    else
+      PrintAttributedText(text, attributes->size() > 1 ? attributes->substr(1, text.size()) : ShortStr());
   }
-  text = foundation::TrimTrailing(text);
-  if (!attributes)
-    PrintText(text);
-  else
-    PrintAttributedText(text, attributes->size() > 1 ? attributes->substr(1, text.size()) : ShortStr());
+  if (output && documents::IsPositionType(documents::LineTypeOf(i))) {
+    ++job.positionsOutput;
+    if (PrintLinePlaced()) ++job.positionsPlaced;
+  }
 }
 
 void PrintPositionDetail(DocPrintJob& job) {

@@ -9,6 +9,7 @@
 #include "foundation/stationslots.h"
 #include "output/lineconv.h"
 #include "output/preview.h"
+#include "output/printertextfile.h"
 #include "platform/file.h"
 #include "platform/outputport.h"
 #include "platform/printer.h"
@@ -177,17 +178,19 @@ void OutputLine(const ShortStr& given, bool endLine) {
   }
   if (j.errorFlag != 0) return;
   if (!ChangePageWhenFull()) return;
+  if (!j.lineOpen) {
+    j.lineOpen = true;
+    j.linePlaced = false;
+  }
   const std::string line =
       printEngineOptions().suppressConversion
           ? text
           : ConvertLineForDevice(text, {j.device, printEngineOptions().directPrintMode, &CurrentSlot()});
-  if (WindowsPrinterJob()) {
-    if (line.find('\xFF') == std::string::npos)
-      DrawTextLine(line, endLine);
-    else
-      DrawGraphicLine(line, endLine);
+  if (BoundTextFilePrinter()) {
+    WritePrinterTextFile(line, endLine);
   } else {
     j.pendingLine += line;
+    if (line.find_first_not_of(' ') != std::string::npos) j.linePlaced = true;
     if (endLine) {
       if (!EmitRawLine(std::string(j.leftMargin, ' ') + j.pendingLine)) return;
       j.pendingLine.clear();
@@ -195,6 +198,7 @@ void OutputLine(const ShortStr& given, bool endLine) {
   }
   if (endLine) {
     ++j.lineCount;
+    j.lineOpen = false;
     if (j.errorFlag == 0) j.wroteLine = true;
   }
 }
@@ -237,6 +241,7 @@ bool OpenPrinterDevice(bool withCopies) {
     j.fontStack.clear();
     j.printer = std::make_unique<plat::Printer>();
     if (!ComputeWindowsMetrics(*j.printer)) return false;
+    BindPrinterTextFile(*j.printer);
     if (withCopies && j.copies != 1) {
       if (!j.printer->setCopies(j.copies)) foundation::ShowNotice("Konnte Druckanzahl nicht setzen!");
       j.copiesChanged = true;
@@ -550,6 +555,10 @@ void FinishPrintPage() {
 
 int GetPrintLinesPerPage() {
   return printJob().linesPerPage;
+}
+
+bool PrintLinePlaced() {
+  return printJob().linePlaced;
 }
 
 ShortStr FormatIntText(long n, int width) {

@@ -82,6 +82,8 @@ struct PrintJob {
   // aborted before its first line.
   bool opened = false;
   bool wroteLine = false;     // a line went out with the error flag clear
+  bool lineOpen = false;      // a line has begun and not ended yet
+  bool linePlaced = false;    // that line (or the last one) put text onto the page
   bool outputFailed = false;  // the device failed and the user gave up
   // After EndPrintJob: the job reached its printer, file or queue.
   bool delivered = false;
@@ -148,6 +150,9 @@ void SendControlString(const ShortStr& text);
 bool EnsurePrintLines(int n);
 void FinishPrintPage();
 int GetPrintLinesPerPage();
+// Whether the line being printed, else the last one, put text onto the page
+// (a Windows printer draws only what lies inside the page).
+bool PrintLinePlaced();
 ShortStr FormatIntText(long n, int width);
 ShortStr FormatRealText(foundation::Extended x, int width, int decimals);
 ShortStr PadLeftText(const ShortStr& text, int width);

@@ -10,6 +10,7 @@
 #include "output/grafik.h"
 #include "output/lineconv.h"
 #include "output/printengine.h"
+#include "output/printertextfile.h"
 #include "platform/canvas.h"
 #include "platform/image.h"
 #include "platform/printer.h"
@@ -65,6 +66,7 @@ bool DrawBars(const std::string& text) {
   plat::Canvas* c = DrawingCanvas();
   int x = j.x + j.metrics.leftMargin;
   const int top = j.y + j.metrics.topMargin, bottom = top + j.metrics.lineHeight;
+  if (c && x < j.metrics.pageWidth && top < j.metrics.pageHeight) j.linePlaced = true;
   for (std::size_t k = 0; k < widths.size(); ++k) {
     if (c && k % 2 == 0) {
       c->brush().color = plat::clBlack;
@@ -84,9 +86,12 @@ void WriteRun(const std::string& text) {
   // Blanks only move the position: a page of blanks starts no document.
   const bool blank = text.find_first_not_of(' ') == std::string::npos;
   if (plat::Canvas* c = blank ? nullptr : DrawingCanvas()) {
+    const int x = j.x + j.metrics.leftMargin, baseline = j.y + j.metrics.topMargin + j.metrics.lineHeight;
     c->setTextAlign(plat::TextAlign::Baseline);
     c->setTransparentText(true);
-    c->textOut(j.x + j.metrics.leftMargin, j.y + j.metrics.topMargin + j.metrics.lineHeight, text);
+    c->textOut(x, baseline, text);
+    // Text that begins right of the page or below it is not on the sheet.
+    if (x < j.metrics.pageWidth && baseline <= j.metrics.pageHeight) j.linePlaced = true;
   }
   j.x += TextWidthOf(text);
 }
@@ -128,7 +133,30 @@ void PopIntoCanvas() {
   if (PopFont(&font)) printJob().canvasFont = font;
 }
 
+plat::Printer*& boundPrinter() {
+  static plat::Printer* printer = nullptr;
+  return printer;
+}
+
 }  // namespace
+
+void BindPrinterTextFile(plat::Printer& printer) {
+  boundPrinter() = &printer;
+  printJob().x = printJob().y = 0;
+}
+
+plat::Printer* BoundTextFilePrinter() {
+  plat::Printer* printer = boundPrinter();
+  return printer && printer == printJob().printer.get() ? printer : nullptr;
+}
+
+void WritePrinterTextFile(const std::string& line, bool endLine) {
+  if (!BoundTextFilePrinter()) return;
+  if (line.find('\xFF') == std::string::npos)
+    DrawTextLine(line, endLine);
+  else
+    DrawGraphicLine(line, endLine);
+}
 
 bool ComputeWindowsMetrics(plat::Printer& printer) {
   PrintJob& j = printJob();
@@ -161,6 +189,11 @@ bool ComputeWindowsMetrics(plat::Printer& printer) {
   m.bottomMargin = pixels(s.bottomCm);
   m.leftMargin = pixels(s.leftCm);
   m.printableHeight = m.pageHeight - m.topMargin - m.bottomMargin;
+  // A left margin at or past the page's width puts every line off the sheet.
+  if (m.leftMargin < 0 || m.leftMargin >= m.pageWidth || m.topMargin < 0 || m.bottomMargin < 0) {
+    ShowPrintSetupError(2);
+    return false;
+  }
   if (m.lineHeight == 0) {
     foundation::ShowNotice("Fehler bei Berechnung Zeilenh\x94he");
     return false;

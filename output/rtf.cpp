@@ -18,6 +18,11 @@ namespace {
 constexpr int kMaxDepth = 256;
 constexpr size_t kMaxCodePages = 16;          // a damaged file naming ever new code pages
 constexpr int kMaxPictureTwips = 1440 * 100;  // a picture is never drawn larger than 100 inches
+constexpr int kMaxLengthTwips = 1440 * 100;   // nor is any indent, spacing, tab stop or cell wider
+
+int Length(int twips, int least = -kMaxLengthTwips) {
+  return std::clamp(twips, least, kMaxLengthTwips);
+}
 
 using plat::AppendUtf8;
 
@@ -104,6 +109,8 @@ class Reader {
   CodePage* Page(int codePage);
   void Byte(unsigned char byte);
   void FlushLead();
+  void Unicode(int arg);
+  void DropSurrogate();
   void AddPicture();
   void AddFrame(int w, int h);
   plat::RichParagraph& Para() { return para_; }
@@ -121,6 +128,7 @@ class Reader {
   std::set<int> explicitCodePage_;
   std::map<int, CodePage> codePages_;
   int leadByte_ = -1, leadCodePage_ = 0;
+  char16_t highSurrogate_ = 0;  // waits for the \\u of its low half
   int skipChars_ = 0;
   plat::RichText out_;
   plat::RichParagraph para_;
@@ -191,11 +199,35 @@ void Reader::FlushLead() {
   Text(plat::Cp1252ToUnicode(lead));
 }
 
+// \uN is a UTF-16 unit: a pair of surrogates makes one character, a half
+// without its other half reads as U+FFFD.
+void Reader::Unicode(int arg) {
+  const char16_t unit = static_cast<char16_t>(static_cast<uint16_t>(arg));
+  if (unit >= 0xDC00 && unit <= 0xDFFF && highSurrogate_) {
+    const char32_t c = 0x10000 + ((char32_t(highSurrogate_) - 0xD800) << 10) + (unit - 0xDC00);
+    highSurrogate_ = 0;
+    Text(c);
+  } else if (unit >= 0xD800 && unit <= 0xDBFF) {
+    DropSurrogate();
+    highSurrogate_ = unit;
+  } else {
+    Text(unit >= 0xDC00 && unit <= 0xDFFF ? 0xFFFD : unit);
+  }
+  skipChars_ = st_.ucSkip;
+}
+
+void Reader::DropSurrogate() {
+  if (!highSurrogate_) return;
+  highSurrogate_ = 0;
+  Text(0xFFFD);
+}
+
 void Reader::Text(char32_t c) {
   if (skipChars_ > 0) {
     --skipChars_;
     return;
   }
+  DropSurrogate();
   switch (st_.dest) {
     case Dest::Text:
     case Dest::Result: {
@@ -235,6 +267,7 @@ void Reader::Text(char32_t c) {
 }
 
 void Reader::EndParagraph() {
+  DropSurrogate();
   para_.format = paraFmt_;
   if (inTable_) {
     cellParas_.push_back(std::move(para_));
@@ -247,6 +280,7 @@ void Reader::EndParagraph() {
 }
 
 void Reader::EndCell() {
+  DropSurrogate();
   para_.format = paraFmt_;
   cellParas_.push_back(std::move(para_));
   para_ = {};
@@ -326,6 +360,14 @@ void Reader::PopGroup() {
 void Reader::ControlWord(const std::string& w, bool hasArg, int arg) {
   const bool ignorable = st_.ignorableNext;
   st_.ignorableNext = false;
+  // Binary data is its byte count of any bytes, braces and backslashes
+  // included, wherever it stands; only a picture keeps it.
+  if (w == "bin") {
+    const size_t n = hasArg && arg > 0 ? std::min<size_t>(static_cast<size_t>(arg), d_.size() - i_) : 0;
+    if (st_.dest == Dest::Pict) pict_.binary.append(d_.substr(i_, n));
+    i_ += n;
+    return;
+  }
   // Destinations.
   static const char* const kSkipped[] = {"stylesheet",
                                          "info",
@@ -422,11 +464,6 @@ void Reader::ControlWord(const std::string& w, bool hasArg, int arg) {
       pict_.scalex = arg;
     else if (w == "picscaley")
       pict_.scaley = arg;
-    else if (w == "bin" && hasArg && arg > 0) {
-      const size_t n = std::min<size_t>(static_cast<size_t>(arg), d_.size() - i_);  // \bin past the end
-      pict_.binary.append(d_.substr(i_, n));
-      i_ += n;
-    }
     return;
   }
   if (w == "object") {
@@ -447,10 +484,6 @@ void Reader::ControlWord(const std::string& w, bool hasArg, int arg) {
     } else if (ignorable) {
       st_.dest = Dest::Skip;
     }
-    return;
-  }
-  if (w == "bin" && hasArg && arg > 0) {
-    i_ += std::min<size_t>(static_cast<size_t>(arg), d_.size() - i_);
     return;
   }
   if (ignorable && w != "shppict" && w != "fldrslt") {
@@ -492,8 +525,7 @@ void Reader::ControlWord(const std::string& w, bool hasArg, int arg) {
   } else if (w == "uc" && hasArg) {
     st_.ucSkip = std::clamp(arg, 0, 10);
   } else if (w == "u" && hasArg) {
-    Text(static_cast<char32_t>(static_cast<uint16_t>(static_cast<int16_t>(arg))));
-    skipChars_ = st_.ucSkip;
+    Unicode(arg);
   }
   // Paragraph formats.
   else if (w == "pard") {
@@ -508,17 +540,17 @@ void Reader::ControlWord(const std::string& w, bool hasArg, int arg) {
   } else if (w == "qj") {
     paraFmt_.align = plat::RichAlign::Justify;
   } else if (w == "li") {
-    paraFmt_.leftIndent = arg;
+    paraFmt_.leftIndent = Length(arg);
   } else if (w == "ri") {
-    paraFmt_.rightIndent = arg;
+    paraFmt_.rightIndent = Length(arg);
   } else if (w == "fi") {
-    paraFmt_.firstIndent = arg;
+    paraFmt_.firstIndent = Length(arg);
   } else if (w == "sb") {
-    paraFmt_.spaceBefore = std::max(0, arg);
+    paraFmt_.spaceBefore = Length(arg, 0);
   } else if (w == "sa") {
-    paraFmt_.spaceAfter = std::max(0, arg);
+    paraFmt_.spaceAfter = Length(arg, 0);
   } else if (w == "tx" && paraFmt_.tabs.size() < 64) {
-    paraFmt_.tabs.push_back(arg);
+    paraFmt_.tabs.push_back(Length(arg, 0));
   } else if (w == "par") {
     EndParagraph();
   } else if (w == "line") {
@@ -545,7 +577,7 @@ void Reader::ControlWord(const std::string& w, bool hasArg, int arg) {
     cellx_.clear();
     row_ = {};
   } else if (w == "cellx" && cellx_.size() < 64) {
-    cellx_.push_back(arg);
+    cellx_.push_back(Length(arg));
   } else if (w == "intbl") {
     inTable_ = true;
   } else if (w == "cell") {
@@ -635,6 +667,7 @@ plat::RichText Reader::Run() {
   }
   // Truncated: what was read is shown.
   FlushLead();
+  DropSurrogate();
   while (!stack_.empty()) PopGroup();
   if (!para_.runs.empty()) EndParagraph();
   return out_;
@@ -731,8 +764,17 @@ std::string WriteRtf(const std::vector<std::string>& paragraphs, const std::stri
         out += "\\'";
         out += kHex[*b >> 4];
         out += kHex[*b & 15];
-      } else if (c >= 0x20 && c <= 0xFFFF) {
-        out += "\\u" + std::to_string(static_cast<int16_t>(static_cast<uint16_t>(c))) + "?";
+      } else if (c >= 0x20 && c <= 0x10FFFF) {
+        // Beyond 16 bits a character is written as its pair of surrogates.
+        const auto unit = [&](char32_t u) {
+          out += "\\u" + std::to_string(static_cast<int16_t>(static_cast<uint16_t>(u))) + "?";
+        };
+        if (c > 0xFFFF) {
+          unit(0xD800 + ((c - 0x10000) >> 10));
+          unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+          unit(c);
+        }
       } else {
         out += '?';
       }

@@ -18,7 +18,7 @@ namespace output {
 plat::RichText ReadRtf(std::string_view data);
 
 // Paragraphs (UTF-8) in one font and size: \ansicpg1252, \'hh for the code
-// page's other characters, \uN beyond it.
+// page's other characters, \uN beyond it (a pair of them beyond 16 bits).
 std::string WriteRtf(const std::vector<std::string>& paragraphs, const std::string& fontName, int halfPoints);
 
 // The bitmap a Windows or enhanced metafile wraps (a packed DIB), or empty.

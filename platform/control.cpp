@@ -321,21 +321,27 @@ namespace {
 
 class CustomWidget : public QWidget {
  public:
-  explicit CustomWidget(CustomControl* owner) : owner_(owner) {
+  CustomWidget() {
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
   }
 
  protected:
-  void paintEvent(QPaintEvent* e) override { CustomControlAccess::paint(*owner_, *this, e->rect()); }
+  void paintEvent(QPaintEvent* e) override {
+    if (owner_) CustomControlAccess::paint(*owner_, *this, e->rect());
+  }
   void resizeEvent(QResizeEvent*) override {
+    if (!owner_) return;
     CustomControlAccess::resized(*owner_);
     owner_->onResize();
   }
 
  private:
-  CustomControl* owner_;
+  friend class plat::CustomControl;
+  // Set once the control is built: what the window shows or does while the
+  // control's base is still being built must not reach the control.
+  CustomControl* owner_ = nullptr;
 };
 
 }  // namespace
@@ -369,7 +375,8 @@ QScrollBar* BarOf(CustomControl& owner, bool vertical) {
 
 }  // namespace
 
-CustomControl::CustomControl(Component* owner) : Control(owner, new CustomWidget(this)) {
+CustomControl::CustomControl(Component* owner) : Control(owner, new CustomWidget) {
+  static_cast<CustomWidget*>(widget())->owner_ = this;
   setColor(clWindow);
   vert_.reset(new ScrollBar(*this, true));
   horz_.reset(new ScrollBar(*this, false));
@@ -379,24 +386,27 @@ CustomControl::CustomControl(Component* owner) : Control(owner, new CustomWidget
     bar->setFocusPolicy(Qt::NoFocus);
     bar->hide();
     ScrollBar* ours = vertical ? vert_.get() : horz_.get();
-    QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [this, bar, ours, vertical](int action) {
-      if (action == QAbstractSlider::SliderNoAction) return;
-      if (action == QAbstractSlider::SliderMove) return;  // reported by sliderMoved
-      ScrollCode code = ScrollCodeOfAction(action);
-      Ref<CustomControl> self(this);
-      vertical ? onVScroll(code, bar->sliderPosition()) : onHScroll(code, bar->sliderPosition());
-      if (self) bar->setSliderPosition(ours->pos_);  // the control decides the position
-    });
-    QObject::connect(bar, &QAbstractSlider::sliderMoved, bar, [this, vertical](int pos) {
-      vertical ? onVScroll(ScrollCode::ThumbTrack, pos) : onHScroll(ScrollCode::ThumbTrack, pos);
-    });
-    QObject::connect(bar, &QAbstractSlider::sliderReleased, bar, [this, bar, ours, vertical]() {
-      Ref<CustomControl> self(this);
-      int pos = bar->sliderPosition();
-      vertical ? onVScroll(ScrollCode::ThumbPosition, pos) : onHScroll(ScrollCode::ThumbPosition, pos);
-      if (self) vertical ? onVScroll(ScrollCode::EndScroll, pos) : onHScroll(ScrollCode::EndScroll, pos);
-      if (self) bar->setSliderPosition(ours->pos_);
-    });
+    QObject::connect(
+        bar, &QAbstractSlider::actionTriggered, bar, Guarded([this, bar, ours, vertical](int action) {
+          if (action == QAbstractSlider::SliderNoAction) return;
+          if (action == QAbstractSlider::SliderMove) return;  // reported by sliderMoved
+          ScrollCode code = ScrollCodeOfAction(action);
+          Ref<CustomControl> self(this);
+          vertical ? onVScroll(code, bar->sliderPosition()) : onHScroll(code, bar->sliderPosition());
+          if (self) bar->setSliderPosition(ours->pos_);  // the control decides the position
+        }));
+    QObject::connect(bar, &QAbstractSlider::sliderMoved, bar, Guarded([this, vertical](int pos) {
+                       vertical ? onVScroll(ScrollCode::ThumbTrack, pos)
+                                : onHScroll(ScrollCode::ThumbTrack, pos);
+                     }));
+    QObject::connect(
+        bar, &QAbstractSlider::sliderReleased, bar, Guarded([this, bar, ours, vertical]() {
+          Ref<CustomControl> self(this);
+          int pos = bar->sliderPosition();
+          vertical ? onVScroll(ScrollCode::ThumbPosition, pos) : onHScroll(ScrollCode::ThumbPosition, pos);
+          if (self) vertical ? onVScroll(ScrollCode::EndScroll, pos) : onHScroll(ScrollCode::EndScroll, pos);
+          if (self) bar->setSliderPosition(ours->pos_);
+        }));
   }
 }
 
@@ -516,7 +526,7 @@ QTimer* BlinkTimer() {
   static QPointer<QTimer> timer;
   if (!timer && QCoreApplication::instance()) {
     timer = new QTimer(QCoreApplication::instance());
-    QObject::connect(timer, &QTimer::timeout, [] { Caret::instance().toggleBlink(); });
+    QObject::connect(timer, &QTimer::timeout, Guarded([] { Caret::instance().toggleBlink(); }));
   }
   return timer;
 }

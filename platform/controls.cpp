@@ -42,7 +42,7 @@ Button::Button(Component* owner) : Control(owner, new QPushButton) {
   Focusable(b);
   b->setAutoDefault(false);
   setTabStop(true);
-  QObject::connect(b, &QPushButton::clicked, b, [this] { click(); });
+  QObject::connect(b, &QPushButton::clicked, b, Guarded([this] { click(); }));
   setBounds(0, 0, 75, 25);
 }
 
@@ -159,9 +159,9 @@ CheckBox::CheckBox(Component* owner) : CheckableControl(owner, new QCheckBox) {
   auto* c = As<QCheckBox>(*this);
   Focusable(c);
   setTabStop(true);
-  QObject::connect(c, &QCheckBox::toggled, c, [this](bool) {
-    if (OnClick) OnClick(*this);
-  });
+  QObject::connect(c, &QCheckBox::toggled, c, Guarded([this](bool) {
+                     if (OnClick) OnClick(*this);
+                   }));
 }
 
 void CheckBox::setChecked(bool on) {
@@ -181,7 +181,7 @@ RadioButton::RadioButton(Component* owner) : CheckableControl(owner, new QRadioB
   auto* r = As<QRadioButton>(*this);
   r->setAutoExclusive(false);
   Focusable(r);
-  QObject::connect(r, &QRadioButton::clicked, r, [this] { setChecked(true); });
+  QObject::connect(r, &QRadioButton::clicked, r, Guarded([this] { setChecked(true); }));
 }
 
 void RadioButton::setChecked(bool on) {
@@ -253,7 +253,7 @@ void RadioGroup::rebuild() {
     b->setFocusPolicy(Qt::ClickFocus);
     b->setChecked(i == index_);
     grid->addWidget(b, rows ? i % rows : 0, rows ? i / rows : 0);
-    QObject::connect(b, &QRadioButton::clicked, b, [this, i] { setItemIndex(i); });
+    QObject::connect(b, &QRadioButton::clicked, b, Guarded([this, i] { setItemIndex(i); }));
   }
   setItemIndex(index_);
 }
@@ -307,12 +307,12 @@ ComboBox::ComboBox(Component* owner) : Control(owner, new QComboBox) {
   Focusable(c);
   setTabStop(true);
   c->setInsertPolicy(QComboBox::NoInsert);
-  QObject::connect(c, &QComboBox::currentIndexChanged, c, [this](int) {
-    if (OnChange) OnChange(*this);
-  });
-  QObject::connect(c, &QComboBox::editTextChanged, c, [this, c](const QString&) {
-    if (c->isEditable() && OnChange) OnChange(*this);
-  });
+  QObject::connect(c, &QComboBox::currentIndexChanged, c, Guarded([this](int) {
+                     if (OnChange) OnChange(*this);
+                   }));
+  QObject::connect(c, &QComboBox::editTextChanged, c, Guarded([this, c](const QString&) {
+                     if (c->isEditable() && OnChange) OnChange(*this);
+                   }));
 }
 
 void ComboBox::setStyle(ComboStyle s) {
@@ -440,9 +440,9 @@ ListBox::ListBox(Component* owner) : Control(owner, new ListWidget) {
   Focusable(l);
   setTabStop(true);
   setColor(clWindow);
-  QObject::connect(l, &QListWidget::currentRowChanged, l, [this](int) {
-    if (OnClick) OnClick(*this);
-  });
+  QObject::connect(l, &QListWidget::currentRowChanged, l, Guarded([this](int) {
+                     if (OnClick) OnClick(*this);
+                   }));
 }
 
 void ListBox::setTabStops(bool on) {
@@ -549,9 +549,9 @@ Edit::Edit(Component* owner) : Control(owner, new QLineEdit) {
   auto* e = As<QLineEdit>(*this);
   Focusable(e);
   setTabStop(true);
-  QObject::connect(e, &QLineEdit::textChanged, e, [this](const QString&) {
-    if (OnChange) OnChange(*this);
-  });
+  QObject::connect(e, &QLineEdit::textChanged, e, Guarded([this](const QString&) {
+                     if (OnChange) OnChange(*this);
+                   }));
 }
 
 AnsiString Edit::text() const {
@@ -706,7 +706,7 @@ SpeedButton::SpeedButton(Component* owner) : Control(owner, new QToolButton) {
   auto* b = As<QToolButton>(*this);
   b->setAutoRaise(true);
   b->setFocusPolicy(Qt::NoFocus);
-  QObject::connect(b, &QToolButton::clicked, b, [this] { click(); });
+  QObject::connect(b, &QToolButton::clicked, b, Guarded([this] { click(); }));
   setBounds(0, 0, 23, 22);
 }
 
@@ -731,19 +731,19 @@ void SpeedButton::click() {
 ScrollBarControl::ScrollBarControl(Component* owner, bool vertical)
     : Control(owner, new QScrollBar(vertical ? Qt::Vertical : Qt::Horizontal)) {
   auto* bar = As<QScrollBar>(*this);
-  QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [this, bar](int action) {
-    if (action == QAbstractSlider::SliderNoAction) return;
-    ScrollCode code = ScrollCodeOfAction(action);
-    int pos = bar->sliderPosition();
-    if (OnScroll) OnScroll(code, pos);
-    bar->setSliderPosition(pos);
-  });
-  QObject::connect(bar, &QAbstractSlider::sliderReleased, bar, [this, bar] {
-    int pos = bar->sliderPosition();
-    if (OnScroll) OnScroll(ScrollCode::ThumbPosition, pos);
-    if (OnScroll) OnScroll(ScrollCode::EndScroll, pos);
-    bar->setSliderPosition(pos);
-  });
+  QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, Guarded([this, bar](int action) {
+                     if (action == QAbstractSlider::SliderNoAction) return;
+                     ScrollCode code = ScrollCodeOfAction(action);
+                     int pos = bar->sliderPosition();
+                     if (OnScroll) OnScroll(code, pos);
+                     bar->setSliderPosition(pos);
+                   }));
+  QObject::connect(bar, &QAbstractSlider::sliderReleased, bar, Guarded([this, bar] {
+                     int pos = bar->sliderPosition();
+                     if (OnScroll) OnScroll(ScrollCode::ThumbPosition, pos);
+                     if (OnScroll) OnScroll(ScrollCode::EndScroll, pos);
+                     bar->setSliderPosition(pos);
+                   }));
 }
 
 void ScrollBarControl::setRange(int min, int max) {

@@ -172,13 +172,18 @@ void DdeClient::setTimeoutMs(int ms) {
 
 std::optional<std::string> DdeClient::transact(const std::string& line) {
   if (fd_ < 0) return std::nullopt;
+  // Bytes that came before the request went out cannot answer it: the partner
+  // answered something twice or spoke on its own.
+  if (!pending_.empty() || WaitFor(fd_, POLLIN, Clock::now())) return std::nullopt;
   const auto deadline = Clock::now() + std::chrono::milliseconds(transactionTimeout.load());
   if (line.size() + 1 > kDdeMaxLine || !SendAll(fd_, line + "\n", deadline)) return std::nullopt;
   for (;;) {
     const size_t end = pending_.find('\n');
     if (end != std::string::npos) {
+      // A second line behind the reply makes the reply as doubtful as the line.
+      if (end + 1 != pending_.size()) return std::nullopt;
       std::string reply = pending_.substr(0, end);
-      pending_.erase(0, end + 1);
+      pending_.clear();
       if (!reply.empty() && reply.back() == '\r') reply.pop_back();
       return reply;
     }
@@ -200,22 +205,22 @@ bool DdeClient::connect(const std::string& service, const std::string& topic) {
   return false;
 }
 
+// A missing, surplus or foreign reply leaves the conversation in an unknown
+// state: it ends, and every later transaction fails.
 bool DdeClient::poke(const std::string& item, const std::string& data) {
-  // A reply that is not ours leaves the conversation in an unknown state: it ends.
   const auto reply = transact("POKE " + DdeEscapeField(item) + " " + DdeEscapeField(data));
-  if (!reply) close();
+  if (reply != "OK" && reply != "NO") close();
   return reply == "OK";
 }
 
 std::optional<std::string> DdeClient::request(const std::string& item) {
   const auto reply = transact("REQUEST " + DdeEscapeField(item));
-  if (!reply) {
-    close();
-    return std::nullopt;
-  }
-  if (*reply == "DATA") return std::string();
-  if (reply->rfind("DATA ", 0) != 0) return std::nullopt;
-  return DdeUnescapeField(reply->substr(5));
+  if (reply == "NO") return std::nullopt;
+  if (reply == "DATA") return std::string();
+  std::optional<std::string> data;
+  if (reply && reply->rfind("DATA ", 0) == 0) data = DdeUnescapeField(reply->substr(5));
+  if (!data) close();
+  return data;
 }
 
 bool DdeClient::disconnect() {

@@ -204,9 +204,9 @@ void Form::setSystemMenu(PopupMenu* menu) {
   button->setFocusPolicy(Qt::NoFocus);
   button->setToolTip(QStringLiteral("Systemmen\u00fc"));
   Ref<Form> self(this);
-  QObject::connect(button, &QToolButton::clicked, button, [self] {
-    if (Form* f = self.get()) f->openSystemMenu();
-  });
+  QObject::connect(button, &QToolButton::clicked, button, Guarded([self] {
+                     if (Form* f = self.get()) f->openSystemMenu();
+                   }));
   bar->setCornerWidget(button, Qt::TopLeftCorner);
   if (menu_) menu_->fitRows(true);
   FormWidgetOf(*this)->relayout();
@@ -332,13 +332,13 @@ ModalResult Form::showModal() {
   Ref<Form> self(this);
   QTimer watchdog;
   watchdog.setSingleShot(true);
-  QObject::connect(&watchdog, &QTimer::timeout, [self] {
+  QObject::connect(&watchdog, &QTimer::timeout, Guarded([self] {
     Form* f = self.get();
     if (!f || !f->inModal_ || f->modalResult_ != ModalResult::None) return;
     if (auto handler = InstalledWindowHooks().watchdog.handler) handler(*f);
     f->modalResult_ = ModalResult::Cancel;
     f->loop_->quit();
-  });
+  }));
   if (InstalledWindowHooks().modal) {
     QTimer::singleShot(0, &loop, [self, &watchdog] {
       if (!self || !self->inModal_) return;

@@ -5,6 +5,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <exception>
+#include <type_traits>
+#include <utility>
 
 #include "platform/application.h"
 #include "platform/control.h"
@@ -32,6 +35,25 @@ class MessageDispatcher : public QObject {
   int pending = 0;
 };
 MessageDispatcher& Dispatcher();
+
+// A call into the program from a Qt signal: an exception ends at the
+// program's boundary here instead of unwinding through Qt's own frames,
+// which leaves Qt's objects behind.
+template <class F>
+auto Guarded(F f) {
+  return [f = std::move(f)](auto&&... args) {
+    try {
+      if constexpr (std::is_invocable_v<F&, decltype(args)...>)
+        f(std::forward<decltype(args)>(args)...);
+      else
+        f();  // a handler that ignores the signal's arguments
+    } catch (const std::exception& e) {
+      Application::instance().handleException(e);
+    } catch (...) {
+      Application::instance().handleUnknownException();
+    }
+  };
+}
 
 // The scroll code of a Qt slider action (a drag of the thumb: ThumbTrack).
 ScrollCode ScrollCodeOfAction(int action);

@@ -72,9 +72,9 @@ void AddItem(Host& host, MenuItem& item) {
   action->setCheckable(item.checked());
   action->setChecked(item.checked());
   Ref<MenuItem> ref(&item);
-  QObject::connect(action, &QAction::triggered, action, [ref] {
-    if (MenuItem* i = ref.get()) i->click();
-  });
+  QObject::connect(action, &QAction::triggered, action, Guarded([ref] {
+                     if (MenuItem* i = ref.get()) i->click();
+                   }));
 }
 
 }  // namespace

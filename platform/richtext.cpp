@@ -1,5 +1,6 @@
 #include "platform/richtext.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QFont>
 #include <QImageReader>
@@ -8,8 +9,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextObjectInterface>
 #include <QTextTable>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/canvas.h"
@@ -63,8 +66,43 @@ void RichText::SetFontForAll(const std::string& family, int halfPoints) {
 namespace {
 
 double TwipsToPx(int twips, int dpi) {
-  return twips * dpi / 1440.0;
+  return static_cast<double>(twips) * dpi / 1440.0;
 }
+
+constexpr int kPictureObject = QTextFormat::UserObject + 1;
+constexpr int kPictureIndex = QTextFormat::UserProperty + 1;
+constexpr int kPictureWidth = QTextFormat::UserProperty + 2;
+constexpr int kPictureHeight = QTextFormat::UserProperty + 3;
+
+// A picture takes its place in the layout at its full size, but is drawn
+// straight onto the device: the paint engine scales it and clips it to what
+// is shown, so no raster of the whole picture at the device's resolution is
+// ever made (a picture of 100 inches would need gigabytes).
+class PictureObject : public QObject, public QTextObjectInterface {
+  Q_OBJECT
+  Q_INTERFACES(QTextObjectInterface)
+
+ public:
+  explicit PictureObject(const RichText& text) : text_(text) {}
+  QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat& f) override {
+    return {f.doubleProperty(kPictureWidth), f.doubleProperty(kPictureHeight)};
+  }
+  void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& f) override {
+    const RichPicture& pic = text_.pictures.at(static_cast<size_t>(f.intProperty(kPictureIndex)));
+    painter->save();
+    if (!pic.image.empty()) {
+      painter->drawImage(rect, QImageOf(pic.image));
+    } else {  // an object without a picture: its frame
+      painter->setPen(QPen(Qt::black, 0));
+      painter->setBrush(Qt::NoBrush);
+      painter->drawRect(rect.adjusted(0, 0, -1, -1));
+    }
+    painter->restore();
+  }
+
+ private:
+  const RichText& text_;
+};
 
 QTextCharFormat CharFormat(const RichCharFormat& f, int dpi) {
   QTextCharFormat cf;
@@ -96,27 +134,16 @@ QTextBlockFormat BlockFormat(const RichParaFormat& p, int dpi) {
   return bf;
 }
 
-void InsertRuns(QTextDocument& doc, QTextCursor& cur, const RichParagraph& p, const RichText& text, int dpi) {
+void InsertRuns(QTextCursor& cur, const RichParagraph& p, const RichText& text, int dpi) {
   for (const auto& r : p.runs) {
     if (r.picture >= 0 && r.picture < static_cast<int>(text.pictures.size())) {
       const RichPicture& pic = text.pictures[static_cast<size_t>(r.picture)];
-      const int w = std::max(1, static_cast<int>(TwipsToPx(pic.widthTwips, dpi)));
-      const int h = std::max(1, static_cast<int>(TwipsToPx(pic.heightTwips, dpi)));
-      QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-      img.fill(Qt::transparent);
-      QPainter ip(&img);
-      if (!pic.image.empty())
-        ip.drawImage(QRect(0, 0, w, h), QImageOf(pic.image));
-      else
-        ip.drawRect(0, 0, w - 1, h - 1);  // an object without a picture: its frame
-      ip.end();
-      const QString name = QStringLiteral("pic%1").arg(r.picture);
-      doc.addResource(QTextDocument::ImageResource, QUrl(name), img);
-      QTextImageFormat f;
-      f.setName(name);
-      f.setWidth(w);
-      f.setHeight(h);
-      cur.insertImage(f);
+      QTextCharFormat f;
+      f.setObjectType(kPictureObject);
+      f.setProperty(kPictureIndex, r.picture);
+      f.setProperty(kPictureWidth, std::max(1.0, std::floor(TwipsToPx(pic.widthTwips, dpi))));
+      f.setProperty(kPictureHeight, std::max(1.0, std::floor(TwipsToPx(pic.heightTwips, dpi))));
+      cur.insertText(QString(QChar::ObjectReplacementCharacter), f);
       continue;
     }
     cur.insertText(Utf8ToQString(r.text), CharFormat(r.format, dpi));
@@ -128,7 +155,9 @@ void InsertRuns(QTextDocument& doc, QTextCursor& cur, const RichParagraph& p, co
 int DrawRichText(Canvas& canvas, const RichText& text, const Rect& rect, int dpi) {
   QPainter* painter = canvas.nativePainter();
   if (!painter || rect.width() <= 0 || rect.height() <= 0) return 0;
+  PictureObject pictures(text);
   QTextDocument doc;
+  doc.documentLayout()->registerHandler(kPictureObject, &pictures);
   doc.setDocumentMargin(0);
   doc.setTextWidth(rect.width());
   QTextCursor cur(&doc);
@@ -137,7 +166,7 @@ int DrawRichText(Canvas& canvas, const RichText& text, const Rect& rect, int dpi
     if (!b.isTable) {
       if (!first) cur.insertBlock();
       cur.setBlockFormat(BlockFormat(b.paragraph.format, dpi));
-      InsertRuns(doc, cur, b.paragraph, text, dpi);
+      InsertRuns(cur, b.paragraph, text, dpi);
       first = false;
       continue;
     }
@@ -165,7 +194,7 @@ int DrawRichText(Canvas& canvas, const RichText& text, const Rect& rect, int dpi
         for (const auto& p : b.rows[r].cells[c].paragraphs) {
           if (!firstPara) cc.insertBlock();
           cc.setBlockFormat(BlockFormat(p.format, dpi));
-          InsertRuns(doc, cc, p, text, dpi);
+          InsertRuns(cc, p, text, dpi);
           firstPara = false;
         }
       }
@@ -258,3 +287,5 @@ bool PdfTarget::finish() {
 }
 
 }  // namespace plat
+
+#include "richtext.moc"

@@ -46,6 +46,15 @@ std::string ShortestDecimalComma(double value) {
   return text;
 }
 
+// XML cannot hold control characters other than tab, line feed and carriage
+// return (all three read back as blanks): any other becomes a blank.
+QString XmlText(const std::string& ansi) {
+  QString text = AnsiToQString(ansi);
+  for (QChar& c : text)
+    if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') c = u' ';
+  return text;
+}
+
 // ODF collapses blanks in a paragraph: every blank after the first of a run
 // (and a leading one) is written as text:s.
 void WriteParagraph(QXmlStreamWriter& xml, const QString& text) {
@@ -138,7 +147,7 @@ bool SheetFile::save(const std::string& path, const std::string& tableName, std:
   xml.writeStartElement(kOffice, "body");
   xml.writeStartElement(kOffice, "spreadsheet");
   xml.writeStartElement(kTable, "table");
-  xml.writeAttribute(kTable, "name", AnsiToQString(tableName));
+  xml.writeAttribute(kTable, "name", XmlText(tableName));
   xml.writeEmptyElement(kTable, "table-column");
   xml.writeAttribute(kTable, "number-columns-repeated", QString::number(columns));
   for (int r = 1; r <= std::max(rows, 1); ++r) {
@@ -157,7 +166,7 @@ bool SheetFile::save(const std::string& path, const std::string& tableName, std:
       } else {
         xml.writeAttribute(kOffice, "value-type", "string");
       }
-      WriteParagraph(xml, AnsiToQString(it->second.text));
+      WriteParagraph(xml, XmlText(it->second.text));
       xml.writeEndElement();
     }
     xml.writeEndElement();
@@ -165,7 +174,7 @@ bool SheetFile::save(const std::string& path, const std::string& tableName, std:
   xml.writeEndDocument();
   if (xml.hasError()) {
     out.cancelWriting();
-    if (error) *error = "write error";
+    if (error) *error = out.errorString().toStdString();
     return false;
   }
   // The previous sheet stays as the backup until the new one is complete.

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "platform/internal.h"
 #include "platform/system.h"
 
 namespace plat {
@@ -15,7 +16,7 @@ struct Timer::Backend {
 };
 
 Timer::Timer(Component* owner) : Component(owner), backend_(std::make_unique<Backend>()) {
-  QObject::connect(&backend_->qt, &QTimer::timeout, [this] { fire(); });
+  QObject::connect(&backend_->qt, &QTimer::timeout, Guarded([this] { fire(); }));
   restart();
 }
 

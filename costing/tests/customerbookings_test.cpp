@@ -80,8 +80,8 @@ TEST_F(CustomerBookingsTest, HistoryEntryBytes) {
   EXPECT_EQ(bytes.substr(28, 5),
             "\x04"
             "4711");
-  EXPECT_EQ(+r.date, foundation::DMYToDayNumber(15, 3, 2001));  // packed fields, read by value
-  EXPECT_EQ(+r.dateAgain, +r.date);
+  EXPECT_EQ(static_cast<long>(r.date), foundation::DMYToDayNumber(15, 3, 2001));
+  EXPECT_EQ(static_cast<long>(r.dateAgain), static_cast<long>(r.date));
   EXPECT_EQ(r.title.str(), "") << "a mask without a title field";
   EXPECT_EQ(r.number.str(), "R0001   ");
   EXPECT_EQ(foundation::Decimal::Of(r.gross).text(), "178.64");
@@ -115,7 +115,7 @@ TEST_F(CustomerBookingsTest, StockBookingWritesPairsForStockArticlesOnly) {
   std::memcpy(&a, journal.data(), 28);
   std::memcpy(&i, journal.data() + 28, 28);
   EXPECT_EQ(a.kind, 'A');
-  EXPECT_EQ(+a.date, foundation::GetToday());
+  EXPECT_EQ(static_cast<long>(a.date), foundation::GetToday());
   EXPECT_EQ(a.articleNumber.str(), "CU-KABEL");
   EXPECT_EQ(a.quantity.value(), 9);
   EXPECT_EQ(i.kind, 'i');

@@ -335,7 +335,7 @@ TEST_F(MasterTakeOverTest, ArticleGetsPricesAndTimeUnlessTheTimeDoesNotFit) {
   masterdata::OpenArticleFile();
   masterdata::FindArticleByNumber("ART-1");
   ASSERT_TRUE(masterdata::articleState().found);
-  EXPECT_EQ(masterdata::articleState().main.timeValue, 13);
+  EXPECT_EQ(static_cast<long long>(masterdata::articleState().main.timeValue), 13);
   EXPECT_EQ(masterdata::articleState().main.purchasePrice.value(), 12);
   EXPECT_EQ(masterdata::articleState().main.salesPrice.value(), 15);
 }

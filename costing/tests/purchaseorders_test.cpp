@@ -61,14 +61,14 @@ TEST_F(PurchaseOrdersTest, AnOrderIsWrittenReplacedAndDeleted) {
   ASSERT_TRUE(WritePurchaseOrder(" 4711 "));
   auto chain = Chain("4711");
   ASSERT_EQ(chain.size(), 4u);
-  EXPECT_EQ(chain[0].entry.kind, 1) << "the head keeps its own first word";
+  EXPECT_EQ(static_cast<long>(chain[0].entry.kind), 1) << "the head keeps its own first word";
   for (int i = 1; i <= 3; ++i) {
-    EXPECT_EQ(chain[i].entry.kind, 2);
+    EXPECT_EQ(static_cast<long>(chain[i].entry.kind), 2);
     EXPECT_EQ(chain[i].entry.text.str(), "A-" + std::to_string(i));
     EXPECT_EQ(chain[i].entry.data25[0], i);
     EXPECT_EQ(chain[i].number.str(), "4711");
   }
-  EXPECT_EQ(chain[3].link, -1);
+  EXPECT_EQ(static_cast<long>(chain[3].link), -1);
   EXPECT_EQ(Keys(2), 3);
   EXPECT_EQ(Keys(3), 3);
 
@@ -96,7 +96,7 @@ TEST_F(PurchaseOrdersTest, ThePrintedOrderIsBookedOnceThroughTheFile) {
   output::AskBookPurchaseOrder();
   const auto chain = Chain("10R-1001");
   ASSERT_EQ(chain.size(), 5u) << "the head and the four positions";
-  EXPECT_EQ(chain[0].entry.kind, 1);
+  EXPECT_EQ(static_cast<long>(chain[0].entry.kind), 1);
   EXPECT_EQ(Keys(1), 1);
   EXPECT_EQ(Keys(2), 4) << "booking again replaced the first";
 }

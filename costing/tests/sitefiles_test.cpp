@@ -120,9 +120,9 @@ TEST_F(SiteFilesTest, ProjectsAreStoredOncePerNumber) {
   foundation::IsamGetRecord(siteFiles().projectFile, ref, &r, sizeof r);
   CloseProjectFile();
   EXPECT_EQ(r.designation.str(), "Halle Nord");
-  EXPECT_EQ(r.stored, 255);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(+r.reference, -1);
+  EXPECT_EQ(static_cast<long>(r.stored), 255);
+  EXPECT_EQ(static_cast<long>(r.status), 1);
+  EXPECT_EQ(static_cast<long>(r.reference), -1);
   EXPECT_EQ(r.lines[0].str(), ShortStr(40, ' '));
   EXPECT_EQ(r.dates[3], foundation::GetToday());
 }
@@ -203,7 +203,7 @@ TEST_F(SiteFilesTest, TheRepairKeepsEveryBookingAndAddsMissingProjects) {
   EXPECT_EQ(siteFiles().continuation.text.str(), "lang");
   FindFirstSiteBooking("B3");
   EXPECT_EQ(std::string(siteFiles().booking.remark, 10), ShortStr(10, ' '));
-  EXPECT_EQ(+siteFiles().booking.link, -1);
+  EXPECT_EQ(static_cast<long long>(siteFiles().booking.link), -1);
   CloseBookingFile();
   ASSERT_TRUE(OpenProjectFile());
   EXPECT_TRUE(ProjectExists("B2"));

@@ -184,6 +184,21 @@ TEST_F(ExchangeTest, QuantitiesComeBackWithTheirDecimals) {
   EXPECT_TRUE(Messages().empty());
 }
 
+TEST_F(ExchangeTest, APartnerThatAnswersTwiceStoresNoQuantity) {
+  DdePartner excel("EXCEL");
+  excel.answer("Z1S2", "3,5");
+  excel.answer("Z2S2", "12");
+  excel.answer("Z3S2", "7");
+  excel.answerRequestsTwice(true);
+  editor().CursorLine = 5;
+  const Extended before[] = {GetLineQuantity(1), GetLineQuantity(3), GetLineQuantity(5)};
+  TakeQuantitiesFromSpreadsheet(false);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Empfangs-Transaktion fehlgeschlagen\rZelle: Z1S2"});
+  EXPECT_EQ(GetLineQuantity(1), before[0]);
+  EXPECT_EQ(GetLineQuantity(3), before[1]);
+  EXPECT_EQ(GetLineQuantity(5), before[2]);
+}
+
 TEST_F(ExchangeTest, AFailingPartnerGivesOneMessageAndEndsTheCommand) {
   DdePartner merv("MERV");
   merv.refusePokes(true);

@@ -162,8 +162,8 @@ TEST_F(DocCombineTest, PrintCopyLeavesOutPositionsOfQuantityZero) {
   std::vector<DocumentFileRecord> records(bytes.size() / kDocumentRecordSize);
   std::memcpy(records.data(), bytes.data(), bytes.size());
   const auto header = As<DocumentFileHeader>(records[0]);
-  EXPECT_EQ(header.lineCount, 5u);
-  EXPECT_EQ(header.positionCount, 2u);
+  EXPECT_EQ(static_cast<long long>(header.lineCount), 5u);
+  EXPECT_EQ(static_cast<long long>(header.positionCount), 2u);
   std::vector<int> kinds;
   for (const auto& r : records) kinds.push_back(r.kind);
   EXPECT_EQ(kinds, (std::vector<int>{200, 202, 10, 1, 10, 5, 0, 201, 201, 255}));

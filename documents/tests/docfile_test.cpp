@@ -112,8 +112,8 @@ TEST_F(DocFileTest, AnEmptyDocumentHasTwoFreeLines) {
   DocumentFileRecord first;
   std::memcpy(&first, bytes.data(), sizeof first);
   const auto header = As<DocumentFileHeader>(first);
-  EXPECT_EQ(header.lineCount, 2u);
-  EXPECT_EQ(header.positionCount, 0u);
+  EXPECT_EQ(static_cast<long long>(header.lineCount), 2u);
+  EXPECT_EQ(static_cast<long long>(header.positionCount), 0u);
   EXPECT_EQ(header.signature, "kelvo5.0");
   EXPECT_EQ(header.customerNumber, "10000");
   EXPECT_EQ(bytes[kDocumentRecordSize], static_cast<char>(kDocumentHeaderKind));
@@ -156,8 +156,8 @@ TEST_F(DocFileTest, SaveReadSaveIsByteForByte) {
   EXPECT_EQ(store.header.addressKey, "MUSTER");
   EXPECT_EQ(store.header.reserved[5], 0x5A);
   EXPECT_EQ(headerFields()[kSubjectField].line, 5);
-  EXPECT_EQ(tabStops().count, 2);
-  EXPECT_EQ(costing::costingGroups().count, 2);
+  EXPECT_EQ(static_cast<long long>(tabStops().count), 2);
+  EXPECT_EQ(static_cast<long long>(costing::costingGroups().count), 2);
   EXPECT_EQ(services().fonts->HighestFont(), 3);
   EXPECT_EQ(services().fonts->Font(3).name, "Arial");
   ASSERT_EQ(services().graphics->UsedGraphicReferences().size(), 1u);
@@ -183,8 +183,8 @@ TEST_F(DocFileTest, SavedRecordsFollowTheFileOrder) {
   EXPECT_EQ(kinds, withTypes);
   const auto summary = As<SummaryRecord>(records[41]);
   EXPECT_EQ(summary.documentNumber, "A1000   ");
-  EXPECT_EQ(summary.date, foundation::DMYToDayNumber(12, 3, 1998));
-  EXPECT_EQ(summary.netAmountTimes10000, 850000) << "net 85.00";
+  EXPECT_EQ(static_cast<long long>(summary.date), foundation::DMYToDayNumber(12, 3, 1998));
+  EXPECT_EQ(static_cast<long long>(summary.netAmountTimes10000), 850000) << "net 85.00";
   EXPECT_EQ(As<ArticleRecord>(records[45]).name, "Dose") << "the last node first";
 }
 
@@ -320,8 +320,9 @@ TEST_F(DocFileTest, AFullDocumentCanBeReadBack) {
   for (int k = 1; k <= lineStore().PositionCapacity; ++k) SetPosition(k, std::to_string(k), 1, "P", 1);
   ASSERT_TRUE(SaveAs("voll"));
   const auto header = As<DocumentFileHeader>(BuildDocumentRecords()[0]);
-  EXPECT_EQ(header.lineCount, static_cast<uint32_t>(capacity)) << "the line count stops at the capacity";
-  EXPECT_EQ(header.positionCount, 50u);
+  EXPECT_EQ(static_cast<long long>(header.lineCount), static_cast<uint32_t>(capacity))
+      << "the line count stops at the capacity";
+  EXPECT_EQ(static_cast<long long>(header.positionCount), 50u);
   FreshDocument();
   ASSERT_TRUE(ReadDocument(false, "voll"));
   EXPECT_EQ(foundation::TrimBlanks(LineText(capacity)), "letzte Zeile");
@@ -581,7 +582,7 @@ TEST_F(DocFileTest, TwentyOneJumpMarksInAFile) {
   }
   WriteRecords(PathOf("marken.qov"), FileWith(body));
   ASSERT_TRUE(ReadDocument(false, "marken"));
-  EXPECT_EQ(tabStops().count, 20);
+  EXPECT_EQ(static_cast<long long>(tabStops().count), 20);
   EXPECT_EQ(boxes_.lastMessage().text, "Zu viele Sprungmarken in dem Dokument definiert!");
 }
 

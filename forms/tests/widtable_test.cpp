@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include "forms/tableopt.h"
 #include "forms/widtcpic.h"
@@ -293,6 +295,49 @@ TEST(TableGrid, CellDataIsWrittenOnlyWithinTheCallersStorage) {
   ui::type("zz");
   ui::key(plat::VK_F2);
   EXPECT_EQ(Str(f.texts[5]), "t5");
+}
+
+// Every change that moves or hides the active cell ends an open edit into
+// the cell it was opened on first (or drops it where that cell is gone
+// under it): no editor ever writes into another cell.
+TEST(TableGrid, AChangeUnderAnOpenEditorNeverWritesIntoAnotherCell) {
+  struct Case {
+    const char* what;
+    std::function<void(Fixture&)> change;
+    bool saved;  // the edit reaches its own cell, else it is dropped
+  };
+  const Case cases[] = {
+      {"locked columns", [](Fixture& f) { f.table->SetLockedCols(2); }, true},
+      {"locked rows", [](Fixture& f) { f.table->SetLockedRows(10); }, true},
+      {"row limit", [](Fixture& f) { f.table->SetRowLimit(6); }, true},
+      {"hidden row", [](Fixture& f) { f.table->Rows().SetHidden(9, true); }, true},
+      {"hidden column", [](Fixture& f) { f.table->Columns().Items(1)->SetHidden(true); }, true},
+      {"new rows", [](Fixture& f) { f.table->SetRows(std::make_unique<TWidTableRows>()); }, true},
+      {"exchanged rows", [](Fixture& f) { f.table->Rows().Exchange(9, 3); }, false},
+      {"exchanged columns", [](Fixture& f) { f.table->Columns().Exchange(1, 2); }, false},
+      {"deleted column", [](Fixture& f) { f.table->Columns().Delete(1); }, false},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    const std::vector<Text> texts = f.texts;
+    const std::vector<int32_t> numbers = f.numbers;
+    f.Goto(9, 1);
+    ui::key(plat::VK_F2);
+    ASSERT_TRUE(f.table->IsEditing()) << c.what;
+    ui::type("x");
+    c.change(f);
+    ui::pump();
+    EXPECT_FALSE(f.table->IsEditing()) << c.what;
+    EXPECT_EQ(f.table->EditingCell(), nullptr) << c.what;
+    std::vector<Text> expected = texts;
+    if (c.saved) expected[9] = MakeText("t9x");
+    EXPECT_EQ(f.texts, expected) << c.what << ": " << Str(f.texts[9]);
+    EXPECT_EQ(f.numbers, numbers) << c.what;
+    // The table goes on editing in the cell that is active now.
+    ui::key(plat::VK_F2);
+    EXPECT_TRUE(f.table->IsEditing()) << c.what;
+    ui::key(plat::VK_ESCAPE);
+  }
 }
 
 TEST(TableGrid, AStringCellWithoutMaxLengthKeepsItsText) {

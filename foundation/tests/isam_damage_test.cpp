@@ -71,7 +71,7 @@ TEST_F(IsamDamage, ACycleInTheFreeChainNeverOverwritesALiveRecord) {
   EXPECT_EQ(IsamError(), kIsamFreeChainDamaged);
   TestRecord back;
   isam::GetRecord(fb, 9, back);
-  EXPECT_EQ(back.id, 100);
+  EXPECT_EQ(static_cast<long long>(back.id), 100);
   isam::Unlock(fb);
   isam::CloseSet(fb);
 }

@@ -270,7 +270,7 @@ TEST_F(IsamTest, FreeSlotsAreReusedLastInFirstOut) {
   EXPECT_EQ(isam::AddRecord(fb, n), 11);
   isam::GetRecord(fb, 5, r);
   EXPECT_EQ(r.chain, 0);
-  EXPECT_EQ(r.id, 100);
+  EXPECT_EQ(static_cast<long long>(r.id), 100);
   EXPECT_EQ(isam::FileLength(fb), 12);
   isam::Unlock(fb);
   isam::CloseSet(fb);

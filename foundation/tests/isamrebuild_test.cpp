@@ -83,7 +83,7 @@ TEST_F(IsamRebuildTest, LiveRecordsAreCopiedInOrderAndIndexedAgain) {
   EXPECT_EQ(isam::FileLength(fb), 57);
   TestRecord r;
   isam::GetRecord(fb, 3, r);
-  EXPECT_EQ(r.id, 4);
+  EXPECT_EQ(static_cast<long long>(r.id), 4);
   isam::CloseSet(fb);
   const std::string data = ReadFileBytes(Data());
   EXPECT_EQ(At<int32_t>(data, 0), -1);

@@ -230,7 +230,8 @@ TEST_F(MultiStationTest, StaleLocksOfARetakenNumberAreClearedAtStart) {
 
   ASSERT_TRUE(JoinNetwork(Dir()));
   EXPECT_EQ(stationState().ownStation, 1);
-  for (const auto& record : ReadLockFile(dir_ / kLockFileName)) EXPECT_EQ(record.station, 0);
+  for (const auto& record : ReadLockFile(dir_ / kLockFileName))
+    EXPECT_EQ(static_cast<int>(record.station), 0);
 }
 
 TEST_F(MultiStationTest, StationsContendingForOneKeyHoldItOneAtATime) {
@@ -240,7 +241,8 @@ TEST_F(MultiStationTest, StationsContendingForOneKeyHoldItOneAtATime) {
     children.push_back(SpawnChild("contend", {Dir(), "nummer", "15", start.token()}));
   start.open();
   for (pid_t pid : children) EXPECT_EQ(WaitChild(pid), 0);
-  for (const auto& record : ReadLockFile(dir_ / kLockFileName)) EXPECT_EQ(record.station, 0);
+  for (const auto& record : ReadLockFile(dir_ / kLockFileName))
+    EXPECT_EQ(static_cast<int>(record.station), 0);
 }
 
 TEST_F(MultiStationTest, FailedWriteOfTheLockGivesStatus1AndLeavesTheFileAsItWas) {

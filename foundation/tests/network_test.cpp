@@ -58,7 +58,7 @@ TEST_F(RecordLocksTest, NewLockFileHoldsOneFreeRecord) {
   Open();
   const auto records = ReadLockFile(lockPath_);
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].station, 0);
+  EXPECT_EQ(static_cast<long long>(records[0].station), 0);
   EXPECT_TRUE(records[0].key.empty());
 }
 
@@ -81,7 +81,7 @@ TEST_F(RecordLocksTest, LockWritesOneRecordAndALockHeldByThisStationCountsAsObta
   const auto records = ReadLockFile(lockPath_);
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[1].key.str(), "QOVangebot1");
-  EXPECT_EQ(records[1].station, Own());
+  EXPECT_EQ(static_cast<long long>(records[1].station), Own());
 }
 
 TEST_F(RecordLocksTest, OnlyTheFirst18CharactersCountAndCaseMatters) {
@@ -123,7 +123,7 @@ TEST_F(RecordLocksTest, ConflictRunsTheHandlerWhichRetriesUntilTheKeyIsFree) {
   EXPECT_FALSE(NetworkLockRefused());
   const auto records = ReadLockFile(lockPath_);
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[1].station, Own());
+  EXPECT_EQ(static_cast<long long>(records[1].station), Own());
 }
 
 TEST_F(RecordLocksTest, GivingUpLeavesTheKeyRefused) {
@@ -167,7 +167,7 @@ TEST_F(RecordLocksTest, NewLockTakesTheLastFreeRecordElseGrowsTheFile) {
   records = ReadLockFile(lockPath_);
   ASSERT_EQ(records.size(), 6u);
   EXPECT_EQ(records[5].key.str(), "z");
-  EXPECT_EQ(records[5].station, Own());
+  EXPECT_EQ(static_cast<long long>(records[5].station), Own());
 }
 
 TEST_F(RecordLocksTest, UnlockClearsEveryOwnRecordOfTheKeyAndNothingElse) {
@@ -177,11 +177,11 @@ TEST_F(RecordLocksTest, UnlockClearsEveryOwnRecordOfTheKeyAndNothingElse) {
   UnlockRecordByKey("QOVbrief");
   const auto records = ReadLockFile(lockPath_);
   ASSERT_EQ(records.size(), 5u);
-  EXPECT_EQ(records[1].station, 0);
+  EXPECT_EQ(static_cast<long long>(records[1].station), 0);
   EXPECT_EQ(records[1].key.length, 0);
-  EXPECT_EQ(records[2].station, 8);
-  EXPECT_EQ(records[3].station, 0);
-  EXPECT_EQ(records[4].station, Own());
+  EXPECT_EQ(static_cast<long long>(records[2].station), 8);
+  EXPECT_EQ(static_cast<long long>(records[3].station), 0);
+  EXPECT_EQ(static_cast<long long>(records[4].station), Own());
 }
 
 TEST_F(RecordLocksTest, UnlockOfAKeyNotHeldChangesNothing) {
@@ -190,7 +190,7 @@ TEST_F(RecordLocksTest, UnlockOfAKeyNotHeldChangesNothing) {
   UnlockRecordByKey("rabuch");
   const auto records = ReadLockFile(lockPath_);
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[1].station, 8);
+  EXPECT_EQ(static_cast<long long>(records[1].station), 8);
 }
 
 TEST_F(RecordLocksTest, LockOfAnEndedStationIsTakenOver) {
@@ -200,8 +200,8 @@ TEST_F(RecordLocksTest, LockOfAnEndedStationIsTakenOver) {
   EXPECT_EQ(Status(), 0);
   const auto records = ReadLockFile(lockPath_);
   ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[1].station, 0);
-  EXPECT_EQ(records[2].station, Own());
+  EXPECT_EQ(static_cast<long long>(records[1].station), 0);
+  EXPECT_EQ(static_cast<long long>(records[2].station), Own());
 }
 
 TEST_F(RecordLocksTest, ClearStationLocksRemovesAllLocksOfThatStation) {
@@ -210,9 +210,9 @@ TEST_F(RecordLocksTest, ClearStationLocksRemovesAllLocksOfThatStation) {
   ASSERT_TRUE(ClearStationLocks(2));
   const auto records = ReadLockFile(lockPath_);
   ASSERT_EQ(records.size(), 4u);
-  EXPECT_EQ(records[1].station, 0);
-  EXPECT_EQ(records[2].station, 3);
-  EXPECT_EQ(records[3].station, 0);
+  EXPECT_EQ(static_cast<long long>(records[1].station), 0);
+  EXPECT_EQ(static_cast<long long>(records[2].station), 3);
+  EXPECT_EQ(static_cast<long long>(records[3].station), 0);
 }
 
 TEST_F(RecordLocksTest, OutsideNetworkModeNothingIsLocked) {
@@ -247,7 +247,7 @@ TEST_F(RecordLocksTest, DamagedLockFileIsReadWithoutHarm) {
   EXPECT_EQ(Status(), 0);
   const auto after = ReadLockFile(lockPath_);
   ASSERT_EQ(after.size(), 3u);
-  EXPECT_EQ(after[1].station, 9);
+  EXPECT_EQ(static_cast<long long>(after[1].station), 9);
   EXPECT_EQ(after[2].key.str(), "abc");
 }
 

@@ -76,7 +76,8 @@ TEST_F(NetworkStartTest, StartTakesAStationAndSwitchesTheEngineToRegionLocks) {
   EXPECT_FALSE(networkState().networkMode);
   EXPECT_FALSE(stationState().taken);
   EXPECT_EQ(ReadFileBytes(dir_ / "usernr.log"), std::string(250, '\0'));
-  for (const auto& record : ReadLockFile(dir_ / "semaphor.log")) EXPECT_EQ(record.station, 0);
+  for (const auto& record : ReadLockFile(dir_ / "semaphor.log"))
+    EXPECT_EQ(static_cast<long long>(record.station), 0);
 }
 
 TEST_F(NetworkStartTest, SlotSwitchLowersTheStationsTo150) {
@@ -94,9 +95,9 @@ TEST_F(NetworkStartTest, LocksLeftUnderTheNewNumberAreCleared) {
   ASSERT_EQ(stationState().ownStation, 1);
   const auto records = ReadLockFile(dir_ / "semaphor.log");
   ASSERT_EQ(records.size(), 4u);
-  EXPECT_EQ(records[1].station, 0);
-  EXPECT_EQ(records[2].station, 5);
-  EXPECT_EQ(records[3].station, 0);
+  EXPECT_EQ(static_cast<long long>(records[1].station), 0);
+  EXPECT_EQ(static_cast<long long>(records[2].station), 5);
+  EXPECT_EQ(static_cast<long long>(records[3].station), 0);
 }
 
 TEST_F(NetworkStartTest, MissingOrWrongTambikEndsTheProgram) {

@@ -84,8 +84,8 @@ TEST_F(ArticleFileTest, SavedArticleIsFoundWithItsFieldsAndMarkup) {
   ASSERT_TRUE(articleState().found);
   EXPECT_EQ(articleState().main.text1, "Kupferrohr 15 mm");
   EXPECT_EQ(articleState().main.header.key, "KR15");
-  EXPECT_EQ(articleState().main.packingWhole, 2);
-  EXPECT_EQ(articleState().main.packingHundredths, 50);
+  EXPECT_EQ(static_cast<long long>(articleState().main.packingWhole), 2);
+  EXPECT_EQ(static_cast<long long>(articleState().main.packingHundredths), 50);
   EXPECT_EQ(articleState().packingUnit.value(), Real48(2.5L).value());
   EXPECT_EQ(articleState().markup.value(), Real48(50.0L).value());
   EXPECT_EQ(ArticleShortLabel(), "m Kupferrohr 15 mm hart, 5 m");
@@ -99,7 +99,7 @@ TEST_F(ArticleFileTest, PackingUnitHundredthsAreRoundedAndZeroPriceLeavesNoMarku
   ASSERT_TRUE(NewArticle("P1", "Nippel", 0, 5));
   articleState().packingUnit = Real48(2.29L);
   ASSERT_TRUE(SaveArticle("P1"));
-  EXPECT_EQ(Raw<ArticleRecord>(RefOf("P1")).packingHundredths, 29);
+  EXPECT_EQ(static_cast<long long>(Raw<ArticleRecord>(RefOf("P1")).packingHundredths), 29);
   FindArticleByNumber("P1");
   EXPECT_TRUE(articleState().markup.isZero());
 }
@@ -114,9 +114,9 @@ TEST_F(ArticleFileTest, StoredOddValuesReadAsTheirMeaning) {
   PutRaw(RefOf("Q1"), raw);
   FindArticleByNumber("Q1");
   ASSERT_TRUE(articleState().found);
-  EXPECT_EQ(articleState().main.timeValue, 0);
-  EXPECT_EQ(articleState().main.priceDate, foundation::GetToday());
-  EXPECT_EQ(articleState().main.packingHundredths, 0);
+  EXPECT_EQ(static_cast<long long>(articleState().main.timeValue), 0);
+  EXPECT_EQ(static_cast<long long>(articleState().main.priceDate), foundation::GetToday());
+  EXPECT_EQ(static_cast<long long>(articleState().main.packingHundredths), 0);
   EXPECT_EQ(articleState().main.text1.size(), 40u);
 }
 
@@ -128,10 +128,10 @@ TEST_F(ArticleFileTest, PriceDateFollowsAChangedPurchasePriceOnly) {
   FindArticleByNumber("D1");
   articleState().main.salesPrice = Real48(4.0L);
   ASSERT_TRUE(SaveArticle("D1"));
-  EXPECT_EQ(Raw<ArticleRecord>(RefOf("D1")).priceDate, 1000);
+  EXPECT_EQ(static_cast<long long>(Raw<ArticleRecord>(RefOf("D1")).priceDate), 1000);
   articleState().main.purchasePrice = Real48(1.5L);
   ASSERT_TRUE(SaveArticle("D1"));
-  EXPECT_EQ(Raw<ArticleRecord>(RefOf("D1")).priceDate, foundation::GetToday());
+  EXPECT_EQ(static_cast<long long>(Raw<ArticleRecord>(RefOf("D1")).priceDate), foundation::GetToday());
 }
 
 TEST_F(ArticleFileTest, ChangedSearchKeyMovesInTheIndex) {
@@ -156,7 +156,8 @@ TEST_F(ArticleFileTest, NewArticleLinksNothingEvenWhenTheImageHeldALink) {
   articleState().main.header.link = extension;  // the stale link of the first image
   articleState().main.header.key = "L1";
   ASSERT_TRUE(SaveArticle("L1"));
-  EXPECT_NE(Raw<ArticleRecord>(RefOf("L1")).header.link, Raw<ArticleRecord>(RefOf("L2")).header.link);
+  EXPECT_NE(static_cast<long long>(Raw<ArticleRecord>(RefOf("L1")).header.link),
+            static_cast<long long>(Raw<ArticleRecord>(RefOf("L2")).header.link));
   FindArticleByNumber("L2");
   EXPECT_EQ(articleState().extension.header.key, "L2");
 }
@@ -298,7 +299,7 @@ TEST_F(ArticleFileTest, DeletingAChainStopsAtRecordsOfAnotherArticle) {
   EXPECT_EQ(RefOf("X1"), 0);
   FindArticleByNumber("X2");
   ASSERT_TRUE(articleState().found);
-  EXPECT_EQ(Raw<ArticleExtensionRecord>(x2Extension).header.chain, 0);
+  EXPECT_EQ(static_cast<long long>(Raw<ArticleExtensionRecord>(x2Extension).header.chain), 0);
   EXPECT_FALSE(DeleteArticleChain(x1Extension));  // no main record there any more
 }
 

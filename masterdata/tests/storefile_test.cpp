@@ -81,8 +81,8 @@ TEST_F(StoreFileTest, EntriesAreListedOldestFirstWithTheirLine) {
   ASSERT_TRUE(SaveInfoStoreEntry(other));
   const auto hits = Hits("k");
   ASSERT_EQ(hits.size(), 3u);
-  EXPECT_EQ(hits[0].date, 39000);
-  EXPECT_EQ(hits[2].date, 40100);
+  EXPECT_EQ(static_cast<long>(hits[0].date), 39000);
+  EXPECT_EQ(static_cast<long>(hits[2].date), 40100);
   EXPECT_EQ(Hits("k", 'R').size(), 2u);
   EXPECT_TRUE(Hits("niemand").empty());
   ASSERT_TRUE(OpenStoreFiles());
@@ -138,8 +138,8 @@ TEST_F(StoreFileTest, OldRecordsAreUpgraded) {
   r.version = 1;
   r.type[0] = 'X';
   UpgradeStoreRecord(r);
-  EXPECT_EQ(r.version, 2);
-  EXPECT_EQ(r.resubmissionDate, 40000);
+  EXPECT_EQ(static_cast<long>(r.version), 2);
+  EXPECT_EQ(static_cast<long>(r.resubmissionDate), 40000);
   EXPECT_EQ(CharsOf(r.type), std::string(10, ' '));
   EXPECT_EQ(r.fileName, "        ");
 }

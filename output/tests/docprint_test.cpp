@@ -3,6 +3,8 @@
 // the page-break test.
 #include "output/docprint.h"
 
+#include <functional>
+
 #include "documents/commandtable.h"
 #include "output/printdialogs.h"
 #include "output/tests/docprint_fixture.h"
@@ -236,6 +238,41 @@ TEST_F(DocPrintPdfTest, AnInvoiceBecomesAPdfWithItsPagesAndCarryOvers) {
   PrintDocument('r');
   EXPECT_EQ(PdfPages(pdf), 2);
   EXPECT_EQ(PdfText(pdf).find("Arbeit 1 "), std::string::npos);
+}
+
+TEST_F(DocPrintPdfTest, FormsThatPutTheTextOffThePageBookNothing) {
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    const char* message;  // the set-up error that refuses the job, if any
+  };
+  const Case cases[] = {
+      {"body below the page", [] { printTables().form(2).setPosition(2429, 200); },
+       "Funktion zu diesem Formular nicht m"},
+      {"left margin past the page", [] { printTables().slot(2).leftCm = foundation::Real48(25.0L); },
+       "Funktion zu diesem Drucker nicht m"},
+      {"positions right of the page", [] { printTables().form(2).setPosition(2417, 200); }, nullptr},
+  };
+  Positions(6, 40);
+  for (const auto& c : cases) {
+    const FormLayout form = printTables().form(2);
+    const PrinterSlot slot = printTables().slot(2);
+    c.damage();
+    plat::RemoveFile(pdf);
+    documents::ResetDispatcher();
+    ModalScript script;
+    if (c.message) script.onMessage({.textContains = c.message}, ModalResult::Ok);
+    PrintDocument('r');
+    EXPECT_FALSE(documents::dispatcher().DocumentPrinted) << c.what;
+    EXPECT_EQ(script.pending(), 0u) << c.what;
+    EXPECT_EQ(script.messages().size(), c.message ? 1u : 0u) << c.what;
+    if (c.message) EXPECT_FALSE(plat::FileExists(pdf)) << c.what;
+    printTables().form(2) = form;
+    printTables().slot(2) = slot;
+  }
+  PrintDocument('r');
+  EXPECT_TRUE(documents::dispatcher().DocumentPrinted);
+  EXPECT_NE(PdfText(pdf).find("Arbeit 40"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // pages and the jobs that draw nothing.
 #include "foundation/helpers.h"
 #include "output/docprint.h"
+#include "output/printertextfile.h"
 #include "output/tests/pdf_tools.h"
 #include "output/tests/print_fixture.h"
 #include "platform/image.h"
@@ -39,7 +40,11 @@ TEST_F(PrintWindowsTest, LinesBecomePagesOfThePdf) {
       " \xCC"
       "breit\xCD Ende");
   for (int i = 3; i <= perPage + 1; ++i) PrintLine("Zeile " + std::to_string(i));
+  // The lines went through the text file bound to the job's printer.
+  EXPECT_NE(BoundTextFilePrinter(), nullptr);
+  EXPECT_EQ(BoundTextFilePrinter(), printJob().printer.get());
   EndPrintJob();
+  EXPECT_EQ(BoundTextFilePrinter(), nullptr);
   EXPECT_TRUE(printJob().delivered);
   EXPECT_EQ(PdfPages(pdf), 2);
   const std::string text = PdfText(pdf);

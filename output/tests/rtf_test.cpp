@@ -1,6 +1,7 @@
 #include "output/rtf.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstring>
@@ -184,6 +185,57 @@ TEST(RtfReader, DamagedInputKeepsWhatWasRead) {
   }
 }
 
+TEST(RtfReader, BinaryDataIsSkippedAsItsByteCountWherever) {
+  struct Case {
+    std::string rtf, text;
+  } cases[] = {
+      {"{\\rtf1 Vor{\\*\\objdata \\bin4 }}}}}Nach\\par}", "VorNach\n"},
+      {"{\\rtf1{\\info{\\*\\blob \\bin3 {\\}}}Kopf\\par}", "Kopf\n"},
+      {"{\\rtf1{\\fonttbl{\\f0{\\*\\panose \\bin2 }}}Arial;}}\\f0 Schrift\\par}", "Schrift\n"},
+      {"{\\rtf1\\trowd\\cellx1000 {\\*\\objdata \\bin1 }}A\\cell B\\cell\\row}", "A\tB\n"},
+      {"{\\rtf1 a{\\*\\objdata \\bin-5 }b}", "ab\n"},
+      {"{\\rtf1 a{\\*\\objdata \\bin99 }}", "a\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadRtf(c.rtf).PlainText(), c.text) << c.rtf;
+  const plat::RichText t = ReadRtf(cases[2].rtf);
+  ASSERT_EQ(t.blocks.size(), 1u);
+  EXPECT_EQ(t.blocks[0].paragraph.runs.at(0).format.family, "Arial");
+}
+
+TEST(RtfReader, CharactersBeyondSixteenBitsAreSurrogatePairs) {
+  const struct {
+    std::string body, text;
+  } cases[] = {
+      {"\\u-10179?\\u-8704?!", "\U0001F600!"},
+      {"\\uc0\\u55357\\u56832", "\U0001F600"},
+      {"\\u-10179?x", "\uFFFDx"},  // a high half alone
+      {"\\u-8704?x", "\uFFFDx"},   // a low half alone
+      {"\\u-10179?\\u-10179?\\u-8704?", "\uFFFD\U0001F600"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadRtf(Body(c.body + "\\par")).PlainText(), c.text + "\n") << c.body;
+  const std::string rtf = WriteRtf({"L\u00e4cheln \U0001F600 \U0001F44D"}, "Arial", 20);
+  EXPECT_NE(rtf.find("\\u-10179?\\u-8704?"), std::string::npos) << rtf;
+  EXPECT_EQ(ReadRtf(rtf).PlainText(), "L\u00e4cheln \U0001F600 \U0001F44D\n");
+}
+
+TEST(RtfReader, LengthsAreClampedBeforeTheyBecomePixels) {
+  const plat::RichText t = ReadRtf(
+      Body("\\pard\\li2147483647\\ri-2147483647\\fi2147483647\\sb2147483647\\sa2147483647\\tx2147483647 "
+           "Rand\\par\\trowd\\cellx2147483647 A\\cell\\row"));
+  ASSERT_EQ(t.blocks.size(), 2u);
+  const plat::RichParaFormat& f = t.blocks[0].paragraph.format;
+  EXPECT_EQ(f.leftIndent, 144000);
+  EXPECT_EQ(f.rightIndent, -144000);
+  EXPECT_EQ(f.firstIndent, 144000);
+  EXPECT_EQ(f.spaceBefore, 144000);
+  EXPECT_EQ(f.spaceAfter, 144000);
+  EXPECT_EQ(f.tabs, std::vector<int>{144000});
+  EXPECT_EQ(t.blocks[1].rows.at(0).cells.at(0).rightTwips, 144000);
+  plat::Image page(800, 600);
+  plat::Canvas canvas(page);
+  plat::DrawRichText(canvas, t, plat::Rect{0, 0, 800, 600}, 600);
+}
+
 TEST(RtfWriter, ExportReadsBackEqual) {
   const std::vector<std::string> paras{"Grüße {aus} C:\\Temp", "Preis: 10 €\tnetto", "Ω und ä"};
   const std::string rtf = WriteRtf(paras, "Arial", 20);
@@ -234,6 +286,43 @@ TEST(RichEdit, LetterheadPrintsIntoAPdf) {
   EXPECT_NE(text.find("Malerbetrieb Müller"), std::string::npos) << text;
   EXPECT_NE(text.find("Hauptstraße 1"), std::string::npos);
   EXPECT_NE(text.find("Angebot Nr. 4711"), std::string::npos);
+}
+
+// The peak resident size of the process so far, in bytes.
+long long PeakResidentBytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<long long>(usage.ru_maxrss) * 1024;
+}
+
+TEST(RichEdit, AHundredInchPictureNeedsNoMoreThanAPageToPrint) {
+  TempDir dir;
+  TOLERichEdit edit;
+  plat::testkit::WriteFileBytes(
+      dir / "riesig.rtf",
+      Body(std::string("Oben {\\pict\\pngblip\\picwgoal144000\\pichgoal144000 ") + kPngHex + "} unten\\par"));
+  ASSERT_TRUE(edit.LoadFromFile(dir / "riesig.rtf"));
+  const int dpi = 600;
+  const long long before = PeakResidentBytes();
+  {
+    plat::PdfTarget pdf(dir / "riesig.pdf");
+    const plat::Rect page = pdf.pageRect();
+    EXPECT_GT(edit.FormatRange(pdf.canvas(), page, dpi), 0);
+    ASSERT_TRUE(pdf.finish());
+  }
+  // A page of 8.3 x 11.7 inches at 600 dpi in 32-bit pixels: 139 MB.
+  const long long pageBytes = 83LL * 117 * dpi * dpi * 4 / 100;
+  EXPECT_LT(PeakResidentBytes() - before, pageBytes);
+  // A picture 100 inches wide and one high shows as wide as the page.
+  plat::testkit::WriteFileBytes(
+      dir / "streifen.rtf",
+      Body(std::string("Oben {\\pict\\pngblip\\picwgoal144000\\pichgoal1440 ") + kPngHex + "} unten\\par"));
+  ASSERT_TRUE(edit.LoadFromFile(dir / "streifen.rtf"));
+  plat::Image screen(850, 1100);
+  plat::Canvas canvas(screen);
+  edit.FormatRange(canvas, plat::Rect{0, 0, 850, 1100}, 100);
+  EXPECT_EQ(screen.pixel(5, 150), plat::Color::rgb(0, 128, 0));
+  EXPECT_EQ(screen.pixel(845, 150), plat::Color::rgb(0, 128, 0));
 }
 
 }  // namespace

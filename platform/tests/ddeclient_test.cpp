@@ -125,6 +125,57 @@ TEST_F(DdeClientTest, AForeignReplyOrAHangUpFailsTheTransaction) {
   }
 }
 
+TEST_F(DdeClientTest, APartnerThatAnswersTwiceFailsTheTransactionAndEndsTheConversation) {
+  DdePartner partner("MERV");
+  partner.answer("MERV", "10,5", "REQUEST;1;2;");
+  partner.answer("MERV", "99");
+  DdeClient client;
+  ASSERT_TRUE(client.connect("MERV", "TORVELIN"));
+  partner.answerRequestsTwice(true);
+  EXPECT_TRUE(client.poke("MERV", "REQUEST;1;2;"));
+  EXPECT_EQ(client.request("MERV"), std::nullopt);
+  EXPECT_FALSE(client.connected());
+  EXPECT_FALSE(client.poke("MERV", "REQUEST;1;3;"));
+  EXPECT_EQ(client.request("MERV"), std::nullopt);
+  EXPECT_EQ(partner.pokes().size(), 1u);
+}
+
+TEST_F(DdeClientTest, ALineThatCameBeforeTheRequestIsNeverItsAnswer) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> replies;  // to CONNECT, to POKE, then on its own
+  };
+  const Case cases[] = {
+      {"a line of its own after the poke's reply", {"OK\n", "OK\n", "DATA 99\n"}},
+      {"a foreign reply to the poke", {"OK\n", "DATA 99\n", ""}},
+  };
+  for (const auto& c : cases) {
+    int listenFd = -1;
+    ServeOnce("ODD", "", &listenFd);
+    std::thread server([&] {
+      const int fd = ::accept(listenFd, nullptr, nullptr);
+      char buffer[256];
+      for (const auto& reply : c.replies) {
+        if (&reply != &c.replies.back()) (void)!::recv(fd, buffer, sizeof buffer, 0);
+        (void)!::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+      }
+      (void)!::recv(fd, buffer, sizeof buffer, 0);
+      (void)!::send(fd, "DATA 12,5\n", 10, MSG_NOSIGNAL);
+      ::close(fd);
+    });
+    DdeClient client;
+    ASSERT_TRUE(client.connect("ODD", "x")) << c.what;
+    (void)client.poke("MERV", "REQUEST;1;2;");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(client.request("MERV"), std::nullopt) << c.what;
+    EXPECT_FALSE(client.connected()) << c.what;
+    client.disconnect();
+    server.join();
+    ::close(listenFd);
+    ::unlink(DdeServicePath("ODD").c_str());
+  }
+}
+
 TEST_F(DdeClientTest, AServiceDirectoryOthersCanEnterServesNothing) {
   DdePartner partner("EXCEL");
   const std::string dir = runtime.path() + "trelmoskar-dde";

@@ -233,7 +233,7 @@ TEST_F(RecentDocumentsTest, ADamagedListIsReplacedByAFreshOne) {
   const std::string doc = dir_ / "a.qov";
   for (const std::string& damaged :
        {std::string("<?xml version=\"1.0\"?><xbel version=\"1.0\"><bookmark href=\"file:///x\">"),
-        std::string("<html><body>kein Lesezeichen</body></html>"), std::string("\0\0\xFF\xFE garbage", 14),
+        std::string("<html><body>kein Lesezeichen</body></html>"), std::string("\0\0\xFF\xFE garbage", 12),
         std::string(""), ForeignList("<bookmark href=\"file:///x\"></bookmarkk>")}) {
     WriteList(damaged);
     EXPECT_TRUE(AddToRecentDocuments(doc));

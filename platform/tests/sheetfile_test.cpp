@@ -98,6 +98,26 @@ TEST(SheetFile, WrittenCellsReadBackAndTheOldFileStaysAsBackup) {
   EXPECT_EQ(ReadFileBytes(path + ".bak"), first);
 }
 
+TEST(SheetFile, ControlBytesInTextsBecomeBlanksAndTheSheetIsSaved) {
+  testkit::TempDir dir;
+  const std::string path = dir / "KELVO.fods";
+  SheetFile sheet;
+  sheet.setText(1, 1,
+                std::string("Pos\x01"
+                            "1\x1B"
+                            "A") +
+                    '\0' + "Z");
+  sheet.setText(1, 2, "\x02\x1F");
+  sheet.setNumber(2, 1, 3.5, "3,50");
+  std::string error;
+  ASSERT_TRUE(sheet.save(path, "KEL\x01VO", &error)) << error;
+  SheetFile back;
+  ASSERT_TRUE(back.load(path, "KEL VO", &error)) << error;
+  EXPECT_EQ(back.answer(1, 1), "Pos 1 A Z");
+  EXPECT_EQ(back.answer(1, 2), "  ");
+  EXPECT_EQ(back.answer(2, 1), "3,5");
+}
+
 TEST(SheetFile, ADamagedFileIsRefusedWithItsReason) {
   testkit::TempDir dir;
   const std::string sheetText = kCalcSheet;

@@ -107,6 +107,11 @@ void DdePartner::silent(bool on) {
   silent_ = on;
 }
 
+void DdePartner::answerRequestsTwice(bool on) {
+  std::lock_guard lock(mutex_);
+  answerRequestsTwice_ = on;
+}
+
 std::vector<DdePartner::Poke> DdePartner::pokes() const {
   std::lock_guard lock(mutex_);
   return pokes_;
@@ -186,11 +191,12 @@ void DdePartner::serve() {
       for (size_t end; (end = c.buffer.find('\n')) != std::string::npos;) {
         const std::string line = c.buffer.substr(0, end);
         c.buffer.erase(0, end + 1);
-        const std::string answer = reply(line, c.lastPoke) + "\n";
+        std::string answer = reply(line, c.lastPoke) + "\n";
         bool quiet;
         {
           std::lock_guard lock(mutex_);
           quiet = silent_;
+          if (answerRequestsTwice_ && line.rfind("REQUEST ", 0) == 0) answer += answer;
         }
         if (!quiet) (void)!::send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL);
       }

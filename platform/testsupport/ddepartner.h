@@ -53,10 +53,11 @@ class DdePartner {
   // REQUEST item answers data; with `afterPoke`, only when the item's last
   // poke was that text (a query). Items without an answer reply NO.
   void answer(const std::string& item, const std::string& data, const std::string& afterPoke = "");
-  void refuseTopics(bool on);      // CONNECT answers NO
-  void refusePokes(bool on);       // POKE answers NO
-  void refuseDisconnect(bool on);  // DISCONNECT answers NO
-  void silent(bool on);            // reads every line, answers none
+  void refuseTopics(bool on);         // CONNECT answers NO
+  void refusePokes(bool on);          // POKE answers NO
+  void refuseDisconnect(bool on);     // DISCONNECT answers NO
+  void silent(bool on);               // reads every line, answers none
+  void answerRequestsTwice(bool on);  // sends each REQUEST reply twice in one piece
 
   struct Poke {
     std::string item, data;
@@ -76,7 +77,8 @@ class DdePartner {
   int stop_[2] = {-1, -1};
   mutable std::mutex mutex_;
   std::map<std::pair<std::string, std::string>, std::string> answers_;
-  bool refuseTopics_ = false, refusePokes_ = false, refuseDisconnect_ = false, silent_ = false;
+  bool refuseTopics_ = false, refusePokes_ = false, refuseDisconnect_ = false, silent_ = false,
+       answerRequestsTwice_ = false;
   std::vector<Poke> pokes_;
   std::vector<std::string> topics_, posts_;
   int disconnects_ = 0;
