@@ -249,7 +249,7 @@ TEST_F(RoadEndTest, SpecialFunctionFiftyAsksForTheSelection) {
   ASSERT_GE(bytes.size(), sizeof(documents::DocumentFileRecord));
   documents::DocumentFileRecord head;
   std::memcpy(&head, bytes.data(), sizeof head);
-  EXPECT_EQ(documents::As<documents::DocumentFileHeader>(head).positionCount, 1u)
+  EXPECT_EQ(+documents::As<documents::DocumentFileHeader>(head).positionCount, 1u)
       << "only the position selected";
 }
 

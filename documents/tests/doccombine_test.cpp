@@ -229,7 +229,7 @@ TEST_F(DocCombineTest, SpecialFunctionFiftyAsksForTheSelection) {
   ASSERT_GE(bytes.size(), sizeof(DocumentFileRecord));
   DocumentFileRecord first;
   std::memcpy(&first, bytes.data(), sizeof first);
-  EXPECT_EQ(As<DocumentFileHeader>(first).positionCount, 1u) << "only the selected position is in the copy";
+  EXPECT_EQ(+As<DocumentFileHeader>(first).positionCount, 1u) << "only the selected position is in the copy";
 }
 
 TEST_F(DocCombineTest, PrintCopyInTheExtendedLayoutDecidesAtTheHeads) {
