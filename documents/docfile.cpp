@@ -226,13 +226,14 @@ bool HeaderSignatureKnown(const DocumentFileHeader& header, bool& extended) {
   return false;
 }
 
-// Puts a staged document in place of the open one.
-void CommitStagedDocument(const StagedDocument& staged, const DocumentFileHeader& fileHeader, bool extended) {
+// Puts a staged document in place of the open one: the staged lines and
+// positions overwrite theirs, only those after them are cleared.
+void CommitStagedDocument(StagedDocument& staged, const DocumentFileHeader& fileHeader, bool extended) {
   auto& store = lineStore();
   auto& svc = services();
   svc.graphics->ClearDocumentGraphics();
-  ClearAllLines();
-  ResetPositionRecords();
+  ClearLinesFrom(static_cast<int>(staged.lines.size()) + 1);
+  ResetPositionRecordsFrom(static_cast<int>(staged.positions.size()) + 1);
   costing::costingGroups().count = 0;
   svc.fonts->ResetScreen();
 
@@ -257,7 +258,7 @@ void CommitStagedDocument(const StagedDocument& staged, const DocumentFileHeader
 
 // The mask goes into the document the caller prepared: its lines (types
 // only for picture lines), positions, fonts and pictures.
-void CommitStagedMask(const StagedDocument& staged) {
+void CommitStagedMask(StagedDocument& staged) {
   StoreStagedContent(staged, 1, 1);
   for (const auto& [index, font] : staged.fonts) services().fonts->SetDocumentFont(index, font);
   for (const auto& reference : staged.graphicReferences) services().graphics->LoadGraphicFromLine(reference);
