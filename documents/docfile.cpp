@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 #include "costing/costinggroups.h"
@@ -399,7 +400,15 @@ std::vector<DocumentFileRecord> BuildDocumentRecords() {
   for (int line = 1; line <= lineCount; ++line) {
     const std::string_view text = LineTextView(line);
     const int type = store.LineType[line];
-    Add(records, MakeText(type, text));
+    // Written straight into the record, a whole line in one copy of fixed size.
+    DocumentFileRecord& record = records.emplace_back();
+    record.kind = static_cast<uint8_t>(type);
+    const std::size_t length = std::min<std::size_t>(text.size(), kLineWidth);
+    record.body[0] = static_cast<uint8_t>(length);
+    if (length == kLineWidth)
+      std::memcpy(record.body + 1, text.data(), kLineWidth);
+    else
+      std::memcpy(record.body + 1, text.data(), length);
     if (store.AttachedLineData[line])
       Add(records, MakeText(kAttachedTextKind, *store.AttachedLineData[line]));
     if (type == kPictureLine) svc.graphics->MarkLineGraphicUsed(ShortStr(text));
