@@ -136,7 +136,9 @@ class RecordParser {
     const int index = how_.firstPosition + static_cast<int>(staged_.positions.size());
     if (index > store_.PositionCapacity) return kErrPositionCapacity;
     bool clamped = false;
-    PositionRecord record = FromFileBody(As<PositionFileRecord>(raw).position, clamped);
+    // Read where it lies: the packed record needs no copy of its own.
+    const auto& body = *reinterpret_cast<const PositionFileBody*>(raw.body);
+    PositionRecord record = FromFileBody(body, clamped);
     if (clamped) ++staged_.invalidEntries;
     if (!Is(ParseMode::kMask) && !ConvertPositionMoney(record, how_.conversionState))
       ++staged_.invalidEntries;
@@ -261,16 +263,16 @@ bool CheckParseResult(int result, const DocumentRecordReader& reader) {
 
 void StoreStagedContent(StagedDocument& staged, int firstLine, int firstPosition) {
   auto& store = lineStore();
-  for (std::size_t k = 0; k < staged.lines.size(); ++k) {
-    const int line = firstLine + static_cast<int>(k);
-    StoreLineText(line, staged.lines[k].text);
-    SetLineType(line, staged.lines[k].type);
-    if (line < static_cast<int>(store.AttachedLineData.size())) store.AttachedLineData[line].reset();
+  const int lastLine = std::min(firstLine + static_cast<int>(staged.lines.size()) - 1, store.LineCapacity);
+  for (int line = std::max(firstLine, 1); line <= lastLine; ++line) {
+    const StagedLine& from = staged.lines[static_cast<std::size_t>(line - firstLine)];
+    store.records.PutPaddedItem(store.LineRecordTable[line], from.text);
+    store.LineType[line] = from.type;
+    store.AttachedLineData[line].reset();
   }
   for (auto& [index, text] : staged.attachedTexts) {
     const int line = firstLine + static_cast<int>(index);
-    if (line < static_cast<int>(store.AttachedLineData.size()))
-      store.AttachedLineData[line] = std::move(text);
+    if (line >= 1 && line <= lastLine) store.AttachedLineData[line] = std::move(text);
   }
   for (std::size_t k = 0; k < staged.positions.size(); ++k)
     store.positions[firstPosition + k] = std::move(staged.positions[k]);
