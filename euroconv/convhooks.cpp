@@ -48,7 +48,7 @@ void WriteOut(const ShortStr& line) {
 
 // The invoice book may hold the journal of a booking whose station died:
 // it is finished before the book is read for its conversion, under the lock
-// that every booking station takes.
+// that every booking station takes. A damaged journal ends the run.
 std::shared_ptr<void> HoldInvoiceBook(const std::function<void(const ShortStr&)>& showInfo) {
   foundation::LockRecordByKey(foundation::kInvoiceBookLockKey);
   if (foundation::NetworkLockRefused()) {
@@ -60,12 +60,19 @@ std::shared_ptr<void> HoldInvoiceBook(const std::function<void(const ShortStr&)>
                              [](void*) { foundation::UnlockRecordByKey(foundation::kInvoiceBookLockKey); });
   int code = 0;
   const std::string journal = foundation::config().pathTable[11] + foundation::kInvoiceBookJournalName;
-  if (foundation::ReplayFileJournal(journal, &code) == foundation::ReplayOutcome::Failed) {
-    showInfo("Das Journal des RA-Buchs kann nicht nachgetragen werden (Fehler " +
-             ShortStr(std::to_string(code)) + ")!");
-    return nullptr;
+  switch (foundation::ReplayFileJournal(journal, &code)) {
+    case foundation::ReplayOutcome::Failed:
+      showInfo("Das Journal des RA-Buchs kann nicht nachgetragen werden (Fehler " +
+               ShortStr(std::to_string(code)) + ")!");
+      return nullptr;
+    case foundation::ReplayOutcome::Damaged:
+      // A booking it may have held is missing from the book: converted now,
+      // the book would go into euro without it.
+      showInfo(foundation::InvoiceBookJournalDamagedNotice());
+      return nullptr;
+    default:
+      return hold;
   }
-  return hold;
 }
 
 }  // namespace
