@@ -8,6 +8,7 @@
 
 #include "euroconv/convstate.h"
 #include "euroconv/eurovakert.h"
+#include "euroconv/pendingstock.h"
 #include "euroconv/printhooks.h"
 #include "forms/anzeige.h"
 #include "forms/msgdlg.h"
@@ -129,6 +130,7 @@ ConversionHooks DefaultHooks() {
   hooks.confirmStations = ConfirmOtherStationsEnded;
   hooks.showInfo = [](const ShortStr& text) { forms::ShowInfoCenteredMain(foundation::OemToAnsiStr(text)); };
   hooks.holdInvoiceBook = [showInfo = hooks.showInfo] { return HoldInvoiceBook(showInfo); };
+  hooks.finishStockBooking = [showInfo = hooks.showInfo] { return FinishInstallationStockBooking(showInfo); };
   hooks.freeBytes = [](const std::string& directory) -> std::optional<uint64_t> {
     struct statvfs fs {};
     if (::statvfs(plat::ResolvePath(directory).c_str(), &fs) != 0) return std::nullopt;
