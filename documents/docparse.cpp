@@ -36,6 +36,8 @@ class RecordParser {
 
   int Parse(DocumentRecordReader& reader) {
     staged_.lines.reserve(static_cast<std::size_t>(std::min<int64_t>(reader.count(), store_.LineCapacity)));
+    staged_.positions.reserve(
+        static_cast<std::size_t>(std::min<int64_t>(reader.count(), store_.PositionCapacity)));
     while (const DocumentFileRecord* raw = reader.Next()) {
       if (const int error = Take(*raw); error != 0) return error;
     }
