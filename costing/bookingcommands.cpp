@@ -37,41 +37,6 @@ void BrowseHistory() {
   masterdata::CloseAddressFile();
 }
 
-int OpenStockMasterFiles() {
-  auto& io = foundation::helperState().ioResult;
-  io = 0;
-  masterdata::OpenArticleFile();
-  if (io != 0) return io;
-  masterdata::OpenServiceFile();
-  if (io != 0) return io;
-  masterdata::OpenBomFile();
-  return io;
-}
-
-void ReleaseStockMasterFiles() {
-  masterdata::ReleaseServiceFile();
-  masterdata::ReleaseArticleFile();
-  masterdata::CloseBomFile();
-}
-
-std::optional<ArticleStock> ReadArticleStock(const ShortStr& number) {
-  masterdata::FindArticleByNumber(number);
-  auto& article = masterdata::articleState();
-  if (!article.found || article.reference == 0) return std::nullopt;
-  masterdata::LoadArticleExtension(article.reference);
-  return ArticleStock{article.extension.issues, article.extension.stock, article.main.purchasePrice};
-}
-
-bool WriteArticleStock(const ShortStr& number, Real48 issues, Real48 stock) {
-  masterdata::FindArticleByNumber(number);
-  auto& article = masterdata::articleState();
-  if (!article.found || article.reference == 0) return false;
-  masterdata::LoadArticleExtension(article.reference);
-  article.extension.issues = issues;
-  article.extension.stock = stock;
-  return masterdata::SaveArticleExtension(article.reference);
-}
-
 std::string sideStockAnswer;
 
 }  // namespace
@@ -95,7 +60,7 @@ void InstallBookingCommands() {
   auto& stock = stockBookingSeams();
   stock.openMasterFiles = OpenStockMasterFiles;
   stock.releaseMasterFiles = ReleaseStockMasterFiles;
-  stock.article = {ReadArticleStock, WriteArticleStock};
+  stock.article = ArticleFileStockAccess();
   stock.openSideStock = [] { return output::DdeOpenConversation("VAZOV", "QOV"); };
   stock.sendSideStock = [](const ShortStr& request) {
     output::DdeRequestItem("VAZOV", request, sideStockAnswer);

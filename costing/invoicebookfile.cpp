@@ -260,10 +260,7 @@ InvoiceBookLock::InvoiceBookLock() {
       return;
     case foundation::ReplayOutcome::Damaged:
       // Nothing of it was applied; the book stays as it is.
-      foundation::ShowNotice(
-          "Das Journal des RA-Buchs ist besch\x84"
-          "digt und wurde nicht angewandt, es liegt jetzt unter " +
-          foundation::DamagedJournalPath(foundation::kInvoiceBookJournalName));
+      foundation::ShowNotice(foundation::InvoiceBookJournalDamagedNotice());
       break;
     default:
       break;

@@ -11,6 +11,9 @@
 #include "foundation/helpers.h"
 #include "foundation/network.h"
 #include "foundation/shortstr.h"
+#include "masterdata/articlefile.h"
+#include "masterdata/bomfile.h"
+#include "masterdata/servicefile.h"
 
 namespace costing {
 
@@ -35,6 +38,49 @@ void ForEachStockEntry(F&& book) {
 }
 
 }  // namespace
+
+int OpenStockMasterFiles() {
+  auto& io = foundation::helperState().ioResult;
+  io = 0;
+  masterdata::OpenArticleFile();
+  if (io != 0) return io;
+  masterdata::OpenServiceFile();
+  if (io != 0) return io;
+  masterdata::OpenBomFile();
+  return io;
+}
+
+void ReleaseStockMasterFiles() {
+  masterdata::ReleaseServiceFile();
+  masterdata::ReleaseArticleFile();
+  masterdata::CloseBomFile();
+}
+
+namespace {
+
+std::optional<ArticleStock> ReadArticleStock(const ShortStr& number) {
+  masterdata::FindArticleByNumber(number);
+  auto& article = masterdata::articleState();
+  if (!article.found || article.reference == 0) return std::nullopt;
+  masterdata::LoadArticleExtension(article.reference);
+  return ArticleStock{article.extension.issues, article.extension.stock, article.main.purchasePrice};
+}
+
+bool WriteArticleStock(const ShortStr& number, Real48 issues, Real48 stock) {
+  masterdata::FindArticleByNumber(number);
+  auto& article = masterdata::articleState();
+  if (!article.found || article.reference == 0) return false;
+  masterdata::LoadArticleExtension(article.reference);
+  article.extension.issues = issues;
+  article.extension.stock = stock;
+  return masterdata::SaveArticleExtension(article.reference);
+}
+
+}  // namespace
+
+ArticleStockAccess ArticleFileStockAccess() {
+  return {ReadArticleStock, WriteArticleStock};
+}
 
 StockBookingSeams& stockBookingSeams() {
   static StockBookingSeams seams;

@@ -34,6 +34,12 @@ struct StockBookingSeams {
 };
 StockBookingSeams& stockBookingSeams();
 
+// The stock values in the articles' extension records of the article file,
+// and the master files a stock booking needs: 0 or the I/O code.
+ArticleStockAccess ArticleFileStockAccess();
+int OpenStockMasterFiles();
+void ReleaseStockMasterFiles();
+
 // False for numbers beginning "f-", "g-", "l-", "L-", "s-" or '#'.
 bool IsStockArticle(const ShortStr& number);
 

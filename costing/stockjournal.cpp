@@ -199,6 +199,14 @@ int AppendStockJournal(const std::string& path, const StockJournalBooking& booki
   return journal.close();
 }
 
+int FinishPendingStockBooking(const ArticleStockAccess& article) {
+  if (!plat::FileExists(StockIntentPath())) return 0;
+  LockedJournal journal;
+  if (int code = journal.open(StockJournalPath())) return code;
+  if (int code = FinishIntent(journal, article)) return code;
+  return journal.close();
+}
+
 int BookArticleOutOfStock(const ArticleStockAccess& article, const ShortStr& number,
                           foundation::Extended quantity, const ShortStr& documentNumber, uint16_t today,
                           bool& booked) {

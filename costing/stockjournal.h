@@ -97,4 +97,9 @@ int BookArticleOutOfStock(const ArticleStockAccess& article, const foundation::S
                           foundation::Extended quantity, const foundation::ShortStr& documentNumber,
                           uint16_t today, bool& booked);
 
+// Finishes or drops, under the journal's lock, an intended booking a unit
+// left behind, as the next stock booking would; nothing to do (0) when
+// there is none. 0 or the DOS I/O code.
+int FinishPendingStockBooking(const ArticleStockAccess& article);
+
 }  // namespace costing

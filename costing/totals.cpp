@@ -55,8 +55,29 @@ ShortStr Rule(bool isDouble) {
 
 }  // namespace
 
+namespace {
+// A plain amount as the program writes it: an optional minus, digits and
+// at most one point with digits after it.
+bool IsPlainAmount(std::string_view text) {
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  const auto point = text.find('.');
+  const auto digits = [](std::string_view part) {
+    return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return point == std::string_view::npos ? digits(text)
+                                         : digits(text.substr(0, point)) && digits(text.substr(point + 1));
+}
+}  // namespace
+
 // The amount of a line: columns 68-77, trimmed; 0 when it does not convert.
 Decimal LineAmount(int line) {
+  // A plain amount of these ten columns has far fewer digits than the stored
+  // real keeps, so its exact value is the one the stored real gives back:
+  // taken as it stands, without the round trip through a binary real.
+  const std::string_view text = documents::LineTextView(line);
+  const auto field = foundation::TrimBlanksView(text.size() >= 77 ? text.substr(67, 10) : std::string_view());
+  if (IsPlainAmount(field))
+    if (const auto amount = Decimal::Parse(field)) return *amount;
   return Decimal::OfStored(foundation::TextToReal(documents::ColumnText(documents::LineText(line), 68, 77)));
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 #include "costing/costinggroups.h"
@@ -226,13 +227,14 @@ bool HeaderSignatureKnown(const DocumentFileHeader& header, bool& extended) {
   return false;
 }
 
-// Puts a staged document in place of the open one.
-void CommitStagedDocument(const StagedDocument& staged, const DocumentFileHeader& fileHeader, bool extended) {
+// Puts a staged document in place of the open one: the staged lines and
+// positions overwrite theirs, only those after them are cleared.
+void CommitStagedDocument(StagedDocument& staged, const DocumentFileHeader& fileHeader, bool extended) {
   auto& store = lineStore();
   auto& svc = services();
   svc.graphics->ClearDocumentGraphics();
-  ClearAllLines();
-  ResetPositionRecords();
+  ClearLinesFrom(static_cast<int>(staged.lines.size()) + 1);
+  ResetPositionRecordsFrom(static_cast<int>(staged.positions.size()) + 1);
   costing::costingGroups().count = 0;
   svc.fonts->ResetScreen();
 
@@ -257,7 +259,7 @@ void CommitStagedDocument(const StagedDocument& staged, const DocumentFileHeader
 
 // The mask goes into the document the caller prepared: its lines (types
 // only for picture lines), positions, fonts and pictures.
-void CommitStagedMask(const StagedDocument& staged) {
+void CommitStagedMask(StagedDocument& staged) {
   StoreStagedContent(staged, 1, 1);
   for (const auto& [index, font] : staged.fonts) services().fonts->SetDocumentFont(index, font);
   for (const auto& reference : staged.graphicReferences) services().graphics->LoadGraphicFromLine(reference);
@@ -398,7 +400,15 @@ std::vector<DocumentFileRecord> BuildDocumentRecords() {
   for (int line = 1; line <= lineCount; ++line) {
     const std::string_view text = LineTextView(line);
     const int type = store.LineType[line];
-    Add(records, MakeText(type, text));
+    // Written straight into the record, a whole line in one copy of fixed size.
+    DocumentFileRecord& record = records.emplace_back();
+    record.kind = static_cast<uint8_t>(type);
+    const std::size_t length = std::min<std::size_t>(text.size(), kLineWidth);
+    record.body[0] = static_cast<uint8_t>(length);
+    if (length == kLineWidth)
+      std::memcpy(record.body + 1, text.data(), kLineWidth);
+    else
+      std::memcpy(record.body + 1, text.data(), length);
     if (store.AttachedLineData[line])
       Add(records, MakeText(kAttachedTextKind, *store.AttachedLineData[line]));
     if (type == kPictureLine) svc.graphics->MarkLineGraphicUsed(ShortStr(text));

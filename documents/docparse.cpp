@@ -17,7 +17,9 @@ namespace documents {
 namespace {
 
 constexpr int kReadError = 100;
-constexpr std::size_t kReadChunk = 1024;
+// Far beyond the largest document the store can hold with all its texts,
+// positions and materials: a larger file is not a document.
+constexpr int64_t kMaxDocumentFileBytes = int64_t{256} << 20;
 constexpr int kFirstDocumentFont = 3;
 
 // The text of a text record, its length byte cut to the field.
@@ -34,10 +36,10 @@ class RecordParser {
 
   int Parse(DocumentRecordReader& reader) {
     staged_.lines.reserve(static_cast<std::size_t>(std::min<int64_t>(reader.count(), store_.LineCapacity)));
-    text_.reserve(foundation::kShortStringMax);
-    DocumentFileRecord raw;
-    while (reader.Next(raw)) {
-      if (const int error = Take(raw); error != 0) return error;
+    staged_.positions.reserve(
+        static_cast<std::size_t>(std::min<int64_t>(reader.count(), store_.PositionCapacity)));
+    while (const DocumentFileRecord* raw = reader.Next()) {
+      if (const int error = Take(*raw); error != 0) return error;
     }
     return reader.ioCode() != 0 ? -1 : 0;
   }
@@ -85,9 +87,14 @@ class RecordParser {
     lastLineTaken_ = false;
     seenAnyLine_ = true;
     if (Is(ParseMode::kCombine) && kind == kPictureLine) return 0;
-    auto record = As<TextRecord>(raw);
-    if (ClampLength(record.text)) ++staged_.invalidEntries;
-    std::string_view text = record.text.view();
+    // The text is taken where it lies in the reader's buffer.
+    const auto* field = reinterpret_cast<const char*>(raw.body);
+    std::size_t length = static_cast<unsigned char>(field[0]);
+    if (length > kLineWidth) {
+      length = kLineWidth;
+      ++staged_.invalidEntries;
+    }
+    std::string_view text(field + 1, length);
     const int line = how_.firstLine + static_cast<int>(staged_.lines.size());
     if (line > store_.LineCapacity) {
       // Free blank lines past the end are what a full document leaves behind.
@@ -98,22 +105,16 @@ class RecordParser {
     // Only a mask line or a line in the other currency is worked on; every
     // other goes to its place as it stands.
     if (Is(ParseMode::kMask) || how_.conversionState != kNoConversion) {
-      text_.assign(text);
+      ShortStr& worked = staged_.workedTexts.emplace_back(text);
       if (Is(ParseMode::kMask)) {
-        ReadMaskLine(line, text_);
+        ReadMaskLine(line, worked);
         if (kind != kPictureLine) type = kFreeLine;
       } else {
-        ConvertLineMoney(text_, kind, how_.conversionState, how_.extendedLayout, store_.UnitPriceOnly);
+        ConvertLineMoney(worked, kind, how_.conversionState, how_.extendedLayout, store_.UnitPriceOnly);
       }
-      text = text_;
+      text = worked;
     }
-    StagedLine& staged = staged_.lines.emplace_back();
-    staged.type = type;
-    // Padded to the line width, as PadLine does.
-    const std::size_t kept = std::min<std::size_t>(text.size(), kLineWidth);
-    staged.text.length = static_cast<uint8_t>(kLineWidth);
-    std::memcpy(staged.text.chars, text.data(), kept);
-    std::memset(staged.text.chars + kept, ' ', kLineWidth - kept);
+    staged_.lines.push_back(StagedLine{text.substr(0, kLineWidth), type});
     lastLineTaken_ = true;
     return 0;
   }
@@ -124,14 +125,22 @@ class RecordParser {
       ++staged_.invalidEntries;
       return;
     }
-    if (lastLineTaken_) staged_.lines.back().attached = std::move(text);
+    if (!lastLineTaken_) return;
+    const std::size_t line = staged_.lines.size() - 1;
+    // A second attached text replaces the first, as it did when it was read.
+    if (!staged_.attachedTexts.empty() && staged_.attachedTexts.back().first == line)
+      staged_.attachedTexts.back().second = std::move(text);
+    else
+      staged_.attachedTexts.emplace_back(line, std::move(text));
   }
 
   int TakePosition(const DocumentFileRecord& raw) {
     const int index = how_.firstPosition + static_cast<int>(staged_.positions.size());
     if (index > store_.PositionCapacity) return kErrPositionCapacity;
     bool clamped = false;
-    PositionRecord record = FromFileBody(As<PositionFileRecord>(raw).position, clamped);
+    // Read where it lies: the packed record needs no copy of its own.
+    const auto& body = *reinterpret_cast<const PositionFileBody*>(raw.body);
+    PositionRecord record = FromFileBody(body, clamped);
     if (clamped) ++staged_.invalidEntries;
     if (!Is(ParseMode::kMask) && !ConvertPositionMoney(record, how_.conversionState))
       ++staged_.invalidEntries;
@@ -198,7 +207,6 @@ class RecordParser {
   const ParseSettings& how_;
   StagedDocument& staged_;
   DocumentLineStore& store_;
-  ShortStr text_;  // a line worked on, its room used again from line to line
   bool lastLineTaken_ = false;
   bool seenAnyLine_ = false;
   int fontIndex_ = 0;
@@ -207,35 +215,37 @@ class RecordParser {
 }  // namespace
 
 bool DocumentRecordReader::Open(const ShortStr& path) {
-  if (!file_.open(path, plat::OpenMode::Read)) {
-    ioCode_ = file_.dosError();
+  plat::File file;
+  if (!file.open(path, plat::OpenMode::Read)) {
+    ioCode_ = file.dosError();
     return false;
   }
-  const int64_t size = file_.size();
-  if (size <= 0 || size % kDocumentRecordSize != 0) {
-    ioCode_ = size < 0 ? file_.dosError() : kReadError;
+  const int64_t size = file.size();
+  if (size <= 0 || size % kDocumentRecordSize != 0 || size > kMaxDocumentFileBytes) {
+    ioCode_ = size < 0 ? file.dosError() : kReadError;
+    return false;
+  }
+  // Not cleared first: the read fills every byte.
+  bytes_ = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(size));
+  if (!file.readAt(0, bytes_.get(), static_cast<std::size_t>(size))) {
+    ioCode_ = file.error() != 0 ? file.dosError() : kReadError;
+    bytes_.reset();
     return false;
   }
   count_ = size / kDocumentRecordSize;
   return true;
 }
 
+const DocumentFileRecord* DocumentRecordReader::Next() {
+  if (ioCode_ != 0 || next_ >= count_) return nullptr;
+  // The records lie in the buffer as in the file, byte-aligned and packed.
+  return reinterpret_cast<const DocumentFileRecord*>(bytes_.get() + kDocumentRecordSize * next_++);
+}
+
 bool DocumentRecordReader::Next(DocumentFileRecord& record) {
-  if (ioCode_ != 0) return false;
-  if (bufferAt_ >= buffer_.size()) {
-    if (next_ >= count_) return false;
-    const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(kReadChunk, count_ - next_));
-    buffer_.resize(n);
-    if (!file_.readAt(next_ * kDocumentRecordSize, buffer_.data(), n * kDocumentRecordSize)) {
-      ioCode_ = file_.error() != 0 ? file_.dosError() : kReadError;
-      buffer_.clear();
-      return false;
-    }
-    next_ += static_cast<int64_t>(n);
-    bufferAt_ = 0;
-  }
-  record = buffer_[bufferAt_++];
-  return true;
+  const DocumentFileRecord* next = Next();
+  if (next != nullptr) std::memcpy(static_cast<void*>(&record), next, sizeof record);
+  return next != nullptr;
 }
 
 int OpenDocumentFile(DocumentRecordReader& reader, const ShortStr& path, DocumentFileRecord& first) {
@@ -253,16 +263,21 @@ bool CheckParseResult(int result, const DocumentRecordReader& reader) {
   return result == 0;
 }
 
-void StoreStagedContent(const StagedDocument& staged, int firstLine, int firstPosition) {
+void StoreStagedContent(StagedDocument& staged, int firstLine, int firstPosition) {
   auto& store = lineStore();
-  for (std::size_t k = 0; k < staged.lines.size(); ++k) {
-    const int line = firstLine + static_cast<int>(k);
-    StoreLineText(line, staged.lines[k].text.view());
-    SetLineType(line, staged.lines[k].type);
-    store.AttachedLineData[line] = staged.lines[k].attached;
+  const int lastLine = std::min(firstLine + static_cast<int>(staged.lines.size()) - 1, store.LineCapacity);
+  for (int line = std::max(firstLine, 1); line <= lastLine; ++line) {
+    const StagedLine& from = staged.lines[static_cast<std::size_t>(line - firstLine)];
+    store.records.PutPaddedItem(store.LineRecordTable[line], from.text);
+    store.LineType[line] = from.type;
+    store.AttachedLineData[line].reset();
+  }
+  for (auto& [index, text] : staged.attachedTexts) {
+    const int line = firstLine + static_cast<int>(index);
+    if (line >= 1 && line <= lastLine) store.AttachedLineData[line] = std::move(text);
   }
   for (std::size_t k = 0; k < staged.positions.size(); ++k)
-    store.positions[firstPosition + k] = staged.positions[k];
+    store.positions[firstPosition + k] = std::move(staged.positions[k]);
   AttachStagedNodes(staged);
 }
 

@@ -4,7 +4,9 @@
 // Every index and length taken from a file is checked before it is used.
 
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,21 +19,22 @@
 
 namespace documents {
 
-// Streams the records of a document file.
+// The records of a document file, read whole in one read.
 class DocumentRecordReader {
  public:
-  // False with ioCode() when the file cannot be opened, or code 100 when its
-  // size is not a whole number of records or it holds none.
+  // False with ioCode() when the file cannot be opened or read, or code 100
+  // when its size is not a whole number of records, it holds none or it is
+  // larger than any document can be.
   bool Open(const ShortStr& path);
   int64_t count() const { return count_; }
-  // The next record; false at the end or after a read error (ioCode() != 0).
+  // The next record, valid as long as the reader; nullptr at the end.
+  const DocumentFileRecord* Next();
+  // The same as a copy; false at the end.
   bool Next(DocumentFileRecord& record);
   int ioCode() const { return ioCode_; }
 
  private:
-  plat::File file_;
-  std::vector<DocumentFileRecord> buffer_;
-  std::size_t bufferAt_ = 0;
+  std::unique_ptr<unsigned char[]> bytes_;
   int64_t count_ = 0;
   int64_t next_ = 0;
   int ioCode_ = 0;
@@ -43,14 +46,18 @@ int OpenDocumentFile(DocumentRecordReader& reader, const ShortStr& path, Documen
 
 enum class ParseMode { kDocument, kMask, kCombine };
 
+// A line as the file holds it: its text lies in the reader's buffer, or in
+// the staged document's worked texts when it was converted on the way.
 struct StagedLine {
+  std::string_view text;  // not padded; at most the line width
   uint8_t type = 0;
-  ShortString<kLineWidth> text;  // padded to the line width
-  std::optional<ShortStr> attached;
 };
 
+// Valid as long as the reader it was parsed from.
 struct StagedDocument {
   std::vector<StagedLine> lines;
+  std::vector<std::pair<std::size_t, ShortStr>> attachedTexts;  // index into lines, in order
+  std::deque<ShortStr> workedTexts;
   std::vector<PositionRecord> positions;
   std::vector<std::pair<int, MaterialNode>> nodes;  // absolute position index, in file order
   std::optional<DocumentHeader> header;
@@ -78,9 +85,9 @@ int ParseDocumentRecords(DocumentRecordReader& reader, const ParseSettings& how,
 // with the reader's I/O code, or the document error); true for 0.
 bool CheckParseResult(int result, const DocumentRecordReader& reader);
 
-// Stores the staged lines from store line `firstLine` and the staged
-// positions from `firstPosition`, then attaches the material nodes.
-void StoreStagedContent(const StagedDocument& staged, int firstLine, int firstPosition);
+// Stores the staged lines from store line `firstLine` and moves the staged
+// positions to `firstPosition` on, then attaches the material nodes.
+void StoreStagedContent(StagedDocument& staged, int firstLine, int firstPosition);
 
 // Hands the staged material nodes to the store's position records: each
 // node goes to the head of its position's list, so the writer's reversed

@@ -22,12 +22,12 @@ PositionFileBody ToFileBody(const PositionRecord& record) {
   return body;
 }
 
-PositionRecord FromFileBody(PositionFileBody body, bool& clamped) {
+PositionRecord FromFileBody(const PositionFileBody& body, bool& clamped) {
   PositionRecord record;
   record.lock = body.lock;
   record.kind = body.kind;
-  clamped = ClampLength(body.number);
   record.number = body.number;
+  clamped = ClampLength(record.number);
   for (int v = 0; v < kPositionValueCount; ++v) record.values[v] = body.values[v];
   record.marks = {body.marks[0], body.marks[1]};
   return record;

@@ -207,6 +207,6 @@ int ClampHeaderLengths(DocumentHeader& header);
 PositionFileBody ToFileBody(const PositionRecord& record);
 // The record with an empty material list; `clamped` is set when a length
 // byte had to be cut.
-PositionRecord FromFileBody(PositionFileBody body, bool& clamped);
+PositionRecord FromFileBody(const PositionFileBody& body, bool& clamped);
 
 }  // namespace documents

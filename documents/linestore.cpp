@@ -95,6 +95,20 @@ ShortStr LineArray::GetLineArrayItem(int index) const {
   return items_[index].str();
 }
 
+void LineArray::PutPaddedItem(int index, std::string_view text) {
+  if (index < 0 || index > count_) return;
+  auto& item = items_[index];
+  item.length = static_cast<uint8_t>(kLineWidth);
+  // A whole line, as files and the editor mostly give, is one copy of a
+  // fixed size, which the compiler makes a few plain moves.
+  if (text.size() >= kLineWidth) {
+    std::memcpy(item.chars, text.data(), kLineWidth);
+    return;
+  }
+  std::memset(item.chars, ' ', kLineWidth);
+  std::memcpy(item.chars, text.data(), text.size());
+}
+
 std::string_view LineArray::ItemView(int index) const {
   if (index < 0 || index > count_) return {};
   return items_[index].view();
@@ -172,13 +186,8 @@ std::string_view LineTextView(int i) {
 
 void StoreLineText(int i, std::string_view text) {
   auto& s = storage();
-  if (!InStore(i)) return;
   // Padded to the line width as PadLine does, in place of a string of its own.
-  char line[kLineWidth];
-  const std::size_t kept = std::min(text.size(), sizeof line);
-  std::memcpy(line, text.data(), kept);
-  std::memset(line + kept, ' ', sizeof line - kept);
-  s.records.PutLineArrayItem(s.LineRecordTable[i], std::string_view(line, sizeof line));
+  if (InStore(i)) s.records.PutPaddedItem(s.LineRecordTable[i], text);
 }
 
 int LineTypeOf(int i) {
@@ -230,9 +239,13 @@ bool IsInPositionBlock(int i) {
 }
 
 void ClearAllLines() {
+  ClearLinesFrom(1);
+}
+
+void ClearLinesFrom(int first) {
   auto& s = storage();
   s.AddressPlaceholdersFilled = false;
-  for (int i = 1; i <= s.LineCapacity; ++i) {
+  for (int i = std::max(first, 1); i <= s.LineCapacity; ++i) {
     s.records.PutLineArrayItem(s.LineRecordTable[i], kBlankLine);
     s.LineType[i] = kFreeLine;
     s.AttachedLineData[i].reset();
@@ -252,8 +265,13 @@ void FreeMaterialLists() {
 }
 
 void ResetPositionRecords() {
+  ResetPositionRecordsFrom(1);
+}
+
+void ResetPositionRecordsFrom(int first) {
   auto& s = storage();
-  for (int k = 1; k < static_cast<int>(s.positions.size()); ++k) s.positions[k] = InitialPositionRecord();
+  for (int k = std::max(first, 1); k < static_cast<int>(s.positions.size()); ++k)
+    s.positions[k] = InitialPositionRecord();
 }
 
 int HighestUsedLine() {

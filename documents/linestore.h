@@ -161,6 +161,8 @@ class LineArray {
   void FillLineArray(const ShortStr& text);  // items 1..count
   // An index outside 0..count is ignored.
   void PutLineArrayItem(int index, std::string_view text);
+  // The text cut or padded with blanks to the line width, written in place.
+  void PutPaddedItem(int index, std::string_view text);
   ShortStr GetLineArrayItem(int index) const;
   // The item without a copy; valid until the item is written.
   std::string_view ItemView(int index) const;
@@ -226,10 +228,14 @@ int PositionIndexOfLine(int i);
 bool IsInPositionBlock(int i);
 // Lines 1..LineCapacity become blank free lines without attached data.
 void ClearAllLines();
+// The same for lines first..LineCapacity.
+void ClearLinesFrom(int first);
 void FreeAttachedLineData();
 void FreeMaterialLists();
 // Every position record back to the initial record.
 void ResetPositionRecords();
+// The same for position records first..PositionCapacity.
+void ResetPositionRecordsFrom(int first);
 int HighestUsedLine();  // 0 when every line is free
 
 struct PositionLookup {

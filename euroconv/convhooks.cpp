@@ -8,6 +8,7 @@
 
 #include "euroconv/convstate.h"
 #include "euroconv/eurovakert.h"
+#include "euroconv/pendingstock.h"
 #include "euroconv/printhooks.h"
 #include "forms/anzeige.h"
 #include "forms/msgdlg.h"
@@ -48,7 +49,7 @@ void WriteOut(const ShortStr& line) {
 
 // The invoice book may hold the journal of a booking whose station died:
 // it is finished before the book is read for its conversion, under the lock
-// that every booking station takes.
+// that every booking station takes. A damaged journal ends the run.
 std::shared_ptr<void> HoldInvoiceBook(const std::function<void(const ShortStr&)>& showInfo) {
   foundation::LockRecordByKey(foundation::kInvoiceBookLockKey);
   if (foundation::NetworkLockRefused()) {
@@ -60,12 +61,19 @@ std::shared_ptr<void> HoldInvoiceBook(const std::function<void(const ShortStr&)>
                              [](void*) { foundation::UnlockRecordByKey(foundation::kInvoiceBookLockKey); });
   int code = 0;
   const std::string journal = foundation::config().pathTable[11] + foundation::kInvoiceBookJournalName;
-  if (foundation::ReplayFileJournal(journal, &code) == foundation::ReplayOutcome::Failed) {
-    showInfo("Das Journal des RA-Buchs kann nicht nachgetragen werden (Fehler " +
-             ShortStr(std::to_string(code)) + ")!");
-    return nullptr;
+  switch (foundation::ReplayFileJournal(journal, &code)) {
+    case foundation::ReplayOutcome::Failed:
+      showInfo("Das Journal des RA-Buchs kann nicht nachgetragen werden (Fehler " +
+               ShortStr(std::to_string(code)) + ")!");
+      return nullptr;
+    case foundation::ReplayOutcome::Damaged:
+      // A booking it may have held is missing from the book: converted now,
+      // the book would go into euro without it.
+      showInfo(foundation::InvoiceBookJournalDamagedNotice());
+      return nullptr;
+    default:
+      return hold;
   }
-  return hold;
 }
 
 }  // namespace
@@ -122,6 +130,7 @@ ConversionHooks DefaultHooks() {
   hooks.confirmStations = ConfirmOtherStationsEnded;
   hooks.showInfo = [](const ShortStr& text) { forms::ShowInfoCenteredMain(foundation::OemToAnsiStr(text)); };
   hooks.holdInvoiceBook = [showInfo = hooks.showInfo] { return HoldInvoiceBook(showInfo); };
+  hooks.finishStockBooking = [showInfo = hooks.showInfo] { return FinishInstallationStockBooking(showInfo); };
   hooks.freeBytes = [](const std::string& directory) -> std::optional<uint64_t> {
     struct statvfs fs {};
     if (::statvfs(plat::ResolvePath(directory).c_str(), &fs) != 0) return std::nullopt;

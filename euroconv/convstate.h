@@ -68,6 +68,10 @@ struct ConversionHooks {
   // the lock to the end of the run. nullptr: the run ends. Unset: nothing
   // to take.
   std::function<std::shared_ptr<void>()> holdInvoiceBook;
+  // The stock booking's part: finishes or drops an intended booking
+  // "prot.jnl" left behind, before the file list is built. false: the run
+  // ends. Unset: nothing to finish.
+  std::function<bool()> finishStockBooking;
   // Called before every step that changes a file on disk (tests end the
   // process there to prove that any step may be the last).
   std::function<void()> ioStep;

@@ -126,6 +126,7 @@ void RunEuroConversion() {
     invoiceBook = hold();
     if (!invoiceBook) return;
   }
+  if (const auto& finish = state.hooks.finishStockBooking; finish && !finish()) return;
   const ConversionPaths paths = ConversionPaths::FromConfig();
   const ConversionFileList list = BuildFileList(paths);
   if (AskYesNo("Wollen Sie sich eine Liste der umzustellenden Dateien ausdrucken lassen?"))

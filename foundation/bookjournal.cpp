@@ -198,6 +198,12 @@ std::string DamagedJournalPath(const std::string& journalPath) {
   return journalPath + kDamagedSuffix;
 }
 
+std::string InvoiceBookJournalDamagedNotice() {
+  return "Das Journal des RA-Buchs ist besch\x84"
+         "digt und wurde nicht angewandt, es liegt jetzt unter " +
+         DamagedJournalPath(kInvoiceBookJournalName);
+}
+
 std::function<void(JournalStep)>& journalStepHook() {
   static std::function<void(JournalStep)> hook;
   return hook;

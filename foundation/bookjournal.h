@@ -78,5 +78,8 @@ enum class ReplayOutcome { NoJournal, Replayed, TornDropped, Failed, Damaged };
 ReplayOutcome ReplayFileJournal(const std::string& journalPath, int* ioCode = nullptr);
 // Where a damaged journal is kept.
 std::string DamagedJournalPath(const std::string& journalPath);
+// What every program that finishes the invoice book's journal shows when it
+// found it damaged (code page 437).
+std::string InvoiceBookJournalDamagedNotice();
 
 }  // namespace foundation

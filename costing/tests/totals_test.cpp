@@ -186,5 +186,20 @@ TEST_F(TotalsTest, DocumentAmountGrossAndNet) {
   EXPECT_EQ(GetDocumentAmount(false), 100) << "net derived from the gross";
 }
 
+// The amount column as typed or damaged: every text gives the value the
+// stored real makes of it, plain amounts and others alike.
+TEST_F(TotalsTest, LineAmountOfEveryKindOfColumnText) {
+  const char* texts[] = {"   1234.56", "     -0.50", "         7", "  99999.99", "-9999999.9",
+                         "        1.", "        .5", "       1,5", "      +2.5", "       abc",
+                         "          ", "     1e3  ", "  0.000001", "123456789."};
+  for (const char* text : texts) {
+    const ShortStr line = ShortStr(67, ' ') + text + "   ";
+    documents::StoreLineText(1, line);
+    const auto expected = foundation::Decimal::OfStored(foundation::TextToReal(ShortStr(text)));
+    EXPECT_EQ(LineAmount(1), expected) << text;
+    EXPECT_EQ(LineAmount(1).stored(), expected.stored()) << text;
+  }
+}
+
 }  // namespace
 }  // namespace costing
