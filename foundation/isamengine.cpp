@@ -614,6 +614,10 @@ void WriteLock(IsamFileBlock* fb) {
   NetWriteLock(fb);
 }
 
+bool HoldsLock(const IsamFileBlock* fb) {
+  return fb && fb->net && (fb->net->readLock || fb->net->writeLock);
+}
+
 void Unlock(IsamFileBlock* fb) {
   Guard g(fb, kKeepOsCode);
   if (!g || !fb->net) return;
