@@ -298,6 +298,9 @@ void CloseSet(IsamFileBlock*& fb);
 void ReadLock(IsamFileBlock* fb);
 void WriteLock(IsamFileBlock* fb);
 void Unlock(IsamFileBlock* fb);
+// Whether this station holds the set's read or write lock (false for a set
+// opened without the network argument).
+bool HoldsLock(const IsamFileBlock* fb);
 
 // Records. The buffer must be exactly one record of the set long; another
 // length is refused (10070 reading, 10075 writing) and nothing moves. Put and

@@ -3,6 +3,7 @@
 // network protocol share these declarations. Nothing outside the engine
 // includes this file.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -115,6 +116,40 @@ struct NetBlock {
 // bytes of every data slot, index page and header it overwrites, written to
 // the journal before the overwrite (isamjournal.cpp).
 enum class JournalTarget : uint8_t { Data = 0, Index = 1 };
+
+// The regions a change has journalled. A change under one write lock mostly
+// covers a handful: those stay in a small list that keeps its memory from
+// change to change; a large change spills into a hash set.
+class CoveredRegions {
+ public:
+  // False when the region was covered already.
+  bool insert(int64_t region) {
+    if (std::find(few_.begin(), few_.end(), region) != few_.end()) return false;
+    if (!many_.empty() && many_.contains(region)) return false;
+    if (few_.size() < kFew) {
+      few_.push_back(region);
+      return true;
+    }
+    return many_.insert(region).second;
+  }
+  void erase(int64_t region) {
+    if (const auto it = std::find(few_.begin(), few_.end(), region); it != few_.end()) {
+      few_.erase(it);
+    } else {
+      many_.erase(region);
+    }
+  }
+  void clear() {
+    few_.clear();
+    if (!many_.empty()) many_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kFew = 32;
+  std::vector<int64_t> few_;
+  std::unordered_set<int64_t> many_;
+};
+
 struct Journal {
   plat::File file;
   bool used = false;    // this fileblock journals its changes
@@ -125,8 +160,8 @@ struct Journal {
   int64_t end = 0;                      // where the next entry goes
   int64_t dataSize = 0, indexSize = 0;  // the files' sizes before the change
   plat::FileIdentity dataIdentity, indexIdentity;
-  std::unordered_set<int64_t> covered;  // regions whose old bytes are in
-  std::vector<uint8_t> pending;         // entries not yet written
+  CoveredRegions covered;        // regions whose old bytes are in
+  std::vector<uint8_t> pending;  // entries not yet written
 };
 
 }  // namespace foundation::isam::detail

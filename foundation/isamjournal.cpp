@@ -135,7 +135,7 @@ bool FileSize(plat::File& f, int64_t& size) {
 uint8_t* NewEntry(Journal& j, JournalTarget target, int64_t offset, int64_t& length) {
   const int64_t size = target == JournalTarget::Data ? j.dataSize : j.indexSize;
   if (offset >= size || length <= 0) return nullptr;
-  if (!j.covered.insert(offset * 2 + static_cast<int64_t>(target)).second) return nullptr;
+  if (!j.covered.insert(offset * 2 + static_cast<int64_t>(target))) return nullptr;
   length = std::min(length, size - offset);
   EntryHead head;
   head.target = static_cast<uint8_t>(target);

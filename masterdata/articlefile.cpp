@@ -100,6 +100,14 @@ bool WalkDatanormChain(IsamFileBlock* fb, IsamRef link, const ShortStr& number, 
   return true;
 }
 
+// The extension the main record links to (cleared when there is none).
+void LoadExtensionFrom(IsamRef link) {
+  if (link == kNoLink) return ClearArticleExtension();
+  auto& extension = articleState().extension;
+  foundation::IsamGetRecord(ArticleFileBlock(), link, extension);
+  if (!foundation::IsamOK() || extension.header.type != kArticleExtension) ClearArticleExtension();
+}
+
 }  // namespace
 
 ArticleState& articleState() {
@@ -162,11 +170,14 @@ void FindArticleByNumber(const ShortStr& number) {
   if (!key.empty() && key[0] == '*') key = TrimmedKey(key.substr(1), 17);
   IsamFileBlock* fb = ArticleFileBlock();
   IsamRef ref = 0;
-  if (fb && !key.empty()) foundation::IsamFindKey(fb, kKeyNumber, ref, key);
-  if (fb && !key.empty() && foundation::IsamOK()) {
-    ReadArticleAt(ref);
-    state.found = foundation::IsamOK();
-    return;
+  if (fb && !key.empty()) {
+    IsamReadScope reading(fb);
+    foundation::IsamFindKey(fb, kKeyNumber, ref, key);
+    if (foundation::IsamOK()) {
+      ReadArticleAt(ref);
+      state.found = foundation::IsamOK();
+      return;
+    }
   }
   ClearArticleRecord();
   ClearArticleExtension();
@@ -194,17 +205,14 @@ void ReadArticleAt(IsamRef ref) {
   if (r.packingHundredths == ' ') r.packingHundredths = 0;
   state.packingUnit = Real48(r.packingWhole + r.packingHundredths * 0.01L);
   if (r.priceDate == foundation::kNoDate) r.priceDate = foundation::GetToday();
-  if (ArticleExtensionsInUse()) LoadArticleExtension(ref);
+  if (ArticleExtensionsInUse()) LoadExtensionFrom(r.header.link);
 }
 
 void LoadArticleExtension(IsamRef ref) {
-  IsamFileBlock* fb = ArticleFileBlock();
   ArticleRecord main;
-  foundation::IsamGetRecord(fb, ref, main);
-  if (!foundation::IsamOK() || main.header.link == kNoLink) return ClearArticleExtension();
-  auto& extension = articleState().extension;
-  foundation::IsamGetRecord(fb, main.header.link, extension);
-  if (!foundation::IsamOK() || extension.header.type != kArticleExtension) ClearArticleExtension();
+  foundation::IsamGetRecord(ArticleFileBlock(), ref, main);
+  if (!foundation::IsamOK()) return ClearArticleExtension();
+  LoadExtensionFrom(main.header.link);
 }
 
 bool SaveArticle(const ShortStr& number) {

@@ -23,6 +23,32 @@ class IsamWriteLock {
   foundation::IsamFileBlock* fb_;
 };
 
+// A read lock on a master file for a look-up of several steps (key, record,
+// linked records): the station's row is locked once for all of them instead
+// of once per step. Without a lock method, or with a lock held already, it
+// does nothing; a lock not obtained leaves each step to lock for itself.
+class IsamReadScope {
+ public:
+  explicit IsamReadScope(foundation::IsamFileBlock* fb) {
+    if (!fb || foundation::isam::HoldsLock(fb)) return;
+    foundation::IsamStatusKeeper keep;
+    foundation::isam::ReadLock(fb);
+    if (foundation::isam::HoldsLock(fb)) fb_ = fb;
+  }
+  // A failed release shows unless the look-up failed first.
+  ~IsamReadScope() {
+    if (!fb_) return;
+    const foundation::IsamStatus before = foundation::isamStatus();
+    foundation::isam::Unlock(fb_);
+    if (before.code != foundation::kIsamOk || foundation::IsamOK()) foundation::isamStatus() = before;
+  }
+  IsamReadScope(const IsamReadScope&) = delete;
+  IsamReadScope& operator=(const IsamReadScope&) = delete;
+
+ private:
+  foundation::IsamFileBlock* fb_ = nullptr;
+};
+
 // Takes out the records a write added before it failed; the failure stays
 // the status the caller reports.
 inline void RemoveAddedRecords(foundation::IsamFileBlock* fb, const std::vector<foundation::IsamRef>& added) {

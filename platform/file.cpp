@@ -342,11 +342,20 @@ bool UnlockRegion(const File& f, int64_t offset, int64_t length, int* err) {
   return OfdLock(f, F_UNLCK, offset, length, F_OFD_SETLK, nullptr, err);
 }
 
-bool RegionLockedByOther(const File& f, int64_t offset, int64_t length, LockKind kind) {
+bool RegionFree(const File& f, int64_t offset, int64_t length, LockKind kind, int* err) {
   struct flock fl {};
-  if (!OfdLock(f, kind == LockKind::Shared ? F_RDLCK : F_WRLCK, offset, length, F_OFD_GETLK, &fl, nullptr))
+  int e = 0;
+  if (!OfdLock(f, kind == LockKind::Shared ? F_RDLCK : F_WRLCK, offset, length, F_OFD_GETLK, &fl, &e)) {
+    if (err) *err = e;
     return false;
-  return fl.l_type != F_UNLCK;
+  }
+  if (err) *err = fl.l_type == F_UNLCK ? 0 : EAGAIN;
+  return fl.l_type == F_UNLCK;
+}
+
+bool RegionLockedByOther(const File& f, int64_t offset, int64_t length, LockKind kind) {
+  int err = 0;
+  return !RegionFree(f, offset, length, kind, &err) && err == EAGAIN;
 }
 
 }  // namespace plat

@@ -127,6 +127,10 @@ bool TryLockRegion(const File& f, int64_t offset, int64_t length, LockKind kind,
 // Waits until the lock can be taken; false only when the call fails.
 bool LockRegionWait(const File& f, int64_t offset, int64_t length, LockKind kind, int* err = nullptr);
 bool UnlockRegion(const File& f, int64_t offset, int64_t length, int* err = nullptr);
+// Whether the lock could be taken now, asked in one call without taking it:
+// false when another holder conflicts (error EAGAIN) or the call fails
+// (other errno in *err).
+bool RegionFree(const File& f, int64_t offset, int64_t length, LockKind kind, int* err = nullptr);
 // True when a lock of that kind would conflict with another holder.
 bool RegionLockedByOther(const File& f, int64_t offset, int64_t length, LockKind kind);
 

@@ -221,6 +221,33 @@ TEST_F(IsamJournal, WithoutNetworkTheNextOpenUndoesAChangeLeftHalfWritten) {
   EXPECT_GT(n, 10);
 }
 
+// A change that overwrites many slots journals each of them once, however
+// many there are: killed late in it, the set comes back whole as before.
+TEST_F(IsamJournal, AChangeOfManySlotsKilledLateIsUndoneWhole) {
+  Restart(isam::kNoLockMethod);
+  const std::string set = Set();
+  const int died = WaitChild(StartStation(
+      1,
+      [set] {
+        IsamFileBlock* fb = OpenRetried(set);
+        if (!fb || !LockForWrite(fb)) return 1;
+        for (int round = 0; round < 2; ++round) {
+          for (int id = 1; id <= 100; ++id) {
+            if (round == 1 && id == 90) KillAtWrite(1);
+            isam::PutRecord(fb, id, MakeRecord(id, 1 + round));
+            if (!IsamOK()) return 2;
+          }
+        }
+        return 3;
+      },
+      8, isam::kNoLockMethod));
+  EXPECT_EQ(died, 128 + SIGKILL);
+  IsamFileBlock* fb = isam::OpenSet(Set());
+  ASSERT_TRUE(fb != nullptr) << IsamError();
+  isam::CloseSet(fb);
+  EXPECT_EQ(isamtest::LiveRecords(Set()), Before());
+}
+
 class IsamJournalLeft : public IsamJournal {
  protected:
   // A station that dies just after it journalled the old bytes of the slot

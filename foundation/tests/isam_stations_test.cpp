@@ -155,6 +155,27 @@ TEST_F(IsamMultiStation, StationsReadingOneRecordAtOnceNeverFail) {
   for (pid_t pid : pids) EXPECT_EQ(WaitChild(pid), 0);
 }
 
+// A slot whose first four bytes another holder keeps exclusively is not
+// read; the read itself leaves no lock behind on the slot.
+TEST_F(IsamMultiStation, ARecordHeldExclusivelyElsewhereIsNotRead) {
+  IsamFileBlock* fb = CreateOpen(Set());
+  const IsamRef ref = AddWithKeys(fb, isamtest::MakeRecord(1));
+  const int64_t slot = int64_t{ref} * static_cast<int64_t>(sizeof(TestRecord));
+  plat::File other;
+  ASSERT_TRUE(other.open(Set() + ".DAT", plat::OpenMode::ReadWrite));
+  TestRecord r;
+  isam::GetRecord(fb, ref, r);
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  EXPECT_EQ(r.id, 1);
+  EXPECT_TRUE(plat::TryLockRegion(other, slot, 4, plat::LockKind::Exclusive));
+  isam::GetRecord(fb, ref, r);
+  EXPECT_EQ(isamStatus().code, kIsamOsFailureShared);
+  ASSERT_TRUE(plat::UnlockRegion(other, slot, 4));
+  isam::GetRecord(fb, ref, r);
+  EXPECT_TRUE(IsamOK()) << IsamError();
+  isam::CloseSet(fb);
+}
+
 TEST_F(IsamMultiStation, NoStationCreatesOrDeletesASetAnotherHasOpen) {
   IsamFileBlock* fb = CreateOpen(Set());
   AddWithKeys(fb, isamtest::MakeRecord(1));

@@ -214,6 +214,31 @@ TEST_F(ArticleFileTest, ExtensionKeysFollowTheExtensionRecord) {
   EXPECT_EQ(RefOf("H12", 5), 0);
 }
 
+// A look-up reads the article and its extension under one read lock of its
+// own, and leaves a lock the station held before as it was.
+TEST_F(ArticleFileTest, LookUpReadsTheExtensionAndKeepsAHeldLock) {
+  UseExtensions();
+  ClearArticleRecord();
+  articleState().extension.ean = "4006381333931";
+  ASSERT_TRUE(SaveArticle("L1"));
+  foundation::IsamFileBlock* fb = ArticleFileBlock();
+  for (const bool writeLocked : {false, true}) {
+    if (writeLocked) foundation::isam::WriteLock(fb);
+    ClearArticleRecord();
+    FindArticleByNumber("L1");
+    EXPECT_TRUE(articleState().found);
+    EXPECT_EQ(articleState().extension.ean.str(), "4006381333931");
+    EXPECT_EQ(foundation::isam::HoldsLock(fb), writeLocked);
+    if (!writeLocked) continue;
+    foundation::isam::PutRecord(fb, articleState().reference, articleState().main);
+    EXPECT_TRUE(foundation::IsamOK()) << foundation::IsamError();
+    foundation::isam::Unlock(fb);
+  }
+  FindArticleByNumber("NONE");
+  EXPECT_FALSE(articleState().found);
+  EXPECT_FALSE(foundation::isam::HoldsLock(fb));
+}
+
 TEST_F(ArticleFileTest, DatanormTextIsStoredInLineOrderAndATailSurvives) {
   UseExtensions();
   ASSERT_TRUE(NewArticle("T1", "Ventil", 1, 2));
