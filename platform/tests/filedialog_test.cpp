@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFileDialog>
+
 namespace plat {
 namespace {
 
@@ -23,6 +26,17 @@ TEST(FileDialog, HookAnswersAndIsRestored) {
   EXPECT_EQ(seen.mode, FileDialogMode::Save);
   EXPECT_EQ(seen.title, "Datei speichern");
   setFileDialogHook(std::move(previous));
+}
+
+// The program's host loads Qt's German texts, so Qt's own dialogs (the file
+// chooser, the printer and font set-up) speak German like the program.
+TEST(FileDialog, QtsOwnDialogsSpeakGerman) {
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:").toStdString(), "Suchen in:");
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "Abbrechen");
+  QFileDialog chooser;
+  chooser.setAcceptMode(QFileDialog::AcceptSave);
+  chooser.setOption(QFileDialog::DontUseNativeDialog);
+  EXPECT_EQ(chooser.labelText(QFileDialog::FileName).toStdString(), "Datei&name:");
 }
 
 }  // namespace
