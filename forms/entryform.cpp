@@ -190,10 +190,7 @@ void TWidPictureField::onMouseDown(plat::MouseEvent& e) {
   if (entering && focused() && e.button == plat::MouseButton::Left) SelectForEntry();
 }
 void TWidPictureField::SelectForEntry() {
-  if (!Model().AutoSelect) return;
-  Model().CaretToEndOfText();
-  SetSelection(0, 255);
-  PlaceCaret();
+  if (Model().AutoSelect) SelectWholeText();
 }
 
 void TableFocusSeam::Entered(plat::Control& table) {

@@ -104,6 +104,12 @@ void TWidBaseEntryField::SetSelection(int start, int end) {
   invalidate();
 }
 
+void TWidBaseEntryField::SelectWholeText() {
+  model_.CaretToEndOfText();
+  SetSelection(0, 255);
+  PlaceCaret();
+}
+
 void TWidBaseEntryField::ReportErrorNow(uint16_t code) {
   TWidController& ctl = RequireController();
   std::string text = EntryFieldErrorText(code, ctl.ErrorText);
@@ -218,6 +224,13 @@ void TWidBaseEntryField::onKeyDown(plat::KeyEvent& e) {
   if ((e.shift & plat::kAlt) && (e.vk == plat::VK_TAB || e.vk == plat::VK_MENU)) return;
   TWidController& ctl = RequireController();
   uint16_t command = ctl.EntryCommands.TranslateKey(e.vk, e.shift);
+  if (command == kNoCommand && e.vk == 'A' && e.shift == plat::kCtrl) {
+    // Ctrl+A selects all, as in every other text field, unless a command
+    // table gives it a command of its own.
+    e.handled = suppressChar_ = true;
+    SelectWholeText();
+    return;
+  }
   if (command == ccNone || command == kNoCommand || command == kSequenceBroken) return;
   e.handled = true;
   suppressChar_ = true;  // the character of a command key is not typed

@@ -81,6 +81,9 @@ class TWidBaseEntryField : public TWidBase {
   void NoteReferenceText() { model_.SaveTextForRestore(); }
   const std::string& Text() const { return model_.Text(); }
   void SetSelection(int start, int end);
+  // The whole text selected with the caret at its end: what is typed
+  // replaces it (Ctrl+A, and a field entered by Tab or a click).
+  void SelectWholeText();
 
   // The height follows the font; an explicit height switches it off.
   bool AutoSize() const { return autoSize_; }

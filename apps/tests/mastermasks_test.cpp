@@ -15,12 +15,14 @@
 #include "documents/dispatcher.h"
 #include "documents/qovmain.h"
 #include "forms/widarray.h"
+#include "forms/widentry.h"
 #include "foundation/helpers.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/serialfile.h"
 #include "masterdata/serialmask.h"
 #include "masterdata/servicefile.h"
 #include "output/crtview.h"
+#include "platform/application.h"
 #include "platform/testsupport/ddepartner.h"
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/hooks.h"
@@ -154,6 +156,48 @@ TEST_F(MasterMasksTest, ALongTextReadsBackAsTyped) {
   EXPECT_EQ(shown.substr(0, 11), "Gr\xFCn \xDF EUR ");
   EXPECT_EQ(painted.substr(0, 11), "Gr\xFCn \xDF EUR ");
   EXPECT_EQ(stored.substr(0, 11), "Gr\x81n \xE1 EUR ");
+}
+
+// » Diverse, Artikel: an amount field entered by a click on it or by Tab
+// shows its text selected, so that the digits typed replace "0.00" or the
+// price that stood there; Ctrl+A selects the whole text again.
+TEST_F(MasterMasksTest, AnAmountFieldEnteredByClickOrTabTakesTheTypedValueWhole) {
+  // The value the field's text reads as while it is edited ("1234     .").
+  const auto shown = [](plat::Form& f, int tag) {
+    return dynamic_cast<forms::TWidBaseEntryField&>(plat::ui::requireTag(f, tag)).GetFieldAsExtended();
+  };
+  const auto focusedTag = [] {
+    const plat::Control* c = plat::Application::instance().focusedControl();
+    return c ? c->tag() : -1;
+  };
+  plat::ModalScript script;
+  script.onForm("TFMaterial", [&](plat::Form& f) {
+    plat::ui::type("A0000001");
+    plat::ui::key(plat::VK_TAB);
+    ASSERT_GT(shown(f, 104), 0) << "the article's purchase price";
+    auto& purchase = plat::ui::requireTag(f, 104);
+    plat::ui::click(purchase, {purchase.width() / 2, purchase.height() / 2});
+    ASSERT_EQ(focusedTag(), 104);
+    plat::ui::type("1234");
+    EXPECT_EQ(shown(f, 104), 1234) << "entered by a click";
+    plat::ui::key(plat::VK_TAB);
+    ASSERT_EQ(focusedTag(), 105);
+    plat::ui::type("25");
+    EXPECT_EQ(shown(f, 105), 25) << "entered by Tab";
+    plat::ui::key(plat::VK_TAB);  // the sales price computed from both
+    ASSERT_EQ(focusedTag(), 106);
+    EXPECT_EQ(shown(f, 106), 1542.5L);
+    plat::ui::type("1600");
+    EXPECT_EQ(shown(f, 106), 1600) << "entered by Tab after the price was computed";
+    plat::ui::key(plat::VK_END);  // the caret behind the text, nothing selected
+    plat::ui::key('A', plat::kCtrl);
+    plat::ui::type("99");
+    EXPECT_EQ(shown(f, 106), 99) << "after Ctrl+A";
+    plat::ui::key(plat::VK_ESCAPE);  // stored, back to the number
+    plat::ui::key(plat::VK_ESCAPE);
+  });
+  documents::ExecuteCommand(192);
+  EXPECT_EQ(script.pending(), 0u);
 }
 
 }  // namespace
