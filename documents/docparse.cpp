@@ -137,14 +137,17 @@ class RecordParser {
   int TakePosition(const DocumentFileRecord& raw) {
     const int index = how_.firstPosition + static_cast<int>(staged_.positions.size());
     if (index > store_.PositionCapacity) return kErrPositionCapacity;
-    bool clamped = false;
     // Read where it lies: the packed record needs no copy of its own.
-    const auto& body = *reinterpret_cast<const PositionFileBody*>(raw.body);
-    PositionRecord record = FromFileBody(body, clamped);
+    const auto* body = reinterpret_cast<const PositionFileBody*>(raw.body);
+    staged_.positions.push_back(body);
+    if (Is(ParseMode::kMask) || how_.conversionState == kNoConversion) {
+      if (body->number.length > body->number.capacity()) ++staged_.invalidEntries;
+      return 0;
+    }
+    bool clamped = false;
+    PositionRecord& record = staged_.workedPositions.emplace_back(FromFileBody(*body, clamped));
     if (clamped) ++staged_.invalidEntries;
-    if (!Is(ParseMode::kMask) && !ConvertPositionMoney(record, how_.conversionState))
-      ++staged_.invalidEntries;
-    staged_.positions.push_back(std::move(record));
+    if (!ConvertPositionMoney(record, how_.conversionState)) ++staged_.invalidEntries;
     return 0;
   }
 
@@ -276,8 +279,13 @@ void StoreStagedContent(StagedDocument& staged, int firstLine, int firstPosition
     const int line = firstLine + static_cast<int>(index);
     if (line >= 1 && line <= lastLine) store.AttachedLineData[line] = std::move(text);
   }
-  for (std::size_t k = 0; k < staged.positions.size(); ++k)
-    store.positions[firstPosition + k] = std::move(staged.positions[k]);
+  for (std::size_t k = 0; k < staged.positions.size(); ++k) {
+    PositionRecord& target = store.positions[firstPosition + k];
+    if (staged.workedPositions.empty())
+      DecodeFileBody(*staged.positions[k], target);
+    else
+      target = std::move(staged.workedPositions[k]);
+  }
   AttachStagedNodes(staged);
 }
 

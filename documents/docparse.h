@@ -58,7 +58,11 @@ struct StagedDocument {
   std::vector<StagedLine> lines;
   std::vector<std::pair<std::size_t, ShortStr>> attachedTexts;  // index into lines, in order
   std::deque<ShortStr> workedTexts;
-  std::vector<PositionRecord> positions;
+  // Where each position record lies in the reader's buffer; decoded only
+  // into the store. Converted records are decoded and worked on here
+  // instead, one per position in file order.
+  std::vector<const PositionFileBody*> positions;
+  std::vector<PositionRecord> workedPositions;
   std::vector<std::pair<int, MaterialNode>> nodes;  // absolute position index, in file order
   std::optional<DocumentHeader> header;
   std::vector<MaskMarker> markers;

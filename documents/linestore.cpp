@@ -98,6 +98,12 @@ ShortStr LineArray::GetLineArrayItem(int index) const {
 void LineArray::PutPaddedItem(int index, std::string_view text) {
   if (index < 0 || index > count_) return;
   auto& item = items_[index];
+  // A line that holds the text already is left as it is: reading a file
+  // again over its own document then only reads the store.
+  if (item.length == kLineWidth && text.size() <= kLineWidth &&
+      std::memcmp(item.chars, text.data(), text.size()) == 0 &&
+      std::all_of(item.chars + text.size(), item.chars + kLineWidth, [](char c) { return c == ' '; }))
+    return;
   item.length = static_cast<uint8_t>(kLineWidth);
   // A whole line, as files and the editor mostly give, is one copy of a
   // fixed size, which the compiler makes a few plain moves.
