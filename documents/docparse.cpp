@@ -228,12 +228,17 @@ bool DocumentRecordReader::Open(const ShortStr& path) {
     ioCode_ = size < 0 ? file.dosError() : kReadError;
     return false;
   }
-  // Not cleared first: the read fills every byte.
-  bytes_ = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(size));
-  if (!file.readAt(0, bytes_.get(), static_cast<std::size_t>(size))) {
-    ioCode_ = file.error() != 0 ? file.dosError() : kReadError;
-    bytes_.reset();
-    return false;
+  if (mapping_.map(file, static_cast<std::size_t>(size))) {
+    data_ = mapping_.data();
+  } else {
+    // Not cleared first: the read fills every byte.
+    bytes_ = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(size));
+    if (!file.readAt(0, bytes_.get(), static_cast<std::size_t>(size))) {
+      ioCode_ = file.error() != 0 ? file.dosError() : kReadError;
+      bytes_.reset();
+      return false;
+    }
+    data_ = bytes_.get();
   }
   count_ = size / kDocumentRecordSize;
   return true;
@@ -242,7 +247,7 @@ bool DocumentRecordReader::Open(const ShortStr& path) {
 const DocumentFileRecord* DocumentRecordReader::Next() {
   if (ioCode_ != 0 || next_ >= count_) return nullptr;
   // The records lie in the buffer as in the file, byte-aligned and packed.
-  return reinterpret_cast<const DocumentFileRecord*>(bytes_.get() + kDocumentRecordSize * next_++);
+  return reinterpret_cast<const DocumentFileRecord*>(data_ + kDocumentRecordSize * next_++);
 }
 
 bool DocumentRecordReader::Next(DocumentFileRecord& record) {

@@ -19,7 +19,9 @@
 
 namespace documents {
 
-// The records of a document file, read whole in one read.
+// The records of a document file, mapped whole into memory (or read whole
+// in one read where it cannot be mapped). Document files are replaced by
+// renaming, never shortened in place, so a mapped file keeps its bytes.
 class DocumentRecordReader {
  public:
   // False with ioCode() when the file cannot be opened or read, or code 100
@@ -34,7 +36,9 @@ class DocumentRecordReader {
   int ioCode() const { return ioCode_; }
 
  private:
-  std::unique_ptr<unsigned char[]> bytes_;
+  plat::FileMapping mapping_;
+  std::unique_ptr<unsigned char[]> bytes_;  // when the file cannot be mapped
+  const unsigned char* data_ = nullptr;
   int64_t count_ = 0;
   int64_t next_ = 0;
   int ioCode_ = 0;
