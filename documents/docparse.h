@@ -50,18 +50,24 @@ int OpenDocumentFile(DocumentRecordReader& reader, const ShortStr& path, Documen
 
 enum class ParseMode { kDocument, kMask, kCombine };
 
-// A line as the file holds it: its text lies in the reader's buffer, or in
-// the staged document's worked texts when it was converted on the way.
-struct StagedLine {
-  std::string_view text;  // not padded; at most the line width
-  uint8_t type = 0;
+// Consecutive line records that go to consecutive lines as the file holds
+// them (in the reader's buffer), or one line worked on the way (in the
+// staged document's worked lines). A record's kind is the line's type; its
+// length byte may exceed the line width (a damaged file) and is cut when
+// the line is stored.
+struct StagedLineRun {
+  const DocumentFileRecord* first = nullptr;
+  int count = 0;
+  bool worked = false;
 };
 
 // Valid as long as the reader it was parsed from.
 struct StagedDocument {
-  std::vector<StagedLine> lines;
-  std::vector<std::pair<std::size_t, ShortStr>> attachedTexts;  // index into lines, in order
-  std::deque<ShortStr> workedTexts;
+  std::vector<StagedLineRun> lineRuns;
+  int lineCount = 0;
+  int positionLineCount = 0;                                    // lines of a position type
+  std::vector<std::pair<std::size_t, ShortStr>> attachedTexts;  // index among the lines, in order
+  std::deque<DocumentFileRecord> workedLines;
   // Where each position record lies in the reader's buffer; decoded only
   // into the store. Converted records are decoded and worked on here
   // instead, one per position in file order.
