@@ -255,12 +255,6 @@ bool DocumentRecordReader::Open(const ShortStr& path) {
   return true;
 }
 
-const DocumentFileRecord* DocumentRecordReader::Next() {
-  if (ioCode_ != 0 || next_ >= count_) return nullptr;
-  // The records lie in the buffer as in the file, byte-aligned and packed.
-  return reinterpret_cast<const DocumentFileRecord*>(data_ + kDocumentRecordSize * next_++);
-}
-
 bool DocumentRecordReader::Next(DocumentFileRecord& record) {
   const DocumentFileRecord* next = Next();
   if (next != nullptr) std::memcpy(static_cast<void*>(&record), next, sizeof record);

@@ -30,7 +30,11 @@ class DocumentRecordReader {
   bool Open(const ShortStr& path);
   int64_t count() const { return count_; }
   // The next record, valid as long as the reader; nullptr at the end.
-  const DocumentFileRecord* Next();
+  const DocumentFileRecord* Next() {
+    if (ioCode_ != 0 || next_ >= count_) return nullptr;
+    // The records lie in the buffer as in the file, byte-aligned and packed.
+    return reinterpret_cast<const DocumentFileRecord*>(data_ + kDocumentRecordSize * next_++);
+  }
   // The same as a copy; false at the end.
   bool Next(DocumentFileRecord& record);
   int ioCode() const { return ioCode_; }
