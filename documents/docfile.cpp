@@ -233,7 +233,7 @@ void CommitStagedDocument(StagedDocument& staged, const DocumentFileHeader& file
   auto& store = lineStore();
   auto& svc = services();
   svc.graphics->ClearDocumentGraphics();
-  ClearLinesFrom(static_cast<int>(staged.lines.size()) + 1);
+  ClearLinesFrom(staged.lineCount + 1);
   ResetPositionRecordsFrom(static_cast<int>(staged.positions.size()) + 1);
   costing::costingGroups().count = 0;
   svc.fonts->ResetScreen();
@@ -263,11 +263,6 @@ void CommitStagedMask(StagedDocument& staged) {
   StoreStagedContent(staged, 1, 1);
   for (const auto& [index, font] : staged.fonts) services().fonts->SetDocumentFont(index, font);
   for (const auto& reference : staged.graphicReferences) services().graphics->LoadGraphicFromLine(reference);
-}
-
-int CountStagedPositionLines(const StagedDocument& staged) {
-  return static_cast<int>(std::count_if(staged.lines.begin(), staged.lines.end(),
-                                        [](const StagedLine& l) { return IsPositionType(l.type); }));
 }
 
 bool ReadMask() {
@@ -554,7 +549,7 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
   if (target->printCopy || state != kNoConversion) RecalculateAllSums();
   documentView().RedrawDocumentScreen();
   svc.takeOverDocumentAddress(lineStore().header.addressKey.str());
-  if (CountStagedPositionLines(staged) != static_cast<int>(staged.positions.size()))
+  if (staged.positionLineCount != static_cast<int>(staged.positions.size()))
     foundation::ShowNotice("Achtung: Positionsdaten der Datei unvollst\x84ndig!");
   ReportInvalidEntries(staged);
   return true;

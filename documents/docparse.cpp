@@ -35,7 +35,6 @@ class RecordParser {
       : how_(how), staged_(staged), store_(lineStore()) {}
 
   int Parse(DocumentRecordReader& reader) {
-    staged_.lines.reserve(static_cast<std::size_t>(std::min<int64_t>(reader.count(), store_.LineCapacity)));
     staged_.positions.reserve(
         static_cast<std::size_t>(std::min<int64_t>(reader.count(), store_.PositionCapacity)));
     while (const DocumentFileRecord* raw = reader.Next()) {
@@ -95,7 +94,7 @@ class RecordParser {
       ++staged_.invalidEntries;
     }
     std::string_view text(field + 1, length);
-    const int line = how_.firstLine + static_cast<int>(staged_.lines.size());
+    const int line = how_.firstLine + staged_.lineCount;
     if (line > store_.LineCapacity) {
       // Free blank lines past the end are what a full document leaves behind.
       if (kind == kFreeLine && foundation::TrimBlanksView(text).empty()) return 0;
@@ -103,18 +102,30 @@ class RecordParser {
     }
     uint8_t type = static_cast<uint8_t>(kind);
     // Only a mask line or a line in the other currency is worked on; every
-    // other goes to its place as it stands.
+    // other goes to its place as it stands, the records of a row of them
+    // staged as one run.
     if (Is(ParseMode::kMask) || how_.conversionState != kNoConversion) {
-      ShortStr& worked = staged_.workedTexts.emplace_back(text);
+      ShortStr worked(text);
       if (Is(ParseMode::kMask)) {
         ReadMaskLine(line, worked);
         if (kind != kPictureLine) type = kFreeLine;
       } else {
         ConvertLineMoney(worked, kind, how_.conversionState, how_.extendedLayout, store_.UnitPriceOnly);
       }
-      text = worked;
+      DocumentFileRecord& record = staged_.workedLines.emplace_back();
+      record.kind = type;
+      const std::size_t workedLength = std::min<std::size_t>(worked.size(), kLineWidth);
+      record.body[0] = static_cast<uint8_t>(workedLength);
+      std::memcpy(record.body + 1, worked.data(), workedLength);
+      staged_.lineRuns.push_back(StagedLineRun{&record, 1, true});
+    } else if (auto& runs = staged_.lineRuns;
+               !runs.empty() && !runs.back().worked && runs.back().first + runs.back().count == &raw) {
+      ++runs.back().count;
+    } else {
+      runs.push_back(StagedLineRun{&raw, 1, false});
     }
-    staged_.lines.push_back(StagedLine{text.substr(0, kLineWidth), type});
+    ++staged_.lineCount;
+    if (IsPositionType(type)) ++staged_.positionLineCount;
     lastLineTaken_ = true;
     return 0;
   }
@@ -126,7 +137,7 @@ class RecordParser {
       return;
     }
     if (!lastLineTaken_) return;
-    const std::size_t line = staged_.lines.size() - 1;
+    const std::size_t line = static_cast<std::size_t>(staged_.lineCount) - 1;
     // A second attached text replaces the first, as it did when it was read.
     if (!staged_.attachedTexts.empty() && staged_.attachedTexts.back().first == line)
       staged_.attachedTexts.back().second = std::move(text);
@@ -137,14 +148,17 @@ class RecordParser {
   int TakePosition(const DocumentFileRecord& raw) {
     const int index = how_.firstPosition + static_cast<int>(staged_.positions.size());
     if (index > store_.PositionCapacity) return kErrPositionCapacity;
-    bool clamped = false;
     // Read where it lies: the packed record needs no copy of its own.
-    const auto& body = *reinterpret_cast<const PositionFileBody*>(raw.body);
-    PositionRecord record = FromFileBody(body, clamped);
+    const auto* body = reinterpret_cast<const PositionFileBody*>(raw.body);
+    staged_.positions.push_back(body);
+    if (Is(ParseMode::kMask) || how_.conversionState == kNoConversion) {
+      if (body->number.length > body->number.capacity()) ++staged_.invalidEntries;
+      return 0;
+    }
+    bool clamped = false;
+    PositionRecord& record = staged_.workedPositions.emplace_back(FromFileBody(*body, clamped));
     if (clamped) ++staged_.invalidEntries;
-    if (!Is(ParseMode::kMask) && !ConvertPositionMoney(record, how_.conversionState))
-      ++staged_.invalidEntries;
-    staged_.positions.push_back(std::move(record));
+    if (!ConvertPositionMoney(record, how_.conversionState)) ++staged_.invalidEntries;
     return 0;
   }
 
@@ -225,21 +239,20 @@ bool DocumentRecordReader::Open(const ShortStr& path) {
     ioCode_ = size < 0 ? file.dosError() : kReadError;
     return false;
   }
-  // Not cleared first: the read fills every byte.
-  bytes_ = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(size));
-  if (!file.readAt(0, bytes_.get(), static_cast<std::size_t>(size))) {
-    ioCode_ = file.error() != 0 ? file.dosError() : kReadError;
-    bytes_.reset();
-    return false;
+  if (mapping_.map(file, static_cast<std::size_t>(size))) {
+    data_ = mapping_.data();
+  } else {
+    // Not cleared first: the read fills every byte.
+    bytes_ = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(size));
+    if (!file.readAt(0, bytes_.get(), static_cast<std::size_t>(size))) {
+      ioCode_ = file.error() != 0 ? file.dosError() : kReadError;
+      bytes_.reset();
+      return false;
+    }
+    data_ = bytes_.get();
   }
   count_ = size / kDocumentRecordSize;
   return true;
-}
-
-const DocumentFileRecord* DocumentRecordReader::Next() {
-  if (ioCode_ != 0 || next_ >= count_) return nullptr;
-  // The records lie in the buffer as in the file, byte-aligned and packed.
-  return reinterpret_cast<const DocumentFileRecord*>(bytes_.get() + kDocumentRecordSize * next_++);
 }
 
 bool DocumentRecordReader::Next(DocumentFileRecord& record) {
@@ -265,19 +278,30 @@ bool CheckParseResult(int result, const DocumentRecordReader& reader) {
 
 void StoreStagedContent(StagedDocument& staged, int firstLine, int firstPosition) {
   auto& store = lineStore();
-  const int lastLine = std::min(firstLine + static_cast<int>(staged.lines.size()) - 1, store.LineCapacity);
-  for (int line = std::max(firstLine, 1); line <= lastLine; ++line) {
-    const StagedLine& from = staged.lines[static_cast<std::size_t>(line - firstLine)];
-    store.records.PutPaddedItem(store.LineRecordTable[line], from.text);
-    store.LineType[line] = from.type;
-    store.AttachedLineData[line].reset();
+  const int lastLine = std::min(firstLine + staged.lineCount - 1, store.LineCapacity);
+  int line = firstLine;
+  for (const StagedLineRun& run : staged.lineRuns) {
+    for (const DocumentFileRecord* from = run.first; from != run.first + run.count && line <= lastLine;
+         ++from, ++line) {
+      if (line < 1) continue;
+      const std::size_t length = std::min<std::size_t>(from->body[0], kLineWidth);
+      store.records.PutPaddedItem(store.LineRecordTable[line],
+                                  std::string_view(reinterpret_cast<const char*>(from->body + 1), length));
+      store.LineType[line] = from->kind;
+      store.AttachedLineData[line].reset();
+    }
   }
   for (auto& [index, text] : staged.attachedTexts) {
     const int line = firstLine + static_cast<int>(index);
     if (line >= 1 && line <= lastLine) store.AttachedLineData[line] = std::move(text);
   }
-  for (std::size_t k = 0; k < staged.positions.size(); ++k)
-    store.positions[firstPosition + k] = std::move(staged.positions[k]);
+  for (std::size_t k = 0; k < staged.positions.size(); ++k) {
+    PositionRecord& target = store.positions[firstPosition + k];
+    if (staged.workedPositions.empty())
+      DecodeFileBody(*staged.positions[k], target);
+    else
+      target = std::move(staged.workedPositions[k]);
+  }
   AttachStagedNodes(staged);
 }
 

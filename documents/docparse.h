@@ -19,7 +19,9 @@
 
 namespace documents {
 
-// The records of a document file, read whole in one read.
+// The records of a document file, mapped whole into memory (or read whole
+// in one read where it cannot be mapped). Document files are replaced by
+// renaming, never shortened in place, so a mapped file keeps its bytes.
 class DocumentRecordReader {
  public:
   // False with ioCode() when the file cannot be opened or read, or code 100
@@ -28,13 +30,19 @@ class DocumentRecordReader {
   bool Open(const ShortStr& path);
   int64_t count() const { return count_; }
   // The next record, valid as long as the reader; nullptr at the end.
-  const DocumentFileRecord* Next();
+  const DocumentFileRecord* Next() {
+    if (ioCode_ != 0 || next_ >= count_) return nullptr;
+    // The records lie in the buffer as in the file, byte-aligned and packed.
+    return reinterpret_cast<const DocumentFileRecord*>(data_ + kDocumentRecordSize * next_++);
+  }
   // The same as a copy; false at the end.
   bool Next(DocumentFileRecord& record);
   int ioCode() const { return ioCode_; }
 
  private:
-  std::unique_ptr<unsigned char[]> bytes_;
+  plat::FileMapping mapping_;
+  std::unique_ptr<unsigned char[]> bytes_;  // when the file cannot be mapped
+  const unsigned char* data_ = nullptr;
   int64_t count_ = 0;
   int64_t next_ = 0;
   int ioCode_ = 0;
@@ -46,19 +54,29 @@ int OpenDocumentFile(DocumentRecordReader& reader, const ShortStr& path, Documen
 
 enum class ParseMode { kDocument, kMask, kCombine };
 
-// A line as the file holds it: its text lies in the reader's buffer, or in
-// the staged document's worked texts when it was converted on the way.
-struct StagedLine {
-  std::string_view text;  // not padded; at most the line width
-  uint8_t type = 0;
+// Consecutive line records that go to consecutive lines as the file holds
+// them (in the reader's buffer), or one line worked on the way (in the
+// staged document's worked lines). A record's kind is the line's type; its
+// length byte may exceed the line width (a damaged file) and is cut when
+// the line is stored.
+struct StagedLineRun {
+  const DocumentFileRecord* first = nullptr;
+  int count = 0;
+  bool worked = false;
 };
 
 // Valid as long as the reader it was parsed from.
 struct StagedDocument {
-  std::vector<StagedLine> lines;
-  std::vector<std::pair<std::size_t, ShortStr>> attachedTexts;  // index into lines, in order
-  std::deque<ShortStr> workedTexts;
-  std::vector<PositionRecord> positions;
+  std::vector<StagedLineRun> lineRuns;
+  int lineCount = 0;
+  int positionLineCount = 0;                                    // lines of a position type
+  std::vector<std::pair<std::size_t, ShortStr>> attachedTexts;  // index among the lines, in order
+  std::deque<DocumentFileRecord> workedLines;
+  // Where each position record lies in the reader's buffer; decoded only
+  // into the store. Converted records are decoded and worked on here
+  // instead, one per position in file order.
+  std::vector<const PositionFileBody*> positions;
+  std::vector<PositionRecord> workedPositions;
   std::vector<std::pair<int, MaterialNode>> nodes;  // absolute position index, in file order
   std::optional<DocumentHeader> header;
   std::vector<MaskMarker> markers;

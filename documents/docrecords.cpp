@@ -24,13 +24,19 @@ PositionFileBody ToFileBody(const PositionRecord& record) {
 
 PositionRecord FromFileBody(const PositionFileBody& body, bool& clamped) {
   PositionRecord record;
+  clamped = DecodeFileBody(body, record);
+  return record;
+}
+
+bool DecodeFileBody(const PositionFileBody& body, PositionRecord& record) {
   record.lock = body.lock;
   record.kind = body.kind;
   record.number = body.number;
-  clamped = ClampLength(record.number);
+  const bool clamped = ClampLength(record.number);
   for (int v = 0; v < kPositionValueCount; ++v) record.values[v] = body.values[v];
+  record.materials.clear();
   record.marks = {body.marks[0], body.marks[1]};
-  return record;
+  return clamped;
 }
 
 }  // namespace documents

@@ -208,5 +208,8 @@ PositionFileBody ToFileBody(const PositionRecord& record);
 // The record with an empty material list; `clamped` is set when a length
 // byte had to be cut.
 PositionRecord FromFileBody(const PositionFileBody& body, bool& clamped);
+// The same written over `record` in place (its list emptied, its room
+// kept); true when a length byte had to be cut.
+bool DecodeFileBody(const PositionFileBody& body, PositionRecord& record);
 
 }  // namespace documents

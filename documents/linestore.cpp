@@ -95,9 +95,33 @@ ShortStr LineArray::GetLineArrayItem(int index) const {
   return items_[index].str();
 }
 
+namespace {
+
+// Whether two whole lines are equal: a comparison of fixed size without a
+// call or a branch per byte.
+bool SameLine(const char* a, const char* b) {
+  uint64_t difference = 0;
+  for (int k = 0; k < kLineWidth; k += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + k, 8);
+    std::memcpy(&y, b + k, 8);
+    difference |= x ^ y;
+  }
+  return difference == 0;
+}
+
+}  // namespace
+
 void LineArray::PutPaddedItem(int index, std::string_view text) {
   if (index < 0 || index > count_) return;
   auto& item = items_[index];
+  // A line that holds the text already is left as it is: reading a file
+  // again over its own document then only reads the store.
+  if (item.length == kLineWidth && text.size() == kLineWidth && SameLine(item.chars, text.data())) return;
+  if (item.length == kLineWidth && text.size() < kLineWidth &&
+      std::memcmp(item.chars, text.data(), text.size()) == 0 &&
+      std::all_of(item.chars + text.size(), item.chars + kLineWidth, [](char c) { return c == ' '; }))
+    return;
   item.length = static_cast<uint8_t>(kLineWidth);
   // A whole line, as files and the editor mostly give, is one copy of a
   // fixed size, which the compiler makes a few plain moves.

@@ -46,6 +46,35 @@ TEST(LineColumns, FieldsAndTheirOverflowForms) {
   for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected);
 }
 
+// A line written over one that differs only in its last byte, in its
+// padding, or not at all ends up holding exactly the new text, padded.
+TEST(LineArray, PaddedItemsReplaceLinesThatDifferAnywhere) {
+  const std::string whole(kLineWidth, 'x');
+  const std::string lastChanged = whole.substr(0, kLineWidth - 1) + 'y';
+  const struct {
+    std::string before;
+    std::string text;
+  } cases[] = {
+      {whole, whole},
+      {whole, lastChanged},
+      {lastChanged, whole},
+      {"kurz", "kurz"},
+      {"kurz und mehr", "kurz"},
+      {"kurz", "kurz und mehr"},
+      {whole, ""},
+      {"", whole},
+  };
+  for (const auto& c : cases) {
+    LineArray lines;
+    lines.AllocLineArray(2);
+    lines.PutPaddedItem(1, c.before);
+    lines.PutPaddedItem(1, c.text);
+    std::string expected = c.text;
+    expected.resize(kLineWidth, ' ');
+    EXPECT_EQ(lines.ItemView(1), expected) << c.before << " / " << c.text;
+  }
+}
+
 TEST(LineColumns, ExactAmountsWriteTheFieldTheirStoredValueWrites) {
   for (const char* amount : {"0", "-0.05", "0.5", "123.4", "145801.22", "9999999.99", "10000000",
                              "-999999.99", "-1000000.00", "0.005", "-0.004", "99999999999"}) {
