@@ -239,17 +239,14 @@ bool DocumentRecordReader::Open(const ShortStr& path) {
     ioCode_ = size < 0 ? file.dosError() : kReadError;
     return false;
   }
-  if (mapping_.map(file, static_cast<std::size_t>(size))) {
-    data_ = mapping_.data();
-  } else {
-    // Not cleared first: the read fills every byte.
-    bytes_ = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(size));
-    if (!file.readAt(0, bytes_.get(), static_cast<std::size_t>(size))) {
-      ioCode_ = file.error() != 0 ? file.dosError() : kReadError;
-      bytes_.reset();
-      return false;
-    }
-    data_ = bytes_.get();
+  // Read, not mapped: a file that another program shortens while it is read
+  // gives a read error instead of ending the program. Not cleared first: the
+  // read fills every byte.
+  bytes_ = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(size));
+  if (!file.readAt(0, bytes_.get(), static_cast<std::size_t>(size))) {
+    ioCode_ = file.error() != 0 ? file.dosError() : kReadError;
+    bytes_.reset();
+    return false;
   }
   count_ = size / kDocumentRecordSize;
   return true;

@@ -19,9 +19,7 @@
 
 namespace documents {
 
-// The records of a document file, mapped whole into memory (or read whole
-// in one read where it cannot be mapped). Document files are replaced by
-// renaming, never shortened in place, so a mapped file keeps its bytes.
+// The records of a document file, read whole in one read.
 class DocumentRecordReader {
  public:
   // False with ioCode() when the file cannot be opened or read, or code 100
@@ -33,16 +31,14 @@ class DocumentRecordReader {
   const DocumentFileRecord* Next() {
     if (ioCode_ != 0 || next_ >= count_) return nullptr;
     // The records lie in the buffer as in the file, byte-aligned and packed.
-    return reinterpret_cast<const DocumentFileRecord*>(data_ + kDocumentRecordSize * next_++);
+    return reinterpret_cast<const DocumentFileRecord*>(bytes_.get() + kDocumentRecordSize * next_++);
   }
   // The same as a copy; false at the end.
   bool Next(DocumentFileRecord& record);
   int ioCode() const { return ioCode_; }
 
  private:
-  plat::FileMapping mapping_;
-  std::unique_ptr<unsigned char[]> bytes_;  // when the file cannot be mapped
-  const unsigned char* data_ = nullptr;
+  std::unique_ptr<unsigned char[]> bytes_;
   int64_t count_ = 0;
   int64_t next_ = 0;
   int ioCode_ = 0;

@@ -1,7 +1,6 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,35 +22,6 @@ void CountRead(std::size_t n) {
 
 uint64_t FileBytesRead() {
   return bytesRead.load(std::memory_order_relaxed);
-}
-
-FileMapping::~FileMapping() {
-  unmap();
-}
-
-void FileMapping::unmap() {
-  if (data_ != nullptr) ::munmap(const_cast<unsigned char*>(data_), size_);
-  data_ = nullptr;
-  size_ = 0;
-}
-
-bool FileMapping::map(const File& file, std::size_t size) {
-  unmap();
-  if (!file.isOpen() || size == 0) {
-    error_ = file.isOpen() ? EINVAL : EBADF;
-    return false;
-  }
-  // Loaded at once: one call instead of a fault per page on the way.
-  void* start = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.fd(), 0);
-  if (start == MAP_FAILED) {
-    error_ = errno;
-    return false;
-  }
-  data_ = static_cast<const unsigned char*>(start);
-  size_ = size;
-  error_ = 0;
-  CountRead(size);
-  return true;
 }
 
 int DosIoCode(int err) {

@@ -86,32 +86,6 @@ class File {
   std::string path_;
 };
 
-// The start of an open file mapped read-only into memory, for a caller that
-// reads it once from start to end without a copy of its bytes; they count
-// as read (FileBytesRead). A file shortened in place by another program
-// while mapped faults on access past its new end: map only files that are
-// replaced by renaming, never shortened in place.
-class FileMapping {
- public:
-  FileMapping() = default;
-  ~FileMapping();
-  FileMapping(const FileMapping&) = delete;
-  FileMapping& operator=(const FileMapping&) = delete;
-
-  // Maps the first `size` bytes (at most the file's size) with every page
-  // loaded; false with errno in error() when the file cannot be mapped.
-  bool map(const File& file, std::size_t size);
-  const unsigned char* data() const { return data_; }
-  std::size_t size() const { return size_; }
-  int error() const { return error_; }
-
- private:
-  void unmap();
-  const unsigned char* data_ = nullptr;
-  std::size_t size_ = 0;
-  int error_ = 0;
-};
-
 // A whole file read at once.
 struct WholeFile {
   enum class Status {

@@ -35,28 +35,6 @@ TEST(ReadWholeFile, ReadsFilesUpToTheLimitAndRefusesLargerOnes) {
   EXPECT_EQ(ReadWholeFile(dir.path(), 4).status, WholeFile::Status::CannotOpen) << "a directory";
 }
 
-// A mapping shows the file's bytes, counts them as read, and keeps them
-// when the file is replaced by renaming; nothing mapped is refused.
-TEST(FileMapping, ShowsTheFileAndKeepsItAcrossAReplacement) {
-  testkit::TempDir dir;
-  testkit::WriteFileBytes(dir / "text.qov", "Angebot 1");
-  testkit::WriteFileBytes(dir / "neu.qov", "Rechnung");
-  File file;
-  ASSERT_TRUE(file.open(dir / "text.qov", OpenMode::Read));
-  FileMapping mapping;
-  const uint64_t before = FileBytesRead();
-  ASSERT_TRUE(mapping.map(file, 7));
-  EXPECT_EQ(FileBytesRead() - before, 7u);
-  ASSERT_TRUE(RenameFile(dir / "neu.qov", dir / "text.qov"));
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(mapping.data()), mapping.size()), "Angebot");
-
-  EXPECT_FALSE(mapping.map(file, 0));
-  EXPECT_EQ(mapping.error(), EINVAL);
-  EXPECT_EQ(mapping.data(), nullptr);
-  EXPECT_FALSE(mapping.map(File{}, 4));
-  EXPECT_EQ(mapping.error(), EBADF);
-}
-
 // DOS tells a missing file (2) from a missing directory (3) when a file is
 // opened.
 TEST(File, AMissingDirectoryIsPathNotFound) {
