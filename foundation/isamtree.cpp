@@ -18,17 +18,28 @@ constexpr IsamRef kBeforeAll = INT32_MIN;
 // Unsigned byte order over keys of at most 30 bytes: eight bytes at a time,
 // compared as big-endian numbers.
 int CompareKeys(std::string_view a, std::string_view b) {
-  std::size_t n = std::min(a.size(), b.size());
-  const char* p = a.data();
-  const char* q = b.data();
-  for (; n >= 8; p += 8, q += 8, n -= 8) {
-    uint64_t x, y;
-    std::memcpy(&x, p, 8);
-    std::memcpy(&y, q, 8);
-    if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+  const std::size_t common = std::min(a.size(), b.size());
+  const auto word = [](const char* at) {
+    uint64_t x;
+    std::memcpy(&x, at, 8);
+    return __builtin_bswap64(x);
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= common; i += 8) {
+    const uint64_t x = word(a.data() + i), y = word(b.data() + i);
+    if (x != y) return x < y ? -1 : 1;
   }
-  for (; n > 0; ++p, ++q, --n) {
-    if (*p != *q) return static_cast<uint8_t>(*p) < static_cast<uint8_t>(*q) ? -1 : 1;
+  if (i < common) {
+    if (common >= 8) {
+      // The last eight bytes, overlapping bytes already found equal.
+      const uint64_t x = word(a.data() + common - 8), y = word(b.data() + common - 8);
+      if (x != y) return x < y ? -1 : 1;
+    } else {
+      for (; i < common; ++i) {
+        const auto x = static_cast<uint8_t>(a[i]), y = static_cast<uint8_t>(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+      }
+    }
   }
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
@@ -735,8 +746,38 @@ bool TreeExists(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref, boo
 
 namespace {
 
+// A step to the neighbouring item of the same leaf, while the buffer the
+// walk last stood in still holds that leaf: no page is looked up, pinned or
+// checked again (its order was checked when it was read). False when the
+// step needs the full way.
+bool StepInLeaf(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forward) {
+  Part& part = fb->parts[key];
+  Position& pos = part.position;
+  if (pos.state != Position::State::Valid || pos.depth <= 0 || !pos.haveLast || pos.forward != forward)
+    return false;
+  const PageBuffer* b = pos.buffer;
+  Position::Level& at = pos.path[pos.depth - 1];
+  if (!b || b->fb != fb || b->key != key || b->page != at.page || !b->checked) return false;
+  const Node n(b->bytes, part);
+  const int count = n.count();
+  if (at.index >= count) return false;
+  if (forward ? at.index + 1 >= count || n.right(at.index) != 0 : at.index == 0 || n.child(at.index) != 0)
+    return false;
+  if (pos.walked + 1 > std::max(fb->dataPart().used, part.keyCount)) return false;
+  at.index += forward ? 1 : -1;
+  ref = n.ref(at.index);
+  const std::string_view found = n.key(at.index);
+  pos.walked += 1;
+  pos.lastKey.length = static_cast<uint8_t>(found.size());
+  std::memcpy(pos.lastKey.chars, found.data(), kIsamMaxKeyLength);
+  pos.lastRef = ref;
+  AssignKey(k, found);
+  return true;
+}
+
 // Next (forward) or Previous from the current position of the key.
 bool Step(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forward) {
+  if (StepInLeaf(fb, key, ref, k, forward)) return true;
   Tree tree(fb, key);
   Part& part = tree.part();
   Position& pos = part.position;
