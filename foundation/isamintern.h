@@ -211,6 +211,39 @@ struct PageBuffer {
   uint8_t* bytes = nullptr;
 };
 
+// Where each cached page stands: an open-addressing table of (page id,
+// buffer) with linear probing, sized once for the cache, so a look-up or a
+// replacement allocates nothing. Id 0 marks a free slot (a set's serial is
+// never 0).
+class PageIndex {
+ public:
+  void init(int buffers);
+  void clear() {
+    slots_.clear();
+    mask_ = 0;
+  }
+  // The buffer of the page, or -1.
+  int find(uint64_t id) const {
+    if (slots_.empty()) return -1;
+    for (std::size_t i = home(id);; i = (i + 1) & mask_) {
+      if (slots_[i].id == id) return slots_[i].buffer;
+      if (slots_[i].id == 0) return -1;
+    }
+  }
+  void insert(uint64_t id, int buffer);
+  void erase(uint64_t id);
+
+ private:
+  struct Slot {
+    uint64_t id = 0;
+    int buffer = -1;
+  };
+  std::size_t home(uint64_t id) const { return (id * 0x9E3779B97F4A7C15ull) >> shift_ & mask_; }
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  int shift_ = 0;
+};
+
 // The ring of page buffers shared by all open sets.
 class PageCache {
  public:
@@ -246,7 +279,7 @@ class PageCache {
 
   std::vector<PageBuffer> buffers_;
   std::vector<uint8_t> memory_;
-  std::unordered_map<uint64_t, int> map_;
+  PageIndex map_;
   int head_ = -1, tail_ = -1;  // LRU list: head least recently used
 };
 
