@@ -327,7 +327,11 @@ struct Engine {
   PageCache cache;
   uint32_t nextSerial = 1;
 };
-Engine& engine();
+// Inline: every operation asks for it, a walk once per key.
+inline Engine& engine() {
+  static Engine e;
+  return e;
+}
 
 // Status helpers (NoteOsError and FailOs in isamoserror.h; a file opened or
 // created in a missing directory fails with ENOTDIR, which FailOs makes 9900).

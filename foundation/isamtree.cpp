@@ -17,7 +17,7 @@ constexpr IsamRef kBeforeAll = INT32_MIN;
 
 // Unsigned byte order over keys of at most 30 bytes: eight bytes at a time,
 // compared as big-endian numbers.
-int CompareKeys(std::string_view a, std::string_view b) {
+[[gnu::always_inline]] inline int CompareKeys(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
   const auto word = [](const char* at) {
     uint64_t x;
@@ -44,7 +44,8 @@ int CompareKeys(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-int CompareItems(std::string_view ka, IsamRef ra, std::string_view kb, IsamRef rb) {
+[[gnu::always_inline]] inline int CompareItems(std::string_view ka, IsamRef ra, std::string_view kb,
+                                               IsamRef rb) {
   if (const int c = CompareKeys(ka, kb); c != 0) return c;
   return ra < rb ? -1 : (ra > rb ? 1 : 0);
 }
@@ -154,10 +155,17 @@ class Tree {
     if (b->checked) return true;
     // A page read from disk: at most a page of items, in ascending order.
     const Node n(b->bytes, part_);
-    if (n.count() > part_.itemsPerPage) return damaged();
-    for (int i = 1; i < n.count(); ++i) {
-      if (CompareItems(n.key(i - 1), unique() ? 0 : n.ref(i - 1), n.key(i), unique() ? 0 : n.ref(i)) >= 0)
-        return damaged();
+    const int count = n.count();
+    if (count > part_.itemsPerPage) return damaged();
+    const bool byKeyOnly = unique();
+    std::string_view before = count > 0 ? n.key(0) : std::string_view();
+    IsamRef beforeRef = count > 0 && !byKeyOnly ? n.ref(0) : 0;
+    for (int i = 1; i < count; ++i) {
+      const std::string_view key = n.key(i);
+      const IsamRef ref = byKeyOnly ? 0 : n.ref(i);
+      if (CompareItems(before, beforeRef, key, ref) >= 0) return damaged();
+      before = key;
+      beforeRef = ref;
     }
     b->checked = true;
     return true;
@@ -775,9 +783,8 @@ bool StepInLeaf(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forw
   return true;
 }
 
-// Next (forward) or Previous from the current position of the key.
-bool Step(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forward) {
-  if (StepInLeaf(fb, key, ref, k, forward)) return true;
+// Next (forward) or Previous from the current position of the key, the full way.
+[[gnu::noinline]] bool Step(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forward) {
   Tree tree(fb, key);
   Part& part = tree.part();
   Position& pos = part.position;
@@ -854,10 +861,10 @@ bool Step(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forward) {
 }  // namespace
 
 bool TreeNext(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k) {
-  return Step(fb, key, ref, k, true);
+  return StepInLeaf(fb, key, ref, k, true) || Step(fb, key, ref, k, true);
 }
 bool TreePrev(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k) {
-  return Step(fb, key, ref, k, false);
+  return StepInLeaf(fb, key, ref, k, false) || Step(fb, key, ref, k, false);
 }
 
 }  // namespace foundation::isam::detail
