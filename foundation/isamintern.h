@@ -24,6 +24,9 @@ namespace foundation::isam::detail {
 inline constexpr int kMaxDepth = 8;  // levels of a current position
 inline constexpr int kMaxStride = kIsamMaxKeyLength + 9;
 inline constexpr int kMaxPageSize = kMaxStride * kIsamItemsPerPage + 6;
+// A page buffer's room behind the widest page: a key in a page can be read
+// as two 16-byte vectors wherever it stands.
+inline constexpr int kPageSlack = 32;
 inline constexpr int kMaxParts = kIsamMaxKeys + 1;  // part 0 the data file, 1..n the keys
 
 // Regions of the network file. Byte 0 is the sentinel every open fileblock

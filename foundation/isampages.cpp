@@ -48,7 +48,7 @@ void PageIndex::erase(uint64_t id) {
 bool PageCache::init(int count) {
   clear();
   try {
-    memory_.assign(static_cast<std::size_t>(count) * kMaxPageSize, 0);
+    memory_.assign(static_cast<std::size_t>(count) * (kMaxPageSize + kPageSlack), 0);
     buffers_.assign(static_cast<std::size_t>(count), PageBuffer{});
     map_.init(count);
   } catch (const std::bad_alloc&) {
@@ -56,7 +56,7 @@ bool PageCache::init(int count) {
     return false;
   }
   for (int i = 0; i < count; ++i) {
-    buffers_[i].bytes = memory_.data() + static_cast<std::size_t>(i) * kMaxPageSize;
+    buffers_[i].bytes = memory_.data() + static_cast<std::size_t>(i) * (kMaxPageSize + kPageSlack);
     pushBack(i);
   }
   return true;

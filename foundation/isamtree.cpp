@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <climits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/isamintern.h"
 
@@ -48,6 +51,27 @@ constexpr IsamRef kBeforeAll = INT32_MIN;
                                                IsamRef rb) {
   if (const int c = CompareKeys(ka, kb); c != 0) return c;
   return ra < rb ? -1 : (ra > rb ? 1 : 0);
+}
+
+// Two keys that both stand in page buffers, which have room to read 32 bytes
+// from any key: the first differing byte found sixteen at a time.
+[[gnu::always_inline]] inline int ComparePageKeys(std::string_view a, std::string_view b) {
+#if defined(__SSE2__)
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t at = 0; at < common; at += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + at));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + at));
+    const unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+    if (differ != 0) {
+      const std::size_t i = at + static_cast<std::size_t>(__builtin_ctz(differ));
+      if (i >= common) break;
+      return static_cast<uint8_t>(a[i]) < static_cast<uint8_t>(b[i]) ? -1 : 1;
+    }
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+#else
+  return CompareKeys(a, b);
+#endif
 }
 
 // A key of at most 30 characters into the caller's string, by copies of
@@ -163,7 +187,8 @@ class Tree {
     for (int i = 1; i < count; ++i) {
       const std::string_view key = n.key(i);
       const IsamRef ref = byKeyOnly ? 0 : n.ref(i);
-      if (CompareItems(before, beforeRef, key, ref) >= 0) return damaged();
+      const int c = ComparePageKeys(before, key);
+      if (c > 0 || (c == 0 && beforeRef >= ref)) return damaged();
       before = key;
       beforeRef = ref;
     }
