@@ -116,12 +116,21 @@ class Node {
     return {reinterpret_cast<const char*>(item + 9), static_cast<std::size_t>(len)};
   }
 
-  // The first item not below (key, ref).
+  // The first item not below (key, ref). `padded`: the key, too, has room
+  // for 32 bytes read from its start.
+  template <bool padded = false>
   int lowerBound(std::string_view key, IsamRef ref) const {
     int lo = 0, hi = count();
     while (lo < hi) {
       const int mid = (lo + hi) / 2;
-      if (CompareItems(this->key(mid), this->ref(mid), key, ref) < 0) {
+      int c = 0;
+      if constexpr (padded) {
+        c = ComparePageKeys(this->key(mid), key);
+        if (c == 0) c = this->ref(mid) < ref ? -1 : (this->ref(mid) > ref ? 1 : 0);
+      } else {
+        c = CompareItems(this->key(mid), this->ref(mid), key, ref);
+      }
+      if (c < 0) {
         lo = mid + 1;
       } else {
         hi = mid;
@@ -232,12 +241,20 @@ class Tree {
     pos.walked = 0;
     int32_t page = part_.root;
     if (page == 0) return Seek::End;
+    // The key copied with room behind it, for the comparisons sixteen bytes
+    // at a time; a key too long for any index is compared as it stands.
+    char room[kIsamMaxKeyLength + 32] = {};
+    const bool padded = key.size() <= kIsamMaxKeyLength;
+    if (padded) {
+      if (!key.empty()) std::memcpy(room, key.data(), key.size());
+      key = {room, key.size()};
+    }
     for (;;) {
       if (pos.depth == kMaxDepth) return damaged(), Seek::Error;
       PageRef r;
       if (!load(page, r)) return Seek::Error;
       const Node n = node(r);
-      const int i = n.lowerBound(key, ref);
+      const int i = padded ? n.lowerBound<true>(key, ref) : n.lowerBound(key, ref);
       pos.path[pos.depth++] = {page, i};
       if (i < n.count() && CompareItems(n.key(i), n.ref(i), key, ref) == 0) return Seek::Found;
       const int32_t child = n.child(i);
