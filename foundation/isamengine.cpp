@@ -37,11 +37,6 @@ struct IsamClaims {
 
 namespace isam::detail {
 
-Engine& engine() {
-  static Engine e;
-  return e;
-}
-
 bool ClaimedByThisProcess(const plat::FileIdentity& id) {
   return IsamClaims::has(id);
 }

@@ -24,6 +24,9 @@ namespace foundation::isam::detail {
 inline constexpr int kMaxDepth = 8;  // levels of a current position
 inline constexpr int kMaxStride = kIsamMaxKeyLength + 9;
 inline constexpr int kMaxPageSize = kMaxStride * kIsamItemsPerPage + 6;
+// A page buffer's room behind the widest page: a key in a page can be read
+// as two 16-byte vectors wherever it stands.
+inline constexpr int kPageSlack = 32;
 inline constexpr int kMaxParts = kIsamMaxKeys + 1;  // part 0 the data file, 1..n the keys
 
 // Regions of the network file. Byte 0 is the sentinel every open fileblock
@@ -211,6 +214,39 @@ struct PageBuffer {
   uint8_t* bytes = nullptr;
 };
 
+// Where each cached page stands: an open-addressing table of (page id,
+// buffer) with linear probing, sized once for the cache, so a look-up or a
+// replacement allocates nothing. Id 0 marks a free slot (a set's serial is
+// never 0).
+class PageIndex {
+ public:
+  void init(int buffers);
+  void clear() {
+    slots_.clear();
+    mask_ = 0;
+  }
+  // The buffer of the page, or -1.
+  int find(uint64_t id) const {
+    if (slots_.empty()) return -1;
+    for (std::size_t i = home(id);; i = (i + 1) & mask_) {
+      if (slots_[i].id == id) return slots_[i].buffer;
+      if (slots_[i].id == 0) return -1;
+    }
+  }
+  void insert(uint64_t id, int buffer);
+  void erase(uint64_t id);
+
+ private:
+  struct Slot {
+    uint64_t id = 0;
+    int buffer = -1;
+  };
+  std::size_t home(uint64_t id) const { return (id * 0x9E3779B97F4A7C15ull) >> shift_ & mask_; }
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  int shift_ = 0;
+};
+
 // The ring of page buffers shared by all open sets.
 class PageCache {
  public:
@@ -246,7 +282,7 @@ class PageCache {
 
   std::vector<PageBuffer> buffers_;
   std::vector<uint8_t> memory_;
-  std::unordered_map<uint64_t, int> map_;
+  PageIndex map_;
   int head_ = -1, tail_ = -1;  // LRU list: head least recently used
 };
 
@@ -294,7 +330,11 @@ struct Engine {
   PageCache cache;
   uint32_t nextSerial = 1;
 };
-Engine& engine();
+// Inline: every operation asks for it, a walk once per key.
+inline Engine& engine() {
+  static Engine e;
+  return e;
+}
 
 // Status helpers (NoteOsError and FailOs in isamoserror.h; a file opened or
 // created in a missing directory fails with ENOTDIR, which FailOs makes 9900).

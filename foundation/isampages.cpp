@@ -9,18 +9,54 @@
 
 namespace foundation::isam::detail {
 
+void PageIndex::init(int buffers) {
+  // At most half full: probes stay short.
+  std::size_t size = 16;
+  int bits = 4;
+  while (size < static_cast<std::size_t>(buffers) * 2) size <<= 1, ++bits;
+  slots_.assign(size, Slot{});
+  mask_ = size - 1;
+  shift_ = 64 - bits;
+}
+
+void PageIndex::insert(uint64_t id, int buffer) {
+  std::size_t i = home(id);
+  while (slots_[i].id != 0 && slots_[i].id != id) i = (i + 1) & mask_;
+  slots_[i] = {id, buffer};
+}
+
+void PageIndex::erase(uint64_t id) {
+  if (slots_.empty()) return;
+  std::size_t i = home(id);
+  while (slots_[i].id != id) {
+    if (slots_[i].id == 0) return;
+    i = (i + 1) & mask_;
+  }
+  // Backward shift: every later entry of the run that may sit in the hole
+  // moves into it, so no look-up stops short of its entry.
+  for (std::size_t j = (i + 1) & mask_; slots_[j].id != 0; j = (j + 1) & mask_) {
+    const std::size_t h = home(slots_[j].id);
+    const bool reachesHole = i <= j ? (h <= i || h > j) : (h <= i && h > j);
+    if (reachesHole) {
+      slots_[i] = slots_[j];
+      i = j;
+    }
+  }
+  slots_[i] = Slot{};
+}
+
 bool PageCache::init(int count) {
   clear();
   try {
-    memory_.assign(static_cast<std::size_t>(count) * kMaxPageSize, 0);
+    memory_.assign(static_cast<std::size_t>(count) * (kMaxPageSize + kPageSlack), 0);
     buffers_.assign(static_cast<std::size_t>(count), PageBuffer{});
-    map_.reserve(static_cast<std::size_t>(count) * 2);
+    map_.init(count);
   } catch (const std::bad_alloc&) {
     clear();
     return false;
   }
   for (int i = 0; i < count; ++i) {
-    buffers_[i].bytes = memory_.data() + static_cast<std::size_t>(i) * kMaxPageSize;
+    buffers_[i].bytes = memory_.data() + static_cast<std::size_t>(i) * (kMaxPageSize + kPageSlack);
     pushBack(i);
   }
   return true;
@@ -89,19 +125,19 @@ PageBuffer* PageCache::take(IsamFileBlock* fb, int key, int32_t page) {
   b.page = page;
   b.modified = false;
   b.checked = false;
-  map_.emplace(Id(fb, key, page), victim);
+  map_.insert(Id(fb, key, page), victim);
   unlink(victim);
   pushBack(victim);
   return &b;
 }
 
 PageBuffer* PageCache::fetch(IsamFileBlock* fb, int key, int32_t page) {
-  if (const auto it = map_.find(Id(fb, key, page)); it != map_.end()) {
-    if (it->second != tail_) {
-      unlink(it->second);
-      pushBack(it->second);
+  if (const int i = map_.find(Id(fb, key, page)); i >= 0) {
+    if (i != tail_) {
+      unlink(i);
+      pushBack(i);
     }
-    return &buffers_[it->second];
+    return &buffers_[i];
   }
   PageBuffer* b = take(fb, key, page);
   if (!b) return nullptr;
@@ -116,10 +152,10 @@ PageBuffer* PageCache::fetch(IsamFileBlock* fb, int key, int32_t page) {
 
 PageBuffer* PageCache::fresh(IsamFileBlock* fb, int key, int32_t page) {
   PageBuffer* b = nullptr;
-  if (const auto it = map_.find(Id(fb, key, page)); it != map_.end()) {
-    b = &buffers_[it->second];
-    unlink(it->second);
-    pushBack(it->second);
+  if (const int i = map_.find(Id(fb, key, page)); i >= 0) {
+    b = &buffers_[i];
+    unlink(i);
+    pushBack(i);
   } else {
     b = take(fb, key, page);
     if (!b) return nullptr;

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <climits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/isamintern.h"
 
@@ -17,25 +20,58 @@ constexpr IsamRef kBeforeAll = INT32_MIN;
 
 // Unsigned byte order over keys of at most 30 bytes: eight bytes at a time,
 // compared as big-endian numbers.
-int CompareKeys(std::string_view a, std::string_view b) {
-  std::size_t n = std::min(a.size(), b.size());
-  const char* p = a.data();
-  const char* q = b.data();
-  for (; n >= 8; p += 8, q += 8, n -= 8) {
-    uint64_t x, y;
-    std::memcpy(&x, p, 8);
-    std::memcpy(&y, q, 8);
-    if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+[[gnu::always_inline]] inline int CompareKeys(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  const auto word = [](const char* at) {
+    uint64_t x;
+    std::memcpy(&x, at, 8);
+    return __builtin_bswap64(x);
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= common; i += 8) {
+    const uint64_t x = word(a.data() + i), y = word(b.data() + i);
+    if (x != y) return x < y ? -1 : 1;
   }
-  for (; n > 0; ++p, ++q, --n) {
-    if (*p != *q) return static_cast<uint8_t>(*p) < static_cast<uint8_t>(*q) ? -1 : 1;
+  if (i < common) {
+    if (common >= 8) {
+      // The last eight bytes, overlapping bytes already found equal.
+      const uint64_t x = word(a.data() + common - 8), y = word(b.data() + common - 8);
+      if (x != y) return x < y ? -1 : 1;
+    } else {
+      for (; i < common; ++i) {
+        const auto x = static_cast<uint8_t>(a[i]), y = static_cast<uint8_t>(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+      }
+    }
   }
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-int CompareItems(std::string_view ka, IsamRef ra, std::string_view kb, IsamRef rb) {
+[[gnu::always_inline]] inline int CompareItems(std::string_view ka, IsamRef ra, std::string_view kb,
+                                               IsamRef rb) {
   if (const int c = CompareKeys(ka, kb); c != 0) return c;
   return ra < rb ? -1 : (ra > rb ? 1 : 0);
+}
+
+// Two keys that both stand in page buffers, which have room to read 32 bytes
+// from any key: the first differing byte found sixteen at a time.
+[[gnu::always_inline]] inline int ComparePageKeys(std::string_view a, std::string_view b) {
+#if defined(__SSE2__)
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t at = 0; at < common; at += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a.data() + at));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + at));
+    const unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+    if (differ != 0) {
+      const std::size_t i = at + static_cast<std::size_t>(__builtin_ctz(differ));
+      if (i >= common) break;
+      return static_cast<uint8_t>(a[i]) < static_cast<uint8_t>(b[i]) ? -1 : 1;
+    }
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+#else
+  return CompareKeys(a, b);
+#endif
 }
 
 // A key of at most 30 characters into the caller's string, by copies of
@@ -80,12 +116,21 @@ class Node {
     return {reinterpret_cast<const char*>(item + 9), static_cast<std::size_t>(len)};
   }
 
-  // The first item not below (key, ref).
+  // The first item not below (key, ref). `padded`: the key, too, has room
+  // for 32 bytes read from its start.
+  template <bool padded = false>
   int lowerBound(std::string_view key, IsamRef ref) const {
     int lo = 0, hi = count();
     while (lo < hi) {
       const int mid = (lo + hi) / 2;
-      if (CompareItems(this->key(mid), this->ref(mid), key, ref) < 0) {
+      int c = 0;
+      if constexpr (padded) {
+        c = ComparePageKeys(this->key(mid), key);
+        if (c == 0) c = this->ref(mid) < ref ? -1 : (this->ref(mid) > ref ? 1 : 0);
+      } else {
+        c = CompareItems(this->key(mid), this->ref(mid), key, ref);
+      }
+      if (c < 0) {
         lo = mid + 1;
       } else {
         hi = mid;
@@ -143,10 +188,18 @@ class Tree {
     if (b->checked) return true;
     // A page read from disk: at most a page of items, in ascending order.
     const Node n(b->bytes, part_);
-    if (n.count() > part_.itemsPerPage) return damaged();
-    for (int i = 1; i < n.count(); ++i) {
-      if (CompareItems(n.key(i - 1), unique() ? 0 : n.ref(i - 1), n.key(i), unique() ? 0 : n.ref(i)) >= 0)
-        return damaged();
+    const int count = n.count();
+    if (count > part_.itemsPerPage) return damaged();
+    const bool byKeyOnly = unique();
+    std::string_view before = count > 0 ? n.key(0) : std::string_view();
+    IsamRef beforeRef = count > 0 && !byKeyOnly ? n.ref(0) : 0;
+    for (int i = 1; i < count; ++i) {
+      const std::string_view key = n.key(i);
+      const IsamRef ref = byKeyOnly ? 0 : n.ref(i);
+      const int c = ComparePageKeys(before, key);
+      if (c > 0 || (c == 0 && beforeRef >= ref)) return damaged();
+      before = key;
+      beforeRef = ref;
     }
     b->checked = true;
     return true;
@@ -188,12 +241,20 @@ class Tree {
     pos.walked = 0;
     int32_t page = part_.root;
     if (page == 0) return Seek::End;
+    // The key copied with room behind it, for the comparisons sixteen bytes
+    // at a time; a key too long for any index is compared as it stands.
+    char room[kIsamMaxKeyLength + 32] = {};
+    const bool padded = key.size() <= kIsamMaxKeyLength;
+    if (padded) {
+      if (!key.empty()) std::memcpy(room, key.data(), key.size());
+      key = {room, key.size()};
+    }
     for (;;) {
       if (pos.depth == kMaxDepth) return damaged(), Seek::Error;
       PageRef r;
       if (!load(page, r)) return Seek::Error;
       const Node n = node(r);
-      const int i = n.lowerBound(key, ref);
+      const int i = padded ? n.lowerBound<true>(key, ref) : n.lowerBound(key, ref);
       pos.path[pos.depth++] = {page, i};
       if (i < n.count() && CompareItems(n.key(i), n.ref(i), key, ref) == 0) return Seek::Found;
       const int32_t child = n.child(i);
@@ -735,8 +796,37 @@ bool TreeExists(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref, boo
 
 namespace {
 
-// Next (forward) or Previous from the current position of the key.
-bool Step(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forward) {
+// A step to the neighbouring item of the same leaf, while the buffer the
+// walk last stood in still holds that leaf: no page is looked up, pinned or
+// checked again (its order was checked when it was read). False when the
+// step needs the full way.
+bool StepInLeaf(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forward) {
+  Part& part = fb->parts[key];
+  Position& pos = part.position;
+  if (pos.state != Position::State::Valid || pos.depth <= 0 || !pos.haveLast || pos.forward != forward)
+    return false;
+  const PageBuffer* b = pos.buffer;
+  Position::Level& at = pos.path[pos.depth - 1];
+  if (!b || b->fb != fb || b->key != key || b->page != at.page || !b->checked) return false;
+  const Node n(b->bytes, part);
+  const int count = n.count();
+  if (at.index >= count) return false;
+  if (forward ? at.index + 1 >= count || n.right(at.index) != 0 : at.index == 0 || n.child(at.index) != 0)
+    return false;
+  if (pos.walked + 1 > std::max(fb->dataPart().used, part.keyCount)) return false;
+  at.index += forward ? 1 : -1;
+  ref = n.ref(at.index);
+  const std::string_view found = n.key(at.index);
+  pos.walked += 1;
+  pos.lastKey.length = static_cast<uint8_t>(found.size());
+  std::memcpy(pos.lastKey.chars, found.data(), kIsamMaxKeyLength);
+  pos.lastRef = ref;
+  AssignKey(k, found);
+  return true;
+}
+
+// Next (forward) or Previous from the current position of the key, the full way.
+[[gnu::noinline]] bool Step(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forward) {
   Tree tree(fb, key);
   Part& part = tree.part();
   Position& pos = part.position;
@@ -813,10 +903,10 @@ bool Step(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forward) {
 }  // namespace
 
 bool TreeNext(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k) {
-  return Step(fb, key, ref, k, true);
+  return StepInLeaf(fb, key, ref, k, true) || Step(fb, key, ref, k, true);
 }
 bool TreePrev(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k) {
-  return Step(fb, key, ref, k, false);
+  return StepInLeaf(fb, key, ref, k, false) || Step(fb, key, ref, k, false);
 }
 
 }  // namespace foundation::isam::detail

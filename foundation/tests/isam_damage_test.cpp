@@ -258,6 +258,43 @@ TEST_F(IsamDamage, WalksOverAZeroedRunOfTheIndexEndWithinTheSlotCount) {
   EXPECT_GT(damagedWalks, 0);
 }
 
+// Two neighbouring items of a leaf swapped on disk: a walk either way ends
+// with the damage once it reaches that leaf, however it steps within leaves.
+TEST_F(IsamDamage, WalksIntoALeafOutOfOrderEndWithTheDamage) {
+  constexpr int kCount = 400;
+  constexpr int64_t kStride = (kRow - kKey2Area - 6) / 62;
+  Build(kCount);
+  const std::string good = ReadFileBytes(Ix());
+  int64_t leaf = 0;
+  for (int64_t page = 1; (page + 1) * kRow <= static_cast<int64_t>(good.size()) && leaf == 0; ++page) {
+    const int64_t at = page * kRow + kKey2Area;
+    uint16_t count = 0;
+    int32_t left = 0;
+    std::memcpy(&count, good.data() + at, 2);
+    std::memcpy(&left, good.data() + at + 2, 4);
+    if (left == 0 && count >= 4) leaf = at;
+  }
+  ASSERT_NE(leaf, 0);
+  std::string bytes = good;
+  std::swap_ranges(bytes.begin() + leaf + 6 + kStride, bytes.begin() + leaf + 6 + 2 * kStride,
+                   bytes.begin() + leaf + 6 + 2 * kStride);
+  WriteFileBytes(Ix(), bytes);
+  IsamFileBlock* fb = isam::OpenSet(Set());
+  ASSERT_TRUE(IsamOK());
+  for (const bool forward : {true, false}) {
+    isam::ClearKey(fb, 2);
+    IsamRef ref = 0;
+    ShortStr key;
+    int steps = 0;
+    do {
+      forward ? isam::NextKey(fb, 2, ref, key) : isam::PrevKey(fb, 2, ref, key);
+    } while (IsamOK() && ++steps <= 2 * kCount);
+    EXPECT_LT(steps, kCount) << forward;
+    EXPECT_EQ(IsamError(), kIsamDamaged) << forward;
+  }
+  isam::CloseSet(fb);
+}
+
 TEST_F(IsamDamage, RandomHeadersNeverCrashTheOpen) {
   Build(50);
   const std::string dat = ReadFileBytes(Dat()), ix = ReadFileBytes(Ix());
