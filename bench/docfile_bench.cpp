@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchdocument.h"
 #include "bench/referencetimes.h"
 #include "documents/docfile.h"
 #include "documents/docservices.h"
@@ -47,24 +48,8 @@ std::string DocumentPath() {
 
 // Positions with a text line each, running text after them.
 void BuildDocument() {
-  AllocateLineStore(kLines, kPositions + 2);
-  const ShortStr text = ShortStr(16, ' ') + "eins zwei drei vier fuenf sechs sieben acht neun ende";
-  int line = 2;
-  for (int k = 1; k <= kPositions; ++k, line += 2) {
-    SetLineType(line, kShortPosition);
-    SetPositionNumber(line, std::to_string(k));
-    SetLineText(line, "Leistung");
-    SetLineQuantity(line, 2, 3);
-    SetLineUnitPrice(line, 12.5L);
-    RecalcPositionTotal(line);
-    lineStore().positions[k].number = std::to_string(k);
-    StoreLineText(line + 1, text);
-    SetLineType(line + 1, kTextLine);
-  }
-  for (; line < kLines - 1; ++line) {
-    StoreLineText(line, text);
-    SetLineType(line, kTextLine);
-  }
+  bench::FillLargeDocument(kLines, kPositions, 2, kLines - 2,
+                           ShortStr(16, ' ') + "eins zwei drei vier fuenf sechs sieben acht neun ende");
 }
 
 void Prepare() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchdocument.h"
 #include "documents/commandtable.h"
 #include "documents/documentview.h"
 #include "documents/keyhandler.h"
@@ -31,24 +32,8 @@ constexpr int kCopyFrom = 20 + 2 * (kPositions - 2);
 const ShortStr kFullText = ShortStr(16, ' ') + "eins zwei drei vier fuenf sechs sieben ende";
 
 void BuildDocument() {
-  AllocateLineStore(kLines, kPositions + 2);
+  bench::FillLargeDocument(kLines, kPositions, 20, kLastTextLine, kFullText);
   ResetEditorState();
-  int line = 20;
-  for (int k = 1; k <= kPositions; ++k, line += 2) {
-    SetLineType(line, kShortPosition);
-    SetPositionNumber(line, std::to_string(k));
-    SetLineText(line, "Leistung");
-    SetLineQuantity(line, 2, 3);
-    SetLineUnitPrice(line, 12.5L);
-    RecalcPositionTotal(line);
-    lineStore().positions[k].number = std::to_string(k);
-    StoreLineText(line + 1, kFullText);
-    SetLineType(line + 1, kTextLine);
-  }
-  for (; line <= kLastTextLine; ++line) {
-    StoreLineText(line, kFullText);
-    SetLineType(line, kTextLine);
-  }
   plat::Clipboard::useMemoryStore(true);
   RegisterEditingOperations();
 }
