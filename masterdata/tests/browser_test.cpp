@@ -5,6 +5,7 @@
 #include "foundation/daynumber.h"
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
+#include "masterdata/tests/keylistfile.h"
 #include "masterdata/tests/masterfixture.h"
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/tempdir.h"
@@ -15,43 +16,18 @@ namespace {
 using foundation::IsamFileBlock;
 using foundation::IsamRef;
 
-#pragma pack(push, 1)
-struct KeyRecord {
-  int32_t chain = 0;
-  char key[20] = {};
-};
-#pragma pack(pop)
-
-std::string KeyText(int i) {
-  char text[8];
-  std::snprintf(text, sizeof text, "K%02d", i);
-  return text;
-}
-
 class BrowserTest : public testing::MasterFileTest {
  protected:
   void SetUp() override {
     MasterFileTest::SetUp();
-    foundation::IsamKeyTable keys{};
-    keys[0] = {18, 0};
-    foundation::IsamCreateAndOpen(fb_, Path("liste"), sizeof(KeyRecord), 1, keys);
+    testing::CreateKeyList(fb_, Path("liste"));
     ASSERT_TRUE(foundation::IsamOK());
   }
   void TearDown() override {
     foundation::IsamCloseFile(fb_);
     MasterFileTest::TearDown();
   }
-  void Fill(int n) {
-    foundation::IsamLockFile(fb_);
-    for (int i = 1; i <= n; ++i) {
-      KeyRecord r;
-      std::memcpy(r.key, KeyText(i).data(), 3);
-      IsamRef ref = 0;
-      foundation::IsamAddRecord(fb_, ref, r);
-      foundation::IsamAddKey(fb_, 1, ref, KeyText(i));
-    }
-    foundation::IsamUnlockFile(fb_);
-  }
+  void Fill(int n) { testing::FillKeyList(fb_, n); }
   // Opens the list over rows 1..5.
   BrowserList& Open(int listNumber = 0, bool ranged = false) {
     list_.SetRows(1, 5);
@@ -78,7 +54,7 @@ class BrowserTest : public testing::MasterFileTest {
 
 std::vector<std::string> KeyRange(int from, int to) {
   std::vector<std::string> keys;
-  for (int i = from; i <= to; ++i) keys.push_back(KeyText(i));
+  for (int i = from; i <= to; ++i) keys.push_back(testing::KeyListKey(i));
   return keys;
 }
 

@@ -7,6 +7,7 @@
 
 #include "foundation/isamretry.h"
 #include "masterdata/browser.h"
+#include "masterdata/tests/keylistfile.h"
 #include "masterdata/tests/masterfixture.h"
 #include "platform/testsupport/childprocess.h"
 
@@ -15,19 +16,6 @@ namespace {
 
 using foundation::IsamFileBlock;
 using foundation::IsamRef;
-
-#pragma pack(push, 1)
-struct ListRecord {
-  int32_t chain = 0;
-  char key[20] = {};
-};
-#pragma pack(pop)
-
-std::string ListKey(int i) {
-  char text[8];
-  std::snprintf(text, sizeof text, "K%02d", i);
-  return text;
-}
 
 // args: directory, station, key. Deletes the key and its record from the
 // list file as another station.
@@ -58,19 +46,9 @@ class BrowserStationsTest : public testing::MasterFileTest {
  protected:
   void SetUp() override {
     MasterFileTest::SetUp();
-    foundation::IsamKeyTable keys{};
-    keys[0] = {18, 0};
-    foundation::IsamCreateAndOpen(fb_, Path("liste"), sizeof(ListRecord), 1, keys);
+    testing::CreateKeyList(fb_, Path("liste"));
     ASSERT_TRUE(foundation::IsamOK());
-    foundation::IsamLockFile(fb_);
-    for (int i = 1; i <= 20; ++i) {
-      ListRecord r;
-      std::memcpy(r.key, ListKey(i).data(), 3);
-      IsamRef ref = 0;
-      foundation::IsamAddRecord(fb_, ref, r);
-      foundation::IsamAddKey(fb_, 1, ref, ListKey(i));
-    }
-    foundation::IsamUnlockFile(fb_);
+    testing::FillKeyList(fb_, 20);
     list_.SetRows(1, 5);
     list_.OpenList([](int index, const std::vector<BrowserEntry>& page) { return page[index - 1].key; }, fb_,
                    0, false, 1);
