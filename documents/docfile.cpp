@@ -227,18 +227,15 @@ bool HeaderSignatureKnown(const DocumentFileHeader& header, bool& extended) {
   return false;
 }
 
-// Puts a staged document in place of the open one: the staged lines and
-// positions overwrite theirs, only those after them are cleared.
+// Puts a staged document in place of the open one.
 void CommitStagedDocument(StagedDocument& staged, const DocumentFileHeader& fileHeader, bool extended) {
   auto& store = lineStore();
   auto& svc = services();
   svc.graphics->ClearDocumentGraphics();
-  ClearLinesFrom(staged.lineCount + 1);
-  ResetPositionRecordsFrom(static_cast<int>(staged.positions.size()) + 1);
   costing::costingGroups().count = 0;
   svc.fonts->ResetScreen();
 
-  StoreStagedContent(staged, 1, 1);
+  ReplaceWithStagedContent(staged);
 
   store.ExtendedLayout = extended;
   store.NumberingModeFlag = fileHeader.numberingModeFlag;
@@ -549,7 +546,7 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
   if (target->printCopy || state != kNoConversion) RecalculateAllSums();
   documentView().RedrawDocumentScreen();
   svc.takeOverDocumentAddress(lineStore().header.addressKey.str());
-  if (staged.positionLineCount != static_cast<int>(staged.positions.size()))
+  if (staged.positionLineCount != staged.positionCount)
     foundation::ShowNotice("Achtung: Positionsdaten der Datei unvollst\x84ndig!");
   ReportInvalidEntries(staged);
   return true;

@@ -20,6 +20,9 @@ constexpr int kReadError = 100;
 // Far beyond the largest document the store can hold with all its texts,
 // positions and materials: a larger file is not a document.
 constexpr int64_t kMaxDocumentFileBytes = int64_t{256} << 20;
+// About 128 KiB of records per read: small enough to stay in the cache
+// until they are parsed, large enough that the calls cost nothing.
+constexpr int64_t kWindowRecords = (int64_t{128} << 10) / kDocumentRecordSize;
 constexpr int kFirstDocumentFont = 3;
 
 // The text of a text record, its length byte cut to the field.
@@ -32,13 +35,16 @@ ShortStr RecordText(const DocumentFileRecord& raw, int& invalid) {
 class RecordParser {
  public:
   RecordParser(const ParseSettings& how, StagedDocument& staged)
-      : how_(how), staged_(staged), store_(lineStore()) {}
+      : how_(how), staged_(staged), store_(lineStore()), staging_(PrepareLineStaging()) {}
 
   int Parse(DocumentRecordReader& reader) {
-    staged_.positions.reserve(
-        static_cast<std::size_t>(std::min<int64_t>(reader.count(), store_.PositionCapacity)));
-    while (const DocumentFileRecord* raw = reader.Next()) {
+    for (const DocumentFileRecord* raw = reader.Next(); raw != nullptr;) {
+      if (const DocumentFileRecord* rest = TakeLineRun(reader, raw); rest != raw) {
+        raw = rest;
+        continue;
+      }
       if (const int error = Take(*raw); error != 0) return error;
+      raw = reader.Next();
     }
     return reader.ioCode() != 0 ? -1 : 0;
   }
@@ -81,19 +87,60 @@ class RecordParser {
     return 0;
   }
 
+  // The text of a line record where it lies in the reader's buffer, its
+  // length byte cut to the line width.
+  static std::string_view LineTextOf(const DocumentFileRecord& raw, int& invalid) {
+    std::size_t length = raw.body[0];
+    if (length > kLineWidth) {
+      length = kLineWidth;
+      ++invalid;
+    }
+    return {reinterpret_cast<const char*>(raw.body + 1), length};
+  }
+
+  // Only a mask line or a line in the other currency is worked on; every
+  // other goes to the staging block as it stands.
+  bool LinesAsTheyStand() const { return !Is(ParseMode::kMask) && how_.conversionState == kNoConversion; }
+
+  // The lines that go to the staging block as they stand, most of a
+  // document, one after the other in a loop of their own that keeps its
+  // counts in registers: each as TakeLine would take it. Returns the first
+  // record not taken; the record given when it takes none.
+  const DocumentFileRecord* TakeLineRun(DocumentRecordReader& reader, const DocumentFileRecord* raw) {
+    if (!LinesAsTheyStand()) return raw;
+    const int room = store_.LineCapacity - how_.firstLine + 1;
+    const bool skipPictures = Is(ParseMode::kCombine);
+    LineArray& lines = staging_.lines;
+    uint8_t* types = staging_.types.data();
+    const int first = staged_.lineCount;
+    int count = first, positionLines = 0, invalid = 0;
+    while (raw != nullptr && IsLineKind(raw->kind) && count < room &&
+           !(skipPictures && raw->kind == kPictureLine)) {
+      const uint8_t type = raw->kind;
+      // A line some way ahead is fetched for writing while this one is
+      // copied: the block is filled faster than the processor fetches it.
+      __builtin_prefetch(lines.ItemView(count + 16).data(), 1);
+      lines.WritePaddedItem(++count, LineTextOf(*raw, invalid));
+      types[count] = type;
+      positionLines += IsPositionType(type) ? 1 : 0;
+      raw = reader.Next();
+    }
+    if (count == first) return raw;
+    staged_.lineCount = count;
+    staged_.positionLineCount += positionLines;
+    staged_.invalidEntries += invalid;
+    seenAnyLine_ = true;
+    lastLineTaken_ = true;
+    return raw;
+  }
+
+  // A line that is worked on, skipped or beyond the store's lines.
   int TakeLine(const DocumentFileRecord& raw) {
     const int kind = raw.kind;
     lastLineTaken_ = false;
     seenAnyLine_ = true;
     if (Is(ParseMode::kCombine) && kind == kPictureLine) return 0;
-    // The text is taken where it lies in the reader's buffer.
-    const auto* field = reinterpret_cast<const char*>(raw.body);
-    std::size_t length = static_cast<unsigned char>(field[0]);
-    if (length > kLineWidth) {
-      length = kLineWidth;
-      ++staged_.invalidEntries;
-    }
-    std::string_view text(field + 1, length);
+    const std::string_view text = LineTextOf(raw, staged_.invalidEntries);
     const int line = how_.firstLine + staged_.lineCount;
     if (line > store_.LineCapacity) {
       // Free blank lines past the end are what a full document leaves behind.
@@ -101,30 +148,16 @@ class RecordParser {
       return kErrLineCapacity;
     }
     uint8_t type = static_cast<uint8_t>(kind);
-    // Only a mask line or a line in the other currency is worked on; every
-    // other goes to its place as it stands, the records of a row of them
-    // staged as one run.
-    if (Is(ParseMode::kMask) || how_.conversionState != kNoConversion) {
-      ShortStr worked(text);
-      if (Is(ParseMode::kMask)) {
-        ReadMaskLine(line, worked);
-        if (kind != kPictureLine) type = kFreeLine;
-      } else {
-        ConvertLineMoney(worked, kind, how_.conversionState, how_.extendedLayout, store_.UnitPriceOnly);
-      }
-      DocumentFileRecord& record = staged_.workedLines.emplace_back();
-      record.kind = type;
-      const std::size_t workedLength = std::min<std::size_t>(worked.size(), kLineWidth);
-      record.body[0] = static_cast<uint8_t>(workedLength);
-      std::memcpy(record.body + 1, worked.data(), workedLength);
-      staged_.lineRuns.push_back(StagedLineRun{&record, 1, true});
-    } else if (auto& runs = staged_.lineRuns;
-               !runs.empty() && !runs.back().worked && runs.back().first + runs.back().count == &raw) {
-      ++runs.back().count;
+    ShortStr worked(text);
+    if (Is(ParseMode::kMask)) {
+      ReadMaskLine(line, worked);
+      if (kind != kPictureLine) type = kFreeLine;
     } else {
-      runs.push_back(StagedLineRun{&raw, 1, false});
+      ConvertLineMoney(worked, kind, how_.conversionState, how_.extendedLayout, store_.UnitPriceOnly);
     }
-    ++staged_.lineCount;
+    const int staged = ++staged_.lineCount;
+    staging_.lines.WritePaddedItem(staged, std::string_view(worked).substr(0, kLineWidth));
+    staging_.types[staged] = type;
     if (IsPositionType(type)) ++staged_.positionLineCount;
     lastLineTaken_ = true;
     return 0;
@@ -146,19 +179,15 @@ class RecordParser {
   }
 
   int TakePosition(const DocumentFileRecord& raw) {
-    const int index = how_.firstPosition + static_cast<int>(staged_.positions.size());
+    const int index = how_.firstPosition + staged_.positionCount;
     if (index > store_.PositionCapacity) return kErrPositionCapacity;
-    // Read where it lies: the packed record needs no copy of its own.
-    const auto* body = reinterpret_cast<const PositionFileBody*>(raw.body);
-    staged_.positions.push_back(body);
-    if (Is(ParseMode::kMask) || how_.conversionState == kNoConversion) {
-      if (body->number.length > body->number.capacity()) ++staged_.invalidEntries;
-      return 0;
-    }
-    bool clamped = false;
-    PositionRecord& record = staged_.workedPositions.emplace_back(FromFileBody(*body, clamped));
-    if (clamped) ++staged_.invalidEntries;
-    if (!ConvertPositionMoney(record, how_.conversionState)) ++staged_.invalidEntries;
+    PositionRecord& record = staging_.positions[++staged_.positionCount];
+    // Decoded where it lies: the packed record needs no copy of its own.
+    if (DecodeFileBody(*reinterpret_cast<const PositionFileBody*>(raw.body), record))
+      ++staged_.invalidEntries;
+    if (!Is(ParseMode::kMask) && how_.conversionState != kNoConversion &&
+        !ConvertPositionMoney(record, how_.conversionState))
+      ++staged_.invalidEntries;
     return 0;
   }
 
@@ -221,6 +250,7 @@ class RecordParser {
   const ParseSettings& how_;
   StagedDocument& staged_;
   DocumentLineStore& store_;
+  LineStaging& staging_;
   bool lastLineTaken_ = false;
   bool seenAnyLine_ = false;
   int fontIndex_ = 0;
@@ -229,26 +259,36 @@ class RecordParser {
 }  // namespace
 
 bool DocumentRecordReader::Open(const ShortStr& path) {
-  plat::File file;
-  if (!file.open(path, plat::OpenMode::Read)) {
-    ioCode_ = file.dosError();
+  if (!file_.open(path, plat::OpenMode::Read)) {
+    ioCode_ = file_.dosError();
     return false;
   }
-  const int64_t size = file.size();
+  const int64_t size = file_.size();
   if (size <= 0 || size % kDocumentRecordSize != 0 || size > kMaxDocumentFileBytes) {
-    ioCode_ = size < 0 ? file.dosError() : kReadError;
-    return false;
-  }
-  // Read, not mapped: a file that another program shortens while it is read
-  // gives a read error instead of ending the program. Not cleared first: the
-  // read fills every byte.
-  bytes_ = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(size));
-  if (!file.readAt(0, bytes_.get(), static_cast<std::size_t>(size))) {
-    ioCode_ = file.error() != 0 ? file.dosError() : kReadError;
-    bytes_.reset();
+    ioCode_ = size < 0 ? file_.dosError() : kReadError;
     return false;
   }
   count_ = size / kDocumentRecordSize;
+  windowRecords_ = std::min(count_, kWindowRecords);
+  // Not cleared first: each read fills the part it hands out.
+  window_ = std::make_unique_for_overwrite<unsigned char[]>(
+      static_cast<std::size_t>(windowRecords_ * kDocumentRecordSize));
+  return true;
+}
+
+bool DocumentRecordReader::ReadWindow() {
+  if (ioCode_ != 0 || read_ >= count_) return false;
+  const int64_t records = std::min(windowRecords_, count_ - read_);
+  // Read, not mapped: a file that another program shortens while it is read
+  // gives a read error instead of ending the program.
+  if (!file_.readAt(read_ * kDocumentRecordSize, window_.get(),
+                    static_cast<std::size_t>(records * kDocumentRecordSize))) {
+    ioCode_ = file_.error() != 0 ? file_.dosError() : kReadError;
+    return false;
+  }
+  read_ += records;
+  at_ = window_.get();
+  windowEnd_ = at_ + records * kDocumentRecordSize;
   return true;
 }
 
@@ -273,32 +313,37 @@ bool CheckParseResult(int result, const DocumentRecordReader& reader) {
   return result == 0;
 }
 
-void StoreStagedContent(StagedDocument& staged, int firstLine, int firstPosition) {
+namespace {
+
+void StoreAttachedTexts(StagedDocument& staged, int firstLine, int lastLine) {
   auto& store = lineStore();
-  const int lastLine = std::min(firstLine + staged.lineCount - 1, store.LineCapacity);
-  int line = firstLine;
-  for (const StagedLineRun& run : staged.lineRuns) {
-    for (const DocumentFileRecord* from = run.first; from != run.first + run.count && line <= lastLine;
-         ++from, ++line) {
-      if (line < 1) continue;
-      const std::size_t length = std::min<std::size_t>(from->body[0], kLineWidth);
-      store.records.PutPaddedItem(store.LineRecordTable[line],
-                                  std::string_view(reinterpret_cast<const char*>(from->body + 1), length));
-      store.LineType[line] = from->kind;
-      store.AttachedLineData[line].reset();
-    }
-  }
   for (auto& [index, text] : staged.attachedTexts) {
     const int line = firstLine + static_cast<int>(index);
     if (line >= 1 && line <= lastLine) store.AttachedLineData[line] = std::move(text);
   }
-  for (std::size_t k = 0; k < staged.positions.size(); ++k) {
-    PositionRecord& target = store.positions[firstPosition + k];
-    if (staged.workedPositions.empty())
-      DecodeFileBody(*staged.positions[k], target);
-    else
-      target = std::move(staged.workedPositions[k]);
+}
+
+}  // namespace
+
+void StoreStagedContent(StagedDocument& staged, int firstLine, int firstPosition) {
+  auto& store = lineStore();
+  auto& staging = lineStaging();
+  const int lastLine = std::min(firstLine + staged.lineCount - 1, store.LineCapacity);
+  for (int line = std::max(firstLine, 1); line <= lastLine; ++line) {
+    const int k = line - firstLine + 1;
+    store.records.PutPaddedItem(store.LineRecordTable[line], staging.lines.ItemView(k));
+    store.LineType[line] = staging.types[k];
+    store.AttachedLineData[line].reset();
   }
+  StoreAttachedTexts(staged, firstLine, lastLine);
+  for (int k = 1; k <= staged.positionCount; ++k)
+    store.positions[firstPosition + k - 1] = std::move(staging.positions[k]);
+  AttachStagedNodes(staged);
+}
+
+void ReplaceWithStagedContent(StagedDocument& staged) {
+  SwapInStagedLines(staged.lineCount, staged.positionCount);
+  StoreAttachedTexts(staged, 1, staged.lineCount);
   AttachStagedNodes(staged);
 }
 

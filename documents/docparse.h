@@ -4,7 +4,6 @@
 // Every index and length taken from a file is checked before it is used.
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,7 +18,9 @@
 
 namespace documents {
 
-// The records of a document file, read whole in one read.
+// The records of a document file, read in windows of about 128 KiB into one
+// buffer that stays in the processor's cache between the read and the parse
+// of its records; the file stays open while its records are read.
 class DocumentRecordReader {
  public:
   // False with ioCode() when the file cannot be opened or read, or code 100
@@ -27,20 +28,30 @@ class DocumentRecordReader {
   // larger than any document can be.
   bool Open(const ShortStr& path);
   int64_t count() const { return count_; }
-  // The next record, valid as long as the reader; nullptr at the end.
+  // The next record, valid until the next call; nullptr at the end or after
+  // a read error (ioCode(): a file that another program shortens while it is
+  // read is a read error).
   const DocumentFileRecord* Next() {
-    if (ioCode_ != 0 || next_ >= count_) return nullptr;
+    if (at_ == windowEnd_ && !ReadWindow()) return nullptr;
     // The records lie in the buffer as in the file, byte-aligned and packed.
-    return reinterpret_cast<const DocumentFileRecord*>(bytes_.get() + kDocumentRecordSize * next_++);
+    const auto* record = reinterpret_cast<const DocumentFileRecord*>(at_);
+    at_ += kDocumentRecordSize;
+    return record;
   }
   // The same as a copy; false at the end.
   bool Next(DocumentFileRecord& record);
   int ioCode() const { return ioCode_; }
 
  private:
-  std::unique_ptr<unsigned char[]> bytes_;
+  bool ReadWindow();
+
+  plat::File file_;
+  std::unique_ptr<unsigned char[]> window_;
+  int64_t windowRecords_ = 0;
+  const unsigned char* at_ = nullptr;
+  const unsigned char* windowEnd_ = nullptr;
   int64_t count_ = 0;
-  int64_t next_ = 0;
+  int64_t read_ = 0;  // records read into windows so far
   int ioCode_ = 0;
 };
 
@@ -50,30 +61,15 @@ int OpenDocumentFile(DocumentRecordReader& reader, const ShortStr& path, Documen
 
 enum class ParseMode { kDocument, kMask, kCombine };
 
-// Consecutive line records that go to consecutive lines as the file holds
-// them (in the reader's buffer), or one line worked on the way (in the
-// staged document's worked lines). A record's kind is the line's type; its
-// length byte may exceed the line width (a damaged file) and is cut when
-// the line is stored.
-struct StagedLineRun {
-  const DocumentFileRecord* first = nullptr;
-  int count = 0;
-  bool worked = false;
-};
-
-// Valid as long as the reader it was parsed from.
+// What a read took from a file before it goes into the open document: the
+// lines and positions in the store's staging block (lineStaging()), the
+// rest here.
 struct StagedDocument {
-  std::vector<StagedLineRun> lineRuns;
   int lineCount = 0;
+  int positionCount = 0;
   int positionLineCount = 0;                                    // lines of a position type
   std::vector<std::pair<std::size_t, ShortStr>> attachedTexts;  // index among the lines, in order
-  std::deque<DocumentFileRecord> workedLines;
-  // Where each position record lies in the reader's buffer; decoded only
-  // into the store. Converted records are decoded and worked on here
-  // instead, one per position in file order.
-  std::vector<const PositionFileBody*> positions;
-  std::vector<PositionRecord> workedPositions;
-  std::vector<std::pair<int, MaterialNode>> nodes;  // absolute position index, in file order
+  std::vector<std::pair<int, MaterialNode>> nodes;              // absolute position index, in file order
   std::optional<DocumentHeader> header;
   std::vector<MaskMarker> markers;
   std::vector<costing::CostingGroupEntry> costingGroups;
@@ -102,6 +98,9 @@ bool CheckParseResult(int result, const DocumentRecordReader& reader);
 // Stores the staged lines from store line `firstLine` and moves the staged
 // positions to `firstPosition` on, then attaches the material nodes.
 void StoreStagedContent(StagedDocument& staged, int firstLine, int firstPosition);
+// The staged lines and positions become the open document's, those after
+// them blank and initial; then the attached texts and material nodes.
+void ReplaceWithStagedContent(StagedDocument& staged);
 
 // Hands the staged material nodes to the store's position records: each
 // node goes to the head of its position's list, so the writer's reversed

@@ -114,28 +114,14 @@ bool SameLine(const char* a, const char* b) {
 
 void LineArray::PutPaddedItem(int index, std::string_view text) {
   if (index < 0 || index > count_) return;
-  auto& item = items_[index];
-  // A line that holds the text already is left as it is: reading a file
-  // again over its own document then only reads the store.
+  const auto& item = items_[index];
+  // A line that holds the text already is left as it is.
   if (item.length == kLineWidth && text.size() == kLineWidth && SameLine(item.chars, text.data())) return;
   if (item.length == kLineWidth && text.size() < kLineWidth &&
       std::memcmp(item.chars, text.data(), text.size()) == 0 &&
       std::all_of(item.chars + text.size(), item.chars + kLineWidth, [](char c) { return c == ' '; }))
     return;
-  item.length = static_cast<uint8_t>(kLineWidth);
-  // A whole line, as files and the editor mostly give, is one copy of a
-  // fixed size, which the compiler makes a few plain moves.
-  if (text.size() >= kLineWidth) {
-    std::memcpy(item.chars, text.data(), kLineWidth);
-    return;
-  }
-  std::memset(item.chars, ' ', kLineWidth);
-  std::memcpy(item.chars, text.data(), text.size());
-}
-
-std::string_view LineArray::ItemView(int index) const {
-  if (index < 0 || index > count_) return {};
-  return items_[index].view();
+  WritePaddedItem(index, text);
 }
 
 void LineArray::FreeLineArray() {
@@ -176,6 +162,38 @@ void Allocate(DocumentLineStore& s, int lineCapacity, int positionCapacity) {
   s.LastPositionTotal = 0;
 }
 }  // namespace
+
+LineStaging& lineStaging() {
+  static LineStaging staging;
+  return staging;
+}
+
+LineStaging& PrepareLineStaging() {
+  const auto& s = storage();
+  auto& staging = lineStaging();
+  if (staging.lines.count() != s.records.count()) staging.lines.AllocLineArray(s.records.count());
+  staging.types.resize(s.LineType.size());
+  staging.positions.resize(s.positions.size());
+  return staging;
+}
+
+void SwapInStagedLines(int lineCount, int positionCount) {
+  auto& s = storage();
+  auto& staging = lineStaging();
+  lineCount = std::clamp(lineCount, 0, s.LineCapacity);
+  positionCount = std::clamp(positionCount, 0, s.PositionCapacity);
+  // The lines beyond the capacity keep their texts.
+  const int entries = static_cast<int>(s.LineRecordTable.size());
+  for (int i = s.LineCapacity + 1; i < entries; ++i)
+    staging.lines.WritePaddedItem(i, s.records.ItemView(s.LineRecordTable[i]));
+  std::swap(s.records, staging.lines);
+  for (int i = 0; i < entries; ++i) s.LineRecordTable[i] = static_cast<uint16_t>(i);
+  std::copy_n(staging.types.begin() + 1, lineCount, s.LineType.begin() + 1);
+  for (int i = 1; i <= lineCount; ++i) s.AttachedLineData[i].reset();
+  ClearLinesFrom(lineCount + 1);
+  std::swap(s.positions, staging.positions);
+  ResetPositionRecordsFrom(positionCount + 1);
+}
 
 void ResetLineStore() {
   storage() = DocumentLineStore{};

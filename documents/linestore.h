@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -161,11 +162,29 @@ class LineArray {
   void FillLineArray(const ShortStr& text);  // items 1..count
   // An index outside 0..count is ignored.
   void PutLineArrayItem(int index, std::string_view text);
-  // The text cut or padded with blanks to the line width, written in place.
+  // The text cut or padded with blanks to the line width, written in place;
+  // an item that holds it already is left untouched.
   void PutPaddedItem(int index, std::string_view text);
+  // The same, always written.
+  void WritePaddedItem(int index, std::string_view text) {
+    if (index < 0 || index > count_) return;
+    auto& item = items_[index];
+    item.length = static_cast<uint8_t>(kLineWidth);
+    // A whole line, as files and the editor mostly give, is one copy of a
+    // fixed size, which the compiler makes a few plain moves.
+    if (text.size() >= kLineWidth) {
+      std::memcpy(item.chars, text.data(), kLineWidth);
+      return;
+    }
+    std::memset(item.chars, ' ', kLineWidth);
+    std::memcpy(item.chars, text.data(), text.size());
+  }
   ShortStr GetLineArrayItem(int index) const;
   // The item without a copy; valid until the item is written.
-  std::string_view ItemView(int index) const;
+  std::string_view ItemView(int index) const {
+    if (index < 0 || index > count_) return {};
+    return items_[index].view();
+  }
   void FreeLineArray();
   int count() const { return count_; }
 
@@ -197,6 +216,26 @@ struct DocumentLineStore {
   Extended LastPositionTotal = 0;
 };
 DocumentLineStore& lineStore();
+
+// Where a read puts the lines and positions it takes from a file before
+// they replace or extend the open document's, so that a read that fails
+// leaves the open document as it was. Kept from read to read: it is filled
+// without allocating, and a read that replaces the whole document swaps it
+// in instead of copying it.
+struct LineStaging {
+  LineArray lines;                        // staged line k in item k
+  std::vector<uint8_t> types;             // the type of staged line k at k
+  std::vector<PositionRecord> positions;  // staged position k at k
+};
+// The staging block sized for the open store's capacities; it holds what
+// earlier reads left.
+LineStaging& PrepareLineStaging();
+LineStaging& lineStaging();
+// The open document's lines become staged lines 1..lineCount and its
+// positions staged positions 1..positionCount; the lines and positions after
+// them become blank and initial, and the lines lose their attached data.
+// The staging block is left with the previous document's content.
+void SwapInStagedLines(int lineCount, int positionCount);
 
 // Allocates a blank document of the given capacities (clamped to the
 // smallest usable ones): every line free and blank, every position record
