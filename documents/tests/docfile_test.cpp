@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "documents/doccommands.h"
+#include "documents/docparse.h"
 #include "documents/docpaths.h"
 #include "documents/graphicseq.h"
 #include "documents/tests/doc_fixture.h"
@@ -198,6 +200,9 @@ TEST_F(DocFileTest, ExtendedLayoutTravelsWithTheFile) {
 }
 
 TEST_F(DocFileTest, DamagedFilesAreRefusedAndTheOpenDocumentStays) {
+  // The largest store: a file with a line or a position too many is read
+  // in many windows before the excess shows.
+  AllocateLineStore(kMaxLineCapacity, kMaxPositionCapacity);
   BuildSample();
   ASSERT_TRUE(SaveAs("offen"));
   const std::string before = RecordBytes(BuildDocumentRecords());
@@ -239,6 +244,55 @@ TEST_F(DocFileTest, DamagedFilesAreRefusedAndTheOpenDocumentStays) {
     EXPECT_EQ(documentFile().LockedKey, "QOVoffen") << c.name;
     EXPECT_EQ(locks_.calls, (std::vector<ShortStr>{"+QOVkaputt", "-QOVkaputt"})) << c.name;
     EXPECT_EQ(locks_.held, (std::set<ShortStr>{"QOVoffen"})) << c.name;
+  }
+}
+
+TEST_F(DocFileTest, AFileShortenedWhileItIsReadGivesAReadError) {
+  const std::vector<DocumentFileRecord> body(5000, LineRecord(kTextLine, "x"));
+  WriteRecords(PathOf("kurz.qov"), FileWith(body));
+  DocumentRecordReader reader;
+  ASSERT_TRUE(reader.Open(PathOf("kurz.qov")));
+  ASSERT_NE(reader.Next(), nullptr);
+  ASSERT_EQ(::truncate(PathOf("kurz.qov").c_str(), 1000 * kDocumentRecordSize), 0);
+  int records = 1;
+  while (reader.Next() != nullptr) ++records;
+  EXPECT_NE(reader.ioCode(), 0);
+  EXPECT_LT(records, 5001);
+}
+
+// A read takes the place of everything the open document held, however its
+// lines were moved, each time again.
+TEST_F(DocFileTest, ReadingLeavesNothingOfThePreviousDocument) {
+  BuildSample();
+  for (int line = 20; line <= 150; ++line) SetLine(line, kTextLine, "Zeile " + std::to_string(line));
+  lineStore().AttachedLineData[1] = ShortStr("\x02\x01", 2);
+  lineStore().AttachedLineData[120] = ShortStr("\x02\x02", 2);
+  DeleteLines(3, 2);
+  ASSERT_TRUE(InsertLines(5, 3));
+  ASSERT_TRUE(SaveAs("gross"));
+  const std::string large = RecordBytes(BuildDocumentRecords());
+  PositionFileRecord position;
+  position.position.number = "K1";
+  WriteRecords(PathOf("klein.qov"),
+               FileWith({LineRecord(kTextLine, "klein"), LineRecord(kShortPosition, "1"), ToRaw(position)}));
+
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(ReadDocument(false, "gross")) << round;
+    EXPECT_EQ(RecordBytes(BuildDocumentRecords()), large) << round;
+    ASSERT_TRUE(ReadDocument(false, "klein")) << round;
+    const auto& store = lineStore();
+    EXPECT_EQ(HighestUsedLine(), 2) << round;
+    EXPECT_EQ(foundation::TrimBlanks(LineText(1)), "klein") << round;
+    for (int line = 1; line <= store.LineCapacity; ++line) {
+      if (line > 2) EXPECT_EQ(LineText(line), ShortStr(kLineWidth, ' ')) << round << " line " << line;
+      EXPECT_FALSE(store.AttachedLineData[line]) << round << " line " << line;
+    }
+    EXPECT_EQ(store.positions[1].number, "K1") << round;
+    EXPECT_TRUE(store.positions[1].materials.empty()) << round;
+    for (int k = 2; k <= store.PositionCapacity; ++k) {
+      EXPECT_EQ(store.positions[k].number, "") << round << " position " << k;
+      EXPECT_TRUE(store.positions[k].materials.empty()) << round << " position " << k;
+    }
   }
 }
 
