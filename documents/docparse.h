@@ -27,7 +27,6 @@ class DocumentRecordReader {
   // when its size is not a whole number of records, it holds none or it is
   // larger than any document can be.
   bool Open(const ShortStr& path);
-  int64_t count() const { return count_; }
   // The next record, valid until the next call; nullptr at the end or after
   // a read error (ioCode(): a file that another program shortens while it is
   // read is a read error).
@@ -61,9 +60,9 @@ int OpenDocumentFile(DocumentRecordReader& reader, const ShortStr& path, Documen
 
 enum class ParseMode { kDocument, kMask, kCombine };
 
-// What a read took from a file before it goes into the open document: the
-// lines and positions in the store's staging block (lineStaging()), the
-// rest here.
+// What a read took from a file before it goes into the open document: its
+// lines 1..lineCount and positions 1..positionCount in the store's staging
+// block (lineStaging()), the rest here.
 struct StagedDocument {
   int lineCount = 0;
   int positionCount = 0;
