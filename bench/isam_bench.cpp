@@ -3,7 +3,8 @@
 // characters, duplicates). Measures the insert of all records, a random
 // lookup by key 1 with the record read, an in-order walk of 10,000 keys of
 // key 2, and the lookup once more on a set opened for several stations (region
-// locks, as on a shared directory); our engine with the program's 30 page
+// locks, as on a shared directory: one read lock around the look-up and the
+// read, as the program reads a record by key); our engine with the program's 30 page
 // buffers and with 1,024. Ends with the ratios ours / SQLite and ours / LMDB,
 // and with the cost of the before-image journal: the insert, and records
 // added each under a write lock of their own, with the journal and without.
@@ -209,8 +210,12 @@ void OursLookup(benchmark::State& state, int buffers, bool stations) {
   const std::size_t heapBefore = mallinfo2().uordblks;
   for (auto _ : state) {
     const int i = static_cast<int>(rng() % kRecords);
+    // On a shared set a lookup reads under one read lock, as the program's
+    // look-ups of an address or a service do.
+    if (stations) isam::ReadLock(fb);
     const IsamRef ref = isam::FindKey(fb, 1, data.key1(i));
     isam::GetRecord(fb, ref, a);
+    if (stations) isam::Unlock(fb);
     benchmark::DoNotOptimize(a);
   }
   Check(IsamOK() && std::memcmp(&a.key1, "A", 1) == 0, "lookup");
@@ -474,6 +479,11 @@ void PrintRatios(const std::map<std::string, double>& t) {
                 sqlite > 0 ? ours / sqlite : 0.0, lmdb > 0 ? ours / lmdb : 0.0);
   }
   std::printf("(times per operation; a ratio below 1 means ours is faster)\n");
+  for (const char* buffers : {"30", "1024"}) {
+    const double plain = figure(std::string("lookup/ours/") + buffers);
+    std::printf("lookup under region locks / plain lookup (%s buffers): %.2f\n", buffers,
+                plain > 0 ? figure(std::string("lookup-locked/ours/") + buffers) / plain : 0.0);
+  }
 
   // The before-image journal's cost: the same work with it and without it.
   std::printf("\n%-38s %12s %12s %10s\n", "journal", "on us", "off us", "on/off");

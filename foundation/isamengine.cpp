@@ -320,6 +320,7 @@ IsamFileBlock* Abandon(IsamFileBlock& fb, bool netCreated) {
 // no lock method only this process can be writing the set.
 bool RecoverAtOpen(IsamFileBlock* fb, bool networkMode, uint8_t& marker) {
   bool pending = false;
+  if (marker == 0) return true;  // no change overwrote anything
   if (!JournalPending(fb, pending)) return false;
   if (!pending) return true;
   if (!networkMode) {
@@ -334,8 +335,9 @@ bool RecoverAtOpen(IsamFileBlock* fb, bool networkMode, uint8_t& marker) {
       return false;
     }
   }
-  bool ok = JournalPending(fb, pending);
-  if (ok && pending) {
+  // A writer at work when the open began has finished meanwhile.
+  bool ok = ReadDataHeader(fb, marker) && (marker == 0 || JournalPending(fb, pending));
+  if (ok && marker != 0 && pending) {
     ok = RestoreJournal(fb) && MarkEveryRowChanged(fb->network) && ReadDataHeader(fb, marker);
     if (ok) NotifySiblings(fb, ~0u);
   }

@@ -113,6 +113,8 @@ struct NetBlock {
   int rowBytes = 1;        // bytes of a station row
   uint16_t station = 0;
   uint32_t pendingChanged = 0;  // parts changed by another fileblock of this process
+  uint32_t announced = 0;       // parts this write lock's change told the other stations of
+  bool deadChange = false;      // the last refresh met the update marker of a change nobody finished
 };
 
 // The before-image journal of a set: while a change is under way, the old
@@ -135,6 +137,10 @@ class CoveredRegions {
     }
     return many_.insert(region).second;
   }
+  bool contains(int64_t region) const {
+    return std::find(few_.begin(), few_.end(), region) != few_.end() ||
+           (!many_.empty() && many_.contains(region));
+  }
   void erase(int64_t region) {
     if (const auto it = std::find(few_.begin(), few_.end(), region); it != few_.end()) {
       few_.erase(it);
@@ -153,6 +159,33 @@ class CoveredRegions {
   std::unordered_set<int64_t> many_;
 };
 
+// Bytes gathered for one write: grows without clearing what it hands out
+// (the caller fills it) and keeps its memory from change to change.
+class ByteBuffer {
+ public:
+  // Room for `n` more bytes at the end, uninitialised.
+  uint8_t* grow(std::size_t n) {
+    if (size_ + n > capacity_) {
+      const std::size_t capacity = std::max(size_ + n, capacity_ * 2);
+      auto bigger = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+      if (size_ > 0) std::memcpy(bigger.get(), bytes_.get(), size_);
+      bytes_ = std::move(bigger);
+      capacity_ = capacity;
+    }
+    size_ += n;
+    return bytes_.get() + size_ - n;
+  }
+  void shrinkTo(std::size_t n) { size_ = std::min(size_, n); }
+  void clear() { size_ = 0; }
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  uint8_t* data() { return bytes_.get(); }
+
+ private:
+  std::unique_ptr<uint8_t[]> bytes_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
 struct Journal {
   plat::File file;
   bool used = false;    // this fileblock journals its changes
@@ -163,8 +196,19 @@ struct Journal {
   int64_t end = 0;                      // where the next entry goes
   int64_t dataSize = 0, indexSize = 0;  // the files' sizes before the change
   plat::FileIdentity dataIdentity, indexIdentity;
-  CoveredRegions covered;        // regions whose old bytes are in
-  std::vector<uint8_t> pending;  // entries not yet written
+  CoveredRegions covered;  // regions whose old bytes are in
+  ByteBuffer pending;      // entries not yet written
+  // Leaf pages as the change first read them; each becomes an entry when the
+  // page is first written, of the bytes that write changes.
+  struct CapturedPage {
+    int64_t offset;
+    std::size_t at;  // in `captured`
+    uint32_t length;
+  };
+  std::vector<CapturedPage> captures;
+  ByteBuffer captured;
+  std::array<uint8_t, 24> beganWith{};  // the data header before the change, its marker cleared
+  bool endKnown = false;                // the journal names the data header the change ends with
 };
 
 }  // namespace foundation::isam::detail
@@ -415,8 +459,9 @@ bool JournalBeforeWriteBack(IsamFileBlock* fb);
 bool FinishJournal(IsamFileBlock* fb);
 // Forgets the change in memory; what of it is in the journal stays there.
 void DropJournalChange(IsamFileBlock* fb);
-// Whether a journal of the set waits to be restored; false with the status
-// set when it cannot be read.
+// Whether the journal is under way; false with the status set when it
+// cannot be read. It waits to be restored only while the data file's update
+// marker is set: without it the change overwrote nothing.
 bool JournalPending(IsamFileBlock* fb, bool& pending);
 // Restores the old bytes of a pending journal and finishes it; false with
 // 10010 (and nothing applied) when the journal is damaged or foreign to the
@@ -436,6 +481,10 @@ bool NetUnlock(IsamFileBlock* fb);
 bool NetReleaseTemp(IsamFileBlock* fb);
 // Other open fileblocks of the same set in this process learn what changed.
 void NotifySiblings(IsamFileBlock* fb, uint32_t changed);
+// Under a write lock, before the first overwrite of a journalled change:
+// every other station is told of the parts changed, so that one finding the
+// update marker of a station that died undoes its change (isamnet.cpp).
+bool AnnounceChange(IsamFileBlock* fb);
 
 // The process's exclusive claims, by network-file identity.
 bool ClaimedByThisProcess(const plat::FileIdentity& id);

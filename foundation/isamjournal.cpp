@@ -1,10 +1,12 @@
 // The before-image journal of a set. A change (from its first write to the
 // write-back that clears the update marker) first puts the old bytes of
 // every data slot, index page and header it overwrites into the journal
-// beside the data file, then overwrites them. A station that dies on the way
-// leaves the journal marked as under way; whoever next takes a lock on the
-// set or opens it writes the old bytes back, cuts the files to their sizes
-// before the change and finishes the journal, so the set is as it was.
+// beside the data file, then sets the update marker, then overwrites them.
+// A station that dies on the way leaves the marker set and the journal
+// marked as under way; whoever next takes a lock on the set or opens it
+// writes the old bytes back, cuts the files to their sizes before the change
+// and finishes the journal, so the set is as it was. A journal under way
+// beside a cleared marker belongs to a change that never overwrote anything.
 //
 // Layout (little-endian): a header of 80 bytes (magic "ISAMJNL1", a state
 // word 1 while a change is under way and 0 once it is finished, a salt new
@@ -17,9 +19,8 @@
 // rewrites the state word); entries of earlier changes after the last one
 // of this change carry another salt.
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstddef>
 
@@ -43,7 +44,12 @@ struct Header {
   int32_t keys = 0;
   int64_t dataSize = 0, indexSize = 0;
   uint64_t dataDevice = 0, dataInode = 0, indexDevice = 0, indexInode = 0;
-  uint64_t checksum = 0;  // of every field but the state
+  uint64_t checksum = 0;  // of every field above but the state
+  // The data header the change ends with, when the journal went out in one
+  // write at its end; then no "finished" write follows: the header on disk
+  // tells. `endCheck` 0: not known.
+  uint8_t endHeader[24] = {};
+  uint64_t endCheck = 0;
 };
 struct EntryHead {
   uint8_t target = 0;
@@ -54,7 +60,7 @@ struct EntryHead {
   uint32_t sequence = 0;
 };
 #pragma pack(pop)
-static_assert(sizeof(Header) == 80);
+static_assert(sizeof(Header) == 112);
 static_assert(sizeof(EntryHead) == 24);
 constexpr int64_t kStateOffset = offsetof(Header, state);
 constexpr std::size_t kEntryOverhead = sizeof(EntryHead) + sizeof(uint64_t);
@@ -65,22 +71,34 @@ uint64_t Mix(uint64_t h, uint64_t word) {
   h *= 0x9E3779B97F4A7C15ull;
   return h ^ (h >> 29);
 }
+// Two words side by side, added or compared in one instruction.
+using Pair = uint64_t __attribute__((vector_size(16)));
+
+// Running sums and sums of sums of the words in four lanes, added two lanes
+// to an instruction (additions only), mixed at the end: every changed, lost
+// or moved word changes the result.
 uint64_t Checksum(uint64_t seed, const uint8_t* p, std::size_t n) {
-  // Four lanes side by side, 32 bytes a step, then the rest word by word.
-  uint64_t lane[4] = {Mix(seed, n), Mix(seed, 1), Mix(seed, 2), Mix(seed, 3)};
+  Pair sum[2] = {Pair{seed, seed ^ 1}, Pair{seed ^ 2, seed ^ 3}};
+  Pair sumOfSums[2] = {Pair{n, 0}, Pair{0, 0}};
   for (; n >= 32; p += 32, n -= 32) {
-    uint64_t w[4];
-    std::memcpy(w, p, 32);
-    for (int i = 0; i < 4; ++i) lane[i] = Mix(lane[i], w[i]);
+    Pair w[2];
+    std::memcpy(w, p, sizeof w);
+    sum[0] += w[0];
+    sum[1] += w[1];
+    sumOfSums[0] += sum[0];
+    sumOfSums[1] += sum[1];
   }
-  uint64_t h = Mix(Mix(Mix(lane[0], lane[1]), lane[2]), lane[3]);
+  uint64_t h = seed;
+  for (int i = 0; i < 2; ++i) {
+    for (int lane = 0; lane < 2; ++lane) h = Mix(Mix(h, sum[i][lane]), sumOfSums[i][lane]);
+  }
   for (; n >= 8; p += 8, n -= 8) {
     uint64_t w;
     std::memcpy(&w, p, 8);
     h = Mix(h, w);
   }
   uint64_t tail = 0;
-  std::memcpy(&tail, p, n);
+  for (std::size_t i = 0; i < n; ++i) tail |= uint64_t{p[i]} << (8 * i);
   return Mix(h, tail ^ (uint64_t{n} << 56));
 }
 
@@ -88,13 +106,18 @@ uint64_t HeaderChecksum(const Header& h) {
   Header copy = h;
   copy.state = 0;
   copy.checksum = 0;
+  std::memset(copy.endHeader, 0, sizeof copy.endHeader);
+  copy.endCheck = 0;
   return Checksum(0, reinterpret_cast<const uint8_t*>(&copy), sizeof copy);
 }
 
 uint32_t NewSalt() {
   static uint32_t counter = 0;
   const auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  return static_cast<uint32_t>(Mix(now ^ (uint64_t(::getpid()) << 32), ++counter));
+  // The monotonic clock differs between any two changes of the set (they
+  // follow one another under its write lock); the counter between two of
+  // one process within one tick.
+  return static_cast<uint32_t>(Mix(now, ++counter));
 }
 
 plat::File& TargetFile(IsamFileBlock* fb, JournalTarget target) {
@@ -130,23 +153,32 @@ bool FileSize(plat::File& f, int64_t& size) {
   return false;
 }
 
-// An entry for the region, its old bytes to be filled in at `bytes`; none
-// (nullptr) beyond the files' sizes before the change or once per region.
-uint8_t* NewEntry(Journal& j, JournalTarget target, int64_t offset, int64_t& length) {
-  const int64_t size = target == JournalTarget::Data ? j.dataSize : j.indexSize;
-  if (offset >= size || length <= 0) return nullptr;
-  if (!j.covered.insert(offset * 2 + static_cast<int64_t>(target))) return nullptr;
-  length = std::min(length, size - offset);
+int64_t Region(JournalTarget target, int64_t offset) {
+  return offset * 2 + static_cast<int64_t>(target);
+}
+
+// An entry of `length` old bytes at `offset`, to be filled in at the
+// pointer returned.
+uint8_t* AppendEntry(Journal& j, JournalTarget target, int64_t offset, int64_t length) {
   EntryHead head;
   head.target = static_cast<uint8_t>(target);
   head.length = static_cast<uint32_t>(length);
   head.offset = offset;
   head.salt = j.salt;
   head.sequence = j.sequence++;
-  const std::size_t at = j.pending.size();
-  j.pending.resize(at + sizeof head + static_cast<std::size_t>(length) + sizeof(uint64_t));
-  std::memcpy(j.pending.data() + at, &head, sizeof head);
-  return j.pending.data() + at + sizeof head;
+  uint8_t* at = j.pending.grow(sizeof head + static_cast<std::size_t>(length) + sizeof(uint64_t));
+  std::memcpy(at, &head, sizeof head);
+  return at + sizeof head;
+}
+
+// An entry for the region, its old bytes to be filled in at `bytes`; none
+// (nullptr) beyond the files' sizes before the change or once per region.
+uint8_t* NewEntry(Journal& j, JournalTarget target, int64_t offset, int64_t& length) {
+  const int64_t size = target == JournalTarget::Data ? j.dataSize : j.indexSize;
+  if (offset >= size || length <= 0) return nullptr;
+  if (!j.covered.insert(Region(target, offset))) return nullptr;
+  length = std::min(length, size - offset);
+  return AppendEntry(j, target, offset, length);
 }
 
 // The entry whose old bytes were just filled in gets its checksum.
@@ -164,13 +196,72 @@ void AddBytes(Journal& j, JournalTarget target, int64_t offset, const void* byte
   }
 }
 
+void AppendBytes(Journal& j, JournalTarget target, int64_t offset, const uint8_t* bytes, int64_t length) {
+  std::memcpy(AppendEntry(j, target, offset, length), bytes, static_cast<std::size_t>(length));
+  SealEntry(j, length);
+}
+
+// How many bytes at the start (or the end) of two runs of `n` are alike:
+// 32 bytes a step, then byte by byte.
+bool SameBlock(const uint8_t* a, const uint8_t* b) {
+  Pair x[2], y[2];
+  std::memcpy(x, a, sizeof x);
+  std::memcpy(y, b, sizeof y);
+  const Pair d = (x[0] ^ y[0]) | (x[1] ^ y[1]);
+  return (d[0] | d[1]) == 0;
+}
+constexpr int64_t kBlock = 32;
+int64_t SameLeading(const uint8_t* a, const uint8_t* b, int64_t n) {
+  int64_t i = 0;
+  while (i + kBlock <= n && SameBlock(a + i, b + i)) i += kBlock;
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+int64_t SameTrailing(const uint8_t* a, const uint8_t* b, int64_t n) {
+  int64_t i = 0;
+  while (i + kBlock <= n && SameBlock(a + n - i - kBlock, b + n - i - kBlock)) i += kBlock;
+  while (i < n && a[n - i - 1] == b[n - i - 1]) ++i;
+  return i;
+}
+
+Journal::CapturedPage* FindCapture(Journal& j, int64_t offset) {
+  for (Journal::CapturedPage& c : j.captures) {
+    if (c.offset == offset) return &c;
+  }
+  return nullptr;
+}
+
+// The captured page becomes the entries of its old bytes: with the bytes
+// about to be written (`now`), only those that write changes, the page's
+// item count and the run from the first to the last changed item byte (the
+// rest reads the same before and after); without them, all.
+void EmitCapture(Journal& j, Journal::CapturedPage& c, const uint8_t* now) {
+  constexpr int64_t kHead = 6;
+  j.covered.insert(Region(JournalTarget::Index, c.offset));
+  const uint8_t* old = j.captured.data() + c.at;
+  const int64_t length = c.length;
+  if (!now) {
+    AppendBytes(j, JournalTarget::Index, c.offset, old, length);
+  } else {
+    const int64_t head = std::min(kHead, length);
+    if (std::memcmp(old, now, static_cast<std::size_t>(head)) != 0)
+      AppendBytes(j, JournalTarget::Index, c.offset, old, head);
+    const int64_t first = head + SameLeading(old + head, now + head, length - head);
+    const int64_t last =
+        first == length ? length : length - SameTrailing(old + first, now + first, length - first);
+    if (first < last) AppendBytes(j, JournalTarget::Index, c.offset + first, old + first, last - first);
+  }
+  c = j.captures.back();
+  j.captures.pop_back();
+}
+
 // Adds the old bytes of a region, as read from its file.
 bool Add(IsamFileBlock* fb, JournalTarget target, int64_t offset, int64_t length) {
   Journal& j = fb->journal;
   uint8_t* at = NewEntry(j, target, offset, length);
   if (!at) return true;
   if (!ReadExact(fb, TargetFile(fb, target), offset, at, static_cast<std::size_t>(length))) {
-    j.pending.resize(static_cast<std::size_t>(at - j.pending.data()) - sizeof(EntryHead));
+    j.pending.shrinkTo(static_cast<std::size_t>(at - j.pending.data()) - sizeof(EntryHead));
     j.covered.erase(offset * 2 + static_cast<int64_t>(target));
     --j.sequence;
     return false;
@@ -189,6 +280,7 @@ bool WritePending(IsamFileBlock* fb) {
     j.pending.clear();
   }
   if (fb->markerWritten) return true;
+  if (!AnnounceChange(fb)) return false;
   const uint8_t marker = kIsamMarkerChanging;
   if (!WriteExact(fb->data, offsetof(IsamDataHeader, updateMarker), &marker, 1)) return false;
   fb->markerWritten = true;
@@ -235,6 +327,44 @@ bool LaterEntry(const std::vector<uint8_t>& bytes, std::size_t from, const Heade
   return false;
 }
 
+uint64_t EndCheck(const Header& h) {
+  return Checksum(h.checksum, h.endHeader, sizeof h.endHeader) | 1;
+}
+
+// The data header as the change leaves it, the marker cleared.
+std::array<uint8_t, sizeof(Header::endHeader)> EndHeaderOf(const IsamFileBlock* fb) {
+  std::array<uint8_t, sizeof(Header::endHeader)> bytes{};
+  const IsamDataHeader h = DataHeaderOf(fb, kIsamMarkerClean);
+  std::memcpy(bytes.data(), &h, kDataHeaderBytes);
+  return bytes;
+}
+
+enum class StoredState { None, Finished, UnderWay, Foreign };
+
+// What the journal's header says. Shorter than its state word it is none
+// (the first write of a change cut before any overwrite); a change whose
+// end header is on the set's data file now (as read into `fb`) is finished.
+bool ReadState(IsamFileBlock* fb, StoredState& state) {
+  Header h;
+  const int64_t got = fb->journal.file.readUpTo(0, &h, sizeof h);
+  if (got < 0) {
+    FailOs(fb->journal.file.error(), kOpRead);
+    return false;
+  }
+  if (got < kStateOffset + 4) {
+    state = StoredState::None;
+  } else if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0) {
+    state = StoredState::Foreign;
+  } else if (h.state == kFinished) {
+    state = StoredState::Finished;
+  } else {
+    const bool ended = got == static_cast<int64_t>(sizeof h) && h.endCheck != 0 &&
+                       h.endCheck == EndCheck(h) && EndHeaderOf(fb) == std::to_array(h.endHeader);
+    state = ended ? StoredState::Finished : StoredState::UnderWay;
+  }
+  return true;
+}
+
 bool Damaged() {
   Fail(kIsamDamaged);
   return false;
@@ -271,9 +401,14 @@ void BeginJournal(IsamFileBlock* fb) {
   j.sequence = 0;
   const Header h = HeaderOf(fb, j.salt, j.dataSize, j.indexSize);
   j.seed = h.checksum;
-  j.pending.assign(reinterpret_cast<const uint8_t*>(&h), reinterpret_cast<const uint8_t*>(&h) + sizeof h);
+  j.pending.clear();
+  std::memcpy(j.pending.grow(sizeof h), &h, sizeof h);
   j.end = 0;
   j.covered.clear();
+  j.captures.clear();
+  j.captured.clear();
+  j.endKnown = false;
+  j.beganWith = EndHeaderOf(fb);
   j.active = true;
   // The headers as on disk: written back at the last unlock or close.
   const IsamDataHeader data = DataHeaderOf(fb, fb->markerWritten ? kIsamMarkerChanging : kIsamMarkerClean);
@@ -290,17 +425,33 @@ void JournalCapturePage(IsamFileBlock* fb, int key, const PageBuffer& page) {
   // Only the items are significant: the bytes after the last one need no
   // restoring.
   const Part& part = fb->parts[key];
-  const int64_t length = std::min<int64_t>(part.unitSize, 6 + int64_t{Load16(page.bytes)} * part.stride);
-  AddBytes(j, JournalTarget::Index, static_cast<int64_t>(page.page) * fb->rowSize + part.areaOffset,
-           page.bytes, length);
+  const int64_t offset = static_cast<int64_t>(page.page) * fb->rowSize + part.areaOffset;
+  if (offset >= j.indexSize || j.covered.contains(Region(JournalTarget::Index, offset)) ||
+      FindCapture(j, offset)) {
+    return;
+  }
+  const int64_t length =
+      std::min({int64_t{part.unitSize}, 6 + int64_t{Load16(page.bytes)} * part.stride, j.indexSize - offset});
+  uint8_t* to = j.captured.grow(static_cast<std::size_t>(length));
+  std::memcpy(to, page.bytes, static_cast<std::size_t>(length));
+  j.captures.push_back(
+      {offset, static_cast<std::size_t>(to - j.captured.data()), static_cast<uint32_t>(length)});
 }
 
 bool JournalBefore(IsamFileBlock* fb, JournalTarget target, int64_t offset, int64_t length) {
   if (!Used(fb)) return true;
   BeginJournal(fb);
   // A slot or page appended overwrites nothing: the restore cuts it off.
-  const Journal& j = fb->journal;
+  Journal& j = fb->journal;
   if (offset >= (target == JournalTarget::Data ? j.dataSize : j.indexSize)) return true;
+  // A page written before the change ends (to free its buffer) may change
+  // again: all its old bytes go in.
+  if (target == JournalTarget::Index) {
+    if (Journal::CapturedPage* c = FindCapture(j, offset)) {
+      EmitCapture(j, *c, nullptr);
+      return WritePending(fb);
+    }
+  }
   return Add(fb, target, offset, length) && WritePending(fb);
 }
 
@@ -309,11 +460,32 @@ bool JournalBeforeWriteBack(IsamFileBlock* fb) {
   // after reading), and nothing may be written: another station may be
   // changing the set.
   if (!Used(fb) || !fb->journal.active) return true;
+  Journal& j = fb->journal;
   for (const auto& [key, page] : engine().cache.modifiedPages(fb)) {
     const Part& part = fb->parts[key];
-    if (!Add(fb, JournalTarget::Index, static_cast<int64_t>(page) * fb->rowSize + part.areaOffset,
-             part.unitSize)) {
+    const int64_t offset = static_cast<int64_t>(page) * fb->rowSize + part.areaOffset;
+    if (Journal::CapturedPage* c = FindCapture(j, offset)) {
+      // The page is written once more, as it is now, and the change ends.
+      const PageBuffer* b = engine().cache.fetch(fb, key, page);
+      EmitCapture(j, *c, b ? b->bytes : nullptr);
+    } else if (!Add(fb, JournalTarget::Index, offset, part.unitSize)) {
       return false;
+    }
+  }
+  j.captures.clear();
+  j.captured.clear();
+  // Nothing of the change written yet: the journal goes out in one write,
+  // naming the data header the change ends with, unless that is the one it
+  // began with (then only the "finished" write can tell).
+  if (j.end == 0) {
+    const auto end = EndHeaderOf(fb);
+    if (end != j.beganWith) {
+      Header h;
+      std::memcpy(&h, j.pending.data(), sizeof h);
+      std::memcpy(h.endHeader, end.data(), end.size());
+      h.endCheck = EndCheck(h);
+      std::memcpy(j.pending.data(), &h, sizeof h);
+      j.endKnown = true;
     }
   }
   return WritePending(fb);
@@ -323,7 +495,7 @@ bool FinishJournal(IsamFileBlock* fb) {
   Journal& j = fb->journal;
   if (!j.active) return true;
   const uint32_t finished = kFinished;
-  if (j.end > 0 && !WriteExact(j.file, kStateOffset, &finished, sizeof finished)) return false;
+  if (j.end > 0 && !j.endKnown && !WriteExact(j.file, kStateOffset, &finished, sizeof finished)) return false;
   DropJournalChange(fb);
   return true;
 }
@@ -334,22 +506,18 @@ void DropJournalChange(IsamFileBlock* fb) {
   j.end = 0;
   j.covered.clear();
   j.pending.clear();
+  j.captures.clear();
+  j.captured.clear();
+  j.endKnown = false;
 }
 
 bool JournalPending(IsamFileBlock* fb, bool& pending) {
   pending = false;
   Journal& j = fb->journal;
   if (!j.file.isOpen() || j.active) return true;
-  uint8_t head[kStateOffset + 4];
-  const int64_t got = j.file.readUpTo(0, head, sizeof head);
-  if (got < 0) {
-    FailOs(j.file.error(), kOpRead);
-    return false;
-  }
-  if (got < static_cast<int64_t>(sizeof head)) return true;  // none, or torn before any overwrite
-  uint32_t state;
-  std::memcpy(&state, head + kStateOffset, sizeof state);
-  pending = std::memcmp(head, kMagic, sizeof kMagic) != 0 || state != kFinished;
+  StoredState state;
+  if (!ReadState(fb, state)) return false;
+  pending = state == StoredState::UnderWay || state == StoredState::Foreign;
   return true;
 }
 

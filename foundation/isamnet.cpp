@@ -73,9 +73,18 @@ bool RereadDataHeader(IsamFileBlock* fb, uint8_t& marker) {
   return true;
 }
 
+// Whether an update marker on disk may be that of a change whose station
+// died: with a lock method, and with no change of this fileblock under way.
+bool MayUndo(const IsamFileBlock* fb) {
+  return engine().lockType != kNoLockMethod && !fb->readOnly && !fb->journal.active;
+}
+
 bool Reread(IsamFileBlock* fb, uint32_t changed) {
   uint8_t marker = 0;
   if ((changed & 1u) && !RereadDataHeader(fb, marker)) return false;
+  // Every change tells the other stations of its data header before its
+  // first overwrite: the marker of one whose station died is seen here.
+  if (marker != 0 && MayUndo(fb) && !JournalPending(fb, Net(fb).deadChange)) return false;
   const uint32_t keyMask = changed & ~1u & ~SummaryBit(fb) & (AllParts(fb));
   for (int k = 1; k <= fb->keys; ++k) {
     if (keyMask & (1u << k)) {
@@ -87,8 +96,7 @@ bool Reread(IsamFileBlock* fb, uint32_t changed) {
 }
 
 // Every header again, every page and position dropped.
-bool RereadAll(IsamFileBlock* fb) {
-  uint8_t marker = 0;
+bool RereadAll(IsamFileBlock* fb, uint8_t& marker) {
   if (!RereadDataHeader(fb, marker)) return false;
   engine().cache.drop(fb, 0);
   for (int k = 1; k <= fb->keys; ++k) InvalidatePosition(fb->parts[k]);
@@ -113,7 +121,8 @@ bool Renew(IsamFileBlock* fb, bool allRowsHeld) {
     }
   }
   // A read-only fileblock cannot write the file; the next writer renews it.
-  bool ok = RereadAll(fb) && (fb->readOnly || WriteRows(fb, WantedRowsLess1(fb), {}, true));
+  uint8_t marker = 0;
+  bool ok = RereadAll(fb, marker) && (fb->readOnly || WriteRows(fb, WantedRowsLess1(fb), {}, true));
   if (!ok) net.allChanged = true;
   if (!allRowsHeld) {
     // Back to the own row alone, shared.
@@ -205,26 +214,23 @@ bool WriteBackIndex(IsamFileBlock* fb) {
   return true;
 }
 
-// With a lock method, whether a change of a station that died waits in the
-// journal (this fileblock's own change under way is none).
-bool JournalPendingHere(IsamFileBlock* fb, bool& pending) {
-  pending = false;
-  return engine().lockType == kNoLockMethod || fb->readOnly || JournalPending(fb, pending);
-}
-
-// Under the write-lock region: a change that a dead station left in the
-// journal is undone, and every station re-reads every part of the set.
-bool UndoDeadChange(IsamFileBlock* fb) {
+// Under the write-lock region, with the data header's `marker` just read:
+// a change whose station died (its marker set, its journal under way) is
+// undone, every station re-reads every part of the set, and `marker` is the
+// restored one.
+bool UndoDeadChange(IsamFileBlock* fb, uint8_t& marker) {
   bool pending = false;
-  if (!JournalPendingHere(fb, pending)) return false;
+  if (marker == 0 || !MayUndo(fb)) return true;
+  if (!JournalPending(fb, pending)) return false;
   if (!pending) return true;
   if (!RestoreJournal(fb)) {
     if (isamStatus().code == kIsamDamaged) FlagDamaged(fb);
     return false;
   }
+  fb->markerWritten = false;
   Net(fb).allChanged = true;
   NotifySiblings(fb, ~0u);
-  return MarkEveryRowChanged(fb->network);
+  return MarkEveryRowChanged(fb->network) && RereadAll(fb, marker);
 }
 
 // The write lock, fair between stations: a station waits for the rows a
@@ -333,30 +339,28 @@ bool NetReadLock(IsamFileBlock* fb, bool temporary) {
       Fail(temporary && lock == LockResult::Failed ? kIsamHeaderReread : kIsamReadLockNotObtained);
       return false;
     }
-    // While this station holds its row no writer is at work: a change under
-    // way in the journal is one whose station died. It is undone under the
-    // write-lock region.
-    bool pending = false;
-    if (!JournalPendingHere(fb, pending)) {
+    net.deadChange = false;
+    if (!Refresh(fb, false)) {
+      if (temporary && isamStatus().code == kIsamOsFailure) Fail(kIsamHeaderReread);
       ReleaseRegion(fb->network, RowOffset(fb), net.rowBytes);
       return false;
     }
-    if (!pending) break;
+    if (!net.deadChange) break;
+    // While this station holds its row no writer is at work: a change under
+    // way is one whose station died. It is undone under the write-lock
+    // region, and the row read again.
+    net.deadChange = false;
     ReleaseRegion(fb->network, RowOffset(fb), net.rowBytes);
-    if (attempt > 0) return Fail(kIsamReadLockNotObtained), false;
+    if (attempt > 1) return Fail(kIsamReadLockNotObtained), false;
     if (!LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb),
                     isamSettings().timing.fileLimitMs)) {
       Fail(kIsamReadLockNotObtained);
       return false;
     }
-    const bool undone = UndoDeadChange(fb);
+    uint8_t marker = 0;
+    const bool undone = RereadDataHeader(fb, marker) && UndoDeadChange(fb, marker);
     if (!UnlockRows(fb, false) && undone) return Fail(kIsamReadLockNotObtained), false;
     if (!undone) return false;
-  }
-  if (!Refresh(fb, false)) {
-    if (temporary && isamStatus().code == kIsamOsFailure) Fail(kIsamHeaderReread);
-    ReleaseRegion(fb->network, RowOffset(fb), net.rowBytes);
-    return false;
   }
   (temporary ? net.tempLock : net.readLock) = true;
   return true;
@@ -381,12 +385,14 @@ bool NetWriteLock(IsamFileBlock* fb) {
     Fail(kIsamWriteLockNotObtained);
     return false;
   }
-  bool ok = UndoDeadChange(fb) && Refresh(fb, true);
+  bool ok = Refresh(fb, true);
+  net.deadChange = false;
   if (ok) {
     // The data header always comes fresh: a marker left set by a station that
-    // died inside its write lock means the set is damaged.
+    // died inside its write lock is undone from the journal; without one it
+    // means the set is damaged.
     uint8_t marker = 0;
-    ok = RereadDataHeader(fb, marker);
+    ok = RereadDataHeader(fb, marker) && UndoDeadChange(fb, marker);
     if (ok && marker != 0 && !fb->markerWritten) {
       FlagDamaged(fb);
       ok = false;
@@ -397,6 +403,7 @@ bool NetWriteLock(IsamFileBlock* fb) {
     return false;
   }
   for (int p = 0; p <= fb->keys; ++p) fb->parts[p].touched = false;
+  net.announced = 0;
   net.writeLock = true;
   return true;
 }
@@ -412,23 +419,27 @@ bool NetUnlock(IsamFileBlock* fb) {
     if (!fb->readOnly && !fb->damaged) {
       if (changed != 0 || fb->markerWritten || engine().cache.hasModified(fb)) {
         if (!JournalBeforeWriteBack(fb) || !WriteBackIndex(fb)) writeError = isamStatus().code;
+        // Parts the change's announcement did not name yet (all of them
+        // without the journal) are told now.
         if (changed != 0) {
           changed |= SummaryBit(fb);
-          if (!Propagate(fb, changed) && writeError == kIsamOk) writeError = isamStatus().code;
+          if ((changed & ~net.announced) != 0 && !Propagate(fb, changed) && writeError == kIsamOk)
+            writeError = isamStatus().code;
           NotifySiblings(fb, changed);
         }
         // The data header with the marker cleared is written last: until
-        // then a station that dies leaves the set flagged for rebuild.
+        // then a station that dies leaves the change to be undone from the
+        // journal (without one, the set flagged for rebuild).
         if (writeError == kIsamOk && !WriteDataHeader(fb, fb->keptMarker)) writeError = isamStatus().code;
       }
-      // The change is whole on disk; until here a station that dies leaves
-      // it to be undone from the journal. (One that wrote nothing leaves
-      // nothing to finish.)
+      // The change is whole on disk. (One that wrote nothing leaves nothing
+      // to finish.)
       if (writeError == kIsamOk && !FinishJournal(fb)) writeError = isamStatus().code;
     }
     // A change not written back stays under way in the journal, for the
     // next lock of any station to undo; the next change begins afresh.
     DropJournalChange(fb);
+    net.announced = 0;
     if (!UnlockRows(fb, false)) {
       Fail(kIsamUnlockFailed);
       return false;
@@ -449,6 +460,18 @@ bool NetUnlock(IsamFileBlock* fb) {
     }
     net.readLock = false;
   }
+  return true;
+}
+
+bool AnnounceChange(IsamFileBlock* fb) {
+  if (!fb->net || !fb->net->writeLock) return true;
+  uint32_t changed = 1u | SummaryBit(fb);
+  for (int p = 0; p <= fb->keys; ++p) {
+    if (fb->parts[p].touched || fb->parts[p].headerModified) changed |= 1u << p;
+  }
+  if (!Propagate(fb, changed)) return false;
+  NotifySiblings(fb, changed);
+  Net(fb).announced = changed;
   return true;
 }
 

@@ -36,6 +36,7 @@ constexpr int kNewId = 1000;    // added by the change
 constexpr int kChangedId = 5;   // changed (moves in key 2)
 constexpr int kDeletedId = 7;   // deleted
 constexpr int kOtherId = 2000;  // added by the second station afterwards
+constexpr std::size_t kJournalHeaderBytes = 112;
 
 // The record's key 2 follows its version, so a change moves it in key 2.
 TestRecord Versioned(int id, int version) {
@@ -201,6 +202,106 @@ TEST_F(IsamJournal, AStationDyingAtAnyWriteOfAChangeLeavesTheSetWholeForTheOther
   EXPECT_GT(n, 10) << "the change wrote too little to test";
 }
 
+// A station that only reads, its pages of both keys read before the writer
+// began, finds the change wholly in or out under its next read lock: the
+// writer marks its parts changed in the other stations' rows before its
+// first overwrite.
+TEST_F(IsamJournal, AStationThatOnlyReadsFindsADeadWritersChangeWholeOrGone) {
+  const auto readLocked = [](IsamFileBlock* fb) {
+    Retry([&] { isam::ReadLock(fb); }, kIsamReadLockNotObtained);
+    std::map<int, int> live = isamtest::LiveRecordsOf(fb);
+    isam::Unlock(fb);
+    return live;
+  };
+  int n = 1;
+  for (;; ++n) {
+    Reset();
+    int toReader[2], fromReader[2];
+    ASSERT_EQ(::pipe(toReader), 0);
+    ASSERT_EQ(::pipe(fromReader), 0);
+    const pid_t reader = StartStation(2, [&] {
+      IsamFileBlock* fb = OpenRetried(Set());
+      if (!fb) return 1;
+      const bool before = readLocked(fb) == Before();
+      char died = 0;
+      if (::write(fromReader[1], "r", 1) != 1 || ::read(toReader[0], &died, 1) != 1) return 2;
+      const std::map<int, int> now = readLocked(fb);
+      isam::CloseSet(fb);
+      if (::testing::Test::HasFailure() || !before) return 3;
+      return now == After() || (died == 'd' && now == Before()) ? 0 : 4;
+    });
+    char ready = 0;
+    ASSERT_EQ(::read(fromReader[0], &ready, 1), 1);
+    const int died = ChangingStationDyingAt(n);
+    ASSERT_EQ(::write(toReader[1], died ? "d" : "w", 1), 1);
+    EXPECT_EQ(WaitChild(reader), 0) << "write " << n;
+    for (int fd : {toReader[0], toReader[1], fromReader[0], fromReader[1]}) ::close(fd);
+    if (died == 0) break;
+    ASSERT_LT(n, 200);
+  }
+  EXPECT_GT(n, 10);
+}
+
+// A marker set without the journal (kept for a rebuild, or by a change to a
+// set held exclusively that a kill cut short) is never taken for that of a
+// dead writer: the journal that the last whole change left under way is not
+// applied, and the set is offered for rebuild as it stands.
+TEST_F(IsamJournal, AMarkerSetWithoutTheJournalNeverUndoesTheLastWholeChange) {
+  const std::string set = Set();
+  const auto changed = [set](IsamFileBlock*& fb) {
+    fb = OpenRetried(set);
+    return fb && LockForWrite(fb) && BigChange(fb);
+  };
+  const struct {
+    const char* name;
+    std::function<int()> station;
+  } cases[] = {
+      {"kept in a later lock",
+       [&] {
+         IsamFileBlock* fb = nullptr;
+         if (!changed(fb)) return 1;
+         isam::Unlock(fb);
+         isam::WriteLock(fb);
+         isam::MarkDamaged(fb);
+         isam::Unlock(fb);
+         isam::CloseSet(fb);
+         return IsamOK() ? 0 : 2;
+       }},
+      {"kept in the same lock",
+       [&] {
+         IsamFileBlock* fb = nullptr;
+         if (!changed(fb)) return 1;
+         isam::MarkDamaged(fb);
+         isam::Unlock(fb);
+         isam::CloseSet(fb);
+         return IsamOK() ? 0 : 2;
+       }},
+      {"held exclusively, killed in a change",
+       [&] {
+         IsamFileBlock* fb = nullptr;
+         if (!changed(fb)) return 1;
+         isam::Unlock(fb);
+         isam::CloseSet(fb);
+         IsamExclusiveClaim claim;
+         if (!claim.acquire(set) || !(fb = isam::OpenSet(set)) || !LockForWrite(fb)) return 2;
+         isam::PutRecord(fb, 1, Versioned(1, 0));
+         ::kill(::getpid(), SIGKILL);
+         return 3;
+       }},
+  };
+  for (const auto& c : cases) {
+    Reset();
+    const int code = WaitChild(StartStation(1, c.station));
+    EXPECT_TRUE(code == 0 || code == 128 + SIGKILL) << c.name << ": " << code;
+    EXPECT_EQ(isam::OpenSet(set), nullptr) << c.name;
+    EXPECT_EQ(IsamError(), kIsamDamaged) << c.name;
+    IsamFileBlock* fb = isam::OpenSet(set, {.acceptUpdateMarker = true});
+    ASSERT_TRUE(fb != nullptr) << c.name << ": " << IsamError();
+    EXPECT_EQ(isamtest::LiveRecordsOf(fb), After()) << c.name;
+    isam::CloseSet(fb);
+  }
+}
+
 // With no lock method the next open undoes what the dead station began.
 TEST_F(IsamJournal, WithoutNetworkTheNextOpenUndoesAChangeLeftHalfWritten) {
   Restart(isam::kNoLockMethod);
@@ -271,7 +372,7 @@ class IsamJournalLeft : public IsamJournal {
   static std::size_t JournalEnd(const std::string& journal) {
     uint32_t salt = 0;
     std::memcpy(&salt, journal.data() + 12, 4);
-    std::size_t at = 80;
+    std::size_t at = kJournalHeaderBytes;
     for (;;) {
       uint32_t length = 0, entrySalt = 0;
       if (at + 32 > journal.size()) return at;
@@ -308,7 +409,7 @@ TEST_F(IsamJournalLeft, ADamagedOrForeignJournalIsNeverAppliedAndTheSetIsOffered
   const std::string dat = ReadFileBytes(Set() + ".DAT"), ix = ReadFileBytes(Set() + ".IX");
   const std::string journal = ReadFileBytes(Set() + ".JNL");
   std::string flipped = journal;
-  flipped[80 + 24 + 3] ^= 0x10;  // inside the first entry's old bytes
+  flipped[kJournalHeaderBytes + 24 + 3] ^= 0x10;  // inside the first entry's old bytes
   const struct {
     const char* what;
     std::string bytes;

@@ -175,13 +175,10 @@ inline std::multiset<int> VerifySet(IsamFileBlock* fb) {
   return ids;
 }
 
-// Opens the set, checks it as VerifySet does (and that no record is there
-// twice), and returns its live records by id with their versions.
-inline std::map<int, int> LiveRecords(const std::string& set) {
+// Checks an open set as VerifySet does (and that no record is there twice),
+// and returns its live records by id with their versions.
+inline std::map<int, int> LiveRecordsOf(IsamFileBlock* fb) {
   std::map<int, int> live;
-  IsamFileBlock* fb = isam::OpenSet(set);
-  EXPECT_TRUE(fb != nullptr) << "refused with " << IsamError();
-  if (!fb) return live;
   const std::multiset<int> ids = VerifySet(fb);
   EXPECT_EQ(std::set<int>(ids.begin(), ids.end()).size(), ids.size()) << "a record is there twice";
   for (IsamRef ref = 1; ref < isam::FileLength(fb); ++ref) {
@@ -189,6 +186,15 @@ inline std::map<int, int> LiveRecords(const std::string& set) {
     isam::GetRecord(fb, ref, r);
     if (r.chain == 0) live[r.id] = r.version;
   }
+  return live;
+}
+
+// The same of the set opened afresh.
+inline std::map<int, int> LiveRecords(const std::string& set) {
+  IsamFileBlock* fb = isam::OpenSet(set);
+  EXPECT_TRUE(fb != nullptr) << "refused with " << IsamError();
+  if (!fb) return {};
+  std::map<int, int> live = LiveRecordsOf(fb);
   isam::CloseSet(fb);
   return live;
 }
