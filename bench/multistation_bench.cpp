@@ -3,7 +3,8 @@
 // alone first (the median add), then eight stations with a pause of 1 ms
 // between adds (the p99 of an add, its wait included, against 500 times the
 // lone median), then eight stations adding without pause (their total rate
-// against the lone station's).
+// against the lone station's, and how long an add waited at most, as the
+// stations hand the write lock on in runs).
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -144,7 +145,8 @@ double Quantile(const Run& run, double q) {
 }
 
 struct Figures {
-  double loneMedianUs = 0, loneRate = 0, pausedP99Us = 0, pausedMaxUs = 0, tightRate = 0;
+  double loneMedianUs = 0, loneRate = 0, pausedP99Us = 0, pausedMaxUs = 0, tightRate = 0, tightP99Us = 0,
+         tightMaxUs = 0;
 } figures;
 
 void Lone(benchmark::State& state) {
@@ -171,8 +173,12 @@ void EightWithoutPause(benchmark::State& state) {
   for (auto _ : state) {
     const Run run = Stations(8, 1500, std::chrono::microseconds(0));
     figures.tightRate = static_cast<double>(run.micros.size()) / run.seconds;
+    figures.tightP99Us = Quantile(run, 0.99);
+    figures.tightMaxUs = Quantile(run, 1.0);
   }
   state.counters["adds_per_s"] = figures.tightRate;
+  state.counters["p99_add_us"] = figures.tightP99Us;
+  state.counters["max_add_us"] = figures.tightMaxUs;
 }
 
 }  // namespace
@@ -192,8 +198,10 @@ int main(int argc, char** argv) {
   std::printf(
       "8 stations with 1 ms pauses: p99 add %.0f us (max %.0f us) = %.0f x the lone median (bar 500)\n",
       f.pausedP99Us, f.pausedMaxUs, f.loneMedianUs > 0 ? f.pausedP99Us / f.loneMedianUs : 0.0);
-  std::printf("8 stations without pause: %.0f adds/s = %.2f x the lone rate (bar 1.00)\n", f.tightRate,
-              f.loneRate > 0 ? f.tightRate / f.loneRate : 0.0);
+  std::printf(
+      "8 stations without pause: %.0f adds/s = %.2f x the lone rate (bar 1.00); add p99 %.0f us, max %.0f "
+      "us\n",
+      f.tightRate, f.loneRate > 0 ? f.tightRate / f.loneRate : 0.0, f.tightP99Us, f.tightMaxUs);
   std::filesystem::remove_all(Directory());
   benchmark::Shutdown();
   return 0;

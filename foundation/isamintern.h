@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -113,6 +114,7 @@ struct NetBlock {
   int rowBytes = 1;        // bytes of a station row
   uint16_t station = 0;
   uint32_t pendingChanged = 0;  // parts changed by another fileblock of this process
+  std::chrono::steady_clock::time_point lastWriteTurn{};  // when this fileblock last had the write lock
 };
 
 // The before-image journal of a set: while a change is under way, the old

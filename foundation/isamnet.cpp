@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <thread>
 #include <vector>
 
 #include "foundation/isamintern.h"
@@ -227,28 +228,90 @@ bool UndoDeadChange(IsamFileBlock* fb) {
   return MarkEveryRowChanged(fb->network);
 }
 
-// The write lock, fair between stations: a station waits for the rows a
-// little while (the holder often lets go within that); one that has waited
-// longer queues on the waiting byte, and while the byte is held no station
-// takes the rows but the one holding it, so the holder cannot take them
-// straight back again and again.
+// The write lock's waiting line, on bytes beyond every region of the set that
+// no station writes. The station holding the line byte is next for the rows;
+// the others wait for the line byte, so a release of the rows wakes no one
+// but the next. Once the next claims the rows it holds the due byte as well,
+// and while that is held no station takes the rows but it.
+constexpr int64_t kDueOffset = kWriteQueueOffset;
+constexpr int64_t kLineOffset = kWriteQueueOffset + 1;
+
+// A station back for the rows this soon after its last turn is working
+// through a run of changes, and so most likely is the station it finds
+// holding them. Handing the rows on costs more than a change (a wake-up, the
+// changed headers and dropped pages read again), so such a station, next in
+// line, lets the holder keep them for a while before it claims them, and
+// looks every so often whether the holder has finished.
+constexpr auto kStraightBack = std::chrono::microseconds(500);
+constexpr auto kHoldersRun = std::chrono::milliseconds(1);
+constexpr auto kLookStep = std::chrono::microseconds(150);
+// A station back this soon whose run is over goes to the end of the line: it
+// joins only once the stations woken in line have had time to move up, since
+// the line byte is free for a moment whenever the next moves up.
+constexpr auto kLineMovesUp = std::chrono::microseconds(200);
+
+using LockClock = std::chrono::steady_clock;
+
+int MsLeft(LockClock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - LockClock::now());
+  return static_cast<int>(std::max<int64_t>(0, left.count()));
+}
+
+bool RowsHeldElsewhere(IsamFileBlock* fb) {
+  return plat::RegionLockedByOther(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb));
+}
+
+// The rows, if their holder has finished: they are free now and still free a
+// moment later (a holder in a run takes them back within microseconds).
+bool TakeRowsLetGo(IsamFileBlock* fb) {
+  if (RowsHeldElsewhere(fb)) return false;
+  const LockClock::time_point moment = LockClock::now() + std::chrono::microseconds(5);
+  while (LockClock::now() < moment) {
+  }
+  return !RowsHeldElsewhere(fb) && LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb), 0);
+}
+
+// Next in line: the holder's run, until `until` or until it has finished.
+bool AwaitHoldersRun(IsamFileBlock* fb, LockClock::time_point until) {
+  for (;;) {
+    if (TakeRowsLetGo(fb)) return true;
+    const LockClock::time_point now = LockClock::now();
+    if (now >= until) return false;
+    std::this_thread::sleep_for(std::min<LockClock::duration>(kLookStep, until - now));
+  }
+}
+
+// The write lock, fair between stations: free rows are taken at once unless
+// a station is due; otherwise the station waits in line, and next in line it
+// claims the rows, blocked in the lock call until the holder lets go. The
+// line and the due byte keep the holder from taking the rows straight back
+// from a station that has waited, except for the run it is given. Each wait
+// ends by the limit for all rows.
 bool LockAllRowsInTurn(IsamFileBlock* fb) {
-  constexpr int kPatienceMs = 2;
-  const plat::LockKind kind = WriterKind(fb);
   if (engine().lockType == kNoLockMethod) return true;
-  const auto queued = [fb] {
-    return plat::RegionLockedByOther(fb->network, kWriteQueueOffset, 1, plat::LockKind::Exclusive);
-  };
-  const int limit = isamSettings().timing.fileLimitMs;
-  if (!queued() && LockRegion(fb->network, kRowsOffset, kAllRowsLength, kind, std::min(limit, kPatienceMs)))
+  NetBlock& net = Net(fb);
+  const plat::LockKind kind = WriterKind(fb);
+  const int limitMs = isamSettings().timing.fileLimitMs;
+  // A read-only handle can hold shared locks only, not the line's bytes: it
+  // waits for the rows without a place in line.
+  if (fb->readOnly) return LockRegion(fb->network, kRowsOffset, kAllRowsLength, kind, limitMs);
+  const LockClock::time_point asked = LockClock::now();
+  const LockClock::time_point deadline = asked + std::chrono::milliseconds(limitMs);
+  const bool straightBack = asked - net.lastWriteTurn < kStraightBack;
+  if (!plat::RegionLockedByOther(fb->network, kDueOffset, 1, plat::LockKind::Exclusive) &&
+      LockRegion(fb->network, kRowsOffset, kAllRowsLength, kind, 0)) {
+    net.lastWriteTurn = asked;
     return true;
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point start = Clock::now();
-  if (!LockRegion(fb->network, kWriteQueueOffset, 1, plat::LockKind::Exclusive, limit)) return false;
-  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-  const bool locked = LockRegion(fb->network, kRowsOffset, kAllRowsLength, kind,
-                                 std::max<int>(1, limit - static_cast<int>(spent)));
-  ReleaseRegion(fb->network, kWriteQueueOffset, 1);
+  }
+  if (straightBack) std::this_thread::sleep_until(std::min(deadline, LockClock::now() + kLineMovesUp));
+  if (!LockRegion(fb->network, kLineOffset, 1, plat::LockKind::Exclusive, MsLeft(deadline))) return false;
+  bool locked = straightBack && AwaitHoldersRun(fb, std::min(deadline, LockClock::now() + kHoldersRun));
+  if (!locked && LockRegion(fb->network, kDueOffset, 1, plat::LockKind::Exclusive, MsLeft(deadline))) {
+    locked = LockRegion(fb->network, kRowsOffset, kAllRowsLength, kind, MsLeft(deadline));
+    ReleaseRegion(fb->network, kDueOffset, 1);
+  }
+  ReleaseRegion(fb->network, kLineOffset, 1);
+  if (locked) net.lastWriteTurn = LockClock::now();
   return locked;
 }
 
