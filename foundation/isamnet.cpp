@@ -228,26 +228,27 @@ bool UndoDeadChange(IsamFileBlock* fb) {
   return MarkEveryRowChanged(fb->network);
 }
 
-// The write lock's waiting line, on bytes beyond every region of the set that
-// no station writes. The station holding the line byte is next for the rows;
-// the others wait for the line byte, so a release of the rows wakes no one
-// but the next. Once the next claims the rows it holds the due byte as well,
-// and while that is held no station takes the rows but it.
+// Two bytes beyond every region of the set, which no station writes, make the
+// write lock fair. A station claiming the rows holds the due byte (shared, so
+// several can) while it waits blocked for them, and while another holds it
+// no station takes the rows at once: the kernel hands them on to the claims
+// in the order they came. The line byte orders the stations that are busy
+// with a run of changes: the one holding it is next, the others wait for it.
 constexpr int64_t kDueOffset = kWriteQueueOffset;
 constexpr int64_t kLineOffset = kWriteQueueOffset + 1;
 
-// A station back for the rows this soon after its last turn is working
-// through a run of changes, and so most likely is the station it finds
-// holding them. Handing the rows on costs more than a change (a wake-up, the
-// changed headers and dropped pages read again), so such a station, next in
-// line, lets the holder keep them for a while before it claims them, and
-// looks every so often whether the holder has finished.
+// A station back for the rows this soon after its last turn is busy with a
+// run of changes, and so most likely is the station it finds holding them.
+// Handing the rows on costs more than many changes (wake-ups, the changed
+// headers and dropped pages read again, caches filled afresh), so such a
+// station, next in line, lets the holder keep them for a while before it
+// claims them, and looks every so often whether the holder has finished.
 constexpr auto kStraightBack = std::chrono::microseconds(500);
 constexpr auto kHoldersRun = std::chrono::milliseconds(1);
 constexpr auto kLookStep = std::chrono::microseconds(150);
-// A station back this soon whose run is over goes to the end of the line: it
-// joins only once the stations woken in line have had time to move up, since
-// the line byte is free for a moment whenever the next moves up.
+// A busy station whose run is over goes to the end of the line: it joins only
+// once the stations woken in line have had time to move up, since the line
+// byte is free for a moment whenever the next moves up.
 constexpr auto kLineMovesUp = std::chrono::microseconds(200);
 
 using LockClock = std::chrono::steady_clock;
@@ -281,36 +282,40 @@ bool AwaitHoldersRun(IsamFileBlock* fb, LockClock::time_point until) {
   }
 }
 
+// The rows, blocked in the lock call until their holder lets go, under the
+// due byte.
+bool ClaimRows(IsamFileBlock* fb, LockClock::time_point deadline) {
+  if (!LockRegion(fb->network, kDueOffset, 1, plat::LockKind::Shared, MsLeft(deadline))) return false;
+  const bool locked = LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb), MsLeft(deadline));
+  ReleaseRegion(fb->network, kDueOffset, 1);
+  return locked;
+}
+
 // The write lock, fair between stations: free rows are taken at once unless
-// a station is due; otherwise the station waits in line, and next in line it
-// claims the rows, blocked in the lock call until the holder lets go. The
-// line and the due byte keep the holder from taking the rows straight back
-// from a station that has waited, except for the run it is given. Each wait
-// ends by the limit for all rows.
+// another station has claimed them; otherwise the station claims them, a busy
+// one after its wait in line. No wait goes beyond the limit for all rows.
 bool LockAllRowsInTurn(IsamFileBlock* fb) {
   if (engine().lockType == kNoLockMethod) return true;
   NetBlock& net = Net(fb);
-  const plat::LockKind kind = WriterKind(fb);
-  const int limitMs = isamSettings().timing.fileLimitMs;
-  // A read-only handle can hold shared locks only, not the line's bytes: it
-  // waits for the rows without a place in line.
-  if (fb->readOnly) return LockRegion(fb->network, kRowsOffset, kAllRowsLength, kind, limitMs);
   const LockClock::time_point asked = LockClock::now();
-  const LockClock::time_point deadline = asked + std::chrono::milliseconds(limitMs);
+  const LockClock::time_point deadline = asked + std::chrono::milliseconds(isamSettings().timing.fileLimitMs);
   const bool straightBack = asked - net.lastWriteTurn < kStraightBack;
   if (!plat::RegionLockedByOther(fb->network, kDueOffset, 1, plat::LockKind::Exclusive) &&
-      LockRegion(fb->network, kRowsOffset, kAllRowsLength, kind, 0)) {
+      LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb), 0)) {
     net.lastWriteTurn = asked;
     return true;
   }
-  if (straightBack) std::this_thread::sleep_until(std::min(deadline, LockClock::now() + kLineMovesUp));
-  if (!LockRegion(fb->network, kLineOffset, 1, plat::LockKind::Exclusive, MsLeft(deadline))) return false;
-  bool locked = straightBack && AwaitHoldersRun(fb, std::min(deadline, LockClock::now() + kHoldersRun));
-  if (!locked && LockRegion(fb->network, kDueOffset, 1, plat::LockKind::Exclusive, MsLeft(deadline))) {
-    locked = LockRegion(fb->network, kRowsOffset, kAllRowsLength, kind, MsLeft(deadline));
-    ReleaseRegion(fb->network, kDueOffset, 1);
+  bool locked = false;
+  // A read-only handle cannot hold the line byte; it claims the rows at once.
+  if (straightBack && !fb->readOnly) {
+    std::this_thread::sleep_until(std::min(deadline, LockClock::now() + kLineMovesUp));
+    if (!LockRegion(fb->network, kLineOffset, 1, plat::LockKind::Exclusive, MsLeft(deadline))) return false;
+    locked =
+        AwaitHoldersRun(fb, std::min(deadline, LockClock::now() + kHoldersRun)) || ClaimRows(fb, deadline);
+    ReleaseRegion(fb->network, kLineOffset, 1);
+  } else {
+    locked = ClaimRows(fb, deadline);
   }
-  ReleaseRegion(fb->network, kLineOffset, 1);
   if (locked) net.lastWriteTurn = LockClock::now();
   return locked;
 }
