@@ -258,18 +258,24 @@ int MsLeft(LockClock::time_point deadline) {
   return static_cast<int>(std::max<int64_t>(0, left.count()));
 }
 
+bool ClaimedElsewhere(IsamFileBlock* fb) {
+  return plat::RegionLockedByOther(fb->network, kDueOffset, 1, plat::LockKind::Exclusive);
+}
+
 bool RowsHeldElsewhere(IsamFileBlock* fb) {
   return plat::RegionLockedByOther(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb));
 }
 
-// The rows, if their holder has finished: they are free now and still free a
-// moment later (a holder in a run takes them back within microseconds).
+// The rows, if their holder has finished and no other station claims them:
+// they are free now and still free a moment later (a holder in a run takes
+// them back within microseconds).
 bool TakeRowsLetGo(IsamFileBlock* fb) {
   if (RowsHeldElsewhere(fb)) return false;
   const LockClock::time_point moment = LockClock::now() + std::chrono::microseconds(5);
   while (LockClock::now() < moment) {
   }
-  return !RowsHeldElsewhere(fb) && LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb), 0);
+  return !RowsHeldElsewhere(fb) && !ClaimedElsewhere(fb) &&
+         LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb), 0);
 }
 
 // Next in line: the holder's run, until `until` or until it has finished.
@@ -300,8 +306,7 @@ bool LockAllRowsInTurn(IsamFileBlock* fb) {
   const LockClock::time_point asked = LockClock::now();
   const LockClock::time_point deadline = asked + std::chrono::milliseconds(isamSettings().timing.fileLimitMs);
   const bool straightBack = asked - net.lastWriteTurn < kStraightBack;
-  if (!plat::RegionLockedByOther(fb->network, kDueOffset, 1, plat::LockKind::Exclusive) &&
-      LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb), 0)) {
+  if (!ClaimedElsewhere(fb) && LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb), 0)) {
     net.lastWriteTurn = asked;
     return true;
   }
