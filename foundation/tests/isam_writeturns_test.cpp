@@ -103,10 +103,11 @@ int Handovers(const std::vector<Turn>& turns) {
 }
 
 // A change costs microseconds and handing the lock to another station costs
-// more, so stations adding without pause keep it for runs of changes; each
-// still gets its turns, none waits out the limit, and nothing is lost.
+// more, so eight stations adding without pause keep it for runs of changes
+// rather than handing it on after almost every change; each still gets its
+// turns, none waits out the limit, and nothing is lost.
 TEST_F(IsamWriteTurns, StationsAddingWithoutPauseHandTheLockOnInRuns) {
-  constexpr int kStations = 3, kAdds = 400;
+  constexpr int kStations = 8, kAdds = 250;
   Gate gate;
   std::vector<pid_t> pids;
   for (int s = 1; s <= kStations; ++s) pids.push_back(StartAdding(s, kAdds, {}, gate));
@@ -122,7 +123,9 @@ TEST_F(IsamWriteTurns, StationsAddingWithoutPauseHandTheLockOnInRuns) {
 }
 
 // A station that writes now and then, beside one adding without pause, gets
-// the lock after the change under way, not after the other's run.
+// the lock after the change under way, not after the other's run: while it
+// waits, the busy station begins hardly a change (counted, not timed, so a
+// slow machine does not matter).
 TEST_F(IsamWriteTurns, AnOccasionalWriterWaitsOnlyForTheChangeUnderWay) {
   constexpr int kOccasionalAdds = 41;
   Gate gate;
@@ -132,15 +135,25 @@ TEST_F(IsamWriteTurns, AnOccasionalWriterWaitsOnlyForTheChangeUnderWay) {
   EXPECT_EQ(WaitChild(occasional), 0);
   std::ofstream(StopFile()).put('x');
   EXPECT_EQ(WaitChild(busy), 0);
+  const std::vector<Turn> turns = Turns(2);
+  std::vector<int> busyTurnsWhileWaiting;
   std::vector<int64_t> waits;
-  for (const Turn& t : Turns(2)) {
-    if (t.station == 2) waits.push_back(t.waitUs());
+  for (const Turn& t : turns) {
+    if (t.station != 2) continue;
+    waits.push_back(t.waitUs());
+    busyTurnsWhileWaiting.push_back(
+        static_cast<int>(std::count_if(turns.begin(), turns.end(), [&](const Turn& b) {
+          return b.station == 1 && b.got > t.asked && b.got < t.got;
+        })));
   }
   ASSERT_EQ(waits.size(), static_cast<std::size_t>(kOccasionalAdds));
   std::sort(waits.begin(), waits.end());
-  std::printf("occasional writer beside a busy one: median wait %lld us, max %lld us\n",
-              static_cast<long long>(waits[waits.size() / 2]), static_cast<long long>(waits.back()));
-  EXPECT_LT(waits[waits.size() / 2], 250);
+  std::sort(busyTurnsWhileWaiting.begin(), busyTurnsWhileWaiting.end());
+  std::printf(
+      "occasional writer beside a busy one: median wait %lld us (%d changes of the other), max %lld us\n",
+      static_cast<long long>(waits[waits.size() / 2]), busyTurnsWhileWaiting[waits.size() / 2],
+      static_cast<long long>(waits.back()));
+  EXPECT_LE(busyTurnsWhileWaiting[busyTurnsWhileWaiting.size() / 2], 1);
 }
 
 // A read-only handle holds the write lock as a shared lock on the rows and
