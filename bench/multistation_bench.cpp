@@ -1,9 +1,10 @@
 // Stations adding to one set at once, each a process of its own with region
 // locks on the set's network file, as on a shared directory: one station
-// alone first (the median add), then eight stations with a pause of 1 ms
-// between adds (the p99 of an add, its wait included, against 500 times the
-// lone median), then eight stations adding without pause (their total rate
-// against the lone station's).
+// alone (the median add) and eight stations adding without pause (their total
+// rate against the lone station's, and how long an add waited at most, as the
+// stations hand the write lock on in runs), in alternating rounds; then eight
+// stations with a pause of 1 ms between adds (the p99 of an add, its wait
+// included, against 500 times the lone median).
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -79,7 +80,7 @@ int Station(int station, int adds, std::chrono::microseconds pause, int startPip
     do isam::WriteLock(fb);
     while (IsamError() == kIsamWriteLockNotObtained);
     Record r;
-    std::snprintf(r.key1, sizeof r.key1, "S%02dN%08d", station, i);
+    std::snprintf(r.key1, sizeof r.key1, "S%02dN%08d", station % 100, i % 100000000);
     std::snprintf(r.key2, sizeof r.key2, "G%05d", i % 997);
     const IsamRef ref = isam::AddRecord(fb, r);
     isam::AddKey(fb, 1, ref, std::string(r.key1, strnlen(r.key1, 18)));
@@ -143,18 +144,44 @@ double Quantile(const Run& run, double q) {
   return run.micros.empty() ? 0.0 : run.micros[static_cast<std::size_t>(q * (run.micros.size() - 1))];
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
 struct Figures {
-  double loneMedianUs = 0, loneRate = 0, pausedP99Us = 0, pausedMaxUs = 0, tightRate = 0;
+  double loneMedianUs = 0, loneRate = 0, pausedP99Us = 0, pausedMaxUs = 0, tightRate = 0, tightP99Us = 0,
+         tightMaxUs = 0;
+  std::vector<double> ratios;  // of each round, in order
 } figures;
 
-void Lone(benchmark::State& state) {
+// Rounds of the lone station and the eight without pause, one after the
+// other, so that a machine growing faster or slower between them affects
+// both sides of the ratio; the figures are the medians of the rounds.
+constexpr int kRounds = 5;
+
+void LoneAndEightWithoutPause(benchmark::State& state) {
   for (auto _ : state) {
-    const Run run = Stations(1, 12000, std::chrono::microseconds(0));
-    figures.loneMedianUs = Quantile(run, 0.5);
-    figures.loneRate = static_cast<double>(run.micros.size()) / run.seconds;
+    std::vector<double> loneMedians, loneRates, tightRates, tightP99s;
+    for (int round = 0; round < kRounds; ++round) {
+      const Run lone = Stations(1, 12000, std::chrono::microseconds(0));
+      const Run tight = Stations(8, 1500, std::chrono::microseconds(0));
+      loneMedians.push_back(Quantile(lone, 0.5));
+      loneRates.push_back(static_cast<double>(lone.micros.size()) / lone.seconds);
+      tightRates.push_back(static_cast<double>(tight.micros.size()) / tight.seconds);
+      tightP99s.push_back(Quantile(tight, 0.99));
+      figures.tightMaxUs = std::max(figures.tightMaxUs, Quantile(tight, 1.0));
+      figures.ratios.push_back(tightRates.back() / loneRates.back());
+    }
+    figures.loneMedianUs = Median(loneMedians);
+    figures.loneRate = Median(loneRates);
+    figures.tightRate = Median(tightRates);
+    figures.tightP99Us = Median(tightP99s);
   }
-  state.counters["median_add_us"] = figures.loneMedianUs;
-  state.counters["adds_per_s"] = figures.loneRate;
+  state.counters["lone_median_add_us"] = figures.loneMedianUs;
+  state.counters["lone_adds_per_s"] = figures.loneRate;
+  state.counters["eight_adds_per_s"] = figures.tightRate;
+  state.counters["ratio"] = Median(figures.ratios);
 }
 
 void EightWithPauses(benchmark::State& state) {
@@ -167,33 +194,32 @@ void EightWithPauses(benchmark::State& state) {
   state.counters["max_add_us"] = figures.pausedMaxUs;
 }
 
-void EightWithoutPause(benchmark::State& state) {
-  for (auto _ : state) {
-    const Run run = Stations(8, 1500, std::chrono::microseconds(0));
-    figures.tightRate = static_cast<double>(run.micros.size()) / run.seconds;
-  }
-  state.counters["adds_per_s"] = figures.tightRate;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  benchmark::RegisterBenchmark("stations/lone", Lone)->Iterations(1)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("stations/8-with-1ms-pauses", EightWithPauses)
+  benchmark::RegisterBenchmark("stations/lone-and-8-without-pause", LoneAndEightWithoutPause)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("stations/8-without-pause", EightWithoutPause)
+  benchmark::RegisterBenchmark("stations/8-with-1ms-pauses", EightWithPauses)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   const Figures& f = figures;
+  std::string rounds;
+  for (const double ratio : f.ratios) {
+    char text[16];
+    std::snprintf(text, sizeof text, rounds.empty() ? "%.2f" : " %.2f", ratio);
+    rounds += text;
+  }
   std::printf("\nlone station: median add %.1f us, %.0f adds/s\n", f.loneMedianUs, f.loneRate);
   std::printf(
       "8 stations with 1 ms pauses: p99 add %.0f us (max %.0f us) = %.0f x the lone median (bar 500)\n",
       f.pausedP99Us, f.pausedMaxUs, f.loneMedianUs > 0 ? f.pausedP99Us / f.loneMedianUs : 0.0);
-  std::printf("8 stations without pause: %.0f adds/s = %.2f x the lone rate (bar 1.00)\n", f.tightRate,
-              f.loneRate > 0 ? f.tightRate / f.loneRate : 0.0);
+  std::printf(
+      "8 stations without pause: %.0f adds/s = %.2f x the lone rate (bar 1.00; rounds %s); "
+      "add p99 %.0f us, max %.0f us\n",
+      f.tightRate, Median(f.ratios), rounds.c_str(), f.tightP99Us, f.tightMaxUs);
   std::filesystem::remove_all(Directory());
   benchmark::Shutdown();
   return 0;

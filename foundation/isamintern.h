@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -115,6 +116,7 @@ struct NetBlock {
   uint32_t pendingChanged = 0;  // parts changed by another fileblock of this process
   uint32_t announced = 0;       // parts this write lock's change told the other stations of
   bool deadChange = false;      // the last refresh met the update marker of a change nobody finished
+  std::chrono::steady_clock::time_point lastWriteTurn{};  // when this fileblock last had the write lock
 };
 
 // The before-image journal of a set: while a change is under way, the old
