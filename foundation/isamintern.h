@@ -139,10 +139,6 @@ class CoveredRegions {
     }
     return many_.insert(region).second;
   }
-  bool contains(int64_t region) const {
-    return std::find(few_.begin(), few_.end(), region) != few_.end() ||
-           (!many_.empty() && many_.contains(region));
-  }
   void erase(int64_t region) {
     if (const auto it = std::find(few_.begin(), few_.end(), region); it != few_.end()) {
       few_.erase(it);
@@ -198,17 +194,8 @@ struct Journal {
   int64_t end = 0;                      // where the next entry goes
   int64_t dataSize = 0, indexSize = 0;  // the files' sizes before the change
   plat::FileIdentity dataIdentity, indexIdentity;
-  CoveredRegions covered;  // regions whose old bytes are in
-  ByteBuffer pending;      // entries not yet written
-  // Leaf pages as the change first read them; each becomes an entry when the
-  // page is first written, of the bytes that write changes.
-  struct CapturedPage {
-    int64_t offset;
-    std::size_t at;  // in `captured`
-    uint32_t length;
-  };
-  std::vector<CapturedPage> captures;
-  ByteBuffer captured;
+  CoveredRegions covered;               // regions whose old bytes are in
+  ByteBuffer pending;                   // entries not yet written
   std::array<uint8_t, 24> beganWith{};  // the data header before the change, its marker cleared
   bool endKnown = false;                // the journal names the data header the change ends with
 };

@@ -196,65 +196,6 @@ void AddBytes(Journal& j, JournalTarget target, int64_t offset, const void* byte
   }
 }
 
-void AppendBytes(Journal& j, JournalTarget target, int64_t offset, const uint8_t* bytes, int64_t length) {
-  std::memcpy(AppendEntry(j, target, offset, length), bytes, static_cast<std::size_t>(length));
-  SealEntry(j, length);
-}
-
-// How many bytes at the start (or the end) of two runs of `n` are alike:
-// 32 bytes a step, then byte by byte.
-bool SameBlock(const uint8_t* a, const uint8_t* b) {
-  Pair x[2], y[2];
-  std::memcpy(x, a, sizeof x);
-  std::memcpy(y, b, sizeof y);
-  const Pair d = (x[0] ^ y[0]) | (x[1] ^ y[1]);
-  return (d[0] | d[1]) == 0;
-}
-constexpr int64_t kBlock = 32;
-int64_t SameLeading(const uint8_t* a, const uint8_t* b, int64_t n) {
-  int64_t i = 0;
-  while (i + kBlock <= n && SameBlock(a + i, b + i)) i += kBlock;
-  while (i < n && a[i] == b[i]) ++i;
-  return i;
-}
-int64_t SameTrailing(const uint8_t* a, const uint8_t* b, int64_t n) {
-  int64_t i = 0;
-  while (i + kBlock <= n && SameBlock(a + n - i - kBlock, b + n - i - kBlock)) i += kBlock;
-  while (i < n && a[n - i - 1] == b[n - i - 1]) ++i;
-  return i;
-}
-
-Journal::CapturedPage* FindCapture(Journal& j, int64_t offset) {
-  for (Journal::CapturedPage& c : j.captures) {
-    if (c.offset == offset) return &c;
-  }
-  return nullptr;
-}
-
-// The captured page becomes the entries of its old bytes: with the bytes
-// about to be written (`now`), only those that write changes, the page's
-// item count and the run from the first to the last changed item byte (the
-// rest reads the same before and after); without them, all.
-void EmitCapture(Journal& j, Journal::CapturedPage& c, const uint8_t* now) {
-  constexpr int64_t kHead = 6;
-  j.covered.insert(Region(JournalTarget::Index, c.offset));
-  const uint8_t* old = j.captured.data() + c.at;
-  const int64_t length = c.length;
-  if (!now) {
-    AppendBytes(j, JournalTarget::Index, c.offset, old, length);
-  } else {
-    const int64_t head = std::min(kHead, length);
-    if (std::memcmp(old, now, static_cast<std::size_t>(head)) != 0)
-      AppendBytes(j, JournalTarget::Index, c.offset, old, head);
-    const int64_t first = head + SameLeading(old + head, now + head, length - head);
-    const int64_t last =
-        first == length ? length : length - SameTrailing(old + first, now + first, length - first);
-    if (first < last) AppendBytes(j, JournalTarget::Index, c.offset + first, old + first, last - first);
-  }
-  c = j.captures.back();
-  j.captures.pop_back();
-}
-
 // Adds the old bytes of a region, as read from its file.
 bool Add(IsamFileBlock* fb, JournalTarget target, int64_t offset, int64_t length) {
   Journal& j = fb->journal;
@@ -262,7 +203,7 @@ bool Add(IsamFileBlock* fb, JournalTarget target, int64_t offset, int64_t length
   if (!at) return true;
   if (!ReadExact(fb, TargetFile(fb, target), offset, at, static_cast<std::size_t>(length))) {
     j.pending.shrinkTo(static_cast<std::size_t>(at - j.pending.data()) - sizeof(EntryHead));
-    j.covered.erase(offset * 2 + static_cast<int64_t>(target));
+    j.covered.erase(Region(target, offset));
     --j.sequence;
     return false;
   }
@@ -405,8 +346,6 @@ void BeginJournal(IsamFileBlock* fb) {
   std::memcpy(j.pending.grow(sizeof h), &h, sizeof h);
   j.end = 0;
   j.covered.clear();
-  j.captures.clear();
-  j.captured.clear();
   j.endKnown = false;
   j.beganWith = EndHeaderOf(fb);
   j.active = true;
@@ -425,33 +364,17 @@ void JournalCapturePage(IsamFileBlock* fb, int key, const PageBuffer& page) {
   // Only the items are significant: the bytes after the last one need no
   // restoring.
   const Part& part = fb->parts[key];
-  const int64_t offset = static_cast<int64_t>(page.page) * fb->rowSize + part.areaOffset;
-  if (offset >= j.indexSize || j.covered.contains(Region(JournalTarget::Index, offset)) ||
-      FindCapture(j, offset)) {
-    return;
-  }
-  const int64_t length =
-      std::min({int64_t{part.unitSize}, 6 + int64_t{Load16(page.bytes)} * part.stride, j.indexSize - offset});
-  uint8_t* to = j.captured.grow(static_cast<std::size_t>(length));
-  std::memcpy(to, page.bytes, static_cast<std::size_t>(length));
-  j.captures.push_back(
-      {offset, static_cast<std::size_t>(to - j.captured.data()), static_cast<uint32_t>(length)});
+  const int64_t length = std::min<int64_t>(part.unitSize, 6 + int64_t{Load16(page.bytes)} * part.stride);
+  AddBytes(j, JournalTarget::Index, static_cast<int64_t>(page.page) * fb->rowSize + part.areaOffset,
+           page.bytes, length);
 }
 
 bool JournalBefore(IsamFileBlock* fb, JournalTarget target, int64_t offset, int64_t length) {
   if (!Used(fb)) return true;
   BeginJournal(fb);
   // A slot or page appended overwrites nothing: the restore cuts it off.
-  Journal& j = fb->journal;
+  const Journal& j = fb->journal;
   if (offset >= (target == JournalTarget::Data ? j.dataSize : j.indexSize)) return true;
-  // A page written before the change ends (to free its buffer) may change
-  // again: all its old bytes go in.
-  if (target == JournalTarget::Index) {
-    if (Journal::CapturedPage* c = FindCapture(j, offset)) {
-      EmitCapture(j, *c, nullptr);
-      return WritePending(fb);
-    }
-  }
   return Add(fb, target, offset, length) && WritePending(fb);
 }
 
@@ -463,17 +386,11 @@ bool JournalBeforeWriteBack(IsamFileBlock* fb) {
   Journal& j = fb->journal;
   for (const auto& [key, page] : engine().cache.modifiedPages(fb)) {
     const Part& part = fb->parts[key];
-    const int64_t offset = static_cast<int64_t>(page) * fb->rowSize + part.areaOffset;
-    if (Journal::CapturedPage* c = FindCapture(j, offset)) {
-      // The page is written once more, as it is now, and the change ends.
-      const PageBuffer* b = engine().cache.fetch(fb, key, page);
-      EmitCapture(j, *c, b ? b->bytes : nullptr);
-    } else if (!Add(fb, JournalTarget::Index, offset, part.unitSize)) {
+    if (!Add(fb, JournalTarget::Index, static_cast<int64_t>(page) * fb->rowSize + part.areaOffset,
+             part.unitSize)) {
       return false;
     }
   }
-  j.captures.clear();
-  j.captured.clear();
   // Nothing of the change written yet: the journal goes out in one write,
   // naming the data header the change ends with, unless that is the one it
   // began with (then only the "finished" write can tell).
@@ -506,8 +423,6 @@ void DropJournalChange(IsamFileBlock* fb) {
   j.end = 0;
   j.covered.clear();
   j.pending.clear();
-  j.captures.clear();
-  j.captured.clear();
   j.endKnown = false;
 }
 
