@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -81,6 +82,33 @@ struct Position {
   IsamRef lastRef = 0;
 };
 
+// Page numbers of one index, a bit each.
+class PageBits {
+ public:
+  bool contains(int32_t page) const {
+    const auto word = static_cast<std::size_t>(page) >> 6;
+    return page >= 0 && word < bits_.size() && (bits_[word] >> (page & 63) & 1u) != 0;
+  }
+  void set(int32_t page, bool on) {
+    if (page < 0) return;
+    const auto word = static_cast<std::size_t>(page) >> 6;
+    if (word >= bits_.size()) {
+      if (!on) return;
+      try {
+        bits_.resize(word + 1, 0);
+      } catch (const std::bad_alloc&) {
+        return;  // not remembered: the page is checked again when read
+      }
+    }
+    const uint64_t bit = uint64_t{1} << (page & 63);
+    bits_[word] = on ? bits_[word] | bit : bits_[word] & ~bit;
+  }
+  void clear() { bits_.clear(); }
+
+ private:
+  std::vector<uint64_t> bits_;
+};
+
 // Index 0 describes the data file, index k the index of key k.
 struct Part {
   // Header fields as stored.
@@ -102,6 +130,10 @@ struct Part {
   bool freeChainChecked = false;
   bool autoReposition = true;
   Position position;
+  // Pages found in order when read, or written in order from the cache, and
+  // not changed on disk by anyone else since: one that comes back into the
+  // cache needs no new check. Forgotten with the key's cached pages.
+  PageBits orderedPages;
 };
 
 struct NetBlock {

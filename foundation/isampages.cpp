@@ -86,7 +86,10 @@ void PageCache::pushBack(int i) {
 
 void PageCache::release(int i) {
   PageBuffer& b = buffers_[i];
-  if (b.fb) map_.erase(Id(b.fb, b.key, b.page));
+  if (b.fb) {
+    map_.erase(Id(b.fb, b.key, b.page));
+    b.fb->parts[b.key].orderedPages.set(b.page, false);
+  }
   b.fb = nullptr;
   b.modified = false;
   // A free buffer is the first to be taken again.
@@ -119,7 +122,11 @@ PageBuffer* PageCache::take(IsamFileBlock* fb, int key, int32_t page) {
     b.fb->damaged = true;
     return nullptr;
   }
-  if (b.fb) map_.erase(Id(b.fb, b.key, b.page));
+  if (b.fb) {
+    map_.erase(Id(b.fb, b.key, b.page));
+    // What the set's disk holds now is what the buffer held.
+    b.fb->parts[b.key].orderedPages.set(b.page, b.checked);
+  }
   b.fb = fb;
   b.key = key;
   b.page = page;
@@ -147,6 +154,7 @@ PageBuffer* PageCache::fetch(IsamFileBlock* fb, int key, int32_t page) {
     release(static_cast<int>(b - buffers_.data()));
     return nullptr;
   }
+  b->checked = part.orderedPages.contains(page);
   return b;
 }
 
@@ -186,6 +194,8 @@ void PageCache::drop(IsamFileBlock* fb, int key) {
   for (int i = 0; i < size(); ++i) {
     if (buffers_[i].fb == fb && (key == 0 || buffers_[i].key == key)) release(i);
   }
+  // The pages may have changed on disk: each is checked again when read.
+  for (int k = key == 0 ? 1 : key; k <= (key == 0 ? fb->keys : key); ++k) fb->parts[k].orderedPages.clear();
 }
 
 std::vector<std::pair<int, int32_t>> PageCache::modifiedPages(const IsamFileBlock* fb) const {

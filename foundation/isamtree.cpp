@@ -1,7 +1,8 @@
 // The B-trees of the index file: search, stepping, insertion with spreading
 // to a neighbour before a split, deletion with borrowing before a merge, and
-// the free-page chain. Every page read is checked, so a damaged index gives
-// 10010 and never a crash.
+// the free-page chain. Every page is checked when it is read (once while no
+// one else changes it on disk), so a damaged index gives 10010 and never a
+// crash.
 
 #include <algorithm>
 #include <climits>
@@ -407,6 +408,7 @@ class Tree {
 
   void release(PageRef& r) {
     Store32(r.bytes(), part_.firstFree);
+    r.get()->checked = false;  // a free page holds no items
     r.setModified();
     part_.firstFree = r.page();
     part_.freeCount += 1;
