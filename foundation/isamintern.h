@@ -307,11 +307,20 @@ class PageCache {
            static_cast<uint32_t>(page);
   }
   PageBuffer* take(IsamFileBlock* fb, int key, int32_t page);  // LRU victim, written back
-  bool write(PageBuffer& b);
+  // The buffer of the modified, unpinned page that lies right after (or
+  // before) the buffer's page in the index file, or -1.
+  int beside(const PageBuffer& b, bool after) const;
+  // Writes the pages of buffers that lie back to back in the index file, in
+  // one write; false with the status set.
+  bool writeRun(const int* run, int count);
+  // A modified page with the modified pages beside it, which the cache
+  // would otherwise write one by one as it lets them go.
+  bool writeWithNeighbours(int i);
   void unlink(int i);
   void pushBack(int i);
   void release(int i);
 
+  static constexpr int kMaxRun = 16;  // pages in one write
   std::vector<PageBuffer> buffers_;
   std::vector<uint8_t> memory_;
   PageIndex map_;
@@ -375,6 +384,8 @@ void Fail(IsamErrorCode code);
 // File access with the engine's error mapping. Short reads give 10070.
 bool ReadExact(IsamFileBlock* fb, plat::File& f, int64_t offset, void* buf, std::size_t n);
 bool WriteExact(plat::File& f, int64_t offset, const void* buf, std::size_t n);
+// Pieces written one after another from offset, in one write.
+bool WriteExact(plat::File& f, int64_t offset, const plat::File::Piece* pieces, int count);
 
 // Region locks of the lock method: with no lock method installed every lock
 // succeeds at once. A conflict waits until the holder lets go, at most

@@ -3,6 +3,7 @@
 // key's own item stride.
 
 #include <algorithm>
+#include <array>
 #include <new>
 
 #include "foundation/isamintern.h"
@@ -99,15 +100,45 @@ void PageCache::release(int i) {
   head_ = i;
 }
 
-bool PageCache::write(PageBuffer& b) {
-  const Part& part = b.fb->parts[b.key];
-  const int64_t offset = static_cast<int64_t>(b.page) * b.fb->rowSize + part.areaOffset;
-  if (!JournalBefore(b.fb, JournalTarget::Index, offset, part.unitSize) ||
-      !WriteExact(b.fb->index, offset, b.bytes, static_cast<std::size_t>(part.unitSize))) {
-    return false;
+int PageCache::beside(const PageBuffer& b, bool after) const {
+  // Each row holds a page of every key in key order; rows follow each other.
+  const int keys = b.fb->keys;
+  int key = b.key + (after ? 1 : -1);
+  int32_t page = b.page;
+  if (key > keys) key = 1, ++page;
+  if (key < 1) key = keys, --page;
+  if (page < 1) return -1;
+  const int i = map_.find(Id(b.fb, key, page));
+  return i >= 0 && buffers_[i].modified && buffers_[i].pins == 0 ? i : -1;
+}
+
+bool PageCache::writeRun(const int* run, int count) {
+  IsamFileBlock* fb = buffers_[run[0]].fb;
+  const auto offsetOf = [fb](const PageBuffer& b) {
+    return static_cast<int64_t>(b.page) * fb->rowSize + fb->parts[b.key].areaOffset;
+  };
+  std::array<plat::File::Piece, kMaxRun> pieces{};
+  for (int n = 0; n < count; ++n) {
+    const PageBuffer& b = buffers_[run[n]];
+    const auto size = static_cast<std::size_t>(fb->parts[b.key].unitSize);
+    if (!JournalBefore(fb, JournalTarget::Index, offsetOf(b), static_cast<int64_t>(size))) return false;
+    pieces[n] = {b.bytes, size};
   }
-  b.modified = false;
+  if (!WriteExact(fb->index, offsetOf(buffers_[run[0]]), pieces.data(), count)) return false;
+  for (int n = 0; n < count; ++n) buffers_[run[n]].modified = false;
   return true;
+}
+
+bool PageCache::writeWithNeighbours(int i) {
+  std::array<int, kMaxRun> before{}, run{};
+  int back = 0, count = 0;
+  for (int j = beside(buffers_[i], false); j >= 0 && back < kMaxRun / 2; j = beside(buffers_[j], false))
+    before[back++] = j;
+  while (back > 0) run[count++] = before[--back];
+  run[count++] = i;
+  for (int j = beside(buffers_[i], true); j >= 0 && count < kMaxRun; j = beside(buffers_[j], true))
+    run[count++] = j;
+  return writeRun(run.data(), count);
 }
 
 PageBuffer* PageCache::take(IsamFileBlock* fb, int key, int32_t page) {
@@ -118,7 +149,7 @@ PageBuffer* PageCache::take(IsamFileBlock* fb, int key, int32_t page) {
     return nullptr;
   }
   PageBuffer& b = buffers_[victim];
-  if (b.fb && b.modified && !write(b)) {
+  if (b.fb && b.modified && !writeWithNeighbours(victim)) {
     b.fb->damaged = true;
     return nullptr;
   }
@@ -175,7 +206,7 @@ PageBuffer* PageCache::fresh(IsamFileBlock* fb, int key, int32_t page) {
 }
 
 bool PageCache::writeBack(IsamFileBlock* fb) {
-  // In page order, so the file is written front to back.
+  // In file order, pages that lie back to back in one write.
   std::vector<int> dirty;
   for (int i = 0; i < size(); ++i) {
     if (buffers_[i].fb == fb && buffers_[i].modified) dirty.push_back(i);
@@ -184,8 +215,12 @@ bool PageCache::writeBack(IsamFileBlock* fb) {
     const PageBuffer &x = buffers_[a], &y = buffers_[b];
     return x.page != y.page ? x.page < y.page : x.key < y.key;
   });
-  for (int i : dirty) {
-    if (!write(buffers_[i])) return false;
+  for (std::size_t from = 0; from < dirty.size();) {
+    std::size_t to = from + 1;
+    while (to < dirty.size() && to - from < kMaxRun && beside(buffers_[dirty[to - 1]], true) == dirty[to])
+      ++to;
+    if (!writeRun(dirty.data() + from, static_cast<int>(to - from))) return false;
+    from = to;
   }
   return true;
 }
