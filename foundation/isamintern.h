@@ -323,6 +323,7 @@ class PageCache {
   static constexpr int kMaxRun = 16;  // pages in one write
   std::vector<PageBuffer> buffers_;
   std::vector<uint8_t> memory_;
+  uint8_t* landing_ = nullptr;  // where a page is read before it takes a buffer's place
   PageIndex map_;
   int head_ = -1, tail_ = -1;  // LRU list: head least recently used
 };

@@ -5,10 +5,34 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <utility>
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 #include "foundation/isamintern.h"
 
 namespace foundation::isam::detail {
+
+namespace {
+
+// Asks for a cache line to be fetched for writing (without waiting for it),
+// where the processor has the instruction; else for reading.
+void PrefetchForWrite(const uint8_t* at) {
+#if defined(__x86_64__)
+  static const bool prefetchW = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(0x80000001u, &a, &b, &c, &d) != 0 && (c & bit_PRFCHW) != 0;
+  }();
+  if (prefetchW) {
+    asm volatile("prefetchw %0" : : "m"(*at));
+    return;
+  }
+#endif
+  __builtin_prefetch(at, 1);
+}
+
+}  // namespace
 
 void PageIndex::init(int buffers) {
   // At most half full: probes stay short.
@@ -49,7 +73,8 @@ void PageIndex::erase(uint64_t id) {
 bool PageCache::init(int count) {
   clear();
   try {
-    memory_.assign(static_cast<std::size_t>(count) * (kMaxPageSize + kPageSlack), 0);
+    // One block more than there are buffers: the landing block.
+    memory_.assign(static_cast<std::size_t>(count + 1) * (kMaxPageSize + kPageSlack), 0);
     buffers_.assign(static_cast<std::size_t>(count), PageBuffer{});
     map_.init(count);
   } catch (const std::bad_alloc&) {
@@ -60,6 +85,7 @@ bool PageCache::init(int count) {
     buffers_[i].bytes = memory_.data() + static_cast<std::size_t>(i) * (kMaxPageSize + kPageSlack);
     pushBack(i);
   }
+  landing_ = memory_.data() + static_cast<std::size_t>(count) * (kMaxPageSize + kPageSlack);
   return true;
 }
 
@@ -67,6 +93,7 @@ void PageCache::clear() {
   buffers_.clear();
   memory_.clear();
   map_.clear();
+  landing_ = nullptr;
   head_ = tail_ = -1;
 }
 
@@ -181,10 +208,17 @@ PageBuffer* PageCache::fetch(IsamFileBlock* fb, int key, int32_t page) {
   if (!b) return nullptr;
   const Part& part = fb->parts[key];
   const int64_t offset = static_cast<int64_t>(page) * fb->rowSize + part.areaOffset;
-  if (!ReadExact(fb, fb->index, offset, b->bytes, static_cast<std::size_t>(part.unitSize))) {
+  const auto size = static_cast<std::size_t>(part.unitSize);
+  // The page is read into the landing block, which is in the processor's
+  // cache, and the block becomes the buffer's: the buffer's own memory,
+  // untouched since its page was last used, becomes the landing block and
+  // is fetched for writing while the caller goes on with the page.
+  if (!ReadExact(fb, fb->index, offset, landing_, size)) {
     release(static_cast<int>(b - buffers_.data()));
     return nullptr;
   }
+  std::swap(b->bytes, landing_);
+  for (std::size_t at = 0; at < size; at += 64) PrefetchForWrite(landing_ + at);
   b->checked = part.orderedPages.contains(page);
   return b;
 }
