@@ -202,7 +202,9 @@ bool File::writeAt(int64_t offset, const Piece* pieces, int count) {
     const int n = std::min(count, kMaxPieces);
     for (int i = 0; i < n; ++i) io[i] = {const_cast<void*>(pieces[i].data), pieces[i].size};
     // A write the system cut short goes on from where it stopped.
-    for (int at = 0; at < n;) {
+    for (int at = 0;;) {
+      while (at < n && io[at].iov_len == 0) ++at;
+      if (at == n) break;
       const ssize_t w = ::pwritev(fd_, io + at, n - at, offset);
       if (w < 0) {
         if (errno == EINTR) continue;
@@ -217,7 +219,6 @@ bool File::writeAt(int64_t offset, const Piece* pieces, int count) {
         left -= step;
         if (io[at].iov_len == 0) ++at;
       }
-      while (at < n && io[at].iov_len == 0) ++at;
     }
     pieces += n;
     count -= n;

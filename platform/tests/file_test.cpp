@@ -70,7 +70,7 @@ TEST(File, WritesPiecesBackToBack) {
   std::vector<std::string> parts;
   std::vector<File::Piece> pieces;
   std::string expected(10, '.');
-  for (int i = 0; i < 150; ++i) parts.push_back(std::string(1 + i % 7, static_cast<char>('a' + i % 26)));
+  for (int i = 0; i < 150; ++i) parts.push_back(std::string(i % 7, static_cast<char>('a' + i % 26)));
   for (const std::string& part : parts) {
     pieces.push_back({part.data(), part.size()});
     expected += part;
