@@ -277,7 +277,13 @@ bool ReadExact(IsamFileBlock* fb, plat::File& f, int64_t offset, void* buf, std:
 }
 
 bool WriteExact(plat::File& f, int64_t offset, const void* buf, std::size_t n) {
-  const bool written = f.writeAt(offset, buf, n);
+  const plat::File::Piece piece{buf, n};
+  return WriteExact(f, offset, &piece, 1);
+}
+
+bool WriteExact(plat::File& f, int64_t offset, const plat::File::Piece* pieces, int count) {
+  const bool written =
+      count == 1 ? f.writeAt(offset, pieces[0].data, pieces[0].size) : f.writeAt(offset, pieces, count);
   if (const auto& hook = isamWriteHook()) hook(f.path());
   if (written) return true;
   FailOs(f.error(), kOpWrite);

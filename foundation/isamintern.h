@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -82,6 +83,33 @@ struct Position {
   IsamRef lastRef = 0;
 };
 
+// Page numbers of one index, a bit each.
+class PageBits {
+ public:
+  bool contains(int32_t page) const {
+    const auto word = static_cast<std::size_t>(page) >> 6;
+    return page >= 0 && word < bits_.size() && (bits_[word] >> (page & 63) & 1u) != 0;
+  }
+  void set(int32_t page, bool on) {
+    if (page < 0) return;
+    const auto word = static_cast<std::size_t>(page) >> 6;
+    if (word >= bits_.size()) {
+      if (!on) return;
+      try {
+        bits_.resize(word + 1, 0);
+      } catch (const std::bad_alloc&) {
+        return;  // not remembered: the page is checked again when read
+      }
+    }
+    const uint64_t bit = uint64_t{1} << (page & 63);
+    bits_[word] = on ? bits_[word] | bit : bits_[word] & ~bit;
+  }
+  void clear() { bits_.clear(); }
+
+ private:
+  std::vector<uint64_t> bits_;
+};
+
 // Index 0 describes the data file, index k the index of key k.
 struct Part {
   // Header fields as stored.
@@ -103,6 +131,10 @@ struct Part {
   bool freeChainChecked = false;
   bool autoReposition = true;
   Position position;
+  // Pages found in order when read, or written in order from the cache, and
+  // not changed on disk by anyone else since: one that comes back into the
+  // cache needs no new check. Forgotten with the key's cached pages.
+  PageBits orderedPages;
 };
 
 struct NetBlock {
@@ -308,13 +340,23 @@ class PageCache {
            static_cast<uint32_t>(page);
   }
   PageBuffer* take(IsamFileBlock* fb, int key, int32_t page);  // LRU victim, written back
-  bool write(PageBuffer& b);
+  // The buffer of the modified, unpinned page that lies right after (or
+  // before) the buffer's page in the index file, or -1.
+  int beside(const PageBuffer& b, bool after) const;
+  // Writes the pages of buffers that lie back to back in the index file, in
+  // one write; false with the status set.
+  bool writeRun(const int* run, int count);
+  // A modified page with the modified pages beside it, which the cache
+  // would otherwise write one by one as it lets them go.
+  bool writeWithNeighbours(int i);
   void unlink(int i);
   void pushBack(int i);
   void release(int i);
 
+  static constexpr int kMaxRun = 16;  // pages in one write
   std::vector<PageBuffer> buffers_;
   std::vector<uint8_t> memory_;
+  uint8_t* landing_ = nullptr;  // where a page is read before it takes a buffer's place
   PageIndex map_;
   int head_ = -1, tail_ = -1;  // LRU list: head least recently used
 };
@@ -376,6 +418,8 @@ void Fail(IsamErrorCode code);
 // File access with the engine's error mapping. Short reads give 10070.
 bool ReadExact(IsamFileBlock* fb, plat::File& f, int64_t offset, void* buf, std::size_t n);
 bool WriteExact(plat::File& f, int64_t offset, const void* buf, std::size_t n);
+// Pieces written one after another from offset, in one write.
+bool WriteExact(plat::File& f, int64_t offset, const plat::File::Piece* pieces, int count);
 
 // Region locks of the lock method: with no lock method installed every lock
 // succeeds at once. A conflict waits until the holder lets go, at most

@@ -3,11 +3,36 @@
 // key's own item stride.
 
 #include <algorithm>
+#include <array>
 #include <new>
+#include <utility>
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 #include "foundation/isamintern.h"
 
 namespace foundation::isam::detail {
+
+namespace {
+
+// Asks for a cache line to be fetched for writing (without waiting for it),
+// where the processor has the instruction; else for reading.
+void PrefetchForWrite(const uint8_t* at) {
+#if defined(__x86_64__)
+  static const bool prefetchW = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(0x80000001u, &a, &b, &c, &d) != 0 && (c & bit_PRFCHW) != 0;
+  }();
+  if (prefetchW) {
+    asm volatile("prefetchw %0" : : "m"(*at));
+    return;
+  }
+#endif
+  __builtin_prefetch(at, 1);
+}
+
+}  // namespace
 
 void PageIndex::init(int buffers) {
   // At most half full: probes stay short.
@@ -48,7 +73,8 @@ void PageIndex::erase(uint64_t id) {
 bool PageCache::init(int count) {
   clear();
   try {
-    memory_.assign(static_cast<std::size_t>(count) * (kMaxPageSize + kPageSlack), 0);
+    // One block more than there are buffers: the landing block.
+    memory_.assign(static_cast<std::size_t>(count + 1) * (kMaxPageSize + kPageSlack), 0);
     buffers_.assign(static_cast<std::size_t>(count), PageBuffer{});
     map_.init(count);
   } catch (const std::bad_alloc&) {
@@ -59,6 +85,7 @@ bool PageCache::init(int count) {
     buffers_[i].bytes = memory_.data() + static_cast<std::size_t>(i) * (kMaxPageSize + kPageSlack);
     pushBack(i);
   }
+  landing_ = memory_.data() + static_cast<std::size_t>(count) * (kMaxPageSize + kPageSlack);
   return true;
 }
 
@@ -66,6 +93,7 @@ void PageCache::clear() {
   buffers_.clear();
   memory_.clear();
   map_.clear();
+  landing_ = nullptr;
   head_ = tail_ = -1;
 }
 
@@ -86,7 +114,10 @@ void PageCache::pushBack(int i) {
 
 void PageCache::release(int i) {
   PageBuffer& b = buffers_[i];
-  if (b.fb) map_.erase(Id(b.fb, b.key, b.page));
+  if (b.fb) {
+    map_.erase(Id(b.fb, b.key, b.page));
+    b.fb->parts[b.key].orderedPages.set(b.page, false);
+  }
   b.fb = nullptr;
   b.modified = false;
   // A free buffer is the first to be taken again.
@@ -96,15 +127,45 @@ void PageCache::release(int i) {
   head_ = i;
 }
 
-bool PageCache::write(PageBuffer& b) {
-  const Part& part = b.fb->parts[b.key];
-  const int64_t offset = static_cast<int64_t>(b.page) * b.fb->rowSize + part.areaOffset;
-  if (!JournalBefore(b.fb, JournalTarget::Index, offset, part.unitSize) ||
-      !WriteExact(b.fb->index, offset, b.bytes, static_cast<std::size_t>(part.unitSize))) {
-    return false;
+int PageCache::beside(const PageBuffer& b, bool after) const {
+  // Each row holds a page of every key in key order; rows follow each other.
+  const int keys = b.fb->keys;
+  int key = b.key + (after ? 1 : -1);
+  int32_t page = b.page;
+  if (key > keys) key = 1, ++page;
+  if (key < 1) key = keys, --page;
+  if (page < 1) return -1;
+  const int i = map_.find(Id(b.fb, key, page));
+  return i >= 0 && buffers_[i].modified && buffers_[i].pins == 0 ? i : -1;
+}
+
+bool PageCache::writeRun(const int* run, int count) {
+  IsamFileBlock* fb = buffers_[run[0]].fb;
+  const auto offsetOf = [fb](const PageBuffer& b) {
+    return static_cast<int64_t>(b.page) * fb->rowSize + fb->parts[b.key].areaOffset;
+  };
+  std::array<plat::File::Piece, kMaxRun> pieces{};
+  for (int n = 0; n < count; ++n) {
+    const PageBuffer& b = buffers_[run[n]];
+    const auto size = static_cast<std::size_t>(fb->parts[b.key].unitSize);
+    if (!JournalBefore(fb, JournalTarget::Index, offsetOf(b), static_cast<int64_t>(size))) return false;
+    pieces[n] = {b.bytes, size};
   }
-  b.modified = false;
+  if (!WriteExact(fb->index, offsetOf(buffers_[run[0]]), pieces.data(), count)) return false;
+  for (int n = 0; n < count; ++n) buffers_[run[n]].modified = false;
   return true;
+}
+
+bool PageCache::writeWithNeighbours(int i) {
+  std::array<int, kMaxRun> before{}, run{};
+  int back = 0, count = 0;
+  for (int j = beside(buffers_[i], false); j >= 0 && back < kMaxRun / 2; j = beside(buffers_[j], false))
+    before[back++] = j;
+  while (back > 0) run[count++] = before[--back];
+  run[count++] = i;
+  for (int j = beside(buffers_[i], true); j >= 0 && count < kMaxRun; j = beside(buffers_[j], true))
+    run[count++] = j;
+  return writeRun(run.data(), count);
 }
 
 PageBuffer* PageCache::take(IsamFileBlock* fb, int key, int32_t page) {
@@ -115,11 +176,15 @@ PageBuffer* PageCache::take(IsamFileBlock* fb, int key, int32_t page) {
     return nullptr;
   }
   PageBuffer& b = buffers_[victim];
-  if (b.fb && b.modified && !write(b)) {
+  if (b.fb && b.modified && !writeWithNeighbours(victim)) {
     b.fb->damaged = true;
     return nullptr;
   }
-  if (b.fb) map_.erase(Id(b.fb, b.key, b.page));
+  if (b.fb) {
+    map_.erase(Id(b.fb, b.key, b.page));
+    // What the set's disk holds now is what the buffer held.
+    b.fb->parts[b.key].orderedPages.set(b.page, b.checked);
+  }
   b.fb = fb;
   b.key = key;
   b.page = page;
@@ -143,10 +208,18 @@ PageBuffer* PageCache::fetch(IsamFileBlock* fb, int key, int32_t page) {
   if (!b) return nullptr;
   const Part& part = fb->parts[key];
   const int64_t offset = static_cast<int64_t>(page) * fb->rowSize + part.areaOffset;
-  if (!ReadExact(fb, fb->index, offset, b->bytes, static_cast<std::size_t>(part.unitSize))) {
+  const auto size = static_cast<std::size_t>(part.unitSize);
+  // The page is read into the landing block, which is in the processor's
+  // cache, and the block becomes the buffer's: the buffer's own memory,
+  // untouched since its page was last used, becomes the landing block and
+  // is fetched for writing while the caller goes on with the page.
+  if (!ReadExact(fb, fb->index, offset, landing_, size)) {
     release(static_cast<int>(b - buffers_.data()));
     return nullptr;
   }
+  std::swap(b->bytes, landing_);
+  for (std::size_t at = 0; at < size; at += 64) PrefetchForWrite(landing_ + at);
+  b->checked = part.orderedPages.contains(page);
   return b;
 }
 
@@ -167,7 +240,7 @@ PageBuffer* PageCache::fresh(IsamFileBlock* fb, int key, int32_t page) {
 }
 
 bool PageCache::writeBack(IsamFileBlock* fb) {
-  // In page order, so the file is written front to back.
+  // In file order, pages that lie back to back in one write.
   std::vector<int> dirty;
   for (int i = 0; i < size(); ++i) {
     if (buffers_[i].fb == fb && buffers_[i].modified) dirty.push_back(i);
@@ -176,8 +249,12 @@ bool PageCache::writeBack(IsamFileBlock* fb) {
     const PageBuffer &x = buffers_[a], &y = buffers_[b];
     return x.page != y.page ? x.page < y.page : x.key < y.key;
   });
-  for (int i : dirty) {
-    if (!write(buffers_[i])) return false;
+  for (std::size_t from = 0; from < dirty.size();) {
+    std::size_t to = from + 1;
+    while (to < dirty.size() && to - from < kMaxRun && beside(buffers_[dirty[to - 1]], true) == dirty[to])
+      ++to;
+    if (!writeRun(dirty.data() + from, static_cast<int>(to - from))) return false;
+    from = to;
   }
   return true;
 }
@@ -186,6 +263,8 @@ void PageCache::drop(IsamFileBlock* fb, int key) {
   for (int i = 0; i < size(); ++i) {
     if (buffers_[i].fb == fb && (key == 0 || buffers_[i].key == key)) release(i);
   }
+  // The pages may have changed on disk: each is checked again when read.
+  for (int k = key == 0 ? 1 : key; k <= (key == 0 ? fb->keys : key); ++k) fb->parts[k].orderedPages.clear();
 }
 
 std::vector<std::pair<int, int32_t>> PageCache::modifiedPages(const IsamFileBlock* fb) const {

@@ -1,7 +1,8 @@
 // The B-trees of the index file: search, stepping, insertion with spreading
 // to a neighbour before a split, deletion with borrowing before a merge, and
-// the free-page chain. Every page read is checked, so a damaged index gives
-// 10010 and never a crash.
+// the free-page chain. Every page is checked when it is read (once while no
+// one else changes it on disk), so a damaged index gives 10010 and never a
+// crash.
 
 #include <algorithm>
 #include <climits>
@@ -116,20 +117,14 @@ class Node {
     return {reinterpret_cast<const char*>(item + 9), static_cast<std::size_t>(len)};
   }
 
-  // The first item not below (key, ref). `padded`: the key, too, has room
-  // for 32 bytes read from its start.
-  template <bool padded = false>
+  // The first item not below (key, ref), the key sought with room behind it
+  // (SoughtKey).
   int lowerBound(std::string_view key, IsamRef ref) const {
     int lo = 0, hi = count();
     while (lo < hi) {
       const int mid = (lo + hi) / 2;
-      int c = 0;
-      if constexpr (padded) {
-        c = ComparePageKeys(this->key(mid), key);
-        if (c == 0) c = this->ref(mid) < ref ? -1 : (this->ref(mid) > ref ? 1 : 0);
-      } else {
-        c = CompareItems(this->key(mid), this->ref(mid), key, ref);
-      }
+      int c = ComparePageKeys(this->key(mid), key);
+      if (c == 0) c = this->ref(mid) < ref ? -1 : (this->ref(mid) > ref ? 1 : 0);
       if (c < 0) {
         lo = mid + 1;
       } else {
@@ -143,6 +138,21 @@ class Node {
   uint8_t* b_;
   int stride_;
   int keyLength_;
+};
+
+// A key sought in the pages, copied with room behind it, so that it is
+// compared sixteen bytes at a time like the keys in a page buffer. A key in
+// a page has at most 30 bytes: a longer one sought compares as its first 31.
+class SoughtKey {
+ public:
+  explicit SoughtKey(std::string_view key) : size_(std::min<std::size_t>(key.size(), kIsamMaxKeyLength + 1)) {
+    if (size_ > 0) std::memcpy(room_, key.data(), size_);
+  }
+  std::string_view view() const { return {room_, size_}; }
+
+ private:
+  char room_[kIsamMaxKeyLength + 32] = {};
+  std::size_t size_;
 };
 
 // Items outside a page, for the reshuffles of splits, spreads and merges.
@@ -241,20 +251,14 @@ class Tree {
     pos.walked = 0;
     int32_t page = part_.root;
     if (page == 0) return Seek::End;
-    // The key copied with room behind it, for the comparisons sixteen bytes
-    // at a time; a key too long for any index is compared as it stands.
-    char room[kIsamMaxKeyLength + 32] = {};
-    const bool padded = key.size() <= kIsamMaxKeyLength;
-    if (padded) {
-      if (!key.empty()) std::memcpy(room, key.data(), key.size());
-      key = {room, key.size()};
-    }
+    const SoughtKey sought(key);
+    key = sought.view();
     for (;;) {
       if (pos.depth == kMaxDepth) return damaged(), Seek::Error;
       PageRef r;
       if (!load(page, r)) return Seek::Error;
       const Node n = node(r);
-      const int i = padded ? n.lowerBound<true>(key, ref) : n.lowerBound(key, ref);
+      const int i = n.lowerBound(key, ref);
       pos.path[pos.depth++] = {page, i};
       if (i < n.count() && CompareItems(n.key(i), n.ref(i), key, ref) == 0) return Seek::Found;
       const int32_t child = n.child(i);
@@ -407,6 +411,7 @@ class Tree {
 
   void release(PageRef& r) {
     Store32(r.bytes(), part_.firstFree);
+    r.get()->checked = false;  // a free page holds no items
     r.setModified();
     part_.firstFree = r.page();
     part_.freeCount += 1;
@@ -437,17 +442,19 @@ class Tree {
   // ---- insertion ----
 
   bool insert(std::string_view key, IsamRef ref) {
-    std::vector<uint8_t> item(part_.stride, 0);
-    Store32(item.data(), ref);
+    const SoughtKey sought(key);
+    const std::size_t stride = static_cast<std::size_t>(part_.stride);
+    uint8_t item[kMaxStride] = {};
+    Store32(item, ref);
     item[8] = static_cast<uint8_t>(key.size());
-    std::memcpy(item.data() + 9, key.data(), key.size());
+    std::memcpy(item + 9, key.data(), key.size());
 
     if (part_.root == 0) {
       PageRef r;
       if (!allocate(r)) return false;
       Node n = node(r);
       n.setCount(1);
-      std::memcpy(n.item(0), item.data(), item.size());
+      std::memcpy(n.item(0), item, stride);
       part_.root = r.page();
       return counted(+1);
     }
@@ -461,7 +468,7 @@ class Tree {
       PageRef r;
       if (!load(page, r)) return false;
       const Node n = node(r);
-      const int i = n.lowerBound(key, target);
+      const int i = n.lowerBound(sought.view(), target);
       if (i < n.count() && CompareKeys(n.key(i), key) == 0 && (unique() || n.ref(i) == ref)) {
         Fail(kIsamKeyExists);
         return false;
@@ -482,7 +489,7 @@ class Tree {
       if (n.count() < part_.itemsPerPage) {
         uint8_t* slot = n.item(at);
         std::memmove(slot + part_.stride, slot, static_cast<std::size_t>(n.count() - at) * part_.stride);
-        std::memcpy(slot, item.data(), item.size());
+        std::memcpy(slot, item, stride);
         n.setCount(n.count() + 1);
         r.setModified();
         changed();
@@ -490,7 +497,7 @@ class Tree {
       }
       ItemRun run{part_.stride, n.child(0), {}};
       run.append(n.item(0), at);
-      run.append(item.data(), 1);
+      run.append(item, 1);
       run.append(n.item(at), n.count() - at);
 
       if (level == 0) return splitRoot(r, run) && counted(+1);
@@ -515,8 +522,8 @@ class Tree {
       FillPage(n, run, 0, mid, run.left);
       FillPage(q, run, mid + 1, run.count(), Load32(run.item(mid) + 4));
       r.setModified();
-      std::memcpy(item.data(), run.item(mid), item.size());
-      Store32(item.data() + 4, qr.page());  // goes into the parent right of the pointer taken
+      std::memcpy(item, run.item(mid), stride);
+      Store32(item + 4, qr.page());  // goes into the parent right of the pointer taken
     }
   }
 
@@ -589,6 +596,7 @@ class Tree {
   // ---- deletion ----
 
   bool remove(std::string_view key, IsamRef ref) {
+    const SoughtKey sought(key);
     Position path;
     const IsamRef target = unique() ? kBeforeAll : ref;
     int32_t page = part_.root;
@@ -599,7 +607,7 @@ class Tree {
       PageRef r;
       if (!load(page, r)) return false;
       const Node n = node(r);
-      const int i = n.lowerBound(key, target);
+      const int i = n.lowerBound(sought.view(), target);
       path.path[path.depth++] = {page, i};
       if (i < n.count() && CompareKeys(n.key(i), key) == 0 && n.ref(i) == ref) {
         foundLevel = path.depth - 1;

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -187,6 +189,39 @@ bool File::writeAt(int64_t offset, const void* buf, std::size_t n) {
     }
     if (w == 0) return fail(ENOSPC);
     done += static_cast<std::size_t>(w);
+  }
+  error_ = 0;
+  return true;
+}
+
+bool File::writeAt(int64_t offset, const Piece* pieces, int count) {
+  if (fd_ < 0) return fail(EBADF);
+  constexpr int kMaxPieces = 64;
+  iovec io[kMaxPieces];
+  while (count > 0) {
+    const int n = std::min(count, kMaxPieces);
+    for (int i = 0; i < n; ++i) io[i] = {const_cast<void*>(pieces[i].data), pieces[i].size};
+    // A write the system cut short goes on from where it stopped.
+    for (int at = 0;;) {
+      while (at < n && io[at].iov_len == 0) ++at;
+      if (at == n) break;
+      const ssize_t w = ::pwritev(fd_, io + at, n - at, offset);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return fail(errno);
+      }
+      if (w == 0) return fail(ENOSPC);
+      offset += w;
+      for (auto left = static_cast<std::size_t>(w); left > 0;) {
+        const std::size_t step = std::min(left, io[at].iov_len);
+        io[at].iov_base = static_cast<char*>(io[at].iov_base) + step;
+        io[at].iov_len -= step;
+        left -= step;
+        if (io[at].iov_len == 0) ++at;
+      }
+    }
+    pieces += n;
+    count -= n;
   }
   error_ = 0;
   return true;

@@ -69,6 +69,12 @@ class File {
   int64_t readUpTo(int64_t offset, void* buf, std::size_t n);
   // Writes exactly n bytes at offset; a short write sets ENOSPC.
   bool writeAt(int64_t offset, const void* buf, std::size_t n);
+  // Writes pieces of memory one after another from offset, as one write.
+  struct Piece {
+    const void* data;
+    std::size_t size;
+  };
+  bool writeAt(int64_t offset, const Piece* pieces, int count);
   int64_t size();
   bool truncate(int64_t length);
   bool flush();  // fdatasync

@@ -50,6 +50,36 @@ class IsamDamage : public IsamTest {
   }
   std::string Dat() const { return Set() + ".DAT"; }
   std::string Ix() const { return Set() + ".IX"; }
+
+  // Swaps the second and third item of a leaf of key 2 on disk.
+  void SwapTwoItemsOfAKey2Leaf() {
+    constexpr int64_t kStride = (kRow - kKey2Area - 6) / 62;
+    std::string bytes = ReadFileBytes(Ix());
+    int64_t leaf = 0;
+    for (int64_t page = 1; (page + 1) * kRow <= static_cast<int64_t>(bytes.size()) && leaf == 0; ++page) {
+      const int64_t at = page * kRow + kKey2Area;
+      uint16_t count = 0;
+      int32_t left = 0;
+      std::memcpy(&count, bytes.data() + at, 2);
+      std::memcpy(&left, bytes.data() + at + 2, 4);
+      if (left == 0 && count >= 4) leaf = at;
+    }
+    ASSERT_NE(leaf, 0);
+    std::swap_ranges(bytes.begin() + leaf + 6 + kStride, bytes.begin() + leaf + 6 + 2 * kStride,
+                     bytes.begin() + leaf + 6 + 2 * kStride);
+    WriteFileBytes(Ix(), bytes);
+  }
+
+  // Walks key 2 until an error or `limit` steps; the keys returned.
+  static int WalkKey2(IsamFileBlock* fb, bool forward, int limit) {
+    IsamRef ref = 0;
+    ShortStr key;
+    int steps = 0;
+    do {
+      forward ? isam::NextKey(fb, 2, ref, key) : isam::PrevKey(fb, 2, ref, key);
+    } while (IsamOK() && ++steps <= limit);
+    return steps;
+  }
 };
 
 TEST_F(IsamDamage, ACycleInTheFreeChainNeverOverwritesALiveRecord) {
@@ -262,36 +292,35 @@ TEST_F(IsamDamage, WalksOverAZeroedRunOfTheIndexEndWithinTheSlotCount) {
 // with the damage once it reaches that leaf, however it steps within leaves.
 TEST_F(IsamDamage, WalksIntoALeafOutOfOrderEndWithTheDamage) {
   constexpr int kCount = 400;
-  constexpr int64_t kStride = (kRow - kKey2Area - 6) / 62;
   Build(kCount);
-  const std::string good = ReadFileBytes(Ix());
-  int64_t leaf = 0;
-  for (int64_t page = 1; (page + 1) * kRow <= static_cast<int64_t>(good.size()) && leaf == 0; ++page) {
-    const int64_t at = page * kRow + kKey2Area;
-    uint16_t count = 0;
-    int32_t left = 0;
-    std::memcpy(&count, good.data() + at, 2);
-    std::memcpy(&left, good.data() + at + 2, 4);
-    if (left == 0 && count >= 4) leaf = at;
-  }
-  ASSERT_NE(leaf, 0);
-  std::string bytes = good;
-  std::swap_ranges(bytes.begin() + leaf + 6 + kStride, bytes.begin() + leaf + 6 + 2 * kStride,
-                   bytes.begin() + leaf + 6 + 2 * kStride);
-  WriteFileBytes(Ix(), bytes);
+  SwapTwoItemsOfAKey2Leaf();
   IsamFileBlock* fb = isam::OpenSet(Set());
   ASSERT_TRUE(IsamOK());
   for (const bool forward : {true, false}) {
     isam::ClearKey(fb, 2);
-    IsamRef ref = 0;
-    ShortStr key;
-    int steps = 0;
-    do {
-      forward ? isam::NextKey(fb, 2, ref, key) : isam::PrevKey(fb, 2, ref, key);
-    } while (IsamOK() && ++steps <= 2 * kCount);
-    EXPECT_LT(steps, kCount) << forward;
+    EXPECT_LT(WalkKey2(fb, forward, 2 * kCount), kCount) << forward;
     EXPECT_EQ(IsamError(), kIsamDamaged) << forward;
   }
+  isam::CloseSet(fb);
+}
+
+// A page found in order is not checked again when it comes back into the
+// cache, unless another station has changed the index meanwhile: then it is.
+TEST_F(IsamDamage, ALeafFoundInOrderIsCheckedAgainAfterAnotherStationsChange) {
+  constexpr int kCount = 3000;  // more leaves than page buffers
+  Build(kCount);
+  IsamFileBlock* fb = isam::OpenSet(Set());
+  EXPECT_EQ(WalkKey2(fb, true, 2 * kCount), kCount);  // every leaf found in order, the first ones gone again
+  SwapTwoItemsOfAKey2Leaf();
+  IsamFileBlock* other = isam::OpenSet(Set());
+  isam::WriteLock(other);
+  isam::AddKey(other, 2, kCount + 1, "~");  // behind every key: the damaged leaf stays unread
+  isam::Unlock(other);
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  isam::ClearKey(fb, 2);
+  EXPECT_LT(WalkKey2(fb, true, 2 * kCount), kCount);
+  EXPECT_EQ(IsamError(), kIsamDamaged);
+  isam::CloseSet(other);
   isam::CloseSet(fb);
 }
 

@@ -1,9 +1,12 @@
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
+#include <vector>
 
 #include "platform/testsupport/tempdir.h"
 
@@ -57,6 +60,43 @@ TEST(File, AMissingDirectoryIsPathNotFound) {
     EXPECT_FALSE(file.createOrOpenExisting(c.path)) << c.name;
     EXPECT_EQ(file.dosError(), 3) << c.name;
   }
+}
+
+// Pieces of memory written back to back as one write: more pieces than one
+// system call takes, and a write the file-size limit cuts short, which ends
+// with the error after the bytes that fit.
+TEST(File, WritesPiecesBackToBack) {
+  testkit::TempDir dir;
+  std::vector<std::string> parts;
+  std::vector<File::Piece> pieces;
+  std::string expected(10, '.');
+  for (int i = 0; i < 150; ++i) parts.push_back(std::string(i % 7, static_cast<char>('a' + i % 26)));
+  for (const std::string& part : parts) {
+    pieces.push_back({part.data(), part.size()});
+    expected += part;
+  }
+  File file;
+  ASSERT_TRUE(file.create(dir / "teile.dat"));
+  ASSERT_TRUE(file.writeAt(0, std::string(10, '.').data(), 10));
+  EXPECT_TRUE(file.writeAt(10, pieces.data(), static_cast<int>(pieces.size())));
+  EXPECT_TRUE(file.close());
+  EXPECT_EQ(testkit::ReadFileBytes(dir / "teile.dat"), expected);
+
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  ASSERT_TRUE(file.create(dir / "voll.dat"));
+  const bool written = file.writeAt(0, pieces.data(), static_cast<int>(pieces.size()));
+  const int error = file.error();
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(error, EFBIG);
+  file.close();
+  EXPECT_EQ(testkit::ReadFileBytes(dir / "voll.dat"), expected.substr(10, 100));
 }
 
 }  // namespace
