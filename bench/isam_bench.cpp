@@ -28,6 +28,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/isam.h"
@@ -54,8 +55,9 @@ static_assert(sizeof(Article) == kRecordLength);
 
 struct Catalogue {
   std::vector<Article> articles;  // in insertion order (random)
-  std::string key1(int i) const { return {articles[i].key1, articles[i].key1Length}; }
-  std::string key2(int i) const { return {articles[i].key2, articles[i].key2Length}; }
+  // The keys where the record holds them, as SQLite and LMDB are given them.
+  std::string_view key1(int i) const { return {articles[i].key1, articles[i].key1Length}; }
+  std::string_view key2(int i) const { return {articles[i].key2, articles[i].key2Length}; }
 };
 
 const Catalogue& Data() {
