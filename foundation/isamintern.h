@@ -490,6 +490,10 @@ bool JournalBefore(IsamFileBlock* fb, JournalTarget target, int64_t offset, int6
 bool JournalBeforeWriteBack(IsamFileBlock* fb);
 // The change is wholly on disk: the journal is finished.
 bool FinishJournal(IsamFileBlock* fb);
+// Before a change that is not journalled sets the update marker: a journal
+// that an earlier, whole change left under way is marked finished, so that
+// the marker of this change, cut short, is never taken for that one's.
+bool SettleJournal(IsamFileBlock* fb);
 // Forgets the change in memory; what of it is in the journal stays there.
 void DropJournalChange(IsamFileBlock* fb);
 // Whether the journal is under way; false with the status set when it

@@ -417,6 +417,16 @@ bool FinishJournal(IsamFileBlock* fb) {
   return true;
 }
 
+bool SettleJournal(IsamFileBlock* fb) {
+  Journal& j = fb->journal;
+  if (!j.file.isOpen() || j.active || !isamSettings().journal) return true;
+  StoredState state;
+  if (!ReadState(fb, state)) return false;
+  if (state != StoredState::UnderWay) return true;
+  const uint32_t finished = kFinished;
+  return WriteExact(j.file, kStateOffset, &finished, sizeof finished);
+}
+
 void DropJournalChange(IsamFileBlock* fb) {
   Journal& j = fb->journal;
   j.active = false;

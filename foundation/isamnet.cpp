@@ -349,6 +349,7 @@ bool EnsureUpdateMarker(IsamFileBlock* fb) {
     BeginJournal(fb);
     return true;
   }
+  if (!SettleJournal(fb)) return false;
   const uint8_t marker = fb->keptMarker != kIsamMarkerClean ? fb->keptMarker : kIsamMarkerChanging;
   if (!WriteExact(fb->data, offsetof(IsamDataHeader, updateMarker), &marker, 1)) return false;
   fb->markerWritten = true;

@@ -252,9 +252,13 @@ TEST_F(IsamJournal, AMarkerSetWithoutTheJournalNeverUndoesTheLastWholeChange) {
     fb = OpenRetried(set);
     return fb && LockForWrite(fb) && BigChange(fb);
   };
+  std::map<int, int> added = Before();
+  added[kNewId] = 0;
+  added[kOtherId] = 0;
   const struct {
     const char* name;
     std::function<int()> station;
+    std::map<int, int> live;
   } cases[] = {
       {"kept in a later lock",
        [&] {
@@ -266,7 +270,8 @@ TEST_F(IsamJournal, AMarkerSetWithoutTheJournalNeverUndoesTheLastWholeChange) {
          isam::Unlock(fb);
          isam::CloseSet(fb);
          return IsamOK() ? 0 : 2;
-       }},
+       },
+       After()},
       {"kept in the same lock",
        [&] {
          IsamFileBlock* fb = nullptr;
@@ -275,7 +280,8 @@ TEST_F(IsamJournal, AMarkerSetWithoutTheJournalNeverUndoesTheLastWholeChange) {
          isam::Unlock(fb);
          isam::CloseSet(fb);
          return IsamOK() ? 0 : 2;
-       }},
+       },
+       After()},
       {"held exclusively, killed in a change",
        [&] {
          IsamFileBlock* fb = nullptr;
@@ -287,7 +293,27 @@ TEST_F(IsamJournal, AMarkerSetWithoutTheJournalNeverUndoesTheLastWholeChange) {
          isam::PutRecord(fb, 1, Versioned(1, 0));
          ::kill(::getpid(), SIGKILL);
          return 3;
-       }},
+       },
+       After()},
+      // The journal of an insert names the data header it ends with; the
+      // exclusive change after it writes another before the kill.
+      {"held exclusively after an insert, killed in its second change",
+       [&] {
+         IsamFileBlock* fb = OpenRetried(set);
+         if (!fb || !LockForWrite(fb)) return 1;
+         AddWithKeys(fb, Versioned(kNewId, 0));
+         isam::Unlock(fb);
+         isam::CloseSet(fb);
+         IsamExclusiveClaim claim;
+         if (!claim.acquire(set) || !(fb = isam::OpenSet(set)) || !LockForWrite(fb)) return 2;
+         AddWithKeys(fb, Versioned(kOtherId, 0));
+         isam::Unlock(fb);
+         if (!LockForWrite(fb)) return 3;
+         isam::PutRecord(fb, 1, Versioned(1, 0));
+         ::kill(::getpid(), SIGKILL);
+         return 4;
+       },
+       added},
   };
   for (const auto& c : cases) {
     Reset();
@@ -297,7 +323,7 @@ TEST_F(IsamJournal, AMarkerSetWithoutTheJournalNeverUndoesTheLastWholeChange) {
     EXPECT_EQ(IsamError(), kIsamDamaged) << c.name;
     IsamFileBlock* fb = isam::OpenSet(set, {.acceptUpdateMarker = true});
     ASSERT_TRUE(fb != nullptr) << c.name << ": " << IsamError();
-    EXPECT_EQ(isamtest::LiveRecordsOf(fb), After()) << c.name;
+    EXPECT_EQ(isamtest::LiveRecordsOf(fb), c.live) << c.name;
     isam::CloseSet(fb);
   }
 }
