@@ -181,6 +181,11 @@ bool Refresh(IsamFileBlock* fb, bool allRowsHeld) {
 bool Propagate(IsamFileBlock* fb, uint32_t changed) {
   NetBlock& net = Net(fb);
   const int64_t own = RowOffset(fb);
+  // The changed-part bytes laid out as the rows lie, from a row's start:
+  // a chunk ORs a stretch of them, starting at its first row byte's column.
+  uint8_t pattern[kChunkBytes + 4];
+  for (int i = 0; i < kChunkBytes + net.rowBytes; ++i)
+    pattern[i] = static_cast<uint8_t>(changed >> (8 * (i % net.rowBytes)));
   uint8_t chunk[kChunkBytes];
   for (int64_t offset = 0;; offset += kChunkBytes) {
     const int64_t got = fb->network.readUpTo(offset, chunk, kChunkBytes);
@@ -189,18 +194,17 @@ bool Propagate(IsamFileBlock* fb, uint32_t changed) {
       return false;
     }
     if (got == 0) break;
-    for (int64_t i = 0; i < got; ++i) {
+    int64_t i = 0;
+    for (; i < got && offset + i < kRowsOffset; ++i) {
       const int64_t at = offset + i;
-      if (at == 0) {
-        chunk[i] = 0;
-      } else if (at < kRowsOffset) {
-        chunk[i] = static_cast<uint8_t>(kNetMarker >> (8 * (at - 1)));
-      } else if (at >= own && at < own + net.rowBytes) {
-        chunk[i] = 0;
-      } else {
-        chunk[i] |= static_cast<uint8_t>(changed >> (8 * ((at - kRowsOffset) % net.rowBytes)));
-      }
+      chunk[i] = at == 0 ? 0 : static_cast<uint8_t>(kNetMarker >> (8 * (at - 1)));
     }
+    if (i < got) {
+      const uint8_t* rows = pattern + (offset + i - kRowsOffset) % net.rowBytes;
+      for (int64_t j = 0; i < got; ++i, ++j) chunk[i] |= rows[j];
+    }
+    const int64_t ownFrom = std::max(own, offset), ownTo = std::min(own + net.rowBytes, offset + got);
+    if (ownFrom < ownTo) std::fill(chunk + (ownFrom - offset), chunk + (ownTo - offset), uint8_t{0});
     if (!WriteExact(fb->network, offset, chunk, static_cast<std::size_t>(got))) return false;
     if (got < kChunkBytes) break;
   }

@@ -693,6 +693,35 @@ TEST_F(IsamStations, ANewNetworkFileHasARowPerStation) {
   isam::CloseSet(fb);
 }
 
+// Two-byte rows over a file longer than one piece of 513 bytes: every other
+// row gets the changed parts in both its bytes, the own row is cleared, and
+// the marker stays.
+TEST_F(IsamStations, TwoByteRowsLearnWhatChangedAcrossThePieces) {
+  IsamKeyTable eight{};
+  eight.fill({10, 1});
+  isam::CreateSet(Set(), 64, 8, eight);
+  isamSettings().stationCount = 250;
+  IsamFileBlock* fb = OpenAs(255);
+  std::string dia = ReadFileBytes(Set() + ".DIA");
+  ASSERT_EQ(dia.size(), 3u + 256 * 2);
+  std::fill(dia.begin() + 3, dia.end(), '\0');
+  WriteFileBytes(Set() + ".DIA", dia);
+
+  isam::WriteLock(fb);
+  isam::AddKey(fb, 8, 1, "K");
+  isam::Unlock(fb);
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  dia = ReadFileBytes(Set() + ".DIA");
+  EXPECT_EQ(At<uint16_t>(dia, 1), 2000);
+  for (int station = 0; station < 256; ++station) {
+    // The data header (bit 0, written back with every change), key 8 (bit 8)
+    // and the summary bit 9.
+    const std::string expected = station == 255 ? std::string(2, '\0') : std::string("\x01\x03", 2);
+    EXPECT_EQ(dia.substr(3 + station * 2, 2), expected) << "station " << station;
+  }
+  isam::CloseSet(fb);
+}
+
 TEST_F(IsamStations, AWriterTellsTheOtherStationsWhatChanged) {
   isam::CreateSet(Set(), sizeof(TestRecord), 2, TwoKeys());
   IsamFileBlock* one = OpenAs(1);
