@@ -40,6 +40,8 @@ using namespace foundation;
 constexpr int kRecords = 200000;
 constexpr int kWalk = 10000;
 constexpr int kRecordLength = 172;
+// Each insert and lookup runs this often; the ratios take the median.
+constexpr int kRepetitions = 5;
 
 #pragma pack(push, 1)
 struct Article {
@@ -442,12 +444,21 @@ class CollectingReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
         std::string name = run.benchmark_name();
-        name = name.substr(0, name.find("/iterations:"));
-        seconds[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        name = name.substr(0, std::min(name.find("/iterations:"), name.find("/repeats:")));
+        repetitions[name].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
       }
     }
   }
-  std::map<std::string, double> seconds;  // per iteration
+  // Per iteration, the median of the repetitions.
+  std::map<std::string, double> seconds() const {
+    std::map<std::string, double> median;
+    for (auto [name, times] : repetitions) {
+      std::sort(times.begin(), times.end());
+      median[name] = times[times.size() / 2];
+    }
+    return median;
+  }
+  std::map<std::string, std::vector<double>> repetitions;
 };
 
 void PrintRatios(const std::map<std::string, double>& t) {
@@ -506,23 +517,32 @@ int main(int argc, char** argv) {
     const std::string n = std::to_string(buffers);
     benchmark::RegisterBenchmark(("insert/ours/" + n).c_str(), OursInsert, buffers, true)
         ->Iterations(1)
+        ->Repetitions(kRepetitions)
         ->Unit(benchmark::kMillisecond);
   }
   // The journal switched off: insert in one change, and one change per record.
   benchmark::RegisterBenchmark("insert-nojournal/ours/30", OursInsert, 30, false)
       ->Iterations(1)
+      ->Repetitions(kRepetitions)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("insert-locked/ours/30", OursInsertLocked)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("insert/sqlite", SqliteInsert)->Iterations(1)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("insert/lmdb", LmdbInsert)->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("insert/sqlite", SqliteInsert)
+      ->Iterations(1)
+      ->Repetitions(kRepetitions)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("insert/lmdb", LmdbInsert)
+      ->Iterations(1)
+      ->Repetitions(kRepetitions)
+      ->Unit(benchmark::kMillisecond);
   for (const int buffers : {30, 1024}) {
     const std::string n = std::to_string(buffers);
-    benchmark::RegisterBenchmark(("lookup/ours/" + n).c_str(), OursLookup, buffers, false);
+    benchmark::RegisterBenchmark(("lookup/ours/" + n).c_str(), OursLookup, buffers, false)
+        ->Repetitions(kRepetitions);
   }
-  benchmark::RegisterBenchmark("lookup/sqlite", SqliteLookup);
-  benchmark::RegisterBenchmark("lookup/lmdb", LmdbLookup);
+  benchmark::RegisterBenchmark("lookup/sqlite", SqliteLookup)->Repetitions(kRepetitions);
+  benchmark::RegisterBenchmark("lookup/lmdb", LmdbLookup)->Repetitions(kRepetitions);
   for (const int buffers : {30, 1024}) {
     const std::string n = std::to_string(buffers);
     benchmark::RegisterBenchmark(("walk/ours/" + n).c_str(), OursWalk, buffers)
@@ -532,11 +552,12 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("walk/lmdb", LmdbWalk)->Unit(benchmark::kMillisecond);
   for (const int buffers : {30, 1024}) {
     const std::string n = std::to_string(buffers);
-    benchmark::RegisterBenchmark(("lookup-locked/ours/" + n).c_str(), OursLookup, buffers, true);
+    benchmark::RegisterBenchmark(("lookup-locked/ours/" + n).c_str(), OursLookup, buffers, true)
+        ->Repetitions(kRepetitions);
   }
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintRatios(reporter.seconds);
+  PrintRatios(reporter.seconds());
   std::filesystem::remove_all(Directory());
   benchmark::Shutdown();
   return 0;
