@@ -157,9 +157,13 @@ int64_t Region(JournalTarget target, int64_t offset) {
   return offset * 2 + static_cast<int64_t>(target);
 }
 
-// An entry of `length` old bytes at `offset`, to be filled in at the
-// pointer returned.
-uint8_t* AppendEntry(Journal& j, JournalTarget target, int64_t offset, int64_t length) {
+// An entry for the region, its old bytes to be filled in at `bytes`; none
+// (nullptr) beyond the files' sizes before the change or once per region.
+uint8_t* NewEntry(Journal& j, JournalTarget target, int64_t offset, int64_t& length) {
+  const int64_t size = target == JournalTarget::Data ? j.dataSize : j.indexSize;
+  if (offset >= size || length <= 0) return nullptr;
+  if (!j.covered.insert(Region(target, offset))) return nullptr;
+  length = std::min(length, size - offset);
   EntryHead head;
   head.target = static_cast<uint8_t>(target);
   head.length = static_cast<uint32_t>(length);
@@ -169,16 +173,6 @@ uint8_t* AppendEntry(Journal& j, JournalTarget target, int64_t offset, int64_t l
   uint8_t* at = j.pending.grow(sizeof head + static_cast<std::size_t>(length) + sizeof(uint64_t));
   std::memcpy(at, &head, sizeof head);
   return at + sizeof head;
-}
-
-// An entry for the region, its old bytes to be filled in at `bytes`; none
-// (nullptr) beyond the files' sizes before the change or once per region.
-uint8_t* NewEntry(Journal& j, JournalTarget target, int64_t offset, int64_t& length) {
-  const int64_t size = target == JournalTarget::Data ? j.dataSize : j.indexSize;
-  if (offset >= size || length <= 0) return nullptr;
-  if (!j.covered.insert(Region(target, offset))) return nullptr;
-  length = std::min(length, size - offset);
-  return AppendEntry(j, target, offset, length);
 }
 
 // The entry whose old bytes were just filled in gets its checksum.
