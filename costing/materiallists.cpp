@@ -6,7 +6,6 @@
 #include "costing/headerreaders.h"
 #include "costing/masterlookup.h"
 #include "costing/materialtable.h"
-#include "costing/wholefile.h"
 #include "documents/addressblock.h"
 #include "documents/dispatcher.h"
 #include "documents/docsettings.h"
@@ -15,6 +14,7 @@
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
+#include "foundation/wholefile.h"
 #include "output/printengine.h"
 
 namespace costing {
@@ -96,7 +96,8 @@ void StartCollection() {
 }
 
 bool WriteArticleExport() {
-  return WriteWholeTextFile(foundation::config().pathTable[kMasterSlot] + "artikel.tmp", ArticleExportText());
+  return foundation::WriteWholeTextFile(foundation::config().pathTable[kMasterSlot] + "artikel.tmp",
+                                        ArticleExportText());
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 #include "costing/masterlookup.h"
 #include "costing/materiallists.h"
 #include "costing/materialtable.h"
-#include "costing/wholefile.h"
 #include "documents/commandtable.h"
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
+#include "foundation/wholefile.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/browserform.h"
 #include "platform/application.h"
@@ -217,7 +217,7 @@ void PrepareOrders() {
   CollectDocumentMaterials();
   const std::string path = foundation::config().pathTable[kNetworkSlot] + "bestell.tmp";
   const std::string text = PurchaseOrderTransferText(stock, cheapest);
-  if (!WriteWholeTextFile(path, text)) return;
+  if (!foundation::WriteWholeTextFile(path, text)) return;
   foundation::ShowNotice("Bestellungen vorbereitet - Abrufen mit Automatik B");
 }
 

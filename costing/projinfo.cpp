@@ -3,8 +3,8 @@
 #include "costing/headerreaders.h"
 #include "documents/addressblock.h"
 #include "documents/docfile.h"
-#include "documents/docpaths.h"
 #include "foundation/daynumber.h"
+#include "foundation/docpaths.h"
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
 #include "foundation/shortstr.h"
@@ -105,7 +105,7 @@ void SetProjectInfoFile(std::shared_ptr<ProjectInfoFile> file) {
 }
 
 ShortStr ProjectInfoKey(const ShortStr& documentName) {
-  return FitKey(documents::NameStem(documentName));
+  return FitKey(foundation::NameStem(documentName));
 }
 
 ProjectInfoRecord BuildProjectInfo() {

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "costing/costingreorg.h"
-#include "costing/isamundo.h"
-#include "costing/text6bit.h"
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
+#include "foundation/isamundo.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
+#include "foundation/text6bit.h"
 #include "masterdata/browserform.h"
 #include "masterdata/masterseams.h"
 #include "platform/application.h"
@@ -26,7 +26,7 @@ ShortStr Trimmed(std::string_view text) {
 }
 
 ShortStr PackedItem(const ShortStr& item) {
-  return PackAlnumKey6Bit(foundation::FitToLength(item, 8), 6);
+  return foundation::PackAlnumKey6Bit(foundation::FitToLength(item, 8), 6);
 }
 
 bool HasLongRemark(const BookingRecord& r) {
@@ -56,7 +56,7 @@ masterdata::ReorganisationPlan ProjectPlan() {
 // Adds the booking (and its continuation) with its keys; the caller holds
 // the write lock. Nothing of it stays when a step fails.
 bool AddBooking(IsamFileBlock* fb, BookingRecord& booking, const BookingContinuation& source) {
-  std::vector<IsamAdded> added;
+  std::vector<foundation::IsamAdded> added;
   booking.freeChain = 0;
   booking.link = -1;
   if (HasLongRemark(booking)) {

@@ -3,12 +3,12 @@
 #include "documents/docerror.h"
 #include "documents/docsettings.h"
 #include "documents/documentview.h"
-#include "documents/graphicseq.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
+#include "output/graphicseq.h"
 
 namespace costing {
 
@@ -47,7 +47,7 @@ ShortStr Rule(bool isDouble) {
       return ShortStr(kRuleWidth, isDouble ? '\xCD' : '\xC4');
     case '4':
     case '5':
-      return isDouble ? documents::MakeDoubleRuleLine(kRuleWidth) : documents::MakeSingleRuleLine(kRuleWidth);
+      return isDouble ? output::MakeDoubleRuleLine(kRuleWidth) : output::MakeSingleRuleLine(kRuleWidth);
     default:
       return ShortStr(kRuleWidth, isDouble ? '=' : '-');
   }

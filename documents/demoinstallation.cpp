@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "costing/wholefile.h"
 #include "documents/demosymbolbar.h"
 #include "documents/qovcommands.h"
 #include "documents/sampledocuments.h"
@@ -12,6 +11,7 @@
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
 #include "foundation/startconfig.h"
+#include "foundation/wholefile.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/masterstates.h"
@@ -45,7 +45,7 @@ bool WriteDemoInstallation(const std::string& root, int32_t catalogue, std::stri
   // a conversion.
   config.options.euroMode = euro;
   if (!WriteSampleMask(demo.directory(8) + "maske.ini") ||
-      !costing::WriteWholeTextFile(demo.directory(8) + "qov.sym", DemoSymbolBarFile()) ||
+      !foundation::WriteWholeTextFile(demo.directory(8) + "qov.sym", DemoSymbolBarFile()) ||
       !output::WriteSamplePrintSettings(demo.directory(8))) {
     error = "die Demo-Dateien konnten nicht geschrieben werden";
     return false;

@@ -13,7 +13,6 @@
 #include "documents/docerror.h"
 #include "documents/docfile.h"
 #include "documents/docparse.h"
-#include "documents/docpaths.h"
 #include "documents/docservices.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
@@ -21,6 +20,7 @@
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
 #include "foundation/daynumber.h"
+#include "foundation/docpaths.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
@@ -195,7 +195,7 @@ bool CombineDocument() {
   const int lastLine = HighestUsedLine();
   const auto target = ResolveDocumentTarget("", false);
   if (!target) return false;
-  if (!DocumentFileExists(target->path)) {
+  if (!foundation::DocumentFileExists(target->path)) {
     ShowDocError(kErrFileMissing);
     return false;
   }
@@ -246,7 +246,7 @@ bool PrintDocumentCopy(bool withSelection) {
   foundation::ShowStatusText(" Text  DRUCK  wird gespeichert...");
   const auto records = BuildPrintCopyRecords(selection);
   ReadLine(editor().CursorLine);
-  return WriteRecordFile(ResolveExistingPath(QuotesDirectory() + kPrintCopyName), records);
+  return WriteRecordFile(foundation::ResolveExistingPath(QuotesDirectory() + kPrintCopyName), records);
 }
 
 bool DeleteDocumentFile() {
@@ -260,8 +260,8 @@ bool DeleteDocumentFile() {
     ShowDocError(kErrNetworkConflict);
     return false;
   }
-  if (!DocumentFileExists(target->path)) return false;
-  if (::unlink(ResolveExistingPath(target->path).c_str()) != 0) {
+  if (!foundation::DocumentFileExists(target->path)) return false;
+  if (::unlink(foundation::ResolveExistingPath(target->path).c_str()) != 0) {
     CheckIoResult(plat::DosIoCode(errno));
     return false;
   }

@@ -13,11 +13,11 @@
 #include "documents/docerror.h"
 #include "documents/docfile.h"
 #include "documents/documentview.h"
-#include "documents/graphicseq.h"
 #include "documents/linestore.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
+#include "output/graphicseq.h"
 #include "platform/shell.h"
 
 namespace documents {
@@ -100,11 +100,11 @@ std::string ExportLineText(const ShortStr& line) {
   // Every graphic sequence, from its 255 to its 254: blanks for a picture,
   // "-" for a rule.
   std::size_t at = 0;
-  while ((at = text.find(static_cast<char>(kGraphicStart), at)) != ShortStr::npos) {
-    const std::size_t end = text.find(static_cast<char>(kGraphicEnd), at + 1);
+  while ((at = text.find(static_cast<char>(output::kGraphicStart), at)) != ShortStr::npos) {
+    const std::size_t end = text.find(static_cast<char>(output::kGraphicEnd), at + 1);
     const std::size_t last = end == ShortStr::npos ? text.size() - 1 : end;
     const bool rule = end != ShortStr::npos && at + 1 < text.size() &&
-                      static_cast<unsigned char>(text[at + 1]) >= kSingleRuleCode;
+                      static_cast<unsigned char>(text[at + 1]) >= output::kSingleRuleCode;
     for (std::size_t k = at; k <= last; ++k) text[k] = rule ? '-' : ' ';
     at = last + 1;
   }

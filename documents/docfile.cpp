@@ -14,19 +14,19 @@
 #include "documents/doccommands.h"
 #include "documents/docerror.h"
 #include "documents/docparse.h"
-#include "documents/docpaths.h"
 #include "documents/docservices.h"
 #include "documents/docsettings.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
-#include "documents/graphicseq.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
 #include "documents/safefile.h"
+#include "foundation/docpaths.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
+#include "output/graphicseq.h"
 
 namespace documents {
 
@@ -49,11 +49,11 @@ bool EndsWithQov(const ShortStr& name) {
 
 DocumentTarget MakeTarget(const ShortStr& path) {
   DocumentTarget target;
-  target.path = ResolveExistingPath(path);
-  target.displayName = NameStem(path);
-  target.rescue =
-      foundation::LowerStr(target.path) == foundation::LowerStr(ResolveExistingPath(RescueFileName()));
-  target.printCopy = foundation::LowerStr(FileNameOf(path)) == "druck.qov";
+  target.path = foundation::ResolveExistingPath(path);
+  target.displayName = foundation::NameStem(path);
+  target.rescue = foundation::LowerStr(target.path) ==
+                  foundation::LowerStr(foundation::ResolveExistingPath(RescueFileName()));
+  target.printCopy = foundation::LowerStr(foundation::FileNameOf(path)) == "druck.qov";
   if (!target.rescue && !target.printCopy) target.lockKey = DocumentLockKey(path);
   return target;
 }
@@ -294,7 +294,7 @@ ShortStr RescueFileName() {
 }
 
 ShortStr DocumentLockKey(const ShortStr& path) {
-  return "QOV" + foundation::LowerStr(NameStem(path));
+  return "QOV" + foundation::LowerStr(foundation::NameStem(path));
 }
 
 int RemoveStaleDocumentTemporaryFiles() {
@@ -304,8 +304,8 @@ int RemoveStaleDocumentTemporaryFiles() {
 ShortStr MaskFileName() {
   const ShortStr directory = foundation::config().pathTable[kNetworkUsersSlot];
   const ShortStr preferred = directory + "maskeqov.ini";
-  return DocumentFileExists(preferred) ? ResolveExistingPath(preferred)
-                                       : ResolveExistingPath(directory + "maske.ini");
+  return foundation::DocumentFileExists(preferred) ? foundation::ResolveExistingPath(preferred)
+                                                   : foundation::ResolveExistingPath(directory + "maske.ini");
 }
 
 std::optional<DocumentTarget> ResolveDocumentTarget(const ShortStr& name, bool saving) {
@@ -314,7 +314,8 @@ std::optional<DocumentTarget> ResolveDocumentTarget(const ShortStr& name, bool s
   if (!name.empty()) {
     ShortStr path = foundation::LowerStr(name);
     if (!EndsWithQov(path)) path += kDocumentExtension;
-    if (path.find_first_of("/\\") == ShortStr::npos && !DocumentFileExists(path)) path = quotes + path;
+    if (path.find_first_of("/\\") == ShortStr::npos && !foundation::DocumentFileExists(path))
+      path = quotes + path;
     return MakeTarget(path);
   }
   const ShortStr proposal =
@@ -412,7 +413,7 @@ std::vector<DocumentFileRecord> BuildDocumentRecords() {
   for (int mark = 1; mark <= tabStops().count; ++mark)
     Add(records, MakeFieldRecordName(GetJumpMarkInfo(mark)));
   for (const auto& reference : svc.graphics->UsedGraphicReferences()) {
-    if (!GraphicReferenceFits(reference)) {
+    if (!output::GraphicReferenceFits(reference)) {
       foundation::ShowNotice("Grafik-Verweis zu lang, die Grafik wird nicht gespeichert: " +
                              reference.substr(2));
       continue;
@@ -460,7 +461,7 @@ bool WriteRecordFile(const ShortStr& path, const std::vector<DocumentFileRecord>
 
 bool WriteDocumentTo(const ShortStr& path, const ShortStr& displayName) {
   foundation::ShowStatusText("Text " + displayName + " wird gespeichert...");
-  const ShortStr target = ResolveExistingPath(path);
+  const ShortStr target = foundation::ResolveExistingPath(path);
   if (!WriteRecordFile(target, BuildDocumentRecords())) return false;
   services().addToRecentDocuments(target);
   return true;
@@ -473,14 +474,14 @@ bool WriteDocumentFile() {
 bool SaveDocument() {
   auto& f = storage();
   if (f.RescueFlag) {
-    f.FileName = ResolveExistingPath(RescueFileName());
+    f.FileName = foundation::ResolveExistingPath(RescueFileName());
     RecalculateAllSums();
     return WriteDocumentFile();
   }
   if (settings().defaultSaveName) f.DefaultSaveName = BuildDefaultSaveName();
   const auto target = ResolveDocumentTarget("", true);
   if (!target || !LockDocumentName(*target)) return false;
-  if (DocumentFileExists(target->path) && !settings().AutomaticMode) {
+  if (foundation::DocumentFileExists(target->path) && !settings().AutomaticMode) {
     foundation::PlayBeep();
     foundation::PlayBeep();
     if (!foundation::AskYesNo("Datei existiert bereits!! \x9A"
@@ -512,7 +513,7 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
     AbandonDocumentTarget(*target);
     return false;
   };
-  if (!DocumentFileExists(target->path)) {
+  if (!foundation::DocumentFileExists(target->path)) {
     ShowDocError(kErrFileMissing);
     return abandon();
   }

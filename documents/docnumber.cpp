@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "costing/text6bit.h"
 #include "documents/commandtable.h"
 #include "documents/docerror.h"
 #include "documents/docservices.h"
@@ -14,6 +13,7 @@
 #include "forms/widvalues.h"
 #include "foundation/helpers.h"
 #include "foundation/startconfig.h"
+#include "foundation/text6bit.h"
 #include "platform/file.h"
 
 namespace documents {
@@ -118,12 +118,12 @@ ShortStr NumberFileName() {
 }
 
 ShortStr DecodeNumberRecord(int record, const ShortStr& stored) {
-  return Packed(record) ? ShortStr(costing::UnpackText6Bit(stored)) : stored;
+  return Packed(record) ? ShortStr(foundation::UnpackText6Bit(stored)) : stored;
 }
 
 ShortStr EncodeNumberRecord(int record, const ShortStr& number) {
   if (!Packed(record)) return foundation::FitToLength(number, 8);
-  return costing::PackText6Bit(foundation::FitToLength(number, 10), 8);
+  return foundation::PackText6Bit(foundation::FitToLength(number, 10), 8);
 }
 
 int ReadNumberRecord(int record, ShortStr& number) {

@@ -10,7 +10,6 @@
 #include "documents/cursormoves.h"
 #include "documents/docdialogs.h"
 #include "documents/docerror.h"
-#include "documents/docpaths.h"
 #include "documents/docservices.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
@@ -22,6 +21,7 @@
 #include "documents/positionwriter.h"
 #include "documents/transferfiles.h"
 #include "forms/entryform.h"
+#include "foundation/docpaths.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
@@ -64,7 +64,7 @@ void SetWrittenQuantity(Extended quantity) {
 std::optional<ShortStr> ChooseFileName(const ShortStr& directoryAndMask, const ShortStr& caption) {
   const FileChoice choice = services().chooseFile(directoryAndMask, caption, "");
   if (choice.code == 254 || foundation::TrimBlanks(choice.name).empty()) return std::nullopt;
-  return FileNameOf(choice.name);
+  return foundation::FileNameOf(choice.name);
 }
 
 template <class F>

@@ -5,12 +5,12 @@
 #include "documents/docfile.h"
 #include "documents/docservices.h"
 #include "documents/docsettings.h"
-#include "documents/graphicseq.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
 #include "foundation/daynumber.h"
 #include "foundation/helpers.h"
+#include "output/graphicseq.h"
 
 namespace documents {
 
@@ -43,8 +43,8 @@ void ReadMaskLine(int line, ShortStr& text) {
   bool inSequence = false;
   for (int c = 1; c <= kLineWidth; ++c) {
     const unsigned char b = static_cast<unsigned char>(text[c - 1]);
-    if (b == kGraphicStart) inSequence = true;
-    if (b == kGraphicEnd) inSequence = false;
+    if (b == output::kGraphicStart) inSequence = true;
+    if (b == output::kGraphicEnd) inSequence = false;
     if (inSequence || b > kLastMarkerByte) continue;
     int covered = 1;
     switch (b) {

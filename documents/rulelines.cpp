@@ -4,9 +4,9 @@
 #include "documents/docerror.h"
 #include "documents/docsettings.h"
 #include "documents/documentview.h"
-#include "documents/graphicseq.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
+#include "output/graphicseq.h"
 
 namespace documents {
 
@@ -30,7 +30,7 @@ ShortStr StyledRule(char style, bool doubleRule, int width) {
       return ShortStr(width, static_cast<char>(doubleRule ? 205 : 196));
     case '4':
     case '5':
-      return doubleRule ? MakeDoubleRuleLine(width) : MakeSingleRuleLine(width);
+      return doubleRule ? output::MakeDoubleRuleLine(width) : output::MakeSingleRuleLine(width);
     default:
       return {};
   }

@@ -16,7 +16,6 @@
 #include "costing/purchaseorders.h"
 #include "costing/sitefiles.h"
 #include "costing/totals.h"
-#include "costing/wholefile.h"
 #include "documents/addressblock.h"
 #include "documents/docfile.h"
 #include "documents/docnumber.h"
@@ -33,6 +32,7 @@
 #include "foundation/helpers.h"
 #include "foundation/money.h"
 #include "foundation/startconfig.h"
+#include "foundation/wholefile.h"
 #include "masterdata/docaddress.h"
 
 namespace documents {
@@ -82,7 +82,7 @@ const SampleTextFile kTransferFiles[] = {
 bool WriteTextFile(const std::string& path, const std::vector<const char*>& lines) {
   std::string text;
   for (const char* line : lines) text.append(line).append("\r\n");
-  return costing::WriteWholeTextFile(path, text);
+  return foundation::WriteWholeTextFile(path, text);
 }
 
 // The order preparation's bestell.tmp of the open document's materials, as
@@ -91,8 +91,8 @@ bool WriteOrderTransferFile() {
   costing::MaterialCommandScope scope;
   costing::materialTable().MaterialListFilter = costing::kAllArticles;
   costing::CollectDocumentMaterials();
-  return costing::WriteWholeTextFile(foundation::config().pathTable[8] + kOrderFile,
-                                     costing::PurchaseOrderTransferText(false, false));
+  return foundation::WriteWholeTextFile(foundation::config().pathTable[8] + kOrderFile,
+                                        costing::PurchaseOrderTransferText(false, false));
 }
 
 void PlaceCursor(int line) {

@@ -4,13 +4,13 @@
 #include <utility>
 #include <vector>
 
-#include "costing/wholefile.h"
 #include "documents/docfile.h"
 #include "documents/docnumber.h"
 #include "documents/docrecords.h"
 #include "documents/docsums.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
+#include "foundation/wholefile.h"
 
 namespace documents {
 namespace {
@@ -53,7 +53,7 @@ bool WriteSampleMask(const std::string& path) {
 bool WriteSampleNumberFile() {
   // The numbering fills a new, empty file with ten records of "1" first.
   ShortStr unused;
-  if (!costing::WriteWholeTextFile(NumberFileName(), "") || ReadNumberRecord(0, unused) != 0) return false;
+  if (!foundation::WriteWholeTextFile(NumberFileName(), "") || ReadNumberRecord(0, unused) != 0) return false;
   const struct {
     int record;
     const char* number;

@@ -8,7 +8,6 @@
 #include "documents/doccommands.h"
 #include "documents/docfile.h"
 #include "documents/docnumber.h"
-#include "documents/docpaths.h"
 #include "documents/docservices.h"
 #include "documents/docsettings.h"
 #include "documents/docsums.h"
@@ -21,6 +20,7 @@
 #include "documents/maskfile.h"
 #include "documents/startupfiles.h"
 #include "forms/anzeige.h"
+#include "foundation/docpaths.h"
 #include "foundation/eurojournal.h"
 #include "foundation/helpers.h"
 #include "foundation/network.h"
@@ -251,7 +251,8 @@ bool SaveRescueCopy() {
   foundation::ShowStatusText("Text " + f.DisplayName + " wird gespeichert...");
   // A sum too large for its column is reported but the copy is written all the same.
   RecalculateAllSums();
-  const bool written = WriteRecordFile(ResolveExistingPath(RescueFileName()), BuildDocumentRecords());
+  const bool written =
+      WriteRecordFile(foundation::ResolveExistingPath(RescueFileName()), BuildDocumentRecords());
   f.RescueFlag = false;
   return written;
 }

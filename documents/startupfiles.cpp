@@ -1,8 +1,8 @@
 #include "documents/startupfiles.h"
 
-#include "documents/docpaths.h"
 #include "documents/docsettings.h"
 #include "documents/linestore.h"
+#include "foundation/docpaths.h"
 #include "foundation/helpers.h"
 #include "foundation/settingsfile.h"
 #include "foundation/startconfig.h"
@@ -26,7 +26,8 @@ bool Halt(int code) {
 bool LoadDocumentCapacities() {
   std::string bytes;
   if (!foundation::ReadSettingsBytes(
-          ResolveExistingPath(foundation::config().pathTable[kNetworkUsersSlot] + "zeilen"), bytes))
+          foundation::ResolveExistingPath(foundation::config().pathTable[kNetworkUsersSlot] + "zeilen"),
+          bytes))
     return Halt(foundation::IoResult());
   if (bytes.size() < 2) return Halt(foundation::kIoReadPastEnd);
   if (bytes.size() % 2 != 0) return Halt(foundation::kIoDataError);
@@ -46,8 +47,8 @@ bool LoadDocumentCapacities() {
 
 bool LoadOwnCompanyLines() {
   std::string bytes;
-  if (!foundation::ReadSettingsBytes(ResolveExistingPath(foundation::config().pathTable[kClientSlot] + "ts"),
-                                     bytes))
+  if (!foundation::ReadSettingsBytes(
+          foundation::ResolveExistingPath(foundation::config().pathTable[kClientSlot] + "ts"), bytes))
     return Halt(foundation::IoResult());
   std::array<ShortStr, kOwnCompanyLines> lines{};
   std::size_t at = 0;

@@ -9,7 +9,6 @@
 #include "documents/commandtable.h"
 #include "documents/cursormoves.h"
 #include "documents/docerror.h"
-#include "documents/docpaths.h"
 #include "documents/docservices.h"
 #include "documents/docsettings.h"
 #include "documents/documentview.h"
@@ -17,6 +16,7 @@
 #include "documents/linestore.h"
 #include "documents/transferfiles.h"
 #include "foundation/daynumber.h"
+#include "foundation/docpaths.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 
@@ -41,7 +41,7 @@ ShortStr MasterDirectory() {
 std::optional<ShortStr> ChooseMasterFile(const ShortStr& mask, const ShortStr& caption) {
   const FileChoice choice = services().chooseFile(MasterDirectory() + mask, caption, "");
   if (choice.code == 254 || foundation::TrimBlanks(choice.name).empty()) return std::nullopt;
-  return NameStem(choice.name);
+  return foundation::NameStem(choice.name);
 }
 
 // The path of the named file; error 5 or 6 and none when the name is bad or
@@ -52,7 +52,7 @@ std::optional<ShortStr> ExistingMasterFile(const ShortStr& name, const ShortStr&
     return std::nullopt;
   }
   const ShortStr path = MasterDirectory() + name + extension;
-  if (!DocumentFileExists(path)) {
+  if (!foundation::DocumentFileExists(path)) {
     ShowDocError(kErrFileMissing);
     return std::nullopt;
   }
@@ -63,7 +63,7 @@ std::optional<ShortStr> ExistingMasterFile(const ShortStr& name, const ShortStr&
 // I/O error (shown as error 9).
 bool ReadTextLines(const ShortStr& path, int maxLines, int width, std::vector<ShortStr>& lines) {
   TransferReader reader;
-  if (!reader.Open(path, FileNameOf(path))) return !CheckIoResult(reader.ioCode());
+  if (!reader.Open(path, foundation::FileNameOf(path))) return !CheckIoResult(reader.ioCode());
   ShortStr line;
   while (static_cast<int>(lines.size()) < maxLines && reader.Next(line, width)) lines.push_back(line);
   return true;

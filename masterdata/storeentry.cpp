@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "documents/docrecords.h"
-#include "documents/graphicseq.h"
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
 #include "foundation/startconfig.h"
@@ -14,6 +13,7 @@
 #include "masterdata/masterseams.h"
 #include "masterdata/pickforms.h"
 #include "masterdata/storefile.h"
+#include "output/graphicseq.h"
 #include "output/textbrow.h"
 #include "output/tpdir3.h"
 #include "platform/application.h"
@@ -120,13 +120,11 @@ ShortStr PlainLine(const ShortStr& line) {
   ShortStr out;
   for (size_t k = 0; k < line.size(); ++k) {
     const auto c = static_cast<unsigned char>(line[k]);
-    if (c == documents::kGraphicStart && k + 1 < line.size()) {
+    if (c == output::kGraphicStart && k + 1 < line.size()) {
       const auto code = static_cast<unsigned char>(line[k + 1]);
-      const size_t end = line.find(static_cast<char>(documents::kGraphicEnd), k + 1);
+      const size_t end = line.find(static_cast<char>(output::kGraphicEnd), k + 1);
       const size_t last = end == ShortStr::npos ? line.size() - 1 : end;
-      const char fill = code == documents::kSingleRuleCode   ? '-'
-                        : code == documents::kDoubleRuleCode ? '='
-                                                             : ' ';
+      const char fill = code == output::kSingleRuleCode ? '-' : code == output::kDoubleRuleCode ? '=' : ' ';
       out.append(last - k + 1, fill);
       k = last;
       continue;

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "documents/graphicseq.h"
 #include "foundation/shortstrtype.h"
+#include "output/graphicseq.h"
 #include "platform/graphics.h"
 #include "platform/types.h"
 

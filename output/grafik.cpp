@@ -1,10 +1,10 @@
 #include "output/grafik.h"
 
-#include "documents/graphicseq.h"
 #include "foundation/helpers.h"
 #include "foundation/real48.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
+#include "output/graphicseq.h"
 #include "output/tpdir3.h"
 #include "platform/application.h"
 #include "platform/canvas.h"
@@ -16,8 +16,8 @@ namespace {
 using foundation::Extended;
 using foundation::Real48;
 
-using documents::kGraphicEnd;
-using documents::kGraphicStart;
+using output::kGraphicEnd;
+using output::kGraphicStart;
 constexpr int kMaxFileName = 80;
 constexpr int kMinColumns = 4;
 // The path slot of the system directory, below which "bilder\" holds pictures.
@@ -82,7 +82,7 @@ void DocumentGraphicTable::LoadGraphicIntoSlot(int maxColumns, const ShortStr& f
   // A document file keeps the reference (slot byte, position byte, file
   // name) in 80 characters: a picture whose reference would not fit is not
   // placed at all.
-  if (emitLines && !documents::GraphicReferenceFits(ShortStr(2, ' ') + fileName)) {
+  if (emitLines && !output::GraphicReferenceFits(ShortStr(2, ' ') + fileName)) {
     foundation::ShowNotice(
         "Der Dateiname der Grafik ist zu lang (h\x94"
         "chstens 78 Zeichen)!");

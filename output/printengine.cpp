@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "documents/docpaths.h"
+#include "foundation/docpaths.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
@@ -343,8 +343,8 @@ void ResetPrintEngine() {
 }
 
 ShortStr PrintQueuePath(int slot) {
-  return documents::ResolveExistingPath(foundation::config().pathTable[kNetworkUsersSlot] + "Drucker" +
-                                        foundation::IntToShortStr(slot) + ".war");
+  return foundation::ResolveExistingPath(foundation::config().pathTable[kNetworkUsersSlot] + "Drucker" +
+                                         foundation::IntToShortStr(slot) + ".war");
 }
 
 std::string PortTarget(const ShortStr& port) {

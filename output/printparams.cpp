@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "documents/docpaths.h"
+#include "foundation/docpaths.h"
 #include "foundation/helpers.h"
 #include "foundation/settingsfile.h"
 #include "foundation/startconfig.h"
@@ -209,7 +209,7 @@ void ResetPrintTables() {
 namespace {
 
 ShortStr NetworkUsersFile(const char* name) {
-  return documents::ResolveExistingPath(foundation::config().pathTable[kNetworkUsersSlot] + name);
+  return foundation::ResolveExistingPath(foundation::config().pathTable[kNetworkUsersSlot] + name);
 }
 
 [[noreturn]] void Halt(int code) {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "costing/headerreaders.h"
-#include "costing/isamundo.h"
 #include "documents/linestore.h"
 #include "foundation/helpers.h"
+#include "foundation/isamundo.h"
 #include "foundation/shortstr.h"
 #include "foundation/shortstring.h"
 
@@ -90,9 +90,9 @@ void AskBookPurchaseOrder() {
   if (!hooks.open) return;
   foundation::IsamFileBlock* fb = hooks.open();
   if (!fb) return;
-  std::vector<costing::IsamAdded> added;
+  std::vector<foundation::IsamAdded> added;
   auto fail = [&] {
-    costing::TakeBackAdded(fb, added);
+    foundation::TakeBackAdded(fb, added);
     {
       foundation::IsamStatusKeeper keep;
       isam::Unlock(fb);

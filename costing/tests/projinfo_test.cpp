@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "documents/docpaths.h"
 #include "documents/tests/doc_fixture.h"
+#include "foundation/docpaths.h"
 #include "foundation/isamretry.h"
 
 namespace costing {
@@ -110,9 +110,9 @@ TEST_F(ProjectInfoFileTest, StoringTwiceKeepsOneEntryWithTheNewerValues) {
   EXPECT_TRUE(foundation::IsamOK());
 
   StoreProjectInfo(record);
-  EXPECT_TRUE(documents::DocumentFileExists(ProjectInfoSetName() + ".DAT"));
+  EXPECT_TRUE(foundation::DocumentFileExists(ProjectInfoSetName() + ".DAT"));
   projectInfoFile().Erase();
-  EXPECT_FALSE(documents::DocumentFileExists(ProjectInfoSetName() + ".DAT"));
+  EXPECT_FALSE(foundation::DocumentFileExists(ProjectInfoSetName() + ".DAT"));
 }
 
 }  // namespace

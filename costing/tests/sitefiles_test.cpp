@@ -7,8 +7,8 @@
 
 #include "costing/sitedialogs.h"
 #include "costing/tests/site_fixture.h"
-#include "costing/text6bit.h"
 #include "foundation/daynumber.h"
+#include "foundation/text6bit.h"
 #include "masterdata/browserstate.h"
 #include "platform/file.h"
 #include "platform/testsupport/hooks.h"
@@ -44,13 +44,14 @@ class SiteFilesTest : public testing::SiteTest {
 
 TEST_F(SiteFilesTest, KeysOfABooking) {
   const uint16_t date = foundation::DMYToDayNumber(15, 3, 2001);
-  const ShortStr packed = PackAlnumKey6Bit("g-123   ", 6);
+  const ShortStr packed = foundation::PackAlnumKey6Bit("g-123   ", 6);
   const ShortStr d = foundation::WordToChars(date);
   EXPECT_EQ(BookingKey(1, "B1", date, "g-123"), "B1        " + d + packed);
   EXPECT_EQ(BookingKey(2, "B1", date, "g-123"), packed + d + "B1        ");
   EXPECT_EQ(BookingKey(3, "B1", date, "g-123"), d);
   EXPECT_EQ(BookingKey(1, "B1", date, "g-123").size(), 18u);
-  EXPECT_EQ(PackAlnumKey6Bit("g-1", 6), PackAlnumKey6Bit("g 1", 6)) << "the hyphen packs to code 0";
+  EXPECT_EQ(foundation::PackAlnumKey6Bit("g-1", 6), foundation::PackAlnumKey6Bit("g 1", 6))
+      << "the hyphen packs to code 0";
 }
 
 TEST_F(SiteFilesTest, BookingsOfASiteWithTheirLongRemark) {

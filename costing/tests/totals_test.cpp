@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "documents/graphicseq.h"
 #include "documents/tests/doc_fixture.h"
 #include "foundation/shortstr.h"
+#include "output/graphicseq.h"
 
 namespace costing {
 namespace {
@@ -122,7 +122,7 @@ TEST_F(TotalsTest, CompositionRulesFollowTheRuleStyle) {
     ShortStr doubled;
   } cases[] = {
       {'1', ShortStr(21, '\xC4'), ShortStr(21, '\xCD')},
-      {'4', documents::MakeSingleRuleLine(21), documents::MakeDoubleRuleLine(21)},
+      {'4', output::MakeSingleRuleLine(21), output::MakeDoubleRuleLine(21)},
   };
   for (const auto& c : cases) {
     documents::settings().RuleStyle = c.style;

@@ -4,9 +4,9 @@
 
 #include "documents/commandtable.h"
 #include "documents/currencyconv.h"
-#include "documents/docpaths.h"
 #include "documents/keyhandler.h"
 #include "documents/tests/doc_fixture.h"
+#include "foundation/docpaths.h"
 
 namespace documents {
 namespace {
@@ -252,7 +252,7 @@ TEST_F(DocCombineTest, PrintCopyNeedsItsLock) {
   locks_.heldByOthers.insert("QOVDRUCK");
   EXPECT_FALSE(PrintDocumentCopy(false));
   EXPECT_EQ(boxes_.lastMessage().text, "Fehler: Funktion wegen Netzwerksperre nicht ausgeführt!");
-  EXPECT_FALSE(DocumentFileExists(PathOf("DRUCK.QOV")));
+  EXPECT_FALSE(foundation::DocumentFileExists(PathOf("DRUCK.QOV")));
 }
 
 TEST_F(DocCombineTest, DeleteRemovesTheTargetAndItsEntryOnly) {
@@ -262,11 +262,11 @@ TEST_F(DocCombineTest, DeleteRemovesTheTargetAndItsEntryOnly) {
   nextName_ = "alt";
   boxes_.answerNext(plat::ModalResult::No);
   EXPECT_FALSE(DeleteDocumentFile());
-  EXPECT_TRUE(DocumentFileExists(PathOf("alt.qov")));
+  EXPECT_TRUE(foundation::DocumentFileExists(PathOf("alt.qov")));
   EXPECT_EQ(boxes_.lastMessage().text, "Löschen ?");
 
   EXPECT_TRUE(DeleteDocumentFile());
-  EXPECT_FALSE(DocumentFileExists(PathOf("alt.qov")));
+  EXPECT_FALSE(foundation::DocumentFileExists(PathOf("alt.qov")));
   EXPECT_EQ(projects_->deleted, (std::vector<ShortStr>{"ALT     "}));
   EXPECT_EQ(projects_->entries.count("OFFEN   "), 1u);
   EXPECT_EQ(locks_.calls, (std::vector<ShortStr>{"+QOValt", "-QOValt"}));
@@ -281,7 +281,7 @@ TEST_F(DocCombineTest, ADocumentHeldElsewhereIsNotDeleted) {
   nextName_ = "fremd";
   EXPECT_FALSE(DeleteDocumentFile());
   EXPECT_EQ(boxes_.lastMessage().text, "Fehler: Funktion wegen Netzwerk-Konflikt abgebrochen");
-  EXPECT_TRUE(DocumentFileExists(PathOf("fremd.qov")));
+  EXPECT_TRUE(foundation::DocumentFileExists(PathOf("fremd.qov")));
   EXPECT_TRUE(projects_->deleted.empty());
 }
 

@@ -4,12 +4,12 @@
 
 #include "documents/doccmdservices.h"
 #include "documents/docdialogs.h"
-#include "documents/graphicseq.h"
 #include "documents/presetforms.h"
 #include "documents/tests/editor_fixture.h"
 #include "forms/widnote.h"
 #include "foundation/installation.h"
 #include "foundation/shortstr.h"
+#include "output/graphicseq.h"
 #include "output/printoptions.h"
 #include "platform/controls.h"
 #include "platform/system.h"
@@ -60,8 +60,9 @@ TEST_F(DocCommandTest, RuleLinesInEveryStyle) {
       {'1', ShortStr(68, single[0]), ShortStr(68, twin[0])},
       {'2', ShortStr(58, ' ') + ShortStr(10, '-'), ShortStr(58, ' ') + ShortStr(10, '=')},
       {'3', ShortStr(58, ' ') + ShortStr(10, single[0]), ShortStr(58, ' ') + ShortStr(10, twin[0])},
-      {'4', MakeSingleRuleLine(68), MakeDoubleRuleLine(68)},
-      {'5', ShortStr(58, ' ') + MakeSingleRuleLine(10), ShortStr(58, ' ') + MakeDoubleRuleLine(10)},
+      {'4', output::MakeSingleRuleLine(68), output::MakeDoubleRuleLine(68)},
+      {'5', ShortStr(58, ' ') + output::MakeSingleRuleLine(10),
+       ShortStr(58, ' ') + output::MakeDoubleRuleLine(10)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.style);

@@ -6,8 +6,8 @@
 
 #include "documents/doccmdservices.h"
 #include "documents/doccommands.h"
-#include "documents/graphicseq.h"
 #include "documents/tests/editor_fixture.h"
+#include "output/graphicseq.h"
 #include "platform/shell.h"
 
 namespace documents::testing {
@@ -70,7 +70,7 @@ class DocExportTest : public EditorTest {
 };
 
 TEST_F(DocExportTest, ALineIsFlattenedCutAndConverted) {
-  const ShortStr rule = MakeSingleRuleLine(6);
+  const ShortStr rule = output::MakeSingleRuleLine(6);
   ShortStr picture;
   picture += static_cast<char>(255);
   picture += static_cast<char>(7);

@@ -8,9 +8,9 @@
 
 #include "documents/doccommands.h"
 #include "documents/docparse.h"
-#include "documents/docpaths.h"
-#include "documents/graphicseq.h"
 #include "documents/tests/doc_fixture.h"
+#include "foundation/docpaths.h"
+#include "output/graphicseq.h"
 
 namespace documents {
 namespace {
@@ -474,7 +474,7 @@ TEST_F(DocFileTest, BadTypedNamesAreRefused) {
   settings().noUmlauts = false;
   EXPECT_TRUE(SaveAs("m\x81ller"));
   EXPECT_TRUE(SaveAs("  GROSS.QOV "));
-  EXPECT_TRUE(DocumentFileExists(PathOf("gross.qov")));
+  EXPECT_TRUE(foundation::DocumentFileExists(PathOf("gross.qov")));
   nextName_ = "";
   EXPECT_FALSE(SaveDocument());
 }
@@ -513,7 +513,7 @@ TEST_F(DocFileTest, TheRescueCopyAsksNothingAndTakesNoLock) {
   boxes_.clearMessages();
   ASSERT_TRUE(SaveDocument());
   documentFile().RescueFlag = false;
-  EXPECT_TRUE(DocumentFileExists(PathOf("RETTE7.QOV")));
+  EXPECT_TRUE(foundation::DocumentFileExists(PathOf("RETTE7.QOV")));
   EXPECT_TRUE(locks_.calls.empty());
   EXPECT_EQ(boxes_.messages().size(), 0u);
   EXPECT_EQ(documentFile().DisplayName, "arbeit");

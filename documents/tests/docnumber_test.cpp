@@ -7,10 +7,10 @@
 #include <sstream>
 #include <thread>
 
-#include "costing/text6bit.h"
 #include "documents/tests/doc_fixture.h"
 #include "foundation/network.h"
 #include "foundation/tests/networkfixture.h"
+#include "foundation/text6bit.h"
 #include "platform/testsupport/childprocess.h"
 
 namespace documents {
@@ -129,7 +129,7 @@ TEST_F(DocumentNumberTest, TenCharacterNumbersArePackedButCustomerNumberStaysPla
   Assign('r', "2026000099");
   const std::string bytes = ReadFileBytes(FilePath());
   EXPECT_EQ(bytes.substr(kNumberRecordSize, kNumberRecordSize),
-            Record(costing::PackText6Bit("2026000100", 8)));
+            Record(foundation::PackText6Bit("2026000100", 8)));
   EXPECT_EQ(Stored(1), "2026000100");
   Assign('k', "42");
   EXPECT_EQ(bytes.size(), ReadFileBytes(FilePath()).size());

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "documents/graphicseq.h"
 #include "documents/tests/doc_fixture.h"
 #include "foundation/daynumber.h"
+#include "output/graphicseq.h"
 
 namespace documents {
 namespace {
@@ -92,7 +92,7 @@ TEST_F(MaskFileTest, OwnCompanyTextsStopAtColumn80) {
 }
 
 TEST_F(MaskFileTest, MarkersInsideAGraphicSequenceAreText) {
-  ShortStr text = MakeSingleRuleLine(10) + ShortStr(1, '\x01');
+  ShortStr text = output::MakeSingleRuleLine(10) + ShortStr(1, '\x01');
   ReadMaskLine(4, text);
   EXPECT_EQ(text[2], '\x01') << "the rule's byte 1 stays";
   EXPECT_EQ(headerFields()[kRecipientAddressField].column, 11);

@@ -7,9 +7,9 @@
 
 #include "documents/doccombine.h"
 #include "documents/docfile.h"
-#include "documents/docpaths.h"
 #include "documents/docservices.h"
 #include "documents/linestore.h"
+#include "foundation/docpaths.h"
 #include "foundation/network.h"
 #include "foundation/startconfig.h"
 #include "foundation/stationslots.h"
@@ -109,7 +109,7 @@ TEST_F(MultiStationDocumentTest, ADocumentHeldByOneStationIsRefusedToTheOther) {
   boxes_.clearMessages();
   EXPECT_FALSE(DeleteDocumentFile());
   EXPECT_EQ(boxes_.lastMessage().text, "Fehler: Funktion wegen Netzwerk-Konflikt abgebrochen");
-  EXPECT_TRUE(DocumentFileExists(dir_.path() + "angebote/gemeinsam.qov"));
+  EXPECT_TRUE(foundation::DocumentFileExists(dir_.path() + "angebote/gemeinsam.qov"));
 
   hold.open();
   EXPECT_EQ(WaitChild(first), 0);

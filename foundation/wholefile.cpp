@@ -1,9 +1,9 @@
-#include "costing/wholefile.h"
+#include "foundation/wholefile.h"
 
 #include "foundation/helpers.h"
 #include "platform/safefile.h"
 
-namespace costing {
+namespace foundation {
 
 bool WriteWholeTextFile(const std::string& path, const std::string& text) {
   plat::AtomicFileWriter file(path);
@@ -12,4 +12,4 @@ bool WriteWholeTextFile(const std::string& path, const std::string& text) {
   return false;
 }
 
-}  // namespace costing
+}  // namespace foundation

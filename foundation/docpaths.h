@@ -6,9 +6,7 @@
 
 #include "foundation/shortstrtype.h"
 
-namespace documents {
-
-using foundation::ShortStr;
+namespace foundation {
 
 // The path of an existing file whose components match case-insensitively,
 // or the path as given when nothing matches.
@@ -20,4 +18,4 @@ ShortStr FileNameOf(const ShortStr& path);
 // The file name without directory and extension.
 ShortStr NameStem(const ShortStr& path);
 
-}  // namespace documents
+}  // namespace foundation

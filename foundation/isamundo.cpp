@@ -1,6 +1,6 @@
-#include "costing/isamundo.h"
+#include "foundation/isamundo.h"
 
-namespace costing {
+namespace foundation {
 
 void TakeBackAdded(foundation::IsamFileBlock* fb, const std::vector<IsamAdded>& added) {
   foundation::IsamStatusKeeper keep;
@@ -12,4 +12,4 @@ void TakeBackAdded(foundation::IsamFileBlock* fb, const std::vector<IsamAdded>& 
   }
 }
 
-}  // namespace costing
+}  // namespace foundation

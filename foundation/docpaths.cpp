@@ -1,9 +1,9 @@
-#include "documents/docpaths.h"
+#include "foundation/docpaths.h"
 
 #include "foundation/shortstr.h"
 #include "platform/paths.h"
 
-namespace documents {
+namespace foundation {
 
 ShortStr ResolveExistingPath(const ShortStr& path) {
   return path.empty() ? path : plat::ResolvePath(path);
@@ -29,4 +29,4 @@ ShortStr NameStem(const ShortStr& path) {
   return name;
 }
 
-}  // namespace documents
+}  // namespace foundation

@@ -7,7 +7,7 @@
 #include "foundation/isam.h"
 #include "foundation/shortstrtype.h"
 
-namespace costing {
+namespace foundation {
 
 struct IsamAdded {
   foundation::IsamRef ref = 0;
@@ -19,4 +19,4 @@ struct IsamAdded {
 // the failure stays.
 void TakeBackAdded(foundation::IsamFileBlock* fb, const std::vector<IsamAdded>& added);
 
-}  // namespace costing
+}  // namespace foundation

@@ -1,8 +1,8 @@
-#include "costing/text6bit.h"
+#include "foundation/text6bit.h"
 
 #include <gtest/gtest.h>
 
-namespace costing {
+namespace foundation {
 namespace {
 
 std::string Bytes(std::initializer_list<int> v) {
@@ -61,4 +61,4 @@ TEST(Text6Bit, AlnumMapKeepsDigitsCapitalsSmallLettersInOrder) {
 }
 
 }  // namespace
-}  // namespace costing
+}  // namespace foundation

@@ -1,8 +1,8 @@
-#include "documents/graphicseq.h"
+#include "output/graphicseq.h"
 
 #include <algorithm>
 
-namespace documents {
+namespace output {
 
 namespace {
 ShortStr MakeRule(unsigned char code, int width) {
@@ -29,4 +29,4 @@ bool GraphicReferenceFits(const ShortStr& reference) {
   return static_cast<int>(reference.size()) <= kMaxGraphicReference;
 }
 
-}  // namespace documents
+}  // namespace output

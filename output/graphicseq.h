@@ -8,7 +8,7 @@
 
 #include "foundation/shortstrtype.h"
 
-namespace documents {
+namespace output {
 
 using foundation::ShortStr;
 
@@ -28,4 +28,4 @@ ShortStr MakeDoubleRuleLine(int width);
 // pictures whose reference would not fit are refused before they are placed.
 bool GraphicReferenceFits(const ShortStr& reference);
 
-}  // namespace documents
+}  // namespace output

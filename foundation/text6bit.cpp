@@ -1,8 +1,8 @@
-#include "costing/text6bit.h"
+#include "foundation/text6bit.h"
 
 #include <algorithm>
 
-namespace costing {
+namespace foundation {
 
 uint8_t PrintableCode6(unsigned char c) {
   if (c >= 33 && c <= 95) return static_cast<uint8_t>(c - 32);
@@ -79,4 +79,4 @@ std::string UnpackText6Bit(const std::string& packed) {
   return UnpackCodes(packed, 6, DecodePrintable6);
 }
 
-}  // namespace costing
+}  // namespace foundation

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-namespace costing {
+namespace foundation {
 
 using CharCode6 = uint8_t (*)(unsigned char c);
 using CodeChar6 = char (*)(uint8_t code);
@@ -32,4 +32,4 @@ std::string PackText6Bit(const std::string& text, int n);
 std::string PackAlnumKey6Bit(const std::string& text, int n);
 std::string UnpackText6Bit(const std::string& packed);
 
-}  // namespace costing
+}  // namespace foundation

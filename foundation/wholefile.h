@@ -5,9 +5,9 @@
 
 #include <string>
 
-namespace costing {
+namespace foundation {
 
 // Writes the text as the file; false after the I/O error box.
 bool WriteWholeTextFile(const std::string& path, const std::string& text);
 
-}  // namespace costing
+}  // namespace foundation
