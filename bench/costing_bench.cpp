@@ -23,10 +23,10 @@
 #include "costing/factorcosting.h"
 #include "costing/groupcosting.h"
 #include "costing/masterfilelookup.h"
-#include "costing/masterlookup.h"
 #include "costing/materialtable.h"
 #include "documents/documentview.h"
 #include "documents/linestore.h"
+#include "documents/masterlookup.h"
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
 #include "foundation/startconfig.h"
@@ -49,9 +49,9 @@ constexpr int kBills = 2000;
 constexpr int kLinesPerService = 10;
 
 struct Master {
-  std::unordered_map<std::string, MasterArticle> articles;
-  std::unordered_map<std::string, MasterService> services;
-  std::unordered_map<std::string, std::vector<BomComponent>> boms;
+  std::unordered_map<std::string, documents::MasterArticle> articles;
+  std::unordered_map<std::string, documents::MasterService> services;
+  std::unordered_map<std::string, std::vector<documents::BomComponent>> boms;
 };
 
 std::string ArticleNumber(int i) {
@@ -65,7 +65,7 @@ Master& BuildMaster() {
   static Master m;
   if (!m.articles.empty()) return m;
   for (int i = 0; i < kArticles; ++i) {
-    MasterArticle& a = m.articles[ArticleNumber(i)];
+    documents::MasterArticle& a = m.articles[ArticleNumber(i)];
     a.reference = i + 1;
     a.number = ArticleNumber(i);
     a.text1 = "Artikel";
@@ -75,7 +75,7 @@ Master& BuildMaster() {
     a.copperBaseQuote = "150";
   }
   for (int i = 0; i < kServices; ++i) {
-    MasterService& s = m.services[ServiceNumber(i)];
+    documents::MasterService& s = m.services[ServiceNumber(i)];
     s.number = ServiceNumber(i);
     for (int j = 0; j < kLinesPerService; ++j)
       s.articleLines.push_back({ArticleNumber((i * 7 + j * 13) % kArticles), Real48(1 + j * 0.5L)});
@@ -92,19 +92,19 @@ Master& BuildMaster() {
 // The costing's look-ups answered from the maps.
 void InstallMemoryLookups() {
   BuildMaster();
-  auto& lookup = masterLookup();
-  lookup = MasterLookup{};
-  lookup.findArticle = [](const ShortStr& n) -> std::optional<MasterArticle> {
+  auto& lookup = documents::masterLookup();
+  lookup = documents::MasterLookup{};
+  lookup.findArticle = [](const ShortStr& n) -> std::optional<documents::MasterArticle> {
     const auto it = BuildMaster().articles.find(n);
     if (it == BuildMaster().articles.end()) return std::nullopt;
     return it->second;
   };
-  lookup.findService = [](const ShortStr& n) -> std::optional<MasterService> {
+  lookup.findService = [](const ShortStr& n) -> std::optional<documents::MasterService> {
     const auto it = BuildMaster().services.find(n);
     if (it == BuildMaster().services.end()) return std::nullopt;
     return it->second;
   };
-  lookup.findBom = [](const ShortStr& n) -> std::optional<std::vector<BomComponent>> {
+  lookup.findBom = [](const ShortStr& n) -> std::optional<std::vector<documents::BomComponent>> {
     const auto it = BuildMaster().boms.find(n);
     if (it == BuildMaster().boms.end()) return std::nullopt;
     return it->second;
@@ -219,10 +219,10 @@ void UseMaster(benchmark::State& state, bool files) {
     InstallMasterDataLookups();
   else
     InstallMemoryLookups();
-  const auto article = FindArticle(ArticleNumber(kArticles - 1));
-  const auto service = FindService(ServiceNumber(kServices - 1));
+  const auto article = documents::FindArticle(ArticleNumber(kArticles - 1));
+  const auto service = documents::FindService(ServiceNumber(kServices - 1));
   if (!article || article->copperBaseQuote != "150" || !service || service->articleLines.size() != 10 ||
-      !FindBom("B1"))
+      !documents::FindBom("B1"))
     state.SkipWithError("the master data is not there");
 }
 

@@ -2,9 +2,9 @@
 
 #include "costing/dialogsupport.h"
 #include "costing/documentcosting.h"
-#include "costing/masterlookup.h"
 #include "documents/documentview.h"
 #include "documents/linestore.h"
+#include "documents/masterlookup.h"
 
 namespace costing {
 
@@ -13,7 +13,7 @@ namespace {
 constexpr int kListPriceGroup = 6;  // the list price follows the five fixed prices
 
 Real48 ListPriceOf(const ShortStr& number) {
-  const auto article = FindArticle(number);
+  const auto article = documents::FindArticle(number);
   if (!article) return Real48();
   const auto it = article->groupPrices.find(kListPriceGroup);
   return it == article->groupPrices.end() ? Real48() : it->second;

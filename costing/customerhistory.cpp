@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "costing/headerreaders.h"
-#include "costing/totals.h"
 #include "documents/docfile.h"
+#include "documents/headerreaders.h"
 #include "documents/linestore.h"
+#include "documents/totals.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "output/tpdir3.h"
@@ -19,8 +19,8 @@ using foundation::TrimBlanks;
 
 // The document's file name without directory and extension, 8 characters;
 // "*" for a document never saved.
-ShortStr DocumentFileKey() {
-  const ShortStr name = TrimBlanks(documents::documentFile().DisplayName);
+foundation::ShortStr DocumentFileKey() {
+  const foundation::ShortStr name = TrimBlanks(documents::documentFile().DisplayName);
   if (name == "*" || name.empty()) return "*";
   const std::string found = output::FindFirstMatchingFile(foundation::config().pathTable[3] + name + ".qov");
   std::string base = found.substr(found.find_last_of("\\/") + 1);
@@ -43,15 +43,15 @@ CustomerHistoryRecord BuildHistoryEntry() {
   const auto& header = documents::lineStore().header;
   r.customerName = TrimBlanks(header.addressKey.str()).substr(0, 18);
   r.customerNumber = TrimBlanks(header.customerNumber.str()).substr(0, 10);
-  r.date = GetDocumentDate();
-  r.title = GetDocumentTitle().substr(0, 12);
-  r.number = GetDocumentNumber().substr(0, 10);
-  r.gross = foundation::Real48(GetDocumentAmount(true));
-  r.subject = GetDocumentSubject().substr(0, 70);
+  r.date = documents::GetDocumentDate();
+  r.title = documents::GetDocumentTitle().substr(0, 12);
+  r.number = documents::GetDocumentNumber().substr(0, 10);
+  r.gross = foundation::Real48(documents::GetDocumentAmount(true));
+  r.subject = documents::GetDocumentSubject().substr(0, 70);
   r.fileKey = DocumentFileKey();
-  r.twoCharField = GetDocumentTwoCharField().substr(0, 2);
+  r.twoCharField = documents::GetDocumentTwoCharField().substr(0, 2);
   r.dateAgain = r.date;
-  const ShortStr project = PadRightBlanks(GetProjectNumber().substr(0, 10), 10);
+  const foundation::ShortStr project = PadRightBlanks(documents::GetProjectNumber().substr(0, 10), 10);
   std::memcpy(r.projectNumber, project.data(), sizeof r.projectNumber);
   std::memset(r.blanks, ' ', sizeof r.blanks);
   return r;

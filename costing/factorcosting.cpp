@@ -8,13 +8,13 @@
 #include "costing/costingstate.h"
 #include "costing/documentcosting.h"
 #include "costing/formula.h"
-#include "costing/masterlookup.h"
 #include "costing/materialtable.h"
 #include "costing/positioncosting.h"
 #include "documents/cursormoves.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
 #include "documents/linestore.h"
+#include "documents/masterlookup.h"
 #include "documents/materiallist.h"
 #include "foundation/helpers.h"
 #include "foundation/money.h"
@@ -33,7 +33,7 @@ PositionRecord& Current() {
   return lineStore().CurrentPositionRecord;
 }
 
-ShortStr ArticleText(const MasterArticle& a) {
+ShortStr ArticleText(const documents::MasterArticle& a) {
   ShortStr unit = foundation::TrimBlanks(a.unit);
   if (!unit.empty()) unit += " ";
   return (unit + foundation::TrimBlanks(a.text1) + " " + foundation::TrimBlanks(a.text2)).substr(0, 80);
@@ -89,7 +89,7 @@ void FillLinesFromList(const PositionRecord& r, bool unitInText) {
     MaterialLine& line = rows[++row];
     line.number = node.name.str();
     line.quantity = node.quantity;
-    if (const auto article = FindArticle(line.number)) {
+    if (const auto article = documents::FindArticle(line.number)) {
       line.text = unitInText ? ArticleText(*article) : (article->text1 + article->text2).substr(0, 80);
     }
     line.price = node.price;
@@ -98,11 +98,11 @@ void FillLinesFromList(const PositionRecord& r, bool unitInText) {
 
 void FillLinesFromService(const ShortStr& number) {
   ClearMaterialLines();
-  const auto service = FindService(number);
+  const auto service = documents::FindService(number);
   if (!service) return;
   auto& rows = materialLines().rows;
   int row = 0;
-  for (const ServiceArticleLine& l : service->articleLines) {
+  for (const documents::ServiceArticleLine& l : service->articleLines) {
     if (row == kMaterialLines) break;
     rows[++row].number = l.number;
     rows[row].quantity = l.quantity;
@@ -129,7 +129,7 @@ void WriteLinesToList(PositionRecord& r) {
 // Re-costs every unlocked service position from its material list with
 // the prices given, and sets the article positions of those numbers.
 void ApplyArticlePrices(const std::map<ShortStr, Extended>& prices) {
-  ArticleReadCache articles;
+  documents::ArticleReadCache articles;
   auto& positions = lineStore().positions;
   const int cursor = documents::editor().CursorLine;
   ForEachPositionLine([&](int line, int k) {
@@ -176,7 +176,7 @@ void ClearMaterialLines() {
 
 bool FillMaterialLineFromArticle(int row) {
   MaterialLine& line = materialLines().rows[row];
-  const auto article = FindArticle(line.number);
+  const auto article = documents::FindArticle(line.number);
   if (!article) {
     // An unknown number leaves the article record empty: no text, no price.
     line.text.clear();
@@ -200,7 +200,7 @@ void RecalculateFromMaterialLinesAt(int line) {
     const Decimal amount = q * Of(rows[r].price);
     if (number.compare(0, 2, "l-") == 0) {
       labourVk += amount;
-      if (const auto article = FindArticle(number)) labourEk += q * Of(article->purchasePrice);
+      if (const auto article = documents::FindArticle(number)) labourEk += q * Of(article->purchasePrice);
       time += q;
       labourLines = true;
     } else if (number.compare(0, 2, "g-") == 0) {
@@ -330,7 +330,7 @@ void CostServiceFromBom(const ShortStr& number, Extended quantity) {
   for (int i = 1; i <= table.count; ++i) {
     const MaterialEntry& e = table.entries[i];
     const ShortStr n = e.number.str();
-    const auto article = FindArticle(n);
+    const auto article = documents::FindArticle(n);
     if (!article) continue;
     const Decimal q = Of(e.quantity);
     const Decimal ek = Of(article->purchasePrice) * q;
@@ -350,7 +350,7 @@ void CostServiceFromBom(const ShortStr& number, Extended quantity) {
     } else {
       sums[documents::kMaterialEk] += ek;
       sums[documents::kMaterialVk] += vk;
-      if (article->timeMinutes != kNoArticleTime) minutes += Decimal(article->timeMinutes);
+      if (article->timeMinutes != documents::kNoArticleTime) minutes += Decimal(article->timeMinutes);
     }
   }
   if (!parts.labourGiven) sums[documents::kTimeMinutes] = minutes;

@@ -4,19 +4,19 @@
 #include <string>
 
 #include "costing/articleimport.h"
-#include "costing/costinggroups.h"
 #include "costing/costingservices.h"
 #include "costing/costingstate.h"
 #include "costing/documentcosting.h"
-#include "costing/headerreaders.h"
-#include "costing/masterlookup.h"
 #include "costing/materialtable.h"
 #include "costing/overview.h"
+#include "documents/costinggroups.h"
 #include "documents/cursormoves.h"
 #include "documents/docsettings.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
+#include "documents/headerreaders.h"
 #include "documents/linecolumns.h"
+#include "documents/masterlookup.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
@@ -41,9 +41,9 @@ ShortStr Fixed(Extended x, int width, int decimals) {
 }
 
 // The last table entry of that kind and key.
-CostingGroupEntry* FindGroup(int kind, const ShortStr& key) {
-  CostingGroupTable& table = costingGroups();
-  CostingGroupEntry* found = nullptr;
+documents::CostingGroupEntry* FindGroup(int kind, const ShortStr& key) {
+  documents::CostingGroupTable& table = documents::costingGroups();
+  documents::CostingGroupEntry* found = nullptr;
   const ShortStr cut = key.substr(0, 8);
   for (int i = 0; i < table.count; ++i)
     if (table.entries[i].kind == kind && table.entries[i].key.str() == cut) found = &table.entries[i];
@@ -51,7 +51,7 @@ CostingGroupEntry* FindGroup(int kind, const ShortStr& key) {
 }
 
 bool IsSpecialGroup(const ShortStr& key) {
-  return key == kLabourGroupKey || key == kCopperGroupKey;
+  return key == documents::kLabourGroupKey || key == documents::kCopperGroupKey;
 }
 
 bool GroupTakesPosition(int groupKind, const ShortStr& key, const PositionRecord& r) {
@@ -61,11 +61,12 @@ bool GroupTakesPosition(int groupKind, const ShortStr& key, const PositionRecord
 
 void CostCopperGroup(int k, PositionRecord& r) {
   if (r.kind == documents::kArticlePosition) {
-    const auto article = FindArticle(r.number.str());
+    const auto article = documents::FindArticle(r.number.str());
     if (!article) return;
     const Extended quote = costingState().copperQuote.value();
-    const Extended ek = article->purchasePrice.value() + (quote - BasePriceValue(article->copperBaseQuote)) *
-                                                             article->copperWeight.value() * 0.01L;
+    const Extended ek =
+        article->purchasePrice.value() +
+        (quote - documents::BasePriceValue(article->copperBaseQuote)) * article->copperWeight.value() * 0.01L;
     SetMaterialEkKeepingMarkup(r, ek);
     return;
   }
@@ -76,7 +77,7 @@ void CostCopperGroup(int k, PositionRecord& r) {
     if (surcharge != 0) SetCopperSurchargeNode(r, surcharge);
     SetMaterialEkKeepingMarkup(r, ek);
   } else if (r.number.str() != "1" && r.kind != documents::kPercentPosition) {
-    const auto service = FindService(r.number.str());
+    const auto service = documents::FindService(r.number.str());
     if (!service) return;
     const Extended ek =
         (Decimal::Of(service->values[documents::kMaterialEk]) + Decimal::OfStored(surcharge)).stored();
@@ -90,12 +91,12 @@ bool TakeMasterCosting(int line, int k, int kind, const ShortStr& number) {
   PositionRecord& r = lineStore().positions[k];
   Extended price = 0;
   if (kind == documents::kServicePosition) {
-    const auto service = FindService(number);
+    const auto service = documents::FindService(number);
     if (!service) return false;
     r.values = service->values;
     price = service->price.value();
   } else {
-    const auto article = FindArticle(number);
+    const auto article = documents::FindArticle(number);
     if (!article) return false;
     Real48 sales = article->salesPrice;
     const int group = lineStore().header.priceGroup;
@@ -105,7 +106,7 @@ bool TakeMasterCosting(int line, int k, int kind, const ShortStr& number) {
     }
     r.values = {};
     const auto& rates = foundation::config().labourRates;
-    if (foundation::config().options.articleMinutes && article->timeMinutes != kNoArticleTime) {
+    if (foundation::config().options.articleMinutes && article->timeMinutes != documents::kNoArticleTime) {
       const Decimal time = Decimal(article->timeMinutes);
       r.values[documents::kTimeMinutes] = Real48(time.stored());
       r.values[documents::kLabourEk] =
@@ -190,11 +191,11 @@ bool ApplyCostingGroup(const ShortStr& rawKey, int kind, Extended value) {
     stored = value * 0.01L + 1.0L;
     if (!(std::abs(stored) <= kMaxGroupFactor)) stored = 1.0L;
   }
-  CostingGroupTable& table = costingGroups();
-  if (CostingGroupEntry* found = FindGroup(kind, key)) {
+  documents::CostingGroupTable& table = documents::costingGroups();
+  if (documents::CostingGroupEntry* found = FindGroup(kind, key)) {
     found->value = StoredValue(stored);
   } else {
-    CostingGroupEntry entry;
+    documents::CostingGroupEntry entry;
     entry.key = key.substr(0, 8);
     entry.kind = static_cast<uint8_t>(kind);
     entry.value = StoredValue(stored);
@@ -203,22 +204,22 @@ bool ApplyCostingGroup(const ShortStr& rawKey, int kind, Extended value) {
       return false;
     }
   }
-  if (key == kCopperGroupKey) costingState().copperQuote = StoredValue(value);
-  if (key == kLabourGroupKey) foundation::config().labourRates.rate2 = StoredValue(value);
+  if (key == documents::kCopperGroupKey) costingState().copperQuote = StoredValue(value);
+  if (key == documents::kLabourGroupKey) foundation::config().labourRates.rate2 = StoredValue(value);
   const Extended factor = StoredValue(stored).value();
   const Extended rate = foundation::config().labourRates.rate2.value();
   MaterialCommandScope materials;
-  ArticleReadCache articles;
+  documents::ArticleReadCache articles;
   int counted = 0;
   ForEachPositionLine([&](int, int k) {
     foundation::ShowStatusText(std::to_string(++counted) + ". Position");
     PositionRecord& r = lineStore().positions[k];
     if (r.lock != 0) return;
-    if (key == kLabourGroupKey) {
+    if (key == documents::kLabourGroupKey) {
       r.values[documents::kLabourVk] = StoredValue(r.value(documents::kTimeMinutes) * (1.0L / 60) * rate);
     } else if (key == kAllMaterialGroupKey) {
       r.values[documents::kMaterialVk] = StoredValue(r.value(documents::kMaterialEk) * factor);
-    } else if (key == kCopperGroupKey) {
+    } else if (key == documents::kCopperGroupKey) {
       CostCopperGroup(k, r);
     } else if (GroupTakesPosition(kind, key, r)) {
       r.values[documents::kMaterialVk] = StoredValue(r.value(documents::kMaterialEk) * factor);
@@ -229,7 +230,7 @@ bool ApplyCostingGroup(const ShortStr& rawKey, int kind, Extended value) {
 }
 
 ShortStr GroupTargetText(int kind, const ShortStr& key) {
-  const CostingGroupEntry* entry = FindGroup(kind, key);
+  const documents::CostingGroupEntry* entry = FindGroup(kind, key);
   if (!entry) return {};
   const Extended v = entry->value.value();
   return foundation::TrimLeading(Fixed(IsSpecialGroup(key) ? v : (v - 1) * 100, 10, 2));
@@ -241,7 +242,7 @@ ShortStr FormatGroupListLine(const ShortStr& key, const ShortStr& designation, i
 
 ShortStr FormatGroupOverviewLine(int kind, const ShortStr& key, const ShortStr& designation) {
   ShortStr target(10, ' ');
-  if (const CostingGroupEntry* entry = FindGroup(kind, key))
+  if (const documents::CostingGroupEntry* entry = FindGroup(kind, key))
     target = Fixed(IsSpecialGroup(key) ? entry->value.value() : (entry->value.value() - 1) * 100, 10, 2);
   Decimal ek;
   Decimal vk;
@@ -266,12 +267,12 @@ void PrintCostingGroupOverview() {
   if (!BeginListPrint("Kalkulations-Uebersicht nach Kalkulations-Gruppen")) return;
   PrintLine("Kalkulations-Uebersicht nach Kalkulations-Gruppen");
   PrintLine("");
-  const ShortStr number = ("zu Beleg Nr.: " + GetDocumentNumber()).substr(0, 32);
+  const ShortStr number = ("zu Beleg Nr.: " + documents::GetDocumentNumber()).substr(0, 32);
   PrintLine((number + " vom: ").substr(0, 38) + foundation::config().todayShort);
   PrintLine("");
   PrintLine("Gruppe        Bezeichnung                   Mat-EK  Auf-Soll    Mat-VK Auf-Ist");
   PrintLine(ShortStr(78, '-'));
-  for (const ContentsEntry& e : ContentsEntries())
+  for (const documents::ContentsEntry& e : documents::ContentsEntries())
     PrintLine(FormatGroupOverviewLine(e.kind, e.key, e.designation));
   EndPrintJob();
 }
@@ -283,7 +284,7 @@ void RunCostingGroupDialog(int kind, const ShortStr& key, const ShortStr& design
   GroupDialogParams params;
   params.groupText = line.substr(0, 42);
   params.valuesText = line.substr(42, 30);
-  params.valuesHidden = key == kCopperGroupKey;
+  params.valuesHidden = key == documents::kCopperGroupKey;
   params.apply = [kind, key, designation](Extended value) {
     if (kind == 1 || kind == 2) ApplyCostingGroup(key, kind, value);
     return FormatGroupOverviewLine(kind, key, designation);
@@ -296,9 +297,10 @@ void RunCostingGroupCosting() {
   const auto& pick = costingServices().pickers.groupList;
   if (!pick) return;
   for (;;) {
-    const std::vector<ContentsEntry> entries = ContentsEntries();
+    const std::vector<documents::ContentsEntry> entries = documents::ContentsEntries();
     std::vector<ShortStr> lines;
-    for (const ContentsEntry& e : entries) lines.push_back(FormatGroupListLine(e.key, e.designation, e.kind));
+    for (const documents::ContentsEntry& e : entries)
+      lines.push_back(FormatGroupListLine(e.key, e.designation, e.kind));
     const int choice = pick(lines);
     if (choice == -2) {
       PrintCostingGroupOverview();
@@ -316,7 +318,7 @@ void ResetPositionsToMasterCosting() {
 }
 
 void ResetAllPositionsToMasterCosting() {
-  ArticleReadCache articles;
+  documents::ArticleReadCache articles;
   const bool printing = BeginListPrint("Protokoll fehlende Stammpositionen");
   if (printing) {
     PrintLine("Protokoll fehlende Stammpositionen");

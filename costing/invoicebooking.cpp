@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "costing/headerreaders.h"
 #include "documents/addressblock.h"
 #include "documents/docerror.h"
 #include "documents/docsettings.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
+#include "documents/headerreaders.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
@@ -56,7 +56,7 @@ struct BookingEntry {
 InvoiceBookSplitRecord SplitHead() {
   InvoiceBookSplitRecord split;
   std::memset(static_cast<void*>(&split), 0, sizeof split);
-  split.subject = GetDocumentSubject().substr(0, 80);
+  split.subject = documents::GetDocumentSubject().substr(0, 80);
   split.terms = documents::lineStore().header.termsCode.str();
   return split;
 }
@@ -183,9 +183,9 @@ bool CheckInvoiceBeforePrint() {
   const auto& fields = documents::headerFields();
   bool missing = fields[documents::kCustomerNumberField].line != 0 &&
                  TrimBlanks(store.header.customerNumber.str()).empty();
-  missing =
-      missing || (fields[documents::kCommissionField].line != 0 && TrimBlanks(GetProjectNumber()).empty());
-  missing = missing || TrimBlanks(GetDocumentNumber()).empty();
+  missing = missing || (fields[documents::kCommissionField].line != 0 &&
+                        TrimBlanks(documents::GetProjectNumber()).empty());
+  missing = missing || TrimBlanks(documents::GetDocumentNumber()).empty();
   bool addressEmpty = true;
   for (int k = 1; k <= 5; ++k)
     addressEmpty = addressEmpty && TrimBlanks(documents::documentAddress().current[k]).empty();
@@ -217,8 +217,8 @@ bool WriteInvoiceBookEntry(const ShortStr& costCentre) {
   if (sums.groupsOverflowed && !automatic) foundation::ShowNotice(kTooManyGroupsText);
 
   auto& header = documents::lineStore().header;
-  ShortStr number = GetDocumentNumber().substr(0, std::min(settings.numberLength, 10));
-  const foundation::DayNumber date = GetDocumentDate();
+  ShortStr number = documents::GetDocumentNumber().substr(0, std::min(settings.numberLength, 10));
+  const foundation::DayNumber date = documents::GetDocumentDate();
   if (documents::headerFields()[documents::kCustomerNumberField].line != 0) {
     const auto& place = documents::headerFields()[documents::kCustomerNumberField];
     header.customerNumber = documents::ColumnText(documents::LineText(place.line), place.column,

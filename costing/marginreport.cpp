@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "costing/headerreaders.h"
 #include "documents/documentview.h"
+#include "documents/headerreaders.h"
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
 #include "foundation/helpers.h"
@@ -168,7 +168,7 @@ void PrintContributionMarginHead() {
   output::PrintWide(false);
   output::PrintLine("  Seite: " + foundation::IntToShortStr(s.page));
   output::PrintLine("");
-  output::PrintLine(ShortStr(35, ' ') + "zu Nr: " + foundation::TrimBlanks(GetDocumentNumber()) +
+  output::PrintLine(ShortStr(35, ' ') + "zu Nr: " + foundation::TrimBlanks(documents::GetDocumentNumber()) +
                     "  Datum: " + foundation::DateToMaskStr("dd.mm.yyyy", foundation::GetToday()));
   output::PrintLine("");
   const int subjectLine = documents::headerFields()[documents::kSubjectField].line;

@@ -1,11 +1,11 @@
 #include "costing/masterfilelookup.h"
 
-#include "costing/costinggroups.h"
 #include "costing/costingservices.h"
 #include "costing/costingstate.h"
-#include "costing/masterlookup.h"
+#include "documents/costinggroups.h"
 #include "documents/docservices.h"
 #include "documents/docsettings.h"
+#include "documents/masterlookup.h"
 #include "documents/presetforms.h"
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
@@ -76,7 +76,7 @@ ShortStr Trimmed(std::string_view text) {
 }
 
 // The article the article state holds (read at `state.reference`).
-MasterArticle ArticleOfState(const ShortStr& number) {
+documents::MasterArticle ArticleOfState(const ShortStr& number) {
   auto& state = masterdata::articleState();
   // Price groups and metal weights stand in the extension record, which
   // costing reads whether or not the files carry extensions.
@@ -84,7 +84,7 @@ MasterArticle ArticleOfState(const ShortStr& number) {
     masterdata::LoadArticleExtension(state.reference);
   const masterdata::ArticleRecord& r = state.main;
   const masterdata::ArticleExtensionRecord& x = state.extension;
-  MasterArticle a;
+  documents::MasterArticle a;
   a.reference = state.reference;
   a.number = state.reference != 0 ? Trimmed(r.header.key.view()) : Trimmed(number);
   a.text1 = r.text1.str();
@@ -115,22 +115,22 @@ MasterArticle ArticleOfState(const ShortStr& number) {
   return a;
 }
 
-std::optional<MasterArticle> FindMasterArticle(const ShortStr& number) {
+std::optional<documents::MasterArticle> FindMasterArticle(const ShortStr& number) {
   masterdata::OpenArticleFile();
   if (!masterdata::articleState().open) return std::nullopt;
   CurrentArticleKept kept;
   auto& state = masterdata::articleState();
   masterdata::FindArticleByNumber(number);
-  std::optional<MasterArticle> found;
+  std::optional<documents::MasterArticle> found;
   if (state.found) found = ArticleOfState(number);
   // Within a command's read cache the file is released once at its end.
-  if (!ArticleReadsCached()) masterdata::ReleaseArticleFile();
+  if (!documents::ArticleReadsCached()) masterdata::ReleaseArticleFile();
   return found;
 }
 
 // Walks key 3 from the first record with that EAN while the key stays it.
-std::vector<MasterArticle> FindMasterArticlesByEan(const ShortStr& ean) {
-  std::vector<MasterArticle> found;
+std::vector<documents::MasterArticle> FindMasterArticlesByEan(const ShortStr& ean) {
+  std::vector<documents::MasterArticle> found;
   const ShortStr wanted = Trimmed(ean);
   if (wanted.empty()) return found;
   masterdata::OpenArticleFile();
@@ -159,16 +159,16 @@ std::vector<MasterArticle> FindMasterArticlesByEan(const ShortStr& ean) {
   return found;
 }
 
-std::optional<MasterService> FindMasterService(const ShortStr& number) {
+std::optional<documents::MasterService> FindMasterService(const ShortStr& number) {
   masterdata::OpenServiceFile();
   if (!masterdata::serviceState().open) return std::nullopt;
   CurrentServiceKept kept;
   masterdata::FindServiceByNumber(number, false);
   const auto& state = masterdata::serviceState();
-  std::optional<MasterService> found;
+  std::optional<documents::MasterService> found;
   if (state.found) {
     const masterdata::ServiceRecord& r = state.record;
-    MasterService& s = found.emplace();
+    documents::MasterService& s = found.emplace();
     s.number = Trimmed(r.header.key.view());
     // The service record keeps equipment before subcontract; a position
     // the other way round.
@@ -191,18 +191,18 @@ std::optional<MasterService> FindMasterService(const ShortStr& number) {
   return found;
 }
 
-std::optional<std::vector<BomComponent>> FindMasterBom(const ShortStr& number) {
+std::optional<std::vector<documents::BomComponent>> FindMasterBom(const ShortStr& number) {
   FileAccess file(MasterFile::BillsOfMaterials, masterdata::OpenBomFile, masterdata::CloseBomFile);
   masterdata::Bom bom;
   if (!file.block() || !masterdata::FindBom(number, bom)) return std::nullopt;
-  std::vector<BomComponent> components;
+  std::vector<documents::BomComponent> components;
   for (const masterdata::BomRecord& c : bom.components) components.push_back({c.number.str(), c.amount});
   return components;
 }
 
-std::vector<ContentsEntry> ReadContentsEntries() {
+std::vector<documents::ContentsEntry> ReadContentsEntries() {
   FileAccess file(MasterFile::Contents, masterdata::OpenContentsFile, masterdata::CloseContentsFile);
-  std::vector<ContentsEntry> entries;
+  std::vector<documents::ContentsEntry> entries;
   IsamFileBlock* fb = file.block();
   if (!fb) return entries;
   foundation::IsamRewindKey(fb, 1);
@@ -265,7 +265,7 @@ ShortStr ChooseFromContentsDirectory(int kind) {
 }  // namespace
 
 void InstallMasterDataLookups() {
-  auto& lookup = masterLookup();
+  auto& lookup = documents::masterLookup();
   lookup.findArticle = FindMasterArticle;
   lookup.findService = FindMasterService;
   lookup.findBom = FindMasterBom;
@@ -292,7 +292,7 @@ std::optional<std::pair<uint8_t, foundation::Real48>> ContentsLabourGroup() {
   if (!fb) return std::nullopt;
   masterdata::IsamRef ref = 0;
   masterdata::ContentsRecord record;
-  foundation::IsamFindKey(fb, 1, ref, kLabourGroupKey);
+  foundation::IsamFindKey(fb, 1, ref, documents::kLabourGroupKey);
   if (foundation::IsamOK()) foundation::IsamGetRecord(fb, ref, record);
   if (!foundation::IsamOK()) {
     foundation::isamStatus().reset();

@@ -3,14 +3,14 @@
 #include "costing/costingstate.h"
 #include "costing/documentmaterials.h"
 #include "costing/formula.h"
-#include "costing/headerreaders.h"
-#include "costing/masterlookup.h"
 #include "costing/materialtable.h"
 #include "documents/addressblock.h"
 #include "documents/dispatcher.h"
 #include "documents/docsettings.h"
 #include "documents/documentview.h"
+#include "documents/headerreaders.h"
 #include "documents/linestore.h"
+#include "documents/masterlookup.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
@@ -52,7 +52,7 @@ ShortStr PriceColumns(const MaterialEntry& e) {
   return RealToStr(e.value.value(), 8, 2) + RealToStr(LineValue(e).stored(), 9, 2);
 }
 
-ShortStr WeightColumns(const MaterialEntry& e, const MasterArticle& a) {
+ShortStr WeightColumns(const MaterialEntry& e, const documents::MasterArticle& a) {
   MaterialListRun& run = materialListRun();
   const Extended q = e.quantity.value();
   const Extended weight = q * a.copperWeight.value();
@@ -62,18 +62,18 @@ ShortStr WeightColumns(const MaterialEntry& e, const MasterArticle& a) {
   return RealToStr(weight, 8, 3) + RealToStr(surface, 9, 3);
 }
 
-ShortStr CopperColumns(const MaterialEntry& e, const MasterArticle& a) {
+ShortStr CopperColumns(const MaterialEntry& e, const documents::MasterArticle& a) {
   MaterialListRun& run = materialListRun();
   const Extended q = e.quantity.value();
   const Extended weight = q * a.copperWeight.value();
   const Extended quote = costingState().copperQuote.value();
-  const Extended difference = weight * 0.01L * (quote - BasePriceValue(a.copperBaseQuote));
+  const Extended difference = weight * 0.01L * (quote - documents::BasePriceValue(a.copperBaseQuote));
   run.metalTotal1 += weight;
   run.metalTotal2 += difference;
   return RealToStr(weight, 8, 3) + RealToStr(difference, 9, 3);
 }
 
-ShortStr EntryHead(const MaterialEntry& e, const ShortStr& text, const MasterArticle& a) {
+ShortStr EntryHead(const MaterialEntry& e, const ShortStr& text, const documents::MasterArticle& a) {
   const MaterialListRun& run = materialListRun();
   return run.prefix + FitToLength(e.number.str(), 18) + FitToLength(text, 30) +
          RealToStr(e.quantity.value(), 8, 2) + " " + FitToLength(a.unit, 4);
@@ -171,7 +171,7 @@ std::string ArticleExportText() {
   for (int i = 1; i <= t.count; ++i) {
     const MaterialEntry& e = t.entries[i];
     if (e.quantity.isZero()) continue;
-    const auto a = FindArticle(e.number.str());
+    const auto a = documents::FindArticle(e.number.str());
     if (!a) continue;
     text += FitToLength(a->number, 18) + RealToStr(e.quantity.value(), 10, 3) +
             RealToStr(a->purchasePrice.value(), 10, 2) + RealToStr(a->salesPrice.value(), 10, 2) + "\r\n";
@@ -195,9 +195,9 @@ void PrintMaterialListHeader() {
   for (int i = 1; i <= 4; ++i) output::PrintLine(run.prefix + address[i]);
   output::PrintLine("");
   output::PrintLine(run.prefix + FitToLength(address[5], 45) +
-                    "zu Auftrag Nr.: " + foundation::TrimBlanks(GetDocumentNumber().substr(0, 8)));
+                    "zu Auftrag Nr.: " + foundation::TrimBlanks(documents::GetDocumentNumber().substr(0, 8)));
   output::PrintLine("");
-  output::PrintLine(run.prefix + GetDocumentSubject().substr(0, 36));
+  output::PrintLine(run.prefix + documents::GetDocumentSubject().substr(0, 36));
   output::PrintLine("");
   output::PrintText(run.prefix + "Nr.               Artikel                           Menge");
   switch (ColumnsOf(run.choice)) {
@@ -228,7 +228,7 @@ bool PrintOverallMaterialList(bool exportArticles) {
   for (int i = 1; i <= t.count; ++i) {
     const MaterialEntry& e = t.entries[i];
     if (e.quantity.isZero()) continue;
-    const auto a = FindArticle(e.number.str());
+    const auto a = documents::FindArticle(e.number.str());
     if (!a) continue;
     ShortStr line = EntryHead(e, a->text1, *a);
     switch (columns) {
@@ -276,7 +276,7 @@ void PrintPositionMaterialBlock(int line) {
   for (int i = 1; i <= t.count; ++i) {
     const MaterialEntry& e = t.entries[i];
     if (e.quantity.isZero()) continue;
-    const auto a = FindArticle(e.number.str());
+    const auto a = documents::FindArticle(e.number.str());
     if (!a) continue;
     ShortStr text = a->text1;
     if (!e.number.str().empty() && e.number.str()[0] == '#') {
@@ -337,7 +337,7 @@ void PrintMaterialLists(bool exportArticles) {
   t.MergeEqualArticles = true;
   run = MaterialListRun{};
   MaterialCommandScope scope;
-  ArticleReadCache cache;
+  documents::ArticleReadCache cache;
   if (exportArticles) {
     if (PrintOverallMaterialList(true)) foundation::ShowNotice("Artikel fuer Z-Preis exportiert");
     return;

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "costing/documentcosting.h"
-#include "costing/masterlookup.h"
 #include "documents/linestore.h"
+#include "documents/masterlookup.h"
 #include "foundation/helpers.h"
 #include "foundation/money.h"
 #include "foundation/shortstr.h"
@@ -143,7 +143,7 @@ void AddArticleToMaterialTable(const ShortStr& number, bool takePriceFromArticle
     ExpandBomIntoMaterialTable(trimmed.substr(2), quantity);
     return;
   }
-  const auto article = FindArticle(trimmed);
+  const auto article = documents::FindArticle(trimmed);
   if (!article) return;
   if (takePriceFromArticle)
     value = (Prefix(trimmed) == "l-" ? article->salesPrice : article->purchasePrice).value();
@@ -161,10 +161,10 @@ void ExpandBomIntoMaterialTable(const ShortStr& number, Extended quantity, BomDe
     SelfContainedNotice(trimmed);
     return;
   }
-  const auto components = FindBom(trimmed);
+  const auto components = documents::FindBom(trimmed);
   if (!components) return;
   t.bomPath.push_back(trimmed);
-  for (const BomComponent& c : *components) {
+  for (const documents::BomComponent& c : *components) {
     const ShortStr component = foundation::TrimBlanks(c.number);
     const Extended q = quantity * c.quantity.value();
     const bool star = !component.empty() && component[0] == '*';
@@ -191,9 +191,9 @@ void AddPositionMaterialList(int positionIndex, Extended positionQuantity) {
   }
   const ShortStr number = p.number.str();
   if (p.kind == documents::kServicePosition) {
-    const auto service = FindService(number);
+    const auto service = documents::FindService(number);
     if (!service) return;
-    for (const ServiceArticleLine& line : service->articleLines)
+    for (const documents::ServiceArticleLine& line : service->articleLines)
       AddArticleToMaterialTable(line.number, true, line.quantity.value() * positionQuantity, 0);
   } else if (p.kind == documents::kArticlePosition) {
     documents::PositionValue v = documents::kMaterialEk;

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "costing/documentmaterials.h"
-#include "costing/headerreaders.h"
-#include "costing/masterlookup.h"
 #include "costing/materiallists.h"
 #include "costing/materialtable.h"
 #include "documents/commandtable.h"
+#include "documents/headerreaders.h"
+#include "documents/masterlookup.h"
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
 #include "foundation/shortstr.h"
@@ -34,7 +34,7 @@ ShortStr Number(Extended x) {
 
 // The order text: the number without its prefix up to the first "-", or
 // with "/an" the article's alternative number.
-ShortStr OrderText(const MasterArticle& a) {
+ShortStr OrderText(const documents::MasterArticle& a) {
   if (orderPreparationSettings().alternativeOrderText) return foundation::TrimBlanks(a.alternativeNumber);
   const ShortStr number = foundation::TrimBlanks(a.number);
   const std::size_t dash = number.find('-');
@@ -159,12 +159,12 @@ void PrintPriceComparisonList() {
 
 std::string PurchaseOrderTransferText(bool stock, bool cheapest) {
   MaterialTable& t = materialTable();
-  std::string text = "#np=" + foundation::TrimBlanks(GetProjectNumber()).substr(0, 18) + kCrLf + "#ps" +
-                     kCrLf + "bestell" + kCrLf + "^ " + kCrLf;
+  std::string text = "#np=" + foundation::TrimBlanks(documents::GetProjectNumber()).substr(0, 18) + kCrLf +
+                     "#ps" + kCrLf + "bestell" + kCrLf + "^ " + kCrLf;
   for (int i = 1; i <= t.count; ++i) {
     MaterialEntry& e = t.entries[i];
     if (e.quantity.isZero()) continue;
-    auto article = FindArticle(e.number.str());
+    auto article = documents::FindArticle(e.number.str());
     if (!article) continue;
     ShortStr orderText = OrderText(*article);
     Extended quantity = e.quantity.value();
@@ -176,13 +176,13 @@ std::string PurchaseOrderTransferText(bool stock, bool cheapest) {
     Extended price = e.value.value();
     const ShortStr ean = foundation::TrimBlanks(article->ean);
     if (cheapest && !ean.empty()) {
-      std::optional<MasterArticle> best;
-      for (const MasterArticle& other : FindArticlesByEan(ean)) {
+      std::optional<documents::MasterArticle> best;
+      for (const documents::MasterArticle& other : documents::FindArticlesByEan(ean)) {
         if (other.purchasePrice.value() < (best ? best->purchasePrice.value() : price)) best = other;
       }
       if (best) {
         e.number = best->number.substr(0, 18);
-        article = FindArticle(best->number);
+        article = documents::FindArticle(best->number);
         if (!article) article = best;
         if (orderPreparationSettings().alternativeOrderText) orderText = OrderText(*article);
         price = best->purchasePrice.value();
@@ -197,7 +197,7 @@ std::string PurchaseOrderTransferText(bool stock, bool cheapest) {
   for (int i = 1; i <= t.count; ++i) {
     MaterialEntry& e = t.entries[i];
     if (e.quantity.isZero()) continue;
-    const auto article = FindArticle(e.number.str());
+    const auto article = documents::FindArticle(e.number.str());
     if (!article) continue;
     const Extended unit = article->packingUnit;
     if (unit != 0) e.quantity = Real48(std::trunc(e.quantity.value() / unit + 0.9999L) * unit);

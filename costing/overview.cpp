@@ -4,16 +4,16 @@
 
 #include "costing/costingservices.h"
 #include "costing/documentcosting.h"
-#include "costing/headerreaders.h"
-#include "costing/masterlookup.h"
 #include "costing/materialtable.h"
 #include "documents/addressblock.h"
 #include "documents/cursormoves.h"
 #include "documents/docsettings.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
+#include "documents/headerreaders.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
+#include "documents/masterlookup.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
@@ -72,7 +72,8 @@ void PrintOverview() {
       "bersicht");
   PrintWide(false);
   PrintLine("");
-  PrintLine("       zu Nr.: " + GetDocumentNumber() + "   Datum: " + foundation::config().todayShort);
+  PrintLine("       zu Nr.: " + documents::GetDocumentNumber() +
+            "   Datum: " + foundation::config().todayShort);
   PrintLine("");
   PrintLine("");
   const struct {
@@ -273,16 +274,18 @@ void SumMetalWeights(int metalMode) {
   for (int i = 1; i <= table.count; ++i) {
     const MaterialEntry& e = table.entries[i];
     if (e.reference == 0) continue;
-    const auto article = FindArticle(e.number.str());
+    const auto article = documents::FindArticle(e.number.str());
     if (!article) continue;
     const Decimal q = Of(e.quantity);
     const Decimal w1 = Of(article->copperWeight);
     const Decimal w2 = Of(article->silverWeight);
     if (metalMode == 1) {
       weight += w1 * q;
-      const Decimal copper = Of(st.copperQuote) - Decimal::OfStored(BasePriceValue(article->copperBaseQuote));
+      const Decimal copper =
+          Of(st.copperQuote) - Decimal::OfStored(documents::BasePriceValue(article->copperBaseQuote));
       sum1 += foundation::Decimal::FromUnits(1, 2) * copper * w1 * q;
-      const Decimal silver = Of(st.silverPrice) - Decimal::OfStored(BasePriceValue(article->silverBasePrice));
+      const Decimal silver =
+          Of(st.silverPrice) - Decimal::OfStored(documents::BasePriceValue(article->silverBasePrice));
       sum2 += silver * w2 * q;
     } else if (metalMode == 2) {
       sum1 += w1 * q * Of(st.copperQuote);
@@ -308,7 +311,7 @@ void CostingOverview(char mode) {
   MetalModeGuard metalMode;
   if (documents::settings().costingGroups) foundation::config().options.metalMode = 0;
   MaterialCommandScope materials;
-  ArticleReadCache articles;
+  documents::ArticleReadCache articles;
   ComputeCostingTotals(true, true);
   ComputeCostingMarkups();
   SetHoursAndMinutes();

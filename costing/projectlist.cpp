@@ -1,8 +1,8 @@
 #include "costing/projectlist.h"
 
 #include "costing/costingservices.h"
-#include "costing/projinfo.h"
 #include "documents/commandtable.h"
+#include "documents/projinfo.h"
 #include "forms/widvalues.h"
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
@@ -21,7 +21,7 @@ ShortStr Pad(const ShortStr& s, int width) {
   return foundation::FitToLength(s, width);
 }
 
-ShortStr ScreenLine(const ProjectInfoRecord& r) {
+ShortStr ScreenLine(const documents::ProjectInfoRecord& r) {
   const auto trimmed = [&r](int i) { return foundation::TrimBlanks(r.address[i].str()); };
   return Pad(r.fileKey.str(), 10) + Pad(r.date.str(), 10) + Pad(r.subject.str(), 60) +
          Pad(r.title.str(), 20) + Pad(trimmed(0) + " " + trimmed(1), 60) +
@@ -29,7 +29,7 @@ ShortStr ScreenLine(const ProjectInfoRecord& r) {
          Pad(r.address[3].str(), 30);
 }
 
-bool Matches(const ProjectInfoRecord& r) {
+bool Matches(const documents::ProjectInfoRecord& r) {
   const auto& s = projectSelection();
   const auto in = [](const ShortStr& field, const ShortStr& wanted) {
     return field.find(wanted) != ShortStr::npos;
@@ -62,7 +62,7 @@ void PrintHead() {
   Print(kRule);
 }
 
-void PrintRecord(const ProjectInfoRecord& r) {
+void PrintRecord(const documents::ProjectInfoRecord& r) {
   if (EnsurePrintLines(5)) PrintHead();
   ShortStr customer = r.customerNumber.str();
   foundation::AlignRight(customer, 10);
@@ -115,7 +115,7 @@ TL_SELEKTION::TL_SELEKTION(plat::Component* owner, Fields& fields) : TEntryForm(
 
 void ListProjects(char mode) {
   foundation::IsamFileBlock* fb = nullptr;
-  if (!OpenProjectInfoFile(fb)) return;
+  if (!documents::OpenProjectInfoFile(fb)) return;
   const auto& seams = projectListSeams();
   const bool printing = mode == 'd' || projectSelection().any;
   if (!printing) {
@@ -124,14 +124,14 @@ void ListProjects(char mode) {
     masterdata::ShowBrowserList(
         plat::Application::instance().mainForm(),
         [fb](int index, const std::vector<masterdata::BrowserEntry>& page) -> ShortStr {
-          ProjectInfoRecord r;
+          documents::ProjectInfoRecord r;
           foundation::IsamGetRecord(fb, page[index - 1].ref, r);
           if (!foundation::IsamOK())
             return "Isamfehler " + foundation::IntToShortStr(foundation::IsamError());
           return ScreenLine(r);
         },
         1, 1, 80, 24, masterdata::ListColours{}, "Liste Projekte", key, fb, 0, false, 1);
-    CloseProjectInfoFile(fb);
+    documents::CloseProjectInfoFile(fb);
     if (g.resultCode == 9 && !key.empty() && seams.openDocument) {
       seams.openDocument(foundation::config().pathTable[kQuotesSlot] +
                          foundation::LowerStr(foundation::TrimBlanks(key)) + ".qov");
@@ -139,7 +139,7 @@ void ListProjects(char mode) {
     return;
   }
   if (!BeginListPrint(kListHead)) {
-    CloseProjectInfoFile(fb);
+    documents::CloseProjectInfoFile(fb);
     return;
   }
   PrintHead();
@@ -150,14 +150,14 @@ void ListProjects(char mode) {
     ShortStr key;
     foundation::IsamNextKey(fb, 1, ref, key);
     if (!foundation::IsamOK()) break;
-    ProjectInfoRecord r;
+    documents::ProjectInfoRecord r;
     foundation::IsamGetRecord(fb, ref, r);
     if (foundation::IsamOK() && (!projectSelection().any || Matches(r))) PrintRecord(r);
   }
   foundation::IsamUnlockFile(fb);
   foundation::isamStatus().reset();
   EndPrintJob();
-  CloseProjectInfoFile(fb);
+  documents::CloseProjectInfoFile(fb);
 }
 
 void SelectProjects() {

@@ -4,13 +4,10 @@
 
 #include "costing/costingstate.h"
 #include "costing/documentmaterials.h"
-#include "costing/headerreaders.h"
-#include "costing/masterlookup.h"
 #include "costing/materialtable.h"
 #include "costing/overview.h"
 #include "costing/sitedialogs.h"
 #include "costing/sitefiles.h"
-#include "costing/totals.h"
 #include "documents/addressblock.h"
 #include "documents/commandtable.h"
 #include "documents/cursormoves.h"
@@ -19,8 +16,11 @@
 #include "documents/docsettings.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
+#include "documents/headerreaders.h"
 #include "documents/linestore.h"
+#include "documents/masterlookup.h"
 #include "documents/positionwriter.h"
+#include "documents/totals.h"
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
 #include "foundation/money.h"
@@ -102,7 +102,7 @@ BookingRecord FreshBooking(const ShortStr& site) {
 }
 
 ShortStr DocumentNumber() {
-  return foundation::TrimBlanks(GetDocumentNumber());
+  return foundation::TrimBlanks(documents::GetDocumentNumber());
 }
 
 bool VatLineAboveCursor() {
@@ -146,7 +146,7 @@ void ResetSiteBookingSeams() {
 }
 
 ShortStr AskSiteNumber(bool mustExist) {
-  std::string number = foundation::TrimBlanks(GetProjectNumber()).substr(0, 10);
+  std::string number = foundation::TrimBlanks(documents::GetProjectNumber()).substr(0, 10);
   if (!RunSiteNumberDialog(number)) return "";
   const ShortStr site = foundation::TrimBlanks(number);
   if (site.empty()) return "";
@@ -184,7 +184,7 @@ void BookMaterialToSite() {
         if (e.quantity.isZero()) continue;
         const ShortStr prefix = e.number.str().substr(0, 2);
         if (prefix == "L-" || (prefix == "l-" && !withLabour)) continue;
-        const auto article = FindArticle(e.number.str());
+        const auto article = documents::FindArticle(e.number.str());
         if (!article) continue;
         BookingRecord b = prepared;
         b.item = article->number.substr(0, 18);
@@ -206,8 +206,8 @@ void BookDownPaymentInvoiceToSite() {
   BookingRecord b = FreshBooking(site);
   b.item = DocumentNumber().substr(0, 18);
   b.kind = 6;
-  const Decimal net = Decimal::OfStored(GetDocumentAmount(false));
-  const Decimal gross = Decimal::OfStored(GetDocumentAmount(true));
+  const Decimal net = Decimal::OfStored(documents::GetDocumentAmount(false));
+  const Decimal gross = Decimal::OfStored(documents::GetDocumentAmount(true));
   b.amount = Real48(net.stored());
   b.quantity = Real48((gross - net).stored());
   FitRemark(b, "");
@@ -227,7 +227,7 @@ void TransferCostingToSite() {
   const ShortStr site = AskSiteNumber(false);
   if (site.empty()) return;
   ClearProjectRecord();
-  std::string designation = foundation::ConvertOemToAnsi(GetDocumentSubject().substr(0, 40));
+  std::string designation = foundation::ConvertOemToAnsi(documents::GetDocumentSubject().substr(0, 40));
   if (!RunSiteDesignationDialog(designation)) return;
   ComputeCostingTotals(false, true);
   const CostingTotals& t = costingState().totals;
@@ -247,7 +247,7 @@ void TransferCostingToSite() {
   p.values[kProjectSubcontractEk] = t.subcontractEk;
   p.values[kProjectEquipmentEk] = t.equipmentEk;
   p.values[kProjectHours] = Real48(t.time.value() / 60);
-  p.dates[0] = GetDocumentDate();
+  p.dates[0] = documents::GetDocumentDate();
   p.dates[1] = foundation::GetToday();
   if (ProjectExists(site) && !foundation::AskYesNo("Baustelle existiert bereits! \x9A"
                                                    "berschreiben ?"))
@@ -264,7 +264,7 @@ void ReadSiteDownPayments(bool invoices) {
   const bool vatAbove = VatLineAboveCursor();
   const uint8_t kind = invoices ? 6 : 1;
   const ShortStr text = invoices ? "Rechnung vom " : "a Konto vom: ";
-  const ShortStr& currency = NationalCurrencyText();
+  const ShortStr& currency = documents::NationalCurrencyText();
   const Decimal rate = Decimal::Of(foundation::config().vatRate);
   {
     BookingFileAccess file;
@@ -296,7 +296,7 @@ void ReadSiteDownPayments(bool invoices) {
       if (addVat) a += v;
       const ShortStr head = ShortStr(16, ' ') + text + FormatBookingDate(b.date) +
                             "    Nr.:  " + foundation::FitToLength(b.item.str(), 10);
-      PlaceAtCursor(ClosingLineText(head, currency, a), documents::kSurchargeLine);
+      PlaceAtCursor(documents::ClosingLineText(head, currency, a), documents::kSurchargeLine);
       if (vatAbove) {
         if (!InsertLineAtCursor()) break;
         const ShortStr note = ShortStr(16, ' ') +

@@ -1,11 +1,11 @@
 #include "costing/stockbooking.h"
 
 #include "costing/documentmaterials.h"
-#include "costing/headerreaders.h"
 #include "costing/materialtable.h"
 #include "documents/docerror.h"
 #include "documents/docsettings.h"
 #include "documents/documentview.h"
+#include "documents/headerreaders.h"
 #include "documents/linestore.h"
 #include "foundation/daynumber.h"
 #include "foundation/helpers.h"
@@ -95,7 +95,7 @@ bool IsStockArticle(const ShortStr& number) {
 
 void BookMaterialFromStock() {
   if (!documents::settings().optionOn[13]) return;
-  const ShortStr number = GetDocumentNumber();
+  const ShortStr number = documents::GetDocumentNumber();
   if (!foundation::AskYesNo("Abbuchung der Materialliste aus dem Lager: Sind Sie sicher ?")) return;
   auto& seams = stockBookingSeams();
   if (documents::CheckIoResult(seams.openMasterFiles ? seams.openMasterFiles() : 0)) return;

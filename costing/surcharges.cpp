@@ -6,11 +6,11 @@
 #include "costing/costingservices.h"
 #include "costing/documentcosting.h"
 #include "costing/materialtable.h"
-#include "costing/totals.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
+#include "documents/totals.h"
 #include "foundation/helpers.h"
 #include "foundation/money.h"
 #include "foundation/shortstr.h"
@@ -48,7 +48,8 @@ Decimal PercentOf(const Decimal& sum, Extended p) {
 }
 
 void PlaceSurchargeLine(const ShortStr& text, const Decimal& amount) {
-  PlaceAtCursor(ClosingLineText(text, NationalCurrencyText(), amount), documents::kSurchargeLine);
+  PlaceAtCursor(documents::ClosingLineText(text, documents::NationalCurrencyText(), amount),
+                documents::kSurchargeLine);
 }
 
 bool CountsAsRangePosition(int type) {
@@ -116,7 +117,7 @@ std::optional<int> CountOfText(const ShortStr& text) {
 }  // namespace
 
 void InsertAbsoluteSurcharge(const std::optional<ShortStr>& valueText) {
-  if (!CursorLineFree()) return;
+  if (!documents::CursorLineFree()) return;
   TextEntryParams params;
   if (valueText) {
     params.text = *valueText;
@@ -129,7 +130,7 @@ void InsertAbsoluteSurcharge(const std::optional<ShortStr>& valueText) {
 }
 
 void InsertPercentSurcharge(const std::optional<ShortStr>& valueText) {
-  if (!CursorLineFree()) return;
+  if (!documents::CursorLineFree()) return;
   TextEntryParams params;
   if (valueText) {
     params.text = *valueText;
@@ -138,12 +139,12 @@ void InsertPercentSurcharge(const std::optional<ShortStr>& valueText) {
     if (!dialog || !dialog(params)) return;
   }
   const Extended p = PercentOfText(params.text, kLineLimit);
-  const Decimal amount = PercentOf(SumAbove(documents::editor().CursorLine, true), p);
+  const Decimal amount = PercentOf(documents::SumAbove(documents::editor().CursorLine, true), p);
   PlaceSurchargeLine(ShortStr(8, ' ') + Str(p, 6, 2) + "  " + Word(p) + Str(p, 6, 2) + "%", amount);
 }
 
 void InsertRangeSurcharge() {
-  if (!CursorLineFree()) return;
+  if (!documents::CursorLineFree()) return;
   RangeSurchargeParams params;
   if (!AskRange(params, costingServices().dialogs.rangeSurcharge)) return;
   const Extended p = PercentOfText(params.percent, kLineLimit);
@@ -154,7 +155,7 @@ void InsertRangeSurcharge() {
   if (found.fromLine == 0) return;
   Decimal sum;
   for (int line = found.fromLine; line < cursor; ++line)
-    if (documents::IsNormalPositionType(documents::LineTypeOf(line))) sum += LineAmount(line);
+    if (documents::IsNormalPositionType(documents::LineTypeOf(line))) sum += documents::LineAmount(line);
   const Decimal amount = PercentOf(sum, p);
   ShortStr text = ShortStr(4, ' ') + Str(*n, 3, 0) + " " + Str(p, 6, 2) + "  " + Word(amount.stored()) +
                   Str(p, 6, 2) + "% auf Pos. ";
@@ -168,7 +169,7 @@ void InsertRangeSurcharge() {
 }
 
 void InsertMaterialSurcharge() {
-  if (!CursorLineFree()) return;
+  if (!documents::CursorLineFree()) return;
   TextEntryParams params;
   const auto& dialog = costingServices().dialogs.percentSurcharge;
   if (!dialog || !dialog(params)) return;
@@ -187,7 +188,7 @@ void InsertMaterialSurcharge() {
     const ShortStr number = r.number.str();
     if (r.kind == documents::kArticlePosition && !IsLabourNumber(number) && !IsEquipmentNumber(number) &&
         !IsSubcontractNumber(number))
-      sum += LineAmount(line);
+      sum += documents::LineAmount(line);
   }
   Decimal amount = PercentOf(sum, p);
   if (vatAbove)

@@ -5,11 +5,8 @@
 #include <cstring>
 #include <numeric>
 
-#include "costing/costinggroups.h"
-#include "costing/headerreaders.h"
-#include "costing/projinfo.h"
-#include "costing/totals.h"
 #include "documents/addressblock.h"
+#include "documents/costinggroups.h"
 #include "documents/currencyconv.h"
 #include "documents/doccommands.h"
 #include "documents/docerror.h"
@@ -18,10 +15,13 @@
 #include "documents/docsettings.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
+#include "documents/headerreaders.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
+#include "documents/projinfo.h"
 #include "documents/safefile.h"
+#include "documents/totals.h"
 #include "foundation/docpaths.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
@@ -81,7 +81,7 @@ std::optional<ShortStr> CheckTypedName(ShortStr name) {
 }
 
 ShortStr BuildDefaultSaveName() {
-  const ShortStr title = costing::GetDocumentTitle();
+  const ShortStr title = documents::GetDocumentTitle();
   ShortStr name;
   if (title.rfind("AUF", 0) == 0)
     name = "B";
@@ -89,7 +89,7 @@ ShortStr BuildDefaultSaveName() {
     name = "R";
   else if (!title.empty())
     name = title.substr(0, 1);
-  for (char c : costing::GetDocumentNumber())
+  for (char c : documents::GetDocumentNumber())
     if (c != ' ') name += c;
   return name;
 }
@@ -153,12 +153,12 @@ FieldRecordName MakeFieldRecordName(const MaskMarker& marker) {
 
 SummaryRecord MakeSummary() {
   SummaryRecord record;
-  record.documentNumber = costing::GetDocumentNumber();
-  record.projectNumber = costing::GetProjectNumber();
-  record.date = costing::GetDocumentDate();
-  record.title = costing::GetDocumentTitle();
-  record.clerk = costing::GetDocumentTwoCharField();
-  record.netAmountTimes10000 = std::llround(static_cast<double>(costing::GetDocumentAmount(false) * 10000));
+  record.documentNumber = documents::GetDocumentNumber();
+  record.projectNumber = documents::GetProjectNumber();
+  record.date = documents::GetDocumentDate();
+  record.title = documents::GetDocumentTitle();
+  record.clerk = documents::GetDocumentTwoCharField();
+  record.netAmountTimes10000 = std::llround(static_cast<double>(documents::GetDocumentAmount(false) * 10000));
   return record;
 }
 
@@ -232,7 +232,7 @@ void CommitStagedDocument(StagedDocument& staged, const DocumentFileHeader& file
   auto& store = lineStore();
   auto& svc = services();
   svc.graphics->ClearDocumentGraphics();
-  costing::costingGroups().count = 0;
+  documents::costingGroups().count = 0;
   svc.fonts->ResetScreen();
 
   ReplaceWithStagedContent(staged);
@@ -248,7 +248,7 @@ void CommitStagedDocument(StagedDocument& staged, const DocumentFileHeader& file
 
   bool restart = true;
   for (const auto& marker : staged.markers) RegisterMaskMarker(marker, restart);
-  for (const auto& entry : staged.costingGroups) costing::costingGroups().Append(entry);
+  for (const auto& entry : staged.costingGroups) documents::costingGroups().Append(entry);
   for (const auto& [index, font] : staged.fonts) svc.fonts->SetDocumentFont(index, font);
   for (const auto& reference : staged.graphicReferences) svc.graphics->LoadGraphicFromLine(reference);
   ReadLine(editor().CursorLine);
@@ -380,7 +380,7 @@ std::vector<DocumentFileRecord> BuildDocumentRecords() {
   // records of fonts, fields, pictures and groups.
   constexpr std::size_t kGraphicSlots = 255;
   std::size_t count = static_cast<std::size_t>(lineCount + 2 * positionCount) + 64 + kGraphicSlots +
-                      static_cast<std::size_t>(tabStops().count + costing::costingGroups().count);
+                      static_cast<std::size_t>(tabStops().count + documents::costingGroups().count);
   for (int line = 1; line <= lineCount; ++line) count += store.AttachedLineData[line] ? 1 : 0;
   for (int position = 1; position <= positionCount; ++position)
     count += store.positions[position].materials.size();
@@ -421,7 +421,7 @@ std::vector<DocumentFileRecord> BuildDocumentRecords() {
     Add(records, MakeText(kGraphicReferenceKind, reference));
   }
   if (settings().costingGroups) {
-    const auto& groups = costing::costingGroups();
+    const auto& groups = documents::costingGroups();
     for (int k = 0; k < groups.count; ++k) {
       CostingGroupRecord record;
       record.entry = groups.entries[k];
@@ -429,7 +429,8 @@ std::vector<DocumentFileRecord> BuildDocumentRecords() {
     }
   }
   Add(records, MakeSummary());
-  Add(records, MakeText(kSubjectKind, foundation::PadRightBlanks(costing::GetDocumentSubject(), kLineWidth)));
+  Add(records,
+      MakeText(kSubjectKind, foundation::PadRightBlanks(documents::GetDocumentSubject(), kLineWidth)));
   std::vector<int> positions(positionCount);
   std::iota(positions.begin(), positions.end(), 1);
   AddPositionRecords(records, positions);
@@ -497,7 +498,7 @@ bool SaveDocument() {
   }
   CommitDocumentTarget(*target);
   if (!target->rescue && !foundation::TrimBlanks(f.DisplayName).empty())
-    costing::StoreProjectInfo(costing::BuildProjectInfo());
+    documents::StoreProjectInfo(documents::BuildProjectInfo());
   return true;
 }
 

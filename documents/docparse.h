@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "costing/costinggroups.h"
+#include "documents/costinggroups.h"
 #include "documents/docrecords.h"
 #include "documents/docservices.h"
 #include "documents/maskfields.h"
@@ -71,7 +71,7 @@ struct StagedDocument {
   std::vector<std::pair<int, MaterialNode>> nodes;              // absolute position index, in file order
   std::optional<DocumentHeader> header;
   std::vector<MaskMarker> markers;
-  std::vector<costing::CostingGroupEntry> costingGroups;
+  std::vector<documents::CostingGroupEntry> costingGroups;
   std::vector<std::pair<int, DocumentFont>> fonts;
   std::vector<ShortStr> graphicReferences;
   int invalidEntries = 0;

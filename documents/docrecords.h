@@ -9,7 +9,7 @@
 #include <string>
 #include <type_traits>
 
-#include "costing/costinggroups.h"
+#include "documents/costinggroups.h"
 #include "documents/linestore.h"
 #include "foundation/real48.h"
 #include "foundation/shortstring.h"
@@ -124,7 +124,7 @@ struct SummaryRecord {
 
 struct CostingGroupRecord {
   uint8_t kind = kCostingGroupKind;
-  costing::CostingGroupEntry entry;
+  documents::CostingGroupEntry entry;
   uint8_t zero[65] = {};
 };
 

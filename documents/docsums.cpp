@@ -4,12 +4,12 @@
 #include <cmath>
 #include <vector>
 
-#include "costing/totals.h"
 #include "documents/docerror.h"
 #include "documents/docservices.h"
 #include "documents/documentview.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
+#include "documents/totals.h"
 #include "foundation/helpers.h"
 #include "foundation/startconfig.h"
 
@@ -270,7 +270,7 @@ bool RecalculateAllSums() {
         alternativeSum += LineTotal(line);
         break;
       case kVatLine: {
-        const Decimal vat = costing::VatOn(runningTotal);
+        const Decimal vat = documents::VatOn(runningTotal);
         WriteSumAmount(vat);
         runningTotal += vat;
         break;
@@ -280,7 +280,7 @@ bool RecalculateAllSums() {
                                                         : foundation::DmToEuro(runningTotal));
         break;
       case kCashDiscountSumLine:
-        WriteSumAmount(costing::LessCashDiscount(runningTotal));
+        WriteSumAmount(documents::LessCashDiscount(runningTotal));
         break;
       case kVatBreakdownLine:
         vatBreakdownLine = line;
@@ -305,7 +305,7 @@ bool RecalculateAllSums() {
         break;
     }
   }
-  if (vatBreakdownLine > 0) costing::InsertVatBreakdown(vatBreakdownLine, true);
+  if (vatBreakdownLine > 0) documents::InsertVatBreakdown(vatBreakdownLine, true);
   auto& ed = editor();
   if (!ed.NoRedraw) documentView().ShowLinesFrom(ed.CursorLine - ed.CursorRow + 1, false);
   ReadLine(ed.CursorLine);

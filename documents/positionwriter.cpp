@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "costing/costinggroups.h"
 #include "costing/costingstate.h"
 #include "costing/documentcosting.h"
 #include "costing/factorcosting.h"
 #include "costing/groupcosting.h"
-#include "costing/masterlookup.h"
+#include "documents/costinggroups.h"
 #include "documents/doccmdservices.h"
 #include "documents/docdialogs.h"
 #include "documents/docerror.h"
@@ -18,6 +17,7 @@
 #include "documents/documentview.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
+#include "documents/masterlookup.h"
 #include "documents/positionedit.h"
 #include "documents/positionslots.h"
 #include "documents/positiontext.h"
@@ -312,10 +312,10 @@ Extended SumOfSales(const PositionRecord& r, bool withLabour) {
 }
 
 // "/LO" and "/MA" of the costing groups; false for any other entry.
-bool ApplyCommonGroup(const costing::CostingGroupEntry& e, PositionRecord& r) {
+bool ApplyCommonGroup(const documents::CostingGroupEntry& e, PositionRecord& r) {
   const ShortStr key = e.key.str();
   const Extended factor = e.value.value();
-  if (key == costing::kLabourGroupKey) {
+  if (key == documents::kLabourGroupKey) {
     r.values[kLabourVk] = costing::StoredValue(r.value(kTimeMinutes) * (1.0L / 60) * factor);
   } else if (key == costing::kAllMaterialGroupKey) {
     r.values[kMaterialVk] = costing::StoredValue(r.value(kMaterialEk) * factor);
@@ -325,18 +325,18 @@ bool ApplyCommonGroup(const costing::CostingGroupEntry& e, PositionRecord& r) {
   return true;
 }
 
-bool GroupMatchesNumber(const costing::CostingGroupEntry& e, int kind, const ShortStr& number) {
+bool GroupMatchesNumber(const documents::CostingGroupEntry& e, int kind, const ShortStr& number) {
   const ShortStr key = e.key.str();
   return e.kind == kind && !key.empty() && number.compare(0, key.size(), key) == 0;
 }
 
 void CostServiceByGroups(PositionRecord& r, int k) {
-  const auto& table = costing::costingGroups();
+  const auto& table = documents::costingGroups();
   const ShortStr number = r.number.str();
   for (int i = 0; i < table.count; ++i) {
     const auto& e = table.entries[i];
     if (ApplyCommonGroup(e, r)) continue;
-    if (e.key.str() == costing::kCopperGroupKey) {
+    if (e.key.str() == documents::kCopperGroupKey) {
       lineStore().positions[k] = r;
       const Extended surcharge = costing::CopperSurchargeOfPosition(k);
       const Decimal ek =
@@ -462,15 +462,15 @@ PositionRecord CostArticle(const ShortStr& number, bool groupPriceUsed) {
     r.values[kMaterialVk] = vk;
   }
   if (settings().costingGroups && !special && !groupPriceUsed) {
-    const auto& table = costing::costingGroups();
+    const auto& table = documents::costingGroups();
     for (int i = 0; i < table.count; ++i) {
       const auto& e = table.entries[i];
       if (ApplyCommonGroup(e, r)) continue;
-      if (e.key.str() == costing::kCopperGroupKey) {
+      if (e.key.str() == documents::kCopperGroupKey) {
         const Extended quote = costing::costingState().copperQuote.value();
-        const Decimal surcharge =
-            Decimal::OfStored((quote - costing::BasePriceValue(masterdata::CharsOf(a.extension.metalCode1))) *
-                              a.extension.metalWeight1.value() * 0.01L);
+        const Decimal surcharge = Decimal::OfStored(
+            (quote - documents::BasePriceValue(masterdata::CharsOf(a.extension.metalCode1))) *
+            a.extension.metalWeight1.value() * 0.01L);
         costing::SetMaterialEkKeepingMarkup(r, (Decimal::Of(ek) + surcharge).stored());
       } else if (GroupMatchesNumber(e, kArticlePosition, number)) {
         r.values[kMaterialVk] = costing::StoredValue(r.value(kMaterialEk) * e.value.value());

@@ -5,7 +5,6 @@
 #include "costing/masterfilelookup.h"
 #include "costing/projectlist.h"
 #include "costing/sitelistcommands.h"
-#include "costing/totals.h"
 #include "documents/commandtable.h"
 #include "documents/ddeexchange.h"
 #include "documents/dispatcher.h"
@@ -24,6 +23,7 @@
 #include "documents/sonderfunktion.h"
 #include "documents/startup.h"
 #include "documents/textblocks.h"
+#include "documents/totals.h"
 #include "foundation/helpers.h"
 #include "foundation/startconfig.h"
 #include "foundation/sysinfo.h"
@@ -131,10 +131,10 @@ void InstallQovCommands() {
     table.ChooseDocumentGraphic(77 - editor().CursorColumn);
     table.PictureLineCallback = nullptr;
   });
-  SetCommand(91, [] { costing::InsertSumLine(false); });
-  SetCommand(97, [] { costing::InsertSumLine(true); });
-  SetCommand(92, costing::InsertVatLine);
-  SetCommand(96, [] { costing::InsertVatBreakdown(editor().CursorLine, false); });
+  SetCommand(91, [] { documents::InsertSumLine(false); });
+  SetCommand(97, [] { documents::InsertSumLine(true); });
+  SetCommand(92, documents::InsertVatLine);
+  SetCommand(96, [] { documents::InsertVatBreakdown(editor().CursorLine, false); });
   SetCommand(1244, [] { ReorganizeProjectList(); });
   SetCommand(1295, [] { RecalculateAllSums(); });
 }

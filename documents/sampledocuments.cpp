@@ -6,28 +6,28 @@
 #include "costing/costingstate.h"
 #include "costing/customerhistory.h"
 #include "costing/documentmaterials.h"
-#include "costing/headerreaders.h"
 #include "costing/invoicebooking.h"
-#include "costing/masterlookup.h"
 #include "costing/materialtable.h"
 #include "costing/orderprep.h"
 #include "costing/overview.h"
-#include "costing/projinfo.h"
 #include "costing/purchaseorders.h"
 #include "costing/sitefiles.h"
-#include "costing/totals.h"
 #include "documents/addressblock.h"
 #include "documents/docfile.h"
 #include "documents/docnumber.h"
 #include "documents/docsettings.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
+#include "documents/headerreaders.h"
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
+#include "documents/masterlookup.h"
 #include "documents/positionwriter.h"
+#include "documents/projinfo.h"
 #include "documents/sampleinstall.h"
 #include "documents/startup.h"
 #include "documents/textblocks.h"
+#include "documents/totals.h"
 #include "documents/transferfiles.h"
 #include "foundation/helpers.h"
 #include "foundation/money.h"
@@ -147,18 +147,18 @@ bool WritePositions() {
 // The net sum, the VAT and the gross sum below the positions.
 void WriteTotals() {
   CursorBelowText();
-  costing::InsertSumLine(false);
+  documents::InsertSumLine(false);
   CursorBelowText();
-  costing::InsertVatLine();
+  documents::InsertVatLine();
   CursorBelowText();
-  costing::InsertSumLine(false);
+  documents::InsertSumLine(false);
   RecalculateAllSums();
 }
 
 // Saved as the menu saves it, with the document's entry in the project list.
 bool SaveAs(const ShortStr& name) {
   if (!ChooseDocumentFileName(name, true) || !WriteDocumentFile()) return false;
-  costing::StoreProjectInfo(costing::BuildProjectInfo());
+  documents::StoreProjectInfo(documents::BuildProjectInfo());
   return true;
 }
 
@@ -211,7 +211,7 @@ bool WriteSite() {
   p.values[costing::kProjectLabourEk] = t.labourEk;
   p.values[costing::kProjectMaterialEk] = t.materialEk;
   p.values[costing::kProjectHours] = Real48(t.time.value() / 60);
-  p.dates[0] = costing::GetDocumentDate();
+  p.dates[0] = documents::GetDocumentDate();
   p.dates[1] = p.dates[0];
   const bool stored = costing::StoreProjectRecord(kSampleSiteNumber);
   costing::CloseProjectFile();
@@ -221,7 +221,7 @@ bool WriteSite() {
     BookingRecord b;
     b.site = kSampleSiteNumber;
     b.kind = kind;
-    b.date = costing::GetDocumentDate();
+    b.date = documents::GetDocumentDate();
     b.item = item;
     b.amount = Real48(amount.stored());
     b.quantity = Real48(quantity.stored());
@@ -230,14 +230,14 @@ bool WriteSite() {
   };
   // Material at its purchase price, as the material booking books it.
   const auto material = [&booking](const char* number, Extended quantity) {
-    const auto article = costing::FindArticle(number);
+    const auto article = documents::FindArticle(number);
     return article &&
            booking(3, number,
                    Decimal::OfStored(foundation::MoneyProduct(quantity, article->purchasePrice.value())),
                    Decimal::OfStored(quantity));
   };
-  const Decimal net = Decimal::OfStored(costing::GetDocumentAmount(false));
-  const Decimal gross = Decimal::OfStored(costing::GetDocumentAmount(true));
+  const Decimal net = Decimal::OfStored(documents::GetDocumentAmount(false));
+  const Decimal gross = Decimal::OfStored(documents::GetDocumentAmount(true));
   const bool ok = material("gh-4711", 4) && material("gh-4712", 4) && material("A0000030", 12) &&
                   booking(0, "Monteur", Decimal(450), Decimal(10)) &&
                   booking(1, "Anzahlung", Decimal(500), Decimal(0)) &&
@@ -259,7 +259,7 @@ bool WritePurchaseOrder() {
   for (const char* article : articles) {
     auto& e = table.entries[++table.count];
     e.text = article;
-    e.date = static_cast<uint16_t>(costing::GetDocumentDate() + 7);
+    e.date = static_cast<uint16_t>(documents::GetDocumentDate() + 7);
   }
   const bool ok = costing::WritePurchaseOrder(kSampleOrderNumber);
   table = costing::PurchaseOrderTable{};

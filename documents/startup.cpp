@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "costing/costinggroups.h"
 #include "documents/commandtable.h"
+#include "documents/costinggroups.h"
 #include "documents/dispatcher.h"
 #include "documents/doccommands.h"
 #include "documents/docfile.h"
@@ -69,24 +69,24 @@ void LoadMetalPrices() {
 }
 
 void SetUpCostingGroups() {
-  auto& groups = costing::costingGroups();
+  auto& groups = documents::costingGroups();
   if (!settings().costingGroups) {
     if (startupHooks().showCostingGroupsItem) startupHooks().showCostingGroupsItem(false);
     return;
   }
-  costing::ResetCostingGroups();
+  documents::ResetCostingGroups();
   if (startupHooks().contentsLabourGroup) {
     if (const auto labour = startupHooks().contentsLabourGroup()) {
-      costing::CostingGroupEntry entry;
-      entry.key.assign(costing::kLabourGroupKey);
+      documents::CostingGroupEntry entry;
+      entry.key.assign(documents::kLabourGroupKey);
       entry.kind = labour->first;
       entry.value = labour->second;
       groups.Append(entry);
     }
   }
   if (settings().metalPriceCount == 1) {
-    costing::CostingGroupEntry entry;
-    entry.key.assign(costing::kCopperGroupKey);
+    documents::CostingGroupEntry entry;
+    entry.key.assign(documents::kCopperGroupKey);
     entry.value = settings().copperQuote;
     groups.Append(entry);
   }

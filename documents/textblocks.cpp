@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "costing/headerreaders.h"
-#include "costing/totals.h"
 #include "documents/commandtable.h"
 #include "documents/cursormoves.h"
 #include "documents/docerror.h"
 #include "documents/docservices.h"
 #include "documents/docsettings.h"
 #include "documents/documentview.h"
+#include "documents/headerreaders.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
+#include "documents/totals.h"
 #include "documents/transferfiles.h"
 #include "foundation/daynumber.h"
 #include "foundation/docpaths.h"
@@ -137,7 +137,7 @@ bool ImportTextBlock(const std::optional<ShortStr>& presetName) {
 
   const bool paymentTerms = !name->empty() && name->front() == '$';
   if (paymentTerms) {
-    const foundation::DayNumber date = costing::GetDocumentDate();
+    const foundation::DayNumber date = documents::GetDocumentDate();
     const std::optional<ShortStr> dates[2] = {PaymentDate(date, NameNumber(*name, 3)),
                                               PaymentDate(date, NameNumber(*name, 5))};
     FillPaymentDates(lines, dates);
@@ -168,7 +168,7 @@ bool ImportTextBlock(const std::optional<ShortStr>& presetName) {
   ReadLine(ed.CursorLine);
   if (markerLine != 0) {
     CursorDown(markerLine - ed.CursorLine);
-    costing::InsertCashDiscountSum();
+    documents::InsertCashDiscountSum();
   }
   return true;
 }

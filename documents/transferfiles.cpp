@@ -4,7 +4,6 @@
 #include <array>
 
 #include "costing/surcharges.h"
-#include "costing/totals.h"
 #include "documents/addressblock.h"
 #include "documents/cursormoves.h"
 #include "documents/docerror.h"
@@ -22,6 +21,7 @@
 #include "documents/presetforms.h"
 #include "documents/rulelines.h"
 #include "documents/titles.h"
+#include "documents/totals.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
@@ -256,9 +256,9 @@ class TransferImport {
     } else if (tag == "#to") {
       InsertLotSum();
     } else if (tag == "#bs" || tag == "#bf") {
-      costing::InsertSumLine(tag == "#bf");
+      documents::InsertSumLine(tag == "#bf");
     } else if (tag == "#bm") {
-      costing::InsertVatLine();
+      documents::InsertVatLine();
     } else if (StartsWith(tag, "#ba")) {
       costing::InsertAbsoluteSurcharge(ColumnText(line, 4, 13));
     } else if (StartsWith(tag, "#bp")) {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "costing/headerreaders.h"
 #include "documents/dispatcher.h"
 #include "documents/docfile.h"
 #include "documents/docsettings.h"
 #include "documents/docsums.h"
+#include "documents/headerreaders.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
@@ -158,7 +158,7 @@ ShortStr PageLineText(const DocPrintJob& job) {
   const ShortStr number = foundation::TrimBlanks(
       HeaderFieldText(documents::kDocumentNumberField, documents::settings().numberLength));
   if (!number.empty()) text += " Nr.: " + number;
-  const foundation::DayNumber date = costing::GetDocumentDate();
+  const foundation::DayNumber date = documents::GetDocumentDate();
   text += " vom " + (date == 0xFFFF ? ShortStr() : foundation::DateToMaskStr("dd.mm.yyyy", date));
   return text;
 }
@@ -619,8 +619,9 @@ void PrintDocument(char kind) {
 
   job.lastDocumentLine = LastDocumentLine();
   job.extraRowsPerPosition = ExtraRowsPerPosition(job.printAs);
-  job.projectOrNumber = foundation::TrimBlanks(costing::GetProjectNumber()).substr(0, 18);
-  if (job.projectOrNumber.empty()) job.projectOrNumber = foundation::TrimBlanks(costing::GetDocumentNumber());
+  job.projectOrNumber = foundation::TrimBlanks(documents::GetProjectNumber()).substr(0, 18);
+  if (job.projectOrNumber.empty())
+    job.projectOrNumber = foundation::TrimBlanks(documents::GetDocumentNumber());
 
   if (kind == 't') {
     int form = 0;

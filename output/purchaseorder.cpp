@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "costing/headerreaders.h"
+#include "documents/headerreaders.h"
 #include "documents/linestore.h"
 #include "foundation/helpers.h"
 #include "foundation/isamundo.h"
@@ -57,7 +57,7 @@ ShortStr PurchaseOrderNumber() {
     first = store.CurrentPositionRecord.number.str();
     break;
   }
-  const ShortStr number = first.substr(0, 2) + costing::GetDocumentNumber().substr(0, 8);
+  const ShortStr number = first.substr(0, 2) + documents::GetDocumentNumber().substr(0, 8);
   return foundation::TrimBlanks(number.substr(0, 18));
 }
 
@@ -142,7 +142,7 @@ void AskBookPurchaseOrder() {
   head.number.assign(number);
   head.link = link;
   head.kind = 1;
-  PutText(head, costing::GetDocumentSubject().substr(0, 40), 40);
+  PutText(head, documents::GetDocumentSubject().substr(0, 40), 40);
   const foundation::IsamRef ref = isam::AddRecord(fb, &head, sizeof head);
   if (!foundation::IsamOK()) return fail();
   added.push_back({ref, 0, ""});

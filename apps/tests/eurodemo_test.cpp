@@ -19,9 +19,9 @@
 
 #include "apps/tests/qovsession.h"
 #include "costing/invoicebookfile.h"
-#include "costing/masterlookup.h"
 #include "documents/demoinstallation.h"
 #include "documents/linestore.h"
+#include "documents/masterlookup.h"
 #include "documents/qovmain.h"
 #include "documents/startup.h"
 #include "euroconv/convstate.h"
@@ -185,12 +185,12 @@ class EuroDemoTest : public ::testing::Test {
   // customer's serial lines, read while qov runs.
   static void ReadAmounts(QovView& view) {
     for (const char* number : {"gh-4711", "gh-4712", "A0000030"}) {
-      const auto article = costing::FindArticle(number);
+      const auto article = documents::FindArticle(number);
       if (!article) continue;
       view.amounts[std::string(number) + " EK"] = Decimal::Of(article->purchasePrice);
       view.amounts[std::string(number) + " VK"] = Decimal::Of(article->salesPrice);
     }
-    if (const auto service = costing::FindService("L1010")) {
+    if (const auto service = documents::FindService("L1010")) {
       view.amounts["L1010 Preis"] = Decimal::Of(service->price);
       for (int v = documents::kLabourEk; v < documents::kPositionValueCount; ++v)
         view.amounts["L1010 Wert " + std::to_string(v)] = Decimal::Of(service->values[v]);

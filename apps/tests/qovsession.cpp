@@ -5,7 +5,6 @@
 
 #include "costing/costingservices.h"
 #include "costing/costingstate.h"
-#include "costing/masterlookup.h"
 #include "documents/addressblock.h"
 #include "documents/commandtable.h"
 #include "documents/demoinstallation.h"
@@ -19,6 +18,7 @@
 #include "documents/jumbo.h"
 #include "documents/keyhandler.h"
 #include "documents/markedrange.h"
+#include "documents/masterlookup.h"
 #include "documents/positionwriter.h"
 #include "documents/presetforms.h"
 #include "documents/qovcommands.h"
@@ -88,7 +88,7 @@ void EndQovSession() {
   documents::ResetTransferServices();
   costing::ResetCostingState();
   masterdata::ResetBrowserGlobals();
-  costing::ResetMasterLookup();
+  documents::ResetMasterLookup();
   costing::ResetCostingServices();
   masterdata::masterSeams() = masterdata::MasterSeams{};
   foundation::ResetConfig();

@@ -8,48 +8,49 @@
 
 #include "costing/costingservices.h"
 #include "costing/costingstate.h"
-#include "costing/masterlookup.h"
 #include "costing/materialtable.h"
+#include "documents/masterlookup.h"
 #include "documents/tests/doc_fixture.h"
 
 namespace costing::testing {
 
 struct MemoryMasterFiles {
-  std::map<ShortStr, MasterArticle> articles;
-  std::map<ShortStr, MasterService> services;
-  std::map<ShortStr, std::vector<BomComponent>> boms;
-  std::vector<ContentsEntry> contents;
+  std::map<ShortStr, documents::MasterArticle> articles;
+  std::map<ShortStr, documents::MasterService> services;
+  std::map<ShortStr, std::vector<documents::BomComponent>> boms;
+  std::vector<documents::ContentsEntry> contents;
   int articleReads = 0;
 
-  MasterArticle& Article(const ShortStr& number, Extended purchase, Extended sales) {
-    MasterArticle& a = articles[number];
+  documents::MasterArticle& Article(const ShortStr& number, Extended purchase, Extended sales) {
+    documents::MasterArticle& a = articles[number];
     if (a.reference == 0) a.reference = static_cast<int32_t>(articles.size()) * 100;
     a.number = number;
     a.purchasePrice = Real48(purchase);
     a.salesPrice = Real48(sales);
     return a;
   }
-  MasterService& Service(const ShortStr& number, std::vector<ServiceArticleLine> lines = {}) {
-    MasterService& s = services[number];
+  documents::MasterService& Service(const ShortStr& number,
+                                    std::vector<documents::ServiceArticleLine> lines = {}) {
+    documents::MasterService& s = services[number];
     s.number = number;
     s.articleLines = std::move(lines);
     return s;
   }
 
   void Install() {
-    auto& m = masterLookup();
-    m.findArticle = [this](const ShortStr& n) -> std::optional<MasterArticle> {
+    auto& m = documents::masterLookup();
+    m.findArticle = [this](const ShortStr& n) -> std::optional<documents::MasterArticle> {
       ++articleReads;
       auto it = articles.find(n);
       if (it == articles.end()) return std::nullopt;
       return it->second;
     };
-    m.findService = [this](const ShortStr& n) -> std::optional<MasterService> {
+    m.findService = [this](const ShortStr& n) -> std::optional<documents::MasterService> {
       auto it = services.find(n);
       if (it == services.end()) return std::nullopt;
       return it->second;
     };
-    m.findBom = [this](const ShortStr& n) -> std::optional<std::vector<BomComponent>> {
+    m.findBom = [this](const ShortStr& n) -> std::optional<std::vector<documents::BomComponent>> {
       auto it = boms.find(n);
       if (it == boms.end()) return std::nullopt;
       return it->second;
@@ -85,7 +86,7 @@ class CostingTest : public documents::testing::DocumentTest {
     DocumentTest::TearDown();
   }
   static void ResetCosting() {
-    ResetMasterLookup();
+    documents::ResetMasterLookup();
     ResetCostingServices();
     ResetCostingState();
     ResetMaterialTable();

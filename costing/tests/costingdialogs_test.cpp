@@ -9,9 +9,9 @@
 #include "costing/costingcommands.h"
 #include "costing/surchargedialogs.h"
 #include "costing/tests/costing_fixture.h"
-#include "costing/totals.h"
 #include "documents/commandtable.h"
 #include "documents/linestore.h"
+#include "documents/totals.h"
 #include "forms/widentry.h"
 #include "foundation/startconfig.h"
 #include "platform/controls.h"
@@ -224,7 +224,7 @@ TEST_F(CostingDialogsTest, CommandsRunThroughTheirForms) {
   });
   documents::RunCommandOperation(94);
   EXPECT_EQ(documents::LineTypeOf(4), documents::kSurchargeLine);
-  EXPECT_EQ(LineAmount(4), foundation::Decimal::OfStored(R(123.99L)));
+  EXPECT_EQ(documents::LineAmount(4), foundation::Decimal::OfStored(R(123.99L)));
 }
 
 }  // namespace

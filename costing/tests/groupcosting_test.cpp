@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "costing/costinggroups.h"
 #include "costing/groupdialog.h"
 #include "costing/tests/costing_fixture.h"
+#include "documents/costinggroups.h"
 #include "documents/docsettings.h"
 #include "forms/widentry.h"
 #include "foundation/startconfig.h"
@@ -62,10 +62,10 @@ TEST_F(GroupCostingTest, GroupMarkupByNumberPrefixAndKind) {
     ASSERT_TRUE(ApplyCostingGroup("12", 1, percent));
     EXPECT_EQ(Vk(1, kMaterialVk), 10);
   }
-  EXPECT_EQ(costingGroups().count, 1);
+  EXPECT_EQ(documents::costingGroups().count, 1);
   // A key longer than 8 characters is kept cut in the table.
   ASSERT_TRUE(ApplyCostingGroup("123456789", 1, 10));
-  EXPECT_EQ(costingGroups().entries[1].key.str(), "12345678");
+  EXPECT_EQ(documents::costingGroups().entries[1].key.str(), "12345678");
   EXPECT_EQ(GroupTargetText(1, "123456789"), "10.00");
 }
 
@@ -135,7 +135,8 @@ TEST_F(GroupCostingTest, OverviewLinesCountLockedPositionsAndThe101stGroupIsRefu
   EXPECT_EQ(printed_[4], "Gruppe        Bezeichnung                   Mat-EK  Auf-Soll    Mat-VK Auf-Ist");
   EXPECT_EQ(printed_[7],
             "/CU    Kupfer                                 0.00" + ShortStr(10, ' ') + "      0.00");
-  for (int i = 1; i < kMaxCostingGroups; ++i) ASSERT_TRUE(ApplyCostingGroup("G" + std::to_string(i), 1, 5));
+  for (int i = 1; i < documents::kMaxCostingGroups; ++i)
+    ASSERT_TRUE(ApplyCostingGroup("G" + std::to_string(i), 1, 5));
   EXPECT_FALSE(ApplyCostingGroup("G100", 1, 50));
   EXPECT_FALSE(ApplyCostingGroup("/CU", 2, 999));
   EXPECT_EQ(costingState().copperQuote.value(), 0);
@@ -186,7 +187,7 @@ TEST_F(GroupCostingTest, ResetToMasterCostingLogsMissingMasterRecords) {
   auto& a = master_.Article("A1", 4, 8);
   a.timeMinutes = 30;
   a.groupPrices[2] = Real48(7.5L);
-  master_.Article("A2", 4, 8).timeMinutes = kNoArticleTime;
+  master_.Article("A2", 4, 8).timeMinutes = documents::kNoArticleTime;
   foundation::config().options.articleMinutes = true;
   foundation::config().labourRates.rate1 = Real48(40.0L);
   foundation::config().labourRates.rate2 = Real48(50.0L);

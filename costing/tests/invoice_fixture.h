@@ -10,7 +10,7 @@
 
 #include "costing/invoicebooking.h"
 #include "costing/tests/costing_fixture.h"
-#include "costing/totals.h"
+#include "documents/totals.h"
 #include "platform/paths.h"
 #include "platform/testsupport/tempdir.h"
 
@@ -48,7 +48,7 @@ class InvoiceTest : public CostingTest {
     documents::SetLineType(12, documents::kAltShortPosition);
     CostedPosition(13, 4, "200.01", 5, {0, 10, 0, 0});
     PlaceCursor(15);
-    InsertVatLine();
+    documents::InsertVatLine();
     PlaceCursor(20);
     auto& header = documents::lineStore().header;
     header.addressKey = "Mustermann Bau GmbH";

@@ -100,7 +100,7 @@ TEST_F(InvoiceBookingTest, SplitsOfEachSetting) {
 
 TEST_F(InvoiceBookingTest, AGrossDocumentBooksTheVatOfItsComposition) {
   documents::DeleteLines(15, 1);
-  InsertVatBreakdown(15, false);
+  documents::InsertVatBreakdown(15, false);
   documents::settings().AccountingSplitSetting = '0';
   ASSERT_TRUE(BookInvoice(""));
   const auto book = Book();

@@ -131,7 +131,7 @@ class MasterFileLookupTest : public testing::CostingTest {
 
 TEST_F(MasterFileLookupTest, ArticlesAreReadWithTheirExtensionAndTheCurrentArticleStays) {
   masterdata::articleState().main.text1 = "in der Maske";
-  const auto a = FindArticle("*CU-1");
+  const auto a = documents::FindArticle("*CU-1");
   ASSERT_TRUE(a);
   EXPECT_NE(a->reference, 0);
   EXPECT_EQ(a->number, "CU-1");
@@ -150,12 +150,12 @@ TEST_F(MasterFileLookupTest, ArticlesAreReadWithTheirExtensionAndTheCurrentArtic
   EXPECT_EQ(masterdata::articleState().main.text1, "in der Maske");
 
   // A bill of materials stands in for an "s-" number that is no article.
-  const auto bill = FindArticle("s-S1");
+  const auto bill = documents::FindArticle("s-S1");
   ASSERT_TRUE(bill);
   EXPECT_EQ(bill->reference, 0);
   EXPECT_EQ(bill->text1, "Montageset");
   EXPECT_EQ(bill->purchasePrice.value(), 42);
-  EXPECT_FALSE(FindArticle("fehlt"));
+  EXPECT_FALSE(documents::FindArticle("fehlt"));
 }
 
 TEST_F(MasterFileLookupTest, ArticlesCarryTheirStockAndOrderData) {
@@ -171,7 +171,7 @@ TEST_F(MasterFileLookupTest, ArticlesCarryTheirStockAndOrderData) {
   a.extension.alternativeNumber = "ALT-9";
   ASSERT_TRUE(masterdata::SaveArticle("SCH-1"));
   masterdata::ReleaseArticleFile();
-  const auto found = FindArticle("SCH-1");
+  const auto found = documents::FindArticle("SCH-1");
   ASSERT_TRUE(found);
   EXPECT_EQ(found->packingUnit, 2.5L);
   EXPECT_TRUE(found->hasExtension);
@@ -180,7 +180,7 @@ TEST_F(MasterFileLookupTest, ArticlesCarryTheirStockAndOrderData) {
   EXPECT_EQ(found->storagePlace, "Regal 7");
   EXPECT_EQ(found->ean, "4000001");
   EXPECT_EQ(found->alternativeNumber, "ALT-9");
-  EXPECT_EQ(FindArticle("F-2")->packingUnit, 1) << "a fresh article packs by one";
+  EXPECT_EQ(documents::FindArticle("F-2")->packingUnit, 1) << "a fresh article packs by one";
 }
 
 // The price list pages through the article file in the order its buttons
@@ -242,7 +242,7 @@ TEST_F(MasterFileLookupTest, SiteBookingsComeBackAsArticlePositions) {
 
 TEST_F(MasterFileLookupTest, ServicesGiveTheirValuesInPositionOrderAndAllArticleLines) {
   masterdata::serviceState().textTable[0] = "in der Maske";
-  const auto s = FindService("L1");
+  const auto s = documents::FindService("L1");
   ASSERT_TRUE(s);
   EXPECT_EQ(s->number, "L1");
   const Extended expected[] = {30, 1, 2, 3, 4, 7, 8, 5, 6};  // subcontract before equipment
@@ -253,19 +253,19 @@ TEST_F(MasterFileLookupTest, ServicesGiveTheirValuesInPositionOrderAndAllArticle
   EXPECT_EQ(s->articleLines[6].number, "CU-1");
   EXPECT_EQ(s->articleLines[6].quantity.value(), 7);
   EXPECT_EQ(masterdata::serviceState().textTable[0], "in der Maske");
-  EXPECT_FALSE(FindService("L2"));
+  EXPECT_FALSE(documents::FindService("L2"));
 }
 
 TEST_F(MasterFileLookupTest, BillsAndContentsEntriesComeInFileOrder) {
-  const auto components = FindBom("S1");
+  const auto components = documents::FindBom("S1");
   ASSERT_TRUE(components);
   ASSERT_EQ(components->size(), 2u);
   EXPECT_EQ((*components)[0].number, "CU-1");
   EXPECT_EQ((*components)[0].quantity.value(), 2.5L);
   EXPECT_EQ((*components)[1].number, "F-2");
-  EXPECT_FALSE(FindBom("S9"));
+  EXPECT_FALSE(documents::FindBom("S9"));
 
-  const auto entries = ContentsEntries();
+  const auto entries = documents::ContentsEntries();
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].key, "/LO");
   EXPECT_EQ(entries[0].kind, 1);

@@ -38,9 +38,9 @@ class MaterialListsTest : public testing::SiteTest {
     Position(3).materials = {testing::Node("f-1", 9, 100)};  // the alternative: never listed
     Position(4).materials = {testing::Node("f-1", 0.2, 100)};
   }
-  MasterArticle& Article(const ShortStr& number, const ShortStr& text1, const ShortStr& text2,
-                         const ShortStr& unit, Extended ek, Extended vk) {
-    MasterArticle& a = master_.Article(number, ek, vk);
+  documents::MasterArticle& Article(const ShortStr& number, const ShortStr& text1, const ShortStr& text2,
+                                    const ShortStr& unit, Extended ek, Extended vk) {
+    documents::MasterArticle& a = master_.Article(number, ek, vk);
     a.text1 = text1;
     a.text2 = text2;
     a.unit = unit;

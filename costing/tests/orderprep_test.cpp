@@ -52,13 +52,13 @@ TEST_F(OrderPrepTest, TheTransferFileOfTheDocument) {
 
 TEST_F(OrderPrepTest, StockReducesAndPackingUnitsRoundUp) {
   foundation::config().options.furtherArticleFields = true;
-  MasterArticle& a = master_.Article("A-1", 1, 2);
+  documents::MasterArticle& a = master_.Article("A-1", 1, 2);
   a.stock = Real48(5.0L);
   a.minimumStock = Real48(2.0L);
-  MasterArticle& b = master_.Article("B-1", 1, 2);
+  documents::MasterArticle& b = master_.Article("B-1", 1, 2);
   b.stock = Real48(5.0L);
   b.minimumStock = Real48(2.0L);
-  MasterArticle& c = master_.Article("C-1", 1, 2);
+  documents::MasterArticle& c = master_.Article("C-1", 1, 2);
   c.packingUnit = 2.5;
   Order({{"A-1", 10}, {"B-1", 2}, {"C-1", 6}});
   plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
@@ -83,12 +83,13 @@ TEST_F(OrderPrepTest, WithAnTheOrderTextIsTheAlternativeNumber) {
 
 TEST_F(OrderPrepTest, TheCheapestSupplierByEanWinsTheFirstOnATie) {
   foundation::config().options.extendedDatabase = true;
-  MasterArticle& own = master_.Article("X-1", 10, 20);
+  documents::MasterArticle& own = master_.Article("X-1", 10, 20);
   own.ean = "4000001";
-  MasterArticle cheap1 = master_.Article("Y-1", 8, 20);
-  MasterArticle cheap2 = master_.Article("Z-1", 8, 20);
-  masterLookup().findArticlesByEan = [&](const ShortStr& ean) {
-    return ean == "4000001" ? std::vector<MasterArticle>{own, cheap1, cheap2} : std::vector<MasterArticle>{};
+  documents::MasterArticle cheap1 = master_.Article("Y-1", 8, 20);
+  documents::MasterArticle cheap2 = master_.Article("Z-1", 8, 20);
+  documents::masterLookup().findArticlesByEan = [&](const ShortStr& ean) {
+    return ean == "4000001" ? std::vector<documents::MasterArticle>{own, cheap1, cheap2}
+                            : std::vector<documents::MasterArticle>{};
   };
   Order({{"X-1", 3}});
   Position(4).materials[0].price = Real48(10.0L);  // the order price to beat

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "costing/costingservices.h"
-#include "costing/projinfo.h"
 #include "documents/commandtable.h"
+#include "documents/projinfo.h"
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
 #include "masterdata/tests/masterfixture.h"
@@ -41,10 +41,11 @@ class ProjectListTest : public masterdata::testing::MasterFileTest {
                   const std::string& a4, const std::string& title, const std::string& number,
                   const std::string& customer, const std::string& subject) {
     foundation::IsamFileBlock* fb = nullptr;
-    ASSERT_TRUE(OpenProjectInfoFile(fb));
-    ProjectInfoRecord r;
+    ASSERT_TRUE(documents::OpenProjectInfoFile(fb));
+    documents::ProjectInfoRecord r;
     r.fileKey = key;
-    r.address = {ShortString<40>(a1), ShortString<40>(a2), ShortString<40>(a3), ShortString<40>(a4)};
+    r.address = {foundation::ShortString<40>(a1), foundation::ShortString<40>(a2),
+                 foundation::ShortString<40>(a3), foundation::ShortString<40>(a4)};
     r.date = "01.02.26";
     r.title = title;
     r.documentNumber = number;
@@ -55,7 +56,7 @@ class ProjectListTest : public masterdata::testing::MasterFileTest {
     foundation::IsamAddRecord(fb, ref, r);
     foundation::IsamAddKey(fb, 1, ref, key);
     foundation::IsamUnlockFile(fb);
-    CloseProjectInfoFile(fb);
+    documents::CloseProjectInfoFile(fb);
   }
   std::vector<ShortStr> printed_;
   ShortStr opened_;

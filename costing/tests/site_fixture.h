@@ -11,8 +11,8 @@
 #include "costing/sitebookings.h"
 #include "costing/sitefiles.h"
 #include "costing/tests/costing_fixture.h"
-#include "costing/totals.h"
 #include "documents/maskfields.h"
+#include "documents/totals.h"
 #include "foundation/isamretry.h"
 #include "output/printengine.h"
 #include "platform/testsupport/harness.h"
@@ -96,7 +96,7 @@ class SiteTest : public CostingTest {
     documents::SetLineType(8, documents::kAltShortPosition);
     CostedPosition(9, 4, "200.01", 5, {0, 10, 0, 0}, {0, 6, 0, 0});
     PlaceCursor(11);
-    InsertVatLine();
+    documents::InsertVatLine();
     PlaceCursor(13);
   }
 

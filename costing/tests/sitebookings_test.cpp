@@ -65,9 +65,10 @@ TEST_F(SiteBookingsTest, TheInvoiceIsBookedWithItsNetAmountAndVatAndReadBackGros
   AnswerSite(script, "B1");
   BookConstructionSite('c');
   const ShortStr date = FormatBookingDate(foundation::GetToday());
-  EXPECT_EQ(LineText(13), ClosingLineText(ShortStr(16, ' ') + "Rechnung vom " + date + "    Nr.:  R-1001    ",
-                                          "DM ", foundation::Decimal::OfStored(-178.64L)) +
-                              "   ");
+  EXPECT_EQ(LineText(13),
+            documents::ClosingLineText(ShortStr(16, ' ') + "Rechnung vom " + date + "    Nr.:  R-1001    ",
+                                       "DM ", foundation::Decimal::OfStored(-178.64L)) +
+                "   ");
   EXPECT_EQ(Amount(13), "   -178.64");
   EXPECT_EQ(documents::LineTypeOf(13), documents::kSurchargeLine);
   EXPECT_EQ(LineText(14),

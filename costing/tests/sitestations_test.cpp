@@ -10,9 +10,9 @@
 #include "costing/sitebookings.h"
 #include "costing/sitefiles.h"
 #include "costing/tests/site_fixture.h"
-#include "costing/totals.h"
 #include "documents/docservices.h"
 #include "documents/documentview.h"
+#include "documents/totals.h"
 #include "foundation/isamrebuild.h"
 #include "foundation/network.h"
 #include "foundation/stationslots.h"
@@ -63,7 +63,7 @@ void BuildSmallInvoice() {
   documents::RecalcPositionTotal(6);
   documents::editor().CursorLine = 8;
   documents::ReadLine(8);
-  InsertVatLine();
+  documents::InsertVatLine();
 }
 
 // args: directory, station, start gate, rounds. Books the invoice to site

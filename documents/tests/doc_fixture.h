@@ -12,15 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "costing/costinggroups.h"
 #include "costing/costingservices.h"
 #include "costing/customerhistory.h"
 #include "costing/invoicebooking.h"
-#include "costing/masterlookup.h"
 #include "costing/projectlist.h"
-#include "costing/projinfo.h"
 #include "documents/addressblock.h"
 #include "documents/commandtable.h"
+#include "documents/costinggroups.h"
 #include "documents/dispatcher.h"
 #include "documents/doccmdservices.h"
 #include "documents/docerror.h"
@@ -32,6 +30,8 @@
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
+#include "documents/masterlookup.h"
+#include "documents/projinfo.h"
 #include "documents/startup.h"
 #include "documents/transferfiles.h"
 #include "foundation/helpers.h"
@@ -64,9 +64,9 @@ class RecordingView : public DocumentView {
 };
 
 // Keeps the project-list entries in memory.
-class MemoryProjectInfo : public costing::ProjectInfoFile {
+class MemoryProjectInfo : public documents::ProjectInfoFile {
  public:
-  void Store(const costing::ProjectInfoRecord& record) override { entries[record.fileKey.str()] = record; }
+  void Store(const documents::ProjectInfoRecord& record) override { entries[record.fileKey.str()] = record; }
   void Delete(const ShortStr& key) override {
     deleted.push_back(key);
     entries.erase(key);
@@ -75,14 +75,14 @@ class MemoryProjectInfo : public costing::ProjectInfoFile {
     ++erased;
     entries.clear();
   }
-  std::map<ShortStr, costing::ProjectInfoRecord> entries;
+  std::map<ShortStr, documents::ProjectInfoRecord> entries;
   std::vector<ShortStr> deleted;
   int erased = 0;
 };
 
 // What InstallQovCommands plugs into the other subsystems, taken out again.
 inline void ResetInstalledServices() {
-  costing::ResetMasterLookup();
+  documents::ResetMasterLookup();
   costing::ResetCostingServices();
   masterdata::masterSeams() = masterdata::MasterSeams{};
 }
@@ -136,7 +136,7 @@ class DocumentTest : public ::testing::Test {
     view_ = std::make_shared<RecordingView>();
     SetDocumentView(view_);
     projects_ = std::make_shared<MemoryProjectInfo>();
-    costing::SetProjectInfoFile(projects_);
+    documents::SetProjectInfoFile(projects_);
     auto& svc = services();
     svc.lockRecordByKey = [this](const ShortStr& key) {
       locks_.calls.push_back("+" + key);
@@ -178,8 +178,8 @@ class DocumentTest : public ::testing::Test {
     ResetSettings();
     ResetDocumentFileState();
     ResetDocumentAddress();
-    costing::ResetCostingGroups();
-    costing::SetProjectInfoFile(nullptr);
+    documents::ResetCostingGroups();
+    documents::SetProjectInfoFile(nullptr);
     // What the program plugs in at start stays out of the next test.
     ResetCommandServices();
     costing::ResetCostingServices();

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "costing/costinggroups.h"
+#include "documents/costinggroups.h"
 #include "documents/positionedit.h"
 #include "documents/tests/position_fixture.h"
 
@@ -290,9 +290,9 @@ TEST_F(PositionWriterTest, PriceGroupAndLabourMinutes) {
 
 TEST_F(PositionWriterTest, CostingGroupsPriceNewPositions) {
   settings().costingGroups = true;
-  auto& groups = costing::costingGroups();
+  auto& groups = documents::costingGroups();
   auto entry = [](const char* key, int kind, Extended value) {
-    costing::CostingGroupEntry e;
+    documents::CostingGroupEntry e;
     e.key = key;
     e.kind = static_cast<uint8_t>(kind);
     e.value = foundation::Real48(value);

@@ -56,7 +56,7 @@ TEST_F(QovCommandsTest, OptionLetterFlipsTheLiveSwitchAndTheFlagLine) {
 TEST_F(QovCommandsTest, TheMasterFilesArePluggedIn) {
   ResetStartup();
   InstallQovCommands();
-  const auto& lookup = costing::masterLookup();
+  const auto& lookup = documents::masterLookup();
   EXPECT_TRUE(lookup.findArticle && lookup.findService && lookup.findBom && lookup.contents);
   const auto& pickers = costing::costingServices().pickers;
   EXPECT_TRUE(pickers.groupList && pickers.takeFirstMark && pickers.askNumber && pickers.contentsDirectory);

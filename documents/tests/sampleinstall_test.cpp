@@ -5,24 +5,24 @@
 #include <vector>
 
 #include "costing/costingstate.h"
-#include "costing/headerreaders.h"
 #include "costing/invoicebookcommands.h"
 #include "costing/overview.h"
-#include "costing/projinfo.h"
 #include "costing/purchaseorders.h"
 #include "costing/sitefiles.h"
 #include "costing/supplierforms.h"
-#include "costing/totals.h"
 #include "documents/commandtable.h"
 #include "documents/demoinstallation.h"
 #include "documents/docfile.h"
 #include "documents/docnumber.h"
+#include "documents/headerreaders.h"
+#include "documents/projinfo.h"
 #include "documents/qovcommands.h"
 #include "documents/qovmain.h"
 #include "documents/sampledocuments.h"
 #include "documents/startup.h"
 #include "documents/tests/doc_fixture.h"
 #include "documents/textblocks.h"
+#include "documents/totals.h"
 #include "documents/transferfiles.h"
 #include "foundation/isam.h"
 #include "foundation/isamretry.h"
@@ -134,7 +134,7 @@ TEST_F(SampleInstallTest, TheQuoteIsCostedFromTheMasterData) {
   std::vector<foundation::Decimal> totals;
   for (int line = 1; line <= HighestUsedLine(); ++line)
     if (LineTypeOf(line) == kSumLine || LineTypeOf(line) == kVatLine)
-      totals.push_back(costing::LineAmount(line));
+      totals.push_back(documents::LineAmount(line));
   ASSERT_EQ(totals.size(), 3u);
   EXPECT_FALSE(totals[1] == foundation::Decimal(0));
   EXPECT_EQ(totals[2], totals[0] + totals[1]);
@@ -188,12 +188,12 @@ TEST_F(SampleInstallTest, TheInvoiceTakesItsTermsFromThePaymentPhrase) {
   EXPECT_TRUE(
       HasLine("bei Zahlung bis \xAF"
               "11.12.26"));
-  EXPECT_EQ(foundation::TrimBlanks(costing::GetProjectNumber()), kSampleSiteNumber);
+  EXPECT_EQ(foundation::TrimBlanks(documents::GetProjectNumber()), kSampleSiteNumber);
   costing::InvoiceBook book;
   ASSERT_EQ(book.Load(true), 0);
   ASSERT_FALSE(book.book.empty());
-  EXPECT_EQ(book.book[0].dueDate, costing::GetDocumentDate() + 30);
-  EXPECT_EQ(book.book[0].amount.value(), costing::GetDocumentAmount(true));
+  EXPECT_EQ(book.book[0].dueDate, documents::GetDocumentDate() + 30);
+  EXPECT_EQ(book.book[0].amount.value(), documents::GetDocumentAmount(true));
 }
 
 TEST_F(SampleInstallTest, TheNoteImportsAsText) {
@@ -222,14 +222,14 @@ TEST_F(SampleInstallTest, TheNumberingContinuesAfterTheDemo) {
 
 TEST_F(SampleInstallTest, BothDocumentsAreInTheProjectList) {
   foundation::IsamFileBlock* fb = nullptr;
-  ASSERT_TRUE(costing::OpenProjectInfoFile(fb));
+  ASSERT_TRUE(documents::OpenProjectInfoFile(fb));
   for (const char* name : {kSampleQuoteName, kSampleInvoiceName}) {
     foundation::IsamRef ref = 0;
-    foundation::IsamFindKey(fb, 1, ref, costing::ProjectInfoKey(name));
+    foundation::IsamFindKey(fb, 1, ref, documents::ProjectInfoKey(name));
     EXPECT_TRUE(foundation::IsamOK()) << name;
     foundation::isamStatus().reset();
   }
-  costing::CloseProjectInfoFile(fb);
+  documents::CloseProjectInfoFile(fb);
 }
 
 TEST_F(SampleInstallTest, TheSiteHasItsObjectDataAndBookings) {

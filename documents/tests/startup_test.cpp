@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "costing/costinggroups.h"
 #include "documents/commandtable.h"
+#include "documents/costinggroups.h"
 #include "documents/enddialog.h"
 #include "documents/keyhandler.h"
 #include "documents/sampleinstall.h"
@@ -137,7 +137,7 @@ TEST_F(StartupTest, CostingGroupsTakeLabourFromContentsAndCopperFromTheMetalPric
   bool itemShown = false;
   startupHooks().showCostingGroupsItem = [&](bool on) { itemShown = on; };
   InitializeDocument(false);
-  const auto& groups = costing::costingGroups();
+  const auto& groups = documents::costingGroups();
   ASSERT_EQ(groups.count, 2);
   EXPECT_EQ(groups.entries[0].key.str(), "/LO");
   EXPECT_EQ(groups.entries[0].value.value(), 55.0L);

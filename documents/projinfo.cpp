@@ -1,8 +1,8 @@
-#include "costing/projinfo.h"
+#include "documents/projinfo.h"
 
-#include "costing/headerreaders.h"
 #include "documents/addressblock.h"
 #include "documents/docfile.h"
+#include "documents/headerreaders.h"
 #include "foundation/daynumber.h"
 #include "foundation/docpaths.h"
 #include "foundation/helpers.h"
@@ -10,7 +10,7 @@
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 
-namespace costing {
+namespace documents {
 
 namespace {
 
@@ -133,4 +133,4 @@ void DeleteProjectInfo(const ShortStr& documentName) {
   projectInfoFile().Delete(ProjectInfoKey(documentName));
 }
 
-}  // namespace costing
+}  // namespace documents

@@ -1,4 +1,4 @@
-#include "costing/headerreaders.h"
+#include "documents/headerreaders.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@
 #include "documents/maskfields.h"
 #include "foundation/shortstr.h"
 
-namespace costing {
+namespace documents {
 
 namespace {
 
@@ -53,4 +53,4 @@ ShortStr GetDocumentTitle() {
   return ReadField(documents::kTitleField, 12);
 }
 
-}  // namespace costing
+}  // namespace documents

@@ -9,7 +9,7 @@
 #include "foundation/real48.h"
 #include "foundation/shortstring.h"
 
-namespace costing {
+namespace documents {
 
 inline constexpr int kMaxCostingGroups = 100;
 inline const char kLabourGroupKey[] = "/LO";
@@ -33,4 +33,4 @@ struct CostingGroupTable {
 CostingGroupTable& costingGroups();
 void ResetCostingGroups();
 
-}  // namespace costing
+}  // namespace documents

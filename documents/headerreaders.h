@@ -8,7 +8,7 @@
 #include "foundation/daynumber.h"
 #include "foundation/shortstrtype.h"
 
-namespace costing {
+namespace documents {
 
 using foundation::ShortStr;
 
@@ -19,4 +19,4 @@ ShortStr GetDocumentSubject();            // 70 characters; empty without the fi
 ShortStr GetDocumentTwoCharField();       // empty without the field
 ShortStr GetDocumentTitle();              // 12 characters; empty without the field
 
-}  // namespace costing
+}  // namespace documents

@@ -1,11 +1,11 @@
-#include "costing/masterlookup.h"
+#include "documents/masterlookup.h"
 
 #include <unordered_map>
 #include <utility>
 
 #include "foundation/helpers.h"
 
-namespace costing {
+namespace documents {
 
 namespace {
 
@@ -81,4 +81,4 @@ Extended BasePriceValue(const ShortStr& field) {
   return foundation::TextToReal(field.substr(0, 3));
 }
 
-}  // namespace costing
+}  // namespace documents

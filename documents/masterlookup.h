@@ -16,7 +16,7 @@
 #include "foundation/real48.h"
 #include "foundation/shortstrtype.h"
 
-namespace costing {
+namespace documents {
 
 using foundation::Extended;
 using foundation::Real48;
@@ -111,4 +111,4 @@ bool ArticleReadsCached();
 // The number in a 3-character base price field (blank or bad: 0).
 Extended BasePriceValue(const ShortStr& field);
 
-}  // namespace costing
+}  // namespace documents

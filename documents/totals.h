@@ -8,7 +8,7 @@
 #include "foundation/real48.h"
 #include "foundation/shortstrtype.h"
 
-namespace costing {
+namespace documents {
 
 using foundation::Decimal;
 using foundation::Extended;
@@ -45,4 +45,4 @@ void PlaceAtCursor(const foundation::ShortStr& text, int type);
 // True when the cursor line is free; else document error 1.
 bool CursorLineFree();
 
-}  // namespace costing
+}  // namespace documents

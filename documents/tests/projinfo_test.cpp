@@ -1,4 +1,4 @@
-#include "costing/projinfo.h"
+#include "documents/projinfo.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include "foundation/docpaths.h"
 #include "foundation/isamretry.h"
 
-namespace costing {
+namespace documents {
 namespace {
 
 using documents::ShortStr;
@@ -45,29 +45,29 @@ TEST_F(ProjectInfoTest, TheEntryOfTheOpenDocument) {
 }
 
 TEST_F(ProjectInfoTest, KeysAreTheFirstEightCharactersInCapitals) {
-  EXPECT_EQ(ProjectInfoKey("/x/angebote/lang_name.qov"), "LANG_NAM");
-  EXPECT_EQ(ProjectInfoKey("kurz"), "KURZ    ");
-  ProjectInfoRecord record;
+  EXPECT_EQ(documents::ProjectInfoKey("/x/angebote/lang_name.qov"), "LANG_NAM");
+  EXPECT_EQ(documents::ProjectInfoKey("kurz"), "KURZ    ");
+  documents::ProjectInfoRecord record;
   record.fileKey = "klein";
-  StoreProjectInfo(record);
+  documents::StoreProjectInfo(record);
   StoreProjectInfo(record);
   EXPECT_EQ(projects_->entries.size(), 1u) << "saving twice leaves one entry";
   EXPECT_EQ(projects_->entries.begin()->first, "KLEIN   ");
-  DeleteProjectInfo("/x/klein.qov");
+  documents::DeleteProjectInfo("/x/klein.qov");
   EXPECT_TRUE(projects_->entries.empty());
 }
 
 }  // namespace
-}  // namespace costing
+}  // namespace documents
 
-namespace costing {
+namespace documents {
 namespace {
 
 class ProjectInfoFileTest : public documents::testing::DocumentTest {
  protected:
   void SetUp() override {
     DocumentTest::SetUp();
-    SetProjectInfoFile(nullptr);  // the ISAM file set
+    documents::SetProjectInfoFile(nullptr);  // the ISAM file set
     foundation::IsamInitEngine(foundation::kIsamDefaultPageBuffers);
   }
   void TearDown() override {
@@ -76,27 +76,27 @@ class ProjectInfoFileTest : public documents::testing::DocumentTest {
   }
 
   // The stored entry of a key, if any.
-  std::optional<ProjectInfoRecord> Entry(const ShortStr& key) {
+  std::optional<documents::ProjectInfoRecord> Entry(const ShortStr& key) {
     foundation::IsamFileBlock* fb = nullptr;
-    if (!OpenProjectInfoFile(fb)) return std::nullopt;
+    if (!documents::OpenProjectInfoFile(fb)) return std::nullopt;
     foundation::IsamRef ref = 0;
     foundation::IsamFindKey(fb, 1, ref, key);
-    std::optional<ProjectInfoRecord> record;
+    std::optional<documents::ProjectInfoRecord> record;
     if (foundation::IsamOK()) {
       record.emplace();
       foundation::IsamGetRecord(fb, ref, *record);
     }
     EXPECT_EQ(foundation::IsamKeyCount(fb, 1), record ? 1 : 0);
-    CloseProjectInfoFile(fb);
+    documents::CloseProjectInfoFile(fb);
     return record;
   }
 };
 
 TEST_F(ProjectInfoFileTest, StoringTwiceKeepsOneEntryWithTheNewerValues) {
-  ProjectInfoRecord record;
+  documents::ProjectInfoRecord record;
   record.fileKey = "angebot1";
   record.subject = "erste Fassung";
-  StoreProjectInfo(record);
+  documents::StoreProjectInfo(record);
   record.subject = "zweite Fassung";
   StoreProjectInfo(record);
   const auto stored = Entry("ANGEBOT1");
@@ -104,16 +104,16 @@ TEST_F(ProjectInfoFileTest, StoringTwiceKeepsOneEntryWithTheNewerValues) {
   EXPECT_EQ(stored->subject, "zweite Fassung");
   EXPECT_EQ(stored->freeChain, 0u);
 
-  DeleteProjectInfo(PathOf("angebot1.qov"));
+  documents::DeleteProjectInfo(PathOf("angebot1.qov"));
   EXPECT_FALSE(Entry("ANGEBOT1"));
-  DeleteProjectInfo("nie_da");
+  documents::DeleteProjectInfo("nie_da");
   EXPECT_TRUE(foundation::IsamOK());
 
   StoreProjectInfo(record);
-  EXPECT_TRUE(foundation::DocumentFileExists(ProjectInfoSetName() + ".DAT"));
-  projectInfoFile().Erase();
-  EXPECT_FALSE(foundation::DocumentFileExists(ProjectInfoSetName() + ".DAT"));
+  EXPECT_TRUE(foundation::DocumentFileExists(documents::ProjectInfoSetName() + ".DAT"));
+  documents::projectInfoFile().Erase();
+  EXPECT_FALSE(foundation::DocumentFileExists(documents::ProjectInfoSetName() + ".DAT"));
 }
 
 }  // namespace
-}  // namespace costing
+}  // namespace documents

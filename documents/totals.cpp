@@ -1,4 +1,4 @@
-#include "costing/totals.h"
+#include "documents/totals.h"
 
 #include "documents/docerror.h"
 #include "documents/docsettings.h"
@@ -10,7 +10,7 @@
 #include "foundation/startconfig.h"
 #include "output/graphicseq.h"
 
-namespace costing {
+namespace documents {
 
 using documents::ShortStr;
 
@@ -226,4 +226,4 @@ Extended GetDocumentAmount(bool gross) {
   return (gross ? grossSum : netSum).stored();
 }
 
-}  // namespace costing
+}  // namespace documents

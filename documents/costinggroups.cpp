@@ -1,6 +1,6 @@
-#include "costing/costinggroups.h"
+#include "documents/costinggroups.h"
 
-namespace costing {
+namespace documents {
 
 namespace {
 CostingGroupTable& storage() {
@@ -23,4 +23,4 @@ void ResetCostingGroups() {
   storage() = CostingGroupTable{};
 }
 
-}  // namespace costing
+}  // namespace documents

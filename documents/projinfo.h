@@ -14,7 +14,7 @@
 #include "foundation/shortstring.h"
 #include "foundation/shortstrtype.h"
 
-namespace costing {
+namespace documents {
 
 using foundation::ShortStr;
 using foundation::ShortString;
@@ -74,4 +74,4 @@ void StoreProjectInfo(ProjectInfoRecord record);
 void DeleteProjectInfo(const ShortStr& documentName);
 ShortStr ProjectInfoKey(const ShortStr& documentName);
 
-}  // namespace costing
+}  // namespace documents
