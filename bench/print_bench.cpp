@@ -12,7 +12,7 @@
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
 #include "foundation/startconfig.h"
-#include "output/docprint.h"
+#include "output/docprint/docprint.h"
 #include "output/printengine.h"
 #include "output/printparams.h"
 #include "platform/application.h"

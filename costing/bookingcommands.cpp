@@ -16,7 +16,7 @@
 #include "masterdata/servicefile.h"
 #include "masterdata/storefile.h"
 #include "output/dde.h"
-#include "output/docprint.h"
+#include "output/docprint/docprint.h"
 #include "platform/application.h"
 
 namespace costing {

@@ -12,7 +12,7 @@
 #include "foundation/startconfig.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/masterseams.h"
-#include "output/purchaseorder.h"
+#include "output/docprint/purchaseorder.h"
 
 namespace costing {
 

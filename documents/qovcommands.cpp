@@ -33,7 +33,7 @@
 #include "masterdata/masterdatacommands.h"
 #include "masterdata/masterseams.h"
 #include "masterdata/servicemask.h"
-#include "output/docprint.h"
+#include "output/docprint/docprint.h"
 #include "output/grafik.h"
 #include "platform/application.h"
 

@@ -28,7 +28,7 @@
 #include "masterdata/docaddress.h"
 #include "masterdata/serialfile.h"
 #include "masterdata/servicefile.h"
-#include "output/docprint.h"
+#include "output/docprint/docprint.h"
 #include "output/mailsend.h"
 #include "output/olerich.h"
 #include "output/printengine.h"

@@ -27,7 +27,7 @@
 #include "foundation/startconfig.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/servicefile.h"
-#include "output/docprint.h"
+#include "output/docprint/docprint.h"
 
 namespace documents {
 

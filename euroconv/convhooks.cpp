@@ -17,7 +17,7 @@
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "foundation/sysinfo.h"
-#include "output/docprint.h"
+#include "output/docprint/docprint.h"
 #include "output/printengine.h"
 #include "platform/application.h"
 #include "platform/paths.h"

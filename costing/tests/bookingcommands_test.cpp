@@ -8,7 +8,7 @@
 #include "costing/tests/invoice_fixture.h"
 #include "documents/commandtable.h"
 #include "documents/dispatcher.h"
-#include "output/docprint.h"
+#include "output/docprint/docprint.h"
 
 namespace costing {
 namespace {

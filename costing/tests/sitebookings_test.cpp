@@ -8,7 +8,7 @@
 #include "documents/commandtable.h"
 #include "documents/docerror.h"
 #include "documents/transferfiles.h"
-#include "output/purchaseorder.h"
+#include "output/docprint/purchaseorder.h"
 
 namespace costing {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "documents/positionedit.h"
 #include "documents/tests/position_fixture.h"
-#include "output/docprint.h"
+#include "output/docprint/docprint.h"
 #include "platform/file.h"
 #include "platform/testsupport/childprocess.h"
 

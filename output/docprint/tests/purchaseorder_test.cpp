@@ -1,9 +1,9 @@
 // Booking a printed purchase order: its number, dates, records and keys,
 // rebooking, and a failing step that leaves nothing of the booking behind.
-#include "output/purchaseorder.h"
+#include "output/docprint/purchaseorder.h"
 
 #include "foundation/isam.h"
-#include "output/tests/docprint_fixture.h"
+#include "output/docprint/tests/docprint_fixture.h"
 
 namespace output {
 namespace {

@@ -14,7 +14,7 @@
 #include "foundation/money.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
-#include "output/docprintjob.h"
+#include "output/docprint/docprintjob.h"
 #include "output/printengine.h"
 #include "output/printoptions.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "documents/linestore.h"
-#include "output/docprint.h"
+#include "output/docprint/docprint.h"
 #include "output/printparams.h"
 
 namespace output {

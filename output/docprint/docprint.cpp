@@ -1,4 +1,4 @@
-#include "output/docprint.h"
+#include "output/docprint/docprint.h"
 
 #include <algorithm>
 
@@ -15,7 +15,7 @@
 #include "foundation/money.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
-#include "output/docprintjob.h"
+#include "output/docprint/docprintjob.h"
 #include "output/printengine.h"
 #include "output/printoptions.h"
 #include "platform/file.h"

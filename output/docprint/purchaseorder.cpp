@@ -1,4 +1,4 @@
-#include "output/purchaseorder.h"
+#include "output/docprint/purchaseorder.h"
 
 #include <cstring>
 #include <vector>

@@ -1,13 +1,13 @@
 // Document printing in direct mode: the kinds, the form's page layout,
 // carry-overs, page range, copies, the printed flag, foreign currency and
 // the page-break test.
-#include "output/docprint.h"
+#include "output/docprint/docprint.h"
 
 #include <functional>
 
 #include "documents/commandtable.h"
+#include "output/docprint/tests/docprint_fixture.h"
 #include "output/printdialogs.h"
-#include "output/tests/docprint_fixture.h"
 #include "output/tests/pdf_tools.h"
 
 namespace output {

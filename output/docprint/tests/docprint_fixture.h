@@ -9,7 +9,7 @@
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
 #include "foundation/helpers.h"
-#include "output/docprint.h"
+#include "output/docprint/docprint.h"
 #include "output/printoptions.h"
 #include "output/tests/print_fixture.h"
 #include "platform/paths.h"
