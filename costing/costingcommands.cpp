@@ -2,21 +2,41 @@
 
 #include "costing/articleprice.h"
 #include "costing/costingdialogs.h"
+#include "costing/costingstate.h"
 #include "costing/documentcosting.h"
 #include "costing/factorcosting.h"
 #include "costing/groupcosting.h"
 #include "costing/groupdialog.h"
 #include "costing/individualdialog.h"
+#include "costing/materialtable.h"
 #include "costing/overview.h"
 #include "costing/overviewdialog.h"
 #include "costing/positioncosting.h"
 #include "costing/positiondiscount.h"
 #include "costing/surcharges.h"
 #include "documents/commandtable.h"
+#include "documents/linestore.h"
+#include "output/docprint/docprint.h"
 
 namespace costing {
 
+namespace {
+
+// The copper of a position for its printed line: its materials' weights and
+// the copper quote.
+std::pair<Extended, Extended> CopperOfPosition(int line) {
+  ClearMaterialTable();
+  costingState().totals.copperWeight = 0;
+  CollectPositionMaterials(documents::PositionIndexOfLine(line), documents::GetLineQuantity(line));
+  SumMetalWeights(1);
+  const auto& state = costingState();
+  return {state.totals.copperWeight, state.copperQuote};
+}
+
+}  // namespace
+
 void RegisterCostingOperations() {
+  output::documentPrintHooks().copperOfPosition = CopperOfPosition;
   using documents::SetCommand;
   using documents::SetSpecialFunction;
   SetCommand(85, ImportArticles);

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "costing/orderprep.h"
-#include "documents/qovcommands.h"
-#include "documents/qovmain.h"
+#include "documents/program/qovcommands.h"
+#include "documents/program/qovmain.h"
 #include "documents/runtimeerror.h"
 #include "forms/netz.h"
 #include "foundation/masterglobals.h"

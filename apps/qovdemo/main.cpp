@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "documents/demoinstallation.h"
+#include "documents/program/demoinstallation.h"
 
 int main(int argc, char** argv) {
   const bool catalogue = argc == 3 && std::strcmp(argv[2], "--katalog") == 0;

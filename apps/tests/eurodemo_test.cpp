@@ -19,10 +19,10 @@
 
 #include "apps/tests/qovsession.h"
 #include "costing/invoicebookfile.h"
-#include "documents/demoinstallation.h"
 #include "documents/linestore.h"
 #include "documents/masterlookup.h"
-#include "documents/qovmain.h"
+#include "documents/program/demoinstallation.h"
+#include "documents/program/qovmain.h"
 #include "documents/startup.h"
 #include "euroconv/convstate.h"
 #include "euroconv/eurovakert.h"

@@ -13,7 +13,7 @@
 #include "apps/tests/qovdemotest.h"
 #include "apps/tests/qovsession.h"
 #include "documents/dispatcher.h"
-#include "documents/qovmain.h"
+#include "documents/program/qovmain.h"
 #include "forms/widarray.h"
 #include "forms/widentry.h"
 #include "foundation/helpers.h"

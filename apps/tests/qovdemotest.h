@@ -10,7 +10,7 @@
 #include <string>
 
 #include "apps/tests/qovsession.h"
-#include "documents/qovmain.h"
+#include "documents/program/qovmain.h"
 #include "output/crtview.h"
 #include "platform/testsupport/ddepartner.h"
 #include "platform/testsupport/harness.h"

@@ -17,7 +17,7 @@
 #include "documents/docsettings.h"
 #include "documents/documentview.h"
 #include "documents/linestore.h"
-#include "documents/qovmain.h"
+#include "documents/program/qovmain.h"
 #include "forms/widentry.h"
 #include "output/crtview.h"
 #include "output/tests/pdf_tools.h"

@@ -1,4 +1,4 @@
-#include "documents/qovcommands.h"
+#include "documents/program/qovcommands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,5 @@
 // The printing commands of the main window and the services others take
 // from the print engine, installed in one place.
-#include "costing/costingstate.h"
-#include "costing/materialtable.h"
-#include "costing/overview.h"
 #include "documents/commandtable.h"
 #include "documents/cursormoves.h"
 #include "documents/dispatcher.h"
@@ -75,15 +72,6 @@ void ConnectPrintServices() {
   hooks.showLines = [] {
     const auto& ed = documents::editor();
     documents::ShowLinesFrom(std::max(1, ed.CursorLine - ed.CursorRow + 1), false);
-  };
-  // The copper of a position: its materials' weights and the copper quote.
-  hooks.copperOfPosition = [](int line) {
-    costing::ClearMaterialTable();
-    costing::costingState().totals.copperWeight = 0;
-    costing::CollectPositionMaterials(documents::PositionIndexOfLine(line), documents::GetLineQuantity(line));
-    costing::SumMetalWeights(1);
-    const auto& state = costing::costingState();
-    return std::pair<Extended, Extended>{state.totals.copperWeight, state.copperQuote};
   };
   printDialogHooks().confirmQueuePrint = [] { return forms::ShowFormCentered<documents::TS_DRUCKEN>(); };
 }

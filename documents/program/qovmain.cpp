@@ -1,4 +1,4 @@
-#include "documents/qovmain.h"
+#include "documents/program/qovmain.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "documents/sampledocuments.h"
+#include "documents/program/sampledocuments.h"
 
 #include <iterator>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "documents/jumbolists.h"
+#include "documents/program/jumbolists.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "documents/commandtable.h"
-#include "documents/jumbo.h"
+#include "documents/program/jumbo.h"
 #include "documents/tests/position_fixture.h"
 #include "masterdata/browserstate.h"
 #include "platform/system.h"

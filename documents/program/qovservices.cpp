@@ -1,4 +1,4 @@
-#include "documents/qovservices.h"
+#include "documents/program/qovservices.h"
 
 #include "costing/costingservices.h"
 #include "costing/costingstate.h"

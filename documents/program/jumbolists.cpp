@@ -1,4 +1,4 @@
-#include "documents/jumbolists.h"
+#include "documents/program/jumbolists.h"
 
 #include <algorithm>
 #include <memory>
@@ -13,12 +13,12 @@
 #include "documents/docservices.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
-#include "documents/jumbo.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "documents/positionedit.h"
 #include "documents/positionslots.h"
 #include "documents/positionwriter.h"
+#include "documents/program/jumbo.h"
 #include "documents/transferfiles.h"
 #include "forms/entryform.h"
 #include "foundation/docpaths.h"

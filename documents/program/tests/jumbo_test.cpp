@@ -1,4 +1,4 @@
-#include "documents/jumbo.h"
+#include "documents/program/jumbo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The main window offscreen on a whole installation: start, type, save,
 // read back and end; whole-row resizing; menus, the system menu and the
 // symbol bar.
-#include "documents/qovmain.h"
+#include "documents/program/qovmain.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "documents/dispatcher.h"
 #include "documents/keyhandler.h"
 #include "documents/markedrange.h"
-#include "documents/qovcommands.h"
+#include "documents/program/qovcommands.h"
 #include "documents/sampleinstall.h"
 #include "documents/startup.h"
 #include "documents/tests/doc_fixture.h"

@@ -1,10 +1,10 @@
-#include "documents/demoinstallation.h"
+#include "documents/program/demoinstallation.h"
 
 #include <vector>
 
 #include "documents/demosymbolbar.h"
-#include "documents/qovcommands.h"
-#include "documents/sampledocuments.h"
+#include "documents/program/qovcommands.h"
+#include "documents/program/sampledocuments.h"
 #include "documents/sampleinstall.h"
 #include "foundation/installation.h"
 #include "foundation/isam.h"

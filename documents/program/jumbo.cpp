@@ -1,4 +1,4 @@
-#include "documents/jumbo.h"
+#include "documents/program/jumbo.h"
 
 #include <algorithm>
 #include <vector>
@@ -7,12 +7,12 @@
 #include "documents/cursormoves.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
-#include "documents/jumbolists.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "documents/materiallist.h"
 #include "documents/positionslots.h"
 #include "documents/presetforms.h"
+#include "documents/program/jumbolists.h"
 #include "documents/titles.h"
 #include "foundation/helpers.h"
 #include "foundation/money.h"

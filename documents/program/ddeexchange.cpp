@@ -1,4 +1,4 @@
-#include "documents/ddeexchange.h"
+#include "documents/program/ddeexchange.h"
 
 #include <algorithm>
 #include <array>

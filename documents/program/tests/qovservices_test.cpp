@@ -1,4 +1,4 @@
-#include "documents/qovservices.h"
+#include "documents/program/qovservices.h"
 
 #include <gtest/gtest.h>
 
