@@ -129,6 +129,9 @@ void OpenContactLink(int contact);
 void ShowOpenItems(const ShortStr& customerNumber);
 void ShowOpenItemsFibu(const ShortStr& customerNumber);
 void CopyAddressLinesToClipboard();
+// Lines trimmed, each ended by CR LF, in the window code page as text on
+// the clipboard.
+void PutAddressLinesOnClipboard(const ShortStr* lines, int count);
 void PrintAddressCard();
 // The sheet of the current address; with `loadFirst` (the search state) of
 // the key's stored address, "Adresse nicht gefunden!" when there is none.

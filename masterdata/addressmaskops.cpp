@@ -12,11 +12,11 @@
 #include "foundation/startconfig.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/addressmaskform.h"
-#include "masterdata/docaddress.h"
 #include "masterdata/masterlock.h"
 #include "masterdata/serialfile.h"
 #include "masterdata/storefile.h"
 #include "output/dde.h"
+#include "output/orvaclip.h"
 #include "output/printengine.h"
 #include "platform/clipboard.h"
 #include "platform/profile.h"
@@ -378,6 +378,15 @@ void ShowOpenItemsFibu(const ShortStr& customerNumber) {
 void ShowOpenItems(const ShortStr& customerNumber) {
   if (foundation::config().options.option64) return ShowOpenItemsFibu(customerNumber);
   SendOpenItemsRequest("RIZEZOZ", "OPLISTE", "RIZEZOZ", customerNumber);
+}
+
+void PutAddressLinesOnClipboard(const ShortStr* lines, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += foundation::ConvertOemToAnsi(TrimBlanks(lines[i])) + "\r\n";
+  std::replace(text.begin(), text.end(), '\0', ' ');
+  output::TOrvaClipboard clip(10000);
+  if (!clip.Write(1, text)) return;
+  clip.PutData(static_cast<uint32_t>(text.size()), output::kClipText, true);
 }
 
 void CopyAddressLinesToClipboard() {

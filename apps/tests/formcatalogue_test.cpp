@@ -12,7 +12,7 @@
 #include "documents/documentforms.h"
 #include "euroconv/eurovakert.h"
 #include "forms/formcatalog.h"
-#include "masterdata/masterdataforms.h"
+#include "masterdata/docs/masterdataforms.h"
 #include "output/outputforms.h"
 #include "platform/controls.h"
 #include "platform/graphics.h"

@@ -30,7 +30,7 @@
 #include "masterdata/addressfile.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/articlemask.h"
-#include "masterdata/masterdatacommands.h"
+#include "masterdata/docs/masterdatacommands.h"
 #include "masterdata/masterseams.h"
 #include "masterdata/servicemask.h"
 #include "output/docprint/docprint.h"

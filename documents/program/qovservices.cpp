@@ -25,7 +25,7 @@
 #include "masterdata/browserform.h"
 #include "masterdata/browserstate.h"
 #include "masterdata/contentsfile.h"
-#include "masterdata/docaddress.h"
+#include "masterdata/docs/docaddress.h"
 #include "masterdata/serialfile.h"
 #include "masterdata/servicefile.h"
 #include "output/docprint/docprint.h"

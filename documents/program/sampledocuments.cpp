@@ -33,7 +33,7 @@
 #include "foundation/money.h"
 #include "foundation/startconfig.h"
 #include "foundation/wholefile.h"
-#include "masterdata/docaddress.h"
+#include "masterdata/docs/docaddress.h"
 
 namespace documents {
 namespace {

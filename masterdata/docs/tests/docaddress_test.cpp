@@ -1,4 +1,4 @@
-#include "masterdata/docaddress.h"
+#include "masterdata/docs/docaddress.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "masterdata/addressfile.h"
 #include "masterdata/addressmask.h"
 #include "masterdata/customernumber.h"
-#include "masterdata/docaddress.h"
+#include "masterdata/docs/docaddress.h"
 #include "platform/application.h"
 
 namespace masterdata {

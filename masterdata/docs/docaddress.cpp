@@ -1,4 +1,4 @@
-#include "masterdata/docaddress.h"
+#include "masterdata/docs/docaddress.h"
 
 #include <algorithm>
 
@@ -13,10 +13,10 @@
 #include "foundation/isamretry.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/addressmask.h"
+#include "masterdata/addressmaskform.h"
 #include "masterdata/addressmemo.h"
 #include "masterdata/browserform.h"
-#include "masterdata/storeentry.h"
-#include "output/orvaclip.h"
+#include "masterdata/docs/storeentry.h"
 #include "platform/application.h"
 
 namespace masterdata {
@@ -222,15 +222,6 @@ void FillAddressPlaceholders() {
     }
   }
   store.AddressPlaceholdersFilled = true;
-}
-
-void PutAddressLinesOnClipboard(const ShortStr* lines, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += foundation::ConvertOemToAnsi(TrimBlanks(lines[i])) + "\r\n";
-  std::replace(text.begin(), text.end(), '\0', ' ');
-  output::TOrvaClipboard clip(10000);
-  if (!clip.Write(1, text)) return;
-  clip.PutData(static_cast<uint32_t>(text.size()), output::kClipText, true);
 }
 
 void CopyDocumentAddressToClipboard() {

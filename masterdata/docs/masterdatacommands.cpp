@@ -1,9 +1,9 @@
-#include "masterdata/masterdatacommands.h"
+#include "masterdata/docs/masterdatacommands.h"
 
 #include "documents/commandtable.h"
 #include "masterdata/articletextform.h"
 #include "masterdata/contentsfile.h"
-#include "masterdata/docaddress.h"
+#include "masterdata/docs/docaddress.h"
 
 namespace masterdata {
 

@@ -1,4 +1,4 @@
-#include "masterdata/storeentry.h"
+#include "masterdata/docs/storeentry.h"
 
 #include <algorithm>
 #include <cerrno>

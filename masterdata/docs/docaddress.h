@@ -53,9 +53,6 @@ void PickDocumentAddress();
 void FillAddressPlaceholders();
 // Recipient lines 1-4 and 6 as text on the clipboard.
 void CopyDocumentAddressToClipboard();
-// Lines trimmed, each ended by CR LF, in the window code page as text on
-// the clipboard.
-void PutAddressLinesOnClipboard(const ShortStr* lines, int count);
 // Makes the address of the key the program's current address (after a
 // document was read); nothing when the key is empty.
 void MakeDocumentAddressCurrent(const ShortStr& key);

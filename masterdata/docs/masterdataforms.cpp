@@ -1,4 +1,4 @@
-#include "masterdata/masterdataforms.h"
+#include "masterdata/docs/masterdataforms.h"
 
 #include <memory>
 #include <string>
@@ -11,12 +11,12 @@
 #include "masterdata/articletextform.h"
 #include "masterdata/bitmapform.h"
 #include "masterdata/browserform.h"
-#include "masterdata/docaddress.h"
+#include "masterdata/docs/docaddress.h"
+#include "masterdata/docs/storeentry.h"
 #include "masterdata/longtexteditor.h"
 #include "masterdata/pickforms.h"
 #include "masterdata/serialmask.h"
 #include "masterdata/servicemask.h"
-#include "masterdata/storeentry.h"
 #include "masterdata/wordsearch.h"
 
 namespace masterdata {

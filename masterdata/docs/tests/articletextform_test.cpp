@@ -5,8 +5,8 @@
 #include "documents/commandtable.h"
 #include "foundation/isamretry.h"
 #include "masterdata/articlefile.h"
+#include "masterdata/docs/masterdatacommands.h"
 #include "masterdata/longtextfile.h"
-#include "masterdata/masterdatacommands.h"
 #include "masterdata/tests/masterfixture.h"
 #include "platform/testsupport/harness.h"
 
