@@ -2,22 +2,24 @@
 // Document numbers from nummer.dat: one 9-byte record (a length byte and up
 // to 8 characters) per document type in the client directory, taken under
 // the record lock "nummer". This unit is the file's only reader and writer;
-// the address mask takes its customer numbers (record 3) through it too.
+// the master data take their customer numbers (record 3) through it too,
+// by the master seams.
 
 #include <memory>
 #include <string>
 
 #include "forms/entryform.h"
 #include "foundation/shortstrtype.h"
+#include "masterdata/customernumber.h"
 
 namespace documents {
 
 using foundation::ShortStr;
 
-inline constexpr int kNumberRecordSize = 9;
+using masterdata::kCustomerNumberRecord;
+using masterdata::kNumberLockKey;
+using masterdata::kNumberRecordSize;
 inline constexpr int kNumberRecordCount = 10;
-inline constexpr int kCustomerNumberRecord = 3;
-inline const char kNumberLockKey[] = "nummer";
 // The I/O code of a damaged nummer.dat.
 inline constexpr int kNumberFileDamaged = 100;
 

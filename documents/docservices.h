@@ -13,6 +13,11 @@
 #include <vector>
 
 #include "foundation/shortstrtype.h"
+#include "output/grafik.h"
+
+namespace output {
+class TCrt;
+}
 
 namespace documents {
 
@@ -47,19 +52,6 @@ class DocumentScreenFonts {
   virtual void SetDocumentFont(int index, const DocumentFont& font) = 0;
   // Frees fonts 3 and up (highest index back to 2).
   virtual void ResetScreen() = 0;
-};
-
-// The document graphics table: slots 1..255 with an in-use flag and the
-// reference a document file keeps for each picture.
-class DocumentGraphics {
- public:
-  virtual ~DocumentGraphics() = default;
-  virtual void ClearDocumentGraphics() = 0;
-  virtual void ResetGraphicUsedFlags() = 0;
-  virtual void MarkLineGraphicUsed(const ShortStr& line) = 0;
-  // The references of the slots in use, in slot order.
-  virtual std::vector<ShortStr> UsedGraphicReferences() const = 0;
-  virtual void LoadGraphicFromLine(const ShortStr& reference) = 0;
 };
 
 // A font table without a screen, used until the main window plugs in its
@@ -97,10 +89,14 @@ struct DocumentServices {
   // Adds a saved document file to the desktop's recent documents; never fails.
   std::function<void(const ShortStr&)> addToRecentDocuments;
   std::shared_ptr<DocumentScreenFonts> fonts;
-  std::shared_ptr<DocumentGraphics> graphics;
+  std::shared_ptr<output::DocumentGraphics> graphics;
 };
 DocumentServices& services();
 void ResetServices();
+
+// Plugs the character screen's font table and the graphics table into the
+// document code, so that reading and saving documents keep both.
+void InstallDocumentScreenServices(output::TCrt& crt, output::DocumentGraphicTable& graphics);
 
 // Shows the notice (code page 437) and ends the program.
 [[noreturn]] void EndProgramWith(const ShortStr& text);

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <utility>
 
-#include "documents/linestore.h"
 #include "forms/widarray.h"
 #include "forms/widgetdecl.h"
 #include "forms/widnote.h"
@@ -452,11 +451,7 @@ void TAdressMaske::F8Action() {
 void TAdressMaske::F9Action() {
   if (FromStore) return;
   TransferFields(1);
-  auto& header = documents::lineStore().header;
-  const ShortStr kept = header.addressKey.str();
-  header.addressKey = TrimBlanks(addressState().keyName).substr(0, 20);
-  BrowseInfoStore(this, ' ');
-  header.addressKey = kept;
+  BrowseInfoStore(this, ' ', TrimBlanks(addressState().keyName).substr(0, 20));
   if (EditState) ReturnToField();
 }
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "documents/docnumber.h"
 #include "foundation/helpers.h"
 #include "foundation/network.h"
+#include "masterdata/masterseams.h"
 #include "platform/file.h"
 
 namespace masterdata {
@@ -15,19 +15,30 @@ constexpr char kMissing[] = "Die Kundennummer fehlt in nummer.dat!";
 constexpr char kNoNumber[] = "Die Kundennummer in nummer.dat ist keine Zahl!";
 constexpr char kTooWide[] = "Die neue Kundennummer hat mehr als 6 Stellen!";
 
+// The program's number file, when it is plugged in whole: a counter read
+// without a way to write it back would hand the same number out twice.
+bool NumberFileReachable() {
+  const auto& seams = masterSeams();
+  return seams.numberFileName && seams.readNumberRecord && seams.writeNumberRecord;
+}
+
 // The stored counter as a whole number; false after a notice.
 bool ReadCounter(long double& value) {
+  if (!NumberFileReachable()) {
+    foundation::ShowNotice(kMissing);
+    return false;
+  }
   plat::File file;
-  const ShortStr name = documents::NumberFileName();
+  const ShortStr name = masterSeams().numberFileName();
   // Record 3 must be there: reading would otherwise extend the file.
   if (!file.open(name, plat::OpenMode::Read) ||
-      file.size() < int64_t{documents::kCustomerNumberRecord + 1} * documents::kNumberRecordSize) {
+      file.size() < int64_t{kCustomerNumberRecord + 1} * kNumberRecordSize) {
     foundation::ShowNotice(kMissing);
     return false;
   }
   file.close();
   ShortStr stored;
-  if (const int code = documents::ReadNumberRecord(documents::kCustomerNumberRecord, stored)) {
+  if (const int code = masterSeams().readNumberRecord(kCustomerNumberRecord, stored)) {
     foundation::ShowIoError(code, name);
     return false;
   }
@@ -65,15 +76,15 @@ bool StoreCustomerNumber(const ShortStr& number) {
   foundation::Extended wanted = 0;
   if (!foundation::StrToReal(foundation::TrimBlanks(number), wanted)) return false;
   if (counter >= wanted) return true;  // never lowered
-  if (const int code = documents::WriteNumberRecord(documents::kCustomerNumberRecord, number)) {
-    foundation::ShowIoError(code, documents::NumberFileName());
+  if (const int code = masterSeams().writeNumberRecord(kCustomerNumberRecord, number)) {
+    foundation::ShowIoError(code, masterSeams().numberFileName());
     return false;
   }
   return true;
 }
 
 bool AssignNewCustomerNumber(ShortStr& customerNumber) {
-  foundation::LockRecordByKey(documents::kNumberLockKey);
+  foundation::LockRecordByKey(kNumberLockKey);
   if (foundation::NetworkLockRefused()) return false;
   bool given = false;
   ShortStr proposal;
@@ -84,7 +95,7 @@ bool AssignNewCustomerNumber(ShortStr& customerNumber) {
       given = true;
     }
   }
-  foundation::UnlockRecordByKey(documents::kNumberLockKey);
+  foundation::UnlockRecordByKey(kNumberLockKey);
   return given;
 }
 

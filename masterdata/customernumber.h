@@ -11,10 +11,16 @@ namespace masterdata {
 using foundation::ShortStr;
 
 inline constexpr int kCustomerNumberWidth = 6;
+// The counter's place in nummer.dat (records of 9 bytes) and the record
+// lock that every writer of the file takes.
+inline constexpr int kCustomerNumberRecord = 3;
+inline constexpr int kNumberRecordSize = 9;
+inline const char kNumberLockKey[] = "nummer";
 
 // The counter + 1 without decimals, trimmed. False after a notice when
-// nummer.dat lacks record 3, the counter is no number or the next number
-// is wider than 6 characters; nothing is written then.
+// nummer.dat lacks record 3 (or is not reachable through the master seams),
+// the counter is no number or the next number is wider than 6 characters;
+// nothing is written then.
 bool ProposeCustomerNumber(ShortStr& proposal);
 // Writes the number back as the counter, flushed, unless the stored counter
 // is already as high (another station gave a number meanwhile). The caller

@@ -28,6 +28,11 @@ void ShowProgressText(const foundation::ShortStr& text) {
   if (masterSeams().showProgressText) masterSeams().showProgressText(text);
 }
 
+foundation::ShortStr OpenDocumentAddressKey() {
+  return masterSeams().openDocumentAddressKey ? masterSeams().openDocumentAddressKey()
+                                              : foundation::ShortStr();
+}
+
 namespace {
 
 // The long-text window of the running browser; its owner, the browser,

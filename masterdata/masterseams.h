@@ -1,8 +1,8 @@
 #pragma once
 // Operations the master files call that other parts of the program provide
-// (the progress window). Each is a replaceable function: the owner installs
-// its implementation at start, tests install doubles; without one the call
-// does nothing.
+// (the progress window, the open document, the number file). Each is a
+// replaceable function: the owner installs its implementation at start,
+// tests install doubles; without one the call does nothing.
 
 #include <functional>
 #include <vector>
@@ -33,6 +33,15 @@ struct MasterSeams {
   // The store entry dialog (Tfchange) on the current store record; true
   // when the entry was changed.
   std::function<bool(plat::Component* owner)> showStoreEntryDialog;
+  // The open document's address key as the document holds it; without an
+  // entry there is no open document and no key.
+  std::function<foundation::ShortStr()> openDocumentAddressKey;
+  // The number file (nummer.dat) that keeps the customer-number counter:
+  // its name, and one record read or written (flushed), 0 or the I/O code.
+  // Without these the counter cannot be reached: no number is given.
+  std::function<foundation::ShortStr()> numberFileName;
+  std::function<int(int record, foundation::ShortStr& text)> readNumberRecord;
+  std::function<int(int record, const foundation::ShortStr& text)> writeNumberRecord;
 };
 MasterSeams& masterSeams();
 
@@ -40,6 +49,7 @@ void StartProgressInfo(const foundation::ShortStr& caption, long step);
 void StepProgressInfo(long value);
 void EndProgressInfo();
 void ShowProgressText(const foundation::ShortStr& text);
+foundation::ShortStr OpenDocumentAddressKey();
 
 // Installs the program's own progress window (TFortInfo) and long-text
 // window (TLangtext) in the seams; the masks install theirs.

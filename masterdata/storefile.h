@@ -108,9 +108,11 @@ bool ReorganizeStoreFiles();
 // ---- the list (storelist.cpp) ----
 // Upgrades the current record and runs the entry dialog; true when changed.
 bool ShowStoreEntry(plat::Component* owner);
-// The list of the document's customer's entries (designations starting
-// with the filter character unless it is a blank): a chosen entry is shown
-// and may be changed, "Lösch" deletes one; the list repeats until ended.
+// The list of the customer's entries (designations starting with the
+// filter character unless it is a blank): a chosen entry is shown and may
+// be changed, "Lösch" deletes one; the list repeats until ended.
+void BrowseInfoStore(plat::Component* owner, char filter, const ShortStr& customerKey);
+// The same for the open document's customer.
 void BrowseInfoStore(plat::Component* owner, char filter);
 
 }  // namespace masterdata

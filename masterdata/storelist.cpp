@@ -1,6 +1,5 @@
 // The list of a customer's store entries.
 
-#include "documents/linestore.h"
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
 #include "masterdata/browserform.h"
@@ -16,9 +15,9 @@ bool ShowStoreEntry(plat::Component* owner) {
   return masterSeams().showStoreEntryDialog && masterSeams().showStoreEntryDialog(owner);
 }
 
-void BrowseInfoStore(plat::Component* owner, char filter) {
+void BrowseInfoStore(plat::Component* owner, char filter, const ShortStr& customerKey) {
   auto& g = browserGlobals();
-  const ShortStr customer = foundation::TrimBlanks(documents::lineStore().header.addressKey.str());
+  const ShortStr customer = foundation::TrimBlanks(customerKey);
   for (;;) {
     if (!OpenStoreFiles()) return;
     const auto hits = CollectStoreHits(customer, filter, true);
@@ -51,6 +50,10 @@ void BrowseInfoStore(plat::Component* owner, char filter) {
     CloseStoreFiles();
     if (code == kBrowserEnd || (code != kBrowserChoose && code != 22)) return;
   }
+}
+
+void BrowseInfoStore(plat::Component* owner, char filter) {
+  BrowseInfoStore(owner, filter, OpenDocumentAddressKey());
 }
 
 }  // namespace masterdata

@@ -203,38 +203,4 @@ void CrtView::onMouseUp(plat::MouseEvent& e) {
   crt_.HandleMouse(TCrt::MouseAction::Up, e.button, e.pos, e.shift, e.leftDown);
 }
 
-// ---- document services ---------------------------------------------------------------
-
-documents::DocumentFont CrtDocumentFonts::Font(int index) const {
-  if (index < 0 || index >= kCrtFonts) return {};
-  const plat::Font& f = crt_.Fonts[index];
-  documents::DocumentFont d;
-  d.color = f.color().value;
-  d.height = static_cast<int16_t>(f.height());
-  d.name = f.name().substr(0, 31);
-  d.size = static_cast<int16_t>(f.size());
-  d.style = f.style();
-  d.pixelsPerInch = static_cast<uint16_t>(f.pixelsPerInch());
-  return d;
-}
-
-void CrtDocumentFonts::SetDocumentFont(int index, const documents::DocumentFont& d) {
-  if (index < 3 || index >= kCrtFonts) return;
-  plat::Font f;
-  f.setColor(plat::Color(d.color));
-  f.setHeight(d.height);
-  f.setName(d.name);
-  f.setStyle(d.style);
-  f.setPixelsPerInch(d.pixelsPerInch ? d.pixelsPerInch : 96);
-  crt_.Fonts[index] = f;
-  if (crt_.HighestFont < index) crt_.HighestFont = static_cast<uint8_t>(index);
-}
-
-void InstallDocumentScreenServices(TCrt& crt, DocumentGraphicTable& graphics) {
-  auto& services = documents::services();
-  services.fonts = std::make_shared<CrtDocumentFonts>(crt);
-  services.graphics =
-      std::shared_ptr<documents::DocumentGraphics>(&graphics, [](documents::DocumentGraphics*) {});
-}
-
 }  // namespace output

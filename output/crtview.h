@@ -47,21 +47,4 @@ class CrtView : public plat::CustomControl, public CrtSurface {
   const DocumentGraphicTable& graphics_;
 };
 
-// Plugs the screen's font table and the graphics table into the document
-// code, so that reading and saving documents keep both.
-void InstallDocumentScreenServices(TCrt& crt, DocumentGraphicTable& graphics);
-
-// The screen's font table as the document files see it.
-class CrtDocumentFonts : public documents::DocumentScreenFonts {
- public:
-  explicit CrtDocumentFonts(TCrt& crt) : crt_(crt) {}
-  int HighestFont() const override { return crt_.HighestFont; }
-  documents::DocumentFont Font(int index) const override;
-  void SetDocumentFont(int index, const documents::DocumentFont& font) override;
-  void ResetScreen() override { crt_.ResetScreen(); }
-
- private:
-  TCrt& crt_;
-};
-
 }  // namespace output

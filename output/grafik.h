@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "documents/docservices.h"
 #include "foundation/shortstrtype.h"
 #include "platform/image.h"
 
@@ -33,10 +32,23 @@ struct DocumentGraphicSlot {
   ShortStr reference;
 };
 
+// The graphics table as the document files see it: slots 1..255 with an
+// in-use flag and the reference a document file keeps for each picture.
+class DocumentGraphics {
+ public:
+  virtual ~DocumentGraphics() = default;
+  virtual void ClearDocumentGraphics() = 0;
+  virtual void ResetGraphicUsedFlags() = 0;
+  virtual void MarkLineGraphicUsed(const ShortStr& line) = 0;
+  // The references of the slots in use, in slot order.
+  virtual std::vector<ShortStr> UsedGraphicReferences() const = 0;
+  virtual void LoadGraphicFromLine(const ShortStr& reference) = 0;
+};
+
 // Row k (1..rows) of the picture in slot s, c columns wide: c + 1 characters.
 ShortStr MakePictureLine(int slot, int row, int columns);
 
-class DocumentGraphicTable : public documents::DocumentGraphics {
+class DocumentGraphicTable : public DocumentGraphics {
  public:
   // The cell of the character screen (TCrt.CharWidth, TCrt.CharHeight).
   void SetCellSize(int width, int height);

@@ -114,7 +114,7 @@ TFQov::TFQov(plat::Component* owner, std::string documentArgument)
   };
   SetCommandBusyFlag(&Crt.EventRunning);
   SetDocumentScreen(&Crt);
-  output::InstallDocumentScreenServices(Crt, output::GraphicTable());
+  documents::InstallDocumentScreenServices(Crt, output::GraphicTable());
   PlugDocumentServices(*this);
   startupHooks().clearScreen = [this] { Crt.ClearScreen(); };
   startupHooks().showCostingGroupsItem = [this](bool on) {

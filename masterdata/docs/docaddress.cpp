@@ -5,6 +5,7 @@
 #include "documents/addressblock.h"
 #include "documents/commandtable.h"
 #include "documents/docfile.h"
+#include "documents/docnumber.h"
 #include "documents/docservices.h"
 #include "documents/documentview.h"
 #include "documents/linestore.h"
@@ -17,6 +18,7 @@
 #include "masterdata/addressmemo.h"
 #include "masterdata/browserform.h"
 #include "masterdata/docs/storeentry.h"
+#include "masterdata/masterseams.h"
 #include "platform/application.h"
 
 namespace masterdata {
@@ -279,6 +281,14 @@ void ShowDocumentCustomerAddress() {
 
 }  // namespace
 
+void InstallOpenDocumentSeams() {
+  auto& seams = masterSeams();
+  seams.openDocumentAddressKey = [] { return ShortStr(documents::lineStore().header.addressKey.str()); };
+  seams.numberFileName = documents::NumberFileName;
+  seams.readNumberRecord = documents::ReadNumberRecord;
+  seams.writeNumberRecord = documents::WriteNumberRecord;
+}
+
 void RegisterDocumentAddressCommands() {
   documents::SetCommand(21, [] { ChooseDocumentAddress(3, false); });
   documents::SetCommand(22, [] { ChooseDocumentAddress(1, false); });
@@ -292,6 +302,7 @@ void RegisterDocumentAddressCommands() {
   documents::SetCommand(193, ShowDocumentCustomerAddress);
   documents::services().takeOverDocumentAddress = MakeDocumentAddressCurrent;
   InstallStoreEntryDialog();
+  InstallOpenDocumentSeams();
 }
 
 }  // namespace masterdata

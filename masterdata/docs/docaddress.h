@@ -95,8 +95,12 @@ RepairOrder DecodeRepairOrder(const std::string& record);
 // Commands 165, special functions 76 (ask the repair program first) and 77.
 void TakeOverRepairOrder(bool askPartner);
 
+// Gives the master files the open document's address key and the number
+// file's records (the master seams).
+void InstallOpenDocumentSeams();
+
 // Enters commands 21-25, 165 and 193 and special functions 24, 76 and 77;
-// installs the document's address take-over.
+// installs the document's address take-over and the open-document seams.
 void RegisterDocumentAddressCommands();
 
 }  // namespace masterdata

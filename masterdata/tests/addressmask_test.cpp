@@ -210,6 +210,26 @@ TEST_F(AddressMaskTest, AltZPutsTheAddressLinesOnTheClipboardInTheEditState) {
   EXPECT_EQ(plat::Clipboard::text().value_or(""), "Frau\r\nAnna M\xFCller\r\n\r\nWeg 1\r\n11111 Ort\r\n");
 }
 
+// F9 lists the store entries of the address in the mask, whichever customer
+// the open document has.
+TEST_F(AddressMaskTest, F9ListsTheStoreEntriesOfTheMasksAddress) {
+  Store("anna", {"Frau", "Anna"});
+  masterSeams().openDocumentAddressKey = [] { return ShortStr("beleg"); };
+  plat::ModalScript script(kAnswer);
+  script.onForm("TAdressMaske", [](plat::Form& f) {
+    auto& mask = dynamic_cast<TAdressMaske&>(f);
+    plat::ui::typeInto(f, 100, "anna");
+    plat::ui::focusTag(f, 102);
+    plat::ui::key(plat::VK_F9);
+    mask.DoneAction();
+    mask.DoneAction();
+  });
+  ShowAddressMask(false);
+  ASSERT_EQ(script.messages().size(), 1u);
+  EXPECT_EQ(script.messages()[0].text, "Keine Informationen zu Kundenschlüssel: anna abgelegt!");
+  EXPECT_EQ(OpenDocumentAddressKey(), "beleg");
+}
+
 // The pages of the notebook hold their fields with their labels, and Tab
 // walks a page row by row: on the contacts page each name, then its
 // extension, down to the tenth contact.

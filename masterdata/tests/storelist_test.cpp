@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "documents/linestore.h"
 #include "foundation/helpers.h"
 #include "masterdata/browserform.h"
 #include "masterdata/storefile.h"
@@ -14,11 +13,7 @@ class StoreListTest : public testing::MasterFileTest {
  protected:
   void SetUp() override {
     MasterFileTest::SetUp();
-    documents::lineStore().header.addressKey = "kunde";
-  }
-  void TearDown() override {
-    documents::lineStore().header.addressKey = "";
-    MasterFileTest::TearDown();
+    masterSeams().openDocumentAddressKey = [] { return ShortStr("kunde"); };
   }
   static void File(uint16_t date, const std::string& number, const std::string& subject) {
     InfoStoreRecord r;

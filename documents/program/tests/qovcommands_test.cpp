@@ -63,7 +63,8 @@ TEST_F(QovCommandsTest, TheMasterFilesArePluggedIn) {
   const auto& seams = masterdata::masterSeams();
   EXPECT_TRUE(seams.startProgressInfo && seams.stepProgressInfo && seams.endProgressInfo &&
               seams.showProgressText && seams.openLongTextWindow && seams.showLongTextLines &&
-              seams.closeLongTextWindow);
+              seams.closeLongTextWindow && seams.showStoreEntryDialog && seams.openDocumentAddressKey &&
+              seams.numberFileName && seams.readNumberRecord && seams.writeNumberRecord);
   EXPECT_TRUE(startupHooks().loadAddressFieldCaptions && startupHooks().contentsLabourGroup);
 }
 

@@ -29,6 +29,10 @@ constexpr auto kAnswer = plat::ModalScript::OtherMessages::Answer;
 
 class DocAddressTest : public testing::AddressDocumentTest {
  protected:
+  void SetUp() override {
+    AddressDocumentTest::SetUp();
+    InstallOpenDocumentSeams();
+  }
   // nummer.dat of `records` records, record 3 holding `counter`.
   void NumberFile(int records, const std::string& counter) {
     std::string bytes;
@@ -192,7 +196,9 @@ TEST(DocumentAddressCommands, EveryCommandAndSpecialFunctionIsEntered) {
   for (int function : {24, 76, 77})
     EXPECT_NE(documents::FindOperation(documents::OperationKind::SpecialFunction, function), nullptr)
         << function;
-  EXPECT_TRUE(masterSeams().showStoreEntryDialog);
+  const auto& seams = masterSeams();
+  EXPECT_TRUE(seams.showStoreEntryDialog && seams.openDocumentAddressKey && seams.numberFileName &&
+              seams.readNumberRecord && seams.writeNumberRecord);
   documents::ClearOperations();
   documents::ResetServices();
   masterSeams() = MasterSeams{};
