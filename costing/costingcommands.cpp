@@ -2,6 +2,7 @@
 
 #include "costing/articleprice.h"
 #include "costing/costingdialogs.h"
+#include "costing/costingstate.h"
 #include "costing/documentcosting.h"
 #include "costing/factorcosting.h"
 #include "costing/groupcosting.h"
@@ -13,6 +14,7 @@
 #include "costing/positiondiscount.h"
 #include "costing/surcharges.h"
 #include "documents/commandtable.h"
+#include "documents/doccmdservices.h"
 
 namespace costing {
 
@@ -55,6 +57,18 @@ void RegisterCostingOperations() {
 
   // The costing-group dialog is this folder's own form.
   costingServices().dialogs.groupDialog = ShowCostingGroupDialog;
+}
+
+void PlugDocumentCostingServices() {
+  auto& c = documents::commandServices();
+  c.costServiceFromBom = [](const ShortStr& number) {
+    CostServiceFromBom(number, 1.0L);
+    return costingState().bomCost;
+  };
+  c.copperQuote = [] { return costingState().copperQuote.value(); };
+  c.copperSurchargeOfPosition = CopperSurchargeOfPosition;
+  c.insertAbsoluteSurcharge = [](const ShortStr& text) { InsertAbsoluteSurcharge(text); };
+  c.insertPercentSurcharge = [](const ShortStr& text) { InsertPercentSurcharge(text); };
 }
 
 }  // namespace costing

@@ -143,18 +143,6 @@ Extended CopperSurchargeOfPosition(int k) {
   return sum;
 }
 
-void SetMaterialEkKeepingMarkup(PositionRecord& r, Extended newEk) {
-  const Extended vk =
-      MaterialVkForNewEk(r.value(documents::kMaterialEk), r.value(documents::kMaterialVk), newEk);
-  r.values[documents::kMaterialEk] = StoredValue(newEk);
-  r.values[documents::kMaterialVk] = StoredValue(vk);
-}
-
-Extended MaterialVkForNewEk(Extended oldEk, Extended oldVk, Extended newEk) {
-  if (oldEk == 0) return (Decimal::OfStored(oldVk) + Decimal::OfStored(newEk)).stored();
-  return newEk * (oldVk / oldEk);
-}
-
 Extended RecomputeMaterialListEk(PositionRecord& record) {
   Decimal sum;
   for (documents::MaterialNode& node : record.materials) {
