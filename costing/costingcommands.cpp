@@ -15,6 +15,7 @@
 #include "costing/positiondiscount.h"
 #include "costing/surcharges.h"
 #include "documents/commandtable.h"
+#include "documents/doccmdservices.h"
 #include "documents/linestore.h"
 #include "output/docprint/docprint.h"
 
@@ -75,6 +76,18 @@ void RegisterCostingOperations() {
 
   // The costing-group dialog is this folder's own form.
   costingServices().dialogs.groupDialog = ShowCostingGroupDialog;
+}
+
+void PlugDocumentCostingServices() {
+  auto& c = documents::commandServices();
+  c.costServiceFromBom = [](const ShortStr& number) {
+    CostServiceFromBom(number, 1.0L);
+    return costingState().bomCost;
+  };
+  c.copperQuote = [] { return costingState().copperQuote.value(); };
+  c.copperSurchargeOfPosition = CopperSurchargeOfPosition;
+  c.insertAbsoluteSurcharge = [](const ShortStr& text) { InsertAbsoluteSurcharge(text); };
+  c.insertPercentSurcharge = [](const ShortStr& text) { InsertPercentSurcharge(text); };
 }
 
 }  // namespace costing

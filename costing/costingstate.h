@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "documents/doccmdservices.h"
 #include "foundation/real48.h"
 
 namespace costing {
@@ -39,10 +40,7 @@ struct PositionCostingVariables {
 };
 
 // The nine cost values of a bill of materials for the position writer.
-struct BomCostParts {
-  std::array<Real48, 9> values{};  // in the order of a position record
-  bool labourGiven = false;        // labour came from "l-" components
-};
+using documents::BomCostParts;
 
 struct CostingState {
   CostingTotals totals;

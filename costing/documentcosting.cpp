@@ -145,11 +145,6 @@ void WritePositionUnitPrice(int line, const Decimal& exact) {
   documents::RecalcPositionTotal(line);
 }
 
-Real48 StoredValue(Extended x) {
-  if (auto r = Real48::tryFrom(x)) return *r;
-  return Real48(std::signbit(x) ? -foundation::kMoneyOverflow : foundation::kMoneyOverflow);
-}
-
 Extended NumberOfText(const ShortStr& text) {
   return foundation::TextToReal(foundation::CommaToDot(text));
 }

@@ -26,9 +26,7 @@ Decimal SumOfSalesParts(int k);
 // The one writer of a unit price that costing derives: the exact value,
 // rounded once to the cent in the line, and the line total from it.
 void WritePositionUnitPrice(int line, const Decimal& exact);
-// A value as the six-byte real stores it; beyond its range the overflow
-// amount with its sign.
-foundation::Real48 StoredValue(Extended x);
+using foundation::StoredValue;
 // Reads a number typed as text: comma as point, blanks trimmed, empty 0.
 Extended NumberOfText(const ShortStr& text);
 // The same as the exact decimal typed (the shortest decimal of what

@@ -144,18 +144,6 @@ Extended CopperSurchargeOfPosition(int k) {
   return sum;
 }
 
-void SetMaterialEkKeepingMarkup(PositionRecord& r, Extended newEk) {
-  const Extended vk =
-      MaterialVkForNewEk(r.value(documents::kMaterialEk), r.value(documents::kMaterialVk), newEk);
-  r.values[documents::kMaterialEk] = StoredValue(newEk);
-  r.values[documents::kMaterialVk] = StoredValue(vk);
-}
-
-Extended MaterialVkForNewEk(Extended oldEk, Extended oldVk, Extended newEk) {
-  if (oldEk == 0) return (Decimal::OfStored(oldVk) + Decimal::OfStored(newEk)).stored();
-  return newEk * (oldVk / oldEk);
-}
-
 Extended RecomputeMaterialListEk(PositionRecord& record) {
   Decimal sum;
   for (documents::MaterialNode& node : record.materials) {
@@ -217,7 +205,7 @@ bool ApplyCostingGroup(const ShortStr& rawKey, int kind, Extended value) {
     if (r.lock != 0) return;
     if (key == documents::kLabourGroupKey) {
       r.values[documents::kLabourVk] = StoredValue(r.value(documents::kTimeMinutes) * (1.0L / 60) * rate);
-    } else if (key == kAllMaterialGroupKey) {
+    } else if (key == documents::kAllMaterialGroupKey) {
       r.values[documents::kMaterialVk] = StoredValue(r.value(documents::kMaterialEk) * factor);
     } else if (key == documents::kCopperGroupKey) {
       CostCopperGroup(k, r);

@@ -15,8 +15,6 @@ namespace costing {
 using foundation::Extended;
 using foundation::ShortStr;
 
-inline const char kAllMaterialGroupKey[] = "/MA";
-
 // False (after its notice) when the group would be the 101st.
 bool ApplyCostingGroup(const ShortStr& key, int kind, Extended value);
 
@@ -24,11 +22,8 @@ bool ApplyCostingGroup(const ShortStr& key, int kind, Extended value);
 // nodes, to the cent; the copper-surcharge node is emptied first.
 Extended RecomputeMaterialListEk(documents::PositionRecord& record);
 void SetCopperSurchargeNode(documents::PositionRecord& record, Extended amount);
-// The material VK after the material EK changed: the old mark-up kept; with
-// an old EK of 0 the VK moves by the change of the EK.
-Extended MaterialVkForNewEk(Extended oldEk, Extended oldVk, Extended newEk);
-// Material EK := newEk, the VK following it by MaterialVkForNewEk.
-void SetMaterialEkKeepingMarkup(documents::PositionRecord& r, Extended newEk);
+using documents::MaterialVkForNewEk;
+using documents::SetMaterialEkKeepingMarkup;
 // The copper surcharge of position k's materials at the current quote (the
 // costing totals are left as they were).
 Extended CopperSurchargeOfPosition(int k);

@@ -14,6 +14,7 @@ namespace documents {
 inline constexpr int kMaxCostingGroups = 100;
 inline const char kLabourGroupKey[] = "/LO";
 inline const char kCopperGroupKey[] = "/CU";
+inline const char kAllMaterialGroupKey[] = "/MA";
 
 #pragma pack(push, 1)
 struct CostingGroupEntry {

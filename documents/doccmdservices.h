@@ -1,10 +1,13 @@
 #pragma once
 // What the document commands need of other parts of the program: the pick
 // list, the costing engine, list printing, mail, the rich-text control, the
-// customer master data and the master-data pickers of the position writer.
+// customer master data, the master-data pickers and costing of the position
+// writer, and the transfer files' surcharge lines and document print.
 // Each is a replaceable function; one that is not plugged in makes its
-// command show the notice that the function is not built yet.
+// command show the notice that the function is not built yet, or, where a
+// command goes on without it, leaves its part undone.
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +22,7 @@
 namespace documents {
 
 using foundation::Extended;
+using foundation::Real48;
 using foundation::ShortStr;
 
 // The range the costing overview costs in its group mode.
@@ -31,6 +35,12 @@ struct OverviewRange {
 
 // How the position writer's extra buttons fill the number.
 enum class MasterPick { ByNumber = 12, BySearchKey = 13, ByWordIndex = 14, ByContents = 15 };
+
+// The cost parts a bill of materials gives one unit of its article.
+struct BomCostParts {
+  std::array<Real48, 9> values{};  // in the order of a position record
+  bool labourGiven = false;        // labour came from "l-" components
+};
 
 struct DocumentCommandServices {
   // The pick list: caption and lines; the chosen index, or -1.
@@ -66,6 +76,21 @@ struct DocumentCommandServices {
   // Flips one option position (1-based) of the option line; empty: the
   // character of the flag line read at start-up flips.
   std::function<void(int)> flipOptionPosition;
+  // The position writer's costing: a bill of materials' cost parts by its
+  // number; the copper quote per 100 kg; the copper surcharge of position
+  // k's materials at that quote. Empty: an "s-" article gets no costs, and
+  // the copper group adds no surcharge.
+  std::function<BomCostParts(const ShortStr&)> costServiceFromBom;
+  std::function<Extended()> copperQuote;
+  std::function<Extended(int)> copperSurchargeOfPosition;
+  // The transfer files' "#ba" and "#bp": a surcharge line of the amount or
+  // percentage the text gives. Empty: no line.
+  std::function<void(const ShortStr&)> insertAbsoluteSurcharge;
+  std::function<void(const ShortStr&)> insertPercentSurcharge;
+  // Prints the open document as the kind ('r' invoice, 'b' order) to the
+  // destination a transfer file's code names, without a dialog. Empty: no
+  // printout.
+  std::function<void(char, const ShortStr&)> printDocument;
 };
 DocumentCommandServices& commandServices();
 void ResetCommandServices();

@@ -76,6 +76,18 @@ PositionRecord InitialPositionRecord() {
   return PositionRecord{};
 }
 
+Extended MaterialVkForNewEk(Extended oldEk, Extended oldVk, Extended newEk) {
+  using foundation::Decimal;
+  if (oldEk == 0) return (Decimal::OfStored(oldVk) + Decimal::OfStored(newEk)).stored();
+  return newEk * (oldVk / oldEk);
+}
+
+void SetMaterialEkKeepingMarkup(PositionRecord& r, Extended newEk) {
+  const Extended vk = MaterialVkForNewEk(r.value(kMaterialEk), r.value(kMaterialVk), newEk);
+  r.values[kMaterialEk] = foundation::StoredValue(newEk);
+  r.values[kMaterialVk] = foundation::StoredValue(vk);
+}
+
 void LineArray::AllocLineArray(int count) {
   count_ = std::max(count, 0);
   items_.assign(static_cast<std::size_t>(count_) + 1, ShortString<kLineWidth>{});

@@ -155,6 +155,12 @@ static_assert(offsetof(DocumentHeader, vatFlag) == 57);
 DocumentHeader InitialDocumentHeader();
 PositionRecord InitialPositionRecord();
 
+// The material VK after the material EK changed: the old mark-up kept; with
+// an old EK of 0 the VK moves by the change of the EK.
+Extended MaterialVkForNewEk(Extended oldEk, Extended oldVk, Extended newEk);
+// Material EK := newEk, the VK following it by MaterialVkForNewEk.
+void SetMaterialEkKeepingMarkup(PositionRecord& r, Extended newEk);
+
 // The record block: count + 1 items of 81 bytes (a string[80]), items 0..count.
 class LineArray {
  public:

@@ -5,10 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "costing/costingstate.h"
-#include "costing/documentcosting.h"
-#include "costing/factorcosting.h"
-#include "costing/groupcosting.h"
 #include "documents/costinggroups.h"
 #include "documents/doccmdservices.h"
 #include "documents/docdialogs.h"
@@ -316,9 +312,9 @@ bool ApplyCommonGroup(const documents::CostingGroupEntry& e, PositionRecord& r) 
   const ShortStr key = e.key.str();
   const Extended factor = e.value.value();
   if (key == documents::kLabourGroupKey) {
-    r.values[kLabourVk] = costing::StoredValue(r.value(kTimeMinutes) * (1.0L / 60) * factor);
-  } else if (key == costing::kAllMaterialGroupKey) {
-    r.values[kMaterialVk] = costing::StoredValue(r.value(kMaterialEk) * factor);
+    r.values[kLabourVk] = foundation::StoredValue(r.value(kTimeMinutes) * (1.0L / 60) * factor);
+  } else if (key == documents::kAllMaterialGroupKey) {
+    r.values[kMaterialVk] = foundation::StoredValue(r.value(kMaterialEk) * factor);
   } else {
     return false;
   }
@@ -337,13 +333,15 @@ void CostServiceByGroups(PositionRecord& r, int k) {
     const auto& e = table.entries[i];
     if (ApplyCommonGroup(e, r)) continue;
     if (e.key.str() == documents::kCopperGroupKey) {
+      const auto& surchargeOf = commandServices().copperSurchargeOfPosition;
+      if (!surchargeOf) continue;
       lineStore().positions[k] = r;
-      const Extended surcharge = costing::CopperSurchargeOfPosition(k);
+      const Extended surcharge = surchargeOf(k);
       const Decimal ek =
           Decimal::Of(masterdata::serviceState().record.materialCost) + Decimal::OfStored(surcharge);
-      costing::SetMaterialEkKeepingMarkup(r, ek.stored());
+      SetMaterialEkKeepingMarkup(r, ek.stored());
     } else if (GroupMatchesNumber(e, kServicePosition, number)) {
-      r.values[kMaterialVk] = costing::StoredValue(r.value(kMaterialEk) * e.value.value());
+      r.values[kMaterialVk] = foundation::StoredValue(r.value(kMaterialEk) * e.value.value());
     }
   }
 }
@@ -438,8 +436,8 @@ PositionRecord CostArticle(const ShortStr& number, bool groupPriceUsed) {
   const bool special = HasPrefix(number, "s-") || HasPrefix(number, "f-") || HasPrefix(number, "g-") ||
                        HasPrefix(number, "l-") || HasPrefix(number, "L-");
   if (HasPrefix(number, "s-")) {
-    costing::CostServiceFromBom(number, 1.0L);
-    const auto& bom = costing::costingState().bomCost;
+    const auto& costOfBom = commandServices().costServiceFromBom;
+    const BomCostParts bom = costOfBom ? costOfBom(number) : BomCostParts{};
     for (int v = 0; v < kPositionValueCount; ++v) r.values[v] = bom.values[v];
     // Without labour components the bill's minutes are priced at the rates.
     if (!bom.labourGiven) SetLabourFromRates(r, bom.values[kTimeMinutes].value());
@@ -467,13 +465,14 @@ PositionRecord CostArticle(const ShortStr& number, bool groupPriceUsed) {
       const auto& e = table.entries[i];
       if (ApplyCommonGroup(e, r)) continue;
       if (e.key.str() == documents::kCopperGroupKey) {
-        const Extended quote = costing::costingState().copperQuote.value();
+        const auto& copperQuote = commandServices().copperQuote;
+        if (!copperQuote) continue;
         const Decimal surcharge = Decimal::OfStored(
-            (quote - documents::BasePriceValue(masterdata::CharsOf(a.extension.metalCode1))) *
+            (copperQuote() - documents::BasePriceValue(masterdata::CharsOf(a.extension.metalCode1))) *
             a.extension.metalWeight1.value() * 0.01L);
-        costing::SetMaterialEkKeepingMarkup(r, (Decimal::Of(ek) + surcharge).stored());
+        SetMaterialEkKeepingMarkup(r, (Decimal::Of(ek) + surcharge).stored());
       } else if (GroupMatchesNumber(e, kArticlePosition, number)) {
-        r.values[kMaterialVk] = costing::StoredValue(r.value(kMaterialEk) * e.value.value());
+        r.values[kMaterialVk] = foundation::StoredValue(r.value(kMaterialEk) * e.value.value());
       }
     }
   }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "costing/surcharges.h"
 #include "documents/addressblock.h"
 #include "documents/cursormoves.h"
+#include "documents/doccmdservices.h"
 #include "documents/docerror.h"
 #include "documents/docfile.h"
 #include "documents/docnumber.h"
@@ -27,7 +27,6 @@
 #include "foundation/startconfig.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/servicefile.h"
-#include "output/docprint/docprint.h"
 
 namespace documents {
 
@@ -260,9 +259,9 @@ class TransferImport {
     } else if (tag == "#bm") {
       documents::InsertVatLine();
     } else if (StartsWith(tag, "#ba")) {
-      costing::InsertAbsoluteSurcharge(ColumnText(line, 4, 13));
+      if (const auto& insert = commandServices().insertAbsoluteSurcharge) insert(ColumnText(line, 4, 13));
     } else if (StartsWith(tag, "#bp")) {
-      costing::InsertPercentSurcharge(ColumnText(line, 4, 13));
+      if (const auto& insert = commandServices().insertPercentSurcharge) insert(ColumnText(line, 4, 13));
     } else if (tag == "#-" || tag == "#=") {
       InsertRuleLine(tag == "#=");
     } else if (StartsWith(line, "^")) {
@@ -291,8 +290,8 @@ class TransferImport {
   void PrintAndBook(const ShortStr& line, bool invoice) {
     // The code chooses where the printout goes (no dialog while the
     // transfer runs); the kind is the invoice or the order.
-    output::documentPrintSettings().AutomaticDestination = Trim(ColumnText(line, 4, 5));
-    output::PrintDocument(invoice ? 'r' : 'b');
+    if (const auto& print = commandServices().printDocument)
+      print(invoice ? 'r' : 'b', Trim(ColumnText(line, 4, 5)));
     const auto& t = transferServices();
     if (invoice) {
       if (t.bookInvoice) t.bookInvoice(bookingK_, bookingF_);

@@ -373,4 +373,9 @@ Extended MoneyPercent(Extended base, Extended percent) {
   return PercentCents(Decimal::OfStored(base), Decimal::OfStored(percent)).stored();
 }
 
+Real48 StoredValue(Extended x) {
+  if (auto r = Real48::tryFrom(x)) return *r;
+  return Real48(std::signbit(x) ? -kMoneyOverflow : kMoneyOverflow);
+}
+
 }  // namespace foundation

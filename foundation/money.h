@@ -142,4 +142,8 @@ inline Decimal EuroToNationalCents(const Decimal& amount, const Decimal& rate) {
 Extended MoneyProduct(Extended a, Extended b);
 Extended MoneyPercent(Extended base, Extended percent);
 
+// A value as the six-byte real stores it; beyond its range the overflow
+// amount with its sign.
+Real48 StoredValue(Extended x);
+
 }  // namespace foundation

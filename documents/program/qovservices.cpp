@@ -1,5 +1,6 @@
 #include "documents/program/qovservices.h"
 
+#include "costing/costingcommands.h"
 #include "costing/costingservices.h"
 #include "costing/costingstate.h"
 #include "costing/customerhistory.h"
@@ -195,6 +196,7 @@ void PlugListPrinting() {
   };
   // Ctrl+L and Ctrl+S: the document in the test print's form.
   editorHooks().testPrint = [](char letter) { output::PrintDocument(letter); };
+  commandServices().printDocument = output::PrintDocumentTo;
 }
 
 }  // namespace
@@ -241,6 +243,7 @@ void PlugProgramServices() {
   dispatcher().sendToMacroRecorder = output::SendToMacroRecorder;
   PlugListPrinting();
   PlugTransferServices();
+  costing::PlugDocumentCostingServices();
 }
 
 }  // namespace documents

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "costing/costingcommands.h"
 #include "costing/costingstate.h"
 #include "costing/masterfilelookup.h"
 #include "costing/materialtable.h"
@@ -91,6 +92,9 @@ class PositionTest : public DocumentTest {
     ResetNumberingSettings();
     costing::ResetCostingState();
     costing::ResetMaterialTable();
+    // Bills of materials, copper and surcharge lines are costed as the
+    // program costs them.
+    costing::PlugDocumentCostingServices();
   }
   void TearDown() override {
     for (auto& file : foundation::masterDataGlobals().files)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "documents/costinggroups.h"
+#include "documents/doccmdservices.h"
 #include "documents/positionedit.h"
 #include "documents/tests/position_fixture.h"
 
@@ -319,6 +320,58 @@ TEST_F(PositionWriterTest, CostingGroupsPriceNewPositions) {
   ASSERT_TRUE(Write('m', "A-Cu2"));
   EXPECT_EQ(Value(4, kMaterialEk), 12);
   EXPECT_EQ(Value(4, kMaterialVk), 18);
+}
+
+// The position writer's costing comes through the command services: left
+// empty, a bill of materials brings no costs and the copper group no
+// surcharge; plugged in, what they answer is priced in.
+TEST_F(PositionWriterTest, PositionCostingComesThroughTheCommandServices) {
+  auto& services = commandServices();
+  services.costServiceFromBom = nullptr;
+  services.copperQuote = nullptr;
+  services.copperSurchargeOfPosition = nullptr;
+  settings().costingGroups = true;
+  documents::CostingGroupEntry copper;
+  copper.key = documents::kCopperGroupKey;
+  copper.kind = 1;
+  copper.value = foundation::Real48(300);
+  ASSERT_TRUE(documents::costingGroups().Append(copper));
+  AddBom("B1", {{"A-1", 2}, {"g-1", 1}});
+  // A bill, a copper article and a service: labour EK and VK, material EK and VK of each.
+  auto writeAndCost = [this] {
+    ClearAllLines();
+    ResetPositionRecords();
+    const std::pair<char, const char*> positions[] = {{'m', "s-B1"}, {'m', "A-Cu2"}, {'s', "L1"}};
+    std::vector<std::array<Extended, 4>> costs;
+    for (const auto& [kind, number] : positions) {
+      At(HighestUsedLine() + 2);
+      EXPECT_TRUE(Write(kind, number));
+      const int k = static_cast<int>(costs.size()) + 1;
+      costs.push_back(
+          {Value(k, kLabourEk), Value(k, kLabourVk), Value(k, kMaterialEk), Value(k, kMaterialVk)});
+    }
+    return costs;
+  };
+  using Costs = std::vector<std::array<Extended, 4>>;
+  EXPECT_EQ(writeAndCost(), (Costs{{0, 0, 0, 0}, {0, 0, 10, 15}, {10, 20, 30, 40}}));
+
+  services.costServiceFromBom = [](const ShortStr& number) {
+    EXPECT_EQ(number, "s-B1");
+    BomCostParts parts;
+    parts.values[kTimeMinutes] = foundation::Real48(30);
+    parts.values[kMaterialEk] = foundation::Real48(7);
+    parts.values[kMaterialVk] = foundation::Real48(9);
+    return parts;
+  };
+  services.copperQuote = [] { return 300.0L; };
+  std::vector<int> surchargedPositions;
+  services.copperSurchargeOfPosition = [&](int k) {
+    surchargedPositions.push_back(k);
+    return 15.0L;
+  };
+  // Without labour components the bill's minutes are priced at the rates.
+  EXPECT_EQ(writeAndCost(), (Costs{{15, 30, 7, 9}, {0, 0, 12, 18}, {10, 20, 45, 60}}));
+  EXPECT_EQ(surchargedPositions, std::vector<int>{3});
 }
 
 TEST_F(PositionWriterTest, ExtendedLayoutWritesHeadGapAndPositionLine) {

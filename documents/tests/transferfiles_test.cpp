@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "documents/doccmdservices.h"
 #include "documents/positionedit.h"
 #include "documents/tests/position_fixture.h"
 #include "output/docprint/docprint.h"
@@ -17,6 +18,7 @@ class TransferTest : public PositionTest {
  protected:
   void SetUp() override {
     PositionTest::SetUp();
+    commandServices().printDocument = output::PrintDocumentTo;
     AddService({"L1", "Heizkoerper", {"Heizkoerper lang", "zweite Zeile"}, {30, 10, 20, 30, 40}, 74});
     AddService({"bestell", "", {"Wir bestellen:"}, {}, 0, "", true});
     AddArticle({"A-1", "Kupferrohr 15", "hart", "m", 10, 15});

@@ -673,4 +673,9 @@ void PrintDocument(char kind) {
     documents::dispatcher().DocumentPrinted = true;
 }
 
+void PrintDocumentTo(char kind, const ShortStr& automaticDestination) {
+  documentPrintSettings().AutomaticDestination = automaticDestination;
+  PrintDocument(kind);
+}
+
 }  // namespace output

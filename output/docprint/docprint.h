@@ -66,6 +66,9 @@ struct PrintKind {
 const PrintKind* FindPrintKind(char letter);
 
 void PrintDocument(char kind);
+// The transfer files' printout: the destination chosen by its code, no
+// dialog while the transfer runs.
+void PrintDocumentTo(char kind, const ShortStr& automaticDestination);
 
 // Used by the printout and its tests.
 bool EuroFontInstalled();

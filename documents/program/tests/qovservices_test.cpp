@@ -7,6 +7,7 @@
 #include "costing/costingservices.h"
 #include "costing/costingstate.h"
 #include "costing/documentcosting.h"
+#include "costing/groupcosting.h"
 #include "costing/projectlist.h"
 #include "documents/dispatcher.h"
 #include "documents/doccmdservices.h"
@@ -20,6 +21,7 @@
 #include "documents/transferfiles.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/browserstate.h"
+#include "output/docprint/docprint.h"
 #include "output/mailsend.h"
 #include "output/olerich.h"
 #include "output/printengine.h"
@@ -81,6 +83,20 @@ TEST_F(QovServicesTest, PlainSeamsCallTheRealFunctions) {
         static_cast<bool>(t.showFromCursorAndClear)})
     EXPECT_TRUE(plugged) << "the automatic transfer reaches the bookings, text blocks and addresses";
   EXPECT_TRUE(commandServices().lookUpCustomerPrice && commandServices().bookPositionToCustomer);
+}
+
+// The position writer's costing and the transfer files' surcharge lines are
+// the costing's own; the transfer files print through the document printout.
+TEST_F(QovServicesTest, PositionCostingSurchargesAndTransferPrintArePlugged) {
+  const DocumentCommandServices& c = commandServices();
+  EXPECT_TRUE(Calls(c.copperSurchargeOfPosition, &costing::CopperSurchargeOfPosition));
+  EXPECT_TRUE(Calls(c.printDocument, &output::PrintDocumentTo));
+  for (bool plugged : {static_cast<bool>(c.costServiceFromBom), static_cast<bool>(c.insertAbsoluteSurcharge),
+                       static_cast<bool>(c.insertPercentSurcharge)})
+    EXPECT_TRUE(plugged);
+  ASSERT_TRUE(c.copperQuote);
+  costing::costingState().copperQuote = foundation::Real48(250);
+  EXPECT_EQ(c.copperQuote(), 250);
 }
 
 // The outline picks its group in the master data's pick list and the
