@@ -7,9 +7,6 @@ function(trelmoskar_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-    # The libraries above the foundation reach each other both ways; the
-    # linker sees their cycle often enough that no build type misses a symbol.
-    set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})

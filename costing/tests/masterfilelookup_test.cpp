@@ -21,6 +21,7 @@
 #include "masterdata/contentsfile.h"
 #include "masterdata/masterlock.h"
 #include "masterdata/servicefile.h"
+#include "platform/controls.h"
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/tempdir.h"
 

@@ -12,10 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "costing/costingservices.h"
-#include "costing/customerhistory.h"
-#include "costing/invoicebooking.h"
-#include "costing/projectlist.h"
 #include "documents/addressblock.h"
 #include "documents/commandtable.h"
 #include "documents/costinggroups.h"
@@ -79,29 +75,6 @@ class MemoryProjectInfo : public documents::ProjectInfoFile {
   std::vector<ShortStr> deleted;
   int erased = 0;
 };
-
-// What InstallQovCommands plugs into the other subsystems, taken out again.
-inline void ResetInstalledServices() {
-  documents::ResetMasterLookup();
-  costing::ResetCostingServices();
-  masterdata::masterSeams() = masterdata::MasterSeams{};
-}
-
-// Everything else InstallQovCommands enters, taken out too.
-inline void UndoProgramInstallation() {
-  ClearOperations();
-  ResetDispatcher();
-  ResetCommandServices();
-  ResetEditorHooks();
-  ResetStartupHooks();
-  ResetSettings();
-  ResetStartup();
-  ResetInstalledServices();
-  ResetTransferServices();
-  costing::projectListSeams() = costing::ProjectListSeams{};
-  costing::bookingDialogs() = costing::BookingDialogs{};
-  costing::customerHistorySeams() = costing::CustomerHistorySeams{};
-}
 
 // Raw records for building document files in tests.
 inline DocumentFileRecord LineRecord(int kind, const ShortStr& text) {
@@ -182,8 +155,6 @@ class DocumentTest : public ::testing::Test {
     documents::SetProjectInfoFile(nullptr);
     // What the program plugs in at start stays out of the next test.
     ResetCommandServices();
-    costing::ResetCostingServices();
-    costing::projectListSeams() = costing::ProjectListSeams{};
     SetDocumentView(nullptr);
     output::GraphicTable().ClearDocumentGraphics();
     LastIoCode() = 0;

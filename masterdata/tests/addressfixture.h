@@ -1,32 +1,13 @@
 #pragma once
-// Master files in a temporary directory, an open document with the
-// recipient and customer-number fields, and stored addresses.
+// Master files in a temporary directory and stored addresses.
 
-#include "documents/addressblock.h"
-#include "documents/documentview.h"
-#include "documents/linestore.h"
-#include "documents/maskfields.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/tests/masterfixture.h"
 
 namespace masterdata::testing {
 
-class AddressDocumentTest : public MasterFileTest {
+class AddressFileTest : public MasterFileTest {
  protected:
-  void SetUp() override {
-    MasterFileTest::SetUp();
-    documents::ResetMaskFields();
-    documents::ResetEditorState();
-    documents::ResetDocumentAddress();
-    documents::AllocateLineStore(200, 50);
-    documents::headerFields()[documents::kRecipientAddressField] = {2, 5};
-    documents::headerFields()[documents::kCustomerNumberField] = {9, 60};
-  }
-  void TearDown() override {
-    documents::ResetLineStore();
-    documents::ResetMaskFields();
-    MasterFileTest::TearDown();
-  }
   // Stores an address under the key (the file opened and closed here).
   static void Store(const std::string& key, const std::vector<std::string>& lines, uint16_t priceGroup = 1,
                     bool blocked = false, const std::string& customer = "") {
@@ -41,8 +22,6 @@ class AddressDocumentTest : public MasterFileTest {
     ASSERT_TRUE(WriteAddress(key));
     CloseAddressFile();
   }
-  // The recipient line k (1-6) as the document shows it, 40 characters.
-  static std::string Recipient(int k) { return documents::LineText(2 + k - 1).substr(4, 40); }
 };
 
 }  // namespace masterdata::testing

@@ -20,7 +20,7 @@ namespace {
 
 constexpr auto kAnswer = plat::ModalScript::OtherMessages::Answer;
 
-class AddressMaskTest : public testing::AddressDocumentTest {
+class AddressMaskTest : public testing::AddressFileTest {
  protected:
   static bool Enabled(plat::Form& f, int tag) { return plat::ui::requireTag(f, tag).enabled(); }
   static std::string Line(const std::string& key, int line) {
@@ -298,11 +298,11 @@ TEST(AddressLinks, OnlyMailAndWebAddressesBecomeLinks) {
   }
 }
 
-class AddressLinkTest : public testing::AddressDocumentTest {
+class AddressLinkTest : public testing::AddressFileTest {
  protected:
   void TearDown() override {
     plat::SetShellHook(nullptr);
-    AddressDocumentTest::TearDown();
+    AddressFileTest::TearDown();
   }
 };
 

@@ -18,10 +18,10 @@ namespace {
 
 constexpr auto kAnswer = plat::ModalScript::OtherMessages::Answer;
 
-class AddressPrintTest : public testing::AddressDocumentTest {
+class AddressPrintTest : public testing::AddressFileTest {
  protected:
   void SetUp() override {
-    AddressDocumentTest::SetUp();
+    AddressFileTest::SetUp();
     foundation::stationState().ownStation = 3;
     output::ResetPrintTables();
     output::ResetPrintEngine();
@@ -45,7 +45,7 @@ class AddressPrintTest : public testing::AddressDocumentTest {
     output::printSeams() = {};
     output::printDialogHooks() = {};
     output::ResetPrintTables();
-    AddressDocumentTest::TearDown();
+    AddressFileTest::TearDown();
   }
   static void StoreMuster() {
     ASSERT_TRUE(OpenAddressFile());

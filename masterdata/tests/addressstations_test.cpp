@@ -83,12 +83,12 @@ const ChildRoleRegistration holdAddress("hold-address", [](const std::vector<std
   return result;
 });
 
-class AddressStationsTest : public testing::AddressDocumentTest {
+class AddressStationsTest : public testing::AddressFileTest {
  protected:
   void TearDown() override {
     foundation::ResetNetworkState();
     foundation::ResetStationState();
-    AddressDocumentTest::TearDown();
+    AddressFileTest::TearDown();
   }
   std::string Dir() const { return dir_.path(); }
   static void GiveUp(plat::ModalScript& script) {

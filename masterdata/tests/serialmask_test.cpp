@@ -29,7 +29,7 @@ TEST(SerialTable, CellMovesWrapAtTheRowEndsAndStopAtTheTableEnds) {
   }
 }
 
-class SerialMaskTest : public testing::AddressDocumentTest {
+class SerialMaskTest : public testing::AddressFileTest {
  protected:
   // The customer "kunde" with one article line, current as the address
   // mask has it when it opens the mask (the address file stays open).

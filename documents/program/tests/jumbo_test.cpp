@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "costing/tests/costing_fixture.h"
+#include "costing/tests/position_fixture.h"
 #include "documents/materiallist.h"
 #include "documents/presetforms.h"
 #include "documents/tests/editor_fixture.h"
-#include "documents/tests/position_fixture.h"
 #include "platform/system.h"
 
 namespace documents::testing {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "costing/tests/position_fixture.h"
 #include "documents/commandtable.h"
 #include "documents/program/jumbo.h"
-#include "documents/tests/position_fixture.h"
 #include "masterdata/browserstate.h"
 #include "platform/system.h"
 

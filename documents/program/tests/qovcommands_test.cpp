@@ -7,6 +7,7 @@
 #include "costing/invoicebookcommands.h"
 #include "costing/invoicebooking.h"
 #include "costing/projectlist.h"
+#include "costing/tests/installed_services.h"
 #include "documents/commandtable.h"
 #include "documents/cursormoves.h"
 #include "documents/dispatcher.h"

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "costing/tests/installed_services.h"
 #include "documents/commandtable.h"
 #include "documents/cursormoves.h"
 #include "documents/dispatcher.h"

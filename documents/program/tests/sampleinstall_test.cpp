@@ -10,6 +10,7 @@
 #include "costing/purchaseorders.h"
 #include "costing/sitefiles.h"
 #include "costing/supplierforms.h"
+#include "costing/tests/installed_services.h"
 #include "documents/commandtable.h"
 #include "documents/docfile.h"
 #include "documents/docnumber.h"

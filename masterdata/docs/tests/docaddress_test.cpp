@@ -6,9 +6,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "documents/addressblock.h"
 #include "documents/commandtable.h"
 #include "documents/docnumber.h"
 #include "documents/docservices.h"
+#include "documents/documentview.h"
+#include "documents/linestore.h"
+#include "documents/maskfields.h"
 #include "foundation/helpers.h"
 #include "foundation/startconfig.h"
 #include "masterdata/customernumber.h"
@@ -27,7 +31,29 @@ using documents::LineText;
 using documents::StoreLineText;
 constexpr auto kAnswer = plat::ModalScript::OtherMessages::Answer;
 
-class DocAddressTest : public testing::AddressDocumentTest {
+// Stored addresses and an open document with the recipient and
+// customer-number fields.
+class AddressDocumentTest : public testing::AddressFileTest {
+ protected:
+  void SetUp() override {
+    AddressFileTest::SetUp();
+    documents::ResetMaskFields();
+    documents::ResetEditorState();
+    documents::ResetDocumentAddress();
+    documents::AllocateLineStore(200, 50);
+    documents::headerFields()[documents::kRecipientAddressField] = {2, 5};
+    documents::headerFields()[documents::kCustomerNumberField] = {9, 60};
+  }
+  void TearDown() override {
+    documents::ResetLineStore();
+    documents::ResetMaskFields();
+    AddressFileTest::TearDown();
+  }
+  // The recipient line k (1-6) as the document shows it, 40 characters.
+  static std::string Recipient(int k) { return documents::LineText(2 + k - 1).substr(4, 40); }
+};
+
+class DocAddressTest : public AddressDocumentTest {
  protected:
   void SetUp() override {
     AddressDocumentTest::SetUp();

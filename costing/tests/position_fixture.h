@@ -13,6 +13,7 @@
 #include "costing/costingstate.h"
 #include "costing/masterfilelookup.h"
 #include "costing/materialtable.h"
+#include "costing/tests/installed_services.h"
 #include "documents/positionwriter.h"
 #include "documents/presetforms.h"
 #include "documents/tests/doc_fixture.h"

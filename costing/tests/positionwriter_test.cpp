@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "costing/tests/position_fixture.h"
 #include "documents/costinggroups.h"
 #include "documents/doccmdservices.h"
 #include "documents/positionedit.h"
-#include "documents/tests/position_fixture.h"
 
 namespace documents::testing {
 namespace {

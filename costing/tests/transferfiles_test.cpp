@@ -4,9 +4,9 @@
 
 #include <chrono>
 
+#include "costing/tests/position_fixture.h"
 #include "documents/doccmdservices.h"
 #include "documents/positionedit.h"
-#include "documents/tests/position_fixture.h"
 #include "output/docprint/docprint.h"
 #include "platform/file.h"
 #include "platform/testsupport/childprocess.h"

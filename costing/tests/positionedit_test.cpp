@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "documents/tests/position_fixture.h"
+#include "costing/tests/position_fixture.h"
 
 namespace documents::testing {
 namespace {
