@@ -1,5 +1,5 @@
 // Creates the demo installation in the directory given as argument (see
-// documents/demoinstallation.h). With "--katalog" the benchmarks' large
+// documents/program/demoinstallation.h). With "--katalog" the benchmarks' large
 // catalogue of 500,000 articles is added.
 #include <cstdio>
 #include <cstring>
