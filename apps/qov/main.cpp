@@ -7,9 +7,6 @@
 #include "documents/program/qovcommands.h"
 #include "documents/program/qovmain.h"
 #include "documents/runtimeerror.h"
-#include "forms/netz.h"
-#include "foundation/masterglobals.h"
-#include "foundation/startconfig.h"
 #include "output/tpcrt.h"
 #include "platform/application.h"
 
@@ -21,13 +18,7 @@ int main(int argc, char** argv) {
   documents::InstallRuntimeErrorHandler({});
   output::OpenNullTextDevice();
 
-  foundation::LoadPathConfig();
-  foundation::LoadUserFlags();
-  // The master files' key tables and the record engine, which the network
-  // start-up then switches to its locks.
-  foundation::InitMasterDataGlobals();
-  forms::InstallLockConflictDialog();
-  documents::InstallQovCommands();
+  documents::PrepareQovStart();
 
   // The one argument Qt leaves is the document to open, or "/an": orders
   // then name the articles by their alternative numbers.

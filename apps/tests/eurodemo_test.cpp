@@ -22,6 +22,7 @@
 #include "documents/linestore.h"
 #include "documents/masterlookup.h"
 #include "documents/program/demoinstallation.h"
+#include "documents/program/qovcommands.h"
 #include "documents/program/qovmain.h"
 #include "documents/startup.h"
 #include "euroconv/convstate.h"
@@ -215,7 +216,7 @@ class EuroDemoTest : public ::testing::Test {
   QovView OpenInQov(const std::string& document) {
     QovView view;
     foundation::ResetConfig();
-    apps::testing::PrepareQovStart();
+    documents::PrepareQovStart();
     {
       plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
       try {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "apps/tests/qovsession.h"
+#include "documents/program/qovcommands.h"
 #include "documents/program/qovmain.h"
 #include "output/crtview.h"
 #include "platform/testsupport/ddepartner.h"
@@ -33,7 +34,7 @@ class QovDemoTest : public ::testing::Test {
     root_ = dir_.path() + "demo/";
     std::filesystem::copy(demo_->path() + "demo/", root_, std::filesystem::copy_options::recursive);
     cwd_ = std::make_unique<plat::testkit::ScopedCurrentDirectory>(root_);
-    PrepareQovStart();
+    documents::PrepareQovStart();
   }
   void TearDown() override {
     window_.reset();

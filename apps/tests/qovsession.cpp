@@ -26,9 +26,7 @@
 #include "documents/textsearch.h"
 #include "documents/titles.h"
 #include "documents/transferfiles.h"
-#include "forms/netz.h"
 #include "foundation/isam.h"
-#include "foundation/masterglobals.h"
 #include "foundation/network.h"
 #include "foundation/startconfig.h"
 #include "foundation/stationslots.h"
@@ -50,14 +48,6 @@ const plat::testkit::ChildRoleRegistration demoRole("qovdemo", [](const std::vec
 
 bool WriteDemoInstallation(const std::string& dir) {
   return plat::testkit::WaitChild(plat::testkit::SpawnChild("qovdemo", {dir})) == 0;
-}
-
-void PrepareQovStart() {
-  foundation::LoadPathConfig();
-  foundation::LoadUserFlags();
-  foundation::InitMasterDataGlobals();
-  forms::InstallLockConflictDialog();
-  documents::InstallQovCommands();
 }
 
 void EndQovSession() {

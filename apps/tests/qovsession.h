@@ -7,9 +7,6 @@
 
 namespace apps::testing {
 
-// The paths, user flags, master-file globals, the lock-conflict dialog and
-// the command table, read from the current directory's installation.
-void PrepareQovStart();
 // Stops the network, closes the master files and the record engine, forgets
 // the engine's station, the network and station state, the commands,
 // start-up, editor and service hooks and the configuration.

@@ -24,7 +24,9 @@
 #include "documents/startup.h"
 #include "documents/textblocks.h"
 #include "documents/totals.h"
+#include "forms/netz.h"
 #include "foundation/helpers.h"
+#include "foundation/masterglobals.h"
 #include "foundation/startconfig.h"
 #include "foundation/sysinfo.h"
 #include "masterdata/addressfile.h"
@@ -137,6 +139,14 @@ void InstallQovCommands() {
   SetCommand(96, [] { documents::InsertVatBreakdown(editor().CursorLine, false); });
   SetCommand(1244, [] { ReorganizeProjectList(); });
   SetCommand(1295, [] { RecalculateAllSums(); });
+}
+
+void PrepareQovStart() {
+  foundation::LoadPathConfig();
+  foundation::LoadUserFlags();
+  foundation::InitMasterDataGlobals();
+  forms::InstallLockConflictDialog();
+  InstallQovCommands();
 }
 
 }  // namespace documents

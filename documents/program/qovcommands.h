@@ -8,4 +8,10 @@ namespace documents {
 
 void InstallQovCommands();
 
+// What qov's start does before its main window opens: the directories and
+// user flags, the master files' key tables and the record engine (which the
+// network start-up then switches to its locks), the lock-conflict dialog and
+// the commands.
+void PrepareQovStart();
+
 }  // namespace documents

@@ -253,9 +253,7 @@ class ProgramSeamsTest : public testing::DocumentTest {
     DocumentTest::TearDown();
   }
   void StartProgram() {
-    foundation::InitMasterDataGlobals();
-    forms::InstallLockConflictDialog();
-    InstallQovCommands();
+    PrepareQovStart();
     window_ = std::make_unique<TFQov>(nullptr);
     window_->show();
     plat::ui::pump();
