@@ -62,8 +62,8 @@ bool ConvertArticleRecordMoney(MaterialNode& node, int state) {
   return ConvertReal(node.price, state);
 }
 
-bool ConvertCostingGroupMoney(documents::CostingGroupEntry& entry, int state) {
-  if (entry.key != documents::kLabourGroupKey && entry.key != documents::kCopperGroupKey) return true;
+bool ConvertCostingGroupMoney(CostingGroupEntry& entry, int state) {
+  if (entry.key != kLabourGroupKey && entry.key != kCopperGroupKey) return true;
   return ConvertReal(entry.value, state);
 }
 

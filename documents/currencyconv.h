@@ -27,7 +27,7 @@ int TakeFileCurrency(const DocumentFileHeader& header);
 // (the amount is then left as it was).
 bool ConvertPositionMoney(PositionRecord& record, int state);
 bool ConvertArticleRecordMoney(MaterialNode& node, int state);
-bool ConvertCostingGroupMoney(documents::CostingGroupEntry& entry, int state);
+bool ConvertCostingGroupMoney(CostingGroupEntry& entry, int state);
 // Converts the amounts of one line text of the given type.
 void ConvertLineMoney(ShortStr& line, int lineType, int state, bool extendedLayout, bool unitPriceOnly);
 

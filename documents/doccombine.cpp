@@ -136,12 +136,12 @@ std::vector<DocumentFileRecord> BuildPrintCopyRecords(const Selection& selection
 
 // The project-list entry of a document file, read without loading it (a
 // length byte beyond its field reads as the whole field).
-std::optional<documents::ProjectInfoRecord> GatherProjectInfo(const ShortStr& path) {
+std::optional<ProjectInfoRecord> GatherProjectInfo(const ShortStr& path) {
   DocumentRecordReader reader;
   if (!reader.Open(path)) return std::nullopt;
   std::vector<ShortStr> lines;
   FieldPlace address;
-  documents::ProjectInfoRecord record;
+  ProjectInfoRecord record;
   DocumentFileRecord raw;
   bool first = true;
   while (reader.Next(raw)) {
@@ -182,7 +182,7 @@ std::optional<documents::ProjectInfoRecord> GatherProjectInfo(const ShortStr& pa
   }
   const FieldPlace subject = headerFields()[kSubjectField];
   record.subject = text(subject.line, subject.column, 36);
-  record.fileKey = documents::ProjectInfoKey(path);
+  record.fileKey = ProjectInfoKey(path);
   record.amount = foundation::Real48(0);
   return record;
 }
@@ -265,13 +265,13 @@ bool DeleteDocumentFile() {
     CheckIoResult(plat::DosIoCode(errno));
     return false;
   }
-  documents::DeleteProjectInfo(target->path);
+  DeleteProjectInfo(target->path);
   return true;
 }
 
 bool ReorganizeProjectList() {
   if (!foundation::AskYesNo("Reorganisation der Projekt-Liste?")) return false;
-  documents::projectInfoFile().Erase();
+  projectInfoFile().Erase();
   const ShortStr directory = QuotesDirectory();
   std::vector<ShortStr> names;
   if (DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str())) {
@@ -285,7 +285,7 @@ bool ReorganizeProjectList() {
   std::sort(names.begin(), names.end());
   for (const auto& name : names) {
     foundation::ShowStatusText("Daten werden ermittelt f\x81r: " + name);
-    if (const auto record = GatherProjectInfo(directory + name)) documents::StoreProjectInfo(*record);
+    if (const auto record = GatherProjectInfo(directory + name)) StoreProjectInfo(*record);
   }
   return true;
 }

@@ -81,7 +81,7 @@ std::optional<ShortStr> CheckTypedName(ShortStr name) {
 }
 
 ShortStr BuildDefaultSaveName() {
-  const ShortStr title = documents::GetDocumentTitle();
+  const ShortStr title = GetDocumentTitle();
   ShortStr name;
   if (title.rfind("AUF", 0) == 0)
     name = "B";
@@ -89,7 +89,7 @@ ShortStr BuildDefaultSaveName() {
     name = "R";
   else if (!title.empty())
     name = title.substr(0, 1);
-  for (char c : documents::GetDocumentNumber())
+  for (char c : GetDocumentNumber())
     if (c != ' ') name += c;
   return name;
 }
@@ -153,12 +153,12 @@ FieldRecordName MakeFieldRecordName(const MaskMarker& marker) {
 
 SummaryRecord MakeSummary() {
   SummaryRecord record;
-  record.documentNumber = documents::GetDocumentNumber();
-  record.projectNumber = documents::GetProjectNumber();
-  record.date = documents::GetDocumentDate();
-  record.title = documents::GetDocumentTitle();
-  record.clerk = documents::GetDocumentTwoCharField();
-  record.netAmountTimes10000 = std::llround(static_cast<double>(documents::GetDocumentAmount(false) * 10000));
+  record.documentNumber = GetDocumentNumber();
+  record.projectNumber = GetProjectNumber();
+  record.date = GetDocumentDate();
+  record.title = GetDocumentTitle();
+  record.clerk = GetDocumentTwoCharField();
+  record.netAmountTimes10000 = std::llround(static_cast<double>(GetDocumentAmount(false) * 10000));
   return record;
 }
 
@@ -232,7 +232,7 @@ void CommitStagedDocument(StagedDocument& staged, const DocumentFileHeader& file
   auto& store = lineStore();
   auto& svc = services();
   svc.graphics->ClearDocumentGraphics();
-  documents::costingGroups().count = 0;
+  costingGroups().count = 0;
   svc.fonts->ResetScreen();
 
   ReplaceWithStagedContent(staged);
@@ -248,7 +248,7 @@ void CommitStagedDocument(StagedDocument& staged, const DocumentFileHeader& file
 
   bool restart = true;
   for (const auto& marker : staged.markers) RegisterMaskMarker(marker, restart);
-  for (const auto& entry : staged.costingGroups) documents::costingGroups().Append(entry);
+  for (const auto& entry : staged.costingGroups) costingGroups().Append(entry);
   for (const auto& [index, font] : staged.fonts) svc.fonts->SetDocumentFont(index, font);
   for (const auto& reference : staged.graphicReferences) svc.graphics->LoadGraphicFromLine(reference);
   ReadLine(editor().CursorLine);
@@ -380,7 +380,7 @@ std::vector<DocumentFileRecord> BuildDocumentRecords() {
   // records of fonts, fields, pictures and groups.
   constexpr std::size_t kGraphicSlots = 255;
   std::size_t count = static_cast<std::size_t>(lineCount + 2 * positionCount) + 64 + kGraphicSlots +
-                      static_cast<std::size_t>(tabStops().count + documents::costingGroups().count);
+                      static_cast<std::size_t>(tabStops().count + costingGroups().count);
   for (int line = 1; line <= lineCount; ++line) count += store.AttachedLineData[line] ? 1 : 0;
   for (int position = 1; position <= positionCount; ++position)
     count += store.positions[position].materials.size();
@@ -421,7 +421,7 @@ std::vector<DocumentFileRecord> BuildDocumentRecords() {
     Add(records, MakeText(kGraphicReferenceKind, reference));
   }
   if (settings().costingGroups) {
-    const auto& groups = documents::costingGroups();
+    const auto& groups = costingGroups();
     for (int k = 0; k < groups.count; ++k) {
       CostingGroupRecord record;
       record.entry = groups.entries[k];
@@ -429,8 +429,7 @@ std::vector<DocumentFileRecord> BuildDocumentRecords() {
     }
   }
   Add(records, MakeSummary());
-  Add(records,
-      MakeText(kSubjectKind, foundation::PadRightBlanks(documents::GetDocumentSubject(), kLineWidth)));
+  Add(records, MakeText(kSubjectKind, foundation::PadRightBlanks(GetDocumentSubject(), kLineWidth)));
   std::vector<int> positions(positionCount);
   std::iota(positions.begin(), positions.end(), 1);
   AddPositionRecords(records, positions);
@@ -497,8 +496,7 @@ bool SaveDocument() {
     return false;
   }
   CommitDocumentTarget(*target);
-  if (!target->rescue && !foundation::TrimBlanks(f.DisplayName).empty())
-    documents::StoreProjectInfo(documents::BuildProjectInfo());
+  if (!target->rescue && !foundation::TrimBlanks(f.DisplayName).empty()) StoreProjectInfo(BuildProjectInfo());
   return true;
 }
 

@@ -239,7 +239,7 @@ class RecordParser {
     if (!settings().costingGroups) return;
     auto record = As<CostingGroupRecord>(raw);
     if (ClampLength(record.entry.key)) ++staged_.invalidEntries;
-    if (static_cast<int>(staged_.costingGroups.size()) >= documents::kMaxCostingGroups) {
+    if (static_cast<int>(staged_.costingGroups.size()) >= kMaxCostingGroups) {
       ++staged_.invalidEntries;
       return;
     }

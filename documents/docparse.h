@@ -71,7 +71,7 @@ struct StagedDocument {
   std::vector<std::pair<int, MaterialNode>> nodes;              // absolute position index, in file order
   std::optional<DocumentHeader> header;
   std::vector<MaskMarker> markers;
-  std::vector<documents::CostingGroupEntry> costingGroups;
+  std::vector<CostingGroupEntry> costingGroups;
   std::vector<std::pair<int, DocumentFont>> fonts;
   std::vector<ShortStr> graphicReferences;
   int invalidEntries = 0;

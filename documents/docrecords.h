@@ -124,7 +124,7 @@ struct SummaryRecord {
 
 struct CostingGroupRecord {
   uint8_t kind = kCostingGroupKind;
-  documents::CostingGroupEntry entry;
+  CostingGroupEntry entry;
   uint8_t zero[65] = {};
 };
 

@@ -270,7 +270,7 @@ bool RecalculateAllSums() {
         alternativeSum += LineTotal(line);
         break;
       case kVatLine: {
-        const Decimal vat = documents::VatOn(runningTotal);
+        const Decimal vat = VatOn(runningTotal);
         WriteSumAmount(vat);
         runningTotal += vat;
         break;
@@ -280,7 +280,7 @@ bool RecalculateAllSums() {
                                                         : foundation::DmToEuro(runningTotal));
         break;
       case kCashDiscountSumLine:
-        WriteSumAmount(documents::LessCashDiscount(runningTotal));
+        WriteSumAmount(LessCashDiscount(runningTotal));
         break;
       case kVatBreakdownLine:
         vatBreakdownLine = line;
@@ -305,7 +305,7 @@ bool RecalculateAllSums() {
         break;
     }
   }
-  if (vatBreakdownLine > 0) documents::InsertVatBreakdown(vatBreakdownLine, true);
+  if (vatBreakdownLine > 0) InsertVatBreakdown(vatBreakdownLine, true);
   auto& ed = editor();
   if (!ed.NoRedraw) documentView().ShowLinesFrom(ed.CursorLine - ed.CursorRow + 1, false);
   ReadLine(ed.CursorLine);

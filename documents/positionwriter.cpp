@@ -308,12 +308,12 @@ Extended SumOfSales(const PositionRecord& r, bool withLabour) {
 }
 
 // "/LO" and "/MA" of the costing groups; false for any other entry.
-bool ApplyCommonGroup(const documents::CostingGroupEntry& e, PositionRecord& r) {
+bool ApplyCommonGroup(const CostingGroupEntry& e, PositionRecord& r) {
   const ShortStr key = e.key.str();
   const Extended factor = e.value.value();
-  if (key == documents::kLabourGroupKey) {
+  if (key == kLabourGroupKey) {
     r.values[kLabourVk] = foundation::StoredValue(r.value(kTimeMinutes) * (1.0L / 60) * factor);
-  } else if (key == documents::kAllMaterialGroupKey) {
+  } else if (key == kAllMaterialGroupKey) {
     r.values[kMaterialVk] = foundation::StoredValue(r.value(kMaterialEk) * factor);
   } else {
     return false;
@@ -321,18 +321,18 @@ bool ApplyCommonGroup(const documents::CostingGroupEntry& e, PositionRecord& r) 
   return true;
 }
 
-bool GroupMatchesNumber(const documents::CostingGroupEntry& e, int kind, const ShortStr& number) {
+bool GroupMatchesNumber(const CostingGroupEntry& e, int kind, const ShortStr& number) {
   const ShortStr key = e.key.str();
   return e.kind == kind && !key.empty() && number.compare(0, key.size(), key) == 0;
 }
 
 void CostServiceByGroups(PositionRecord& r, int k) {
-  const auto& table = documents::costingGroups();
+  const auto& table = costingGroups();
   const ShortStr number = r.number.str();
   for (int i = 0; i < table.count; ++i) {
     const auto& e = table.entries[i];
     if (ApplyCommonGroup(e, r)) continue;
-    if (e.key.str() == documents::kCopperGroupKey) {
+    if (e.key.str() == kCopperGroupKey) {
       const auto& surchargeOf = commandServices().copperSurchargeOfPosition;
       if (!surchargeOf) continue;
       lineStore().positions[k] = r;
@@ -460,16 +460,16 @@ PositionRecord CostArticle(const ShortStr& number, bool groupPriceUsed) {
     r.values[kMaterialVk] = vk;
   }
   if (settings().costingGroups && !special && !groupPriceUsed) {
-    const auto& table = documents::costingGroups();
+    const auto& table = costingGroups();
     for (int i = 0; i < table.count; ++i) {
       const auto& e = table.entries[i];
       if (ApplyCommonGroup(e, r)) continue;
-      if (e.key.str() == documents::kCopperGroupKey) {
+      if (e.key.str() == kCopperGroupKey) {
         const auto& copperQuote = commandServices().copperQuote;
         if (!copperQuote) continue;
-        const Decimal surcharge = Decimal::OfStored(
-            (copperQuote() - documents::BasePriceValue(masterdata::CharsOf(a.extension.metalCode1))) *
-            a.extension.metalWeight1.value() * 0.01L);
+        const Decimal surcharge =
+            Decimal::OfStored((copperQuote() - BasePriceValue(masterdata::CharsOf(a.extension.metalCode1))) *
+                              a.extension.metalWeight1.value() * 0.01L);
         SetMaterialEkKeepingMarkup(r, (Decimal::Of(ek) + surcharge).stored());
       } else if (GroupMatchesNumber(e, kArticlePosition, number)) {
         r.values[kMaterialVk] = foundation::StoredValue(r.value(kMaterialEk) * e.value.value());

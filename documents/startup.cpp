@@ -69,24 +69,24 @@ void LoadMetalPrices() {
 }
 
 void SetUpCostingGroups() {
-  auto& groups = documents::costingGroups();
+  auto& groups = costingGroups();
   if (!settings().costingGroups) {
     if (startupHooks().showCostingGroupsItem) startupHooks().showCostingGroupsItem(false);
     return;
   }
-  documents::ResetCostingGroups();
+  ResetCostingGroups();
   if (startupHooks().contentsLabourGroup) {
     if (const auto labour = startupHooks().contentsLabourGroup()) {
-      documents::CostingGroupEntry entry;
-      entry.key.assign(documents::kLabourGroupKey);
+      CostingGroupEntry entry;
+      entry.key.assign(kLabourGroupKey);
       entry.kind = labour->first;
       entry.value = labour->second;
       groups.Append(entry);
     }
   }
   if (settings().metalPriceCount == 1) {
-    documents::CostingGroupEntry entry;
-    entry.key.assign(documents::kCopperGroupKey);
+    CostingGroupEntry entry;
+    entry.key.assign(kCopperGroupKey);
     entry.value = settings().copperQuote;
     groups.Append(entry);
   }

@@ -137,7 +137,7 @@ bool ImportTextBlock(const std::optional<ShortStr>& presetName) {
 
   const bool paymentTerms = !name->empty() && name->front() == '$';
   if (paymentTerms) {
-    const foundation::DayNumber date = documents::GetDocumentDate();
+    const foundation::DayNumber date = GetDocumentDate();
     const std::optional<ShortStr> dates[2] = {PaymentDate(date, NameNumber(*name, 3)),
                                               PaymentDate(date, NameNumber(*name, 5))};
     FillPaymentDates(lines, dates);
@@ -168,7 +168,7 @@ bool ImportTextBlock(const std::optional<ShortStr>& presetName) {
   ReadLine(ed.CursorLine);
   if (markerLine != 0) {
     CursorDown(markerLine - ed.CursorLine);
-    documents::InsertCashDiscountSum();
+    InsertCashDiscountSum();
   }
   return true;
 }

@@ -255,9 +255,9 @@ class TransferImport {
     } else if (tag == "#to") {
       InsertLotSum();
     } else if (tag == "#bs" || tag == "#bf") {
-      documents::InsertSumLine(tag == "#bf");
+      InsertSumLine(tag == "#bf");
     } else if (tag == "#bm") {
-      documents::InsertVatLine();
+      InsertVatLine();
     } else if (StartsWith(tag, "#ba")) {
       if (const auto& insert = commandServices().insertAbsoluteSurcharge) insert(ColumnText(line, 4, 13));
     } else if (StartsWith(tag, "#bp")) {

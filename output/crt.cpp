@@ -136,11 +136,11 @@ ShortStr TCrt::ConvertForDisplay(const ShortStr& text) const {
   bool inGraphic = false;
   for (char& c : out) {
     const auto b = static_cast<unsigned char>(c);
-    if (b == output::kGraphicStart) {
+    if (b == kGraphicStart) {
       inGraphic = true;
       continue;
     }
-    if (b == output::kGraphicEnd) {
+    if (b == kGraphicEnd) {
       inGraphic = false;
     } else if (inGraphic) {
       continue;  // the object's own bytes are never converted
@@ -253,9 +253,9 @@ bool TCrt::MarkGraphicObjects(CrtLine& line, const ShortStr& text, int column) {
   bool changed = false;
   size_t from = 0;
   while (true) {
-    size_t open = text.find(static_cast<char>(output::kGraphicStart), from);
+    size_t open = text.find(static_cast<char>(kGraphicStart), from);
     if (open == ShortStr::npos) return changed;
-    size_t close = text.find(static_cast<char>(output::kGraphicEnd), open + 1);
+    size_t close = text.find(static_cast<char>(kGraphicEnd), open + 1);
     if (close == ShortStr::npos) return changed;
     changed |=
         SetRange(line, column + static_cast<int>(open), static_cast<int>(close - open + 1), 0, false, true);

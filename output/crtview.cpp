@@ -116,14 +116,14 @@ void CrtView::PaintGraphic(plat::Canvas& canvas, const CrtLine& l, const CrtAttr
   const int kind = static_cast<unsigned char>(l.text[run.start]);
   canvas.pen().color = crt_.Fonts[0].color();
   canvas.pen().style = plat::PenStyle::Solid;
-  if (kind == output::kSingleRuleCode || kind == output::kDoubleRuleCode) {
+  if (kind == kSingleRuleCode || kind == kDoubleRuleCode) {
     canvas.fillRect(r);
     const auto rule = [&](int y) {
       canvas.moveTo(r.left, y);
       canvas.lineTo(r.right, y);
     };
     const int middle = r.top + ch / 2;
-    if (kind == output::kSingleRuleCode) {
+    if (kind == kSingleRuleCode) {
       rule(middle);
     } else {
       rule(middle - 1);

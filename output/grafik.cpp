@@ -16,8 +16,6 @@ namespace {
 using foundation::Extended;
 using foundation::Real48;
 
-using output::kGraphicEnd;
-using output::kGraphicStart;
 constexpr int kMaxFileName = 80;
 constexpr int kMinColumns = 4;
 // The path slot of the system directory, below which "bilder\" holds pictures.
@@ -82,7 +80,7 @@ void DocumentGraphicTable::LoadGraphicIntoSlot(int maxColumns, const ShortStr& f
   // A document file keeps the reference (slot byte, position byte, file
   // name) in 80 characters: a picture whose reference would not fit is not
   // placed at all.
-  if (emitLines && !output::GraphicReferenceFits(ShortStr(2, ' ') + fileName)) {
+  if (emitLines && !GraphicReferenceFits(ShortStr(2, ' ') + fileName)) {
     foundation::ShowNotice(
         "Der Dateiname der Grafik ist zu lang (h\x94"
         "chstens 78 Zeichen)!");

@@ -133,10 +133,10 @@ void InstallQovCommands() {
     table.ChooseDocumentGraphic(77 - editor().CursorColumn);
     table.PictureLineCallback = nullptr;
   });
-  SetCommand(91, [] { documents::InsertSumLine(false); });
-  SetCommand(97, [] { documents::InsertSumLine(true); });
-  SetCommand(92, documents::InsertVatLine);
-  SetCommand(96, [] { documents::InsertVatBreakdown(editor().CursorLine, false); });
+  SetCommand(91, [] { InsertSumLine(false); });
+  SetCommand(97, [] { InsertSumLine(true); });
+  SetCommand(92, InsertVatLine);
+  SetCommand(96, [] { InsertVatBreakdown(editor().CursorLine, false); });
   SetCommand(1244, [] { ReorganizeProjectList(); });
   SetCommand(1295, [] { RecalculateAllSums(); });
 }

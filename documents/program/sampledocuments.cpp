@@ -147,18 +147,18 @@ bool WritePositions() {
 // The net sum, the VAT and the gross sum below the positions.
 void WriteTotals() {
   CursorBelowText();
-  documents::InsertSumLine(false);
+  InsertSumLine(false);
   CursorBelowText();
-  documents::InsertVatLine();
+  InsertVatLine();
   CursorBelowText();
-  documents::InsertSumLine(false);
+  InsertSumLine(false);
   RecalculateAllSums();
 }
 
 // Saved as the menu saves it, with the document's entry in the project list.
 bool SaveAs(const ShortStr& name) {
   if (!ChooseDocumentFileName(name, true) || !WriteDocumentFile()) return false;
-  documents::StoreProjectInfo(documents::BuildProjectInfo());
+  StoreProjectInfo(BuildProjectInfo());
   return true;
 }
 
@@ -211,7 +211,7 @@ bool WriteSite() {
   p.values[costing::kProjectLabourEk] = t.labourEk;
   p.values[costing::kProjectMaterialEk] = t.materialEk;
   p.values[costing::kProjectHours] = Real48(t.time.value() / 60);
-  p.dates[0] = documents::GetDocumentDate();
+  p.dates[0] = GetDocumentDate();
   p.dates[1] = p.dates[0];
   const bool stored = costing::StoreProjectRecord(kSampleSiteNumber);
   costing::CloseProjectFile();
@@ -221,7 +221,7 @@ bool WriteSite() {
     BookingRecord b;
     b.site = kSampleSiteNumber;
     b.kind = kind;
-    b.date = documents::GetDocumentDate();
+    b.date = GetDocumentDate();
     b.item = item;
     b.amount = Real48(amount.stored());
     b.quantity = Real48(quantity.stored());
@@ -230,14 +230,14 @@ bool WriteSite() {
   };
   // Material at its purchase price, as the material booking books it.
   const auto material = [&booking](const char* number, Extended quantity) {
-    const auto article = documents::FindArticle(number);
+    const auto article = FindArticle(number);
     return article &&
            booking(3, number,
                    Decimal::OfStored(foundation::MoneyProduct(quantity, article->purchasePrice.value())),
                    Decimal::OfStored(quantity));
   };
-  const Decimal net = Decimal::OfStored(documents::GetDocumentAmount(false));
-  const Decimal gross = Decimal::OfStored(documents::GetDocumentAmount(true));
+  const Decimal net = Decimal::OfStored(GetDocumentAmount(false));
+  const Decimal gross = Decimal::OfStored(GetDocumentAmount(true));
   const bool ok = material("gh-4711", 4) && material("gh-4712", 4) && material("A0000030", 12) &&
                   booking(0, "Monteur", Decimal(450), Decimal(10)) &&
                   booking(1, "Anzahlung", Decimal(500), Decimal(0)) &&
@@ -259,7 +259,7 @@ bool WritePurchaseOrder() {
   for (const char* article : articles) {
     auto& e = table.entries[++table.count];
     e.text = article;
-    e.date = static_cast<uint16_t>(documents::GetDocumentDate() + 7);
+    e.date = static_cast<uint16_t>(GetDocumentDate() + 7);
   }
   const bool ok = costing::WritePurchaseOrder(kSampleOrderNumber);
   table = costing::PurchaseOrderTable{};

@@ -50,9 +50,9 @@ TEST_F(CurrencyConvTest, EuroAmountsBecomeNational) {
 }
 
 TEST_F(CurrencyConvTest, OnlyLabourAndCopperGroupsAreAmounts) {
-  documents::CostingGroupEntry labour{ShortString<8>("/LO"), 0, Real48(100.0L)};
-  documents::CostingGroupEntry copper{ShortString<8>("/CU"), 0, Real48(100.0L)};
-  documents::CostingGroupEntry factor{ShortString<8>("MAT"), 0, Real48(1.5L)};
+  CostingGroupEntry labour{ShortString<8>("/LO"), 0, Real48(100.0L)};
+  CostingGroupEntry copper{ShortString<8>("/CU"), 0, Real48(100.0L)};
+  CostingGroupEntry factor{ShortString<8>("MAT"), 0, Real48(1.5L)};
   for (auto* entry : {&labour, &copper, &factor})
     ASSERT_TRUE(ConvertCostingGroupMoney(*entry, kNationalToEuro));
   EXPECT_EQ(labour.value.value(), Real48(51.13L).value());

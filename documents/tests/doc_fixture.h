@@ -60,9 +60,9 @@ class RecordingView : public DocumentView {
 };
 
 // Keeps the project-list entries in memory.
-class MemoryProjectInfo : public documents::ProjectInfoFile {
+class MemoryProjectInfo : public ProjectInfoFile {
  public:
-  void Store(const documents::ProjectInfoRecord& record) override { entries[record.fileKey.str()] = record; }
+  void Store(const ProjectInfoRecord& record) override { entries[record.fileKey.str()] = record; }
   void Delete(const ShortStr& key) override {
     deleted.push_back(key);
     entries.erase(key);
@@ -71,7 +71,7 @@ class MemoryProjectInfo : public documents::ProjectInfoFile {
     ++erased;
     entries.clear();
   }
-  std::map<ShortStr, documents::ProjectInfoRecord> entries;
+  std::map<ShortStr, ProjectInfoRecord> entries;
   std::vector<ShortStr> deleted;
   int erased = 0;
 };
@@ -109,7 +109,7 @@ class DocumentTest : public ::testing::Test {
     view_ = std::make_shared<RecordingView>();
     SetDocumentView(view_);
     projects_ = std::make_shared<MemoryProjectInfo>();
-    documents::SetProjectInfoFile(projects_);
+    SetProjectInfoFile(projects_);
     auto& svc = services();
     svc.lockRecordByKey = [this](const ShortStr& key) {
       locks_.calls.push_back("+" + key);
@@ -151,8 +151,8 @@ class DocumentTest : public ::testing::Test {
     ResetSettings();
     ResetDocumentFileState();
     ResetDocumentAddress();
-    documents::ResetCostingGroups();
-    documents::SetProjectInfoFile(nullptr);
+    ResetCostingGroups();
+    SetProjectInfoFile(nullptr);
     // What the program plugs in at start stays out of the next test.
     ResetCommandServices();
     SetDocumentView(nullptr);

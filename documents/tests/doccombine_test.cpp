@@ -258,7 +258,7 @@ TEST_F(DocCombineTest, PrintCopyNeedsItsLock) {
 TEST_F(DocCombineTest, DeleteRemovesTheTargetAndItsEntryOnly) {
   OpenDocument();
   WriteOtherFile("alt.qov");
-  projects_->entries["ALT     "] = documents::ProjectInfoRecord{};
+  projects_->entries["ALT     "] = ProjectInfoRecord{};
   nextName_ = "alt";
   boxes_.answerNext(plat::ModalResult::No);
   EXPECT_FALSE(DeleteDocumentFile());

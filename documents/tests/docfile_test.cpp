@@ -70,17 +70,17 @@ class DocFileTest : public testing::DocumentTest {
     store.header.cashDiscountPerMille = 20;
     store.header.reserved[5] = 0x5A;
     store.ExtendedLayout = false;
-    documents::CostingGroupEntry labour{ShortString<8>("/LO"), 1, Real48(50.0L)};
-    documents::CostingGroupEntry factor{ShortString<8>("ELEKTRO"), 2, Real48(1.2L)};
-    documents::costingGroups().Append(labour);
-    documents::costingGroups().Append(factor);
+    CostingGroupEntry labour{ShortString<8>("/LO"), 1, Real48(50.0L)};
+    CostingGroupEntry factor{ShortString<8>("ELEKTRO"), 2, Real48(1.2L)};
+    costingGroups().Append(labour);
+    costingGroups().Append(factor);
   }
 
   // The state of a fresh program: an empty store and empty tables.
   void FreshDocument() {
     AllocateLineStore(200, 50);
     ResetMaskFields();
-    documents::ResetCostingGroups();
+    ResetCostingGroups();
     services().fonts->ResetScreen();
     services().graphics->ClearDocumentGraphics();
   }
@@ -159,7 +159,7 @@ TEST_F(DocFileTest, SaveReadSaveIsByteForByte) {
   EXPECT_EQ(store.header.reserved[5], 0x5A);
   EXPECT_EQ(headerFields()[kSubjectField].line, 5);
   EXPECT_EQ(static_cast<long long>(tabStops().count), 2);
-  EXPECT_EQ(static_cast<long long>(documents::costingGroups().count), 2);
+  EXPECT_EQ(static_cast<long long>(costingGroups().count), 2);
   EXPECT_EQ(services().fonts->HighestFont(), 3);
   EXPECT_EQ(services().fonts->Font(3).name, "Arial");
   ASSERT_EQ(services().graphics->UsedGraphicReferences().size(), 1u);

@@ -31,26 +31,26 @@ class HeaderReadersTest : public documents::testing::DocumentTest {
 };
 
 TEST_F(HeaderReadersTest, ReadTheFieldsAndRestoreTheCursorLine) {
-  EXPECT_EQ(documents::GetDocumentNumber(), "A1234567");
+  EXPECT_EQ(GetDocumentNumber(), "A1234567");
   documents::settings().numberLength = 10;
-  EXPECT_EQ(documents::GetDocumentNumber(), "A123456789");
-  EXPECT_EQ(documents::GetDocumentTitle(), "ANGEBOT     ");
-  EXPECT_EQ(documents::GetDocumentSubject(), documents::PadLine("Betreff: Neubau").substr(0, 70));
-  EXPECT_EQ(documents::GetDocumentTwoCharField(), "MK");
-  EXPECT_EQ(documents::GetProjectNumber(), "") << "a mask without a commission field";
+  EXPECT_EQ(GetDocumentNumber(), "A123456789");
+  EXPECT_EQ(GetDocumentTitle(), "ANGEBOT     ");
+  EXPECT_EQ(GetDocumentSubject(), documents::PadLine("Betreff: Neubau").substr(0, 70));
+  EXPECT_EQ(GetDocumentTwoCharField(), "MK");
+  EXPECT_EQ(GetProjectNumber(), "") << "a mask without a commission field";
   EXPECT_EQ(documents::lineStore().CurrentLine, documents::PadLine("cursor line"));
 }
 
 TEST_F(HeaderReadersTest, DatesInBothWidths) {
-  EXPECT_EQ(documents::GetDocumentDate(), foundation::DMYToDayNumber(12, 3, 1998));
+  EXPECT_EQ(GetDocumentDate(), foundation::DMYToDayNumber(12, 3, 1998));
   SetLine(2, documents::kTextLine, ShortStr(59, ' ') + "12.03.1998");
-  EXPECT_EQ(documents::GetDocumentDate(), foundation::DMYToDayNumber(12, 3, 1998));
+  EXPECT_EQ(GetDocumentDate(), foundation::DMYToDayNumber(12, 3, 1998));
   SetLine(2, documents::kTextLine, ShortStr(59, ' ') + "kein Datum");
-  EXPECT_EQ(documents::GetDocumentDate(), foundation::kNoDate);
+  EXPECT_EQ(GetDocumentDate(), foundation::kNoDate);
   documents::headerFields()[documents::kDateField] = FieldPlace{};
-  EXPECT_EQ(documents::GetDocumentDate(), foundation::kNoDate);
+  EXPECT_EQ(GetDocumentDate(), foundation::kNoDate);
   documents::headerFields()[documents::kTitleField] = FieldPlace{};
-  EXPECT_EQ(documents::GetDocumentTitle(), "");
+  EXPECT_EQ(GetDocumentTitle(), "");
 }
 
 }  // namespace

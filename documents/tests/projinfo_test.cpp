@@ -45,15 +45,15 @@ TEST_F(ProjectInfoTest, TheEntryOfTheOpenDocument) {
 }
 
 TEST_F(ProjectInfoTest, KeysAreTheFirstEightCharactersInCapitals) {
-  EXPECT_EQ(documents::ProjectInfoKey("/x/angebote/lang_name.qov"), "LANG_NAM");
-  EXPECT_EQ(documents::ProjectInfoKey("kurz"), "KURZ    ");
-  documents::ProjectInfoRecord record;
+  EXPECT_EQ(ProjectInfoKey("/x/angebote/lang_name.qov"), "LANG_NAM");
+  EXPECT_EQ(ProjectInfoKey("kurz"), "KURZ    ");
+  ProjectInfoRecord record;
   record.fileKey = "klein";
-  documents::StoreProjectInfo(record);
+  StoreProjectInfo(record);
   StoreProjectInfo(record);
   EXPECT_EQ(projects_->entries.size(), 1u) << "saving twice leaves one entry";
   EXPECT_EQ(projects_->entries.begin()->first, "KLEIN   ");
-  documents::DeleteProjectInfo("/x/klein.qov");
+  DeleteProjectInfo("/x/klein.qov");
   EXPECT_TRUE(projects_->entries.empty());
 }
 
@@ -67,7 +67,7 @@ class ProjectInfoFileTest : public documents::testing::DocumentTest {
  protected:
   void SetUp() override {
     DocumentTest::SetUp();
-    documents::SetProjectInfoFile(nullptr);  // the ISAM file set
+    SetProjectInfoFile(nullptr);  // the ISAM file set
     foundation::IsamInitEngine(foundation::kIsamDefaultPageBuffers);
   }
   void TearDown() override {
@@ -76,27 +76,27 @@ class ProjectInfoFileTest : public documents::testing::DocumentTest {
   }
 
   // The stored entry of a key, if any.
-  std::optional<documents::ProjectInfoRecord> Entry(const ShortStr& key) {
+  std::optional<ProjectInfoRecord> Entry(const ShortStr& key) {
     foundation::IsamFileBlock* fb = nullptr;
-    if (!documents::OpenProjectInfoFile(fb)) return std::nullopt;
+    if (!OpenProjectInfoFile(fb)) return std::nullopt;
     foundation::IsamRef ref = 0;
     foundation::IsamFindKey(fb, 1, ref, key);
-    std::optional<documents::ProjectInfoRecord> record;
+    std::optional<ProjectInfoRecord> record;
     if (foundation::IsamOK()) {
       record.emplace();
       foundation::IsamGetRecord(fb, ref, *record);
     }
     EXPECT_EQ(foundation::IsamKeyCount(fb, 1), record ? 1 : 0);
-    documents::CloseProjectInfoFile(fb);
+    CloseProjectInfoFile(fb);
     return record;
   }
 };
 
 TEST_F(ProjectInfoFileTest, StoringTwiceKeepsOneEntryWithTheNewerValues) {
-  documents::ProjectInfoRecord record;
+  ProjectInfoRecord record;
   record.fileKey = "angebot1";
   record.subject = "erste Fassung";
-  documents::StoreProjectInfo(record);
+  StoreProjectInfo(record);
   record.subject = "zweite Fassung";
   StoreProjectInfo(record);
   const auto stored = Entry("ANGEBOT1");
@@ -104,15 +104,15 @@ TEST_F(ProjectInfoFileTest, StoringTwiceKeepsOneEntryWithTheNewerValues) {
   EXPECT_EQ(stored->subject, "zweite Fassung");
   EXPECT_EQ(stored->freeChain, 0u);
 
-  documents::DeleteProjectInfo(PathOf("angebot1.qov"));
+  DeleteProjectInfo(PathOf("angebot1.qov"));
   EXPECT_FALSE(Entry("ANGEBOT1"));
-  documents::DeleteProjectInfo("nie_da");
+  DeleteProjectInfo("nie_da");
   EXPECT_TRUE(foundation::IsamOK());
 
   StoreProjectInfo(record);
-  EXPECT_TRUE(foundation::DocumentFileExists(documents::ProjectInfoSetName() + ".DAT"));
-  documents::projectInfoFile().Erase();
-  EXPECT_FALSE(foundation::DocumentFileExists(documents::ProjectInfoSetName() + ".DAT"));
+  EXPECT_TRUE(foundation::DocumentFileExists(ProjectInfoSetName() + ".DAT"));
+  projectInfoFile().Erase();
+  EXPECT_FALSE(foundation::DocumentFileExists(ProjectInfoSetName() + ".DAT"));
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST_F(StartupTest, CostingGroupsTakeLabourFromContentsAndCopperFromTheMetalPric
   bool itemShown = false;
   startupHooks().showCostingGroupsItem = [&](bool on) { itemShown = on; };
   InitializeDocument(false);
-  const auto& groups = documents::costingGroups();
+  const auto& groups = costingGroups();
   ASSERT_EQ(groups.count, 2);
   EXPECT_EQ(groups.entries[0].key.str(), "/LO");
   EXPECT_EQ(groups.entries[0].value.value(), 55.0L);

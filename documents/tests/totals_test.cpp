@@ -26,7 +26,7 @@ class TotalsTest : public documents::testing::DocumentTest {
 
 TEST_F(TotalsTest, SumLineOnAnEmptyDocument) {
   PlaceCursor(1);
-  documents::InsertSumLine(false);
+  InsertSumLine(false);
   EXPECT_EQ(LineText(1), ShortStr(16, ' ') + "Summe" + ShortStr(38, ' ') + "DM      " + "      0.00   ");
   EXPECT_EQ(LineTypeOf(1), documents::kSumLine);
   EXPECT_EQ(documents::editor().CursorLine, 2);
@@ -38,13 +38,13 @@ TEST_F(TotalsTest, SumLineOnAnEmptyDocument) {
 TEST_F(TotalsTest, SumAddsPositionsSurchargesAndVatButNoEarlierSums) {
   SetPosition(1, "1", 1, "a", 100);
   PlaceCursor(2);
-  documents::InsertSumLine(false);
+  InsertSumLine(false);
   PlaceCursor(3);
-  documents::InsertVatLine();
+  InsertVatLine();
   SetLine(4, documents::kSurchargeLine, ShortStr(67, ' ') + "     10.00");
   SetPosition(5, "2", 1, "alt", 50, documents::kAltShortPosition);
   PlaceCursor(6);
-  documents::InsertSumLine(false);
+  InsertSumLine(false);
   EXPECT_EQ(Amount(2), "    100.00");
   EXPECT_EQ(Amount(3), "     16.00");
   EXPECT_EQ(Amount(6), "    126.00");
@@ -53,18 +53,18 @@ TEST_F(TotalsTest, SumAddsPositionsSurchargesAndVatButNoEarlierSums) {
 TEST_F(TotalsTest, VatLineTextAndItsRefusals) {
   SetPosition(1, "1", 1, "a", 100);
   PlaceCursor(2);
-  documents::InsertVatLine();
+  InsertVatLine();
   EXPECT_EQ(LineText(2), foundation::PadRightBlanks(ShortStr(16, ' ') + "Mehrwertsteuer 16.00%", 59) +
                              "DM      " + "     16.00   ");
   PlaceCursor(4);
-  documents::InsertVatLine();
+  InsertVatLine();
   EXPECT_EQ(boxes_.lastMessage().text, "Fehler: Mehrwertsteuer-Kennung falsch!") << "a second VAT line";
   EXPECT_EQ(LineTypeOf(4), documents::kFreeLine);
 
   documents::DeleteLines(2, 1);
   documents::lineStore().header.vatFlag = 0;
   PlaceCursor(4);
-  documents::InsertVatLine();
+  InsertVatLine();
   EXPECT_EQ(LineTypeOf(4), documents::kFreeLine);
   EXPECT_EQ(boxes_.messages().size(), 2u);
 }
@@ -72,8 +72,8 @@ TEST_F(TotalsTest, VatLineTextAndItsRefusals) {
 TEST_F(TotalsTest, OccupiedCursorLineIsError1) {
   SetLine(3, documents::kTextLine, "Text");
   PlaceCursor(3);
-  documents::InsertSumLine(false);
-  documents::InsertCashDiscountSum();
+  InsertSumLine(false);
+  InsertCashDiscountSum();
   EXPECT_EQ(foundation::TrimBlanks(LineText(3)), "Text");
   ASSERT_EQ(boxes_.messages().size(), 2u);
   EXPECT_EQ(boxes_.lastMessage().text, "Fehler:  Zeile ist belegt - erst löschen!  ");
@@ -83,7 +83,7 @@ TEST_F(TotalsTest, OccupiedCursorLineIsError1) {
 TEST_F(TotalsTest, SumInTheSecondCurrency) {
   SetPosition(1, "1", 1, "a", 100);
   PlaceCursor(2);
-  documents::InsertSumLine(true);
+  InsertSumLine(true);
   EXPECT_EQ(LineText(2), foundation::PadRightBlanks(ShortStr(16, ' ') + "Summe in Fremdw\x84hrung", 59) +
                              "EUR     " + "     51.13   ");
   EXPECT_EQ(LineTypeOf(2), documents::kForeignSumLine);
@@ -102,7 +102,7 @@ TEST_F(TotalsTest, VatCompositionOfAGrossAmount) {
     documents::AllocateLineStore(200, 50);
     SetPosition(1, "1", 1, "a", c.gross);
     PlaceCursor(2);
-    documents::InsertVatBreakdown(2, false);
+    InsertVatBreakdown(2, false);
     EXPECT_EQ(LineText(2), documents::PadLine(ShortStr(16, ' ') + "Dieser Betrag enth\x84lt 16.00 % Mwst.:"));
     EXPECT_EQ(LineTypeOf(2), documents::kVatBreakdownLine);
     EXPECT_EQ(LineText(4), documents::PadLine(ShortStr(20, ' ') + c.net + " DM  Netto"));
@@ -126,7 +126,7 @@ TEST_F(TotalsTest, CompositionRulesFollowTheRuleStyle) {
   };
   for (const auto& c : cases) {
     documents::settings().RuleStyle = c.style;
-    documents::InsertVatBreakdown(10, true);
+    InsertVatBreakdown(10, true);
     EXPECT_EQ(ColumnText(LineText(14), 21, 41), c.single);
     EXPECT_EQ(ColumnText(LineText(16), 21, 41), c.doubled);
   }
@@ -134,14 +134,14 @@ TEST_F(TotalsTest, CompositionRulesFollowTheRuleStyle) {
 
 TEST_F(TotalsTest, CompositionRefusals) {
   documents::lineStore().header.vatFlag = 0;
-  documents::InsertVatBreakdown(2, false);
+  InsertVatBreakdown(2, false);
   EXPECT_EQ(boxes_.lastMessage().text, "Fehler: Mehrwertsteuer-Kennung falsch!");
   documents::lineStore().header.vatFlag = 1;
   SetLine(2, documents::kTextLine, "x");
-  documents::InsertVatBreakdown(2, false);
+  InsertVatBreakdown(2, false);
   EXPECT_EQ(boxes_.lastMessage().text, "Fehler:  Zeile ist belegt - erst löschen!  ");
   const int capacity = documents::lineStore().LineCapacity;
-  documents::InsertVatBreakdown(capacity - 3, true);
+  InsertVatBreakdown(capacity - 3, true);
   EXPECT_EQ(boxes_.lastMessage().text, "Fehler: Zeilenanzahl reicht nicht aus!")
       << "seven lines must fit the document";
   EXPECT_EQ(LineTypeOf(capacity - 3), documents::kFreeLine);
@@ -151,7 +151,7 @@ TEST_F(TotalsTest, CashDiscountSum) {
   documents::lineStore().header.cashDiscountPerMille = 20;
   SetPosition(1, "1", 1, "a", 1000);
   PlaceCursor(2);
-  documents::InsertCashDiscountSum();
+  InsertCashDiscountSum();
   EXPECT_EQ(LineText(2), foundation::PadRightBlanks(ShortStr(16, ' ') + "Summe bei Zahlung mit Skonto", 59) +
                              "DM      " + "    980.00   ");
 }
@@ -162,28 +162,28 @@ TEST_F(TotalsTest, CommandLinesAreExactAtHalfCents) {
   SetPosition(1, "1", 661.50L, "a", 220.41L);  // 145801.215
   SetPosition(2, "2", 1, "b", 0.28L);
   PlaceCursor(3);
-  documents::InsertVatLine();  // 7 % of 145801.50 = 10206.105
+  InsertVatLine();  // 7 % of 145801.50 = 10206.105
   PlaceCursor(4);
-  documents::InsertCashDiscountSum();
+  InsertCashDiscountSum();
   PlaceCursor(5);
-  documents::InsertSumLine(true);
+  InsertSumLine(true);
   EXPECT_EQ(ColumnText(LineText(1), 69, 77), "145801.22");
   EXPECT_EQ(Amount(3), "  10206.11");
   EXPECT_EQ(Amount(4), " 152887.46");
   EXPECT_EQ(Amount(5), "  79765.42");
-  EXPECT_EQ(documents::GetDocumentAmount(true), foundation::Real48(156007.61L).value());
+  EXPECT_EQ(GetDocumentAmount(true), foundation::Real48(156007.61L).value());
 }
 
 TEST_F(TotalsTest, DocumentAmountGrossAndNet) {
   SetPosition(1, "1", 1, "a", 100);
   SetPosition(2, "2", 1, "b", 50, documents::kAltShortPosition);
   PlaceCursor(3);
-  documents::InsertVatLine();
-  EXPECT_EQ(documents::GetDocumentAmount(true), 116);
-  EXPECT_EQ(documents::GetDocumentAmount(false), 100);
-  documents::InsertVatBreakdown(10, false);
-  EXPECT_EQ(documents::GetDocumentAmount(true), 116);
-  EXPECT_EQ(documents::GetDocumentAmount(false), 100) << "net derived from the gross";
+  InsertVatLine();
+  EXPECT_EQ(GetDocumentAmount(true), 116);
+  EXPECT_EQ(GetDocumentAmount(false), 100);
+  InsertVatBreakdown(10, false);
+  EXPECT_EQ(GetDocumentAmount(true), 116);
+  EXPECT_EQ(GetDocumentAmount(false), 100) << "net derived from the gross";
 }
 
 // The amount column as typed or damaged: every text gives the value the
@@ -196,8 +196,8 @@ TEST_F(TotalsTest, LineAmountOfEveryKindOfColumnText) {
     const ShortStr line = ShortStr(67, ' ') + text + "   ";
     documents::StoreLineText(1, line);
     const auto expected = foundation::Decimal::OfStored(foundation::TextToReal(ShortStr(text)));
-    EXPECT_EQ(documents::LineAmount(1), expected) << text;
-    EXPECT_EQ(documents::LineAmount(1).stored(), expected.stored()) << text;
+    EXPECT_EQ(LineAmount(1), expected) << text;
+    EXPECT_EQ(LineAmount(1).stored(), expected.stored()) << text;
   }
 }
 

@@ -27,7 +27,7 @@ class JumboTest : public EditorTest {
   }
   void TearDown() override {
     ResetJumboState();
-    documents::ResetMasterLookup();
+    ResetMasterLookup();
     EditorTest::TearDown();
   }
   static PositionRecord& Record(int k) { return lineStore().positions[k]; }
@@ -200,7 +200,7 @@ TEST_F(JumboTest, MaterialListsFromTheMasterData) {
   EXPECT_EQ(Record(2).materials[0].price.value(), Real48(4.5L).value());
   EXPECT_TRUE(Record(3).materials.empty()) << "an unreadable service gives an empty list";
   // At most 213 nodes.
-  std::vector<documents::ServiceArticleLine> many(300, {"A1", Real48(1.0L)});
+  std::vector<ServiceArticleLine> many(300, {"A1", Real48(1.0L)});
   master_.Service("L1", many);
   BuildPositionMaterialList(1);
   EXPECT_EQ(Record(1).materials.size(), 213u);

@@ -57,7 +57,7 @@ TEST_F(QovCommandsTest, OptionLetterFlipsTheLiveSwitchAndTheFlagLine) {
 TEST_F(QovCommandsTest, TheMasterFilesArePluggedIn) {
   ResetStartup();
   InstallQovCommands();
-  const auto& lookup = documents::masterLookup();
+  const auto& lookup = masterLookup();
   EXPECT_TRUE(lookup.findArticle && lookup.findService && lookup.findBom && lookup.contents);
   const auto& pickers = costing::costingServices().pickers;
   EXPECT_TRUE(pickers.groupList && pickers.takeFirstMark && pickers.askNumber && pickers.contentsDirectory);

@@ -134,8 +134,7 @@ TEST_F(SampleInstallTest, TheQuoteIsCostedFromTheMasterData) {
   // Net sum, VAT, gross sum.
   std::vector<foundation::Decimal> totals;
   for (int line = 1; line <= HighestUsedLine(); ++line)
-    if (LineTypeOf(line) == kSumLine || LineTypeOf(line) == kVatLine)
-      totals.push_back(documents::LineAmount(line));
+    if (LineTypeOf(line) == kSumLine || LineTypeOf(line) == kVatLine) totals.push_back(LineAmount(line));
   ASSERT_EQ(totals.size(), 3u);
   EXPECT_FALSE(totals[1] == foundation::Decimal(0));
   EXPECT_EQ(totals[2], totals[0] + totals[1]);
@@ -189,12 +188,12 @@ TEST_F(SampleInstallTest, TheInvoiceTakesItsTermsFromThePaymentPhrase) {
   EXPECT_TRUE(
       HasLine("bei Zahlung bis \xAF"
               "11.12.26"));
-  EXPECT_EQ(foundation::TrimBlanks(documents::GetProjectNumber()), kSampleSiteNumber);
+  EXPECT_EQ(foundation::TrimBlanks(GetProjectNumber()), kSampleSiteNumber);
   costing::InvoiceBook book;
   ASSERT_EQ(book.Load(true), 0);
   ASSERT_FALSE(book.book.empty());
-  EXPECT_EQ(book.book[0].dueDate, documents::GetDocumentDate() + 30);
-  EXPECT_EQ(book.book[0].amount.value(), documents::GetDocumentAmount(true));
+  EXPECT_EQ(book.book[0].dueDate, GetDocumentDate() + 30);
+  EXPECT_EQ(book.book[0].amount.value(), GetDocumentAmount(true));
 }
 
 TEST_F(SampleInstallTest, TheNoteImportsAsText) {
@@ -223,14 +222,14 @@ TEST_F(SampleInstallTest, TheNumberingContinuesAfterTheDemo) {
 
 TEST_F(SampleInstallTest, BothDocumentsAreInTheProjectList) {
   foundation::IsamFileBlock* fb = nullptr;
-  ASSERT_TRUE(documents::OpenProjectInfoFile(fb));
+  ASSERT_TRUE(OpenProjectInfoFile(fb));
   for (const char* name : {kSampleQuoteName, kSampleInvoiceName}) {
     foundation::IsamRef ref = 0;
-    foundation::IsamFindKey(fb, 1, ref, documents::ProjectInfoKey(name));
+    foundation::IsamFindKey(fb, 1, ref, ProjectInfoKey(name));
     EXPECT_TRUE(foundation::IsamOK()) << name;
     foundation::isamStatus().reset();
   }
-  documents::CloseProjectInfoFile(fb);
+  CloseProjectInfoFile(fb);
 }
 
 TEST_F(SampleInstallTest, TheSiteHasItsObjectDataAndBookings) {
