@@ -9,11 +9,16 @@
 #    trelmoskar_tests() that is neither the library itself nor lower;
 #  - DEPS that differ from what the sources include: an entry the sources
 #    never include, or an included library that the DEPS do not reach;
-#  - a folder holding sources that is no library of the layout.
+#  - a folder holding sources that is no library of the layout;
+#  - with BUILD, after the build: a symbol that a library's archive
+#    (BUILD/<folder>/lib<library>.a) leaves undefined and only libraries its
+#    DEPS do not reach define (see the link check below).
 # A file belongs to the library whose folder directly holds it; a subfolder is
 # a library of its own. apps/ and bench/ sit on top and are not checked.
 #
-#   cmake [-DROOT=<tree>] [-DLAYOUT=<layout file>] -P tools/layercheck.cmake
+#   cmake [-DROOT=<tree>] [-DLAYOUT=<layout file>] [-DBUILD=<build dir>] -P tools/layercheck.cmake
+# SYMBOLS=<dir> reads each library's `nm -g -P` output from <dir>/<library>.nm
+# instead of its archive (the self-test does).
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT ROOT)
@@ -293,6 +298,106 @@ foreach(lib IN LISTS libs)
   endforeach()
 endforeach()
 
+# The link check (with BUILD or SYMBOLS): a symbol that one library leaves
+# undefined and another library of the layout defines must come from the
+# library itself or one its DEPS reach. An include check cannot see such an
+# edge (a function declared below and defined above, an extern declaration),
+# and a static library only lends the objects a binary pulls in, so it links
+# today by chance and breaks with the next caller. A symbol defined in several
+# libraries (inline, template, weak) counts as soon as one of them is reached;
+# symbols no library defines come from the system and do not count.
+set(link_edges 0)
+if(BUILD OR SYMBOLS)
+  if(NOT SYMBOLS)
+    find_program(NM nm REQUIRED)
+  endif()
+  set(linked)
+  foreach(lib IN LISTS libs)
+    if(SYMBOLS)
+      set(table_file "${SYMBOLS}/${lib}.nm")
+      if(NOT EXISTS "${table_file}")
+        continue()
+      endif()
+      file(READ "${table_file}" table)
+    else()
+      set(archive "${BUILD}/${folder_${lib}}/lib${lib}.a")
+      if(NOT EXISTS "${archive}")
+        file(GLOB built "${ROOT}/${folder_${lib}}/*.cpp")
+        if(built)
+          finding("${archive} is missing: build the libraries before the link check")
+        endif()
+        continue()  # a library of headers alone
+      endif()
+      execute_process(COMMAND "${NM}" -g -P "${archive}" RESULT_VARIABLE rc OUTPUT_VARIABLE table ERROR_VARIABLE err)
+      if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "nm cannot read ${archive}: ${err}")
+      endif()
+    endif()
+    # `nm -P` lines: "<symbol> <type> [<value> <size>]", and "<archive>[<object>]:"
+    # before each object's symbols; U is undefined, v and w are weak references
+    # that need no definition, every other type defines the symbol.
+    string(REGEX REPLACE "\n([^\n ]+) ([A-Za-z])[^\n]*" "\n\\1 \\2" table_${lib} "\n${table}\n")
+    string(REGEX MATCHALL "\n[^\n ]+ U" needed "${table_${lib}}")
+    string(REGEX REPLACE "\n([^\n ]+) U" "\\1" needed "${needed}")
+    list(REMOVE_DUPLICATES needed)
+    set(needed_${lib} ${needed})
+    string(REGEX MATCHALL "\n[^\n ]+ [A-TV-Za-uxyz]" defined "${table_${lib}}")
+    string(REGEX REPLACE "\n([^\n ]+) [A-Za-z]" "\\1" defined "${defined}")
+    list(REMOVE_DUPLICATES defined)
+    foreach(symbol IN LISTS defined)
+      list(APPEND "definers_${symbol}" ${lib})
+    endforeach()
+    list(APPEND linked ${lib})
+  endforeach()
+
+  set(link_findings)
+  foreach(lib IN LISTS linked)
+    reach(reached ${lib} ${deps_${lib}})
+    foreach(symbol IN LISTS needed_${lib})
+      if(NOT DEFINED "definers_${symbol}")
+        continue()
+      endif()
+      set(ok FALSE)
+      foreach(definer IN LISTS "definers_${symbol}")
+        if(definer IN_LIST reached)
+          set(ok TRUE)
+          break()
+        endif()
+      endforeach()
+      if(ok)
+        math(EXPR link_edges "${link_edges} + 1")
+      else()
+        list(APPEND link_findings "${lib}:${symbol}")
+      endif()
+    endforeach()
+  endforeach()
+
+  # Names each finding demangled, with the object that needs the symbol.
+  if(link_findings)
+    find_program(CXXFILT c++filt)
+  endif()
+  foreach(item IN LISTS link_findings)
+    string(REGEX MATCH "^([^:]+):(.*)$" _ "${item}")
+    set(lib ${CMAKE_MATCH_1})
+    set(symbol "${CMAKE_MATCH_2}")
+    set(name "${symbol}")
+    if(CXXFILT)
+      execute_process(COMMAND "${CXXFILT}" "${symbol}" OUTPUT_VARIABLE name OUTPUT_STRIP_TRAILING_WHITESPACE)
+    endif()
+    string(FIND "${table_${lib}}" "\n${symbol} U\n" at)
+    string(SUBSTRING "${table_${lib}}" 0 ${at} before)
+    string(FIND "${before}" "[" open REVERSE)
+    string(SUBSTRING "${before}" ${open} -1 object)
+    string(REGEX REPLACE "^\\[([^]\n]*)\\].*" "\\1" object "${object}")
+    set(definers)
+    foreach(definer IN LISTS "definers_${symbol}")
+      list(APPEND definers "${definer} (floor ${floor_${definer}})")
+    endforeach()
+    list(JOIN definers ", " definers)
+    finding("${lib} (floor ${floor_${lib}}, ${object}) uses ${name}, defined in ${definers}, which the DEPS of ${lib} do not reach")
+  endforeach()
+endif()
+
 list(LENGTH libs nlibs)
 list(LENGTH back_pairs npairs)
 set(back_files)
@@ -303,6 +408,10 @@ list(REMOVE_DUPLICATES back_files)
 list(LENGTH back_files nback)
 message(NOTICE "${nlibs} libraries, ${library_files} library files, ${test_files} test files; "
         "back edges: ${npairs} library pairs, ${nback} causing files")
+if(BUILD OR SYMBOLS)
+  list(LENGTH linked nlinked)
+  message(NOTICE "Link check of ${nlinked} libraries: ${link_edges} uses of project symbols, each defined in the library or one its DEPS reach")
+endif()
 foreach(pair IN LISTS back_pairs)
   string(REPLACE "-to-" ";" ends "${pair}")
   list(GET ends 0 from)

@@ -1,6 +1,7 @@
-# Tests tools/layercheck.cmake on a tiny tree written into WORK: the clean
-# tree passes, and each fault put into it fails the check with a message that
-# names the file or DEPS entry and both libraries.
+# Tests tools/layercheck.cmake on a tiny tree, its sources and its libraries'
+# symbol tables, written into WORK: the clean tree passes, and each fault put
+# into it fails the check with a message that names the file, DEPS entry or
+# symbol and both libraries.
 #
 #   cmake -DWORK=<scratch directory> -P tools/layercheck_selftest.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -13,6 +14,9 @@ set(tree "${WORK}/tree")
 function(put path text)
   file(WRITE "${tree}/${path}" "${text}\n")
 endfunction()
+
+# mid's symbol table, which a fault below extends.
+set(mid_symbols "libmid.a[mid.cpp.o]:\n_ZN3mid3twoEv T 0 10\n_ZN4base3oneEv U\n_Z6sharedv U")
 
 # base (0) < mid (1) < top and side (2) < crown (3, a subfolder of top).
 # crown includes base directly, which its DEPS reach through top and mid;
@@ -33,13 +37,22 @@ function(write_clean_tree)
   put(side/side.h "#include \"mid/mid.h\"")
   put(top/crown/CMakeLists.txt "trelmoskar_library(crown DEPS top)")
   put(top/crown/crown.cpp "#include \"top/top.h\"\n#include \"base/base.h\"")
+  # Their symbol tables as `nm -g -P` prints them: crown takes base::one()
+  # through top and mid; shared() is inline in base and side, and mid, which
+  # reaches only base, takes it from there; operator new comes from the system.
+  put(symbols/base.nm "libbase.a[base.cpp.o]:\n_ZN4base3oneEv T 0 10\n_Z6sharedv W 0 4\n_Znwm U")
+  put(symbols/side.nm "libside.a[side.cpp.o]:\n_Z6sharedv W 0 4")
+  put(symbols/mid.nm "${mid_symbols}")
+  put(symbols/top.nm "libtop.a[top.cpp.o]:\n_ZN3mid3twoEv U\n_ZN3top4callEv T 0 10")
+  put(symbols/crown.nm "libcrown.a[crown.cpp.o]:\n_ZN4base3oneEv U\n_ZN3top4callEv U")
 endfunction()
 
 set(failed 0)
 # Runs the check on the tree: `expected` empty means it must pass, else the
 # check must fail with `expected` in its output.
 function(expect case expected)
-  execute_process(COMMAND "${CMAKE_COMMAND}" "-DROOT=${tree}" "-DLAYOUT=${tree}/layers.txt" -P "${check}"
+  execute_process(COMMAND "${CMAKE_COMMAND}" "-DROOT=${tree}" "-DLAYOUT=${tree}/layers.txt"
+                          "-DSYMBOLS=${tree}/symbols" -P "${check}"
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(expected STREQUAL "")
     set(ok FALSE)
@@ -83,7 +96,11 @@ set(faults
   "folder in no library" mid/extra/extra.h "#pragma once"
   "mid/extra/ holds sources but is no library"
   "library without CMakeLists.txt" side/CMakeLists.txt ""
-  "side/ holds the sources of side but no CMakeLists.txt")
+  "side/ holds the sources of side but no CMakeLists.txt"
+  "symbol defined above" symbols/mid.nm "${mid_symbols}\nlibmid.a[call.cpp.o]:\n_ZN3top4callEv U"
+  "mid (floor 1, call.cpp.o) uses top::call(), defined in top (floor 2), which the DEPS of mid do not reach"
+  "inline symbol only above" symbols/base.nm "libbase.a[base.cpp.o]:\n_ZN4base3oneEv T 0 10"
+  "mid (floor 1, mid.cpp.o) uses shared(), defined in side (floor 2), which the DEPS of mid do not reach")
 while(faults)
   list(POP_FRONT faults case path text expected)
   write_clean_tree()

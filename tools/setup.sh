@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the benchmark need and are missing.
 set -euo pipefail
-packages=(g++ cmake ninja-build ccache pkg-config qt6-base-dev libqt6dbus6 qt6-qpa-plugins libjpeg-dev
+packages=(g++ binutils cmake ninja-build ccache pkg-config qt6-base-dev libqt6dbus6 qt6-qpa-plugins libjpeg-dev
   libgtest-dev libgmock-dev libtiff-dev fonts-liberation fonts-dejavu-core
   libbenchmark-dev libsqlite3-dev liblmdb-dev poppler-utils qt6-translations-l10n xvfb xdg-utils cups-daemon cups-client)
 missing=()
