@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "apps/tests/qovsession.h"
+#include "apps/tests/scratchhome.h"
 #include "costing/invoicebookfile.h"
 #include "documents/linestore.h"
 #include "documents/masterlookup.h"
@@ -125,10 +126,9 @@ std::vector<std::size_t> Step(std::size_t first, std::size_t step, int count) {
   return v;
 }
 
-class EuroDemoTest : public ::testing::Test {
+class EuroDemoTest : public ::testing::Test, protected apps::testing::ScratchHome {
  protected:
   void SetUp() override {
-    root_ = dir_.path() + "demo/";
     foundation::testing::ResetNetworkStart();
     foundation::ResetConfig();
     euroconv::ResetConversionState();
@@ -244,13 +244,6 @@ class EuroDemoTest : public ::testing::Test {
     return view;
   }
 
-  plat::testkit::TempDir dir_;
-  plat::testkit::TempDir home_;
-  plat::testkit::ScopedEnvironment homeEnv_{"HOME", home_.path().c_str()};
-  plat::testkit::ScopedEnvironment configEnv_{"XDG_CONFIG_HOME", nullptr};
-  plat::testkit::TerminateTrap terminate_;
-  std::string root_;
-  std::unique_ptr<plat::testkit::ScopedCurrentDirectory> cwd_;
   std::vector<foundation::ShortStr> log_;
 };
 
@@ -424,7 +417,9 @@ TEST_F(EuroDemoTest, EurovakConvertsTheWholeDmDemoToTheCent) {
     const int amounts = f.oldName == "rabuch.zus"
                             ? ExpectCompanionConverted(before.at("rabuch.dat").bytes, old, now)
                             : ExpectConverted(f, old, now);
-    if (f.demoHasAmounts) EXPECT_GT(amounts, 0) << f.oldName << ": the demo holds no amount there";
+    if (f.demoHasAmounts) {
+      EXPECT_GT(amounts, 0) << f.oldName << ": the demo holds no amount there";
+    }
     // The index of a database comes along unchanged.
     const std::string ix = f.oldName.substr(0, f.oldName.size() - 3) + "ix";
     if (before.count(ix)) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "apps/tests/qovsession.h"
+#include "apps/tests/scratchhome.h"
 #include "documents/program/qovcommands.h"
 #include "documents/program/qovmain.h"
 #include "output/crtview.h"
@@ -20,7 +21,7 @@
 
 namespace apps::testing {
 
-class QovDemoTest : public ::testing::Test {
+class QovDemoTest : public ::testing::Test, protected ScratchHome {
  protected:
   static void SetUpTestSuite() {
     demo_ = std::make_unique<plat::testkit::TempDir>();
@@ -31,7 +32,6 @@ class QovDemoTest : public ::testing::Test {
   // The copy of the demo as the current directory, qov's start-up done.
   void SetUp() override {
     ASSERT_TRUE(demoBuilt_);
-    root_ = dir_.path() + "demo/";
     std::filesystem::copy(demo_->path() + "demo/", root_, std::filesystem::copy_options::recursive);
     cwd_ = std::make_unique<plat::testkit::ScopedCurrentDirectory>(root_);
     documents::PrepareQovStart();
@@ -55,13 +55,6 @@ class QovDemoTest : public ::testing::Test {
 
   static inline std::unique_ptr<plat::testkit::TempDir> demo_;
   static inline bool demoBuilt_ = false;
-  plat::testkit::TempDir dir_;
-  plat::testkit::TempDir home_;
-  plat::testkit::ScopedEnvironment homeEnv_{"HOME", home_.path().c_str()};
-  plat::testkit::ScopedEnvironment configEnv_{"XDG_CONFIG_HOME", nullptr};
-  std::string root_;
-  std::unique_ptr<plat::testkit::ScopedCurrentDirectory> cwd_;
-  plat::testkit::TerminateTrap terminate_;
   std::unique_ptr<documents::TFQov> window_;
 };
 

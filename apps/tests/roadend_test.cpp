@@ -19,6 +19,7 @@
 
 #include "apps/tests/qovdemotest.h"
 #include "apps/tests/qovsession.h"
+#include "apps/tests/scratchhome.h"
 #include "costing/costingstate.h"
 #include "documents/docrecords.h"
 #include "documents/documentview.h"
@@ -253,10 +254,9 @@ TEST_F(RoadEndTest, SpecialFunctionFiftyAsksForTheSelection) {
       << "only the position selected";
 }
 
-class EurovakLogTest : public ::testing::Test {
+class EurovakLogTest : public ::testing::Test, protected apps::testing::ScratchHome {
  protected:
   void SetUp() override {
-    root_ = dir_.path() + "demo/";
     foundation::ResetConfig();
     euroconv::ResetConversionState();
     euroconv::printHooks() = euroconv::PrintHooks{};
@@ -269,14 +269,6 @@ class EurovakLogTest : public ::testing::Test {
     foundation::ResetConfig();
     cwd_.reset();
   }
-
-  plat::testkit::TempDir dir_;
-  plat::testkit::TempDir home_;
-  plat::testkit::ScopedEnvironment homeEnv_{"HOME", home_.path().c_str()};
-  plat::testkit::ScopedEnvironment configEnv_{"XDG_CONFIG_HOME", nullptr};
-  plat::testkit::TerminateTrap terminate_;
-  std::string root_;
-  std::unique_ptr<plat::testkit::ScopedCurrentDirectory> cwd_;
 };
 
 // The conversion of the DM demo with the log left on "Bildschirm", the

@@ -237,7 +237,6 @@ TEST_F(RoadTest, QuoteWrittenAndCostedByKeys) {
       road::Key(documents::editor().CursorLine < line ? plat::VK_DOWN : plat::VK_UP);
     ASSERT_EQ(documents::editor().CursorLine, line);
   };
-  const auto fieldShows = [](const std::string& text) { return FocusedFieldText() == text; };
   road::Walk walk;
   walk.act("F3", [] { road::Key(plat::VK_F3); })
       .until("the address list", [] { return TitleIs("Liste Adressen"); })
@@ -412,7 +411,9 @@ TEST_F(RoadTest, InvoicePreviewedPrintedAndBooked) {
       .until("Weiter clicked, the document active again",
              [&] {
                if (MainWindowActive()) return true;
-               if (TitleIs("Druck-Vorschau")) EXPECT_TRUE(road::Click("Weiter"));
+               if (TitleIs("Druck-Vorschau")) {
+                 EXPECT_TRUE(road::Click("Weiter"));
+               }
                return false;
              })
       .check([&] { EXPECT_FALSE(plat::FileExists(pdf)) << "the preview prints nothing"; });
