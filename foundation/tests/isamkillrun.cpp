@@ -113,7 +113,41 @@ class StationLog {
   }
   std::mt19937 rng(seed);
   std::map<int64_t, std::pair<IsamRef, int>> mine;  // id -> (reference, version)
+  // The own record as this station left it, through its key. A call that
+  // takes a read lock of its own is repeated while writers keep it from one,
+  // as the retry layer does.
+  const auto expectOwn = [&](int64_t id, IsamRef ref, int version) {
+    IsamRef found = 0;
+    do found = isam::FindKey(fb, 1, Key1(id));
+    while (IsamError() == kIsamReadLockNotObtained);
+    log.check("FindKey 1");
+    if (found != ref) log.fail("FindKey 1 (another slot)", found);
+    Record r;
+    do isam::GetRecord(fb, ref, &r, sizeof r);
+    while (IsamError() == kIsamReadLockNotObtained);
+    log.check("GetRecord");
+    if (r.chain != 0 || r.id != id || r.version != version) log.fail("GetRecord (another record)", 0);
+  };
   for (int next = 0;;) {
+    // Now and then a station reads: under a read lock of its own or with
+    // each call taking one for itself.
+    if (!mine.empty() && rng() % 3 == 0) {
+      const bool locked = rng() % 2 == 0;
+      if (locked) {
+        do isam::ReadLock(fb);
+        while (IsamError() == kIsamReadLockNotObtained);
+        log.check("ReadLock");
+      }
+      for (int step = 1 + static_cast<int>(rng() % 10); step > 0; --step) {
+        const auto it = std::next(mine.begin(), static_cast<long>(rng() % mine.size()));
+        expectOwn(it->first, it->second.first, it->second.second);
+      }
+      if (locked) {
+        isam::Unlock(fb);
+        log.check("Unlock (read)");
+      }
+      continue;
+    }
     do isam::WriteLock(fb);
     while (IsamError() == kIsamWriteLockNotObtained);
     log.check("WriteLock");
@@ -156,14 +190,7 @@ class StationLog {
         mine.erase(it);
         done[id] = -1;
       } else {
-        // The own record as this station left it, through its key.
-        const IsamRef found = isam::FindKey(fb, 1, Key1(id));
-        log.check("FindKey 1");
-        if (found != ref) log.fail("FindKey 1 (another slot)", found);
-        Record r;
-        isam::GetRecord(fb, ref, &r, sizeof r);
-        log.check("GetRecord");
-        if (r.chain != 0 || r.id != id || r.version != version) log.fail("GetRecord (another record)", 0);
+        expectOwn(id, ref, version);
       }
     }
     log.change(done);
@@ -437,7 +464,7 @@ KillRunResult RunKillRun(const KillRunOptions& options) {
 
   Expected expected;
   for (int s = 1; s <= options.stations; ++s) ReadLog(logOf(s), s, expected);
-  if (result.failure.empty()) result.failure = expected.failure;
+  if (!expected.failure.empty()) result.failure += (result.failure.empty() ? "" : "; ") + expected.failure;
   result.acknowledged = expected.changes;
   result.unacknowledged = expected.open.size();
   CheckSet(set, options.stations + 1, expected, result);
