@@ -612,6 +612,9 @@ bool ReorganizeStoreFiles() {
       }
     }
     ok = ok && foundation::IsamOK();
+    // The second-key set is new, built from the entries: a note a dead
+    // station left names slots of the old store.
+    if (ok) plat::RemoveFile(NotePath());
     foundation::IsamStatusKeeper keep;
     foundation::IsamCloseFile(files.index);
     files.entries = nullptr;
