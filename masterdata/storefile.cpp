@@ -136,6 +136,7 @@ struct NotedEntry {
 };
 
 constexpr char kNoteMagic[8] = {'V', 'O', 'S', 'N', 'O', 'T', 'E', '1'};
+static_assert(sizeof(IsamRef) == 4);
 constexpr std::size_t kNotedEntryBytes = 4 + 1 + 2 * sizeof(InfoStoreRecord);
 constexpr int64_t kMaxNoteBytes = int64_t{1} << 30;
 

@@ -107,10 +107,13 @@ class StationLog {
   if (isam::StartEngine(isam::kRegionLocks, options.pageBuffers) != options.pageBuffers)
     log.fail("StartEngine", IsamError());
   IsamFileBlock* fb = nullptr;
-  while (!fb) {
-    fb = isam::OpenSet(set);
-    if (!fb && IsamError() != kIsamLockedByOther) log.fail("OpenSet", IsamError());
-  }
+  const auto open = [&] {
+    while (!fb) {
+      fb = isam::OpenSet(set);
+      if (!fb && IsamError() != kIsamLockedByOther) log.fail("OpenSet", IsamError());
+    }
+  };
+  open();
   std::mt19937 rng(seed);
   std::map<int64_t, std::pair<IsamRef, int>> mine;  // id -> (reference, version)
   // The own record as this station left it, through its key. A call that
@@ -129,6 +132,13 @@ class StationLog {
     if (r.chain != 0 || r.id != id || r.version != version) log.fail("GetRecord (another record)", 0);
   };
   for (int next = 0;;) {
+    // Now and then a station closes the set and opens it again beside the
+    // others, as a program does that opens a set for one task.
+    if (rng() % 20 == 0) {
+      isam::CloseSet(fb);
+      log.check("CloseSet");
+      open();
+    }
     // Now and then a station reads: under a read lock of its own or with
     // each call taking one for itself.
     if (!mine.empty() && rng() % 3 == 0) {
