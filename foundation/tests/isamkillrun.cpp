@@ -58,10 +58,11 @@ Record Make(int64_t id, int version) {
   return r;
 }
 
-IsamKeyTable Keys() {
+// Key 1 is unique; keys 2 and on, with duplicates, follow the version.
+IsamKeyTable Keys(int count) {
   IsamKeyTable keys{};
   keys[0] = {18, 0};
-  keys[1] = {15, 1};
+  for (int k = 1; k < count; ++k) keys[k] = {15, 1};
   return keys;
 }
 
@@ -171,8 +172,10 @@ class StationLog {
         log.check("AddRecord");
         isam::AddKey(fb, 1, ref, Key1(id));
         log.check("AddKey 1");
-        isam::AddKey(fb, 2, ref, Key2(id, 0));
-        log.check("AddKey 2");
+        for (int k = 2; k <= options.keys; ++k) {
+          isam::AddKey(fb, k, ref, Key2(id, 0));
+          log.check("AddKey 2+");
+        }
         mine[id] = {ref, 0};
         done[id] = 0;
         continue;
@@ -184,17 +187,21 @@ class StationLog {
         const Record r = Make(id, version + 1);
         isam::PutRecord(fb, ref, &r, sizeof r);
         log.check("PutRecord");
-        isam::DeleteKey(fb, 2, ref, Key2(id, version));
-        log.check("DeleteKey 2");
-        isam::AddKey(fb, 2, ref, Key2(id, version + 1));
-        log.check("AddKey 2");
+        for (int k = 2; k <= options.keys; ++k) {
+          isam::DeleteKey(fb, k, ref, Key2(id, version));
+          log.check("DeleteKey 2+");
+          isam::AddKey(fb, k, ref, Key2(id, version + 1));
+          log.check("AddKey 2+");
+        }
         it->second.second = version + 1;
         done[id] = version + 1;
       } else if (action == 3) {
         isam::DeleteKey(fb, 1, ref, Key1(id));
         log.check("DeleteKey 1");
-        isam::DeleteKey(fb, 2, ref, Key2(id, version));
-        log.check("DeleteKey 2");
+        for (int k = 2; k <= options.keys; ++k) {
+          isam::DeleteKey(fb, k, ref, Key2(id, version));
+          log.check("DeleteKey 2+");
+        }
         isam::DeleteRecord(fb, ref);
         log.check("DeleteRecord");
         mine.erase(it);
@@ -328,7 +335,7 @@ int WalkPages(const std::string& indexPath, int keys) {
 
 // Opens the set as one more station and checks it against what the
 // stations logged.
-void CheckSet(const std::string& set, int station, Expected& expected, KillRunResult& result) {
+void CheckSet(const std::string& set, int station, int keys, Expected& expected, KillRunResult& result) {
   isamSettings() = IsamEngineSettings{};
   isamSettings().stationNumber = static_cast<uint16_t>(station);
   isam::StartEngine(isam::kRegionLocks, 30);
@@ -349,7 +356,7 @@ void CheckSet(const std::string& set, int station, Expected& expected, KillRunRe
       if (!live.emplace(r.id, std::make_pair(ref, r.version)).second) ++result.indexProblems;
     }
   }
-  for (int k = 1; k <= 2; ++k) {
+  for (int k = 1; k <= keys; ++k) {
     std::set<IsamRef> seen;
     isam::ClearKey(fb, k);
     for (;;) {
@@ -373,7 +380,7 @@ void CheckSet(const std::string& set, int station, Expected& expected, KillRunRe
   }
   isam::CloseSet(fb);
   isam::StopEngine();
-  result.pageProblems = WalkPages(IsamSetFileNames(set).index, 2);
+  result.pageProblems = WalkPages(IsamSetFileNames(set).index, keys);
   result.liveRecords = live.size();
 
   const auto holds = [&live](int64_t id, int version) {
@@ -433,7 +440,7 @@ KillRunResult RunKillRun(const KillRunOptions& options) {
   if (isam::EngineStarted()) isam::StopEngine();
   const IsamEngineSettings settings = isamSettings();
   isam::StartEngine(isam::kNoLockMethod, 30);
-  isam::CreateSet(set, sizeof(Record), 2, Keys());
+  isam::CreateSet(set, sizeof(Record), options.keys, Keys(options.keys));
   isam::StopEngine();
 
   std::mt19937 rng(options.seed);
@@ -477,7 +484,7 @@ KillRunResult RunKillRun(const KillRunOptions& options) {
   if (!expected.failure.empty()) result.failure += (result.failure.empty() ? "" : "; ") + expected.failure;
   result.acknowledged = expected.changes;
   result.unacknowledged = expected.open.size();
-  CheckSet(set, options.stations + 1, expected, result);
+  CheckSet(set, options.stations + 1, options.keys, expected, result);
   isamSettings() = settings;
   if (result.clean())
     std::filesystem::remove_all(dir);

@@ -19,6 +19,7 @@ struct KillRunOptions {
   int minGapMs = 50;  // between two kills
   int maxGapMs = 600;
   unsigned seed = 42;
+  int keys = 2;                  // 2 to 8: with 8 a station row takes two bytes
   int pageBuffers = 12;          // of each station
   bool quickLockTiming = false;  // the tests' short lock waits instead of the stations' own
 };
