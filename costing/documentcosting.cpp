@@ -162,8 +162,8 @@ bool PriceOverflowGuard::Accept() {
   if (fits) return true;
   lineStore().positions = std::move(records_);
   for (const KeptLine& kept : lines_) documents::StoreLineText(kept.line, kept.text);
+  lineStore().AmountOverflow = true;  // the sums show the notice, once
   FinishWalk();
-  foundation::ShowNotice(documents::kAmountOverflowNotice);
   return false;
 }
 
@@ -216,11 +216,13 @@ bool ScalePositionPrices(int firstLine, int lastLine, Extended p) {
   return ScalePositionPricesBy(firstLine, lastLine, Decimal::OfStored(p + 1.0L));
 }
 
-void RecalculateDocumentPrices() {
+bool RecalculateDocumentPrices(PriceOverflowGuard* guard) {
   ForEachPositionLine([](int line, int k) {
     if (!IsLockedPosition(k)) WritePositionUnitPrice(line, SumOfSalesParts(k));
   });
+  if (guard && !guard->Accept()) return false;
   FinishWalk();
+  return true;
 }
 
 void CostDocumentByPercent() {

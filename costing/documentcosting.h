@@ -43,13 +43,17 @@ Decimal PercentFactor(const Decimal& percent);
 bool ScalePositionPricesBy(int firstLine, int lastLine, const Decimal& f);
 // The same with f = 1 + p.
 bool ScalePositionPrices(int firstLine, int lastLine, Extended p);
-void RecalculateDocumentPrices();
+class PriceOverflowGuard;
+// The unit prices of the unlocked positions from their parts, then the
+// sums; with a guard, a price beyond its column puts the document back
+// first (false).
+bool RecalculateDocumentPrices(PriceOverflowGuard* guard = nullptr);
 
 // Keeps the position records and position lines as a command finds them.
-// A command that may write unit prices beyond their columns ends with
-// Accept(): when a unit price that fitted its column no longer does,
-// everything is put back, the sums recomputed and the overflow notice
-// shown, and Accept() is false.
+// A command that may write unit prices beyond their columns calls Accept()
+// before it recomputes the sums: when a unit price that fitted its column no
+// longer does, everything is put back and the sums recomputed, which shows
+// the overflow notice, and Accept() is false.
 class PriceOverflowGuard {
  public:
   PriceOverflowGuard();

@@ -294,8 +294,7 @@ void SetArticlePriceInBoms(const ShortStr& rawNumber, Extended price) {
   if (!asked) return;
   st.lineMarking = true;
   documents::RedrawShownLines();
-  if (!accepted) return;  // the sums are those of the document put back
-  documents::RecalculateAllSums();
+  if (accepted) documents::RecalculateAllSums();
   documents::ReadLine(documents::editor().CursorLine);
 }
 
@@ -319,13 +318,11 @@ void ImportArticles() {
   // A line without a number asks for one, as a single price setting does.
   for (int n = 0; n < blankNumbers; ++n) SetArticlePriceInBoms("", 0);
   st.lineMarking = true;
+  const bool accepted = guard.Accept();
   documents::RedrawShownLines();
+  if (!accepted) return;
   documents::RecalculateAllSums();
   documents::ReadLine(documents::editor().CursorLine);
-  if (!guard.Accept()) {
-    documents::RedrawShownLines();
-    return;
-  }
   foundation::ShowNotice(std::to_string(read) + " Artikel gelesen");
   ReportInvalidPriceLines(file.invalid);
 }

@@ -229,8 +229,7 @@ bool ApplyCostingGroup(const ShortStr& rawKey, int kind, Extended value) {
       markUp(r);
     }
   });
-  RecalculateDocumentPrices();
-  if (guard.Accept()) return true;
+  if (RecalculateDocumentPrices(&guard)) return true;
   documents::costingGroups() = keptTable;
   costingState().copperQuote = keptQuote;
   foundation::config().labourRates.rate2 = keptRate;
@@ -342,8 +341,7 @@ void ResetAllPositionsToMasterCosting() {
   });
   if (printing) EndPrintJob();
   documents::ReadLine(documents::editor().CursorLine);
-  documents::RecalculateAllSums();
-  guard.Accept();
+  if (guard.Accept()) documents::RecalculateAllSums();
   documents::RedrawShownLines();
 }
 
@@ -369,8 +367,7 @@ void AssignMasterPosition() {
     return;
   }
   documents::ReadLine(line);
-  documents::RecalculateAllSums();
-  guard.Accept();
+  if (guard.Accept()) documents::RecalculateAllSums();
   documents::ReadLine(line);
 }
 
@@ -386,8 +383,7 @@ void ImportArticlePrices() {
     const auto it = prices.find(r.number.str());
     if (it != prices.end()) r.values[documents::kMaterialVk] = Real48(it->second);
   });
-  RecalculateDocumentPrices();
-  guard.Accept();
+  RecalculateDocumentPrices(&guard);
   ReportInvalidPriceLines(file.invalid);
   documents::RedrawShownLines();
 }

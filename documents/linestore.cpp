@@ -1,6 +1,7 @@
 #include "documents/linestore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "documents/docservices.h"
@@ -79,10 +80,15 @@ PositionRecord InitialPositionRecord() {
 Extended MaterialVkForNewEk(Extended oldEk, Extended oldVk, Extended newEk) {
   using foundation::Decimal;
   if (oldEk == 0) return (Decimal::OfStored(oldVk) + Decimal::OfStored(newEk)).stored();
-  // newEk x (oldVk / oldEk): the quotient seldom ends, so the cent it gives.
-  return foundation::RoundedCents({Decimal::OfStored(newEk), Decimal::OfStored(oldVk)},
-                                  {Decimal::OfStored(oldEk)})
-      .stored();
+  // newEk x oldVk / oldEk, unrounded: the product of the decimals exact, the
+  // quotient, which seldom ends, in extended precision, far finer than what
+  // a six-byte real keeps of it.
+  const auto extended = [](const Decimal& d) {
+    return static_cast<long double>(d.units()) / std::pow(10.0L, d.scale());
+  };
+  const Decimal product = Decimal::OfStored(newEk) * Decimal::OfStored(oldVk);
+  if (product.overflow()) return product.stored();
+  return extended(product) / extended(Decimal::OfStored(oldEk));
 }
 
 void SetMaterialEkKeepingMarkup(PositionRecord& r, Extended newEk) {
@@ -477,11 +483,13 @@ namespace {
 
 // The total of position line i as the current line holds it. A unit price
 // that shows asterisks counts at what the position's record holds, the sum
-// of its sales parts, so that the sums never lose the position.
+// of its sales parts, so that the sums never lose the position (and the
+// sums still show the overflow notice).
 Extended CurrentLinePositionTotal(int i) {
   auto& s = storage();
   bool priceOverflow = false;
   ReadUnitPrice(s.CurrentLine, s.ExtendedLayout, priceOverflow);
+  if (priceOverflow) s.AmountOverflow = true;
   const int k = priceOverflow ? PositionIndexOfLine(i) : 0;
   if (k < 1 || k >= static_cast<int>(s.positions.size()) ||
       (s.UnitPriceOnly && IsAlternativePositionType(s.LineType[i])))

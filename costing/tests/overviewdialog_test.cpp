@@ -8,6 +8,8 @@
 #include "costing/costingcommands.h"
 #include "costing/documentcosting.h"
 #include "costing/tests/costing_fixture.h"
+#include "documents/docsums.h"
+#include "documents/linecolumns.h"
 #include "forms/widentry.h"
 #include "foundation/startconfig.h"
 
@@ -184,7 +186,7 @@ TEST_F(OverviewDialogTest, TheSalesTotalIsTheDocumentsSumBeforeAndAfterAnEdit) {
     return foundation::TextToReal(
         documents::ColumnText(documents::LineText(3), documents::ColumnsFor(false).amount));
   };
-  ASSERT_EQ(documentSum(), R(920.03L));
+  ASSERT_EQ(R(documentSum()), R(920.03L));
   Extended before = 0, after = 0;
   boxes_.onForm("TK_UEBERSICHT", [&](plat::Form& f) {
     before = Shown(f, 114);
@@ -194,9 +196,9 @@ TEST_F(OverviewDialogTest, TheSalesTotalIsTheDocumentsSumBeforeAndAfterAnEdit) {
     plat::ui::clickTag(f, 1);
   });
   CostingOverview('b');
-  EXPECT_EQ(before, R(920.03L));
-  EXPECT_NE(after, before);
-  EXPECT_EQ(after, documentSum());
+  EXPECT_EQ(R(before), R(920.03L));
+  EXPECT_NE(R(after), R(before));
+  EXPECT_EQ(R(after), R(documentSum()));
 }
 
 TEST_F(OverviewDialogTest, CurrencyLabelsNameTheCurrentCurrency) {
