@@ -9,11 +9,13 @@
 // memory does (its lines, with every unit price, total and sum, compared
 // after each run). The end prints each case's median wall and CPU time over
 // the repetitions (at least 5), their range, its bar and the ratio.
-// The files are generated once into TRELMOSKAR_BENCH_DIR (default
-// /var/tmp/trelmoskar-costing-bench, on a real disk, where every sync of the
-// record-file engine costs what it costs an installation) and reused.
+// The files are generated once (in /dev/shm, then copied) into
+// TRELMOSKAR_BENCH_DIR (default /var/tmp/trelmoskar-costing-bench, on a real
+// disk, where every sync of the record-file engine costs what it costs an
+// installation) and reused.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -197,9 +199,16 @@ void PrepareMasterFiles() {
   foundation::isamSettings().stationNumber = 1;
   if (!std::filesystem::exists(dir + "complete")) {
     // Written by one station alone: without the locks of the network, which
-    // every single save would otherwise take and give back.
+    // every single save would otherwise take and give back. 200,000 saves,
+    // each synced, take long on a disk: they are written in memory
+    // (/dev/shm) where there is one, and the finished files copied.
+    const std::string scratch = std::filesystem::is_directory("/dev/shm")
+                                    ? "/dev/shm/trelmoskar-costing-bench-" + std::to_string(getpid()) + "/"
+                                    : dir;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    std::filesystem::create_directories(scratch);
+    for (auto& path : config.pathTable) path = scratch;
     foundation::isam::StartEngine(foundation::isam::kNoLockMethod, 200);
     const Master& m = BuildMaster();
     WriteArticles(m);
@@ -211,6 +220,12 @@ void PrepareMasterFiles() {
     foundation::ResetMasterDataGlobals();
     masterdata::ResetArticleState();
     masterdata::ResetServiceState();
+    if (scratch != dir) {
+      for (const auto& entry : std::filesystem::directory_iterator(scratch))
+        std::filesystem::copy_file(entry.path(), dir + entry.path().filename().string());
+      std::filesystem::remove_all(scratch);
+      for (auto& path : config.pathTable) path = dir;
+    }
     plat::File marker;
     marker.create(dir + "complete");
   }

@@ -216,11 +216,24 @@ bool ScalePositionPrices(int firstLine, int lastLine, Extended p) {
   return ScalePositionPricesBy(firstLine, lastLine, Decimal::OfStored(p + 1.0L));
 }
 
-bool RecalculateDocumentPrices(PriceOverflowGuard* guard) {
+namespace {
+
+void WriteDocumentPrices() {
   ForEachPositionLine([](int line, int k) {
     if (!IsLockedPosition(k)) WritePositionUnitPrice(line, SumOfSalesParts(k));
   });
-  if (guard && !guard->Accept()) return false;
+}
+
+}  // namespace
+
+void RecalculateDocumentPrices() {
+  WriteDocumentPrices();
+  FinishWalk();
+}
+
+bool RecalculateDocumentPricesOrPutBack(PriceOverflowGuard& guard) {
+  WriteDocumentPrices();
+  if (!guard.Accept()) return false;
   FinishWalk();
   return true;
 }

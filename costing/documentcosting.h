@@ -43,11 +43,12 @@ Decimal PercentFactor(const Decimal& percent);
 bool ScalePositionPricesBy(int firstLine, int lastLine, const Decimal& f);
 // The same with f = 1 + p.
 bool ScalePositionPrices(int firstLine, int lastLine, Extended p);
+// The unit prices of the unlocked positions from their parts, then the sums.
+void RecalculateDocumentPrices();
 class PriceOverflowGuard;
-// The unit prices of the unlocked positions from their parts, then the
-// sums; with a guard, a price beyond its column puts the document back
-// first (false).
-bool RecalculateDocumentPrices(PriceOverflowGuard* guard = nullptr);
+// The same, where a price beyond its column puts the document back as the
+// guard keeps it (false).
+bool RecalculateDocumentPricesOrPutBack(PriceOverflowGuard& guard);
 
 // Keeps the position records and position lines as a command finds them.
 // A command that may write unit prices beyond their columns calls Accept()

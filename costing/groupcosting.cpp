@@ -229,7 +229,7 @@ bool ApplyCostingGroup(const ShortStr& rawKey, int kind, Extended value) {
       markUp(r);
     }
   });
-  if (RecalculateDocumentPrices(&guard)) return true;
+  if (RecalculateDocumentPricesOrPutBack(guard)) return true;
   documents::costingGroups() = keptTable;
   costingState().copperQuote = keptQuote;
   foundation::config().labourRates.rate2 = keptRate;
@@ -383,7 +383,7 @@ void ImportArticlePrices() {
     const auto it = prices.find(r.number.str());
     if (it != prices.end()) r.values[documents::kMaterialVk] = Real48(it->second);
   });
-  RecalculateDocumentPrices(&guard);
+  RecalculateDocumentPricesOrPutBack(guard);
   ReportInvalidPriceLines(file.invalid);
   documents::RedrawShownLines();
 }
