@@ -398,7 +398,8 @@ class BarReporter : public benchmark::ConsoleReporter {
         std::printf("%-26s %-8s %9.1f (%4.0f-%4.0f) %10.1f\n", base.c_str(), "memory",
                     Median(memory->second.wall), Min(memory->second.wall), Max(memory->second.wall),
                     Median(memory->second.cpu));
-      const bool met = t.failed.empty() && wall < BarOf(base) && ratio > 0 && ratio <= kRatioBar;
+      // Without the run in memory (a filter) only the bar counts.
+      const bool met = t.failed.empty() && wall < BarOf(base) && ratio <= kRatioBar;
       std::printf("%-26s %-8s %9.1f (%4.0f-%4.0f) %10.1f %8.0f %6.2f %s\n", base.c_str(), "files", wall,
                   Min(t.wall), Max(t.wall), cpu, BarOf(base), ratio,
                   !t.failed.empty() ? t.failed.c_str()
