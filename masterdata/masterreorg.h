@@ -71,18 +71,24 @@ void AnnounceRestoreFromBackup(const foundation::ShortStr& setName);
 // restored from the backup with a notice instead of the question. The new
 // set carries the unfinished-rebuild mark until the backup is gone, so a run
 // that a kill ends leaves a copy the next run discards and starts again from
-// the backup. Returns true when the set was rebuilt; false after a clear
-// message when it could not be: another station has the set open, a backup
-// lies beside a complete data file, the source does not fit the record
-// length, or a write failed (the backup is then kept as the only copy, and
-// the next run takes it). A severe engine error raises EIsam after the same
-// clean-up.
+// the backup. A backup beside a data file no run left unfinished: the copy
+// that loses nothing is used (the data file when it holds every record its
+// head counts), the other renamed to a free name (material.S01) with a
+// notice. A source is copied as far as it holds whole records; when that is
+// fewer than its head counts, the user is told both counts and the source is
+// kept under a free name. Returns true when the set was rebuilt; false after
+// a clear message when it could not be: another station has the set open,
+// the source's head names another record length, or a write failed (the
+// backup, or when no new set came to be the old data file, is then kept as
+// the only copy, and the next run takes it). A severe engine error raises
+// EIsam after the message.
 bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy& copy);
 
 // Opens a master set for the run: created empty when neither the data file
 // nor its backup exists, restored from a backup alone, repaired by
 // `reorganise` and opened again when the file manager reports it damaged
-// (10010, and 10060 where `headerDamage` says so). Another failure goes to
+// (10010, 10070 for a data file cut short beside its backup, and 10060
+// where `headerDamage` says so). Another failure goes to
 // CheckIsamError; false and fb cleared when the set is not open (also after
 // a refused repair, whose message has been shown).
 bool OpenMasterSet(foundation::IsamFileBlock*& fb, const ReorganisationPlan& plan,

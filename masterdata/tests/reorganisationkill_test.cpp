@@ -14,6 +14,7 @@
 #include "foundation/isamrebuild.h"
 #include "foundation/isamretry.h"
 #include "masterdata/tests/masterfixture.h"
+#include "masterdata/tests/masterkinds.h"
 #include "platform/paths.h"
 #include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/harness.h"
@@ -25,91 +26,12 @@ using foundation::IsamFileBlock;
 using foundation::IsamRef;
 using foundation::RebuildStep;
 
-constexpr int kRecords = 40;
+using testing::Contents;
+using testing::Kinds;
+using testing::kRecords;
+using testing::MasterKind;
+
 constexpr auto kAnswerEveryBox = plat::ModalScript::OtherMessages::Answer;
-
-// One master file as the test drives it: filled with kRecords records, then
-// opened by the program's own open, which repairs what it finds damaged.
-struct MasterKind {
-  const char* what;
-  std::function<ShortStr()> setName;
-  std::function<void()> fill;
-  std::function<bool()> open;
-  std::function<IsamFileBlock*()> block;
-  std::function<std::string(IsamRef ref, const ShortStr& key)> describe;  // one record, by key 1
-  std::function<void()> close;
-};
-
-std::vector<MasterKind> Kinds() {
-  const auto closeAll = [] {
-    CloseAllMasterFiles();
-    CloseCustomerSerialFile();
-  };
-  return {
-      {"articles", ArticleSetName,
-       [] {
-         OpenArticleFile();
-         for (int i = 0; i < kRecords; ++i) {
-           ClearArticleRecord();
-           articleState().main.text1 = "Rohr " + std::to_string(i);
-           ASSERT_TRUE(SaveArticle("A" + std::to_string(i)));
-         }
-       },
-       [] {
-         OpenArticleFile();
-         return articleState().open;
-       },
-       ArticleFileBlock,
-       [](IsamRef ref, const ShortStr& key) {
-         ArticleRecord r;
-         foundation::isam::GetRecord(ArticleFileBlock(), ref, r);
-         return key + "=" + r.text1.str();
-       },
-       closeAll},
-      {"addresses", [] { return foundation::MasterFileSetName(foundation::MasterFile::Addresses); },
-       [] {
-         ASSERT_TRUE(OpenAddressFile());
-         for (int i = 0; i < kRecords; ++i) {
-           ClearAddressRecord();
-           addressState().lines[2] = "Kunde " + std::to_string(i);
-           addressState().lines[7] = PackAddressTerms();
-           ASSERT_TRUE(WriteAddress("kunde" + std::to_string(i)));  // keys as a repair stores them
-         }
-       },
-       OpenAddressFile, AddressFileBlock,
-       [](IsamRef, const ShortStr& key) {
-         FindAddressByKey(key);
-         return key + "=" + addressState().lines[2];
-       },
-       closeAll},
-      {"serial lines", CustomerSerialSetName,
-       [] {
-         ASSERT_TRUE(OpenCustomerSerialFile());
-         for (int i = 0; i < kRecords; ++i) {
-           ASSERT_TRUE(BookPositionToCustomer("k" + std::to_string(i % 7), 'M', "S" + std::to_string(i),
-                                              foundation::Real48(1.0L), foundation::Real48(2.0L)));
-         }
-       },
-       OpenCustomerSerialFile, CustomerSerialFileBlock,
-       [](IsamRef ref, const ShortStr& key) {
-         CustomerSerialRecord r;
-         foundation::isam::GetRecord(CustomerSerialFileBlock(), ref, r);
-         return key + "=" + r.number.str();
-       },
-       closeAll},
-  };
-}
-
-// Every record of the set by key 1, through the program's open; empty when
-// the set does not open.
-std::vector<std::string> Contents(const MasterKind& kind) {
-  std::vector<std::string> out;
-  if (!kind.open()) return out;
-  testing::ForEachKey(kind.block(), 1,
-                      [&](IsamRef ref, const ShortStr& key) { out.push_back(kind.describe(ref, key)); });
-  kind.close();
-  return out;
-}
 
 class ReorganisationKillTest : public testing::MasterFileTest {
  protected:
