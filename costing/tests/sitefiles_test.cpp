@@ -3,6 +3,9 @@
 // of damaged sets, which never loses the saved copy.
 #include "costing/sitefiles.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstring>
 
 #include "costing/sitedialogs.h"
@@ -218,8 +221,9 @@ TEST_F(SiteFilesTest, TheRepairKeepsEveryBookingAndAddsMissingProjects) {
 }
 
 // A saved copy beside a data file that no repair marked as its unfinished
-// copy: neither erased nor used, and the program ends.
-TEST_F(SiteFilesTest, ASavedCopyBesideTheDataFileIsNeverTouched) {
+// copy: the data file lacks records its head counts, so the saved copy is
+// the source, and the data file is set aside under a new name, with a notice.
+TEST_F(SiteFilesTest, ASavedCopyBesideACutDataFileIsUsedAndTheDataFileKept) {
   StoreProject("B1", "alt");
   StoreProject("B2", "alt");
   ASSERT_TRUE(plat::RenameFile(DataFile("projekte"), SavedFile("projekte")));
@@ -228,16 +232,51 @@ TEST_F(SiteFilesTest, ASavedCopyBesideTheDataFileIsNeverTouched) {
   std::string partial = saved.substr(0, 2 * kProjectRecordLength);
   partial[offsetof(foundation::IsamDataHeader, updateMarker)] = foundation::kIsamMarkerChanging;
   plat::testkit::WriteFileBytes(DataFile("projekte"), partial);
-  {
-    plat::testkit::TerminateTrap trap;
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  ASSERT_TRUE(OpenProjectFile());
+  EXPECT_TRUE(ProjectExists("B1"));
+  EXPECT_TRUE(ProjectExists("B2"));
+  CloseProjectFile();
+  const std::string aside = dir_.path() + "bau/projekte.D01";
+  EXPECT_EQ(plat::testkit::ReadFileBytes(aside), partial);
+  EXPECT_FALSE(plat::FileExists(SavedFile("projekte")));
+  bool told = false;
+  for (const auto& m : script.messages()) told = told || m.text.find("projekte.D01") != std::string::npos;
+  EXPECT_TRUE(told);
+}
+
+// A repair on a disk that runs full at any of its writes ends the program
+// after its message, and keeps a whole copy: with room again the next start
+// repairs the set with every project.
+TEST_F(SiteFilesTest, ARepairOnAFullDiskKeepsEveryProject) {
+  for (int i = 0; i < 12; ++i) StoreProject(ShortStr("P") + std::to_string(i), "Halle");
+  const std::string data = DataFile("projekte");
+  const auto size = static_cast<rlim_t>(plat::testkit::ReadFileBytes(data).size());
+  for (const rlim_t full : {rlim_t{0}, rlim_t{10}, size / 2, size, 2 * size, 4 * size}) {
+    SCOPED_TRACE("disk full at " + std::to_string(full));
+    foundation::isam::WriteUpdateMarker(ProjectSetName(), foundation::kIsamMarkerChanging);
+    {
+      plat::testkit::TerminateTrap trap;
+      plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+      rlimit saved{};
+      ::getrlimit(RLIMIT_FSIZE, &saved);
+      ::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{full, saved.rlim_max};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      try {
+        if (OpenProjectFile()) CloseProjectFile();
+      } catch (const plat::testkit::Terminated&) {
+      } catch (const foundation::EIsam&) {
+      }
+      ::setrlimit(RLIMIT_FSIZE, &saved);
+      ::signal(SIGXFSZ, SIG_DFL);
+    }
+    EXPECT_TRUE(plat::FileExists(data) || plat::FileExists(SavedFile("projekte")));
     plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
-    EXPECT_THROW(OpenProjectFile(), plat::testkit::Terminated);
-    const std::string text = script.lastMessage().text;
-    EXPECT_NE(text.find("projekte.SAV"), std::string::npos) << text;
-    EXPECT_NE(text.find("projekte.DAT"), std::string::npos) << text;
+    ASSERT_TRUE(OpenProjectFile());
+    for (int i = 0; i < 12; ++i) EXPECT_TRUE(ProjectExists(ShortStr("P") + std::to_string(i))) << i;
+    CloseProjectFile();
   }
-  EXPECT_EQ(plat::testkit::ReadFileBytes(SavedFile("projekte")), saved);
-  EXPECT_EQ(plat::testkit::ReadFileBytes(DataFile("projekte")), partial);
 }
 
 // A saved copy without its data file is the data: it is restored, with a
