@@ -85,31 +85,6 @@ std::string SetAside(const std::string& path) {
   return !aside.empty() && plat::RenameFile(path, aside) ? aside : std::string();
 }
 
-// A backup beside a data file that no run left unfinished: the copy that
-// loses nothing is used, the other is set aside under a new name and the
-// user told which. False after a message when neither can be moved.
-bool SettleBackupBesideData(const foundation::IsamFileNames& names, int recordLength) {
-  if (!PathExists(names.backup) || !PathExists(names.data) || foundation::IsPartialCopy(names.data))
-    return true;
-  const bool dataWhole = HoldsEveryRecord(names.data, recordLength);
-  const std::string& other = dataWhole ? names.backup : names.data;
-  const std::string aside = SetAside(other);
-  if (aside.empty()) {
-    return Refuse("Die Sicherungskopie " + names.backup + " liegt neben der Datei " + names.data + ", und " +
-                  other + " kann nicht umbenannt werden.");
-  }
-  if (dataWhole) {
-    foundation::ShowNotice("Neben der Datei " + names.data + " lag die Sicherungskopie " + names.backup +
-                           ". Die Datei wird reorganisiert, die Sicherungskopie wurde in " + aside +
-                           " umbenannt.");
-  } else {
-    foundation::ShowNotice("Die Datei " + names.data + " ist unvollst\x84ndig, sie wurde in " + aside +
-                           " umbenannt. " + names.data + " wird aus der Sicherungskopie " + names.backup +
-                           " wiederhergestellt.");
-  }
-  return true;
-}
-
 // What the user learns of a source that held less than its head counts.
 ShortStr DamagedSourceText(const std::string& sourceName, bool fromBackup, const SourceExtent& extent) {
   const ShortStr what = fromBackup ? "Die Sicherungskopie " : "Die Datei ";
@@ -191,6 +166,28 @@ void AnnounceRestoreFromBackup(const ShortStr& setName) {
   const auto names = foundation::IsamSetFileNames(setName);
   foundation::ShowNotice("Die Datei " + names.data + " fehlt. Sie wird aus der Sicherungskopie " +
                          names.backup + " wiederhergestellt.");
+}
+
+bool SettleBackupBesideData(const foundation::IsamFileNames& names, int recordLength) {
+  if (!PathExists(names.backup) || !PathExists(names.data) || foundation::IsPartialCopy(names.data))
+    return true;
+  const bool dataWhole = HoldsEveryRecord(names.data, recordLength);
+  const std::string& other = dataWhole ? names.backup : names.data;
+  const std::string aside = SetAside(other);
+  if (aside.empty()) {
+    return Refuse("Die Sicherungskopie " + names.backup + " liegt neben der Datei " + names.data + ", und " +
+                  other + " kann nicht umbenannt werden.");
+  }
+  if (dataWhole) {
+    foundation::ShowNotice("Neben der Datei " + names.data + " lag die Sicherungskopie " + names.backup +
+                           ". Die Datei wird reorganisiert, die Sicherungskopie wurde in " + aside +
+                           " umbenannt.");
+  } else {
+    foundation::ShowNotice("Die Datei " + names.data + " ist unvollst\x84ndig, sie wurde in " + aside +
+                           " umbenannt. " + names.data + " wird aus der Sicherungskopie " + names.backup +
+                           " wiederhergestellt.");
+  }
+  return true;
 }
 
 bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy& copy) {

@@ -128,6 +128,14 @@ bool RebuildSerialFile() {
       plat::Terminate(1);
     }
   }
+  // A backup beside a data file is settled first: the rebuild itself would
+  // refuse to run beside it, at every start.
+  foundation::IsamExclusiveClaim claim;
+  if (claim.acquire(CustomerSerialSetName()) &&
+      !SettleBackupBesideData(foundation::IsamSetFileNames(CustomerSerialSetName()), kSerialRecordLength)) {
+    rebuild.addEmptyKeys = addEmptyKeys;
+    return false;
+  }
   StartProgressInfo("ausgabefenster", 1);
   foundation::RebuildFileSet(
       CustomerSerialSetName(), kSerialRecordLength, 3, SerialKeys(),

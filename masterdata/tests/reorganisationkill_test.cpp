@@ -132,5 +132,29 @@ TEST_F(ReorganisationKillTest, ABackupWithoutItsDataFileIsRestoredWithANotice) {
   }
 }
 
+// A stale backup beside a data file marked changed (a writer that died, an
+// old run broken off): never refused for good. The whole data file is
+// repaired and the backup set aside under a new name, with a notice.
+TEST_F(ReorganisationKillTest, AStaleBackupBesideAMarkedDataFileIsSetAside) {
+  for (const MasterKind& kind : Kinds()) {
+    SCOPED_TRACE(kind.what);
+    kind.fill();
+    kind.close();
+    const std::vector<std::string> before = Contents(kind);
+    const auto names = foundation::IsamSetFileNames(kind.setName());
+    const std::string stale = plat::testkit::ReadFileBytes(names.data).substr(0, 1000);
+    plat::testkit::WriteFileBytes(names.backup, stale);
+    foundation::isam::WriteUpdateMarker(kind.setName(), foundation::kIsamMarkerChanging);
+    plat::ModalScript boxes(kAnswerEveryBox);
+    EXPECT_EQ(Contents(kind), before);
+    EXPECT_FALSE(plat::FileExists(names.backup));
+    const std::string aside = foundation::IsamForceExtension(names.backup, "S01");
+    EXPECT_EQ(plat::testkit::ReadFileBytes(aside), stale);
+    bool told = false;
+    for (const auto& message : boxes.messages()) told = told || message.text.find(aside) != std::string::npos;
+    EXPECT_TRUE(told);
+  }
+}
+
 }  // namespace
 }  // namespace masterdata
