@@ -124,11 +124,16 @@ void BookMaterialFromStock() {
       issues.push_back({article, quantity});
     }
   });
-  // The document is one unit: every article is held while it is booked.
-  for (const StockIssue& issue : issues) foundation::LockRecordUntilFree(issue.number);
+  // The document is one unit: every article is held while it is booked,
+  // each taken in the order of the numbers, so that two stations booking
+  // the same articles never wait for each other.
+  std::vector<ShortStr> held;
+  for (const StockIssue& issue : issues) held.push_back(issue.number);
+  std::sort(held.begin(), held.end());
+  for (const ShortStr& article : held) foundation::LockRecordUntilFree(article);
   int booked = 0;
   const int code = BookDocumentOutOfStock(seams.article, issues, number, foundation::GetToday(), booked);
-  for (const StockIssue& issue : issues) foundation::UnlockRecordByKey(issue.number);
+  for (const ShortStr& article : held) foundation::UnlockRecordByKey(article);
   if (code != 0) ReportStockBookingFailed(code);
   if (seams.releaseMasterFiles) seams.releaseMasterFiles();
 }
