@@ -7,6 +7,8 @@
 #include <sys/resource.h>
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "costing/sitedialogs.h"
 #include "costing/tests/site_fixture.h"
@@ -245,37 +247,61 @@ TEST_F(SiteFilesTest, ASavedCopyBesideACutDataFileIsUsedAndTheDataFileKept) {
   EXPECT_TRUE(told);
 }
 
-// A repair on a disk that runs full at any of its writes ends the program
-// after its message, and keeps a whole copy: with room again the next start
-// repairs the set with every project.
-TEST_F(SiteFilesTest, ARepairOnAFullDiskKeepsEveryProject) {
-  for (int i = 0; i < 12; ++i) StoreProject(ShortStr("P") + std::to_string(i), "Halle");
-  const std::string data = DataFile("projekte");
-  const auto size = static_cast<rlim_t>(plat::testkit::ReadFileBytes(data).size());
-  for (const rlim_t full : {rlim_t{0}, rlim_t{10}, size / 2, size, 2 * size, 4 * size}) {
-    SCOPED_TRACE("disk full at " + std::to_string(full));
-    foundation::isam::WriteUpdateMarker(ProjectSetName(), foundation::kIsamMarkerChanging);
-    {
-      plat::testkit::TerminateTrap trap;
-      plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
-      rlimit saved{};
-      ::getrlimit(RLIMIT_FSIZE, &saved);
-      ::signal(SIGXFSZ, SIG_IGN);
-      rlimit limit{full, saved.rlim_max};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-      try {
-        if (OpenProjectFile()) CloseProjectFile();
-      } catch (const plat::testkit::Terminated&) {
-      } catch (const foundation::EIsam&) {
+// A repair of the project or the booking file on a disk that runs full at
+// any of its writes ends the program after its message, and keeps a whole
+// copy: with room again the next start repairs the set with every record.
+TEST_F(SiteFilesTest, ARepairOnAFullDiskKeepsEveryRecord) {
+  constexpr int kRecords = 12;
+  const uint16_t day = foundation::DMYToDayNumber(1, 2, 2001);
+  for (int i = 0; i < kRecords; ++i) {
+    StoreProject(ShortStr("P") + std::to_string(i), "Halle");
+    ASSERT_TRUE(Write(Booking(ShortStr("P") + std::to_string(i), 3, "ART-1", day)));
+  }
+  struct Kind {
+    const char* base;
+    ShortStr setName;
+    std::function<bool()> open;
+    std::function<void()> close;
+    std::function<bool(int i)> holds;
+  };
+  const std::vector<Kind> kinds = {
+      {"projekte", ProjectSetName(), OpenProjectFile, CloseProjectFile,
+       [](int i) {
+         const bool found = OpenProjectFile() && ProjectExists(ShortStr("P") + std::to_string(i));
+         CloseProjectFile();
+         return found;
+       }},
+      {"buch", BookingSetName(), OpenBookingFile, CloseBookingFile,
+       [](int i) { return SiteBookings(ShortStr("P") + std::to_string(i)).size() == 1; }},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.base);
+    const std::string data = DataFile(kind.base);
+    const auto size = static_cast<rlim_t>(plat::testkit::ReadFileBytes(data).size());
+    for (const rlim_t full : {rlim_t{0}, rlim_t{10}, size / 2, size, 2 * size, 4 * size}) {
+      SCOPED_TRACE("disk full at " + std::to_string(full));
+      foundation::isam::WriteUpdateMarker(kind.setName, foundation::kIsamMarkerChanging);
+      {
+        plat::testkit::TerminateTrap trap;
+        plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{full, saved.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+          if (kind.open()) kind.close();
+        } catch (const plat::testkit::Terminated&) {
+        } catch (const foundation::EIsam&) {
+        }
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ::signal(SIGXFSZ, SIG_DFL);
       }
-      ::setrlimit(RLIMIT_FSIZE, &saved);
-      ::signal(SIGXFSZ, SIG_DFL);
+      EXPECT_TRUE(plat::FileExists(data) || plat::FileExists(SavedFile(kind.base)));
+      plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+      for (int i = 0; i < kRecords; ++i) EXPECT_TRUE(kind.holds(i)) << i;
+      EXPECT_FALSE(plat::FileExists(SavedFile(kind.base)));
     }
-    EXPECT_TRUE(plat::FileExists(data) || plat::FileExists(SavedFile("projekte")));
-    plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
-    ASSERT_TRUE(OpenProjectFile());
-    for (int i = 0; i < 12; ++i) EXPECT_TRUE(ProjectExists(ShortStr("P") + std::to_string(i))) << i;
-    CloseProjectFile();
   }
 }
 
