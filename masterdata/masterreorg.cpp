@@ -190,6 +190,18 @@ bool SettleBackupBesideData(const foundation::IsamFileNames& names, int recordLe
   return true;
 }
 
+ShortStr DamagedBackupText(const foundation::IsamFileNames& names, int recordLength) {
+  if (!PathExists(names.backup) || (PathExists(names.data) && !foundation::IsPartialCopy(names.data)))
+    return "";
+  plat::File backup;
+  SourceExtent extent;
+  if (!backup.open(names.backup, plat::OpenMode::Read) || !MeasureSource(backup, recordLength, extent) ||
+      !extent.damaged()) {
+    return "";
+  }
+  return DamagedSourceText(names.backup, true, extent);
+}
+
 bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy& copy) {
   const auto names = foundation::IsamSetFileNames(plan.setName);
   if (DataMissingBesideBackup(plan.setName)) {

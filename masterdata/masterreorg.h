@@ -73,6 +73,11 @@ void AnnounceRestoreFromBackup(const foundation::ShortStr& setName);
 // after a message when the rename fails.
 bool SettleBackupBesideData(const foundation::IsamFileNames& names, int recordLength);
 
+// What the user learns when the backup is the source of the next run and
+// holds fewer whole records than its head counts (both counts); empty when
+// it is whole or not the source.
+foundation::ShortStr DamagedBackupText(const foundation::IsamFileNames& names, int recordLength);
+
 // Runs the reorganisation of a set that is not open in this process. The
 // question's No ends the program; a data file missing beside its backup is
 // restored from the backup with a notice instead of the question. The new

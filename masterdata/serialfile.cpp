@@ -136,6 +136,9 @@ bool RebuildSerialFile() {
     rebuild.addEmptyKeys = addEmptyKeys;
     return false;
   }
+  // A damaged backup gives back its whole records; the user learns how many.
+  const ShortStr damage =
+      DamagedBackupText(foundation::IsamSetFileNames(CustomerSerialSetName()), kSerialRecordLength);
   StartProgressInfo("ausgabefenster", 1);
   foundation::RebuildFileSet(
       CustomerSerialSetName(), kSerialRecordLength, 3, SerialKeys(),
@@ -154,6 +157,8 @@ bool RebuildSerialFile() {
   if (!ok) {
     foundation::ShowNotice("Die Serien-Datenbank konnte nicht reorganisiert werden: " +
                            foundation::IsamErrorText(code) + " (" + foundation::IntToShortStr(code) + ")");
+  } else if (!damage.empty()) {
+    foundation::ShowNotice(damage);
   }
   return ok;
 }

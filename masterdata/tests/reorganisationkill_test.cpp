@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -153,6 +154,41 @@ TEST_F(ReorganisationKillTest, AStaleBackupBesideAMarkedDataFileIsSetAside) {
     bool told = false;
     for (const auto& message : boxes.messages()) told = told || message.text.find(aside) != std::string::npos;
     EXPECT_TRUE(told);
+  }
+}
+
+// A backup cut at a record end and without its data file: the set comes
+// back with the records the backup holds, the user learns how many its head
+// promised and how many were restored, and the next open finds a sound set.
+TEST_F(ReorganisationKillTest, ABackupCutShortIsRestoredWithBothCountsTold) {
+  for (const MasterKind& kind : Kinds()) {
+    SCOPED_TRACE(kind.what);
+    kind.fill();
+    kind.close();
+    const auto names = foundation::IsamSetFileNames(kind.setName());
+    std::string bytes = plat::testkit::ReadFileBytes(names.data);
+    foundation::IsamDataHeader header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    const int32_t kept = header.slotsUsed / 2;
+    bytes.resize(static_cast<std::size_t>(kept + 1) * static_cast<std::size_t>(header.recordLength));
+    plat::testkit::WriteFileBytes(names.backup, bytes);
+    foundation::IsamDeleteFileSet(kind.setName());
+    {
+      plat::ModalScript boxes(kAnswerEveryBox);
+      const std::vector<std::string> restored = Contents(kind);
+      EXPECT_FALSE(restored.empty());
+      EXPECT_LT(restored.size(), static_cast<std::size_t>(kRecords));
+      bool told = false;
+      for (const auto& message : boxes.messages()) {
+        told = told ||
+               (message.text.find("nennt " + std::to_string(header.slotsUsed)) != std::string::npos &&
+                message.text.find("wiederhergestellt wurden " + std::to_string(kept)) != std::string::npos);
+      }
+      EXPECT_TRUE(told);
+    }
+    plat::ModalScript again(kAnswerEveryBox);
+    EXPECT_FALSE(Contents(kind).empty());
+    EXPECT_TRUE(again.messages().empty());
   }
 }
 
