@@ -128,11 +128,16 @@ TEST_F(RoadEndTest, DownAndEnterAtTheEndOfAFullDocumentStopAtTheLastLine) {
   for (int guard = 0; guard < 200 && Cursor().CursorLine != capacity - kTyped; ++guard)
     plat::ui::key(Cursor().CursorLine < capacity - kTyped ? plat::VK_DOWN : plat::VK_UP);
   ASSERT_EQ(Cursor().CursorLine, capacity - kTyped);
-  // Each line typed, Home and Down to the next, the last one too.
+  // Each line typed, then Down and Left back under its start, the last one
+  // too.
   for (int line = capacity - kTyped; line <= capacity; ++line) {
-    plat::ui::key(plat::VK_HOME);
-    plat::ui::type("Zeile " + std::to_string(line));
-    if (line < capacity) plat::ui::key(plat::VK_DOWN);
+    const std::string text = "Zeile " + std::to_string(line);
+    plat::ui::type(text);
+    // Up and Down again from the last line, so that it is stored as left.
+    if (line == capacity) plat::ui::key(plat::VK_UP);
+    plat::ui::key(plat::VK_DOWN);
+    if (line == capacity) break;
+    for (std::size_t k = 0; k < text.size(); ++k) plat::ui::key(plat::VK_LEFT);
   }
   ASSERT_EQ(Cursor().CursorLine, capacity);
   // Every line down to the last holds its text: the document is full.
@@ -141,7 +146,7 @@ TEST_F(RoadEndTest, DownAndEnterAtTheEndOfAFullDocumentStopAtTheLastLine) {
   for (int k = 0; k < 3; ++k) plat::ui::key(plat::VK_PRIOR);
   const output::TCrt& screen = *documents::documentScreen();
   auto shownUnderCursor = [&] { return screen.Line(Cursor().CursorRow).text.substr(0, 12); };
-  for (int step = 0; step < 100 && Cursor().CursorLine < capacity; ++step) {
+  for (int step = 0; step < 400 && Cursor().CursorLine < capacity; ++step) {
     const int before = Cursor().CursorLine;
     plat::ui::key(plat::VK_DOWN);
     ASSERT_EQ(Cursor().CursorLine, before + 1) << "Down from line " << before;
@@ -240,10 +245,8 @@ class RoadEndWalkTest : public RoadEndTest {
     alike->setEnabled(field.enabled());
     alike->setBounds({8, 8, 8 + field.width(), 8 + field.height()});
     alike->SetFieldText(text);
-    sheet.show();
-    plat::ui::pump();
+    // Painted without showing: the dialog stays the active window.
     const plat::Image expected = alike->grab();
-    sheet.hide();
     return plat::WriteBmpMemory(field.grab()) == plat::WriteBmpMemory(expected);
   }
 };
