@@ -65,6 +65,8 @@ TEST(FormCatalogue, EveryRegisteredFormBuildsAndBinds) {
 constexpr int kScreenWidth = 1024, kScreenHeight = 768;
 constexpr plat::WindowFrame kFrame{4, 34, 4, 4};
 constexpr int kTitleBarButtons = 110, kTitleFontHeight = -13;
+// A table shows its columns beside its vertical scroll bar, within its border.
+constexpr int kTableFrame = 21;
 // A tool window's title bar has its close button only.
 constexpr int kToolBarButtons = 30;
 
@@ -130,6 +132,15 @@ void CheckChildren(const plat::Control& parent, std::vector<std::string>& proble
     if (dynamic_cast<const forms::TWidBaseEntryField*>(c) && c->enabled() && !inTable &&
         !Labelled(*c, parent))
       problems.push_back("no label: " + Describe(*c));
+    if (const auto* table = dynamic_cast<const forms::TWidCustomTable*>(c)) {
+      auto& columns = const_cast<forms::TWidCustomTable*>(table)->Columns();
+      int width = 0;
+      for (int32_t k = 0; k < columns.Count(); ++k)
+        if (!columns.Items(k)->Hidden()) width += columns.Items(k)->Width();
+      if (width + kTableFrame > c->width())
+        problems.push_back("columns cut: " + Describe(*c) + " holds " + std::to_string(width) +
+                           " pixels of columns");
+    }
     if (IsLabelOrField(*c)) {
       for (const plat::Control* other : shown)
         if (Overlap(r, other->bounds())) problems.push_back(Describe(*c) + " over " + Describe(*other));
