@@ -8,6 +8,7 @@
 #include "documents/addressblock.h"
 #include "documents/costinggroups.h"
 #include "documents/currencyconv.h"
+#include "documents/cursormoves.h"
 #include "documents/doccommands.h"
 #include "documents/docerror.h"
 #include "documents/docparse.h"
@@ -544,7 +545,7 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
   storage().ConversionState = state;
   TakeRecipientAddress();
   if (target->printCopy || state != kNoConversion) RecalculateAllSums();
-  documentView().RedrawDocumentScreen();
+  RedrawDocumentScreen();
   svc.takeOverDocumentAddress(lineStore().header.addressKey.str());
   if (staged.positionLineCount != staged.positionCount)
     foundation::ShowNotice("Achtung: Positionsdaten der Datei unvollst\x84ndig!");
