@@ -94,6 +94,9 @@ bool LoadPathConfig() {
   // paths read next.
   plat::SetProfileFile((cfg.configDirectory.empty() ? plat::CurrentDirectory() : cfg.configDirectory) +
                        "win.ini");
+  // A station may trade the syncs of every change for speed: its changes
+  // then survive a killed program but not a power cut.
+  isamSettings().durable = plat::GetProfileString("Datenbank", "Durchschreiben", "1") != "0";
 
   const auto lines = RequireSettingsLines(cfg.configDirectory + "konf.dat", kKonfRequiredLines, kPathSlots);
   for (int slot = 0; slot <= 10; ++slot) cfg.pathTable[slot] = SlotDirectory(lines[slot]);

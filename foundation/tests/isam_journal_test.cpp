@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 #include "foundation/isamrebuild.h"
 #include "foundation/tests/isamstations.h"
 #include "foundation/tests/isamtesting.h"
+#include "platform/file.h"
 #include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/tempdir.h"
 
@@ -110,6 +112,8 @@ class IsamJournal : public IsamTest {
   }
   void TearDown() override {
     isamWriteHook() = nullptr;
+    plat::SetFileTap(nullptr, nullptr);
+    plat::ShiftDeviceNumbers(0);
     IsamTest::TearDown();
   }
   // The set as it was before any change, its journal and network file gone.
@@ -375,6 +379,137 @@ TEST_F(IsamJournal, AChangeOfManySlotsKilledLateIsUndoneWhole) {
   EXPECT_EQ(isamtest::LiveRecords(Set()), Before());
 }
 
+// The writer dies in its unlock just before it clears the update marker,
+// every slot and page of the change overwritten; the station that opens next
+// restores the change and dies at its `r`th write; a third station opens: the
+// set is whole and as before the change, durable or kill-safe.
+TEST_F(IsamJournal, ARestorerKilledAtAnyWriteLeavesTheJournalToBeAppliedAgain) {
+  const std::string set = Set();
+  // The writer's result: the writes of its unlock when it got through.
+  const auto writer = [set](bool durable, int killAt) {
+    return WaitChild(StartStation(1, [set, durable, killAt] {
+      isamSettings().durable = durable;
+      IsamFileBlock* fb = OpenRetried(set);
+      if (!fb || !LockForWrite(fb) || !BigChange(fb)) return 201;
+      static int writes = 0;
+      isamWriteHook() = [killAt](const std::string&) {
+        if (++writes == killAt) ::kill(::getpid(), SIGKILL);
+      };
+      isam::Unlock(fb);
+      return IsamOK() ? std::min(writes, 200) : 202;
+    }));
+  };
+  for (const bool durable : {true, false}) {
+    Reset();
+    const int unlockWrites = writer(durable, 0);
+    ASSERT_GT(unlockWrites, 4);
+    ASSERT_LT(unlockWrites, 200);
+    int r = 1;
+    for (;; ++r) {
+      Reset();
+      ASSERT_EQ(writer(durable, unlockWrites - 2), 128 + SIGKILL);
+      const int restorer = WaitChild(StartStation(2, [set, durable, r] {
+        isamSettings().durable = durable;
+        KillAtWrite(r);
+        IsamFileBlock* fb = OpenRetried(set);
+        isamWriteHook() = nullptr;
+        if (!fb) return 1;
+        isam::CloseSet(fb);
+        return 0;
+      }));
+      ASSERT_TRUE(restorer == 0 || restorer == 128 + SIGKILL) << restorer;
+      EXPECT_EQ(isamtest::LiveRecords(set), Before())
+          << "durable " << durable << ", restorer killed at " << r;
+      if (restorer == 0) break;
+      ASSERT_LT(r, 200);
+    }
+    EXPECT_GT(r, 5) << "the restore wrote too little to test";
+  }
+}
+
+// Stations that reach the set through a file server see other device
+// numbers than the station that wrote the journal: it is the set's all the
+// same, and the change of a writer that died is rolled back, not refused.
+TEST_F(IsamJournal, AStationSeeingOtherDeviceNumbersRollsADeadWritersChangeBack) {
+  int n = 1;
+  for (;; n += 3) {
+    Reset();
+    const int died = ChangingStationDyingAt(n);
+    plat::ShiftDeviceNumbers(1);
+    IsamFileBlock* fb = isam::OpenSet(Set());
+    ASSERT_TRUE(fb != nullptr) << "write " << n << " refused with " << IsamError();
+    const std::map<int, int> live = isamtest::LiveRecordsOf(fb);
+    isam::CloseSet(fb);
+    plat::ShiftDeviceNumbers(0);
+    if (died == 0) {
+      EXPECT_EQ(live, After());
+      break;
+    }
+    EXPECT_TRUE(live == Before() || live == After()) << "write " << n;
+    ASSERT_LT(n, 200);
+  }
+  EXPECT_GT(n, 10);
+}
+
+// A write or sync of a change that fails (a full disk, a broken one): the
+// unlock rolls the change back and reports the error; no station sees any
+// of it, and the set stays open for the next change.
+TEST_F(IsamJournal, AChangeThatMetAWriteErrorIsRolledBackAtItsUnlock) {
+  // Fails the `at`th write (or, with EIO, the `at`th write or sync).
+  struct Fault {
+    int at = 0, seen = 0, error = 0;
+    bool hit = false;
+    std::string what;
+  };
+  const auto inject = [](const plat::FileEvent& e, void* context) {
+    auto& f = *static_cast<Fault*>(context);
+    if (e.kind == plat::FileEvent::Kind::Truncate ||
+        (e.kind == plat::FileEvent::Kind::Sync && f.error != EIO))
+      return 0;
+    if (++f.seen != f.at) return 0;
+    f.hit = true;
+    f.what = (e.kind == plat::FileEvent::Kind::Sync ? "sync of " : "write into ") + e.path;
+    return f.error;
+  };
+  const std::string set = Set();
+  for (const int error : {ENOSPC, EIO}) {
+    int at = 1;
+    for (;; ++at) {
+      Reset();
+      IsamFileBlock* fb = OpenRetried(set);
+      ASSERT_TRUE(fb && LockForWrite(fb));
+      Fault fault{at, 0, error, false, {}};
+      plat::SetFileTap(inject, &fault);
+      const bool changed = BigChange(fb);
+      isam::Unlock(fb);
+      const bool unlocked = IsamOK();
+      plat::SetFileTap(nullptr, nullptr);
+      const bool hit = fault.hit;
+      EXPECT_EQ(changed && unlocked, !hit) << "fault at " << at;
+      const int other = WaitChild(StartStation(2, [set] {
+        IsamFileBlock* other = OpenRetried(set);
+        if (!other) return 1;
+        Retry([&] { isam::ReadLock(other); }, kIsamReadLockNotObtained);
+        const std::map<int, int> live = isamtest::LiveRecordsOf(other);
+        isam::Unlock(other);
+        isam::CloseSet(other);
+        return ::testing::Test::HasFailure() ? 2 : live == Before() ? 0 : live == After() ? 3 : 4;
+      }));
+      EXPECT_EQ(other, hit ? 0 : 3) << "error " << error << " at " << at << ", " << fault.what;
+      // The fileblock goes on: the change again, without a fault.
+      ASSERT_TRUE(LockForWrite(fb)) << IsamError();
+      EXPECT_TRUE(BigChange(fb)) << "error " << error << " at " << at << ": " << IsamError();
+      isam::Unlock(fb);
+      EXPECT_TRUE(IsamOK()) << IsamError();
+      isam::CloseSet(fb);
+      if (!hit) break;
+      EXPECT_EQ(isamtest::LiveRecords(set), After());
+      ASSERT_LT(at, 300);
+    }
+    EXPECT_GT(at, 10);
+  }
+}
+
 class IsamJournalLeft : public IsamJournal {
  protected:
   // A station that dies just after it journalled the old bytes of the slot
@@ -427,9 +562,16 @@ TEST_F(IsamJournalLeft, AJournalCutInsideItsLastEntryIsUndoneWithoutIt) {
 }
 
 TEST_F(IsamJournalLeft, ADamagedOrForeignJournalIsNeverAppliedAndTheSetIsOfferedForRebuild) {
+  // A copy of the set that has grown since: its journal's sizes reach
+  // beyond the set's files. (A journal that fits the set beside it is its
+  // journal, whatever device and inode numbers its files show.)
   const std::string other = Set("other");
   std::filesystem::copy_file(Set() + ".DAT", other + ".DAT");
   std::filesystem::copy_file(Set() + ".IX", other + ".IX");
+  IsamFileBlock* grown = isam::OpenSet(other);
+  ASSERT_TRUE(grown != nullptr) << IsamError();
+  for (int id = 1; id <= 20; ++id) AddWithKeys(grown, Versioned(kOtherId + id, 0));
+  isam::CloseSet(grown);
   DieAfterTheLastJournalEntry(other);
   DieAfterTheLastJournalEntry(Set());
   const std::string dat = ReadFileBytes(Set() + ".DAT"), ix = ReadFileBytes(Set() + ".IX");
@@ -439,7 +581,7 @@ TEST_F(IsamJournalLeft, ADamagedOrForeignJournalIsNeverAppliedAndTheSetIsOffered
   const struct {
     const char* what;
     std::string bytes;
-  } cases[] = {{"a flipped byte", flipped}, {"another set's journal", ReadFileBytes(other + ".JNL")}};
+  } cases[] = {{"a flipped byte", flipped}, {"the journal of a grown copy", ReadFileBytes(other + ".JNL")}};
   for (const auto& c : cases) {
     WriteFileBytes(Set() + ".DAT", dat);
     WriteFileBytes(Set() + ".IX", ix);
