@@ -510,6 +510,31 @@ TEST_F(IsamJournal, AChangeThatMetAWriteErrorIsRolledBackAtItsUnlock) {
   }
 }
 
+// A station killed just after it appended a slot, before anything else of
+// its change: the slot is cut away again (the journal holds the sizes from
+// before the first write of any kind), and a rebuild, which copies by file
+// size, does not bring the record back.
+TEST_F(IsamJournal, AnAppendOfAStationThatDiedIsCutAwayAndNeverRebuiltBack) {
+  const std::string set = Set();
+  for (const bool durable : {true, false}) {
+    Reset();
+    const int died = WaitChild(StartStation(1, [set, durable] {
+      isamSettings().durable = durable;
+      IsamFileBlock* fb = OpenRetried(set);
+      if (!fb || !LockForWrite(fb)) return 1;
+      if (isam::AddRecord(fb, Versioned(kNewId, 0)) == 0) return 2;
+      ::kill(::getpid(), SIGKILL);
+      return 3;
+    }));
+    ASSERT_EQ(died, 128 + SIGKILL);
+    EXPECT_EQ(isamtest::LiveRecords(set), Before()) << "durable " << durable;
+    EXPECT_EQ(std::filesystem::file_size(set + ".DAT"), (kRecords + 1) * sizeof(TestRecord)) << durable;
+    RebuildFileSet(set, sizeof(TestRecord), 2, isamtest::TwoKeys(), isamtest::RecordKey, false);
+    ASSERT_TRUE(IsamOK()) << IsamError();
+    EXPECT_EQ(isamtest::LiveRecords(set), Before()) << "durable " << durable;
+  }
+}
+
 class IsamJournalLeft : public IsamJournal {
  protected:
   // A station that dies just after it journalled the old bytes of the slot
