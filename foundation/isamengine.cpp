@@ -413,9 +413,13 @@ IsamFileBlock* OpenInternal(std::string_view name, const OpenOptions& options) {
     if (!OpenJournal(&fb, journalled) || !RecoverAtOpen(&fb, networkMode, marker))
       return Abandon(fb, netCreated);
   }
+  if (fb.readOnly) OpenJournalToRead(&fb);
   if (marker != 0) {
     if (!options.acceptUpdateMarker) {
-      Fail(kIsamDamaged);
+      // A read-only station cannot undo a dead writer's change: it waits for
+      // one that can, as for a set another station holds.
+      bool pending = false;
+      Fail(fb.readOnly && JournalPending(&fb, true, pending) && pending ? kIsamLockedByOther : kIsamDamaged);
       return Abandon(fb, netCreated);
     }
     fb.markerWritten = true;

@@ -478,6 +478,9 @@ void ClearPosition(Part& part);
 // missing) the journal of a set opened for writing; with `used` its
 // changes are journalled.
 bool OpenJournal(IsamFileBlock* fb, bool used);
+// Opens the journal of a set opened read-only, when there is one: such a
+// station cannot undo a dead writer's change, but tells it from damage.
+void OpenJournalToRead(IsamFileBlock* fb);
 // Whether the fileblock's changes go through the journal.
 bool JournalUsed(const IsamFileBlock* fb);
 // A change begins: the headers as they are on disk are taken from memory;

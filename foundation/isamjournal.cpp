@@ -410,6 +410,10 @@ bool ApplyJournal(IsamFileBlock* fb, const Header& h, const std::vector<Entry>& 
 
 }  // namespace
 
+void OpenJournalToRead(IsamFileBlock* fb) {
+  fb->journal.file.open(fb->names.journal, plat::OpenMode::Read);
+}
+
 bool OpenJournal(IsamFileBlock* fb, bool used) {
   Journal& j = fb->journal;
   if (!j.file.createOrOpenExisting(fb->names.journal)) {

@@ -86,6 +86,16 @@ bool Reread(IsamFileBlock* fb, uint32_t changed) {
   // Every change tells the other stations of its data header before its
   // first overwrite: the marker of one whose station died is seen here.
   if (marker != 0 && MayUndo(fb) && !JournalPending(fb, true, Net(fb).deadChange)) return false;
+  // A read-only station meeting a dead writer's change waits for a station
+  // that can undo it (while its row is held no writer is at work).
+  if (marker != 0 && fb->readOnly && engine().lockType != kNoLockMethod) {
+    bool pending = false;
+    if (!JournalPending(fb, true, pending)) return false;
+    if (pending) {
+      Fail(kIsamReadLockNotObtained);
+      return false;
+    }
+  }
   const uint32_t keyMask = changed & ~1u & ~SummaryBit(fb) & (AllParts(fb));
   for (int k = 1; k <= fb->keys; ++k) {
     if (keyMask & (1u << k)) {

@@ -535,6 +535,46 @@ TEST_F(IsamJournal, AnAppendOfAStationThatDiedIsCutAwayAndNeverRebuiltBack) {
   }
 }
 
+// A station with a read-only handle cannot undo the change of a writer that
+// died: opening, or locking a set it holds open, it waits as for a set
+// another station holds, never reports it damaged; once a station that can
+// write has opened the set, it reads it whole.
+TEST_F(IsamJournal, AReadOnlyStationWaitsForADeadWritersChangeToBeUndone) {
+  const isam::OpenOptions readOnly{.readOnly = true};
+  IsamFileBlock* holding = nullptr;
+  for (int n = 12;; ++n) {
+    Reset();
+    IsamFileBlock* writable = isam::OpenSet(Set());  // the network file made anew
+    isam::CloseSet(writable);
+    holding = isam::OpenSet(Set(), readOnly);
+    ASSERT_TRUE(holding != nullptr) << IsamError();
+    ASSERT_EQ(ChangingStationDyingAt(n), 128 + SIGKILL);
+    if (ReadFileBytes(Set() + ".DAT")[offsetof(IsamDataHeader, updateMarker)] != 0) break;
+    isam::CloseSet(holding);
+    ASSERT_LT(n, 100);
+  }
+  EXPECT_EQ(isam::OpenSet(Set(), readOnly), nullptr);
+  EXPECT_EQ(IsamError(), kIsamLockedByOther);
+  isam::ReadLock(holding);
+  EXPECT_EQ(IsamError(), kIsamReadLockNotObtained);
+  ASSERT_EQ(WaitChild(StartStation(2,
+                                   [set = Set()] {
+                                     IsamFileBlock* fb = OpenRetried(set);
+                                     if (!fb) return 1;
+                                     isam::CloseSet(fb);
+                                     return 0;
+                                   })),
+            0);
+  ASSERT_TRUE(Retry([&] { isam::ReadLock(holding); }, kIsamReadLockNotObtained)) << IsamError();
+  EXPECT_EQ(isamtest::LiveRecordsOf(holding), Before());
+  isam::Unlock(holding);
+  isam::CloseSet(holding);
+  IsamFileBlock* fb = isam::OpenSet(Set(), readOnly);
+  ASSERT_TRUE(fb != nullptr) << IsamError();
+  EXPECT_EQ(isamtest::LiveRecordsOf(fb), Before());
+  isam::CloseSet(fb);
+}
+
 class IsamJournalLeft : public IsamJournal {
  protected:
   // A station that dies just after it journalled the old bytes of the slot
