@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "foundation/isam.h"
+#include "foundation/isamdurable.h"
 
 namespace isambench {
 
@@ -76,7 +77,7 @@ Figures Time(const char* what, int changes, Change change) {
 // rewrites one record under a write lock of its own.
 Figures Ours(const std::string& dir, const char* what, bool journal, bool durable, int changes) {
   isamSettings().journal = journal;
-  isamSettings().durable = durable;
+  isamDurable() = durable;
   isamSettings().stationNumber = 1;
   if (isam::StartEngine(isam::kRegionLocks, kIsamDefaultPageBuffers) != kIsamDefaultPageBuffers)
     Fail("start");
@@ -104,7 +105,7 @@ Figures Ours(const std::string& dir, const char* what, bool journal, bool durabl
   isam::CloseSet(fb);
   isam::StopEngine();
   isamSettings().journal = true;
-  isamSettings().durable = true;
+  isamDurable() = true;
   return f;
 }
 

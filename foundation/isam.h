@@ -241,11 +241,6 @@ struct IsamEngineSettings {
   IsamLockTiming timing;
   // Changes go through the before-image journal; only benchmarks turn it off.
   bool journal = true;
-  // A change reaches the disk before its unlock returns (journal, set, the
-  // journal's finished mark, each synced); off, changes are safe against a
-  // killed station but not against a power cut (profile [Datenbank]
-  // Durchschreiben=0).
-  bool durable = true;
 };
 IsamEngineSettings& isamSettings();
 

@@ -34,6 +34,7 @@
 #include <chrono>
 #include <cstddef>
 
+#include "foundation/isamdurable.h"
 #include "foundation/isamintern.h"
 
 namespace foundation::isam::detail {
@@ -136,7 +137,7 @@ plat::File& TargetFile(IsamFileBlock* fb, JournalTarget target) {
 }
 
 bool Durable() {
-  return isamSettings().durable;
+  return isamDurable();
 }
 
 bool Sync(plat::File& f) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/filetap.h"
 #include "platform/paths.h"
 
 namespace plat {

@@ -25,28 +25,6 @@ uint64_t FileBytesRead();
 
 enum class OpenMode { Read, ReadWrite };
 
-// What a File is about to do to its file: the seam through which tests see
-// every write, cut and data sync (to replay them as a power cut would leave
-// them) and make one fail as a full or broken disk would.
-struct FileEvent {
-  enum class Kind { Write, Truncate, Sync };
-  Kind kind;
-  const std::string& path;
-  int64_t offset;    // of a write; the new length of a cut
-  const void* data;  // a write's bytes
-  std::size_t size;  // a write's length
-};
-// Called before the call; a result other than 0 fails it with that errno
-// instead, the file untouched. None by default.
-using FileTap = int (*)(const FileEvent& event, void* context);
-void SetFileTap(FileTap tap, void* context);
-// Data syncs reach the disk (the default); test runs turn them off, their
-// files being thrown away, and see them through the tap all the same.
-void SetDiskSyncs(bool on);
-// Tests: file identities of this process carry device numbers shifted by
-// `by`, as a client of a file server sees other numbers than another client.
-void ShiftDeviceNumbers(uint64_t by);
-
 // Which file a handle or a path refers to, to tell a file from one that has
 // replaced it under the same name.
 struct FileIdentity {

@@ -11,10 +11,11 @@
 #include <functional>
 #include <map>
 
+#include "foundation/isamdurable.h"
 #include "foundation/isamrebuild.h"
 #include "foundation/tests/isamstations.h"
 #include "foundation/tests/isamtesting.h"
-#include "platform/file.h"
+#include "platform/filetap.h"
 #include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/tempdir.h"
 
@@ -388,7 +389,7 @@ TEST_F(IsamJournal, ARestorerKilledAtAnyWriteLeavesTheJournalToBeAppliedAgain) {
   // The writer's result: the writes of its unlock when it got through.
   const auto writer = [set](bool durable, int killAt) {
     return WaitChild(StartStation(1, [set, durable, killAt] {
-      isamSettings().durable = durable;
+      isamDurable() = durable;
       IsamFileBlock* fb = OpenRetried(set);
       if (!fb || !LockForWrite(fb) || !BigChange(fb)) return 201;
       static int writes = 0;
@@ -409,7 +410,7 @@ TEST_F(IsamJournal, ARestorerKilledAtAnyWriteLeavesTheJournalToBeAppliedAgain) {
       Reset();
       ASSERT_EQ(writer(durable, unlockWrites - 2), 128 + SIGKILL);
       const int restorer = WaitChild(StartStation(2, [set, durable, r] {
-        isamSettings().durable = durable;
+        isamDurable() = durable;
         KillAtWrite(r);
         IsamFileBlock* fb = OpenRetried(set);
         isamWriteHook() = nullptr;
@@ -519,7 +520,7 @@ TEST_F(IsamJournal, AnAppendOfAStationThatDiedIsCutAwayAndNeverRebuiltBack) {
   for (const bool durable : {true, false}) {
     Reset();
     const int died = WaitChild(StartStation(1, [set, durable] {
-      isamSettings().durable = durable;
+      isamDurable() = durable;
       IsamFileBlock* fb = OpenRetried(set);
       if (!fb || !LockForWrite(fb)) return 1;
       if (isam::AddRecord(fb, Versioned(kNewId, 0)) == 0) return 2;

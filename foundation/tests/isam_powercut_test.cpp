@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "foundation/tests/isamtesting.h"
-#include "platform/file.h"
+#include "platform/filetap.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace foundation {

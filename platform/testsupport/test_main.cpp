@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "platform/application.h"
-#include "platform/file.h"
+#include "platform/filetap.h"
 #include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/tempdir.h"
