@@ -41,11 +41,15 @@ class DdeClient {
   bool connect(const std::string& service, const std::string& topic);
   bool connected() const { return fd_ >= 0; }
   // Each transaction waits for its one reply for at most the time-out; a
-  // partner that hangs up, stays silent or answers a foreign line fails it.
+  // partner that hangs up, stays silent, answers a foreign line or names
+  // another item in its reply fails it and ends the conversation.
   bool poke(const std::string& item, const std::string& data);
   std::optional<std::string> request(const std::string& item);
-  // Ends the conversation; the socket is closed whatever the partner says,
-  // the result says whether it agreed.
+  // Ends the conversation; the socket is closed whatever the partner says.
+  // True only when it ended cleanly: open until now, so every transaction was
+  // answered by one line, the partner agreed and no line is left over. A
+  // partner that does not name its items can shift its answers with a late
+  // surplus line; only this tells that every answer was its request's.
   bool disconnect();
 
   // Milliseconds a transaction may take (3000; tests shorten it).
