@@ -592,8 +592,9 @@ void PrintCopies(DocPrintJob& job) {
   FormLayout& form = printTables().form(std::clamp(printJob().form, 1, kFormLayouts));
   job.form = &form;
   // A margin that puts any column of the position lines off the page would
-  // print, deliver and book a document without its amounts.
-  if (!FormGeometryFits(job) || !PrintColumnsFitPage(PositionLineColumns(job))) {
+  // print, deliver and book a document without its amounts. (A job that did
+  // not open prints nothing and has told why.)
+  if (!FormGeometryFits(job) || (printJob().opened && !PrintColumnsFitPage(PositionLineColumns(job)))) {
     ShowPrintSetupError(3);
     return;
   }

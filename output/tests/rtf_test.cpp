@@ -327,8 +327,12 @@ TEST(RichEdit, AHundredInchPictureNeedsNoMoreThanAPageToPrint) {
   plat::Image screen(850, 1100);
   plat::Canvas canvas(screen);
   edit.FormatRange(canvas, plat::Rect{0, 0, 850, 1100}, 100);
-  EXPECT_EQ(screen.pixel(5, 150), plat::Color::rgb(0, 128, 0));
-  EXPECT_EQ(screen.pixel(845, 150), plat::Color::rgb(0, 128, 0));
+  // Scaled into the area: a strip as wide as the page, below the first line.
+  int strip = 0;
+  while (strip < 1100 && screen.pixel(425, strip) != plat::Color::rgb(0, 128, 0)) ++strip;
+  ASSERT_LT(strip, 1100);
+  EXPECT_EQ(screen.pixel(5, strip + 2), plat::Color::rgb(0, 128, 0));
+  EXPECT_EQ(screen.pixel(845, strip + 2), plat::Color::rgb(0, 128, 0));
 }
 
 // A picture of 12.5 inches square after a line of text, in an area of 8.5 by

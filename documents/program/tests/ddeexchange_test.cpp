@@ -219,7 +219,7 @@ TEST_F(ExchangeTest, APartnerWhoseSurplusLineComesLateStoresNothing) {
     // A partner naming its items is caught at the shifted answer, one that
     // does not at the end.
     EXPECT_EQ(Messages(), std::vector<std::string>{named ? "Empfangs-Transaktion fehlgeschlagen\rZelle: Z2S2"
-                                                         : "Fehler beim Schlie\xDF"
+                                                         : "Fehler beim Schlie\xC3\x9F"
                                                            "en der DDE-Verbidung"})
         << named;
     EXPECT_FALSE(output::IsDdeConnected());

@@ -250,8 +250,7 @@ TEST_F(DocPrintPdfTest, AFormMarginThatPutsAColumnOffThePageIsRefusedAtTheStart)
     printTables().form(2).setPosition(2417, static_cast<uint8_t>(margin));
     plat::RemoveFile(pdf);
     documents::ResetDispatcher();
-    ModalScript script;
-    script.onMessage({.textContains = "Funktion zu diesem Formular nicht m"}, ModalResult::Ok);
+    ModalScript script(ModalScript::OtherMessages::Answer);
     PrintDocument('r');
     if (script.messages().empty()) {
       ++printed;
@@ -266,7 +265,9 @@ TEST_F(DocPrintPdfTest, AFormMarginThatPutsAColumnOffThePageIsRefusedAtTheStart)
       }
     } else {
       ++refused;
-      EXPECT_EQ(script.messages().size(), 1u) << margin;
+      ASSERT_EQ(script.messages().size(), 1u) << margin;
+      EXPECT_NE(script.lastMessage().text.find("Funktion zu diesem Formular nicht m"), std::string::npos)
+          << margin;
       EXPECT_FALSE(documents::dispatcher().DocumentPrinted) << margin;
       EXPECT_FALSE(plat::FileExists(pdf)) << margin;
     }
