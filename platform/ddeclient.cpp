@@ -155,6 +155,17 @@ std::optional<std::string> DdeUnescapeField(const std::string& field) {
   return out;
 }
 
+std::vector<std::string> DdeSplitFields(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t blank = line.find(' ', start);
+    fields.push_back(line.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
+    if (blank == std::string::npos) return fields;
+    start = blank + 1;
+  }
+}
+
 DdeClient::~DdeClient() {
   close();
 }
@@ -210,17 +221,6 @@ bool DdeClient::connect(const std::string& service, const std::string& topic) {
 
 namespace {
 
-std::vector<std::string> SplitFields(const std::string& line) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  for (;;) {
-    const size_t blank = line.find(' ', start);
-    fields.push_back(line.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
-    if (blank == std::string::npos) return fields;
-    start = blank + 1;
-  }
-}
-
 bool SameItem(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -240,7 +240,7 @@ bool NamesItem(const std::vector<std::string>& fields, size_t at, const std::str
 // an unknown state: it ends, and every later transaction fails.
 bool DdeClient::poke(const std::string& item, const std::string& data) {
   const auto reply = transact("POKE " + DdeEscapeField(item) + " " + DdeEscapeField(data));
-  const auto fields = SplitFields(reply.value_or(""));
+  const auto fields = DdeSplitFields(reply.value_or(""));
   const bool answered = reply && (fields[0] == "OK" || fields[0] == "NO") && NamesItem(fields, 1, item);
   if (!answered) close();
   return answered && fields[0] == "OK";
@@ -248,7 +248,7 @@ bool DdeClient::poke(const std::string& item, const std::string& data) {
 
 std::optional<std::string> DdeClient::request(const std::string& item) {
   const auto reply = transact("REQUEST " + DdeEscapeField(item));
-  const auto fields = SplitFields(reply.value_or(""));
+  const auto fields = DdeSplitFields(reply.value_or(""));
   if (reply && fields[0] == "NO" && NamesItem(fields, 1, item)) return std::nullopt;
   std::optional<std::string> data;
   if (reply && fields[0] == "DATA" && NamesItem(fields, 2, item))

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -24,6 +25,9 @@ std::string DdeServicePath(const std::string& service);
 std::string DdeEscapeField(const std::string& bytes);
 // The bytes of a field; nullopt for a malformed escape.
 std::optional<std::string> DdeUnescapeField(const std::string& field);
+
+// The fields of a line, split at each blank (two blanks: an empty field).
+std::vector<std::string> DdeSplitFields(const std::string& line);
 
 // Lines of the protocol are at most this long (LF included).
 inline constexpr size_t kDdeMaxLine = 64 * 1024;

@@ -17,17 +17,6 @@
 namespace plat::testkit {
 namespace {
 
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  for (;;) {
-    const size_t blank = line.find(' ', start);
-    fields.push_back(line.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
-    if (blank == std::string::npos) return fields;
-    start = blank + 1;
-  }
-}
-
 std::string Field(const std::vector<std::string>& fields, size_t i) {
   return i < fields.size() ? DdeUnescapeField(fields[i]).value_or("") : "";
 }
@@ -146,7 +135,7 @@ int DdePartner::disconnects() const {
 
 std::string DdePartner::reply(const std::string& line, std::map<std::string, std::string>& lastPoke) {
   std::lock_guard lock(mutex_);
-  const auto f = Fields(line);
+  const auto f = DdeSplitFields(line);
   if (f[0] == "CONNECT") {
     topics_.push_back(Field(f, 1));
     return refuseTopics_ ? "NO" : "OK";
