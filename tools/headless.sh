@@ -7,6 +7,10 @@
 # the display when the program ends.
 #   tools/headless.sh program [arguments ...]
 set -euo pipefail
+if (($# == 0)); then
+  echo "Aufruf: tools/headless.sh Programm [Argumente ...]" >&2
+  exit 2
+fi
 if ! command -v Xvnc >/dev/null || ! command -v tigervncpasswd >/dev/null; then
   echo "Xvnc oder tigervncpasswd fehlt: tools/setup.sh installiert sie." >&2
   exit 1
@@ -55,7 +59,7 @@ if [ -z "$display" ]; then
   exit 1
 fi
 
-echo "Kein Bildschirm: $1 läuft auf einem virtuellen Bildschirm, erreichbar nur von diesem Rechner."
+echo "Kein Bildschirm: $(basename "$1") läuft auf einem virtuellen Bildschirm, erreichbar nur von diesem Rechner."
 echo "  VNC-Viewer an localhost:$port, Passwort: $password"
 echo "  Von einem anderen Rechner durch einen SSH-Tunnel:"
 echo "    ssh -N -L $port:localhost:$port $(id -un)@$(hostname -f 2>/dev/null || hostname)"
