@@ -613,7 +613,8 @@ plat::RichText Reader::Run() {
     const char c = d_[i_++];
     if (c == '{') {
       FlushLead();
-      EndSkip();                                                // the fallback of a \u never spans a brace
+      // The fallback of a \u never spans a brace.
+      EndSkip();
       if (static_cast<int>(stack_.size()) >= kMaxDepth) break;  // too deep: keep what was read
       stack_.push_back(st_);
       continue;
