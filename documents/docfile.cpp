@@ -537,6 +537,9 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
   how.conversionState = state;
   how.extendedLayout = extended;
   if (!CheckParseResult(ParseDocumentRecords(reader, how, staged), reader)) return abandon();
+  // A file cut after its first records would read as an empty document,
+  // which a save then makes of the real one.
+  if (!CheckLinesComplete(fileHeader, staged)) return abandon();
   staged.invalidEntries += clampedHeaderTexts;
 
   CommitStagedDocument(staged, fileHeader, extended);
