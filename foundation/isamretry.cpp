@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/helpers.h"
+#include "foundation/isamoserror.h"
 #include "platform/messagebox.h"
 
 namespace foundation {
@@ -41,6 +42,28 @@ void RetryLockOperation(Operation attempt, IsamErrorCode conflict) {
 template <typename Operation>
 void RetryRead(Operation attempt) {
   RetryLockOperation(attempt, kIsamReadLockNotObtained);
+}
+
+// What the message adds to the error text when the engine knows the file
+// an operating-system failure concerned: the file, its directory and, for a
+// refused access, the right to ask for. Code page 437: 0x84 is 'ä', 0x94 'ö'.
+std::string OsFailureDetail(const IsamStatus& status) {
+  const std::string& path = status.osFile;
+  if (path.empty()) return {};
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string where = "Die Datei \"" + name + "\" im Verzeichnis \"" + directory + "\"";
+  if (status.code != kIsamAccessDenied) return ". Betroffen ist die Datei \"" + path + "\".";
+  if (status.osOperation == isam::detail::kOpCreate) {
+    return ". " + where +
+           " kann nicht angelegt werden. Bitten Sie Ihren Administrator um das Recht, in diesem "
+           "Verzeichnis Dateien anzulegen.";
+  }
+  return ". " + where +
+         " darf nicht ge\x94"
+         "ffnet werden. Bitten Sie Ihren Administrator um das Recht, sie zu "
+         "\x84ndern.";
 }
 
 }  // namespace
@@ -217,7 +240,8 @@ void IsamShowLockConflict() {
 }
 
 void CheckIsamError() {
-  CheckIsamStatus(IsamOK(), ClassifyIsamError(), IsamError(), IsamErrorText(IsamError()));
+  CheckIsamStatus(IsamOK(), ClassifyIsamError(), IsamError(), IsamErrorText(IsamError()),
+                  OsFailureDetail(isamStatus()));
 }
 
 }  // namespace foundation
