@@ -44,26 +44,26 @@ void RetryRead(Operation attempt) {
   RetryLockOperation(attempt, kIsamReadLockNotObtained);
 }
 
-// What the message adds to the error text when the engine knows the file
-// an operating-system failure concerned: the file, its directory and, for a
-// refused access, the right to ask for. Code page 437: 0x84 is 'ä', 0x94 'ö'.
-std::string OsFailureDetail(const IsamStatus& status) {
+// What the message adds to a refused access when the engine knows the file
+// it concerned: the file, its directory and the right to ask for, since
+// only the user's administrator can mend it. The text has no umlauts: the
+// database message is shown as it stands, in whichever code page.
+std::string AccessDeniedDetail(const IsamStatus& status) {
   const std::string& path = status.osFile;
-  if (path.empty()) return {};
+  if (status.code != kIsamAccessDenied || path.empty()) return {};
   const std::size_t slash = path.find_last_of("/\\");
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const std::string where = "Die Datei \"" + name + "\" im Verzeichnis \"" + directory + "\"";
-  if (status.code != kIsamAccessDenied) return ". Betroffen ist die Datei \"" + path + "\".";
+  const std::string file = "Datei \"" + name + "\" im Verzeichnis \"" + directory + "\"";
   if (status.osOperation == isam::detail::kOpCreate) {
-    return ". " + where +
+    return ". Die " + file +
            " kann nicht angelegt werden. Bitten Sie Ihren Administrator um das Recht, in diesem "
            "Verzeichnis Dateien anzulegen.";
   }
-  return ". " + where +
-         " darf nicht ge\x94"
-         "ffnet werden. Bitten Sie Ihren Administrator um das Recht, sie zu "
-         "\x84ndern.";
+  const bool reading = status.osOperation == isam::detail::kOpOpenRead;
+  return ". Der Zugriff auf die " + file +
+         " wurde verweigert. Bitten Sie Ihren Administrator um das Recht, " +
+         (reading ? "sie zu lesen." : "sie zu lesen und zu schreiben.");
 }
 
 }  // namespace
@@ -241,7 +241,7 @@ void IsamShowLockConflict() {
 
 void CheckIsamError() {
   CheckIsamStatus(IsamOK(), ClassifyIsamError(), IsamError(), IsamErrorText(IsamError()),
-                  OsFailureDetail(isamStatus()));
+                  AccessDeniedDetail(isamStatus()));
 }
 
 }  // namespace foundation
