@@ -106,9 +106,11 @@ void EmptyHook() {}
 
 // Errors.
 
-void CheckIsamStatus(bool ok, int errorClass, int errorCode, const ShortStr& errorText) {
+void CheckIsamStatus(bool ok, int errorClass, int errorCode, const ShortStr& errorText,
+                     std::string_view detail) {
   if (ok || (errorClass != 3 && errorClass != 4)) return;
-  throw EIsam("Datenbankfehler: " + IntToShortStr(errorCode) + " " + TrimBlanks(errorText));
+  throw EIsam("Datenbankfehler: " + IntToShortStr(errorCode) + " " + TrimBlanks(errorText) +
+              std::string(detail));
 }
 
 ShortStr IoErrorText(int code) {

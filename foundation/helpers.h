@@ -7,6 +7,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "foundation/daynumber.h"
 #include "foundation/money.h"
@@ -40,9 +41,11 @@ void DelayMs(long ms);
 void EmptyHook();
 
 // Errors.
-// Raises EIsam ("Datenbankfehler: " + code + " " + text) when a file-manager
-// call failed with error class 3 or 4; otherwise returns.
-void CheckIsamStatus(bool ok, int errorClass, int errorCode, const ShortStr& errorText);
+// Raises EIsam ("Datenbankfehler: " + code + " " + text, then `detail` as
+// given) when a file-manager call failed with error class 3 or 4; otherwise
+// returns.
+void CheckIsamStatus(bool ok, int errorClass, int errorCode, const ShortStr& errorText,
+                     std::string_view detail = {});
 // CheckIsamStatus on the file manager's own status; defined with the ISAM
 // engine, which keeps that status.
 void CheckIsamError();

@@ -125,6 +125,7 @@ struct IsamStatus {
   IsamErrorCode code = kIsamOk;
   uint16_t osError = 0;      // first operating-system error of the operation (DOS code)
   uint16_t osOperation = 0;  // its operation code: 0x3F00 read, 0x4000 write, 0x5C00 lock, ...
+  std::string osFile;        // the file it concerned, where the engine knows it
 
   void reset() { *this = IsamStatus{}; }
   void fail(IsamErrorCode c) {

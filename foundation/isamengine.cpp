@@ -225,7 +225,7 @@ bool CheckKeyTable(int keyCount, const IsamKeyTable& keys) {
 bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   plat::File f;
   if (!f.create(path)) {
-    FailOs(f.error(), kOpCreate, true);
+    FailOs(f.error(), kOpCreate, true, path);
     return false;
   }
   if (!WriteExact(f, 0, bytes.data(), bytes.size())) return false;
@@ -269,7 +269,7 @@ bool OpenNetworkFile(IsamFileBlock& fb, bool needed, bool& created) {
   if (!fb.network.open(path, fb.readOnly ? plat::OpenMode::Read : plat::OpenMode::ReadWrite)) {
     const int err = fb.network.error();
     if (err != ENOENT && err != ENOTDIR) {  // the file or its directory is missing
-      FailOs(err, fb.readOnly ? kOpOpenRead : kOpOpenReadWrite, true);
+      FailOs(err, fb.readOnly ? kOpOpenRead : kOpOpenReadWrite, true, path);
       return false;
     }
     if (fb.readOnly) {
@@ -278,7 +278,7 @@ bool OpenNetworkFile(IsamFileBlock& fb, bool needed, bool& created) {
       return false;
     }
     if (!fb.network.createOrOpenExisting(path)) {
-      FailOs(fb.network.error(), kOpCreate, true);
+      FailOs(fb.network.error(), kOpCreate, true, path);
       return false;
     }
     created = fb.network.created();
@@ -383,7 +383,7 @@ IsamFileBlock* OpenInternal(std::string_view name, const OpenOptions& options) {
   }
 
   if (!fb.data.open(fb.names.data, mode)) {
-    FailOs(fb.data.error(), openOp, true);
+    FailOs(fb.data.error(), openOp, true, fb.names.data);
     return Abandon(fb, netCreated);
   }
   uint8_t marker = 0;
@@ -399,7 +399,7 @@ IsamFileBlock* OpenInternal(std::string_view name, const OpenOptions& options) {
     return Abandon(fb, netCreated);
   }
   if (fb.keys > 0 && !fb.index.open(fb.names.index, mode)) {
-    FailOs(fb.index.error(), openOp, true);
+    FailOs(fb.index.error(), openOp, true, fb.names.index);
     if (isamStatus().code != kIsamTooManyOpenFiles) Fail(kIsamDamaged);
     return Abandon(fb, netCreated);
   }

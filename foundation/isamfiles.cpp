@@ -193,11 +193,12 @@ IsamFileNames IsamSetFileNames(std::string_view setName) {
 
 namespace isam::detail {
 
-void NoteOsError(int err, OsOp op) {
+void NoteOsError(int err, OsOp op, std::string_view file) {
   IsamStatus& s = isamStatus();
   if (s.osError == 0 && err != 0) {
     s.osError = static_cast<uint16_t>(plat::DosIoCode(err));
     s.osOperation = op;
+    s.osFile = file;
   }
 }
 
@@ -205,8 +206,8 @@ void Fail(IsamErrorCode code) {
   isamStatus().fail(code);
 }
 
-void FailOs(int err, OsOp op, bool opening) {
-  NoteOsError(err, op);
+void FailOs(int err, OsOp op, bool opening, std::string_view file) {
+  NoteOsError(err, op, file);
   switch (err) {
     case ENOENT:
       Fail(kIsamFileNotFound);

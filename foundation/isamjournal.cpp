@@ -36,6 +36,7 @@
 
 #include "foundation/isamdurable.h"
 #include "foundation/isamintern.h"
+#include "platform/paths.h"
 
 namespace foundation::isam::detail {
 
@@ -418,7 +419,11 @@ void OpenJournalToRead(IsamFileBlock* fb) {
 bool OpenJournal(IsamFileBlock* fb, bool used) {
   Journal& j = fb->journal;
   if (!j.file.createOrOpenExisting(fb->names.journal)) {
-    FailOs(j.file.error(), kOpOpenReadWrite, true);
+    // A directory where the station may change the set but not create
+    // files refuses a journal that is not there yet: the message names the
+    // file, so that the user knows which right to ask for.
+    const OsOp op = plat::FileExists(fb->names.journal) ? kOpOpenReadWrite : kOpCreate;
+    FailOs(j.file.error(), op, true, fb->names.journal);
     return false;
   }
   j.used = used;

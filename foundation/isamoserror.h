@@ -4,6 +4,7 @@
 // file work beside the engine, reports its failures the same way.
 
 #include <cstdint>
+#include <string_view>
 
 #include "foundation/isam.h"
 
@@ -28,11 +29,12 @@ enum OsOp : uint16_t {
   kOpFlush = 0x6800,
 };
 
-// The first operating-system error of an operation is kept.
-void NoteOsError(int err, OsOp op);
+// The first operating-system error of an operation is kept, with the file
+// it concerned when the caller names it.
+void NoteOsError(int err, OsOp op, std::string_view file = {});
 // Sets the engine status for a failed file call: not found 9903, path not
 // found 9900, too many open files 9901, invalid handle 9904, access denied on
 // open 9908, disk full 10075, anything else 10140.
-void FailOs(int err, OsOp op, bool opening = false);
+void FailOs(int err, OsOp op, bool opening = false, std::string_view file = {});
 
 }  // namespace foundation::isam::detail

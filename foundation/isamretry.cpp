@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/helpers.h"
+#include "foundation/isamoserror.h"
 #include "platform/messagebox.h"
 
 namespace foundation {
@@ -41,6 +42,28 @@ void RetryLockOperation(Operation attempt, IsamErrorCode conflict) {
 template <typename Operation>
 void RetryRead(Operation attempt) {
   RetryLockOperation(attempt, kIsamReadLockNotObtained);
+}
+
+// What the message adds to a refused access when the engine knows the file
+// it concerned: the file, its directory and the right to ask for, since
+// only the user's administrator can mend it. The text has no umlauts: the
+// database message is shown as it stands, in whichever code page.
+std::string AccessDeniedDetail(const IsamStatus& status) {
+  const std::string& path = status.osFile;
+  if (status.code != kIsamAccessDenied || path.empty()) return {};
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string file = "Datei \"" + name + "\" im Verzeichnis \"" + directory + "\"";
+  if (status.osOperation == isam::detail::kOpCreate) {
+    return ". Die " + file +
+           " kann nicht angelegt werden. Bitten Sie Ihren Administrator um das Recht, in diesem "
+           "Verzeichnis Dateien anzulegen.";
+  }
+  const bool reading = status.osOperation == isam::detail::kOpOpenRead;
+  return ". Der Zugriff auf die " + file +
+         " wurde verweigert. Bitten Sie Ihren Administrator um das Recht, " +
+         (reading ? "sie zu lesen." : "sie zu lesen und zu schreiben.");
 }
 
 }  // namespace
@@ -217,7 +240,8 @@ void IsamShowLockConflict() {
 }
 
 void CheckIsamError() {
-  CheckIsamStatus(IsamOK(), ClassifyIsamError(), IsamError(), IsamErrorText(IsamError()));
+  CheckIsamStatus(IsamOK(), ClassifyIsamError(), IsamError(), IsamErrorText(IsamError()),
+                  AccessDeniedDetail(isamStatus()));
 }
 
 }  // namespace foundation

@@ -38,6 +38,14 @@ int Tapped(FileEvent::Kind kind, const std::string& path, int64_t offset, const 
   const Tap& t = tap();
   return t.tap ? t.tap(FileEvent{kind, path, offset, data, size}, t.context) : 0;
 }
+
+// The tap's verdict on creating `path`, asked only while it does not exist.
+int TappedCreate(const std::string& path) {
+  struct stat st {};
+  if (!tap().tap || ::stat(path.c_str(), &st) == 0) return 0;
+  return Tapped(FileEvent::Kind::Create, path, 0);
+}
+
 }  // namespace
 
 void SetFileTap(FileTap fileTap, void* context) {
@@ -158,6 +166,7 @@ bool File::open(const std::string& path, OpenMode mode) {
 bool File::create(const std::string& path) {
   close();
   path_ = ResolvePath(path);
+  if (const int err = TappedCreate(path_)) return fail(err);
   fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) return failOpen(errno);
   created_ = true;
@@ -169,6 +178,7 @@ bool File::createOrOpenExisting(const std::string& path) {
   close();
   path_ = ResolvePath(path);
   for (int attempt = 0; attempt < 2; ++attempt) {
+    if (const int err = TappedCreate(path_)) return fail(err);
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
       created_ = true;

@@ -10,16 +10,17 @@
 namespace plat {
 
 struct FileEvent {
-  enum class Kind { Write, Truncate, Sync };
+  enum class Kind { Write, Truncate, Sync, Create };
   Kind kind;
   const std::string& path;
   int64_t offset;    // of a write; the new length of a cut
   const void* data;  // a write's bytes
   std::size_t size;  // a write's length
 };
-// Called before every write, cut and data sync of a File; a result other
-// than 0 fails the call with that errno instead, the file untouched. None by
-// default.
+// Called before every write, cut and data sync of a File and before it
+// creates a file that does not exist yet (as a directory without the right
+// to create files refuses); a result other than 0 fails the call with that
+// errno instead, the file untouched. None by default.
 using FileTap = int (*)(const FileEvent& event, void* context);
 void SetFileTap(FileTap tap, void* context);
 // Data syncs reach the disk (the default); test runs turn them off, their

@@ -464,7 +464,7 @@ TEST_F(IsamJournal, AChangeThatMetAWriteErrorIsRolledBackAtItsUnlock) {
   };
   const auto inject = [](const plat::FileEvent& e, void* context) {
     auto& f = *static_cast<Fault*>(context);
-    if (e.kind == plat::FileEvent::Kind::Truncate ||
+    if (e.kind == plat::FileEvent::Kind::Truncate || e.kind == plat::FileEvent::Kind::Create ||
         (e.kind == plat::FileEvent::Kind::Sync && f.error != EIO))
       return 0;
     if (++f.seen != f.at) return 0;
