@@ -156,7 +156,7 @@ void BM_WordIndexThreePieces(benchmark::State& state) {
   Prepare();
   OpenWordIndex(WordIndexKind::Articles);
   for (auto _ : state) {
-    const auto result = FindWordIndexHits("Rohr Kupf Mess");
+    const auto& result = FindWordIndexHits("Rohr Kupf Mess");
     benchmark::DoNotOptimize(result.hits.size());
   }
   CloseWordIndex();
@@ -192,7 +192,7 @@ void TimeSearches(const std::string& dir, int runs, std::vector<double>& seconds
   if (!OpenWordIndex(WordIndexKind::Articles)) std::abort();
   for (int i = 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    const auto result = FindWordIndexHits("Rohr Kupf Mess");
+    const auto& result = FindWordIndexHits("Rohr Kupf Mess");
     benchmark::DoNotOptimize(result.hits.size());
     seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
