@@ -66,6 +66,14 @@ void NewSet() {
   isam::StopEngine();
 }
 
+// The process's CPU time, user and system.
+double CpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // One station: `adds` records under a write lock each, a pause before each;
 // the time of every add (its wait included) in microseconds to `out`.
 int Station(int station, int adds, std::chrono::microseconds pause, int startPipe, const std::string& out) {
@@ -79,6 +87,7 @@ int Station(int station, int adds, std::chrono::microseconds pause, int startPip
   std::vector<float> micros;
   micros.reserve(static_cast<std::size_t>(adds));
   const uint64_t callsBefore = plat::FileCalls().total();
+  const double cpuBefore = CpuSeconds();
   for (int i = 0; i < adds; ++i) {
     if (pause.count() > 0) std::this_thread::sleep_for(pause);
     const Clock::time_point start = Clock::now();
@@ -95,10 +104,12 @@ int Station(int station, int adds, std::chrono::microseconds pause, int startPip
     micros.push_back(std::chrono::duration<float, std::micro>(Clock::now() - start).count());
   }
   const uint64_t calls = plat::FileCalls().total() - callsBefore;
+  const double cpu = CpuSeconds() - cpuBefore;
   isam::CloseSet(fb);
   isam::StopEngine();
   std::ofstream file(out, std::ios::binary);
   file.write(reinterpret_cast<const char*>(&calls), sizeof calls);
+  file.write(reinterpret_cast<const char*>(&cpu), sizeof cpu);
   file.write(reinterpret_cast<const char*>(micros.data()), static_cast<std::streamsize>(micros.size() * 4));
   return 0;
 }
@@ -106,7 +117,7 @@ int Station(int station, int adds, std::chrono::microseconds pause, int startPip
 struct Run {
   std::vector<float> micros;  // every add of every station
   double seconds = 0;         // from the start signal until the last station ended
-  double cpuSeconds = 0;      // of all stations together, user and system
+  double cpuSeconds = 0;      // of all stations' adds together, user and system
   uint64_t calls = 0;         // system calls of the adds, all stations
   double cpuPerAdd() const { return micros.empty() ? 0 : cpuSeconds / static_cast<double>(micros.size()); }
   double callsPerAdd() const { return micros.empty() ? 0 : static_cast<double>(calls) / micros.size(); }
@@ -134,10 +145,7 @@ Run Stations(int count, int adds, std::chrono::microseconds pause) {
   Run run;
   for (const pid_t pid : pids) {
     int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
-    run.cpuSeconds += seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       std::fprintf(stderr, "a station failed (%d)\n", status);
       std::exit(1);
@@ -148,7 +156,9 @@ Run Stations(int count, int adds, std::chrono::microseconds pause) {
   for (int s = 1; s <= count; ++s) {
     std::ifstream in(Directory() + "times" + std::to_string(s), std::ios::binary);
     uint64_t calls = 0;
+    double cpu = 0;
     if (in.read(reinterpret_cast<char*>(&calls), sizeof calls)) run.calls += calls;
+    if (in.read(reinterpret_cast<char*>(&cpu), sizeof cpu)) run.cpuSeconds += cpu;
     float us = 0;
     while (in.read(reinterpret_cast<char*>(&us), 4)) run.micros.push_back(us);
   }

@@ -249,8 +249,13 @@ constexpr int64_t kDueOffset = kWriteQueueOffset;
 constexpr int64_t kLineOffset = kWriteQueueOffset + 1;
 
 // A station back for the rows this soon after its last turn is busy with a
-// run of changes, and so most likely are the others: it queues in line.
+// run of changes. Handing the rows on costs more than many changes (the
+// changed headers and dropped pages read again, caches filled afresh), so
+// such a station keeps them for a run even when others claim them; they
+// wait blocked in their lock calls and have the rows the moment the run
+// ends. After its run a busy station queues in line.
 constexpr auto kStraightBack = std::chrono::microseconds(500);
+constexpr auto kHoldersRun = std::chrono::milliseconds(1);
 
 using LockClock = std::chrono::steady_clock;
 
@@ -273,15 +278,19 @@ bool ClaimRows(IsamFileBlock* fb, LockClock::time_point deadline) {
 }
 
 // The write lock, fair between stations: free rows are taken at once unless
-// another station has claimed them; otherwise the station claims them, a busy
-// one after its wait in line. No wait goes beyond the limit for all rows.
+// another station has claimed them and this station's run is over; otherwise
+// the station claims them, a busy one after its wait in line. No wait goes
+// beyond the limit for all rows.
 bool LockAllRowsInTurn(IsamFileBlock* fb) {
   if (engine().lockType == kNoLockMethod) return true;
   NetBlock& net = Net(fb);
   const LockClock::time_point asked = LockClock::now();
   const LockClock::time_point deadline = asked + std::chrono::milliseconds(isamSettings().timing.fileLimitMs);
   const bool straightBack = asked - net.lastWriteTurn < kStraightBack;
-  if (!ClaimedElsewhere(fb) && LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb), 0)) {
+  const bool inRun = straightBack && asked - net.runStart < kHoldersRun;
+  if ((inRun || !ClaimedElsewhere(fb)) &&
+      LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb), 0)) {
+    if (!straightBack) net.runStart = asked;
     net.lastWriteTurn = asked;
     return true;
   }
@@ -294,7 +303,7 @@ bool LockAllRowsInTurn(IsamFileBlock* fb) {
   } else {
     locked = ClaimRows(fb, deadline);
   }
-  if (locked) net.lastWriteTurn = LockClock::now();
+  if (locked) net.lastWriteTurn = net.runStart = LockClock::now();
   return locked;
 }
 
