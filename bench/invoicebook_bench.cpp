@@ -10,16 +10,16 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -156,7 +156,7 @@ void BM_DurableAppend(benchmark::State& state) {
                     ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
                     ::fdatasync(fd) == 0;
     if (fd >= 0) ::close(fd);
-    bench::ReferenceCalls() += 4;  // open, write, flush, close
+    bench::ReferenceCalls() += 2;  // write, flush
     return ok;
   };
   for (auto _ : state) {

@@ -644,7 +644,10 @@ class RatioTable {
     const double wall = ratio(o.wall, t.wall), cpu = ratio(o.cpu, t.cpu);
     const bool enough = o.wall.size() >= 5 && t.wall.size() >= 5;
     std::printf("%-58s %6.2f %6.2f  %s\n", what, wall, cpu,
-                bar <= 0 ? "" : !enough ? "(fewer than 5 runs)" : wall <= bar && cpu <= bar ? "met" : "NOT met");
+                bar <= 0                    ? ""
+                : !enough                   ? "(fewer than 5 runs)"
+                : wall <= bar && cpu <= bar ? "met"
+                                            : "NOT met");
     if (bar > 0) std::printf("%-58s bar %.2f\n", "", bar);
     detail(ours, per);
     detail(theirs, per);
@@ -685,18 +688,20 @@ void PrintRatios(const std::map<std::string, Repetitions>& figures) {
                bars ? 1.5 : 0);
     table.line("locked lookup / SQLite's in a transaction of its own", "lookup-locked/ours/" + n,
                "lookup/sqlite-each", 1, bars ? 0.5 : 0);
-    table.line("locked lookups in runs of 20 / plain lookup", "lookup-locked20/ours/" + n, "lookup/ours/" + n, 1,
-               bars ? 1.3 : 0);
+    table.line("locked lookups in runs of 20 / plain lookup", "lookup-locked20/ours/" + n, "lookup/ours/" + n,
+               1, bars ? 1.3 : 0);
     table.line("locked lookup / plain lookup", "lookup-locked/ours/" + n, "lookup/ours/" + n, 1, 0);
     table.line("walk of 10,000 keys / SQLite's", "walk/ours/" + n, "walk/sqlite", kWalk, bars ? 0.5 : 0);
     table.line("walk of 10,000 keys / LMDB's", "walk/ours/" + n, "walk/lmdb", kWalk, bars ? 4 : 0);
   }
-  std::printf("(calls: system calls per operation; ours counted by the platform's file layer, SQLite's by\n"
-              " a counting layer under it; LMDB maps its file and reads without calls)\n");
+  std::printf(
+      "(calls: system calls per operation; ours counted by the platform's file layer, SQLite's by\n"
+      " a counting layer under it; LMDB maps its file and reads without calls)\n");
 
   // The before-image journal's cost: the same work with it and without it.
   std::printf("\n%-40s %28s %28s %8s\n", "journal", "on us [range]", "off us [range]", "on/off");
-  const auto journalLine = [](const char* what, const std::vector<double>& on, const std::vector<double>& off) {
+  const auto journalLine = [](const char* what, const std::vector<double>& on,
+                              const std::vector<double>& off) {
     const double a = MedianOf(on), b = MedianOf(off);
     std::printf("%-40s %28s %28s %8.2f\n", what, WithRange(on, 1).c_str(), WithRange(off, 1).c_str(),
                 b > 0 ? a / b : 0.0);
@@ -713,10 +718,11 @@ void PrintRatios(const std::map<std::string, Repetitions>& figures) {
   journalLine("insert under a write lock each, wall", lockedInsertMicros[0], lockedInsertMicros[1]);
   journalLine("insert under a write lock each, CPU", lockedInsertCpuMicros[0], lockedInsertCpuMicros[1]);
   const double calls = (MedianOf(lockedInsertCalls[0]) + MedianOf(lockedInsertCalls[1])) / 2;
-  std::printf("reads and writes per record added under its own write lock (30 buffers): on %s, off %s,\n"
-              "  average %.2f (bar 7: %s)\n",
-              WithRange(lockedInsertCalls[0], 1).c_str(), WithRange(lockedInsertCalls[1], 1).c_str(), calls,
-              calls <= 7 ? "met" : "NOT met");
+  std::printf(
+      "reads and writes per record added under its own write lock (30 buffers): on %s, off %s,\n"
+      "  average %.2f (bar 7: %s)\n",
+      WithRange(lockedInsertCalls[0], 1).c_str(), WithRange(lockedInsertCalls[1], 1).c_str(), calls,
+      calls <= 7 ? "met" : "NOT met");
   const auto walk = figures.find("walk/ours/30");
   if (walk != figures.end())
     std::printf("system calls per walked key (30 buffers): %s (bar 0.005: %s)\n",
@@ -761,7 +767,8 @@ int main(int argc, char** argv) {
   timed(benchmark::RegisterBenchmark("walk/lmdb", LmdbWalk))->Unit(benchmark::kMillisecond);
   for (const int buffers : {30, 1024}) {
     const std::string n = std::to_string(buffers);
-    timed(benchmark::RegisterBenchmark(("lookup-locked/ours/" + n).c_str(), OursLookup, buffers, Locking::Each));
+    timed(benchmark::RegisterBenchmark(("lookup-locked/ours/" + n).c_str(), OursLookup, buffers,
+                                       Locking::Each));
     timed(benchmark::RegisterBenchmark(("lookup-locked20/ours/" + n).c_str(), OursLookup, buffers,
                                        Locking::RunsOf20));
   }

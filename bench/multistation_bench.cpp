@@ -259,7 +259,8 @@ int main(int argc, char** argv) {
       WithRange(f.pausedCalls, "%.1f").c_str(), lone > 0 ? paused / lone : 0.0,
       lone > 0 && paused / lone <= 100 ? "met" : "NOT met");
   std::printf(
-      "8 stations without pause: %s adds/s, CPU %s us an add, %s system calls an add; add p99 %s us, max %s us\n",
+      "8 stations without pause: %s adds/s, CPU %s us an add, %s system calls an add; add p99 %s us, max %s "
+      "us\n",
       WithRange(f.tightRate, "%.0f").c_str(), WithRange(f.tightCpuPerAddUs, "%.1f").c_str(),
       WithRange(f.tightCalls, "%.1f").c_str(), WithRange(f.tightP99Us, "%.0f").c_str(),
       WithRange(f.tightMaxUs, "%.0f").c_str());

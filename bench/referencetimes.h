@@ -29,8 +29,9 @@ inline double CpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// The system calls the bench made itself around a reference (open, read,
-// write, flush, close), beside those the platform's file layer counts.
+// The system calls the bench made itself around a reference, of the kinds
+// the platform's file layer counts: reads, writes, flushes and locks (opening
+// and closing files is counted on neither side).
 inline uint64_t& ReferenceCalls() {
   static uint64_t calls = 0;
   return calls;
@@ -82,7 +83,7 @@ inline Spread SpreadOf(std::vector<double> values) {
   return s;
 }
 
-inline Spread SpreadOf(const std::string& step, double Sample::* field) {
+inline Spread SpreadOf(const std::string& step, double Sample::*field) {
   std::vector<double> values;
   for (const Sample& s : Samples()[step]) values.push_back(s.*field);
   return SpreadOf(std::move(values));
@@ -98,24 +99,25 @@ inline std::string Millis(const Spread& s) {
 // Prints the ratio of the median of `ours` to the sum of the medians of the
 // references, by wall time and by CPU time, each step's median with its
 // range and system calls per run, and whether both ratios keep the bar.
-inline bool PrintRatio(const char* what, const std::string& ours, std::initializer_list<std::string> references,
-                       double bar) {
-  const auto sum = [&](double Sample::* field) {
+inline bool PrintRatio(const char* what, const std::string& ours,
+                       std::initializer_list<std::string> references, double bar) {
+  const auto sum = [&](double Sample::*field) {
     double total = 0;
     for (const std::string& r : references) total += SpreadOf(r, field).median;
     return total;
   };
   const Spread wall = SpreadOf(ours, &Sample::wall), cpu = SpreadOf(ours, &Sample::cpu);
   const double refWall = sum(&Sample::wall), refCpu = sum(&Sample::cpu);
-  const double wallRatio = refWall > 0 ? wall.median / refWall : 0, cpuRatio = refCpu > 0 ? cpu.median / refCpu : 0;
+  const double wallRatio = refWall > 0 ? wall.median / refWall : 0,
+               cpuRatio = refCpu > 0 ? cpu.median / refCpu : 0;
   const bool met = wall.runs >= kRuns && wallRatio <= bar && cpuRatio <= bar;
   std::printf("%s: %.2f x wall, %.2f x CPU (bar %.2f: %s)\n", what, wallRatio, cpuRatio, bar,
               met ? "met" : "NOT met");
   const auto line = [](const std::string& step) {
     const Spread w = SpreadOf(step, &Sample::wall), c = SpreadOf(step, &Sample::cpu),
                  calls = SpreadOf(step, &Sample::calls);
-    std::printf("  %-22s wall %s, CPU %s, %.0f system calls, median of %d\n", step.c_str(), Millis(w).c_str(),
-                Millis(c).c_str(), calls.median, w.runs);
+    std::printf("  %-22s wall %s, CPU %s, %.0f reads, writes, flushes and locks, median of %d\n",
+                step.c_str(), Millis(w).c_str(), Millis(c).c_str(), calls.median, w.runs);
   };
   line(ours);
   for (const std::string& r : references) line(r);
@@ -127,10 +129,8 @@ inline bool PrintRatio(const char* what, const std::string& ours, std::initializ
 // reference holds no allocation or fresh page of memory.
 inline std::size_t ReadInto(const std::string& path, std::vector<char>& bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  ++ReferenceCalls();
   if (fd < 0) return 0;
   const auto size = static_cast<std::size_t>(::lseek(fd, 0, SEEK_END));
-  ++ReferenceCalls();
   if (bytes.size() < size) bytes.resize(size);
   std::size_t done = 0;
   while (done < size) {
@@ -140,7 +140,6 @@ inline std::size_t ReadInto(const std::string& path, std::vector<char>& bytes) {
     done += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  ++ReferenceCalls();
   return done;
 }
 

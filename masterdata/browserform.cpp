@@ -281,8 +281,8 @@ int PickListLine(plat::Component* owner, const ShortStr& caption, const std::vec
       lastRow);
 }
 
-int PickListLine(plat::Component* owner, const ShortStr& caption, std::size_t count, const PickLineMaker& line,
-                 const ShortStr& buttonCaption, int firstRow, int lastRow) {
+int PickListLine(plat::Component* owner, const ShortStr& caption, std::size_t count,
+                 const PickLineMaker& line, const ShortStr& buttonCaption, int firstRow, int lastRow) {
   if (count == 0) return -1;
   const auto total = static_cast<int32_t>(std::min<std::size_t>(count, INT32_MAX));
   auto& g = browserGlobals();

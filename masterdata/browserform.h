@@ -88,7 +88,8 @@ int PickListLine(plat::Component* owner, const ShortStr& caption, const std::vec
 // The same over `count` lines made by `line` (0-based) when the list shows
 // them: a long list costs only the lines that come on screen.
 using PickLineMaker = std::function<ShortStr(std::size_t index)>;
-int PickListLine(plat::Component* owner, const ShortStr& caption, std::size_t count, const PickLineMaker& line,
-                 const ShortStr& buttonCaption = {}, int firstRow = 5, int lastRow = 20);
+int PickListLine(plat::Component* owner, const ShortStr& caption, std::size_t count,
+                 const PickLineMaker& line, const ShortStr& buttonCaption = {}, int firstRow = 5,
+                 int lastRow = 20);
 
 }  // namespace masterdata
