@@ -4,17 +4,25 @@
 // look-ups. Menu 111 (back to master costing) and the copper group "/CU" over
 // 9,999 positions should each take under 1 s; importing 1,000 article prices
 // into 1,000 service positions with 10-node material lists under 3 s. Each
-// case runs on the same master data in memory too, and the end prints the
-// ratio of the two: what the file layers cost.
-// The files are generated once into TRELMOSKAR_BENCH_DIR (default
-// /dev/shm/trelmoskar-costing-bench, where the master-data layers' flush
-// after every save costs no disk round; /tmp without /dev/shm) and reused.
+// case runs on the same master data in memory too; on the files it must take
+// at most 5 times as long, and it must leave the document as the run in
+// memory does (its lines, with every unit price, total and sum, compared
+// after each run). The end prints each case's median wall and CPU time over
+// the repetitions (at least 5), their range, its bar and the ratio.
+// The files are generated once (in /dev/shm, then copied) into
+// TRELMOSKAR_BENCH_DIR (default /var/tmp/trelmoskar-costing-bench, on a real
+// disk, where every sync of the record-file engine costs what it costs an
+// installation) and reused.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -24,6 +32,7 @@
 #include "costing/groupcosting.h"
 #include "costing/masterfilelookup.h"
 #include "costing/materialtable.h"
+#include "documents/costinggroups.h"
 #include "documents/documentview.h"
 #include "documents/linestore.h"
 #include "documents/masterlookup.h"
@@ -113,8 +122,7 @@ void InstallMemoryLookups() {
 
 std::string BenchDir() {
   if (const char* dir = std::getenv("TRELMOSKAR_BENCH_DIR")) return std::string(dir) + "/";
-  return std::filesystem::is_directory("/dev/shm") ? "/dev/shm/trelmoskar-costing-bench/"
-                                                   : "/tmp/trelmoskar-costing-bench/";
+  return "/var/tmp/trelmoskar-costing-bench/";
 }
 
 void WriteArticles(const Master& m) {
@@ -191,9 +199,16 @@ void PrepareMasterFiles() {
   foundation::isamSettings().stationNumber = 1;
   if (!std::filesystem::exists(dir + "complete")) {
     // Written by one station alone: without the locks of the network, which
-    // every single save would otherwise take and give back.
+    // every single save would otherwise take and give back. 200,000 saves,
+    // each synced, take long on a disk: they are written in memory
+    // (/dev/shm) where there is one, and the finished files copied.
+    const std::string scratch = std::filesystem::is_directory("/dev/shm")
+                                    ? "/dev/shm/trelmoskar-costing-bench-" + std::to_string(getpid()) + "/"
+                                    : dir;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    std::filesystem::create_directories(scratch);
+    for (auto& path : config.pathTable) path = scratch;
     foundation::isam::StartEngine(foundation::isam::kNoLockMethod, 200);
     const Master& m = BuildMaster();
     WriteArticles(m);
@@ -205,6 +220,12 @@ void PrepareMasterFiles() {
     foundation::ResetMasterDataGlobals();
     masterdata::ResetArticleState();
     masterdata::ResetServiceState();
+    if (scratch != dir) {
+      for (const auto& entry : std::filesystem::directory_iterator(scratch))
+        std::filesystem::copy_file(entry.path(), dir + entry.path().filename().string());
+      std::filesystem::remove_all(scratch);
+      for (auto& path : config.pathTable) path = dir;
+    }
     plat::File marker;
     marker.create(dir + "complete");
   }
@@ -261,75 +282,149 @@ void BuildDocument(int positions) {
   }
 }
 
-void BM_ResetToMasterCosting(benchmark::State& state, bool files) {
+// The document as the command left it: every line, with the unit prices,
+// totals and sums it shows.
+std::string DocumentLines() {
+  std::string all;
+  const auto& store = documents::lineStore();
+  for (int line = 1; line <= store.LineCapacity; ++line) all += documents::LineText(line) + "\n";
+  return all;
+}
+
+// One case: `prepare` builds the document untimed, `command` is timed. On
+// the files the document afterwards must be the one the same command leaves
+// with the master data in memory.
+void RunCase(benchmark::State& state, bool files, const std::function<void()>& prepare,
+             const std::function<void()>& command) {
+  std::string expected;
+  if (files) {
+    UseMaster(state, false);
+    prepare();
+    command();
+    expected = DocumentLines();
+  }
   UseMaster(state, files);
   for (auto _ : state) {
     state.PauseTiming();
-    BuildDocument(9999);
+    prepare();
     state.ResumeTiming();
-    ResetAllPositionsToMasterCosting();
+    command();
+    state.PauseTiming();
+    if (files && DocumentLines() != expected)
+      state.SkipWithError("the document differs from the run in memory");
+    state.ResumeTiming();
   }
 }
-BENCHMARK_CAPTURE(BM_ResetToMasterCosting, files, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ResetToMasterCosting, memory, false)->Unit(benchmark::kMillisecond);
+
+void BM_ResetToMasterCosting(benchmark::State& state, bool files) {
+  RunCase(
+      state, files, [] { BuildDocument(9999); }, [] { ResetAllPositionsToMasterCosting(); });
+}
 
 void BM_CopperGroup(benchmark::State& state, bool files) {
-  UseMaster(state, files);
-  for (auto _ : state) {
-    state.PauseTiming();
-    BuildDocument(9999);
-    ResetMaterialTable();
-    state.ResumeTiming();
-    ApplyCostingGroup("/CU", 2, 250);
+  RunCase(
+      state, files,
+      [] {
+        BuildDocument(9999);
+        ResetMaterialTable();
+        documents::costingGroups() = {};
+        costingState().copperQuote = Real48(150.0L);
+      },
+      [] { ApplyCostingGroup("/CU", 2, 250); });
+}
+
+void WriteArticlePriceFile() {
+  std::ofstream out(foundation::config().pathTable[1] + "artikel.tmp");
+  for (int i = 0; i < 1000; ++i) {
+    std::string number = ArticleNumber((i * 13) % kArticles);
+    number.resize(28, ' ');
+    out << number << "     12.34"
+        << "     20.00\n";
   }
 }
-BENCHMARK_CAPTURE(BM_CopperGroup, files, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CopperGroup, memory, false)->Unit(benchmark::kMillisecond);
 
 void BM_ImportArticles(benchmark::State& state, bool files) {
-  UseMaster(state, files);
-  const std::string dir = foundation::config().pathTable[1];
-  {
-    std::ofstream out(dir + "artikel.tmp");
-    for (int i = 0; i < 1000; ++i) {
-      std::string number = ArticleNumber((i * 13) % kArticles);
-      number.resize(28, ' ');
-      out << number << "     12.34"
-          << "     20.00\n";
-    }
-  }
-  for (auto _ : state) {
-    state.PauseTiming();
-    BuildDocument(1000);
-    state.ResumeTiming();
-    ImportArticles();
-  }
+  PrepareMasterFiles();
+  WriteArticlePriceFile();
+  RunCase(
+      state, files, [] { BuildDocument(1000); }, [] { ImportArticles(); });
 }
-BENCHMARK_CAPTURE(BM_ImportArticles, files, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ImportArticles, memory, false)->Unit(benchmark::kMillisecond);
 
-// The console report, and at the end the time of each case on the files
-// over its time in memory.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Each case five times, one run each: the median and range of five.
+void Cases(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+}
+BENCHMARK_CAPTURE(BM_ResetToMasterCosting, memory, false)->Apply(Cases);
+BENCHMARK_CAPTURE(BM_ResetToMasterCosting, files, true)->Apply(Cases);
+BENCHMARK_CAPTURE(BM_CopperGroup, memory, false)->Apply(Cases);
+BENCHMARK_CAPTURE(BM_CopperGroup, files, true)->Apply(Cases);
+BENCHMARK_CAPTURE(BM_ImportArticles, memory, false)->Apply(Cases);
+BENCHMARK_CAPTURE(BM_ImportArticles, files, true)->Apply(Cases);
+
+// The bar of each case on the files, in ms.
+double BarOf(const std::string& name) {
+  if (name.rfind("BM_ImportArticles", 0) == 0) return 3000;
+  return 1000;
+}
+constexpr double kRatioBar = 5;
+
+// The console report, and at the end each case on the files beside its bar
+// and its ratio to the run in memory.
+class BarReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      Times& t = times_[run.run_name.function_name];
+      if (run.error_occurred) t.failed = run.error_message;
+      t.wall.push_back(run.GetAdjustedRealTime());
+      t.cpu.push_back(run.GetAdjustedCPUTime());
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    for (const auto& [name, time] : times_) {
+    std::printf("\n%-26s %-8s %21s %10s %8s %6s %s\n", "case", "master", "wall ms (range)", "cpu ms",
+                "bar ms", "ratio", "");
+    for (const auto& [name, t] : times_) {
       const auto at = name.rfind("/files");
       if (at == std::string::npos) continue;
-      const auto memory = times_.find(name.substr(0, at) + "/memory");
-      if (memory == times_.end() || memory->second == 0) continue;
-      std::printf("%-28s files / memory: %.2f\n", name.substr(0, at).c_str(), time / memory->second);
+      const std::string base = name.substr(0, at);
+      const auto memory = times_.find(base + "/memory");
+      const double wall = Median(t.wall), cpu = Median(t.cpu);
+      const double ratio =
+          memory != times_.end() && Median(memory->second.wall) > 0 ? wall / Median(memory->second.wall) : 0;
+      if (memory != times_.end())
+        std::printf("%-26s %-8s %9.1f (%4.0f-%4.0f) %10.1f\n", base.c_str(), "memory",
+                    Median(memory->second.wall), Min(memory->second.wall), Max(memory->second.wall),
+                    Median(memory->second.cpu));
+      // Without the run in memory (a filter) only the bar counts.
+      const bool met = t.failed.empty() && wall < BarOf(base) && ratio <= kRatioBar;
+      std::printf("%-26s %-8s %9.1f (%4.0f-%4.0f) %10.1f %8.0f %6.2f %s\n", base.c_str(), "files", wall,
+                  Min(t.wall), Max(t.wall), cpu, BarOf(base), ratio,
+                  !t.failed.empty() ? t.failed.c_str()
+                  : met             ? "ok"
+                                    : "OVER THE BAR");
     }
   }
 
  private:
-  std::map<std::string, double> times_;
+  struct Times {
+    std::vector<double> wall, cpu;
+    std::string failed;
+  };
+  static double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  }
+  static double Min(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+  }
+  static double Max(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+  }
+  std::map<std::string, Times> times_;
 };
 
 }  // namespace
@@ -338,7 +433,7 @@ int main(int argc, char** argv) {
   // The notices of the commands are answered without a window.
   plat::setMessageBoxHook([](const plat::MessageBoxRequest&) { return plat::ModalResult::Ok; });
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  BarReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

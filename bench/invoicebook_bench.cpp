@@ -34,6 +34,7 @@
 #include "documents/maskfields.h"
 #include "foundation/daynumber.h"
 #include "foundation/isam.h"
+#include "foundation/isamdurable.h"
 #include "foundation/startconfig.h"
 #include "platform/messagebox.h"
 
@@ -177,6 +178,8 @@ void PrintInvoiceBookRatios() {
                     {"read of rabuch.dat", "read of rabuch.zus"}, 20.0);
   bench::PrintRatio("repeated list of 1,000,000 entries by date / read of both files", "repeated list",
                     {"read of rabuch.dat", "read of rabuch.zus"}, 20.0);
+  bench::PrintRatio("booking with the set journal kill-safe only / journal off", "booking, kill-safe only",
+                    {"booking, set journal off"}, 1.2);
 }
 
 void BM_BookInvoiceIntoALargeBook(benchmark::State& state) {
@@ -192,26 +195,38 @@ void BM_BookInvoiceIntoALargeBook(benchmark::State& state) {
 }
 BENCHMARK(BM_BookInvoiceIntoALargeBook)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
 
-// The record sets' before-image journal on and off, booking after booking in
-// the same run: the ratio of the two times.
+// The record sets' before-image journal durable (the default), kill-safe
+// only and off, booking after booking in the same run: the ratios of the
+// times.
 void BM_BookInvoiceWithAndWithoutTheSetJournal(benchmark::State& state) {
   Prepare();
   int number = 0;
+  struct Variant {
+    bool journal, durable;
+    const char* step;
+  };
+  constexpr Variant kVariants[] = {{true, true, "booking, durable"},
+                                   {true, false, "booking, kill-safe only"},
+                                   {false, false, "booking, set journal off"}};
   for (auto _ : state) {
-    for (const bool journal : {true, false}) {
-      foundation::isamSettings().journal = journal;
+    for (int v = 0; v < 3; ++v) {
+      foundation::isamSettings().journal = kVariants[v].journal;
+      foundation::isamDurable() = kVariants[v].durable;
       documents::StoreLineText(3, std::string(59, ' ') + "J" + std::to_string(++number));
       const bench::StepStart start;
       if (!BookInvoice("")) state.SkipWithError("the booking failed");
-      bench::Record(journal ? "booking, set journal on" : "booking, set journal off", start);
+      bench::Record(kVariants[v].step, start);
     }
   }
   foundation::isamSettings().journal = true;
-  const double on = bench::SpreadOf("booking, set journal on", &bench::Sample::wall).median,
-               off = bench::SpreadOf("booking, set journal off", &bench::Sample::wall).median;
-  state.counters["journal_on_ms"] = on * 1e3;
+  foundation::isamDurable() = true;
+  const auto median = [](const char* step) { return bench::SpreadOf(step, &bench::Sample::wall).median; };
+  const double durable = median(kVariants[0].step), killSafe = median(kVariants[1].step),
+               off = median(kVariants[2].step);
+  state.counters["durable_ms"] = durable * 1e3;
+  state.counters["killsafe_ms"] = killSafe * 1e3;
   state.counters["journal_off_ms"] = off * 1e3;
-  state.counters["on/off"] = off > 0 ? on / off : 0.0;
+  state.counters["killsafe/off"] = off > 0 ? killSafe / off : 0.0;
 }
 BENCHMARK(BM_BookInvoiceWithAndWithoutTheSetJournal)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
 

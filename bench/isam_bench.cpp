@@ -16,6 +16,9 @@
 // before-image journal: the insert, and records added each under a write
 // lock of their own, with the journal and without.
 //
+// Then the durable single-record change beside SQLite's (isam_durability.cpp);
+// `isam_bench --durability` runs that alone.
+//
 // None of the three syncs to disk while inserting (our engine flushes only on
 // request; SQLite runs with synchronous=OFF; LMDB with MDB_NOSYNC), and each
 // inserts in one transaction (ours under one write lock).
@@ -39,6 +42,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/isam_durability.h"
+#include "bench/referencetimes.h"
 #include "foundation/isam.h"
 #include "platform/filecalls.h"
 
@@ -121,9 +126,10 @@ uint64_t OurCalls() {
 uint64_t OurReadsAndWrites() {
   return plat::FileCalls().readsAndWrites();
 }
+// SQLite's calls are the bench's own, counted where the durability table
+// finds them beside ours.
 uint64_t& SqliteCalls() {
-  static uint64_t calls = 0;
-  return calls;
+  return bench::ReferenceCalls();
 }
 
 // Sets a benchmark's counter of system calls per operation from a count
@@ -733,6 +739,13 @@ void PrintRatios(const std::map<std::string, Repetitions>& figures) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--durability") {
+    CountSqliteCalls();
+    isambench::TimeDurability(Directory());
+    isambench::PrintDurability();
+    std::filesystem::remove_all(Directory());
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   Data();
   CountSqliteCalls();
@@ -775,6 +788,8 @@ int main(int argc, char** argv) {
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintRatios(reporter.figures);
+  isambench::TimeDurability(Directory());
+  isambench::PrintDurability();
   std::filesystem::remove_all(Directory());
   benchmark::Shutdown();
   return 0;

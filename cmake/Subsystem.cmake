@@ -13,8 +13,15 @@ function(trelmoskar_library name)
   endif()
 endfunction()
 
+# How long one test binary may run (seconds); a sanitizer build, several
+# times slower, gives its tests longer.
+set(TRELMOSKAR_TEST_TIMEOUT 900 CACHE STRING "Time limit of one test binary in seconds")
+
+# STATIONS: the binary runs several stations as processes against the record
+# engine's real lock limits; two such binaries never run at once, so that
+# neither waits out a limit because the other holds the processors.
 function(trelmoskar_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "STATIONS" "" "DEPS" ${ARGN})
   if(NOT TRELMOSKAR_TESTS)
     return()
   endif()
@@ -27,7 +34,10 @@ function(trelmoskar_tests name)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TRELMOSKAR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    TIMEOUT 900)
+    TIMEOUT ${TRELMOSKAR_TEST_TIMEOUT})
+  if(ARG_STATIONS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK stations)
+  endif()
 endfunction()
 
 # A libFuzzer target built from the given sources with clang, only when asked

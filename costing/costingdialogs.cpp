@@ -1,6 +1,7 @@
 #include "costing/costingdialogs.h"
 
 #include "costing/dialogsupport.h"
+#include "forms/widgetdecl.h"
 #include "forms/widvalues.h"
 #include "foundation/helpers.h"
 
@@ -134,12 +135,13 @@ const FormDecl& TK_MATERIAL::Declaration() {
        Text("Bitte w\xE4hlen Sie eine Kostenart!"), Radio(100, "Material-Kosten"),
        Radio(101, "Ger\xE4te-Kosten"), Radio(102, "Fremd-Kosten"),
        TextField(107, "von/bis Art.Nr.", kNumberLength, "", kShortNumberMask),
-       TextField(108, "", kNumberLength, "", kShortNumberMask),
+       Beside(TextField(108, "bis", kNumberLength, "", kShortNumberMask)),
        Text("Bitte w\xE4hlen Sie die gew\xFCnschte \xC4nderung!"), Radio(103, "\xC4ndere EK-Anteil um "),
        Radio(104, "Setze Aufschlag auf"), Radio(105, "\xC4ndere VK-Anteil um "),
-       RealField(106, "", "####.###", "%"), Text("Ge\xE4ndert werden sollen:"), Radio(109, "alle Positionen"),
-       Radio(110, "von/bis Position-Nr."), TextField(111, "", kNumberLength, "", kShortNumberMask),
-       TextField(112, "", kNumberLength, "", kShortNumberMask), Button(1, "&Kalkulation", true),
+       Beside(RealField(106, "Wert", "####.###", "%")), Text("Ge\xE4ndert werden sollen:"),
+       Radio(109, "alle Positionen"), Radio(110, "von/bis Position-Nr."),
+       Beside(TextField(111, "von", kNumberLength, "", kShortNumberMask)),
+       Beside(TextField(112, "bis", kNumberLength, "", kShortNumberMask)), Button(1, "&Kalkulation", true),
        Button(2, "&Abbruch")});
   return d;
 }

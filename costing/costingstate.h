@@ -57,6 +57,10 @@ struct CostingState {
   bool individualChangesAllOfType = false;
   // SetPositionUnitPrice draws the position line marked.
   bool lineMarking = true;
+  // The article and service files read-locked for a command's read cache
+  // (documents::MasterReadCache) by its look-ups, until the cache ends.
+  bool articleReadsLocked = false;
+  bool serviceReadsLocked = false;
 };
 CostingState& costingState();
 void ResetCostingState();

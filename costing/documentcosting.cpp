@@ -130,12 +130,6 @@ bool IsLockedPosition(int k) {
   return !ValidRecord(k) || Record(k).lock != 0;
 }
 
-Decimal SalesPartsOf(const PositionRecord& r) {
-  Decimal sum;
-  for (PositionValue v : kSalesParts) sum += Decimal::Of(r.values[v]);
-  return sum;
-}
-
 Decimal SumOfSalesParts(int k) {
   return SalesPartsOf(Record(k));
 }
@@ -143,6 +137,34 @@ Decimal SumOfSalesParts(int k) {
 void WritePositionUnitPrice(int line, const Decimal& exact) {
   documents::SetLineUnitPrice(line, exact);
   documents::RecalcPositionTotal(line);
+}
+
+namespace {
+
+bool UnitPriceShown(int line) {
+  bool overflow = false;
+  documents::ReadUnitPrice(documents::LineText(line), lineStore().ExtendedLayout, overflow);
+  return !overflow;
+}
+
+}  // namespace
+
+PriceOverflowGuard::PriceOverflowGuard() : records_(lineStore().positions) {
+  ForEachPositionLine([this](int line, int) {
+    lines_.push_back({line, documents::LineText(line), UnitPriceShown(line)});
+  });
+}
+
+bool PriceOverflowGuard::Accept() {
+  bool fits = true;
+  for (const KeptLine& kept : lines_)
+    if (kept.priceFits && !UnitPriceShown(kept.line)) fits = false;
+  if (fits) return true;
+  lineStore().positions = std::move(records_);
+  for (const KeptLine& kept : lines_) documents::StoreLineText(kept.line, kept.text);
+  lineStore().AmountOverflow = true;  // the sums show the notice, once
+  FinishWalk();
+  return false;
 }
 
 Extended NumberOfText(const ShortStr& text) {
@@ -194,11 +216,26 @@ bool ScalePositionPrices(int firstLine, int lastLine, Extended p) {
   return ScalePositionPricesBy(firstLine, lastLine, Decimal::OfStored(p + 1.0L));
 }
 
-void RecalculateDocumentPrices() {
+namespace {
+
+void WriteDocumentPrices() {
   ForEachPositionLine([](int line, int k) {
     if (!IsLockedPosition(k)) WritePositionUnitPrice(line, SumOfSalesParts(k));
   });
+}
+
+}  // namespace
+
+void RecalculateDocumentPrices() {
+  WriteDocumentPrices();
   FinishWalk();
+}
+
+bool RecalculateDocumentPricesOrPutBack(PriceOverflowGuard& guard) {
+  WriteDocumentPrices();
+  if (!guard.Accept()) return false;
+  FinishWalk();
+  return true;
 }
 
 void CostDocumentByPercent() {

@@ -4,6 +4,7 @@
 // parts of a range and recomputing the unit prices from the parts.
 
 #include <functional>
+#include <vector>
 
 #include "documents/linestore.h"
 #include "foundation/money.h"
@@ -20,8 +21,7 @@ using foundation::ShortStr;
 // document order, k counting them from 1: the index of its record.
 void ForEachPositionLine(const std::function<void(int line, int k)>& visit);
 bool IsLockedPosition(int k);
-// The unit price of a record: the exact sum of its four sales parts.
-Decimal SalesPartsOf(const documents::PositionRecord& r);
+using documents::SalesPartsOf;
 Decimal SumOfSalesParts(int k);
 // The one writer of a unit price that costing derives: the exact value,
 // rounded once to the cent in the line, and the line total from it.
@@ -43,7 +43,34 @@ Decimal PercentFactor(const Decimal& percent);
 bool ScalePositionPricesBy(int firstLine, int lastLine, const Decimal& f);
 // The same with f = 1 + p.
 bool ScalePositionPrices(int firstLine, int lastLine, Extended p);
+// The unit prices of the unlocked positions from their parts, then the sums.
 void RecalculateDocumentPrices();
+class PriceOverflowGuard;
+// The same, where a price beyond its column puts the document back as the
+// guard keeps it (false).
+bool RecalculateDocumentPricesOrPutBack(PriceOverflowGuard& guard);
+
+// Keeps the position records and position lines as a command finds them.
+// A command that may write unit prices beyond their columns calls Accept()
+// before it recomputes the sums: when a unit price that fitted its column no
+// longer does, everything is put back and the sums recomputed, which shows
+// the overflow notice, and Accept() is false.
+class PriceOverflowGuard {
+ public:
+  PriceOverflowGuard();
+  bool Accept();
+  PriceOverflowGuard(const PriceOverflowGuard&) = delete;
+  PriceOverflowGuard& operator=(const PriceOverflowGuard&) = delete;
+
+ private:
+  struct KeptLine {
+    int line = 0;
+    ShortStr text;
+    bool priceFits = false;
+  };
+  std::vector<documents::PositionRecord> records_;
+  std::vector<KeptLine> lines_;
+};
 
 // Menu 101, 102, 105, 106, 107, 109 and special function 7.
 void CostDocumentByPercent();

@@ -129,7 +129,7 @@ void WriteLinesToList(PositionRecord& r) {
 // Re-costs every unlocked service position from its material list with
 // the prices given, and sets the article positions of those numbers.
 void ApplyArticlePrices(const std::map<ShortStr, Extended>& prices) {
-  documents::ArticleReadCache articles;
+  documents::MasterReadCache articles;
   auto& positions = lineStore().positions;
   const int cursor = documents::editor().CursorLine;
   ForEachPositionLine([&](int line, int k) {
@@ -152,10 +152,14 @@ void ApplyArticlePrices(const std::map<ShortStr, Extended>& prices) {
     } else if (r.kind == documents::kArticlePosition) {
       const auto it = prices.find(r.number.str());
       if (it == prices.end()) return;
-      const Extended ek = r.value(documents::kMaterialEk);
-      const Extended ratio = ek != 0 ? r.value(documents::kMaterialVk) / ek : 1;
+      // VK := price x VK / EK, exact to the cent; without an EK the price itself.
+      const Decimal price = Decimal::OfStored(it->second);
+      const Decimal ek = Decimal::Of(r.values[documents::kMaterialEk]);
+      const Decimal vk = ek.sign() != 0 ? foundation::RoundedCents(
+                                              {price, Decimal::Of(r.values[documents::kMaterialVk])}, {ek})
+                                        : price;
       r.values[documents::kMaterialEk] = StoredValue(it->second);
-      r.values[documents::kMaterialVk] = StoredValue(it->second * ratio);
+      r.values[documents::kMaterialVk] = StoredValue(vk.stored());
       documents::ReadPositionRecord(k);
       SetPositionUnitPrice(line);
     }
@@ -284,11 +288,13 @@ void SetArticlePriceInBoms(const ShortStr& rawNumber, Extended price) {
   }
   CostingState& st = costingState();
   st.lineMarking = false;
+  PriceOverflowGuard guard;
   ApplyArticlePrices({{number, price}});
+  const bool accepted = guard.Accept();
   if (!asked) return;
   st.lineMarking = true;
   documents::RedrawShownLines();
-  documents::RecalculateAllSums();
+  if (accepted) documents::RecalculateAllSums();
   documents::ReadLine(documents::editor().CursorLine);
 }
 
@@ -307,11 +313,14 @@ void ImportArticles() {
   if (read == 0) return;
   CostingState& st = costingState();
   st.lineMarking = false;
+  PriceOverflowGuard guard;
   if (!prices.empty()) ApplyArticlePrices(prices);
   // A line without a number asks for one, as a single price setting does.
   for (int n = 0; n < blankNumbers; ++n) SetArticlePriceInBoms("", 0);
   st.lineMarking = true;
+  const bool accepted = guard.Accept();
   documents::RedrawShownLines();
+  if (!accepted) return;
   documents::RecalculateAllSums();
   documents::ReadLine(documents::editor().CursorLine);
   foundation::ShowNotice(std::to_string(read) + " Artikel gelesen");

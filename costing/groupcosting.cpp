@@ -30,7 +30,7 @@ using documents::PositionRecord;
 using foundation::Decimal;
 using foundation::Real48;
 
-constexpr Extended kMaxGroupFactor = 1000.0L;
+constexpr int kMaxGroupFactor = 1000;
 
 ShortStr Fit(const ShortStr& s, int width) {
   return foundation::PadRightBlanks(s.substr(0, width), width);
@@ -63,11 +63,11 @@ void CostCopperGroup(int k, PositionRecord& r) {
   if (r.kind == documents::kArticlePosition) {
     const auto article = documents::FindArticle(r.number.str());
     if (!article) return;
-    const Extended quote = costingState().copperQuote.value();
-    const Extended ek =
-        article->purchasePrice.value() +
-        (quote - documents::BasePriceValue(article->copperBaseQuote)) * article->copperWeight.value() * 0.01L;
-    SetMaterialEkKeepingMarkup(r, ek);
+    const Decimal quote = Decimal::Of(costingState().copperQuote);
+    const Decimal difference = quote - Decimal::OfStored(documents::BasePriceValue(article->copperBaseQuote));
+    const Decimal ek = Decimal::Of(article->purchasePrice) +
+                       difference * Decimal::Of(article->copperWeight) * Decimal::FromUnits(1, 2);
+    SetMaterialEkKeepingMarkup(r, ek.stored());
     return;
   }
   const Extended surcharge = CopperSurchargeOfPosition(k);
@@ -174,10 +174,18 @@ void SetCopperSurchargeNode(PositionRecord& record, Extended amount) {
 
 bool ApplyCostingGroup(const ShortStr& rawKey, int kind, Extended value) {
   const ShortStr key = rawKey.substr(0, 18);
+  // A price beyond its column puts the document and the group back as they were.
+  PriceOverflowGuard guard;
+  const documents::CostingGroupTable keptTable = documents::costingGroups();
+  const Real48 keptQuote = costingState().copperQuote;
+  const Real48 keptRate = foundation::config().labourRates.rate2;
   Extended stored = value;
   if (!IsSpecialGroup(key)) {
-    stored = value * 0.01L + 1.0L;
-    if (!(std::abs(stored) <= kMaxGroupFactor)) stored = 1.0L;
+    // The factor from the mark-up as typed, so that 17,4 % is exactly 1.174.
+    const Decimal factor = PercentFactor(Decimal::OfStored(value));
+    const bool usable = !factor.overflow() && (factor - Decimal(kMaxGroupFactor)).sign() <= 0 &&
+                        (factor + Decimal(kMaxGroupFactor)).sign() >= 0;
+    stored = usable ? factor.stored() : 1.0L;
   }
   documents::CostingGroupTable& table = documents::costingGroups();
   if (documents::CostingGroupEntry* found = FindGroup(kind, key)) {
@@ -194,27 +202,38 @@ bool ApplyCostingGroup(const ShortStr& rawKey, int kind, Extended value) {
   }
   if (key == documents::kCopperGroupKey) costingState().copperQuote = StoredValue(value);
   if (key == documents::kLabourGroupKey) foundation::config().labourRates.rate2 = StoredValue(value);
-  const Extended factor = StoredValue(stored).value();
-  const Extended rate = foundation::config().labourRates.rate2.value();
+  const Decimal factor = Decimal::Of(StoredValue(stored));
+  const Decimal rate = Decimal::Of(foundation::config().labourRates.rate2);
+  // Material VK = EK x factor, exact; stored as the nearest six-byte real,
+  // whose decimal the unit price sums.
+  auto markUp = [&factor](PositionRecord& r) {
+    r.values[documents::kMaterialVk] =
+        StoredValue((Decimal::Of(r.values[documents::kMaterialEk]) * factor).stored());
+  };
   MaterialCommandScope materials;
-  documents::ArticleReadCache articles;
+  documents::MasterReadCache articles;
   int counted = 0;
   ForEachPositionLine([&](int, int k) {
     foundation::ShowStatusText(std::to_string(++counted) + ". Position");
     PositionRecord& r = lineStore().positions[k];
     if (r.lock != 0) return;
     if (key == documents::kLabourGroupKey) {
-      r.values[documents::kLabourVk] = StoredValue(r.value(documents::kTimeMinutes) * (1.0L / 60) * rate);
+      // As the master costing takes it: minutes x rate / 60 to the cent.
+      r.values[documents::kLabourVk] = Real48(
+          foundation::RoundedCents({Decimal::Of(r.values[documents::kTimeMinutes]), rate}, {60}).stored());
     } else if (key == documents::kAllMaterialGroupKey) {
-      r.values[documents::kMaterialVk] = StoredValue(r.value(documents::kMaterialEk) * factor);
+      markUp(r);
     } else if (key == documents::kCopperGroupKey) {
       CostCopperGroup(k, r);
     } else if (GroupTakesPosition(kind, key, r)) {
-      r.values[documents::kMaterialVk] = StoredValue(r.value(documents::kMaterialEk) * factor);
+      markUp(r);
     }
   });
-  RecalculateDocumentPrices();
-  return true;
+  if (RecalculateDocumentPricesOrPutBack(guard)) return true;
+  documents::costingGroups() = keptTable;
+  costingState().copperQuote = keptQuote;
+  foundation::config().labourRates.rate2 = keptRate;
+  return false;
 }
 
 ShortStr GroupTargetText(int kind, const ShortStr& key) {
@@ -306,7 +325,8 @@ void ResetPositionsToMasterCosting() {
 }
 
 void ResetAllPositionsToMasterCosting() {
-  documents::ArticleReadCache articles;
+  documents::MasterReadCache articles;
+  PriceOverflowGuard guard;
   const bool printing = BeginListPrint("Protokoll fehlende Stammpositionen");
   if (printing) {
     PrintLine("Protokoll fehlende Stammpositionen");
@@ -321,7 +341,7 @@ void ResetAllPositionsToMasterCosting() {
   });
   if (printing) EndPrintJob();
   documents::ReadLine(documents::editor().CursorLine);
-  documents::RecalculateAllSums();
+  if (guard.Accept()) documents::RecalculateAllSums();
   documents::RedrawShownLines();
 }
 
@@ -341,12 +361,13 @@ void AssignMasterPosition() {
     answer = pickers.contentsDirectory ? pickers.contentsDirectory(kind) : ShortStr();
   }
   const int k = documents::PositionIndexOfLine(line);
+  PriceOverflowGuard guard;
   if (!TakeMasterCosting(line, k, kind, answer)) {
     foundation::ShowNotice(MissingMasterText(kind, answer));
     return;
   }
   documents::ReadLine(line);
-  documents::RecalculateAllSums();
+  if (guard.Accept()) documents::RecalculateAllSums();
   documents::ReadLine(line);
 }
 
@@ -354,6 +375,7 @@ void ImportArticlePrices() {
   const ArticlePriceFile file = ReadArticlePriceFile(39, 48);
   std::map<ShortStr, Extended> prices;  // the last line of a number counts
   for (const ArticlePriceLine& entry : file.lines) prices[entry.number] = entry.price;
+  PriceOverflowGuard guard;
   auto& positions = lineStore().positions;
   ForEachPositionLine([&](int, int k) {
     PositionRecord& r = positions[k];
@@ -361,7 +383,7 @@ void ImportArticlePrices() {
     const auto it = prices.find(r.number.str());
     if (it != prices.end()) r.values[documents::kMaterialVk] = Real48(it->second);
   });
-  RecalculateDocumentPrices();
+  RecalculateDocumentPricesOrPutBack(guard);
   ReportInvalidPriceLines(file.invalid);
   documents::RedrawShownLines();
 }

@@ -9,6 +9,7 @@
 #include "documents/documentview.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
+#include "foundation/helpers.h"
 #include "foundation/money.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
@@ -208,10 +209,27 @@ void ApplyPositionCostingEdit(int tag) {
 
 bool ScalePositionToEndPrice(Extended target) {
   PositionRecord& r = Current();
-  const Extended current = SalesPartsOf(r).stored();
-  if (target == 0 || current == 0) return false;
-  const Extended k = (target - current) / current + 1.0L;
-  for (PositionValue p : kSalesParts) r.values[p] = StoredValue(r.value(p) * k);
+  const Decimal current = SalesPartsOf(r);
+  const Decimal wanted = Decimal::OfStored(target);
+  if (wanted.sign() == 0 || current.sign() == 0 || current.overflow()) return false;
+  // A price its column cannot show would leave the sums: refused.
+  if (!documents::UnitPriceFits(wanted, lineStore().ExtendedLayout)) {
+    foundation::ShowNotice(documents::kAmountOverflowNotice);
+    return false;
+  }
+  // Each part scaled by target / current to the cent, and the last part that
+  // is not 0 takes what is left: the parts add up to the target itself.
+  PositionValue last = kSalesParts[0];
+  for (PositionValue p : kSalesParts)
+    if (Decimal::Of(r.values[p]).sign() != 0) last = p;
+  Decimal rest = wanted;
+  for (PositionValue p : kSalesParts) {
+    if (p == last) continue;
+    const Decimal part = foundation::RoundedCents({Decimal::Of(r.values[p]), wanted}, {current});
+    r.values[p] = StoredValue(part.stored());
+    rest -= part;
+  }
+  r.values[last] = StoredValue(rest.stored());
   DerivePositionCostingValues();
   SetPositionUnitPrice();
   return true;

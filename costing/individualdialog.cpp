@@ -10,6 +10,7 @@
 #include "costing/individualcosting.h"
 #include "costing/positioncosting.h"
 #include "documents/linestore.h"
+#include "forms/widgetdecl.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
@@ -44,7 +45,7 @@ forms::FormDecl MakeIndividualDeclaration() {
                     plat::FormBorder::Dialog, TPositionCostingForm::HeadControls()};
   d.controls.push_back(Field(200, "Nummer", forms::pftString, {.maxLength = 18, .disabled = true}));
   d.controls.push_back(Field(201, "Kennz.", forms::pftChar, {.mask = "X"}));
-  d.controls.push_back(Field(202, "", forms::pftChar, {.mask = "X"}));
+  d.controls.push_back(Beside(Field(202, "", forms::pftChar, {.mask = "X"})));
   d.controls.push_back(Button(1, "&Ende", true));
   d.controls.push_back(Button(19, "->&Stamm"));
   return d;

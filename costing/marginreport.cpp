@@ -79,25 +79,27 @@ Decimal Quotient(const Decimal& x, const Decimal& divisor) {
   return foundation::RoundedCents({x}, {divisor});
 }
 
-// The contribution margin of a sales value less material and subcontract,
-// exactly: value, labour EK and minutes as the decimals they stand for.
-Decimal Margin(const Decimal& value, const Decimal& labourEk, const Decimal& minutes) {
+// 60 times the contribution margin of a sales value less material and
+// subcontract, exactly: value, labour EK and minutes as the decimals they
+// stand for. The margin and the margin per hour each divide it once.
+Decimal Margin60(const Decimal& value, const Decimal& labourEk, const Decimal& minutes) {
   const auto& rates = foundation::config().labourRates;
-  if (!LabourOption()) return value;
-  // 60 x the margin, then the one division.
   const Decimal sixty = Decimal(60);
-  Decimal scaled;
+  if (!LabourOption()) return sixty * value;
   if (marginReportSettings().fixedCostVariant)
-    scaled =
-        sixty * (value - labourEk) + minutes * (Decimal::Of(rates.rate1) - Decimal::Of(rates.fixedCostRate));
-  else
-    scaled = sixty * value - minutes * Decimal::Of(rates.fixedCostRate);
-  return Quotient(scaled, sixty);
+    return sixty * (value - labourEk) +
+           minutes * (Decimal::Of(rates.rate1) - Decimal::Of(rates.fixedCostRate));
+  return sixty * value - minutes * Decimal::Of(rates.fixedCostRate);
 }
 
-// margin x 60 / minutes, to the cent.
-Decimal PerHour(const Decimal& margin, const Decimal& minutes) {
-  return foundation::RoundedCents({margin, Decimal(60)}, {minutes});
+// The margin itself, to the cent.
+Decimal MarginOf(const Decimal& margin60) {
+  return Quotient(margin60, Decimal(60));
+}
+
+// The unrounded margin x 60 / minutes, to the cent.
+Decimal PerHour(const Decimal& margin60, const Decimal& minutes) {
+  return foundation::RoundedCents({margin60}, {minutes});
 }
 
 // The sums of the positions; Zeit stays the real the report adds up.
@@ -143,9 +145,9 @@ void PrintTotals(const MarginTotals& t) {
                     Value((vk - ekSum - fixed) / vk * 100) + " % Spanne zum VK");
   output::PrintLine("     Gewinn                       : " +
                     Value(Quotient(sixty * t.sales - withFixed60, sixty)));
-  const Decimal db = Margin(t.sales - t.materialEk - t.subcontractEk, t.labourEk, t.minutes);
-  ShortStr line = "     Deckungsbeitrag              : " + Value(db);
-  if (hours != 0) line += Value(PerHour(db, t.minutes)) + " DB/Std (" + currency + "/Std)";
+  const Decimal db60 = Margin60(t.sales - t.materialEk - t.subcontractEk, t.labourEk, t.minutes);
+  ShortStr line = "     Deckungsbeitrag              : " + Value(MarginOf(db60));
+  if (hours != 0) line += Value(PerHour(db60, t.minutes)) + " DB/Std (" + currency + "/Std)";
   output::PrintLine(line);
   output::PrintLine("     Gesamt VK                    : " + Value(t.sales));
 }
@@ -229,11 +231,11 @@ void PrintContributionMargin() {
     t.subcontractVk += cents(documents::kSubcontractVk);
     t.labourEk += labourEk;
     t.labourVk += exact(documents::kLabourVk);
-    const Decimal db = Margin(sales - matEk - subEk, labourEk, minutes);
+    const Decimal db60 = Margin60(sales - matEk - subEk, labourEk, minutes);
     const ShortStr source = store.ExtendedLayout ? head : documents::LineText(line);
     ShortStr text = foundation::PadRightBlanks(foundation::CopyRange(source, 3, 59), 57) +
-                    RealToStr(time, 9, 2) + Value(matEk + subEk) + Value(sales) + Value(db);
-    if (time != 0) text += Value(PerHour(db, minutes));
+                    RealToStr(time, 9, 2) + Value(matEk + subEk) + Value(sales) + Value(MarginOf(db60));
+    if (time != 0) text += Value(PerHour(db60, minutes));
     if (output::EnsurePrintLines(store.ExtendedLayout ? 2 : 1)) PrintContributionMarginHead();
     Condensed(text);
     if (store.ExtendedLayout) Condensed(foundation::CopyRange(documents::LineText(line), 3, 50));

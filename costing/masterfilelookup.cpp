@@ -1,5 +1,7 @@
 #include "costing/masterfilelookup.h"
 
+#include <utility>
+
 #include "costing/costingservices.h"
 #include "costing/costingstate.h"
 #include "documents/costinggroups.h"
@@ -8,6 +10,7 @@
 #include "documents/masterlookup.h"
 #include "documents/presetforms.h"
 #include "foundation/helpers.h"
+#include "foundation/isam.h"
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
 #include "foundation/startconfig.h"
@@ -71,6 +74,31 @@ class FileAccess {
   bool opened_ = false;
 };
 
+// Within a command's read cache a master file is read-locked once, at its
+// first look-up, and stays so until the cache ends: one lock for all the
+// look-ups instead of a lock and an unlock for each of them.
+void HoldReadLockForCache(IsamFileBlock* fb, bool& locked) {
+  if (locked || !fb || !documents::MasterReadsCached() || foundation::isam::HoldsLock(fb)) return;
+  foundation::IsamStatusKeeper keep;
+  foundation::isam::ReadLock(fb);
+  locked = foundation::isam::HoldsLock(fb);
+}
+
+// The end of a command's read cache: the locks it held given back, each
+// master file it read released once.
+void EndCachedReads(bool articles, bool services) {
+  CostingState& st = costingState();
+  const auto unlock = [](IsamFileBlock* fb, bool& locked) {
+    if (!std::exchange(locked, false) || !fb) return;
+    foundation::IsamStatusKeeper keep;
+    foundation::isam::Unlock(fb);
+  };
+  unlock(masterdata::ArticleFileBlock(), st.articleReadsLocked);
+  unlock(masterdata::ServiceFileBlock(), st.serviceReadsLocked);
+  if (articles) masterdata::ReleaseArticleFile();
+  if (services) masterdata::ReleaseServiceFile();
+}
+
 ShortStr Trimmed(std::string_view text) {
   return foundation::TrimBlanks(ShortStr(text));
 }
@@ -118,13 +146,14 @@ documents::MasterArticle ArticleOfState(const ShortStr& number) {
 std::optional<documents::MasterArticle> FindMasterArticle(const ShortStr& number) {
   masterdata::OpenArticleFile();
   if (!masterdata::articleState().open) return std::nullopt;
+  HoldReadLockForCache(masterdata::ArticleFileBlock(), costingState().articleReadsLocked);
   CurrentArticleKept kept;
   auto& state = masterdata::articleState();
   masterdata::FindArticleByNumber(number);
   std::optional<documents::MasterArticle> found;
   if (state.found) found = ArticleOfState(number);
   // Within a command's read cache the file is released once at its end.
-  if (!documents::ArticleReadsCached()) masterdata::ReleaseArticleFile();
+  if (!documents::MasterReadsCached()) masterdata::ReleaseArticleFile();
   return found;
 }
 
@@ -162,6 +191,7 @@ std::vector<documents::MasterArticle> FindMasterArticlesByEan(const ShortStr& ea
 std::optional<documents::MasterService> FindMasterService(const ShortStr& number) {
   masterdata::OpenServiceFile();
   if (!masterdata::serviceState().open) return std::nullopt;
+  HoldReadLockForCache(masterdata::ServiceFileBlock(), costingState().serviceReadsLocked);
   CurrentServiceKept kept;
   masterdata::FindServiceByNumber(number, false);
   const auto& state = masterdata::serviceState();
@@ -187,7 +217,8 @@ std::optional<documents::MasterService> FindMasterService(const ShortStr& number
       if (!line.empty()) s.articleLines.push_back({line, e.quantity});
     }
   }
-  masterdata::ReleaseServiceFile();
+  // Within a command's read cache the file is released once at its end.
+  if (!documents::MasterReadsCached()) masterdata::ReleaseServiceFile();
   return found;
 }
 
@@ -271,7 +302,7 @@ void InstallMasterDataLookups() {
   lookup.findBom = FindMasterBom;
   lookup.findArticlesByEan = FindMasterArticlesByEan;
   lookup.contents = ReadContentsEntries;
-  lookup.articleReadsEnded = masterdata::ReleaseArticleFile;
+  lookup.masterReadsEnded = EndCachedReads;
   auto& pickers = costingServices().pickers;
   pickers.groupList = PickCostingGroup;
   pickers.takeFirstMark = masterdata::TakeFirstMark;

@@ -49,7 +49,9 @@ Decimal LineValue(const MaterialEntry& e) {
 }
 
 ShortStr PriceColumns(const MaterialEntry& e) {
-  return RealToStr(e.value.value(), 8, 2) + RealToStr(LineValue(e).stored(), 9, 2);
+  // The unit value of merged entries is an average: its cent from its decimal.
+  return RealToStr(foundation::CentsOf(Decimal::Of(e.value)).stored(), 8, 2) +
+         RealToStr(LineValue(e).stored(), 9, 2);
 }
 
 ShortStr WeightColumns(const MaterialEntry& e, const documents::MasterArticle& a) {
@@ -337,7 +339,7 @@ void PrintMaterialLists(bool exportArticles) {
   t.MergeEqualArticles = true;
   run = MaterialListRun{};
   MaterialCommandScope scope;
-  documents::ArticleReadCache cache;
+  documents::MasterReadCache cache;
   if (exportArticles) {
     if (PrintOverallMaterialList(true)) foundation::ShowNotice("Artikel fuer Z-Preis exportiert");
     return;

@@ -243,10 +243,12 @@ void ComputeCostingTotals(bool rangeGiven, bool withMaterials) {
   const Decimal totalVk = sum(documents::kLabourVk) + sum(documents::kMaterialVk) +
                           sum(documents::kEquipmentVk) + sum(documents::kSubcontractVk);
   t.totalEk = Store(totalEk);
-  t.totalVk = Store(totalVk);
+  // The sales total is the document's own: the sum of its line totals, each
+  // from its unit price to the cent, not the unrounded parts.
+  t.totalVk = Store(positions);
   t.positionsTotal = Store(positions);
   t.surchargeTotal = Store(surcharges);
-  t.grandTotal = Store(totalVk + surcharges);
+  t.grandTotal = Store(positions + surcharges);
   const Decimal margin = positions - sum(documents::kMaterialEk) - sum(documents::kSubcontractEk);
   t.margin = StoredValue(foundation::ApplyLabourRates(margin.stored(), t.labourEk, t.time));
   t.marginPerHour = t.time.value() != 0 ? StoredValue(t.margin.value() / t.time.value() * 60) : Real48();
@@ -311,7 +313,7 @@ void CostingOverview(char mode) {
   MetalModeGuard metalMode;
   if (documents::settings().costingGroups) foundation::config().options.metalMode = 0;
   MaterialCommandScope materials;
-  documents::ArticleReadCache articles;
+  documents::MasterReadCache articles;
   ComputeCostingTotals(true, true);
   ComputeCostingMarkups();
   SetHoursAndMinutes();

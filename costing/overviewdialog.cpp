@@ -6,6 +6,7 @@
 #include "costing/dialogsupport.h"
 #include "costing/documentcosting.h"
 #include "costing/foreigncurrency.h"
+#include "forms/widgetdecl.h"
 #include "platform/application.h"
 
 namespace costing {
@@ -21,36 +22,37 @@ forms::FormDecl MakeOverviewDeclaration() {
     return Field(tag, label, forms::pftReal, {.mask = kAmount, .readOnly = !editable, .unit = "DM"});
   };
   auto markup = [](int tag) { return Field(tag, "Auf %", forms::pftReal, {.mask = kPercent}); };
-  return forms::FormDecl{"TK_UEBERSICHT",
-                         "Kalkulations\xFC"
-                         "bersicht ",
-                         0,
-                         0,
-                         plat::FormBorder::Dialog,
-                         {amount(100, "Lohn EK", false),
-                          markup(101),
-                          amount(102, "Lohn VK", true),
-                          amount(103, "Material EK", false),
-                          markup(104),
-                          amount(105, "Material VK", true),
-                          amount(106, "Ger\xE4te EK", false),
-                          markup(107),
-                          amount(108, "Ger\xE4te VK", true),
-                          amount(109, "Fremd EK", false),
-                          markup(110),
-                          amount(111, "Fremd VK", true),
-                          amount(112, "Gesamt EK", false),
-                          markup(113),
-                          amount(114, "Gesamt VK", true),
-                          Field(115, "Zeit", forms::pftReal, {.mask = "#######", .unit = "Stunden"}),
-                          Field(116, "", forms::pftReal, {.mask = "#####", .unit = "min"}),
-                          amount(117, "Zu-/Abschl\xE4ge", false),
-                          amount(118, "Deckungsbeitrag", true),
-                          amount(119, "Deckungsbeitrag/Std", true),
-                          amount(120, "Gesamt-Summe", false),
-                          Field(121, "%-Auf. zu EK", forms::pftReal, {.mask = kAmount, .readOnly = true}),
-                          Button(1, "&Ende", true),
-                          Button(15, "&WT")}};
+  return forms::FormDecl{
+      "TK_UEBERSICHT",
+      "Kalkulations\xFC"
+      "bersicht ",
+      0,
+      0,
+      plat::FormBorder::Dialog,
+      {amount(100, "Lohn EK", false),
+       markup(101),
+       amount(102, "Lohn VK", true),
+       amount(103, "Material EK", false),
+       markup(104),
+       amount(105, "Material VK", true),
+       amount(106, "Ger\xE4te EK", false),
+       markup(107),
+       amount(108, "Ger\xE4te VK", true),
+       amount(109, "Fremd EK", false),
+       markup(110),
+       amount(111, "Fremd VK", true),
+       amount(112, "Gesamt EK", false),
+       markup(113),
+       amount(114, "Gesamt VK", true),
+       Field(115, "Zeit", forms::pftReal, {.mask = "#######", .unit = "Stunden"}),
+       forms::decl::Beside(Field(116, "", forms::pftReal, {.mask = "#####", .unit = "min"})),
+       amount(117, "Zu-/Abschl\xE4ge", false),
+       amount(118, "Deckungsbeitrag", true),
+       amount(119, "Deckungsbeitrag/Std", true),
+       amount(120, "Gesamt-Summe", false),
+       Field(121, "%-Auf. zu EK", forms::pftReal, {.mask = kAmount, .readOnly = true}),
+       Button(1, "&Ende", true),
+       Button(15, "&WT")}};
 }
 
 forms::FormDecl MakeTimeValuesDeclaration() {

@@ -1,5 +1,8 @@
 #include "costing/stockbooking.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "costing/documentmaterials.h"
 #include "costing/materialtable.h"
 #include "documents/docerror.h"
@@ -76,6 +79,15 @@ bool WriteArticleStock(const ShortStr& number, Real48 issues, Real48 stock) {
   return masterdata::SaveArticleExtension(article.reference);
 }
 
+// After a failure nothing of the document was booked out, and the user is
+// told so after the error (the article file has said why it refused).
+void ReportStockBookingFailed(int code) {
+  constexpr char kNotBooked[] = "Die Abbuchung wurde nicht durchgef\x81hrt.";
+  if (code == kArticleNotSaved) return foundation::ShowNotice(kNotBooked);
+  documents::LastIoCode() = code;
+  documents::ShowDocError(documents::kErrDisk, kNotBooked);
+}
+
 }  // namespace
 
 ArticleStockAccess ArticleFileStockAccess() {
@@ -101,16 +113,28 @@ void BookMaterialFromStock() {
   if (documents::CheckIoResult(seams.openMasterFiles ? seams.openMasterFiles() : 0)) return;
   MaterialCommandScope scope;
   CollectDocumentMaterial("Materialliste wird aus dem Lager abgebucht ...");
-  const foundation::DayNumber today = foundation::GetToday();
-  bool failed = false;
+  std::vector<StockIssue> issues;
   ForEachStockEntry([&](const ShortStr& article, Extended quantity) {
-    if (failed) return;
-    foundation::LockRecordUntilFree(article);
-    bool booked = false;
-    const int code = BookArticleOutOfStock(seams.article, article, quantity, number, today, booked);
-    failed = code == kArticleNotSaved || documents::CheckIoResult(code);
-    foundation::UnlockRecordByKey(article);
+    // An article listed twice is booked out once, with both quantities.
+    const auto same =
+        std::find_if(issues.begin(), issues.end(), [&](const StockIssue& i) { return i.number == article; });
+    if (same != issues.end()) {
+      same->quantity += quantity;
+    } else {
+      issues.push_back({article, quantity});
+    }
   });
+  // The document is one unit: every article is held while it is booked,
+  // each taken in the order of the numbers, so that two stations booking
+  // the same articles never wait for each other.
+  std::vector<ShortStr> held;
+  for (const StockIssue& issue : issues) held.push_back(issue.number);
+  std::sort(held.begin(), held.end());
+  for (const ShortStr& article : held) foundation::LockRecordUntilFree(article);
+  int booked = 0;
+  const int code = BookDocumentOutOfStock(seams.article, issues, number, foundation::GetToday(), booked);
+  for (const ShortStr& article : held) foundation::UnlockRecordByKey(article);
+  if (code != 0) ReportStockBookingFailed(code);
   if (seams.releaseMasterFiles) seams.releaseMasterFiles();
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "foundation/bookjournal.h"
 #include "foundation/helpers.h"
@@ -19,23 +20,50 @@ namespace {
 using foundation::Real48;
 using foundation::ShortStr;
 
-constexpr char kIntentTag[4] = {'S', 'B', 'K', '1'};
+constexpr char kIntentTag[4] = {'S', 'B', 'K', '2'};
+constexpr char kOneArticleTag[4] = {'S', 'B', 'K', '1'};  // of one article, as older units wrote it
 
 #pragma pack(push, 1)
-// The intended booking of one article, written before its extension is.
-struct StockIntent {
-  char tag[4] = {};
-  int64_t journalOffset = 0;  // where the pair goes
+// One article of an intended booking: its pair and the extension's values.
+struct StockIntentItem {
   StockJournalPair pair;
   Real48 issuesBefore, stockBefore, issuesAfter, stockAfter;
-  uint32_t checksum = 0;  // CRC-32 of every byte before it
+};
+struct StockIntentHead {
+  char tag[4] = {};
+  int64_t journalOffset = 0;  // where the pairs go
+  int32_t count = 0;          // the articles; kOneArticleTag: none, one item follows
 };
 #pragma pack(pop)
-static_assert(sizeof(StockIntent) == 4 + 8 + 56 + 4 * 6 + 4);
+static_assert(sizeof(StockIntentItem) == 56 + 4 * 6);
+constexpr std::size_t kOneArticleHead = 4 + 8;
+constexpr int64_t kOneArticleBytes = kOneArticleHead + sizeof(StockIntentItem) + 4;
+constexpr int64_t kMostIntentItems = 100000;
 
-uint32_t ChecksumOf(const StockIntent& intent) {
-  return foundation::JournalChecksum(
-      std::string_view(reinterpret_cast<const char*>(&intent), offsetof(StockIntent, checksum)));
+// The intended booking of one document, written before any extension is:
+// the head, every article's item, and the CRC-32 of all bytes before it.
+struct StockIntent {
+  int64_t journalOffset = 0;
+  std::vector<StockIntentItem> items;
+
+  std::string pairs() const {
+    std::string bytes;
+    for (const StockIntentItem& item : items)
+      bytes.append(reinterpret_cast<const char*>(&item.pair), sizeof item.pair);
+    return bytes;
+  }
+};
+
+std::string EncodeIntent(const StockIntent& intent) {
+  StockIntentHead head;
+  std::memcpy(head.tag, kIntentTag, sizeof kIntentTag);
+  head.journalOffset = intent.journalOffset;
+  head.count = static_cast<int32_t>(intent.items.size());
+  std::string bytes(reinterpret_cast<const char*>(&head), sizeof head);
+  for (const StockIntentItem& item : intent.items)
+    bytes.append(reinterpret_cast<const char*>(&item), sizeof item);
+  const uint32_t checksum = foundation::JournalChecksum(bytes);
+  return bytes.append(reinterpret_cast<const char*>(&checksum), sizeof checksum);
 }
 
 bool SameValue(const Real48& a, const Real48& b) {
@@ -73,18 +101,20 @@ class LockedJournal {
   // when the bytes from there to the end begin it (a torn write), Elsewhere
   // when the journal ends before `offset` or holds other bytes there.
   enum class Place { Whole, Started, Elsewhere };
-  Place find(int64_t offset, const StockJournalPair& pair) {
+  Place find(int64_t offset, const std::string& pairs) {
     const int64_t size = file_.size();
-    if (size <= offset) return Place::Elsewhere;
-    const auto n = static_cast<std::size_t>(std::min<int64_t>(size - offset, sizeof pair));
-    StockJournalPair there;
-    if (!file_.readAt(offset, &there, n) || std::memcmp(&there, &pair, n) != 0) return Place::Elsewhere;
-    return n == sizeof pair ? Place::Whole : Place::Started;
+    if (size <= offset || pairs.empty()) return Place::Elsewhere;
+    const auto n =
+        static_cast<std::size_t>(std::min<int64_t>(size - offset, static_cast<int64_t>(pairs.size())));
+    std::string there(n, '\0');
+    if (!file_.readAt(offset, there.data(), n) || there != std::string_view(pairs).substr(0, n))
+      return Place::Elsewhere;
+    return n == pairs.size() ? Place::Whole : Place::Started;
   }
-  // Writes and flushes the pair; a failed write is cut off again. 0 or the
-  // DOS code.
-  int write(int64_t offset, const StockJournalPair& pair) {
-    if (file_.writeAt(offset, &pair, sizeof pair) && file_.flush()) return 0;
+  // Writes and flushes the pairs in one write; a failed write is cut off
+  // again. 0 or the DOS code.
+  int write(int64_t offset, const std::string& pairs) {
+    if (file_.writeAt(offset, pairs.data(), pairs.size()) && file_.flush()) return 0;
     const int code = file_.dosError();
     file_.truncate(offset);
     return code;
@@ -99,8 +129,8 @@ class LockedJournal {
   plat::File file_;
 };
 
-// Torn: shorter than a whole intended booking (a station killed while
-// writing it); Damaged: of its length or longer, but not one.
+// Torn: shorter than the intended booking its head announces (a station
+// killed while writing it); Damaged: of its length or longer, but not one.
 enum class IntentRead { None, Torn, Damaged, Whole, Failed };
 
 IntentRead ReadIntent(const std::string& path, StockIntent& intent, int& code) {
@@ -111,17 +141,38 @@ IntentRead ReadIntent(const std::string& path, StockIntent& intent, int& code) {
     return IntentRead::Failed;
   }
   const int64_t size = file.size();
-  if (size >= 0 && size < static_cast<int64_t>(sizeof intent)) return IntentRead::Torn;
-  const bool whole = size == static_cast<int64_t>(sizeof intent) && file.readAt(0, &intent, sizeof intent) &&
-                     std::memcmp(intent.tag, kIntentTag, sizeof kIntentTag) == 0 &&
-                     intent.checksum == ChecksumOf(intent);
-  return whole ? IntentRead::Whole : IntentRead::Damaged;
+  StockIntentHead head;
+  if (size >= 0 && size < static_cast<int64_t>(sizeof head)) return IntentRead::Torn;
+  if (!file.readAt(0, &head, sizeof head)) return IntentRead::Damaged;
+  const bool oneArticle = std::memcmp(head.tag, kOneArticleTag, sizeof head.tag) == 0;
+  if (!oneArticle && std::memcmp(head.tag, kIntentTag, sizeof head.tag) != 0) {
+    // No head of ours: cut short before the shortest booking, or damaged.
+    return size < kOneArticleBytes ? IntentRead::Torn : IntentRead::Damaged;
+  }
+  const std::size_t headBytes = oneArticle ? kOneArticleHead : sizeof head;
+  const int64_t count = oneArticle ? 1 : head.count;
+  if (count < 1 || count > kMostIntentItems) return IntentRead::Damaged;
+  const auto expected = static_cast<int64_t>(
+      headBytes + static_cast<std::size_t>(count) * sizeof(StockIntentItem) + sizeof(uint32_t));
+  if (size < expected) return IntentRead::Torn;
+  std::string bytes(static_cast<std::size_t>(expected), '\0');
+  if (size != expected || !file.readAt(0, bytes.data(), bytes.size())) return IntentRead::Damaged;
+  uint32_t checksum = 0;
+  std::memcpy(&checksum, bytes.data() + bytes.size() - sizeof checksum, sizeof checksum);
+  if (checksum !=
+      foundation::JournalChecksum(std::string_view(bytes).substr(0, bytes.size() - sizeof checksum)))
+    return IntentRead::Damaged;
+  intent.journalOffset = head.journalOffset;
+  intent.items.resize(static_cast<std::size_t>(count));
+  std::memcpy(intent.items.data(), bytes.data() + headBytes, intent.items.size() * sizeof(StockIntentItem));
+  return IntentRead::Whole;
 }
 
-int WriteIntent(const std::string& path, StockIntent intent) {
-  intent.checksum = ChecksumOf(intent);
+int WriteIntent(const std::string& path, const StockIntent& intent) {
+  const std::string bytes = EncodeIntent(intent);
   plat::File file;
-  if (file.create(path) && file.writeAt(0, &intent, sizeof intent) && file.flush() && file.close()) return 0;
+  if (file.create(path) && file.writeAt(0, bytes.data(), bytes.size()) && file.flush() && file.close())
+    return 0;
   const int code = file.dosError();
   file.close();
   plat::RemoveFile(path);
@@ -131,7 +182,7 @@ int WriteIntent(const std::string& path, StockIntent intent) {
 // Whether the extension was saved with the intended values. When the
 // article was changed again since, the booked-out total tells: only stock
 // bookings move it.
-bool WasSaved(const ArticleStockAccess& article, const StockIntent& intent) {
+bool WasSaved(const ArticleStockAccess& article, const StockIntentItem& intent) {
   const auto now = article.read ? article.read(intent.pair.booking.articleNumber.str()) : std::nullopt;
   if (!now) return false;  // the article is gone, and its stock with it
   if (SameValue(now->issues, intent.issuesAfter) && SameValue(now->stock, intent.stockAfter)) return true;
@@ -139,8 +190,35 @@ bool WasSaved(const ArticleStockAccess& article, const StockIntent& intent) {
   return !SameValue(now->issues, intent.issuesBefore);
 }
 
-// Finishes or drops the intended booking a unit left behind: its pair goes
-// into the journal exactly when its extension was saved. 0 or the DOS code.
+// Puts the articles that were saved back to their values before; 0 or
+// kArticleNotSaved when one of them cannot be.
+int TakeBack(const ArticleStockAccess& article, const StockIntent& intent) {
+  int code = 0;
+  for (const StockIntentItem& item : intent.items) {
+    if (!WasSaved(article, item)) continue;
+    if (!article.write(item.pair.booking.articleNumber.str(), item.issuesBefore, item.stockBefore))
+      code = kArticleNotSaved;
+  }
+  return code;
+}
+
+// A whole intended booking: its pairs appended when every article of it was
+// saved (unless they are in the journal already), else the saved ones put back.
+int FinishOrTakeBack(LockedJournal& journal, const ArticleStockAccess& article, const StockIntent& intent) {
+  const std::string pairs = intent.pairs();
+  const LockedJournal::Place place = journal.find(intent.journalOffset, pairs);
+  if (place == LockedJournal::Place::Whole) return 0;
+  const bool allSaved = std::all_of(intent.items.begin(), intent.items.end(),
+                                    [&](const StockIntentItem& item) { return WasSaved(article, item); });
+  if (!allSaved) return TakeBack(article, intent);
+  const int64_t at = place == LockedJournal::Place::Started ? intent.journalOffset : journal.end();
+  if (at < 0) return plat::DosIoCode(EIO);
+  return journal.write(at, pairs);
+}
+
+// Finishes, takes back or drops the intended booking a unit left behind:
+// its pairs go into the journal exactly when every extension was saved. 0,
+// the DOS code, or kArticleNotSaved when a saved extension cannot be put back.
 int FinishIntent(LockedJournal& journal, const ArticleStockAccess& article) {
   const std::string path = StockIntentPath();
   StockIntent intent;
@@ -160,15 +238,10 @@ int FinishIntent(LockedJournal& journal, const ArticleStockAccess& article) {
         aside + ".");
     return 0;
   }
-  // A torn intended booking was never acted on.
-  if (read == IntentRead::Whole) {
-    const LockedJournal::Place place = journal.find(intent.journalOffset, intent.pair);
-    if (place != LockedJournal::Place::Whole && WasSaved(article, intent)) {
-      const int64_t at = place == LockedJournal::Place::Started ? intent.journalOffset : journal.end();
-      if (at < 0) return plat::DosIoCode(EIO);
-      if ((code = journal.write(at, intent.pair)) != 0) return code;
-    }
-  }
+  // A torn intended booking was never acted on. A whole one is finished
+  // when every article of it was saved, else taken back: the document is
+  // booked out wholly or not at all.
+  if (read == IntentRead::Whole && (code = FinishOrTakeBack(journal, article, intent)) != 0) return code;
   int err = 0;
   return plat::RemoveFile(path, &err) ? 0 : plat::DosIoCode(err);
 }
@@ -195,7 +268,9 @@ int AppendStockJournal(const std::string& path, const StockJournalBooking& booki
   if (const int code = journal.open(path)) return code;
   const int64_t end = journal.end();
   if (end < 0) return plat::DosIoCode(EIO);
-  if (const int code = journal.write(end, StockJournalPair{booking, reference})) return code;
+  const StockJournalPair pair{booking, reference};
+  if (const int code = journal.write(end, std::string(reinterpret_cast<const char*>(&pair), sizeof pair)))
+    return code;
   return journal.close();
 }
 
@@ -207,50 +282,63 @@ int FinishPendingStockBooking(const ArticleStockAccess& article) {
   return journal.close();
 }
 
-int BookArticleOutOfStock(const ArticleStockAccess& article, const ShortStr& number,
-                          foundation::Extended quantity, const ShortStr& documentNumber, uint16_t today,
-                          bool& booked) {
-  booked = false;
+int BookDocumentOutOfStock(const ArticleStockAccess& article, const std::vector<StockIssue>& issues,
+                           const ShortStr& documentNumber, uint16_t today, int& booked) {
+  booked = 0;
   LockedJournal journal;
   if (int code = journal.open(StockJournalPath())) return code;
   if (int code = FinishIntent(journal, article)) return code;
-  const auto before = article.read ? article.read(number) : std::nullopt;
-  if (!before) return journal.close();  // not found: passed over
 
   StockIntent intent;
-  std::memcpy(intent.tag, kIntentTag, sizeof kIntentTag);
   intent.journalOffset = journal.end();
   if (intent.journalOffset < 0) return plat::DosIoCode(EIO);
-  intent.pair.booking.date = today;
-  intent.pair.booking.articleNumber = number;
-  intent.pair.booking.quantity = Real48(quantity);
-  intent.pair.reference.documentNumber = documentNumber.substr(0, 20);
-  intent.pair.reference.purchasePrice = before->purchasePrice;
-  intent.issuesBefore = before->issues;
-  intent.stockBefore = before->stock;
-  intent.issuesAfter = Real48(before->issues.value() + quantity);
-  intent.stockAfter = Real48(before->stock.value() - quantity);
+  for (const StockIssue& issue : issues) {
+    const auto before = article.read ? article.read(issue.number) : std::nullopt;
+    if (!before) continue;  // not found: passed over
+    StockIntentItem item;
+    item.pair.booking.date = today;
+    item.pair.booking.articleNumber = issue.number;
+    item.pair.booking.quantity = Real48(issue.quantity);
+    item.pair.reference.documentNumber = documentNumber.substr(0, 20);
+    item.pair.reference.purchasePrice = before->purchasePrice;
+    item.issuesBefore = before->issues;
+    item.stockBefore = before->stock;
+    item.issuesAfter = Real48(before->issues.value() + issue.quantity);
+    item.stockAfter = Real48(before->stock.value() - issue.quantity);
+    intent.items.push_back(item);
+  }
+  if (intent.items.empty()) return journal.close();
   const std::string path = StockIntentPath();
   if (int code = WriteIntent(path, intent)) return code;
   Report(StockBookingStep::IntentWritten);
 
-  if (!article.write(number, intent.issuesAfter, intent.stockAfter)) {
-    // The article file reported why; what it holds now decides.
-    FinishIntent(journal, article);
-    return kArticleNotSaved;
-  }
-  Report(StockBookingStep::ArticleSaved);
-  if (int code = journal.write(intent.journalOffset, intent.pair)) {
-    // The journal cannot take the pair: the article goes back as it was; if
-    // even that fails, the next unit finishes the booking.
-    if (article.write(number, intent.issuesBefore, intent.stockBefore)) plat::RemoveFile(path);
+  // Whatever fails, what was saved goes back; if even that fails, the
+  // intended booking stays and the next unit takes it back.
+  const auto giveUp = [&](int code) {
+    if (TakeBack(article, intent) == 0) plat::RemoveFile(path);
     return code;
+  };
+  for (const StockIntentItem& item : intent.items) {
+    // The article file reports why a save failed.
+    if (!article.write(item.pair.booking.articleNumber.str(), item.issuesAfter, item.stockAfter))
+      return giveUp(kArticleNotSaved);
+    Report(StockBookingStep::ArticleSaved);
   }
+  if (int code = journal.write(intent.journalOffset, intent.pairs())) return giveUp(code);
   Report(StockBookingStep::JournalWritten);
-  booked = true;
-  // Left behind, the intended booking finds its pair in the journal and goes.
+  booked = static_cast<int>(intent.items.size());
+  // Left behind, the intended booking finds its pairs in the journal and goes.
   plat::RemoveFile(path);
   return journal.close();
+}
+
+int BookArticleOutOfStock(const ArticleStockAccess& article, const ShortStr& number,
+                          foundation::Extended quantity, const ShortStr& documentNumber, uint16_t today,
+                          bool& booked) {
+  int count = 0;
+  const int code = BookDocumentOutOfStock(article, {{number, quantity}}, documentNumber, today, count);
+  booked = count == 1;
+  return code;
 }
 
 }  // namespace costing

@@ -1,23 +1,25 @@
 #pragma once
 // The stock journal "prot.dat" (euro mode "prot.eat"): typed file of 28-byte
 // records, an 'A' booking followed by its 'i' reference for every article
-// booked out of the own stock; and the one unit a stock booking of an
-// article is: the article's extension (booked out, stock on hand) and the
-// journal pair change together or not at all.
+// booked out of the own stock; and the one unit a stock booking of a
+// document is: the articles' extensions (booked out, stock on hand) and
+// their journal pairs change together or not at all.
 //
-// Every unit runs under the journal's exclusive lock. Before the extension is
-// touched, the intended booking (the pair, where it goes, the extension's two
-// values before and after) is written whole, with a checksum, into a small
-// file beside the journal ("prot.jnl", euro mode "prot.ejn"); it is removed
-// once the pair is in the journal. A station that dies on the way leaves
-// that file behind, and the next unit, under the same lock, finishes it
-// (the extension was saved: the pair is appended) or drops it (it was not).
+// Every unit runs under the journal's exclusive lock. Before an extension is
+// touched, the intended booking (where the pairs go; per article its pair
+// and the extension's two values before and after) is written whole, with a
+// checksum, into a small file beside the journal ("prot.jnl", euro mode
+// "prot.ejn"); it is removed once the pairs are in the journal. A station
+// that dies on the way leaves that file behind, and the next unit, under the
+// same lock, finishes it (every extension was saved: the pairs are
+// appended) or takes it back (the extensions saved get their values before).
 // A torn intended booking was never acted on and is dropped.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/real48.h"
 #include "foundation/shortstring.h"
@@ -85,6 +87,23 @@ std::function<void(StockBookingStep)>& stockBookingStepHook();
 // DOS I/O code.
 int AppendStockJournal(const std::string& path, const StockJournalBooking& booking,
                        const StockJournalReference& reference);
+
+// One article of a document to book out of stock.
+struct StockIssue {
+  foundation::ShortStr number;
+  foundation::Extended quantity = 0;
+};
+
+// Books the articles of one document out of stock as one unit: every one
+// found is booked out (its extension's booked-out total grows by the
+// quantity, its stock falls by it, and its pair goes into the journal), or
+// none is. Articles not found are passed over. Before any extension is
+// touched, the intended booking of all of them is written; a failure at any
+// step puts back what was saved, and a unit a kill ended is finished (every
+// article saved) or taken back by the next one. `booked` counts the articles
+// booked; 0, the DOS I/O code, or kArticleNotSaved.
+int BookDocumentOutOfStock(const ArticleStockAccess& article, const std::vector<StockIssue>& issues,
+                           const foundation::ShortStr& documentNumber, uint16_t today, int& booked);
 
 // Books `quantity` of the article out of its stock as one unit: the pair
 // (today's date, the number, the quantity; the document number, the

@@ -220,7 +220,9 @@ bool CombineDocument() {
   how.firstPosition = positionsBefore + 1;
   how.conversionState = state;
   how.extendedLayout = store.ExtendedLayout;
-  if (!CheckParseResult(ParseDocumentRecords(reader, how, staged), reader)) return false;
+  if (!CheckParseResult(ParseDocumentRecords(reader, how, staged), reader) ||
+      !CheckLinesComplete(header, staged))
+    return false;
 
   StoreStagedContent(staged, lastLine + 1, positionsBefore + 1);
   // Only a combine that succeeded changes the currency state of the document.

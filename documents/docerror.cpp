@@ -67,8 +67,12 @@ ShortStr DocErrorText(int code) {
 }
 
 void ShowDocError(int code) {
+  ShowDocError(code, "");
+}
+
+void ShowDocError(int code, const ShortStr& followUp) {
   foundation::PlayBeep();
-  foundation::ShowNotice("Fehler: " + DocErrorText(code));
+  foundation::ShowNotice("Fehler: " + DocErrorText(code) + (followUp.empty() ? "" : " " + followUp));
 }
 
 bool CheckIoResult(int ioResult) {

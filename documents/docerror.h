@@ -39,6 +39,8 @@ enum DocumentErrorCode {
 // The text of a code (code page 437); code 9 carries the last I/O code.
 ShortStr DocErrorText(int code);
 void ShowDocError(int code);
+// The same, with a sentence after the error text.
+void ShowDocError(int code, const ShortStr& followUp);
 
 // The last I/O code, which error 9 shows.
 int32_t& LastIoCode();

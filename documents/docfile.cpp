@@ -8,6 +8,7 @@
 #include "documents/addressblock.h"
 #include "documents/costinggroups.h"
 #include "documents/currencyconv.h"
+#include "documents/cursormoves.h"
 #include "documents/doccommands.h"
 #include "documents/docerror.h"
 #include "documents/docparse.h"
@@ -536,6 +537,9 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
   how.conversionState = state;
   how.extendedLayout = extended;
   if (!CheckParseResult(ParseDocumentRecords(reader, how, staged), reader)) return abandon();
+  // A file cut after its first records would read as an empty document,
+  // which a save then makes of the real one.
+  if (!CheckLinesComplete(fileHeader, staged)) return abandon();
   staged.invalidEntries += clampedHeaderTexts;
 
   CommitStagedDocument(staged, fileHeader, extended);
@@ -544,7 +548,7 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
   storage().ConversionState = state;
   TakeRecipientAddress();
   if (target->printCopy || state != kNoConversion) RecalculateAllSums();
-  documentView().RedrawDocumentScreen();
+  RedrawDocumentScreen();
   svc.takeOverDocumentAddress(lineStore().header.addressKey.str());
   if (staged.positionLineCount != staged.positionCount)
     foundation::ShowNotice("Achtung: Positionsdaten der Datei unvollst\x84ndig!");

@@ -16,7 +16,7 @@ namespace documents {
 
 namespace {
 
-constexpr int kReadError = 100;
+constexpr int kReadError = kDocumentReadError;
 // Far beyond the largest document the store can hold with all its texts,
 // positions and materials: a larger file is not a document.
 constexpr int64_t kMaxDocumentFileBytes = int64_t{256} << 20;
@@ -126,6 +126,7 @@ class RecordParser {
       raw = reader.Next();
     }
     if (count == first) return raw;
+    staged_.lineRecords += count - first;
     staged_.lineCount = count;
     staged_.positionLineCount += positionLines;
     staged_.invalidEntries += invalid;
@@ -139,6 +140,7 @@ class RecordParser {
     const int kind = raw.kind;
     lastLineTaken_ = false;
     seenAnyLine_ = true;
+    ++staged_.lineRecords;
     if (Is(ParseMode::kCombine) && kind == kPictureLine) return 0;
     const std::string_view text = LineTextOf(raw, staged_.invalidEntries);
     const int line = how_.firstLine + staged_.lineCount;
@@ -311,6 +313,12 @@ bool CheckParseResult(int result, const DocumentRecordReader& reader) {
   if (result < 0) return !CheckIoResult(reader.ioCode());
   if (result > 0) ShowDocError(result);
   return result == 0;
+}
+
+bool CheckLinesComplete(const DocumentFileHeader& header, const StagedDocument& staged) {
+  if (staged.lineRecords >= int64_t{header.lineCount}) return true;
+  CheckIoResult(kReadError);
+  return false;
 }
 
 namespace {

@@ -54,6 +54,10 @@ class DocumentRecordReader {
   int ioCode_ = 0;
 };
 
+// The I/O code of a file that is not whole: no whole records, or fewer line
+// records than its header counts.
+inline constexpr int kDocumentReadError = 100;
+
 // Opens a document file and reads its first record: 0, or the I/O code of
 // the failure (100 for a file that holds no whole records).
 int OpenDocumentFile(DocumentRecordReader& reader, const ShortStr& path, DocumentFileRecord& first);
@@ -67,6 +71,7 @@ struct StagedDocument {
   int lineCount = 0;
   int positionCount = 0;
   int positionLineCount = 0;                                    // lines of a position type
+  int64_t lineRecords = 0;                                      // line records in the file, taken or skipped
   std::vector<std::pair<std::size_t, ShortStr>> attachedTexts;  // index among the lines, in order
   std::vector<std::pair<int, MaterialNode>> nodes;              // absolute position index, in file order
   std::optional<DocumentHeader> header;
@@ -93,6 +98,11 @@ int ParseDocumentRecords(DocumentRecordReader& reader, const ParseSettings& how,
 // Shows what a result of ParseDocumentRecords other than 0 means (error 9
 // with the reader's I/O code, or the document error); true for 0.
 bool CheckParseResult(int result, const DocumentRecordReader& reader);
+
+// A file with fewer line records than its header counts was cut: shows the
+// read error of every other cut file and returns false. A header counting
+// no lines is an empty document's.
+bool CheckLinesComplete(const DocumentFileHeader& header, const StagedDocument& staged);
 
 // Stores the staged lines from store line `firstLine` and moves the staged
 // positions to `firstPosition` on, then attaches the material nodes.

@@ -1,5 +1,6 @@
 #include "documents/docsums.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -77,19 +78,21 @@ void RecomputePercentLine(int line, const Decimal& runningTotal) {
   WriteSumAmount(foundation::PercentCents(base, percent));
 }
 
-// The figures of a percent position's number as it is written: "Z", the
-// cost-kind letter, then the count of positions, the percentage and the
-// optional count of positions to leave out, separated by blanks. False when
-// they are not all numbers.
+// The figures of a percent position's number: "Z", the cost-kind letter,
+// the count of positions in characters 3-5, the percentage from character 6
+// and the optional count of positions to leave out after it. The count may
+// touch the percentage ("ZL  4-16.98   2"); numbers written with other
+// spacing are read word by word. False when they are not all numbers.
 struct PercentPositionFigures {
   int count = 0;
   Decimal percent;
   int skip = 0;
 };
-bool ParsePercentPositionNumber(const ShortStr& number, PercentPositionFigures& figures) {
+
+std::vector<ShortStr> BlankSeparatedWords(const ShortStr& text) {
   std::vector<ShortStr> words;
   ShortStr word;
-  for (char c : number.substr(std::min<size_t>(2, number.size())) + " ") {
+  for (char c : text + " ") {
     if (c != ' ') {
       word += c;
     } else if (!word.empty()) {
@@ -97,6 +100,10 @@ bool ParsePercentPositionNumber(const ShortStr& number, PercentPositionFigures& 
       word.clear();
     }
   }
+  return words;
+}
+
+bool ReadPercentFigures(const std::vector<ShortStr>& words, PercentPositionFigures& figures) {
   if (words.size() < 2 || words.size() > 3) return false;
   std::array<Extended, 3> values{};
   for (size_t i = 0; i < words.size(); ++i)
@@ -107,6 +114,19 @@ bool ParsePercentPositionNumber(const ShortStr& number, PercentPositionFigures& 
   figures.percent = Decimal::OfStored(values[1]);
   figures.skip = RoundToInt(values[2]);
   return !figures.percent.overflow();
+}
+
+bool ParsePercentPositionNumber(const ShortStr& number, PercentPositionFigures& figures) {
+  const ShortStr countField = foundation::TrimBlanks(ColumnText(number, 3, 5));
+  const bool countByColumn = !countField.empty() && std::all_of(countField.begin(), countField.end(),
+                                                                [](char c) { return c >= '0' && c <= '9'; });
+  if (countByColumn) {
+    std::vector<ShortStr> words{countField};
+    for (const ShortStr& word : BlankSeparatedWords(number.size() > 5 ? number.substr(5) : ShortStr()))
+      words.push_back(word);
+    if (ReadPercentFigures(words, figures)) return true;
+  }
+  return ReadPercentFigures(BlankSeparatedWords(number.substr(std::min<size_t>(2, number.size()))), figures);
 }
 
 // RecalcPercentPosition for position line `line` whose record is k0.

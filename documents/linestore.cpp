@@ -1,6 +1,7 @@
 #include "documents/linestore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "documents/docservices.h"
@@ -79,13 +80,28 @@ PositionRecord InitialPositionRecord() {
 Extended MaterialVkForNewEk(Extended oldEk, Extended oldVk, Extended newEk) {
   using foundation::Decimal;
   if (oldEk == 0) return (Decimal::OfStored(oldVk) + Decimal::OfStored(newEk)).stored();
-  return newEk * (oldVk / oldEk);
+  // newEk x oldVk / oldEk, unrounded: the product of the decimals exact, the
+  // quotient, which seldom ends, in extended precision, far finer than what
+  // a six-byte real keeps of it.
+  const auto extended = [](const Decimal& d) {
+    return static_cast<long double>(d.units()) / std::pow(10.0L, d.scale());
+  };
+  const Decimal product = Decimal::OfStored(newEk) * Decimal::OfStored(oldVk);
+  if (product.overflow()) return product.stored();
+  return extended(product) / extended(Decimal::OfStored(oldEk));
 }
 
 void SetMaterialEkKeepingMarkup(PositionRecord& r, Extended newEk) {
   const Extended vk = MaterialVkForNewEk(r.value(kMaterialEk), r.value(kMaterialVk), newEk);
   r.values[kMaterialEk] = foundation::StoredValue(newEk);
   r.values[kMaterialVk] = foundation::StoredValue(vk);
+}
+
+foundation::Decimal SalesPartsOf(const PositionRecord& r) {
+  foundation::Decimal sum;
+  for (PositionValue v : {kLabourVk, kMaterialVk, kEquipmentVk, kSubcontractVk})
+    sum += foundation::Decimal::Of(r.values[v]);
+  return sum;
 }
 
 void LineArray::AllocLineArray(int count) {
@@ -463,12 +479,34 @@ ShortStr FormatAmount(Extended x) {
   return foundation::TrimLeading(FormatFixed(x, 10, 2));
 }
 
+namespace {
+
+// The total of position line i as the current line holds it. A unit price
+// that shows asterisks counts at what the position's record holds, the sum
+// of its sales parts, so that the sums never lose the position (and the
+// sums still show the overflow notice).
+Extended CurrentLinePositionTotal(int i) {
+  auto& s = storage();
+  bool priceOverflow = false;
+  ReadUnitPrice(s.CurrentLine, s.ExtendedLayout, priceOverflow);
+  if (priceOverflow) s.AmountOverflow = true;
+  const int k = priceOverflow ? PositionIndexOfLine(i) : 0;
+  if (k < 1 || k >= static_cast<int>(s.positions.size()) ||
+      (s.UnitPriceOnly && IsAlternativePositionType(s.LineType[i])))
+    return ComputePositionTotal(s.CurrentLine, s.LineType[i], s.ExtendedLayout, s.UnitPriceOnly,
+                                s.AmountOverflow);
+  const Extended quantity = ReadQuantity(s.CurrentLine, s.ExtendedLayout, s.AmountOverflow);
+  return foundation::ProductCents(foundation::Decimal::OfStored(quantity), SalesPartsOf(s.positions[k]))
+      .stored();
+}
+
+}  // namespace
+
 void RecalcPositionTotal(int i) {
   auto& s = storage();
   if (i < 1 || i > s.LineCapacity || !IsPositionLine(i)) return;
   ReadLine(i);
-  const Extended total =
-      ComputePositionTotal(s.CurrentLine, s.LineType[i], s.ExtendedLayout, s.UnitPriceOnly, s.AmountOverflow);
+  const Extended total = CurrentLinePositionTotal(i);
   SetLineTotal(0, total);
   WriteLine(i);
 }
@@ -478,8 +516,7 @@ void RecalcCurrentPositionTotal(bool redraw) {
   auto& ed = editor();
   const int line = ed.CursorLine;
   if (line < 1 || line > s.LineCapacity || !IsPositionLine(line)) return;
-  const Extended total = ComputePositionTotal(s.CurrentLine, s.LineType[line], s.ExtendedLayout,
-                                              s.UnitPriceOnly, s.AmountOverflow);
+  const Extended total = CurrentLinePositionTotal(line);
   s.LastPositionTotal = total;
   SetLineTotal(0, total);
   WriteLine(line);

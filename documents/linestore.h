@@ -160,6 +160,8 @@ PositionRecord InitialPositionRecord();
 Extended MaterialVkForNewEk(Extended oldEk, Extended oldVk, Extended newEk);
 // Material EK := newEk, the VK following it by MaterialVkForNewEk.
 void SetMaterialEkKeepingMarkup(PositionRecord& r, Extended newEk);
+// The unit price a record stands for: the exact sum of its four sales parts.
+foundation::Decimal SalesPartsOf(const PositionRecord& r);
 
 // The record block: count + 1 items of 81 bytes (a string[80]), items 0..count.
 class LineArray {

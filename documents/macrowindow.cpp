@@ -63,8 +63,8 @@ const forms::FormDecl& TFMacrofenster::Declaration() {
       0,
       0,
       plat::FormBorder::Dialog,
-      {Group(""), Field(101, "", forms::pftString, {.maxLength = kTextLength}),
-       Field(102, "", forms::pftString, {.maxLength = kTextLength}), Button(1, "&Weiter", true),
+      {Group(""), Field(101, "Name", forms::pftString, {.maxLength = kTextLength}),
+       Field(102, "Text", forms::pftString, {.maxLength = kTextLength}), Button(1, "&Weiter", true),
        Button(2, "&Abbruch"), Button(kFollowUpTag, "&Folge")}};
   return d;
 }

@@ -11,7 +11,8 @@ namespace {
 
 struct ArticleCache {
   int scopes = 0;
-  bool read = false;
+  bool articlesRead = false;
+  bool servicesRead = false;
   std::unordered_map<ShortStr, std::optional<MasterArticle>> articles;
 };
 ArticleCache& articleCache() {
@@ -21,19 +22,21 @@ ArticleCache& articleCache() {
 
 }  // namespace
 
-ArticleReadCache::ArticleReadCache() {
+MasterReadCache::MasterReadCache() {
   ++articleCache().scopes;
 }
 
-ArticleReadCache::~ArticleReadCache() {
+MasterReadCache::~MasterReadCache() {
   ArticleCache& cache = articleCache();
   if (--cache.scopes != 0) return;
   cache.articles.clear();
-  const bool read = std::exchange(cache.read, false);
-  if (const auto& ended = masterLookup().articleReadsEnded; read && ended) ended();
+  const bool articles = std::exchange(cache.articlesRead, false);
+  const bool services = std::exchange(cache.servicesRead, false);
+  if (const auto& ended = masterLookup().masterReadsEnded; (articles || services) && ended)
+    ended(articles, services);
 }
 
-bool ArticleReadsCached() {
+bool MasterReadsCached() {
   return articleCache().scopes > 0;
 }
 
@@ -53,13 +56,15 @@ std::optional<MasterArticle> FindArticle(const ShortStr& number) {
   if (cache.scopes == 0) return f(number);
   const auto it = cache.articles.find(number);
   if (it != cache.articles.end()) return it->second;
-  cache.read = true;
+  cache.articlesRead = true;
   return cache.articles[number] = f(number);
 }
 
 std::optional<MasterService> FindService(const ShortStr& number) {
   const auto& f = masterLookup().findService;
-  return f ? f(number) : std::nullopt;
+  if (!f) return std::nullopt;
+  if (articleCache().scopes > 0) articleCache().servicesRead = true;
+  return f(number);
 }
 
 std::optional<std::vector<BomComponent>> FindBom(const ShortStr& number) {

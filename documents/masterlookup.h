@@ -82,9 +82,10 @@ struct MasterLookup {
   std::function<std::vector<MasterArticle>(const ShortStr& ean)> findArticlesByEan;
   // Every entry of the contents file in key order.
   std::function<std::vector<ContentsEntry>()> contents;
-  // Called when the last ArticleReadCache ends after articles were read:
-  // the article file is released once per command, not once per article.
-  std::function<void()> articleReadsEnded;
+  // Called when the last MasterReadCache ends after articles or services
+  // were read (which of them it says): each master file is released once
+  // per command, not once per look-up.
+  std::function<void(bool articles, bool services)> masterReadsEnded;
 };
 MasterLookup& masterLookup();
 void ResetMasterLookup();
@@ -96,17 +97,18 @@ std::optional<std::vector<BomComponent>> FindBom(const ShortStr& number);
 std::vector<MasterArticle> FindArticlesByEan(const ShortStr& ean);
 std::vector<ContentsEntry> ContentsEntries();
 
-// While one lives, each article is read from the master file once: a
-// command that walks many positions finds the same articles again.
-// ArticleReadsCached() says whether one lives.
-class ArticleReadCache {
+// While one lives, each article is read from the master file once (a
+// command that walks many positions finds the same articles again), and the
+// article and service files stay open until the last one ends.
+// MasterReadsCached() says whether one lives.
+class MasterReadCache {
  public:
-  ArticleReadCache();
-  ~ArticleReadCache();
-  ArticleReadCache(const ArticleReadCache&) = delete;
-  ArticleReadCache& operator=(const ArticleReadCache&) = delete;
+  MasterReadCache();
+  ~MasterReadCache();
+  MasterReadCache(const MasterReadCache&) = delete;
+  MasterReadCache& operator=(const MasterReadCache&) = delete;
 };
-bool ArticleReadsCached();
+bool MasterReadsCached();
 
 // The number in a 3-character base price field (blank or bad: 0).
 Extended BasePriceValue(const ShortStr& field);

@@ -49,8 +49,10 @@ void WriteOut(const ShortStr& line) {
 
 // The invoice book may hold the journal of a booking whose station died:
 // it is finished before the book is read for its conversion, under the lock
-// that every booking station takes. A damaged journal ends the run.
-std::shared_ptr<void> HoldInvoiceBook(const std::function<void(const ShortStr&)>& showInfo) {
+// that every booking station takes. A damaged journal ends the run; once it
+// lies set aside, every later run names it and asks before it goes on.
+std::shared_ptr<void> HoldInvoiceBook(const std::function<void(const ShortStr&)>& showInfo,
+                                      const std::function<bool(const ShortStr&)>& askYesNo) {
   foundation::LockRecordByKey(foundation::kInvoiceBookLockKey);
   if (foundation::NetworkLockRefused()) {
     showInfo("Funktion wegen Netzwerk-Konflikt abgebrochen");
@@ -72,8 +74,16 @@ std::shared_ptr<void> HoldInvoiceBook(const std::function<void(const ShortStr&)>
       showInfo(foundation::InvoiceBookJournalDamagedNotice());
       return nullptr;
     default:
-      return hold;
+      break;
   }
+  const std::string setAside = foundation::DamagedJournalPath(journal);
+  if (plat::FileExists(setAside) &&
+      !askYesNo("Das Journal des RA-Buchs war besch\x84"
+                "digt und liegt unter " +
+                setAside + ", eine darin vermerkte Buchung fehlt im RA-Buch. Trotzdem auf EURO umstellen?")) {
+    return nullptr;
+  }
+  return hold;
 }
 
 }  // namespace
@@ -129,7 +139,9 @@ ConversionHooks DefaultHooks() {
   hooks.meterClose = [] { forms::CloseProgressMeter(); };
   hooks.confirmStations = ConfirmOtherStationsEnded;
   hooks.showInfo = [](const ShortStr& text) { forms::ShowInfoCenteredMain(foundation::OemToAnsiStr(text)); };
-  hooks.holdInvoiceBook = [showInfo = hooks.showInfo] { return HoldInvoiceBook(showInfo); };
+  hooks.holdInvoiceBook = [showInfo = hooks.showInfo, askYesNo = hooks.askYesNo] {
+    return HoldInvoiceBook(showInfo, askYesNo);
+  };
   hooks.finishStockBooking = [showInfo = hooks.showInfo] { return FinishInstallationStockBooking(showInfo); };
   hooks.freeBytes = [](const std::string& directory) -> std::optional<uint64_t> {
     struct statvfs fs {};

@@ -67,8 +67,11 @@ void OpenProgressWindowAt(bool centre, const std::string& caption, uint8_t lines
   if (centre) {
     w.CenterOnOwner();
   } else {
+    // The screen's middle, its frame kept on the screen.
     plat::ScreenInfo s = plat::Application::instance().screen();
-    w.setPosition((s.width - w.width()) / 2, (s.height - w.height()) / 2);
+    const FormPlacement p = CenterOnOwnerPlacement(0, 0, s.width, s.height, w.width(), w.height(), s.width,
+                                                   s.height, plat::WindowManagerFrame());
+    w.setPosition(p.left, p.top);
   }
   if (!caption.empty()) w.setCaption(caption);
   w.show();

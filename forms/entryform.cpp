@@ -232,6 +232,8 @@ constexpr int kMargin = 8, kRowHeight = 28, kLabelWidth = 160, kCharWidth = 8, k
 // The widest client area a form may have: a 1024-pixel screen less the
 // window's frame.
 constexpr int kMaxClientWidth = 1008;
+// The character height of a title bar's font, as window managers set it.
+constexpr int kTitleFontHeight = -14;
 
 // A control owned by the form and placed on it.
 template <class T>
@@ -507,8 +509,12 @@ void TEntryForm::Build(const FormDecl& d) {
   // as the screen allows.
   const int perRow = std::max(1, (kMaxClientWidth - 2 * kMargin + 6) / (kButtonWidth + 6));
   const int firstRow = std::min(static_cast<int>(buttons.size()), perRow);
-  // Wide enough for the caption beside the title bar's icon and buttons.
-  const int captionWidth = plat::TextWidth(font(), d.caption) * 5 / 4 + 120;
+  // Wide enough for the caption beside the title bar's icon and buttons; a
+  // window manager sets it larger than the form's font, and bold.
+  plat::Font titleFont = font();
+  titleFont.setHeight(kTitleFontHeight);
+  titleFont.setStyle(plat::fsBold);
+  const int captionWidth = plat::TextWidth(titleFont, d.caption) + 120;
   const int width = std::max({maxRight + kMargin, std::min(kMaxClientWidth, captionWidth),
                               firstRow * (kButtonWidth + 6) + 2 * kMargin});
   y += 6;
@@ -758,6 +764,8 @@ void TEntryForm::SetTagCaption(int tag, const std::string& text) {
     l->setText(text);
   else if (auto* r = dynamic_cast<entryform::TRadioButton*>(c))
     r->setText(text);
+  else if (auto* b = dynamic_cast<plat::Button*>(c))
+    b->setText(text);
 }
 
 void TEntryForm::SetTagUninitialized(int tag, bool value) {
@@ -775,8 +783,9 @@ void TEntryForm::CenterOnOwner() {
   auto* owner = dynamic_cast<plat::Control*>(this->owner());
   if (!owner) return;
   plat::ScreenInfo screen = plat::Application::instance().screen();
-  FormPlacement p = CenterOnOwnerPlacement(owner->left(), owner->top(), owner->width(), owner->height(),
-                                           width(), height(), screen.width, screen.height);
+  FormPlacement p =
+      CenterOnOwnerPlacement(owner->left(), owner->top(), owner->width(), owner->height(), width(), height(),
+                             screen.width, screen.height, plat::WindowManagerFrame());
   setPosition(p.left, p.top);
 }
 

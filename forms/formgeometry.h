@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "forms/widdates.h"
+#include "platform/windowframe.h"
 
 namespace forms {
 
@@ -16,9 +17,12 @@ struct FormPlacement {
 
 // Centres a width x height window on the owner's bounds and keeps it on a
 // screen of screenWidth x screenHeight (top first, then right, bottom, left;
-// a window taller than the screen keeps its top on it).
+// a window taller than the screen keeps its top on it). Bounds are client
+// areas; what stays on the screen is the window with the window manager's
+// frame around it, so its title bar is never above the screen.
 FormPlacement CenterOnOwnerPlacement(int ownerLeft, int ownerTop, int ownerWidth, int ownerHeight, int width,
-                                     int height, int screenWidth, int screenHeight);
+                                     int height, int screenWidth, int screenHeight,
+                                     const plat::WindowFrame& frame = {});
 
 // Where a message box goes over a form: centred, each coordinate only when
 // it is 0 or more (else the box's own coordinate stays).

@@ -15,8 +15,8 @@ const FormDecl& TEingabe::Declaration() {
                           0,
                           0,
                           plat::FormBorder::Dialog,
-                          {decl::Field(100, "", pftString, {.maxLength = 18}), decl::Button(1, "&OK", true),
-                           decl::Button(2, "&Abbruch")}};
+                          {decl::Field(100, "Eingabe", pftString, {.maxLength = 18}),
+                           decl::Button(1, "&OK", true), decl::Button(2, "&Abbruch")}};
   return d;
 }
 

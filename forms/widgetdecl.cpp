@@ -79,6 +79,9 @@ void BuildCell(TEntryForm& form, const CellDecl& cd) {
   cell->setName(cd.name);
 }
 
+// What a table's vertical scroll bar and border take of its width.
+constexpr int kTableFrame = 21;
+
 int BuildTable(TEntryForm& form, const CtlDecl& cd, const TableDecl& t, int x, int y) {
   for (const CellDecl& c : t.cells) BuildCell(form, c);
   TWidCustomTable* table = t.create ? t.create(&form) : new TWIDTable(&form);
@@ -104,6 +107,15 @@ int BuildTable(TEntryForm& form, const CtlDecl& cd, const TableDecl& t, int x, i
       if (!t.colData[i].defaultCell.empty())
         table->Columns().PendingCellNames().emplace_back(static_cast<int32_t>(i), t.colData[i].defaultCell);
     }
+  }
+  // Its columns side by side fit beside the vertical scroll bar, within the
+  // border: a last column is never cut at the right.
+  int columns = 0;
+  for (const auto& c : t.colData)
+    if (!c.hidden) columns += c.width;
+  if (!t.colData.empty() && columns + kTableFrame > table->width()) {
+    const plat::Rect r = table->bounds();
+    table->setBounds({r.left, r.top, r.left + columns + kTableFrame, r.bottom});
   }
   table->SetLockedRows(t.lockedRows);
   table->SetLockedCols(t.lockedCols);

@@ -81,6 +81,11 @@ namespace decl {
 CtlDecl Table(int tag, std::string name, TableDecl table, plat::Rect bounds = {});
 CtlDecl ArrayEditor(int tag, std::string name, ArrayEditorDecl editor, plat::Rect bounds = {});
 CtlDecl Notebook(std::string name, NotebookDecl notebook, plat::Rect bounds = {});
+// The control on the row of the control before it, to its right.
+inline CtlDecl Beside(CtlDecl cd) {
+  cd.besidePrevious = true;
+  return cd;
+}
 }  // namespace decl
 
 // Writes a table's rows, columns and cells back as a declaration would

@@ -373,17 +373,6 @@ void CopyChains(DataCopy& pass) {
   report.lostBlocks = map.liveBlocks() - intactBlocks;
 }
 
-// Whether the data file is the new file of a data pass that did not
-// complete: it carries the rebuild mark, or it is too short for its header
-// (a kill between its creation and the header's write).
-bool IsPartialCopy(const std::string& path) {
-  plat::File data;
-  IsamDataHeader header;
-  if (!data.open(path, plat::OpenMode::Read)) return false;
-  if (data.size() >= 0 && data.size() < static_cast<int64_t>(sizeof header)) return true;
-  return data.readAt(0, &header, sizeof header) && header.updateMarker == kIsamMarkerRebuilding;
-}
-
 // The data-file pass. Its new data file carries the rebuild mark until every
 // record is on disk and the backup is gone. With `indexFollows` the new set
 // then stays marked for rebuild, so that it never opens cleanly before its
@@ -589,6 +578,21 @@ std::function<void(RebuildStep)>& rebuildStepHook() {
 
 void ReportRebuildStep(RebuildStep step) {
   if (const auto& hook = rebuildStepHook()) hook(step);
+}
+
+bool IsPartialCopy(const std::string& path) {
+  plat::File data;
+  IsamDataHeader header;
+  if (!data.open(path, plat::OpenMode::Read)) return false;
+  if (data.size() >= 0 && data.size() < static_cast<int64_t>(sizeof header)) return true;
+  return data.readAt(0, &header, sizeof header) && header.updateMarker == kIsamMarkerRebuilding;
+}
+
+void DiscardPartialCopy(std::string_view name, const IsamFileNames& names) {
+  IsamStatusKeeper keep;
+  if (!plat::FileExists(names.backup)) return;
+  if (plat::FileExists(names.data) && !IsPartialCopy(names.data)) return;
+  isam::DeleteSet(name);
 }
 
 bool ChooseRebuildSource(const IsamFileNames& names, bool& fromBackup) {

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -72,6 +73,15 @@ void ReportRebuildStep(RebuildStep step);
 // beside any other data file nothing is touched (false, 10075).
 // `fromBackup` tells whether the backup is the source.
 bool ChooseRebuildSource(const IsamFileNames& names, bool& fromBackup);
+// Whether the data file is the new file of a data pass that did not
+// complete: it carries the rebuild mark, or it is too short for its header
+// (a kill between its creation and the header's write).
+bool IsPartialCopy(const std::string& path);
+// Removes the new set of a pass that failed, but only while the backup
+// beside it holds every record and the data file is a partial copy (or
+// gone): the only whole copy of a set is never removed. The engine status
+// stays as it was.
+void DiscardPartialCopy(std::string_view name, const IsamFileNames& names);
 // Renames the data file to the backup name (false, engine status set).
 bool MoveDataToBackup(const IsamFileNames& names);
 // Creates the new set marked as an unfinished rebuild and opens it; the mark

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -712,6 +713,18 @@ class Tree {
 }  // namespace
 
 void FlagDamaged(IsamFileBlock* fb) {
+  // The mark goes to disk as well, so that the next open of any station
+  // offers the repair instead of meeting the damage again. A marker already
+  // there (a rebuild's own) stays.
+  uint8_t marker = kIsamMarkerClean;
+  if (!fb->damaged && !fb->readOnly && fb->data.isOpen() &&
+      fb->data.readAt(offsetof(IsamDataHeader, updateMarker), &marker, 1) && marker == kIsamMarkerClean) {
+    marker = kIsamMarkerChanging;
+    if (WriteExact(fb->data, offsetof(IsamDataHeader, updateMarker), &marker, 1)) {
+      fb->keptMarker = marker;
+      fb->markerWritten = true;  // this station's own mark, no sign of a dead one
+    }
+  }
   fb->damaged = true;
   Fail(kIsamDamaged);
 }

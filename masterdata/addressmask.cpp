@@ -68,11 +68,6 @@ forms::NotebookDecl AddressPages() {
   return nb;
 }
 
-forms::CtlDecl Beside(forms::CtlDecl cd) {
-  cd.besidePrevious = true;
-  return cd;
-}
-
 std::vector<forms::CtlDecl> AddressControls() {
   using namespace forms;
   const FieldOptions line{.maxLength = 40};
@@ -102,14 +97,14 @@ std::vector<forms::CtlDecl> AddressControls() {
     c.push_back(term);
     const int info = term.tag - 107 + kFirstInfoTag;
     if (info > kLastInfoTag) continue;
-    c.push_back(Beside(decl::Label("", info + 17, "Info" + std::to_string(info - 114))));
-    c.push_back(Beside(decl::Field(info, "", pftString, line)));
+    c.push_back(decl::Beside(decl::Label("", info + 17, "Info" + std::to_string(info - 114))));
+    c.push_back(decl::Beside(decl::Field(info, "", pftString, line)));
   }
   c.push_back(decl::Check(160, "Gesperrt"));
   c.push_back(decl::Button(26, "Liste", false, "BtnListe"));
   for (int k = 0; k < 10; ++k) {
     c.push_back(decl::Field(kFirstContactTag + k, "Name " + std::to_string(k + 1), pftString, line));
-    c.push_back(Beside(decl::Field(150 + k, "Durchwahl", pftString, {.maxLength = 20})));
+    c.push_back(decl::Beside(decl::Field(150 + k, "Durchwahl", pftString, {.maxLength = 20})));
   }
   c.push_back(decl::Button(0, "&W\xE4hlen", false, "BtnWaehlen"));
   c.push_back(decl::ArrayEditor(kLinkedTag, "verbunden",

@@ -233,6 +233,28 @@ void BrowserList::FillFrom(IsamRef ref, ShortStr key, bool wrap) {
   }
 }
 
+// The page made a run of the index as it now is, from its first entry on
+// (or up to its last): entries other stations deleted while the page was
+// shown leave it, the keys that follow close the gap. An edge entry that
+// is gone itself gives way to its neighbour.
+void BrowserList::Rejoin(bool fromFront) {
+  if (page_.empty()) return;
+  const BrowserEntry& edge = fromFront ? page_.front() : page_.back();
+  IsamRef ref = edge.ref;
+  ShortStr key = edge.key;
+  foundation::IsamFindKeyDirection(fb_, keyNumber_, ref, key, fromFront ? 1 : -1);
+  if (!Moved() || !InRange(key)) return;
+  if (fromFront) {
+    FillFrom(ref, key, false);
+    cursor_ = 1;
+    return;
+  }
+  std::vector<BrowserEntry> entries{{key, ref}};
+  while (static_cast<int>(entries.size()) < rows_ && Prev(ref, key)) entries.push_back({key, ref});
+  page_.assign(entries.rbegin(), entries.rend());
+  cursor_ = count();
+}
+
 bool BrowserList::StepDown() {
   if (page_.empty()) return false;
   if (arrayMode_) {
@@ -425,6 +447,7 @@ void BrowserList::RunListCommand(int command) {
       for (int i = count(); i > 0; --i) {
         if (!(command == kBrowserPageUp ? StepUp() : StepDown())) break;
       }
+      Rejoin(command == kBrowserPageUp);
       search_.clear();
       break;
     case kBrowserSearchChar:

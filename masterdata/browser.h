@@ -82,6 +82,7 @@ class BrowserList {
   bool StepDown();
   bool StepUp();
   void FillFrom(IsamRef ref, ShortStr key, bool wrap);
+  void Rejoin(bool fromFront);
   void RunListCommand(int command);
   void RunArrayCommand(int command);
   void MoveCursor(int to);

@@ -1,6 +1,10 @@
 #include "masterdata/masterreorg.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "foundation/helpers.h"
@@ -29,27 +33,80 @@ bool Refuse(const ShortStr& text) {
   return false;
 }
 
-// The source must hold whole records of the layout's length, and its head
-// must say so too: another layout would be read as garbage.
-bool SourceFits(plat::File& source, int recordLength, int32_t& count) {
+// What a source holds against what its head counts.
+struct SourceExtent {
+  int32_t whole = 0;      // whole records after the head
+  int32_t promised = -1;  // the slots its head counts; -1 when the head is cut or wild
+  bool damaged() const { return promised < 0 || whole < promised; }
+};
+
+// The source is read as whole records of the layout's length, as far as it
+// holds them. Its head must not name another layout, which would be read as
+// garbage; a head cut off or with a wild length only loses its count.
+bool MeasureSource(plat::File& source, int recordLength, SourceExtent& extent) {
   const int64_t size = source.size();
+  extent = {};
+  extent.whole = static_cast<int32_t>(std::clamp<int64_t>(size / recordLength - 1, 0, INT32_MAX));
   foundation::IsamDataHeader header;
-  if (size < recordLength || size % recordLength != 0) return false;
-  if (!source.readAt(0, &header, sizeof header)) return false;
+  if (size < static_cast<int64_t>(sizeof header) || !source.readAt(0, &header, sizeof header)) return true;
+  if (header.recordLength < foundation::kIsamMinRecordLength ||
+      header.recordLength > foundation::kIsamMaxRecordLength) {
+    return true;
+  }
   if (header.recordLength != recordLength) return false;
-  count = static_cast<int32_t>(size / recordLength - 1);
+  if (header.slotsUsed >= 0) extent.promised = header.slotsUsed;
   return true;
 }
 
+// Whether every record the data file's head counts is whole in it.
+bool HoldsEveryRecord(const std::string& path, int recordLength) {
+  plat::File data;
+  SourceExtent extent;
+  return data.open(path, plat::OpenMode::Read) && MeasureSource(data, recordLength, extent) &&
+         extent.promised >= 0 && extent.whole >= extent.promised && data.size() % recordLength == 0;
+}
+
+// A free name for a copy that is set aside rather than used or erased: the
+// first letter of its extension and a number (material.SAV → material.S01).
+std::string SetAsideName(const std::string& path) {
+  const std::string extension = std::filesystem::path(path).extension().string();
+  const char letter = extension.size() > 1 ? extension[1] : 'S';
+  for (int n = 1; n <= 99; ++n) {
+    const std::string candidate = foundation::IsamForceExtension(
+        path, std::string(1, letter) + (n < 10 ? "0" : "") + std::to_string(n));
+    if (!PathExists(candidate)) return candidate;
+  }
+  return {};
+}
+
+// Renames the file to a free set-aside name; empty when that fails.
+std::string SetAside(const std::string& path) {
+  const std::string aside = SetAsideName(path);
+  return !aside.empty() && plat::RenameFile(path, aside) ? aside : std::string();
+}
+
+// What the user learns of a source that held less than its head counts.
+ShortStr DamagedSourceText(const std::string& sourceName, bool fromBackup, const SourceExtent& extent) {
+  const ShortStr what = fromBackup ? "Die Sicherungskopie " : "Die Datei ";
+  const ShortStr found = extent.promised >= 0
+                             ? "ihr Kopfsatz nennt " + IntToShortStr(extent.promised) + " S\x84tze"
+                             : ShortStr("ihr Kopfsatz ist unlesbar");
+  return what + sourceName +
+         " ist besch\x84"
+         "digt: " +
+         found + ", wiederhergestellt wurden " + IntToShortStr(extent.whole) + ".";
+}
+
 // Closes and removes the half-built set, so that the backup stays the one
-// copy of the data that the next run starts from.
+// copy of the data that the next run starts from. Where no new set came to
+// be, the old data file is back under its name and stays.
 void DiscardNewSet(IsamFileBlock*& fb, const ShortStr& setName) {
   foundation::IsamStatusKeeper keep;
   if (fb) {
     foundation::IsamUnlockFile(fb);
     foundation::IsamCloseFile(fb);
   }
-  foundation::IsamDeleteFileSet(setName);
+  foundation::DiscardPartialCopy(setName, foundation::IsamSetFileNames(setName));
 }
 
 }  // namespace
@@ -111,6 +168,40 @@ void AnnounceRestoreFromBackup(const ShortStr& setName) {
                          names.backup + " wiederhergestellt.");
 }
 
+bool SettleBackupBesideData(const foundation::IsamFileNames& names, int recordLength) {
+  if (!PathExists(names.backup) || !PathExists(names.data) || foundation::IsPartialCopy(names.data))
+    return true;
+  const bool dataWhole = HoldsEveryRecord(names.data, recordLength);
+  const std::string& other = dataWhole ? names.backup : names.data;
+  const std::string aside = SetAside(other);
+  if (aside.empty()) {
+    return Refuse("Die Sicherungskopie " + names.backup + " liegt neben der Datei " + names.data + ", und " +
+                  other + " kann nicht umbenannt werden.");
+  }
+  if (dataWhole) {
+    foundation::ShowNotice("Neben der Datei " + names.data + " lag die Sicherungskopie " + names.backup +
+                           ". Die Datei wird reorganisiert, die Sicherungskopie wurde in " + aside +
+                           " umbenannt.");
+  } else {
+    foundation::ShowNotice("Die Datei " + names.data + " ist unvollst\x84ndig, sie wurde in " + aside +
+                           " umbenannt. " + names.data + " wird aus der Sicherungskopie " + names.backup +
+                           " wiederhergestellt.");
+  }
+  return true;
+}
+
+ShortStr DamagedBackupText(const foundation::IsamFileNames& names, int recordLength) {
+  if (!PathExists(names.backup) || (PathExists(names.data) && !foundation::IsPartialCopy(names.data)))
+    return "";
+  plat::File backup;
+  SourceExtent extent;
+  if (!backup.open(names.backup, plat::OpenMode::Read) || !MeasureSource(backup, recordLength, extent) ||
+      !extent.damaged()) {
+    return "";
+  }
+  return DamagedSourceText(names.backup, true, extent);
+}
+
 bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy& copy) {
   const auto names = foundation::IsamSetFileNames(plan.setName);
   if (DataMissingBesideBackup(plan.setName)) {
@@ -131,6 +222,7 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
                   " ist an einer anderen Station ge\x94"
                   "ffnet.");
   }
+  if (!SettleBackupBesideData(names, plan.recordLength)) return false;
   // A new set that an earlier run left unfinished is discarded: its backup
   // holds every record.
   bool fromBackup = false;
@@ -144,13 +236,13 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
   const bool haveSource = fromBackup || PathExists(names.data);
   const std::string& sourceName = fromBackup ? names.backup : names.data;
   plat::File source;
-  int32_t count = 0;
+  SourceExtent extent;
   if (haveSource) {
     if (!source.open(sourceName, plat::OpenMode::Read)) {
       return Refuse("Die Datei " + sourceName +
                     " ist nicht lesbar: " + foundation::IoErrorText(source.dosError()) + ".");
     }
-    if (!SourceFits(source, plan.recordLength, count)) {
+    if (!MeasureSource(source, plan.recordLength, extent)) {
       return Refuse("Die Datei " + sourceName + " hat nicht die Satzl\x84nge " +
                     IntToShortStr(plan.recordLength) + ".");
     }
@@ -167,7 +259,7 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
   ok = ok && foundation::IsamOK();
   StartProgressInfo(plan.progressCaption, plan.progressStep);
   try {
-    ReorganisationSource records(source, plan.recordLength, count);
+    ReorganisationSource records(source, plan.recordLength, extent.whole);
     ok = ok && copy(records, fb);
   } catch (...) {
     EndProgressInfo();
@@ -182,9 +274,15 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
   if (!ok) {
     const auto code = foundation::IsamError();
     DiscardNewSet(fb, plan.setName);
+    source.close();
+    // The user learns which copy holds the records before a severe error
+    // ends the run: the backup, or the old data file back under its name.
+    const ShortStr kept = PathExists(names.backup) ? "die Sicherungskopie " + names.backup
+                                                   : "die Datei " + names.data + " unver\x84ndert";
+    Refuse("Die Reorganisation von " + names.data + " ist gescheitert (Fehler " + IntToShortStr(code) +
+           "), " + kept + " bleibt erhalten.");
     foundation::CheckIsamError();
-    return Refuse("Die Reorganisation von " + names.data + " ist gescheitert (Fehler " + IntToShortStr(code) +
-                  "), die Sicherungskopie " + names.backup + " bleibt erhalten.");
+    return false;
   }
   foundation::IsamUnlockFile(fb);
   foundation::IsamCloseFile(fb);
@@ -193,7 +291,12 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
   // leaves a copy the next run discards, a kill after a complete set that
   // the next run copies again.
   foundation::ReportRebuildStep(foundation::RebuildStep::Copied);
-  if (!foundation::RemoveRebuildBackup(names)) {
+  // A damaged source is kept under a new name: what it held beyond its
+  // whole records is not thrown away.
+  const ShortStr damage =
+      haveSource && extent.damaged() ? DamagedSourceText(sourceName, fromBackup, extent) : "";
+  const std::string keptAside = damage.empty() ? std::string() : SetAside(names.backup);
+  if (keptAside.empty() && !foundation::RemoveRebuildBackup(names)) {
     foundation::ShowNotice(
         "Die Sicherungskopie " + names.backup + " konnte nicht gel\x94scht werden (Fehler " +
         IntToShortStr(foundation::IsamError()) + "). Bitte l\x94schen, sie enth\x84lt alte Daten!");
@@ -205,7 +308,14 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
     return false;
   }
   claim.release();
-  if (plan.announceEnd) foundation::ShowNotice("Reorganisation beendet!");
+  const ShortStr end = plan.announceEnd ? "Reorganisation beendet!" : "";
+  if (!damage.empty()) {
+    // Fewer records than promised never end with a bare "done".
+    foundation::ShowNotice((end.empty() ? "" : end + " ") + damage +
+                           (keptAside.empty() ? "" : " Sie bleibt als " + keptAside + " erhalten."));
+  } else if (!end.empty()) {
+    foundation::ShowNotice(end);
+  }
   return true;
 }
 
@@ -217,7 +327,10 @@ bool OpenMasterSet(IsamFileBlock*& fb, const ReorganisationPlan& plan,
   if (code == foundation::kIsamFileNotFound && !DataMissingBesideBackup(plan.setName)) {
     foundation::IsamCreateAndOpen(fb, plan.setName, plan.recordLength, plan.keyCount, plan.keys);
   } else if (code == foundation::kIsamFileNotFound || code == foundation::kIsamDamaged ||
-             (headerDamage && code == foundation::kIsamTooManyKeysInHeader)) {
+             (headerDamage && code == foundation::kIsamTooManyKeysInHeader) ||
+             // A data file cut short beside its backup: a run's unfinished copy.
+             (code == foundation::kIsamShortRead &&
+              PathExists(foundation::IsamSetFileNames(plan.setName).backup))) {
     // A refused repair has told the user why; the set stays closed.
     if (!reorganise()) {
       fb = nullptr;

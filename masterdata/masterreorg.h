@@ -66,23 +66,39 @@ bool DataMissingBesideBackup(const foundation::ShortStr& setName);
 // The notice that the set is restored from its backup, naming both files.
 void AnnounceRestoreFromBackup(const foundation::ShortStr& setName);
 
+// A backup beside a data file that no run left unfinished (the set claimed
+// exclusively): the copy that loses nothing is kept in place (the data file
+// when it holds every record its head counts), the other is renamed to a
+// free name (material.S01, material.D01) and the user told which. False
+// after a message when the rename fails.
+bool SettleBackupBesideData(const foundation::IsamFileNames& names, int recordLength);
+
+// What the user learns when the backup is the source of the next run and
+// holds fewer whole records than its head counts (both counts); empty when
+// it is whole or not the source.
+foundation::ShortStr DamagedBackupText(const foundation::IsamFileNames& names, int recordLength);
+
 // Runs the reorganisation of a set that is not open in this process. The
 // question's No ends the program; a data file missing beside its backup is
 // restored from the backup with a notice instead of the question. The new
 // set carries the unfinished-rebuild mark until the backup is gone, so a run
 // that a kill ends leaves a copy the next run discards and starts again from
-// the backup. Returns true when the set was rebuilt; false after a clear
-// message when it could not be: another station has the set open, a backup
-// lies beside a complete data file, the source does not fit the record
-// length, or a write failed (the backup is then kept as the only copy, and
-// the next run takes it). A severe engine error raises EIsam after the same
-// clean-up.
+// the backup. A backup beside a data file no run left unfinished is settled
+// first (SettleBackupBesideData). A source is copied as far as it holds whole
+// records; when that is fewer than its head counts, the user is told both
+// counts and the source is kept under a free name. Returns true when the set
+// was rebuilt; false after a clear message when it could not be: another
+// station has the set open, the source's head names another record length, or a
+// write failed (the backup, or when no new set came to be the old data file, is
+// then kept as the only copy, and the next run takes it). A severe engine error
+// raises EIsam after the message.
 bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy& copy);
 
 // Opens a master set for the run: created empty when neither the data file
 // nor its backup exists, restored from a backup alone, repaired by
 // `reorganise` and opened again when the file manager reports it damaged
-// (10010, and 10060 where `headerDamage` says so). Another failure goes to
+// (10010, 10070 for a data file cut short beside its backup, and 10060
+// where `headerDamage` says so). Another failure goes to
 // CheckIsamError; false and fb cleared when the set is not open (also after
 // a refused repair, whose message has been shown).
 bool OpenMasterSet(foundation::IsamFileBlock*& fb, const ReorganisationPlan& plan,

@@ -18,10 +18,10 @@ namespace {
 
 constexpr int32_t kBatch = 2000;
 
-const char* const kKinds[] = {"Kupferrohr",     "Pressfitting",       "Kugelhahn",         "Heizkoerper",
-                              "Thermostatkopf", "Umwaelzpumpe",       "Rohrbogen",         "Muffe",
-                              "Verschraubung",  "Ausdehnungsgefaess", "Sicherheitsventil", "Mischbatterie",
-                              "Siphon",         "Flexschlauch",       "Absperrventil"};
+const char* const kKinds[] = {
+    "Kupferrohr",        "Pressfitting",  "Kugelhahn", "Heizk\x94rper", "Thermostatkopf",
+    "Umw\x84lzpumpe",    "Rohrbogen",     "Muffe",     "Verschraubung", "Ausdehnungsgef\x84\xE1",
+    "Sicherheitsventil", "Mischbatterie", "Siphon",    "Flexschlauch",  "Absperrventil"};
 const char* const kMaterials[] = {"Kupfer",     "Messing",  "Edelstahl", "Rotguss",
                                   "Kunststoff", "verzinkt", "Stahl"};
 const char* const kUnits[] = {"St  ", "m   ", "Pack", "Satz"};
@@ -62,7 +62,9 @@ Generated Make(int32_t i) {
   g.text.header.type = kArticleDatanormText;
   std::snprintf(line, sizeof line, "%s aus %s, Nennweite %d", kind, material, size);
   g.text.halves[0].line = line;
-  g.text.halves[1].line = "nach DIN, mit Pruefzeichen";
+  g.text.halves[1].line =
+      "nach DIN, mit Pr\x81"
+      "fzeichen";
   return g;
 }
 

@@ -14,6 +14,7 @@
 #include "masterdata/masterlock.h"
 #include "masterdata/samplecatalogue.h"
 #include "masterdata/serialfile.h"
+#include "masterdata/servicecosting.h"
 #include "masterdata/servicefile.h"
 #include "masterdata/storefile.h"
 #include "masterdata/wordindex.h"
@@ -28,31 +29,38 @@ namespace {
 constexpr int32_t kDemoArticles = 300;
 
 const char* const kLongTexts[][4] = {
-    {"HEIZ1", "Heizkoerper nach DIN EN 442,", "pulverbeschichtet, weiss RAL 9016,",
+    {"HEIZ1", "Heizk\x94rper nach DIN EN 442,", "pulverbeschichtet, wei\xE1 RAL 9016,",
      "inkl. Befestigungssatz."},
-    {"ROHR1", "Kupferrohr nach DIN EN 1057,", "RAL-Guetezeichen, hart,", "in Stangen zu 5 m."},
+    {"ROHR1", "Kupferrohr nach DIN EN 1057,", "RAL-G\x81tezeichen, hart,", "in Stangen zu 5 m."},
     {"PUMP1", "Hocheffizienzpumpe, EEI < 0,20,", "mit Display und Nachtabsenkung.", ""},
 };
 const struct {
   const char* name;
   const char* key;
-} kLongTextKinds[] = {{"Heizkoerper", "HEIZ1"}, {"Kupferrohr", "ROHR1"}, {"Umwaelzpumpe", "PUMP1"}};
+} kLongTextKinds[] = {{"Heizk\x94rper", "HEIZ1"}, {"Kupferrohr", "ROHR1"}, {"Umw\x84lzpumpe", "PUMP1"}};
 const struct {
   const char* number;
   const char* text1;
   const char* text2;
   long double purchase, sales;
 } kSupplierArticles[] = {
-    {"gh-4711", "Heizkoerper Typ 22, 600 x 1000", "Flachheizkoerper, weiss", 98.5L, 139.0L},
+    {"gh-4711", "Heizk\x94rper Typ 22, 600 x 1000", "Flachheizk\x94rper, wei\xE1", 98.5L, 139.0L},
     {"gh-4712", "Thermostatventil DN 15", "mit Voreinstellung", 12.4L, 18.9L},
     {"gh-4713", "Kupferrohr 15 x 1, Stange 5 m", "hart, blank", 21.0L, 29.9L}};
-const char* const kServices[] = {"Heizung warten",       "Brenner einstellen", "Heizkoerper montieren",
-                                 "Rohrleitung verlegen", "Druckprobe",         "Pumpe tauschen",
-                                 "Thermostat wechseln",  "Anlage entlueften",  "Wasserhahn montieren",
+const char* const kServices[] = {"Heizung warten",
+                                 "Brenner einstellen",
+                                 "Heizk\x94rper montieren",
+                                 "Rohrleitung verlegen",
+                                 "Druckprobe",
+                                 "Pumpe tauschen",
+                                 "Thermostat wechseln",
+                                 "Anlage entl\x81"
+                                 "ften",
+                                 "Wasserhahn montieren",
                                  "Siphon reinigen"};
 const char* const kNames[] = {"Meier",    "Schulz", "Bauer",   "Wagner", "Becker",
                               "Hoffmann", "Koch",   "Richter", "Klein",  "Wolf"};
-const char* const kTowns[] = {"10115 Berlin", "20095 Hamburg", "50667 Koeln", "80331 Muenchen",
+const char* const kTowns[] = {"10115 Berlin", "20095 Hamburg", "50667 K\x94ln", "80331 M\x81nchen",
                               "70173 Stuttgart"};
 
 bool Fail(std::string& error, const std::string& what) {
@@ -168,9 +176,6 @@ bool WriteServices() {
     state.record.time = Real48(30.0L + s % 4 * 15);
     state.record.labourCost = Real48(20.0L + s);
     state.record.labourSale = Real48(30.0L + s);
-    // The price is what the service's costing gives: the sum of its sale
-    // parts, here the labour alone.
-    state.record.price = state.record.labourSale;
     state.textTable[0] = text + " nach Herstellervorgaben";
     state.textTable[1] = "inkl. Kleinmaterial";
     for (int a = 0; a < 3; ++a) {
@@ -179,6 +184,12 @@ bool WriteServices() {
       state.articleTable[a].number = article;
       state.articleTable[a].quantity = Real48(1.0L + a);
     }
+    // Material and price as the service mask's costing gives them: the
+    // material is what the article lines are worth at purchase price, the
+    // price the sum of the sale parts. So a later change of one line
+    // reprices the service by that line alone.
+    FillServiceArticleDetails();
+    RecomputeServiceFromArticles(false, {});
     if (!WriteServiceRecord(number)) return false;
     IsamRef ref = 0;
     foundation::IsamFindKey(ServiceFileBlock(), 1, ref, number);
@@ -199,7 +210,7 @@ bool WriteSupplierAddress() {
   ClearAddressRecord();
   auto& s = addressState();
   s.lines[1] = "Firma";
-  s.lines[2] = "Heizungs-Grosshandel GmbH";
+  s.lines[2] = "Heizungs-Gro\xE1handel GmbH";
   s.lines[4] = "Industriestr. 7";
   s.lines[5] = "20095 Hamburg";
   s.lines[6] = "Sehr geehrte Damen und Herren,";
@@ -207,7 +218,7 @@ bool WriteSupplierAddress() {
   s.terms.created = foundation::GetToday();
   s.terms.changed = foundation::GetToday();
   s.lines[7] = PackAddressTerms();
-  s.lines[15] = "Lieferant: Heizkoerper, Ventile, Rohr";
+  s.lines[15] = "Lieferant: Heizk\x94rper, Ventile, Rohr";
   const bool ok = WriteAddress(kSupplierKey);
   CloseAddressFile();
   return ok;
@@ -237,7 +248,7 @@ bool WriteAddresses() {
     s.lines[8] = "E-Mail " + key + "@example.de";
     s.lines[9] = "Internet www." + key + ".example.de";
     s.lines[15] = "Kunde seit " + std::to_string(1990 + a % 30);
-    s.lines[16] = a % 2 ? "Wartungsvertrag Heizung" : "Zahlt puenktlich";
+    s.lines[16] = a % 2 ? "Wartungsvertrag Heizung" : "Zahlt p\x81nktlich";
     s.contacts[0] = "Frau " + name;
     s.extensions[0] = "-" + std::to_string(10 + a);
     if (!WriteAddress(key)) return false;
@@ -255,7 +266,7 @@ bool WriteContents() {
   const bool ok = entry("1", kContentsDirectory, "Heizung", "11", "19") &&
                   entry("11", kContentsServices, "Wartung und Montage", "L1001", "L1040") &&
                   entry("12", kContentsArticles, "Heizungsmaterial", "A0000001", "A0000150") &&
-                  entry("2", kContentsArticles, "Sanitaermaterial", "A0000151", "A0000300");
+                  entry("2", kContentsArticles, "Sanit\x84rmaterial", "A0000151", "A0000300");
   CloseContentsFile();
   return ok;
 }
@@ -311,7 +322,10 @@ bool WriteSampleMasterData(int32_t catalogue, std::string& error) {
   foundation::config().options.extendedArticleRecord = true;
   if (!WriteLongTexts()) return Fail(error, "Langtexte");
   if (!WriteArticles(catalogue)) return Fail(error, "Artikel");
-  if (!WriteBills()) return Fail(error, "Stuecklisten");
+  if (!WriteBills())
+    return Fail(error,
+                "St\x81"
+                "cklisten");
   if (!WriteServices()) return Fail(error, "Leistungen");
   if (!WriteAddresses()) return Fail(error, "Adressen");
   if (!WriteContents()) return Fail(error, "Inhaltsverzeichnis");

@@ -128,6 +128,17 @@ bool RebuildSerialFile() {
       plat::Terminate(1);
     }
   }
+  // A backup beside a data file is settled first: the rebuild itself would
+  // refuse to run beside it, at every start.
+  foundation::IsamExclusiveClaim claim;
+  if (claim.acquire(CustomerSerialSetName()) &&
+      !SettleBackupBesideData(foundation::IsamSetFileNames(CustomerSerialSetName()), kSerialRecordLength)) {
+    rebuild.addEmptyKeys = addEmptyKeys;
+    return false;
+  }
+  // A damaged backup gives back its whole records; the user learns how many.
+  const ShortStr damage =
+      DamagedBackupText(foundation::IsamSetFileNames(CustomerSerialSetName()), kSerialRecordLength);
   StartProgressInfo("ausgabefenster", 1);
   foundation::RebuildFileSet(
       CustomerSerialSetName(), kSerialRecordLength, 3, SerialKeys(),
@@ -146,6 +157,8 @@ bool RebuildSerialFile() {
   if (!ok) {
     foundation::ShowNotice("Die Serien-Datenbank konnte nicht reorganisiert werden: " +
                            foundation::IsamErrorText(code) + " (" + foundation::IntToShortStr(code) + ")");
+  } else if (!damage.empty()) {
+    foundation::ShowNotice(damage);
   }
   return ok;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "foundation/bookjournal.h"
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
@@ -12,6 +13,8 @@
 #include "masterdata/masterreorg.h"
 #include "masterdata/masterseams.h"
 #include "platform/file.h"
+#include "platform/paths.h"
+#include "platform/safefile.h"
 
 namespace masterdata {
 
@@ -81,16 +84,19 @@ IsamFileBlock* FileOf(const StoreKey& key) {
   return key.second ? storeFiles().index : storeFiles().entries;
 }
 
-void DeleteStoreKeys(IsamRef ref, const InfoStoreRecord& r) {
-  for (const auto& key : BuildStoreKeys(r)) {
+void DeleteKeys(IsamRef ref, const std::vector<StoreKey>& keys) {
+  for (const auto& key : keys) {
     foundation::IsamDeleteKey(FileOf(key), key.keyNr, ref, key.text);
     foundation::isamStatus().reset();
   }
 }
 
-// Adds the keys of the entry; on a failure the ones added are taken out.
-bool AddStoreKeys(IsamRef ref, const InfoStoreRecord& r) {
-  const auto keys = BuildStoreKeys(r);
+void DeleteStoreKeys(IsamRef ref, const InfoStoreRecord& r) {
+  DeleteKeys(ref, BuildStoreKeys(r));
+}
+
+// Adds the keys; on a failure the ones added are taken out.
+bool AddKeys(IsamRef ref, const std::vector<StoreKey>& keys) {
   for (std::size_t i = 0; i < keys.size(); ++i) {
     foundation::IsamAddKey(FileOf(keys[i]), keys[i].keyNr, ref, keys[i].text);
     if (foundation::IsamOK()) continue;
@@ -104,10 +110,145 @@ bool AddStoreKeys(IsamRef ref, const InfoStoreRecord& r) {
   return true;
 }
 
-// Both write locks, "vos" first, for one change.
-struct StoreLocks {
-  IsamWriteLock entries{storeFiles().entries};
-  IsamWriteLock index{storeFiles().index};
+bool AddStoreKeys(IsamRef ref, const InfoStoreRecord& r) {
+  return AddKeys(ref, BuildStoreKeys(r));
+}
+
+std::vector<StoreKey> SecondSetKeys(const InfoStoreRecord& r) {
+  auto keys = BuildStoreKeys(r);
+  std::erase_if(keys, [](const StoreKey& k) { return !k.second; });
+  return keys;
+}
+
+// A change of both sets is published set by set, the second-key set first:
+// a station that dies between the two leaves that set naming entries as
+// they were not (a slot the store gave back, which the next entry filed
+// takes). So before either set is published, the entries the change touched
+// go into a note beside the store: each slot with its entry before and
+// after. The next change of the sets (or the next open) that finds a note
+// puts the second-key set right for every slot it names after the store,
+// which its own journal keeps whole: the keys of both entries out, those of
+// the entry now live in the slot in. The note goes once both sets are on
+// disk.
+struct NotedEntry {
+  IsamRef ref = 0;
+  std::optional<InfoStoreRecord> before, after;
+};
+
+constexpr char kNoteMagic[8] = {'V', 'O', 'S', 'N', 'O', 'T', 'E', '1'};
+static_assert(sizeof(IsamRef) == 4);
+constexpr std::size_t kNotedEntryBytes = 4 + 1 + 2 * sizeof(InfoStoreRecord);
+constexpr int64_t kMaxNoteBytes = int64_t{1} << 30;
+
+std::string NotePath() {
+  return foundation::IsamForceExtension(StoreSetName(), "VJN");
+}
+
+std::string EncodeNote(const std::vector<NotedEntry>& entries) {
+  std::string bytes(kNoteMagic, sizeof kNoteMagic);
+  const auto append = [&bytes](const void* p, std::size_t n) {
+    bytes.append(static_cast<const char*>(p), n);
+  };
+  const auto count = static_cast<uint32_t>(entries.size());
+  append(&count, sizeof count);
+  for (const NotedEntry& e : entries) {
+    const uint8_t present = (e.before ? 1 : 0) | (e.after ? 2 : 0);
+    append(&e.ref, sizeof e.ref);
+    append(&present, 1);
+    for (const auto& r : {e.before, e.after}) {
+      const InfoStoreRecord record = r.value_or(InfoStoreRecord{});
+      append(&record, sizeof record);
+    }
+  }
+  const uint32_t sum = foundation::JournalChecksum(bytes);
+  append(&sum, sizeof sum);
+  return bytes;
+}
+
+// False when the bytes are no whole note.
+bool DecodeNote(const std::vector<uint8_t>& bytes, std::vector<NotedEntry>& entries) {
+  constexpr std::size_t kHead = sizeof kNoteMagic + 4;
+  if (bytes.size() < kHead + 4 || std::memcmp(bytes.data(), kNoteMagic, sizeof kNoteMagic) != 0) return false;
+  uint32_t count = 0, sum = 0;
+  std::memcpy(&count, bytes.data() + sizeof kNoteMagic, 4);
+  if ((bytes.size() - kHead - 4) / kNotedEntryBytes != count ||
+      (bytes.size() - kHead - 4) % kNotedEntryBytes != 0)
+    return false;
+  std::memcpy(&sum, bytes.data() + bytes.size() - 4, 4);
+  if (sum != foundation::JournalChecksum({reinterpret_cast<const char*>(bytes.data()), bytes.size() - 4}))
+    return false;
+  for (const uint8_t* at = bytes.data() + kHead; count-- > 0; at += kNotedEntryBytes) {
+    NotedEntry e;
+    std::memcpy(&e.ref, at, 4);
+    InfoStoreRecord before, after;
+    std::memcpy(&before, at + 5, sizeof before);
+    std::memcpy(&after, at + 5 + sizeof before, sizeof after);
+    if (at[4] & 1) e.before = before;
+    if (at[4] & 2) e.after = after;
+    entries.push_back(e);
+  }
+  return true;
+}
+
+// The second-key set as the store has the noted slots now.
+void PutSecondSetRight(const std::vector<NotedEntry>& entries) {
+  foundation::IsamStatusKeeper keep;
+  for (const NotedEntry& e : entries) {
+    for (const auto& r : {e.before, e.after}) {
+      if (r) DeleteKeys(e.ref, SecondSetKeys(*r));
+    }
+    foundation::isamStatus().reset();
+    InfoStoreRecord now;
+    if (ReadStoreEntry(e.ref, now)) AddKeys(e.ref, SecondSetKeys(now));
+    foundation::isamStatus().reset();
+  }
+}
+
+// One change of both sets under both write locks, "vos" first. A note that
+// a dead station left is acted on first and taken over; the slots the change
+// touches are noted, and the note is written before either set is
+// published.
+class StoreChange {
+ public:
+  StoreChange() {
+    if (!foundation::IsamOK()) return;
+    auto file = plat::ReadWholeFile(NotePath(), kMaxNoteBytes);
+    // A note cut short was being written when its station died, before
+    // either set was published: both have been rolled back since.
+    if (file.status != plat::WholeFile::Status::CannotOpen) left_ = true;
+    if (file.ok() && DecodeNote(file.bytes, noted_)) PutSecondSetRight(noted_);
+  }
+  void note(IsamRef ref, const InfoStoreRecord* before, const InfoStoreRecord* after) {
+    NotedEntry e;
+    e.ref = ref;
+    if (before) e.before = *before;
+    if (after) e.after = *after;
+    noted_.push_back(e);
+  }
+  // Publishes both sets while the note tells what they hold (unless it
+  // cannot be written: then the change is published as it stands). The
+  // status stays as the change left it.
+  ~StoreChange() {
+    if (noted_.empty() && !left_) return;
+    foundation::IsamStatusKeeper keep;
+    foundation::isamStatus().reset();
+    if (!noted_.empty()) {
+      plat::AtomicFileWriter file(NotePath());
+      const std::string bytes = EncodeNote(noted_);
+      if (!file.Open() || !file.Append(bytes.data(), bytes.size()) || !file.Commit()) return;
+    }
+    foundation::IsamFlushFile(storeFiles().index);
+    if (foundation::IsamOK()) foundation::IsamFlushFile(storeFiles().entries);
+    if (foundation::IsamOK()) plat::RemoveFile(NotePath());
+  }
+  StoreChange(const StoreChange&) = delete;
+  StoreChange& operator=(const StoreChange&) = delete;
+
+ private:
+  IsamWriteLock entries_{storeFiles().entries};
+  IsamWriteLock index_{storeFiles().index};
+  std::vector<NotedEntry> noted_;
+  bool left_ = false;  // a note was there
 };
 
 ReorganisationPlan StorePlan() {
@@ -171,7 +312,14 @@ bool OpenStoreFiles() {
     if (ReorganizeStoreFiles()) return OpenStoreFiles();
     foundation::isamStatus().fail(foundation::kIsamDamaged);
   }
-  if (foundation::IsamOK()) return true;
+  if (foundation::IsamOK()) {
+    // A change a station left half published is put right before anything
+    // reads the sets.
+    if (plat::FileExists(NotePath())) {
+      const StoreChange settle;
+    }
+    return true;
+  }
   files.index = nullptr;
   {
     foundation::IsamStatusKeeper keep;
@@ -216,7 +364,7 @@ bool SaveInfoStoreEntry(InfoStoreRecord record) {
   if (!OpenStoreFiles()) return false;
   bool ok = false;
   {
-    StoreLocks locks;
+    StoreChange change;
     auto* fb = storeFiles().entries;
     // The same entry of that date, if one is filed.
     std::optional<std::pair<IsamRef, InfoStoreRecord>> same;
@@ -238,9 +386,11 @@ bool SaveInfoStoreEntry(InfoStoreRecord record) {
     record.chain = 0;
     IsamRef added = 0;
     foundation::IsamAddRecord(fb, added, record);
+    if (foundation::IsamOK()) change.note(added, nullptr, &record);
     if (foundation::IsamOK() && !AddStoreKeys(added, record)) RemoveAddedRecords(fb, {added});
     ok = foundation::IsamOK();
     if (ok && same) {
+      change.note(same->first, &same->second, nullptr);
       DeleteStoreKeys(same->first, same->second);
       foundation::IsamDeleteRecord(fb, same->first);
       ok = foundation::IsamOK();
@@ -263,10 +413,11 @@ bool ReadStoreEntry(IsamRef ref, InfoStoreRecord& record) {
 bool DeleteStoreEntry(IsamRef ref) {
   auto* fb = storeFiles().entries;
   if (!fb || MasterFilesOff()) return false;
-  StoreLocks locks;
+  StoreChange change;
   InfoStoreRecord r;
   foundation::IsamGetRecord(fb, ref, r);
   if (!foundation::IsamOK() || r.chain != 0) return Fail();
+  change.note(ref, &r, nullptr);
   DeleteStoreKeys(ref, r);
   foundation::IsamDeleteRecord(fb, ref);
   return foundation::IsamOK() || Fail();
@@ -275,10 +426,11 @@ bool DeleteStoreEntry(IsamRef ref) {
 bool RewriteStoreEntry(IsamRef ref, const InfoStoreRecord& changed) {
   auto* fb = storeFiles().entries;
   if (!fb || MasterFilesOff()) return false;
-  StoreLocks locks;
+  StoreChange change;
   InfoStoreRecord old;
   foundation::IsamGetRecord(fb, ref, old);
   if (!foundation::IsamOK() || old.chain != 0) return Fail();
+  change.note(ref, &old, &changed);
   foundation::IsamPutRecord(fb, ref, changed);
   if (!foundation::IsamOK()) return Fail();
   DeleteStoreKeys(ref, old);
@@ -313,7 +465,7 @@ void RenameStoreEntries(const ShortStr& oldKey, const ShortStr& newKey, bool rep
     return refs;
   };
   {
-    StoreLocks locks;
+    StoreChange change;
     const bool deleting = TrimBlanks(newKey).empty();
     if (!deleting) StartProgressInfo("VOST-Eintr\x84ge umbenennen ...", 1);
     std::vector<IsamRef> doomed = replace && !deleting ? entriesOf(newKey) : std::vector<IsamRef>{};
@@ -323,6 +475,7 @@ void RenameStoreEntries(const ShortStr& oldKey, const ShortStr& newKey, bool rep
       InfoStoreRecord r;
       foundation::IsamGetRecord(fb, ref, r);
       if (!foundation::IsamOK()) break;
+      change.note(ref, &r, nullptr);
       DeleteStoreKeys(ref, r);
       foundation::IsamDeleteRecord(fb, ref);
     }
@@ -332,6 +485,7 @@ void RenameStoreEntries(const ShortStr& oldKey, const ShortStr& newKey, bool rep
       if (!foundation::IsamOK()) break;
       InfoStoreRecord moved = r;
       moved.customerKey = newKey;
+      change.note(ref, &r, &moved);
       DeleteStoreKeys(ref, r);
       foundation::IsamPutRecord(fb, ref, moved);
       if (!foundation::IsamOK() || !AddStoreKeys(ref, moved)) break;
@@ -459,6 +613,9 @@ bool ReorganizeStoreFiles() {
       }
     }
     ok = ok && foundation::IsamOK();
+    // The second-key set is new, built from the entries: a note a dead
+    // station left names slots of the old store.
+    if (ok) plat::RemoveFile(NotePath());
     foundation::IsamStatusKeeper keep;
     foundation::IsamCloseFile(files.index);
     files.entries = nullptr;

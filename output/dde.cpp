@@ -263,14 +263,22 @@ bool DdeConnectSpreadsheet(const std::string& sheet) {
   return true;
 }
 
-void DdeCloseConversation() {
+bool DdeCloseConversation() {
   auto& c = conversation();
   const auto kind = std::exchange(c.kind, DdeConversation::Kind::None);
-  // A partner that hung up or fell silent has had its message already.
-  if (kind == DdeConversation::Kind::Partner && c.partner.connected() && !c.partner.disconnect())
-    Show(kCloseFailed);
+  bool clean = kind != DdeConversation::Kind::None;
+  // A partner that hung up, fell silent or answered amiss has had its
+  // message already.
+  if (kind == DdeConversation::Kind::Partner) {
+    clean = c.partner.connected();
+    if (clean && !c.partner.disconnect()) {
+      Show(kCloseFailed);
+      clean = false;
+    }
+  }
   if (kind == DdeConversation::Kind::SheetFile) CloseSheet(c.sheet);
   c.sheet = SheetConversation();
+  return clean;
 }
 
 bool IsDdeConnected() {

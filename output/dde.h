@@ -31,7 +31,11 @@ bool DdeOpenConversation(const std::string& program, const std::string& topic);
 // sheet file sheet + ".fods" when no spreadsheet serves it.
 bool DdeConnectSpreadsheet(const std::string& sheet);
 // Ends the conversation (a failure is shown; the conversation ends anyway).
-void DdeCloseConversation();
+// True when it ended cleanly: every transaction had its one answer and the
+// partner agreed to the end with no line left over (ddeprotocol.md). Only
+// then are the values it answered sure to be the ones asked for: a command
+// that takes values keeps them until this says so.
+bool DdeCloseConversation();
 bool IsDdeConnected();
 
 // Cells "Z" row "S" column. Every operation does nothing and fails when no

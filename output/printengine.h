@@ -188,6 +188,10 @@ void PopPrintFont(bool flag);
 ShortStr GetFormControlString(int k, int j);
 bool GetFormGraphicFlag();
 void SetPrintColumn(int column);
+// Whether a line of that many print columns (in the job's average character
+// width, as SetPrintColumn counts them) ends on the page of a Windows job;
+// true for jobs without a page width (direct mode, files, the screen).
+bool PrintColumnsFitPage(int columns);
 void AlignTextEndAt(int column, int width, const ShortStr& text);
 
 // Used by the line output.

@@ -454,6 +454,15 @@ void SetPrintColumn(int column) {
   PrintNormal(false);
 }
 
+bool PrintColumnsFitPage(int columns) {
+  PrintJob& j = printJob();
+  if (!WindowsJob() || j.metrics.pageWidth <= 0) return true;
+  PrintNormal(true);
+  const long long width = static_cast<long long>(std::max(columns, 0)) * AverageCharWidth();
+  PrintNormal(false);
+  return j.metrics.leftMargin + width <= j.metrics.pageWidth;
+}
+
 void AlignTextEndAt(int column, int width, const ShortStr& text) {
   PrintJob& j = printJob();
   if (!WindowsJob()) return;

@@ -96,6 +96,15 @@ class Reader {
 
  private:
   void ControlWord(const std::string& word, bool hasArg, int arg);
+  void DispatchControlWord(const std::string& word, bool hasArg, int arg);
+  void EndSkip() { skipChars_ = 0; }
+  // True when the character or word at hand is one the last \u skips.
+  bool TakeSkip() {
+    if (skipChars_ <= 0) return false;
+    --skipChars_;
+    ++skipsTaken_;
+    return true;
+  }
   void Text(char32_t c);
   void EndParagraph();
   void EndCell();
@@ -130,6 +139,7 @@ class Reader {
   int leadByte_ = -1, leadCodePage_ = 0;
   char16_t highSurrogate_ = 0;  // waits for the \\u of its low half
   int skipChars_ = 0;
+  long long skipsTaken_ = 0;
   plat::RichText out_;
   plat::RichParagraph para_;
   plat::RichParaFormat paraFmt_;
@@ -163,10 +173,7 @@ Reader::CodePage* Reader::Page(int codePage) {
 // only starts a character waits for the next; a byte the code page leaves
 // undefined, or a code page the system cannot convert, reads as 1252.
 void Reader::Byte(unsigned char b) {
-  if (skipChars_ > 0) {
-    --skipChars_;
-    return;
-  }
+  if (TakeSkip()) return;
   const int codePage = CodePageNow();
   if (leadByte_ >= 0) {
     const char pair[2] = {static_cast<char>(leadByte_), static_cast<char>(b)};
@@ -223,10 +230,7 @@ void Reader::DropSurrogate() {
 }
 
 void Reader::Text(char32_t c) {
-  if (skipChars_ > 0) {
-    --skipChars_;
-    return;
-  }
+  if (TakeSkip()) return;
   DropSurrogate();
   switch (st_.dest) {
     case Dest::Text:
@@ -357,7 +361,23 @@ void Reader::PopGroup() {
   stack_.pop_back();
 }
 
+// The characters a \u skips are its fallback for readers without Unicode:
+// each text byte, \'hh, control symbol and control word counts as one. A
+// counted character is dropped; a counted control word that is no character
+// (\par, a format) still takes effect, so nothing the writer meant is lost.
 void Reader::ControlWord(const std::string& w, bool hasArg, int arg) {
+  const bool skipping = skipChars_ > 0;
+  // A \u inside the fallback is part of the fallback.
+  if (skipping && w == "u") {
+    TakeSkip();
+    return;
+  }
+  const long long taken = skipsTaken_;
+  DispatchControlWord(w, hasArg, arg);
+  if (skipping && skipsTaken_ == taken) TakeSkip();
+}
+
+void Reader::DispatchControlWord(const std::string& w, bool hasArg, int arg) {
   const bool ignorable = st_.ignorableNext;
   st_.ignorableNext = false;
   // Binary data is its byte count of any bytes, braces and backslashes
@@ -593,12 +613,15 @@ plat::RichText Reader::Run() {
     const char c = d_[i_++];
     if (c == '{') {
       FlushLead();
+      // The fallback of a \u never spans a brace.
+      EndSkip();
       if (static_cast<int>(stack_.size()) >= kMaxDepth) break;  // too deep: keep what was read
       stack_.push_back(st_);
       continue;
     }
     if (c == '}') {
       FlushLead();
+      EndSkip();
       if (stack_.empty()) break;
       PopGroup();
       continue;
@@ -645,16 +668,16 @@ plat::RichText Reader::Run() {
           Byte(static_cast<unsigned char>(std::stoi(hex, nullptr, 16)));
         break;
       }
-      case '*':
-        st_.ignorableNext = true;
-        break;
       case '~':
         Text(0xA0);
         break;
       case '_':
         Text('-');
         break;
-      case '-':
+      case '-':  // an optional hyphen: no character, but counted
+      case '*':
+        TakeSkip();
+        if (n == '*') st_.ignorableNext = true;
         break;
       case '\r':
       case '\n':

@@ -7,12 +7,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -152,6 +155,17 @@ std::optional<std::string> DdeUnescapeField(const std::string& field) {
   return out;
 }
 
+std::vector<std::string> DdeSplitFields(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t blank = line.find(' ', start);
+    fields.push_back(line.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
+    if (blank == std::string::npos) return fields;
+    start = blank + 1;
+  }
+}
+
 DdeClient::~DdeClient() {
   close();
 }
@@ -205,29 +219,53 @@ bool DdeClient::connect(const std::string& service, const std::string& topic) {
   return false;
 }
 
-// A missing, surplus or foreign reply leaves the conversation in an unknown
-// state: it ends, and every later transaction fails.
+namespace {
+
+bool SameItem(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// A reply that names an item must name the one asked for.
+bool NamesItem(const std::vector<std::string>& fields, size_t at, const std::string& item) {
+  if (fields.size() <= at) return true;
+  const auto named = DdeUnescapeField(fields[at]);
+  return fields.size() == at + 1 && named && SameItem(*named, item);
+}
+
+}  // namespace
+
+// A missing, surplus, foreign or other item's reply leaves the conversation in
+// an unknown state: it ends, and every later transaction fails.
 bool DdeClient::poke(const std::string& item, const std::string& data) {
   const auto reply = transact("POKE " + DdeEscapeField(item) + " " + DdeEscapeField(data));
-  if (reply != "OK" && reply != "NO") close();
-  return reply == "OK";
+  const auto fields = DdeSplitFields(reply.value_or(""));
+  const bool answered = reply && (fields[0] == "OK" || fields[0] == "NO") && NamesItem(fields, 1, item);
+  if (!answered) close();
+  return answered && fields[0] == "OK";
 }
 
 std::optional<std::string> DdeClient::request(const std::string& item) {
   const auto reply = transact("REQUEST " + DdeEscapeField(item));
-  if (reply == "NO") return std::nullopt;
-  if (reply == "DATA") return std::string();
+  const auto fields = DdeSplitFields(reply.value_or(""));
+  if (reply && fields[0] == "NO" && NamesItem(fields, 1, item)) return std::nullopt;
   std::optional<std::string> data;
-  if (reply && reply->rfind("DATA ", 0) == 0) data = DdeUnescapeField(reply->substr(5));
+  if (reply && fields[0] == "DATA" && NamesItem(fields, 2, item))
+    data = fields.size() == 1 ? std::string() : DdeUnescapeField(fields[1]);
   if (!data) close();
   return data;
 }
 
 bool DdeClient::disconnect() {
   if (fd_ < 0) return false;
-  const bool agreed = transact("DISCONNECT") == "OK";
+  bool clean = transact("DISCONNECT") == "OK";
+  // A line still coming after the agreement answers nothing we asked: some
+  // earlier answer was doubtful. A partner that hung up left none.
+  char byte = 0;
+  if (clean && ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0) clean = false;
   close();
-  return agreed;
+  return clean;
 }
 
 bool DdePostMessage(const std::string& service, int message, long wParam, long lParam) {

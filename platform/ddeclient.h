@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -25,6 +26,9 @@ std::string DdeEscapeField(const std::string& bytes);
 // The bytes of a field; nullopt for a malformed escape.
 std::optional<std::string> DdeUnescapeField(const std::string& field);
 
+// The fields of a line, split at each blank (two blanks: an empty field).
+std::vector<std::string> DdeSplitFields(const std::string& line);
+
 // Lines of the protocol are at most this long (LF included).
 inline constexpr size_t kDdeMaxLine = 64 * 1024;
 
@@ -41,11 +45,15 @@ class DdeClient {
   bool connect(const std::string& service, const std::string& topic);
   bool connected() const { return fd_ >= 0; }
   // Each transaction waits for its one reply for at most the time-out; a
-  // partner that hangs up, stays silent or answers a foreign line fails it.
+  // partner that hangs up, stays silent, answers a foreign line or names
+  // another item in its reply fails it and ends the conversation.
   bool poke(const std::string& item, const std::string& data);
   std::optional<std::string> request(const std::string& item);
-  // Ends the conversation; the socket is closed whatever the partner says,
-  // the result says whether it agreed.
+  // Ends the conversation; the socket is closed whatever the partner says.
+  // True only when it ended cleanly: open until now, so every transaction was
+  // answered by one line, the partner agreed and no line is left over. A
+  // partner that does not name its items can shift its answers with a late
+  // surplus line; only this tells that every answer was its request's.
   bool disconnect();
 
   // Milliseconds a transaction may take (3000; tests shorten it).

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/canvas.h"
 #include "platform/qtbridge.h"
@@ -150,6 +151,37 @@ void InsertRuns(QTextCursor& cur, const RichParagraph& p, const RichText& text, 
   }
 }
 
+// A picture larger than the area would be cut or, below a line of text, not
+// drawn at all: it is drawn scaled into the area, its proportions kept, as
+// wide as its line and as high as the area leaves below the line's top. In
+// document order, so each picture sees the place the ones before left it.
+void FitLargePictures(QTextDocument& doc, double areaWidth, double areaHeight) {
+  std::vector<int> places;
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+      if (it.fragment().charFormat().objectType() == kPictureObject)
+        for (int k = 0; k < it.fragment().length(); ++k) places.push_back(it.fragment().position() + k);
+  for (const int place : places) {
+    QTextCursor cursor(&doc);
+    cursor.setPosition(place);
+    cursor.setPosition(place + 1, QTextCursor::KeepAnchor);
+    QTextCharFormat f = cursor.charFormat();
+    const double w = f.doubleProperty(kPictureWidth), h = f.doubleProperty(kPictureHeight);
+    if (w <= areaWidth && h <= areaHeight) continue;
+    const QTextBlock block = doc.findBlock(place);
+    const QRectF blockRect = doc.documentLayout()->blockBoundingRect(block);
+    const QTextLine line = block.layout()->lineForTextPosition(place - block.position());
+    const double top = blockRect.top() + (line.isValid() ? line.y() : 0);
+    const double width = std::min(areaWidth, line.isValid() && line.width() > 0 ? line.width() : areaWidth);
+    const double height = areaHeight - top;
+    if (height < 1) continue;  // it stands below the area: not drawn, as any text there
+    const double scale = std::min({1.0, width / w, height / h});
+    f.setProperty(kPictureWidth, std::max(1.0, std::floor(w * scale)));
+    f.setProperty(kPictureHeight, std::max(1.0, std::floor(h * scale)));
+    cursor.setCharFormat(f);
+  }
+}
+
 }  // namespace
 
 int DrawRichText(Canvas& canvas, const RichText& text, const Rect& rect, int dpi) {
@@ -201,6 +233,7 @@ int DrawRichText(Canvas& canvas, const RichText& text, const Rect& rect, int dpi
     }
     cur.movePosition(QTextCursor::End);
   }
+  FitLargePictures(doc, rect.width(), rect.height());
   // Only whole lines that fit are drawn.
   painter->save();
   painter->setClipRect(QRect(rect.left, rect.top, rect.width(), rect.height()));

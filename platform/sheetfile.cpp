@@ -47,7 +47,7 @@ std::string ShortestDecimalComma(double value) {
 }
 
 // XML cannot hold control characters other than tab, line feed and carriage
-// return (all three read back as blanks): any other becomes a blank.
+// return: any other becomes a blank.
 QString XmlText(const std::string& ansi) {
   QString text = AnsiToQString(ansi);
   for (QChar& c : text)
@@ -55,33 +55,55 @@ QString XmlText(const std::string& ansi) {
   return text;
 }
 
-// ODF collapses blanks in a paragraph: every blank after the first of a run
-// (and a leading one) is written as text:s.
+bool IsKeptControl(QChar c) {
+  return c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+// ODF collapses white space in a paragraph: every blank after the first of a
+// run, and every blank at the start, the end or beside a tab or line break,
+// is written as text:s; a tab as text:tab, a line feed as text:line-break and
+// a carriage return (which ODF has no element for) as a character reference,
+// which no reader takes for a line end.
 void WriteParagraph(QXmlStreamWriter& xml, const QString& text) {
   xml.writeStartElement(kText, "p");
   QString run;
+  auto flush = [&] {
+    xml.writeCharacters(run);
+    run.clear();
+  };
   qsizetype i = 0;
   while (i < text.size()) {
+    if (IsKeptControl(text[i])) {
+      flush();
+      if (text[i] == u'\t')
+        xml.writeEmptyElement(kText, "tab");
+      else if (text[i] == u'\n')
+        xml.writeEmptyElement(kText, "line-break");
+      else
+        xml.writeEntityReference("#13");
+      ++i;
+      continue;
+    }
     if (text[i] != ' ') {
       run += text[i++];
       continue;
     }
     qsizetype n = 0;
     while (i + n < text.size() && text[i + n] == ' ') ++n;
-    const bool leading = i == 0, trailing = i + n == text.size();
+    const bool open = i == 0 || IsKeptControl(text[i - 1]);
+    const bool closed = i + n == text.size() || IsKeptControl(text[i + n]);
     i += n;
-    if (!leading && !trailing) {
+    if (!open && !closed) {
       run += ' ';
       --n;
     }
     if (n > 0) {
-      xml.writeCharacters(run);
-      run.clear();
+      flush();
       xml.writeEmptyElement(kText, "s");
       if (n > 1) xml.writeAttribute(kText, "c", QString::number(n));
     }
   }
-  xml.writeCharacters(run);
+  flush();
   xml.writeEndElement();
 }
 
@@ -235,7 +257,8 @@ bool SheetFile::load(const std::string& path, const std::string& tableName, std:
         }
         // The paragraphs of the cell, without its notes. Inside a paragraph
         // white space collapses to one blank and a leading one goes; text:s
-        // stands for blanks kept as they are.
+        // stands for blanks kept as they are, text:tab for a tab and
+        // text:line-break for a line feed.
         QString text;
         int paragraphs = 0, open = 0;
         bool collapse = true;
@@ -258,15 +281,17 @@ bool SheetFile::load(const std::string& path, const std::string& tableName, std:
               text += QString(ok && n > 0 ? std::min(n, 255) : 1, ' ');
               collapse = false;
             } else if (xml.name() == u"tab" || xml.name() == u"line-break") {
-              text += ' ';
+              text += xml.name() == u"tab" ? u'\t' : u'\n';
               collapse = false;
             }
           } else if (xml.isEndElement()) {
             --depth;
             if (xml.namespaceUri() == kText && xml.name() == u"p") --open;
           } else if (xml.isCharacters() && open > 0) {
+            // The parser turns every line end of the file into a line feed:
+            // a carriage return left is a character reference, kept.
             for (const QChar ch : xml.text()) {
-              const bool blank = ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n';
+              const bool blank = ch == ' ' || ch == '\t' || ch == '\n';
               if (blank && collapse) continue;
               text += blank ? QChar(' ') : ch;
               collapse = blank;

@@ -196,16 +196,17 @@ TEST_F(MainRoadTest, QuoteCostedPrintedAsInvoiceBookedOnce) {
   WritePosition(script, 0, "L1001", "2");
   ASSERT_TRUE(documents::IsPositionLine(serviceLine)) << Document();
   EXPECT_NE(documents::LineText(serviceLine).find("Brenner einstellen"), std::string::npos);
-  EXPECT_EQ(Total(serviceLine), 6200) << "2 x 31.00 from the service";
+  EXPECT_EQ(Total(serviceLine), 9324) << "2 x 46.62 from the service: labour 31.00, material 15.62";
   MoveTo(documents::HighestUsedLine() + 3);
   const int articleLine = documents::editor().CursorLine;
   WritePosition(script, plat::kShift, "A0000003", "5");
   ASSERT_TRUE(documents::IsPositionLine(articleLine)) << Document();
-  EXPECT_NE(documents::LineText(articleLine).find("Heizkoerper"), std::string::npos);
+  EXPECT_NE(documents::LineText(articleLine).find("Heizk\x94rper"), std::string::npos);
   EXPECT_EQ(Total(articleLine), 1585) << "5 x 3.17";
 
   // The service costed by its time (command 103): 45 minutes at 41.33 an
-  // hour become 90, the labour share 31.00 becomes 62.00.
+  // hour become 90, the labour share 31.00 becomes 62.00; the material
+  // (15.62) stays.
   MoveTo(serviceLine);
   script.onForm("TK_Individual", [](plat::Form& f) {
     EXPECT_EQ(Field(f, 100), 45);
@@ -216,8 +217,8 @@ TEST_F(MainRoadTest, QuoteCostedPrintedAsInvoiceBookedOnce) {
     plat::ui::clickTag(f, 1);
   });
   plat::ui::key(plat::VK_F1, plat::kShift);
-  EXPECT_EQ(UnitPrice(serviceLine), 6200);
-  EXPECT_EQ(Total(serviceLine), 12400);
+  EXPECT_EQ(UnitPrice(serviceLine), 7762);
+  EXPECT_EQ(Total(serviceLine), 15524);
 
   // The positions booked into the customer's article lines (special
   // function 9) give their prices back (8).
@@ -225,12 +226,12 @@ TEST_F(MainRoadTest, QuoteCostedPrintedAsInvoiceBookedOnce) {
   documents::RunSpecialFunction(9);
   script.onMessage({.text = "Preise aus Kundenstamm uebernehmen?"}, plat::ModalResult::Yes);
   documents::RunSpecialFunction(8);
-  EXPECT_EQ(UnitPrice(serviceLine), 6200);
+  EXPECT_EQ(UnitPrice(serviceLine), 7762);
   EXPECT_EQ(UnitPrice(articleLine), 317);
   ASSERT_TRUE(masterdata::OpenCustomerSerialFile());
   foundation::Real48 price;
   EXPECT_TRUE(masterdata::LookUpCustomerPrices("bauer12", 'L', "L1001", price));
-  EXPECT_EQ(std::lround(static_cast<double>(price.value()) * 100), 6200);
+  EXPECT_EQ(std::lround(static_cast<double>(price.value()) * 100), 7762);
   masterdata::CloseCustomerSerialFile();
 
   // The customer's address mask, and in it the pictures of the address.
@@ -253,7 +254,8 @@ TEST_F(MainRoadTest, QuoteCostedPrintedAsInvoiceBookedOnce) {
       plat::ui::clickTag(f, 1);
     });
     documents::ExecuteCommand(1041);
-    EXPECT_EQ(Total(serviceLine), std::atoi(labour) * 100) << labour;
+    // The labour of both pieces and their material, 2 x 15.62.
+    EXPECT_EQ(Total(serviceLine), std::atoi(labour) * 100 + 3124) << labour;
     EXPECT_EQ(Total(articleLine), 1585) << "the material stays";
   }
 
@@ -265,9 +267,9 @@ TEST_F(MainRoadTest, QuoteCostedPrintedAsInvoiceBookedOnce) {
   const int sumLine = LineWith("Summe");
   const int vatLine = LineWith("Mehrwertsteuer 19.00%");
   ASSERT_TRUE(sumLine && vatLine) << Document();
-  EXPECT_EQ(Total(sumLine), 13985);
-  EXPECT_EQ(Total(vatLine), 2657);
-  EXPECT_EQ(Total(vatLine + 1), 16642) << Document();
+  EXPECT_EQ(Total(sumLine), 17109);  // 155.24 + 15.85
+  EXPECT_EQ(Total(vatLine), 3251);   // 19 % of 171.09 = 32.5071
+  EXPECT_EQ(Total(vatLine + 1), 20360) << Document();
   script.onForm("TFNUMMER", [](plat::Form& f) { plat::ui::clickTag(f, 1); });
   documents::ExecuteCommand(172);
   script.onFileDialog([this](const plat::FileDialogRequest& r) -> plat::FileDialogResult {
@@ -289,10 +291,10 @@ TEST_F(MainRoadTest, QuoteCostedPrintedAsInvoiceBookedOnce) {
   EXPECT_NE(invoice.find("Bauer Haustechnik GmbH"), std::string::npos) << invoice;
   EXPECT_NE(invoice.find("5001"), std::string::npos) << invoice;
   EXPECT_NE(invoice.find("Brenner einstellen"), std::string::npos) << invoice;
-  EXPECT_NE(invoice.find("124.00"), std::string::npos) << invoice;
-  EXPECT_NE(invoice.find("139.85"), std::string::npos) << invoice;
-  EXPECT_NE(invoice.find("26.57"), std::string::npos) << invoice;
-  EXPECT_NE(invoice.find("166.42"), std::string::npos) << invoice;
+  EXPECT_NE(invoice.find("155.24"), std::string::npos) << invoice;
+  EXPECT_NE(invoice.find("171.09"), std::string::npos) << invoice;
+  EXPECT_NE(invoice.find("32.51"), std::string::npos) << invoice;
+  EXPECT_NE(invoice.find("203.60"), std::string::npos) << invoice;
 
   // The customer history gets its entry (1641).
   documents::ExecuteCommand(1641);
@@ -303,7 +305,7 @@ TEST_F(MainRoadTest, QuoteCostedPrintedAsInvoiceBookedOnce) {
   masterdata::CloseStoreFiles();
   EXPECT_NE(entry.find("RECHNUNG"), std::string::npos) << entry;
   EXPECT_NE(entry.find("5001"), std::string::npos) << entry;
-  EXPECT_NE(entry.find("166.42"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("203.60"), std::string::npos) << entry;
 
   // The saved quote read back after a new document: the same lines.
   const std::string printed = Document();
@@ -330,7 +332,7 @@ TEST_F(MainRoadTest, QuoteCostedPrintedAsInvoiceBookedOnce) {
   const std::string book = PrintedText();
   EXPECT_NE(book.find("Rechnungs-Ausgangsbuch"), std::string::npos) << book;
   EXPECT_EQ(Occurrences(book, " 5001 "), 1) << book;
-  EXPECT_NE(book.find("166.42"), std::string::npos) << book;
+  EXPECT_NE(book.find("203.60"), std::string::npos) << book;
 
   // "Beenden" with "Ja": the quote saved under its name, the station and the
   // document's lock released, the window gone.

@@ -1,9 +1,10 @@
 // What a user meets at the ends of the road, by keys and clicks on qov
 // offscreen on the demo installation: the symbol bar's pictures, Enter and
 // Down on the last lines of a full document, the cursor kept over the
-// costing overview whose totals agree with the document, the print dialog's
-// device, special function 50; and eurovak's conversion log shown on the
-// screen it is printed to.
+// costing overview whose totals agree with the document; by a user's hands
+// alone the costing by material factors, the print dialog's device as
+// painted and special function 50; and eurovak's conversion log shown on
+// the screen it is printed to.
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,10 @@
 #include "euroconv/eurovakert.h"
 #include "euroconv/printhooks.h"
 #include "forms/entryform.h"
+#include "forms/lineentry.h"
 #include "forms/widentry.h"
 #include "foundation/network.h"
+#include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "output/crt.h"
 #include "output/crtview.h"
@@ -40,18 +43,23 @@
 #include "output/symbolbar.h"
 #include "output/textbrow.h"
 #include "platform/application.h"
+#include "platform/application_hooks.h"
+#include "platform/filedialog.h"
 #include "platform/image.h"
 #include "platform/menu.h"
+#include "platform/messagebox.h"
 #include "platform/paths.h"
 #include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/ddepartner.h"
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/hooks.h"
+#include "platform/testsupport/road.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace {
 
 using foundation::ShortStr;
+namespace road = plat::road;
 
 class RoadEndTest : public apps::testing::QovDemoTest {
  protected:
@@ -100,28 +108,53 @@ TEST_F(RoadEndTest, TheSymbolBarShowsPicturesWithHints) {
       << "no two alike";
 }
 
-// Down and Enter on the last lines of a full document: each key returns, the
-// cursor goes down to the last line and stays there, and the screen shows the
-// line the cursor stands on.
+// The document read at the start: the status line shows the cursor's line,
+// not the reading that is over.
+TEST_F(RoadEndTest, TheStatusLineShowsTheLineOnceTheDocumentIsRead) {
+  documents::TFQov& w = Start();
+  EXPECT_EQ(w.Panel1->text().substr(0, 6), "Zeile:") << w.Panel1->text();
+}
+
+// Down and Enter on the last lines of a full document, its last lines typed
+// in: each key returns, the cursor goes down to the last line and stays
+// there, and the screen shows the line the cursor stands on.
 TEST_F(RoadEndTest, DownAndEnterAtTheEndOfAFullDocumentStopAtTheLastLine) {
   Start();
   const int capacity = documents::lineStore().LineCapacity;
-  for (int line = documents::HighestUsedLine() + 1; line <= capacity; ++line) {
-    documents::StoreLineText(line, "Zeile " + std::to_string(line));
-    documents::SetLineType(line, documents::kTextLine);
-  }
+  constexpr int kTyped = 45;
   plat::ui::key(plat::VK_END);  // the end of the text
-  for (int guard = 0; guard < capacity && Cursor().CursorLine < capacity - 30; ++guard)
+  for (int guard = 0; guard < capacity && Cursor().CursorLine < capacity - kTyped; ++guard)
     plat::ui::key(plat::VK_NEXT);
+  for (int guard = 0; guard < 200 && Cursor().CursorLine != capacity - kTyped; ++guard)
+    plat::ui::key(Cursor().CursorLine < capacity - kTyped ? plat::VK_DOWN : plat::VK_UP);
+  ASSERT_EQ(Cursor().CursorLine, capacity - kTyped);
+  // Each line typed, then Down and Left back under its start, the last one
+  // too.
+  for (int line = capacity - kTyped; line <= capacity; ++line) {
+    const std::string text = "Zeile " + std::to_string(line);
+    plat::ui::type(text);
+    // Up and Down again from the last line, so that it is stored as left.
+    if (line == capacity) plat::ui::key(plat::VK_UP);
+    plat::ui::key(plat::VK_DOWN);
+    if (line == capacity) break;
+    for (std::size_t k = 0; k < text.size(); ++k) plat::ui::key(plat::VK_LEFT);
+  }
+  ASSERT_EQ(Cursor().CursorLine, capacity);
+  // Every line down to the last holds its text: the document is full.
+  for (int line = capacity - kTyped; line <= capacity; ++line)
+    ASSERT_NE(documents::LineText(line).find("Zeile " + std::to_string(line)), std::string::npos) << line;
+  for (int k = 0; k < 3; ++k) plat::ui::key(plat::VK_PRIOR);
   const output::TCrt& screen = *documents::documentScreen();
   auto shownUnderCursor = [&] { return screen.Line(Cursor().CursorRow).text.substr(0, 12); };
-  for (int step = 0; step < 40; ++step) {
+  for (int step = 0; step < 400 && Cursor().CursorLine < capacity; ++step) {
     const int before = Cursor().CursorLine;
     plat::ui::key(plat::VK_DOWN);
-    ASSERT_EQ(Cursor().CursorLine, std::min(before + 1, capacity)) << "Down from line " << before;
+    ASSERT_EQ(Cursor().CursorLine, before + 1) << "Down from line " << before;
     EXPECT_EQ(shownUnderCursor(), documents::LineText(Cursor().CursorLine).substr(0, 12));
   }
   ASSERT_EQ(Cursor().CursorLine, capacity);
+  plat::ui::key(plat::VK_DOWN);
+  EXPECT_EQ(Cursor().CursorLine, capacity) << "Down on the last line stays";
   for (const int start : {capacity - 2, capacity - 1, capacity}) {
     // Up by pages, then down line by line to the start: the cursor stands in
     // the screen's last row, where Enter scrolls.
@@ -169,11 +202,60 @@ TEST_F(RoadEndTest, TheCostingOverviewAgreesWithTheDocumentAndKeepsTheCursor) {
   EXPECT_EQ(Cursor().CursorColumn, column);
 }
 
-// Kalkulation -> Material-Faktoren on the first service: a mark-up typed in
-// the dialog reprices the position, and the document's sum line follows at
-// once.
-TEST_F(RoadEndTest, TheSumsFollowTheCostingByMaterialFactors) {
-  documents::TFQov& w = Start();
+// The same with a user's hands alone: no hook answers a window, keys go
+// where the window system sends them, and the screen is read as painted.
+class RoadEndWalkTest : public RoadEndTest {
+ protected:
+  void SetUp() override {
+    RoadEndTest::SetUp();
+    if (HasFatalFailure()) return;
+    plat::setModalHook(nullptr);
+    plat::setMessageBoxHook(nullptr);
+    plat::setPopupHook(nullptr);
+    plat::setFileDialogHook(nullptr);
+  }
+  // qov on the demo quote, its window brought up as the window manager does.
+  documents::TFQov& Start() {
+    window_ = std::make_unique<documents::TFQov>(nullptr, root_ + "ANGEBOTE/demo.qov");
+    plat::Application::instance().setMainForm(window_.get());
+    window_->show();
+    road::ActivateWindowOf(*window_);
+    plat::ProcessMessages();
+    return *window_;
+  }
+  bool MainWindowActive() const { return road::ActiveFormClass() == window_->className(); }
+  // The text the focused entry field shows.
+  static std::string FocusedFieldText() {
+    auto* field = dynamic_cast<forms::TWidBaseEntryField*>(plat::Application::instance().focusedControl());
+    if (!field) return "(no entry field has the focus)";
+    return foundation::TrimBlanks(field->Text());
+  }
+  // Whether the field paints `text`: its picture is that of a field alike in
+  // all but its text showing `text`.
+  static bool Paints(forms::TWidPictureField& field, const std::string& text) {
+    forms::TEingabe sheet(nullptr);
+    forms::TWidPictureField* alike = sheet.FieldByTag(100);
+    if (!alike) return false;
+    sheet.setClientSize(field.width() + 16, field.height() + 16);
+    alike->setFont(field.font());
+    alike->SetDataType(field.DataType());
+    alike->SetPictureMask(field.PictureMask());
+    alike->SetMaxLength(field.MaxLength());
+    alike->Model().ReadOnly = field.Model().ReadOnly;
+    alike->setEnabled(field.enabled());
+    alike->setBounds({8, 8, 8 + field.width(), 8 + field.height()});
+    alike->SetFieldText(text);
+    // Painted without showing: the dialog stays the active window.
+    const plat::Image expected = alike->grab();
+    return plat::WriteBmpMemory(field.grab()) == plat::WriteBmpMemory(expected);
+  }
+};
+
+// Kalkulation -> Material-Faktoren on the first service, through the menu:
+// a labour share typed in the dialog reprices the position, and the
+// document's sum line follows at once.
+TEST_F(RoadEndWalkTest, TheSumsFollowTheCostingByMaterialFactors) {
+  Start();
   int service = 0, sum = 0;
   for (int line = 1; line <= documents::HighestUsedLine(); ++line) {
     const int type = documents::LineTypeOf(line);
@@ -184,46 +266,75 @@ TEST_F(RoadEndTest, TheSumsFollowTheCostingByMaterialFactors) {
       service = line;
   }
   ASSERT_TRUE(service && sum);
-  for (int guard = 0; guard < 200 && Cursor().CursorLine != service; ++guard)
-    plat::ui::key(Cursor().CursorLine < service ? plat::VK_DOWN : plat::VK_UP);
-  const long before = Total(service);
-  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
-  script.onForm("TK_Matfaktor", [](plat::Form& f) {
-    plat::ui::typeInto(f, 102, "100");  // labour VK
-    plat::ui::key(plat::VK_TAB);
-    plat::ui::clickTag(f, 10);  // "Ende"
-  });
-  w.MainMenu1->items().findCommand(108)->click();
-  plat::ui::pump();
-  EXPECT_EQ(script.pending(), 0u);
-  ASSERT_NE(Total(service), before) << "the position was repriced";
-  long positions = 0;
-  for (int line = 1; line < sum; ++line)
-    if (documents::IsNormalPositionType(documents::LineTypeOf(line))) positions += Total(line);
-  EXPECT_EQ(Total(sum), positions) << "the sum line shows the new total";
+  long before = 0;
+  road::Walk walk;
+  walk.act("to the first service",
+           [&] {
+             for (int guard = 0; guard < 200 && Cursor().CursorLine != service; ++guard)
+               road::Key(Cursor().CursorLine < service ? plat::VK_DOWN : plat::VK_UP);
+             ASSERT_EQ(Cursor().CursorLine, service);
+             before = Total(service);
+           })
+      .act("Alt+K, F: Material-Faktoren",
+           [] {
+             road::Key('K', plat::kAlt);
+             road::Key('F');
+           })
+      .until("the dialog", [] { return road::ActiveFormClass() == "TK_Matfaktor"; })
+      .act("Tab, Tab to the labour share",
+           [] {
+             road::Key(plat::VK_TAB);
+             road::Key(plat::VK_TAB);
+           })
+      .check([] {
+        auto* form = plat::Application::instance().activeForm();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(plat::Application::instance().focusedControl(), form->findTag(102)) << "the labour share";
+      })
+      .act("100 typed, Tab",
+           [] {
+             road::Type("100");
+             road::Key(plat::VK_TAB);
+           })
+      .act("Ende", [] { EXPECT_TRUE(road::Click("Ende")); })
+      .until("back in the document", [&] { return MainWindowActive(); })
+      .check([&] {
+        ASSERT_NE(Total(service), before) << "the position was repriced";
+        long positions = 0;
+        for (int line = 1; line < sum; ++line)
+          if (documents::IsNormalPositionType(documents::LineTypeOf(line))) positions += Total(line);
+        EXPECT_EQ(Total(sum), positions) << "the sum line shows the new total";
+      });
+  EXPECT_TRUE(walk.run());
 }
 
 // Printing with the form "Mit Kopf" chosen by the arrow keys: the device
-// field names its printer, the demo's PDF slot.
-TEST_F(RoadEndTest, ThePrintDialogShowsThePrinterOfTheFormChosen) {
+// field shows its printer, the demo's PDF slot.
+TEST_F(RoadEndWalkTest, ThePrintDialogShowsThePrinterOfTheFormChosen) {
   Start();
-  plat::ModalScript script;
-  std::string device;
-  script.onForm("TDWAHL", [&](plat::Form& f) {
-    auto& form = dynamic_cast<output::TDWAHL&>(f);
-    plat::ui::click(*form.ListBox1, {10, form.ListBox1->itemHeight() / 2});
-    plat::ui::key(plat::VK_DOWN);  // "Ohne Kopf" -> "Mit Kopf"
-    device = form.FieldByTag(102)->GetFieldText();
-    plat::ui::clickTag(f, 2);
-  });
-  plat::ui::click(Button("Angebot drucken"));
-  EXPECT_EQ(script.pending(), 0u);
-  EXPECT_EQ(device, "PDF-Datei");
+  road::Walk walk;
+  walk.act("the symbol \"Angebot drucken\" clicked", [] { road::ClickControl(Button("Angebot drucken")); })
+      .until("the print dialog", [] { return road::ActiveTitle() == "Ausgabe auf ..."; })
+      .act("the first form clicked, Down to \"Mit Kopf\"",
+           [] {
+             EXPECT_TRUE(road::ClickListEntry("Ohne Kopf"));
+             road::Key(plat::VK_DOWN);
+           })
+      .check([] {
+        auto& form = dynamic_cast<output::TDWAHL&>(*plat::Application::instance().activeForm());
+        ASSERT_NE(form.FieldByTag(102), nullptr);
+        EXPECT_TRUE(Paints(*form.FieldByTag(102), "PDF-Datei")) << "the device shown";
+        EXPECT_FALSE(Paints(*form.FieldByTag(102), "Drucker")) << "the reading tells texts apart";
+      })
+      .act("Abbruch", [] { EXPECT_TRUE(road::Click("Abbruch")); })
+      .until("back in the document", [&] { return MainWindowActive(); });
+  EXPECT_TRUE(walk.run());
 }
 
-// Special function 50 by Ctrl+E and its number: the selection is asked for,
-// and DRUCK.QOV holds the selected positions only.
-TEST_F(RoadEndTest, SpecialFunctionFiftyAsksForTheSelection) {
+// Special function 50 by Ctrl+E and its number typed: the selection is
+// asked for and answered by keys, and DRUCK.QOV holds the selected
+// positions only.
+TEST_F(RoadEndWalkTest, SpecialFunctionFiftyAsksForTheSelection) {
   Start();
   std::string first;
   int positions = 0;
@@ -231,21 +342,28 @@ TEST_F(RoadEndTest, SpecialFunctionFiftyAsksForTheSelection) {
     if (!documents::IsNormalPositionType(documents::LineTypeOf(line))) continue;
     ++positions;
     const auto& record = documents::lineStore().positions[documents::PositionIndexOfLine(line)];
-    if (first.empty()) first = record.number.str();
+    if (first.empty()) first = foundation::TrimBlanks(record.number.str());
   }
   ASSERT_GT(positions, 1);
-  plat::ModalScript script;
-  script.onForm("TFSonderfunktion", [](plat::Form& f) {
-    plat::ui::typeInto(f, 100, "50");
-    plat::ui::clickTag(f, 1);
-  });
-  script.onForm("TEingabe", [&](plat::Form& f) {
-    plat::ui::typeInto(f, 100, first);
-    plat::ui::clickTag(f, 1);
-  });
-  script.onMessage({.textContains = "Auswahl umkehren"}, plat::ModalResult::No);
-  plat::ui::key('E', plat::kCtrl);
-  EXPECT_EQ(script.pending(), 0u) << "the number and the selection were asked for";
+  road::Walk walk;
+  walk.act("Ctrl+E", [] { road::Key('E', plat::kCtrl); })
+      .until("the special functions", [] { return road::ActiveFormClass() == "TFSonderfunktion"; })
+      .act("50, Return",
+           [] {
+             road::Type("50");
+             road::Key(plat::VK_RETURN);
+           })
+      .until("the selection asked", [] { return road::ActiveFormClass() == "TEingabe"; })
+      .act("the first position's number, Return",
+           [&] {
+             road::Type(first);
+             road::Key(plat::VK_RETURN);
+           })
+      .until("the question",
+             [] { return road::ActiveWindowText().find("Auswahl umkehren") != std::string::npos; })
+      .act("n: not inverted", [] { road::Type("n"); })
+      .until("back in the document", [&] { return MainWindowActive(); });
+  ASSERT_TRUE(walk.run());
   const std::string bytes = plat::testkit::ReadFileBytes(plat::ResolvePath(root_ + "ANGEBOTE/DRUCK.QOV"));
   ASSERT_GE(bytes.size(), sizeof(documents::DocumentFileRecord));
   documents::DocumentFileRecord head;

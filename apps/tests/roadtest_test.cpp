@@ -141,7 +141,7 @@ TEST_F(RoadTest, EveryMenuShownAndWalkedByKeys) {
         auto* name = dynamic_cast<forms::TWidBaseEntryField*>(form->findTag(102));
         ASSERT_TRUE(number && name);
         EXPECT_EQ(number->Text().substr(0, 8), "A0000003");
-        EXPECT_EQ(name->Text().substr(0, 17), "Heizkoerper 25 mm");
+        EXPECT_EQ(name->Text().substr(0, 16), "Heizk\xF6rper 25 mm");
       })
       .act("Escape", [] { road::Key(plat::VK_ESCAPE); })
       .until("back in the document", [&] { return MainWindowActive(); });
@@ -291,8 +291,8 @@ TEST_F(RoadTest, QuoteWrittenAndCostedByKeys) {
       });
   walk.check([&] {
     EXPECT_NE(documents::LineText(serviceLine).find("Brenner einstellen"), std::string::npos) << Document();
-    EXPECT_NE(documents::LineText(serviceLine).find("31.00"), std::string::npos) << Document();
-    EXPECT_NE(documents::LineText(articleLine).find("Heizkoerper"), std::string::npos) << Document();
+    EXPECT_NE(documents::LineText(serviceLine).find("46.62"), std::string::npos) << Document();
+    EXPECT_NE(documents::LineText(articleLine).find("Heizk\x94rper"), std::string::npos) << Document();
     EXPECT_NE(documents::LineText(articleLine).find("15.85"), std::string::npos) << Document();
   });
 
@@ -431,8 +431,8 @@ TEST_F(RoadTest, InvoicePreviewedPrintedAndBooked) {
       .until("back in the document", [&] { return MainWindowActive(); })
       .check([&] {
         const std::string printed = output::PdfText(pdf);
-        for (const char* text :
-             {"RECHNUNG", "Nr.: 5001", "Hans Meier", "Heizkoerper Typ 22", "1405.64", "267.07", "1672.71"})
+        for (const char* text : {"RECHNUNG", "Nr.: 5001", "Hans Meier", "Heizk\xC3\xB6rper Typ 22", "1884.30",
+                                 "358.02", "2242.32"})
           EXPECT_NE(printed.find(text), std::string::npos) << text << " not in\n" << printed;
       });
   printDialog('D');

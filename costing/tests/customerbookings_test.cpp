@@ -31,6 +31,7 @@ class CustomerBookingsTest : public testing::InvoiceTest {
       return ArticleStock{Real48(booked_[number]), Real48(100 - booked_[number]), Real48(2.5L)};
     };
     stock.article.write = [this](const ShortStr& number, Real48 issues, Real48) {
+      if (++saves_ == failingSave_) return false;  // the article file refuses this save
       written_.insert(number);
       booked_[number] = issues.value();
       return true;
@@ -66,6 +67,8 @@ class CustomerBookingsTest : public testing::InvoiceTest {
   std::vector<ShortStr> sent_;
   bool sideStockAnswers_ = true;
   int released_ = 0;
+  int saves_ = 0;
+  int failingSave_ = 0;  // the save the article file refuses (counted from 1), none when 0
 };
 
 TEST_F(CustomerBookingsTest, HistoryEntryBytes) {
@@ -154,6 +157,54 @@ TEST_F(CustomerBookingsTest, AJournalThatCannotTakeThePairLeavesTheStockAsItWas)
   EXPECT_EQ(plat::testkit::WaitChild(child), 0);
   EXPECT_EQ(Journal(), before);
   EXPECT_FALSE(plat::FileExists(StockIntentPath()));
+}
+
+// A document of two stock articles whose booking fails at each of its
+// writes (the intended booking or the journal on a full disk, either
+// article's save refused): no article is booked out, the journal keeps its
+// bytes, the error is followed by the sentence that the booking did not take
+// place, and booking again books each article once.
+TEST_F(CustomerBookingsTest, AStockBookingOfADocumentIsWhollyInOrOut) {
+  master_.Article("ROHR", 2.5L, 4);
+  Position(1).materials.push_back(testing::Node("ROHR", 3, 0));
+  struct Case {
+    const char* what;
+    rlim_t fileSize;  // the full disk; RLIM_INFINITY for room
+    int failingSave;
+  };
+  const std::vector<Case> cases = {
+      {"no room for the intended booking", 100, 0},
+      {"the first article refused", RLIM_INFINITY, 1},
+      {"the second article refused", RLIM_INFINITY, 2},
+      {"no room in the journal", 400, 0},
+  };
+  const std::string before(560, 'p');  // beyond the full disk's size: the journal cannot grow
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::testkit::WriteFileBytes(StockJournalPath(), before);
+    const pid_t child = plat::testkit::ForkChild([&] {
+      ::signal(SIGXFSZ, SIG_IGN);
+      rlimit saved{};
+      ::getrlimit(RLIMIT_FSIZE, &saved);
+      rlimit full{std::min(c.fileSize, saved.rlim_max), saved.rlim_max};
+      ::setrlimit(RLIMIT_FSIZE, &full);
+      failingSave_ = c.failingSave;
+      plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+      BookMaterialFromStock();
+      int failures = 0;
+      for (const auto& [number, issued] : booked_) failures += issued != 0;  // every save taken back
+      failures += Journal() != before;
+      failures += plat::FileExists(StockIntentPath());
+      failures += script.lastMessage().text.find("nicht durchgef") == std::string::npos;
+      ::setrlimit(RLIMIT_FSIZE, &saved);
+      failingSave_ = 0;
+      BookMaterialFromStock();  // again, with room
+      failures += booked_["CU-KABEL"] != 9 || booked_["ROHR"] <= 0;
+      failures += Journal().size() != before.size() + 2 * 56;
+      return failures;
+    });
+    EXPECT_EQ(plat::testkit::WaitChild(child), 0);
+  }
 }
 
 // An intended booking cut short (a station killed while writing it) was

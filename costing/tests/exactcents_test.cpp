@@ -11,6 +11,7 @@
 #include "costing/dialogmath.h"
 #include "costing/documentcosting.h"
 #include "costing/factorcosting.h"
+#include "costing/groupcosting.h"
 #include "costing/individualcosting.h"
 #include "costing/overview.h"
 #include "costing/positioncosting.h"
@@ -202,6 +203,103 @@ TEST_F(ExactCentsTest, EveryCostingCommandGivesTheExactCentAtTies) {
          ScalePositionToEndPrice(Stored("1000.005"));
        },
        C("1000.005")},
+      {"end price (F5) of parts that do not scale exactly: 0.01 + 0.02 + 0.04 to 1.005",
+       [&] {
+         Parts(1, {"0.01", "0.02", "0", "0.04"});
+         Cursor(1);
+         documents::ReadPositionRecord(1);
+         ScalePositionToEndPrice(Stored("1.005"));
+       },
+       C("1.005")},
+      {"end price (F5): 0.33 + 0.67 to -1.005",
+       [&] {
+         Parts(1, {"0.33", "0.67", "0", "0"});
+         Cursor(1);
+         documents::ReadPositionRecord(1);
+         ScalePositionToEndPrice(Stored("-1.005"));
+       },
+       C("-1.005")},
+      {"end price (F5): 3 x 33333.33 to the widest 99999.995 is refused",
+       [&] {
+         Parts(1, {"33333.33", "33333.33", "33333.33", "0"});
+         Cursor(1);
+         documents::ReadPositionRecord(1);
+         ScalePositionToEndPrice(Stored("99999.995"));
+         documents::WritePositionRecord(1);
+       },
+       C("99999.99")},
+      {"end price (F5): 3 x 33333.33 to 99999.985",
+       [&] {
+         Parts(1, {"33333.33", "33333.33", "33333.33", "0"});
+         Cursor(1);
+         documents::ReadPositionRecord(1);
+         ScalePositionToEndPrice(Stored("99999.985"));
+       },
+       C("99999.985")},
+      {"group /MA 17,4 % on material EK 2.50",
+       [&] {
+         Parts(1, {"0", "0", "0", "0"});
+         Set(1, documents::kMaterialEk, "2.50");
+         ApplyCostingGroup("/MA", 1, Stored("17.4"));
+       },
+       C("2.50") * Exact::Factor("17.4")},
+      {"group /MA 50 % on material EK 0.43",
+       [&] {
+         Parts(1, {"0", "0", "0", "0"});
+         Set(1, documents::kMaterialEk, "0.43");
+         ApplyCostingGroup("/MA", 1, 50);
+       },
+       C("0.43") * Exact::Factor("50")},
+      {"group /MA 33,333 % on material EK -500.00",
+       [&] {
+         Parts(1, {"0", "0", "0", "0"});
+         Set(1, documents::kMaterialEk, "-500.00");
+         ApplyCostingGroup("/MA", 1, Stored("33.333"));
+       },
+       C("-500.00") * Exact::Factor("33.333")},
+      {"group /MA 0,5 % on material EK 99497.00, near the widest price",
+       [&] {
+         Parts(1, {"0", "0", "0", "0"});
+         Set(1, documents::kMaterialEk, "99497.00");
+         ApplyCostingGroup("/MA", 1, Stored("0.5"));
+       },
+       C("99497.00") * Exact::Factor("0.5")},
+      {"group 12 (services) 17,4 % on material EK 2.50 of service 123",
+       [&] {
+         CostedPosition(1, 1, "123", 1, {0, 0, 0, 0});
+         Position(1).kind = documents::kServicePosition;
+         Set(1, documents::kMaterialEk, "2.50");
+         ApplyCostingGroup("12", 1, Stored("17.4"));
+       },
+       C("2.50") * Exact::Factor("17.4")},
+      {"group /LO: 10 min at 0.57 an hour (0.095)",
+       [&] {
+         Parts(1, {"0", "0", "0", "0"});
+         Set(1, documents::kTimeMinutes, "10");
+         ApplyCostingGroup("/LO", 1, Stored("0.57"));
+       },
+       C("0.095")},
+      {"group /LO: 3 min at 0.10 an hour (0.005)",
+       [&] {
+         Parts(1, {"0", "0", "0", "0"});
+         Set(1, documents::kTimeMinutes, "3");
+         ApplyCostingGroup("/LO", 1, Stored("0.10"));
+       },
+       C("0.005")},
+      {"article price (special function 10): 5035.55 on EK 10 / VK 15",
+       [&] {
+         CostedPosition(1, 1, "A1", 1, {0, 15, 0, 0}, {0, 10, 0, 0});
+         Position(1).kind = documents::kArticlePosition;
+         SetArticlePriceInBoms("A1", Stored("5035.55"));
+       },
+       C("5035.55") * C("1.5")},
+      {"article price (special function 10): -0.01 on EK 2 / VK 3",
+       [&] {
+         CostedPosition(1, 1, "A1", 1, {0, 3, 0, 0}, {0, 2, 0, 0});
+         Position(1).kind = documents::kArticlePosition;
+         SetArticlePriceInBoms("A1", Stored("-0.01"));
+       },
+       C("-0.01") * C("1.5")},
       {"factor costing: 0.5 x 2000.01 of labour",
        [&] {
          Parts(1, {"0", "0", "0", "0"});
@@ -307,6 +405,100 @@ TEST_F(ExactCentsTest, AScalingThatWouldLoseAPriceIsRefused) {
   CostToEndPrice();
   EXPECT_EQ(PriceShown(1), "90000.00");
   EXPECT_EQ(Vk(2, documents::kLabourVk), 10);
+}
+
+// A unit price that shows asterisks still counts in the sums at the value
+// its position holds.
+TEST_F(ExactCentsTest, APriceBeyondItsColumnCountsInTheSumsAtItsParts) {
+  CostedPosition(1, 1, "1", 1, {Stored("120000.00"), 0, 0, 0});
+  CostedPosition(2, 2, "2", 1, {Stored("20.00"), 0, 0, 0});
+  SetLine(3, documents::kSumLine, "");
+  ASSERT_EQ(PriceShown(1), "*****.**");
+  documents::RecalcPositionTotal(1);
+  documents::RecalculateAllSums();
+  EXPECT_EQ(TotalShown(1), "120000.00");
+  EXPECT_EQ(Field(3, documents::ColumnsFor(false).amount), "120020.00");
+}
+
+// Every costing command that would write a unit price beyond its column
+// refuses it: the notice, the lines and the sums as they were.
+TEST_F(ExactCentsTest, AnOverflowingPriceFromEachCostingCommandIsRefused) {
+  struct Case {
+    const char* command;
+    std::function<void()> setUp;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"group /MA 100 % on material EK 60000.00", [&] { Set(1, documents::kMaterialEk, "60000.00"); },
+       [&] { ApplyCostingGroup("/MA", 1, 100); }},
+      {"group 1 (services) 100 % on material EK 60000.00",
+       [&] {
+         Position(1).kind = documents::kServicePosition;
+         Set(1, documents::kMaterialEk, "60000.00");
+       },
+       [&] { ApplyCostingGroup("1", 1, 100); }},
+      {"group /LO: 6000 min at 1000.00 an hour", [&] { Set(1, documents::kTimeMinutes, "6000"); },
+       [&] { ApplyCostingGroup("/LO", 1, 1000); }},
+      {"article price (special function 10): 200000.00 on EK 10 / VK 15",
+       [&] {
+         Position(1).kind = documents::kArticlePosition;
+         Position(1).number = "A9";
+         Set(1, documents::kMaterialEk, "10");
+       },
+       [&] { SetArticlePriceInBoms("A9", 200000); }},
+      {"article prices imported (special function 39): 150000.00",
+       [&] {
+         Position(1).kind = documents::kArticlePosition;
+         Position(1).number = "A9";
+         plat::testkit::WriteFileBytes(foundation::config().pathTable[1] + "artikel.tmp",
+                                       "A9" + std::string(36, ' ') + " 150000.00\r\n");
+       },
+       [&] { ImportArticlePrices(); }},
+      {"back to master costing (menu 111): sales price 150000.00",
+       [&] {
+         Position(1).kind = documents::kArticlePosition;
+         Position(1).number = "A9";
+         master_.Article("A9", 10, 150000);
+       },
+       [&] { ResetAllPositionsToMasterCosting(); }},
+      {"master position (menu 110): sales price 150000.00",
+       [&] {
+         master_.Article("A9", 10, 150000);
+         costingState().masterKind = documents::kArticlePosition;
+         costingServices().pickers.askNumber = [](const ShortStr&, ShortStr& answer) {
+           answer = "A9";
+           return true;
+         };
+         Cursor(1);
+       },
+       [&] { AssignMasterPosition(); }},
+      {"end price (F5) 100000.00",
+       [&] {
+         Cursor(1);
+         documents::ReadPositionRecord(1);
+       },
+       [&] { ScalePositionToEndPrice(100000); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    documents::lineStore().positions.assign(documents::lineStore().positions.size(), {});
+    dialogs() = {};
+    CostedPosition(1, 1, "1", 1, {0, 15, 0, 0});
+    CostedPosition(2, 2, "2", 1, {Stored("20.00"), 0, 0, 0});
+    SetLine(3, documents::kSumLine, "");
+    c.setUp();
+    documents::RecalculateAllSums();
+    const ShortStr first = documents::LineText(1), second = documents::LineText(2);
+    ASSERT_EQ(Field(3, documents::ColumnsFor(false).amount), "35.00");
+    const std::size_t shown = Boxes().size();
+    c.run();
+    ASSERT_EQ(Boxes().size(), shown + 1);
+    EXPECT_EQ(Boxes().back(), documents::kAmountOverflowNotice);
+    EXPECT_EQ(documents::LineText(1), first);
+    EXPECT_EQ(documents::LineText(2), second);
+    EXPECT_EQ(Vk(1, documents::kMaterialVk), 15);
+    EXPECT_EQ(Field(3, documents::ColumnsFor(false).amount), "35.00");
+  }
 }
 
 }  // namespace

@@ -76,8 +76,8 @@ TEST_F(GroupCostingTest, LabourAndAllMaterial) {
   Material(3, "C", kServicePosition, 10, 11);
   Position(3).lock = 1;
   ApplyCostingGroup("/MA", 1, 20);
-  EXPECT_EQ(Vk(1, kMaterialVk), R(10 * R(1.2L)));  // not rounded here
-  EXPECT_EQ(Vk(2, kMaterialVk), R(R(7.77L) * R(1.2L)));
+  EXPECT_EQ(Vk(1, kMaterialVk), 12);                               // exactly 10 x 1.2
+  EXPECT_EQ(Vk(2, kMaterialVk), foundation::TextToReal("9.324"));  // not rounded here
   EXPECT_EQ(Vk(3, kMaterialVk), 11);
   ApplyCostingGroup("/LO", 1, 48);
   EXPECT_EQ(foundation::config().labourRates.rate2.value(), 48);

@@ -88,6 +88,17 @@ TEST_F(MarginReportTest, MarginAndProfitAtHalfCentsRoundAwayFromZero) {
   EXPECT_TRUE(Has("     Gewinn                       :      44.00")) << Dump();
 }
 
+// DB/Std divides the margin itself, not its printed cents.
+TEST_F(MarginReportTest, TheMarginPerHourDividesTheUnroundedMargin) {
+  foundation::config().options.fixedLabourCosts = true;
+  // 2 x 7 min: DB = 74.00 - 16.00 - 40.00 + 14 min x (40.00 - 30.00) / 60
+  // = 20.3333..., an hour of it 20.3333... x 60 / 14 = 87.142857...
+  // (the printed 20.33 would give 87.13).
+  Position(1).setValue(documents::kTimeMinutes, 7);
+  PrintContributionMargin();
+  EXPECT_TRUE(Has("    14.00     16.00     74.00     20.33     87.14")) << Dump();
+}
+
 TEST_F(MarginReportTest, OnlyAlternativesPrintTheHeadAndZeroTotals) {
   for (int line : {6, 7, 9}) documents::SetLineType(line, documents::kAltShortPosition);
   PrintContributionMargin();

@@ -95,6 +95,34 @@ TEST_F(MaterialListsTest, TheOverallListWithPrices) {
   EXPECT_EQ(printed, expected);
 }
 
+// A merged article's unit value is an average: its cent comes from the
+// average's decimal, half cents away from zero, like the line value's.
+TEST_F(MaterialListsTest, TheMergedUnitValueIsRoundedFromItsDecimal) {
+  struct Case {
+    const char* first;
+    const char* second;
+    const char* line;  // EP and GP: (first + second) / 2 and first + second
+  } cases[] = {
+      {"1000.00", "1000.01", "    2.00 St   1000.01  2000.01"},
+      {"0.01", "0.02", "    2.00 St      0.02     0.03"},
+      {"-0.01", "-0.02", "    2.00 St     -0.02    -0.03"},
+      {"4999.99", "5000.00", "    2.00 St   5000.00  9999.99"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    printed.clear();
+    // Position 1 has quantity 2, position 2 quantity 1: one of each price.
+    Position(1).materials = {testing::Node("m-1", 0.5L, foundation::TextToReal(c.first))};
+    Position(2).materials = {testing::Node("m-1", 1, foundation::TextToReal(c.second))};
+    Position(4).materials = {};
+    RunList([](plat::Form&) {});
+    std::string found;
+    for (const std::string& line : printed)
+      if (line.rfind(" m-1 ", 0) == 0) found = line.substr(49);
+    EXPECT_EQ(found, c.line);
+  }
+}
+
 TEST_F(MaterialListsTest, ThePositionWiseListInMetalModeOnePrintsBlanksForCopper) {
   foundation::config().options.metalMode = 1;
   RunList([](plat::Form& f) {

@@ -199,7 +199,7 @@ namespace {
 TEST_F(MaterialTableTest, OneCommandReadsEachArticleOnce) {
   master_.articleReads = 0;
   {
-    documents::ArticleReadCache cache;
+    documents::MasterReadCache cache;
     for (int i = 0; i < 5; ++i) AddArticleToMaterialTable("A1", true, 1, 0);
     AddArticleToMaterialTable("missing", true, 1, 0);
     AddArticleToMaterialTable("missing", true, 1, 0);

@@ -8,6 +8,8 @@
 #include "costing/costingcommands.h"
 #include "costing/documentcosting.h"
 #include "costing/tests/costing_fixture.h"
+#include "documents/docsums.h"
+#include "documents/linecolumns.h"
 #include "forms/widentry.h"
 #include "foundation/startconfig.h"
 
@@ -169,6 +171,34 @@ TEST_F(OverviewDialogTest, AnEditedFieldIsPushedIntoThePositionsAndTheOverviewRe
   EXPECT_EQ(total, 10150);
   EXPECT_EQ(UnitPrice(1), 10150);
   EXPECT_TRUE(forms::entryFormGlobals().CenterOnExecute);
+}
+
+// The overview's Gesamt VK is the document's sum, before an edit and after
+// it, whatever the parts' half cents.
+TEST_F(OverviewDialogTest, TheSalesTotalIsTheDocumentsSumBeforeAndAfterAnEdit) {
+  // 3 x (100.005 + 200.00) = 3 x 300.01 = 900.03 (the parts: 900.015);
+  // 2 x 10.003 = 2 x 10.00 = 20.00 (the parts: 20.006).
+  CostedPosition(1, 1, "L1004", 3, {foundation::TextToReal("100.005"), 200, 0, 0}, {50, 150, 0, 0});
+  CostedPosition(2, 2, "A0000005", 2, {0, foundation::TextToReal("10.003"), 0, 0}, {0, 8, 0, 0});
+  SetLine(3, documents::kSumLine, "");
+  documents::RecalculateAllSums();
+  const auto documentSum = [] {
+    return foundation::TextToReal(
+        documents::ColumnText(documents::LineText(3), documents::ColumnsFor(false).amount));
+  };
+  ASSERT_EQ(R(documentSum()), R(920.03L));
+  Extended before = 0, after = 0;
+  boxes_.onForm("TK_UEBERSICHT", [&](plat::Form& f) {
+    before = Shown(f, 114);
+    plat::ui::typeInto(f, 102, "700");
+    plat::ui::key(plat::VK_TAB);
+    after = Shown(f, 114);
+    plat::ui::clickTag(f, 1);
+  });
+  CostingOverview('b');
+  EXPECT_EQ(R(before), R(920.03L));
+  EXPECT_NE(R(after), R(before));
+  EXPECT_EQ(R(after), R(documentSum()));
 }
 
 TEST_F(OverviewDialogTest, CurrencyLabelsNameTheCurrentCurrency) {

@@ -3,7 +3,12 @@
 // of damaged sets, which never loses the saved copy.
 #include "costing/sitefiles.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "costing/sitedialogs.h"
 #include "costing/tests/site_fixture.h"
@@ -218,8 +223,9 @@ TEST_F(SiteFilesTest, TheRepairKeepsEveryBookingAndAddsMissingProjects) {
 }
 
 // A saved copy beside a data file that no repair marked as its unfinished
-// copy: neither erased nor used, and the program ends.
-TEST_F(SiteFilesTest, ASavedCopyBesideTheDataFileIsNeverTouched) {
+// copy: the data file lacks records its head counts, so the saved copy is
+// the source, and the data file is set aside under a new name, with a notice.
+TEST_F(SiteFilesTest, ASavedCopyBesideACutDataFileIsUsedAndTheDataFileKept) {
   StoreProject("B1", "alt");
   StoreProject("B2", "alt");
   ASSERT_TRUE(plat::RenameFile(DataFile("projekte"), SavedFile("projekte")));
@@ -228,16 +234,75 @@ TEST_F(SiteFilesTest, ASavedCopyBesideTheDataFileIsNeverTouched) {
   std::string partial = saved.substr(0, 2 * kProjectRecordLength);
   partial[offsetof(foundation::IsamDataHeader, updateMarker)] = foundation::kIsamMarkerChanging;
   plat::testkit::WriteFileBytes(DataFile("projekte"), partial);
-  {
-    plat::testkit::TerminateTrap trap;
-    plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
-    EXPECT_THROW(OpenProjectFile(), plat::testkit::Terminated);
-    const std::string text = script.lastMessage().text;
-    EXPECT_NE(text.find("projekte.SAV"), std::string::npos) << text;
-    EXPECT_NE(text.find("projekte.DAT"), std::string::npos) << text;
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  ASSERT_TRUE(OpenProjectFile());
+  EXPECT_TRUE(ProjectExists("B1"));
+  EXPECT_TRUE(ProjectExists("B2"));
+  CloseProjectFile();
+  const std::string aside = dir_.path() + "bau/projekte.D01";
+  EXPECT_EQ(plat::testkit::ReadFileBytes(aside), partial);
+  EXPECT_FALSE(plat::FileExists(SavedFile("projekte")));
+  bool told = false;
+  for (const auto& m : script.messages()) told = told || m.text.find("projekte.D01") != std::string::npos;
+  EXPECT_TRUE(told);
+}
+
+// A repair of the project or the booking file on a disk that runs full at
+// any of its writes ends the program after its message, and keeps a whole
+// copy: with room again the next start repairs the set with every record.
+TEST_F(SiteFilesTest, ARepairOnAFullDiskKeepsEveryRecord) {
+  constexpr int kRecords = 12;
+  const uint16_t day = foundation::DMYToDayNumber(1, 2, 2001);
+  for (int i = 0; i < kRecords; ++i) {
+    StoreProject(ShortStr("P") + std::to_string(i), "Halle");
+    ASSERT_TRUE(Write(Booking(ShortStr("P") + std::to_string(i), 3, "ART-1", day)));
   }
-  EXPECT_EQ(plat::testkit::ReadFileBytes(SavedFile("projekte")), saved);
-  EXPECT_EQ(plat::testkit::ReadFileBytes(DataFile("projekte")), partial);
+  struct Kind {
+    const char* base;
+    ShortStr setName;
+    std::function<bool()> open;
+    std::function<void()> close;
+    std::function<bool(int i)> holds;
+  };
+  const std::vector<Kind> kinds = {
+      {"projekte", ProjectSetName(), OpenProjectFile, CloseProjectFile,
+       [](int i) {
+         const bool found = OpenProjectFile() && ProjectExists(ShortStr("P") + std::to_string(i));
+         CloseProjectFile();
+         return found;
+       }},
+      {"buch", BookingSetName(), OpenBookingFile, CloseBookingFile,
+       [](int i) { return SiteBookings(ShortStr("P") + std::to_string(i)).size() == 1; }},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.base);
+    const std::string data = DataFile(kind.base);
+    const auto size = static_cast<rlim_t>(plat::testkit::ReadFileBytes(data).size());
+    for (const rlim_t full : {rlim_t{0}, rlim_t{10}, size / 2, size, 2 * size, 4 * size}) {
+      SCOPED_TRACE("disk full at " + std::to_string(full));
+      foundation::isam::WriteUpdateMarker(kind.setName, foundation::kIsamMarkerChanging);
+      {
+        plat::testkit::TerminateTrap trap;
+        plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{full, saved.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+          if (kind.open()) kind.close();
+        } catch (const plat::testkit::Terminated&) {
+        } catch (const foundation::EIsam&) {
+        }
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ::signal(SIGXFSZ, SIG_DFL);
+      }
+      EXPECT_TRUE(plat::FileExists(data) || plat::FileExists(SavedFile(kind.base)));
+      plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+      for (int i = 0; i < kRecords; ++i) EXPECT_TRUE(kind.holds(i)) << i;
+      EXPECT_FALSE(plat::FileExists(SavedFile(kind.base)));
+    }
+  }
 }
 
 // A saved copy without its data file is the data: it is restored, with a

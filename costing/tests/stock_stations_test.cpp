@@ -135,16 +135,19 @@ TEST_F(StockStationsTest, EightStationsBookTheSameArticlesExactly) {
   }
 }
 
-// A station killed at each step of booking its second article, and another
-// station booking after it: every article's stock and booked-out total agree
+// A station killed at each step of booking its document (after saving its
+// second article), and another station booking after it: every article's stock and booked-out total agree
 // with the journal, whole pairs only.
 TEST_F(StockStationsTest, AStationKilledAtAnyStepLeavesStockAndJournalAgreeing) {
   for (const StockBookingStep step :
        {StockBookingStep::IntentWritten, StockBookingStep::ArticleSaved, StockBookingStep::JournalWritten}) {
     SCOPED_TRACE(static_cast<int>(step));
     const pid_t dying = Station(nullptr, 1, [step] {
-      stockBookingStepHook() = [step, seen = 0](StockBookingStep at) mutable {
-        if (at == step && ++seen == 2) ::raise(SIGKILL);
+      // The document's unit saves its articles one by one: killed after the
+      // second save, or at the unit's one intended booking or journal write.
+      const int killAt = step == StockBookingStep::ArticleSaved ? 2 : 1;
+      stockBookingStepHook() = [step, killAt, seen = 0](StockBookingStep at) mutable {
+        if (at == step && ++seen == killAt) ::raise(SIGKILL);
       };
     });
     ASSERT_EQ(WaitChild(dying), 128 + SIGKILL);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "costing/documentcosting.h"
 #include "documents/commandtable.h"
@@ -162,6 +163,11 @@ void TakeValuesFromSpreadsheet(bool partner) {
   if (!foundation::AskYesNo("DDE-Uebernahme von Excel / Merv")) return;
   if (!OpenExchangeConversation(partner)) return;
   Exchange exchange(partner);
+  struct Taken {
+    int position;
+    PositionRecord record;
+  };
+  std::vector<Taken> taken;
   ForEachPositionRow([&](int row, int line) {
     const int k = PositionIndexOfLine(line);
     ReadPositionRecord(k);
@@ -172,15 +178,21 @@ void TakeValuesFromSpreadsheet(bool partner) {
       if (!exchange.Fetch(row, kFirstValueColumn + int(c), value, decimals)) return false;
       record.setValue(kValueColumns[c], value);
     }
-    lineStore().CurrentPositionRecord = record;
-    WritePositionRecord(k);
+    taken.push_back({k, record});
     return true;
   });
-  output::DdeCloseConversation();
-  if (const auto& recalculate = exchangeState().priceRecalculation)
-    recalculate();
-  else
-    costing::RecalculateDocumentPrices();
+  // Answers of a conversation that did not end cleanly may belong to other
+  // requests: none of them is stored.
+  if (output::DdeCloseConversation()) {
+    for (const Taken& t : taken) {
+      lineStore().CurrentPositionRecord = t.record;
+      WritePositionRecord(t.position);
+    }
+    if (const auto& recalculate = exchangeState().priceRecalculation)
+      recalculate();
+    else
+      costing::RecalculateDocumentPrices();
+  }
   RestoreCursorLine();
 }
 
@@ -188,16 +200,27 @@ void TakeQuantitiesFromSpreadsheet(bool partner) {
   if (!foundation::AskYesNo("Massen per DDE-Empfangen von Excel / Merv")) return;
   if (!OpenExchangeConversation(partner)) return;
   Exchange exchange(partner);
+  struct Taken {
+    int line;
+    int decimals;
+    Extended quantity;
+  };
+  std::vector<Taken> taken;
   ForEachPositionRow([&](int row, int line) {
     Extended quantity = GetLineQuantity(line);
     int decimals = QuantityDecimals(line);
     if (!exchange.Fetch(row, 2, quantity, decimals)) return false;
-    // The quantity column shows at most three decimals.
-    SetLineQuantity(line, std::clamp(decimals, 0, 3), quantity);
-    RecalcPositionTotal(line);
+    taken.push_back({line, decimals, quantity});
     return true;
   });
-  output::DdeCloseConversation();
+  // As with the values: only a cleanly ended conversation's answers count.
+  if (output::DdeCloseConversation()) {
+    for (const Taken& t : taken) {
+      // The quantity column shows at most three decimals.
+      SetLineQuantity(t.line, std::clamp(t.decimals, 0, 3), t.quantity);
+      RecalcPositionTotal(t.line);
+    }
+  }
   RestoreCursorLine();
   RecalculateAllSums();
 }

@@ -12,7 +12,9 @@ namespace documents {
 // partner: the costing partner (service MERV, topic TORVELIN, every cell a
 // poke "row;column;value" of the item MERV); else the spreadsheet "KELVO".
 // Each asks first and ends after the first failed transaction (after its
-// message); what was taken before stays.
+// message). The values taken before are stored only when the conversation
+// ended cleanly (every request had its one answer, nothing left over):
+// otherwise none of its answers is sure to be its request's, and nothing is.
 void SendToSpreadsheet(bool partner);
 void TakeValuesFromSpreadsheet(bool partner);
 void TakeQuantitiesFromSpreadsheet(bool partner);

@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "documents/doccommands.h"
 #include "documents/docparse.h"
 #include "documents/tests/doc_fixture.h"
@@ -89,7 +91,8 @@ class DocFileTest : public testing::DocumentTest {
   std::vector<DocumentFileRecord> FileWith(std::vector<DocumentFileRecord> body,
                                            const char* signature = "kelvo5.0") {
     DocumentFileHeader header;
-    header.lineCount = 2;
+    header.lineCount = static_cast<uint32_t>(std::count_if(
+        body.begin(), body.end(), [](const DocumentFileRecord& r) { return IsLineKind(r.kind); }));
     header.signature = signature;
     header.customerNumber = "999";
     body.insert(body.begin(), ToRaw(header));
@@ -244,6 +247,42 @@ TEST_F(DocFileTest, DamagedFilesAreRefusedAndTheOpenDocumentStays) {
     EXPECT_EQ(documentFile().LockedKey, "QOVoffen") << c.name;
     EXPECT_EQ(locks_.calls, (std::vector<ShortStr>{"+QOVkaputt", "-QOVkaputt"})) << c.name;
     EXPECT_EQ(locks_.held, (std::set<ShortStr>{"QOVoffen"})) << c.name;
+  }
+}
+
+// A file cut anywhere before the end of its lines is refused like any other
+// cut file; only a file whose header counts no lines reads as empty.
+TEST_F(DocFileTest, AFileCutInOrRightAfterItsFirstRecordsIsRefused) {
+  BuildSample();
+  ASSERT_TRUE(SaveAs("offen"));
+  const std::string whole = ReadFileBytes(PathOf("offen.qov"));
+  const std::string before = RecordBytes(BuildDocumentRecords());
+  const std::size_t record = kDocumentRecordSize;
+  ASSERT_GT(whole.size(), 4 * record);
+  for (std::size_t cut = 0; cut <= 3 * record; ++cut) {
+    WriteFileBytes(PathOf("kurz.qov"), whole.substr(0, cut));
+    boxes_.clearMessages();
+    EXPECT_FALSE(ReadDocument(false, "kurz")) << cut;
+    ASSERT_EQ(boxes_.messages().size(), 1u) << cut;
+    EXPECT_EQ(boxes_.lastMessage().text, "Fehler:  Diskettenfehler!100") << cut;
+    EXPECT_EQ(RecordBytes(BuildDocumentRecords()), before) << cut;
+    EXPECT_EQ(documentFile().DisplayName, "offen") << cut;
+  }
+
+  // A header that counts no lines, alone or with the document header, is an
+  // empty document.
+  DocumentFileHeader empty;
+  empty.signature = "kelvo5.0";
+  empty.customerNumber = "999";
+  for (const std::size_t records : {1u, 2u}) {
+    std::vector<DocumentFileRecord> file{ToRaw(empty)};
+    if (records == 2) file.push_back(ToRaw(DocumentHeaderRecord{}));
+    WriteRecords(PathOf("leer.qov"), file);
+    boxes_.clearMessages();
+    EXPECT_TRUE(ReadDocument(false, "leer")) << records;
+    EXPECT_TRUE(boxes_.messages().empty()) << records;
+    EXPECT_EQ(HighestUsedLine(), 0) << records;
+    EXPECT_EQ(documentFile().DisplayName, "leer") << records;
   }
 }
 

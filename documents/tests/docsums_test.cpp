@@ -249,6 +249,40 @@ TEST_F(SumsTest, PercentPositionSumsTheLabourOfThePositionsAbove) {
   EXPECT_EQ(Amount(3), "     20.00");
 }
 
+// The count stands in characters 3-5 and the percentage from character 6 on,
+// so a six-character percentage touches the count; the program writes its
+// numbers with a blank more, and older ones were written word by word.
+TEST_F(SumsTest, PercentPositionsAreReadByColumnWhateverTouches) {
+  struct Case {
+    const char* number;
+    const char* amount;  // of 2 x 2 x labour 50.00 above, or of the first alone
+  } cases[] = {
+      {"ZL  2-16.98   0", "    -33.96"}, {"ZL  2116.98", "    233.96"},    {"ZL  1-16.98   1", "    -16.98"},
+      {"ZL100-16.98", "    -33.96"},     {"ZL  2  10.00 1", "     10.00"}, {"Z 2 10", "     20.00"},
+      {"ZL  2 -0.005", "     -0.01"},
+  };
+  auto& store = lineStore();
+  store.PositionRecalcFlag = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    for (int line : {1, 2}) {
+      SetPosition(line, std::to_string(line), 2, "Leistung", 50, kLongPosition);
+      ReadPositionRecord(line);
+      store.CurrentPositionRecord = PositionRecord{};
+      store.CurrentPositionRecord.setValue(kLabourVk, 50);
+      WritePositionRecord(line);
+    }
+    SetPosition(3, "3", 1, "Zuschlag Lohn", 0, kLongPosition);
+    ReadPositionRecord(3);
+    store.CurrentPositionRecord = PositionRecord{};
+    store.CurrentPositionRecord.kind = kPercentPosition;
+    store.CurrentPositionRecord.number = c.number;
+    WritePositionRecord(3);
+    RecalculateAllSums();
+    EXPECT_EQ(Amount(3), c.amount);
+  }
+}
+
 // Alternative positions and text lines above a percent position: each line
 // must be paired with its own record while the whole document is walked.
 TEST_F(SumsTest, PercentPositionFindsTheRecordsOfItsLinesBelowOtherLines) {

@@ -71,5 +71,26 @@ TEST_F(InvoiceBookHoldTest, ADamagedJournalEndsTheRunWithItsNotice) {
   EXPECT_EQ(plat::testkit::ReadFileBytes(dir_ / "rabuch.dat"), std::string(53, 'a'));
 }
 
+// The second run after a damaged journal: the book may lack the booking
+// the journal held, so the run names the journal set aside and goes on only
+// when the user says so.
+TEST_F(InvoiceBookHoldTest, ARunAfterADamagedJournalNamesItAndAsksBeforeItGoesOn) {
+  foundation::FileJournal damaged = Booking();
+  damaged.files[0].sizeAfter = int64_t{1} << 40;
+  plat::testkit::WriteFileBytes(Journal(), foundation::EncodeFileJournal(damaged));
+  EXPECT_FALSE(DefaultHooks().holdInvoiceBook());  // the first run: the notice, and the end
+  ASSERT_TRUE(plat::FileExists(foundation::DamagedJournalPath(Journal())));
+  for (const bool goOn : {false, true}) {
+    SCOPED_TRACE(goOn ? "yes" : "no");
+    boxes_.clearMessages();
+    boxes_.answerNext(goOn ? plat::ModalResult::Yes : plat::ModalResult::No);
+    EXPECT_EQ(static_cast<bool>(DefaultHooks().holdInvoiceBook()), goOn);
+    ASSERT_EQ(boxes_.messages().size(), 1u);
+    EXPECT_NE(boxes_.lastMessage().text.find(foundation::DamagedJournalPath(Journal())), std::string::npos)
+        << boxes_.lastMessage().text;
+    EXPECT_NE(boxes_.lastMessage().text.find("Trotzdem"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace euroconv

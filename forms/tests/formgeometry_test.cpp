@@ -26,6 +26,29 @@ TEST(FormGeometry, CenterOnOwnerKeepsTheFormOnTheScreen) {
   }
 }
 
+// With a window manager's frame (4 px borders, a 30 px title bar) the whole
+// frame stays on the screen: a mask nearly as tall as the screen opens with
+// its title bar at the top, not above it.
+TEST(FormGeometry, CenterOnOwnerKeepsTheFrameOnTheScreen) {
+  const plat::WindowFrame frame{4, 30, 4, 4};
+  struct Case {
+    int ol, ot, ow, oh, w, h;
+    int left, top;
+  } cases[] = {
+      {0, 0, 1024, 768, 640, 751, 192, 30},     // taller than screen less frame: title bar at 0
+      {0, 0, 1024, 768, 640, 700, 192, 34},     // fits: centred
+      {0, 0, 1024, 768, 1020, 300, 4, 234},     // as wide as the screen less borders
+      {900, 700, 100, 60, 300, 200, 720, 564},  // pushed back: borders stay on it
+      {0, 0, 1024, 768, 600, 2000, 212, 30},    // taller than the screen: the title bar stays on it
+  };
+  for (const auto& c : cases) {
+    auto p = CenterOnOwnerPlacement(c.ol, c.ot, c.ow, c.oh, c.w, c.h, 1024, 768, frame);
+    EXPECT_EQ(p.left, c.left) << c.w << "x" << c.h;
+    EXPECT_EQ(p.top, c.top) << c.w << "x" << c.h;
+    EXPECT_GE(p.top - frame.top, 0);
+  }
+}
+
 TEST(FormGeometry, CenteredMessageKeepsOwnCoordinateWhenNegative) {
   auto p = CenteredMessagePlacement(100, 100, 400, 300, 5, 6, 200, 100);
   EXPECT_EQ(p.left, 200);

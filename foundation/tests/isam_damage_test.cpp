@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "foundation/isamrebuild.h"
 #include "foundation/tests/isamtesting.h"
 #include "platform/testsupport/tempdir.h"
 
@@ -147,8 +148,10 @@ TEST_F(IsamDamage, ChildReferencesOutOfRangeAndCyclesGiveDamage) {
     const char* what;
     int32_t child;
   } cases[] = {{"beyond the pages", 99999}, {"negative", -4}, {"back to the root", root}};
+  const std::string goodData = ReadFileBytes(Dat());  // without the mark the damage sets
   for (const auto& c : cases) {
     const std::string good = ReadFileBytes(Ix());
+    WriteFileBytes(Dat(), goodData);
     Patch32(Ix(), root * kRow + 2, c.child);  // the root's left child
     IsamFileBlock* fb = isam::OpenSet(Set());
     ASSERT_TRUE(IsamOK());
@@ -261,11 +264,13 @@ TEST_F(IsamDamage, WalksOverAZeroedRunOfTheIndexEndWithinTheSlotCount) {
   constexpr int kCount = 303;
   Build(kCount);
   const std::string good = ReadFileBytes(Ix());
+  const std::string goodData = ReadFileBytes(Dat());  // without the mark a damaged walk sets
   int damagedWalks = 0;
   for (std::size_t at = kRow; at + 157 <= good.size(); at += 89) {
     std::string bytes = good;
     std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), 157, '\0');
     WriteFileBytes(Ix(), bytes);
+    WriteFileBytes(Dat(), goodData);
     IsamFileBlock* fb = isam::OpenSet(Set());
     ASSERT_TRUE(IsamOK()) << at;
     for (int k = 1; k <= 2; ++k) {
@@ -301,6 +306,33 @@ TEST_F(IsamDamage, WalksIntoALeafOutOfOrderEndWithTheDamage) {
     EXPECT_LT(WalkKey2(fb, forward, 2 * kCount), kCount) << forward;
     EXPECT_EQ(IsamError(), kIsamDamaged) << forward;
   }
+  isam::CloseSet(fb);
+}
+
+// A walk that finds the damage marks the set on disk: the next open, of this
+// station or another, reports it damaged (which offers the repair), and the
+// rebuild brings back every record under both keys.
+TEST_F(IsamDamage, AWalkThatFindsTheDamageMarksTheSetForItsRepair) {
+  constexpr int kCount = 400;
+  Build(kCount);
+  SwapTwoItemsOfAKey2Leaf();
+  IsamFileBlock* fb = isam::OpenSet(Set());
+  IsamFileBlock* other = isam::OpenSet(Set());
+  ASSERT_TRUE(IsamOK());
+  EXPECT_LT(WalkKey2(fb, true, 2 * kCount), kCount);
+  EXPECT_EQ(IsamError(), kIsamDamaged);
+  isam::CloseSet(fb);
+  isam::CloseSet(other);  // a station that met no damage leaves the mark
+  EXPECT_EQ(isam::OpenSet(Set()), nullptr);
+  EXPECT_EQ(IsamError(), kIsamDamaged);
+
+  RebuildFileSet(Set(), sizeof(TestRecord), 2, isamtest::TwoKeys(), isamtest::RecordKey, false);
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  fb = isam::OpenSet(Set());
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  for (int k = 1; k <= 2; ++k) EXPECT_EQ(isam::UsedKeys(fb, k), kCount) << k;
+  isam::ClearKey(fb, 2);
+  EXPECT_EQ(WalkKey2(fb, true, 2 * kCount), kCount);
   isam::CloseSet(fb);
 }
 

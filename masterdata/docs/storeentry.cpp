@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "documents/docrecords.h"
+#include "forms/widgetdecl.h"
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
 #include "foundation/startconfig.h"
@@ -29,6 +30,8 @@ using foundation::TrimBlanks;
 namespace {
 
 constexpr int kTextTags = 116;  // 116 clerk, 117-120 criteria 1-4
+// The labels of the criteria's rows, named like their buttons.
+constexpr int kCriterionLabelTags = 131;
 constexpr int kMaxFileName = 8;
 
 bool StartsWith(const ShortStr& s, const char* prefix) {
@@ -176,17 +179,22 @@ const forms::FormDecl& Tfchange::Declaration() {
        decl::Field(108, "Dateiname", pftString,
                    {.mask = std::string(kMaxFileName, '!'), .maxLength = kMaxFileName}),
        decl::Check(109, "&Wiedervorlage"),
-       decl::Field(110, "", pftDate),
-       decl::Field(111, "", pftString, code),
-       decl::Field(112, "", pftString, code),
-       decl::Field(113, "", pftString, code),
-       decl::Field(114, "", pftString, code),
-       decl::Field(115, "", pftString, code),
-       decl::Field(116, "", pftString, text),
-       decl::Field(117, "", pftString, text),
-       decl::Field(118, "", pftString, text),
-       decl::Field(119, "", pftString, text),
-       decl::Field(120, "", pftString, text),
+       decl::Beside(decl::Field(110, "am", pftDate)),
+       decl::Label("Sachbearbeiter"),
+       decl::Beside(decl::Field(111, "", pftString, code)),
+       decl::Beside(decl::Field(116, "", pftString, text)),
+       decl::Label("Suchkriterium 1", kCriterionLabelTags),
+       decl::Beside(decl::Field(112, "", pftString, code)),
+       decl::Beside(decl::Field(117, "", pftString, text)),
+       decl::Label("Suchkriterium 2", kCriterionLabelTags + 1),
+       decl::Beside(decl::Field(113, "", pftString, code)),
+       decl::Beside(decl::Field(118, "", pftString, text)),
+       decl::Label("Suchkriterium 3", kCriterionLabelTags + 2),
+       decl::Beside(decl::Field(114, "", pftString, code)),
+       decl::Beside(decl::Field(119, "", pftString, text)),
+       decl::Label("Suchkriterium 4", kCriterionLabelTags + 3),
+       decl::Beside(decl::Field(115, "", pftString, code)),
+       decl::Beside(decl::Field(120, "", pftString, text)),
        decl::Button(10, "&Ok", true),
        decl::Button(12, "&Bearbeiten"),
        decl::Button(15, "&Adresse"),
@@ -228,8 +236,11 @@ void Tfchange::BindEntry() {
   for (int c = 0; c < 4; ++c) BindString(static_cast<uint16_t>(112 + c), Criteria[c], 2);
   for (int i = 0; i < 5; ++i) BindString(static_cast<uint16_t>(kTextTags + i), Texts[i], 20);
   const auto& captions = storeState().criterionCaptions;
-  for (int c = 0; c < 4; ++c)
-    if (!captions[c].empty()) SetTagCaption(123 + c, foundation::ConvertOemToAnsi(captions[c]));
+  for (int c = 0; c < 4; ++c) {
+    if (captions[c].empty()) continue;
+    SetTagCaption(123 + c, foundation::ConvertOemToAnsi(captions[c]));
+    SetTagCaption(kCriterionLabelTags + c, foundation::ConvertOemToAnsi(captions[c]));
+  }
   if (TrimBlanks(r.designation.str()) == "REPARATURA.") DisableTag(16, true);
 }
 

@@ -62,11 +62,16 @@ class BrowserStationsTest : public testing::MasterFileTest {
               0);
   }
   std::string CursorKey() const { return list_.page()[list_.cursor() - 1].key; }
+  std::string PageKeys() const {
+    std::string keys;
+    for (const auto& entry : list_.page()) keys += (keys.empty() ? "" : " ") + std::string(entry.key);
+    return keys;
+  }
   void Press(output::CrtKeyCode code, int times = 1) {
     for (int i = 0; i < times; ++i) list_.HandleCommand(true, code);
   }
 
-  static constexpr output::CrtKeyCode kDown = 0x5000, kUp = 0x4800, kPageDown = 0x5100;
+  static constexpr output::CrtKeyCode kDown = 0x5000, kUp = 0x4800, kPageDown = 0x5100, kPageUp = 0x4900;
   IsamFileBlock* fb_ = nullptr;
   output::TCrt crt_;
   BrowserList list_{crt_};
@@ -94,6 +99,38 @@ TEST_F(BrowserStationsTest, UpGoesOnAfterTheFirstEntryOfThePageWasDeleted) {
   EXPECT_EQ(CursorKey(), "K06") << "the key before the deleted one";
   Press(kUp);
   EXPECT_EQ(CursorKey(), "K05");
+}
+
+// The page starts from K08 when K08 goes. Page Up moves the cursor to the
+// first row and the page up by the rest of a page, and the page it shows is
+// a run of the index as it now is: the deleted key never shows again.
+TEST_F(BrowserStationsTest, PageUpAfterTheFirstEntryOfThePageWasDeletedShowsARunOfTheIndex) {
+  // Cursor row before Page Up, the page after it.
+  const struct {
+    int row;
+    const char* page;
+  } cases[] = {
+      {1, "K03 K04 K05 K06 K07"},
+      {2, "K04 K05 K06 K07 K09"},
+      {3, "K05 K06 K07 K09 K10"},
+      {5, "K07 K09 K10 K11 K12"},
+  };
+  bool first = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    if (!first) {
+      TearDown();
+      SetUp();
+    }
+    first = false;
+    Press(kDown, 11);
+    ASSERT_EQ(PageKeys(), "K08 K09 K10 K11 K12");
+    Press(kUp, 5 - c.row);
+    DeleteElsewhere("K08");
+    Press(kPageUp);
+    EXPECT_EQ(PageKeys(), c.page);
+    EXPECT_EQ(list_.cursor(), 1);
+  }
 }
 
 }  // namespace

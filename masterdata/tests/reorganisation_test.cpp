@@ -105,15 +105,48 @@ TEST_F(ReorganisationTest, OpeningADamagedArticleFileRepairsIt) {
   EXPECT_EQ(boxes.messages().front().text, "Fehler in Datenbank (Material)! Reorganisation (J/N) ?");
 }
 
-TEST_F(ReorganisationTest, ARefusedRepairLeavesTheFileClosed) {
-  WriteSet(ArticleSetName(), 2, std::vector<ArticleRecord>{Main("Z1", -1)});
-  foundation::isam::WriteUpdateMarker(ArticleSetName(), true);
-  std::filesystem::copy_file(Names().data, Names().backup);
-  plat::ModalScript boxes(kAnswerEveryBox);
-  OpenArticleFile();
-  EXPECT_FALSE(articleState().open);
-  EXPECT_EQ(ArticleFileBlock(), nullptr);
-  EXPECT_NE(boxes.messages().back().text.find("liegt neben der Datei"), std::string::npos);
+// A backup beside a data file marked changed: the copy that loses nothing
+// is used, the other set aside under a new name, and the user told which.
+TEST_F(ReorganisationTest, ABackupBesideAMarkedDataFileIsSettledWithoutLoss) {
+  struct Case {
+    const char* what;
+    bool cutData;           // the data file lost its last records
+    const char* usedText;   // what the notice says
+    const char* asideName;  // the copy set aside
+  };
+  const std::vector<Case> cases = {
+      {"whole data file", false, "Die Datei wird reorganisiert", "S01"},
+      {"data file cut short", true, "unvollst", "D01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    foundation::IsamDeleteFileSet(ArticleSetName());
+    std::filesystem::remove(Names().backup);
+    for (const char* ext : {"S01", "D01"})
+      std::filesystem::remove(foundation::IsamForceExtension(Names().data, ext));
+    // The backup holds three articles; the data file the same three, or
+    // (cut) only the first of them while its head counts all three.
+    WriteSet(ArticleSetName(), 2, std::vector<ArticleRecord>{Main("Z1", -1), Main("Z2", -1), Main("Z3", -1)});
+    std::filesystem::copy_file(Names().data, Names().backup);
+    foundation::isam::WriteUpdateMarker(ArticleSetName(), foundation::kIsamMarkerChanging);
+    if (c.cutData) std::filesystem::resize_file(Names().data, 2 * sizeof(ArticleRecord));
+    const std::string asideSource = c.cutData ? Names().data : Names().backup;
+    const auto asideBytes = plat::testkit::ReadFileBytes(asideSource);
+    const std::string aside = foundation::IsamForceExtension(Names().data, c.asideName);
+
+    plat::ModalScript boxes(kAnswerEveryBox);
+    OpenArticleFile();
+    ASSERT_TRUE(articleState().open);
+    EXPECT_EQ(Articles().size(), 3u);
+    CloseMasterFiles();
+    EXPECT_FALSE(std::filesystem::exists(Names().backup));
+    EXPECT_EQ(plat::testkit::ReadFileBytes(aside), asideBytes);
+    bool told = false;
+    for (const auto& m : boxes.messages())
+      told =
+          told || (m.text.find(c.usedText) != std::string::npos && m.text.find(aside) != std::string::npos);
+    EXPECT_TRUE(told);
+  }
 }
 
 TEST_F(ReorganisationTest, ABackupAloneIsTheSource) {
@@ -127,6 +160,82 @@ TEST_F(ReorganisationTest, ABackupAloneIsTheSource) {
   EXPECT_TRUE(articleState().found);
 }
 
+// A damaged backup gives back every whole record it holds, and the user
+// learns how many its head promised and how many came back; the next open
+// finds a sound set. Beside it no data file, or the unfinished copy of a run.
+TEST_F(ReorganisationTest, ADamagedBackupIsRestoredAsFarAsItHoldsWholeRecords) {
+  constexpr int kArticles = 6;
+  constexpr std::size_t kSlot = sizeof(ArticleRecord);
+  struct Case {
+    const char* what;
+    std::function<void(std::string& bytes)> damage;
+    std::size_t restored;
+    const char* told;
+  };
+  const std::vector<Case> cases = {
+      {"cut inside a record", [](std::string& b) { b.resize(4 * kSlot + 50); }, 3, "Kopfsatz nennt 6 S"},
+      {"cut at a record end", [](std::string& b) { b.resize(5 * kSlot); }, 4, "Kopfsatz nennt 6 S"},
+      {"wild record length",
+       [](std::string& b) {
+         b[12] = '\xFF', b[13] = '\xFF', b[14] = '\xFF', b[15] = '\x7F';  // the head's record length
+       },
+       kArticles, "Kopfsatz ist unlesbar"},
+  };
+  for (const bool besideUnfinishedCopy : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (besideUnfinishedCopy ? ", beside an unfinished copy" : ""));
+      CloseMasterFiles();
+      foundation::IsamDeleteFileSet(ArticleSetName());
+      std::filesystem::remove(foundation::IsamForceExtension(Names().data, "S01"));
+      std::vector<ArticleRecord> records;
+      for (int i = 1; i <= kArticles; ++i) records.push_back(Main("D" + std::to_string(i), -1));
+      WriteSet(ArticleSetName(), 2, records);
+      auto bytes = plat::testkit::ReadFileBytes(Names().data);
+      c.damage(bytes);
+      plat::testkit::WriteFileBytes(Names().backup, bytes);
+      std::filesystem::remove(Names().data);
+      if (besideUnfinishedCopy) {
+        WriteSet(ArticleSetName(), 2, std::vector<ArticleRecord>{Main("D1", -1)});
+        foundation::isam::WriteUpdateMarker(ArticleSetName(), foundation::kIsamMarkerRebuilding);
+      }
+
+      plat::ModalScript boxes(kAnswerEveryBox);
+      OpenArticleFile();
+      ASSERT_TRUE(articleState().open);
+      EXPECT_EQ(Articles().size(), c.restored);
+      ASSERT_FALSE(boxes.messages().empty());
+      const std::string told = boxes.messages().back().text;
+      EXPECT_NE(told.find(c.told), std::string::npos) << told;
+      EXPECT_NE(told.find("wiederhergestellt wurden " + std::to_string(c.restored)), std::string::npos)
+          << told;
+      // The damaged backup is kept aside, never used again as a backup.
+      EXPECT_FALSE(std::filesystem::exists(Names().backup));
+      EXPECT_EQ(plat::testkit::ReadFileBytes(foundation::IsamForceExtension(Names().data, "S01")), bytes);
+      CloseMasterFiles();
+      plat::ModalScript again(kAnswerEveryBox);
+      OpenArticleFile();
+      EXPECT_TRUE(articleState().open);
+      EXPECT_TRUE(again.messages().empty());
+    }
+  }
+}
+
+// A data file shorter than its head beside its backup (a kill between the
+// creation of a run's new file and its head): discarded, and the set rebuilt
+// from the backup.
+TEST_F(ReorganisationTest, AShortDataFileBesideItsBackupIsRebuiltFromTheBackup) {
+  WriteSet(ArticleSetName(), 2, std::vector<ArticleRecord>{Main("S1", -1, "Sicher"), Main("S2", -1)});
+  std::filesystem::rename(Names().data, Names().backup);
+  plat::testkit::WriteFileBytes(Names().data, std::string(10, '\0'));
+  plat::ModalScript boxes(kAnswerEveryBox);
+  OpenArticleFile();
+  ASSERT_TRUE(articleState().open);
+  EXPECT_EQ(Articles().size(), 2u);
+  FindArticleByNumber("S1");
+  EXPECT_EQ(articleState().main.text1, "Sicher");
+  EXPECT_FALSE(std::filesystem::exists(Names().backup));
+}
+
 TEST_F(ReorganisationTest, RefusedRunsChangeNothing) {
   struct Case {
     const char* what;
@@ -134,21 +243,12 @@ TEST_F(ReorganisationTest, RefusedRunsChangeNothing) {
     const char* textPart;
   };
   const std::vector<Case> cases = {
-      {"backup beside data",
-       [](ReorganisationTest&) { std::filesystem::copy_file(Names().data, Names().backup); },
-       "liegt neben der Datei"},
       {"foreign record length",
        [](ReorganisationTest&) {
          std::filesystem::rename(Names().data, Names().backup);
          auto bytes = plat::testkit::ReadFileBytes(Names().backup);
          bytes[12] = 100;  // the header's record length
          plat::testkit::WriteFileBytes(Names().backup, bytes);
-       },
-       "nicht die Satzl"},
-      {"not whole records",
-       [](ReorganisationTest&) {
-         auto bytes = plat::testkit::ReadFileBytes(Names().data);
-         plat::testkit::WriteFileBytes(Names().data, bytes + "xyz");
        },
        "nicht die Satzl"},
   };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "foundation/isamrebuild.h"
 #include "foundation/isamretry.h"
 #include "masterdata/tests/masterfixture.h"
+#include "masterdata/tests/masterkinds.h"
 #include "platform/paths.h"
 #include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/harness.h"
@@ -25,91 +27,12 @@ using foundation::IsamFileBlock;
 using foundation::IsamRef;
 using foundation::RebuildStep;
 
-constexpr int kRecords = 40;
+using testing::Contents;
+using testing::Kinds;
+using testing::kRecords;
+using testing::MasterKind;
+
 constexpr auto kAnswerEveryBox = plat::ModalScript::OtherMessages::Answer;
-
-// One master file as the test drives it: filled with kRecords records, then
-// opened by the program's own open, which repairs what it finds damaged.
-struct MasterKind {
-  const char* what;
-  std::function<ShortStr()> setName;
-  std::function<void()> fill;
-  std::function<bool()> open;
-  std::function<IsamFileBlock*()> block;
-  std::function<std::string(IsamRef ref, const ShortStr& key)> describe;  // one record, by key 1
-  std::function<void()> close;
-};
-
-std::vector<MasterKind> Kinds() {
-  const auto closeAll = [] {
-    CloseAllMasterFiles();
-    CloseCustomerSerialFile();
-  };
-  return {
-      {"articles", ArticleSetName,
-       [] {
-         OpenArticleFile();
-         for (int i = 0; i < kRecords; ++i) {
-           ClearArticleRecord();
-           articleState().main.text1 = "Rohr " + std::to_string(i);
-           ASSERT_TRUE(SaveArticle("A" + std::to_string(i)));
-         }
-       },
-       [] {
-         OpenArticleFile();
-         return articleState().open;
-       },
-       ArticleFileBlock,
-       [](IsamRef ref, const ShortStr& key) {
-         ArticleRecord r;
-         foundation::isam::GetRecord(ArticleFileBlock(), ref, r);
-         return key + "=" + r.text1.str();
-       },
-       closeAll},
-      {"addresses", [] { return foundation::MasterFileSetName(foundation::MasterFile::Addresses); },
-       [] {
-         ASSERT_TRUE(OpenAddressFile());
-         for (int i = 0; i < kRecords; ++i) {
-           ClearAddressRecord();
-           addressState().lines[2] = "Kunde " + std::to_string(i);
-           addressState().lines[7] = PackAddressTerms();
-           ASSERT_TRUE(WriteAddress("kunde" + std::to_string(i)));  // keys as a repair stores them
-         }
-       },
-       OpenAddressFile, AddressFileBlock,
-       [](IsamRef, const ShortStr& key) {
-         FindAddressByKey(key);
-         return key + "=" + addressState().lines[2];
-       },
-       closeAll},
-      {"serial lines", CustomerSerialSetName,
-       [] {
-         ASSERT_TRUE(OpenCustomerSerialFile());
-         for (int i = 0; i < kRecords; ++i) {
-           ASSERT_TRUE(BookPositionToCustomer("k" + std::to_string(i % 7), 'M', "S" + std::to_string(i),
-                                              foundation::Real48(1.0L), foundation::Real48(2.0L)));
-         }
-       },
-       OpenCustomerSerialFile, CustomerSerialFileBlock,
-       [](IsamRef ref, const ShortStr& key) {
-         CustomerSerialRecord r;
-         foundation::isam::GetRecord(CustomerSerialFileBlock(), ref, r);
-         return key + "=" + r.number.str();
-       },
-       closeAll},
-  };
-}
-
-// Every record of the set by key 1, through the program's open; empty when
-// the set does not open.
-std::vector<std::string> Contents(const MasterKind& kind) {
-  std::vector<std::string> out;
-  if (!kind.open()) return out;
-  testing::ForEachKey(kind.block(), 1,
-                      [&](IsamRef ref, const ShortStr& key) { out.push_back(kind.describe(ref, key)); });
-  kind.close();
-  return out;
-}
 
 class ReorganisationKillTest : public testing::MasterFileTest {
  protected:
@@ -207,6 +130,65 @@ TEST_F(ReorganisationKillTest, ABackupWithoutItsDataFileIsRestoredWithANotice) {
       EXPECT_TRUE(plat::FileExists(names.data));
       EXPECT_TRUE(boxes.messages().empty());
     }
+  }
+}
+
+// A stale backup beside a data file marked changed (a writer that died, an
+// old run broken off): never refused for good. The whole data file is
+// repaired and the backup set aside under a new name, with a notice.
+TEST_F(ReorganisationKillTest, AStaleBackupBesideAMarkedDataFileIsSetAside) {
+  for (const MasterKind& kind : Kinds()) {
+    SCOPED_TRACE(kind.what);
+    kind.fill();
+    kind.close();
+    const std::vector<std::string> before = Contents(kind);
+    const auto names = foundation::IsamSetFileNames(kind.setName());
+    const std::string stale = plat::testkit::ReadFileBytes(names.data).substr(0, 1000);
+    plat::testkit::WriteFileBytes(names.backup, stale);
+    foundation::isam::WriteUpdateMarker(kind.setName(), foundation::kIsamMarkerChanging);
+    plat::ModalScript boxes(kAnswerEveryBox);
+    EXPECT_EQ(Contents(kind), before);
+    EXPECT_FALSE(plat::FileExists(names.backup));
+    const std::string aside = foundation::IsamForceExtension(names.backup, "S01");
+    EXPECT_EQ(plat::testkit::ReadFileBytes(aside), stale);
+    bool told = false;
+    for (const auto& message : boxes.messages()) told = told || message.text.find(aside) != std::string::npos;
+    EXPECT_TRUE(told);
+  }
+}
+
+// A backup cut at a record end and without its data file: the set comes
+// back with the records the backup holds, the user learns how many its head
+// promised and how many were restored, and the next open finds a sound set.
+TEST_F(ReorganisationKillTest, ABackupCutShortIsRestoredWithBothCountsTold) {
+  for (const MasterKind& kind : Kinds()) {
+    SCOPED_TRACE(kind.what);
+    kind.fill();
+    kind.close();
+    const auto names = foundation::IsamSetFileNames(kind.setName());
+    std::string bytes = plat::testkit::ReadFileBytes(names.data);
+    foundation::IsamDataHeader header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    const int32_t kept = header.slotsUsed / 2;
+    bytes.resize(static_cast<std::size_t>(kept + 1) * static_cast<std::size_t>(header.recordLength));
+    plat::testkit::WriteFileBytes(names.backup, bytes);
+    foundation::IsamDeleteFileSet(kind.setName());
+    {
+      plat::ModalScript boxes(kAnswerEveryBox);
+      const std::vector<std::string> restored = Contents(kind);
+      EXPECT_FALSE(restored.empty());
+      EXPECT_LT(restored.size(), static_cast<std::size_t>(kRecords));
+      bool told = false;
+      for (const auto& message : boxes.messages()) {
+        told = told ||
+               (message.text.find("nennt " + std::to_string(header.slotsUsed)) != std::string::npos &&
+                message.text.find("wiederhergestellt wurden " + std::to_string(kept)) != std::string::npos);
+      }
+      EXPECT_TRUE(told);
+    }
+    plat::ModalScript again(kAnswerEveryBox);
+    EXPECT_FALSE(Contents(kind).empty());
+    EXPECT_TRUE(again.messages().empty());
   }
 }
 

@@ -26,10 +26,14 @@ TEST_F(SampleCatalogueTest, GeneratedArticlesAreWholeChainsInTheWordIndex) {
   ASSERT_TRUE(articleState().found);
   EXPECT_EQ(articleState().extension.stock.value(), 7.0L);
   EXPECT_EQ(BuildArticleText(), 2);
-  EXPECT_EQ(articleState().textLines[1], "nach DIN, mit Pruefzeichen");
+  EXPECT_EQ(articleState().textLines[1],
+            "nach DIN, mit Pr\x81"
+            "fzeichen");
   ASSERT_TRUE(OpenWordIndex(WordIndexKind::Articles));
   const auto found = FindWordIndexHits("Kugelhahn");
   EXPECT_EQ(found.hits.size(), 4u);  // articles 2, 17, 32, 47
+  // A word with an umlaut, as the catalogue writes it in the code page.
+  EXPECT_EQ(FindWordIndexHits("Heizk\x94rper").hits.size(), 4u);  // articles 3, 18, 33, 48
   CloseWordIndex();
 }
 

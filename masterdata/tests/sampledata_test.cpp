@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "masterdata/addressfile.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/longtextfile.h"
 #include "masterdata/serialfile.h"
 #include "masterdata/serialmask.h"
+#include "masterdata/servicecosting.h"
 #include "masterdata/servicefile.h"
 #include "masterdata/tests/masterfixture.h"
 
@@ -36,8 +39,9 @@ TEST_F(SampleDataTest, TheDemoMasterDataIsWrittenThroughTheLayersAndReadByTheMas
     // and a costing change keep the document's prices.
     FindServiceByNumber("L" + std::to_string(1000 + s), true);
     const ServiceRecord& r = serviceState().record;
-    EXPECT_EQ(r.price.value(), r.labourSale.value() + r.materialSale.value() + r.equipmentSale.value() +
-                                   r.subcontractSale.value())
+    const auto cents = [](long double value) { return std::llround(value * 100); };
+    EXPECT_EQ(cents(r.price.value()), cents(r.labourSale.value() + r.materialSale.value() +
+                                            r.equipmentSale.value() + r.subcontractSale.value()))
         << s;
   }
   ASSERT_TRUE(OpenAddressFile());
@@ -54,7 +58,7 @@ TEST_F(SampleDataTest, TheDemoMasterDataIsWrittenThroughTheLayersAndReadByTheMas
   EXPECT_EQ(addressState().terms.customerNumber, "10010");
   EXPECT_EQ(addressState().terms.dueDays, 30);
   EXPECT_EQ(addressState().terms.discountPerMille, 20);
-  EXPECT_EQ(addressState().lines[16], "Zahlt puenktlich");
+  EXPECT_EQ(addressState().lines[16], "Zahlt p\x81nktlich");
   CloseAddressFile();
 
   ASSERT_TRUE(OpenCustomerSerialTables());
@@ -76,6 +80,61 @@ TEST_F(SampleDataTest, TheDemoMasterDataIsWrittenThroughTheLayersAndReadByTheMas
   EXPECT_TRUE(shown);
   EXPECT_EQ(kinds.size(), 2u);
   CloseCustomerSerialTables();
+}
+
+// A demo service stores the material its article lines are worth (L1005:
+// 1 x 6.55 + 2 x 6.92 + 3 x 7.29 = 42.26 at purchase price), so the first
+// change of one line reprices the service by that line alone.
+TEST_F(SampleDataTest, TheDemoServicesStoreTheMaterialOfTheirArticleLines) {
+  std::string error;
+  ASSERT_TRUE(WriteSampleMasterData(0, error)) << error;
+  FindServiceByNumber("L1005", true);
+  ASSERT_TRUE(serviceState().found);
+  const ServiceRecord& r = serviceState().record;
+  EXPECT_EQ(r.materialCost.value(), foundation::Real48(42.26L).value());
+  EXPECT_EQ(r.materialSale.value(), foundation::Real48(42.26L).value());
+  EXPECT_EQ(r.price.value(), foundation::Real48(35.0L + 42.26L).value());
+  for (int s = 1; s <= 40; ++s) {
+    SCOPED_TRACE(s);
+    FindServiceByNumber("L" + std::to_string(1000 + s), true);
+    const foundation::Real48 stored = serviceState().record.materialCost;
+    const foundation::Real48 price = serviceState().record.price;
+    RecomputeServiceFromArticles(false, {});
+    EXPECT_EQ(serviceState().record.materialCost.value(), stored.value());
+    EXPECT_EQ(serviceState().record.price.value(), price.value());
+  }
+  // One more piece of the first line (6.55) adds just that.
+  FindServiceByNumber("L1005", true);
+  serviceState().articleTable[0].quantity = foundation::Real48(2.0L);
+  RecomputeServiceFromArticles(false, {});
+  EXPECT_EQ(serviceState().record.materialCost.value(), foundation::Real48(48.81L).value());
+  EXPECT_EQ(serviceState().record.price.value(), foundation::Real48(83.81L).value());
+}
+
+// The demo speaks German with its letters, in the files' code page.
+TEST_F(SampleDataTest, TheDemoTextsAreWrittenWithUmlauts) {
+  std::string error;
+  ASSERT_TRUE(WriteSampleMasterData(0, error)) << error;
+  FindServiceByNumber("L1002", true);
+  const std::string shortText(serviceState().record.shortText, sizeof serviceState().record.shortText);
+  EXPECT_EQ(shortText.substr(0, 21), std::string("Heizk\x94rper montieren") + shortText[20]);
+  EXPECT_TRUE(shortText[20] == ' ' || shortText[20] == '\0');
+  FindArticleByNumber("gh-4711");
+  EXPECT_EQ(articleState().main.text1.str(), "Heizk\x94rper Typ 22, 600 x 1000");
+  EXPECT_EQ(articleState().main.text2.str(), "Flachheizk\x94rper, wei\xE1");
+  FindArticleByNumber("A0000003");
+  ASSERT_TRUE(articleState().found);
+  EXPECT_EQ(articleState().main.text1.str().substr(0, 10), "Heizk\x94rper");
+  const int lines = BuildArticleText();
+  std::string text;
+  for (int i = 0; i < lines; ++i) text += articleState().textLines[i] + "|";
+  EXPECT_NE(text.find("Heizk\x94rper nach DIN EN 442"), std::string::npos) << text;
+  EXPECT_NE(text.find("mit Pr\x81"
+                      "fzeichen"),
+            std::string::npos)
+      << text;
+  for (const char* ascii : {"oe", "ae", "ue", "weiss"})
+    EXPECT_EQ(text.find(ascii), std::string::npos) << text;
 }
 
 }  // namespace

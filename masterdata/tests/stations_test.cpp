@@ -1,9 +1,13 @@
 // Several stations on one set of master files, each a process of its own.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 
 #include "foundation/helpers.h"
@@ -96,6 +100,34 @@ const ChildRoleRegistration fileEntries("file-entries", [](const std::vector<std
   }
   return 0;
 });
+
+InfoStoreRecord NumberedEntry(const std::string& customer, const std::string& number, long double amount) {
+  InfoStoreRecord r;
+  r.customerKey = customer;
+  r.date = 40000;
+  r.designation = "RECHNUNG";
+  r.number = number;
+  r.amount = Real48(amount);
+  SetChars(r.type, "RECHNUNG");
+  return r;
+}
+
+// args: directory, station, amount, write to die at. Files the entry "A2"
+// of "alt" again with the amount (the entry replaces the one filed: a new
+// slot in both sets, the old one freed) and is killed at the given write
+// into the files of either set.
+const ChildRoleRegistration replaceEntryDying(
+    "replace-entry-dying", [](const std::vector<std::string>& args) {
+      JoinAsStation(args[0], std::stoi(args[1]));
+      storeState().identifyByNumber = true;
+      const int dieAt = std::stoi(args[3]);
+      foundation::isamWriteHook() = [dieAt, count = 0](const std::string&) mutable {
+        if (++count == dieAt) ::kill(::getpid(), SIGKILL);
+      };
+      if (!SaveInfoStoreEntry(NumberedEntry("alt", "A2", std::stoi(args[2])))) return 3;
+      foundation::isamWriteHook() = nullptr;
+      return 0;
+    });
 
 // args: directory, station, file to create once the article file is open,
 // release gate. Holds the article file open, as a station working in it,
@@ -215,6 +247,73 @@ TEST_F(StationsTest, TwoStationsFilingStoreEntriesAtOnceKeepBothSetsWhole) {
   foundation::IsamOpenFile(index, StoreIndexSetName());
   EXPECT_EQ(foundation::isam::UsedKeys(index, 8), 40);
   foundation::IsamCloseFile(index);
+}
+
+// Every key of the second-key set leads to a live entry of the store that
+// carries it (its number, its type), and every live entry is named there
+// once under each; the numbers of the live entries.
+std::multiset<std::string> ExpectStoreSetsAgree(const std::string& round) {
+  std::map<IsamRef, InfoStoreRecord> live;
+  foundation::IsamFileBlock* entries = nullptr;
+  foundation::IsamOpenFile(entries, StoreSetName());
+  EXPECT_TRUE(foundation::IsamOK()) << round << ": " << foundation::IsamError();
+  for (IsamRef ref = 1; entries && ref < foundation::isam::FileLength(entries); ++ref) {
+    InfoStoreRecord r;
+    foundation::isam::GetRecord(entries, ref, r);
+    if (foundation::IsamOK() && r.chain == 0) live[ref] = r;
+  }
+  foundation::IsamCloseFile(entries);
+  foundation::IsamFileBlock* index = nullptr;
+  foundation::IsamOpenFile(index, StoreIndexSetName());
+  EXPECT_TRUE(foundation::IsamOK()) << round << ": " << foundation::IsamError();
+  for (const auto& [keyNr, keyOf] :
+       std::vector<std::pair<int, std::function<std::string(const InfoStoreRecord&)>>>{
+           {2, [](const InfoStoreRecord& r) { return std::string(foundation::TrimBlanks(CharsOf(r.type))); }},
+           {8, [](const InfoStoreRecord& r) { return r.number.str().substr(0, 8); }}}) {
+    std::multiset<IsamRef> named;
+    testing::ForEachKey(index, keyNr, [&](IsamRef ref, const ShortStr& key) {
+      named.insert(ref);
+      const auto it = live.find(ref);
+      if (it == live.end()) {
+        ADD_FAILURE() << round << ": key " << keyNr << " \"" << key << "\" names slot " << ref
+                      << ", which holds no entry";
+      } else {
+        EXPECT_EQ(keyOf(it->second), key) << round << ": key " << keyNr << " leads to the entry of "
+                                          << it->second.customerKey.str() << " " << it->second.number.str();
+      }
+    });
+    for (const auto& [ref, r] : live)
+      EXPECT_EQ(named.count(ref), 1u) << round << ": key " << keyNr << " slot " << ref;
+  }
+  foundation::IsamCloseFile(index);
+  std::multiset<std::string> numbers;
+  for (const auto& [ref, r] : live) numbers.insert(r.number.str());
+  return numbers;
+}
+
+TEST_F(StationsTest, AStoreEntryKilledAtEachWriteOfItsTwoSetsNeverLeadsToAnotherEntry) {
+  storeState().identifyByNumber = true;
+  for (const char* number : {"A1", "A2", "A3"})
+    ASSERT_TRUE(SaveInfoStoreEntry(NumberedEntry("alt", number, 10)));
+  std::multiset<std::string> expected = {"A1", "A2", "A3"};
+  int died = 128 + SIGKILL;
+  for (int n = 1; died != 0 && n < 1000; ++n) {
+    const std::string round = "killed at write " + std::to_string(n);
+    died = WaitChild(SpawnChild("replace-entry-dying", {Dir(), "2", std::to_string(n), std::to_string(n)}));
+    ASSERT_TRUE(died == 0 || died == 128 + SIGKILL) << round << ": " << died;
+    // The next station to open the store.
+    ASSERT_TRUE(OpenStoreFiles()) << round;
+    EXPECT_EQ(CollectStoreHits("alt", ' ').size(), 3u) << round;
+    CloseStoreFiles();
+    EXPECT_EQ(ExpectStoreSetsAgree(round), expected) << round;
+    // Another customer's entry takes the slot the killed change had or freed.
+    const std::string number = std::string("N").append(std::to_string(n));
+    ASSERT_TRUE(SaveInfoStoreEntry(NumberedEntry("neu", number, 1))) << round;
+    expected.insert(number);
+    EXPECT_EQ(ExpectStoreSetsAgree(round + ", then another entry"), expected) << round;
+    if (HasFailure()) break;
+  }
+  EXPECT_EQ(died, 0) << "the change never got through";
 }
 
 TEST_F(StationsTest, AReorganisationLeavesAFileAnotherStationHoldsOpenAlone) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "foundation/daynumber.h"
 #include "foundation/helpers.h"
@@ -171,9 +172,12 @@ TEST_F(StoreFileTest, RepairRebuildsBothSetsFromTheEntries) {
   auto due = Entry("k", 40001, "B");
   due.resubmission = 1;
   ASSERT_TRUE(SaveInfoStoreEntry(due));
+  // A note a dead station left names slots of the store before the rebuild.
+  std::ofstream(Path("vos.VJN")) << "VOSNOTE1";
   plat::ModalScript boxes(plat::ModalScript::OtherMessages::Answer);
   ASSERT_TRUE(ReorganizeStoreFiles());
   EXPECT_EQ(boxes.messages()[0].text, "Fehler in Datenbank (VOS)! Reorganisation (J/N) ?");
+  EXPECT_FALSE(std::filesystem::exists(Path("vos.VJN")));
   EXPECT_EQ(Hits("k").size(), 2u);
   EXPECT_EQ(IndexKeys(1), 1);
   EXPECT_EQ(IndexKeys(8), 2);

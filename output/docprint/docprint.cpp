@@ -205,6 +205,18 @@ void PrintPageFoot(DocPrintJob& job) {
   }
 }
 
+// The print columns a position line takes from the start of the line: the
+// form's left margin, then the document line's columns 2-77 (number,
+// quantity, text, unit price, total) with the gaps the form puts between the
+// groups of the full documents.
+int PositionLineColumns(const DocPrintJob& job) {
+  constexpr int kPositionColumns = 76;
+  int columns = job.Position(2417) + kPositionColumns;
+  if (Among(job.printAs, "abgkr"))
+    for (const char gap : {'A', 'B', 'C', 'D'}) columns += job.Gap(gap);
+  return columns;
+}
+
 // A form whose body ends above its first row, or below the last line of the
 // printer's page, or whose pages cannot hold a line with its sub-printout,
 // would print pages without end.
@@ -579,7 +591,10 @@ int ExtraRowsPerPosition(char printAs) {
 void PrintCopies(DocPrintJob& job) {
   FormLayout& form = printTables().form(std::clamp(printJob().form, 1, kFormLayouts));
   job.form = &form;
-  if (!FormGeometryFits(job)) {
+  // A margin that puts any column of the position lines off the page would
+  // print, deliver and book a document without its amounts. (A job that did
+  // not open prints nothing and has told why.)
+  if (!FormGeometryFits(job) || (printJob().opened && !PrintColumnsFitPage(PositionLineColumns(job)))) {
     ShowPrintSetupError(3);
     return;
   }

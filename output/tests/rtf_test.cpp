@@ -39,6 +39,12 @@ TEST(RtfReader, TextFormatsAndSkippedParts) {
       {"Gr\\'fc\\'dfe\\par", "Grüße\n"},
       {"\\u8364?5\\par", "€5\n"},
       {"\\uc2\\u8364??x\\par", "€x\n"},
+      // The fallback ends with its group, and a control word is one of it.
+      {"{\\b \\u8364}x\\par", "€x\n"},
+      {"\\u8364\\par x\\par", "€\nx\n"},
+      {"\\u8364\\'80x\\par", "€x\n"},
+      {"\\uc2\\u8364\\b\\'80x\\par", "€x\n"},
+      {"\\u8364{\\i x}\\par", "€x\n"},
       {"a\\{b\\}c\\\\d\\tab e\\par", "a{b}c\\d\te\n"},
       {"{\\header Kopf\\par}Text\\par{\\footer Fuss\\par}", "Text\n"},
       {"{\\*\\generator Writer;}{\\info{\\title T}}{\\*\\unknown x}Body\\par", "Body\n"},
@@ -321,8 +327,45 @@ TEST(RichEdit, AHundredInchPictureNeedsNoMoreThanAPageToPrint) {
   plat::Image screen(850, 1100);
   plat::Canvas canvas(screen);
   edit.FormatRange(canvas, plat::Rect{0, 0, 850, 1100}, 100);
-  EXPECT_EQ(screen.pixel(5, 150), plat::Color::rgb(0, 128, 0));
-  EXPECT_EQ(screen.pixel(845, 150), plat::Color::rgb(0, 128, 0));
+  // Scaled into the area: a strip as wide as the page, below the first line.
+  int strip = 0;
+  while (strip < 1100 && screen.pixel(425, strip) != plat::Color::rgb(0, 128, 0)) ++strip;
+  ASSERT_LT(strip, 1100);
+  EXPECT_EQ(screen.pixel(5, strip + 2), plat::Color::rgb(0, 128, 0));
+  EXPECT_EQ(screen.pixel(845, strip + 2), plat::Color::rgb(0, 128, 0));
+}
+
+// A picture of 12.5 inches square after a line of text, in an area of 8.5 by
+// 11 inches at 100 dpi: drawn below the line, scaled to the area's width.
+TEST(RichEdit, APictureLargerThanItsAreaIsDrawnScaledIntoItWhereverItStands) {
+  TempDir dir;
+  TOLERichEdit edit;
+  const std::string picture = std::string("{\\pict\\pngblip\\picwgoal18000\\pichgoal18000 ") + kPngHex + "}";
+  const plat::Color green = plat::Color::rgb(0, 128, 0);
+  for (const bool afterText : {false, true}) {
+    plat::testkit::WriteFileBytes(dir / "gross.rtf", Body((afterText ? "Eine Zeile\\par " : "") + picture));
+    ASSERT_TRUE(edit.LoadFromFile(dir / "gross.rtf"));
+    plat::Image screen(850, 1100);
+    plat::Canvas canvas(screen);
+    edit.FormatRange(canvas, plat::Rect{0, 0, 850, 1100}, 100);
+    int top = 0;  // the picture's first row
+    while (top < 1100 && screen.pixel(425, top) != green) ++top;
+    ASSERT_LT(top, 100) << afterText;
+    EXPECT_EQ(top > 5, afterText);
+    // As wide as the area and as high, no more.
+    EXPECT_EQ(screen.pixel(2, top + 5), green) << afterText;
+    EXPECT_EQ(screen.pixel(847, top + 845), green) << afterText;
+    EXPECT_NE(screen.pixel(425, top + 870), green) << afterText;
+  }
+  if (std::system("command -v pdfimages >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdfimages is not installed";
+  {
+    plat::PdfTarget pdf(dir / "gross.pdf");
+    edit.FormatRange(pdf.canvas(), pdf.pageRect(), pdf.dpi());
+    ASSERT_TRUE(pdf.finish());
+  }
+  const std::string cmd = "pdfimages -list " + (dir / "gross.pdf") + " > " + (dir / "bilder.txt");
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_NE(plat::testkit::ReadFileBytes(dir / "bilder.txt").find("image"), std::string::npos);
 }
 
 }  // namespace

@@ -176,6 +176,83 @@ TEST_F(DdeClientTest, ALineThatCameBeforeTheRequestIsNeverItsAnswer) {
   }
 }
 
+TEST_F(DdeClientTest, AnswersThatNameTheirItemMustNameTheRequestedOne) {
+  DdePartner partner("EXCEL");
+  partner.answer("Z1S2", "3,5");
+  partner.answer("Z2S2", "");
+  partner.nameItems(true);
+  DdeClient client;
+  ASSERT_TRUE(client.connect("EXCEL", "KELVO.XLS"));
+  EXPECT_TRUE(client.poke("Z1S1", "x"));
+  EXPECT_EQ(client.request("Z1S2"), "3,5");
+  EXPECT_EQ(client.request("Z2S2"), "");  // "DATA  Z2S2"
+  EXPECT_EQ(client.request("Z9S9"), std::nullopt);
+  EXPECT_TRUE(client.connected());
+  EXPECT_TRUE(client.disconnect());
+
+  // Answers naming another item, or more fields than an item, end it.
+  struct Case {
+    const char* reply;
+    bool poke;
+  };
+  const Case cases[] = {{"OK Z1S3", true},      {"NO Z1S3", true},        {"OK Z1S1 x", true},
+                        {"DATA 7 Z1S3", false}, {"DATA 7 Z1S2 x", false}, {"NO Z1S3", false},
+                        {"DATA 7 %G1", false},  {"DATA %G1 Z1S2", false}};
+  for (const auto& c : cases) {
+    int listenFd = -1;
+    ServeOnce("ODD", "", &listenFd);
+    std::thread server([&] {
+      const int fd = ::accept(listenFd, nullptr, nullptr);
+      char buffer[256];
+      (void)!::recv(fd, buffer, sizeof buffer, 0);
+      (void)!::send(fd, "OK\n", 3, MSG_NOSIGNAL);
+      (void)!::recv(fd, buffer, sizeof buffer, 0);
+      const std::string reply = std::string(c.reply) + "\n";
+      (void)!::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+      (void)!::recv(fd, buffer, sizeof buffer, 0);
+      ::close(fd);
+    });
+    DdeClient odd;
+    ASSERT_TRUE(odd.connect("ODD", "x")) << c.reply;
+    if (c.poke)
+      EXPECT_FALSE(odd.poke("Z1S1", "1")) << c.reply;
+    else
+      EXPECT_EQ(odd.request("Z1S2"), std::nullopt) << c.reply;
+    EXPECT_FALSE(odd.connected()) << c.reply;
+    EXPECT_FALSE(odd.disconnect()) << c.reply;
+    server.join();
+    ::close(listenFd);
+    ::unlink(DdeServicePath("ODD").c_str());
+  }
+}
+
+// The partner answers the first request again after the second went out, and
+// slowly, so the copy is taken as the second answer and every later one
+// shifts by one.
+TEST_F(DdeClientTest, ALateSurplusAnswerNeverLetsTheConversationEndCleanly) {
+  for (const bool named : {false, true}) {
+    DdePartner partner("EXCEL");
+    partner.answer("Z1S2", "10,5");
+    partner.answer("Z2S2", "20,5");
+    partner.answer("Z3S2", "30,5");
+    partner.nameItems(named);
+    partner.repeatFirstAnswerLate(true);
+    DdeClient client;
+    ASSERT_TRUE(client.connect("EXCEL", "KELVO.XLS"));
+    EXPECT_EQ(client.request("Z1S2"), "10,5");
+    if (named) {
+      // The copy names the first cell: the second request fails at once.
+      EXPECT_EQ(client.request("Z2S2"), std::nullopt);
+      EXPECT_FALSE(client.connected());
+    } else {
+      // Nothing on the way tells; the end does.
+      (void)client.request("Z2S2");
+      (void)client.request("Z3S2");
+    }
+    EXPECT_FALSE(client.disconnect()) << named;
+  }
+}
+
 TEST_F(DdeClientTest, AServiceDirectoryOthersCanEnterServesNothing) {
   DdePartner partner("EXCEL");
   const std::string dir = runtime.path() + "trelmoskar-dde";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/filecalls.h"
+#include "platform/filetap.h"
 #include "platform/lockwait.h"
 #include "platform/testsupport/tempdir.h"
 
@@ -65,9 +66,14 @@ TEST(File, AMissingDirectoryIsPathNotFound) {
 }
 
 // Every read, write, flush and lock call through the file layer is counted
-// once, and a gathered write of many pieces as the calls it took.
+// once, and a gathered write of many pieces as the calls it took; a flush
+// while data syncs are switched off makes no call and counts none.
 TEST(File, CountsItsSystemCalls) {
   testkit::TempDir dir;
+  struct DiskSyncsOn {  // test runs keep them off
+    DiskSyncsOn() { SetDiskSyncs(true); }
+    ~DiskSyncsOn() { SetDiskSyncs(false); }
+  } syncsOn;
   File file;
   ASSERT_TRUE(file.create(dir / "zaehler.dat"));
   const FileCallCounts before = FileCalls();
@@ -88,6 +94,10 @@ TEST(File, CountsItsSystemCalls) {
   EXPECT_EQ(after.locks - before.locks, 3u);
   EXPECT_EQ(after.readsAndWrites() - before.readsAndWrites(), 5u);
   EXPECT_EQ(after.total() - before.total(), 9u);
+
+  SetDiskSyncs(false);
+  ASSERT_TRUE(file.flush());
+  EXPECT_EQ(FileCalls().syncs, after.syncs);
 }
 
 // Pieces of memory written back to back as one write: more pieces than one

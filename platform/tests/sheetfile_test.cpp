@@ -118,6 +118,22 @@ TEST(SheetFile, ControlBytesInTextsBecomeBlanksAndTheSheetIsSaved) {
   EXPECT_EQ(back.answer(2, 1), "3,5");
 }
 
+TEST(SheetFile, TabsLineFeedsAndCarriageReturnsReadBackAsWritten) {
+  testkit::TempDir dir;
+  const std::string path = dir / "KELVO.fods";
+  const std::vector<std::string> texts = {
+      "\tb",      "b\t",    "\nb",  "b\n",  "\rb",    "b\r",      "a \tb",      "a\t b",     "a \t b",
+      "a  \n  b", "a \r b", " \t ", "\r\n", "a\r\nb", "\n\n\t\t", "x \r\n\t y", "\t \n \r ", "a\tb\nc\rd",
+  };
+  SheetFile sheet;
+  for (size_t k = 0; k < texts.size(); ++k) sheet.setText(int(k) + 1, 1, texts[k]);
+  std::string error;
+  ASSERT_TRUE(sheet.save(path, "KELVO", &error)) << error;
+  SheetFile back;
+  ASSERT_TRUE(back.load(path, "KELVO", &error)) << error;
+  for (size_t k = 0; k < texts.size(); ++k) EXPECT_EQ(back.answer(int(k) + 1, 1), texts[k]) << k;
+}
+
 TEST(SheetFile, ADamagedFileIsRefusedWithItsReason) {
   testkit::TempDir dir;
   const std::string sheetText = kCalcSheet;

@@ -6,25 +6,16 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <utility>
 
 #include "platform/ddeclient.h"
 
 namespace plat::testkit {
 namespace {
-
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  for (;;) {
-    const size_t blank = line.find(' ', start);
-    fields.push_back(line.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
-    if (blank == std::string::npos) return fields;
-    start = blank + 1;
-  }
-}
 
 std::string Field(const std::vector<std::string>& fields, size_t i) {
   return i < fields.size() ? DdeUnescapeField(fields[i]).value_or("") : "";
@@ -112,6 +103,16 @@ void DdePartner::answerRequestsTwice(bool on) {
   answerRequestsTwice_ = on;
 }
 
+void DdePartner::repeatFirstAnswerLate(bool on) {
+  std::lock_guard lock(mutex_);
+  repeatFirstAnswerLate_ = on;
+}
+
+void DdePartner::nameItems(bool on) {
+  std::lock_guard lock(mutex_);
+  nameItems_ = on;
+}
+
 std::vector<DdePartner::Poke> DdePartner::pokes() const {
   std::lock_guard lock(mutex_);
   return pokes_;
@@ -134,7 +135,7 @@ int DdePartner::disconnects() const {
 
 std::string DdePartner::reply(const std::string& line, std::map<std::string, std::string>& lastPoke) {
   std::lock_guard lock(mutex_);
-  const auto f = Fields(line);
+  const auto f = DdeSplitFields(line);
   if (f[0] == "CONNECT") {
     topics_.push_back(Field(f, 1));
     return refuseTopics_ ? "NO" : "OK";
@@ -142,13 +143,15 @@ std::string DdePartner::reply(const std::string& line, std::map<std::string, std
   if (f[0] == "POKE" && f.size() == 3) {
     pokes_.push_back({Field(f, 1), Field(f, 2)});
     lastPoke[Field(f, 1)] = Field(f, 2);
-    return refusePokes_ ? "NO" : "OK";
+    return std::string(refusePokes_ ? "NO" : "OK") + (nameItems_ ? " " + f[1] : "");
   }
   if (f[0] == "REQUEST" && f.size() == 2) {
     const std::string item = Field(f, 1);
     auto it = answers_.find({item, lastPoke[item]});
     if (it == answers_.end()) it = answers_.find({item, ""});
-    return it == answers_.end() ? "NO" : "DATA " + DdeEscapeField(it->second);
+    const std::string named = nameItems_ ? " " + f[1] : "";
+    if (it == answers_.end()) return "NO" + named;
+    return "DATA " + DdeEscapeField(it->second) + named;
   }
   if (f[0] == "DISCONNECT") {
     ++disconnects_;
@@ -166,6 +169,9 @@ void DdePartner::serve() {
     int fd;
     std::string buffer;
     std::map<std::string, std::string> lastPoke;
+    int requests = 0;
+    std::string late;  // the repeated first answer, sent with the next line
+    bool lateSent = false;
   };
   std::vector<Client> clients;
   for (;;) {
@@ -175,7 +181,7 @@ void DdePartner::serve() {
     if (fds[0].revents) break;
     if (fds[1].revents & POLLIN) {
       const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd >= 0) clients.push_back({fd, {}, {}});
+      if (fd >= 0) clients.push_back({fd, {}, {}, 0, {}, false});
     }
     for (size_t i = 2; i < fds.size(); ++i) {
       if (!fds[i].revents) continue;
@@ -192,12 +198,20 @@ void DdePartner::serve() {
         const std::string line = c.buffer.substr(0, end);
         c.buffer.erase(0, end + 1);
         std::string answer = reply(line, c.lastPoke) + "\n";
-        bool quiet;
+        bool quiet, late;
+        const bool request = line.rfind("REQUEST ", 0) == 0;
         {
           std::lock_guard lock(mutex_);
           quiet = silent_;
-          if (answerRequestsTwice_ && line.rfind("REQUEST ", 0) == 0) answer += answer;
+          late = repeatFirstAnswerLate_;
+          if (answerRequestsTwice_ && request) answer += answer;
         }
+        if (late && c.requests > 0) {
+          if (!std::exchange(c.lateSent, true))
+            (void)!::send(c.fd, c.late.data(), c.late.size(), MSG_NOSIGNAL);
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (late && request && c.requests++ == 0) c.late = answer;
         if (!quiet) (void)!::send(c.fd, answer.data(), answer.size(), MSG_NOSIGNAL);
       }
     }

@@ -58,6 +58,11 @@ class DdePartner {
   void refuseDisconnect(bool on);     // DISCONNECT answers NO
   void silent(bool on);               // reads every line, answers none
   void answerRequestsTwice(bool on);  // sends each REQUEST reply twice in one piece
+  // A slow partner that answers the first REQUEST a second time, late: the
+  // copy goes out when the next line has come in, and from then on every
+  // answer waits 50 ms.
+  void repeatFirstAnswerLate(bool on);
+  void nameItems(bool on);  // answers to POKE and REQUEST name their item
 
   struct Poke {
     std::string item, data;
@@ -78,7 +83,7 @@ class DdePartner {
   mutable std::mutex mutex_;
   std::map<std::pair<std::string, std::string>, std::string> answers_;
   bool refuseTopics_ = false, refusePokes_ = false, refuseDisconnect_ = false, silent_ = false,
-       answerRequestsTwice_ = false;
+       answerRequestsTwice_ = false, repeatFirstAnswerLate_ = false, nameItems_ = false;
   std::vector<Poke> pokes_;
   std::vector<std::string> topics_, posts_;
   int disconnects_ = 0;

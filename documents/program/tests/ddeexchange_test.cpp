@@ -199,6 +199,45 @@ TEST_F(ExchangeTest, APartnerThatAnswersTwiceStoresNoQuantity) {
   EXPECT_EQ(GetLineQuantity(5), before[2]);
 }
 
+// A slow partner's surplus line comes after the next request went out: the
+// answers shift by one, which only the end of the conversation shows.
+TEST_F(ExchangeTest, APartnerWhoseSurplusLineComesLateStoresNothing) {
+  editor().CursorLine = 5;
+  const Extended quantities[] = {GetLineQuantity(1), GetLineQuantity(3), GetLineQuantity(5)};
+  for (const bool named : {false, true}) {
+    boxes_.clearMessages();
+    DdePartner excel("EXCEL");
+    excel.answer("Z1S2", "10,5");
+    excel.answer("Z2S2", "20,5");
+    excel.answer("Z3S2", "30,5");
+    excel.nameItems(named);
+    excel.repeatFirstAnswerLate(true);
+    TakeQuantitiesFromSpreadsheet(false);
+    EXPECT_EQ(GetLineQuantity(1), quantities[0]) << named;
+    EXPECT_EQ(GetLineQuantity(3), quantities[1]) << named;
+    EXPECT_EQ(GetLineQuantity(5), quantities[2]) << named;
+    // A partner naming its items is caught at the shifted answer, one that
+    // does not at the end.
+    EXPECT_EQ(Messages(), std::vector<std::string>{named ? "Empfangs-Transaktion fehlgeschlagen\rZelle: Z2S2"
+                                                         : "Fehler beim Schlie\xC3\x9F"
+                                                           "en der DDE-Verbidung"})
+        << named;
+    EXPECT_FALSE(output::IsDdeConnected());
+  }
+
+  // The costing partner: row 1 is answered, then its answer comes again as
+  // the reply to row 2's query, so the row already taken is doubtful too.
+  boxes_.clearMessages();
+  DdePartner merv("MERV");
+  for (int row = 1; row <= 3; ++row)
+    merv.answer("MERV", std::to_string(row) + "0,5", "REQUEST;" + std::to_string(row) + ";2;");
+  merv.repeatFirstAnswerLate(true);
+  TakeQuantitiesFromSpreadsheet(true);
+  EXPECT_EQ(GetLineQuantity(1), quantities[0]);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Sende-Transaktion fehlgeschlagen\rZelle: MERV"});
+  EXPECT_FALSE(output::IsDdeConnected());
+}
+
 TEST_F(ExchangeTest, AFailingPartnerGivesOneMessageAndEndsTheCommand) {
   DdePartner merv("MERV");
   merv.refusePokes(true);

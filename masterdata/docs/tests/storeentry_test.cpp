@@ -18,6 +18,8 @@ namespace masterdata {
 namespace {
 
 constexpr auto kAnswer = plat::ModalScript::OtherMessages::Answer;
+// vostpar.dat: one record, the four criterion captions first.
+constexpr std::size_t kParameterBytes = 1064;
 
 TEST(StoreDocumentKinds, TheDesignationInUpperCaseDecidesTheKind) {
   struct Case {
@@ -205,6 +207,27 @@ TEST_F(StoreEntryTest, TheDialogKeepsItsChangesOnlyWithOk) {
   EXPECT_TRUE(ShowStoreEntryDialog(nullptr));
   EXPECT_EQ(script.pending(), 0u);
   EXPECT_EQ(storeState().record.subject.str(), "Neu");
+}
+
+// The criteria named in vostpar.dat name the criterion's button and the
+// label of its row, where the user picks and types it.
+TEST_F(StoreEntryTest, TheCriterionCaptionsNameTheirButtonsAndRows) {
+  std::string parameters(kParameterBytes, '\0');
+  const std::string caption = "Heizungsart";
+  parameters[16] = static_cast<char>(caption.size());  // criterion 2: a string of 15 at 16
+  std::copy(caption.begin(), caption.end(), parameters.begin() + 17);
+  std::ofstream(Path("vostpar.dat"), std::ios::binary) << parameters;
+  Entry("RECHNUNG", "R1");
+  plat::ModalScript script(kAnswer);
+  std::string button, label;
+  script.onForm("Tfchange", [&](plat::Form& f) {
+    button = dynamic_cast<plat::Control*>(f.findTag(124))->text();
+    label = dynamic_cast<plat::Control*>(f.findTag(132))->text();
+    plat::ui::clickTag(f, 10);
+  });
+  EXPECT_TRUE(ShowStoreEntryDialog(nullptr));
+  EXPECT_EQ(button, caption);
+  EXPECT_EQ(label, caption);
 }
 
 }  // namespace

@@ -240,6 +240,42 @@ TEST_F(DocPrintPdfTest, AnInvoiceBecomesAPdfWithItsPagesAndCarryOvers) {
   EXPECT_EQ(PdfText(pdf).find("Arbeit 1 "), std::string::npos);
 }
 
+// The form's left margin at every 10 columns: the invoice prints with every
+// column of its positions on the sheet, or it is refused before anything is
+// printed, delivered or booked, and the user is told.
+TEST_F(DocPrintPdfTest, AFormMarginThatPutsAColumnOffThePageIsRefusedAtTheStart) {
+  Positions(6, 3);
+  int printed = 0, refused = 0;
+  for (int margin = 0; margin <= 120; margin += 10) {
+    printTables().form(2).setPosition(2417, static_cast<uint8_t>(margin));
+    plat::RemoveFile(pdf);
+    documents::ResetDispatcher();
+    ModalScript script(ModalScript::OtherMessages::Answer);
+    PrintDocument('r');
+    if (script.messages().empty()) {
+      ++printed;
+      EXPECT_TRUE(documents::dispatcher().DocumentPrinted) << margin;
+      // Text, quantity, unit price and total of every position on the page.
+      const std::string text = PdfText(pdf);
+      for (const char* position : {"Arbeit 1 ", "Arbeit 2 ", "Arbeit 3 "}) {
+        const std::size_t at = text.find(position);
+        ASSERT_NE(at, std::string::npos) << margin << " " << position;
+        const std::string line = text.substr(at, text.find('\n', at) - at);
+        EXPECT_EQ(Count(line, "10.00"), 2) << margin << ": " << line;
+      }
+    } else {
+      ++refused;
+      ASSERT_EQ(script.messages().size(), 1u) << margin;
+      EXPECT_NE(script.lastMessage().text.find("Funktion zu diesem Formular nicht m"), std::string::npos)
+          << margin;
+      EXPECT_FALSE(documents::dispatcher().DocumentPrinted) << margin;
+      EXPECT_FALSE(plat::FileExists(pdf)) << margin;
+    }
+  }
+  EXPECT_GT(printed, 0);
+  EXPECT_GT(refused, 0);
+}
+
 TEST_F(DocPrintPdfTest, FormsThatPutTheTextOffThePageBookNothing) {
   struct Case {
     const char* what;
@@ -251,7 +287,8 @@ TEST_F(DocPrintPdfTest, FormsThatPutTheTextOffThePageBookNothing) {
        "Funktion zu diesem Formular nicht m"},
       {"left margin past the page", [] { printTables().slot(2).leftCm = foundation::Real48(25.0L); },
        "Funktion zu diesem Drucker nicht m"},
-      {"positions right of the page", [] { printTables().form(2).setPosition(2417, 200); }, nullptr},
+      {"positions right of the page", [] { printTables().form(2).setPosition(2417, 200); },
+       "Funktion zu diesem Formular nicht m"},
   };
   Positions(6, 40);
   for (const auto& c : cases) {

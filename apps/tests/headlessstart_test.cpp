@@ -1,0 +1,150 @@
+// The start without a display (./run.sh through tools/headless.sh): qov on a
+// virtual display that listens on the loopback address alone. The sockets
+// are those of the processes of the start's own session, so what other
+// programs on the machine listen on does not count.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "apps/tests/qovsession.h"
+#include "platform/testsupport/childprocess.h"
+#include "platform/testsupport/sourcescan.h"
+#include "platform/testsupport/tempdir.h"
+
+namespace apps::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Listener {
+  std::string address;  // hex as /proc/net shows it
+  bool ipv6 = false;
+  std::string protocol;
+};
+
+// The pids of the processes in the session that `leader` leads.
+std::vector<pid_t> SessionProcesses(pid_t leader) {
+  std::vector<pid_t> pids;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    long ppid = 0, group = 0, session = 0;
+    rest >> state >> ppid >> group >> session;
+    if (session == leader) pids.push_back(std::stoi(name));
+  }
+  return pids;
+}
+
+std::string CommandOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
+
+// The socket inodes the processes hold open.
+std::set<std::string> SocketInodes(const std::vector<pid_t>& pids) {
+  std::set<std::string> inodes;
+  for (pid_t pid : pids) {
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+      const std::string target = fs::read_symlink(fd.path(), error).string();
+      if (target.rfind("socket:[", 0) == 0) inodes.insert(target.substr(8, target.size() - 9));
+    }
+  }
+  return inodes;
+}
+
+// Listening TCP sockets and bound UDP sockets among the inodes.
+std::vector<Listener> ListenersOf(const std::set<std::string>& inodes) {
+  std::vector<Listener> found;
+  for (const char* table : {"tcp", "tcp6", "udp", "udp6"}) {
+    std::ifstream in(std::string("/proc/net/") + table);
+    std::string line;
+    std::getline(in, line);  // the heading
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      const bool tcp = std::string(table).rfind("tcp", 0) == 0;
+      if (!inodes.contains(inode) || (tcp && state != "0A")) continue;
+      found.push_back({local.substr(0, local.find(':')), std::string(table).back() == '6', table});
+    }
+  }
+  return found;
+}
+
+// 127.0.0.0/8, ::1 or ::ffff:127.x.x.x, in /proc/net's byte order.
+bool IsLoopback(const Listener& l) {
+  if (!l.ipv6) return l.address.size() == 8 && l.address.substr(6, 2) == "7F";
+  return l.address == "00000000000000000000000001000000" ||
+         (l.address.rfind("0000000000000000FFFF0000", 0) == 0 && l.address.substr(30, 2) == "7F");
+}
+
+TEST(HeadlessStart, ListensOnTheLoopbackAddressAlone) {
+  ASSERT_EQ(std::system("command -v Xvnc >/dev/null && command -v tigervncpasswd >/dev/null"), 0)
+      << "tools/setup.sh installs Xvnc and tigervncpasswd";
+  plat::testkit::TempDir dir;
+  const std::string demo = dir.path() + "demo/";
+  ASSERT_TRUE(WriteDemoInstallation(demo));
+  const fs::path qov = fs::read_symlink("/proc/self/exe").parent_path() / "qov";
+  const fs::path script = plat::testkit::SourceRoot(__FILE__, 2) / "tools" / "headless.sh";
+  ASSERT_TRUE(fs::exists(qov)) << qov;
+  const std::string log = dir.path() + "start.log";
+
+  const pid_t start = plat::testkit::ForkChild([&] {
+    ::setsid();
+    if (::chdir(demo.c_str()) != 0) return 97;
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    if (!std::freopen(log.c_str(), "w", stdout) || !std::freopen(log.c_str(), "a", stderr)) return 96;
+    const std::string document = demo + "ANGEBOTE/demo.qov";
+    ::execl("/bin/bash", "bash", script.c_str(), qov.c_str(), document.c_str(), static_cast<char*>(nullptr));
+    return 95;
+  });
+  struct Stop {
+    pid_t session;
+    ~Stop() {
+      ::kill(-session, SIGTERM);
+      plat::testkit::WaitChild(session);
+      // Whatever of the session outlived its script.
+      ::kill(-session, SIGKILL);
+    }
+  } stop{start};
+
+  // qov up on the display, and a moment for anything it would open.
+  pid_t qovPid = 0;
+  ASSERT_TRUE(plat::testkit::WaitForChildTo(start, [&] {
+    for (pid_t pid : SessionProcesses(start))
+      if (CommandOf(pid) == "qov") qovPid = pid;
+    return qovPid != 0;
+  })) << plat::testkit::ReadFileBytes(log);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_EQ(::kill(qovPid, 0), 0) << "qov ended on the display: " << plat::testkit::ReadFileBytes(log);
+
+  const auto listeners = ListenersOf(SocketInodes(SessionProcesses(start)));
+  EXPECT_FALSE(listeners.empty()) << "the viewer's port";
+  for (const auto& l : listeners) EXPECT_TRUE(IsLoopback(l)) << l.protocol << " " << l.address;
+  const std::string said = plat::testkit::ReadFileBytes(log);
+  EXPECT_NE(said.find("localhost:"), std::string::npos) << said;
+  EXPECT_NE(said.find("ssh -N -L"), std::string::npos) << said;
+}
+
+}  // namespace
+}  // namespace apps::testing
