@@ -1,9 +1,10 @@
 // Saving and reading a document of 30,000 lines with 9,999 positions,
 // against what the disk work alone costs in the same run: the save against
 // a durable write of the same bytes (temporary file, write, flush, rename,
-// directory flush), the read against reading the file into memory as `cat`
-// does. Targets: save at most 2 x, read at most 1.5 x; the ratios are
-// printed at the end.
+// directory flush), the read against the bench's own read of the file into a
+// buffer allocated once. Targets: save at most 2 x, read at most 1.5 x; the
+// ratios of the medians of at least 5 runs, by wall and by CPU time, are
+// printed at the end with each step's range and system calls.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -68,24 +69,28 @@ void Prepare() {
   if (!WriteDocumentFile()) std::fprintf(stderr, "the document could not be written\n");
 }
 
+// Each step runs at least this often, its figure the median of the runs.
+constexpr int kRunsEach = 9;
+
 void BM_SaveDocument(benchmark::State& state) {
   Prepare();
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const bench::StepStart start;
     if (!WriteDocumentFile()) state.SkipWithError("the save failed");
-    bench::RecordTime("save", start);
+    bench::Record("save", start);
   }
 }
-BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
 
 // The same bytes written as safely as any file is: temporary file, write,
 // flush, rename over the file, flush the directory.
 void BM_DurableWrite(benchmark::State& state) {
   Prepare();
-  const std::vector<char> bytes = bench::PlainRead(DocumentPath());
+  std::vector<char> bytes;
+  bytes.resize(bench::ReadInto(DocumentPath(), bytes));
   const std::string copy = Directory() + "kopie.qov", temporary = Directory() + ".kopie.tmp";
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const bench::StepStart start;
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
               ::fdatasync(fd) == 0;
@@ -94,41 +99,42 @@ void BM_DurableWrite(benchmark::State& state) {
     const int dir = ::open(Directory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ok = ok && dir >= 0 && ::fsync(dir) == 0;
     if (dir >= 0) ::close(dir);
+    bench::ReferenceCalls() += 3;  // write, flush, directory flush
     if (!ok) state.SkipWithError("the write failed");
-    bench::RecordTime("durable write", start);
+    bench::Record("durable write", start);
   }
 }
-BENCHMARK(BM_DurableWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DurableWrite)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
 
 void BM_ReadDocument(benchmark::State& state) {
   Prepare();
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const bench::StepStart start;
     if (!ReadDocument(false, DocumentPath())) state.SkipWithError("the read failed");
-    bench::RecordTime("read", start);
+    bench::Record("read", start);
   }
   if (HighestUsedLine() < kLines - 2) state.SkipWithError("lines missing after the read");
 }
-BENCHMARK(BM_ReadDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDocument)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
 
-void BM_Cat(benchmark::State& state) {
+// The file read into memory in this process, into a buffer allocated once.
+void BM_ReadIntoABuffer(benchmark::State& state) {
   Prepare();
+  static std::vector<char> buffer;
+  bench::ReadInto(DocumentPath(), buffer);
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(bench::PlainRead(DocumentPath()).size());
-    bench::RecordTime("cat", start);
+    const bench::StepStart start;
+    benchmark::DoNotOptimize(bench::ReadInto(DocumentPath(), buffer));
+    bench::Record("read into a buffer", start);
   }
 }
-BENCHMARK(BM_Cat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadIntoABuffer)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
 
 void PrintRatios() {
-  const auto time = [](const char* step) { return bench::FastestTime(step); };
-  if (time("durable write") > 0)
-    std::printf("save of %d lines: %.2f x a durable write of its bytes (at most 2)\n", kLines - 2,
-                time("save") / time("durable write"));
-  if (time("cat") > 0)
-    std::printf("read of %d lines: %.2f x reading the file into memory (at most 1.5)\n", kLines - 2,
-                time("read") / time("cat"));
+  std::printf("\n");
+  bench::PrintRatio("save of 30,000 lines / durable write of its bytes", "save", {"durable write"}, 2.0);
+  bench::PrintRatio("read of 30,000 lines / read of the file into a reused buffer", "read",
+                    {"read into a buffer"}, 1.5);
 }
 
 }  // namespace

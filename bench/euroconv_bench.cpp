@@ -1,16 +1,22 @@
-// eurovak on a large installation: 200,000 articles and 50,000 invoice-book
+// eurovak on a large installation: 1,000,000 articles and 50,000 invoice-book
 // bookings with their companion records, converted into staged new files,
-// against a plain copy of the same files (read, write, flush to disk). The
-// conversion should take at most twice the copy's time.
+// against a plain copy of the same files (read, write, flush to disk), the
+// two taking turns in the same run. The conversion should take at most 1.2 x
+// the copy's time, the ratio of the medians of the runs by wall and by CPU
+// time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/referencetimes.h"
 #include "euroconv/convstate.h"
 #include "euroconv/euroamount.h"
 #include "euroconv/recordconv.h"
@@ -23,7 +29,7 @@ namespace {
 using foundation::Decimal;
 using foundation::Real48;
 
-constexpr int kArticles = 200000;
+constexpr int kArticles = 1000000;
 constexpr int kBookings = 50000;
 
 std::string Directory() {
@@ -78,33 +84,53 @@ void BuildInstallation() {
   WriteFile(Directory() + "rabuch.zus", extra);
 }
 
-void Convert(benchmark::State& state) {
-  BuildInstallation();
-  for (auto _ : state) {
-    euroconv::ResetConversionState();
-    euroconv::conversionState().hooks = {};
-    euroconv::ConvertRecordArea(euroconv::RecordLayout("Artikel"), Directory() + "material.dat");
-    euroconv::ConvertInvoiceBook(Directory());
-    if (euroconv::conversionState().conversionErrorFlag || euroconv::conversionState().staged.size() != 3)
-      state.SkipWithError("conversion failed");
+void Convert() {
+  euroconv::ResetConversionState();
+  euroconv::conversionState().hooks = {};
+  euroconv::ConvertRecordArea(euroconv::RecordLayout("Artikel"), Directory() + "material.dat");
+  euroconv::ConvertInvoiceBook(Directory());
+  if (euroconv::conversionState().conversionErrorFlag || euroconv::conversionState().staged.size() != 3) {
+    std::fprintf(stderr, "conversion failed\n");
+    std::exit(1);
   }
 }
-BENCHMARK(Convert)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void PlainCopy(benchmark::State& state) {
-  BuildInstallation();
-  for (auto _ : state) {
-    for (const char* name : {"material.dat", "rabuch.dat", "rabuch.zus"}) {
-      const plat::WholeFile whole = plat::ReadWholeFile(Directory() + name, INT64_MAX);
-      plat::File out;
-      if (!whole.ok() || !out.create(Directory() + name + ".copy") ||
-          !out.writeAt(0, whole.bytes.data(), whole.bytes.size()) || !out.flush() || !out.close())
-        state.SkipWithError("copy failed");
+// The same files read into memory, written to copies and flushed to disk.
+void FlushingCopy() {
+  for (const char* name : {"material.dat", "rabuch.dat", "rabuch.zus"}) {
+    const plat::WholeFile whole = plat::ReadWholeFile(Directory() + name, INT64_MAX);
+    plat::File out;
+    if (!whole.ok() || !out.create(Directory() + name + ".copy") ||
+        !out.writeAt(0, whole.bytes.data(), whole.bytes.size()) || !out.flush() || !out.close()) {
+      std::fprintf(stderr, "copy failed\n");
+      std::exit(1);
     }
   }
 }
-BENCHMARK(PlainCopy)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The conversion and the copy in turns, so that both meet the same load.
+void ConversionAgainstCopy(benchmark::State& state) {
+  BuildInstallation();
+  for (auto _ : state) {
+    bench::StepStart copy;
+    FlushingCopy();
+    bench::Record("flushing copy", copy);
+    bench::StepStart conversion;
+    Convert();
+    bench::Record("conversion", conversion);
+  }
+}
+BENCHMARK(ConversionAgainstCopy)->Unit(benchmark::kMillisecond)->Iterations(bench::kRuns + 2);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  std::printf("\n");
+  bench::PrintRatio("eurovak on 1,000,000 articles and 50,000 bookings / flushing copy", "conversion",
+                    {"flushing copy"}, 1.2);
+  benchmark::Shutdown();
+  std::filesystem::remove_all(Directory());
+  return 0;
+}

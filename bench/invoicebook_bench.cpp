@@ -1,14 +1,17 @@
 // The outgoing-invoice book of a large installation: 1,000,000 entries with
 // their companion records. Beside the booking and the list, the same run
 // times what they cannot do without: a plain read() of the book and of the
-// companion, and a durable append of one entry and its companion record.
-// Booking one more invoice should take at most 2 x (the book's read + the
-// append), listing the book by date at most 20 x the read of both files; the
-// ratios are printed at the end.
+// companion into a buffer allocated once, and a durable append of one entry
+// and its companion record. Booking one more invoice should take at most
+// 2 x (the book's read + the append), the first list of the book by date in
+// a process at most 20 x the read of both files; the ratios of the medians
+// of at least 5 runs, by wall and by CPU time, are printed at the end with
+// each step's range and system calls.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -112,27 +116,35 @@ void Prepare() {
   MakeInvoice();
 }
 
+// Each step runs at least this often, its figure the median of the runs.
+constexpr int kRunsEach = 7;
+
 // The references: what reading the files and appending an entry cost on
-// this machine, without anything of the book's own.
+// this machine, without anything of the book's own. The files are read
+// into one buffer each, allocated by the first read and reused.
 void BM_ReadTheBook(benchmark::State& state) {
   Prepare();
+  static std::vector<char> buffer;
+  bench::ReadInto(Directory() + "rabuch.dat", buffer);
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(bench::PlainRead(Directory() + "rabuch.dat").size());
-    bench::RecordTime("read book", start);
+    const bench::StepStart start;
+    benchmark::DoNotOptimize(bench::ReadInto(Directory() + "rabuch.dat", buffer));
+    bench::Record("read of rabuch.dat", start);
   }
 }
-BENCHMARK(BM_ReadTheBook)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadTheBook)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
 
 void BM_ReadTheCompanion(benchmark::State& state) {
   Prepare();
+  static std::vector<char> buffer;
+  bench::ReadInto(Directory() + "rabuch.zus", buffer);
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(bench::PlainRead(Directory() + "rabuch.zus").size());
-    bench::RecordTime("read companion", start);
+    const bench::StepStart start;
+    benchmark::DoNotOptimize(bench::ReadInto(Directory() + "rabuch.zus", buffer));
+    bench::Record("read of rabuch.zus", start);
   }
 }
-BENCHMARK(BM_ReadTheCompanion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadTheCompanion)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
 
 // One entry and its companion record appended and flushed to disk, to files
 // of their own in the book's directory.
@@ -145,28 +157,29 @@ void BM_DurableAppend(benchmark::State& state) {
                     ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
                     ::fdatasync(fd) == 0;
     if (fd >= 0) ::close(fd);
+    bench::ReferenceCalls() += 2;  // write, flush
     return ok;
   };
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const bench::StepStart start;
     if (!append(Directory() + "append.dat", entry) || !append(Directory() + "append.zus", address))
       state.SkipWithError("the append failed");
-    bench::RecordTime("append", start);
+    bench::Record("durable append", start);
   }
 }
-BENCHMARK(BM_DurableAppend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DurableAppend)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
 
 // The booking and the list against their references.
 void PrintInvoiceBookRatios() {
-  const auto time = [](const char* step) { return bench::FastestTime(step); };
-  const double booking = time("booking"), list = time("list"), book = time("read book"),
-               companion = time("read companion"), append = time("append");
-  if (booking > 0 && book + append > 0)
-    std::printf("booking into %d entries: %.2f x (read of rabuch.dat + append) (at most 2)\n", kEntries,
-                booking / (book + append));
-  if (list > 0 && book + companion > 0)
-    std::printf("list of %d entries by date: %.2f x the read of both files (at most 20)\n", kEntries,
-                list / (book + companion));
+  std::printf("\n");
+  bench::PrintRatio("booking into 1,000,000 entries / (read of rabuch.dat + durable append)", "booking",
+                    {"read of rabuch.dat", "durable append"}, 2.0);
+  bench::PrintRatio("first list of 1,000,000 entries by date / read of both files", "first list",
+                    {"read of rabuch.dat", "read of rabuch.zus"}, 20.0);
+  bench::PrintRatio("repeated list of 1,000,000 entries by date / read of both files", "repeated list",
+                    {"read of rabuch.dat", "read of rabuch.zus"}, 20.0);
+  bench::PrintRatio("booking with the set journal kill-safe only / journal off", "booking, kill-safe only",
+                    {"booking, set journal off"}, 1.2);
 }
 
 void BM_BookInvoiceIntoALargeBook(benchmark::State& state) {
@@ -175,12 +188,12 @@ void BM_BookInvoiceIntoALargeBook(benchmark::State& state) {
   for (auto _ : state) {
     const std::string text = "N" + std::to_string(++number);
     documents::StoreLineText(3, std::string(59, ' ') + text);
-    const auto start = std::chrono::steady_clock::now();
+    const bench::StepStart start;
     if (!BookInvoice("")) state.SkipWithError("the booking failed");
-    bench::RecordTime("booking", start);
+    bench::Record("booking", start);
   }
 }
-BENCHMARK(BM_BookInvoiceIntoALargeBook)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BookInvoiceIntoALargeBook)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
 
 // The record sets' before-image journal durable (the default), kill-safe
 // only and off, booking after booking in the same run: the ratios of the
@@ -190,31 +203,36 @@ void BM_BookInvoiceWithAndWithoutTheSetJournal(benchmark::State& state) {
   int number = 0;
   struct Variant {
     bool journal, durable;
+    const char* step;
   };
-  constexpr Variant kVariants[] = {{true, true}, {true, false}, {false, false}};
-  double seconds[3] = {};
+  constexpr Variant kVariants[] = {{true, true, "booking, durable"},
+                                   {true, false, "booking, kill-safe only"},
+                                   {false, false, "booking, set journal off"}};
   for (auto _ : state) {
     for (int v = 0; v < 3; ++v) {
       foundation::isamSettings().journal = kVariants[v].journal;
       foundation::isamDurable() = kVariants[v].durable;
       documents::StoreLineText(3, std::string(59, ' ') + "J" + std::to_string(++number));
-      const auto start = std::chrono::steady_clock::now();
+      const bench::StepStart start;
       if (!BookInvoice("")) state.SkipWithError("the booking failed");
-      seconds[v] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      bench::Record(kVariants[v].step, start);
     }
   }
   foundation::isamSettings().journal = true;
   foundation::isamDurable() = true;
-  const double n = static_cast<double>(state.iterations());
-  state.counters["durable_ms"] = seconds[0] * 1e3 / n;
-  state.counters["killsafe_ms"] = seconds[1] * 1e3 / n;
-  state.counters["journal_off_ms"] = seconds[2] * 1e3 / n;
-  state.counters["killsafe/off"] = seconds[2] > 0 ? seconds[1] / seconds[2] : 0.0;
+  const auto median = [](const char* step) { return bench::SpreadOf(step, &bench::Sample::wall).median; };
+  const double durable = median(kVariants[0].step), killSafe = median(kVariants[1].step),
+               off = median(kVariants[2].step);
+  state.counters["durable_ms"] = durable * 1e3;
+  state.counters["killsafe_ms"] = killSafe * 1e3;
+  state.counters["journal_off_ms"] = off * 1e3;
+  state.counters["killsafe/off"] = off > 0 ? killSafe / off : 0.0;
 }
-BENCHMARK(BM_BookInvoiceWithAndWithoutTheSetJournal)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BookInvoiceWithAndWithoutTheSetJournal)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
 
-void BM_ListTheBookByDate(benchmark::State& state) {
-  Prepare();
+// Lists the book by date as the command does, the pick list taking its lines
+// as a screen page would (the first 25); the entries listed.
+std::size_t ListTheBook() {
   std::size_t listed = 0;
   auto& d = invoiceBookCommandDialogs();
   d.printBook = [](InvoiceBookPrintParams& p) {
@@ -222,15 +240,58 @@ void BM_ListTheBookByDate(benchmark::State& state) {
     p.byNumber = false;
     return true;
   };
-  d.showList = [&](const ShortStr&, const std::vector<ShortStr>& lines) { listed = lines.size(); };
+  d.showList = [&](const ShortStr&, std::size_t count, const std::function<ShortStr(std::size_t)>& line) {
+    listed = count;
+    for (std::size_t i = 0; i < std::min<std::size_t>(count, 25); ++i) benchmark::DoNotOptimize(line(i));
+  };
+  RunInvoiceBookCommand('d');
+  return listed;
+}
+
+// The first list of a process, which finds no memory the program used before:
+// each run in a process of its own, forked before anything was listed, which
+// sends its times back.
+void BM_FirstListOfTheBook(benchmark::State& state) {
+  Prepare();
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    RunInvoiceBookCommand('d');
-    bench::RecordTime("list", start);
+    int pipe[2];
+    if (::pipe(pipe) != 0) std::abort();
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const bench::StepStart start;
+      const std::size_t listed = ListTheBook();
+      bench::Record("first list", start);
+      bench::Sample s = bench::Samples()["first list"].back();
+      if (listed < kEntries) s.wall = -1;
+      ::_exit(::write(pipe[1], &s, sizeof s) == sizeof s ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    bench::Sample s;
+    const bool got = ::read(pipe[0], &s, sizeof s) == sizeof s;
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!got || s.wall < 0) {
+      state.SkipWithError("entries missing from the list");
+      break;
+    }
+    bench::Samples()["first list"].push_back(s);
+  }
+}
+BENCHMARK(BM_FirstListOfTheBook)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
+
+void BM_ListTheBookByDate(benchmark::State& state) {
+  Prepare();
+  std::size_t listed = 0;
+  listed = ListTheBook();  // the first list, not counted
+  for (auto _ : state) {
+    const bench::StepStart start;
+    listed = ListTheBook();
+    bench::Record("repeated list", start);
   }
   if (listed < kEntries) state.SkipWithError("entries missing from the list");
 }
-BENCHMARK(BM_ListTheBookByDate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListTheBookByDate)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
 
 }  // namespace
 

@@ -2,12 +2,19 @@
 // records of 172 bytes, key 1 (18 characters, unique) and key 2 (15
 // characters, duplicates). Measures the insert of all records, a random
 // lookup by key 1 with the record read, an in-order walk of 10,000 keys of
-// key 2, and the lookup once more on a set opened for several stations (region
-// locks, as on a shared directory: one read lock around the look-up and the
-// read, as the program reads a record by key); our engine with the program's 30 page
-// buffers and with 1,024. Ends with the ratios ours / SQLite and ours / LMDB,
-// and with the cost of the before-image journal: the insert, and records
-// added each under a write lock of their own, with the journal and without.
+// key 2; our engine with the program's 30 page buffers and with 1,024.
+// Lookups are compared like with like: our plain lookup (no lock) with
+// SQLite's and LMDB's inside one read transaction; our lookup on a set opened
+// for several stations under a read lock of its own (region locks, as on a
+// shared directory) with SQLite's lookup in a transaction of its own (which
+// takes and drops its file lock each time); and our locked lookups in runs of
+// 20 under one lock, as the program's look-ups take them, with the plain
+// lookup. Ends with the ratios of the medians of 5 repetitions, by wall and
+// by CPU time, with their ranges and the system calls per operation (ours
+// counted by the platform's file layer, SQLite's by a counting layer under
+// it; LMDB maps its file and reads without any), and with the cost of the
+// before-image journal: the insert, and records added each under a write
+// lock of their own, with the journal and without.
 //
 // Then the durable single-record change beside SQLite's (isam_durability.cpp);
 // `isam_bench --durability` runs that alone.
@@ -20,6 +27,7 @@
 #include <lmdb.h>
 #include <malloc.h>
 #include <sqlite3.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,7 +43,9 @@
 #include <vector>
 
 #include "bench/isam_durability.h"
+#include "bench/referencetimes.h"
 #include "foundation/isam.h"
+#include "platform/filecalls.h"
 
 namespace {
 
@@ -108,6 +118,27 @@ std::string LmdbName() {
   return Directory() + "material.lmdb";
 }
 
+// System calls so far: ours as the platform's file layer counts them,
+// SQLite's as its counting layer does.
+uint64_t OurCalls() {
+  return plat::FileCalls().total();
+}
+uint64_t OurReadsAndWrites() {
+  return plat::FileCalls().readsAndWrites();
+}
+// SQLite's calls are the bench's own, counted where the durability table
+// finds them beside ours.
+uint64_t& SqliteCalls() {
+  return bench::ReferenceCalls();
+}
+
+// Sets a benchmark's counter of system calls per operation from a count
+// taken before its loop.
+void CountCalls(benchmark::State& state, uint64_t before, uint64_t after, double perIteration) {
+  const double operations = static_cast<double>(state.iterations()) * perIteration;
+  state.counters["calls_per_op"] = operations > 0 ? static_cast<double>(after - before) / operations : 0.0;
+}
+
 void Check(bool ok, const char* what) {
   if (!ok) {
     std::fprintf(stderr, "%s failed (engine code %d)\n", what, IsamError());
@@ -151,7 +182,9 @@ void BuildOurs(int buffers) {
 
 void OursInsert(benchmark::State& state, int buffers, bool journal) {
   isamSettings().journal = journal;
+  const uint64_t before = OurCalls();
   for (auto _ : state) BuildOurs(buffers);
+  CountCalls(state, before, OurCalls(), kRecords);
   isamSettings().journal = true;
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
@@ -161,11 +194,23 @@ void OursInsert(benchmark::State& state, int buffers, bool journal) {
 // and without it take turns, and the medians are compared.
 constexpr int kLockedInserts = 5000;
 constexpr int kLockedRounds = 10;
-double lockedInsertMicros[2] = {};  // per record: journal on, off
+// Per record, each round's: journal on, off.
+std::vector<double> lockedInsertMicros[2], lockedInsertCpuMicros[2], lockedInsertCalls[2];
+
+double MedianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double CpuSeconds() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 void OursInsertLocked(benchmark::State& state) {
   const Catalogue& data = Data();
-  std::vector<double> micros[2];
   for (auto _ : state) {
     for (int round = 0; round < kLockedRounds; ++round) {
       const bool journal = round % 2 == 0;
@@ -176,6 +221,8 @@ void OursInsertLocked(benchmark::State& state) {
       IsamFileBlock* fb = isam::OpenSet(name);
       Check(IsamOK(), "open locked");
       const auto start = std::chrono::steady_clock::now();
+      const double cpuStart = CpuSeconds();
+      const uint64_t callsBefore = OurReadsAndWrites();
       for (int i = 0; i < kLockedInserts; ++i) {
         isam::WriteLock(fb);
         const IsamRef ref = isam::AddRecord(fb, data.articles[i]);
@@ -184,18 +231,19 @@ void OursInsertLocked(benchmark::State& state) {
         isam::Unlock(fb);
       }
       const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+      const double cpu = (CpuSeconds() - cpuStart) * 1e6;
+      const uint64_t calls = OurReadsAndWrites() - callsBefore;
       Check(IsamOK(), "insert locked");
       isam::CloseSet(fb);
-      micros[journal ? 0 : 1].push_back(took.count() / kLockedInserts);
+      const int side = journal ? 0 : 1;
+      lockedInsertMicros[side].push_back(took.count() / kLockedInserts);
+      lockedInsertCpuMicros[side].push_back(cpu / kLockedInserts);
+      lockedInsertCalls[side].push_back(static_cast<double>(calls) / kLockedInserts);
     }
   }
   isamSettings().journal = true;
-  for (int i = 0; i < 2; ++i) {
-    std::sort(micros[i].begin(), micros[i].end());
-    lockedInsertMicros[i] = micros[i][micros[i].size() / 2];
-  }
-  state.counters["journal_on_us"] = lockedInsertMicros[0];
-  state.counters["journal_off_us"] = lockedInsertMicros[1];
+  state.counters["journal_on_us"] = MedianOf(lockedInsertMicros[0]);
+  state.counters["journal_off_us"] = MedianOf(lockedInsertMicros[1]);
 }
 
 void EnsureOurs() {
@@ -208,24 +256,36 @@ IsamFileBlock* OpenForReading(bool stations) {
   return fb;
 }
 
-void OursLookup(benchmark::State& state, int buffers, bool stations) {
+// How our lookups are locked: not at all (a set for one station), one read
+// lock each, or one read lock over a run of 20 as the program's look-ups of
+// an address or a service hold it.
+enum class Locking { None, Each, RunsOf20 };
+
+void OursLookup(benchmark::State& state, int buffers, Locking locking) {
   const Catalogue& data = Data();
   EnsureOurs();
+  const bool stations = locking != Locking::None;
   OurEngine engine(buffers, stations);
   IsamFileBlock* fb = OpenForReading(stations);
   std::mt19937 rng(2);
   Article a;
   const std::size_t heapBefore = mallinfo2().uordblks;
+  const int run = locking == Locking::RunsOf20 ? 20 : 1;
+  const uint64_t callsBefore = OurCalls();
+  int inRun = 0;
   for (auto _ : state) {
     const int i = static_cast<int>(rng() % kRecords);
-    // On a shared set a lookup reads under one read lock, as the program's
-    // look-ups of an address or a service do.
-    if (stations) isam::ReadLock(fb);
+    if (stations && inRun == 0) isam::ReadLock(fb);
     const IsamRef ref = isam::FindKey(fb, 1, data.key1(i));
     isam::GetRecord(fb, ref, a);
-    if (stations) isam::Unlock(fb);
+    if (stations && ++inRun == run) {
+      isam::Unlock(fb);
+      inRun = 0;
+    }
     benchmark::DoNotOptimize(a);
   }
+  if (inRun > 0) isam::Unlock(fb);
+  CountCalls(state, callsBefore, OurCalls(), 1);
   Check(IsamOK() && std::memcmp(&a.key1, "A", 1) == 0, "lookup");
   state.counters["heap_growth_bytes"] = static_cast<double>(mallinfo2().uordblks - heapBefore);
   state.counters["page_cache_bytes"] = static_cast<double>(buffers) * (39 * 62 + 6);
@@ -237,6 +297,7 @@ void OursWalk(benchmark::State& state, int buffers) {
   OurEngine engine(buffers);
   IsamFileBlock* fb = OpenForReading(false);
   std::mt19937 rng(3);
+  const uint64_t callsBefore = OurCalls();
   for (auto _ : state) {
     char start[16];
     std::snprintf(start, sizeof start, "WG%013d", static_cast<int>(rng() % 3500));
@@ -247,11 +308,103 @@ void OursWalk(benchmark::State& state, int buffers) {
     Check(IsamOK(), "walk");
     benchmark::DoNotOptimize(ref);
   }
+  CountCalls(state, callsBefore, OurCalls(), kWalk);
   state.SetItemsProcessed(state.iterations() * kWalk);
   isam::CloseSet(fb);
 }
 
-// ---- SQLite ----
+// ---- SQLite, under a layer that counts the calls it makes to its files ----
+
+// Each method of a file or of the file system below SQLite that makes a
+// system call counts one.
+struct CountedFile {
+  sqlite3_file base;
+  sqlite3_file* real;  // follows this struct in the same allocation
+};
+
+sqlite3_file* Real(sqlite3_file* f) {
+  return reinterpret_cast<CountedFile*>(f)->real;
+}
+
+template <auto Method, typename... Args>
+int Counted(sqlite3_file* f, Args... args) {
+  ++SqliteCalls();
+  return (Real(f)->pMethods->*Method)(Real(f), args...);
+}
+
+template <auto Method, typename... Args>
+int Passed(sqlite3_file* f, Args... args) {
+  return (Real(f)->pMethods->*Method)(Real(f), args...);
+}
+
+int CountedClose(sqlite3_file* f) {
+  ++SqliteCalls();
+  return Real(f)->pMethods->xClose(Real(f));
+}
+
+int CountedFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** p) {
+  return Real(f)->pMethods->xFetch(Real(f), offset, amount, p);
+}
+
+const sqlite3_io_methods kCountedMethods = {
+    3,
+    CountedClose,
+    Counted<&sqlite3_io_methods::xRead, void*, int, sqlite3_int64>,
+    Counted<&sqlite3_io_methods::xWrite, const void*, int, sqlite3_int64>,
+    Counted<&sqlite3_io_methods::xTruncate, sqlite3_int64>,
+    Counted<&sqlite3_io_methods::xSync, int>,
+    Counted<&sqlite3_io_methods::xFileSize, sqlite3_int64*>,
+    Counted<&sqlite3_io_methods::xLock, int>,
+    Counted<&sqlite3_io_methods::xUnlock, int>,
+    Counted<&sqlite3_io_methods::xCheckReservedLock, int*>,
+    Passed<&sqlite3_io_methods::xFileControl, int, void*>,
+    [](sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); },
+    [](sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); },
+    Counted<&sqlite3_io_methods::xShmMap, int, int, int, void volatile**>,
+    Counted<&sqlite3_io_methods::xShmLock, int, int, int>,
+    [](sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); },
+    Counted<&sqlite3_io_methods::xShmUnmap, int>,
+    CountedFetch,
+    Passed<&sqlite3_io_methods::xUnfetch, sqlite3_int64, void*>,
+};
+
+sqlite3_vfs* DefaultVfs() {
+  static sqlite3_vfs* const vfs = sqlite3_vfs_find(nullptr);
+  return vfs;
+}
+
+int CountedOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+  auto* counted = reinterpret_cast<CountedFile*>(f);
+  counted->real = reinterpret_cast<sqlite3_file*>(counted + 1);
+  ++SqliteCalls();
+  const int rc = DefaultVfs()->xOpen(DefaultVfs(), name, counted->real, flags, outFlags);
+  counted->base.pMethods = rc == SQLITE_OK && counted->real->pMethods ? &kCountedMethods : nullptr;
+  return rc;
+}
+
+// Registered once as the default file system of SQLite.
+void CountSqliteCalls() {
+  static sqlite3_vfs vfs = [] {
+    sqlite3_vfs v = *DefaultVfs();
+    v.zName = "counted";
+    v.szOsFile = static_cast<int>(sizeof(CountedFile)) + DefaultVfs()->szOsFile;
+    v.xOpen = CountedOpen;
+    v.xDelete = [](sqlite3_vfs*, const char* name, int syncDir) {
+      ++SqliteCalls();
+      return DefaultVfs()->xDelete(DefaultVfs(), name, syncDir);
+    };
+    v.xAccess = [](sqlite3_vfs*, const char* name, int flags, int* out) {
+      ++SqliteCalls();
+      return DefaultVfs()->xAccess(DefaultVfs(), name, flags, out);
+    };
+    v.xFullPathname = [](sqlite3_vfs*, const char* name, int n, char* out) {
+      return DefaultVfs()->xFullPathname(DefaultVfs(), name, n, out);
+    };
+    return v;
+  }();
+  static const bool registered = sqlite3_vfs_register(&vfs, 1) == SQLITE_OK;
+  Check(registered, "sqlite counting layer");
+}
 
 struct Sqlite {
   sqlite3* db = nullptr;
@@ -293,7 +446,9 @@ void BuildSqlite() {
 }
 
 void SqliteInsert(benchmark::State& state) {
+  const uint64_t before = SqliteCalls();
   for (auto _ : state) BuildSqlite();
+  CountCalls(state, before, SqliteCalls(), kRecords);
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
@@ -301,13 +456,17 @@ void EnsureSqlite() {
   if (!std::filesystem::exists(SqliteName())) BuildSqlite();
 }
 
-void SqliteLookup(benchmark::State& state) {
+// Lookups inside one read transaction (`inOne`), or each in its own, which
+// takes and drops SQLite's file lock and checks the file again.
+void SqliteLookup(benchmark::State& state, bool inOne) {
   const Catalogue& data = Data();
   EnsureSqlite();
   Sqlite db(false);
   sqlite3_stmt* find = db.prepare("SELECT rec FROM article WHERE key1 = ?");
   std::mt19937 rng(2);
   Article a;
+  if (inOne) db.exec("BEGIN");
+  const uint64_t before = SqliteCalls();
   for (auto _ : state) {
     const int i = static_cast<int>(rng() % kRecords);
     sqlite3_bind_text(find, 1, data.articles[i].key1, 18, SQLITE_STATIC);
@@ -316,7 +475,9 @@ void SqliteLookup(benchmark::State& state) {
     sqlite3_reset(find);
     benchmark::DoNotOptimize(a);
   }
+  CountCalls(state, before, SqliteCalls(), 1);
   sqlite3_finalize(find);
+  if (inOne) db.exec("COMMIT");
 }
 
 void SqliteWalk(benchmark::State& state) {
@@ -325,6 +486,7 @@ void SqliteWalk(benchmark::State& state) {
   sqlite3_stmt* walk =
       db.prepare("SELECT key2, ref FROM article WHERE key2 >= ? ORDER BY key2, ref LIMIT 10000");
   std::mt19937 rng(3);
+  const uint64_t before = SqliteCalls();
   for (auto _ : state) {
     char start[16];
     std::snprintf(start, sizeof start, "WG%013d", static_cast<int>(rng() % 3500));
@@ -338,6 +500,7 @@ void SqliteWalk(benchmark::State& state) {
     Check(n == kWalk, "sqlite walk");
     sqlite3_reset(walk);
   }
+  CountCalls(state, before, SqliteCalls(), kWalk);
   state.SetItemsProcessed(state.iterations() * kWalk);
   sqlite3_finalize(walk);
 }
@@ -440,6 +603,11 @@ void LmdbWalk(benchmark::State& state) {
 
 // ---- the table of ratios ----
 
+// Per iteration, each repetition's wall and CPU time and calls per operation.
+struct Repetitions {
+  std::vector<double> wall, cpu, calls;
+};
+
 class CollectingReporter : public benchmark::ConsoleReporter {
  public:
   CollectingReporter() : ConsoleReporter(::isatty(1) ? OO_Defaults : OO_Tabular) {}
@@ -449,73 +617,130 @@ class CollectingReporter : public benchmark::ConsoleReporter {
       if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
         std::string name = run.benchmark_name();
         name = name.substr(0, std::min(name.find("/iterations:"), name.find("/repeats:")));
-        repetitions[name].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
+        Repetitions& r = figures[name];
+        const auto n = static_cast<double>(run.iterations);
+        r.wall.push_back(run.real_accumulated_time / n);
+        r.cpu.push_back(run.cpu_accumulated_time / n);
+        const auto calls = run.counters.find("calls_per_op");
+        if (calls != run.counters.end()) r.calls.push_back(calls->second.value);
       }
     }
   }
-  // Per iteration, the median of the repetitions.
-  std::map<std::string, double> seconds() const {
-    std::map<std::string, double> median;
-    for (auto [name, times] : repetitions) {
-      std::sort(times.begin(), times.end());
-      median[name] = times[times.size() / 2];
-    }
-    return median;
-  }
-  std::map<std::string, std::vector<double>> repetitions;
+  std::map<std::string, Repetitions> figures;
 };
 
-void PrintRatios(const std::map<std::string, double>& t) {
-  const auto figure = [&](const std::string& name) {
-    const auto it = t.find(name);
-    return it == t.end() ? 0.0 : it->second;
-  };
-  struct Line {
-    const char* what;
-    const char* ours;
-    const char* theirs;  // SQLite and LMDB figures of the same work
-    double per;          // operations per iteration
-  };
-  const Line lines[] = {
-      {"insert, per record (30 buffers)", "insert/ours/30", "insert/", kRecords},
-      {"insert, per record (1024 buffers)", "insert/ours/1024", "insert/", kRecords},
-      {"lookup by key 1 + read (30)", "lookup/ours/30", "lookup/", 1},
-      {"lookup by key 1 + read (1024)", "lookup/ours/1024", "lookup/", 1},
-      {"walk of 10,000 keys of key 2 (30)", "walk/ours/30", "walk/", 1},
-      {"walk of 10,000 keys of key 2 (1024)", "walk/ours/1024", "walk/", 1},
-      {"lookup, region locks (30)", "lookup-locked/ours/30", "lookup/", 1},
-      {"lookup, region locks (1024)", "lookup-locked/ours/1024", "lookup/", 1},
-  };
-  std::printf("\n%-38s %12s %12s %12s %10s %10s\n", "", "ours us", "SQLite us", "LMDB us", "ours/SQL",
-              "ours/LMDB");
-  for (const Line& l : lines) {
-    const double ours = figure(l.ours) / l.per * 1e6;
-    const double sqlite = figure(std::string(l.theirs) + "sqlite") / l.per * 1e6;
-    const double lmdb = figure(std::string(l.theirs) + "lmdb") / l.per * 1e6;
-    std::printf("%-38s %12.3f %12.3f %12.3f %10.2f %10.2f\n", l.what, ours, sqlite, lmdb,
-                sqlite > 0 ? ours / sqlite : 0.0, lmdb > 0 ? ours / lmdb : 0.0);
-  }
-  std::printf("(times per operation; a ratio below 1 means ours is faster)\n");
-  for (const char* buffers : {"30", "1024"}) {
-    const double plain = figure(std::string("lookup/ours/") + buffers);
-    std::printf("lookup under region locks / plain lookup (%s buffers): %.2f\n", buffers,
-                plain > 0 ? figure(std::string("lookup-locked/ours/") + buffers) / plain : 0.0);
+// "12.345 [12.001-13.210]"
+std::string WithRange(const std::vector<double>& values, double scale) {
+  if (values.empty()) return "-";
+  const auto [low, high] = std::minmax_element(values.begin(), values.end());
+  char text[80];
+  std::snprintf(text, sizeof text, "%.3f [%.3f-%.3f]", MedianOf(values) * scale, *low * scale, *high * scale);
+  return text;
+}
+
+class RatioTable {
+ public:
+  explicit RatioTable(const std::map<std::string, Repetitions>& figures) : figures_(figures) {}
+
+  // One line: ours against a reference, per operation, by wall and by CPU
+  // time, with the bar (0: none) that both must keep.
+  void line(const char* what, const std::string& ours, const std::string& theirs, double per, double bar) {
+    const Repetitions& o = of(ours);
+    const Repetitions& t = of(theirs);
+    const double wall = ratio(o.wall, t.wall), cpu = ratio(o.cpu, t.cpu);
+    const bool enough = o.wall.size() >= 5 && t.wall.size() >= 5;
+    std::printf("%-58s %6.2f %6.2f  %s\n", what, wall, cpu,
+                bar <= 0                    ? ""
+                : !enough                   ? "(fewer than 5 runs)"
+                : wall <= bar && cpu <= bar ? "met"
+                                            : "NOT met");
+    if (bar > 0) std::printf("%-58s bar %.2f\n", "", bar);
+    detail(ours, per);
+    detail(theirs, per);
   }
 
+ private:
+  const Repetitions& of(const std::string& name) const {
+    static const Repetitions none;
+    const auto it = figures_.find(name);
+    return it == figures_.end() ? none : it->second;
+  }
+  static double ratio(const std::vector<double>& a, const std::vector<double>& b) {
+    const double below = MedianOf(b);
+    return below > 0 ? MedianOf(a) / below : 0.0;
+  }
+  void detail(const std::string& name, double per) const {
+    const Repetitions& r = of(name);
+    std::printf("    %-28s wall us %s, CPU us %s, calls %s, %zu runs\n", name.c_str(),
+                WithRange(r.wall, 1e6 / per).c_str(), WithRange(r.cpu, 1e6 / per).c_str(),
+                r.calls.empty() ? "-" : WithRange(r.calls, 1).c_str(), r.wall.size());
+  }
+  const std::map<std::string, Repetitions>& figures_;
+};
+
+void PrintRatios(const std::map<std::string, Repetitions>& figures) {
+  RatioTable table(figures);
+  std::printf("\n%-58s %6s %6s  (per operation; below 1: ours is faster)\n", "", "wall", "CPU");
+  for (const char* buffers : {"30", "1024"}) {
+    const std::string n = buffers;
+    const bool bars = n == "1024";
+    std::printf("-- %s page buffers\n", buffers);
+    table.line("insert / SQLite's (same durability)", "insert/ours/" + n, "insert/sqlite", kRecords,
+               bars ? 0.67 : 0);
+    table.line("insert / LMDB's", "insert/ours/" + n, "insert/lmdb", kRecords, 0);
+    table.line("plain lookup / SQLite's in one read transaction", "lookup/ours/" + n, "lookup/sqlite-in-one",
+               1, bars ? 0.5 : 0);
+    table.line("plain lookup / LMDB's in one read transaction", "lookup/ours/" + n, "lookup/lmdb", 1,
+               bars ? 1.5 : 0);
+    table.line("locked lookup / SQLite's in a transaction of its own", "lookup-locked/ours/" + n,
+               "lookup/sqlite-each", 1, bars ? 0.5 : 0);
+    table.line("locked lookups in runs of 20 / plain lookup", "lookup-locked20/ours/" + n, "lookup/ours/" + n,
+               1, bars ? 1.3 : 0);
+    table.line("locked lookup / plain lookup", "lookup-locked/ours/" + n, "lookup/ours/" + n, 1, 0);
+    table.line("walk of 10,000 keys / SQLite's", "walk/ours/" + n, "walk/sqlite", kWalk, bars ? 0.5 : 0);
+    table.line("walk of 10,000 keys / LMDB's", "walk/ours/" + n, "walk/lmdb", kWalk, bars ? 4 : 0);
+  }
+  std::printf(
+      "(calls: system calls per operation; ours counted by the platform's file layer, SQLite's by\n"
+      " a counting layer under it; LMDB maps its file and reads without calls)\n");
+
   // The before-image journal's cost: the same work with it and without it.
-  std::printf("\n%-38s %12s %12s %10s\n", "journal", "on us", "off us", "on/off");
-  const auto journalLine = [](const char* what, double on, double off) {
-    std::printf("%-38s %12.3f %12.3f %10.2f\n", what, on, off, off > 0 ? on / off : 0.0);
+  std::printf("\n%-40s %28s %28s %8s\n", "journal", "on us [range]", "off us [range]", "on/off");
+  const auto journalLine = [](const char* what, const std::vector<double>& on,
+                              const std::vector<double>& off) {
+    const double a = MedianOf(on), b = MedianOf(off);
+    std::printf("%-40s %28s %28s %8.2f\n", what, WithRange(on, 1).c_str(), WithRange(off, 1).c_str(),
+                b > 0 ? a / b : 0.0);
   };
-  journalLine("insert, per record (30 buffers)", figure("insert/ours/30") / kRecords * 1e6,
-              figure("insert-nojournal/ours/30") / kRecords * 1e6);
-  journalLine("insert under a write lock each (median)", lockedInsertMicros[0], lockedInsertMicros[1]);
+  const auto perRecord = [&](const char* name) {
+    std::vector<double> v;
+    const auto it = figures.find(name);
+    if (it != figures.end())
+      for (double w : it->second.wall) v.push_back(w / kRecords * 1e6);
+    return v;
+  };
+  journalLine("insert, per record (30 buffers), wall", perRecord("insert/ours/30"),
+              perRecord("insert-nojournal/ours/30"));
+  journalLine("insert under a write lock each, wall", lockedInsertMicros[0], lockedInsertMicros[1]);
+  journalLine("insert under a write lock each, CPU", lockedInsertCpuMicros[0], lockedInsertCpuMicros[1]);
+  const double calls = (MedianOf(lockedInsertCalls[0]) + MedianOf(lockedInsertCalls[1])) / 2;
+  std::printf(
+      "reads and writes per record added under its own write lock (30 buffers): on %s, off %s,\n"
+      "  average %.2f (bar 7: %s)\n",
+      WithRange(lockedInsertCalls[0], 1).c_str(), WithRange(lockedInsertCalls[1], 1).c_str(), calls,
+      calls <= 7 ? "met" : "NOT met");
+  const auto walk = figures.find("walk/ours/30");
+  if (walk != figures.end())
+    std::printf("system calls per walked key (30 buffers): %s (bar 0.005: %s)\n",
+                WithRange(walk->second.calls, 1).c_str(),
+                MedianOf(walk->second.calls) <= 0.005 ? "met" : "NOT met");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "--durability") {
+    CountSqliteCalls();
     isambench::TimeDurability(Directory());
     isambench::PrintDurability();
     std::filesystem::remove_all(Directory());
@@ -523,51 +748,46 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   Data();
+  CountSqliteCalls();
+  const auto timed = [](benchmark::internal::Benchmark* b) { return b->Repetitions(kRepetitions); };
+  const auto once = [&](benchmark::internal::Benchmark* b) {
+    return timed(b)->Iterations(1)->Unit(benchmark::kMillisecond);
+  };
   for (const int buffers : {30, 1024}) {
     const std::string n = std::to_string(buffers);
-    benchmark::RegisterBenchmark(("insert/ours/" + n).c_str(), OursInsert, buffers, true)
-        ->Iterations(1)
-        ->Repetitions(kRepetitions)
-        ->Unit(benchmark::kMillisecond);
+    once(benchmark::RegisterBenchmark(("insert/ours/" + n).c_str(), OursInsert, buffers, true));
   }
   // The journal switched off: insert in one change, and one change per record.
-  benchmark::RegisterBenchmark("insert-nojournal/ours/30", OursInsert, 30, false)
-      ->Iterations(1)
-      ->Repetitions(kRepetitions)
-      ->Unit(benchmark::kMillisecond);
+  once(benchmark::RegisterBenchmark("insert-nojournal/ours/30", OursInsert, 30, false));
   benchmark::RegisterBenchmark("insert-locked/ours/30", OursInsertLocked)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("insert/sqlite", SqliteInsert)
-      ->Iterations(1)
-      ->Repetitions(kRepetitions)
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("insert/lmdb", LmdbInsert)
-      ->Iterations(1)
-      ->Repetitions(kRepetitions)
-      ->Unit(benchmark::kMillisecond);
+  once(benchmark::RegisterBenchmark("insert/sqlite", SqliteInsert));
+  once(benchmark::RegisterBenchmark("insert/lmdb", LmdbInsert));
   for (const int buffers : {30, 1024}) {
     const std::string n = std::to_string(buffers);
-    benchmark::RegisterBenchmark(("lookup/ours/" + n).c_str(), OursLookup, buffers, false)
-        ->Repetitions(kRepetitions);
+    timed(benchmark::RegisterBenchmark(("lookup/ours/" + n).c_str(), OursLookup, buffers, Locking::None));
   }
-  benchmark::RegisterBenchmark("lookup/sqlite", SqliteLookup)->Repetitions(kRepetitions);
-  benchmark::RegisterBenchmark("lookup/lmdb", LmdbLookup)->Repetitions(kRepetitions);
+  timed(benchmark::RegisterBenchmark("lookup/sqlite-in-one", SqliteLookup, true));
+  timed(benchmark::RegisterBenchmark("lookup/sqlite-each", SqliteLookup, false));
+  timed(benchmark::RegisterBenchmark("lookup/lmdb", LmdbLookup));
   for (const int buffers : {30, 1024}) {
     const std::string n = std::to_string(buffers);
-    benchmark::RegisterBenchmark(("walk/ours/" + n).c_str(), OursWalk, buffers)
+    timed(benchmark::RegisterBenchmark(("walk/ours/" + n).c_str(), OursWalk, buffers))
         ->Unit(benchmark::kMillisecond);
   }
-  benchmark::RegisterBenchmark("walk/sqlite", SqliteWalk)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("walk/lmdb", LmdbWalk)->Unit(benchmark::kMillisecond);
+  timed(benchmark::RegisterBenchmark("walk/sqlite", SqliteWalk))->Unit(benchmark::kMillisecond);
+  timed(benchmark::RegisterBenchmark("walk/lmdb", LmdbWalk))->Unit(benchmark::kMillisecond);
   for (const int buffers : {30, 1024}) {
     const std::string n = std::to_string(buffers);
-    benchmark::RegisterBenchmark(("lookup-locked/ours/" + n).c_str(), OursLookup, buffers, true)
-        ->Repetitions(kRepetitions);
+    timed(benchmark::RegisterBenchmark(("lookup-locked/ours/" + n).c_str(), OursLookup, buffers,
+                                       Locking::Each));
+    timed(benchmark::RegisterBenchmark(("lookup-locked20/ours/" + n).c_str(), OursLookup, buffers,
+                                       Locking::RunsOf20));
   }
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintRatios(reporter.seconds());
+  PrintRatios(reporter.figures);
   isambench::TimeDurability(Directory());
   isambench::PrintDurability();
   std::filesystem::remove_all(Directory());

@@ -2,23 +2,23 @@
 // engine durable (the default), kill-safe only and with the journal switched
 // off, beside SQLite's single-row transaction with its default rollback
 // journal and synchronous=FULL, all in the same directory (TMPDIR, a real
-// disk; not a RAM file system). Each variant runs several times; the table
-// gives the median per change with the range of the runs, CPU beside wall.
+// disk; not a RAM file system). Each variant runs several times, recorded
+// as the other benches record their steps; the table gives the median per
+// change with the range of the runs, CPU beside wall and the system calls
+// (ours counted by the platform's file layer, SQLite's by the bench's
+// counting layer under it), and the ratios of the medians with their bars.
 
 #include "bench/isam_durability.h"
 
 #include <sqlite3.h>
-#include <time.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/referencetimes.h"
 #include "foundation/isam.h"
 #include "foundation/isamdurable.h"
 
@@ -31,21 +31,17 @@ using namespace foundation;
 constexpr int kRuns = 7;
 constexpr int kSetRecords = 10000;
 constexpr int kRecordLength = 172;
+constexpr int kSyncedChanges = 200, kUnsyncedChanges = 5000;
 
-struct Figures {
-  const char* what;
-  std::vector<double> wall, cpu;  // per change, microseconds, one per run
+// The steps timed, each run of which makes this many changes.
+struct Step {
+  const char* name;
+  int changes;
 };
-std::vector<Figures>& results() {
-  static std::vector<Figures> r;
-  return r;
-}
-
-double CpuSeconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+constexpr Step kSqlite{"SQLite, rollback journal, synchronous=FULL", kSyncedChanges};
+constexpr Step kDurable{"ours, durable (default)", kSyncedChanges};
+constexpr Step kKillSafe{"ours, kill-safe only", kUnsyncedChanges};
+constexpr Step kJournalOff{"ours, journal switched off", kUnsyncedChanges};
 
 void Fail(const char* what) {
   std::fprintf(stderr, "%s failed (engine code %d)\n", what, IsamError());
@@ -58,24 +54,19 @@ std::string KeyOf(int i) {
   return buf;
 }
 
-// Runs `changes` changes `kRuns` times, `change(i)` making change i.
+// Runs the step `kRuns` times, `change(i)` making change i.
 template <typename Change>
-Figures Time(const char* what, int changes, Change change) {
-  Figures f{what, {}, {}};
+void Time(const Step& step, Change change) {
   for (int run = 0; run < kRuns; ++run) {
-    const double cpu = CpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < changes; ++i) change((run * changes + i) % kSetRecords);
-    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
-    f.wall.push_back(took.count() / changes);
-    f.cpu.push_back((CpuSeconds() - cpu) * 1e6 / changes);
+    const bench::StepStart start;
+    for (int i = 0; i < step.changes; ++i) change((run * step.changes + i) % kSetRecords);
+    bench::Record(step.name, start);
   }
-  return f;
 }
 
 // Our set of kSetRecords records opened for several stations; each change
 // rewrites one record under a write lock of its own.
-Figures Ours(const std::string& dir, const char* what, bool journal, bool durable, int changes) {
+void Ours(const std::string& dir, const Step& step, bool journal, bool durable) {
   isamSettings().journal = journal;
   isamDurable() = durable;
   isamSettings().stationNumber = 1;
@@ -95,7 +86,7 @@ Figures Ours(const std::string& dir, const char* what, bool journal, bool durabl
   }
   isam::Unlock(fb);
   if (!IsamOK()) Fail("fill");
-  const Figures f = Time(what, changes, [&](int i) {
+  Time(step, [&](int i) {
     std::snprintf(record.data() + 4, 40, "changed %d", i);
     isam::WriteLock(fb);
     isam::PutRecord(fb, i + 1, record.data(), record.size());
@@ -106,7 +97,6 @@ Figures Ours(const std::string& dir, const char* what, bool journal, bool durabl
   isam::StopEngine();
   isamSettings().journal = true;
   isamDurable() = true;
-  return f;
 }
 
 void Exec(sqlite3* db, const char* sql) {
@@ -114,7 +104,7 @@ void Exec(sqlite3* db, const char* sql) {
 }
 
 // The same in SQLite: one UPDATE of one row by its key, its own transaction.
-Figures Sqlite(const std::string& dir, int changes) {
+void Sqlite(const std::string& dir) {
   const std::string name = dir + "changes.sqlite";
   std::filesystem::remove(name);
   sqlite3* db = nullptr;
@@ -137,7 +127,7 @@ Figures Sqlite(const std::string& dir, int changes) {
   sqlite3_finalize(insert);
   sqlite3_stmt* update = nullptr;
   sqlite3_prepare_v2(db, "UPDATE article SET rec = ? WHERE key1 = ?", -1, &update, nullptr);
-  const Figures f = Time("SQLite, rollback journal, synchronous=FULL", changes, [&](int i) {
+  Time(kSqlite, [&](int i) {
     std::snprintf(record.data() + 4, 40, "changed %d", i);
     const std::string key = KeyOf(i);
     sqlite3_bind_blob(update, 1, record.data(), kRecordLength, SQLITE_STATIC);
@@ -147,42 +137,39 @@ Figures Sqlite(const std::string& dir, int changes) {
   });
   sqlite3_finalize(update);
   sqlite3_close(db);
-  return f;
 }
 
-struct Spread {
-  double median, low, high;
-};
-Spread SpreadOf(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return {v[v.size() / 2], v.front(), v.back()};
+// A step's median per change with its range, in microseconds (calls as counted).
+void PrintStep(const Step& step) {
+  const auto per = [&](double bench::Sample::*field, double scale) {
+    bench::Spread s = bench::SpreadOf(step.name, field);
+    for (double* v : {&s.median, &s.low, &s.high}) *v *= scale / step.changes;
+    return s;
+  };
+  const bench::Spread wall = per(&bench::Sample::wall, 1e6), cpu = per(&bench::Sample::cpu, 1e6),
+                      calls = per(&bench::Sample::calls, 1);
+  std::printf("%-44s %9.1f (%6.1f-%7.1f) %9.1f (%6.1f-%7.1f) %7.1f\n", step.name, wall.median, wall.low,
+              wall.high, cpu.median, cpu.low, cpu.high, calls.median);
 }
 
 }  // namespace
 
 void TimeDurability(const std::string& dir) {
-  constexpr int kSyncedChanges = 200, kUnsyncedChanges = 5000;
-  auto& r = results();
-  r.push_back(Sqlite(dir, kSyncedChanges));
-  r.push_back(Ours(dir, "ours, durable (default)", true, true, kSyncedChanges));
-  r.push_back(Ours(dir, "ours, kill-safe only", true, false, kUnsyncedChanges));
-  r.push_back(Ours(dir, "ours, journal switched off", false, false, kUnsyncedChanges));
+  Sqlite(dir);
+  Ours(dir, kDurable, true, true);
+  Ours(dir, kKillSafe, true, false);
+  Ours(dir, kJournalOff, false, false);
 }
 
 void PrintDurability() {
-  const auto& r = results();
-  if (r.size() < 4) return;
-  std::printf("\n%-44s %26s %12s\n", "one record changed under a write lock", "wall us: median (range)",
-              "CPU us");
-  for (const Figures& f : r) {
-    const Spread wall = SpreadOf(f.wall), cpu = SpreadOf(f.cpu);
-    std::printf("%-44s %9.1f (%6.1f-%7.1f) %12.1f\n", f.what, wall.median, wall.low, wall.high, cpu.median);
-  }
-  const double sqlite = SpreadOf(r[0].wall).median, durable = SpreadOf(r[1].wall).median;
-  const double killSafe = SpreadOf(r[2].wall).median, off = SpreadOf(r[3].wall).median;
-  std::printf(
-      "durable / SQLite FULL: %.2f (bar 1.20); kill-safe / journal off: %.2f (bar 1.20); %d runs each\n",
-      durable / sqlite, killSafe / off, kRuns);
+  std::printf("\n%-44s %26s %26s %7s\n", "one record changed under a write lock", "wall us: median (range)",
+              "CPU us: median (range)", "calls");
+  for (const Step& step : {kSqlite, kDurable, kKillSafe, kJournalOff}) PrintStep(step);
+  std::printf("\n");
+  // The steps compared run the same number of changes, so the ratio of their runs is that of a change.
+  bench::PrintRatio("durable single-record change / SQLite's durable single-row transaction", kDurable.name,
+                    {kSqlite.name}, 1.2);
+  bench::PrintRatio("kill-safe single-record change / journal off", kKillSafe.name, {kJournalOff.name}, 1.2);
 }
 
 }  // namespace isambench

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <random>
 
+#include "bench/referencetimes.h"
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
 #include "foundation/startconfig.h"
@@ -156,7 +157,7 @@ void BM_WordIndexThreePieces(benchmark::State& state) {
   Prepare();
   OpenWordIndex(WordIndexKind::Articles);
   for (auto _ : state) {
-    const auto result = FindWordIndexHits("Rohr Kupf Mess");
+    const auto& result = FindWordIndexHits("Rohr Kupf Mess");
     benchmark::DoNotOptimize(result.hits.size());
   }
   CloseWordIndex();
@@ -185,24 +186,18 @@ std::string WordIndexDir(int32_t articles) {
   return dir;
 }
 
-// Times `runs` three-piece searches over the index in `dir`, adding them to
-// `seconds`.
-void TimeSearches(const std::string& dir, int runs, std::vector<double>& seconds) {
+// Times `runs` three-piece searches over the index in `dir` as the step
+// `step`.
+void TimeSearches(const std::string& dir, int runs, const std::string& step) {
   Configure(dir);
   if (!OpenWordIndex(WordIndexKind::Articles)) std::abort();
   for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    const auto result = FindWordIndexHits("Rohr Kupf Mess");
+    const bench::StepStart start;
+    const auto& result = FindWordIndexHits("Rohr Kupf Mess");
     benchmark::DoNotOptimize(result.hits.size());
-    seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    bench::Record(step, start);
   }
   CloseWordIndex();
-}
-
-double Median(std::vector<double> values) {
-  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2),
-                   values.end());
-  return values[values.size() / 2];
 }
 
 // The three-piece search over 1,000,000 articles against the same search
@@ -211,19 +206,18 @@ double Median(std::vector<double> values) {
 void BM_WordIndexScaling(benchmark::State& state) {
   if (!foundation::isam::EngineStarted()) foundation::isam::StartEngine(foundation::isam::kRegionLocks, 200);
   const std::string small = WordIndexDir(100000), large = WordIndexDir(1000000);
-  std::vector<double> smallSeconds, largeSeconds;
   for (auto _ : state) {
-    TimeSearches(small, 5, smallSeconds);
-    TimeSearches(large, 5, largeSeconds);
+    TimeSearches(small, 5, "search, 100,000");
+    TimeSearches(large, 5, "search, 1,000,000");
   }
   Configure(BenchDir());
-  const double smallMedian = Median(smallSeconds), largeMedian = Median(largeSeconds);
+  const double smallMedian = bench::SpreadOf("search, 100,000", &bench::Sample::wall).median,
+               largeMedian = bench::SpreadOf("search, 1,000,000", &bench::Sample::wall).median;
   state.counters["100k_ms"] = smallMedian * 1e3;
   state.counters["1M_ms"] = largeMedian * 1e3;
   state.counters["ratio"] = largeMedian / smallMedian;
-  std::printf(
-      "word index, three pieces: 1,000,000 articles %.3f ms, 100,000 articles %.3f ms, ratio %.2f (bar 12)\n",
-      largeMedian * 1e3, smallMedian * 1e3, largeMedian / smallMedian);
+  bench::PrintRatio("word index, three pieces: 1,000,000 articles / 100,000", "search, 1,000,000",
+                    {"search, 100,000"}, 12.0);
 }
 BENCHMARK(BM_WordIndexScaling)->Unit(benchmark::kMillisecond)->Iterations(21);
 

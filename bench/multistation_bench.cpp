@@ -1,12 +1,15 @@
 // Stations adding to one set at once, each a process of its own with region
 // locks on the set's network file, as on a shared directory: one station
 // alone (the median add) and eight stations adding without pause (their total
-// rate against the lone station's, and how long an add waited at most, as the
-// stations hand the write lock on in runs), in alternating rounds; then eight
-// stations with a pause of 1 ms between adds (the p99 of an add, its wait
-// included, against 500 times the lone median).
+// rate against the lone station's by wall time and by the CPU time each add
+// costs, and how long an add waited at most, as the stations hand the write
+// lock on), in alternating rounds; then eight stations with a pause of 1 ms
+// between adds (the p99 of an add, its wait included, against 100 times the
+// lone median). Every figure is the median of at least 5 rounds, with its
+// range; the system calls per add are counted by the platform's file layer.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "foundation/isam.h"
+#include "platform/filecalls.h"
 
 namespace {
 
@@ -62,6 +66,14 @@ void NewSet() {
   isam::StopEngine();
 }
 
+// The process's CPU time, user and system.
+double CpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // One station: `adds` records under a write lock each, a pause before each;
 // the time of every add (its wait included) in microseconds to `out`.
 int Station(int station, int adds, std::chrono::microseconds pause, int startPipe, const std::string& out) {
@@ -74,6 +86,8 @@ int Station(int station, int adds, std::chrono::microseconds pause, int startPip
   if (::read(startPipe, &go, 1) != 1) return 3;
   std::vector<float> micros;
   micros.reserve(static_cast<std::size_t>(adds));
+  const uint64_t callsBefore = plat::FileCalls().total();
+  const double cpuBefore = CpuSeconds();
   for (int i = 0; i < adds; ++i) {
     if (pause.count() > 0) std::this_thread::sleep_for(pause);
     const Clock::time_point start = Clock::now();
@@ -89,16 +103,24 @@ int Station(int station, int adds, std::chrono::microseconds pause, int startPip
     if (!IsamOK()) return 4;
     micros.push_back(std::chrono::duration<float, std::micro>(Clock::now() - start).count());
   }
+  const uint64_t calls = plat::FileCalls().total() - callsBefore;
+  const double cpu = CpuSeconds() - cpuBefore;
   isam::CloseSet(fb);
   isam::StopEngine();
-  std::ofstream(out, std::ios::binary)
-      .write(reinterpret_cast<const char*>(micros.data()), static_cast<std::streamsize>(micros.size() * 4));
+  std::ofstream file(out, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(&calls), sizeof calls);
+  file.write(reinterpret_cast<const char*>(&cpu), sizeof cpu);
+  file.write(reinterpret_cast<const char*>(micros.data()), static_cast<std::streamsize>(micros.size() * 4));
   return 0;
 }
 
 struct Run {
   std::vector<float> micros;  // every add of every station
   double seconds = 0;         // from the start signal until the last station ended
+  double cpuSeconds = 0;      // of all stations' adds together, user and system
+  uint64_t calls = 0;         // system calls of the adds, all stations
+  double cpuPerAdd() const { return micros.empty() ? 0 : cpuSeconds / static_cast<double>(micros.size()); }
+  double callsPerAdd() const { return micros.empty() ? 0 : static_cast<double>(calls) / micros.size(); }
 };
 
 Run Stations(int count, int adds, std::chrono::microseconds pause) {
@@ -133,6 +155,10 @@ Run Stations(int count, int adds, std::chrono::microseconds pause) {
   ::close(start[1]);
   for (int s = 1; s <= count; ++s) {
     std::ifstream in(Directory() + "times" + std::to_string(s), std::ios::binary);
+    uint64_t calls = 0;
+    double cpu = 0;
+    if (in.read(reinterpret_cast<char*>(&calls), sizeof calls)) run.calls += calls;
+    if (in.read(reinterpret_cast<char*>(&cpu), sizeof cpu)) run.cpuSeconds += cpu;
     float us = 0;
     while (in.read(reinterpret_cast<char*>(&us), 4)) run.micros.push_back(us);
   }
@@ -144,16 +170,27 @@ double Quantile(const Run& run, double q) {
   return run.micros.empty() ? 0.0 : run.micros[static_cast<std::size_t>(q * (run.micros.size() - 1))];
 }
 
+// Each figure of every round, in order; printed as the median with the range.
+struct Figures {
+  std::vector<double> loneMedianUs, loneRate, loneCpuPerAddUs, loneCalls, tightRate, tightCpuPerAddUs,
+      tightCalls, tightP99Us, tightMaxUs, rateRatio, cpuRatio, pausedP99Us, pausedMaxUs, pausedCalls;
+} figures;
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
-  return values.empty() ? 0.0 : values[values.size() / 2];
+  const std::size_t n = values.size();
+  return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-struct Figures {
-  double loneMedianUs = 0, loneRate = 0, pausedP99Us = 0, pausedMaxUs = 0, tightRate = 0, tightP99Us = 0,
-         tightMaxUs = 0;
-  std::vector<double> ratios;  // of each round, in order
-} figures;
+// "12.3 [11.9-13.0]"
+std::string WithRange(const std::vector<double>& values, const char* format = "%.2f") {
+  if (values.empty()) return "-";
+  const auto [low, high] = std::minmax_element(values.begin(), values.end());
+  char text[96];
+  std::string f = std::string(format) + " [" + format + "-" + format + "]";
+  std::snprintf(text, sizeof text, f.c_str(), Median(values), *low, *high);
+  return text;
+}
 
 // Rounds of the lone station and the eight without pause, one after the
 // other, so that a machine growing faster or slower between them affects
@@ -161,37 +198,41 @@ struct Figures {
 constexpr int kRounds = 5;
 
 void LoneAndEightWithoutPause(benchmark::State& state) {
+  Figures& f = figures;
   for (auto _ : state) {
-    std::vector<double> loneMedians, loneRates, tightRates, tightP99s;
     for (int round = 0; round < kRounds; ++round) {
       const Run lone = Stations(1, 12000, std::chrono::microseconds(0));
       const Run tight = Stations(8, 1500, std::chrono::microseconds(0));
-      loneMedians.push_back(Quantile(lone, 0.5));
-      loneRates.push_back(static_cast<double>(lone.micros.size()) / lone.seconds);
-      tightRates.push_back(static_cast<double>(tight.micros.size()) / tight.seconds);
-      tightP99s.push_back(Quantile(tight, 0.99));
-      figures.tightMaxUs = std::max(figures.tightMaxUs, Quantile(tight, 1.0));
-      figures.ratios.push_back(tightRates.back() / loneRates.back());
+      f.loneMedianUs.push_back(Quantile(lone, 0.5));
+      f.loneRate.push_back(static_cast<double>(lone.micros.size()) / lone.seconds);
+      f.loneCpuPerAddUs.push_back(lone.cpuPerAdd() * 1e6);
+      f.loneCalls.push_back(lone.callsPerAdd());
+      f.tightRate.push_back(static_cast<double>(tight.micros.size()) / tight.seconds);
+      f.tightCpuPerAddUs.push_back(tight.cpuPerAdd() * 1e6);
+      f.tightCalls.push_back(tight.callsPerAdd());
+      f.tightP99Us.push_back(Quantile(tight, 0.99));
+      f.tightMaxUs.push_back(Quantile(tight, 1.0));
+      f.rateRatio.push_back(f.tightRate.back() / f.loneRate.back());
+      f.cpuRatio.push_back(f.loneCpuPerAddUs.back() / f.tightCpuPerAddUs.back());
     }
-    figures.loneMedianUs = Median(loneMedians);
-    figures.loneRate = Median(loneRates);
-    figures.tightRate = Median(tightRates);
-    figures.tightP99Us = Median(tightP99s);
   }
-  state.counters["lone_median_add_us"] = figures.loneMedianUs;
-  state.counters["lone_adds_per_s"] = figures.loneRate;
-  state.counters["eight_adds_per_s"] = figures.tightRate;
-  state.counters["ratio"] = Median(figures.ratios);
+  state.counters["lone_median_add_us"] = Median(f.loneMedianUs);
+  state.counters["lone_adds_per_s"] = Median(f.loneRate);
+  state.counters["eight_adds_per_s"] = Median(f.tightRate);
+  state.counters["ratio"] = Median(f.rateRatio);
 }
 
 void EightWithPauses(benchmark::State& state) {
   for (auto _ : state) {
-    const Run run = Stations(8, 400, std::chrono::microseconds(1000));
-    figures.pausedP99Us = Quantile(run, 0.99);
-    figures.pausedMaxUs = Quantile(run, 1.0);
+    for (int round = 0; round < kRounds; ++round) {
+      const Run run = Stations(8, 400, std::chrono::microseconds(1000));
+      figures.pausedP99Us.push_back(Quantile(run, 0.99));
+      figures.pausedMaxUs.push_back(Quantile(run, 1.0));
+      figures.pausedCalls.push_back(run.callsPerAdd());
+    }
   }
-  state.counters["p99_add_us"] = figures.pausedP99Us;
-  state.counters["max_add_us"] = figures.pausedMaxUs;
+  state.counters["p99_add_us"] = Median(figures.pausedP99Us);
+  state.counters["max_add_us"] = Median(figures.pausedMaxUs);
 }
 
 }  // namespace
@@ -206,20 +247,26 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   const Figures& f = figures;
-  std::string rounds;
-  for (const double ratio : f.ratios) {
-    char text[16];
-    std::snprintf(text, sizeof text, rounds.empty() ? "%.2f" : " %.2f", ratio);
-    rounds += text;
-  }
-  std::printf("\nlone station: median add %.1f us, %.0f adds/s\n", f.loneMedianUs, f.loneRate);
+  const double lone = Median(f.loneMedianUs), paused = Median(f.pausedP99Us);
+  const double rate = Median(f.rateRatio), cpu = Median(f.cpuRatio);
+  std::printf("\nlone station: median add %s us, %s adds/s, CPU %s us an add, %s system calls an add\n",
+              WithRange(f.loneMedianUs, "%.1f").c_str(), WithRange(f.loneRate, "%.0f").c_str(),
+              WithRange(f.loneCpuPerAddUs, "%.1f").c_str(), WithRange(f.loneCalls, "%.1f").c_str());
   std::printf(
-      "8 stations with 1 ms pauses: p99 add %.0f us (max %.0f us) = %.0f x the lone median (bar 500)\n",
-      f.pausedP99Us, f.pausedMaxUs, f.loneMedianUs > 0 ? f.pausedP99Us / f.loneMedianUs : 0.0);
+      "8 stations with 1 ms pauses: p99 add %s us (max %s us), %s system calls an add; "
+      "p99 = %.0f x the lone median add (bar 100: %s)\n",
+      WithRange(f.pausedP99Us, "%.0f").c_str(), WithRange(f.pausedMaxUs, "%.0f").c_str(),
+      WithRange(f.pausedCalls, "%.1f").c_str(), lone > 0 ? paused / lone : 0.0,
+      lone > 0 && paused / lone <= 100 ? "met" : "NOT met");
   std::printf(
-      "8 stations without pause: %.0f adds/s = %.2f x the lone rate (bar 1.00; rounds %s); "
-      "add p99 %.0f us, max %.0f us\n",
-      f.tightRate, Median(f.ratios), rounds.c_str(), f.tightP99Us, f.tightMaxUs);
+      "8 stations without pause: %s adds/s, CPU %s us an add, %s system calls an add; add p99 %s us, max %s "
+      "us\n",
+      WithRange(f.tightRate, "%.0f").c_str(), WithRange(f.tightCpuPerAddUs, "%.1f").c_str(),
+      WithRange(f.tightCalls, "%.1f").c_str(), WithRange(f.tightP99Us, "%.0f").c_str(),
+      WithRange(f.tightMaxUs, "%.0f").c_str());
+  std::printf("  rate / the lone rate (wall): %s; lone CPU an add / their CPU an add: %s (bar 0.90: %s)\n",
+              WithRange(f.rateRatio).c_str(), WithRange(f.cpuRatio).c_str(),
+              rate >= 0.9 && cpu >= 0.9 ? "met" : "NOT met");
   std::filesystem::remove_all(Directory());
   benchmark::Shutdown();
   return 0;

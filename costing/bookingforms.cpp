@@ -62,10 +62,10 @@ bool RunRemoveForm(ShortStr& number) {
 }
 
 // The browser with the list's column titles as its header.
-void ShowBookList(const ShortStr& head, const std::vector<ShortStr>& lines) {
+void ShowBookList(const ShortStr& head, std::size_t count, const std::function<ShortStr(std::size_t)>& line) {
   auto& g = masterdata::browserGlobals();
   g.headerText = head;
-  masterdata::PickListLine(plat::Application::instance().mainForm(), "RA-Buch", lines, {}, 1, 25);
+  masterdata::PickListLine(plat::Application::instance().mainForm(), "RA-Buch", count, line, {}, 1, 25);
 }
 
 }  // namespace

@@ -164,10 +164,11 @@ void ListInvoiceBook() {
   }
   const std::vector<std::size_t> entries = SortedInvoiceBookEntries(book, params);
   if (params.list) {
-    std::vector<ShortStr> lines;
-    lines.reserve(entries.size());
-    for (std::size_t n : entries) lines.push_back(FormatInvoiceBookLine(book, n));
-    if (dialogs.showList) dialogs.showList(kInvoiceBookListHead, lines);
+    // A book of a million entries would make a million lines that no one
+    // scrolls to: each is made when the list shows it.
+    if (dialogs.showList)
+      dialogs.showList(kInvoiceBookListHead, entries.size(),
+                       [&](std::size_t i) { return FormatInvoiceBookLine(book, entries[i]); });
   } else {
     PrintBook(book, entries);
   }

@@ -25,8 +25,11 @@ struct InvoiceBookPrintParams {
 struct InvoiceBookCommandDialogs {
   std::function<bool(InvoiceBookPrintParams&)> printBook;  // TR_DRUCK2
   std::function<bool(ShortStr& number)> removeInvoice;     // TR_ENTFERNEN
-  // The pick list: its head line and its lines.
-  std::function<void(const ShortStr& head, const std::vector<ShortStr>& lines)> showList;
+  // The pick list: its head line and its `count` lines, each made by `line`
+  // (0-based) when the list shows it.
+  std::function<void(const ShortStr& head, std::size_t count,
+                     const std::function<ShortStr(std::size_t)>& line)>
+      showList;
 };
 InvoiceBookCommandDialogs& invoiceBookCommandDialogs();
 

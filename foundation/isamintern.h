@@ -149,6 +149,7 @@ struct NetBlock {
   uint32_t announced = 0;       // parts this write lock's change told the other stations of
   bool deadChange = false;      // the last refresh met the update marker of a change nobody finished
   std::chrono::steady_clock::time_point lastWriteTurn{};  // when this fileblock last had the write lock
+  std::chrono::steady_clock::time_point runStart{};       // when its present run of write locks began
 };
 
 // The before-image journal of a set: while a change is under way, the old

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <thread>
 #include <vector>
 
 #include "foundation/isamintern.h"
@@ -268,25 +267,22 @@ bool RollBackChange(IsamFileBlock* fb) {
 // Two bytes beyond every region of the set, which no station writes, make the
 // write lock fair. A station claiming the rows holds the due byte (shared, so
 // several can) while it waits blocked for them, and while another holds it
-// no station takes the rows at once: the kernel hands them on to the claims
-// in the order they came. The line byte orders the stations that are busy
-// with a run of changes: the one holding it is next, the others wait for it.
+// no station takes the rows at once: the kernel hands them on to the claims.
+// The line byte orders the stations that are busy with a run of changes: the
+// one holding it is next, the others wait for it. Every wait is a lock call
+// blocked until the holder lets go or the limit is reached, so the next
+// station has the lock the moment it is free: no turn waits on a sleep.
 constexpr int64_t kDueOffset = kWriteQueueOffset;
 constexpr int64_t kLineOffset = kWriteQueueOffset + 1;
 
 // A station back for the rows this soon after its last turn is busy with a
-// run of changes, and so most likely is the station it finds holding them.
-// Handing the rows on costs more than many changes (wake-ups, the changed
-// headers and dropped pages read again, caches filled afresh), so such a
-// station, next in line, lets the holder keep them for a while before it
-// claims them, and looks every so often whether the holder has finished.
+// run of changes. Handing the rows on costs more than many changes (the
+// changed headers and dropped pages read again, caches filled afresh), so
+// such a station keeps them for a run even when others claim them; they
+// wait blocked in their lock calls and have the rows the moment the run
+// ends. After its run a busy station queues in line.
 constexpr auto kStraightBack = std::chrono::microseconds(500);
 constexpr auto kHoldersRun = std::chrono::milliseconds(1);
-constexpr auto kLookStep = std::chrono::microseconds(150);
-// A busy station whose run is over goes to the end of the line: it joins only
-// once the stations woken in line have had time to move up, since the line
-// byte is free for a moment whenever the next moves up.
-constexpr auto kLineMovesUp = std::chrono::microseconds(200);
 
 using LockClock = std::chrono::steady_clock;
 
@@ -299,32 +295,6 @@ bool ClaimedElsewhere(IsamFileBlock* fb) {
   return plat::RegionLockedByOther(fb->network, kDueOffset, 1, plat::LockKind::Exclusive);
 }
 
-bool RowsHeldElsewhere(IsamFileBlock* fb) {
-  return plat::RegionLockedByOther(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb));
-}
-
-// The rows, if their holder has finished and no other station claims them:
-// they are free now and still free a moment later (a holder in a run takes
-// them back within microseconds).
-bool TakeRowsLetGo(IsamFileBlock* fb) {
-  if (RowsHeldElsewhere(fb)) return false;
-  const LockClock::time_point moment = LockClock::now() + std::chrono::microseconds(5);
-  while (LockClock::now() < moment) {
-  }
-  return !RowsHeldElsewhere(fb) && !ClaimedElsewhere(fb) &&
-         LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb), 0);
-}
-
-// Next in line: the holder's run, until `until` or until it has finished.
-bool AwaitHoldersRun(IsamFileBlock* fb, LockClock::time_point until) {
-  for (;;) {
-    if (TakeRowsLetGo(fb)) return true;
-    const LockClock::time_point now = LockClock::now();
-    if (now >= until) return false;
-    std::this_thread::sleep_for(std::min<LockClock::duration>(kLookStep, until - now));
-  }
-}
-
 // The rows, blocked in the lock call until their holder lets go, under the
 // due byte.
 bool ClaimRows(IsamFileBlock* fb, LockClock::time_point deadline) {
@@ -335,30 +305,32 @@ bool ClaimRows(IsamFileBlock* fb, LockClock::time_point deadline) {
 }
 
 // The write lock, fair between stations: free rows are taken at once unless
-// another station has claimed them; otherwise the station claims them, a busy
-// one after its wait in line. No wait goes beyond the limit for all rows.
+// another station has claimed them and this station's run is over; otherwise
+// the station claims them, a busy one after its wait in line. No wait goes
+// beyond the limit for all rows.
 bool LockAllRowsInTurn(IsamFileBlock* fb) {
   if (engine().lockType == kNoLockMethod) return true;
   NetBlock& net = Net(fb);
   const LockClock::time_point asked = LockClock::now();
   const LockClock::time_point deadline = asked + std::chrono::milliseconds(isamSettings().timing.fileLimitMs);
   const bool straightBack = asked - net.lastWriteTurn < kStraightBack;
-  if (!ClaimedElsewhere(fb) && LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb), 0)) {
+  const bool inRun = straightBack && asked - net.runStart < kHoldersRun;
+  if ((inRun || !ClaimedElsewhere(fb)) &&
+      LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb), 0)) {
+    if (!straightBack) net.runStart = asked;
     net.lastWriteTurn = asked;
     return true;
   }
   bool locked = false;
   // A read-only handle cannot hold the line byte; it claims the rows at once.
   if (straightBack && !fb->readOnly) {
-    std::this_thread::sleep_until(std::min(deadline, LockClock::now() + kLineMovesUp));
     if (!LockRegion(fb->network, kLineOffset, 1, plat::LockKind::Exclusive, MsLeft(deadline))) return false;
-    locked =
-        AwaitHoldersRun(fb, std::min(deadline, LockClock::now() + kHoldersRun)) || ClaimRows(fb, deadline);
+    locked = ClaimRows(fb, deadline);
     ReleaseRegion(fb->network, kLineOffset, 1);
   } else {
     locked = ClaimRows(fb, deadline);
   }
-  if (locked) net.lastWriteTurn = LockClock::now();
+  if (locked) net.lastWriteTurn = net.runStart = LockClock::now();
   return locked;
 }
 

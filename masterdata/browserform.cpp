@@ -1,6 +1,7 @@
 #include "masterdata/browserform.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "foundation/helpers.h"
 #include "masterdata/masterseams.h"
@@ -275,21 +276,27 @@ bool ShowBrowserArray(plat::Component* owner, BrowserLineCallback callback, int3
 
 int PickListLine(plat::Component* owner, const ShortStr& caption, const std::vector<ShortStr>& lines,
                  const ShortStr& buttonCaption, int firstRow, int lastRow) {
-  if (lines.empty()) return -1;
+  return PickListLine(
+      owner, caption, lines.size(), [&lines](std::size_t i) { return lines[i]; }, buttonCaption, firstRow,
+      lastRow);
+}
+
+int PickListLine(plat::Component* owner, const ShortStr& caption, std::size_t count,
+                 const PickLineMaker& line, const ShortStr& buttonCaption, int firstRow, int lastRow) {
+  if (count == 0) return -1;
+  const auto total = static_cast<int32_t>(std::min<std::size_t>(count, INT32_MAX));
   auto& g = browserGlobals();
   g.buttonCaptions[2] = buttonCaption;
   g.longTextAvailable = false;
-  const auto line = [&lines](int index, const std::vector<BrowserEntry>& page) {
+  const auto shown = [&line, total](int index, const std::vector<BrowserEntry>& page) {
     const IsamRef ordinal = page[index - 1].ref;
-    return ordinal >= 1 && ordinal <= static_cast<IsamRef>(lines.size()) ? lines[ordinal - 1] : ShortStr();
+    return ordinal >= 1 && ordinal <= total ? line(static_cast<std::size_t>(ordinal - 1)) : ShortStr();
   };
   int32_t ordinal = 0;
-  ShowBrowserArray(owner, line, static_cast<int32_t>(lines.size()), 1, firstRow, 80, lastRow, ListColours{},
-                   caption, ordinal, 0);
+  ShowBrowserArray(owner, shown, total, 1, firstRow, 80, lastRow, ListColours{}, caption, ordinal, 0);
   g.buttonCaptions[2].clear();
   if (g.resultCode == 22) return -2;
-  if (g.resultCode != kBrowserChoose || ordinal < 1 || ordinal > static_cast<int32_t>(lines.size()))
-    return -1;
+  if (g.resultCode != kBrowserChoose || ordinal < 1 || ordinal > total) return -1;
   return ordinal - 1;
 }
 

@@ -4,6 +4,8 @@
 // the scroll bar, the buttons and the search line. And the front end that
 // opens it (ShowBrowserList, ShowBrowserListMain, ShowBrowserArray).
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -83,5 +85,11 @@ bool ShowBrowserArray(plat::Component* owner, BrowserLineCallback callback, int3
 // stands on screen rows firstRow..lastRow.
 int PickListLine(plat::Component* owner, const ShortStr& caption, const std::vector<ShortStr>& lines,
                  const ShortStr& buttonCaption = {}, int firstRow = 5, int lastRow = 20);
+// The same over `count` lines made by `line` (0-based) when the list shows
+// them: a long list costs only the lines that come on screen.
+using PickLineMaker = std::function<ShortStr(std::size_t index)>;
+int PickListLine(plat::Component* owner, const ShortStr& caption, std::size_t count,
+                 const PickLineMaker& line, const ShortStr& buttonCaption = {}, int firstRow = 5,
+                 int lastRow = 20);
 
 }  // namespace masterdata

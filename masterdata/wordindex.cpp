@@ -38,7 +38,9 @@ IsamFileBlock* MasterBlockOf(WordIndexKind kind) {
 // read ends it, and references outside the master file are skipped.
 class RunReader {
  public:
-  RunReader(WordIndexState& state, const WordIndexPiece& piece) : state_(state) {
+  RunReader(WordIndexState& state, const WordIndexPiece& piece, std::vector<int32_t>& block)
+      : state_(state), block_(block) {
+    block_.clear();
     const int64_t start = std::max<int64_t>(0, piece.start);
     next_ = start;
     remaining_ = std::clamp<int64_t>(piece.count, 0, std::max<int64_t>(0, state.referenceCount - start));
@@ -87,7 +89,7 @@ class RunReader {
   bool Valid(IsamRef ref) const { return ref >= 1 && (state_.masterSlots == 0 || ref <= state_.masterSlots); }
 
   WordIndexState& state_;
-  std::vector<int32_t> block_;
+  std::vector<int32_t>& block_;
   std::size_t pos_ = 0;
   int64_t next_ = 0, remaining_ = 0;
 };
@@ -215,9 +217,11 @@ void CloseWordIndex() {
   s.open = false;
 }
 
-WordIndexResult FindWordIndexHits(const ShortStr& text) {
-  WordIndexResult result;
+const WordIndexResult& FindWordIndexHits(const ShortStr& text) {
   auto& s = wordIndexState();
+  WordIndexResult& result = s.result;
+  result.hits.clear();
+  result.searched = result.tooMany = false;
   const auto texts = SearchPieces(normaliseSearchWord(text));
   if (texts.empty() || !s.open) return result;
   result.searched = true;
@@ -226,7 +230,7 @@ WordIndexResult FindWordIndexHits(const ShortStr& text) {
   std::stable_sort(pieces.begin(), pieces.end(),
                    [](const WordIndexPiece& a, const WordIndexPiece& b) { return a.count < b.count; });
   if (pieces.front().count == 0) return result;
-  RunReader first(s, pieces.front());
+  RunReader first(s, pieces.front(), s.firstBlock);
   // A single piece lists the start of its run; several pieces are
   // intersected over their whole runs, so every listed record holds every
   // piece and a cut list says so.
@@ -235,7 +239,7 @@ WordIndexResult FindWordIndexHits(const ShortStr& text) {
   for (IsamRef ref = 0; result.hits.size() < firstLimit && first.next(ref);) result.hits.push_back(ref);
   for (std::size_t p = 1; p < pieces.size() && !result.hits.empty(); ++p) {
     // Both lists are sorted: each side leaps to the other's next value.
-    RunReader run(s, pieces[p]);
+    RunReader run(s, pieces[p], s.runBlock);
     auto& hits = result.hits;
     std::size_t kept = 0;
     std::size_t i = 0;

@@ -53,6 +53,12 @@ ShortStr normaliseSearchWord(const ShortStr& text);
 // words their first and last four; at most 15, the surplus dropped.
 std::vector<ShortStr> SearchPieces(const ShortStr& folded);
 
+struct WordIndexResult {
+  std::vector<IsamRef> hits;
+  bool searched = false;  // false: no piece to search
+  bool tooMany = false;   // more than 15000 common hits: the first 15000 stand
+};
+
 struct WordIndexState {
   foundation::IsamFileBlock* index = nullptr;
   plat::File references;
@@ -60,6 +66,11 @@ struct WordIndexState {
   int32_t masterSlots = 0;     // references above this are skipped; 0: not checked
   int listNumber = 0;
   bool open = false;
+  // Kept from search to search, so that a search finds its memory in place
+  // instead of asking the heap for it (and giving it back) each time: the
+  // last result and the blocks the runs are read into.
+  WordIndexResult result;
+  std::vector<int32_t> firstBlock, runBlock;
 };
 WordIndexState& wordIndexState();
 
@@ -68,15 +79,11 @@ WordIndexState& wordIndexState();
 bool OpenWordIndex(WordIndexKind kind);
 void CloseWordIndex();
 
-struct WordIndexResult {
-  std::vector<IsamRef> hits;
-  bool searched = false;  // false: no piece to search
-  bool tooMany = false;   // more than 15000 common hits: the first 15000 stand
-};
 // Looks the pieces up and intersects their whole runs, rarest first; shows
 // "Schnittmenge zu groß!" when more than 15000 records hold every piece and
 // keeps the first 15000. A single piece gives its first 15000, no notice.
-WordIndexResult FindWordIndexHits(const ShortStr& text);
+// The result stays valid until the next search.
+const WordIndexResult& FindWordIndexHits(const ShortStr& text);
 
 // Writes an index pair from (piece, reference) pairs: pieces folded by
 // the caller, runs sorted and without repeats. For the demo, tests and

@@ -54,7 +54,7 @@ void SearchWordIndex(plat::Component* owner, const ShortStr& text, BrowserLineCa
                      ShortStr& result) {
   auto& g = browserGlobals();
   ClearMarkList(markList);
-  const auto found = FindWordIndexHits(text);
+  const auto& found = FindWordIndexHits(text);
   if (!found.searched) return;
   if (found.hits.empty()) {
     foundation::ShowNoticeFor(dynamic_cast<plat::Control*>(owner),

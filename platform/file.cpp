@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/filecalls.h"
 #include "platform/filetap.h"
 #include "platform/paths.h"
 
@@ -18,8 +19,12 @@ namespace plat {
 
 namespace {
 std::atomic<uint64_t> bytesRead{0};
+std::atomic<uint64_t> readCalls{0}, writeCalls{0}, lockCalls{0}, syncCalls{0};
 void CountRead(std::size_t n) {
   bytesRead.fetch_add(n, std::memory_order_relaxed);
+}
+void CountCall(std::atomic<uint64_t>& calls) {
+  calls.fetch_add(1, std::memory_order_relaxed);
 }
 
 struct Tap {
@@ -63,6 +68,15 @@ void ShiftDeviceNumbers(uint64_t by) {
 
 uint64_t FileBytesRead() {
   return bytesRead.load(std::memory_order_relaxed);
+}
+
+FileCallCounts FileCalls() {
+  return {readCalls.load(std::memory_order_relaxed), writeCalls.load(std::memory_order_relaxed),
+          lockCalls.load(std::memory_order_relaxed), syncCalls.load(std::memory_order_relaxed)};
+}
+
+void CountLockCall() {
+  CountCall(lockCalls);
 }
 
 int DosIoCode(int err) {
@@ -202,6 +216,7 @@ bool File::readAt(int64_t offset, void* buf, std::size_t n) {
   if (fd_ < 0) return fail(EBADF);
   auto* p = static_cast<char*>(buf);
   while (lastRead_ < n) {
+    CountCall(readCalls);
     const ssize_t r = ::pread(fd_, p + lastRead_, n - lastRead_, offset + static_cast<int64_t>(lastRead_));
     if (r < 0) {
       if (errno == EINTR) continue;
@@ -224,6 +239,7 @@ bool File::writeAt(int64_t offset, const void* buf, std::size_t n) {
   const auto* p = static_cast<const char*>(buf);
   std::size_t done = 0;
   while (done < n) {
+    CountCall(writeCalls);
     const ssize_t w = ::pwrite(fd_, p + done, n - done, offset + static_cast<int64_t>(done));
     if (w < 0) {
       if (errno == EINTR) continue;
@@ -255,6 +271,7 @@ bool File::writeAt(int64_t offset, const Piece* pieces, int count) {
     for (int at = 0;;) {
       while (at < n && io[at].iov_len == 0) ++at;
       if (at == n) break;
+      CountCall(writeCalls);
       const ssize_t w = ::pwritev(fd_, io + at, n - at, offset);
       if (w < 0) {
         if (errno == EINTR) continue;
@@ -282,6 +299,7 @@ int64_t File::readUpTo(int64_t offset, void* buf, std::size_t n) {
   if (fd_ < 0) return fail(EBADF), -1;
   auto* p = static_cast<char*>(buf);
   while (lastRead_ < n) {
+    CountCall(readCalls);
     const ssize_t r = ::pread(fd_, p + lastRead_, n - lastRead_, offset + static_cast<int64_t>(lastRead_));
     if (r < 0) {
       if (errno == EINTR) continue;
@@ -376,7 +394,10 @@ bool File::truncate(int64_t length) {
 bool File::flush() {
   if (fd_ < 0) return fail(EBADF);
   if (const int err = Tapped(FileEvent::Kind::Sync, path_, 0)) return fail(err);
-  if (tap().syncs && ::fdatasync(fd_) != 0) return fail(errno);
+  if (!tap().syncs) return true;
+  // Counted only when the disk is really asked to sync.
+  CountCall(syncCalls);
+  if (::fdatasync(fd_) != 0) return fail(errno);
   return true;
 }
 
@@ -397,6 +418,7 @@ bool OfdLock(const File& f, short type, int64_t offset, int64_t length, int cmd,
   fl.l_start = offset;
   fl.l_len = length;
   fl.l_pid = 0;  // required for OFD locks
+  CountCall(lockCalls);
   if (::fcntl(f.fd(), cmd, &fl) != 0) {
     if (err) *err = errno;
     return false;

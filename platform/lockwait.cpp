@@ -11,6 +11,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/filecalls.h"
+
 namespace plat {
 
 namespace {
@@ -43,6 +45,7 @@ bool BlockingLock(const File& f, LockKind kind, int64_t offset, int64_t length, 
   fl.l_whence = SEEK_SET;
   fl.l_start = offset;
   fl.l_len = length;
+  CountLockCall();
   err = ::fcntl(f.fd(), F_OFD_SETLKW, &fl) == 0 ? 0 : errno;
   return err == 0;
 }

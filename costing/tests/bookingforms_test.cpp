@@ -61,7 +61,8 @@ TEST_F(BookingFormsTest, TFRABuch2TakesTheEditedDueDateAndCostCentre) {
 
 TEST_F(BookingFormsTest, TR_DRUCK2KeepsItsTwoChoicesApart) {
   InvoiceBookPrintParams seen;
-  invoiceBookCommandDialogs().showList = [](const ShortStr&, const std::vector<ShortStr>&) {};
+  invoiceBookCommandDialogs().showList = [](const ShortStr&, std::size_t,
+                                            const std::function<ShortStr(std::size_t)>&) {};
   boxes_.onForm("TR_DRUCK2", [&](plat::Form& f) {
     EXPECT_TRUE(dynamic_cast<plat::RadioButton&>(plat::ui::requireTag(f, 102)).checked());
     EXPECT_TRUE(dynamic_cast<plat::RadioButton&>(plat::ui::requireTag(f, 105)).checked());

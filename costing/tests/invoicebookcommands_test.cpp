@@ -38,9 +38,11 @@ class InvoiceBookCommandsTest : public testing::InvoiceTest {
       number = remove_;
       return true;
     };
-    d.showList = [this](const ShortStr& head, const std::vector<ShortStr>& lines) {
+    d.showList = [this](const ShortStr& head, std::size_t count,
+                        const std::function<ShortStr(std::size_t)>& line) {
       listHead_ = head;
-      listed_ = lines;
+      listed_.clear();
+      for (std::size_t i = 0; i < count; ++i) listed_.push_back(line(i));
     };
   }
   void TearDown() override {

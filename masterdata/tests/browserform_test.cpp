@@ -195,6 +195,27 @@ TEST_F(BrowserFormTest, ALineListAnswersTheIndexTheButtonOrNothing) {
   EXPECT_EQ(PickListLine(nullptr, "Gruppen", {}), -1);
 }
 
+TEST_F(BrowserFormTest, ALongLineListMakesOnlyTheLinesItShows) {
+  std::size_t made = 0;
+  const auto line = [&made](std::size_t i) {
+    ++made;
+    return ShortStr("Zeile ") + std::to_string(i);
+  };
+  plat::ModalScript script;
+  script.onForm("TBrowser", [](plat::Form& f) {
+    static_cast<plat::Control*>(f.findComponent("Crt1"))->setFocus();
+    plat::ui::pump();
+    plat::ui::key(plat::VK_NEXT);
+    plat::ui::key(plat::VK_DOWN);
+    plat::ui::key(plat::VK_RETURN);
+  });
+  const int chosen = PickListLine(nullptr, "Buch", 1000000, line);
+  EXPECT_GT(chosen, 0);
+  EXPECT_LT(chosen, 100);
+  EXPECT_GT(made, 0u);
+  EXPECT_LT(made, 1000u) << "the list made lines no page showed";
+}
+
 TEST(MarkListTest, TheFirstMarkIsTakenAndTheOthersMoveUp) {
   ResetBrowserGlobals();
   auto& marks = browserGlobals().markLists[2];

@@ -91,6 +91,24 @@ TEST_F(WordIndexTest, MergesRunsAcrossBlocks) {
   EXPECT_FALSE(Search("a b").searched);
 }
 
+TEST_F(WordIndexTest, SearchesKeepTheirMemoryAndGiveFreshResults) {
+  Build({{"ROHR", Range(1, 40000)}, {"KUPF", Range(30001, 60000)}, {"MESS", {7, 35000}}});
+  ASSERT_TRUE(OpenWordIndex(WordIndexKind::Articles));
+  const WordIndexResult& wide = FindWordIndexHits("Rohr Kupf");
+  ASSERT_EQ(wide.hits.size(), 10000u);
+  const IsamRef* hitList = wide.hits.data();
+  const int32_t* blocks[] = {wordIndexState().firstBlock.data(), wordIndexState().runBlock.data()};
+  const WordIndexResult& narrow = FindWordIndexHits("Mess Rohr");
+  EXPECT_EQ(narrow.hits, (std::vector<IsamRef>{7, 35000}));
+  EXPECT_FALSE(narrow.tooMany);
+  // The second search found the hit list and both block buffers in place.
+  EXPECT_EQ(narrow.hits.data(), hitList);
+  EXPECT_EQ(wordIndexState().firstBlock.data(), blocks[0]);
+  EXPECT_EQ(wordIndexState().runBlock.data(), blocks[1]);
+  EXPECT_TRUE(FindWordIndexHits("Zink").hits.empty());
+  EXPECT_TRUE(FindWordIndexHits("Zink").searched);
+}
+
 TEST_F(WordIndexTest, EveryPieceIsAppliedOverWholeRuns) {
   const auto where = [](IsamRef from, IsamRef to, auto keep) {
     std::vector<IsamRef> refs;

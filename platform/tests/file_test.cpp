@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/filecalls.h"
+#include "platform/filetap.h"
+#include "platform/lockwait.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace plat {
@@ -60,6 +63,41 @@ TEST(File, AMissingDirectoryIsPathNotFound) {
     EXPECT_FALSE(file.createOrOpenExisting(c.path)) << c.name;
     EXPECT_EQ(file.dosError(), 3) << c.name;
   }
+}
+
+// Every read, write, flush and lock call through the file layer is counted
+// once, and a gathered write of many pieces as the calls it took; a flush
+// while data syncs are switched off makes no call and counts none.
+TEST(File, CountsItsSystemCalls) {
+  testkit::TempDir dir;
+  struct DiskSyncsOn {  // test runs keep them off
+    DiskSyncsOn() { SetDiskSyncs(true); }
+    ~DiskSyncsOn() { SetDiskSyncs(false); }
+  } syncsOn;
+  File file;
+  ASSERT_TRUE(file.create(dir / "zaehler.dat"));
+  const FileCallCounts before = FileCalls();
+  char bytes[64] = {};
+  const File::Piece pieces[] = {{bytes, 10}, {bytes, 20}, {bytes, 30}};
+  ASSERT_TRUE(file.writeAt(0, bytes, sizeof bytes));
+  ASSERT_TRUE(file.writeAt(64, pieces, 3));
+  ASSERT_TRUE(file.readAt(0, bytes, 32));
+  EXPECT_EQ(file.readUpTo(100, bytes, 64), 24);
+  ASSERT_TRUE(file.flush());
+  ASSERT_TRUE(TryLockRegion(file, 0, 1, LockKind::Exclusive));
+  ASSERT_TRUE(LockRegionWaitFor(file, 1, 1, LockKind::Shared, 10));
+  ASSERT_TRUE(UnlockRegion(file, 0, 2));
+  const FileCallCounts after = FileCalls();
+  EXPECT_EQ(after.writes - before.writes, 2u);
+  EXPECT_EQ(after.reads - before.reads, 3u);  // the read up to the end needs a second call to see it
+  EXPECT_EQ(after.syncs - before.syncs, 1u);
+  EXPECT_EQ(after.locks - before.locks, 3u);
+  EXPECT_EQ(after.readsAndWrites() - before.readsAndWrites(), 5u);
+  EXPECT_EQ(after.total() - before.total(), 9u);
+
+  SetDiskSyncs(false);
+  ASSERT_TRUE(file.flush());
+  EXPECT_EQ(FileCalls().syncs, after.syncs);
 }
 
 // Pieces of memory written back to back as one write: more pieces than one

@@ -156,7 +156,10 @@ TEST_F(SampleInstallTest, TheInvoiceIsBookedOnceAndInTheCustomersHistory) {
     return true;
   };
   std::vector<ShortStr> listed;
-  dialogs.showList = [&listed](const ShortStr&, const std::vector<ShortStr>& lines) { listed = lines; };
+  dialogs.showList = [&listed](const ShortStr&, std::size_t count,
+                               const std::function<ShortStr(std::size_t)>& line) {
+    for (std::size_t i = 0; i < count; ++i) listed.push_back(line(i));
+  };
   costing::RunInvoiceBookCommand('d');
   dialogs = costing::InvoiceBookCommandDialogs{};
   ASSERT_EQ(listed.size(), 1u);

@@ -1,0 +1,19 @@
+#pragma once
+// The system calls made through the platform's file layer so far by this
+// process, all files together: what a caller that should make few can be
+// measured by.
+
+#include <cstdint>
+
+namespace plat {
+
+struct FileCallCounts {
+  uint64_t reads = 0, writes = 0, locks = 0, syncs = 0;
+  uint64_t readsAndWrites() const { return reads + writes; }
+  uint64_t total() const { return reads + writes + locks + syncs; }
+};
+FileCallCounts FileCalls();
+// Counts one lock call made outside File (the bounded lock wait).
+void CountLockCall();
+
+}  // namespace plat
