@@ -152,7 +152,11 @@ void ConversionAndCopy(benchmark::State& state) {
     if (!copied) state.SkipWithError("copy failed");
   }
 }
-BENCHMARK(ConversionAndCopy)->Iterations(1)->Repetitions(kRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ConversionAndCopy)
+    ->Iterations(1)
+    ->Repetitions(kRuns)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 struct Spread {
   double median = 0, low = 0, high = 0;
@@ -174,8 +178,8 @@ void Report() {
     const Spread conversion = SpreadOf("conversion", field), copy = SpreadOf("copy", field);
     const double ratio = copy.median > 0 ? conversion.median / copy.median : 0;
     std::printf("%s conversion %.1f ms (%.1f-%.1f), copy %.1f ms (%.1f-%.1f): %.2f x (bar %.1f, %s)\n", what,
-                conversion.median, conversion.low, conversion.high, copy.median, copy.low, copy.high, ratio, kBar,
-                ratio > 0 && ratio <= kBar ? "met" : "missed");
+                conversion.median, conversion.low, conversion.high, copy.median, copy.low, copy.high, ratio,
+                kBar, ratio > 0 && ratio <= kBar ? "met" : "missed");
   }
 }
 

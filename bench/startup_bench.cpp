@@ -52,7 +52,8 @@ Start Run(const std::vector<std::string>& argv, const fs::path& directory, bool 
     if (::chdir(directory.c_str()) != 0) ::_exit(97);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (idleExit) ::setenv(plat::kExitWhenIdleVariable, "1", 1);
-    if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr)
+    if (std::freopen("/dev/null", "w", stdout) == nullptr ||
+        std::freopen("/dev/null", "w", stderr) == nullptr)
       ::_exit(96);
     ::execv(args[0], args.data());
     ::_exit(95);
@@ -135,9 +136,10 @@ Spread Of(const std::string& program, double Start::*field) {
 void Report() {
   const auto line = [](const char* what, const Spread& qov, const Spread& minimal) {
     const double ratio = minimal.median > 0 ? qov.median / minimal.median : 0;
-    std::printf("%-4s qov %.1f ms (%.1f-%.1f), minimal Qt window %.1f ms (%.1f-%.1f): %.2f x (bar %.1f, %s)\n",
-                what, qov.median, qov.low, qov.high, minimal.median, minimal.low, minimal.high, ratio, kBar,
-                ratio > 0 && ratio <= kBar ? "met" : "missed");
+    std::printf(
+        "%-4s qov %.1f ms (%.1f-%.1f), minimal Qt window %.1f ms (%.1f-%.1f): %.2f x (bar %.1f, %s)\n", what,
+        qov.median, qov.low, qov.high, minimal.median, minimal.low, minimal.high, ratio, kBar,
+        ratio > 0 && ratio <= kBar ? "met" : "missed");
   };
   std::printf("\nStart to an idle main window, medians of %zu and %zu fresh processes (range):\n",
               Starts("qov").size(), Starts("minimal").size());

@@ -1,7 +1,8 @@
 #include "platform/idleexit.h"
 
 #include <QAbstractEventDispatcher>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QWidget>
 #include <cstdlib>
 
 namespace plat {
@@ -13,6 +14,16 @@ void ExitWhenFirstIdleIfAsked() {
   QObject::connect(
       QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, qApp,
       [] { QCoreApplication::exit(0); }, Qt::SingleShotConnection);
+}
+
+int RunMinimalWindow(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QWidget window;
+  window.resize(640, 480);
+  window.setWindowTitle("Fenster");
+  window.show();
+  ExitWhenFirstIdleIfAsked();
+  return QApplication::exec();
 }
 
 }  // namespace plat

@@ -12,4 +12,8 @@ inline constexpr const char* kExitWhenIdleVariable = "TRELMOSKAR_EXIT_WHEN_IDLE"
 // Call once the main window is shown, before the event loop runs.
 void ExitWhenFirstIdleIfAsked();
 
+// The reference of such a measurement: the least a Qt program does to show
+// one window, run as a program's main and ended by the same hook.
+int RunMinimalWindow(int argc, char** argv);
+
 }  // namespace plat
