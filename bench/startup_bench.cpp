@@ -86,34 +86,37 @@ std::vector<Start>& Starts(const std::string& program) {
   return starts[program];
 }
 
-void Measure(benchmark::State& state, const std::string& program, const std::vector<std::string>& argv,
-             const fs::path& directory) {
+// One start of `program`, kept with the others; false when it failed.
+bool StartOnce(benchmark::State& state, const std::string& program, const std::vector<std::string>& argv,
+               const fs::path& directory) {
+  const Start start = Run(argv, directory, true);
+  if (!start.ok) {
+    state.SkipWithError((program + " did not start and end cleanly").c_str());
+    return false;
+  }
+  Starts(program).push_back(start);
+  return true;
+}
+
+// Each run one fresh start of the minimal window and then one of qov, so
+// that both see the same load of the machine; the run's time is qov's.
+void QovAndMinimalWindow(benchmark::State& state) {
+  const fs::path demo = Demo();
   for (auto _ : state) {
-    const Start start = Run(argv, directory, true);
-    if (!start.ok) {
-      state.SkipWithError((program + " did not start and end cleanly").c_str());
+    if (!StartOnce(state, "minimal", {(BuildDirectory() / "bench" / "minimal_qt_window").string()}, "/tmp") ||
+        !StartOnce(state, "qov",
+                   {(BuildDirectory() / "apps" / "qov").string(), (demo / "ANGEBOTE" / "demo.qov").string()},
+                   demo))
       return;
-    }
-    state.SetIterationTime(start.wall);
-    state.counters["cpu_ms"] = start.cpu * 1e3;
-    Starts(program).push_back(start);
+    state.SetIterationTime(Starts("qov").back().wall);
+    state.counters["cpu_ms"] = Starts("qov").back().cpu * 1e3;
   }
 }
-
-void Qov(benchmark::State& state) {
-  const fs::path demo = Demo();
-  Measure(state, "qov",
-          {(BuildDirectory() / "apps" / "qov").string(), (demo / "ANGEBOTE" / "demo.qov").string()}, demo);
-}
-
-void MinimalWindow(benchmark::State& state) {
-  Measure(state, "minimal", {(BuildDirectory() / "bench" / "minimal_qt_window").string()}, "/tmp");
-}
-
-// Each start one iteration of its own repetition, so that every run is a
-// fresh process measured once.
-BENCHMARK(MinimalWindow)->Iterations(1)->Repetitions(kRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Qov)->Iterations(1)->Repetitions(kRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(QovAndMinimalWindow)
+    ->Iterations(1)
+    ->Repetitions(kRuns)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 struct Spread {
   double median = 0, low = 0, high = 0;
