@@ -158,5 +158,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   Report();
+  if (!Starts("qov").empty()) fs::remove_all(Demo().parent_path());
   return 0;
 }
