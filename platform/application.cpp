@@ -12,6 +12,7 @@
 
 #include "platform/control.h"
 #include "platform/form.h"
+#include "platform/idleexit.h"
 #include "platform/internal.h"
 #include "platform/messagebox.h"
 #include "platform/qtbridge.h"
@@ -93,6 +94,7 @@ Application& Application::instance() {
 int Application::run(Form& mainForm) {
   mainForm_ = &mainForm;
   mainForm.show();
+  ExitWhenFirstIdleIfAsked();
   return QApplication::exec();
 }
 

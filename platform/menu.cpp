@@ -103,19 +103,25 @@ void MenuItem::notifyChanged() {
   if (root->changed) root->changed();
 }
 
+// A setting that changes nothing leaves the menu bar as it is: the program
+// sets its items' states in bulk, and each change builds the bar anew.
 void MenuItem::setCaption(AnsiString c) {
+  if (c == caption_) return;
   caption_ = std::move(c);
   notifyChanged();
 }
 void MenuItem::setEnabled(bool on) {
+  if (on == enabled_) return;
   enabled_ = on;
   notifyChanged();
 }
 void MenuItem::setVisible(bool on) {
+  if (on == visible_) return;
   visible_ = on;
   notifyChanged();
 }
 void MenuItem::setChecked(bool on) {
+  if (on == checked_) return;
   checked_ = on;
   notifyChanged();
 }

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QGuiApplication>
+#include <QMenuBar>
+#include <QPointer>
 #include <QStyleHints>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -148,6 +152,33 @@ TEST(MenuTest, MenuBarAcceleratorsRunItemsWithAlt) {
   ui::pump();
   ui::key('E', kAlt);
   EXPECT_EQ(ended, 1);
+  f.hide();
+}
+
+// The program sets its items' states in bulk at start and after commands: a
+// setting that changes nothing leaves the bar as it is instead of building
+// all its menus anew; a real change still shows.
+TEST(MenuTest, SettingAnItemToItsOwnStateLeavesTheBarAsItIs) {
+  Form f(nullptr);
+  MainMenu bar(&f);
+  MenuItem* file = bar.items().add("&Datei", 0);
+  MenuItem* item = file->add("&Neu", 11);
+  item->setChecked(true);
+  f.setMenu(&bar);
+  f.show();
+  ui::pump();
+  ASSERT_FALSE(bar.rows().empty());
+  ASSERT_FALSE(bar.rows()[0]->actions().empty());
+  const QPointer<QAction> shown = bar.rows()[0]->actions()[0];
+  for (const auto& sameState : std::vector<std::function<void()>>{
+           [&] { item->setEnabled(true); }, [&] { item->setVisible(true); }, [&] { item->setChecked(true); },
+           [&] { item->setCaption("&Neu"); }, [&] { file->setEnabled(true); }}) {
+    sameState();
+    EXPECT_EQ(bar.rows()[0]->actions().value(0), shown.data());
+  }
+  file->setCaption("&Akte");
+  ASSERT_FALSE(bar.rows()[0]->actions().empty());
+  EXPECT_EQ(bar.rows()[0]->actions()[0]->text(), QStringLiteral("&Akte"));
   f.hide();
 }
 
