@@ -210,12 +210,8 @@ bool DeleteMaskAddress(const ShortStr& key) {
   MasterRecordLock lock;
   if (!lock.Take(key)) return false;
   const bool yes = foundation::AskYesNo("Adresse l\x94schen (J/N) ?");
-  if (yes) {
-    DeleteCustomer(key);
-  } else {
-    foundation::PlayBeep();
-  }
-  return yes;
+  if (!yes) foundation::PlayBeep();
+  return yes && DeleteCustomer(key);
 }
 
 // ---- labels, links, open items, clipboard ----------------------------------------

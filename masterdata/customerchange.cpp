@@ -83,21 +83,28 @@ bool RunSteps(const std::string& path, CustomerNote note) {
   }
   if (!deleting) {
     if (!RenameStoreEntries(oldKey, newKey, false)) return false;
-    const AddressImage saved = SaveAddressImage();
+    const AddressImage image = SaveAddressImage();
     const bool moved = MoveCustomerSerialLines(oldKey, newKey);
-    RestoreAddressImage(saved);
+    RestoreAddressImage(image);
     if (!moved) return false;
   }
   plat::RemoveFile(path);
   return true;
 }
 
-// Runs the change as the note names it, writing the note first.
-void RunChange(const CustomerNote& note) {
+// Finishes what dead stations left, then runs the change as the note
+// names it, writing the note first. False when this station's own earlier
+// change is still not done (its failure was shown): its note stays and the
+// new change waits.
+bool RunChange(const CustomerNote& note) {
+  FinishCustomerChanges();
   const std::string path = CustomerChangeNotePath(foundation::stationState().ownStation);
+  if (plat::FileExists(path)) return false;
+  if (!note.newKey.empty() && !WriteAddress(note.newKey.str())) return false;
   // Without its note the change still runs, as before notes were kept.
-  if (!WriteNote(path, note)) plat::RemoveFile(path);
+  WriteNote(path, note);
   RunSteps(path, note);
+  return true;
 }
 
 CustomerNote NoteOf(const ShortStr& oldKey, const ShortStr& newKey, bool replace) {
@@ -131,19 +138,16 @@ std::string CustomerChangeNotePath(int station) {
 }
 
 bool RenameCustomer(const ShortStr& oldKey, const ShortStr& newKey, bool replace) {
-  FinishCustomerChanges();
-  if (!WriteAddress(newKey)) return false;
-  RunChange(NoteOf(oldKey, newKey, replace));
-  return true;
+  return RunChange(NoteOf(oldKey, newKey, replace));
 }
 
-void DeleteCustomer(const ShortStr& key) {
-  FinishCustomerChanges();
-  RunChange(NoteOf(key, "", false));
+bool DeleteCustomer(const ShortStr& key) {
+  return RunChange(NoteOf(key, "", false));
 }
 
 void FinishCustomerChanges() {
   if (!AddressFileBlock()) return;
+  const AddressImage image = SaveAddressImage();
   const auto& stations = foundation::stationState();
   for (int station = 0; station <= foundation::kStationSlots; ++station) {
     const std::string path = CustomerChangeNotePath(station);
@@ -166,6 +170,7 @@ void FinishCustomerChanges() {
     }
     foundation::UnlockRecordByKey(NoteLockKey(station));
   }
+  RestoreAddressImage(image);
 }
 
 }  // namespace masterdata

@@ -20,10 +20,11 @@ std::string CustomerChangeNotePath(int station);
 
 // Writes the current address image under `newKey` and moves what is filed
 // under `oldKey` there (replace: what `newKey` had filed goes). False when
-// the address could not be written: nothing has changed then.
+// nothing has changed: the address could not be written, or the station's
+// own earlier change could not be finished yet.
 bool RenameCustomer(const ShortStr& oldKey, const ShortStr& newKey, bool replace);
-// Removes the customer's address and history entries.
-void DeleteCustomer(const ShortStr& key);
+// Removes the customer's address and history entries; false as above.
+bool DeleteCustomer(const ShortStr& key);
 // Finishes the change of every station that died in one, unless another
 // station is finishing it. Needs the address file open.
 void FinishCustomerChanges();
