@@ -394,6 +394,7 @@ TEST_F(StationsTest, ACustomerRenamedOrDeletedAndKilledAtEachWriteLeavesNothingU
       // The next station to open the address mask finishes the change.
       ASSERT_TRUE(OpenAddressFile()) << round;
       FinishCustomerChanges();
+      EXPECT_FALSE(std::filesystem::exists(CustomerChangeNotePath(0))) << round;
       const FiledUnder before = Filed(oldKey), after = Filed(newKey);
       if (before.address) {
         EXPECT_EQ(before.entries, 2u) << round;
