@@ -30,6 +30,7 @@
 #include "documents/maskfields.h"
 #include "foundation/daynumber.h"
 #include "foundation/isam.h"
+#include "foundation/isamdurable.h"
 #include "foundation/startconfig.h"
 #include "platform/messagebox.h"
 
@@ -181,26 +182,34 @@ void BM_BookInvoiceIntoALargeBook(benchmark::State& state) {
 }
 BENCHMARK(BM_BookInvoiceIntoALargeBook)->Unit(benchmark::kMillisecond);
 
-// The record sets' before-image journal on and off, booking after booking in
-// the same run: the ratio of the two times.
+// The record sets' before-image journal durable (the default), kill-safe
+// only and off, booking after booking in the same run: the ratios of the
+// times.
 void BM_BookInvoiceWithAndWithoutTheSetJournal(benchmark::State& state) {
   Prepare();
   int number = 0;
-  double seconds[2] = {};
+  struct Variant {
+    bool journal, durable;
+  };
+  constexpr Variant kVariants[] = {{true, true}, {true, false}, {false, false}};
+  double seconds[3] = {};
   for (auto _ : state) {
-    for (const bool journal : {true, false}) {
-      foundation::isamSettings().journal = journal;
+    for (int v = 0; v < 3; ++v) {
+      foundation::isamSettings().journal = kVariants[v].journal;
+      foundation::isamDurable() = kVariants[v].durable;
       documents::StoreLineText(3, std::string(59, ' ') + "J" + std::to_string(++number));
       const auto start = std::chrono::steady_clock::now();
       if (!BookInvoice("")) state.SkipWithError("the booking failed");
-      seconds[journal ? 0 : 1] +=
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      seconds[v] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
   }
   foundation::isamSettings().journal = true;
-  state.counters["journal_on_ms"] = seconds[0] * 1e3 / static_cast<double>(state.iterations());
-  state.counters["journal_off_ms"] = seconds[1] * 1e3 / static_cast<double>(state.iterations());
-  state.counters["on/off"] = seconds[1] > 0 ? seconds[0] / seconds[1] : 0.0;
+  foundation::isamDurable() = true;
+  const double n = static_cast<double>(state.iterations());
+  state.counters["durable_ms"] = seconds[0] * 1e3 / n;
+  state.counters["killsafe_ms"] = seconds[1] * 1e3 / n;
+  state.counters["journal_off_ms"] = seconds[2] * 1e3 / n;
+  state.counters["killsafe/off"] = seconds[2] > 0 ? seconds[1] / seconds[2] : 0.0;
 }
 BENCHMARK(BM_BookInvoiceWithAndWithoutTheSetJournal)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,9 @@
 // and with the cost of the before-image journal: the insert, and records
 // added each under a write lock of their own, with the journal and without.
 //
+// Then the durable single-record change beside SQLite's (isam_durability.cpp);
+// `isam_bench --durability` runs that alone.
+//
 // None of the three syncs to disk while inserting (our engine flushes only on
 // request; SQLite runs with synchronous=OFF; LMDB with MDB_NOSYNC), and each
 // inserts in one transaction (ours under one write lock).
@@ -31,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/isam_durability.h"
 #include "foundation/isam.h"
 
 namespace {
@@ -511,6 +515,12 @@ void PrintRatios(const std::map<std::string, double>& t) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--durability") {
+    isambench::TimeDurability(Directory());
+    isambench::PrintDurability();
+    std::filesystem::remove_all(Directory());
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   Data();
   for (const int buffers : {30, 1024}) {
@@ -558,6 +568,8 @@ int main(int argc, char** argv) {
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintRatios(reporter.seconds());
+  isambench::TimeDurability(Directory());
+  isambench::PrintDurability();
   std::filesystem::remove_all(Directory());
   benchmark::Shutdown();
   return 0;

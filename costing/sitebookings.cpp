@@ -1,6 +1,7 @@
 #include "costing/sitebookings.h"
 
 #include <cstring>
+#include <vector>
 
 #include "costing/costingstate.h"
 #include "costing/documentmaterials.h"
@@ -179,6 +180,8 @@ void BookMaterialToSite() {
       BookingFileAccess file;
       if (!file) return;
       const ShortStr remark = DocumentNumber();
+      // Every material in one change: its syncs do not multiply with them.
+      std::vector<BookingRecord> bookings;
       for (int i = 1; i <= t.count; ++i) {
         const MaterialEntry& e = t.entries[i];
         if (e.quantity.isZero()) continue;
@@ -192,8 +195,9 @@ void BookMaterialToSite() {
         b.quantity = e.quantity;
         b.amount = Real48(foundation::MoneyProduct(e.quantity.value(), e.value.value()));
         FitRemark(b, remark);
-        if (!WriteBooking(b)) break;
+        bookings.push_back(b);
       }
+      WriteBookings(bookings);
     }
   }
   foundation::ShowNotice("Materialdaten wurden von Baustelle Nr. " + site + " abgebucht.");

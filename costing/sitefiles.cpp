@@ -1,5 +1,6 @@
 #include "costing/sitefiles.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -307,8 +308,15 @@ ShortStr BookingKey(int keyNr, const ShortStr& site, uint16_t date, const ShortS
 }
 
 bool WriteBooking(BookingRecord& booking) {
+  return WriteBookings({&booking, 1});
+}
+
+bool WriteBookings(std::span<BookingRecord> bookings) {
   IsamFileBlock* fb = siteFiles().bookingFile;
-  return UnderWriteLock(fb, [&] { return AddBooking(fb, booking, siteFiles().continuation); });
+  return UnderWriteLock(fb, [&] {
+    return std::all_of(bookings.begin(), bookings.end(),
+                       [&](BookingRecord& b) { return AddBooking(fb, b, siteFiles().continuation); });
+  });
 }
 
 bool ConfirmInvoiceRebooking(const BookingRecord& booking) {

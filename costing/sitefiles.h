@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "foundation/daynumber.h"
 #include "foundation/isam.h"
@@ -130,6 +131,9 @@ ShortStr BookingKey(int keyNr, const ShortStr& site, uint16_t date, const ShortS
 // Adds the booking buffer (with its continuation when the remark is
 // "##########") and its keys under the file's write lock.
 bool WriteBooking(BookingRecord& booking);
+// Adds several bookings so, all in one change: one write lock, one
+// write-back, and the syncs of one change however many there are.
+bool WriteBookings(std::span<BookingRecord> bookings);
 // Whether an invoice booking may be added: a previous booking of the same
 // invoice to the same site is removed after "Soll die Rechnung "..."
 // ueberschrieben werden?" answered yes; false after no.

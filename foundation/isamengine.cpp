@@ -176,6 +176,13 @@ class Guard {
   ~Guard() {
     if (!valid_) return;
     IsamStatus& s = isamStatus();
+    // A change that met a write or read error may be half on disk: it is
+    // rolled back, never published (at the unlock, flush or close).
+    const bool ioError =
+        s.osError != 0 || s.code == kIsamShortWrite || s.code == kIsamShortRead || s.code == kIsamOsFailure;
+    if ((options_ & kWrite) && !s.ok && ioError && fb_->journal.active && fb_->journal.failed == kIsamOk) {
+      fb_->journal.failed = s.code;
+    }
     if (!s.ok && s.code == kIsamOsFailure && !(options_ & kKeepOsCode) && (fb_->readOnly || fb_->net)) {
       s.code = kIsamOsFailureShared;
     }
@@ -320,8 +327,7 @@ IsamFileBlock* Abandon(IsamFileBlock& fb, bool netCreated) {
 // no lock method only this process can be writing the set.
 bool RecoverAtOpen(IsamFileBlock* fb, bool networkMode, uint8_t& marker) {
   bool pending = false;
-  if (marker == 0) return true;  // no change overwrote anything
-  if (!JournalPending(fb, pending)) return false;
+  if (!JournalPending(fb, marker != 0, pending)) return false;
   if (!pending) return true;
   if (!networkMode) {
     for (const auto& other : engine().openList) {
@@ -336,9 +342,9 @@ bool RecoverAtOpen(IsamFileBlock* fb, bool networkMode, uint8_t& marker) {
     }
   }
   // A writer at work when the open began has finished meanwhile.
-  bool ok = ReadDataHeader(fb, marker) && (marker == 0 || JournalPending(fb, pending));
-  if (ok && marker != 0 && pending) {
-    ok = RestoreJournal(fb) && MarkEveryRowChanged(fb->network) && ReadDataHeader(fb, marker);
+  bool ok = ReadDataHeader(fb, marker) && JournalPending(fb, marker != 0, pending);
+  if (ok && pending) {
+    ok = RestoreJournal(fb, marker != 0) && MarkEveryRowChanged(fb->network) && ReadDataHeader(fb, marker);
     if (ok) NotifySiblings(fb, ~0u);
   }
   if (networkMode && !ReleaseRegion(fb->network, kGateOffset + 1, kAllRowsLength - 1) && ok) {
@@ -407,9 +413,13 @@ IsamFileBlock* OpenInternal(std::string_view name, const OpenOptions& options) {
     if (!OpenJournal(&fb, journalled) || !RecoverAtOpen(&fb, networkMode, marker))
       return Abandon(fb, netCreated);
   }
+  if (fb.readOnly) OpenJournalToRead(&fb);
   if (marker != 0) {
     if (!options.acceptUpdateMarker) {
-      Fail(kIsamDamaged);
+      // A read-only station cannot undo a dead writer's change: it waits for
+      // one that can, as for a set another station holds.
+      bool pending = false;
+      Fail(fb.readOnly && JournalPending(&fb, true, pending) && pending ? kIsamLockedByOther : kIsamDamaged);
       return Abandon(fb, netCreated);
     }
     fb.markerWritten = true;
@@ -760,7 +770,8 @@ IsamRef AppendRecords(IsamFileBlock* fb, const void* records, std::size_t bytes)
   if (!EnsureUpdateMarker(fb)) return 0;
   Part& data = fb->dataPart();
   const IsamRef first = data.used + 1;
-  if (!WriteExact(fb->data, first * length, records, bytes)) {
+  if (!JournalBefore(fb, JournalTarget::Data, first * length, static_cast<int64_t>(bytes)) ||
+      !WriteExact(fb->data, first * length, records, bytes)) {
     fb->data.truncate(first * length);
     return 0;
   }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "foundation/isamdurable.h"
 #include "foundation/isamintern.h"
 #include "platform/lockwait.h"
 
@@ -19,6 +20,11 @@ IsamStatus& isamStatus() {
 IsamEngineSettings& isamSettings() {
   static IsamEngineSettings settings;
   return settings;
+}
+
+bool& isamDurable() {
+  static bool durable = true;
+  return durable;
 }
 
 std::function<void(const std::string& path)>& isamWriteHook() {

@@ -222,14 +222,18 @@ struct Journal {
   bool active = false;  // a change is under way: its entries go to the journal
   uint32_t salt = 0;
   uint32_t sequence = 0;
-  uint64_t seed = 0;                    // the header's checksum, which seeds every entry's
-  int64_t end = 0;                      // where the next entry goes
-  int64_t dataSize = 0, indexSize = 0;  // the files' sizes before the change
-  plat::FileIdentity dataIdentity, indexIdentity;
-  CoveredRegions covered;               // regions whose old bytes are in
-  ByteBuffer pending;                   // entries not yet written
-  std::array<uint8_t, 24> beganWith{};  // the data header before the change, its marker cleared
-  bool endKnown = false;                // the journal names the data header the change ends with
+  uint64_t seed = 0;                               // the header's checksum, which seeds every entry's
+  int64_t end = 0;                                 // where the next entry goes
+  int64_t dataSize = 0, indexSize = 0;             // the files' sizes before the change
+  bool synced = false;                             // durable: synced before every overwrite, finished on disk
+  bool unsynced = false;                           // entries written since the last sync
+  uint32_t batch = 0;                              // syncs of the journal in this change
+  bool dataWritten = false, indexWritten = false;  // the change wrote into the file
+  IsamErrorCode failed = kIsamOk;                  // the first write or read error the change met
+  CoveredRegions covered;                          // regions whose old bytes are in
+  ByteBuffer pending;                              // entries not yet written
+  std::array<uint8_t, 24> beganWith{};             // the data header before the change, its marker cleared
+  bool endKnown = false;                           // the journal names the data header the change ends with
 };
 
 }  // namespace foundation::isam::detail
@@ -474,6 +478,9 @@ void ClearPosition(Part& part);
 // missing) the journal of a set opened for writing; with `used` its
 // changes are journalled.
 bool OpenJournal(IsamFileBlock* fb, bool used);
+// Opens the journal of a set opened read-only, when there is one: such a
+// station cannot undo a dead writer's change, but tells it from damage.
+void OpenJournalToRead(IsamFileBlock* fb);
 // Whether the fileblock's changes go through the journal.
 bool JournalUsed(const IsamFileBlock* fb);
 // A change begins: the headers as they are on disk are taken from memory;
@@ -497,13 +504,18 @@ bool SettleJournal(IsamFileBlock* fb);
 // Forgets the change in memory; what of it is in the journal stays there.
 void DropJournalChange(IsamFileBlock* fb);
 // Whether the journal is under way; false with the status set when it
-// cannot be read. It waits to be restored only while the data file's update
-// marker is set: without it the change overwrote nothing.
-bool JournalPending(IsamFileBlock* fb, bool& pending);
+// cannot be read. One written kill-safe waits to be restored only while the
+// data file's update marker is set (`markerSet`): without it the change
+// overwrote nothing. One synced before every overwrite waits to be restored
+// either way: a power cut may have lost the marker but kept overwrites.
+bool JournalPending(IsamFileBlock* fb, bool markerSet, bool& pending);
 // Restores the old bytes of a pending journal and finishes it; false with
-// 10010 (and nothing applied) when the journal is damaged or foreign to the
-// set, or with the operating-system failure.
-bool RestoreJournal(IsamFileBlock* fb);
+// 10010 (and nothing applied) when the journal is damaged or does not fit
+// the set while its update marker is set, or with the operating-system
+// failure. Without the marker such a journal is only marked finished. The
+// fileblock's `own` change is restored even when its journal was marked
+// finished already (the change met an error after that).
+bool RestoreJournal(IsamFileBlock* fb, bool markerSet, bool own = false);
 // Every station row of the network file gets every changed-part bit.
 bool MarkEveryRowChanged(plat::File& network);
 // The region of the data header and of a key header.

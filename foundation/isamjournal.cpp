@@ -8,11 +8,21 @@
 // and finishes the journal, so the set is as it was. A journal under way
 // beside a cleared marker belongs to a change that never overwrote anything.
 //
-// Layout (little-endian): a header of 80 bytes (magic "ISAMJNL1", a state
-// word 1 while a change is under way and 0 once it is finished, a salt new
-// for every change, the record length, the key count, the data and index
-// file sizes before the change, the two files' device and inode numbers, and
-// a checksum over all of it but the state), then the entries one after the
+// With durability on (the default) the journal reaches the disk before the
+// first overwrite (and again before each later overwrite that new entries
+// precede), the set's files reach it before the journal is marked finished,
+// and that mark reaches it before the unlock returns: after a power cut a
+// journal under way is always the last, unacknowledged change, and it is
+// undone even where the update marker did not reach the disk. Kill-safe only
+// leaves the syncs out.
+//
+// Layout (little-endian): a header of 112 bytes (magic "ISAMJNL1", a state
+// word: 0 finished, 1 under way, 2 under way and synced before every
+// overwrite; a salt new for every change, the record length, the key count,
+// the data and index file sizes before the change, four words once the two
+// files' device and inode numbers, now 0 and not compared, since the clients
+// of a file server see other numbers; a checksum over all of it but the
+// state), then the entries one after the
 // other: target (0 data, 1 index), three zero bytes, length, offset, the
 // salt, a sequence number from 0, the old bytes, and a checksum of the entry
 // seeded with the header's. The file is kept between changes (finishing
@@ -24,6 +34,7 @@
 #include <chrono>
 #include <cstddef>
 
+#include "foundation/isamdurable.h"
 #include "foundation/isamintern.h"
 
 namespace foundation::isam::detail {
@@ -32,6 +43,7 @@ namespace {
 
 constexpr char kMagic[8] = {'I', 'S', 'A', 'M', 'J', 'N', 'L', '1'};
 constexpr uint32_t kUnderWay = 1;
+constexpr uint32_t kUnderWaySynced = 2;  // entries after a torn one were never acted on
 constexpr uint32_t kFinished = 0;
 constexpr int64_t kMaxEntryBytes = int64_t{1} << 20;
 
@@ -43,8 +55,8 @@ struct Header {
   int32_t recordLength = 0;
   int32_t keys = 0;
   int64_t dataSize = 0, indexSize = 0;
-  uint64_t dataDevice = 0, dataInode = 0, indexDevice = 0, indexInode = 0;
-  uint64_t checksum = 0;  // of every field above but the state
+  uint64_t unusedIdentity[4] = {};  // device and inode numbers in older journals
+  uint64_t checksum = 0;            // of every field above but the state
   // The data header the change ends with, when the journal went out in one
   // write at its end; then no "finished" write follows: the header on disk
   // tells. `endCheck` 0: not known.
@@ -53,7 +65,7 @@ struct Header {
 };
 struct EntryHead {
   uint8_t target = 0;
-  uint8_t reserved[3] = {};
+  uint8_t batch[3] = {};  // synced: the syncs of the journal before the entry was written (0 kill-safe)
   uint32_t length = 0;
   int64_t offset = 0;
   uint32_t salt = 0;
@@ -124,24 +136,29 @@ plat::File& TargetFile(IsamFileBlock* fb, JournalTarget target) {
   return target == JournalTarget::Data ? fb->data : fb->index;
 }
 
+bool Durable() {
+  return isamDurable();
+}
+
+bool Sync(plat::File& f) {
+  if (f.flush()) return true;
+  FailOs(f.error(), kOpFlush);
+  return false;
+}
+
 bool Used(const IsamFileBlock* fb) {
   return fb->journal.used && isamSettings().journal && fb->keptMarker == kIsamMarkerClean;
 }
 
-Header HeaderOf(IsamFileBlock* fb, uint32_t salt, int64_t dataSize, int64_t indexSize) {
-  const Journal& j = fb->journal;
+Header HeaderOf(IsamFileBlock* fb, uint32_t salt, int64_t dataSize, int64_t indexSize, bool synced) {
   Header h;
   std::memcpy(h.magic, kMagic, sizeof kMagic);
-  h.state = kUnderWay;
+  h.state = synced ? kUnderWaySynced : kUnderWay;
   h.salt = salt;
   h.recordLength = fb->recordLength();
   h.keys = fb->keys;
   h.dataSize = dataSize;
   h.indexSize = indexSize;
-  h.dataDevice = j.dataIdentity.device;
-  h.dataInode = j.dataIdentity.inode;
-  h.indexDevice = j.indexIdentity.device;
-  h.indexInode = j.indexIdentity.inode;
   h.checksum = HeaderChecksum(h);
   return h;
 }
@@ -170,6 +187,7 @@ uint8_t* NewEntry(Journal& j, JournalTarget target, int64_t offset, int64_t& len
   head.offset = offset;
   head.salt = j.salt;
   head.sequence = j.sequence++;
+  for (int i = 0; i < 3; ++i) head.batch[i] = static_cast<uint8_t>(j.batch >> (8 * i));
   uint8_t* at = j.pending.grow(sizeof head + static_cast<std::size_t>(length) + sizeof(uint64_t));
   std::memcpy(at, &head, sizeof head);
   return at + sizeof head;
@@ -205,18 +223,30 @@ bool Add(IsamFileBlock* fb, JournalTarget target, int64_t offset, int64_t length
   return true;
 }
 
-// Writes the pending entries, then the update marker when this change has
-// not written it yet: what follows overwrites the files.
-bool WritePending(IsamFileBlock* fb) {
+// Writes the pending entries; before an `overwrite` they reach the disk
+// (when durable) and the update marker follows when this change has not
+// written it yet. An append overwrites nothing: the journal's header with
+// the sizes is enough (the restore cuts the files back to them); kill-safe,
+// the marker follows at once all the same, so that the next lock of any
+// station cuts the slot away.
+bool WritePending(IsamFileBlock* fb, bool overwrite) {
   Journal& j = fb->journal;
   if (!j.pending.empty()) {
     if (!WriteExact(j.file, j.end, j.pending.data(), j.pending.size())) return false;
     j.end += static_cast<int64_t>(j.pending.size());
     j.pending.clear();
+    j.unsynced = j.synced;
+  }
+  if (j.synced && !overwrite) return true;
+  if (j.unsynced) {
+    if (!Sync(j.file)) return false;
+    j.unsynced = false;
+    ++j.batch;
   }
   if (fb->markerWritten) return true;
   if (!AnnounceChange(fb)) return false;
   const uint8_t marker = kIsamMarkerChanging;
+  j.dataWritten = true;
   if (!WriteExact(fb->data, offsetof(IsamDataHeader, updateMarker), &marker, 1)) return false;
   fb->markerWritten = true;
   return true;
@@ -229,7 +259,12 @@ struct Entry {
   int64_t offset;
   const uint8_t* bytes;
   uint32_t length;
+  uint32_t batch;
 };
+
+uint32_t BatchOf(const EntryHead& head) {
+  return head.batch[0] | uint32_t{head.batch[1]} << 8 | uint32_t{head.batch[2]} << 16;
+}
 
 // The entry at `at` when it is whole and of this change; its end in `next`.
 bool EntryAt(const std::vector<uint8_t>& bytes, std::size_t at, const Header& h, uint32_t sequence,
@@ -242,22 +277,24 @@ bool EntryAt(const std::vector<uint8_t>& bytes, std::size_t at, const Header& h,
   uint64_t sum;
   std::memcpy(&sum, bytes.data() + at + sizeof head + head.length, sizeof sum);
   if (sum != Checksum(h.checksum, bytes.data() + at, sizeof head + head.length)) return false;
-  out = {static_cast<JournalTarget>(head.target), head.offset, bytes.data() + at + sizeof head, head.length};
+  out = {static_cast<JournalTarget>(head.target), head.offset, bytes.data() + at + sizeof head, head.length,
+         BatchOf(head)};
   next = at + kEntryOverhead + head.length;
   return true;
 }
 
 // Whether any whole entry of this change with a sequence number from
-// `sequence` on lies at or after `from`: then the journal is damaged before
-// its last entry, not torn.
-bool LaterEntry(const std::vector<uint8_t>& bytes, std::size_t from, const Header& h, uint32_t sequence) {
+// `sequence` on, written in batch `fromBatch` or later, lies at or after
+// `from`: then the journal is damaged before its last entry, not torn.
+bool LaterEntry(const std::vector<uint8_t>& bytes, std::size_t from, const Header& h, uint32_t sequence,
+                uint32_t fromBatch) {
   for (std::size_t at = from; at + kEntryOverhead <= bytes.size(); ++at) {
     EntryHead head;
     std::memcpy(&head, bytes.data() + at, sizeof head);
     if (head.salt != h.salt || head.sequence < sequence) continue;
     Entry e;
     std::size_t next = 0;
-    if (EntryAt(bytes, at, h, head.sequence, e, next)) return true;
+    if (EntryAt(bytes, at, h, head.sequence, e, next) && e.batch >= fromBatch) return true;
   }
   return false;
 }
@@ -274,7 +311,7 @@ std::array<uint8_t, sizeof(Header::endHeader)> EndHeaderOf(const IsamFileBlock* 
   return bytes;
 }
 
-enum class StoredState { None, Finished, UnderWay, Foreign };
+enum class StoredState { None, Finished, UnderWay, UnderWaySynced, Foreign };
 
 // What the journal's header says. Shorter than its state word it is none
 // (the first write of a change cut before any overwrite); a change whose
@@ -292,6 +329,10 @@ bool ReadState(IsamFileBlock* fb, StoredState& state) {
     state = StoredState::Foreign;
   } else if (h.state == kFinished) {
     state = StoredState::Finished;
+  } else if (h.state == kUnderWaySynced) {
+    state = StoredState::UnderWaySynced;
+  } else if (h.state != kUnderWay) {
+    state = StoredState::Foreign;
   } else {
     const bool ended = got == static_cast<int64_t>(sizeof h) && h.endCheck != 0 &&
                        h.endCheck == EndCheck(h) && EndHeaderOf(fb) == std::to_array(h.endHeader);
@@ -305,16 +346,79 @@ bool Damaged() {
   return false;
 }
 
+bool MarkFinished(plat::File& journal) {
+  const uint32_t finished = kFinished;
+  return WriteExact(journal, kStateOffset, &finished, sizeof finished) && (!Durable() || Sync(journal));
+}
+
+// A journal fits the set beside it: made for its record length and key
+// count, its sizes not beyond the files now (a change only ever lets them
+// grow), and its data header's old bytes agreeing with the sizes.
+bool Fits(IsamFileBlock* fb, const Header& h, const std::vector<Entry>& entries) {
+  if (h.recordLength != fb->recordLength() || h.keys != fb->keys || h.dataSize < h.recordLength ||
+      h.indexSize < 0 || (fb->keys == 0) != (h.indexSize == 0)) {
+    return false;
+  }
+  for (const auto& [target, before] :
+       {std::pair{JournalTarget::Data, h.dataSize}, std::pair{JournalTarget::Index, h.indexSize}}) {
+    int64_t now = 0;
+    plat::File& f = TargetFile(fb, target);
+    if (f.isOpen() && (!FileSize(f, now) || now < before)) return false;
+  }
+  for (const Entry& e : entries) {
+    if (e.target != JournalTarget::Data || e.offset != 0 || e.length < kDataHeaderBytes) continue;
+    IsamDataHeader old;
+    std::memcpy(&old, e.bytes, sizeof old);
+    return old.recordLength == h.recordLength && (old.keyCount & 0xFF) == h.keys &&
+           (int64_t{old.slotsUsed} + 1) * h.recordLength == h.dataSize;
+  }
+  return true;
+}
+
+// Writes the old bytes back and cuts the files to their sizes before the
+// change; the data header, which clears the update marker, goes last, and
+// the journal is marked finished only after it, so that a restorer that dies
+// at any write leaves the journal to be applied again from the start (every
+// entry puts back the same bytes). Durable, the files reach the disk before
+// the marker is cleared and before the mark.
+bool ApplyJournal(IsamFileBlock* fb, const Header& h, const std::vector<Entry>& entries) {
+  const Entry* dataHeader = nullptr;
+  for (const Entry& e : entries) {
+    if (e.target == JournalTarget::Data && e.offset == 0) {
+      dataHeader = &e;
+    } else if (!WriteExact(TargetFile(fb, e.target), e.offset, e.bytes, e.length)) {
+      return false;
+    }
+  }
+  for (const auto& [target, before] :
+       {std::pair{JournalTarget::Data, h.dataSize}, std::pair{JournalTarget::Index, h.indexSize}}) {
+    plat::File& f = TargetFile(fb, target);
+    int64_t now = 0;
+    if (!f.isOpen()) continue;
+    if (!FileSize(f, now)) return false;
+    if (now > before && !f.truncate(before)) {
+      FailOs(f.error(), kOpWrite);
+      return false;
+    }
+    if (Durable() && !Sync(f)) return false;
+  }
+  if (dataHeader &&
+      (!WriteExact(fb->data, 0, dataHeader->bytes, dataHeader->length) || (Durable() && !Sync(fb->data)))) {
+    return false;
+  }
+  return MarkFinished(fb->journal.file);
+}
+
 }  // namespace
+
+void OpenJournalToRead(IsamFileBlock* fb) {
+  fb->journal.file.open(fb->names.journal, plat::OpenMode::Read);
+}
 
 bool OpenJournal(IsamFileBlock* fb, bool used) {
   Journal& j = fb->journal;
   if (!j.file.createOrOpenExisting(fb->names.journal)) {
     FailOs(j.file.error(), kOpOpenReadWrite, true);
-    return false;
-  }
-  if (!fb->data.identity(j.dataIdentity) || (fb->index.isOpen() && !fb->index.identity(j.indexIdentity))) {
-    FailOs(fb->data.error() ? fb->data.error() : fb->index.error(), kOpAttributes);
     return false;
   }
   j.used = used;
@@ -334,7 +438,11 @@ void BeginJournal(IsamFileBlock* fb) {
   j.indexSize = fb->keys > 0 ? (int64_t{fb->rows} + 1) * fb->rowSize : 0;
   j.salt = NewSalt();
   j.sequence = 0;
-  const Header h = HeaderOf(fb, j.salt, j.dataSize, j.indexSize);
+  j.synced = Durable();
+  j.unsynced = false;
+  j.batch = 0;
+  j.dataWritten = j.indexWritten = false;
+  const Header h = HeaderOf(fb, j.salt, j.dataSize, j.indexSize, j.synced);
   j.seed = h.checksum;
   j.pending.clear();
   std::memcpy(j.pending.grow(sizeof h), &h, sizeof h);
@@ -366,10 +474,11 @@ void JournalCapturePage(IsamFileBlock* fb, int key, const PageBuffer& page) {
 bool JournalBefore(IsamFileBlock* fb, JournalTarget target, int64_t offset, int64_t length) {
   if (!Used(fb)) return true;
   BeginJournal(fb);
+  Journal& j = fb->journal;
+  (target == JournalTarget::Data ? j.dataWritten : j.indexWritten) = true;
   // A slot or page appended overwrites nothing: the restore cuts it off.
-  const Journal& j = fb->journal;
-  if (offset >= (target == JournalTarget::Data ? j.dataSize : j.indexSize)) return true;
-  return Add(fb, target, offset, length) && WritePending(fb);
+  if (offset >= (target == JournalTarget::Data ? j.dataSize : j.indexSize)) return WritePending(fb, false);
+  return Add(fb, target, offset, length) && WritePending(fb, true);
 }
 
 bool JournalBeforeWriteBack(IsamFileBlock* fb) {
@@ -387,8 +496,9 @@ bool JournalBeforeWriteBack(IsamFileBlock* fb) {
   }
   // Nothing of the change written yet: the journal goes out in one write,
   // naming the data header the change ends with, unless that is the one it
-  // began with (then only the "finished" write can tell).
-  if (j.end == 0) {
+  // began with (then only the "finished" write can tell). Durable, the
+  // finished mark is the change's commit and is always written.
+  if (j.end == 0 && !j.synced) {
     const auto end = EndHeaderOf(fb);
     if (end != j.beganWith) {
       Header h;
@@ -399,14 +509,21 @@ bool JournalBeforeWriteBack(IsamFileBlock* fb) {
       j.endKnown = true;
     }
   }
-  return WritePending(fb);
+  return WritePending(fb, true);
 }
 
 bool FinishJournal(IsamFileBlock* fb) {
   Journal& j = fb->journal;
   if (!j.active) return true;
-  const uint32_t finished = kFinished;
-  if (j.end > 0 && !j.endKnown && !WriteExact(j.file, kStateOffset, &finished, sizeof finished)) return false;
+  if (j.end > 0 && !j.endKnown) {
+    // Durable: the set's files first, then the mark; once it is on the disk
+    // the change is, and the journal can never undo it.
+    if (j.synced && ((j.indexWritten && !Sync(fb->index)) || (j.dataWritten && !Sync(fb->data))))
+      return false;
+    const uint32_t finished = kFinished;
+    if (!WriteExact(j.file, kStateOffset, &finished, sizeof finished) || (j.synced && !Sync(j.file)))
+      return false;
+  }
   DropJournalChange(fb);
   return true;
 }
@@ -416,9 +533,8 @@ bool SettleJournal(IsamFileBlock* fb) {
   if (!j.file.isOpen() || j.active || !isamSettings().journal) return true;
   StoredState state;
   if (!ReadState(fb, state)) return false;
-  if (state != StoredState::UnderWay) return true;
-  const uint32_t finished = kFinished;
-  return WriteExact(j.file, kStateOffset, &finished, sizeof finished);
+  if (state != StoredState::UnderWay && state != StoredState::UnderWaySynced) return true;
+  return MarkFinished(j.file);
 }
 
 void DropJournalChange(IsamFileBlock* fb) {
@@ -428,37 +544,42 @@ void DropJournalChange(IsamFileBlock* fb) {
   j.covered.clear();
   j.pending.clear();
   j.endKnown = false;
+  j.unsynced = false;
+  j.failed = kIsamOk;
 }
 
-bool JournalPending(IsamFileBlock* fb, bool& pending) {
+bool JournalPending(IsamFileBlock* fb, bool markerSet, bool& pending) {
   pending = false;
   Journal& j = fb->journal;
   if (!j.file.isOpen() || j.active) return true;
   StoredState state;
   if (!ReadState(fb, state)) return false;
-  pending = state == StoredState::UnderWay || state == StoredState::Foreign;
+  pending = state == StoredState::UnderWaySynced ||
+            (markerSet && (state == StoredState::UnderWay || state == StoredState::Foreign));
   return true;
 }
 
-bool RestoreJournal(IsamFileBlock* fb) {
+bool RestoreJournal(IsamFileBlock* fb, bool markerSet, bool own) {
   Journal& j = fb->journal;
   int64_t size = 0;
   if (!FileSize(j.file, size)) return false;
   std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
   if (!ReadExact(nullptr, j.file, 0, bytes.data(), bytes.size())) return false;
+  // Without the update marker a journal that does not hold together is no
+  // change of this set's that overwrote anything: the first write of a
+  // change cut short, or one beside a copy of the set made since.
+  const auto notOurs = [&] { return markerSet ? Damaged() : MarkFinished(j.file); };
   Header h;
-  const uint32_t finished = kFinished;
   // Shorter than its header: the first write of a change was cut, before
   // any overwrite.
-  if (bytes.size() < sizeof h) return WriteExact(j.file, kStateOffset, &finished, sizeof finished);
+  if (bytes.size() < sizeof h) return MarkFinished(j.file);
   std::memcpy(&h, bytes.data(), sizeof h);
-  if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.state != kUnderWay ||
-      h.checksum != HeaderChecksum(h)) {
-    return Damaged();
+  // The station's own change may have been marked finished on the way.
+  if (own) h.state = j.synced ? kUnderWaySynced : kUnderWay;
+  if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 ||
+      (h.state != kUnderWay && h.state != kUnderWaySynced) || h.checksum != HeaderChecksum(h)) {
+    return notOurs();
   }
-  // A journal of another set, or of files that have been replaced since.
-  const Header expected = HeaderOf(fb, h.salt, h.dataSize, h.indexSize);
-  if (h.checksum != expected.checksum || h.dataSize < 0 || h.indexSize < 0) return Damaged();
 
   std::vector<Entry> entries;
   std::size_t at = sizeof h;
@@ -467,34 +588,25 @@ bool RestoreJournal(IsamFileBlock* fb) {
     std::size_t next = 0;
     if (!EntryAt(bytes, at, h, sequence, e, next)) {
       // The last entry torn by a station that died writing it: its overwrite
-      // never began. A whole entry further on means damage instead.
-      if (LaterEntry(bytes, at + 1, h, sequence)) return Damaged();
+      // never began. A whole entry further on means damage instead. Synced
+      // before every overwrite, the entries written since the last sync may
+      // be torn apart by a power cut (page by page) and were never acted on:
+      // only a whole entry written after a later sync means damage.
+      const uint32_t fromBatch =
+          h.state == kUnderWay ? 0 : (entries.empty() ? 0 : entries.back().batch + 1) + 1;
+      if (LaterEntry(bytes, at + 1, h, sequence, fromBatch)) return notOurs();
       break;
     }
     const int64_t limit = e.target == JournalTarget::Data ? h.dataSize : h.indexSize;
     if ((e.target != JournalTarget::Data && e.target != JournalTarget::Index) || e.offset < 0 ||
         e.offset + e.length > limit || (e.target == JournalTarget::Index && !fb->index.isOpen())) {
-      return Damaged();
+      return notOurs();
     }
     entries.push_back(e);
     at = next;
   }
-
-  for (const Entry& e : entries) {
-    if (!WriteExact(TargetFile(fb, e.target), e.offset, e.bytes, e.length)) return false;
-  }
-  for (const auto& [target, before] :
-       {std::pair{JournalTarget::Data, h.dataSize}, std::pair{JournalTarget::Index, h.indexSize}}) {
-    plat::File& f = TargetFile(fb, target);
-    int64_t now = 0;
-    if (!f.isOpen()) continue;
-    if (!FileSize(f, now)) return false;
-    if (now > before && !f.truncate(before)) {
-      FailOs(f.error(), kOpWrite);
-      return false;
-    }
-  }
-  return WriteExact(j.file, kStateOffset, &finished, sizeof finished);
+  if (!Fits(fb, h, entries)) return notOurs();
+  return ApplyJournal(fb, h, entries);
 }
 
 bool MarkEveryRowChanged(plat::File& network) {

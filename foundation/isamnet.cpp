@@ -85,7 +85,17 @@ bool Reread(IsamFileBlock* fb, uint32_t changed) {
   if ((changed & 1u) && !RereadDataHeader(fb, marker)) return false;
   // Every change tells the other stations of its data header before its
   // first overwrite: the marker of one whose station died is seen here.
-  if (marker != 0 && MayUndo(fb) && !JournalPending(fb, Net(fb).deadChange)) return false;
+  if (marker != 0 && MayUndo(fb) && !JournalPending(fb, true, Net(fb).deadChange)) return false;
+  // A read-only station meeting a dead writer's change waits for a station
+  // that can undo it (while its row is held no writer is at work).
+  if (marker != 0 && fb->readOnly && engine().lockType != kNoLockMethod) {
+    bool pending = false;
+    if (!JournalPending(fb, true, pending)) return false;
+    if (pending) {
+      Fail(kIsamReadLockNotObtained);
+      return false;
+    }
+  }
   const uint32_t keyMask = changed & ~1u & ~SummaryBit(fb) & (AllParts(fb));
   for (int k = 1; k <= fb->keys; ++k) {
     if (keyMask & (1u << k)) {
@@ -226,14 +236,31 @@ bool WriteBackIndex(IsamFileBlock* fb) {
 bool UndoDeadChange(IsamFileBlock* fb, uint8_t& marker) {
   bool pending = false;
   if (marker == 0 || !MayUndo(fb)) return true;
-  if (!JournalPending(fb, pending)) return false;
+  if (!JournalPending(fb, true, pending)) return false;
   if (!pending) return true;
-  if (!RestoreJournal(fb)) {
+  if (!RestoreJournal(fb, true)) {
     if (isamStatus().code == kIsamDamaged) FlagDamaged(fb);
     return false;
   }
   fb->markerWritten = false;
   Net(fb).allChanged = true;
+  NotifySiblings(fb, ~0u);
+  return MarkEveryRowChanged(fb->network) && RereadAll(fb, marker);
+}
+
+// The change met an error: what of it reached the files is undone from its
+// journal, and the fileblock reads the set afresh. False when that fails
+// too: the update marker stays set for the next station to undo the change.
+bool RollBackChange(IsamFileBlock* fb) {
+  Journal& j = fb->journal;
+  engine().cache.drop(fb, 0);
+  // Nothing reached the files before the journal's first write.
+  const bool restored = j.end == 0 || RestoreJournal(fb, true, true);
+  DropJournalChange(fb);
+  if (!restored) return false;
+  fb->markerWritten = false;
+  uint8_t marker = 0;
+  if (fb->net) Net(fb).allChanged = true;
   NotifySiblings(fb, ~0u);
   return MarkEveryRowChanged(fb->network) && RereadAll(fb, marker);
 }
@@ -339,6 +366,11 @@ bool LockAllRowsInTurn(IsamFileBlock* fb) {
 
 bool WriteBack(IsamFileBlock* fb) {
   if (fb->readOnly || fb->damaged) return true;
+  if (const IsamErrorCode failed = fb->journal.failed; failed != kIsamOk) {
+    if (!RollBackChange(fb)) fb->damaged = true;
+    Fail(failed);
+    return false;
+  }
   if (!JournalBeforeWriteBack(fb) || !WriteBackIndex(fb)) return false;
   if (fb->dataPart().headerModified || fb->markerWritten || fb->keptMarker != kIsamMarkerClean) {
     if (!WriteDataHeader(fb, fb->keptMarker)) return false;
@@ -486,34 +518,53 @@ bool NetWriteLock(IsamFileBlock* fb) {
   return true;
 }
 
+namespace {
+
+// Ends the change of a write lock, in this order: the journal's remaining
+// entries, the index pages and key headers, the other stations told of the
+// parts changed, the data header with the update marker cleared, the
+// journal finished (durable: the files synced first). A change that met an
+// error on the way, or earlier, is rolled back instead. The error of the
+// change, or kIsamOk.
+IsamErrorCode EndChange(IsamFileBlock* fb) {
+  NetBlock& net = Net(fb);
+  if (fb->readOnly || fb->damaged) return kIsamOk;
+  IsamErrorCode error = fb->journal.failed;
+  uint32_t changed = 0;
+  for (int p = 0; p <= fb->keys; ++p) {
+    if (fb->parts[p].touched || fb->parts[p].headerModified) changed |= 1u << p;
+  }
+  if (error == kIsamOk && (changed != 0 || fb->markerWritten || engine().cache.hasModified(fb))) {
+    if (!JournalBeforeWriteBack(fb) || !WriteBackIndex(fb)) error = isamStatus().code;
+    // Parts the change's announcement did not name yet (all of them
+    // without the journal) are told now.
+    if (changed != 0) {
+      changed |= SummaryBit(fb);
+      if ((changed & ~net.announced) != 0 && !Propagate(fb, changed) && error == kIsamOk)
+        error = isamStatus().code;
+      NotifySiblings(fb, changed);
+    }
+    // The data header with the marker cleared is written last: until then a
+    // station that dies leaves the change to be undone from the journal
+    // (without one, the set flagged for rebuild).
+    if (error == kIsamOk && !WriteDataHeader(fb, fb->keptMarker)) error = isamStatus().code;
+  }
+  // The change is whole on disk. (One that wrote nothing leaves nothing to
+  // finish.)
+  if (error == kIsamOk && !FinishJournal(fb)) error = isamStatus().code;
+  if (error == kIsamOk) return kIsamOk;
+  // Half a change is never published: without the journal (or when its
+  // restore fails) the marker stays set and the set is written no more.
+  if (!JournalUsed(fb) || !RollBackChange(fb)) fb->damaged = true;
+  return error;
+}
+
+}  // namespace
+
 bool NetUnlock(IsamFileBlock* fb) {
   NetBlock& net = Net(fb);
   if (net.writeLock) {
-    IsamErrorCode writeError = kIsamOk;
-    uint32_t changed = 0;
-    for (int p = 0; p <= fb->keys; ++p) {
-      if (fb->parts[p].touched || fb->parts[p].headerModified) changed |= 1u << p;
-    }
-    if (!fb->readOnly && !fb->damaged) {
-      if (changed != 0 || fb->markerWritten || engine().cache.hasModified(fb)) {
-        if (!JournalBeforeWriteBack(fb) || !WriteBackIndex(fb)) writeError = isamStatus().code;
-        // Parts the change's announcement did not name yet (all of them
-        // without the journal) are told now.
-        if (changed != 0) {
-          changed |= SummaryBit(fb);
-          if ((changed & ~net.announced) != 0 && !Propagate(fb, changed) && writeError == kIsamOk)
-            writeError = isamStatus().code;
-          NotifySiblings(fb, changed);
-        }
-        // The data header with the marker cleared is written last: until
-        // then a station that dies leaves the change to be undone from the
-        // journal (without one, the set flagged for rebuild).
-        if (writeError == kIsamOk && !WriteDataHeader(fb, fb->keptMarker)) writeError = isamStatus().code;
-      }
-      // The change is whole on disk. (One that wrote nothing leaves nothing
-      // to finish.)
-      if (writeError == kIsamOk && !FinishJournal(fb)) writeError = isamStatus().code;
-    }
+    const IsamErrorCode writeError = EndChange(fb);
     // A change not written back stays under way in the journal, for the
     // next lock of any station to undo; the next change begins afresh.
     DropJournalChange(fb);
@@ -525,7 +576,6 @@ bool NetUnlock(IsamFileBlock* fb) {
     net.writeLock = false;
     for (int p = 0; p <= fb->keys; ++p) fb->parts[p].touched = false;
     if (writeError != kIsamOk) {
-      fb->damaged = true;
       Fail(writeError == kIsamShortWrite ? kIsamShortWrite : kIsamOsFailure);
       return false;
     }

@@ -6,6 +6,7 @@
 #include "foundation/daynumber.h"
 #include "foundation/helpers.h"
 #include "foundation/isam.h"
+#include "foundation/isamdurable.h"
 #include "foundation/settingsfile.h"
 #include "platform/application_hooks.h"
 #include "platform/paths.h"
@@ -94,6 +95,9 @@ bool LoadPathConfig() {
   // paths read next.
   plat::SetProfileFile((cfg.configDirectory.empty() ? plat::CurrentDirectory() : cfg.configDirectory) +
                        "win.ini");
+  // A station may trade the syncs of every change for speed: its changes
+  // then survive a killed program but not a power cut.
+  isamDurable() = plat::GetProfileString("Datenbank", "Durchschreiben", "1") != "0";
 
   const auto lines = RequireSettingsLines(cfg.configDirectory + "konf.dat", kKonfRequiredLines, kPathSlots);
   for (int slot = 0; slot <= 10; ++slot) cfg.pathTable[slot] = SlotDirectory(lines[slot]);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/filetap.h"
 #include "platform/paths.h"
 
 namespace plat {
@@ -20,7 +21,37 @@ std::atomic<uint64_t> bytesRead{0};
 void CountRead(std::size_t n) {
   bytesRead.fetch_add(n, std::memory_order_relaxed);
 }
+
+struct Tap {
+  FileTap tap = nullptr;
+  void* context = nullptr;
+  bool syncs = true;
+  uint64_t deviceShift = 0;
+};
+Tap& tap() {
+  static Tap t;
+  return t;
+}
+// The tap's verdict on an event: 0 to go on, else the errno to fail with.
+int Tapped(FileEvent::Kind kind, const std::string& path, int64_t offset, const void* data = nullptr,
+           std::size_t size = 0) {
+  const Tap& t = tap();
+  return t.tap ? t.tap(FileEvent{kind, path, offset, data, size}, t.context) : 0;
+}
 }  // namespace
+
+void SetFileTap(FileTap fileTap, void* context) {
+  tap().tap = fileTap;
+  tap().context = context;
+}
+
+void SetDiskSyncs(bool on) {
+  tap().syncs = on;
+}
+
+void ShiftDeviceNumbers(uint64_t by) {
+  tap().deviceShift = by;
+}
 
 uint64_t FileBytesRead() {
   return bytesRead.load(std::memory_order_relaxed);
@@ -179,6 +210,7 @@ bool File::readAt(int64_t offset, void* buf, std::size_t n) {
 
 bool File::writeAt(int64_t offset, const void* buf, std::size_t n) {
   if (fd_ < 0) return fail(EBADF);
+  if (const int err = Tapped(FileEvent::Kind::Write, path_, offset, buf, n)) return fail(err);
   const auto* p = static_cast<const char*>(buf);
   std::size_t done = 0;
   while (done < n) {
@@ -196,6 +228,14 @@ bool File::writeAt(int64_t offset, const void* buf, std::size_t n) {
 
 bool File::writeAt(int64_t offset, const Piece* pieces, int count) {
   if (fd_ < 0) return fail(EBADF);
+  if (tap().tap) {
+    int64_t at = offset;
+    for (int i = 0; i < count; ++i) {
+      if (const int err = Tapped(FileEvent::Kind::Write, path_, at, pieces[i].data, pieces[i].size))
+        return fail(err);
+      at += static_cast<int64_t>(pieces[i].size);
+    }
+  }
   constexpr int kMaxPieces = 64;
   iovec io[kMaxPieces];
   while (count > 0) {
@@ -273,7 +313,7 @@ bool File::identity(FileIdentity& id) {
   struct stat st {};
   if (fd_ < 0) return fail(EBADF);
   if (::fstat(fd_, &st) != 0) return fail(errno);
-  id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  id = {static_cast<uint64_t>(st.st_dev) + tap().deviceShift, static_cast<uint64_t>(st.st_ino)};
   return true;
 }
 
@@ -283,7 +323,7 @@ bool PathIdentity(const std::string& path, FileIdentity& id, int* err) {
     if (err) *err = errno;
     return false;
   }
-  id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  id = {static_cast<uint64_t>(st.st_dev) + tap().deviceShift, static_cast<uint64_t>(st.st_ino)};
   return true;
 }
 
@@ -318,13 +358,15 @@ int64_t File::size() {
 
 bool File::truncate(int64_t length) {
   if (fd_ < 0) return fail(EBADF);
+  if (const int err = Tapped(FileEvent::Kind::Truncate, path_, length)) return fail(err);
   if (::ftruncate(fd_, length) != 0) return fail(errno);
   return true;
 }
 
 bool File::flush() {
   if (fd_ < 0) return fail(EBADF);
-  if (::fdatasync(fd_) != 0) return fail(errno);
+  if (const int err = Tapped(FileEvent::Kind::Sync, path_, 0)) return fail(err);
+  if (tap().syncs && ::fdatasync(fd_) != 0) return fail(errno);
   return true;
 }
 

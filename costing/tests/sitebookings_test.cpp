@@ -9,6 +9,7 @@
 #include "documents/docerror.h"
 #include "documents/transferfiles.h"
 #include "output/docprint/purchaseorder.h"
+#include "platform/filetap.h"
 
 namespace costing {
 namespace {
@@ -184,6 +185,37 @@ TEST_F(SiteBookingsTest, MaterialIsBookedByKindAndLabourOnlyWhenAsked) {
   BookConstructionSite('m');
   bookings = SiteBookings("B1");
   EXPECT_EQ(bookings.size(), 5u) << "l- after yes, L- never";
+}
+
+// A document's materials go to the site in one change of the booking set:
+// its syncs are as many for twelve materials as for one.
+TEST_F(SiteBookingsTest, MaterialIsBookedInOneChangeWhateverItsCount) {
+  const auto syncsOfBooking = [&](const std::string& prefix, int materials) {
+    std::vector<documents::MaterialNode> nodes;
+    for (int i = 1; i <= materials; ++i) {
+      const ShortStr name = prefix + std::to_string(i);
+      master_.Article(name, 4, 6);
+      nodes.push_back(testing::Node(name, 1, 4));
+    }
+    Position(1).materials = nodes;
+    plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+    AnswerSite(script, "B1");
+    script.answerNext(ModalResult::Yes);
+    int syncs = 0;
+    plat::SetFileTap(
+        [](const plat::FileEvent& e, void* count) {
+          if (e.kind == plat::FileEvent::Kind::Sync) ++*static_cast<int*>(count);
+          return 0;
+        },
+        &syncs);
+    BookConstructionSite('m');
+    plat::SetFileTap(nullptr, nullptr);
+    return syncs;
+  };
+  const int one = syncsOfBooking("m-", 1);
+  EXPECT_GT(one, 0);
+  EXPECT_EQ(syncsOfBooking("n-", 12), one);
+  EXPECT_EQ(SiteBookings("B1").size(), 13u);
 }
 
 TEST_F(SiteBookingsTest, BookingsReadBackAsPositionsFilteredByRemark) {

@@ -6,13 +6,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <map>
 
+#include "foundation/isamdurable.h"
 #include "foundation/isamrebuild.h"
 #include "foundation/tests/isamstations.h"
 #include "foundation/tests/isamtesting.h"
+#include "platform/filetap.h"
 #include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/tempdir.h"
 
@@ -110,6 +113,8 @@ class IsamJournal : public IsamTest {
   }
   void TearDown() override {
     isamWriteHook() = nullptr;
+    plat::SetFileTap(nullptr, nullptr);
+    plat::ShiftDeviceNumbers(0);
     IsamTest::TearDown();
   }
   // The set as it was before any change, its journal and network file gone.
@@ -375,6 +380,202 @@ TEST_F(IsamJournal, AChangeOfManySlotsKilledLateIsUndoneWhole) {
   EXPECT_EQ(isamtest::LiveRecords(Set()), Before());
 }
 
+// The writer dies in its unlock just before it clears the update marker,
+// every slot and page of the change overwritten; the station that opens next
+// restores the change and dies at its `r`th write; a third station opens: the
+// set is whole and as before the change, durable or kill-safe.
+TEST_F(IsamJournal, ARestorerKilledAtAnyWriteLeavesTheJournalToBeAppliedAgain) {
+  const std::string set = Set();
+  // The writer's result: the writes of its unlock when it got through.
+  const auto writer = [set](bool durable, int killAt) {
+    return WaitChild(StartStation(1, [set, durable, killAt] {
+      isamDurable() = durable;
+      IsamFileBlock* fb = OpenRetried(set);
+      if (!fb || !LockForWrite(fb) || !BigChange(fb)) return 201;
+      static int writes = 0;
+      isamWriteHook() = [killAt](const std::string&) {
+        if (++writes == killAt) ::kill(::getpid(), SIGKILL);
+      };
+      isam::Unlock(fb);
+      return IsamOK() ? std::min(writes, 200) : 202;
+    }));
+  };
+  for (const bool durable : {true, false}) {
+    Reset();
+    const int unlockWrites = writer(durable, 0);
+    ASSERT_GT(unlockWrites, 4);
+    ASSERT_LT(unlockWrites, 200);
+    int r = 1;
+    for (;; ++r) {
+      Reset();
+      ASSERT_EQ(writer(durable, unlockWrites - 2), 128 + SIGKILL);
+      const int restorer = WaitChild(StartStation(2, [set, durable, r] {
+        isamDurable() = durable;
+        KillAtWrite(r);
+        IsamFileBlock* fb = OpenRetried(set);
+        isamWriteHook() = nullptr;
+        if (!fb) return 1;
+        isam::CloseSet(fb);
+        return 0;
+      }));
+      ASSERT_TRUE(restorer == 0 || restorer == 128 + SIGKILL) << restorer;
+      EXPECT_EQ(isamtest::LiveRecords(set), Before())
+          << "durable " << durable << ", restorer killed at " << r;
+      if (restorer == 0) break;
+      ASSERT_LT(r, 200);
+    }
+    EXPECT_GT(r, 5) << "the restore wrote too little to test";
+  }
+}
+
+// Stations that reach the set through a file server see other device
+// numbers than the station that wrote the journal: it is the set's all the
+// same, and the change of a writer that died is rolled back, not refused.
+TEST_F(IsamJournal, AStationSeeingOtherDeviceNumbersRollsADeadWritersChangeBack) {
+  int n = 1;
+  for (;; n += 3) {
+    Reset();
+    const int died = ChangingStationDyingAt(n);
+    plat::ShiftDeviceNumbers(1);
+    IsamFileBlock* fb = isam::OpenSet(Set());
+    ASSERT_TRUE(fb != nullptr) << "write " << n << " refused with " << IsamError();
+    const std::map<int, int> live = isamtest::LiveRecordsOf(fb);
+    isam::CloseSet(fb);
+    plat::ShiftDeviceNumbers(0);
+    if (died == 0) {
+      EXPECT_EQ(live, After());
+      break;
+    }
+    EXPECT_TRUE(live == Before() || live == After()) << "write " << n;
+    ASSERT_LT(n, 200);
+  }
+  EXPECT_GT(n, 10);
+}
+
+// A write or sync of a change that fails (a full disk, a broken one): the
+// unlock rolls the change back and reports the error; no station sees any
+// of it, and the set stays open for the next change.
+TEST_F(IsamJournal, AChangeThatMetAWriteErrorIsRolledBackAtItsUnlock) {
+  // Fails the `at`th write (or, with EIO, the `at`th write or sync).
+  struct Fault {
+    int at = 0, seen = 0, error = 0;
+    bool hit = false;
+    std::string what;
+  };
+  const auto inject = [](const plat::FileEvent& e, void* context) {
+    auto& f = *static_cast<Fault*>(context);
+    if (e.kind == plat::FileEvent::Kind::Truncate ||
+        (e.kind == plat::FileEvent::Kind::Sync && f.error != EIO))
+      return 0;
+    if (++f.seen != f.at) return 0;
+    f.hit = true;
+    f.what = (e.kind == plat::FileEvent::Kind::Sync ? "sync of " : "write into ") + e.path;
+    return f.error;
+  };
+  const std::string set = Set();
+  for (const int error : {ENOSPC, EIO}) {
+    int at = 1;
+    for (;; ++at) {
+      Reset();
+      IsamFileBlock* fb = OpenRetried(set);
+      ASSERT_TRUE(fb && LockForWrite(fb));
+      Fault fault{at, 0, error, false, {}};
+      plat::SetFileTap(inject, &fault);
+      const bool changed = BigChange(fb);
+      isam::Unlock(fb);
+      const bool unlocked = IsamOK();
+      plat::SetFileTap(nullptr, nullptr);
+      const bool hit = fault.hit;
+      EXPECT_EQ(changed && unlocked, !hit) << "fault at " << at;
+      const int other = WaitChild(StartStation(2, [set] {
+        IsamFileBlock* other = OpenRetried(set);
+        if (!other) return 1;
+        Retry([&] { isam::ReadLock(other); }, kIsamReadLockNotObtained);
+        const std::map<int, int> live = isamtest::LiveRecordsOf(other);
+        isam::Unlock(other);
+        isam::CloseSet(other);
+        return ::testing::Test::HasFailure() ? 2 : live == Before() ? 0 : live == After() ? 3 : 4;
+      }));
+      EXPECT_EQ(other, hit ? 0 : 3) << "error " << error << " at " << at << ", " << fault.what;
+      // The fileblock goes on: the change again, without a fault.
+      ASSERT_TRUE(LockForWrite(fb)) << IsamError();
+      EXPECT_TRUE(BigChange(fb)) << "error " << error << " at " << at << ": " << IsamError();
+      isam::Unlock(fb);
+      EXPECT_TRUE(IsamOK()) << IsamError();
+      isam::CloseSet(fb);
+      if (!hit) break;
+      EXPECT_EQ(isamtest::LiveRecords(set), After());
+      ASSERT_LT(at, 300);
+    }
+    EXPECT_GT(at, 10);
+  }
+}
+
+// A station killed just after it appended a slot, before anything else of
+// its change: the slot is cut away again (the journal holds the sizes from
+// before the first write of any kind), and a rebuild, which copies by file
+// size, does not bring the record back.
+TEST_F(IsamJournal, AnAppendOfAStationThatDiedIsCutAwayAndNeverRebuiltBack) {
+  const std::string set = Set();
+  for (const bool durable : {true, false}) {
+    Reset();
+    const int died = WaitChild(StartStation(1, [set, durable] {
+      isamDurable() = durable;
+      IsamFileBlock* fb = OpenRetried(set);
+      if (!fb || !LockForWrite(fb)) return 1;
+      if (isam::AddRecord(fb, Versioned(kNewId, 0)) == 0) return 2;
+      ::kill(::getpid(), SIGKILL);
+      return 3;
+    }));
+    ASSERT_EQ(died, 128 + SIGKILL);
+    EXPECT_EQ(isamtest::LiveRecords(set), Before()) << "durable " << durable;
+    EXPECT_EQ(std::filesystem::file_size(set + ".DAT"), (kRecords + 1) * sizeof(TestRecord)) << durable;
+    RebuildFileSet(set, sizeof(TestRecord), 2, isamtest::TwoKeys(), isamtest::RecordKey, false);
+    ASSERT_TRUE(IsamOK()) << IsamError();
+    EXPECT_EQ(isamtest::LiveRecords(set), Before()) << "durable " << durable;
+  }
+}
+
+// A station with a read-only handle cannot undo the change of a writer that
+// died: opening, or locking a set it holds open, it waits as for a set
+// another station holds, never reports it damaged; once a station that can
+// write has opened the set, it reads it whole.
+TEST_F(IsamJournal, AReadOnlyStationWaitsForADeadWritersChangeToBeUndone) {
+  const isam::OpenOptions readOnly{.readOnly = true};
+  IsamFileBlock* holding = nullptr;
+  for (int n = 12;; ++n) {
+    Reset();
+    IsamFileBlock* writable = isam::OpenSet(Set());  // the network file made anew
+    isam::CloseSet(writable);
+    holding = isam::OpenSet(Set(), readOnly);
+    ASSERT_TRUE(holding != nullptr) << IsamError();
+    ASSERT_EQ(ChangingStationDyingAt(n), 128 + SIGKILL);
+    if (ReadFileBytes(Set() + ".DAT")[offsetof(IsamDataHeader, updateMarker)] != 0) break;
+    isam::CloseSet(holding);
+    ASSERT_LT(n, 100);
+  }
+  EXPECT_EQ(isam::OpenSet(Set(), readOnly), nullptr);
+  EXPECT_EQ(IsamError(), kIsamLockedByOther);
+  isam::ReadLock(holding);
+  EXPECT_EQ(IsamError(), kIsamReadLockNotObtained);
+  ASSERT_EQ(WaitChild(StartStation(2,
+                                   [set = Set()] {
+                                     IsamFileBlock* fb = OpenRetried(set);
+                                     if (!fb) return 1;
+                                     isam::CloseSet(fb);
+                                     return 0;
+                                   })),
+            0);
+  ASSERT_TRUE(Retry([&] { isam::ReadLock(holding); }, kIsamReadLockNotObtained)) << IsamError();
+  EXPECT_EQ(isamtest::LiveRecordsOf(holding), Before());
+  isam::Unlock(holding);
+  isam::CloseSet(holding);
+  IsamFileBlock* fb = isam::OpenSet(Set(), readOnly);
+  ASSERT_TRUE(fb != nullptr) << IsamError();
+  EXPECT_EQ(isamtest::LiveRecordsOf(fb), Before());
+  isam::CloseSet(fb);
+}
+
 class IsamJournalLeft : public IsamJournal {
  protected:
   // A station that dies just after it journalled the old bytes of the slot
@@ -427,9 +628,16 @@ TEST_F(IsamJournalLeft, AJournalCutInsideItsLastEntryIsUndoneWithoutIt) {
 }
 
 TEST_F(IsamJournalLeft, ADamagedOrForeignJournalIsNeverAppliedAndTheSetIsOfferedForRebuild) {
+  // A copy of the set that has grown since: its journal's sizes reach
+  // beyond the set's files. (A journal that fits the set beside it is its
+  // journal, whatever device and inode numbers its files show.)
   const std::string other = Set("other");
   std::filesystem::copy_file(Set() + ".DAT", other + ".DAT");
   std::filesystem::copy_file(Set() + ".IX", other + ".IX");
+  IsamFileBlock* grown = isam::OpenSet(other);
+  ASSERT_TRUE(grown != nullptr) << IsamError();
+  for (int id = 1; id <= 20; ++id) AddWithKeys(grown, Versioned(kOtherId + id, 0));
+  isam::CloseSet(grown);
   DieAfterTheLastJournalEntry(other);
   DieAfterTheLastJournalEntry(Set());
   const std::string dat = ReadFileBytes(Set() + ".DAT"), ix = ReadFileBytes(Set() + ".IX");
@@ -439,7 +647,7 @@ TEST_F(IsamJournalLeft, ADamagedOrForeignJournalIsNeverAppliedAndTheSetIsOffered
   const struct {
     const char* what;
     std::string bytes;
-  } cases[] = {{"a flipped byte", flipped}, {"another set's journal", ReadFileBytes(other + ".JNL")}};
+  } cases[] = {{"a flipped byte", flipped}, {"the journal of a grown copy", ReadFileBytes(other + ".JNL")}};
   for (const auto& c : cases) {
     WriteFileBytes(Set() + ".DAT", dat);
     WriteFileBytes(Set() + ".IX", ix);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/application.h"
+#include "platform/filetap.h"
 #include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/tempdir.h"
@@ -36,6 +37,9 @@ int main(int argc, char** argv) {
     setenv("XDG_DATA_HOME", dataHome->path().c_str(), 1);
     setenv("CUPS_SERVER", (dataHome->path() + "cups.sock").c_str(), 1);
   }
+  // Test files are thrown away: their syncs need not reach the disk. The
+  // tests of durability see the syncs through the file tap.
+  plat::SetDiskSyncs(false);
   plat::ApplicationHost app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new HarnessListener);

@@ -1,0 +1,181 @@
+// A power cut at any moment of a run of changes: the files as the disk may
+// hold them afterwards (every write that a later sync of its file covers, and
+// of the writes since that file's last sync a random prefix of those into
+// each 4 KiB page) open as a whole set that holds every change whose unlock
+// returned.
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "foundation/tests/isamtesting.h"
+#include "platform/filetap.h"
+#include "platform/testsupport/tempdir.h"
+
+namespace foundation {
+namespace {
+
+namespace fs = std::filesystem;
+using isamtest::IsamTest;
+using isamtest::KeyOf;
+using isamtest::MakeRecord;
+using isamtest::TestRecord;
+using plat::testkit::ReadFileBytes;
+using plat::testkit::WriteFileBytes;
+
+constexpr int kRecords = 60;
+constexpr int kChanges = 6;
+constexpr int64_t kPage = 4096;
+
+// The writes, cuts and syncs of the files, in the order they were made.
+struct Event {
+  plat::FileEvent::Kind kind;
+  std::string file;  // the name in its directory
+  int64_t offset;
+  std::string bytes;
+};
+
+int Record(const plat::FileEvent& e, void* context) {
+  auto& events = *static_cast<std::vector<Event>*>(context);
+  events.push_back({e.kind, fs::path(e.path).filename().string(), e.offset,
+                    std::string(static_cast<const char*>(e.data), e.data ? e.size : 0)});
+  return 0;
+}
+
+void Apply(std::string& file, const Event& e, int64_t from, int64_t to) {
+  if (e.kind == plat::FileEvent::Kind::Truncate) {
+    file.resize(static_cast<std::size_t>(e.offset));
+    return;
+  }
+  if (static_cast<int64_t>(file.size()) < to) file.resize(static_cast<std::size_t>(to));
+  std::copy(e.bytes.begin() + (from - e.offset), e.bytes.begin() + (to - e.offset), file.begin() + from);
+}
+
+using Files = std::map<std::string, std::string>;
+
+// The files as a power cut after `cut` events may leave them.
+Files AfterCut(Files files, const std::vector<Event>& events, std::size_t cut, std::mt19937& random) {
+  std::map<std::string, std::size_t> synced;  // events before it are on the disk
+  for (std::size_t i = 0; i < cut; ++i) {
+    if (events[i].kind == plat::FileEvent::Kind::Sync) synced[events[i].file] = i;
+  }
+  // Of the writes since the last sync, each page keeps a prefix of its own.
+  std::map<std::pair<std::string, int64_t>, int> writes, kept;
+  for (std::size_t i = 0; i < cut; ++i) {
+    const Event& e = events[i];
+    if (e.kind != plat::FileEvent::Kind::Write || i < synced[e.file]) continue;
+    for (int64_t page = e.offset / kPage; page * kPage < e.offset + static_cast<int64_t>(e.bytes.size());
+         ++page)
+      ++writes[{e.file, page}];
+  }
+  std::map<std::pair<std::string, int64_t>, int> keep;
+  for (const auto& [page, count] : writes) keep[page] = std::uniform_int_distribution<int>(0, count)(random);
+  for (std::size_t i = 0; i < cut; ++i) {
+    const Event& e = events[i];
+    std::string& file = files[e.file];
+    const bool durable = synced.contains(e.file) && i < synced[e.file];
+    if (e.kind == plat::FileEvent::Kind::Truncate) {
+      if (durable || random() % 2 == 0) Apply(file, e, 0, 0);
+      continue;
+    }
+    if (e.kind != plat::FileEvent::Kind::Write) continue;
+    const int64_t end = e.offset + static_cast<int64_t>(e.bytes.size());
+    for (int64_t from = e.offset; from < end;) {
+      const int64_t page = from / kPage, to = std::min(end, (page + 1) * kPage);
+      if (durable || kept[{e.file, page}]++ < keep[{e.file, page}]) Apply(file, e, from, to);
+      from = to;
+    }
+  }
+  return files;
+}
+
+class IsamPowerCut : public IsamTest {
+ protected:
+  void TearDown() override {
+    plat::SetFileTap(nullptr, nullptr);
+    IsamTest::TearDown();
+  }
+  static void AddWithKeysLocked(IsamFileBlock* fb, const TestRecord& r) {
+    const IsamRef ref = isam::AddRecord(fb, r);
+    isam::AddKey(fb, 1, ref, KeyOf(r, 1));
+    isam::AddKey(fb, 2, ref, KeyOf(r, 2));
+  }
+  Files Snapshot() const {
+    Files files;
+    for (const auto& entry : fs::directory_iterator(fs::path(dir_.path()))) {
+      if (entry.is_regular_file())
+        files[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
+    }
+    return files;
+  }
+};
+
+TEST_F(IsamPowerCut, EveryCutLeavesTheSetWholeWithEveryChangeWhoseUnlockReturned) {
+  std::map<int, int> live;
+  IsamFileBlock* fb = CreateOpen(Set());
+  isam::WriteLock(fb);
+  for (int id = 1; id <= kRecords; ++id) {
+    AddWithKeysLocked(fb, MakeRecord(id));
+    live[id] = 0;
+  }
+  isam::Unlock(fb);
+  isam::CloseSet(fb);
+  ASSERT_TRUE(IsamOK()) << IsamError();
+
+  // A run of changes: each adds a record, changes one and deletes one.
+  const Files before = Snapshot();
+  std::vector<Event> events;
+  std::vector<std::size_t> returned;  // events made when each unlock returned
+  std::vector<std::map<int, int>> states{live};
+  plat::SetFileTap(Record, &events);
+  fb = isam::OpenSet(Set());
+  ASSERT_TRUE(fb != nullptr) << IsamError();
+  for (int change = 0; change < kChanges; ++change) {
+    isam::WriteLock(fb);
+    const int added = 1000 + change, changed = 1 + change, deleted = 30 + change;
+    AddWithKeysLocked(fb, MakeRecord(added));
+    isam::PutRecord(fb, changed, MakeRecord(changed, 1));
+    const TestRecord gone = MakeRecord(deleted);
+    isam::DeleteKey(fb, 1, deleted, KeyOf(gone, 1));
+    isam::DeleteKey(fb, 2, deleted, KeyOf(gone, 2));
+    isam::DeleteRecord(fb, deleted);
+    isam::Unlock(fb);
+    ASSERT_TRUE(IsamOK()) << IsamError();
+    returned.push_back(events.size());
+    live[added] = 0;
+    live[changed] = 1;
+    live.erase(deleted);
+    states.push_back(live);
+  }
+  isam::CloseSet(fb);
+  plat::SetFileTap(nullptr, nullptr);
+  ASSERT_GT(events.size(), 20u);
+
+  std::mt19937 random(37);
+  const fs::path cutDir = fs::path(dir_.path()) / "cut";
+  fs::create_directory(cutDir);
+  for (std::size_t cut = 0; cut <= events.size(); ++cut) {
+    const std::size_t acknowledged =
+        static_cast<std::size_t>(std::upper_bound(returned.begin(), returned.end(), cut) - returned.begin());
+    for (int trial = 0; trial < 3; ++trial) {
+      for (const auto& entry : fs::directory_iterator(cutDir)) fs::remove(entry.path());
+      for (const auto& [name, bytes] : AfterCut(before, events, cut, random))
+        WriteFileBytes((cutDir / name).string(), bytes);
+      IsamFileBlock* opened = isam::OpenSet((cutDir / "art").string());
+      ASSERT_TRUE(opened != nullptr) << "cut " << cut << " refused with " << IsamError();
+      const std::map<int, int> found = isamtest::LiveRecordsOf(opened);
+      isam::CloseSet(opened);
+      ASSERT_FALSE(HasFailure()) << "cut " << cut << ", trial " << trial;
+      const bool whole = found == states[acknowledged] ||
+                         (acknowledged < returned.size() && found == states[acknowledged + 1]);
+      ASSERT_TRUE(whole) << "cut " << cut << " of " << events.size() << ", " << acknowledged
+                         << " changes acknowledged, trial " << trial;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace foundation

@@ -1,0 +1,32 @@
+#pragma once
+// A seam in the file layer (platform/file.h) for tests: what a File is about
+// to do to its file, seen before it happens, to replay the writes as a power
+// cut would leave them or to make one fail as a full or broken disk would.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+struct FileEvent {
+  enum class Kind { Write, Truncate, Sync };
+  Kind kind;
+  const std::string& path;
+  int64_t offset;    // of a write; the new length of a cut
+  const void* data;  // a write's bytes
+  std::size_t size;  // a write's length
+};
+// Called before every write, cut and data sync of a File; a result other
+// than 0 fails the call with that errno instead, the file untouched. None by
+// default.
+using FileTap = int (*)(const FileEvent& event, void* context);
+void SetFileTap(FileTap tap, void* context);
+// Data syncs reach the disk (the default); test runs turn them off, their
+// files being thrown away, and see them through the tap all the same.
+void SetDiskSyncs(bool on);
+// File identities of this process carry device numbers shifted by `by`, as
+// a client of a file server sees other numbers than another client.
+void ShiftDeviceNumbers(uint64_t by);
+
+}  // namespace plat
