@@ -15,6 +15,7 @@
 #include "masterdata/addressfile.h"
 #include "masterdata/addressmaskform.h"
 #include "masterdata/bitmapform.h"
+#include "masterdata/customerchange.h"
 #include "masterdata/customernumber.h"
 #include "masterdata/masterkeyscheme.h"
 #include "masterdata/pickforms.h"
@@ -600,6 +601,7 @@ bool TAdressMaske::onCloseQuery() {
 void ShowAddressMaskFor(plat::Component* owner, bool loaded) {
   if (!loaded) {
     if (!OpenAddressFile()) return;
+    FinishCustomerChanges();
     ClearAddressRecord();
     addressState().keyName.clear();
   } else {

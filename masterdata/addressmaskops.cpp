@@ -12,9 +12,7 @@
 #include "foundation/startconfig.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/addressmaskform.h"
-#include "masterdata/masterlock.h"
-#include "masterdata/serialfile.h"
-#include "masterdata/storefile.h"
+#include "masterdata/customerchange.h"
 #include "output/dde.h"
 #include "output/orvaclip.h"
 #include "output/printengine.h"
@@ -163,16 +161,6 @@ bool KeyExists(const ShortStr& key) {
   return exists;
 }
 
-// Removes the chain of the key under the file's write lock.
-void DeleteChainOf(const ShortStr& key) {
-  foundation::IsamFileBlock* fb = AddressFileBlock();
-  IsamWriteLock lock(fb);
-  IsamRef ref = 0;
-  foundation::IsamFindKey(fb, 1, ref, key);
-  if (foundation::IsamOK()) DeleteAddress(ref, false);
-  foundation::isamStatus().reset();
-}
-
 // Writes the image under another key; the image keeps its own key.
 bool WriteImageUnder(const ShortStr& key) {
   auto& a = addressState();
@@ -209,12 +197,7 @@ bool RenameAddressRecord(plat::Component* owner, MasterRecordLock& lock) {
   MasterRecordLock target;
   if (!target.Take(key)) return false;
   a.lines[7] = PackAddressTerms();
-  if (!WriteAddress(key)) return false;
-  DeleteChainOf(old);
-  RenameStoreEntries(old, key, replace);
-  const AddressImage saved = SaveAddressImage();
-  MoveCustomerSerialLines(old, key);
-  RestoreAddressImage(saved);
+  if (!RenameCustomer(old, key, replace)) return false;
   // The record lock moves to the new key.
   lock.Adopt(target);
   a.keyName = key;
@@ -227,13 +210,8 @@ bool DeleteMaskAddress(const ShortStr& key) {
   MasterRecordLock lock;
   if (!lock.Take(key)) return false;
   const bool yes = foundation::AskYesNo("Adresse l\x94schen (J/N) ?");
-  if (yes) {
-    DeleteChainOf(key);
-    DeleteStoreEntriesOfCustomer(key);
-  } else {
-    foundation::PlayBeep();
-  }
-  return yes;
+  if (!yes) foundation::PlayBeep();
+  return yes && DeleteCustomer(key);
 }
 
 // ---- labels, links, open items, clipboard ----------------------------------------

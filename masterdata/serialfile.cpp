@@ -432,8 +432,8 @@ bool LookUpCustomerPrices(const ShortStr& customerKey, char kind, const ShortStr
   return found;
 }
 
-void MoveCustomerSerialLines(const ShortStr& oldKey, const ShortStr& newKey) {
-  if (!OpenCustomerSerialFile()) return;
+bool MoveCustomerSerialLines(const ShortStr& oldKey, const ShortStr& newKey) {
+  if (!OpenCustomerSerialFile()) return false;
   IsamFileBlock* fb = serialFile().fb;
   const ShortStr from = PaddedCustomerKey(oldKey), to = PaddedCustomerKey(newKey);
   if (from != to) {
@@ -455,8 +455,10 @@ void MoveCustomerSerialLines(const ShortStr& oldKey, const ShortStr& newKey) {
       if (!foundation::IsamOK()) break;
     }
   }
+  const bool ok = foundation::IsamOK();
   foundation::CheckIsamError();
   CloseCustomerSerialFile();
+  return ok;
 }
 
 void LockCustomerSerialLines(const ShortStr& customerKey) {

@@ -94,8 +94,9 @@ bool BookPositionToCustomer(const ShortStr& customerKey, char kind, const ShortS
 bool LookUpCustomerPrices(const ShortStr& customerKey, char kind, const ShortStr& number,
                           foundation::Real48& price);
 // Re-keys every record of the old customer to the new one, keeping date and
-// line key (the next free line key of that date when taken).
-void MoveCustomerSerialLines(const ShortStr& oldKey, const ShortStr& newKey);
+// line key (the next free line key of that date when taken); false when
+// the lines could not be moved (the error shown).
+bool MoveCustomerSerialLines(const ShortStr& oldKey, const ShortStr& newKey);
 // The customer's lines' record lock; the key may come padded.
 void LockCustomerSerialLines(const ShortStr& customerKey);
 void UnlockCustomerSerialLines(const ShortStr& customerKey);

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
-#include "foundation/bookjournal.h"
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
 #include "foundation/startconfig.h"
+#include "masterdata/changenote.h"
 #include "masterdata/masterlock.h"
 #include "masterdata/masterreorg.h"
 #include "masterdata/masterseams.h"
 #include "platform/file.h"
 #include "platform/paths.h"
-#include "platform/safefile.h"
 
 namespace masterdata {
 
@@ -135,17 +135,16 @@ struct NotedEntry {
   std::optional<InfoStoreRecord> before, after;
 };
 
-constexpr char kNoteMagic[8] = {'V', 'O', 'S', 'N', 'O', 'T', 'E', '1'};
+constexpr std::string_view kNoteMark = "VOSNOTE1";
 static_assert(sizeof(IsamRef) == 4);
 constexpr std::size_t kNotedEntryBytes = 4 + 1 + 2 * sizeof(InfoStoreRecord);
-constexpr int64_t kMaxNoteBytes = int64_t{1} << 30;
 
 std::string NotePath() {
   return foundation::IsamForceExtension(StoreSetName(), "VJN");
 }
 
 std::string EncodeNote(const std::vector<NotedEntry>& entries) {
-  std::string bytes(kNoteMagic, sizeof kNoteMagic);
+  std::string bytes;
   const auto append = [&bytes](const void* p, std::size_t n) {
     bytes.append(static_cast<const char*>(p), n);
   };
@@ -160,24 +159,17 @@ std::string EncodeNote(const std::vector<NotedEntry>& entries) {
       append(&record, sizeof record);
     }
   }
-  const uint32_t sum = foundation::JournalChecksum(bytes);
-  append(&sum, sizeof sum);
   return bytes;
 }
 
-// False when the bytes are no whole note.
-bool DecodeNote(const std::vector<uint8_t>& bytes, std::vector<NotedEntry>& entries) {
-  constexpr std::size_t kHead = sizeof kNoteMagic + 4;
-  if (bytes.size() < kHead + 4 || std::memcmp(bytes.data(), kNoteMagic, sizeof kNoteMagic) != 0) return false;
-  uint32_t count = 0, sum = 0;
-  std::memcpy(&count, bytes.data() + sizeof kNoteMagic, 4);
-  if ((bytes.size() - kHead - 4) / kNotedEntryBytes != count ||
-      (bytes.size() - kHead - 4) % kNotedEntryBytes != 0)
-    return false;
-  std::memcpy(&sum, bytes.data() + bytes.size() - 4, 4);
-  if (sum != foundation::JournalChecksum({reinterpret_cast<const char*>(bytes.data()), bytes.size() - 4}))
-    return false;
-  for (const uint8_t* at = bytes.data() + kHead; count-- > 0; at += kNotedEntryBytes) {
+// False when the note's body names no whole list of slots.
+bool DecodeNote(const std::string& bytes, std::vector<NotedEntry>& entries) {
+  uint32_t count = 0;
+  if (bytes.size() < sizeof count) return false;
+  std::memcpy(&count, bytes.data(), sizeof count);
+  const std::size_t rest = bytes.size() - sizeof count;
+  if (rest / kNotedEntryBytes != count || rest % kNotedEntryBytes != 0) return false;
+  for (const char* at = bytes.data() + sizeof count; count-- > 0; at += kNotedEntryBytes) {
     NotedEntry e;
     std::memcpy(&e.ref, at, 4);
     InfoStoreRecord before, after;
@@ -212,11 +204,12 @@ class StoreChange {
  public:
   StoreChange() {
     if (!foundation::IsamOK()) return;
-    auto file = plat::ReadWholeFile(NotePath(), kMaxNoteBytes);
+    std::string body;
+    const ChangeNoteRead note = ReadChangeNote(NotePath(), kNoteMark, body);
     // A note cut short was being written when its station died, before
     // either set was published: both have been rolled back since.
-    if (file.status != plat::WholeFile::Status::CannotOpen) left_ = true;
-    if (file.ok() && DecodeNote(file.bytes, noted_)) PutSecondSetRight(noted_);
+    left_ = note != ChangeNoteRead::Missing;
+    if (note == ChangeNoteRead::Whole && DecodeNote(body, noted_)) PutSecondSetRight(noted_);
   }
   void note(IsamRef ref, const InfoStoreRecord* before, const InfoStoreRecord* after) {
     NotedEntry e;
@@ -232,11 +225,7 @@ class StoreChange {
     if (noted_.empty() && !left_) return;
     foundation::IsamStatusKeeper keep;
     foundation::isamStatus().reset();
-    if (!noted_.empty()) {
-      plat::AtomicFileWriter file(NotePath());
-      const std::string bytes = EncodeNote(noted_);
-      if (!file.Open() || !file.Append(bytes.data(), bytes.size()) || !file.Commit()) return;
-    }
+    if (!noted_.empty() && !WriteChangeNote(NotePath(), kNoteMark, EncodeNote(noted_))) return;
     foundation::IsamFlushFile(storeFiles().index);
     if (foundation::IsamOK()) foundation::IsamFlushFile(storeFiles().entries);
     if (foundation::IsamOK()) plat::RemoveFile(NotePath());
@@ -444,12 +433,13 @@ bool RewriteStoreEntry(IsamRef ref, const InfoStoreRecord& changed) {
   return Fail();
 }
 
-void DeleteStoreEntriesOfCustomer(const ShortStr& customerKey) {
-  RenameStoreEntries(customerKey, "", false);
+bool DeleteStoreEntriesOfCustomer(const ShortStr& customerKey) {
+  return RenameStoreEntries(customerKey, "", false);
 }
 
-void RenameStoreEntries(const ShortStr& oldKey, const ShortStr& newKey, bool replace) {
-  if (MasterFilesOff() || !OpenStoreFiles()) return;
+bool RenameStoreEntries(const ShortStr& oldKey, const ShortStr& newKey, bool replace) {
+  if (MasterFilesOff()) return true;
+  if (!OpenStoreFiles()) return false;
   auto* fb = storeFiles().entries;
   const auto entriesOf = [fb](const ShortStr& customer) {
     std::vector<IsamRef> refs;
@@ -493,11 +483,13 @@ void RenameStoreEntries(const ShortStr& oldKey, const ShortStr& newKey, bool rep
     }
     if (!deleting) EndProgressInfo();
   }
+  const bool ok = foundation::IsamOK();
   {
     foundation::IsamStatusKeeper keep;
     CloseStoreFiles();
   }
   foundation::CheckIsamError();
+  return ok;
 }
 
 std::vector<StoreHit> CollectStoreHits(const ShortStr& customerKey, char filter, bool showProgress) {

@@ -78,8 +78,9 @@ bool SameStoreEntry(const InfoStoreRecord& a, const InfoStoreRecord& b);
 // Files the entry, replacing the same entry of that date; the old entry
 // goes only once the new one is in. False when nothing was filed.
 bool SaveInfoStoreEntry(InfoStoreRecord record);
-void DeleteStoreEntriesOfCustomer(const ShortStr& customerKey);
-void RenameStoreEntries(const ShortStr& oldKey, const ShortStr& newKey, bool replace);
+// Both false when the store could not be changed whole (the error shown).
+bool DeleteStoreEntriesOfCustomer(const ShortStr& customerKey);
+bool RenameStoreEntries(const ShortStr& oldKey, const ShortStr& newKey, bool replace);
 // Reads the entry at the reference from the open files; false when there is
 // no live entry.
 bool ReadStoreEntry(IsamRef ref, InfoStoreRecord& record);

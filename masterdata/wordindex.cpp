@@ -10,6 +10,7 @@
 #include "masterdata/articlefile.h"
 #include "masterdata/masterlock.h"
 #include "masterdata/servicefile.h"
+#include "platform/safefile.h"
 
 namespace masterdata {
 
@@ -276,14 +277,17 @@ bool WordIndexBuilder::write(WordIndexKind kind) {
   std::vector<int32_t> refs;
   refs.reserve(pairs_.size());
   for (const auto& pair : pairs_) refs.push_back(pair.second);
-  plat::File list;
-  if (!list.create(WordIndexListName(kind)) || !list.writeAt(0, refs.data(), refs.size() * 4) ||
-      !list.close()) {
-    return false;
-  }
+  // The old set goes before the list changes, so no set ever leads into a
+  // list written for another; the list is written whole before the new set
+  // names any of it. A builder that dies on the way leaves no index, or one
+  // that finds less, never other records.
+  foundation::IsamDeleteFileSet(WordIndexSetName(kind));
+  if (afterFileStep) afterFileStep();
+  plat::AtomicFileWriter list(WordIndexListName(kind));
+  if (!list.Open() || !list.Append(refs.data(), refs.size() * 4) || !list.Commit()) return false;
+  if (afterFileStep) afterFileStep();
   foundation::IsamKeyTable keys{};
   keys[0] = {18, 0};
-  foundation::IsamDeleteFileSet(WordIndexSetName(kind));
   IsamFileBlock* fb = nullptr;
   foundation::IsamCreateAndOpen(fb, WordIndexSetName(kind), sizeof(WordIndexRecord), 1, keys);
   if (!foundation::IsamOK()) return false;

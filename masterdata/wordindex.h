@@ -6,6 +6,7 @@
 // built outside the program; the reader trusts none of it.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,6 +96,10 @@ class WordIndexBuilder {
   void addText(const ShortStr& text, IsamRef ref);
   // False when a file cannot be written (engine status or I/O error).
   bool write(WordIndexKind kind);
+
+  // Called after each step of write() outside the record set's own writes
+  // (tests end the process there).
+  std::function<void()> afterFileStep;
 
  private:
   std::vector<std::pair<ShortStr, IsamRef>> pairs_;

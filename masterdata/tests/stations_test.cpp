@@ -14,6 +14,7 @@
 #include "foundation/isamretry.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/articlefile.h"
+#include "masterdata/customerchange.h"
 #include "masterdata/masterstates.h"
 #include "masterdata/serialfile.h"
 #include "masterdata/servicefile.h"
@@ -126,6 +127,28 @@ const ChildRoleRegistration replaceEntryDying(
       };
       if (!SaveInfoStoreEntry(NumberedEntry("alt", "A2", std::stoi(args[2])))) return 3;
       foundation::isamWriteHook() = nullptr;
+      return 0;
+    });
+
+// args: directory, station, change ("rename", "replace" or "delete"), old
+// key, new key, write to die at. Renames or deletes the customer as the
+// address mask does and is killed at the given write into any set.
+const ChildRoleRegistration customerChangeDying(
+    "customer-change-dying", [](const std::vector<std::string>& args) {
+      JoinAsStation(args[0], std::stoi(args[1]));
+      if (!OpenAddressFile()) return 2;
+      FindAddressByKey(args[3]);
+      const int dieAt = std::stoi(args[5]);
+      foundation::isamWriteHook() = [dieAt, count = 0](const std::string&) mutable {
+        if (++count == dieAt) ::kill(::getpid(), SIGKILL);
+      };
+      if (args[2] == "delete") {
+        DeleteCustomer(args[3]);
+      } else if (!RenameCustomer(args[3], args[4], args[2] == "replace")) {
+        return 3;
+      }
+      foundation::isamWriteHook() = nullptr;
+      CloseAddressFile();
       return 0;
     });
 
@@ -314,6 +337,85 @@ TEST_F(StationsTest, AStoreEntryKilledAtEachWriteOfItsTwoSetsNeverLeadsToAnother
     if (HasFailure()) break;
   }
   EXPECT_EQ(died, 0) << "the change never got through";
+}
+
+// What is filed under a customer key: whether its address is there, its
+// history entries, and which of its serial lines "S1" and "S2" are there.
+struct FiledUnder {
+  bool address = false;
+  std::size_t entries = 0;
+  int serialLines = 0;
+};
+FiledUnder Filed(const std::string& key) {
+  FiledUnder filed;
+  filed.address = foundation::IsamHasKeyLocked(AddressFileBlock(), key);
+  foundation::isamStatus().reset();
+  EXPECT_TRUE(OpenStoreFiles());
+  filed.entries = CollectStoreHits(key, ' ').size();
+  CloseStoreFiles();
+  EXPECT_TRUE(OpenCustomerSerialFile());
+  for (const char* number : {"S1", "S2"}) {
+    Real48 price;
+    if (LookUpCustomerPrices(key, 'M', number, price)) ++filed.serialLines;
+  }
+  CloseCustomerSerialFile();
+  return filed;
+}
+
+void FileCustomer(const std::string& key, const std::vector<std::string>& entries, bool serialLines) {
+  ClearAddressRecord();
+  addressState().lines[1] = "Kunde " + key;
+  ASSERT_TRUE(WriteAddress(key));
+  for (const auto& number : entries) ASSERT_TRUE(SaveInfoStoreEntry(NumberedEntry(key, number, 10)));
+  if (!serialLines) return;
+  ASSERT_TRUE(OpenCustomerSerialFile());
+  for (const char* number : {"S1", "S2"})
+    ASSERT_TRUE(BookPositionToCustomer(key, 'M', number, Real48(1.0L), Real48(2.0L)));
+  CloseCustomerSerialFile();
+}
+
+TEST_F(StationsTest, ACustomerRenamedOrDeletedAndKilledAtEachWriteLeavesNothingUnderTheOldKey) {
+  // A rename that replaces the new key's customer runs every step a plain
+  // one does.
+  for (const std::string change : {"replace", "delete"}) {
+    int died = 128 + SIGKILL;
+    for (int n = 1; died != 0 && n < 1000; ++n) {
+      const std::string round = change + " killed at write " + std::to_string(n);
+      const std::string oldKey = change.substr(0, 3) + "alt" + std::to_string(n);
+      const std::string newKey = change.substr(0, 3) + "neu" + std::to_string(n);
+      ASSERT_TRUE(OpenAddressFile());
+      // A deleted customer's serial lines stay as they are.
+      FileCustomer(oldKey, {"A1", "A2"}, change != "delete");
+      if (change == "replace") FileCustomer(newKey, {"N1"}, false);
+      CloseAllMasterFiles();
+      died = WaitChild(
+          SpawnChild("customer-change-dying", {Dir(), "2", change, oldKey, newKey, std::to_string(n)}));
+      ASSERT_TRUE(died == 0 || died == 128 + SIGKILL) << round << ": " << died;
+      // The next station to open the address mask finishes the change.
+      ASSERT_TRUE(OpenAddressFile()) << round;
+      FinishCustomerChanges();
+      EXPECT_FALSE(std::filesystem::exists(CustomerChangeNotePath(0))) << round;
+      const FiledUnder before = Filed(oldKey), after = Filed(newKey);
+      if (before.address) {
+        EXPECT_EQ(before.entries, 2u) << round;
+        EXPECT_EQ(before.serialLines, 2) << round;
+      } else {
+        // A new customer given the old key would inherit what stayed.
+        EXPECT_EQ(before.entries, 0u) << round;
+        EXPECT_EQ(before.serialLines, 0) << round;
+        if (change != "delete") {
+          EXPECT_TRUE(after.address) << round;
+          EXPECT_EQ(after.entries, 2u) << round;
+          EXPECT_EQ(after.serialLines, 2) << round;
+        }
+      }
+      if (died == 0) EXPECT_FALSE(before.address) << round;
+      CloseAllMasterFiles();
+      ExpectStoreSetsAgree(round);
+      if (HasFailure()) return;
+    }
+    EXPECT_EQ(died, 0) << change << " never got through";
+  }
 }
 
 TEST_F(StationsTest, AReorganisationLeavesAFileAnotherStationHoldsOpenAlone) {

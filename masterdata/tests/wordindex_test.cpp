@@ -1,17 +1,52 @@
 #include "masterdata/wordindex.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <map>
 
 #include "foundation/isamretry.h"
 #include "masterdata/tests/masterfixture.h"
+#include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/harness.h"
 
 namespace masterdata {
 namespace {
 
 using foundation::IsamRef;
+using WordRuns = std::map<std::string, std::vector<IsamRef>>;
+
+// Two builds of the articles' index: the second moves every run of the
+// first to another place of the list.
+const WordRuns kFirstBuild = {{"KUPF", {1, 2}}, {"ROHR", {1, 2, 3}}};
+const WordRuns kSecondBuild = {{"ALUM", {7, 8, 9}}, {"KUPF", {4}}, {"ROHR", {4, 5}}};
+
+bool WriteWordIndex(const WordRuns& runs, std::function<void()> afterFileStep = nullptr) {
+  WordIndexBuilder builder;
+  builder.afterFileStep = std::move(afterFileStep);
+  for (const auto& [piece, refs] : runs) {
+    for (IsamRef ref : refs) builder.add(piece, ref);
+  }
+  return builder.write(WordIndexKind::Articles);
+}
+
+// args: directory, step to die at. Writes the second build over the first
+// and is killed at the given step: a write into the index set or a step of
+// the builder's own.
+const plat::testkit::ChildRoleRegistration buildIndexDying(
+    "build-word-index-dying", [](const std::vector<std::string>& args) {
+      for (auto& path : foundation::config().pathTable) path = args[0];
+      foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30);
+      const int dieAt = std::stoi(args[1]);
+      int count = 0;
+      const auto step = [dieAt, &count] {
+        if (++count == dieAt) ::kill(::getpid(), SIGKILL);
+      };
+      foundation::isamWriteHook() = [step](const std::string&) { step(); };
+      return WriteWordIndex(kSecondBuild, step) ? 0 : 3;
+    });
 
 TEST(WordIndexFolding, FoldsAndCutsIntoPieces) {
   struct Case {
@@ -79,6 +114,34 @@ class WordIndexTest : public testing::MasterFileTest {
     foundation::IsamCloseFile(fb);
   }
 };
+
+TEST_F(WordIndexTest, ABuildKilledAtEachStepNeverShowsWrongArticles) {
+  int died = 128 + SIGKILL;
+  for (int n = 1; died != 0 && n < 1000; ++n) {
+    const std::string round = "killed at step " + std::to_string(n);
+    ASSERT_TRUE(WriteWordIndex(kFirstBuild)) << round;
+    died = plat::testkit::WaitChild(
+        plat::testkit::SpawnChild("build-word-index-dying", {dir_.path(), std::to_string(n)}));
+    ASSERT_TRUE(died == 0 || died == 128 + SIGKILL) << round << ": " << died;
+    // A search finds the articles of the one build or the other, or no
+    // index at all, never another piece's.
+    if (OpenWordIndex(WordIndexKind::Articles)) {
+      for (const std::string piece : {"KUPF", "ROHR", "ALUM"}) {
+        const auto hits = FindWordIndexHits(piece).hits;
+        const auto first = kFirstBuild.find(piece), second = kSecondBuild.find(piece);
+        const bool ofFirst = first != kFirstBuild.end() && hits == first->second;
+        EXPECT_TRUE(hits.empty() || ofFirst || hits == second->second)
+            << round << ": " << piece << " " << ::testing::PrintToString(hits);
+        if (died == 0) EXPECT_EQ(hits, second->second) << round << ": " << piece;
+      }
+      CloseWordIndex();
+    } else {
+      EXPECT_NE(died, 0) << round << ": the index could not be opened";
+    }
+    if (HasFailure()) return;
+  }
+  EXPECT_EQ(died, 0) << "the build never got through";
+}
 
 TEST_F(WordIndexTest, MergesRunsAcrossBlocks) {
   Build({{"ROHR", Range(1, 40000)}, {"KUPF", {2, 15001, 20000, 39999, 50000}}, {"MESS", {7}}});
