@@ -301,7 +301,7 @@ void RunCostingGroupCosting() {
 }
 
 void ResetPositionsToMasterCosting() {
-  if (foundation::AskYesNo("Alle Positionen auf Stammkalkulation setzen ?"))
+  if (foundation::AskYesNoDefaultNo("Alle Positionen auf Stammkalkulation setzen ?"))
     ResetAllPositionsToMasterCosting();
 }
 

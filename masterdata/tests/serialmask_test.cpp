@@ -230,6 +230,42 @@ TEST_F(SerialMaskTest, CellsTypedIntoTheTableChangeTheLineAndANumberFetchesItsAr
   CloseAddressFile();
 }
 
+// The number cell clicked, clicked again so that its editor opens, the
+// number typed and Tab: the article's text and price come with it, as when
+// the number is typed at once.
+TEST_F(SerialMaskTest, ANumberTypedIntoAnEditorOpenedByClicksFetchesItsArticle) {
+  OpenArticleFile();
+  ClearArticleRecord();
+  articleState().main.text1 = "Ventil";
+  articleState().main.salesPrice = Real48(12.0L);
+  ASSERT_TRUE(SaveArticle("V1"));
+  ReleaseArticleFile();
+  Store("kunde", {"Herrn", "Karl Kunde"});
+  ASSERT_TRUE(OpenAddressFile());
+  FindAddressByKey("kunde");
+  addressState().keyName = "kunde";
+  plat::ModalScript script(kAnswer);
+  script.onForm("TSERIENMASKE", [](plat::Form& f) {
+    auto& table = dynamic_cast<TSERIENMASKE&>(f).Tabelle();
+    const plat::Rect cell = table.CellRect(1, 1);
+    const plat::Point inCell{cell.left + 4, (cell.top + cell.bottom) / 2};
+    plat::ui::click(table, inCell);
+    ASSERT_FALSE(table.IsEditing());
+    plat::ui::click(table, inCell);
+    ASSERT_TRUE(table.IsEditing());
+    plat::ui::type("V1");
+    plat::ui::key(plat::VK_TAB);
+    const auto& line = customerSerialTables().lines[0];
+    EXPECT_EQ(line.number, "V1");
+    EXPECT_EQ(line.text, "Ventil ");
+    EXPECT_EQ(line.price.value(), Real48(12.0L).value());
+    plat::ui::key(plat::VK_ESCAPE);
+  });
+  ShowSerialNumbersMask(nullptr, true, false);
+  EXPECT_EQ(script.pending(), 0u);
+  CloseAddressFile();
+}
+
 TEST_F(SerialMaskTest, TheTableSideHoldsTheLinesLockAndARefusedLockClosesTheMask) {
   Store("andere", {"Frau", "Anna Andere"});
   CustomerWithALine();
