@@ -75,6 +75,8 @@ TFTextEditor::TFTextEditor(plat::Component* owner, std::span<uint8_t> block, con
     Editor->CopyToClipboard();
     Editor->setFocus();
   });
+  // Opened to write: the keys go to the text at once.
+  setActiveControl(Editor);
 }
 
 void TFTextEditor::Finish() {

@@ -42,6 +42,20 @@ class SerialMaskTest : public testing::AddressFileTest {
     FindAddressByKey("kunde");
     addressState().keyName = "kunde";
   }
+  // The article "Ventil" at 12.00 and the customer "kunde" without lines,
+  // current as the address mask has it.
+  static void CustomerAndTheArticleV1() {
+    OpenArticleFile();
+    ClearArticleRecord();
+    articleState().main.text1 = "Ventil";
+    articleState().main.salesPrice = Real48(12.0L);
+    ASSERT_TRUE(SaveArticle("V1"));
+    ReleaseArticleFile();
+    Store("kunde", {"Herrn", "Karl Kunde"});
+    ASSERT_TRUE(OpenAddressFile());
+    FindAddressByKey("kunde");
+    addressState().keyName = "kunde";
+  }
   // The serial number of the customer's first stored line.
   static std::string StoredSerialNumber() {
     EXPECT_TRUE(OpenCustomerSerialTables());
@@ -189,16 +203,7 @@ TEST_F(SerialMaskTest, AKeyTypedOnTheAddressSideOpensItsLinesAndEscapeSavesAndRe
 }
 
 TEST_F(SerialMaskTest, CellsTypedIntoTheTableChangeTheLineAndANumberFetchesItsArticle) {
-  OpenArticleFile();
-  ClearArticleRecord();
-  articleState().main.text1 = "Ventil";
-  articleState().main.salesPrice = Real48(12.0L);
-  ASSERT_TRUE(SaveArticle("V1"));
-  ReleaseArticleFile();
-  Store("kunde", {"Herrn", "Karl Kunde"});
-  ASSERT_TRUE(OpenAddressFile());
-  FindAddressByKey("kunde");
-  addressState().keyName = "kunde";
+  ASSERT_NO_FATAL_FAILURE(CustomerAndTheArticleV1());
   plat::ModalScript script(kAnswer);
   script.onForm("TSERIENMASKE", [](plat::Form& f) {
     auto& mask = dynamic_cast<TSERIENMASKE&>(f);
@@ -234,16 +239,7 @@ TEST_F(SerialMaskTest, CellsTypedIntoTheTableChangeTheLineAndANumberFetchesItsAr
 // number typed and Tab: the article's text and price come with it, as when
 // the number is typed at once.
 TEST_F(SerialMaskTest, ANumberTypedIntoAnEditorOpenedByClicksFetchesItsArticle) {
-  OpenArticleFile();
-  ClearArticleRecord();
-  articleState().main.text1 = "Ventil";
-  articleState().main.salesPrice = Real48(12.0L);
-  ASSERT_TRUE(SaveArticle("V1"));
-  ReleaseArticleFile();
-  Store("kunde", {"Herrn", "Karl Kunde"});
-  ASSERT_TRUE(OpenAddressFile());
-  FindAddressByKey("kunde");
-  addressState().keyName = "kunde";
+  ASSERT_NO_FATAL_FAILURE(CustomerAndTheArticleV1());
   plat::ModalScript script(kAnswer);
   script.onForm("TSERIENMASKE", [](plat::Form& f) {
     auto& table = dynamic_cast<TSERIENMASKE&>(f).Tabelle();

@@ -116,12 +116,17 @@ TEST(TextBrowser, ShowsConvertedLinesSearchesAndGoesToALine) {
   ShowTextFile(dir / "DRUCK1.TMP");
 }
 
+// A file of `count` lines, each the text and its number.
+void WriteNumberedLines(const std::string& path, const std::string& text, int count) {
+  std::string lines;
+  for (int i = 1; i <= count; ++i) lines += text + std::to_string(i) + "\r\n";
+  WriteFileBytes(path, lines);
+}
+
 // Opened, the browser pages at the first key: the viewer has the focus.
 TEST(TextBrowser, PagesFromTheFirstKey) {
   TempDir dir;
-  std::string text;
-  for (int i = 1; i <= 200; ++i) text += "Zeile " + std::to_string(i) + "\r\n";
-  WriteFileBytes(dir / "DRUCK1.TMP", text);
+  WriteNumberedLines(dir / "DRUCK1.TMP", "Zeile ", 200);
   ModalScript script;
   script.onForm("TTEXTBROW", [](plat::Form& f) {
     auto& b = dynamic_cast<TTEXTBROW&>(f);
@@ -145,9 +150,7 @@ TEST(TextBrowser, PagesFromTheFirstKey) {
 // passed: column 1 of the blank-started lines shows the background.
 TEST(TextBrowser, TheCaretLeavesNoMarksWhereItPassed) {
   TempDir dir;
-  std::string text;
-  for (int i = 1; i <= 100; ++i) text += "    Zeile " + std::to_string(i) + "\r\n";
-  WriteFileBytes(dir / "DRUCK1.TMP", text);
+  WriteNumberedLines(dir / "DRUCK1.TMP", "    Zeile ", 100);
   ModalScript script;
   script.onForm("TTEXTBROW", [](plat::Form& f) {
     auto& v = *dynamic_cast<TTEXTBROW&>(f).Viewer;
