@@ -130,10 +130,11 @@ TEST(TextBrowser, PagesFromTheFirstKey) {
   ModalScript script;
   script.onForm("TTEXTBROW", [](plat::Form& f) {
     auto& b = dynamic_cast<TTEXTBROW&>(f);
-    const int page = b.Viewer->VisibleLines();
+    const int page = b.Viewer->VisibleLines() - 1;  // one line stays in view
     ASSERT_GT(page, 5);
     ui::key(plat::VK_NEXT);
     EXPECT_EQ(b.Viewer->TopLine(), page);
+    EXPECT_EQ(b.Viewer->Caret().line, page);
     ui::pump();
     EXPECT_EQ(b.LineLabel->text(), "Zeile   : " + std::to_string(page + 1));
     ui::key(plat::VK_PRIOR);

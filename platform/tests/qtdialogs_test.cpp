@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QTreeView>
 #include <filesystem>
 #include <string>
@@ -35,21 +34,24 @@ TEST_F(QtDialogs, TheFileChooserShowsTypesAndDatesInGerman) {
   {
     QFile file(QString::fromStdString(path));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("x");
+    file.write(QByteArray("\x00\x01\x02\x03", 4));  // no type the desktop knows
+    file.flush();
     file.setFileTime(QDateTime(QDate(2026, 12, 13), QTime(10, 30)), QFileDevice::FileModificationTime);
   }
   std::string type, date;
   const auto row = [&] {
-    auto* view = QApplication::activeModalWidget()
-                     ? QApplication::activeModalWidget()->findChild<QTreeView*>()
-                     : nullptr;
-    auto* model = view ? qobject_cast<QFileSystemModel*>(view->model()) : nullptr;
-    if (!model) return false;
-    const QModelIndex name = model->index(QString::fromStdString(path));
-    if (!name.isValid()) return false;
-    type = model->index(name.row(), 2, name.parent()).data().toString().toStdString();
-    date = model->index(name.row(), 3, name.parent()).data().toString().toStdString();
-    return !date.empty();
+    QWidget* chooser = QApplication::activeModalWidget();
+    auto* view = chooser ? chooser->findChild<QTreeView*>() : nullptr;
+    if (!view || !view->model()) return false;
+    const QAbstractItemModel& model = *view->model();
+    const QModelIndex root = view->rootIndex();
+    for (int r = 0; r < model.rowCount(root); ++r) {
+      if (model.index(r, 0, root).data().toString() != "angebot.qov") continue;
+      type = model.index(r, 2, root).data().toString().toStdString();
+      date = model.index(r, 3, root).data().toString().toStdString();
+      return !date.empty();
+    }
+    return false;
   };
   road::Walk walk;
   walk.act("the chooser",
