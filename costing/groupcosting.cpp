@@ -320,7 +320,7 @@ void RunCostingGroupCosting() {
 }
 
 void ResetPositionsToMasterCosting() {
-  if (foundation::AskYesNo("Alle Positionen auf Stammkalkulation setzen ?"))
+  if (foundation::AskYesNoDefaultNo("Alle Positionen auf Stammkalkulation setzen ?"))
     ResetAllPositionsToMasterCosting();
 }
 

@@ -199,7 +199,7 @@ bool CombineDocument() {
     ShowDocError(kErrFileMissing);
     return false;
   }
-  foundation::ShowStatusText("Text " + target->displayName + " wird gelesen...");
+  foundation::ShowStatusText("Text " + foundation::FileNameText(target->displayName) + " wird gelesen...");
 
   DocumentRecordReader reader;
   DocumentFileRecord first;

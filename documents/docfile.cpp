@@ -361,7 +361,7 @@ void CommitDocumentTarget(const DocumentTarget& target) {
   if (!f.LockedKey.empty() && f.LockedKey != target.lockKey) services().unlockRecordByKey(f.LockedKey);
   f.LockedKey = target.lockKey;
   f.DisplayName = target.displayName;
-  services().setCaption("Angebot/Rechnung : " + f.DisplayName);
+  services().setCaption("Angebot/Rechnung : " + foundation::FileNameText(f.DisplayName));
 }
 
 bool ChooseDocumentFileName(const ShortStr& name, bool saving) {
@@ -461,7 +461,7 @@ bool WriteRecordFile(const ShortStr& path, const std::vector<DocumentFileRecord>
 }
 
 bool WriteDocumentTo(const ShortStr& path, const ShortStr& displayName) {
-  foundation::ShowStatusText("Text " + displayName + " wird gespeichert...");
+  foundation::ShowStatusText("Text " + foundation::FileNameText(displayName) + " wird gespeichert...");
   const ShortStr target = foundation::ResolveExistingPath(path);
   if (!WriteRecordFile(target, BuildDocumentRecords())) return false;
   services().addToRecentDocuments(target);
@@ -517,7 +517,7 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
     ShowDocError(kErrFileMissing);
     return abandon();
   }
-  foundation::ShowStatusText("Text " + target->displayName + " wird gelesen...");
+  foundation::ShowStatusText("Text " + foundation::FileNameText(target->displayName) + " wird gelesen...");
 
   DocumentRecordReader reader;
   DocumentFileRecord first;

@@ -248,7 +248,7 @@ bool SaveRescueCopy() {
   if (!dispatcher().commandRunning && cursorLine >= 1 && cursorLine <= lineStore().LineCapacity)
     WriteLine(cursorLine);
   f.RescueFlag = true;
-  foundation::ShowStatusText("Text " + f.DisplayName + " wird gespeichert...");
+  foundation::ShowStatusText("Text " + foundation::FileNameText(f.DisplayName) + " wird gespeichert...");
   // A sum too large for its column is reported but the copy is written all the same.
   RecalculateAllSums();
   const bool written =

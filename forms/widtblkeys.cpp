@@ -771,6 +771,7 @@ void TWidCustomTable::onMessage(plat::Message& m) {
       if (IsEditing() && editingCell_)
         if (plat::Control* ed = editingCell_->EditorWindow()) {
           ed->setFocus();
+          editingCell_->SelectEditorText();
           plat::KeyEvent ke;
           ke.vk = static_cast<uint16_t>(m.w);
           ke.shift = static_cast<plat::ShiftState>(m.l);

@@ -122,6 +122,10 @@ class TWidBaseTableCell : public TWidTableCellAncestor {
   virtual void StartEditing(int32_t row, int32_t col, const plat::Rect& rect, const TWidCellAttributes& attr,
                             TWidTblEditorStyle style, TCellData data) = 0;
   virtual void StopEditing(bool saveValue, TCellData data) = 0;
+  // A key typed on the highlighted cell opened the editor: its text is
+  // selected, so that the key replaces it as in an entry field. Entry-field
+  // cells select on entry themselves.
+  virtual void SelectEditorText() {}
   virtual bool DoOwnerDraw(plat::Canvas& canvas, const plat::Rect& rect, int32_t row, int32_t col,
                            const TWidCellAttributes& attr, TCellData data);
   virtual void ResolveAttributes(int32_t row, int32_t col, TWidCellAttributes& attr);

@@ -384,6 +384,10 @@ void TWidTCCustomString::StopEditing(bool saveValue, TCellData data) {
   DisposeEditor();
 }
 
+void TWidTCCustomString::SelectEditorText() {
+  if (editor_) editor_->selectAll();
+}
+
 void TWidTCCustomString::DisposeEditor() {
   if (!editor_) return;
   // The edit may end while Qt delivers an event to the editor (its focus

@@ -151,6 +151,7 @@ class TWidTCCustomString : public TWidTCBaseString {
   void StartEditing(int32_t row, int32_t col, const plat::Rect& rect, const TWidCellAttributes& attr,
                     TWidTblEditorStyle style, TCellData data) override;
   void StopEditing(bool saveValue, TCellData data) override;
+  void SelectEditorText() override;
 
  private:
   void DisposeEditor();

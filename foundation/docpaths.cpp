@@ -1,6 +1,9 @@
 #include "foundation/docpaths.h"
 
+#include <algorithm>
+
 #include "foundation/shortstr.h"
+#include "platform/codepage.h"
 #include "platform/paths.h"
 
 namespace foundation {
@@ -27,6 +30,18 @@ ShortStr NameStem(const ShortStr& path) {
   ShortStr directory, name, extension;
   foundation::SplitPath(path, directory, name, extension);
   return name;
+}
+
+ShortStr FileNameText(const std::string& nativeName) {
+  // Malformed bytes decode as U+FFFD; a replacement character written as
+  // such in the name does too, and is no sign of another code page.
+  const std::u32string decoded = plat::DecodeUtf8(nativeName);
+  std::ptrdiff_t written = 0;
+  for (std::size_t at = nativeName.find("\xEF\xBF\xBD"); at != std::string::npos;
+       at = nativeName.find("\xEF\xBF\xBD", at + 3))
+    ++written;
+  const bool utf8 = std::count(decoded.begin(), decoded.end(), U'\uFFFD') == written;
+  return utf8 ? AnsiToOemStr(plat::Utf8ToCp1252(nativeName)) : ShortStr(nativeName);
 }
 
 }  // namespace foundation

@@ -17,5 +17,9 @@ ShortStr DirectoryOf(const ShortStr& path);
 ShortStr FileNameOf(const ShortStr& path);
 // The file name without directory and extension.
 ShortStr NameStem(const ShortStr& path);
+// A name as the file system holds it (UTF-8, as the file chooser gives it)
+// in the system's texts (code page 437), for captions and messages. A name
+// that is no UTF-8 already is the system's own and stays as it is.
+ShortStr FileNameText(const std::string& nativeName);
 
 }  // namespace foundation

@@ -32,9 +32,13 @@ Extended AsStored(Extended x) {
   return stored ? stored->value() : x;
 }
 
-bool AskYesNoOwned(const plat::Control* owner, const ShortStr& text) {
-  return plat::MessageBox::showOem(owner, text, " ", plat::MessageType::None, plat::MessageButtons::YesNo) ==
-         plat::ModalResult::Yes;
+bool AskYesNoOwned(const plat::Control* owner, const ShortStr& text,
+                   plat::ModalResult defaultAnswer = plat::ModalResult::Yes) {
+  return plat::MessageBox::show({.owner = owner,
+                                 .caption = " ",
+                                 .text = plat::Cp437ToUtf8(text),
+                                 .buttons = plat::MessageButtons::YesNo,
+                                 .defaultButton = defaultAnswer}) == plat::ModalResult::Yes;
 }
 
 void ShowNoticeOwned(const plat::Control* owner, const ShortStr& text) {
@@ -55,6 +59,9 @@ bool AskYesNo(const ShortStr& text) {
 }
 bool AskYesNoFor(plat::Control* owner, const ShortStr& text) {
   return AskYesNoOwned(owner, text);
+}
+bool AskYesNoDefaultNo(const ShortStr& text) {
+  return AskYesNoOwned(nullptr, text, plat::ModalResult::No);
 }
 void ShowNotice(const ShortStr& text) {
   ShowNoticeOwned(nullptr, text);

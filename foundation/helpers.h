@@ -31,6 +31,8 @@ class EIsam : public std::runtime_error {
 // an owner of nullptr is the main window.
 bool AskYesNo(const ShortStr& text);
 bool AskYesNoFor(plat::Control* owner, const ShortStr& text);
+// A question whose Yes cannot be undone: Return answers No.
+bool AskYesNoDefaultNo(const ShortStr& text);
 void ShowNotice(const ShortStr& text);
 void ShowNoticeFor(plat::Control* owner, const ShortStr& text);
 void PlayBeep();

@@ -7,6 +7,7 @@
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "output/tpdir3.h"
+#include "platform/codepage.h"
 #include "platform/controls.h"
 #include "platform/paths.h"
 
@@ -166,7 +167,7 @@ void TFBitmap::F2Action() {
       forms::ShowInfoCentered(this,
                               "Der Dateiname ist zu lang (h\xF6"
                               "chstens 40 Zeichen): " +
-                                  name);
+                                  plat::Utf8ToCp1252(name));
     } else {
       entries_[current_ - 1][0] = name;
       FillList();

@@ -134,17 +134,12 @@ void TLongTextEditor::DeleteLine() {
 
 void TLongTextEditor::RunEditor() {
   editor_->SaveSilently();
-  // The text editor shows and takes the window code page.
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    auto item = Item(static_cast<int32_t>(i));
-    SetItemText(item, foundation::ConvertOemToAnsi(ItemText(item)));
-  }
+  // The text editor takes the lines' own bytes and converts them itself.
   output::EditTextModal(block_, static_cast<int32_t>(lines_.size()), width_, width_);
   // Every line exactly as wide as the table's lines.
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     auto item = Item(static_cast<int32_t>(i));
-    const ShortStr text = foundation::ConvertAnsiToOem(ItemText(item));
-    SetItemText(item, foundation::FitToLength(text.substr(0, width_), width_));
+    SetItemText(item, foundation::FitToLength(ItemText(item), width_));
   }
   editor_->LoadItem(editor_->ActiveItem());
   editor_->invalidate();

@@ -149,6 +149,11 @@ std::string TSerialTable::tbGetCellString(int32_t row, int32_t col) {
   return foundation::ConvertOemToAnsi(SerialCellText(row, col));
 }
 
+int TSerialTable::FilterKey(const plat::KeyEvent& e) {
+  if (OnEditorKeyDown) OnEditorKeyDown(e);
+  return forms::TWIDTable::FilterKey(e);
+}
+
 void TSerialTable::gotorowcol(int32_t row, int32_t col) {
   SetActiveRow(row);
   SetActiveCol(col - 1 < 0 ? 0 : col - 1);
@@ -235,15 +240,9 @@ TSERIENMASKE::TSERIENMASKE(plat::Component* owner)
       col = c;
     }
   };
-  table_->OnKeyDown = [this](plat::Control& sender, plat::KeyEvent& e) {
-    auto& t = static_cast<TSerialTable&>(sender);
-    const bool typing = e.vk == plat::VK_SPACE || e.vk == plat::VK_INSERT || e.vk == plat::VK_DELETE ||
-                        (e.vk >= '0' && e.vk <= '9') || (e.vk >= 'A' && e.vk <= 'Z');
-    if (!typing) return;
-    if (t.ActiveCol() == 1) NumberTyped = true;
-    if (t.ActiveCol() == 2) TextTyped = true;
-    LinesChanged = true;
-  };
+  // A key typed into the table or into the cell editor it opened.
+  table_->OnKeyDown = [this](plat::Control&, plat::KeyEvent& e) { NoteTypedKey(e); };
+  table_->OnEditorKeyDown = [this](const plat::KeyEvent& e) { NoteTypedKey(e); };
   // Entering a row shows its text and note (painting enters rows too,
   // so the active cell decides).
   table_->OnActiveCellChanged = [this](plat::Component&, int32_t row, int32_t col) {
@@ -251,6 +250,15 @@ TSERIENMASKE::TSERIENMASKE(plat::Component* owner)
     if (col == 2) TextTyped = false;
     if (TableSide && row >= 1 && row != shownRow_) ShowRow(row);
   };
+}
+
+void TSERIENMASKE::NoteTypedKey(const plat::KeyEvent& e) {
+  const bool typing = e.vk == plat::VK_SPACE || e.vk == plat::VK_INSERT || e.vk == plat::VK_DELETE ||
+                      (e.vk >= '0' && e.vk <= '9') || (e.vk >= 'A' && e.vk <= 'Z');
+  if (!typing) return;
+  if (table_->ActiveCol() == 1) NumberTyped = true;
+  if (table_->ActiveCol() == 2) TextTyped = true;
+  LinesChanged = true;
 }
 
 void TSERIENMASKE::BindFields() {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "forms/entryform.h"
@@ -39,6 +40,10 @@ class TSerialTable : public forms::TWIDTable {
  public:
   using forms::TWIDTable::TWIDTable;
   std::string tbGetCellString(int32_t row, int32_t col) override;
+  // Every key pressed in an open cell editor passes here before the editor
+  // takes it, however the editor was opened.
+  int FilterKey(const plat::KeyEvent& e) override;
+  std::function<void(const plat::KeyEvent&)> OnEditorKeyDown;
   void gotorowcol(int32_t row, int32_t col);
   void redraw();
   void drawrow(int32_t row);
@@ -88,6 +93,9 @@ class TSERIENMASKE : public forms::TEntryForm {
   void LoadCustomer(const ShortStr& key);
   void ShowHead();
   void ShowRow(int row);
+  // Space, Insert, Delete, a digit or a letter marks the number or the text
+  // cell as typed in.
+  void NoteTypedKey(const plat::KeyEvent& e);
   void CellEdited(int32_t row, int32_t col);
   TSerialTable* table_ = nullptr;
   std::array<uint8_t, 256> cellBuffer_{};

@@ -21,6 +21,18 @@ std::vector<std::string> LoadTextBlock(std::span<const uint8_t> block, const Tex
   return out;
 }
 
+std::string StorableParagraph(std::string_view paragraph) {
+  std::string out;
+  out.reserve(paragraph.size());
+  for (const char c : paragraph) {
+    if (c == foundation::kEuroSign)
+      out += "EUR";
+    else
+      out += c;
+  }
+  return out;
+}
+
 std::vector<std::string> BreakParagraph(std::string_view p, int32_t wrapWidth, int32_t recordLength) {
   // A piece longer than its record would overrun it.
   const size_t w = static_cast<size_t>(std::max(2, std::min(wrapWidth, recordLength)));

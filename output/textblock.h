@@ -23,6 +23,10 @@ struct TextBlockGeometry {
 // characters below 33; a length byte above L counts as L.
 std::vector<std::string> LoadTextBlock(std::span<const uint8_t> block, const TextBlockGeometry& g);
 
+// The editor's paragraph as code page 437 can hold it: the euro sign, which
+// has no form there, as its letters "EUR".
+std::string StorableParagraph(std::string_view paragraph);
+
 // A paragraph broken into the pieces that become records: whole when it
 // fits in W (at most L) characters, else at word boundaries.
 std::vector<std::string> BreakParagraph(std::string_view paragraph, int32_t wrapWidth, int32_t recordLength);

@@ -191,6 +191,8 @@ TTEXTBROW::TTEXTBROW(plat::Component* owner) : TEntryForm(owner, Declaration()) 
     Viewer->CopyToClipboard();
     Viewer->setFocus();
   });
+  // The text is what the user came for: the paging keys work from the start.
+  setActiveControl(Viewer);
 }
 
 void TTEXTBROW::onResize() {

@@ -75,11 +75,14 @@ TFTextEditor::TFTextEditor(plat::Component* owner, std::span<uint8_t> block, con
     Editor->CopyToClipboard();
     Editor->setFocus();
   });
+  // Opened to write: the keys go to the text at once.
+  setActiveControl(Editor);
 }
 
 void TFTextEditor::Finish() {
   std::vector<std::string> paragraphs;
-  for (int32_t i = 1; i <= Editor->ParagraphCount(); ++i) paragraphs.emplace_back(Editor->GetParagraph(i));
+  for (int32_t i = 1; i <= Editor->ParagraphCount(); ++i)
+    paragraphs.emplace_back(StorableParagraph(Editor->GetParagraph(i)));
   // Text beyond the block would be lost: only with the user's consent.
   if (!TextBlockFits(paragraphs, geometry_) &&
       plat::MessageBox::show(this,

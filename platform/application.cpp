@@ -183,7 +183,9 @@ ApplicationHost::ApplicationHost(int& argc, char** argv) : impl_(std::make_uniqu
   impl_->app = std::make_unique<QtApp>(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   // Qt's own dialogs (file chooser, font and printer set-up) speak German,
-  // as the program does.
+  // as the program does: their texts, and the dates and file types they
+  // show, which follow the default locale.
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   if (impl_->qtTexts.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QCoreApplication::installTranslator(&impl_->qtTexts);

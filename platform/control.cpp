@@ -434,7 +434,14 @@ void CustomControl::layoutChanged() {
 }
 
 void CustomControl::scrollContents(int dx, int dy, const Rect& area) {
-  if (QWidget* w = widget()) w->scroll(dx, dy, ToQRect(area));
+  QWidget* w = widget();
+  if (!w) return;
+  // The caret is painted into the pixels the scroll moves: where it was
+  // carried to is painted afresh, or it stays behind as a mark.
+  const Caret& caret = Caret::instance();
+  const QRect carried = caret.owner() == this ? ToQRect(caret.rect()).translated(dx, dy) : QRect();
+  w->scroll(dx, dy, ToQRect(area));
+  if (!carried.isEmpty()) w->update(carried);
 }
 
 void CustomControl::captureMouse() {

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <utility>
 
 #include "platform/qtstring.h"
@@ -14,6 +17,20 @@ FileDialogHook& Hook() {
   static FileDialogHook hook;
   return hook;
 }
+
+// Qt's file model writes the dates in the locale the desktop was started
+// with (often English or C); the chooser shows them as a German reads them.
+class GermanDates : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    constexpr int kDateColumn = 3;
+    if (role == Qt::DisplayRole && index.column() == kDateColumn)
+      if (auto* files = qobject_cast<QFileSystemModel*>(sourceModel()))
+        return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+    return QIdentityProxyModel::data(index, role);
+  }
+};
 
 std::vector<std::string> SplitBars(const std::string& text) {
   std::vector<std::string> parts;
@@ -59,6 +76,7 @@ FileDialogResult showFileDialog(const FileDialogRequest& request) {
                                                             : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.mode == FileDialogMode::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setProxyModel(new GermanDates(&dialog));
   // The program asks its own question before it writes over a file.
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   // Patterns match regardless of case, as on the file systems the names came from.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/application.h"
 #include "platform/qtstring.h"
 
 namespace plat {
@@ -31,6 +32,12 @@ QMessageBox::Icon IconOf(MessageType type) {
       break;
   }
   return QMessageBox::NoIcon;
+}
+
+// A box's title bar never stands blank: the program's title fills it.
+QString BoxTitle(const std::string& caption) {
+  if (caption.find_first_not_of(' ') != std::string::npos) return Utf8ToQString(caption);
+  return AnsiToQString(Application::instance().title());
 }
 
 // Without a window system (a console program) the box goes to stderr and
@@ -63,7 +70,7 @@ ModalResult MessageBox::show(const MessageBoxRequest& request) {
   // The system breaks lines with CR alone, as the Windows boxes did.
   QString text = Utf8ToQString(request.text);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
-  QMessageBox box(IconOf(request.type), Utf8ToQString(request.caption), text, QMessageBox::NoButton,
+  QMessageBox box(IconOf(request.type), BoxTitle(request.caption), text, QMessageBox::NoButton,
                   QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);
   std::vector<std::pair<QPushButton*, ModalResult>> buttons;
@@ -88,7 +95,10 @@ ModalResult MessageBox::show(const MessageBoxRequest& request) {
       add("Abbrechen", QMessageBox::RejectRole, ModalResult::Cancel);
       break;
   }
-  box.setDefaultButton(buttons.front().first);
+  QPushButton* defaultButton = buttons.front().first;
+  for (const auto& [button, result] : buttons)
+    if (result == request.defaultButton) defaultButton = button;
+  box.setDefaultButton(defaultButton);
   if (request.position) box.move(request.position->x, request.position->y);
   box.exec();
   for (const auto& [button, result] : buttons) {

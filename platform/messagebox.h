@@ -27,6 +27,8 @@ struct MessageBoxRequest {
   MessageButtons buttons = MessageButtons::Ok;
   int helpContext = 0;
   std::optional<Point> position;  // top-left on the screen; none: centred
+  // The button Return presses; None: the first (Yes, OK).
+  ModalResult defaultButton = ModalResult::None;
 };
 
 using MessageBoxHook = std::function<ModalResult(const MessageBoxRequest&)>;
@@ -35,7 +37,8 @@ MessageBoxHook setMessageBoxHook(MessageBoxHook hook);
 
 class MessageBox {
  public:
-  // Shows the box (or asks the hook) and returns the button pressed.
+  // Shows the box (or asks the hook) and returns the button pressed. A
+  // blank caption shows the program's title.
   static ModalResult show(const MessageBoxRequest& request);
   // Texts in the window code page (Windows-1252).
   static ModalResult show(const Control* owner, const AnsiString& text, const AnsiString& caption,

@@ -1,8 +1,10 @@
 #include "platform/printer.h"
 
+#include <QDialogButtonBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QPrinterInfo>
 #include <map>
 
@@ -70,6 +72,9 @@ bool Printer::isPdf() const {
 bool Printer::runSetupDialog(int key) {
   applyKeptSetup(key);
   QPrintDialog dialog(&impl_->printer);
+  // The user sets the printer up here; nothing is printed yet.
+  for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>())
+    if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("\u00DCbernehmen"));
   if (dialog.exec() != QDialog::Accepted) return false;
   keptSetups()[key] = {impl_->printer.pageLayout(), impl_->printer.paperSource(),
                        impl_->printer.printerName().toStdString()};

@@ -14,9 +14,14 @@
 #include "documents/program/qovcommands.h"
 #include "documents/program/qovmain.h"
 #include "output/crtview.h"
+#include "platform/application.h"
+#include "platform/application_hooks.h"
+#include "platform/filedialog.h"
+#include "platform/messagebox.h"
 #include "platform/testsupport/ddepartner.h"
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/hooks.h"
+#include "platform/testsupport/road.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace apps::testing {
@@ -56,6 +61,32 @@ class QovDemoTest : public ::testing::Test, protected ScratchHome {
   static inline std::unique_ptr<plat::testkit::TempDir> demo_;
   static inline bool demoBuilt_ = false;
   std::unique_ptr<documents::TFQov> window_;
+};
+
+// The same under a user's hands alone: no hook answers a dialog, message
+// boxes, file choosers, menus and forms open as windows and are answered
+// by keys and clicks (platform/testsupport/road.h).
+class QovRoadTest : public QovDemoTest {
+ protected:
+  void SetUp() override {
+    QovDemoTest::SetUp();
+    if (HasFatalFailure()) return;
+    plat::setModalHook(nullptr);
+    plat::setMessageBoxHook(nullptr);
+    plat::setPopupHook(nullptr);
+    plat::setFileDialogHook(nullptr);
+  }
+
+  // qov on the document, its window brought up as the window manager does.
+  documents::TFQov& Start(const std::string& document) {
+    window_ = std::make_unique<documents::TFQov>(nullptr, document);
+    plat::Application::instance().setMainForm(window_.get());
+    window_->show();
+    plat::road::ActivateWindowOf(*window_);
+    plat::ProcessMessages();
+    return *window_;
+  }
+  bool MainWindowActive() const { return plat::road::ActiveFormClass() == window_->className(); }
 };
 
 }  // namespace apps::testing

@@ -34,27 +34,11 @@ namespace {
 
 namespace road = plat::road;
 
-class RoadTest : public apps::testing::QovDemoTest {
+class RoadTest : public apps::testing::QovRoadTest {
  protected:
   void SetUp() override {
     if (!output::PdfToolsInstalled()) GTEST_SKIP() << "pdftotext is not installed";
-    QovDemoTest::SetUp();
-    if (HasFatalFailure()) return;
-    // A user answers every window himself.
-    plat::setModalHook(nullptr);
-    plat::setMessageBoxHook(nullptr);
-    plat::setPopupHook(nullptr);
-    plat::setFileDialogHook(nullptr);
-  }
-
-  // qov on the document, its window brought up as the window manager does.
-  documents::TFQov& Start(const std::string& document) {
-    window_ = std::make_unique<documents::TFQov>(nullptr, document);
-    plat::Application::instance().setMainForm(window_.get());
-    window_->show();
-    road::ActivateWindowOf(*window_);
-    plat::ProcessMessages();
-    return *window_;
+    QovRoadTest::SetUp();
   }
 
   // The document's lines as the screen holds them.
@@ -87,7 +71,6 @@ class RoadTest : public apps::testing::QovDemoTest {
     return text;
   }
   static bool TitleIs(const std::string& title) { return road::ActiveTitle() == title; }
-  bool MainWindowActive() const { return road::ActiveFormClass() == window_->className(); }
 };
 
 // The bar shows every menu at the window's 80 columns, on a second row

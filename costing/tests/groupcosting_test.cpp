@@ -8,8 +8,11 @@
 #include "documents/docsettings.h"
 #include "forms/widentry.h"
 #include "foundation/startconfig.h"
+#include "platform/application.h"
+#include "platform/messagebox.h"
 #include "platform/paths.h"
 #include "platform/testsupport/harness.h"
+#include "platform/testsupport/road.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace costing {
@@ -224,6 +227,31 @@ TEST_F(GroupCostingTest, ResetToMasterCostingLogsMissingMasterRecords) {
   EXPECT_EQ(Vk(4, kTimeMinutes), 0);
   EXPECT_EQ(UnitPrice(5), 3);
   EXPECT_EQ(UnitPrice(6), 2);
+}
+
+// A slip of Return on the reset question keeps every position's costing;
+// the box carries the program's title, not a blank one.
+TEST_F(GroupCostingTest, ReturnOnTheResetQuestionKeepsThePositions) {
+  namespace road = plat::road;
+  Material(1, "A", kServicePosition, 10, 11);
+  Position(1).lock = 1;
+  const std::string title = plat::Application::instance().title();
+  plat::Application::instance().setTitle("Trelmoskar");
+  plat::MessageBoxHook hook = plat::setMessageBoxHook(nullptr);  // the real box
+  road::Walk walk;
+  walk.act("the reset", [] { ResetPositionsToMasterCosting(); })
+      .until("the question", [] { return road::ActiveTitle() == "Trelmoskar"; })
+      .check([] {
+        EXPECT_NE(road::ActiveWindowText().find("Alle Positionen auf Stammkalkulation setzen ?"),
+                  std::string::npos);
+      })
+      .act("Return", [] { road::Key(plat::VK_RETURN); })
+      .until("the box gone", [] { return road::ActiveTitle() != "Trelmoskar"; });
+  EXPECT_TRUE(walk.run(2000));
+  plat::setMessageBoxHook(std::move(hook));
+  plat::Application::instance().setTitle(title);
+  EXPECT_TRUE(printed_.empty());
+  EXPECT_EQ(Position(1).lock, 1);
 }
 
 TEST_F(GroupCostingTest, AssignMasterPositionChecksTheNumberFirst) {

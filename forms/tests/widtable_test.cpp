@@ -175,20 +175,31 @@ TEST(TableGrid, AlwaysEditingOpensTheEditorAfterEveryMove) {
   EXPECT_TRUE(f.table->IsEditing());
 }
 
-TEST(TableGrid, ATypedLetterOpensTheEditorAndArrives) {
+// Typed on the highlighted cell, a letter opens the editor and replaces the
+// cell's text as in an entry field; F2 opens it to go on with the text.
+TEST(TableGrid, ATypedLetterOpensTheEditorAndReplacesTheText) {
   Fixture f;
   f.Goto(3, 1);
   ui::type("x");
   ASSERT_TRUE(f.table->IsEditing());
-  EXPECT_EQ(f.text->Editor()->text(), "t3x");
+  EXPECT_EQ(f.text->Editor()->text(), "x");
   ui::key(plat::VK_ESCAPE);  // drops the edit
   EXPECT_FALSE(f.table->IsEditing());
   EXPECT_EQ(Str(f.texts[3]), "t3");
-  ui::type("y");
+  ui::type("yz");
   ui::key(plat::VK_F2);  // keeps it
   EXPECT_FALSE(f.table->IsEditing());
-  EXPECT_EQ(Str(f.texts[3]), "t3y");
+  EXPECT_EQ(Str(f.texts[3]), "yz");
   EXPECT_TRUE(f.table->focused());
+  f.texts[4] = MakeText("0.00");
+  f.Goto(4, 1);
+  ui::type("2");
+  ui::key(plat::VK_F2);
+  EXPECT_EQ(Str(f.texts[4]), "2");
+  ui::key(plat::VK_F2);
+  ui::type("5");
+  ui::key(plat::VK_F2);
+  EXPECT_EQ(Str(f.texts[4]), "25");
 }
 
 TEST(TableGrid, ASecondClickOnTheActiveCellEdits) {

@@ -6,6 +6,7 @@
 
 #include "documents/docrecords.h"
 #include "forms/widgetdecl.h"
+#include "foundation/docpaths.h"
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
 #include "foundation/startconfig.h"
@@ -395,7 +396,7 @@ void ChooseStoreDocumentFile() {
   if (const size_t dot = base.rfind('.'); dot != std::string::npos && dot > 0) base.resize(dot);
   // A shorter cut would name another document.
   if (base.size() > static_cast<size_t>(kMaxFileName))
-    return foundation::ShowNotice("Der Dateiname \"" + foundation::ConvertAnsiToOem(base) +
+    return foundation::ShowNotice("Der Dateiname \"" + foundation::FileNameText(base) +
                                   "\" ist l\x84nger als 8 Zeichen!");
   r.fileName = foundation::UpperStr(foundation::ConvertAnsiToOem(base));
 }
@@ -406,7 +407,7 @@ bool DocumentFileText(const std::string& path, std::vector<ShortStr>& lines) {
   const int64_t size = file.size();
   const std::string name = path.substr(path.find_last_of('/') + 1);
   lines.clear();
-  lines.push_back("Dateiname: " + name);
+  lines.push_back("Dateiname: " + foundation::FileNameText(name));
   lines.push_back(ShortStr(lines.front().size(), '='));
   uint8_t record[documents::kDocumentRecordSize];
   for (int64_t at = 0; at + documents::kDocumentRecordSize <= size; at += documents::kDocumentRecordSize) {
@@ -421,7 +422,7 @@ bool DocumentFileText(const std::string& path, std::vector<ShortStr>& lines) {
 void ShowDocumentFileAsText(const std::string& path) {
   std::vector<ShortStr> lines;
   if (!DocumentFileText(path, lines)) {
-    foundation::ShowNotice("Datei " + foundation::ConvertAnsiToOem(path) + " nicht gefunden!");
+    foundation::ShowNotice("Datei " + foundation::FileNameText(path) + " nicht gefunden!");
     return;
   }
   const std::string target = plat::ResolvePath(foundation::config().pathTable[6] + "VOST.TMP");

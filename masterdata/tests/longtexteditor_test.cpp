@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
 #include "forms/widarray.h"
 #include "foundation/startconfig.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/articlemask.h"
 #include "masterdata/servicefile.h"
+#include "output/textforms.h"
 #include "masterdata/tests/masterfixture.h"
 #include "platform/testsupport/harness.h"
 
@@ -37,6 +43,44 @@ TEST_F(LongTextEditorTest, ServiceLinesAreInsertedDeletedAndKeepTheirBytes) {
   EXPECT_EQ(lines[4], "M\x81ller" + std::string(37, ' '));
   EXPECT_EQ(lines[148], "Z150" + std::string(39, ' '));
   EXPECT_EQ(lines[149], std::string(43, ' '));
+}
+
+// Every German letter goes through the full-screen editor and back as it
+// was; a euro sign typed there goes in as "EUR", code page 437 having none.
+TEST_F(LongTextEditorTest, TheEditorKeepsEveryGermanLetterAndTakesTheEuroSignAsLetters) {
+  const std::string german = "Gr\x81\xE1" "e \x8E\x99\x9A \x84\x94\x81 \xE1";  // code page 437
+  struct Case {
+    const char* form;
+    std::function<std::unique_ptr<TLongTextEditor>()> make;
+    std::span<ShortStr> lines;
+    int width, endTag;
+  };
+  for (const Case& c : {Case{"TLANGTEXT_M", [] { return std::make_unique<TLANGTEXT_M>(nullptr); },
+                             articleState().textLines, 40, 1},
+                        Case{"TLANGTEXT_L", [] { return std::make_unique<TLANGTEXT_L>(nullptr); },
+                             serviceState().textTable, kServiceLineWidth, 10}}) {
+    for (auto& line : c.lines) line = std::string(c.width, ' ');
+    c.lines[0] = german;
+    c.lines[1] = "Zeile zwei";
+    std::string shown;
+    plat::ModalScript script;
+    script.onForm(c.form, [&c](plat::Form& f) {
+      plat::ui::click(dynamic_cast<plat::Control&>(*f.findTag(15)));  // "Editor"
+      plat::ui::clickTag(f, c.endTag);
+    });
+    script.onForm("TFTextEditor", [&shown](plat::Form& f) {
+      shown = dynamic_cast<output::TFTextEditor&>(f).Editor->GetParagraph(1);
+      plat::ui::key(plat::VK_END);
+      plat::ui::type(" 5 \x80");
+      plat::ui::click(dynamic_cast<plat::Control&>(*f.findComponent("BtnEnde")));
+    });
+    RunLongTextEditor(c.make());
+    EXPECT_EQ(script.pending(), 0u) << c.form;
+    EXPECT_EQ(shown, "Gr\xFC\xDF" "e \xC4\xD6\xDC \xE4\xF6\xFC \xDF") << c.form;
+    const std::string typed = german + " 5 EUR";
+    EXPECT_EQ(c.lines[0], typed + std::string(c.width - typed.size(), ' ')) << c.form;
+    EXPECT_EQ(c.lines[1], "Zeile zwei" + std::string(c.width - 10, ' ')) << c.form;
+  }
 }
 
 TEST_F(LongTextEditorTest, ArticleMaskF5EditsTheLongTextThroughTheSeam) {

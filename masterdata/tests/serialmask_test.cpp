@@ -42,6 +42,20 @@ class SerialMaskTest : public testing::AddressFileTest {
     FindAddressByKey("kunde");
     addressState().keyName = "kunde";
   }
+  // The article "Ventil" at 12.00 and the customer "kunde" without lines,
+  // current as the address mask has it.
+  static void CustomerAndTheArticleV1() {
+    OpenArticleFile();
+    ClearArticleRecord();
+    articleState().main.text1 = "Ventil";
+    articleState().main.salesPrice = Real48(12.0L);
+    ASSERT_TRUE(SaveArticle("V1"));
+    ReleaseArticleFile();
+    Store("kunde", {"Herrn", "Karl Kunde"});
+    ASSERT_TRUE(OpenAddressFile());
+    FindAddressByKey("kunde");
+    addressState().keyName = "kunde";
+  }
   // The serial number of the customer's first stored line.
   static std::string StoredSerialNumber() {
     EXPECT_TRUE(OpenCustomerSerialTables());
@@ -189,16 +203,7 @@ TEST_F(SerialMaskTest, AKeyTypedOnTheAddressSideOpensItsLinesAndEscapeSavesAndRe
 }
 
 TEST_F(SerialMaskTest, CellsTypedIntoTheTableChangeTheLineAndANumberFetchesItsArticle) {
-  OpenArticleFile();
-  ClearArticleRecord();
-  articleState().main.text1 = "Ventil";
-  articleState().main.salesPrice = Real48(12.0L);
-  ASSERT_TRUE(SaveArticle("V1"));
-  ReleaseArticleFile();
-  Store("kunde", {"Herrn", "Karl Kunde"});
-  ASSERT_TRUE(OpenAddressFile());
-  FindAddressByKey("kunde");
-  addressState().keyName = "kunde";
+  ASSERT_NO_FATAL_FAILURE(CustomerAndTheArticleV1());
   plat::ModalScript script(kAnswer);
   script.onForm("TSERIENMASKE", [](plat::Form& f) {
     auto& mask = dynamic_cast<TSERIENMASKE&>(f);
@@ -224,6 +229,33 @@ TEST_F(SerialMaskTest, CellsTypedIntoTheTableChangeTheLineAndANumberFetchesItsAr
     table.SetActiveRow(2);  // the row entered shows its text
     EXPECT_EQ(mask.LineText, "Zweite");
     mask.DoneAction();
+  });
+  ShowSerialNumbersMask(nullptr, true, false);
+  EXPECT_EQ(script.pending(), 0u);
+  CloseAddressFile();
+}
+
+// The number cell clicked, clicked again so that its editor opens, the
+// number typed and Tab: the article's text and price come with it, as when
+// the number is typed at once.
+TEST_F(SerialMaskTest, ANumberTypedIntoAnEditorOpenedByClicksFetchesItsArticle) {
+  ASSERT_NO_FATAL_FAILURE(CustomerAndTheArticleV1());
+  plat::ModalScript script(kAnswer);
+  script.onForm("TSERIENMASKE", [](plat::Form& f) {
+    auto& table = dynamic_cast<TSERIENMASKE&>(f).Tabelle();
+    const plat::Rect cell = table.CellRect(1, 1);
+    const plat::Point inCell{cell.left + 4, (cell.top + cell.bottom) / 2};
+    plat::ui::click(table, inCell);
+    ASSERT_FALSE(table.IsEditing());
+    plat::ui::click(table, inCell);
+    ASSERT_TRUE(table.IsEditing());
+    plat::ui::type("V1");
+    plat::ui::key(plat::VK_TAB);
+    const auto& line = customerSerialTables().lines[0];
+    EXPECT_EQ(line.number, "V1");
+    EXPECT_EQ(line.text, "Ventil ");
+    EXPECT_EQ(line.price.value(), Real48(12.0L).value());
+    plat::ui::key(plat::VK_ESCAPE);
   });
   ShowSerialNumbersMask(nullptr, true, false);
   EXPECT_EQ(script.pending(), 0u);

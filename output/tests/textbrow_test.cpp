@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/image.h"
 #include "platform/testsupport/harness.h"
+#include "platform/testsupport/road.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace output {
@@ -110,6 +114,66 @@ TEST(TextBrowser, ShowsConvertedLinesSearchesAndGoesToALine) {
     ui::clickTag(f, 1);
   });
   ShowTextFile(dir / "DRUCK1.TMP");
+}
+
+// A file of `count` lines, each the text and its number.
+void WriteNumberedLines(const std::string& path, const std::string& text, int count) {
+  std::string lines;
+  for (int i = 1; i <= count; ++i) lines += text + std::to_string(i) + "\r\n";
+  WriteFileBytes(path, lines);
+}
+
+// Opened, the browser pages at the first key: the viewer has the focus.
+TEST(TextBrowser, PagesFromTheFirstKey) {
+  TempDir dir;
+  WriteNumberedLines(dir / "DRUCK1.TMP", "Zeile ", 200);
+  ModalScript script;
+  script.onForm("TTEXTBROW", [](plat::Form& f) {
+    auto& b = dynamic_cast<TTEXTBROW&>(f);
+    const int page = b.Viewer->VisibleLines() - 1;  // one line stays in view
+    ASSERT_GT(page, 5);
+    ui::key(plat::VK_NEXT);
+    EXPECT_EQ(b.Viewer->TopLine(), page);
+    EXPECT_EQ(b.Viewer->Caret().line, page);
+    ui::pump();
+    EXPECT_EQ(b.LineLabel->text(), "Zeile   : " + std::to_string(page + 1));
+    ui::key(plat::VK_PRIOR);
+    EXPECT_EQ(b.Viewer->TopLine(), 0);
+    ui::key(plat::VK_END, plat::kCtrl);
+    EXPECT_EQ(b.Viewer->Caret().line, b.Viewer->LineCount() - 1);
+    ui::clickTag(f, 1);
+  });
+  ShowTextFile(dir / "DRUCK1.TMP");
+  EXPECT_EQ(script.pending(), 0u);
+}
+
+// The caret moved down past the window's end leaves no mark on the rows it
+// passed: column 1 of the blank-started lines shows the background.
+TEST(TextBrowser, TheCaretLeavesNoMarksWhereItPassed) {
+  TempDir dir;
+  WriteNumberedLines(dir / "DRUCK1.TMP", "    Zeile ", 100);
+  ModalScript script;
+  script.onForm("TTEXTBROW", [](plat::Form& f) {
+    auto& v = *dynamic_cast<TTEXTBROW&>(f).Viewer;
+    const int passed = v.VisibleLines() + 10;
+    for (int i = 0; i < passed; ++i) {
+      ui::key(plat::VK_DOWN);
+      ui::pump();
+    }
+    ASSERT_EQ(v.Caret().line, passed);
+    const plat::Image shown = plat::road::OnScreen(v);
+    ASSERT_FALSE(shown.empty());
+    const int caretRow = v.Caret().line - v.TopLine();
+    const int x = forms::TWidBaseViewer::kMargin;
+    for (int row = 0; row < v.VisibleLines(); ++row) {
+      if (row == caretRow) continue;
+      const int y = row * v.LineHeight() + v.LineHeight() / 2;
+      EXPECT_EQ(shown.pixel(x, y), shown.pixel(x + v.CharWidth() / 2 + 1, y)) << "row " << row;
+    }
+    ui::clickTag(f, 1);
+  });
+  ShowTextFile(dir / "DRUCK1.TMP");
+  EXPECT_EQ(script.pending(), 0u);
 }
 
 TEST(TextBrowser, LongLinesTakeTheOemFontUnlessSwitchedOff) {

@@ -82,6 +82,19 @@ TEST(TextEditorForm, EnterStartsAParagraphInTheEditor) {
   EXPECT_EQ(Record(block, 10, 1), "zwei      ");
 }
 
+// Opened, the editor takes the keys at once: nothing to click first.
+TEST(TextEditorForm, TheTextHasTheFocusWhenTheEditorOpens) {
+  std::vector<uint8_t> block(2 * 11, 0);
+  ModalScript script;
+  script.onForm("TFTextEditor", [&](plat::Form& f) {
+    ui::type("sofort");
+    ClickNamed(f, "BtnEnde");
+  });
+  ASSERT_TRUE(EditTextModal(block, 2, 10, 10));
+  EXPECT_EQ(script.pending(), 0u);
+  EXPECT_EQ(Record(block, 10, 0), "sofort    ");
+}
+
 TEST(TextEditorForm, ABlockSmallerThanItsRecordsIsRefused) {
   std::vector<uint8_t> block(100);
   EXPECT_FALSE(EditTextModal(block, 150, 43, 40));

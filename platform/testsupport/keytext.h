@@ -12,6 +12,7 @@ inline Qt::Key KeyForChar(char32_t u) {
   if (u >= 'a' && u <= 'z') return Qt::Key(Qt::Key_A + (u - 'a'));
   if (u >= 'A' && u <= 'Z') return Qt::Key(Qt::Key_A + (u - 'A'));
   if (u >= 0x20 && u <= 0xFF) return Qt::Key(QChar(char16_t(u)).toUpper().unicode());
+  if (u == 0x20AC) return Qt::Key(u);  // the euro sign (AltGr+E) keys as itself
   return Qt::Key_unknown;
 }
 

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "platform/codepage.h"
 #include "platform/control.h"
 #include "platform/form.h"
+#include "platform/image.h"
 #include "platform/menu.h"
 #include "platform/qtbridge.h"
 #include "platform/qtstring.h"
@@ -305,6 +307,20 @@ std::string ActiveWindowText() {
     if (auto* button = qobject_cast<QAbstractButton*>(w)) text += Plain(button->text()).toStdString() + "\n";
   }
   return text;
+}
+
+Image OnScreen(Control& c) {
+  Image image;
+  QWidget* w = c.widget();
+  if (!w || !w->screen()) return image;
+  QCoreApplication::processEvents();  // the paints asked for so far
+  QWidget* top = w->window();
+  const QPoint at = w->mapTo(top, QPoint(0, 0));
+  QImageOf(image) = w->screen()
+                        ->grabWindow(top->winId(), at.x(), at.y(), w->width(), w->height())
+                        .toImage()
+                        .convertToFormat(QImage::Format_RGB32);
+  return image;
 }
 
 std::vector<std::vector<std::string>> MenuBarRows(Control& form) {

@@ -24,6 +24,7 @@
 
 namespace plat {
 class Control;
+class Image;
 }
 
 namespace plat::road {
@@ -83,6 +84,10 @@ std::string FocusedLineText();
 std::string ActiveWindowText();
 // Captions of the menus on the main form's bar, row by row.
 std::vector<std::vector<std::string>> MenuBarRows(Control& form);
+// The control as the screen shows it now: the pixels its window holds after
+// the paints so far (what scrolling carried along included), not a fresh
+// paint.
+Image OnScreen(Control& c);
 // The caption of the open menu's highlighted item; empty without one.
 std::string OpenMenuItem();
 bool MenuOpen();
