@@ -353,7 +353,10 @@ void CheckSet(const std::string& set, int station, int keys, Expected& expected,
     if (!IsamOK()) ++result.indexProblems;
     if (IsamOK() && r.chain == 0) {
       liveRefs.insert(ref);
-      if (!live.emplace(r.id, std::make_pair(ref, r.version)).second) ++result.indexProblems;
+      // Copies: the record is packed, its fields may not be bound by reference.
+      const int64_t id = r.id;
+      const int version = r.version;
+      if (!live.emplace(id, std::make_pair(ref, version)).second) ++result.indexProblems;
     }
   }
   for (int k = 1; k <= keys; ++k) {
