@@ -166,7 +166,9 @@ TEST_F(JumboListTest, ResolvingNestedBillsInEveryOriginModeAndDepth) {
     std::vector<std::string> numbers;
     for (const std::string& p : c.positions) numbers.push_back(p.substr(0, p.find(' ')));
     EXPECT_TRUE(PositionsOwnRecords(numbers));
-    if (c.origin == 1) EXPECT_EQ(lineStore().positions[1].kind, kPercentPosition);
+    if (c.origin == 1) {
+      EXPECT_EQ(lineStore().positions[1].kind, kPercentPosition);
+    }
     if (c.origin == 2) {
       EXPECT_EQ(LineTypeOf(10), kTextLine);
       EXPECT_EQ(foundation::TrimBlanks(ColumnText(LineText(10), 1, 15)), "");
