@@ -46,6 +46,7 @@
 #include "platform/file.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
+#include "referencetimes.h"
 
 namespace {
 
@@ -294,8 +295,10 @@ std::string DocumentLines() {
 // One case: `prepare` builds the document untimed, `command` is timed. On
 // the files the document afterwards must be the one the same command leaves
 // with the master data in memory.
-void RunCase(benchmark::State& state, bool files, const std::function<void()>& prepare,
-             const std::function<void()>& command) {
+// Runs a case, each run recorded as the step "<name>/files" or "<name>/memory"
+// (wall, CPU and the system calls of the file layer).
+void RunCase(benchmark::State& state, const std::string& name, bool files,
+             const std::function<void()>& prepare, const std::function<void()>& command) {
   std::string expected;
   if (files) {
     UseMaster(state, false);
@@ -308,7 +311,9 @@ void RunCase(benchmark::State& state, bool files, const std::function<void()>& p
     state.PauseTiming();
     prepare();
     state.ResumeTiming();
+    const bench::StepStart start;
     command();
+    bench::Record(name + (files ? "/files" : "/memory"), start);
     state.PauseTiming();
     if (files && DocumentLines() != expected)
       state.SkipWithError("the document differs from the run in memory");
@@ -318,12 +323,13 @@ void RunCase(benchmark::State& state, bool files, const std::function<void()>& p
 
 void BM_ResetToMasterCosting(benchmark::State& state, bool files) {
   RunCase(
-      state, files, [] { BuildDocument(9999); }, [] { ResetAllPositionsToMasterCosting(); });
+      state, "BM_ResetToMasterCosting", files, [] { BuildDocument(9999); },
+      [] { ResetAllPositionsToMasterCosting(); });
 }
 
 void BM_CopperGroup(benchmark::State& state, bool files) {
   RunCase(
-      state, files,
+      state, "BM_CopperGroup", files,
       [] {
         BuildDocument(9999);
         ResetMaterialTable();
@@ -347,7 +353,7 @@ void BM_ImportArticles(benchmark::State& state, bool files) {
   PrepareMasterFiles();
   WriteArticlePriceFile();
   RunCase(
-      state, files, [] { BuildDocument(1000); }, [] { ImportArticles(); });
+      state, "BM_ImportArticles", files, [] { BuildDocument(1000); }, [] { ImportArticles(); });
 }
 
 // Each case five times, one run each: the median and range of five.
@@ -373,58 +379,42 @@ constexpr double kRatioBar = 5;
 class BarReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      Times& t = times_[run.run_name.function_name];
-      if (run.error_occurred) t.failed = run.error_message;
-      t.wall.push_back(run.GetAdjustedRealTime());
-      t.cpu.push_back(run.GetAdjustedCPUTime());
-    }
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && run.error_occurred)
+        failed_[run.run_name.function_name] = run.error_message;
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-26s %-8s %21s %10s %8s %6s %s\n", "case", "master", "wall ms (range)", "cpu ms",
-                "bar ms", "ratio", "");
-    for (const auto& [name, t] : times_) {
-      const auto at = name.rfind("/files");
-      if (at == std::string::npos) continue;
-      const std::string base = name.substr(0, at);
-      const auto memory = times_.find(base + "/memory");
-      const double wall = Median(t.wall), cpu = Median(t.cpu);
-      const double ratio =
-          memory != times_.end() && Median(memory->second.wall) > 0 ? wall / Median(memory->second.wall) : 0;
-      if (memory != times_.end())
-        std::printf("%-26s %-8s %9.1f (%4.0f-%4.0f) %10.1f\n", base.c_str(), "memory",
-                    Median(memory->second.wall), Min(memory->second.wall), Max(memory->second.wall),
-                    Median(memory->second.cpu));
+    std::printf("\n%-26s %-8s %21s %10s %10s %8s %6s %s\n", "case", "master", "wall ms (range)", "cpu ms",
+                "calls", "bar ms", "ratio", "");
+    for (const char* base : {"BM_ResetToMasterCosting", "BM_CopperGroup", "BM_ImportArticles"}) {
+      const std::string files = std::string(base) + "/files", memory = std::string(base) + "/memory";
+      const bench::Spread wall = bench::SpreadOf(files, &bench::Sample::wall);
+      if (wall.runs == 0) continue;
+      const bench::Spread memoryWall = bench::SpreadOf(memory, &bench::Sample::wall);
+      const double ratio = memoryWall.median > 0 ? wall.median / memoryWall.median : 0;
+      if (memoryWall.runs > 0) PrintLine(base, "memory", memory);
       // Without the run in memory (a filter) only the bar counts.
-      const bool met = t.failed.empty() && wall < BarOf(base) && ratio <= kRatioBar;
-      std::printf("%-26s %-8s %9.1f (%4.0f-%4.0f) %10.1f %8.0f %6.2f %s\n", base.c_str(), "files", wall,
-                  Min(t.wall), Max(t.wall), cpu, BarOf(base), ratio,
-                  !t.failed.empty() ? t.failed.c_str()
-                  : met             ? "ok"
-                                    : "OVER THE BAR");
+      const std::string failed = failed_.count(files) ? failed_[files] : "";
+      const bool met = failed.empty() && wall.median * 1e3 < BarOf(base) && ratio <= kRatioBar;
+      PrintLine(base, "files", files);
+      std::printf("%-26s %-8s %21s %10s %10s %8.0f %6.2f %s\n", "", "", "", "", "", BarOf(base), ratio,
+                  !failed.empty() ? failed.c_str()
+                  : met           ? "ok"
+                                  : "OVER THE BAR");
     }
   }
 
  private:
-  struct Times {
-    std::vector<double> wall, cpu;
-    std::string failed;
-  };
-  static double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  static void PrintLine(const char* base, const char* master, const std::string& step) {
+    const bench::Spread wall = bench::SpreadOf(step, &bench::Sample::wall),
+                       cpu = bench::SpreadOf(step, &bench::Sample::cpu),
+                       calls = bench::SpreadOf(step, &bench::Sample::calls);
+    std::printf("%-26s %-8s %9.1f (%4.0f-%4.0f) %10.1f %10.0f\n", base, master, wall.median * 1e3,
+                wall.low * 1e3, wall.high * 1e3, cpu.median * 1e3, calls.median);
   }
-  static double Min(const std::vector<double>& v) {
-    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
-  }
-  static double Max(const std::vector<double>& v) {
-    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
-  }
-  std::map<std::string, Times> times_;
+  std::map<std::string, std::string> failed_;
 };
 
 }  // namespace
