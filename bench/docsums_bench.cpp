@@ -2,10 +2,17 @@
 // positions with a sum, VAT and cash-discount line, followed by 20,000 text
 // lines; the same with the 20,000 lines unmatched closing brackets ")"; and
 // with 100 closing brackets near the end. The documents with brackets should
-// take at most twice as long as the one without.
+// take at most twice as long as the one without. The end prints the ratios
+// of the medians of five runs (each 20 recalculations) by wall and by CPU
+// time, each median with its range and the system calls of a recalculation
+// (it makes none: the document is in memory).
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <string>
+
+#include "bench/referencetimes.h"
 #include "documents/docsums.h"
 #include "documents/documentview.h"
 #include "documents/linecolumns.h"
@@ -51,9 +58,12 @@ void BuildDocument(Brackets brackets) {
   }
 }
 
+const char* const kSteps[] = {"no brackets", "20,000 unmatched", "100 near the end"};
+
 void BM_RecalculateAllSums(benchmark::State& state) {
-  BuildDocument(static_cast<Brackets>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(RecalculateAllSums());
+  const auto brackets = static_cast<Brackets>(state.range(0));
+  BuildDocument(brackets);
+  bench::TimedLoop(state, kSteps[state.range(0)], [] { benchmark::DoNotOptimize(RecalculateAllSums()); });
 }
 
 BENCHMARK(BM_RecalculateAllSums)
@@ -61,8 +71,19 @@ BENCHMARK(BM_RecalculateAllSums)
     ->Arg(static_cast<int>(Brackets::None))
     ->Arg(static_cast<int>(Brackets::Unmatched))
     ->Arg(static_cast<int>(Brackets::HundredNearTheEnd))
+    ->Iterations(20)
+    ->Repetitions(bench::kRuns)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("\nAll sums of 30,000 lines recalculated, per recalculation:\n");
+  bench::PrintRatio("20,000 unmatched brackets / none", kSteps[1], {kSteps[0]}, 2.0);
+  bench::PrintRatio("100 brackets near the end / none", kSteps[2], {kSteps[0]}, 2.0);
+  return 0;
+}

@@ -2,18 +2,22 @@
 // The times a benchmark compares with references measured in the same run:
 // every run of each named step (wall time, the process's CPU time and the
 // system calls it made), their medians with the range, the ratios of medians
-// against a bar, and the plain read the references are made of.
+// against a bar or a step against a bar of its own, and the plain read the
+// references are made of.
 
 #include <fcntl.h>
+#include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/filecalls.h"
@@ -41,15 +45,46 @@ inline uint64_t CallsSoFar() {
   return plat::FileCalls().total() + ReferenceCalls();
 }
 
+// The read and write system calls of a process so far (this one for 0), of
+// every kind and made by any library, as the kernel counts them in
+// /proc/<pid>/io (syscr + syscw); -1 where that cannot be read. It counts
+// what goes past the platform's file layer too (Qt writing a PDF file).
+inline double ProcessReadsAndWrites(pid_t pid = 0) {
+  const std::string path = pid ? "/proc/" + std::to_string(pid) + "/io" : "/proc/self/io";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char text[512];
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return -1;
+  text[n] = 0;
+  unsigned long long reads = 0, writes = 0;
+  const char* r = std::strstr(text, "syscr: ");
+  const char* w = std::strstr(text, "syscw: ");
+  if (!r || !w || std::sscanf(r, "syscr: %llu", &reads) != 1 || std::sscanf(w, "syscw: %llu", &writes) != 1)
+    return -1;
+  return static_cast<double>(reads + writes);
+}
+
+// Whether a step counts the whole process's reads and writes besides the
+// calls of the file layer (it costs a read of /proc/self/io at each end).
+enum class Counting { FileLayer, WholeProcess };
+
 // One run of a step, from its construction to Record().
 struct StepStart {
+  StepStart() = default;
+  explicit StepStart(Counting counting)
+      : process(counting == Counting::WholeProcess ? ProcessReadsAndWrites() : -1) {}
+  // Taken first, so that the clocks do not hold the read of /proc/self/io.
+  double process = -1;
   std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
   double cpu = CpuSeconds();
   uint64_t calls = CallsSoFar();
 };
 
+// One run, per operation; `process` is -1 where it was not counted.
 struct Sample {
-  double wall = 0, cpu = 0, calls = 0;
+  double wall = 0, cpu = 0, calls = 0, process = -1;
 };
 
 inline std::map<std::string, std::vector<Sample>>& Samples() {
@@ -57,11 +92,18 @@ inline std::map<std::string, std::vector<Sample>>& Samples() {
   return samples;
 }
 
-inline void Record(const std::string& step, const StepStart& start) {
+// Records the run begun at `start` as one of `step`'s, divided by the
+// `operations` it made (a timed loop of many).
+inline void Record(const std::string& step, const StepStart& start, double operations = 1) {
   Sample s;
-  s.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start.wall).count();
-  s.cpu = CpuSeconds() - start.cpu;
-  s.calls = static_cast<double>(CallsSoFar() - start.calls);
+  s.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start.wall).count() / operations;
+  s.cpu = (CpuSeconds() - start.cpu) / operations;
+  s.calls = static_cast<double>(CallsSoFar() - start.calls) / operations;
+  if (start.process >= 0) {
+    // The read of /proc/self/io that began the run is counted in it.
+    const double now = ProcessReadsAndWrites();
+    if (now >= 0) s.process = (now - start.process - 1) / operations;
+  }
   Samples()[step].push_back(s);
 }
 
@@ -96,6 +138,39 @@ inline std::string Millis(const Spread& s) {
   return text;
 }
 
+// Seconds in the unit their median reads best in: "812.4 ns [790.1-900.0]",
+// "12.345 us [...]", "4.560 ms [...]", "1.234 s [...]".
+inline std::string Readable(const Spread& s) {
+  const double m = s.median;
+  const auto [scale, unit] = m < 1e-6   ? std::pair{1e9, "ns"}
+                             : m < 1e-3 ? std::pair{1e6, "us"}
+                             : m < 1    ? std::pair{1e3, "ms"}
+                                        : std::pair{1.0, "s"};
+  char text[96];
+  std::snprintf(text, sizeof text, "%.3f %s [%.3f-%.3f]", m * scale, unit, s.low * scale, s.high * scale);
+  return text;
+}
+
+// A count of calls per operation: whole above 100, else to 3 places.
+inline std::string Calls(double calls) {
+  char text[32];
+  std::snprintf(text, sizeof text, calls >= 100 || calls == 0 ? "%.0f" : "%.3f", calls);
+  return text;
+}
+
+// One step's line: its medians per operation with their ranges, the calls of
+// the file layer (and the bench's own around a reference) and, where
+// counted, the whole process's reads and writes, and the number of runs.
+inline void PrintStep(const std::string& step) {
+  const Spread w = SpreadOf(step, &Sample::wall), c = SpreadOf(step, &Sample::cpu),
+               calls = SpreadOf(step, &Sample::calls), process = SpreadOf(step, &Sample::process);
+  std::printf("  %-22s wall %s, CPU %s, %s reads, writes, flushes and locks", step.c_str(),
+              Readable(w).c_str(), Readable(c).c_str(), Calls(calls.median).c_str());
+  if (process.runs > 0 && process.low >= 0)
+    std::printf(" (the process: %s read and write calls)", Calls(process.median).c_str());
+  std::printf(", median of %d\n", w.runs);
+}
+
 // Prints the ratio of the median of `ours` to the sum of the medians of the
 // references, by wall time and by CPU time, each step's median with its
 // range and system calls per run, and whether both ratios keep the bar.
@@ -113,15 +188,33 @@ inline bool PrintRatio(const char* what, const std::string& ours,
   const bool met = wall.runs >= kRuns && wallRatio <= bar && cpuRatio <= bar;
   std::printf("%s: %.2f x wall, %.2f x CPU (bar %.2f: %s)\n", what, wallRatio, cpuRatio, bar,
               met ? "met" : "NOT met");
-  const auto line = [](const std::string& step) {
-    const Spread w = SpreadOf(step, &Sample::wall), c = SpreadOf(step, &Sample::cpu),
-                 calls = SpreadOf(step, &Sample::calls);
-    std::printf("  %-22s wall %s, CPU %s, %.0f reads, writes, flushes and locks, median of %d\n",
-                step.c_str(), Millis(w).c_str(), Millis(c).c_str(), calls.median, w.runs);
-  };
-  line(ours);
-  for (const std::string& r : references) line(r);
+  PrintStep(ours);
+  for (const std::string& r : references) PrintStep(r);
   return met;
+}
+
+// Prints a step against a bar of its own in seconds per operation (0: none)
+// by the medians of wall and of CPU time, and whether both keep it.
+inline bool PrintBar(const char* what, const std::string& step, double bar) {
+  const Spread wall = SpreadOf(step, &Sample::wall), cpu = SpreadOf(step, &Sample::cpu);
+  const bool met = wall.runs >= kRuns && wall.median <= bar && cpu.median <= bar;
+  if (bar > 0)
+    std::printf("%s: bar %s: %s\n", what, Readable(Spread{bar, bar, bar, 1}).c_str(),
+                met ? "met" : "NOT met");
+  else
+    std::printf("%s:\n", what);
+  PrintStep(step);
+  return met;
+}
+
+// Times a benchmark's loop of `body` (a benchmark::State's, run for a fixed
+// number of iterations) as one run of `step`, per iteration: for loops too
+// quick to time each pass alone, and that pause nothing.
+template <class State, class Body>
+void TimedLoop(State& state, const std::string& step, Body body) {
+  const StepStart start;
+  for (auto _ : state) body();
+  Record(step, start, static_cast<double>(state.iterations()));
 }
 
 // The whole file read into `bytes` with read(), as `cat` does; the buffer is
