@@ -3,14 +3,20 @@
 // one typed character, Enter on a position line, page down, a typed
 // character that wraps a word into the next line, and pasting 1,000 copied
 // lines with their position records, all without painting (the plain view
-// draws nothing). Targets: 1 ms for each key, 50 ms for the paste.
+// draws nothing). Targets: 1 ms for each key, 50 ms for the paste. The end
+// prints each case's median per operation by wall and CPU time with its range
+// and the system calls of the file layer per operation (the document is in
+// memory: none) against its bar: the keys timed in five runs of 10,000, the
+// word wrap and the paste each on its own (200 and 20 of them).
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "bench/benchdocument.h"
+#include "bench/referencetimes.h"
 #include "documents/commandtable.h"
 #include "documents/documentview.h"
 #include "documents/keyhandler.h"
@@ -48,30 +54,35 @@ void PlaceCursor(int line, int column) {
 
 void BM_TypedCharacter(benchmark::State& state) {
   BuildDocument();
-  for (auto _ : state) {
+  bench::TimedLoop(state, "typed character", [] {
     PlaceCursor(15001, 20);
     HandleDocumentKey('x');
-  }
+  });
 }
-BENCHMARK(BM_TypedCharacter)->Unit(benchmark::kMicrosecond);
+
+// The keys: five runs of 10,000 each.
+void Keys(benchmark::internal::Benchmark* b) {
+  b->Iterations(10000)->Repetitions(bench::kRuns)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_TypedCharacter)->Apply(Keys);
 
 void BM_EnterOnPosition(benchmark::State& state) {
   BuildDocument();
-  for (auto _ : state) {
+  bench::TimedLoop(state, "Enter on a position", [] {
     PlaceCursor(15000, 8);
     HandleDocumentKey(13);
-  }
+  });
 }
-BENCHMARK(BM_EnterOnPosition)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnterOnPosition)->Apply(Keys);
 
 void BM_PageDown(benchmark::State& state) {
   BuildDocument();
-  for (auto _ : state) {
+  bench::TimedLoop(state, "page down", [] {
     PlaceCursor(15000, 16);
     HandleDocumentKey(81 << 8);
-  }
+  });
 }
-BENCHMARK(BM_PageDown)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageDown)->Apply(Keys);
 
 void BM_WordWrap(benchmark::State& state) {
   BuildDocument();
@@ -82,14 +93,16 @@ void BM_WordWrap(benchmark::State& state) {
     PlaceCursor(15001, 20);
     state.ResumeTiming();
     // The last word wraps in front of the position line below: a line is inserted.
+    const bench::StepStart start;
     HandleDocumentKey('x');
+    bench::Record("word wrap", start);
     state.PauseTiming();
     if (LineTypeOf(15002) == kShortPosition) state.SkipWithError("the word did not wrap");
     DeleteLines(15002, 1);
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_WordWrap)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WordWrap)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 void BM_Paste1000Lines(benchmark::State& state) {
   BuildDocument();
@@ -98,7 +111,9 @@ void BM_Paste1000Lines(benchmark::State& state) {
   const auto positions = lineStore().positions;
   for (auto _ : state) {
     PlaceCursor(5000, 16);
+    const bench::StepStart start;
     RunCommandOperation(42);
+    bench::Record("paste of 1,000 lines", start);
     state.PauseTiming();
     if (LineTypeOf(5000) != kShortPosition) state.SkipWithError("nothing was pasted");
     DeleteLines(5000, kPasteLines);
@@ -106,8 +121,18 @@ void BM_Paste1000Lines(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_Paste1000Lines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paste1000Lines)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("\nThe editor on 30,002 lines, per operation:\n");
+  for (const char* key : {"typed character", "Enter on a position", "page down", "word wrap"})
+    bench::PrintBar(key, key, 1e-3);
+  bench::PrintBar("paste of 1,000 lines", "paste of 1,000 lines", 50e-3);
+  return 0;
+}

@@ -138,16 +138,29 @@ inline std::string Millis(const Spread& s) {
   return text;
 }
 
-// Seconds in the unit their median reads best in: "812.4 ns [790.1-900.0]",
+// The scale and unit seconds read best in: ns, us, ms or s.
+inline std::pair<double, const char*> UnitOf(double seconds) {
+  return seconds < 1e-6   ? std::pair{1e9, "ns"}
+         : seconds < 1e-3 ? std::pair{1e6, "us"}
+         : seconds < 1    ? std::pair{1e3, "ms"}
+                          : std::pair{1.0, "s"};
+}
+
+// "1.500 ms" for 0.0015 seconds.
+inline std::string Readable(double seconds) {
+  const auto [scale, unit] = UnitOf(seconds);
+  char text[48];
+  std::snprintf(text, sizeof text, "%.3f %s", seconds * scale, unit);
+  return text;
+}
+
+// Seconds in the unit their median reads best in: "812.400 ns [790.100-900.000]",
 // "12.345 us [...]", "4.560 ms [...]", "1.234 s [...]".
 inline std::string Readable(const Spread& s) {
-  const double m = s.median;
-  const auto [scale, unit] = m < 1e-6   ? std::pair{1e9, "ns"}
-                             : m < 1e-3 ? std::pair{1e6, "us"}
-                             : m < 1    ? std::pair{1e3, "ms"}
-                                        : std::pair{1.0, "s"};
+  const auto [scale, unit] = UnitOf(s.median);
   char text[96];
-  std::snprintf(text, sizeof text, "%.3f %s [%.3f-%.3f]", m * scale, unit, s.low * scale, s.high * scale);
+  std::snprintf(text, sizeof text, "%.3f %s [%.3f-%.3f]", s.median * scale, unit, s.low * scale,
+                s.high * scale);
   return text;
 }
 
@@ -199,8 +212,7 @@ inline bool PrintBar(const char* what, const std::string& step, double bar) {
   const Spread wall = SpreadOf(step, &Sample::wall), cpu = SpreadOf(step, &Sample::cpu);
   const bool met = wall.runs >= kRuns && wall.median <= bar && cpu.median <= bar;
   if (bar > 0)
-    std::printf("%s: bar %s: %s\n", what, Readable(Spread{bar, bar, bar, 1}).c_str(),
-                met ? "met" : "NOT met");
+    std::printf("%s: bar %s: %s\n", what, Readable(bar).c_str(), met ? "met" : "NOT met");
   else
     std::printf("%s:\n", what);
   PrintStep(step);
