@@ -3,14 +3,19 @@
 // unit prices up to 99,999.99): a line total (quantity times unit price), a
 // VAT amount (amount times 16 percent) and a conversion to euro (amount
 // divided by 1.95583). Each pair of measurements should stay within a
-// factor of 3.
+// factor of 3. The end prints the ratios of the medians of five runs of
+// 1,048,576 operations each by wall and by CPU time, each median with its
+// range and the system calls per operation (the arithmetic makes none).
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "bench/referencetimes.h"
 #include "foundation/money.h"
 #include "foundation/real48.h"
 
@@ -47,45 +52,62 @@ Extended SixByteRoundCents(Extended x) {
 const Extended kRate = Real48(1.95583L).value();
 const Extended kVat = Real48(16.0L).value();
 
+// Each run is recorded as the step `step`, per operation.
 template <typename F>
-void Run(benchmark::State& state, F f) {
+void Run(benchmark::State& state, const char* step, F f) {
   const Operands& d = Data();
   std::size_t i = 0;
-  for (auto _ : state) {
+  bench::TimedLoop(state, step, [&] {
     benchmark::DoNotOptimize(f(d.quantities[i], d.prices[i]));
     i = (i + 1) & 4095;
-  }
+  });
 }
 
 void BM_LineTotal_SixByte(benchmark::State& state) {
-  Run(state, [](Extended q, Extended p) { return SixByteRoundCents(q * p); });
+  Run(state, "BM_LineTotal_SixByte", [](Extended q, Extended p) { return SixByteRoundCents(q * p); });
 }
 void BM_LineTotal_Exact(benchmark::State& state) {
-  Run(state, [](Extended q, Extended p) { return foundation::MoneyProduct(q, p); });
+  Run(state, "BM_LineTotal_Exact", [](Extended q, Extended p) { return foundation::MoneyProduct(q, p); });
 }
 void BM_Vat_SixByte(benchmark::State& state) {
-  Run(state, [](Extended, Extended p) { return SixByteRoundCents(p * kVat * 0.01L); });
+  Run(state, "BM_Vat_SixByte", [](Extended, Extended p) { return SixByteRoundCents(p * kVat * 0.01L); });
 }
 void BM_Vat_Exact(benchmark::State& state) {
-  Run(state, [](Extended, Extended p) { return foundation::MoneyPercent(p, kVat); });
+  Run(state, "BM_Vat_Exact", [](Extended, Extended p) { return foundation::MoneyPercent(p, kVat); });
 }
 void BM_ToEuro_SixByte(benchmark::State& state) {
-  Run(state, [](Extended, Extended p) { return SixByteRoundCents(p / kRate); });
+  Run(state, "BM_ToEuro_SixByte", [](Extended, Extended p) { return SixByteRoundCents(p / kRate); });
 }
 void BM_ToEuro_Exact(benchmark::State& state) {
   const foundation::Decimal rate = foundation::Decimal::OfStored(kRate);
-  Run(state, [&](Extended, Extended p) {
+  Run(state, "BM_ToEuro_Exact", [&](Extended, Extended p) {
     return foundation::NationalToEuroCents(foundation::Decimal::OfStored(p), rate).stored();
   });
 }
 
-BENCHMARK(BM_LineTotal_SixByte);
-BENCHMARK(BM_LineTotal_Exact);
-BENCHMARK(BM_Vat_SixByte);
-BENCHMARK(BM_Vat_Exact);
-BENCHMARK(BM_ToEuro_SixByte);
-BENCHMARK(BM_ToEuro_Exact);
+// Five runs of 1,048,576 operations each.
+void Runs(benchmark::internal::Benchmark* b) {
+  b->Iterations(1 << 20)->Repetitions(bench::kRuns)->ReportAggregatesOnly(true);
+}
+BENCHMARK(BM_LineTotal_SixByte)->Apply(Runs);
+BENCHMARK(BM_LineTotal_Exact)->Apply(Runs);
+BENCHMARK(BM_Vat_SixByte)->Apply(Runs);
+BENCHMARK(BM_Vat_Exact)->Apply(Runs);
+BENCHMARK(BM_ToEuro_SixByte)->Apply(Runs);
+BENCHMARK(BM_ToEuro_Exact)->Apply(Runs);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("\nThe exact money helper against the six-byte arithmetic, per operation:\n");
+  for (const char* what : {"LineTotal", "Vat", "ToEuro"}) {
+    const std::string base = std::string("BM_") + what;
+    bench::PrintRatio((std::string(what) + ": exact / six-byte").c_str(), base + "_Exact",
+                      {base + "_SixByte"}, 3.0);
+  }
+  return 0;
+}
