@@ -3,13 +3,18 @@
 // line, the titles closed by their sums. Measures a search for a term in
 // the last line (whole words, no case), the renumbering of the whole
 // document and the outline's walk with its list lines, without painting.
-// Targets: 20 ms for the search, 100 ms for renumbering and outline.
+// Targets: 20 ms for the search, 100 ms for renumbering and outline. The
+// end prints each case's median per operation of five runs by wall and CPU
+// time with its range and the system calls per operation (the document is in
+// memory: none) against its bar.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/referencetimes.h"
 #include "documents/documentview.h"
 #include "documents/linestore.h"
 #include "documents/textsearch.h"
@@ -56,34 +61,52 @@ void BM_SearchToTheLastLine(benchmark::State& state) {
   auto& s = searchSettings();
   s.term = "ZENTRALE";
   s.wholeWords = true;
-  for (auto _ : state) {
+  bench::TimedLoop(state, "search", [&] {
     editor().CursorLine = 1;
     editor().CursorRow = 1;
     if (!RunSearch(false)) state.SkipWithError("not found");
-  }
+  });
 }
-BENCHMARK(BM_SearchToTheLastLine)->Unit(benchmark::kMillisecond);
+
+// Five runs of `iterations` each.
+void Runs(benchmark::internal::Benchmark* b, int iterations) {
+  b->Iterations(iterations)
+      ->Repetitions(bench::kRuns)
+      ->ReportAggregatesOnly(true)
+      ->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_SearchToTheLastLine)->Apply([](benchmark::internal::Benchmark* b) { Runs(b, 10); });
 
 void BM_Renumber(benchmark::State& state) {
   BuildDocument();
-  for (auto _ : state) RenumberDocument();
+  bench::TimedLoop(state, "renumbering", [] { RenumberDocument(); });
   if (GetPositionNumber(2).find("1.01") == ShortStr::npos) state.SkipWithError("not renumbered");
 }
-BENCHMARK(BM_Renumber)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Renumber)->Apply([](benchmark::internal::Benchmark* b) { Runs(b, 50); });
 
 void BM_Outline(benchmark::State& state) {
   BuildDocument();
-  for (auto _ : state) {
+  bench::TimedLoop(state, "outline", [&] {
     const auto groups = CollectOutline();
     std::vector<ShortStr> lines;
     lines.reserve(groups.size());
     for (const auto& group : groups) lines.push_back(OutlineListLine(group));
     benchmark::DoNotOptimize(lines);
     if (groups.size() != kTitles) state.SkipWithError("groups missing");
-  }
+  });
 }
-BENCHMARK(BM_Outline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Outline)->Apply([](benchmark::internal::Benchmark* b) { Runs(b, 500); });
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("\nTitles, search and outline on 30,002 lines, per operation:\n");
+  bench::PrintBar("search to the last line", "search", 20e-3);
+  bench::PrintBar("renumbering", "renumbering", 100e-3);
+  bench::PrintBar("outline", "outline", 100e-3);
+  return 0;
+}
