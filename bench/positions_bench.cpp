@@ -3,14 +3,19 @@
 // lines whose positions fill its 9,999 slots (under 2 s), and one article
 // position written at the end of a document of 9,000 positions (under
 // 20 ms). The article file is generated once into TRELMOSKAR_BENCH_DIR
-// (default /tmp/trelmoskar-positions-bench) and reused.
+// (default /tmp/trelmoskar-positions-bench) and reused. The end prints each
+// case's median (of 5 transfers, of 50 single positions) by wall and CPU time
+// with its range and the system calls of the file layer per operation (the
+// article look-ups, and the transfer file's read) against its bar.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "bench/referencetimes.h"
 #include "documents/docsettings.h"
 #include "documents/documentview.h"
 #include "documents/linecolumns.h"
@@ -95,13 +100,15 @@ void BM_TransferOf2000Articles(benchmark::State& state) {
     state.PauseTiming();
     FillDocument(30000, 9999, 9999 - kTransferred);
     state.ResumeTiming();
+    const bench::StepStart start;
     RunAutomatic('k');
+    bench::Record("transfer of 2,000", start);
   }
   int written = 0;
   for (int line = 1; line <= lineStore().LineCapacity; ++line) written += IsPositionLine(line);
   state.counters["positions"] = written;
 }
-BENCHMARK(BM_TransferOf2000Articles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TransferOf2000Articles)->Unit(benchmark::kMillisecond)->Iterations(bench::kRuns);
 
 void BM_OnePositionAtTheEnd(benchmark::State& state) {
   Prepare();
@@ -112,7 +119,9 @@ void BM_OnePositionAtTheEnd(benchmark::State& state) {
   w.TransferPosition.number = ArticleNumber(4711);
   const int at = editor().CursorLine;
   for (auto _ : state) {
+    const bench::StepStart start;
     WritePosition('m', false);
+    bench::Record("one position", start);
     state.PauseTiming();
     DeleteLines(at, 3);
     lineStore().positions[9001] = InitialPositionRecord();
@@ -121,8 +130,17 @@ void BM_OnePositionAtTheEnd(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_OnePositionAtTheEnd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnePositionAtTheEnd)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("\nPositions against 200,000 articles on the files:\n");
+  bench::PrintBar("transfer of 2,000 \"#pm\" positions", "transfer of 2,000", 2.0);
+  bench::PrintBar("one article position at the end of 9,000", "one position", 20e-3);
+  return 0;
+}

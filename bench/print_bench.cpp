@@ -1,13 +1,18 @@
 // An invoice of about 20 positions a page printed in Windows mode into a PDF
 // file: the whole printout from the form dialog's answer to the closed file.
 // Arguments are pages; the target is under 1 s for 30 pages (about 600
-// positions), growing linearly with the pages.
+// positions), growing linearly with the pages. The end prints the medians of
+// five printouts of each size by wall and CPU time with their range, whole
+// and per page, with the system calls per printout: the file layer's and
+// the whole process's reads and writes (Qt writes the PDF file past the file
+// layer).
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
 
+#include "bench/referencetimes.h"
 #include "documents/docsettings.h"
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
@@ -68,14 +73,27 @@ void Setup(int pages) {
 void BM_InvoiceToPdf(benchmark::State& state) {
   const int pages = static_cast<int>(state.range(0));
   Setup(pages);
+  const std::string step = std::to_string(pages) + " pages";
   for (auto _ : state) {
+    const bench::StepStart start(bench::Counting::WholeProcess);
     output::PrintDocument('r');
     benchmark::DoNotOptimize(output::printJob().delivered);
+    bench::Record(step, start);
+    // The same printout per page: linear growth keeps it alike for all sizes.
+    bench::Sample perPage = bench::Samples()[step].back();
+    for (double* field : {&perPage.wall, &perPage.cpu, &perPage.calls, &perPage.process}) *field /= pages;
+    bench::Samples()[step + ", per page"].push_back(perPage);
   }
   state.counters["pages"] = pages;
   std::remove(kPdf.c_str());
 }
-BENCHMARK(BM_InvoiceToPdf)->Arg(10)->Arg(20)->Arg(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InvoiceToPdf)
+    ->Arg(10)
+    ->Arg(20)
+    ->Arg(30)
+    ->Iterations(1)
+    ->Repetitions(bench::kRuns)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -85,5 +103,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::printf("\nAn invoice printed into a PDF file, per printout:\n");
+  bench::PrintBar("30 pages", "30 pages", 1.0);
+  std::printf("per page, alike for every size when the time grows linearly:\n");
+  for (const char* step : {"10 pages, per page", "20 pages, per page", "30 pages, per page"})
+    bench::PrintBar(step, step, 0);
   return 0;
 }

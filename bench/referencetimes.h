@@ -164,10 +164,12 @@ inline std::string Readable(const Spread& s) {
   return text;
 }
 
-// A count of calls per operation: whole above 100, else to 3 places.
+// A count of calls per operation: whole where it is, else to 3 places.
 inline std::string Calls(double calls) {
   char text[32];
-  std::snprintf(text, sizeof text, calls >= 100 || calls == 0 ? "%.0f" : "%.3f", calls);
+  std::snprintf(text, sizeof text,
+                calls >= 100 || calls == static_cast<double>(static_cast<int64_t>(calls)) ? "%.0f" : "%.3f",
+                calls);
   return text;
 }
 
