@@ -6,7 +6,10 @@
 // (bar: 5 ms); the same once more with 320,000 rows of which every third is
 // hidden. With TABLE_BENCH_NO_SCROLLBARS=1 the table runs without its
 // scroll bars, which times the grid alone: the window system's scroll bars
-// repaint their thumb on every move.
+// repaint their thumb on every move. The end prints each move's median of
+// its 200 by wall and CPU time with the range and the system calls per move
+// (the file layer's and the whole process's reads and writes) against the
+// bar.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -20,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/referencetimes.h"
 #include "forms/tableopt.h"
 #include "forms/widtcpic.h"
 #include "platform/application.h"
@@ -114,18 +118,21 @@ struct Grid {
   }
 };
 
-// Runs `op` with its repaint and reports the median in milliseconds.
+// The step of a move on the table of the state's rows.
+std::string StepName(const char* move, benchmark::State& state) {
+  return std::string(move) + (state.range(1) ? ", 320,000 rows" : ", 100,000 rows");
+}
+
+// Runs `op` with its repaint, each run recorded as the step `step`.
 template <class Op>
-void Timed(benchmark::State& state, Grid& g, Op op) {
-  std::vector<double> ms;
+void Timed(benchmark::State& state, Grid& g, const std::string& step, Op op) {
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const bench::StepStart start(bench::Counting::WholeProcess);
     op();
     g.table->flushPaint();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    bench::Record(step, start);
   }
-  std::nth_element(ms.begin(), ms.begin() + ms.size() / 2, ms.end());
-  const double median = ms.empty() ? 0 : ms[ms.size() / 2];
+  const double median = bench::SpreadOf(step, &bench::Sample::wall).median * 1e3;
   state.counters["median_ms"] = median;
   state.counters["bar_ms"] = kBarMs;
   state.counters["within_bar"] = median <= kBarMs ? 1 : 0;
@@ -152,7 +159,7 @@ void PageDownUp(benchmark::State& state) {
   Grid g(state.range(0), state.range(1));
   bool down = true;
   int n = 0;
-  Timed(state, g, [&] {
+  Timed(state, g, StepName("page down and up", state), [&] {
     g.table->ProcessCommand(down ? ccNextPage : ccPrevPage);
     if (++n % 20 == 0) down = !down;
   });
@@ -163,7 +170,7 @@ void ThumbJump(benchmark::State& state) {
   Grid g(state.range(0), state.range(1));
   std::mt19937 rng(7);
   const int max = g.table->View().VertRange().max;
-  Timed(state, g,
+  Timed(state, g, StepName("thumb jump", state),
         [&] { g.table->onVScroll(plat::ScrollCode::ThumbPosition, static_cast<int>(rng() % (max + 1))); });
 }
 BENCHMARK(ThumbJump)->Args({100000, 0})->Args({320000, 1})->Iterations(200);
@@ -171,7 +178,7 @@ BENCHMARK(ThumbJump)->Args({100000, 0})->Args({320000, 1})->Iterations(200);
 void LastAndFirstPage(benchmark::State& state) {
   Grid g(state.range(0), state.range(1));
   bool last = true;
-  Timed(state, g, [&] {
+  Timed(state, g, StepName("last and first page", state), [&] {
     g.table->ProcessCommand(last ? ccLastPage : ccFirstPage);
     last = !last;
   });
@@ -186,5 +193,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::printf("\nThe table grid, each move with its repaint:\n");
+  for (const char* move : {"page down and up", "thumb jump", "last and first page"})
+    for (const char* rows : {", 100,000 rows", ", 320,000 rows"}) {
+      const std::string step = std::string(move) + rows;
+      if (!bench::Samples()[step].empty()) bench::PrintBar(step.c_str(), step, kBarMs * 1e-3);
+    }
   return 0;
 }
