@@ -3,17 +3,24 @@
 // browser's line hook. Bars: load at most 1 s with a peak heap of at most
 // twice the file, also for 50 MB of about 10 million short lines; a thumb
 // jump to a random line with repaint at most 5 ms (median); a page down with
-// repaint at most 2 ms; a search for an absent text at most 0.5 s.
+// repaint at most 2 ms; a search for an absent text at most 0.5 s. The end
+// prints each case's median (of 5 loads and searches, of 250 jumps and page
+// moves) by wall and CPU time with its range and the system calls per
+// operation (the file layer's and the whole process's reads and writes)
+// against its bar.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <random>
 #include <string>
 
+#include "bench/referencetimes.h"
 #include "forms/widbase.h"
 #include "output/textbrow.h"
 #include "platform/application.h"
@@ -128,7 +135,7 @@ Fixture& Data() {
   return f;
 }
 
-void Load(benchmark::State& state, Fixture& f) {
+void Load(benchmark::State& state, Fixture& f, const std::string& step) {
   long long peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -136,9 +143,11 @@ void Load(benchmark::State& state, Fixture& f) {
     const long long before = g_heap.load();
     g_peak = before;
     state.ResumeTiming();
+    const bench::StepStart start(bench::Counting::WholeProcess);
     f.Open();
+    bench::Record(step, start);
     state.PauseTiming();
-    peak = g_peak.load() - before;
+    peak = std::max(peak, g_peak.load() - before);
     state.ResumeTiming();
   }
   state.counters["lines"] = f.viewer->LineCount();
@@ -151,18 +160,22 @@ void Load(benchmark::State& state, Fixture& f) {
 }
 
 void BM_Load(benchmark::State& state) {
-  Load(state, Data());
+  Load(state, Data(), "load");
 }
-BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Load)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(bench::kRuns)
+    ->ReportAggregatesOnly(true);
 
 void BM_LoadShortLines(benchmark::State& state) {
   Fixture f(true);
-  Load(state, f);
+  Load(state, f, "load, short lines");
 }
 BENCHMARK(BM_LoadShortLines)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(3)
+    ->Repetitions(bench::kRuns)
     ->ReportAggregatesOnly(true);
 
 output::TBrowserViewer& Viewer() {
@@ -176,8 +189,10 @@ void BM_ThumbJumpWithRepaint(benchmark::State& state) {
   std::mt19937 rng(7);
   for (auto _ : state) {
     const int pos = static_cast<int>(rng() % static_cast<unsigned>(v.vertScrollBar().max() + 1));
+    const bench::StepStart start(bench::Counting::WholeProcess);
     v.vertScrollBar().simulate(plat::ScrollCode::ThumbPosition, pos);
     benchmark::DoNotOptimize(v.paintToImage());
+    bench::Record("thumb jump", start);
   }
   state.counters["bar_ms"] = 5;
 }
@@ -187,8 +202,10 @@ void BM_NextPageWithRepaint(benchmark::State& state) {
   auto& v = Viewer();
   v.SetCaretPosition(0, 0);
   for (auto _ : state) {
+    const bench::StepStart start(bench::Counting::WholeProcess);
     v.ProcessCommand(forms::ccNextPage);
     benchmark::DoNotOptimize(v.paintToImage());
+    bench::Record("page down", start);
   }
   state.counters["bar_ms"] = 2;
 }
@@ -200,11 +217,13 @@ void BM_SearchAbsentText(benchmark::State& state) {
   o.text = "Kein solcher Text";
   for (auto _ : state) {
     v.SetCaretPosition(0, 0);
+    const bench::StepStart start(bench::Counting::WholeProcess);
     benchmark::DoNotOptimize(v.Find(o));
+    bench::Record("search, absent text", start);
   }
   state.counters["bar_ms"] = 500;
 }
-BENCHMARK(BM_SearchAbsentText)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_SearchAbsentText)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(bench::kRuns);
 
 }  // namespace
 
@@ -215,5 +234,11 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   Data().form.reset();
+  std::printf("\nThe text browser's viewer on 50 MB (peak heaps above, per load):\n");
+  bench::PrintBar("load of the log", "load", 1.0);
+  bench::PrintBar("load of ten million short lines", "load, short lines", 1.0);
+  bench::PrintBar("thumb jump with repaint", "thumb jump", 5e-3);
+  bench::PrintBar("page down with repaint", "page down", 2e-3);
+  bench::PrintBar("search for an absent text", "search, absent text", 0.5);
   return 0;
 }
