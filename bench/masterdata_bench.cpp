@@ -3,7 +3,10 @@
 // index (and its scaling from 100,000 to 1,000,000 articles), finding an
 // article with its text, and reorganising 200,000.
 // The catalogue is generated once into TRELMOSKAR_BENCH_DIR (default
-// /tmp/trelmoskar-masterdata-bench) and reused.
+// /tmp/trelmoskar-masterdata-bench) and reused. The end prints each case's
+// median per operation of at least five runs by wall and CPU time with its
+// range and the system calls of the file layer per operation against the
+// catalogue's bar, and the word-index scaling as a ratio of medians.
 
 #include <benchmark/benchmark.h>
 
@@ -87,14 +90,20 @@ BrowserLineCallback Line() {
 void BM_BrowserOpenFirstPage(benchmark::State& state) {
   Prepare();
   output::TCrt crt;
-  for (auto _ : state) {
+  bench::TimedLoop(state, "browser open", [&] {
     BrowserList list(crt);
     list.SetRows(5, 20);
     list.OpenList(Line(), ArticleFileBlock(), 0, false, 1);
     benchmark::DoNotOptimize(list.count());
-  }
+  });
 }
-BENCHMARK(BM_BrowserOpenFirstPage)->Unit(benchmark::kMillisecond);
+
+// Each case below in five runs of a fixed number of operations.
+BENCHMARK(BM_BrowserOpenFirstPage)
+    ->Iterations(200)
+    ->Repetitions(bench::kRuns)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_KeySearch(benchmark::State& state) {
   Prepare();
@@ -103,15 +112,19 @@ void BM_KeySearch(benchmark::State& state) {
   list.SetRows(5, 20);
   list.OpenList(Line(), ArticleFileBlock(), 0, false, 1);
   std::mt19937 random(7);
-  for (auto _ : state) {
+  bench::TimedLoop(state, "key search", [&] {
     char number[9];
     GeneratedArticleNumber(static_cast<int32_t>(random() % kArticles) + 1, number);
     for (int i = 0; i < 6; ++i) list.HandleCommand(true, static_cast<uint8_t>(number[i]));
     list.HandleCommand(true, 8);  // backspace: one more search, then the text is cut back
     for (int i = 0; i < 6; ++i) list.HandleCommand(true, 8);
-  }
+  });
 }
-BENCHMARK(BM_KeySearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeySearch)
+    ->Iterations(50)
+    ->Repetitions(bench::kRuns)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PageDown(benchmark::State& state) {
   Prepare();
@@ -119,12 +132,16 @@ void BM_PageDown(benchmark::State& state) {
   BrowserList list(crt);
   list.SetRows(5, 20);
   list.OpenList(Line(), ArticleFileBlock(), 0, false, 1);
-  for (auto _ : state) {
+  bench::TimedLoop(state, "page down", [&] {
     if (list.HandleCommand(false, kBrowserPageDown)) state.SkipWithError("the list ended");
     if (list.position() > kArticles - 100) list.HandleCommand(false, kBrowserFirst);
-  }
+  });
 }
-BENCHMARK(BM_PageDown)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageDown)
+    ->Iterations(500)
+    ->Repetitions(bench::kRuns)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_End(benchmark::State& state) {
   Prepare();
@@ -132,12 +149,19 @@ void BM_End(benchmark::State& state) {
   BrowserList list(crt);
   list.SetRows(5, 20);
   list.OpenList(Line(), ArticleFileBlock(), 0, false, 1);
+  // Two moves a pass: End, then back to the first page.
+  const bench::StepStart start;
   for (auto _ : state) {
     list.HandleCommand(false, kBrowserLast);
     list.HandleCommand(false, kBrowserFirst);
   }
+  bench::Record("End and back, per move", start, 2.0 * static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_End)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_End)
+    ->Iterations(200)
+    ->Repetitions(bench::kRuns)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ThumbJump(benchmark::State& state) {
   Prepare();
@@ -146,23 +170,31 @@ void BM_ThumbJump(benchmark::State& state) {
   list.SetRows(5, 20);
   list.OpenList(Line(), ArticleFileBlock(), 0, false, 1);
   std::mt19937 random(11);
-  for (auto _ : state) {
+  bench::TimedLoop(state, "thumb jump", [&] {
     list.SetScrollTarget(static_cast<int32_t>(random() % kArticles) + 1);
     list.HandleCommand(false, kBrowserJump);
-  }
+  });
 }
-BENCHMARK(BM_ThumbJump)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThumbJump)
+    ->Iterations(10)
+    ->Repetitions(bench::kRuns)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_WordIndexThreePieces(benchmark::State& state) {
   Prepare();
   OpenWordIndex(WordIndexKind::Articles);
-  for (auto _ : state) {
+  bench::TimedLoop(state, "word index, 200,000", [] {
     const auto& result = FindWordIndexHits("Rohr Kupf Mess");
     benchmark::DoNotOptimize(result.hits.size());
-  }
+  });
   CloseWordIndex();
 }
-BENCHMARK(BM_WordIndexThreePieces)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WordIndexThreePieces)
+    ->Iterations(200)
+    ->Repetitions(bench::kRuns)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 // A word index over `articles` articles (references 1..articles): ROHR in
 // every 3rd, KUPF in every 10th, MESS in every 40th, so one in 120 holds all
@@ -216,22 +248,24 @@ void BM_WordIndexScaling(benchmark::State& state) {
   state.counters["100k_ms"] = smallMedian * 1e3;
   state.counters["1M_ms"] = largeMedian * 1e3;
   state.counters["ratio"] = largeMedian / smallMedian;
-  bench::PrintRatio("word index, three pieces: 1,000,000 articles / 100,000", "search, 1,000,000",
-                    {"search, 100,000"}, 12.0);
 }
 BENCHMARK(BM_WordIndexScaling)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 void BM_FindArticleAndBuildText(benchmark::State& state) {
   Prepare();
   std::mt19937 random(3);
-  for (auto _ : state) {
+  bench::TimedLoop(state, "find and text", [&] {
     char number[9];
     GeneratedArticleNumber(static_cast<int32_t>(random() % kArticles) + 1, number);
     FindArticleByNumber(number);
     benchmark::DoNotOptimize(BuildArticleText());
-  }
+  });
 }
-BENCHMARK(BM_FindArticleAndBuildText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindArticleAndBuildText)
+    ->Iterations(500)
+    ->Repetitions(bench::kRuns)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_Reorganise200000(benchmark::State& state) {
   const std::string dir = BenchDir() + "reorg/";
@@ -252,11 +286,39 @@ void BM_Reorganise200000(benchmark::State& state) {
     foundation::IsamCloseFile(fb);
     articleState().open = false;
     state.ResumeTiming();
+    const bench::StepStart start;
     if (!ReorganiseArticleFile()) state.SkipWithError("the reorganisation was refused");
+    bench::Record("reorganisation", start);
   }
 }
-BENCHMARK(BM_Reorganise200000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_Reorganise200000)->Unit(benchmark::kSecond)->Iterations(bench::kRuns);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("\nThe master data over 500,000 articles, per operation:\n");
+  const struct {
+    const char* what;
+    const char* step;
+    double bar;
+  } cases[] = {
+      {"browser open with the first page", "browser open", 10e-3},
+      {"key search (6 keys typed, 7 backspaces)", "key search", 5e-3},
+      {"page down, formatted", "page down", 0.5e-3},
+      {"End and back to the first page, per move", "End and back, per move", 100e-3},
+      {"thumb jump", "thumb jump", 100e-3},
+      {"word index, three pieces over 200,000", "word index, 200,000", 20e-3},
+      {"article found by number with its text", "find and text", 100e-6},
+      {"reorganisation of 200,000", "reorganisation", 60},
+  };
+  for (const auto& c : cases)
+    if (!bench::Samples()[c.step].empty()) bench::PrintBar(c.what, c.step, c.bar);
+  if (!bench::Samples()["search, 1,000,000"].empty())
+    bench::PrintRatio("word index, three pieces: 1,000,000 articles / 100,000", "search, 1,000,000",
+                      {"search, 100,000"}, 12.0);
+  return 0;
+}
