@@ -4,13 +4,14 @@
 // process, offscreen, ended by the programs' idle hook
 // (TRELMOSKAR_EXIT_WHEN_IDLE). Wall time from fork to reaping, CPU time the
 // child's own (user + system, threads included). Bar: qov at most 1.5 x the
-// minimal window, by the medians of wall and of CPU time.
+// minimal window, by the medians of wall and of CPU time. Beside them the
+// read and write system calls of each start, every kind the child made (its
+// /proc/<pid>/io, read once it has ended and before it is reaped).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/referencetimes.h"
 #include "platform/idleexit.h"
 
 namespace {
@@ -30,6 +32,7 @@ constexpr int kRuns = 7;
 
 struct Start {
   double wall = 0, cpu = 0;  // seconds
+  double calls = -1;         // reads and writes; -1 where unknown
   bool ok = false;
 };
 
@@ -60,10 +63,14 @@ Start Run(const std::vector<std::string>& argv, const fs::path& directory, bool 
   }
   Start start;
   if (child < 0) return start;
+  // Ended but not yet reaped, the child still shows its counts.
+  siginfo_t ended{};
+  if (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) != 0) return start;
+  start.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  start.calls = bench::ProcessReadsAndWrites(child);
   int status = 0;
   rusage usage{};
   if (::wait4(child, &status, 0, &usage) != child) return start;
-  start.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   start.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
   start.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return start;
@@ -118,22 +125,13 @@ BENCHMARK(QovAndMinimalWindow)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-struct Spread {
-  double median = 0, low = 0, high = 0;
-};
+using bench::Spread;
 
-Spread SpreadOf(std::vector<double> v) {
-  if (v.empty()) return {};
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  const double median = n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-  return {median, v.front(), v.back()};
-}
-
+// A field of the program's starts, times in ms.
 Spread Of(const std::string& program, double Start::*field) {
   std::vector<double> values;
-  for (const Start& s : Starts(program)) values.push_back(s.*field * 1e3);
-  return SpreadOf(values);
+  for (const Start& s : Starts(program)) values.push_back(s.*field * (field == &Start::calls ? 1 : 1e3));
+  return bench::SpreadOf(values);
 }
 
 void Report() {
@@ -148,6 +146,15 @@ void Report() {
               Starts("qov").size(), Starts("minimal").size());
   line("wall", Of("qov", &Start::wall), Of("minimal", &Start::wall));
   line("CPU", Of("qov", &Start::cpu), Of("minimal", &Start::cpu));
+  const Spread qov = Of("qov", &Start::calls), minimal = Of("minimal", &Start::calls);
+  if (qov.low < 0 || minimal.low < 0) {
+    std::printf("read and write system calls per start: not readable here\n");
+    return;
+  }
+  std::printf(
+      "read and write system calls per start (the child's /proc/<pid>/io): qov %.0f (%.0f-%.0f), "
+      "minimal Qt window %.0f (%.0f-%.0f)\n",
+      qov.median, qov.low, qov.high, minimal.median, minimal.low, minimal.high);
 }
 
 }  // namespace
