@@ -47,8 +47,10 @@ constexpr int kEntries = 1000000;
 std::string& Directory() {
   static std::string dir;
   if (dir.empty()) {
-    char pattern[] = "/tmp/trelmoskar-rabuch-bench-XXXXXX";
-    dir = std::string(mkdtemp(pattern)) + "/";
+    // TMPDIR, so that the durable steps can be measured on a real disk.
+    std::string pattern = (std::filesystem::temp_directory_path() / "trelmoskar-rabuch-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    dir = pattern + "/";
   }
   return dir;
 }

@@ -34,9 +34,9 @@ void AppendFitted(ShortStr& line, std::string_view s, std::size_t width) {
 // The width of a list line: the fields and their blanks.
 constexpr std::size_t kInvoiceBookLineWidth = 12 + 8 + 2 + 6 + 2 + 18 + 10 + 11;
 
-// The day number of the date characters; 65535 when they are no date.
-foundation::DayNumber DayOf(const char (&date)[8]) {
-  return foundation::MaskStrToDate("dd.mm.yy", ShortStr(date, sizeof date));
+// The day number of a record's 8 date characters; 65535 when they are no date.
+foundation::DayNumber DayOfDateChars(const char* date) {
+  return foundation::MaskStrToDate("dd.mm.yy", ShortStr(date, sizeof InvoiceBookRecord::date));
 }
 
 uint64_t BigEndianWord(const unsigned char* bytes) {
@@ -71,7 +71,7 @@ void PrintBook(const InvoiceBook& book, const InvoiceBookOrder& entries) {
     const auto n = static_cast<std::size_t>(entries[i]);
     const InvoiceBookRecord& r = book.book[n];
     ShortStr line = output::FormatIntText(++running, 3) + "  ";
-    line += foundation::DateToMaskStr("dd.mm.yyyy", DayOf(r.date)) + "  ";
+    line += foundation::DateToMaskStr("dd.mm.yyyy", DayOfDateChars(r.date)) + "  ";
     line += Fit(r.number.str(), 14);
     line += Fit(r.customerNumber.str(), 6) + "  ";
     line += Fit(book.DisplayName(n), 18);
@@ -114,29 +114,27 @@ ShortStr FormatInvoiceBookLine(const InvoiceBook& book, std::size_t n) {
 }
 
 InvoiceBookOrder::InvoiceBookOrder(const InvoiceBookPrintParams& params, int64_t records)
-    : params_(params), narrow_(records < (int64_t{1} << kNarrowRecordBits)), days_(1u << kDaySlotBits) {
-  // Reserved, not touched: only the pages the keys fill are ever used.
-  if (narrow_)
-    narrowKeys_.reserve(static_cast<std::size_t>(records));
-  else
-    wideKeys_.reserve(static_cast<std::size_t>(records));
-}
+    : params_(params),
+      records_(records),
+      narrow_(records <= (int64_t{1} << kNarrowRecordBits)),
+      days_(1u << kDaySlotBits) {}
 
 foundation::DayNumber InvoiceBookOrder::DayOf(const char* dateChars) {
   uint64_t bits = 0;
   std::memcpy(&bits, dateChars, sizeof InvoiceBookRecord::date);
   DaySlot& slot = days_[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kDaySlotBits)];
-  if (!slot.used || slot.dateChars != bits) {
-    char date[sizeof InvoiceBookRecord::date];
-    std::memcpy(date, dateChars, sizeof date);
-    slot = {bits, costing::DayOf(date), true};
-  }
+  if (!slot.used || slot.dateChars != bits) slot = {bits, DayOfDateChars(dateChars), true};
   return slot.day;
 }
 
 void InvoiceBookOrder::Add(int64_t first, const char* bytes, int64_t count) {
   static_assert(decltype(InvoiceBookRecord::number)::capacity() + 2 <= 12);
   constexpr auto dateAt = offsetof(InvoiceBookRecord, date);
+  // Room for every record from the first taken on, reserved once and not
+  // touched: only the pages the keys fill are ever used.
+  const auto room = static_cast<std::size_t>(std::max<int64_t>(records_ - first, count));
+  if (narrow_ && narrowKeys_.capacity() == 0) narrowKeys_.reserve(room);
+  if (!narrow_ && wideKeys_.capacity() == 0) wideKeys_.reserve(room);
   for (int64_t k = 0; k < count; ++k) {
     const char* record = bytes + k * kBookRecordSize;
     const std::size_t length = std::min<std::size_t>(static_cast<uint8_t>(record[0]), 10);

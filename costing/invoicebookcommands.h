@@ -55,7 +55,7 @@ ShortStr FormatInvoiceBookLine(const InvoiceBookRecord& record, const CompanionN
 // into words as they are made, without an allocation per record.
 class InvoiceBookOrder {
  public:
-  // For a book of `records` records.
+  // For a book of `records` records (numbers below it).
   InvoiceBookOrder(const InvoiceBookPrintParams& params, int64_t records);
   // Takes the whole records given as their bytes, from record `first` on,
   // showing each invoice number in the status line.
@@ -69,7 +69,7 @@ class InvoiceBookOrder {
   // A key: the key text's bytes (its day's two characters and its number,
   // or the other way round: at most 12) zero-padded in two words that
   // compare as the text does, then the text's length, then the record
-  // number, which keeps equal keys in file order. Books of fewer than 2^28
+  // number, which keeps equal keys in file order. Books of at most 2^28
   // records keep length and record in the low word.
   struct NarrowKey {
     uint64_t high = 0, low = 0;
@@ -86,6 +86,7 @@ class InvoiceBookOrder {
   foundation::DayNumber DayOf(const char* dateChars);
 
   InvoiceBookPrintParams params_;
+  int64_t records_;
   bool narrow_;
   std::vector<NarrowKey> narrowKeys_;
   std::vector<WideKey> wideKeys_;

@@ -1,6 +1,7 @@
 #include "costing/invoicebookfile.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -56,17 +57,30 @@ int ForEachBlock(plat::File& file, int64_t recordSize, int64_t first, int64_t co
   return 0;
 }
 
-// Whether a book record's trimmed invoice number is `number` (trimmed).
-// Most records differ in their first character, a character trimming keeps:
-// told without trimming the whole number.
-bool NumberIs(const char* record, std::string_view number) {
-  const std::size_t length = std::min<std::size_t>(static_cast<uint8_t>(record[0]), 10);
-  const std::string_view stored(record + 1, length);
-  if (!stored.empty() && !number.empty() && stored[0] != number[0] &&
-      !foundation::TrimBlanksView(stored.substr(0, 1)).empty())
-    return false;
-  return foundation::TrimBlanksView(stored) == number;
-}
+// Tells whether a book record's trimmed invoice number is `number`
+// (trimmed). Most records differ in their first character, where it is one
+// that trimming keeps: told by one look-up, without trimming the number.
+class NumberMatch {
+ public:
+  explicit NumberMatch(std::string_view number) : number_(number) {
+    for (int c = 0; c < 256; ++c) {
+      const char ch = static_cast<char>(c);
+      kept_[static_cast<std::size_t>(c)] = !foundation::TrimBlanksView(std::string_view(&ch, 1)).empty();
+    }
+  }
+  bool operator()(const char* record) const {
+    const std::size_t length = std::min<std::size_t>(static_cast<uint8_t>(record[0]), 10);
+    const std::string_view stored(record + 1, length);
+    if (!stored.empty() && !number_.empty() && stored[0] != number_[0] &&
+        kept_[static_cast<uint8_t>(stored[0])])
+      return false;
+    return foundation::TrimBlanksView(stored) == number_;
+  }
+
+ private:
+  std::string_view number_;
+  std::array<bool, 256> kept_{};
+};
 
 // What the list shows of a companion record, from its bytes from the kind
 // character on.
@@ -183,11 +197,12 @@ int InvoiceBook::FindEntry(std::string_view number, int64_t& found) const {
   if (const int code = OpenRecords(file, directory_ + bookName_, kBookRecordSize, false, count)) return code;
   count = std::min(count, bookRecords_);
   constexpr auto dateAt = offsetof(InvoiceBookRecord, date);
+  const NumberMatch numberIs(number);
   std::vector<char> block;
   return ForEachBlock(file, kBookRecordSize, 0, count, block, [&](int64_t first, const char* bytes, int64_t n) {
     for (int64_t k = 0; k < n; ++k) {
       const char* record = bytes + k * kBookRecordSize;
-      if (!NumberIs(record, number) ||
+      if (!numberIs(record) ||
           std::memcmp(record + dateAt, kNoInvoiceDate, sizeof InvoiceBookRecord::date) == 0)
         continue;
       found = first + k;
