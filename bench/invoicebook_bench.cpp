@@ -48,7 +48,8 @@ std::string& Directory() {
   static std::string dir;
   if (dir.empty()) {
     // TMPDIR, so that the durable steps can be measured on a real disk.
-    std::string pattern = (std::filesystem::temp_directory_path() / "trelmoskar-rabuch-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "trelmoskar-rabuch-bench-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) std::abort();
     dir = pattern + "/";
   }

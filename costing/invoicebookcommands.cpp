@@ -110,7 +110,8 @@ ShortStr FormatInvoiceBookLine(const InvoiceBookRecord& r, const CompanionName* 
 }
 
 ShortStr FormatInvoiceBookLine(const InvoiceBook& book, std::size_t n) {
-  return FormatInvoiceBookLine(book.book[n], n < book.companionNames.size() ? &book.companionNames[n] : nullptr);
+  return FormatInvoiceBookLine(book.book[n],
+                               n < book.companionNames.size() ? &book.companionNames[n] : nullptr);
 }
 
 InvoiceBookOrder::InvoiceBookOrder(const InvoiceBookPrintParams& params, int64_t records)

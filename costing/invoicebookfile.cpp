@@ -199,17 +199,18 @@ int InvoiceBook::FindEntry(std::string_view number, int64_t& found) const {
   constexpr auto dateAt = offsetof(InvoiceBookRecord, date);
   const NumberMatch numberIs(number);
   std::vector<char> block;
-  return ForEachBlock(file, kBookRecordSize, 0, count, block, [&](int64_t first, const char* bytes, int64_t n) {
-    for (int64_t k = 0; k < n; ++k) {
-      const char* record = bytes + k * kBookRecordSize;
-      if (!numberIs(record) ||
-          std::memcmp(record + dateAt, kNoInvoiceDate, sizeof InvoiceBookRecord::date) == 0)
-        continue;
-      found = first + k;
-      return false;
-    }
-    return true;
-  });
+  return ForEachBlock(
+      file, kBookRecordSize, 0, count, block, [&](int64_t first, const char* bytes, int64_t n) {
+        for (int64_t k = 0; k < n; ++k) {
+          const char* record = bytes + k * kBookRecordSize;
+          if (!numberIs(record) ||
+              std::memcmp(record + dateAt, kNoInvoiceDate, sizeof InvoiceBookRecord::date) == 0)
+            continue;
+          found = first + k;
+          return false;
+        }
+        return true;
+      });
 }
 
 int InvoiceBook::ReadBook(int64_t first, int64_t count, std::vector<InvoiceBookRecord>& records) const {
@@ -224,7 +225,8 @@ int InvoiceBook::ReadBook(int64_t first, int64_t count, std::vector<InvoiceBookR
   return 0;
 }
 
-std::size_t DisplayNameInto(const InvoiceBookRecord& record, const CompanionName* companion, char (&out)[18]) {
+std::size_t DisplayNameInto(const InvoiceBookRecord& record, const CompanionName* companion,
+                            char (&out)[18]) {
   const std::string_view first = record.name.view();
   std::size_t length = std::min(first.size(), sizeof out);
   std::memcpy(out, first.data(), length);
