@@ -9,6 +9,7 @@
 
 #include "costing/invoicebookfile.h"
 #include "foundation/daynumber.h"
+#include "platform/largememory.h"
 
 namespace costing {
 
@@ -88,8 +89,9 @@ class InvoiceBookOrder {
   InvoiceBookPrintParams params_;
   int64_t records_;
   bool narrow_;
-  std::vector<NarrowKey> narrowKeys_;
-  std::vector<WideKey> wideKeys_;
+  // Fresh memory for a million keys is dear: taken in huge pages.
+  std::vector<NarrowKey, plat::LargeAllocator<NarrowKey>> narrowKeys_;
+  std::vector<WideKey, plat::LargeAllocator<WideKey>> wideKeys_;
   // Day numbers by their date characters, a slot per hash of them: most
   // records of a book share their dates with others.
   struct DaySlot {
