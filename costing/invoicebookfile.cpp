@@ -63,23 +63,24 @@ int ForEachBlock(plat::File& file, int64_t recordSize, int64_t first, int64_t co
 class NumberMatch {
  public:
   explicit NumberMatch(std::string_view number) : number_(number) {
+    if (number_.empty()) return;  // only blank numbers match: no first character tells
     for (int c = 0; c < 256; ++c) {
       const char ch = static_cast<char>(c);
-      kept_[static_cast<std::size_t>(c)] = !foundation::TrimBlanksView(std::string_view(&ch, 1)).empty();
+      otherFirst_[static_cast<std::size_t>(c)] =
+          ch != number_[0] && !foundation::TrimBlanksView(std::string_view(&ch, 1)).empty();
     }
   }
   bool operator()(const char* record) const {
     const std::size_t length = std::min<std::size_t>(static_cast<uint8_t>(record[0]), 10);
-    const std::string_view stored(record + 1, length);
-    if (!stored.empty() && !number_.empty() && stored[0] != number_[0] &&
-        kept_[static_cast<uint8_t>(stored[0])])
-      return false;
-    return foundation::TrimBlanksView(stored) == number_;
+    if (length > 0 && otherFirst_[static_cast<uint8_t>(record[1])]) return false;
+    return foundation::TrimBlanksView(std::string_view(record + 1, length)) == number_;
   }
 
  private:
   std::string_view number_;
-  std::array<bool, 256> kept_{};
+  // The first characters that tell a number is another: kept by trimming,
+  // and not the first of `number_`.
+  std::array<bool, 256> otherFirst_{};
 };
 
 // What the list shows of a companion record, from its bytes from the kind
