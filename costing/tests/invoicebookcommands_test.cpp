@@ -181,6 +181,28 @@ TEST_F(InvoiceBookCommandsTest, AnEmptyMissingOrTornBookListsNothing) {
   }
 }
 
+TEST_F(InvoiceBookCommandsTest, ALineWhoseRecordsCannotBeReadStaysEmptyAndItsErrorFollowsTheList) {
+  BookAs("R0001", "15.03.01", "Mustermann");
+  BookAs("R0002", "16.03.01", "Schulz");
+  const std::size_t shown = boxes_.messages().size();
+  // The lines are read as the list shows them: here the book lost its
+  // second record after the list was made.
+  invoiceBookCommandDialogs().showList = [this, shown](const ShortStr&, std::size_t count,
+                                                       const std::function<ShortStr(std::size_t)>& line) {
+    listed_.clear();
+    listed_.push_back(line(0));
+    plat::testkit::WriteFileBytes(Client() + "rabuch.dat", BookBytes().substr(0, 53));
+    for (std::size_t i = 1; i < count; ++i) listed_.push_back(line(i));
+    EXPECT_EQ(boxes_.messages().size(), shown) << "no message while the list is shown";
+  };
+  RunInvoiceBookCommand('d');
+  ASSERT_EQ(listed_.size(), 2u);
+  EXPECT_EQ(listed_[0].substr(0, 5), "R0001");
+  EXPECT_EQ(listed_[1], "");
+  ASSERT_EQ(boxes_.messages().size(), shown + 1);
+  EXPECT_NE(boxes_.lastMessage().text.find("Fehler"), std::string::npos);
+}
+
 TEST_F(InvoiceBookCommandsTest, RemovalFindsNumbersStoredWithBlanksOrControlsBeforeThem) {
   plat::testkit::WriteFileBytes(
       Client() + "rabuch.dat",
