@@ -3,7 +3,9 @@
 // and its companion of 205-byte records, kept record for record in step in
 // the client directory. Only whole records are read (a torn tail is not),
 // and only what a command needs: a booking searches the book's records in
-// place and never reads the companion; the list takes the two name fields
+// place and never reads the companion; the list walks the book for its
+// order and reads both records of a line (of the companion only the two
+// name fields) when it shows the line; the print takes the two name fields
 // of each companion record. Every change of them (a booking with all its
 // records, a removal, a clear) goes through the journal "rabuch.jnl" beside
 // them, so that a station dying mid-change leaves both files as before or

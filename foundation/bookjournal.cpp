@@ -102,10 +102,10 @@ int ApplyChanges(const std::string& directory, const FileJournal& journal) {
   return 0;
 }
 
-// Removes the journal; 0 once it is gone. Where the journal must never come
-// back (a change taken back, a journal torn or set aside) its directory is
-// flushed as well. A journal of a change that is in the files may come back
-// after a power loss: it is whole and replays to the bytes the files hold,
+// Removes the journal; 0 once it is gone. After a change taken back, and
+// after a replay, its directory is flushed as well, so that it never comes
+// back. After a change that is in the files it is not: a journal that comes
+// back after a power loss is whole and replays to the bytes the files hold,
 // and the next change's journal flushes the directory anyway.
 enum class DirectoryFlush { Needed, NotNeeded };
 int DropJournal(const std::string& journalPath, DirectoryFlush flush) {
