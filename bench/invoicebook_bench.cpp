@@ -2,8 +2,9 @@
 // their companion records. Beside the booking and the list, the same run
 // times what they cannot do without: a plain read() of the book and of the
 // companion into a buffer allocated once, and a durable append of one entry
-// and its companion record. Booking one more invoice should take at most
-// 2 x (the book's read + the append), the first list of the book by date in
+// and its companion record (taken in turn with the bookings). Booking one
+// more invoice should take at most 2 x (the book's read + the append), the
+// first list of the book by date in
 // a process at most 20 x the read of both files; the ratios of the medians
 // of at least 5 runs, by wall and by CPU time, are printed at the end with
 // each step's range and system calls.
@@ -47,8 +48,11 @@ constexpr int kEntries = 1000000;
 std::string& Directory() {
   static std::string dir;
   if (dir.empty()) {
-    char pattern[] = "/tmp/trelmoskar-rabuch-bench-XXXXXX";
-    dir = std::string(mkdtemp(pattern)) + "/";
+    // TMPDIR, so that the durable steps can be measured on a real disk.
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "trelmoskar-rabuch-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    dir = pattern + "/";
   }
   return dir;
 }
@@ -147,10 +151,9 @@ void BM_ReadTheCompanion(benchmark::State& state) {
 BENCHMARK(BM_ReadTheCompanion)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
 
 // One entry and its companion record appended and flushed to disk, to files
-// of their own in the book's directory.
-void BM_DurableAppend(benchmark::State& state) {
-  Prepare();
-  const std::string entry(kBookRecordSize, 'e'), address(kCompanionRecordSize, 'a');
+// of their own in the book's directory; false when that failed.
+bool DurableAppend() {
+  static const std::string entry(kBookRecordSize, 'e'), address(kCompanionRecordSize, 'a');
   const auto append = [](const std::string& path, const std::string& bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     const bool ok = fd >= 0 &&
@@ -160,20 +163,14 @@ void BM_DurableAppend(benchmark::State& state) {
     bench::ReferenceCalls() += 2;  // write, flush
     return ok;
   };
-  for (auto _ : state) {
-    const bench::StepStart start;
-    if (!append(Directory() + "append.dat", entry) || !append(Directory() + "append.zus", address))
-      state.SkipWithError("the append failed");
-    bench::Record("durable append", start);
-  }
+  return append(Directory() + "append.dat", entry) && append(Directory() + "append.zus", address);
 }
-BENCHMARK(BM_DurableAppend)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
 
 // The booking and the list against their references.
 void PrintInvoiceBookRatios() {
   std::printf("\n");
-  bench::PrintRatio("booking into 1,000,000 entries / (read of rabuch.dat + durable append)", "booking",
-                    {"read of rabuch.dat", "durable append"}, 2.0);
+  bench::PrintRatio("booking into 1,000,000 entries / (read of rabuch.dat + durable append), in turn",
+                    "booking", {"read, in turn", "durable append"}, 2.0);
   bench::PrintRatio("first list of 1,000,000 entries by date / read of both files", "first list",
                     {"read of rabuch.dat", "read of rabuch.zus"}, 20.0);
   bench::PrintRatio("repeated list of 1,000,000 entries by date / read of both files", "repeated list",
@@ -182,15 +179,26 @@ void PrintInvoiceBookRatios() {
                     {"booking, set journal off"}, 1.2);
 }
 
+// The booking against its references taken in turn with it: run by run,
+// the read of the book into its reused buffer, the durable append and the
+// booking, so that all three meet the same state of a disk that other
+// programs share.
 void BM_BookInvoiceIntoALargeBook(benchmark::State& state) {
   Prepare();
+  static std::vector<char> buffer;
+  bench::ReadInto(Directory() + "rabuch.dat", buffer);
   int number = 0;
   for (auto _ : state) {
-    const std::string text = "N" + std::to_string(++number);
-    documents::StoreLineText(3, std::string(59, ' ') + text);
-    const bench::StepStart start;
+    const bench::StepStart read;
+    benchmark::DoNotOptimize(bench::ReadInto(Directory() + "rabuch.dat", buffer));
+    bench::Record("read, in turn", read);
+    const bench::StepStart append;
+    if (!DurableAppend()) state.SkipWithError("the append failed");
+    bench::Record("durable append", append);
+    documents::StoreLineText(3, std::string(59, ' ') + "N" + std::to_string(++number));
+    const bench::StepStart booking;
     if (!BookInvoice("")) state.SkipWithError("the booking failed");
-    bench::Record("booking", start);
+    bench::Record("booking", booking);
   }
 }
 BENCHMARK(BM_BookInvoiceIntoALargeBook)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);

@@ -1,9 +1,9 @@
 #include "costing/invoicebookcommands.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
 
 #include "documents/docerror.h"
 #include "foundation/daynumber.h"
@@ -34,14 +34,20 @@ void AppendFitted(ShortStr& line, std::string_view s, std::size_t width) {
 // The width of a list line: the fields and their blanks.
 constexpr std::size_t kInvoiceBookLineWidth = 12 + 8 + 2 + 6 + 2 + 18 + 10 + 11;
 
-// The day number of the date characters; 65535 when they are no date.
-foundation::DayNumber DayOf(const InvoiceBookRecord& r) {
-  return foundation::MaskStrToDate("dd.mm.yy", r.dateText());
+// The day number of a record's 8 date characters; 65535 when they are no date.
+foundation::DayNumber DayOfDateChars(const char* date) {
+  return foundation::MaskStrToDate("dd.mm.yy", ShortStr(date, sizeof InvoiceBookRecord::date));
 }
 
-ShortStr DayChars(foundation::DayNumber d) {
-  return ShortStr{static_cast<char>(d >> 8), static_cast<char>(d & 0xFF)};
+uint64_t BigEndianWord(const unsigned char* bytes) {
+  uint64_t word = 0;
+  for (int i = 0; i < 8; ++i) word = word << 8 | bytes[i];
+  return word;
 }
+
+constexpr int kNarrowRecordBits = 28;
+// The day cache's slots: a power of two, more than the days of a few years.
+constexpr int kDaySlotBits = 12;
 
 void PrintPageHead() {
   output::PrintLine("");
@@ -53,7 +59,7 @@ void PrintPageHead() {
   output::PrintLine(ShortStr(79, '-'));
 }
 
-void PrintBook(const InvoiceBook& book, const std::vector<std::size_t>& entries) {
+void PrintBook(const InvoiceBook& book, const InvoiceBookOrder& entries) {
   if (!output::BeginListPrint()) {
     output::EndPrintJob();
     return;
@@ -61,10 +67,11 @@ void PrintBook(const InvoiceBook& book, const std::vector<std::size_t>& entries)
   PrintPageHead();
   Decimal vatTotal = 0, amountTotal = 0;
   int running = 0;
-  for (std::size_t n : entries) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const auto n = static_cast<std::size_t>(entries[i]);
     const InvoiceBookRecord& r = book.book[n];
     ShortStr line = output::FormatIntText(++running, 3) + "  ";
-    line += foundation::DateToMaskStr("dd.mm.yyyy", DayOf(r)) + "  ";
+    line += foundation::DateToMaskStr("dd.mm.yyyy", DayOfDateChars(r.date)) + "  ";
     line += Fit(r.number.str(), 14);
     line += Fit(r.customerNumber.str(), 6) + "  ";
     line += Fit(book.DisplayName(n), 18);
@@ -87,8 +94,7 @@ InvoiceBookCommandDialogs& invoiceBookCommandDialogs() {
   return dialogs;
 }
 
-ShortStr FormatInvoiceBookLine(const InvoiceBook& book, std::size_t n) {
-  const InvoiceBookRecord& r = book.book[n];
+ShortStr FormatInvoiceBookLine(const InvoiceBookRecord& r, const CompanionName* companion) {
   char name[18];
   ShortStr line;
   line.reserve(kInvoiceBookLineWidth);
@@ -97,81 +103,128 @@ ShortStr FormatInvoiceBookLine(const InvoiceBook& book, std::size_t n) {
   line += "  ";
   AppendFitted(line, r.customerNumber.view(), 6);
   line += "  ";
-  AppendFitted(line, std::string_view(name, book.DisplayNameInto(n, name)), 18);
+  AppendFitted(line, std::string_view(name, DisplayNameInto(r, companion, name)), 18);
   foundation::AppendRealToStr(line, r.vat.value(), 10, 2);
   foundation::AppendRealToStr(line, r.amount.value(), 11, 2);
   return line;
 }
 
-std::vector<std::size_t> SortedInvoiceBookEntries(const InvoiceBook& book,
-                                                  const InvoiceBookPrintParams& params) {
-  // The key of a record (its day's two characters and its number, or the
-  // other way round: at most 12 characters) packed into two words that
-  // compare as the text does: its bytes, zero-padded, then its length. The
-  // record number last keeps equal keys in file order.
-  struct SortKey {
-    uint64_t high = 0, low = 0;
-    uint32_t record = 0;
-    bool operator<(const SortKey& o) const {
-      return high != o.high ? high < o.high : low != o.low ? low < o.low : record < o.record;
-    }
-  };
-  static_assert(decltype(InvoiceBookRecord::number)::capacity() + 2 <= 15);
-  std::unordered_map<uint64_t, foundation::DayNumber> days;  // by the date characters
-  std::vector<SortKey> keys;
-  keys.reserve(book.book.size());
-  for (std::size_t n = 0; n < book.book.size(); ++n) {
-    const InvoiceBookRecord& r = book.book[n];
-    foundation::ShowStatusText(r.number.str());
-    if (r.passedOver()) continue;
-    uint64_t dateBits = 0;
-    std::memcpy(&dateBits, r.date, sizeof r.date);
-    auto day = days.find(dateBits);
-    if (day == days.end()) day = days.emplace(dateBits, DayOf(r)).first;
-    if (params.dateSelection && (day->second < params.from || day->second > params.to)) continue;
-    const std::string_view number = r.number.view();
-    unsigned char bytes[16] = {};
-    const unsigned char dayChars[2] = {static_cast<unsigned char>(day->second >> 8),
-                                       static_cast<unsigned char>(day->second & 0xFF)};
-    const std::size_t dayAt = params.byDate ? 0 : number.size();
-    std::memcpy(bytes + (params.byDate ? 2 : 0), number.data(), number.size());
-    std::memcpy(bytes + dayAt, dayChars, 2);
-    bytes[15] = static_cast<unsigned char>(number.size() + 2);
-    SortKey key;
-    for (int i = 0; i < 8; ++i) {
-      key.high = key.high << 8 | bytes[i];
-      key.low = key.low << 8 | bytes[8 + i];
-    }
-    key.record = static_cast<uint32_t>(n);
-    keys.push_back(key);
+ShortStr FormatInvoiceBookLine(const InvoiceBook& book, std::size_t n) {
+  return FormatInvoiceBookLine(book.book[n],
+                               n < book.companionNames.size() ? &book.companionNames[n] : nullptr);
+}
+
+InvoiceBookOrder::InvoiceBookOrder(const InvoiceBookPrintParams& params, int64_t records)
+    : params_(params),
+      records_(records),
+      narrow_(records <= (int64_t{1} << kNarrowRecordBits)),
+      days_(1u << kDaySlotBits) {}
+
+foundation::DayNumber InvoiceBookOrder::DayOf(const char* dateChars) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, dateChars, sizeof InvoiceBookRecord::date);
+  DaySlot& slot = days_[(bits * 0x9E3779B97F4A7C15ull) >> (64 - kDaySlotBits)];
+  if (!slot.used || slot.dateChars != bits) slot = {bits, DayOfDateChars(dateChars), true};
+  return slot.day;
+}
+
+void InvoiceBookOrder::Add(int64_t first, const char* bytes, int64_t count) {
+  static_assert(decltype(InvoiceBookRecord::number)::capacity() + 2 <= 12);
+  constexpr auto dateAt = offsetof(InvoiceBookRecord, date);
+  // Room for every record from the first taken on, reserved once and not
+  // touched: only the pages the keys fill are ever used.
+  const auto room = static_cast<std::size_t>(std::max<int64_t>(records_ - first, count));
+  if (narrow_ && narrowKeys_.capacity() == 0) narrowKeys_.reserve(room);
+  if (!narrow_ && wideKeys_.capacity() == 0) wideKeys_.reserve(room);
+  for (int64_t k = 0; k < count; ++k) {
+    const char* record = bytes + k * kBookRecordSize;
+    const std::size_t length = std::min<std::size_t>(static_cast<uint8_t>(record[0]), 10);
+    foundation::ShowStatusText(ShortStr(record + 1, length));
+    if (std::memcmp(record + dateAt, kNoInvoiceDate, sizeof InvoiceBookRecord::date) == 0) continue;
+    const foundation::DayNumber day = DayOf(record + dateAt);
+    if (params_.dateSelection && (day < params_.from || day > params_.to)) continue;
+    unsigned char text[16] = {};
+    const std::size_t numberAt = params_.byDate ? 2 : 0, dayAt = params_.byDate ? 0 : length;
+    std::memcpy(text + numberAt, record + 1, length);
+    text[dayAt] = static_cast<unsigned char>(day >> 8);
+    text[dayAt + 1] = static_cast<unsigned char>(day & 0xFF);
+    const uint64_t high = BigEndianWord(text), low = BigEndianWord(text + 8) & ~uint64_t{0xFFFFFFFF};
+    const uint64_t textLength = length + 2, n = static_cast<uint64_t>(first + k);
+    if (narrow_)
+      narrowKeys_.push_back({high, low | textLength << kNarrowRecordBits | n});
+    else
+      wideKeys_.push_back({high, low | textLength, n});
   }
-  std::sort(keys.begin(), keys.end());
-  std::vector<std::size_t> order;
-  order.reserve(keys.size());
-  for (const SortKey& k : keys) order.push_back(k.record);
+}
+
+void InvoiceBookOrder::Sort() {
+  std::sort(narrowKeys_.begin(), narrowKeys_.end());
+  std::sort(wideKeys_.begin(), wideKeys_.end());
+}
+
+int64_t InvoiceBookOrder::operator[](std::size_t i) const {
+  if (narrow_) return static_cast<int64_t>(narrowKeys_[i].low & ((uint64_t{1} << kNarrowRecordBits) - 1));
+  return static_cast<int64_t>(wideKeys_[i].record);
+}
+
+InvoiceBookOrder SortedInvoiceBookEntries(const InvoiceBook& book, const InvoiceBookPrintParams& params) {
+  InvoiceBookOrder order(params, static_cast<int64_t>(book.book.size()));
+  order.Add(0, reinterpret_cast<const char*>(book.book.data()), static_cast<int64_t>(book.book.size()));
+  order.Sort();
   return order;
 }
+
+namespace {
+
+// The list: the book walked once for its keys, and each line made of both
+// records, read when the list shows it. A line that cannot be read stays
+// empty; its error is shown when the list ends.
+void ShowBookList(const InvoiceBookCommandDialogs& dialogs, const InvoiceBookPrintParams& params) {
+  InvoiceBookReader reader;
+  int code = reader.Open(InvoiceBook());
+  InvoiceBookOrder order(params, reader.bookRecords());
+  if (code == 0)
+    code = reader.ForEachBlock([&](int64_t first, const char* bytes, int64_t count) {
+      order.Add(first, bytes, count);
+      return true;
+    });
+  if (code != 0) {
+    ShowBookIoError(code);
+    return;
+  }
+  order.Sort();
+  if (!dialogs.showList) return;
+  int failed = 0;
+  dialogs.showList(kInvoiceBookListHead, order.size(), [&](std::size_t i) {
+    InvoiceBookRecord record;
+    CompanionName name;
+    bool named = false;
+    if (const int lineCode = reader.ReadEntry(order[i], record, name, named)) {
+      if (failed == 0) failed = lineCode;
+      return ShortStr();
+    }
+    return FormatInvoiceBookLine(record, named ? &name : nullptr);
+  });
+  if (failed != 0) ShowBookIoError(failed);
+}
+
+}  // namespace
 
 void ListInvoiceBook() {
   InvoiceBookPrintParams params;
   params.from = params.to = foundation::GetToday();
   const auto& dialogs = invoiceBookCommandDialogs();
   if (!dialogs.printBook || !dialogs.printBook(params)) return;
+  if (params.list) {
+    ShowBookList(dialogs, params);
+    return;
+  }
   InvoiceBook book;
   if (const int code = book.Load(false)) {
     ShowBookIoError(code);
     return;
   }
-  const std::vector<std::size_t> entries = SortedInvoiceBookEntries(book, params);
-  if (params.list) {
-    // A book of a million entries would make a million lines that no one
-    // scrolls to: each is made when the list shows it.
-    if (dialogs.showList)
-      dialogs.showList(kInvoiceBookListHead, entries.size(),
-                       [&](std::size_t i) { return FormatInvoiceBookLine(book, entries[i]); });
-  } else {
-    PrintBook(book, entries);
-  }
+  PrintBook(book, SortedInvoiceBookEntries(book, params));
 }
 
 void ClearInvoiceBook() {

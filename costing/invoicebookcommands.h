@@ -3,10 +3,13 @@
 // clear it (181 'l') and remove one invoice (183 'r'), each under the lock
 // "rabuch".
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "costing/invoicebookfile.h"
+#include "foundation/daynumber.h"
+#include "platform/largememory.h"
 
 namespace costing {
 
@@ -42,11 +45,64 @@ void ListInvoiceBook();
 void ClearInvoiceBook();
 void RemoveBookedInvoice();
 
-// The line of book record n in the on-screen list.
+// The line of book record n in the on-screen list; the second form for a
+// record and its companion record's name fields (nullptr: none).
 ShortStr FormatInvoiceBookLine(const InvoiceBook& book, std::size_t n);
-// The records of the list in their order (removed and continuation records
-// and, with the selection, records outside the dates left out).
-std::vector<std::size_t> SortedInvoiceBookEntries(const InvoiceBook& book,
-                                                  const InvoiceBookPrintParams& params);
+ShortStr FormatInvoiceBookLine(const InvoiceBookRecord& record, const CompanionName* companion);
+
+// The entries of a list or print in their order: the numbers of the records
+// kept (removed and continuation records and, with the selection, records
+// outside the dates left out), sorted by their keys. The keys are packed
+// into words as they are made, without an allocation per record.
+class InvoiceBookOrder {
+ public:
+  // For a book of `records` records (numbers below it).
+  InvoiceBookOrder(const InvoiceBookPrintParams& params, int64_t records);
+  // Takes the whole records given as their bytes, from record `first` on,
+  // showing each invoice number in the status line.
+  void Add(int64_t first, const char* bytes, int64_t count);
+  // Puts the records taken in order; once, after the last Add.
+  void Sort();
+  std::size_t size() const { return narrow_ ? narrowKeys_.size() : wideKeys_.size(); }
+  // The record number of the i-th entry.
+  int64_t operator[](std::size_t i) const;
+
+  // A key: the key text's bytes (its day's two characters and its number,
+  // or the other way round: at most 12) zero-padded in two words that
+  // compare as the text does, then the text's length, then the record
+  // number, which keeps equal keys in file order. Books of at most 2^28
+  // records keep length and record in the low word.
+  struct NarrowKey {
+    uint64_t high = 0, low = 0;
+    bool operator<(const NarrowKey& o) const { return high != o.high ? high < o.high : low < o.low; }
+  };
+  struct WideKey {
+    uint64_t high = 0, low = 0, record = 0;
+    bool operator<(const WideKey& o) const {
+      return high != o.high ? high < o.high : low != o.low ? low < o.low : record < o.record;
+    }
+  };
+
+ private:
+  foundation::DayNumber DayOf(const char* dateChars);
+
+  InvoiceBookPrintParams params_;
+  int64_t records_;
+  bool narrow_;
+  // Fresh memory for a million keys is dear: taken in huge pages.
+  std::vector<NarrowKey, plat::LargeAllocator<NarrowKey>> narrowKeys_;
+  std::vector<WideKey, plat::LargeAllocator<WideKey>> wideKeys_;
+  // Day numbers by their date characters, a slot per hash of them: most
+  // records of a book share their dates with others.
+  struct DaySlot {
+    uint64_t dateChars = 0;
+    foundation::DayNumber day = 0;
+    bool used = false;
+  };
+  std::vector<DaySlot> days_;
+};
+
+// The order of a book read whole.
+InvoiceBookOrder SortedInvoiceBookEntries(const InvoiceBook& book, const InvoiceBookPrintParams& params);
 
 }  // namespace costing

@@ -1,6 +1,8 @@
 #include "costing/invoicebookfile.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 
@@ -39,11 +41,12 @@ int ReadError(const plat::File& file) {
 }
 
 // Calls visit(first record's number, bytes, records) for the whole records
-// of an open file from `first` on, block by block, until it returns false.
+// of an open file from `first` on, block by block through `block` (sized
+// once for the largest block), until it returns false.
 template <typename Visit>
-int ForEachBlock(plat::File& file, int64_t recordSize, int64_t first, int64_t count, Visit visit) {
-  std::vector<char> block(static_cast<std::size_t>(recordSize) *
-                          std::min<int64_t>(count - first, kBlockRecords));
+int ForEachBlock(plat::File& file, int64_t recordSize, int64_t first, int64_t count, std::vector<char>& block,
+                 Visit visit) {
+  block.resize(static_cast<std::size_t>(recordSize * std::clamp<int64_t>(count - first, 0, kBlockRecords)));
   for (int64_t at = first; at < count;) {
     const int64_t n = std::min<int64_t>(count - at, kBlockRecords);
     if (!file.readAt(at * recordSize, block.data(), static_cast<std::size_t>(n * recordSize)))
@@ -52,6 +55,44 @@ int ForEachBlock(plat::File& file, int64_t recordSize, int64_t first, int64_t co
     at += n;
   }
   return 0;
+}
+
+// Tells whether a book record's trimmed invoice number is `number`
+// (trimmed). Most records differ in their first character, where it is one
+// that trimming keeps: told by one look-up, without trimming the number.
+class NumberMatch {
+ public:
+  explicit NumberMatch(std::string_view number) : number_(number) {
+    if (number_.empty()) return;  // only blank numbers match: no first character tells
+    for (int c = 0; c < 256; ++c) {
+      const char ch = static_cast<char>(c);
+      otherFirst_[static_cast<std::size_t>(c)] =
+          ch != number_[0] && !foundation::TrimBlanksView(std::string_view(&ch, 1)).empty();
+    }
+  }
+  bool operator()(const char* record) const {
+    const std::size_t length = std::min<std::size_t>(static_cast<uint8_t>(record[0]), 10);
+    if (length > 0 && otherFirst_[static_cast<uint8_t>(record[1])]) return false;
+    return foundation::TrimBlanksView(std::string_view(record + 1, length)) == number_;
+  }
+
+ private:
+  std::string_view number_;
+  // The first characters that tell a number is another: kept by trimming,
+  // and not the first of `number_`.
+  std::array<bool, 256> otherFirst_{};
+};
+
+// What the list shows of a companion record, from its bytes from the kind
+// character on.
+constexpr auto kCompanionKindAt = offsetof(InvoiceBookAddressRecord, cashDiscountPerMille);
+CompanionName NameOfCompanionTail(const char* tail) {
+  CompanionName name;
+  name.kind = static_cast<uint8_t>(tail[0]);
+  std::memcpy(static_cast<void*>(&name.continuation),
+              tail + offsetof(InvoiceBookAddressRecord, nameContinuation) - kCompanionKindAt,
+              sizeof name.continuation);
+  return name;
 }
 
 std::string Raw(const void* record, std::size_t size) {
@@ -133,18 +174,14 @@ int InvoiceBook::Load(bool bookRequired) {
           OpenRecords(file, directory_ + companionName_, kCompanionRecordSize, false, companionRecords_))
     return code;
   companionNames.resize(static_cast<std::size_t>(companionRecords_));
-  constexpr auto kindAt = offsetof(InvoiceBookAddressRecord, cashDiscountPerMille);
-  constexpr auto nameAt = offsetof(InvoiceBookAddressRecord, nameContinuation);
-  return ForEachBlock(
-      file, kCompanionRecordSize, 0, companionRecords_, [&](int64_t first, const char* bytes, int64_t n) {
-        for (int64_t k = 0; k < n; ++k) {
-          const char* record = bytes + k * kCompanionRecordSize;
-          CompanionName& name = companionNames[static_cast<std::size_t>(first + k)];
-          name.kind = static_cast<uint8_t>(record[kindAt]);
-          std::memcpy(static_cast<void*>(&name.continuation), record + nameAt, sizeof name.continuation);
-        }
-        return true;
-      });
+  std::vector<char> block;
+  return ForEachBlock(file, kCompanionRecordSize, 0, companionRecords_, block,
+                      [&](int64_t first, const char* bytes, int64_t n) {
+                        for (int64_t k = 0; k < n; ++k)
+                          companionNames[static_cast<std::size_t>(first + k)] =
+                              NameOfCompanionTail(bytes + k * kCompanionRecordSize + kCompanionKindAt);
+                        return true;
+                      });
 }
 
 int InvoiceBook::Measure() {
@@ -161,17 +198,20 @@ int InvoiceBook::FindEntry(std::string_view number, int64_t& found) const {
   if (const int code = OpenRecords(file, directory_ + bookName_, kBookRecordSize, false, count)) return code;
   count = std::min(count, bookRecords_);
   constexpr auto dateAt = offsetof(InvoiceBookRecord, date);
-  return ForEachBlock(file, kBookRecordSize, 0, count, [&](int64_t first, const char* bytes, int64_t n) {
-    for (int64_t k = 0; k < n; ++k) {
-      const char* record = bytes + k * kBookRecordSize;
-      if (std::memcmp(record + dateAt, kNoInvoiceDate, sizeof InvoiceBookRecord::date) == 0) continue;
-      const std::size_t length = std::min<std::size_t>(static_cast<uint8_t>(record[0]), 10);
-      if (foundation::TrimBlanksView(std::string_view(record + 1, length)) != number) continue;
-      found = first + k;
-      return false;
-    }
-    return true;
-  });
+  const NumberMatch numberIs(number);
+  std::vector<char> block;
+  return ForEachBlock(
+      file, kBookRecordSize, 0, count, block, [&](int64_t first, const char* bytes, int64_t n) {
+        for (int64_t k = 0; k < n; ++k) {
+          const char* record = bytes + k * kBookRecordSize;
+          if (!numberIs(record) ||
+              std::memcmp(record + dateAt, kNoInvoiceDate, sizeof InvoiceBookRecord::date) == 0)
+            continue;
+          found = first + k;
+          return false;
+        }
+        return true;
+      });
 }
 
 int InvoiceBook::ReadBook(int64_t first, int64_t count, std::vector<InvoiceBookRecord>& records) const {
@@ -186,17 +226,22 @@ int InvoiceBook::ReadBook(int64_t first, int64_t count, std::vector<InvoiceBookR
   return 0;
 }
 
-std::size_t InvoiceBook::DisplayNameInto(std::size_t n, char (&out)[18]) const {
-  const std::string_view first = book[n].name.view();
+std::size_t DisplayNameInto(const InvoiceBookRecord& record, const CompanionName* companion,
+                            char (&out)[18]) {
+  const std::string_view first = record.name.view();
   std::size_t length = std::min(first.size(), sizeof out);
   std::memcpy(out, first.data(), length);
-  if (n < companionNames.size() && companionNames[n].kind != 'm') {
-    const std::string_view rest = companionNames[n].continuation.view();
+  if (companion && companion->kind != 'm') {
+    const std::string_view rest = companion->continuation.view();
     const std::size_t more = std::min(rest.size(), sizeof out - length);
     std::memcpy(out + length, rest.data(), more);
     length += more;
   }
   return length;
+}
+
+std::size_t InvoiceBook::DisplayNameInto(std::size_t n, char (&out)[18]) const {
+  return costing::DisplayNameInto(book[n], n < companionNames.size() ? &companionNames[n] : nullptr, out);
 }
 
 ShortStr InvoiceBook::DisplayName(std::size_t n) const {
@@ -244,6 +289,29 @@ int InvoiceBook::Commit(bool* pending) {
 
 std::string InvoiceBook::JournalPath() const {
   return directory_ + foundation::kInvoiceBookJournalName;
+}
+
+int InvoiceBookReader::Open(const InvoiceBook& book) {
+  if (const int code = OpenRecords(book_, book.BookPath(), kBookRecordSize, false, bookRecords_)) return code;
+  return OpenRecords(companion_, book.CompanionPath(), kCompanionRecordSize, false, companionRecords_);
+}
+
+int InvoiceBookReader::ForEachBlock(const RecordBlockVisit& visit) {
+  return costing::ForEachBlock(book_, kBookRecordSize, 0, bookRecords_, block_, visit);
+}
+
+int InvoiceBookReader::ReadEntry(int64_t n, InvoiceBookRecord& record, CompanionName& name, bool& named) {
+  named = false;
+  if (n < 0 || n >= bookRecords_) return plat::DosIoCode(EINVAL);
+  if (!book_.readAt(n * kBookRecordSize, &record, sizeof record)) return ReadError(book_);
+  if (n >= companionRecords_) return 0;
+  // The companion's record from its kind character on: one read for both fields.
+  char tail[kCompanionRecordSize - kCompanionKindAt];
+  if (!companion_.readAt(n * kCompanionRecordSize + kCompanionKindAt, tail, sizeof tail))
+    return ReadError(companion_);
+  name = NameOfCompanionTail(tail);
+  named = true;
+  return 0;
 }
 
 InvoiceBookLock::InvoiceBookLock() {

@@ -3,7 +3,9 @@
 // and its companion of 205-byte records, kept record for record in step in
 // the client directory. Only whole records are read (a torn tail is not),
 // and only what a command needs: a booking searches the book's records in
-// place and never reads the companion; the list takes the two name fields
+// place and never reads the companion; the list walks the book for its
+// order and reads both records of a line (of the companion only the two
+// name fields) when it shows the line; the print takes the two name fields
 // of each companion record. Every change of them (a booking with all its
 // records, a removal, a clear) goes through the journal "rabuch.jnl" beside
 // them, so that a station dying mid-change leaves both files as before or
@@ -11,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -19,6 +22,7 @@
 #include "foundation/real48.h"
 #include "foundation/shortstring.h"
 #include "foundation/shortstrtype.h"
+#include "platform/file.h"
 
 namespace costing {
 
@@ -96,6 +100,15 @@ struct CompanionName {
   ShortString<8> continuation;
 };
 
+// The name shown for a book record (at most 18 characters): its first part
+// and, unless the companion record is missing (nullptr) or its kind
+// character is 'm', the continuation. Written to `out`; returns the length.
+std::size_t DisplayNameInto(const InvoiceBookRecord& record, const CompanionName* companion, char (&out)[18]);
+
+// Visits whole records given as their bytes: the record number of the first,
+// the bytes and the count; false stops the walk.
+using RecordBlockVisit = std::function<bool(int64_t first, const char* bytes, int64_t count)>;
+
 // The book and its companion as read under the lock "rabuch", and the
 // records a change writes.
 class InvoiceBook {
@@ -141,6 +154,8 @@ class InvoiceBook {
   int Commit(bool* pending = nullptr);
 
   std::string JournalPath() const;
+  std::string BookPath() const { return directory_ + bookName_; }
+  std::string CompanionPath() const { return directory_ + companionName_; }
   const std::string& directory() const { return directory_; }
   const std::string& bookName() const { return bookName_; }
   const std::string& companionName() const { return companionName_; }
@@ -150,6 +165,27 @@ class InvoiceBook {
   int64_t bookRecords_ = 0, companionRecords_ = 0;
   std::map<int64_t, std::string> bookWrites_, companionWrites_;
   bool cleared_ = false;
+};
+
+// The book and its companion open for reading, without holding them in
+// memory: the book walked block by block through one buffer, and single
+// entries read where they lie (what a list shows of the entries on screen).
+class InvoiceBookReader {
+ public:
+  // Opens both files of the book (a missing one holds no records); 0 or
+  // the DOS I/O code.
+  int Open(const InvoiceBook& book);
+  int64_t bookRecords() const { return bookRecords_; }
+  // The whole book from record 0 on, block by block; 0 or the DOS I/O code.
+  int ForEachBlock(const RecordBlockVisit& visit);
+  // Book record n and what the list shows of its companion record (named
+  // false when the companion has no record n); 0 or the DOS I/O code.
+  int ReadEntry(int64_t n, InvoiceBookRecord& record, CompanionName& name, bool& named);
+
+ private:
+  plat::File book_, companion_;
+  int64_t bookRecords_ = 0, companionRecords_ = 0;
+  std::vector<char> block_;
 };
 
 // Tells the user the outcome of a change that did not go through at once:

@@ -102,12 +102,16 @@ int ApplyChanges(const std::string& directory, const FileJournal& journal) {
   return 0;
 }
 
-// Removes the journal; 0 once it is gone (its directory is flushed as well,
-// but a journal that comes back only after a power loss is still whole).
-int DropJournal(const std::string& journalPath) {
+// Removes the journal; 0 once it is gone. After a change taken back, and
+// after a replay, its directory is flushed as well, so that it never comes
+// back. After a change that is in the files it is not: a journal that comes
+// back after a power loss is whole and replays to the bytes the files hold,
+// and the next change's journal flushes the directory anyway.
+enum class DirectoryFlush { Needed, NotNeeded };
+int DropJournal(const std::string& journalPath, DirectoryFlush flush) {
   int err = 0;
   if (!plat::RemoveFile(journalPath, &err)) return plat::DosIoCode(err);
-  SyncDirectoryOf(journalPath);
+  if (flush == DirectoryFlush::Needed) SyncDirectoryOf(journalPath);
   return 0;
 }
 
@@ -294,7 +298,7 @@ int CommitFileJournal(const std::string& journalPath, const FileJournal& journal
     // Reported as failed, so never applied later: the old bytes go back
     // and the journal goes. Where they cannot, the journal is what keeps
     // the files whole: the change stays pending for the next replay.
-    if (RollBack(directory, journal, before) == 0 && DropJournal(journalPath) == 0) {
+    if (RollBack(directory, journal, before) == 0 && DropJournal(journalPath, DirectoryFlush::Needed) == 0) {
       Step(JournalStep::RolledBack);
     } else if (pending) {
       *pending = true;
@@ -302,7 +306,7 @@ int CommitFileJournal(const std::string& journalPath, const FileJournal& journal
     return code;
   }
   // Applied. A journal that cannot be removed replays to the same bytes.
-  DropJournal(journalPath);
+  DropJournal(journalPath, DirectoryFlush::NotNeeded);
   return 0;
 }
 
@@ -334,7 +338,7 @@ ReplayOutcome ReplayFileJournal(const std::string& journalPath, int* ioCode) {
     return ReplayOutcome::Damaged;
   }
   if (const int code = ApplyChanges(directory, journal)) return failed(code);
-  if (const int code = DropJournal(journalPath)) return failed(code);
+  if (const int code = DropJournal(journalPath, DirectoryFlush::Needed)) return failed(code);
   return ReplayOutcome::Replayed;
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string_view>
+
 #include "costing/tests/invoice_fixture.h"
 #include "foundation/bookjournal.h"
 #include "foundation/daynumber.h"
@@ -59,6 +62,28 @@ class InvoiceBookCommandsTest : public testing::InvoiceTest {
     documents::lineStore().header.addressKey = customer;
     ASSERT_TRUE(BookInvoice(""));
   }
+  // A book record as stored: the number's bytes (NULs too), the date
+  // characters and a name that tells the records apart.
+  static InvoiceBookRecord Entry(std::string_view number, const char* date, const char* name) {
+    InvoiceBookRecord r;
+    std::memset(static_cast<void*>(&r), 0, sizeof r);
+    r.number.length = static_cast<uint8_t>(number.size());
+    std::memcpy(r.number.chars, number.data(), number.size());
+    r.customerNumber = "4711";
+    r.name = name;
+    r.setDate(date);
+    return r;
+  }
+  static std::string Bytes(const std::vector<InvoiceBookRecord>& records) {
+    return std::string(reinterpret_cast<const char*>(records.data()),
+                       records.size() * sizeof(InvoiceBookRecord));
+  }
+  // The names of the listed lines, in the list's order.
+  std::vector<std::string> ListedNames() const {
+    std::vector<std::string> names;
+    for (const ShortStr& line : listed_) names.push_back(foundation::TrimBlanks(line.substr(30, 18)));
+    return names;
+  }
   std::string Printed() const { return plat::testkit::ReadFileBytes(dir_ / "port.prn"); }
   static std::string Head() {
     return "\r\nRechnungs-Ausgangsbuch fur : " + foundation::TodayAsText("dd.mm.yyyy") +
@@ -92,6 +117,109 @@ TEST_F(InvoiceBookCommandsTest, ListSortedByNumberOrDateWithSelection) {
   print_.to = foundation::DMYToDayNumber(1, 2, 2001);
   RunInvoiceBookCommand('d');
   ASSERT_EQ(listed_.size(), 2u) << "both bounds inclusive";
+}
+
+// Equal keys keep the book's order; keys compare as text, character by
+// character, a shorter text before a longer one it begins (a number with
+// a NUL at its end); an unreadable date sorts as day 65535.
+class InvoiceBookOrderTest : public InvoiceBookCommandsTest {
+ protected:
+  static std::vector<InvoiceBookRecord> Records() {
+    return {Entry("R2", "10.01.01", "a0"),      Entry("R10", "10.01.01", "a1"),
+            Entry("R2", "10.01.01", "a2"),      Entry("R2", "09.01.01", "a3"),
+            Entry("#####", "00.00.00", "gone"), Entry(std::string_view("R2\0", 3), "10.01.01", "a5"),
+            Entry("R1", "xx.yy.zz", "a6"),      Entry("R2", "10.01.01", "a7")};
+  }
+  static constexpr const char* kByDate[] = {"a3", "a1", "a0", "a2", "a7", "a5", "a6"};
+  static constexpr const char* kByNumber[] = {"a1", "a6", "a5", "a3", "a0", "a2", "a7"};
+};
+
+TEST_F(InvoiceBookOrderTest, TheListKeepsEqualKeysInBookOrderAndComparesKeysAsText) {
+  plat::testkit::WriteFileBytes(Client() + "rabuch.dat", Bytes(Records()));
+  for (const bool byDate : {true, false}) {
+    print_.byDate = byDate;
+    print_.byNumber = !byDate;
+    RunInvoiceBookCommand('d');
+    const auto& expected = byDate ? kByDate : kByNumber;
+    EXPECT_EQ(ListedNames(), std::vector<std::string>(std::begin(expected), std::end(expected)))
+        << (byDate ? "by date" : "by number");
+  }
+}
+
+TEST_F(InvoiceBookOrderTest, BooksBeyondTheNarrowKeysSortAlike) {
+  // Record numbers up to 2^28 - 1 fit beside the key in two words; books
+  // with more records keep them in a third.
+  const std::vector<InvoiceBookRecord> book = Records();
+  const auto bytes = reinterpret_cast<const char*>(book.data());
+  const auto count = static_cast<int64_t>(book.size());
+  for (const int64_t first :
+       {int64_t{0}, (int64_t{1} << 28) - 8, (int64_t{1} << 28) - 7, (int64_t{1} << 32) + 5}) {
+    for (const bool byDate : {true, false}) {
+      InvoiceBookPrintParams params;
+      params.byDate = byDate;
+      params.byNumber = !byDate;
+      InvoiceBookOrder order(params, first + count);
+      order.Add(first, bytes, count);
+      order.Sort();
+      std::vector<std::string> names;
+      for (std::size_t i = 0; i < order.size(); ++i)
+        names.push_back(book[static_cast<std::size_t>(order[i] - first)].name.str());
+      const auto& expected = byDate ? kByDate : kByNumber;
+      EXPECT_EQ(names, std::vector<std::string>(std::begin(expected), std::end(expected)))
+          << "first record " << first << (byDate ? " by date" : " by number");
+    }
+  }
+}
+
+TEST_F(InvoiceBookCommandsTest, AnEmptyMissingOrTornBookListsNothing) {
+  for (const char* book : {"missing", "", "a torn record"}) {
+    if (std::string_view(book) != "missing") plat::testkit::WriteFileBytes(Client() + "rabuch.dat", book);
+    listed_ = {"not listed"};
+    RunInvoiceBookCommand('d');
+    EXPECT_EQ(listHead_, kInvoiceBookListHead) << book;
+    EXPECT_TRUE(listed_.empty()) << book;
+  }
+}
+
+TEST_F(InvoiceBookCommandsTest, ALineWhoseRecordsCannotBeReadStaysEmptyAndItsErrorFollowsTheList) {
+  BookAs("R0001", "15.03.01", "Mustermann");
+  BookAs("R0002", "16.03.01", "Schulz");
+  const std::size_t shown = boxes_.messages().size();
+  // The lines are read as the list shows them: here the book lost its
+  // second record after the list was made.
+  invoiceBookCommandDialogs().showList = [this, shown](const ShortStr&, std::size_t count,
+                                                       const std::function<ShortStr(std::size_t)>& line) {
+    listed_.clear();
+    listed_.push_back(line(0));
+    plat::testkit::WriteFileBytes(Client() + "rabuch.dat", BookBytes().substr(0, 53));
+    for (std::size_t i = 1; i < count; ++i) listed_.push_back(line(i));
+    EXPECT_EQ(boxes_.messages().size(), shown) << "no message while the list is shown";
+  };
+  RunInvoiceBookCommand('d');
+  ASSERT_EQ(listed_.size(), 2u);
+  EXPECT_EQ(listed_[0].substr(0, 5), "R0001");
+  EXPECT_EQ(listed_[1], "");
+  ASSERT_EQ(boxes_.messages().size(), shown + 1);
+  EXPECT_NE(boxes_.lastMessage().text.find("Fehler"), std::string::npos);
+}
+
+TEST_F(InvoiceBookCommandsTest, RemovalFindsNumbersStoredWithBlanksOrControlsBeforeThem) {
+  plat::testkit::WriteFileBytes(
+      Client() + "rabuch.dat",
+      Bytes({Entry("XR0001", "15.03.01", "other"), Entry("R00011", "15.03.01", "longer"),
+             Entry("  R0001", "15.03.01", "blanks"), Entry("\x01R0002", "15.03.01", "ctrl")}));
+  for (const char* number : {"R0001", "R0002"}) {
+    remove_ = number;
+    RunInvoiceBookCommand('r');
+    EXPECT_EQ(boxes_.lastMessage().text,
+              "Rechnung Nr.: " + std::string(number) + " wurde in RA-Buch gefunden und geloescht!");
+  }
+  const auto book = Book();
+  ASSERT_EQ(book.size(), 4u);
+  EXPECT_EQ(book[0].number.str(), "XR0001");
+  EXPECT_EQ(book[1].number.str(), "R00011");
+  EXPECT_EQ(book[2].number.str(), "#####");
+  EXPECT_EQ(book[3].number.str(), "#####");
 }
 
 TEST_F(InvoiceBookCommandsTest, PrintedBookAndItsTotals) {
