@@ -1,12 +1,17 @@
 // qov on the demo installation under a user's hands, keys and clicks only:
-// German letters in a file name come back as they were typed.
+// German letters in a file name and in an article's long text come back as
+// they were typed.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "apps/tests/qovdemotest.h"
 #include "documents/program/qovmain.h"
+#include "masterdata/articlefile.h"
+#include "masterdata/longtextfile.h"
 #include "platform/application.h"
 #include "platform/paths.h"
 #include "platform/testsupport/road.h"
@@ -38,6 +43,83 @@ TEST_F(UserRoadTest, AFileNameWithAnUmlautReadsRightInTheTitle) {
       .check([] { EXPECT_EQ(road::ActiveTitle(), "Angebot/Rechnung : M\xC3\xBCller Bad"); });
   EXPECT_TRUE(walk.run());
   EXPECT_TRUE(plat::FileExists(root_ + "ANGEBOTE/M\xC3\xBCller Bad.qov"));
+}
+
+// The first line of the article's long text as the article file holds it
+// (code page 437).
+std::string StoredLongTextLine(const std::string& number) {
+  masterdata::OpenArticleFile();
+  masterdata::FindArticleByNumber(number);
+  auto& options = masterdata::articleTextOptions();
+  options.textEditorMode = true;
+  masterdata::BuildArticleText();
+  options.textEditorMode = false;
+  masterdata::ReleaseArticleFile();
+  return masterdata::articleState().textLines[0];
+}
+
+// » Diverse, Artikel, the long text (F5) with every German letter and the
+// euro sign, through "Editor" and back: left unchanged there, the file holds
+// the same bytes; a change typed there is stored beside them unchanged.
+TEST_F(UserRoadTest, ALongTextKeepsItsLettersThroughTheEditor) {
+  Start(root_ + "ANGEBOTE/demo.qov");
+  const auto form = [] { return road::ActiveFormClass(); };
+  road::Walk walk;
+  const auto openLongText = [&] {
+    walk.act("Alt+V, 2: the article mask",
+             [] {
+               road::Key('V', plat::kAlt);
+               road::Key('2');
+             })
+        .until("the article mask", [&] { return form() == "TFMaterial"; })
+        .act("A0000001, Tab, F5",
+             [] {
+               road::Type("A0000001");
+               road::Key(plat::VK_TAB);
+               road::Key(plat::VK_F5);
+             })
+        .until("the long text", [&] { return form() == "TLANGTEXT_M"; });
+  };
+  const auto throughTheEditor = [&](std::function<void()> typing) {
+    walk.act("Editor", [] { EXPECT_TRUE(road::Click("Editor")); })
+        .until("the text editor", [&] { return form() == "TFTextEditor"; })
+        .act("typed in the editor", typing)
+        .act("Ende", [] { EXPECT_TRUE(road::Click("Ende")); })
+        .until("back in the long text", [&] { return form() == "TLANGTEXT_M"; });
+  };
+  std::vector<std::string> stored;
+  const auto closeLongText = [&] {
+    walk.act("Ende", [] { EXPECT_TRUE(road::Click("Ende")); })
+        .until("the article mask", [&] { return form() == "TFMaterial"; })
+        .act("Escape stores", [] { road::Key(plat::VK_ESCAPE); })
+        .act("Escape closes", [] { road::Key(plat::VK_ESCAPE); })
+        .until("back in the document", [this] { return MainWindowActive(); })
+        .check([&] { stored.push_back(StoredLongTextLine("A0000001")); });
+  };
+  openLongText();
+  walk.act("the letters typed on the first line", [] {
+    road::Type(
+        "Gr\xC3\xBC\xC3\x9F"
+        "e \xC3\x84\xC3\x96\xC3\x9C \xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC");
+  });
+  closeLongText();
+  openLongText();
+  throughTheEditor([] {});
+  closeLongText();
+  openLongText();
+  throughTheEditor([] {
+    road::Key(plat::VK_HOME, plat::kCtrl);
+    road::Type("\xC3\x9F\xC3\x84 \xE2\x82\xAC ");
+  });
+  closeLongText();
+  EXPECT_TRUE(walk.run(10000));
+  const std::string typed =
+      "Gr\x81\xE1"
+      "e \x8E\x99\x9A \x84\x94\x81 EUR";  // code page 437
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[0].substr(0, typed.size()), typed);
+  EXPECT_EQ(stored[1], stored[0]) << "through the editor unchanged";
+  EXPECT_EQ(stored[2].substr(0, 7 + typed.size()), "\xE1\x8E EUR " + typed) << "the change typed there";
 }
 
 }  // namespace
