@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "apps/tests/qovdemotest.h"
 #include "documents/program/qovmain.h"
+#include "foundation/helpers.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/longtextfile.h"
+#include "masterdata/serialfile.h"
+#include "masterdata/serialmask.h"
 #include "platform/application.h"
 #include "platform/paths.h"
 #include "platform/testsupport/road.h"
@@ -19,6 +23,7 @@
 namespace {
 
 namespace road = plat::road;
+using foundation::TrimBlanks;
 
 using UserRoadTest = apps::testing::QovRoadTest;
 
@@ -120,6 +125,77 @@ TEST_F(UserRoadTest, ALongTextKeepsItsLettersThroughTheEditor) {
   EXPECT_EQ(stored[0].substr(0, typed.size()), typed);
   EXPECT_EQ(stored[1], stored[0]) << "through the editor unchanged";
   EXPECT_EQ(stored[2].substr(0, 7 + typed.size()), "\xE1\x8E EUR " + typed) << "the change typed there";
+}
+
+// » Diverse, Adressen, a customer, F10: the Artikelnummer cell of the first
+// empty row clicked, clicked again so that its editor opens, an article's
+// number typed and Tab: the line shows the article's text and price, and
+// Escape stores them in the customer's serial lines.
+TEST_F(UserRoadTest, ANumberTypedIntoACellOpenedByClicksTakesItsArticle) {
+  Start(root_ + "ANGEBOTE/demo.qov");
+  const auto form = [] { return road::ActiveFormClass(); };
+  const auto mask = [] {
+    return dynamic_cast<masterdata::TSERIENMASKE*>(plat::Application::instance().activeForm());
+  };
+  std::string customer;
+  int row = 0;
+  std::string shownText, shownPrice;
+  road::Walk walk;
+  walk.act("Alt+V, 3: the address mask",
+           [] {
+             road::Key('V', plat::kAlt);
+             road::Key('3');
+           })
+      .until("the address mask", [&] { return form() == "TAdressMaske"; })
+      .act("bauer12, Tab",
+           [] {
+             road::Type("bauer12");
+             road::Key(plat::VK_TAB);
+           })
+      .act("F10", [] { road::Key(plat::VK_F10); })
+      .until("the serial lines", [&] { return form() == "TSERIENMASKE"; })
+      .act("the number cell of the first empty row clicked",
+           [&] {
+             ASSERT_NE(mask(), nullptr);
+             customer = TrimBlanks(mask()->CustomerKey);
+             auto& table = mask()->Tabelle();
+             row = 1;
+             while (!TrimBlanks(table.tbGetCellString(row, 1)).empty()) ++row;
+             const plat::Rect cell = table.CellRect(row, 1);
+             road::ClickControl(table, {cell.left + 4, (cell.top + cell.bottom) / 2});
+           })
+      .check([&] { EXPECT_FALSE(mask()->Tabelle().IsEditing()) << "the first click chooses the cell"; })
+      .act("clicked again",
+           [&] {
+             auto& table = mask()->Tabelle();
+             const plat::Rect cell = table.CellRect(row, 1);
+             road::ClickControl(table, {cell.left + 4, (cell.top + cell.bottom) / 2});
+           })
+      .check([&] { EXPECT_TRUE(mask()->Tabelle().IsEditing()) << "the second opens its editor"; })
+      .act("A0000005 typed", [] { road::Type("A0000005"); })
+      .act("Tab", [] { road::Key(plat::VK_TAB); })
+      .check([&] {
+        auto& table = mask()->Tabelle();
+        shownText = TrimBlanks(table.tbGetCellString(row, 2));
+        shownPrice = TrimBlanks(table.tbGetCellString(row, 6));
+      })
+      .act("Escape stores", [] { road::Key(plat::VK_ESCAPE); })
+      .until("the address mask", [&] { return form() == "TAdressMaske"; })
+      .act("Escape", [] { road::Key(plat::VK_ESCAPE); })
+      .act("Escape", [] { road::Key(plat::VK_ESCAPE); })
+      .until("back in the document", [this] { return MainWindowActive(); });
+  EXPECT_TRUE(walk.run());
+  EXPECT_FALSE(shownText.empty()) << "the article's text shown";
+  EXPECT_NE(shownPrice, "0.00") << "the article's price shown";
+
+  ASSERT_FALSE(customer.empty());
+  ASSERT_TRUE(masterdata::OpenCustomerSerialTables());
+  masterdata::LoadCustomerSerialLines(masterdata::PaddedCustomerKey(customer));
+  const auto line = masterdata::customerSerialTables().lines[row - 1];
+  masterdata::CloseCustomerSerialTables();
+  EXPECT_EQ(TrimBlanks(line.number), "A0000005");
+  EXPECT_EQ(foundation::ConvertOemToAnsi(TrimBlanks(line.text)), shownText);
+  EXPECT_GT(line.price.value(), 0);
 }
 
 }  // namespace
