@@ -6,17 +6,21 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "apps/tests/qovdemotest.h"
 #include "documents/program/qovmain.h"
+#include "forms/viewer.h"
 #include "foundation/helpers.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/longtextfile.h"
 #include "masterdata/serialfile.h"
 #include "masterdata/serialmask.h"
+#include "output/textbrow.h"
 #include "platform/application.h"
+#include "platform/image.h"
 #include "platform/paths.h"
 #include "platform/testsupport/road.h"
 
@@ -196,6 +200,75 @@ TEST_F(UserRoadTest, ANumberTypedIntoACellOpenedByClicksTakesItsArticle) {
   EXPECT_EQ(TrimBlanks(line.number), "A0000005");
   EXPECT_EQ(foundation::ConvertOemToAnsi(TrimBlanks(line.text)), shownText);
   EXPECT_GT(line.price.value(), 0);
+}
+
+// Material, Liste printed to "Bildschirm": the text browser pages at the
+// first key, its line shown below; Ctrl+End reaches the last line; the
+// caret moved down past the window's end leaves no mark where it passed.
+TEST_F(UserRoadTest, TheListShownOnTheScreenPagesFromTheFirstKey) {
+  Start(root_ + "ANGEBOTE/demo.qov");
+  const auto form = [] { return road::ActiveFormClass(); };
+  const auto viewer = []() -> forms::TWidTextFileViewer& {
+    auto* browser = dynamic_cast<output::TTEXTBROW*>(plat::Application::instance().activeForm());
+    if (!browser) throw std::runtime_error("no text browser active");
+    return *browser->Viewer;
+  };
+  const auto lineShown = [](int line) {
+    return road::ActiveWindowText().find("Zeile   : " + std::to_string(line) + "\n") != std::string::npos;
+  };
+  int page = 0;
+  constexpr int kRowsPassed = 30;
+  road::Walk walk;
+  walk.act("Alt+M, L: the material list",
+           [] {
+             road::Key('M', plat::kAlt);
+             road::Key('L');
+           })
+      .until("its choices", [&] { return form() == "TM_LISTE"; })
+      .act("Alt+B: Beginn", [] { road::Key('B', plat::kAlt); })
+      .until("the output", [&] { return form() == "TDWAHLLIS"; })
+      .act("Alt+B: Bildschirm, Alt+O",
+           [] {
+             road::Key('B', plat::kAlt);
+             road::Key('O', plat::kAlt);
+           })
+      .until("the text browser", [&] { return form() == "TTEXTBROW"; })
+      .check([&] {
+        page = viewer().VisibleLines() - 1;  // one line stays in view
+        ASSERT_GT(viewer().LineCount(), 2 * page) << "a list of several pages";
+      })
+      .act("PgDn", [] { road::Key(plat::VK_NEXT); })
+      .check([&] {
+        EXPECT_EQ(viewer().TopLine(), page) << "the first key pages";
+        EXPECT_EQ(viewer().Caret().line, page);
+      })
+      .until("its line shown", [&] { return lineShown(page + 1); })
+      .act("Ctrl+End", [] { road::Key(plat::VK_END, plat::kCtrl); })
+      .check([&] { EXPECT_EQ(viewer().Caret().line, viewer().LineCount() - 1) << "the end"; })
+      .until("the last line shown", [&] { return lineShown(viewer().LineCount()); })
+      .act("Ctrl+Home", [] { road::Key(plat::VK_HOME, plat::kCtrl); });
+  // Down past the window's end, key by key, the screen painted in between.
+  for (int k = 0; k < kRowsPassed; ++k) walk.act("Down", [] { road::Key(plat::VK_DOWN); });
+  walk.check([&] {
+        forms::TWidTextFileViewer& v = viewer();
+        ASSERT_EQ(v.Caret().line, kRowsPassed);
+        ASSERT_GT(v.TopLine(), 0) << "the view scrolled";
+        // What the screen holds against the viewer painted afresh, but for
+        // the caret's own row.
+        const plat::Image shown = road::OnScreen(v);
+        const plat::Image fresh = v.grab();
+        ASSERT_FALSE(shown.empty());
+        const int caretRow = v.Caret().line - v.TopLine();
+        for (int row = 0; row < v.VisibleLines(); ++row) {
+          if (row == caretRow) continue;
+          const int y = row * v.LineHeight() + v.LineHeight() / 2;
+          for (int x = 0; x < forms::TWidBaseViewer::kMargin + 2 * v.CharWidth(); ++x)
+            ASSERT_EQ(shown.pixel(x, y), fresh.pixel(x, y)) << "row " << row << ", x " << x;
+        }
+      })
+      .act("Ende", [] { EXPECT_TRUE(road::Click("Ende")); })
+      .until("back in the document", [this] { return MainWindowActive(); });
+  EXPECT_TRUE(walk.run());
 }
 
 }  // namespace
