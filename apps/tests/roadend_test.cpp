@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -113,60 +114,6 @@ TEST_F(RoadEndTest, TheSymbolBarShowsPicturesWithHints) {
 TEST_F(RoadEndTest, TheStatusLineShowsTheLineOnceTheDocumentIsRead) {
   documents::TFQov& w = Start();
   EXPECT_EQ(w.Panel1->text().substr(0, 6), "Zeile:") << w.Panel1->text();
-}
-
-// Down and Enter on the last lines of a full document, its last lines typed
-// in: each key returns, the cursor goes down to the last line and stays
-// there, and the screen shows the line the cursor stands on.
-TEST_F(RoadEndTest, DownAndEnterAtTheEndOfAFullDocumentStopAtTheLastLine) {
-  Start();
-  const int capacity = documents::lineStore().LineCapacity;
-  constexpr int kTyped = 45;
-  plat::ui::key(plat::VK_END);  // the end of the text
-  for (int guard = 0; guard < capacity && Cursor().CursorLine < capacity - kTyped; ++guard)
-    plat::ui::key(plat::VK_NEXT);
-  for (int guard = 0; guard < 200 && Cursor().CursorLine != capacity - kTyped; ++guard)
-    plat::ui::key(Cursor().CursorLine < capacity - kTyped ? plat::VK_DOWN : plat::VK_UP);
-  ASSERT_EQ(Cursor().CursorLine, capacity - kTyped);
-  // Each line typed, then Down and Left back under its start, the last one
-  // too.
-  for (int line = capacity - kTyped; line <= capacity; ++line) {
-    const std::string text = "Zeile " + std::to_string(line);
-    plat::ui::type(text);
-    // Up and Down again from the last line, so that it is stored as left.
-    if (line == capacity) plat::ui::key(plat::VK_UP);
-    plat::ui::key(plat::VK_DOWN);
-    if (line == capacity) break;
-    for (std::size_t k = 0; k < text.size(); ++k) plat::ui::key(plat::VK_LEFT);
-  }
-  ASSERT_EQ(Cursor().CursorLine, capacity);
-  // Every line down to the last holds its text: the document is full.
-  for (int line = capacity - kTyped; line <= capacity; ++line)
-    ASSERT_NE(documents::LineText(line).find("Zeile " + std::to_string(line)), std::string::npos) << line;
-  for (int k = 0; k < 3; ++k) plat::ui::key(plat::VK_PRIOR);
-  const output::TCrt& screen = *documents::documentScreen();
-  auto shownUnderCursor = [&] { return screen.Line(Cursor().CursorRow).text.substr(0, 12); };
-  for (int step = 0; step < 400 && Cursor().CursorLine < capacity; ++step) {
-    const int before = Cursor().CursorLine;
-    plat::ui::key(plat::VK_DOWN);
-    ASSERT_EQ(Cursor().CursorLine, before + 1) << "Down from line " << before;
-    EXPECT_EQ(shownUnderCursor(), documents::LineText(Cursor().CursorLine).substr(0, 12));
-  }
-  ASSERT_EQ(Cursor().CursorLine, capacity);
-  plat::ui::key(plat::VK_DOWN);
-  EXPECT_EQ(Cursor().CursorLine, capacity) << "Down on the last line stays";
-  for (const int start : {capacity - 2, capacity - 1, capacity}) {
-    // Up by pages, then down line by line to the start: the cursor stands in
-    // the screen's last row, where Enter scrolls.
-    plat::ui::key(plat::VK_PRIOR);
-    plat::ui::key(plat::VK_PRIOR);
-    for (int guard = 0; guard < 200 && Cursor().CursorLine < start; ++guard) plat::ui::key(plat::VK_DOWN);
-    ASSERT_EQ(Cursor().CursorLine, start);
-    ASSERT_EQ(Cursor().CursorRow, Cursor().ScreenRows);
-    plat::ui::key(plat::VK_RETURN);
-    EXPECT_GE(Cursor().CursorLine, start) << "Enter from line " << start;
-    EXPECT_EQ(shownUnderCursor(), documents::LineText(Cursor().CursorLine).substr(0, 12));
-  }
 }
 
 // The costing overview opened from the symbol bar: it shows the document's
@@ -370,6 +317,83 @@ TEST_F(RoadEndWalkTest, SpecialFunctionFiftyAsksForTheSelection) {
   std::memcpy(&head, bytes.data(), sizeof head);
   EXPECT_EQ(+documents::As<documents::DocumentFileHeader>(head).positionCount, 1u)
       << "only the position selected";
+}
+
+// Down and Enter on the last lines of a full document, its last lines typed
+// in: each key returns, the cursor goes down to the last line and stays
+// there, and the screen shows the line the cursor stands on.
+TEST_F(RoadEndWalkTest, DownAndEnterAtTheEndOfAFullDocumentStopAtTheLastLine) {
+  Start();
+  const int capacity = documents::lineStore().LineCapacity;
+  constexpr int kTyped = 45;
+  const output::TCrt& screen = *documents::documentScreen();
+  auto shownUnderCursor = [&] { return screen.Line(Cursor().CursorRow).text.substr(0, 12); };
+  road::Walk walk;
+  // Walks the cursor by Down and Up to the line.
+  const auto toLine = [&](std::string what, std::function<int()> line) {
+    walk.act(std::move(what), [&, line] {
+      for (int guard = 0; guard < 400 && Cursor().CursorLine != line(); ++guard)
+        road::Key(Cursor().CursorLine < line() ? plat::VK_DOWN : plat::VK_UP);
+      ASSERT_EQ(Cursor().CursorLine, line());
+    });
+  };
+  walk.act("End: the end of the text, PgDn while it moves short of the lines to type", [&] {
+    road::Key(plat::VK_END);
+    for (int paged = 0; Cursor().CursorLine < capacity - kTyped && Cursor().CursorLine != paged;) {
+      paged = Cursor().CursorLine;
+      road::Key(plat::VK_NEXT);
+    }
+  });
+  toLine("to the first line to type", [&] { return capacity - kTyped; });
+  // Each line typed, then Down and Left back under its start; the last one
+  // Up and Down again, so that it is stored as left.
+  for (int line = capacity - kTyped; line <= capacity; ++line) {
+    const std::string text = "Zeile " + std::to_string(line);
+    walk.act(text + " typed, Down", [&, text, line] {
+      ASSERT_EQ(Cursor().CursorLine, line);
+      road::Type(text);
+      if (line == capacity) road::Key(plat::VK_UP);
+      road::Key(plat::VK_DOWN);
+      if (line == capacity) return;
+      for (std::size_t k = 0; k < text.size(); ++k) road::Key(plat::VK_LEFT);
+    });
+  }
+  walk.check([&] {
+    ASSERT_EQ(Cursor().CursorLine, capacity);
+    // Every line down to the last holds its text: the document is full.
+    for (int line = capacity - kTyped; line <= capacity; ++line)
+      ASSERT_NE(documents::LineText(line).find("Zeile " + std::to_string(line)), std::string::npos) << line;
+  });
+  walk.act("PgUp three times", [] {
+    for (int k = 0; k < 3; ++k) road::Key(plat::VK_PRIOR);
+  });
+  walk.act("Down line by line to the last", [&] {
+    for (int step = 0; step < 400 && Cursor().CursorLine < capacity; ++step) {
+      const int before = Cursor().CursorLine;
+      road::Key(plat::VK_DOWN);
+      ASSERT_EQ(Cursor().CursorLine, before + 1) << "Down from line " << before;
+      EXPECT_EQ(shownUnderCursor(), documents::LineText(Cursor().CursorLine).substr(0, 12));
+    }
+  });
+  walk.act("Down on the last line", [] { road::Key(plat::VK_DOWN); }).check([&] {
+    EXPECT_EQ(Cursor().CursorLine, capacity) << "Down on the last line stays";
+  });
+  for (const int start : {capacity - 2, capacity - 1, capacity}) {
+    // Up by pages, then down line by line to the start: the cursor stands in
+    // the screen's last row, where Enter scrolls.
+    walk.act("PgUp twice", [] {
+      road::Key(plat::VK_PRIOR);
+      road::Key(plat::VK_PRIOR);
+    });
+    toLine("Down to line " + std::to_string(start), [start] { return start; });
+    walk.check([&] { ASSERT_EQ(Cursor().CursorRow, Cursor().ScreenRows); })
+        .act("Enter", [] { road::Key(plat::VK_RETURN); })
+        .check([&, start] {
+          EXPECT_GE(Cursor().CursorLine, start) << "Enter from line " << start;
+          EXPECT_EQ(shownUnderCursor(), documents::LineText(Cursor().CursorLine).substr(0, 12));
+        });
+  }
+  EXPECT_TRUE(walk.run());
 }
 
 class EurovakLogTest : public ::testing::Test, protected apps::testing::ScratchHome {
