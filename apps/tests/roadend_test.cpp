@@ -116,39 +116,6 @@ TEST_F(RoadEndTest, TheStatusLineShowsTheLineOnceTheDocumentIsRead) {
   EXPECT_EQ(w.Panel1->text().substr(0, 6), "Zeile:") << w.Panel1->text();
 }
 
-// The costing overview opened from the symbol bar: it shows the document's
-// sale as the positions price it, and the cursor is where it was after.
-TEST_F(RoadEndTest, TheCostingOverviewAgreesWithTheDocumentAndKeepsTheCursor) {
-  Start();
-  long positions = 0;
-  int firstPosition = 0;
-  for (int line = 1; line <= documents::HighestUsedLine(); ++line) {
-    if (!documents::IsNormalPositionType(documents::LineTypeOf(line))) continue;
-    positions += Total(line);
-    if (firstPosition == 0) firstPosition = line;
-  }
-  ASSERT_NE(firstPosition, 0);
-  for (int guard = 0; guard < 200 && Cursor().CursorLine != firstPosition; ++guard)
-    plat::ui::key(Cursor().CursorLine < firstPosition ? plat::VK_DOWN : plat::VK_UP);
-  for (int k = 0; k < 3; ++k) plat::ui::key(plat::VK_RIGHT);
-  const int line = Cursor().CursorLine, row = Cursor().CursorRow, column = Cursor().CursorColumn;
-  plat::ModalScript script;
-  long shownSale = -1;
-  script.onForm("TK_UEBERSICHT", [&](plat::Form& f) {
-    auto& sale = dynamic_cast<forms::TWidBaseEntryField&>(plat::ui::requireTag(f, 114));
-    shownSale = std::lround(static_cast<double>(sale.GetFieldAsExtended()) * 100);
-    plat::ui::clickTag(f, 1);
-  });
-  plat::ui::click(
-      Button("Kalkulations\xFC"
-             "bersicht"));
-  EXPECT_EQ(script.pending(), 0u);
-  EXPECT_EQ(shownSale, positions) << "the overview's sale is the positions' total";
-  EXPECT_EQ(Cursor().CursorLine, line);
-  EXPECT_EQ(Cursor().CursorRow, row);
-  EXPECT_EQ(Cursor().CursorColumn, column);
-}
-
 // The same with a user's hands alone: no hook answers a window, keys go
 // where the window system sends them, and the screen is read as painted.
 class RoadEndWalkTest : public RoadEndTest {
@@ -197,6 +164,54 @@ class RoadEndWalkTest : public RoadEndTest {
     return plat::WriteBmpMemory(field.grab()) == plat::WriteBmpMemory(expected);
   }
 };
+
+// The costing overview opened from the symbol bar and ended by its key: it
+// shows the document's sale as the positions price it, and the cursor is
+// where it was after.
+TEST_F(RoadEndWalkTest, TheCostingOverviewAgreesWithTheDocumentAndKeepsTheCursor) {
+  Start();
+  long positions = 0;
+  int firstPosition = 0;
+  for (int line = 1; line <= documents::HighestUsedLine(); ++line) {
+    if (!documents::IsNormalPositionType(documents::LineTypeOf(line))) continue;
+    positions += Total(line);
+    if (firstPosition == 0) firstPosition = line;
+  }
+  ASSERT_NE(firstPosition, 0);
+  int line = 0, row = 0, column = 0;
+  long shownSale = -1;
+  road::Walk walk;
+  walk.act("to the first position, three to the right",
+           [&] {
+             for (int guard = 0; guard < 200 && Cursor().CursorLine != firstPosition; ++guard)
+               road::Key(Cursor().CursorLine < firstPosition ? plat::VK_DOWN : plat::VK_UP);
+             for (int k = 0; k < 3; ++k) road::Key(plat::VK_RIGHT);
+             line = Cursor().CursorLine, row = Cursor().CursorRow, column = Cursor().CursorColumn;
+           })
+      .act(
+          "the symbol \"Kalkulations\xC3\xBC"
+          "bersicht\" clicked",
+          [] {
+            road::ClickControl(
+                Button("Kalkulations\xFC"
+                       "bersicht"));
+          })
+      .until("the overview", [] { return road::ActiveFormClass() == "TK_UEBERSICHT"; })
+      .check([&] {
+        auto* form = plat::Application::instance().activeForm();
+        ASSERT_NE(form, nullptr);
+        auto* sale = dynamic_cast<forms::TWidBaseEntryField*>(form->findTag(114));
+        ASSERT_NE(sale, nullptr);
+        shownSale = std::lround(static_cast<double>(sale->GetFieldAsExtended()) * 100);
+      })
+      .act("Alt+E ends it", [] { road::Key('E', plat::kAlt); })
+      .until("back in the document", [&] { return MainWindowActive(); });
+  EXPECT_TRUE(walk.run());
+  EXPECT_EQ(shownSale, positions) << "the overview's sale is the positions' total";
+  EXPECT_EQ(Cursor().CursorLine, line);
+  EXPECT_EQ(Cursor().CursorRow, row);
+  EXPECT_EQ(Cursor().CursorColumn, column);
+}
 
 // Kalkulation -> Material-Faktoren on the first service, through the menu:
 // a labour share typed in the dialog reprices the position, and the
