@@ -116,9 +116,10 @@ TEST_F(UserRoadTest, ALongTextKeepsItsLettersThroughTheEditor) {
   throughTheEditor([] {});
   closeLongText();
   openLongText();
+  // "\xC3\xB1" (n with tilde), which code page 437 lacks, is refused.
   throughTheEditor([] {
     road::Key(plat::VK_HOME, plat::kCtrl);
-    road::Type("\xC3\x9F\xC3\x84 \xE2\x82\xAC ");
+    road::Type("\xC3\x9F\xC3\xB1\xC3\x84 \xE2\x82\xAC ");
   });
   closeLongText();
   EXPECT_TRUE(walk.run(10000));
