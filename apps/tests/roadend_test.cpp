@@ -1,10 +1,10 @@
-// What a user meets at the ends of the road, by keys and clicks on qov
-// offscreen on the demo installation: the symbol bar's pictures, Enter and
-// Down on the last lines of a full document, the cursor kept over the
-// costing overview whose totals agree with the document; by a user's hands
-// alone the costing by material factors, the print dialog's device as
-// painted and special function 50; and eurovak's conversion log shown on
-// the screen it is printed to.
+// What a user meets at the ends of the road on qov offscreen on the demo
+// installation: the symbol bar's pictures and the status line once the
+// document is read; by a user's hands alone, keys and clicks: Down and
+// Enter on the last lines of a full document, the costing overview whose
+// totals agree with the document, the costing by material factors, the
+// print dialog's device as painted and special function 50; and eurovak's
+// conversion with its file list and log shown in the text browser.
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,6 @@
 #include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/ddepartner.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/hooks.h"
 #include "platform/testsupport/road.h"
 #include "platform/testsupport/tempdir.h"
 
@@ -428,32 +427,71 @@ class EurovakLogTest : public ::testing::Test, protected apps::testing::ScratchH
   }
 };
 
-// The conversion of the DM demo with the log left on "Bildschirm", the
-// destination the dialog offers: the log opens in the text browser.
+// The conversion of the DM demo by keys alone, every question answered
+// "Ja", the file list and the log left on "Bildschirm", the destination the
+// dialog offers: each opens in the text browser, which pages at once.
 TEST_F(EurovakLogTest, TheLogPrintedToTheScreenIsShownInTheTextBrowser) {
+  plat::setModalHook(nullptr);
+  plat::setMessageBoxHook(nullptr);
+  plat::setPopupHook(nullptr);
+  plat::setFileDialogHook(nullptr);
   ASSERT_EQ(plat::testkit::WaitChild(plat::testkit::SpawnChild("qovdemo-dm", {root_})), 0);
   cwd_ = std::make_unique<plat::testkit::ScopedCurrentDirectory>(root_);
   euroconv::ConnectPrintEngine();
-  // The file list first, then the log: each a list job to the screen.
-  std::vector<std::vector<std::string>> shown;
-  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
-  for (int job = 0; job < 2; ++job) {
-    script.onForm("TDWAHLLIS", [](plat::Form& f) { plat::ui::clickTag(f, 1); });
-    script.onForm("TTEXTBROW", [&](plat::Form& f) {
-      const auto* viewer = dynamic_cast<output::TTEXTBROW&>(f).Viewer;
-      auto& lines = shown.emplace_back();
-      for (int32_t line = 0; line < viewer->LineCount(); ++line) lines.emplace_back(viewer->LineText(line));
-      plat::ui::key(plat::VK_ESCAPE);
-      if (f.visible()) f.close(plat::ModalResult::Cancel);
-    });
-  }
   euroconv::TFEurovakert window(nullptr);
   plat::Application::instance().setMainForm(&window);
+  window.show();
+  road::ActivateWindowOf(window);
+  plat::ProcessMessages();
   window.onActivate();
-  window.MainMenu1->items().findCommand(euroconv::kConvertCommand)->click();
+  const auto asked = [](const std::string& question) {
+    return road::ActiveFormClass().empty() && road::ActiveWindowText().find(question) != std::string::npos;
+  };
+  const auto browser = []() -> output::TBrowserViewer& {
+    auto* form = dynamic_cast<output::TTEXTBROW*>(plat::Application::instance().activeForm());
+    if (!form) throw std::runtime_error("no text browser active");
+    return *form->Viewer;
+  };
+  std::vector<std::vector<std::string>> shown;
+  road::Walk walk;
+  const auto yes = [&](const std::string& question) {
+    walk.until(question, [&, question] { return asked(question); }).act("Alt+J", [] {
+      road::Key('J', plat::kAlt);
+    });
+  };
+  const auto toTheScreen = [&](const std::string& what) {
+    walk.until("the output of " + what, [] { return road::ActiveFormClass() == "TDWAHLLIS"; })
+        .act("Return: on the screen", [] { road::Key(plat::VK_RETURN); });
+  };
+  // The list on the screen: read, paged at once, left by Escape.
+  const auto inTheBrowser = [&](const std::string& what) {
+    walk.until(what + " in the text browser", [] { return road::ActiveFormClass() == "TTEXTBROW"; })
+        .check([&] {
+          auto& lines = shown.emplace_back();
+          for (int32_t line = 0; line < browser().LineCount(); ++line)
+            lines.emplace_back(browser().LineText(line));
+        })
+        .act("PgDn", [] { road::Key(plat::VK_NEXT); })
+        .check([&, what] { EXPECT_GT(browser().TopLine(), 0) << what << ": the first key pages"; })
+        .act("Escape", [] { road::Key(plat::VK_ESCAPE); });
+  };
+  walk.act("Alt+U: Umstellung auf Euro", [] { road::Key('U', plat::kAlt); });
+  yes("Wollen Sie wirklich auf EURO umstellen?");
+  yes("Weiter mit der Umstellung?");
+  yes("Datensicherungen");
+  yes("Wechselkurs");
+  yes("Liste der umzustellenden Dateien");
+  toTheScreen("the file list");
+  inTheBrowser("the file list");
+  yes("wird jetzt auf EURO umgestellt, weiter?");
+  toTheScreen("the log");
+  walk.until("the end of the conversion", [&] { return asked("Trelmoskar auf EURO umgestellt!"); })
+      .act("Return", [] { road::Key(plat::VK_RETURN); });
+  inTheBrowser("the log");
+  walk.until("back in the main window", [] { return road::ActiveFormClass() == "TFEurovakert"; });
+  EXPECT_TRUE(walk.run(10000));
   plat::Application::instance().setMainForm(nullptr);
-  EXPECT_EQ(script.pending(), 0u) << "the file list and the log were shown";
-  ASSERT_EQ(shown.size(), 2u);
+  ASSERT_EQ(shown.size(), 2u) << "the file list and the log were shown";
   const auto& log = shown[1];
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log[0], "Umstellungsprotokoll DM --> EURO");
