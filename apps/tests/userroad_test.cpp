@@ -18,6 +18,7 @@
 #include "masterdata/longtextfile.h"
 #include "masterdata/serialfile.h"
 #include "masterdata/serialmask.h"
+#include "masterdata/servicefile.h"
 #include "output/textbrow.h"
 #include "platform/application.h"
 #include "platform/image.h"
@@ -56,7 +57,7 @@ TEST_F(UserRoadTest, AFileNameWithAnUmlautReadsRightInTheTitle) {
 
 // The first line of the article's long text as the article file holds it
 // (code page 437).
-std::string StoredLongTextLine(const std::string& number) {
+std::string StoredArticleTextLine(const std::string& number) {
   masterdata::OpenArticleFile();
   masterdata::FindArticleByNumber(number);
   auto& options = masterdata::articleTextOptions();
@@ -67,69 +68,91 @@ std::string StoredLongTextLine(const std::string& number) {
   return masterdata::articleState().textLines[0];
 }
 
-// » Diverse, Artikel, the long text (F5) with every German letter and the
-// euro sign, through "Editor" and back: left unchanged there, the file holds
-// the same bytes; a change typed there is stored beside them unchanged.
+// The first line of the service's text as the service file holds it.
+std::string StoredServiceTextLine(const std::string& number) {
+  masterdata::OpenServiceFile();
+  masterdata::FindServiceByNumber(number, true);
+  const std::string line = masterdata::serviceState().textTable[0];
+  masterdata::ReleaseServiceFile();
+  return line;
+}
+
+// » Diverse, Artikel and Leistungen: the text ("Textfenster", F5) with every
+// German letter and the euro sign, through "Editor" and back: left unchanged
+// there, the file holds the same bytes; a change typed there is stored
+// beside them unchanged.
 TEST_F(UserRoadTest, ALongTextKeepsItsLettersThroughTheEditor) {
-  Start(root_ + "ANGEBOTE/demo.qov");
-  const auto form = [] { return road::ActiveFormClass(); };
-  road::Walk walk;
-  const auto openLongText = [&] {
-    walk.act("Alt+V, 2: the article mask",
-             [] {
-               road::Key('V', plat::kAlt);
-               road::Key('2');
-             })
-        .until("the article mask", [&] { return form() == "TFMaterial"; })
-        .act("A0000001, Tab, F5",
-             [] {
-               road::Type("A0000001");
-               road::Key(plat::VK_TAB);
-               road::Key(plat::VK_F5);
-             })
-        .until("the long text", [&] { return form() == "TLANGTEXT_M"; });
+  struct Mask {
+    char menuKey;
+    const char* number;
+    const char* maskClass;
+    const char* textClass;
+    std::string (*stored)(const std::string&);
   };
-  const auto throughTheEditor = [&](std::function<void()> typing) {
-    walk.act("Editor", [] { EXPECT_TRUE(road::Click("Editor")); })
-        .until("the text editor", [&] { return form() == "TFTextEditor"; })
-        .act("typed in the editor", typing)
-        .act("Ende", [] { EXPECT_TRUE(road::Click("Ende")); })
-        .until("back in the long text", [&] { return form() == "TLANGTEXT_M"; });
-  };
-  std::vector<std::string> stored;
-  const auto closeLongText = [&] {
-    walk.act("Ende", [] { EXPECT_TRUE(road::Click("Ende")); })
-        .until("the article mask", [&] { return form() == "TFMaterial"; })
-        .act("Escape stores", [] { road::Key(plat::VK_ESCAPE); })
-        .act("Escape closes", [] { road::Key(plat::VK_ESCAPE); })
-        .until("back in the document", [this] { return MainWindowActive(); })
-        .check([&] { stored.push_back(StoredLongTextLine("A0000001")); });
-  };
-  openLongText();
-  walk.act("the letters typed on the first line", [] {
-    road::Type(
-        "Gr\xC3\xBC\xC3\x9F"
-        "e \xC3\x84\xC3\x96\xC3\x9C \xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC");
-  });
-  closeLongText();
-  openLongText();
-  throughTheEditor([] {});
-  closeLongText();
-  openLongText();
-  // "\xC3\xB1" (n with tilde), which code page 437 lacks, is refused.
-  throughTheEditor([] {
-    road::Key(plat::VK_HOME, plat::kCtrl);
-    road::Type("\xC3\x9F\xC3\xB1\xC3\x84 \xE2\x82\xAC ");
-  });
-  closeLongText();
-  EXPECT_TRUE(walk.run(10000));
-  const std::string typed =
-      "Gr\x81\xE1"
-      "e \x8E\x99\x9A \x84\x94\x81 EUR";  // code page 437
-  ASSERT_EQ(stored.size(), 3u);
-  EXPECT_EQ(stored[0].substr(0, typed.size()), typed);
-  EXPECT_EQ(stored[1], stored[0]) << "through the editor unchanged";
-  EXPECT_EQ(stored[2].substr(0, 7 + typed.size()), "\xE1\x8E EUR " + typed) << "the change typed there";
+  for (const Mask& m : {Mask{'2', "A0000001", "TFMaterial", "TLANGTEXT_M", StoredArticleTextLine},
+                        Mask{'1', "L1005", "TFLeistung", "TLANGTEXT_L", StoredServiceTextLine}}) {
+    SCOPED_TRACE(m.maskClass);
+    Start(root_ + "ANGEBOTE/demo.qov");
+    const auto form = [] { return road::ActiveFormClass(); };
+    road::Walk walk;
+    const auto openText = [&] {
+      walk.act(std::string("Alt+V, ") + m.menuKey + ": the mask",
+               [&] {
+                 road::Key('V', plat::kAlt);
+                 road::Key(m.menuKey);
+               })
+          .until("the mask", [&] { return form() == m.maskClass; })
+          .act(std::string(m.number) + ", Tab, F5",
+               [&] {
+                 road::Type(m.number);
+                 road::Key(plat::VK_TAB);
+                 road::Key(plat::VK_F5);
+               })
+          .until("the text", [&] { return form() == m.textClass; });
+    };
+    const auto throughTheEditor = [&](std::function<void()> typing) {
+      walk.act("Editor", [] { EXPECT_TRUE(road::Click("Editor")); })
+          .until("the text editor", [&] { return form() == "TFTextEditor"; })
+          .act("typed in the editor", typing)
+          .act("Ende", [] { EXPECT_TRUE(road::Click("Ende")); })
+          .until("back in the text", [&] { return form() == m.textClass; });
+    };
+    std::vector<std::string> stored;
+    const auto closeText = [&] {
+      walk.act("Ende", [] { EXPECT_TRUE(road::Click("Ende")); })
+          .until("the mask", [&] { return form() == m.maskClass; })
+          .act("Escape stores", [] { road::Key(plat::VK_ESCAPE); })
+          .act("Escape closes", [] { road::Key(plat::VK_ESCAPE); })
+          .until("back in the document", [this] { return MainWindowActive(); })
+          .check([&] { stored.push_back(m.stored(m.number)); });
+    };
+    openText();
+    walk.act("the letters typed on the first line", [] {
+      road::Type(
+          "Gr\xC3\xBC\xC3\x9F"
+          "e \xC3\x84\xC3\x96\xC3\x9C \xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC");
+    });
+    closeText();
+    openText();
+    throughTheEditor([] {});
+    closeText();
+    openText();
+    // "\xC3\xB1" (n with tilde), which code page 437 lacks, is refused.
+    throughTheEditor([] {
+      road::Key(plat::VK_HOME, plat::kCtrl);
+      road::Type("\xC3\x9F\xC3\xB1\xC3\x84 \xE2\x82\xAC ");
+    });
+    closeText();
+    EXPECT_TRUE(walk.run(10000));
+    const std::string typed =
+        "Gr\x81\xE1"
+        "e \x8E\x99\x9A \x84\x94\x81 EUR";  // code page 437
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0].substr(0, typed.size()), typed);
+    EXPECT_EQ(stored[1], stored[0]) << "through the editor unchanged";
+    EXPECT_EQ(stored[2].substr(0, 7 + typed.size()), "\xE1\x8E EUR " + typed) << "the change typed there";
+    window_.reset();
+  }
 }
 
 // » Diverse, Adressen, a customer, F10: the Artikelnummer cell of the first
