@@ -1,6 +1,7 @@
 // qov on the demo installation under a user's hands, keys and clicks only:
-// German letters in a file name and in an article's long text come back as
-// they were typed.
+// German letters in a file name and in the texts of articles and services
+// come back as they were typed, a serial number typed into a cell opened by
+// clicks takes its article, and a list shown on the screen pages at once.
 
 #include <gtest/gtest.h>
 
