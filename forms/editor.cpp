@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "forms/markerglyphs.h"
+#include "foundation/shortstr.h"
 #include "platform/application.h"
 #include "platform/application_hooks.h"
 #include "platform/canvas.h"
@@ -278,8 +279,16 @@ void TWidCustomEditor::DeleteSelection() {
   SetCaretPara(a.para, a.pos);
 }
 
+bool TWidCustomEditor::Takes(char c) const {
+  return !CodePage437Text || c == foundation::kEuroSign || foundation::HasCodePage437Form(c);
+}
+
 void TWidCustomEditor::InsertChar(char c) {
   if (ReadOnly()) return;
+  if (!Takes(c)) {
+    plat::Beep();
+    return;
+  }
   const bool wasOpen = list_->BeginGroup();
   DeleteSelection();
   uint16_t code;
@@ -411,7 +420,13 @@ void TWidCustomEditor::InsertString(std::string_view text) {
 
 void TWidCustomEditor::Paste() {
   if (ReadOnly() || !plat::Clipboard::hasText()) return;
-  InsertString(plat::Clipboard::text().value_or(""));
+  std::string text = plat::Clipboard::text().value_or("");
+  const auto refused = std::remove_if(text.begin(), text.end(), [this](char c) { return !Takes(c); });
+  if (refused != text.end()) {
+    plat::Beep();
+    text.erase(refused, text.end());
+  }
+  InsertString(text);
 }
 
 void TWidCustomEditor::SetMarker(int index) {

@@ -59,6 +59,10 @@ class TWidCustomEditor : public TWidEditBase {
   bool ShowBookmarks = true;
   // The bars stay even when the text fits.
   bool ScrollBarsAlways = false;
+  // The text is stored in code page 437: a character without a form there
+  // is refused as it is typed or pasted, as the entry fields refuse it;
+  // the euro sign, which the store writes as its letters, is taken.
+  bool CodePage437Text = false;
   // With word wrap the wrap column follows the window (visible columns - 2).
   bool WrapToWindow = false;
   TWidColors HighlightColors;
@@ -178,6 +182,7 @@ class TWidCustomEditor : public TWidEditBase {
 
  protected:
   void InsertChar(char c);
+  bool Takes(char c) const;
   void NewLine();
   void InsertTab();
   void DeleteSelection();

@@ -57,6 +57,7 @@ TFTextEditor::TFTextEditor(plat::Component* owner, std::span<uint8_t> block, con
   Editor->setBounds(plat::Rect{0, 0, clientWidth(), clientHeight() - 64});
   Editor->SetWordWrap(true);
   Editor->SetWrapColumn(std::max(1, std::min(g.wrapWidth, g.length)));
+  Editor->CodePage437Text = true;  // the block holds code page 437
   LineLabel = dynamic_cast<plat::Label*>(findComponent("LabelZeile"));
   ColumnLabel = dynamic_cast<plat::Label*>(findComponent("LabelSpalte"));
   Editor->OnShowStatus = [this](forms::TWidCustomEditor&, int32_t line, int32_t col) {

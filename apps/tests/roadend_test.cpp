@@ -1,10 +1,10 @@
-// What a user meets at the ends of the road, by keys and clicks on qov
-// offscreen on the demo installation: the symbol bar's pictures, Enter and
-// Down on the last lines of a full document, the cursor kept over the
-// costing overview whose totals agree with the document; by a user's hands
-// alone the costing by material factors, the print dialog's device as
-// painted and special function 50; and eurovak's conversion log shown on
-// the screen it is printed to.
+// What a user meets at the ends of the road on qov offscreen on the demo
+// installation: the symbol bar's pictures and the status line once the
+// document is read; by a user's hands alone, keys and clicks: Down and
+// Enter on the last lines of a full document, the costing overview whose
+// totals agree with the document, the costing by material factors, the
+// print dialog's device as painted and special function 50; and eurovak's
+// conversion with its file list and log shown in the text browser.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -52,7 +53,6 @@
 #include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/ddepartner.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/hooks.h"
 #include "platform/testsupport/road.h"
 #include "platform/testsupport/tempdir.h"
 
@@ -115,93 +115,6 @@ TEST_F(RoadEndTest, TheStatusLineShowsTheLineOnceTheDocumentIsRead) {
   EXPECT_EQ(w.Panel1->text().substr(0, 6), "Zeile:") << w.Panel1->text();
 }
 
-// Down and Enter on the last lines of a full document, its last lines typed
-// in: each key returns, the cursor goes down to the last line and stays
-// there, and the screen shows the line the cursor stands on.
-TEST_F(RoadEndTest, DownAndEnterAtTheEndOfAFullDocumentStopAtTheLastLine) {
-  Start();
-  const int capacity = documents::lineStore().LineCapacity;
-  constexpr int kTyped = 45;
-  plat::ui::key(plat::VK_END);  // the end of the text
-  for (int guard = 0; guard < capacity && Cursor().CursorLine < capacity - kTyped; ++guard)
-    plat::ui::key(plat::VK_NEXT);
-  for (int guard = 0; guard < 200 && Cursor().CursorLine != capacity - kTyped; ++guard)
-    plat::ui::key(Cursor().CursorLine < capacity - kTyped ? plat::VK_DOWN : plat::VK_UP);
-  ASSERT_EQ(Cursor().CursorLine, capacity - kTyped);
-  // Each line typed, then Down and Left back under its start, the last one
-  // too.
-  for (int line = capacity - kTyped; line <= capacity; ++line) {
-    const std::string text = "Zeile " + std::to_string(line);
-    plat::ui::type(text);
-    // Up and Down again from the last line, so that it is stored as left.
-    if (line == capacity) plat::ui::key(plat::VK_UP);
-    plat::ui::key(plat::VK_DOWN);
-    if (line == capacity) break;
-    for (std::size_t k = 0; k < text.size(); ++k) plat::ui::key(plat::VK_LEFT);
-  }
-  ASSERT_EQ(Cursor().CursorLine, capacity);
-  // Every line down to the last holds its text: the document is full.
-  for (int line = capacity - kTyped; line <= capacity; ++line)
-    ASSERT_NE(documents::LineText(line).find("Zeile " + std::to_string(line)), std::string::npos) << line;
-  for (int k = 0; k < 3; ++k) plat::ui::key(plat::VK_PRIOR);
-  const output::TCrt& screen = *documents::documentScreen();
-  auto shownUnderCursor = [&] { return screen.Line(Cursor().CursorRow).text.substr(0, 12); };
-  for (int step = 0; step < 400 && Cursor().CursorLine < capacity; ++step) {
-    const int before = Cursor().CursorLine;
-    plat::ui::key(plat::VK_DOWN);
-    ASSERT_EQ(Cursor().CursorLine, before + 1) << "Down from line " << before;
-    EXPECT_EQ(shownUnderCursor(), documents::LineText(Cursor().CursorLine).substr(0, 12));
-  }
-  ASSERT_EQ(Cursor().CursorLine, capacity);
-  plat::ui::key(plat::VK_DOWN);
-  EXPECT_EQ(Cursor().CursorLine, capacity) << "Down on the last line stays";
-  for (const int start : {capacity - 2, capacity - 1, capacity}) {
-    // Up by pages, then down line by line to the start: the cursor stands in
-    // the screen's last row, where Enter scrolls.
-    plat::ui::key(plat::VK_PRIOR);
-    plat::ui::key(plat::VK_PRIOR);
-    for (int guard = 0; guard < 200 && Cursor().CursorLine < start; ++guard) plat::ui::key(plat::VK_DOWN);
-    ASSERT_EQ(Cursor().CursorLine, start);
-    ASSERT_EQ(Cursor().CursorRow, Cursor().ScreenRows);
-    plat::ui::key(plat::VK_RETURN);
-    EXPECT_GE(Cursor().CursorLine, start) << "Enter from line " << start;
-    EXPECT_EQ(shownUnderCursor(), documents::LineText(Cursor().CursorLine).substr(0, 12));
-  }
-}
-
-// The costing overview opened from the symbol bar: it shows the document's
-// sale as the positions price it, and the cursor is where it was after.
-TEST_F(RoadEndTest, TheCostingOverviewAgreesWithTheDocumentAndKeepsTheCursor) {
-  Start();
-  long positions = 0;
-  int firstPosition = 0;
-  for (int line = 1; line <= documents::HighestUsedLine(); ++line) {
-    if (!documents::IsNormalPositionType(documents::LineTypeOf(line))) continue;
-    positions += Total(line);
-    if (firstPosition == 0) firstPosition = line;
-  }
-  ASSERT_NE(firstPosition, 0);
-  for (int guard = 0; guard < 200 && Cursor().CursorLine != firstPosition; ++guard)
-    plat::ui::key(Cursor().CursorLine < firstPosition ? plat::VK_DOWN : plat::VK_UP);
-  for (int k = 0; k < 3; ++k) plat::ui::key(plat::VK_RIGHT);
-  const int line = Cursor().CursorLine, row = Cursor().CursorRow, column = Cursor().CursorColumn;
-  plat::ModalScript script;
-  long shownSale = -1;
-  script.onForm("TK_UEBERSICHT", [&](plat::Form& f) {
-    auto& sale = dynamic_cast<forms::TWidBaseEntryField&>(plat::ui::requireTag(f, 114));
-    shownSale = std::lround(static_cast<double>(sale.GetFieldAsExtended()) * 100);
-    plat::ui::clickTag(f, 1);
-  });
-  plat::ui::click(
-      Button("Kalkulations\xFC"
-             "bersicht"));
-  EXPECT_EQ(script.pending(), 0u);
-  EXPECT_EQ(shownSale, positions) << "the overview's sale is the positions' total";
-  EXPECT_EQ(Cursor().CursorLine, line);
-  EXPECT_EQ(Cursor().CursorRow, row);
-  EXPECT_EQ(Cursor().CursorColumn, column);
-}
-
 // The same with a user's hands alone: no hook answers a window, keys go
 // where the window system sends them, and the screen is read as painted.
 class RoadEndWalkTest : public RoadEndTest {
@@ -250,6 +163,54 @@ class RoadEndWalkTest : public RoadEndTest {
     return plat::WriteBmpMemory(field.grab()) == plat::WriteBmpMemory(expected);
   }
 };
+
+// The costing overview opened from the symbol bar and ended by its key: it
+// shows the document's sale as the positions price it, and the cursor is
+// where it was after.
+TEST_F(RoadEndWalkTest, TheCostingOverviewAgreesWithTheDocumentAndKeepsTheCursor) {
+  Start();
+  long positions = 0;
+  int firstPosition = 0;
+  for (int line = 1; line <= documents::HighestUsedLine(); ++line) {
+    if (!documents::IsNormalPositionType(documents::LineTypeOf(line))) continue;
+    positions += Total(line);
+    if (firstPosition == 0) firstPosition = line;
+  }
+  ASSERT_NE(firstPosition, 0);
+  int line = 0, row = 0, column = 0;
+  long shownSale = -1;
+  road::Walk walk;
+  walk.act("to the first position, three to the right",
+           [&] {
+             for (int guard = 0; guard < 200 && Cursor().CursorLine != firstPosition; ++guard)
+               road::Key(Cursor().CursorLine < firstPosition ? plat::VK_DOWN : plat::VK_UP);
+             for (int k = 0; k < 3; ++k) road::Key(plat::VK_RIGHT);
+             line = Cursor().CursorLine, row = Cursor().CursorRow, column = Cursor().CursorColumn;
+           })
+      .act(
+          "the symbol \"Kalkulations\xC3\xBC"
+          "bersicht\" clicked",
+          [] {
+            road::ClickControl(
+                Button("Kalkulations\xFC"
+                       "bersicht"));
+          })
+      .until("the overview", [] { return road::ActiveFormClass() == "TK_UEBERSICHT"; })
+      .check([&] {
+        auto* form = plat::Application::instance().activeForm();
+        ASSERT_NE(form, nullptr);
+        auto* sale = dynamic_cast<forms::TWidBaseEntryField*>(form->findTag(114));
+        ASSERT_NE(sale, nullptr);
+        shownSale = std::lround(static_cast<double>(sale->GetFieldAsExtended()) * 100);
+      })
+      .act("Alt+E ends it", [] { road::Key('E', plat::kAlt); })
+      .until("back in the document", [&] { return MainWindowActive(); });
+  EXPECT_TRUE(walk.run());
+  EXPECT_EQ(shownSale, positions) << "the overview's sale is the positions' total";
+  EXPECT_EQ(Cursor().CursorLine, line);
+  EXPECT_EQ(Cursor().CursorRow, row);
+  EXPECT_EQ(Cursor().CursorColumn, column);
+}
 
 // Kalkulation -> Material-Faktoren on the first service, through the menu:
 // a labour share typed in the dialog reprices the position, and the
@@ -372,6 +333,83 @@ TEST_F(RoadEndWalkTest, SpecialFunctionFiftyAsksForTheSelection) {
       << "only the position selected";
 }
 
+// Down and Enter on the last lines of a full document, its last lines typed
+// in: each key returns, the cursor goes down to the last line and stays
+// there, and the screen shows the line the cursor stands on.
+TEST_F(RoadEndWalkTest, DownAndEnterAtTheEndOfAFullDocumentStopAtTheLastLine) {
+  Start();
+  const int capacity = documents::lineStore().LineCapacity;
+  constexpr int kTyped = 45;
+  const output::TCrt& screen = *documents::documentScreen();
+  auto shownUnderCursor = [&] { return screen.Line(Cursor().CursorRow).text.substr(0, 12); };
+  road::Walk walk;
+  // Walks the cursor by Down and Up to the line.
+  const auto toLine = [&](std::string what, std::function<int()> line) {
+    walk.act(std::move(what), [&, line] {
+      for (int guard = 0; guard < 400 && Cursor().CursorLine != line(); ++guard)
+        road::Key(Cursor().CursorLine < line() ? plat::VK_DOWN : plat::VK_UP);
+      ASSERT_EQ(Cursor().CursorLine, line());
+    });
+  };
+  walk.act("End: the end of the text, PgDn while it moves short of the lines to type", [&] {
+    road::Key(plat::VK_END);
+    for (int paged = 0; Cursor().CursorLine < capacity - kTyped && Cursor().CursorLine != paged;) {
+      paged = Cursor().CursorLine;
+      road::Key(plat::VK_NEXT);
+    }
+  });
+  toLine("to the first line to type", [&] { return capacity - kTyped; });
+  // Each line typed, then Down and Left back under its start; the last one
+  // Up and Down again, so that it is stored as left.
+  for (int line = capacity - kTyped; line <= capacity; ++line) {
+    const std::string text = "Zeile " + std::to_string(line);
+    walk.act(text + " typed, Down", [&, text, line] {
+      ASSERT_EQ(Cursor().CursorLine, line);
+      road::Type(text);
+      if (line == capacity) road::Key(plat::VK_UP);
+      road::Key(plat::VK_DOWN);
+      if (line == capacity) return;
+      for (std::size_t k = 0; k < text.size(); ++k) road::Key(plat::VK_LEFT);
+    });
+  }
+  walk.check([&] {
+    ASSERT_EQ(Cursor().CursorLine, capacity);
+    // Every line down to the last holds its text: the document is full.
+    for (int line = capacity - kTyped; line <= capacity; ++line)
+      ASSERT_NE(documents::LineText(line).find("Zeile " + std::to_string(line)), std::string::npos) << line;
+  });
+  walk.act("PgUp three times", [] {
+    for (int k = 0; k < 3; ++k) road::Key(plat::VK_PRIOR);
+  });
+  walk.act("Down line by line to the last", [&] {
+    for (int step = 0; step < 400 && Cursor().CursorLine < capacity; ++step) {
+      const int before = Cursor().CursorLine;
+      road::Key(plat::VK_DOWN);
+      ASSERT_EQ(Cursor().CursorLine, before + 1) << "Down from line " << before;
+      EXPECT_EQ(shownUnderCursor(), documents::LineText(Cursor().CursorLine).substr(0, 12));
+    }
+  });
+  walk.act("Down on the last line", [] { road::Key(plat::VK_DOWN); }).check([&] {
+    EXPECT_EQ(Cursor().CursorLine, capacity) << "Down on the last line stays";
+  });
+  for (const int start : {capacity - 2, capacity - 1, capacity}) {
+    // Up by pages, then down line by line to the start: the cursor stands in
+    // the screen's last row, where Enter scrolls.
+    walk.act("PgUp twice", [] {
+      road::Key(plat::VK_PRIOR);
+      road::Key(plat::VK_PRIOR);
+    });
+    toLine("Down to line " + std::to_string(start), [start] { return start; });
+    walk.check([&] { ASSERT_EQ(Cursor().CursorRow, Cursor().ScreenRows); })
+        .act("Enter", [] { road::Key(plat::VK_RETURN); })
+        .check([&, start] {
+          EXPECT_GE(Cursor().CursorLine, start) << "Enter from line " << start;
+          EXPECT_EQ(shownUnderCursor(), documents::LineText(Cursor().CursorLine).substr(0, 12));
+        });
+  }
+  EXPECT_TRUE(walk.run());
+}
+
 class EurovakLogTest : public ::testing::Test, protected apps::testing::ScratchHome {
  protected:
   void SetUp() override {
@@ -389,32 +427,71 @@ class EurovakLogTest : public ::testing::Test, protected apps::testing::ScratchH
   }
 };
 
-// The conversion of the DM demo with the log left on "Bildschirm", the
-// destination the dialog offers: the log opens in the text browser.
+// The conversion of the DM demo by keys alone, every question answered
+// "Ja", the file list and the log left on "Bildschirm", the destination the
+// dialog offers: each opens in the text browser, which pages at once.
 TEST_F(EurovakLogTest, TheLogPrintedToTheScreenIsShownInTheTextBrowser) {
+  plat::setModalHook(nullptr);
+  plat::setMessageBoxHook(nullptr);
+  plat::setPopupHook(nullptr);
+  plat::setFileDialogHook(nullptr);
   ASSERT_EQ(plat::testkit::WaitChild(plat::testkit::SpawnChild("qovdemo-dm", {root_})), 0);
   cwd_ = std::make_unique<plat::testkit::ScopedCurrentDirectory>(root_);
   euroconv::ConnectPrintEngine();
-  // The file list first, then the log: each a list job to the screen.
-  std::vector<std::vector<std::string>> shown;
-  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
-  for (int job = 0; job < 2; ++job) {
-    script.onForm("TDWAHLLIS", [](plat::Form& f) { plat::ui::clickTag(f, 1); });
-    script.onForm("TTEXTBROW", [&](plat::Form& f) {
-      const auto* viewer = dynamic_cast<output::TTEXTBROW&>(f).Viewer;
-      auto& lines = shown.emplace_back();
-      for (int32_t line = 0; line < viewer->LineCount(); ++line) lines.emplace_back(viewer->LineText(line));
-      plat::ui::key(plat::VK_ESCAPE);
-      if (f.visible()) f.close(plat::ModalResult::Cancel);
-    });
-  }
   euroconv::TFEurovakert window(nullptr);
   plat::Application::instance().setMainForm(&window);
+  window.show();
+  road::ActivateWindowOf(window);
+  plat::ProcessMessages();
   window.onActivate();
-  window.MainMenu1->items().findCommand(euroconv::kConvertCommand)->click();
+  const auto asked = [](const std::string& question) {
+    return road::ActiveFormClass().empty() && road::ActiveWindowText().find(question) != std::string::npos;
+  };
+  const auto browser = []() -> output::TBrowserViewer& {
+    auto* form = dynamic_cast<output::TTEXTBROW*>(plat::Application::instance().activeForm());
+    if (!form) throw std::runtime_error("no text browser active");
+    return *form->Viewer;
+  };
+  std::vector<std::vector<std::string>> shown;
+  road::Walk walk;
+  const auto yes = [&](const std::string& question) {
+    walk.until(question, [&, question] { return asked(question); }).act("Alt+J", [] {
+      road::Key('J', plat::kAlt);
+    });
+  };
+  const auto toTheScreen = [&](const std::string& what) {
+    walk.until("the output of " + what, [] { return road::ActiveFormClass() == "TDWAHLLIS"; })
+        .act("Return: on the screen", [] { road::Key(plat::VK_RETURN); });
+  };
+  // The list on the screen: read, paged at once, left by Escape.
+  const auto inTheBrowser = [&](const std::string& what) {
+    walk.until(what + " in the text browser", [] { return road::ActiveFormClass() == "TTEXTBROW"; })
+        .check([&] {
+          auto& lines = shown.emplace_back();
+          for (int32_t line = 0; line < browser().LineCount(); ++line)
+            lines.emplace_back(browser().LineText(line));
+        })
+        .act("PgDn", [] { road::Key(plat::VK_NEXT); })
+        .check([&, what] { EXPECT_GT(browser().TopLine(), 0) << what << ": the first key pages"; })
+        .act("Escape", [] { road::Key(plat::VK_ESCAPE); });
+  };
+  walk.act("Alt+U: Umstellung auf Euro", [] { road::Key('U', plat::kAlt); });
+  yes("Wollen Sie wirklich auf EURO umstellen?");
+  yes("Weiter mit der Umstellung?");
+  yes("Datensicherungen");
+  yes("Wechselkurs");
+  yes("Liste der umzustellenden Dateien");
+  toTheScreen("the file list");
+  inTheBrowser("the file list");
+  yes("wird jetzt auf EURO umgestellt, weiter?");
+  toTheScreen("the log");
+  walk.until("the end of the conversion", [&] { return asked("Trelmoskar auf EURO umgestellt!"); })
+      .act("Return", [] { road::Key(plat::VK_RETURN); });
+  inTheBrowser("the log");
+  walk.until("back in the main window", [] { return road::ActiveFormClass() == "TFEurovakert"; });
+  EXPECT_TRUE(walk.run(10000));
   plat::Application::instance().setMainForm(nullptr);
-  EXPECT_EQ(script.pending(), 0u) << "the file list and the log were shown";
-  ASSERT_EQ(shown.size(), 2u);
+  ASSERT_EQ(shown.size(), 2u) << "the file list and the log were shown";
   const auto& log = shown[1];
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log[0], "Umstellungsprotokoll DM --> EURO");

@@ -165,6 +165,21 @@ TEST_F(EditorTest, ClipboardCutAndPasteAsOneStep) {
   EXPECT_EQ(e_->Text(), "two");
 }
 
+// An editor of code page 437 text refuses, typed or pasted, a character
+// that has no form there ("\xF1"), and takes the euro sign and the umlauts.
+TEST_F(EditorTest, ACodePage437TextRefusesCharactersWithoutAForm) {
+  e_->CodePage437Text = true;
+  ui::type("a\xF1\x80\xFC");
+  EXPECT_EQ(e_->Text(), "a\x80\xFC");
+  plat::Clipboard::setText("x\xF1\xDFy");
+  e_->ProcessCommand(ccPaste);
+  EXPECT_EQ(e_->Text(), "a\x80\xFCx\xDFy");
+  // Left as it is, an editor takes every character.
+  e_->CodePage437Text = false;
+  ui::type("\xF1");
+  EXPECT_EQ(e_->Text(), "a\x80\xFCx\xDFy\xF1");
+}
+
 TEST_F(EditorTest, WrapFollowsTheWindowAndLinesCanBeDrawnByTheOwner) {
   e_->SetWordWrap(true);
   e_->WrapToWindow = true;

@@ -109,6 +109,18 @@ bool CloseInnermost() {
 
 }  // namespace
 
+// The windows that take a user's input: the open menu, the innermost modal
+// window and the active one.
+struct WindowsInFront {
+  QPointer<QWidget> popup = QApplication::activePopupWidget();
+  QPointer<QWidget> modal = QApplication::activeModalWidget();
+  QPointer<QWidget> active = QApplication::activeWindow();
+  bool operator==(const WindowsInFront& now) const {
+    return popup.data() == now.popup.data() && modal.data() == now.modal.data() &&
+           active.data() == now.active.data();
+  }
+};
+
 struct Walk::State {
   struct Step {
     std::string what;
@@ -116,6 +128,9 @@ struct Walk::State {
     std::function<bool()> ready;
   };
   std::vector<Step> steps;
+  // The windows in front when each input still being handled began, the
+  // innermost last.
+  std::vector<WindowsInFront> handling;
   size_t next = 0;
   bool done = false;
   bool failed = false;
@@ -133,6 +148,15 @@ void Schedule(const std::shared_ptr<Walk::State>& s, int ms) {
 
 void Drive(const std::shared_ptr<Walk::State>& s) {
   if (s->done) return;
+  // The program handling the last input pumps its messages: a user's next
+  // key comes once the handler has returned, unless it opened a window that
+  // waits for the user (a menu, a modal window) or brought up another one.
+  if (!s->handling.empty() && s->handling.back() == WindowsInFront{}) {
+    if (s->waiting.elapsed() <= s->patienceMs) return Schedule(s, 1);
+    if (!s->failed) ADD_FAILURE() << "the program did not return from: " << s->steps[s->next - 1].what;
+    s->failed = true;
+    s->next = s->steps.size();
+  }
   // A user's next key comes after the program has handled what the last
   // one posted.
   QCoreApplication::sendPostedEvents();
@@ -173,7 +197,9 @@ void Drive(const std::shared_ptr<Walk::State>& s) {
   // The next step runs even while this one's input is held in a modal run.
   Schedule(s, 0);
   SCOPED_TRACE(step.what);
+  s->handling.emplace_back();
   step.input();
+  s->handling.pop_back();
 }
 
 }  // namespace

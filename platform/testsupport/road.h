@@ -12,7 +12,10 @@
 //   EXPECT_TRUE(walk.run());
 //
 // A step that opens a modal window stays inside its run until it closes;
-// the walk goes on inside that run, so later steps answer the window.
+// the walk goes on inside that run, so later steps answer the window. The
+// next step waits while the program still handles a step's input in the
+// same windows (its handler pumping messages), as a user's next key comes
+// after the program has dealt with the last.
 // ROAD_TRACE=1 in the environment prints each step as it runs.
 
 #include <functional>
