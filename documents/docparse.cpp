@@ -20,11 +20,12 @@ constexpr int kReadError = kDocumentReadError;
 // Far beyond the largest document the store can hold with all its texts,
 // positions and materials: a larger file is not a document.
 constexpr int64_t kMaxDocumentFileBytes = int64_t{256} << 20;
-// About 128 KiB of records per read: small enough to stay in the cache
-// until they are parsed, large enough that the calls cost nothing.
-constexpr int64_t kWindowRecords = (int64_t{128} << 10) / kDocumentRecordSize;
-// The lines read straight into the staging block, in pieces of about 256 KiB.
-constexpr int64_t kStraightRecords = (int64_t{256} << 10) / kDocumentRecordSize;
+// About 256 KiB of records per read: small enough to stay in the cache
+// until they are parsed, large enough that the calls cost little.
+constexpr int64_t kWindowRecords = (int64_t{256} << 10) / kDocumentRecordSize;
+// The lines read straight into the staging block, in pieces of about 1 MiB:
+// each call costs more here than finding its piece in the larger cache.
+constexpr int64_t kStraightRecords = (int64_t{1024} << 10) / kDocumentRecordSize;
 constexpr int kFirstDocumentFont = 3;
 
 // The text of a text record, its length byte cut to the field.

@@ -18,7 +18,7 @@
 
 namespace documents {
 
-// The records of a document file, read in windows of about 128 KiB into one
+// The records of a document file, read in windows of about 256 KiB into one
 // buffer that stays in the processor's cache between the read and the parse
 // of its records, or straight into memory of the caller's; the file stays
 // open while its records are read.

@@ -163,7 +163,7 @@ void SetMaterialEkKeepingMarkup(PositionRecord& r, Extended newEk);
 // The unit price a record stands for: the exact sum of its four sales parts.
 foundation::Decimal SalesPartsOf(const PositionRecord& r);
 
-// The record block: count + 1 items of 81 bytes (a string[80]), items 0..count.
+// The record block: count + 1 items, each a string[80], items 0..count.
 class LineArray {
  public:
   void AllocLineArray(int count);
