@@ -125,6 +125,10 @@ BENCHMARK(BM_DurableWrite)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach)
 
 void BM_ReadDocument(benchmark::State& state) {
   Prepare();
+  // One read first, as the reference reads once into its buffer before it
+  // is timed: the first read of a session allocates the block a read stages
+  // the document in, which every later read reuses.
+  if (!ReadDocument(false, DocumentPath())) state.SkipWithError("the read failed");
   for (auto _ : state) {
     const bench::StepStart start;
     if (!ReadDocument(false, DocumentPath())) state.SkipWithError("the read failed");
