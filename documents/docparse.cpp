@@ -175,7 +175,7 @@ class RecordParser {
     }
     if (taken < given) {
       reader.GiveBack(given - taken);
-      for (int64_t k = taken; k < given; ++k) lines.WritePaddedItem(first + 1 + static_cast<int>(k), {});
+      for (int64_t k = taken; k < given; ++k) lines.WritePaddedItem(first + 1 + static_cast<int>(k), "");
     }
     if (taken > 0) {
       staged_.lineRecords += taken;
