@@ -149,13 +149,12 @@ class RecordParser {
     int64_t wanted = std::min(room, how_.lineRecords - staged_.lineRecords);
     while (wanted > 0) {
       const int64_t piece = std::min(wanted, kStraightRecords);
-      const int64_t given = TakeStraightPiece(reader, piece);
-      if (given < piece) return;
+      if (TakeStraightPiece(reader, piece) < piece) return;
       wanted -= piece;
     }
   }
 
-  // One piece of TakeLinesStraight: the records given when all were lines.
+  // One piece of TakeLinesStraight: the number of lines it took.
   int64_t TakeStraightPiece(DocumentRecordReader& reader, int64_t count) {
     const int first = staged_.lineCount;
     LineArray& lines = staging_.lines;
