@@ -9,10 +9,13 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -34,11 +37,25 @@ using namespace documents;
 constexpr int kLines = 30002;
 constexpr int kPositions = 9999;
 
+// A directory of its own under TMPDIR (else /tmp), named in lower case: the
+// program lower-cases a name it is given, and a directory with capitals in
+// its name is then found by searching its parent entry by entry on every
+// read, which is the cost of the parent's size, not of the document.
 std::string& Directory() {
   static std::string dir;
   if (dir.empty()) {
-    char pattern[] = "/tmp/trelmoskar-docfile-bench-XXXXXX";
-    dir = std::string(mkdtemp(pattern)) + "/";
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string base = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
+                             "/trelmoskar-docfile-bench-";
+    for (int attempt = 0; dir.empty(); ++attempt) {
+      const std::string candidate = base + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+      if (::mkdir(candidate.c_str(), 0700) == 0) {
+        dir = candidate + "/";
+      } else if (errno != EEXIST) {
+        std::perror(candidate.c_str());
+        std::exit(1);
+      }
+    }
   }
   return dir;
 }
@@ -108,6 +125,10 @@ BENCHMARK(BM_DurableWrite)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach)
 
 void BM_ReadDocument(benchmark::State& state) {
   Prepare();
+  // One read first, as the reference reads once into its buffer before it
+  // is timed: the first read of a session allocates the block a read stages
+  // the document in, which every later read reuses.
+  if (!ReadDocument(false, DocumentPath())) state.SkipWithError("the read failed");
   for (auto _ : state) {
     const bench::StepStart start;
     if (!ReadDocument(false, DocumentPath())) state.SkipWithError("the read failed");

@@ -48,12 +48,23 @@ bool EndsWithQov(const ShortStr& name) {
   return name.size() >= 4 && foundation::LowerStr(name.substr(name.size() - 4)) == kDocumentExtension;
 }
 
+// Whether a resolved path names the own rescue file. The file names are
+// compared first: resolving the rescue file's path searches its directory
+// entry by entry when that file does not exist, as it mostly does not, and
+// resolving changes nothing but the case of a name.
+bool IsRescueFile(const ShortStr& resolvedPath) {
+  const ShortStr rescue = RescueFileName();
+  if (foundation::LowerStr(foundation::FileNameOf(resolvedPath)) !=
+      foundation::LowerStr(foundation::FileNameOf(rescue)))
+    return false;
+  return foundation::LowerStr(resolvedPath) == foundation::LowerStr(foundation::ResolveExistingPath(rescue));
+}
+
 DocumentTarget MakeTarget(const ShortStr& path) {
   DocumentTarget target;
   target.path = foundation::ResolveExistingPath(path);
   target.displayName = foundation::NameStem(path);
-  target.rescue = foundation::LowerStr(target.path) ==
-                  foundation::LowerStr(foundation::ResolveExistingPath(RescueFileName()));
+  target.rescue = IsRescueFile(target.path);
   target.printCopy = foundation::LowerStr(foundation::FileNameOf(path)) == "druck.qov";
   if (!target.rescue && !target.printCopy) target.lockKey = DocumentLockKey(path);
   return target;
@@ -536,6 +547,7 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
   how.mode = ParseMode::kDocument;
   how.conversionState = state;
   how.extendedLayout = extended;
+  how.lineRecords = fileHeader.lineCount;
   if (!CheckParseResult(ParseDocumentRecords(reader, how, staged), reader)) return abandon();
   // A file cut after its first records would read as an empty document,
   // which a save then makes of the real one.

@@ -20,9 +20,12 @@ constexpr int kReadError = kDocumentReadError;
 // Far beyond the largest document the store can hold with all its texts,
 // positions and materials: a larger file is not a document.
 constexpr int64_t kMaxDocumentFileBytes = int64_t{256} << 20;
-// About 128 KiB of records per read: small enough to stay in the cache
-// until they are parsed, large enough that the calls cost nothing.
-constexpr int64_t kWindowRecords = (int64_t{128} << 10) / kDocumentRecordSize;
+// About 256 KiB of records per read: small enough to stay in the cache
+// until they are parsed, large enough that the calls cost little.
+constexpr int64_t kWindowRecords = (int64_t{256} << 10) / kDocumentRecordSize;
+// The lines read straight into the staging block, in pieces of about 1 MiB:
+// each call costs more here than finding its piece in the larger cache.
+constexpr int64_t kStraightRecords = (int64_t{1024} << 10) / kDocumentRecordSize;
 constexpr int kFirstDocumentFont = 3;
 
 // The text of a text record, its length byte cut to the field.
@@ -38,11 +41,20 @@ class RecordParser {
       : how_(how), staged_(staged), store_(lineStore()), staging_(PrepareLineStaging()) {}
 
   int Parse(DocumentRecordReader& reader) {
+    if (const int error = TakeLeadingRecords(reader); error != 0) return error;
     for (const DocumentFileRecord* raw = reader.Next(); raw != nullptr;) {
       if (const DocumentFileRecord* rest = TakeLineRun(reader, raw); rest != raw) {
         raw = rest;
         continue;
       }
+      // The positions lie one after the other, as a save writes them: a
+      // loop of their own, without the way through every kind.
+      while (raw != nullptr && raw->kind == kPositionKind) {
+        lastLineTaken_ = false;
+        if (const int error = TakePosition(*raw); error != 0) return error;
+        raw = reader.Next();
+      }
+      if (raw == nullptr) break;
       if (const int error = Take(*raw); error != 0) return error;
       raw = reader.Next();
     }
@@ -102,6 +114,79 @@ class RecordParser {
   // other goes to the staging block as it stands.
   bool LinesAsTheyStand() const { return !Is(ParseMode::kMask) && how_.conversionState == kNoConversion; }
 
+  // A line record that goes to the staging block as it stands.
+  bool StagedAsItStands(uint8_t kind) const {
+    return IsLineKind(kind) && !(Is(ParseMode::kCombine) && kind == kPictureLine);
+  }
+
+  // The few records before a document's lines (its document header), one by
+  // one, so that no window holds the lines: they go straight from the file
+  // into their items of the staging block.
+  int TakeLeadingRecords(DocumentRecordReader& reader) {
+    if (!LinesAsTheyStand() || how_.lineRecords <= 0) return 0;
+    constexpr int kMostLeadingRecords = 4;
+    for (int k = 0; k < kMostLeadingRecords; ++k) {
+      DocumentFileRecord record;
+      if (reader.NextRecords(reinterpret_cast<unsigned char*>(&record), 1) != 1) return 0;
+      if (StagedAsItStands(record.kind)) {
+        reader.GiveBack(1);
+        TakeLinesStraight(reader);
+        return 0;
+      }
+      if (const int error = Take(record); error != 0) return error;
+    }
+    return 0;
+  }
+
+  // The lines the header counts, read into their items, whose slots have
+  // the layout of the file's records, and made whole there: each as
+  // TakeLineRun would take it. They are read in pieces that stay in the
+  // processor's cache until they are made whole. The records from the first
+  // that is no such line on are given back to the reader and their items
+  // blanked again.
+  void TakeLinesStraight(DocumentRecordReader& reader) {
+    const int64_t room = store_.LineCapacity - how_.firstLine + 1 - staged_.lineCount;
+    int64_t wanted = std::min(room, how_.lineRecords - staged_.lineRecords);
+    while (wanted > 0) {
+      const int64_t piece = std::min(wanted, kStraightRecords);
+      if (TakeStraightPiece(reader, piece) < piece) return;
+      wanted -= piece;
+    }
+  }
+
+  // One piece of TakeLinesStraight: the number of lines it took.
+  int64_t TakeStraightPiece(DocumentRecordReader& reader, int64_t count) {
+    const int first = staged_.lineCount;
+    LineArray& lines = staging_.lines;
+    unsigned char* const slots = lines.RawSlots(first + 1, static_cast<int>(count));
+    if (slots == nullptr) return 0;
+    const int64_t given = reader.NextRecords(slots, count);
+    uint8_t* const types = staging_.types.data() + first + 1;
+    const bool skipPictures = Is(ParseMode::kCombine);
+    int64_t taken = 0;
+    int positionLines = 0, invalid = 0;
+    for (unsigned char* slot = slots; taken < given; ++taken, slot += LineArray::kSlotBytes) {
+      const uint8_t type = slot[0];
+      if (!IsLineKind(type) || (skipPictures && type == kPictureLine)) break;
+      invalid += LineArray::MakeWholeLine(slot) ? 1 : 0;
+      types[taken] = type;
+      positionLines += IsPositionType(type) ? 1 : 0;
+    }
+    if (taken < given) {
+      reader.GiveBack(given - taken);
+      for (int64_t k = taken; k < given; ++k) lines.WritePaddedItem(first + 1 + static_cast<int>(k), "");
+    }
+    if (taken > 0) {
+      staged_.lineRecords += taken;
+      staged_.lineCount = first + static_cast<int>(taken);
+      staged_.positionLineCount += positionLines;
+      staged_.invalidEntries += invalid;
+      seenAnyLine_ = true;
+      lastLineTaken_ = true;
+    }
+    return taken;
+  }
+
   // The lines that go to the staging block as they stand, most of a
   // document, one after the other in a loop of their own that keeps its
   // counts in registers: each as TakeLine would take it. Returns the first
@@ -109,13 +194,11 @@ class RecordParser {
   const DocumentFileRecord* TakeLineRun(DocumentRecordReader& reader, const DocumentFileRecord* raw) {
     if (!LinesAsTheyStand()) return raw;
     const int room = store_.LineCapacity - how_.firstLine + 1;
-    const bool skipPictures = Is(ParseMode::kCombine);
     LineArray& lines = staging_.lines;
     uint8_t* types = staging_.types.data();
     const int first = staged_.lineCount;
     int count = first, positionLines = 0, invalid = 0;
-    while (raw != nullptr && IsLineKind(raw->kind) && count < room &&
-           !(skipPictures && raw->kind == kPictureLine)) {
+    while (raw != nullptr && StagedAsItStands(raw->kind) && count < room) {
       const uint8_t type = raw->kind;
       // A line some way ahead is fetched for writing while this one is
       // copied: the block is filled faster than the processor fetches it.
@@ -278,20 +361,52 @@ bool DocumentRecordReader::Open(const ShortStr& path) {
   return true;
 }
 
+bool DocumentRecordReader::ReadAt(int64_t record, unsigned char* destination, int64_t count) {
+  // Read, not mapped: a file that another program shortens while it is read
+  // gives a read error instead of ending the program.
+  if (file_.readAt(record * kDocumentRecordSize, destination,
+                   static_cast<std::size_t>(count * kDocumentRecordSize)))
+    return true;
+  ioCode_ = file_.error() != 0 ? file_.dosError() : kReadError;
+  return false;
+}
+
 bool DocumentRecordReader::ReadWindow() {
   if (ioCode_ != 0 || read_ >= count_) return false;
   const int64_t records = std::min(windowRecords_, count_ - read_);
-  // Read, not mapped: a file that another program shortens while it is read
-  // gives a read error instead of ending the program.
-  if (!file_.readAt(read_ * kDocumentRecordSize, window_.get(),
-                    static_cast<std::size_t>(records * kDocumentRecordSize))) {
-    ioCode_ = file_.error() != 0 ? file_.dosError() : kReadError;
-    return false;
-  }
+  if (!ReadAt(read_, window_.get(), records)) return false;
   read_ += records;
   at_ = window_.get();
   windowEnd_ = at_ + records * kDocumentRecordSize;
   return true;
+}
+
+int64_t DocumentRecordReader::NextRecords(unsigned char* destination, int64_t count) {
+  const int64_t buffered =
+      std::min<int64_t>((windowEnd_ - at_) / kDocumentRecordSize, std::max<int64_t>(count, 0));
+  if (buffered > 0) {
+    std::memcpy(destination, at_, static_cast<std::size_t>(buffered * kDocumentRecordSize));
+    at_ += buffered * kDocumentRecordSize;
+  }
+  const int64_t straight = std::min(count - buffered, count_ - read_);
+  if (straight <= 0 || ioCode_ != 0) return buffered;
+  // The window holds nothing of what follows now.
+  at_ = windowEnd_ = window_.get();
+  if (!ReadAt(read_, destination + buffered * kDocumentRecordSize, straight)) return buffered;
+  read_ += straight;
+  return buffered + straight;
+}
+
+void DocumentRecordReader::GiveBack(int64_t count) {
+  if (count <= 0) return;
+  const int64_t held = (windowEnd_ - window_.get()) / kDocumentRecordSize;
+  const int64_t next = read_ - (windowEnd_ - at_) / kDocumentRecordSize - count;
+  if (next >= read_ - held) {
+    at_ = windowEnd_ - (read_ - next) * kDocumentRecordSize;
+    return;
+  }
+  read_ = std::max<int64_t>(next, 0);
+  at_ = windowEnd_ = window_.get();
 }
 
 bool DocumentRecordReader::Next(DocumentFileRecord& record) {
@@ -301,9 +416,12 @@ bool DocumentRecordReader::Next(DocumentFileRecord& record) {
 }
 
 int OpenDocumentFile(DocumentRecordReader& reader, const ShortStr& path, DocumentFileRecord& first) {
-  if (reader.Open(path) && reader.Next(first)) return 0;
+  // The first record alone: what follows may go straight where it belongs.
+  if (reader.Open(path) && reader.NextRecords(reinterpret_cast<unsigned char*>(&first), 1) == 1) return 0;
   return reader.ioCode() != 0 ? reader.ioCode() : kReadError;
 }
+
+static_assert(LineArray::kSlotBytes == kDocumentRecordSize);
 
 int ParseDocumentRecords(DocumentRecordReader& reader, const ParseSettings& how, StagedDocument& staged) {
   return RecordParser(how, staged).Parse(reader);

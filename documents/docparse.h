@@ -18,9 +18,10 @@
 
 namespace documents {
 
-// The records of a document file, read in windows of about 128 KiB into one
+// The records of a document file, read in windows of about 256 KiB into one
 // buffer that stays in the processor's cache between the read and the parse
-// of its records; the file stays open while its records are read.
+// of its records, or straight into memory of the caller's; the file stays
+// open while its records are read.
 class DocumentRecordReader {
  public:
   // False with ioCode() when the file cannot be opened or read, or code 100
@@ -39,10 +40,18 @@ class DocumentRecordReader {
   }
   // The same as a copy; false at the end.
   bool Next(DocumentFileRecord& record);
+  // The next records, at most `count`, into `destination` one after the
+  // other as in the file: what the window holds of them, the rest in one
+  // read straight from the file. The number given; fewer at the end or
+  // after a read error.
+  int64_t NextRecords(unsigned char* destination, int64_t count);
+  // The last `count` records given are given again, by the next call.
+  void GiveBack(int64_t count);
   int ioCode() const { return ioCode_; }
 
  private:
   bool ReadWindow();
+  bool ReadAt(int64_t record, unsigned char* destination, int64_t count);
 
   plat::File file_;
   std::unique_ptr<unsigned char[]> window_;
@@ -50,7 +59,7 @@ class DocumentRecordReader {
   const unsigned char* at_ = nullptr;
   const unsigned char* windowEnd_ = nullptr;
   int64_t count_ = 0;
-  int64_t read_ = 0;  // records read into windows so far
+  int64_t read_ = 0;  // records read from the file so far
   int ioCode_ = 0;
 };
 
@@ -88,6 +97,9 @@ struct ParseSettings {
   int firstPosition = 1;  // store position of the first position record
   int conversionState = 0;
   bool extendedLayout = false;
+  // The line records the file's header counts; they are read straight into
+  // the staging block when they lie together (0: not known).
+  int64_t lineRecords = 0;
 };
 
 // Reads the records after the header into `staged`. Returns 0, the document

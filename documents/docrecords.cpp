@@ -28,15 +28,4 @@ PositionRecord FromFileBody(const PositionFileBody& body, bool& clamped) {
   return record;
 }
 
-bool DecodeFileBody(const PositionFileBody& body, PositionRecord& record) {
-  record.lock = body.lock;
-  record.kind = body.kind;
-  record.number = body.number;
-  const bool clamped = ClampLength(record.number);
-  for (int v = 0; v < kPositionValueCount; ++v) record.values[v] = body.values[v];
-  record.materials.clear();
-  record.marks = {body.marks[0], body.marks[1]};
-  return clamped;
-}
-
 }  // namespace documents

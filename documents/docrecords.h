@@ -210,6 +210,16 @@ PositionFileBody ToFileBody(const PositionRecord& record);
 PositionRecord FromFileBody(const PositionFileBody& body, bool& clamped);
 // The same written over `record` in place (its list emptied, its room
 // kept); true when a length byte had to be cut.
-bool DecodeFileBody(const PositionFileBody& body, PositionRecord& record);
+inline bool DecodeFileBody(const PositionFileBody& body, PositionRecord& record) {
+  record.lock = body.lock;
+  record.kind = body.kind;
+  record.number = body.number;
+  const bool clamped = ClampLength(record.number);
+  static_assert(sizeof record.values == sizeof body.values);
+  std::memcpy(record.values.data(), body.values, sizeof body.values);
+  record.materials.clear();
+  record.marks = {body.marks[0], body.marks[1]};
+  return clamped;
+}
 
 }  // namespace documents

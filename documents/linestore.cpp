@@ -106,21 +106,26 @@ foundation::Decimal SalesPartsOf(const PositionRecord& r) {
 
 void LineArray::AllocLineArray(int count) {
   count_ = std::max(count, 0);
-  items_.assign(static_cast<std::size_t>(count_) + 1, ShortString<kLineWidth>{});
+  items_.assign(static_cast<std::size_t>(count_) + 1, Slot{});
 }
 
 void LineArray::FillLineArray(const ShortStr& text) {
-  for (int i = 1; i <= count_; ++i) items_[i] = text;
+  for (int i = 1; i <= count_; ++i) items_[i].line = text;
 }
 
 void LineArray::PutLineArrayItem(int index, std::string_view text) {
   if (index < 0 || index > count_) return;
-  items_[index] = text;
+  items_[index].line = text;
 }
 
 ShortStr LineArray::GetLineArrayItem(int index) const {
   if (index < 0 || index > count_) return {};
-  return items_[index].str();
+  return items_[index].line.str();
+}
+
+unsigned char* LineArray::RawSlots(int first, int count) {
+  if (first < 0 || count < 0 || first > count_ + 1 - count) return nullptr;
+  return reinterpret_cast<unsigned char*>(items_.data() + first);
 }
 
 namespace {
@@ -142,7 +147,7 @@ bool SameLine(const char* a, const char* b) {
 
 void LineArray::PutPaddedItem(int index, std::string_view text) {
   if (index < 0 || index > count_) return;
-  const auto& item = items_[index];
+  const auto& item = items_[index].line;
   // A line that holds the text already is left as it is.
   if (item.length == kLineWidth && text.size() == kLineWidth && SameLine(item.chars, text.data())) return;
   if (item.length == kLineWidth && text.size() < kLineWidth &&

@@ -163,7 +163,7 @@ void SetMaterialEkKeepingMarkup(PositionRecord& r, Extended newEk);
 // The unit price a record stands for: the exact sum of its four sales parts.
 foundation::Decimal SalesPartsOf(const PositionRecord& r);
 
-// The record block: count + 1 items of 81 bytes (a string[80]), items 0..count.
+// The record block: count + 1 items, each a string[80], items 0..count.
 class LineArray {
  public:
   void AllocLineArray(int count);
@@ -176,7 +176,7 @@ class LineArray {
   // The same, always written.
   void WritePaddedItem(int index, std::string_view text) {
     if (index < 0 || index > count_) return;
-    auto& item = items_[index];
+    auto& item = items_[index].line;
     item.length = static_cast<uint8_t>(kLineWidth);
     // A whole line, as files and the editor mostly give, is one copy of a
     // fixed size, which the compiler makes a few plain moves.
@@ -191,13 +191,38 @@ class LineArray {
   // The item without a copy; valid until the item is written.
   std::string_view ItemView(int index) const {
     if (index < 0 || index > count_) return {};
-    return items_[index].view();
+    return items_[index].line.view();
   }
   void FreeLineArray();
   int count() const { return count_; }
 
+  // Each item lies in a slot laid out as a line record of a document file:
+  // a byte the array does not use (a read leaves the record's kind there),
+  // the length byte, the 80 characters. A reader so puts a file's lines
+  // straight into their items.
+  static constexpr std::size_t kSlotBytes = 82;
+  // The slots of items first..first + count - 1, one after the other;
+  // nullptr unless they are all items. Each slot filled through it must be
+  // made a whole line with MakeWholeLine before its item is used.
+  unsigned char* RawSlots(int first, int count);
+  // The line of a raw slot padded with blanks to the line width; a length
+  // byte beyond the width (a damaged file) is cut to it: then true.
+  static bool MakeWholeLine(unsigned char* slot) {
+    const std::size_t length = slot[1];
+    if (length == kLineWidth) return false;
+    slot[1] = static_cast<unsigned char>(kLineWidth);
+    if (length > kLineWidth) return true;
+    std::memset(slot + 2 + length, ' ', kLineWidth - length);
+    return false;
+  }
+
  private:
-  std::vector<ShortString<kLineWidth>> items_;
+  struct Slot {
+    uint8_t unused = 0;
+    ShortString<kLineWidth> line;
+  };
+  static_assert(sizeof(Slot) == kSlotBytes);
+  std::vector<Slot> items_;
   int count_ = 0;
 };
 

@@ -434,6 +434,152 @@ TEST_F(DocFileTest, TrailingFreeLinesBeyondTheCapacityAreIgnored) {
   EXPECT_EQ(boxes_.messages().size(), 0u);
 }
 
+// The lines are read as the file holds them, wherever records that are no
+// lines lie among them and whatever the header counts.
+TEST_F(DocFileTest, LinesAreReadAsTheFileHoldsThem) {
+  AllocateLineStore(5000, 50);
+  const ShortStr blanks(kLineWidth, ' ');
+  const auto padded = [&](const std::string& text) { return text + blanks.substr(text.size()); };
+  auto overlong = As<TextRecord>(LineRecord(kTextLine, "abc"));
+  overlong.text.length = 200;
+  PositionFileRecord position;
+  position.position.number = "P1";
+  std::vector<DocumentFileRecord> many;
+  for (int k = 1; k <= 5000; ++k) {
+    many.push_back(LineRecord(kTextLine, "Zeile " + std::to_string(k)));
+    if (k == 4000) many.push_back(LineRecord(kAttachedTextKind, "an 4000"));
+  }
+
+  struct Line {
+    int number;
+    std::string text;
+    int type;
+  };
+  const struct {
+    const char* name;
+    std::vector<DocumentFileRecord> body;
+    int headerLines;  // -1: the line records of the body
+    int highestLine;
+    std::vector<Line> lines;
+    std::vector<std::pair<int, std::string>> attached;
+    std::size_t notices;
+  } cases[] = {
+      {"short, empty and whole lines",
+       {LineRecord(kTextLine, "abc"), LineRecord(kFreeLine, ""), LineRecord(kSumLine, std::string(80, 'w'))},
+       -1,
+       3,
+       {{1, padded("abc"), kTextLine}, {2, blanks, kFreeLine}, {3, std::string(80, 'w'), kSumLine}},
+       {},
+       0},
+      {"a length byte beyond the line",
+       {ToRaw(overlong), LineRecord(kTextLine, "def")},
+       -1,
+       2,
+       {{1, "abc" + std::string(77, '\0'), kTextLine}, {2, padded("def"), kTextLine}},
+       {},
+       1},
+      {"an attached text among the lines",
+       {LineRecord(kTextLine, "eins"), LineRecord(kTextLine, "zwei"), LineRecord(kAttachedTextKind, "anhang"),
+        LineRecord(kTextLine, "drei"), LineRecord(kTextLine, "vier")},
+       -1,
+       4,
+       {{1, padded("eins"), kTextLine}, {3, padded("drei"), kTextLine}, {4, padded("vier"), kTextLine}},
+       {{2, "anhang"}},
+       0},
+      {"a position among the lines",
+       {LineRecord(kShortPosition, "1"), ToRaw(position), LineRecord(kTextLine, "nach"),
+        LineRecord(kTextLine, "ende")},
+       -1,
+       3,
+       {{1, padded("1"), kShortPosition}, {2, padded("nach"), kTextLine}, {3, padded("ende"), kTextLine}},
+       {},
+       0},
+      {"a header that counts fewer lines",
+       {LineRecord(kTextLine, "eins"), LineRecord(kTextLine, "zwei"), LineRecord(kTextLine, "drei")},
+       1,
+       3,
+       {{1, padded("eins"), kTextLine}, {3, padded("drei"), kTextLine}},
+       {},
+       0},
+      {"five records before the lines",
+       {ToRaw(DocumentHeaderRecord{}), LineRecord(kSubjectKind, "a"), LineRecord(kSubjectKind, "b"),
+        LineRecord(kSubjectKind, "c"), LineRecord(kSubjectKind, "d"), LineRecord(kTextLine, "eins"),
+        LineRecord(kTextLine, "zwei")},
+       -1,
+       2,
+       {{1, padded("eins"), kTextLine}, {2, padded("zwei"), kTextLine}},
+       {},
+       0},
+      {"many lines, an attached text far down",
+       many,
+       -1,
+       5000,
+       {{1, padded("Zeile 1"), kTextLine},
+        {3196, padded("Zeile 3196"), kTextLine},
+        {3197, padded("Zeile 3197"), kTextLine},
+        {4001, padded("Zeile 4001"), kTextLine},
+        {5000, padded("Zeile 5000"), kTextLine}},
+       {{4000, "an 4000"}},
+       0},
+  };
+  for (const auto& c : cases) {
+    auto file = FileWith(c.body);
+    if (c.headerLines >= 0) {
+      auto header = As<DocumentFileHeader>(file[0]);
+      header.lineCount = static_cast<uint32_t>(c.headerLines);
+      file[0] = ToRaw(header);
+    }
+    WriteRecords(PathOf("fall.qov"), file);
+    boxes_.clearMessages();
+    ASSERT_TRUE(ReadDocument(false, "fall")) << c.name;
+    EXPECT_EQ(boxes_.messages().size(), c.notices) << c.name;
+    EXPECT_EQ(HighestUsedLine(), c.highestLine) << c.name;
+    for (const Line& line : c.lines) {
+      EXPECT_EQ(LineText(line.number), line.text) << c.name << " line " << line.number;
+      EXPECT_EQ(lineStore().LineType[line.number], line.type) << c.name << " line " << line.number;
+    }
+    EXPECT_EQ(LineText(c.highestLine + 1), blanks) << c.name;
+    std::vector<std::pair<int, std::string>> attached;
+    for (int line = 1; line <= lineStore().LineCapacity; ++line)
+      if (lineStore().AttachedLineData[line])
+        attached.emplace_back(line, *lineStore().AttachedLineData[line]);
+    EXPECT_EQ(attached, c.attached) << c.name;
+  }
+}
+
+// Records handed out in a run are given back and handed out again from the
+// file, not from what the window held before the run.
+TEST_F(DocFileTest, TheReaderGivesRecordsBack) {
+  std::vector<DocumentFileRecord> records;
+  for (int k = 0; k < 5000; ++k) records.push_back(LineRecord(kTextLine, std::to_string(k)));
+  WriteRecords(PathOf("satz.qov"), records);
+  const auto textOf = [](const DocumentFileRecord* record) {
+    return record == nullptr ? std::string("(none)") : As<TextRecord>(*record).text.str();
+  };
+  DocumentRecordReader reader;
+  ASSERT_TRUE(reader.Open(PathOf("satz.qov")));
+  EXPECT_EQ(textOf(reader.Next()), "0");
+  std::vector<DocumentFileRecord> run(3000);
+  auto* into = reinterpret_cast<unsigned char*>(run.data());
+  ASSERT_EQ(reader.NextRecords(into, 3), 3);
+  EXPECT_EQ(textOf(&run[2]), "3");
+  reader.GiveBack(2);
+  EXPECT_EQ(textOf(reader.Next()), "2");
+  ASSERT_EQ(reader.NextRecords(into, 3000), 3000);
+  EXPECT_EQ(textOf(&run[0]), "3");
+  EXPECT_EQ(textOf(&run[2999]), "3002");
+  reader.GiveBack(5);
+  EXPECT_EQ(textOf(reader.Next()), "2998");
+  int rest = 0;
+  std::string last;
+  for (const DocumentFileRecord* record = reader.Next(); record != nullptr; record = reader.Next(), ++rest)
+    last = textOf(record);
+  EXPECT_EQ(rest, 2001);
+  EXPECT_EQ(last, "4999");
+  EXPECT_EQ(reader.ioCode(), 0);
+  EXPECT_EQ(reader.NextRecords(into, 10), 0);
+}
+
 TEST_F(DocFileTest, PositionRecordsAreResetAndAMismatchIsReported) {
   lineStore().positions[7].number = "alt";
   SetPosition(1, "1", 1, "a", 1);
