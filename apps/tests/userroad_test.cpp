@@ -82,79 +82,85 @@ std::string StoredServiceTextLine(const std::string& number) {
 // German letter and the euro sign, through "Editor" and back: left unchanged
 // there, the file holds the same bytes; a change typed there is stored
 // beside them unchanged.
-TEST_F(UserRoadTest, ALongTextKeepsItsLettersThroughTheEditor) {
-  struct Mask {
-    char menuKey;
-    const char* number;
-    const char* maskClass;
-    const char* textClass;
-    std::string (*stored)(const std::string&);
+struct LongTextMask {
+  char menuKey;
+  const char* number;
+  const char* maskClass;
+  const char* textClass;
+  std::string (*stored)(const std::string&);
+};
+
+// Each mask in a program of its own, as each program start begins afresh.
+class LongTextRoadTest : public UserRoadTest, public ::testing::WithParamInterface<LongTextMask> {};
+
+TEST_P(LongTextRoadTest, ALongTextKeepsItsLettersThroughTheEditor) {
+  const LongTextMask& m = GetParam();
+  Start(root_ + "ANGEBOTE/demo.qov");
+  const auto form = [] { return road::ActiveFormClass(); };
+  road::Walk walk;
+  const auto openText = [&] {
+    walk.act(std::string("Alt+V, ") + m.menuKey + ": the mask",
+             [&] {
+               road::Key('V', plat::kAlt);
+               road::Key(m.menuKey);
+             })
+        .until("the mask", [&] { return form() == m.maskClass; })
+        .act(std::string(m.number) + ", Tab, F5",
+             [&] {
+               road::Type(m.number);
+               road::Key(plat::VK_TAB);
+               road::Key(plat::VK_F5);
+             })
+        .until("the text", [&] { return form() == m.textClass; });
   };
-  for (const Mask& m : {Mask{'2', "A0000001", "TFMaterial", "TLANGTEXT_M", StoredArticleTextLine},
-                        Mask{'1', "L1005", "TFLeistung", "TLANGTEXT_L", StoredServiceTextLine}}) {
-    SCOPED_TRACE(m.maskClass);
-    Start(root_ + "ANGEBOTE/demo.qov");
-    const auto form = [] { return road::ActiveFormClass(); };
-    road::Walk walk;
-    const auto openText = [&] {
-      walk.act(std::string("Alt+V, ") + m.menuKey + ": the mask",
-               [&] {
-                 road::Key('V', plat::kAlt);
-                 road::Key(m.menuKey);
-               })
-          .until("the mask", [&] { return form() == m.maskClass; })
-          .act(std::string(m.number) + ", Tab, F5",
-               [&] {
-                 road::Type(m.number);
-                 road::Key(plat::VK_TAB);
-                 road::Key(plat::VK_F5);
-               })
-          .until("the text", [&] { return form() == m.textClass; });
-    };
-    const auto throughTheEditor = [&](std::function<void()> typing) {
-      walk.act("Editor", [] { EXPECT_TRUE(road::Click("Editor")); })
-          .until("the text editor", [&] { return form() == "TFTextEditor"; })
-          .act("typed in the editor", typing)
-          .act("Ende", [] { EXPECT_TRUE(road::Click("Ende")); })
-          .until("back in the text", [&] { return form() == m.textClass; });
-    };
-    std::vector<std::string> stored;
-    const auto closeText = [&] {
-      walk.act("Ende", [] { EXPECT_TRUE(road::Click("Ende")); })
-          .until("the mask", [&] { return form() == m.maskClass; })
-          .act("Escape stores", [] { road::Key(plat::VK_ESCAPE); })
-          .act("Escape closes", [] { road::Key(plat::VK_ESCAPE); })
-          .until("back in the document", [this] { return MainWindowActive(); })
-          .check([&] { stored.push_back(m.stored(m.number)); });
-    };
-    openText();
-    walk.act("the letters typed on the first line", [] {
-      road::Type(
-          "Gr\xC3\xBC\xC3\x9F"
-          "e \xC3\x84\xC3\x96\xC3\x9C \xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC");
-    });
-    closeText();
-    openText();
-    throughTheEditor([] {});
-    closeText();
-    openText();
-    // "\xC3\xB1" (n with tilde), which code page 437 lacks, is refused.
-    throughTheEditor([] {
-      road::Key(plat::VK_HOME, plat::kCtrl);
-      road::Type("\xC3\x9F\xC3\xB1\xC3\x84 \xE2\x82\xAC ");
-    });
-    closeText();
-    EXPECT_TRUE(walk.run(10000));
-    const std::string typed =
-        "Gr\x81\xE1"
-        "e \x8E\x99\x9A \x84\x94\x81 EUR";  // code page 437
-    ASSERT_EQ(stored.size(), 3u);
-    EXPECT_EQ(stored[0].substr(0, typed.size()), typed);
-    EXPECT_EQ(stored[1], stored[0]) << "through the editor unchanged";
-    EXPECT_EQ(stored[2].substr(0, 7 + typed.size()), "\xE1\x8E EUR " + typed) << "the change typed there";
-    window_.reset();
-  }
+  const auto throughTheEditor = [&](std::function<void()> typing) {
+    walk.act("Editor", [] { EXPECT_TRUE(road::Click("Editor")); })
+        .until("the text editor", [&] { return form() == "TFTextEditor"; })
+        .act("typed in the editor", typing)
+        .act("Ende", [] { EXPECT_TRUE(road::Click("Ende")); })
+        .until("back in the text", [&] { return form() == m.textClass; });
+  };
+  std::vector<std::string> stored;
+  const auto closeText = [&] {
+    walk.act("Ende", [] { EXPECT_TRUE(road::Click("Ende")); })
+        .until("the mask", [&] { return form() == m.maskClass; })
+        .act("Escape stores", [] { road::Key(plat::VK_ESCAPE); })
+        .act("Escape closes", [] { road::Key(plat::VK_ESCAPE); })
+        .until("back in the document", [this] { return MainWindowActive(); })
+        .check([&] { stored.push_back(m.stored(m.number)); });
+  };
+  openText();
+  walk.act("the letters typed on the first line", [] {
+    road::Type(
+        "Gr\xC3\xBC\xC3\x9F"
+        "e \xC3\x84\xC3\x96\xC3\x9C \xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC");
+  });
+  closeText();
+  openText();
+  throughTheEditor([] {});
+  closeText();
+  openText();
+  // "\xC3\xB1" (n with tilde), which code page 437 lacks, is refused.
+  throughTheEditor([] {
+    road::Key(plat::VK_HOME, plat::kCtrl);
+    road::Type("\xC3\x9F\xC3\xB1\xC3\x84 \xE2\x82\xAC ");
+  });
+  closeText();
+  EXPECT_TRUE(walk.run(10000));
+  const std::string typed =
+      "Gr\x81\xE1"
+      "e \x8E\x99\x9A \x84\x94\x81 EUR";  // code page 437
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[0].substr(0, typed.size()), typed);
+  EXPECT_EQ(stored[1], stored[0]) << "through the editor unchanged";
+  EXPECT_EQ(stored[2].substr(0, 7 + typed.size()), "\xE1\x8E EUR " + typed) << "the change typed there";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, LongTextRoadTest,
+    ::testing::Values(LongTextMask{'2', "A0000001", "TFMaterial", "TLANGTEXT_M", StoredArticleTextLine},
+                      LongTextMask{'1', "L1005", "TFLeistung", "TLANGTEXT_L", StoredServiceTextLine}),
+    [](const ::testing::TestParamInfo<LongTextMask>& info) { return std::string(info.param.maskClass); });
 
 // » Diverse, Adressen, a customer, F10: the Artikelnummer cell of the first
 // empty row clicked, clicked again so that its editor opens, an article's
