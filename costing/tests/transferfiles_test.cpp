@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "costing/tests/position_fixture.h"
 #include "documents/doccmdservices.h"
@@ -360,22 +361,29 @@ TEST_F(TransferTest, AReaderNeverSeesHalfAMeasurementFile) {
   const std::string plain = read();
   ASSERT_TRUE(WriteMeasurementFileWith(true));
   const std::string withQuantities = read();
-  const std::string done = Slot8("done");
+  const std::string done = Slot8("done"), reading = Slot8("reading");
   plat::testkit::Gate gate;
   const pid_t child = plat::testkit::ForkChild([&] {
     gate.wait();
-    int seen = 0;
     const auto start = std::chrono::steady_clock::now();
     plat::FileIdentity id;
-    while (!plat::PathIdentity(done, id) &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    do {
       const std::string now = read();
       if (now != plain && now != withQuantities) return 1;
-      ++seen;
-    }
-    return seen > 0 ? 0 : 2;
+      // The rewrites begin once the reader has read: a loaded machine may
+      // otherwise run them all before the reader's first turn.
+      if (!plat::PathIdentity(reading, id)) plat::testkit::WriteFileBytes(reading, "");
+    } while (!plat::PathIdentity(done, id) &&
+             std::chrono::steady_clock::now() - start < std::chrono::seconds(20));
+    return 0;
   });
   gate.open();
+  plat::FileIdentity readerId;
+  const auto waitStart = std::chrono::steady_clock::now();
+  while (!plat::PathIdentity(reading, readerId) &&
+         std::chrono::steady_clock::now() - waitStart < std::chrono::seconds(20)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   for (int i = 0; i < 16; ++i) ASSERT_TRUE(WriteMeasurementFileWith(i % 2 == 0));
   plat::testkit::WriteFileBytes(done, "");
   EXPECT_EQ(plat::testkit::WaitChild(child), 0);

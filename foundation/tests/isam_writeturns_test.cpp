@@ -131,7 +131,9 @@ TEST_F(IsamWriteTurns, StationsAddingWithoutPauseHandTheLockOnInTurns) {
 // A station that writes now and then, beside one adding without pause, gets
 // the lock after the change under way, not after the other's run: while it
 // waits, the busy station begins hardly a change (counted, not timed, so a
-// slow machine does not matter).
+// slow machine does not matter). On a loaded machine the busy station may
+// finish the change under way and slip one more in before the waiter is
+// scheduled; waiting for its run would count hundreds.
 TEST_F(IsamWriteTurns, AnOccasionalWriterWaitsOnlyForTheChangeUnderWay) {
   constexpr int kOccasionalAdds = 41;
   Gate gate;
@@ -159,7 +161,7 @@ TEST_F(IsamWriteTurns, AnOccasionalWriterWaitsOnlyForTheChangeUnderWay) {
       "occasional writer beside a busy one: median wait %lld us (%d changes of the other), max %lld us\n",
       static_cast<long long>(waits[waits.size() / 2]), busyTurnsWhileWaiting[waits.size() / 2],
       static_cast<long long>(waits.back()));
-  EXPECT_LE(busyTurnsWhileWaiting[busyTurnsWhileWaiting.size() / 2], 1);
+  EXPECT_LE(busyTurnsWhileWaiting[busyTurnsWhileWaiting.size() / 2], 2);
 }
 
 // A read-only handle holds the write lock as a shared lock on the rows and
