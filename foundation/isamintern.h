@@ -237,6 +237,16 @@ struct Journal {
   bool endKnown = false;                           // the journal names the data header the change ends with
 };
 
+// Data slots read around a record under a held read lock: while the station
+// holds its row no other station can take the write lock, so the records
+// beside the one asked for (a record's extension, the next links of its
+// chain) are served from here until the lock ends (isamrecords.cpp).
+struct RecordWindow {
+  std::vector<uint8_t> bytes;
+  int64_t offset = 0;  // where bytes[0] lies in the data file
+  bool valid = false;  // read under the read lock held now
+};
+
 }  // namespace foundation::isam::detail
 
 namespace foundation {
@@ -263,6 +273,7 @@ struct IsamFileBlock {
   intptr_t hookValue = 0;
   bool suppressHookAfterWrite = false;
   std::vector<uint8_t> scratch;  // one record
+  isam::detail::RecordWindow window;
 
   isam::detail::Part& dataPart() { return parts[0]; }
   int32_t recordLength() const { return parts[0].unitSize; }
@@ -462,6 +473,16 @@ bool EnsureUpdateMarker(IsamFileBlock* fb);
 bool WriteBack(IsamFileBlock* fb);
 // Marks the set damaged (10010); a write in progress leaves its marker on disk.
 void FlagDamaged(IsamFileBlock* fb);
+
+// Records (isamrecords.cpp). Reads the record at `ref` as get record does:
+// its slot's region tested unless a lock of this station is held, and, under
+// a held read lock, served from the slots read around it.
+bool ReadRecord(IsamFileBlock* fb, IsamRef ref, void* buffer);
+// The slots read around records are forgotten: a new lock, or a change
+// another fileblock of this process made.
+inline void ForgetRecordWindow(IsamFileBlock* fb) {
+  fb->window.valid = false;
+}
 
 // B-tree (isamtree.cpp).
 bool TreeInsert(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref);
