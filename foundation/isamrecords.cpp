@@ -12,7 +12,7 @@ namespace {
 
 // About one page of the file: a read of it costs hardly more than a read
 // of one record.
-constexpr int64_t kWindowBytes = 4096;
+constexpr int64_t kWindowBytes = 2048;
 
 // While this station holds its row (read lock) or every row (write lock)
 // no other station can take the write lock, and no station of the program
