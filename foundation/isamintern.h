@@ -20,6 +20,7 @@
 #include "foundation/isamoserror.h"
 #include "foundation/shortstring.h"
 #include "platform/file.h"
+#include "platform/filebatch.h"
 
 namespace foundation::isam::detail {
 
@@ -338,6 +339,11 @@ class PageCache {
   // The page, read from the index file when not cached; nullptr with the
   // status set on failure.
   PageBuffer* fetch(IsamFileBlock* fb, int key, int32_t page);
+  // The page when it is cached, else nullptr; nothing is read.
+  PageBuffer* cached(const IsamFileBlock* fb, int key, int32_t page) {
+    const int i = map_.find(Id(fb, key, page));
+    return i >= 0 ? &buffers_[i] : nullptr;
+  }
   // A buffer for a page that is new (zero bytes, modified, not read).
   PageBuffer* fresh(IsamFileBlock* fb, int key, int32_t page);
   void pin(PageBuffer* b) { ++b->pins; }
@@ -348,6 +354,12 @@ class PageCache {
   std::vector<std::pair<int, int32_t>> modifiedPages(const IsamFileBlock* fb) const;
   // Forgets the pages of one key (or all keys: key 0) without writing them.
   void drop(IsamFileBlock* fb, int key);
+  // Reads the pages of one key that are not cached into buffers of their
+  // own, in as few calls as they allow (a walk's next leaves). At most
+  // readAheadLimit() pages; one that cannot be read is left to be read alone
+  // when it is wanted.
+  void readAhead(IsamFileBlock* fb, int key, const int32_t* pages, int count);
+  int readAheadLimit() const { return std::min(kMaxReadAhead, size() / 4); }
   bool hasModified(IsamFileBlock* fb) const;
 
  private:
@@ -370,6 +382,8 @@ class PageCache {
   void release(int i);
 
   static constexpr int kMaxRun = 16;  // pages in one write
+  static constexpr int kMaxReadAhead = 32;
+  plat::BatchReader reader_;
   std::vector<PageBuffer> buffers_;
   std::vector<uint8_t> memory_;
   uint8_t* landing_ = nullptr;  // where a page is read before it takes a buffer's place

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "foundation/tests/isamstations.h"
 #include "foundation/tests/isamtesting.h"
 #include "platform/filecalls.h"
@@ -95,6 +98,86 @@ TEST_F(IsamHeldLock, RecordsBesideEachOtherUnderOneLockTakeOneRead) {
   EXPECT_EQ(WaitChild(writer), 0);
   EXPECT_EQ(Read(fb, 9).version, 0);
   isam::Unlock(fb);
+  isam::CloseSet(fb);
+}
+
+// The keys of index 1 from the first, as a walk returns them.
+std::vector<std::string> WalkKey1(IsamFileBlock* fb) {
+  std::vector<std::string> keys;
+  isam::ClearKey(fb, 1);
+  for (;;) {
+    IsamRef ref = 0;
+    ShortStr key;
+    isam::NextKey(fb, 1, ref, key);
+    if (!IsamOK()) break;
+    keys.push_back(key);
+  }
+  return keys;
+}
+
+// A walk reads the leaves it comes to next together (here they lie one
+// after another in the file, as a set filled in key order has them). Pages
+// read ahead are cached as any page: another station's change of the index
+// between two locks reaches the walk that goes on under the next lock.
+TEST_F(IsamHeldLock, AWalkReadsItsNextLeavesAheadAndSeesAnotherStationsChange) {
+  IsamFileBlock* fb = CreateOpen(Set());
+  isam::WriteLock(fb);
+  std::vector<std::string> expected;
+  for (int id = 1; id <= 3000; ++id) {
+    const TestRecord r = MakeRecord(id);
+    const IsamRef ref = isam::AddRecord(fb, r);
+    isam::AddKey(fb, 1, ref, isamtest::KeyOf(r, 1));
+    isam::AddKey(fb, 2, ref, isamtest::KeyOf(r, 2));
+    expected.push_back(isamtest::KeyOf(r, 1));
+  }
+  isam::Unlock(fb);
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  isam::CloseSet(fb);
+  // A cache of 30 pages, as the program has: a fresh one, nothing cached.
+  Restart(isam::kRegionLocks);
+  fb = isam::OpenSet(Set());
+  ASSERT_TRUE(IsamOK());
+
+  isam::ReadLock(fb);
+  const uint64_t readsBefore = plat::FileCalls().reads;
+  EXPECT_EQ(WalkKey1(fb), expected);
+  const uint64_t reads = plat::FileCalls().reads - readsBefore;
+  // 3,000 keys fill about 50 leaves; each read alone would be 50 reads.
+  EXPECT_LT(reads, 20u);
+  // The walk stands in the middle again, with the leaves after it read.
+  isam::ClearKey(fb, 1);
+  IsamRef ref = 0;
+  ShortStr key;
+  for (int i = 0; i < 1000; ++i) isam::NextKey(fb, 1, ref, key);
+  ASSERT_EQ(key, expected[999]);
+  isam::Unlock(fb);
+
+  // Another station takes out a key further on and adds one.
+  const pid_t other = StartStation(2, [&] {
+    IsamFileBlock* own = OpenRetried(Set());
+    if (!own || !LockForWrite(own)) return 1;
+    const TestRecord gone = MakeRecord(1500), added = MakeRecord(4000);
+    isam::DeleteKey(own, 1, 1500, isamtest::KeyOf(gone, 1));
+    const IsamRef at = isam::AddRecord(own, added);
+    isam::AddKey(own, 1, at, "A00001500X");
+    isam::Unlock(own);
+    const bool ok = IsamOK();
+    isam::CloseSet(own);
+    return ok ? 0 : 2;
+  });
+  ASSERT_EQ(WaitChild(other), 0);
+
+  isam::ReadLock(fb);
+  std::vector<std::string> rest;
+  for (;;) {
+    isam::NextKey(fb, 1, ref, key);
+    if (!IsamOK()) break;
+    rest.push_back(key);
+  }
+  isam::Unlock(fb);
+  std::vector<std::string> expectedRest(expected.begin() + 1000, expected.end());
+  expectedRest[499] = "A00001500X";  // in place of A00001500
+  EXPECT_EQ(rest, expectedRest);
   isam::CloseSet(fb);
 }
 
