@@ -174,8 +174,6 @@ bool ReadRunAlone(int file, const Run& run, const iovec* vectors, int* err) {
 bool BatchReader::read(const File& f, const ReadPiece* pieces, int count, int* err) {
   if (err) *err = 0;
   if (count <= 0) return true;
-  // The dropped bytes between pieces all land here.
-  static thread_local std::array<uint8_t, kMaxGap> gap;
   std::vector<iovec> vectors;
   std::vector<Run> runs;
   vectors.reserve(static_cast<std::size_t>(count) * 2);
@@ -189,7 +187,8 @@ bool BatchReader::read(const File& f, const ReadPiece* pieces, int count, int* e
       runs.push_back(Run{p.offset, 0, static_cast<int>(vectors.size()), 0});
       run = &runs.back();
     } else if (p.offset > end) {
-      vectors.push_back({gap.data(), static_cast<std::size_t>(p.offset - end)});
+      if (gap_.empty()) gap_.resize(kMaxGap);
+      vectors.push_back({gap_.data(), static_cast<std::size_t>(p.offset - end)});
       run->size += static_cast<std::size_t>(p.offset - end);
       run->vectors += 1;
     }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/file.h"
 
@@ -36,7 +37,8 @@ class BatchReader {
  private:
   struct Ring;
   std::unique_ptr<Ring> ring_;  // set up at the first read of several runs
-  bool ringTried_ = false;      // or not to be tried
+  bool ringTried_ = false;     // or not to be tried
+  std::vector<uint8_t> gap_;  // where the bytes between pieces land
 };
 
 }  // namespace plat
