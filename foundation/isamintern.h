@@ -246,6 +246,13 @@ struct RecordWindow {
   std::vector<uint8_t> bytes;
   int64_t offset = 0;  // where bytes[0] lies in the data file
   bool valid = false;  // read under the read lock held now
+  // Whether reading around pays: records asked for lie near each other.
+  // A window that served no other record turns it off (random look-ups
+  // read their record alone); a record asked for near the last one read
+  // alone turns it on again.
+  bool pays = true;
+  bool served = false;     // the window served a record besides the first
+  int64_t lastAlone = -1;  // where the last record read alone lies
 };
 
 }  // namespace foundation::isam::detail
@@ -359,7 +366,7 @@ class PageCache {
   // readAheadLimit() pages; one that cannot be read is left to be read alone
   // when it is wanted.
   void readAhead(IsamFileBlock* fb, int key, const int32_t* pages, int count);
-  int readAheadLimit() const { return std::min(kMaxReadAhead, size() / 4); }
+  int readAheadLimit() const { return std::min(kMaxReadAhead, size() / 3); }
   bool hasModified(IsamFileBlock* fb) const;
 
  private:

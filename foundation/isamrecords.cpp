@@ -2,6 +2,7 @@
 // read around a record while the station holds its read lock.
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 
 #include "foundation/isamintern.h"
@@ -64,6 +65,19 @@ bool FillWindow(IsamFileBlock* fb, IsamRef ref) {
   return WindowHolds(fb, ref * length, length);
 }
 
+// Whether to read around the record at `offset` that the window does not
+// hold, learning from the window before.
+bool WindowPays(IsamFileBlock* fb, int64_t offset) {
+  RecordWindow& w = fb->window;
+  if (w.pays && !w.bytes.empty() && !w.served) {
+    w.pays = false;
+    w.bytes.clear();  // its lesson is learnt
+  } else if (!w.pays && w.lastAlone >= 0 && std::abs(offset - w.lastAlone) < kWindowBytes / 2) {
+    w.pays = true;
+  }
+  return w.pays;
+}
+
 }  // namespace
 
 bool ReadRecord(IsamFileBlock* fb, IsamRef ref, void* buffer) {
@@ -73,13 +87,18 @@ bool ReadRecord(IsamFileBlock* fb, IsamRef ref, void* buffer) {
   // fileblock of this process may write meanwhile): records are read alone.
   const bool windowed =
       fb->net && fb->net->readLock && engine().lockType != kNoLockMethod && !isamSettings().wholeFileReadLock;
-  if (windowed && (WindowHolds(fb, offset, length) || FillWindow(fb, ref))) {
-    std::copy_n(fb->window.bytes.data() + (offset - fb->window.offset), length,
-                static_cast<uint8_t*>(buffer));
-    return true;
+  RecordWindow& w = fb->window;
+  if (windowed && WindowHolds(fb, offset, length)) {
+    w.served = true;
+  } else if (windowed && WindowPays(fb, offset) && FillWindow(fb, ref)) {
+    w.served = false;
+  } else {
+    w.lastAlone = offset;
+    return RegionTestPasses(fb, offset) &&
+           ReadExact(fb, fb->data, offset, buffer, static_cast<std::size_t>(length));
   }
-  return RegionTestPasses(fb, offset) &&
-         ReadExact(fb, fb->data, offset, buffer, static_cast<std::size_t>(length));
+  std::copy_n(w.bytes.data() + (offset - w.offset), length, static_cast<uint8_t*>(buffer));
+  return true;
 }
 
 }  // namespace foundation::isam::detail

@@ -23,6 +23,7 @@ namespace {
 constexpr std::size_t kMaxGap = 16 * 1024;
 constexpr int kMaxVectors = 64;
 constexpr unsigned kRingEntries = 32;
+constexpr std::size_t kOwnerBytes = 4096;
 
 // One vectored read: pieces and the gaps between them.
 struct Run {
@@ -44,15 +45,24 @@ struct BatchReader::Ring {
   unsigned *cqHead = nullptr, *cqTail = nullptr, *cqMask = nullptr;
   io_uring_cqe* cqes = nullptr;
   unsigned entries = 0;
+  // A page of its own that a fork leaves zero in the child: the child has
+  // the parent's queue mapped, which only the parent may use.
+  void* owner = MAP_FAILED;
 
   ~Ring() {
+    if (owner != MAP_FAILED) ::munmap(owner, kOwnerBytes);
     if (sqes != MAP_FAILED) ::munmap(sqes, sqeBytes);
     if (cq != MAP_FAILED && cq != sq) ::munmap(cq, cqBytes);
     if (sq != MAP_FAILED) ::munmap(sq, sqBytes);
     if (fd >= 0) ::close(fd);
   }
 
+  bool ownedHere() const { return *static_cast<const volatile uint8_t*>(owner) != 0; }
+
   bool setUp() {
+    owner = ::mmap(nullptr, kOwnerBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (owner == MAP_FAILED || ::madvise(owner, kOwnerBytes, MADV_WIPEONFORK) != 0) return false;
+    *static_cast<volatile uint8_t*>(owner) = 1;
     io_uring_params p{};
     fd = static_cast<int>(::syscall(__NR_io_uring_setup, kRingEntries, &p));
     if (fd < 0) return false;
@@ -197,6 +207,11 @@ bool BatchReader::read(const File& f, const ReadPiece* pieces, int count, int* e
     run->vectors += 1;
   }
   std::vector<int> results(runs.size(), -EINPROGRESS);
+  // A process started by fork sets up a queue of its own.
+  if (ring_ && !ring_->ownedHere()) {
+    ring_.reset();
+    ringTried_ = false;
+  }
   if (runs.size() > 1 && !ringTried_) {
     ringTried_ = true;
     auto ring = std::make_unique<Ring>();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/filecalls.h"
+#include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace plat {
@@ -87,6 +88,31 @@ TEST_P(FileBatchTest, RunsFarApartTakeOneCallWithTheQueue) {
   } else {
     EXPECT_EQ(calls, 8u);
   }
+}
+
+// A process started by fork reads through its own queue, never through the
+// parent's, which the parent goes on using.
+TEST_P(FileBatchTest, AForkedChildAndItsParentBothReadRight) {
+  BatchReader reader(GetParam());
+  const auto readsRight = [&] {
+    std::vector<uint8_t> out(4 * 1000);
+    std::vector<ReadPiece> pieces;
+    for (int i = 0; i < 4; ++i) pieces.push_back({int64_t{i} * 300000 + 7, out.data() + i * 1000, 1000});
+    if (!reader.read(file_, pieces.data(), 4, nullptr)) return false;
+    for (int i = 0; i < 4; ++i)
+      if (!std::equal(out.begin() + i * 1000, out.begin() + (i + 1) * 1000, bytes_.begin() + i * 300000 + 7))
+        return false;
+    return true;
+  };
+  ASSERT_TRUE(readsRight());
+  const pid_t child = testkit::ForkChild([&] {
+    for (int i = 0; i < 200; ++i)
+      if (!readsRight()) return 1;
+    return 0;
+  });
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(readsRight());
+  EXPECT_EQ(testkit::WaitChild(child), 0);
+  EXPECT_TRUE(readsRight());
 }
 
 INSTANTIATE_TEST_SUITE_P(QueueOrNot, FileBatchTest, ::testing::Bool());
