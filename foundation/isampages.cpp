@@ -252,15 +252,21 @@ void PageCache::readAhead(IsamFileBlock* fb, int key, const int32_t* pages, int 
   for (; got < n; ++got) {
     PageBuffer* b = take(fb, key, wanted[got].second);
     if (!b) break;
+    pin(b);  // not taken again for a later page of this read
     taken[got] = static_cast<int>(b - buffers_.data());
     pieces[got] = {wanted[got].first, b->bytes, static_cast<std::size_t>(part.unitSize)};
   }
   if (got == 0) return;
-  if (!reader_.read(fb->index, pieces.data(), got)) {
-    for (int i = 0; i < got; ++i) release(taken[i]);
-    return;
+  const bool read = reader_.read(fb->index, pieces.data(), got);
+  for (int i = 0; i < got; ++i) {
+    PageBuffer& b = buffers_[taken[i]];
+    unpin(&b);
+    if (read) {
+      b.checked = part.orderedPages.contains(wanted[i].second);
+    } else {
+      release(taken[i]);
+    }
   }
-  for (int i = 0; i < got; ++i) buffers_[taken[i]].checked = part.orderedPages.contains(wanted[i].second);
 }
 
 PageBuffer* PageCache::fresh(IsamFileBlock* fb, int key, int32_t page) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,38 @@ TEST_F(IsamHeldLock, AWalkReadsItsNextLeavesAheadAndSeesAnotherStationsChange) {
   std::vector<std::string> expectedRest(expected.begin() + 1000, expected.end());
   expectedRest[499] = "A00001500X";  // in place of A00001500
   EXPECT_EQ(rest, expectedRest);
+  isam::CloseSet(fb);
+}
+
+// The smallest cache a walk reads ahead in: every key comes, in order, also
+// backwards.
+TEST_F(IsamHeldLock, AWalkWithTheSmallestCacheReturnsEveryKey) {
+  Restart(isam::kRegionLocks, kIsamMinPageBuffers);
+  IsamFileBlock* fb = CreateOpen(Set());
+  isam::WriteLock(fb);
+  std::vector<std::string> expected;
+  for (int id = 1; id <= 2000; ++id) {
+    const TestRecord r = MakeRecord(id * 7919 % 2003);
+    const IsamRef ref = isam::AddRecord(fb, r);
+    isam::AddKey(fb, 1, ref, isamtest::KeyOf(r, 1));
+    expected.push_back(isamtest::KeyOf(r, 1));
+  }
+  isam::Unlock(fb);
+  std::sort(expected.begin(), expected.end());
+  isam::ReadLock(fb);
+  EXPECT_EQ(WalkKey1(fb), expected);
+  std::vector<std::string> backwards;
+  isam::ClearKey(fb, 1);
+  for (;;) {
+    IsamRef ref = 0;
+    ShortStr key;
+    isam::PrevKey(fb, 1, ref, key);
+    if (!IsamOK()) break;
+    backwards.push_back(key);
+  }
+  isam::Unlock(fb);
+  std::reverse(backwards.begin(), backwards.end());
+  EXPECT_EQ(backwards, expected);
   isam::CloseSet(fb);
 }
 
