@@ -213,6 +213,7 @@ std::optional<documents::MasterService> FindMasterService(const ShortStr& number
     s.values[documents::kSubcontractVk] = r.subcontractSale;
     s.price = r.price;
     for (const masterdata::ServiceArticleEntry& e : state.articleTable) {
+      if (e.number.empty()) continue;  // most of the 213 slots are unused
       const ShortStr line = Trimmed(e.number);
       if (!line.empty()) s.articleLines.push_back({line, e.quantity});
     }

@@ -639,21 +639,7 @@ void GetRecord(IsamFileBlock* fb, IsamRef ref, void* buffer, std::size_t bufferL
   const int length = fb->recordLength();
   if (bufferLength != static_cast<std::size_t>(length)) return Fail(kIsamShortRead);
   if (ref <= 0) return Fail(kIsamBadReference);
-  const int64_t offset = int64_t{ref} * length;
-  // The read needs the first four bytes of the slot free for a shared lock:
-  // a station holding them exclusively keeps others from reading. The test
-  // is one call instead of a lock and its release; nothing can change the
-  // slot between the test and the read, as every writer first needs the
-  // write lock, which the row held by the guard keeps out.
-  const bool recordLock = fb->net && !isamSettings().wholeFileReadLock && engine().lockType != kNoLockMethod;
-  if (recordLock) {
-    int err = 0;
-    if (!plat::RegionFree(fb->data, offset, 4, plat::LockKind::Shared, &err)) {
-      NoteOsError(err, kOpLock);
-      return Fail(kIsamOsFailure);
-    }
-  }
-  const bool read = ReadExact(fb, fb->data, offset, buffer, static_cast<std::size_t>(length));
+  const bool read = ReadRecord(fb, ref, buffer);
   if (read && fb->hook) fb->hook(buffer, length, 1, fb->hookValue);
 }
 

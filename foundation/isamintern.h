@@ -20,6 +20,7 @@
 #include "foundation/isamoserror.h"
 #include "foundation/shortstring.h"
 #include "platform/file.h"
+#include "platform/filebatch.h"
 
 namespace foundation::isam::detail {
 
@@ -237,6 +238,23 @@ struct Journal {
   bool endKnown = false;                           // the journal names the data header the change ends with
 };
 
+// Data slots read around a record under a held read lock: while the station
+// holds its row no other station can take the write lock, so the records
+// beside the one asked for (a record's extension, the next links of its
+// chain) are served from here until the lock ends (isamrecords.cpp).
+struct RecordWindow {
+  std::vector<uint8_t> bytes;
+  int64_t offset = 0;  // where bytes[0] lies in the data file
+  bool valid = false;  // read under the read lock held now
+  // Whether reading around pays: records asked for lie near each other.
+  // A window that served no other record turns it off (random look-ups
+  // read their record alone); a record asked for near the last one read
+  // alone turns it on again.
+  bool pays = true;
+  bool served = false;     // the window served a record besides the first
+  int64_t lastAlone = -1;  // where the last record read alone lies
+};
+
 }  // namespace foundation::isam::detail
 
 namespace foundation {
@@ -263,6 +281,7 @@ struct IsamFileBlock {
   intptr_t hookValue = 0;
   bool suppressHookAfterWrite = false;
   std::vector<uint8_t> scratch;  // one record
+  isam::detail::RecordWindow window;
 
   isam::detail::Part& dataPart() { return parts[0]; }
   int32_t recordLength() const { return parts[0].unitSize; }
@@ -327,6 +346,11 @@ class PageCache {
   // The page, read from the index file when not cached; nullptr with the
   // status set on failure.
   PageBuffer* fetch(IsamFileBlock* fb, int key, int32_t page);
+  // The page when it is cached, else nullptr; nothing is read.
+  PageBuffer* cached(const IsamFileBlock* fb, int key, int32_t page) {
+    const int i = map_.find(Id(fb, key, page));
+    return i >= 0 ? &buffers_[i] : nullptr;
+  }
   // A buffer for a page that is new (zero bytes, modified, not read).
   PageBuffer* fresh(IsamFileBlock* fb, int key, int32_t page);
   void pin(PageBuffer* b) { ++b->pins; }
@@ -337,6 +361,12 @@ class PageCache {
   std::vector<std::pair<int, int32_t>> modifiedPages(const IsamFileBlock* fb) const;
   // Forgets the pages of one key (or all keys: key 0) without writing them.
   void drop(IsamFileBlock* fb, int key);
+  // Reads the pages of one key that are not cached into buffers of their
+  // own, in as few calls as they allow (a walk's next leaves). At most
+  // readAheadLimit() pages; one that cannot be read is left to be read alone
+  // when it is wanted.
+  void readAhead(IsamFileBlock* fb, int key, const int32_t* pages, int count);
+  int readAheadLimit() const { return std::min(kMaxReadAhead, size() / 3); }
   bool hasModified(IsamFileBlock* fb) const;
 
  private:
@@ -359,6 +389,8 @@ class PageCache {
   void release(int i);
 
   static constexpr int kMaxRun = 16;  // pages in one write
+  static constexpr int kMaxReadAhead = 32;
+  plat::BatchReader reader_;
   std::vector<PageBuffer> buffers_;
   std::vector<uint8_t> memory_;
   uint8_t* landing_ = nullptr;  // where a page is read before it takes a buffer's place
@@ -462,6 +494,16 @@ bool EnsureUpdateMarker(IsamFileBlock* fb);
 bool WriteBack(IsamFileBlock* fb);
 // Marks the set damaged (10010); a write in progress leaves its marker on disk.
 void FlagDamaged(IsamFileBlock* fb);
+
+// Records (isamrecords.cpp). Reads the record at `ref` as get record does:
+// its slot's region tested unless a lock of this station is held, and, under
+// a held read lock, served from the slots read around it.
+bool ReadRecord(IsamFileBlock* fb, IsamRef ref, void* buffer);
+// The slots read around records are forgotten: a new lock, or a change
+// another fileblock of this process made.
+inline void ForgetRecordWindow(IsamFileBlock* fb) {
+  fb->window.valid = false;
+}
 
 // B-tree (isamtree.cpp).
 bool TreeInsert(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref);

@@ -445,6 +445,7 @@ bool NetReadLock(IsamFileBlock* fb, bool temporary) {
     if (!undone) return false;
   }
   (temporary ? net.tempLock : net.readLock) = true;
+  ForgetRecordWindow(fb);
   return true;
 }
 
@@ -579,6 +580,7 @@ void NotifySiblings(IsamFileBlock* fb, uint32_t changed) {
   for (const auto& other : engine().openList) {
     if (other.get() != fb && other->net && other->networkIdentity == fb->networkIdentity) {
       other->net->pendingChanged |= changed | SummaryBit(other.get());
+      ForgetRecordWindow(other.get());
     }
   }
 }

@@ -223,6 +223,52 @@ PageBuffer* PageCache::fetch(IsamFileBlock* fb, int key, int32_t page) {
   return b;
 }
 
+void PageCache::readAhead(IsamFileBlock* fb, int key, const int32_t* pages, int count) {
+  // With the whole-file read lock every read holds the file: pages are read
+  // one by one, as asked for.
+  if (isamSettings().wholeFileReadLock) return;
+  const Part& part = fb->parts[key];
+  count = std::min(count, readAheadLimit());
+  std::array<std::pair<int64_t, int32_t>, kMaxReadAhead> wanted{};  // (offset, page)
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    const int32_t page = pages[i];
+    if (page < 1 || page > part.used || map_.find(Id(fb, key, page)) >= 0) continue;
+    wanted[n++] = {static_cast<int64_t>(page) * fb->rowSize + part.areaOffset, page};
+  }
+  std::sort(wanted.begin(), wanted.begin() + n);
+  n = static_cast<int>(std::unique(wanted.begin(), wanted.begin() + n) - wanted.begin());
+  if (n == 0) return;
+  std::array<plat::ReadPiece, kMaxReadAhead> pieces{};
+  std::array<int, kMaxReadAhead> taken{};
+  // Reading ahead never fails the operation that asked: a buffer that
+  // cannot be had (a write-back that fails is reported when it is tried
+  // again) ends it.
+  struct KeepStatus {
+    IsamStatus kept = isamStatus();
+    ~KeepStatus() { isamStatus() = kept; }
+  } keepStatus;
+  int got = 0;
+  for (; got < n; ++got) {
+    PageBuffer* b = take(fb, key, wanted[got].second);
+    if (!b) break;
+    pin(b);  // not taken again for a later page of this read
+    taken[got] = static_cast<int>(b - buffers_.data());
+    pieces[got] = {wanted[got].first, b->bytes, static_cast<std::size_t>(part.unitSize)};
+  }
+  if (got == 0) return;
+  const bool read = reader_.read(fb->index, pieces.data(), got);
+  for (int i = 0; i < got; ++i) {
+    PageBuffer& b = buffers_[taken[i]];
+    unpin(&b);
+    if (read) {
+      b.checked = part.orderedPages.contains(wanted[i].second);
+    } else {
+      release(taken[i]);
+    }
+  }
+}
+
 PageBuffer* PageCache::fresh(IsamFileBlock* fb, int key, int32_t page) {
   PageBuffer* b = nullptr;
   if (const int i = map_.find(Id(fb, key, page)); i >= 0) {

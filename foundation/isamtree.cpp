@@ -242,6 +242,27 @@ class Tree {
     return false;
   }
 
+  // A walk that has come down to a leaf reads the leaves it will come to
+  // next under the same parent (all leaves lie at one depth) in few calls.
+  // The pages are cached as any page read under this lock.
+  void readAheadBeside(const Position& pos, bool forward) {
+    if (changing_ || pos.depth == 0) return;
+    const Position::Level& parent = pos.path[pos.depth - 1];
+    const PageBuffer* b = cache_.cached(fb_, key_, parent.page);
+    if (!b || !b->checked) return;
+    const Node n(b->bytes, part_);
+    std::array<int32_t, 32> pages{};
+    int count = 0;
+    const int limit = std::min<int>(cache_.readAheadLimit(), static_cast<int>(pages.size()));
+    for (int i = parent.index + (forward ? 1 : -1); i >= 0 && i <= n.count() && count < limit;
+         i += forward ? 1 : -1)
+      pages[count++] = n.child(i);
+    // The next leaf cached: the last read ahead fetched it, and the read
+    // waits until the walk comes to one that is not.
+    if (count == 0 || cache_.cached(fb_, key_, pages[0])) return;
+    cache_.readAhead(fb_, key_, pages.data(), count);
+  }
+
   // ---- positions ----
 
   enum class Seek { Found, End, Error };
@@ -293,6 +314,7 @@ class Tree {
       const int32_t child = n.child(pointer);
       if (child == 0) {
         if (n.count() == 0) return damaged(), Seek::Error;
+        readAheadBeside(pos, leftmost);
         pos.path[pos.depth++] = {page, leftmost ? 0 : n.count() - 1};
         return Seek::Found;
       }

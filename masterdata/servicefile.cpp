@@ -212,8 +212,10 @@ void FindServiceByNumber(const ShortStr& number, bool withArticleDetails) {
   IsamFileBlock* fb = ServiceFileBlock();
   if (!fb || key.empty()) return ClearServiceRecord();
   // The chain is read under the read lock, so that a station replacing the
-  // service meanwhile cannot leave half of its records behind.
-  foundation::IsamReadLockFile(fb);
+  // service meanwhile cannot leave half of its records behind. A lock the
+  // caller holds (a command's look-ups under one lock) stays held.
+  const bool held = foundation::isam::HoldsLock(fb);
+  if (!held) foundation::IsamReadLockFile(fb);
   foundation::IsamFindKey(fb, 1, ref, key);
   state.found = foundation::IsamOK();
   if (state.found) {
@@ -221,7 +223,7 @@ void FindServiceByNumber(const ShortStr& number, bool withArticleDetails) {
   } else {
     ClearServiceRecord();
   }
-  foundation::IsamUnlockFile(fb);
+  if (!held) foundation::IsamUnlockFile(fb);
   if (state.found && withArticleDetails) FillServiceArticleDetails();
 }
 

@@ -79,6 +79,14 @@ void CountLockCall() {
   CountCall(lockCalls);
 }
 
+void CountReadCall() {
+  CountCall(readCalls);
+}
+
+void CountBytesRead(std::size_t n) {
+  CountRead(n);
+}
+
 int DosIoCode(int err) {
   switch (err) {
     case 0:

@@ -3,6 +3,7 @@
 // process, all files together: what a caller that should make few can be
 // measured by.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace plat {
@@ -15,5 +16,8 @@ struct FileCallCounts {
 FileCallCounts FileCalls();
 // Counts one lock call made outside File (the bounded lock wait).
 void CountLockCall();
+// Counts one read call, and bytes read, made outside File (the batched reads).
+void CountReadCall();
+void CountBytesRead(std::size_t n);
 
 }  // namespace plat

@@ -171,6 +171,27 @@ TEST_F(ServiceFileTest, ReplacingAServiceKeysTheNewChainAndFreesTheOld) {
   EXPECT_FALSE(DeleteServiceChain(first));  // no longer a live main record
 }
 
+// A command that reads many services under one lock of its own (the
+// costing's look-ups) keeps that lock through every look-up; one without a
+// lock has none afterwards.
+TEST_F(ServiceFileTest, ALookUpKeepsTheLockItsCallerHolds) {
+  ClearServiceRecord();
+  Texts(20);
+  ASSERT_TRUE(WriteServiceRecord("L7"));
+  foundation::IsamFileBlock* fb = ServiceFileBlock();
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held);
+    if (held) foundation::IsamReadLockFile(fb);
+    FindServiceByNumber("L7", false);
+    EXPECT_TRUE(serviceState().found);
+    EXPECT_EQ(LoadedTextLines(), 20);
+    FindServiceByNumber("L8", false);
+    EXPECT_FALSE(serviceState().found);
+    EXPECT_EQ(foundation::isam::HoldsLock(fb), held);
+    if (held) foundation::IsamUnlockFile(fb);
+  }
+}
+
 TEST_F(ServiceFileTest, AWriteThatFailsKeepsTheOldService) {
   ClearServiceRecord();
   Texts(12, "Alt ");

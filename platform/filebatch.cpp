@@ -1,0 +1,241 @@
+#include "platform/filebatch.h"
+
+#include <linux/io_uring.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/filecalls.h"
+
+namespace plat {
+
+namespace {
+
+// Bytes between two pieces that are read and dropped rather than costing
+// a call of their own; the vectors of one run.
+constexpr std::size_t kMaxGap = 16 * 1024;
+constexpr int kMaxVectors = 64;
+constexpr unsigned kRingEntries = 32;
+constexpr std::size_t kOwnerBytes = 4096;
+
+// One vectored read: pieces and the gaps between them.
+struct Run {
+  int64_t offset = 0;
+  std::size_t size = 0;
+  int first = 0, vectors = 0;  // into the vector table
+};
+
+}  // namespace
+
+// A submission and completion queue shared with the kernel.
+struct BatchReader::Ring {
+  int fd = -1;
+  void* sq = MAP_FAILED;
+  void* cq = MAP_FAILED;
+  std::size_t sqBytes = 0, cqBytes = 0, sqeBytes = 0;
+  io_uring_sqe* sqes = static_cast<io_uring_sqe*>(MAP_FAILED);
+  unsigned *sqTail = nullptr, *sqMask = nullptr, *sqArray = nullptr;
+  unsigned *cqHead = nullptr, *cqTail = nullptr, *cqMask = nullptr;
+  io_uring_cqe* cqes = nullptr;
+  unsigned entries = 0;
+  // A page of its own that a fork leaves zero in the child: the child has
+  // the parent's queue mapped, which only the parent may use.
+  void* owner = MAP_FAILED;
+
+  ~Ring() {
+    if (owner != MAP_FAILED) ::munmap(owner, kOwnerBytes);
+    if (sqes != MAP_FAILED) ::munmap(sqes, sqeBytes);
+    if (cq != MAP_FAILED && cq != sq) ::munmap(cq, cqBytes);
+    if (sq != MAP_FAILED) ::munmap(sq, sqBytes);
+    if (fd >= 0) ::close(fd);
+  }
+
+  bool ownedHere() const { return *static_cast<const volatile uint8_t*>(owner) != 0; }
+
+  bool setUp() {
+    owner = ::mmap(nullptr, kOwnerBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (owner == MAP_FAILED || ::madvise(owner, kOwnerBytes, MADV_WIPEONFORK) != 0) return false;
+    *static_cast<volatile uint8_t*>(owner) = 1;
+    io_uring_params p{};
+    fd = static_cast<int>(::syscall(__NR_io_uring_setup, kRingEntries, &p));
+    if (fd < 0) return false;
+    entries = p.sq_entries;
+    sqBytes = p.sq_off.array + p.sq_entries * sizeof(unsigned);
+    cqBytes = p.cq_off.cqes + p.cq_entries * sizeof(io_uring_cqe);
+    const bool single = (p.features & IORING_FEAT_SINGLE_MMAP) != 0;
+    if (single) sqBytes = cqBytes = std::max(sqBytes, cqBytes);
+    sq = ::mmap(nullptr, sqBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, IORING_OFF_SQ_RING);
+    if (sq == MAP_FAILED) return false;
+    cq = single ? sq
+                : ::mmap(nullptr, cqBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd,
+                         IORING_OFF_CQ_RING);
+    if (cq == MAP_FAILED) return false;
+    sqeBytes = p.sq_entries * sizeof(io_uring_sqe);
+    sqes = static_cast<io_uring_sqe*>(
+        ::mmap(nullptr, sqeBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, IORING_OFF_SQES));
+    if (sqes == MAP_FAILED) return false;
+    auto* s = static_cast<char*>(sq);
+    auto* c = static_cast<char*>(cq);
+    sqTail = reinterpret_cast<unsigned*>(s + p.sq_off.tail);
+    sqMask = reinterpret_cast<unsigned*>(s + p.sq_off.ring_mask);
+    sqArray = reinterpret_cast<unsigned*>(s + p.sq_off.array);
+    cqHead = reinterpret_cast<unsigned*>(c + p.cq_off.head);
+    cqTail = reinterpret_cast<unsigned*>(c + p.cq_off.tail);
+    cqMask = reinterpret_cast<unsigned*>(c + p.cq_off.ring_mask);
+    cqes = reinterpret_cast<io_uring_cqe*>(c + p.cq_off.cqes);
+    return true;
+  }
+
+  // Submits the runs (at most `entries`) as vectored reads and waits for
+  // all of them; each run's result (bytes read or -errno) in `results`.
+  // False when the ring failed; the results of what completed stand.
+  bool readRuns(int file, const Run* runs, int count, const iovec* vectors, int* results) {
+    unsigned tail = *sqTail;
+    for (int i = 0; i < count; ++i) {
+      const unsigned at = tail & *sqMask;
+      io_uring_sqe& e = sqes[at];
+      std::memset(&e, 0, sizeof e);
+      e.opcode = IORING_OP_READV;
+      e.fd = file;
+      e.addr = reinterpret_cast<uint64_t>(vectors + runs[i].first);
+      e.len = static_cast<uint32_t>(runs[i].vectors);
+      e.off = static_cast<uint64_t>(runs[i].offset);
+      e.user_data = static_cast<uint64_t>(i);
+      sqArray[at] = at;
+      results[i] = -EINPROGRESS;
+      ++tail;
+    }
+    __atomic_store_n(sqTail, tail, __ATOMIC_RELEASE);
+    // Reads handed to the kernel write into the callers' buffers until they
+    // complete: they are waited for even when the ring fails on the way.
+    int submitted = 0, done = 0;
+    bool failed = false;
+    while (done < (failed ? submitted : count)) {
+      CountReadCall();
+      const unsigned toSubmit = failed ? 0u : static_cast<unsigned>(count - submitted);
+      const unsigned waitFor = static_cast<unsigned>((failed ? submitted : count) - done);
+      const long entered =
+          ::syscall(__NR_io_uring_enter, fd, toSubmit, waitFor, IORING_ENTER_GETEVENTS, nullptr, 0);
+      if (entered > 0) submitted += static_cast<int>(std::min<long>(entered, toSubmit));
+      if (entered < 0 && errno != EINTR && !failed) {
+        failed = true;
+        if (submitted == 0) break;
+      } else if (entered < 0 && errno != EINTR) {
+        return false;  // cannot even wait: the ring is given up with the reads
+      }
+      unsigned head = *cqHead;
+      const unsigned end = __atomic_load_n(cqTail, __ATOMIC_ACQUIRE);
+      for (; head != end; ++head) {
+        const io_uring_cqe& c = cqes[head & *cqMask];
+        if (c.user_data < static_cast<uint64_t>(count)) results[c.user_data] = c.res;
+        ++done;
+      }
+      __atomic_store_n(cqHead, head, __ATOMIC_RELEASE);
+    }
+    return !failed;
+  }
+};
+
+BatchReader::BatchReader(bool queue) : ringTried_(!queue) {}
+BatchReader::~BatchReader() = default;
+
+namespace {
+
+// One run read by vectored reads until whole; false with errno (EIO when
+// the file ends first).
+bool ReadRunAlone(int file, const Run& run, const iovec* vectors, int* err) {
+  std::array<iovec, kMaxVectors> io{};
+  std::copy_n(vectors + run.first, run.vectors, io.begin());
+  int at = 0;
+  int64_t offset = run.offset;
+  while (at < run.vectors) {
+    CountReadCall();
+    const ssize_t got = ::preadv(file, io.data() + at, run.vectors - at, offset);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      if (err) *err = errno;
+      return false;
+    }
+    if (got == 0) {
+      if (err) *err = EIO;
+      return false;
+    }
+    offset += got;
+    for (auto left = static_cast<std::size_t>(got); left > 0;) {
+      const std::size_t step = std::min(left, io[at].iov_len);
+      io[at].iov_base = static_cast<char*>(io[at].iov_base) + step;
+      io[at].iov_len -= step;
+      left -= step;
+      if (io[at].iov_len == 0) ++at;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool BatchReader::read(const File& f, const ReadPiece* pieces, int count, int* err) {
+  if (err) *err = 0;
+  if (count <= 0) return true;
+  std::vector<iovec> vectors;
+  std::vector<Run> runs;
+  vectors.reserve(static_cast<std::size_t>(count) * 2);
+  for (int i = 0; i < count; ++i) {
+    const ReadPiece& p = pieces[i];
+    Run* run = runs.empty() ? nullptr : &runs.back();
+    const int64_t end = run ? run->offset + static_cast<int64_t>(run->size) : 0;
+    const bool joins = run && p.offset >= end && static_cast<std::size_t>(p.offset - end) <= kMaxGap &&
+                       run->vectors + 2 <= kMaxVectors;
+    if (!joins) {
+      runs.push_back(Run{p.offset, 0, static_cast<int>(vectors.size()), 0});
+      run = &runs.back();
+    } else if (p.offset > end) {
+      if (gap_.empty()) gap_.resize(kMaxGap);
+      vectors.push_back({gap_.data(), static_cast<std::size_t>(p.offset - end)});
+      run->size += static_cast<std::size_t>(p.offset - end);
+      run->vectors += 1;
+    }
+    vectors.push_back({p.data, p.size});
+    run->size += p.size;
+    run->vectors += 1;
+  }
+  std::vector<int> results(runs.size(), -EINPROGRESS);
+  // A process started by fork sets up a queue of its own.
+  if (ring_ && !ring_->ownedHere()) {
+    ring_.reset();
+    ringTried_ = false;
+  }
+  if (runs.size() > 1 && !ringTried_) {
+    ringTried_ = true;
+    auto ring = std::make_unique<Ring>();
+    if (ring->setUp()) ring_ = std::move(ring);
+  }
+  if (ring_ && runs.size() > 1) {
+    for (std::size_t from = 0; from < runs.size(); from += ring_->entries) {
+      const int n = static_cast<int>(std::min<std::size_t>(ring_->entries, runs.size() - from));
+      if (!ring_->readRuns(f.fd(), runs.data() + from, n, vectors.data(), results.data() + from)) {
+        ring_.reset();  // read on without it
+        break;
+      }
+    }
+  }
+  // What the ring did not read whole is read run by run.
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (results[i] >= 0 && static_cast<std::size_t>(results[i]) == runs[i].size) {
+      CountBytesRead(runs[i].size);
+      continue;
+    }
+    if (!ReadRunAlone(f.fd(), runs[i], vectors.data(), err)) return false;
+    CountBytesRead(runs[i].size);
+  }
+  return true;
+}
+
+}  // namespace plat

@@ -1,0 +1,121 @@
+// Pieces of a file read in one batch, with the kernel's submission queue
+// and without it: every piece whole and in its place, the bytes between
+// pieces untouched, and a piece beyond the end of the file refused.
+
+#include "platform/filebatch.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+#include "platform/filecalls.h"
+#include "platform/testsupport/childprocess.h"
+#include "platform/testsupport/tempdir.h"
+
+namespace plat {
+namespace {
+
+class FileBatchTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    bytes_.resize(2000000);
+    for (std::size_t i = 0; i < bytes_.size(); ++i) bytes_[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    ASSERT_TRUE(file_.create(dir_ / "pieces.bin"));
+    ASSERT_TRUE(file_.writeAt(0, bytes_.data(), bytes_.size()));
+  }
+  testkit::TempDir dir_;
+  File file_;
+  std::vector<uint8_t> bytes_;
+};
+
+// Pieces close together (one run), far apart (runs of their own), and
+// more runs than one submission holds.
+TEST_P(FileBatchTest, EveryPieceComesWhole) {
+  const std::vector<std::vector<std::pair<int64_t, std::size_t>>> cases = {
+      {{0, 100}},
+      {{10, 50}, {60, 40}, {3000, 1680}, {6000, 1680}},            // back to back, then a gap
+      {{100, 10}, {50000, 1000}, {120000, 4096}, {190000, 9999}},  // far apart
+      [] {
+        std::vector<std::pair<int64_t, std::size_t>> many;
+        for (int i = 0; i < 70; ++i) many.push_back({int64_t{i} * 20000, 1000});  // 70 runs of one
+        return many;
+      }(),
+  };
+  for (const auto& pieces : cases) {
+    SCOPED_TRACE(pieces.size());
+    std::vector<std::vector<uint8_t>> out;
+    std::vector<ReadPiece> asked;
+    for (const auto& [offset, size] : pieces) out.emplace_back(size + 8, uint8_t{0xEE});
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+      asked.push_back({pieces[i].first, out[i].data(), pieces[i].second});
+    BatchReader reader(GetParam());
+    int err = -1;
+    ASSERT_TRUE(reader.read(file_, asked.data(), static_cast<int>(asked.size()), &err));
+    EXPECT_EQ(err, 0);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      const auto [offset, size] = pieces[i];
+      EXPECT_TRUE(
+          std::equal(out[i].begin(), out[i].begin() + static_cast<long>(size), bytes_.begin() + offset))
+          << i;
+      EXPECT_EQ(out[i][size], 0xEE) << "written past piece " << i;
+    }
+  }
+}
+
+TEST_P(FileBatchTest, APieceBeyondTheEndIsRefused) {
+  std::vector<uint8_t> a(100), b(100);
+  const ReadPiece pieces[] = {{1000, a.data(), a.size()}, {1999950, b.data(), b.size()}};
+  BatchReader reader(GetParam());
+  int err = 0;
+  EXPECT_FALSE(reader.read(file_, pieces, 2, &err));
+  EXPECT_EQ(err, EIO);
+}
+
+// Runs far apart cost one call together where the kernel takes a queue of
+// them; without it one call each.
+TEST_P(FileBatchTest, RunsFarApartTakeOneCallWithTheQueue) {
+  std::vector<uint8_t> out(8 * 1000);
+  std::vector<ReadPiece> pieces;
+  for (int i = 0; i < 8; ++i) pieces.push_back({int64_t{i} * 24000, out.data() + i * 1000, 1000});
+  BatchReader reader(GetParam());
+  ASSERT_TRUE(reader.read(file_, pieces.data(), 1, nullptr));  // one run: the queue is set up only for more
+  const uint64_t before = FileCalls().reads;
+  ASSERT_TRUE(reader.read(file_, pieces.data(), 8, nullptr));
+  const uint64_t calls = FileCalls().reads - before;
+  if (GetParam()) {
+    EXPECT_LE(calls, 8u);  // a kernel without the queue reads them one by one
+  } else {
+    EXPECT_EQ(calls, 8u);
+  }
+}
+
+// A process started by fork reads through its own queue, never through the
+// parent's, which the parent goes on using.
+TEST_P(FileBatchTest, AForkedChildAndItsParentBothReadRight) {
+  BatchReader reader(GetParam());
+  const auto readsRight = [&] {
+    std::vector<uint8_t> out(4 * 1000);
+    std::vector<ReadPiece> pieces;
+    for (int i = 0; i < 4; ++i) pieces.push_back({int64_t{i} * 300000 + 7, out.data() + i * 1000, 1000});
+    if (!reader.read(file_, pieces.data(), 4, nullptr)) return false;
+    for (int i = 0; i < 4; ++i)
+      if (!std::equal(out.begin() + i * 1000, out.begin() + (i + 1) * 1000, bytes_.begin() + i * 300000 + 7))
+        return false;
+    return true;
+  };
+  ASSERT_TRUE(readsRight());
+  const pid_t child = testkit::ForkChild([&] {
+    for (int i = 0; i < 200; ++i)
+      if (!readsRight()) return 1;
+    return 0;
+  });
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(readsRight());
+  EXPECT_EQ(testkit::WaitChild(child), 0);
+  EXPECT_TRUE(readsRight());
+}
+
+INSTANTIATE_TEST_SUITE_P(QueueOrNot, FileBatchTest, ::testing::Bool());
+
+}  // namespace
+}  // namespace plat
