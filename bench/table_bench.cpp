@@ -48,8 +48,8 @@ class TPriceTable : public TWIDTable {
  public:
   TPriceTable(plat::Component* owner, const std::vector<Article>& list) : TWIDTable(owner), list_(list) {}
   std::string tbGetCellString(int32_t row, int32_t col) override {
-    if (row == 0 || row > static_cast<int32_t>(list_.size())) return {};
-    const Article& a = list_[(row - 1) % list_.size()];
+    if (row == 0) return {};
+    const Article& a = list_[(row - 1) % list_.size()];  // the list again past its end
     char buf[32];
     switch (col) {
       case 0:

@@ -158,12 +158,20 @@ void TWidCustomTable::InvalidateAll() {
 
 void TWidCustomTable::RepaintMarked() {
   if (invalid_.IsEmpty()) return;
-  const bool unused = invalid_.UnusedAreaMarked();
-  for (const TWidCellAddr& a : invalid_.Items()) {
-    const plat::Rect r = CellRect(a.row, a.col);
-    if (!r.empty()) invalidate(r);
+  // Cells show in the client area and in the corner between two scroll bars;
+  // the parts of cells cut off under a bar must not mark the bar for
+  // repainting.
+  const plat::Rect client = clientRect();
+  const plat::Rect corner{client.right, client.bottom, width(), height()};
+  const auto mark = [&](const plat::Rect& r) {
+    for (const plat::Rect& shown : {client, corner})
+      if (const plat::Rect part = r.intersected(shown); !part.empty()) invalidate(part);
+  };
+  if (invalid_.UnusedAreaMarked()) {
+    mark({0, 0, width(), height()});  // every cell with the area beyond them
+  } else {
+    for (const TWidCellAddr& a : invalid_.Items()) mark(CellRect(a.row, a.col));
   }
-  if (unused) invalidate(clientRect());
   invalid_.Clear();
 }
 

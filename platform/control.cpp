@@ -15,6 +15,7 @@
 #include "platform/form.h"
 #include "platform/internal.h"
 #include "platform/qtbridge.h"
+#include "platform/scrollbarwidget.h"
 
 namespace plat {
 
@@ -381,7 +382,7 @@ CustomControl::CustomControl(Component* owner) : Control(owner, new CustomWidget
   vert_.reset(new ScrollBar(*this, true));
   horz_.reset(new ScrollBar(*this, false));
   for (bool vertical : {true, false}) {
-    auto* bar = new QScrollBar(vertical ? Qt::Vertical : Qt::Horizontal, widget());
+    auto* bar = new ScrollBarWidget(vertical ? Qt::Vertical : Qt::Horizontal, widget());
     bar->setObjectName(vertical ? "vert" : "horz");
     bar->setFocusPolicy(Qt::NoFocus);
     bar->hide();

@@ -20,6 +20,7 @@
 #include "platform/form.h"
 #include "platform/internal.h"
 #include "platform/qtbridge.h"
+#include "platform/scrollbarwidget.h"
 
 namespace plat {
 namespace {
@@ -729,7 +730,7 @@ void SpeedButton::click() {
 // ---- ScrollBarControl -------------------------------------------------------------
 
 ScrollBarControl::ScrollBarControl(Component* owner, bool vertical)
-    : Control(owner, new QScrollBar(vertical ? Qt::Vertical : Qt::Horizontal)) {
+    : Control(owner, new ScrollBarWidget(vertical ? Qt::Vertical : Qt::Horizontal)) {
   auto* bar = As<QScrollBar>(*this);
   QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, Guarded([this, bar](int action) {
                      if (action == QAbstractSlider::SliderNoAction) return;

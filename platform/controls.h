@@ -244,6 +244,8 @@ class ScrollBarControl : public Control {
   void setPosition(int pos);
   int position() const;
   void setPageSize(int page);
+  // The bar takes its clicks and drags itself.
+  bool nativeKeyHandling() const override { return true; }
   // code, position; the handler may change the position it is given.
   std::function<void(ScrollCode, int&)> OnScroll;
 };

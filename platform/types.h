@@ -2,6 +2,7 @@
 // Basic vocabulary of the window layer: geometry, key codes, input events,
 // messages and modal results. Free of Qt so that every subsystem can use it.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,11 @@ struct Rect {
   bool contains(Point p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
   bool intersects(const Rect& r) const {
     return left < r.right && r.left < right && top < r.bottom && r.top < bottom;
+  }
+  // The part both cover (empty() when they do not meet).
+  Rect intersected(const Rect& r) const {
+    return {std::max(left, r.left), std::max(top, r.top), std::min(right, r.right),
+            std::min(bottom, r.bottom)};
   }
   bool operator==(const Rect&) const = default;
 };

@@ -12,6 +12,7 @@
 #include "platform/drag.h"
 #include "platform/form.h"
 #include "platform/testsupport/harness.h"
+#include "platform/testsupport/road.h"
 
 namespace forms {
 namespace {
@@ -372,6 +373,41 @@ TEST(TableGrid, PagingAsksOnlyForCellsOnScreen) {
   ui::key(plat::VK_NEXT);
   ui::key(plat::VK_PRIOR);
   EXPECT_EQ(f.table->ActiveRow(), row);
+}
+
+// A move repaints the table's scroll bars only where their thumbs were and
+// are, and cells cut off by a bar mark nothing of it: after each move the
+// window shows the bars as a fresh paint of the table does.
+TEST(TableGrid, TheWindowShowsTheScrollBarsAsAFreshPaintAfterEveryMove) {
+  Fixture f(1000);
+  f.table->SetScrollBars(TWidScrollBars::Both);
+  ui::pump();
+  const plat::Rect client = f.table->clientRect();
+  ASSERT_LT(client.right, f.table->width());
+  ASSERT_LT(client.bottom, f.table->height());
+  const plat::Rect bars[] = {{client.right, 0, f.table->width(), client.bottom},
+                             {0, client.bottom, client.right, f.table->height()}};
+  const auto looksFresh = [&](const char* step) {
+    const plat::Image shown = plat::road::OnScreen(*f.table), fresh = f.table->grab();
+    for (const plat::Rect& bar : bars) EXPECT_EQ(plat::road::FirstDifference(shown, fresh, bar), "") << step;
+  };
+  looksFresh("shown");
+  const struct {
+    const char* step;
+    uint16_t vk;
+    plat::ShiftState shift;
+  } moves[] = {{"page down", plat::VK_NEXT, 0},
+               {"page down again", plat::VK_NEXT, 0},
+               {"down", plat::VK_DOWN, 0},
+               {"right to the edge", plat::VK_END, 0},
+               {"last cell", plat::VK_DOWN, plat::kCtrl},
+               {"page up", plat::VK_PRIOR, 0},
+               {"first cell", plat::VK_UP, plat::kCtrl}};
+  for (const auto& m : moves) {
+    ui::key(m.vk, m.shift);
+    looksFresh(m.step);
+  }
+  EXPECT_EQ(f.table->ActiveRow(), 1);
 }
 
 TEST(TableGrid, SizingAColumnKeepsAtLeastSixPixels) {

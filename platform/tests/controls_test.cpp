@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QStyleHints>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/form.h"
 #include "platform/menu.h"
 #include "platform/testsupport/harness.h"
+#include "platform/testsupport/road.h"
 
 namespace plat {
 namespace {
@@ -228,6 +230,78 @@ TEST(CustomControlTest, ScrollBarsShowForARangeAndTheControlKeepsThePosition) {
   pad->vertScrollBar().setRange(0, 0);
   EXPECT_FALSE(pad->vertScrollBar().visible());
   f.hide();
+}
+
+// The user's clicks and drags reach the bar itself, which tells the program.
+TEST(ScrollBarControlTest, ClicksAndDragsMoveTheBarAndTellTheProgram) {
+  Form f(nullptr);
+  f.setClientSize(60, 440);
+  auto* bar = new ScrollBarControl(&f, true);
+  bar->setParent(&f);
+  bar->setBounds(10, 10, 16, 400);
+  bar->setRange(0, 1000);
+  bar->setPageSize(20);
+  std::vector<ScrollCode> told;
+  bar->OnScroll = [&](ScrollCode code, int&) { told.push_back(code); };
+  f.show();
+  ui::pump();
+  ui::click(*bar, {8, 370});
+  EXPECT_EQ(bar->position(), 20);
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.front(), ScrollCode::PageDown);
+  bar->setPosition(500);
+  told.clear();
+  ui::mouseDown(*bar, {8, 200});
+  ui::mouseMove(*bar, {8, 320});
+  ui::mouseUp(*bar, {8, 320});
+  EXPECT_GT(bar->position(), 700);
+  EXPECT_NE(std::find(told.begin(), told.end(), ScrollCode::ThumbPosition), told.end());
+}
+
+// A move of the thumb repaints only where the thumb was and is: after each
+// move, by the mouse or by the program, the window shows the bar as a fresh
+// paint of it does.
+TEST(ScrollBarControlTest, TheWindowShowsTheBarAsAFreshPaintAfterEveryMove) {
+  Form f(nullptr);
+  f.setClientSize(460, 440);
+  for (bool vertical : {true, false}) {
+    SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+    auto* bar = new ScrollBarControl(&f, vertical);
+    bar->setParent(&f);
+    const int length = 400, across = 16;
+    vertical ? bar->setBounds(10, 10, across, length) : bar->setBounds(40, 10, length, across);
+    bar->setRange(0, 1000);
+    bar->setPageSize(20);
+    f.show();
+    ui::pump();
+    const auto at = [&](int along) { return vertical ? Point{across / 2, along} : Point{along, across / 2}; };
+    const auto looksFresh = [&](const char* step) {
+      EXPECT_EQ(road::FirstDifference(road::OnScreen(*bar), bar->grab()), "") << step;
+    };
+    looksFresh("shown");
+    bar->setPosition(500);
+    looksFresh("to the middle");
+    ui::click(*bar, at(length - 30));
+    EXPECT_EQ(bar->position(), 520);
+    looksFresh("a page on");
+    ui::click(*bar, at(30));
+    ui::click(*bar, at(30));
+    EXPECT_EQ(bar->position(), 480);
+    looksFresh("two pages back");
+    bar->setPosition(1000);
+    looksFresh("to the end");
+    bar->setPosition(0);
+    looksFresh("to the start");
+    bar->setPosition(500);
+    looksFresh("to the middle again");
+    ui::mouseDown(*bar, at(length / 2));
+    ui::mouseMove(*bar, at(length / 2 + 120));
+    looksFresh("the thumb dragged");
+    ui::mouseUp(*bar, at(length / 2 + 120));
+    EXPECT_GT(bar->position(), 700);
+    looksFresh("the thumb let go");
+    delete bar;
+  }
 }
 
 TEST(CaretTest, TheCaretIsCreatedHiddenAndShowsByCount) {

@@ -349,6 +349,25 @@ Image OnScreen(Control& c) {
   return image;
 }
 
+std::string FirstDifference(const Image& shown, const Image& expected, const Rect& area) {
+  char text[96];
+  if (shown.width() != expected.width() || shown.height() != expected.height()) {
+    std::snprintf(text, sizeof text, "size %dx%d, expected %dx%d", shown.width(), shown.height(),
+                  expected.width(), expected.height());
+    return text;
+  }
+  const Rect within = area.intersected(Rect{0, 0, shown.width(), shown.height()});
+  for (int y = within.top; y < within.bottom; ++y)
+    for (int x = within.left; x < within.right; ++x)
+      if (shown.pixel(x, y) != expected.pixel(x, y)) {
+        std::snprintf(text, sizeof text, "pixel (%d, %d): %06X, expected %06X", x, y,
+                      static_cast<unsigned>(shown.pixel(x, y).value),
+                      static_cast<unsigned>(expected.pixel(x, y).value));
+        return text;
+      }
+  return {};
+}
+
 std::vector<std::vector<std::string>> MenuBarRows(Control& form) {
   std::vector<std::vector<std::string>> rows;
   auto* f = dynamic_cast<Form*>(&form);

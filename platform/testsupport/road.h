@@ -91,6 +91,10 @@ std::vector<std::vector<std::string>> MenuBarRows(Control& form);
 // the paints so far (what scrolling carried along included), not a fresh
 // paint.
 Image OnScreen(Control& c);
+// Where two pictures differ within `area` ("" when alike): their sizes, or
+// the first pixel that differs with both colours.
+std::string FirstDifference(const Image& shown, const Image& expected,
+                            const Rect& area = {0, 0, 1 << 30, 1 << 30});
 // The caption of the open menu's highlighted item; empty without one.
 std::string OpenMenuItem();
 bool MenuOpen();
