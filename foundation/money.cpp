@@ -19,6 +19,7 @@ constexpr int kSmallestExponent = 129 - kLimitBits;  // six-byte exponents below
 constexpr int kOverflowExponent = 129 + kLimitBits;  // and from it on 2^60 or more
 constexpr uint64_t kHidden = uint64_t{1} << 39;
 constexpr int kMaxDecimals = 36;                         // 2^40 * 5^36 * 4 stays below 2^127
+constexpr int kFastDecimals = 9;                         // 2^40 * 5^9 * 4 stays below 2^63
 constexpr Magnitude kMagnitudeMax = ~Magnitude{0} >> 1;  // the largest Units value
 
 constexpr std::array<Magnitude, 39> MakePowers(Magnitude base) {
@@ -92,6 +93,22 @@ Decimal ShortestOf(uint64_t m, int q) {
   // 2^(s-k+2) the interval is [4m*5^k - low, 4m*5^k + high).
   const int s = -q;
   for (int k = 0; k <= s && k <= kMaxDecimals; ++k) {
+    if (k <= kFastDecimals && s - k >= 1 && s - k <= 60) {
+      // The same test in 64 bits, the common case: m * 5^k < 2^61, and the
+      // candidates scaled by 2^(s-k+2) stay below 2^64.
+      const int shift = s - k;
+      const uint64_t five = static_cast<uint64_t>(kFive[k]);
+      const uint64_t scaled = m * five;
+      const uint64_t floorX = scaled >> shift, value4 = scaled << 2;
+      const uint64_t high = five << 1, low = powerOfTwo ? five : high;
+      const bool upperNearer = ((scaled >> (shift - 1)) & 1) != 0;
+      const uint64_t first = upperNearer ? floorX + 1 : floorX, second = upperNearer ? floorX : floorX + 1;
+      for (const uint64_t n : {first, second}) {
+        const uint64_t at = n << (shift + 2);
+        if (at + low >= value4 && at < value4 + high) return Decimal::FromUnits(static_cast<Units>(n), k);
+      }
+      continue;
+    }
     const Units scaled = static_cast<Units>(m) * static_cast<Units>(kFive[k]);  // below 2^124
     const int shift = s - k;
     const Units floorX = scaled >> shift;
@@ -174,13 +191,42 @@ Extended JoinStored(const Parts48& p) {
   }
 }
 
+Real48 RealOf(const Parts48& p) {
+  std::array<uint8_t, 6> bytes{};
+  if (p.exponent == 0) return Real48::fromBytes(bytes);
+  const uint64_t field = (p.mantissa - kHidden) | (p.negative ? kHidden : 0);
+  bytes[0] = static_cast<uint8_t>(p.exponent);
+  for (int i = 0; i < 5; ++i) bytes[1 + i] = static_cast<uint8_t>(field >> (8 * i));
+  return Real48::fromBytes(bytes);
+}
+
+constexpr int kFastStoredScale = 6;  // 10^6 < 2^20: a numerator of 20 + 41 bits fits 64
+
 // The six-byte real nearest to units / 10^scale (halves away from zero, as
 // Real48 rounds), for magnitudes below 2^64 and scales up to 19.
 Parts48 NearestStored(Magnitude units, int scale, bool negative) {
   const Magnitude denominator = kTen[scale];
-  // Scale the quotient into 40 bits: 2^39 <= units * 2^shift / 10^scale < 2^40.
   const int unitBits = 64 - std::countl_zero(static_cast<uint64_t>(units));
   const int denominatorBits = 64 - std::countl_zero(static_cast<uint64_t>(denominator));
+  if (scale <= kFastStoredScale && unitBits <= denominatorBits + 41) {
+    // One 64-bit division (by a constant for cents, the most frequent case):
+    // with the numerator scaled to 41 bits more than the divisor has, the
+    // quotient has 41 or 42 bits. Its first dropped bit rounds it: the exact
+    // quotient is at least half way to the next 40-bit mantissa exactly when
+    // that bit is set, as the remainder adds less than one.
+    const int shift = denominatorBits + 41 - unitBits;
+    const uint64_t numerator = static_cast<uint64_t>(units) << shift;
+    const uint64_t quotient = scale == 2 ? numerator / 100 : numerator / static_cast<uint64_t>(denominator);
+    const int dropped = 64 - std::countl_zero(quotient) - 40;  // 1 or 2
+    uint64_t mantissa = (quotient >> dropped) + ((quotient >> (dropped - 1)) & 1);
+    int exponent = 129 + 39 + dropped - shift;
+    if (mantissa == (kHidden << 1)) {
+      mantissa = kHidden;
+      ++exponent;
+    }
+    return {mantissa, exponent, negative};
+  }
+  // Scale the quotient into 40 bits: 2^39 <= units * 2^shift / 10^scale < 2^40.
   int shift = 40 - (unitBits - denominatorBits);  // the quotient then has 40 or 41 bits
   // (units << 103 at most: one unit over 10^19)
   Magnitude quotient, remainder, numerator = units, divisor = denominator;
@@ -363,6 +409,40 @@ Decimal RoundedCents(std::initializer_list<Decimal> factors, std::initializer_li
   const Decimal cents = Decimal::FromUnits(static_cast<Units>(quotient), 2);
   if (cents.overflow()) return overflowed;
   return sign < 0 ? -cents : cents;
+}
+
+NationalToEuroConverter::NationalToEuroConverter(const Decimal& rate) : rate_(rate) {
+  const Magnitude units = Abs(rate.units());
+  if (!rate.overflow() && units != 0 && (units >> 64) == 0) rateUnits_ = static_cast<uint64_t>(units);
+}
+
+std::optional<Real48> NationalToEuroConverter::operator()(Real48 amount) const {
+  const Parts48 parts = PartsOf(amount);
+  if (rateUnits_ == 0 || amount.isZero() || parts.exponent < kSmallestExponent ||
+      parts.exponent >= kOverflowExponent)
+    return computedInFull(amount);
+  const Decimal national = ShortestOf(parts.mantissa, parts.exponent - 129 - 39);
+  const Magnitude units = Abs(national.units());
+  if (national.overflow() || (units >> 64) != 0) return computedInFull(amount);
+  // cents = units * 10^(2 + rate scale - scale) / rate units, rounded half
+  // up in magnitude; a power of ten below 1 joins the divisor, which rounds
+  // the same as dividing by the rate first and by the power of ten then.
+  const int t = 2 + rate_.scale() - national.scale();
+  uint64_t numerator = static_cast<uint64_t>(units), divisor = rateUnits_;
+  if (t > 19 || t < -19 ||
+      (t >= 0 ? __builtin_mul_overflow(numerator, static_cast<uint64_t>(kTen[t]), &numerator)
+              : __builtin_mul_overflow(divisor, static_cast<uint64_t>(kTen[-t]), &divisor)))
+    return computedInFull(amount);
+  const uint64_t quotient = numerator / divisor, remainder = numerator % divisor;
+  const uint64_t cents = quotient + (remainder >= divisor - remainder ? 1 : 0);
+  if (cents == 0) return Real48();
+  return RealOf(NearestStored(cents, 2, parts.negative != (rate_.sign() < 0)));
+}
+
+std::optional<Real48> NationalToEuroConverter::computedInFull(Real48 amount) const {
+  const Decimal euro = NationalToEuroCents(Decimal::Of(amount), rate_);
+  if (euro.overflow()) return std::nullopt;
+  return Real48::tryFrom(euro.stored());
 }
 
 Extended MoneyProduct(Extended a, Extended b) {

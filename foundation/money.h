@@ -137,6 +137,24 @@ inline Decimal EuroToNationalCents(const Decimal& amount, const Decimal& rate) {
   return RoundedCents({amount, rate});
 }
 
+// Many stored amounts converted to euro at one rate, as a whole file is
+// converted: the rate is taken apart once, and each amount goes from its six
+// bytes to the six bytes of its euro cents in 64-bit integers wherever its
+// exact quotient fits them (the rest as NationalToEuroCents computes it).
+// The result is always that of NationalToEuroCents(Decimal::Of(amount),
+// rate), stored; nullopt where that is an overflow.
+class NationalToEuroConverter {
+ public:
+  explicit NationalToEuroConverter(const Decimal& rate);
+  const Decimal& rate() const { return rate_; }
+  std::optional<Real48> operator()(Real48 amount) const;
+
+ private:
+  std::optional<Real48> computedInFull(Real48 amount) const;
+  Decimal rate_;
+  uint64_t rateUnits_ = 0;  // |rate| as units of 10^-rate_.scale(); 0 where they leave 64 bits
+};
+
 // The same for operands held as stored reals (each taken with Decimal::OfStored),
 // the result as stored (Decimal::stored).
 Extended MoneyProduct(Extended a, Extended b);
