@@ -53,10 +53,7 @@ void PutRealAt(uint8_t* record, int offset, Real48 value) {
 
 void ConvertRealAt(uint8_t* record, int offset) {
   if (record[offset] == 0) return;  // zero: nothing to convert, bytes kept
-  const Real48 dm = RealAt(record, offset);
-  const auto euro = Conversion()(dm);
-  if (!euro) Unrepresentable(Decimal::Of(dm));
-  PutRealAt(record, offset, *euro);
+  if (!Conversion().convertAt(record + offset)) Unrepresentable(Decimal::Of(RealAt(record, offset)));
 }
 
 std::optional<Decimal> ParseTextAmount(std::string_view text) {

@@ -69,6 +69,28 @@ bool Inside(Units d, Units low, Units high) {
   return d >= -low && d < high;
 }
 
+// Cents first, the most frequent case: the number of cents the real m / 2^s
+// is when it has at most two decimals, for 2^7 <= 2^s <= 2^62. The interval
+// of decimals that round to it is then narrower than a cent, so it holds at
+// most one number of cents, the one nearest to the real; and a decimal with
+// fewer decimals is that number without its trailing zeros, as it times 10
+// or 100 would be a second one.
+constexpr int kCentsFirstFrom = 7, kCentsFirstTo = 62;
+
+std::optional<uint64_t> CentsOfReal(uint64_t m, int s) {
+  if (s < kCentsFirstFrom || s > kCentsFirstTo) return std::nullopt;
+  const bool powerOfTwo = m == kHidden;  // the real below is half as far away
+  // With the cents scaled by 2^(s-2+2) the interval is [4x - low, 4x + high),
+  // x = m * 25 / 2^(s-2): all below 2^64.
+  const int shift = s - 2;
+  const uint64_t scaled = m * 25, value4 = scaled << 2;
+  const uint64_t high = 50, low = powerOfTwo ? 25 : 50;
+  const uint64_t n = (scaled + (uint64_t{1} << (shift - 1))) >> shift;
+  const uint64_t at = n << (shift + 2);
+  if (at + low >= value4 && at < value4 + high) return n;
+  return std::nullopt;
+}
+
 // The shortest decimal of m * 2^q (m the 40-bit mantissa with its hidden
 // bit, -100 <= q <= 20) among those that round to it.
 Decimal ShortestOf(uint64_t m, int q) {
@@ -92,7 +114,16 @@ Decimal ShortestOf(uint64_t m, int q) {
   // the integers next to x = m * 10^k / 2^s = m * 5^k / 2^(s-k); scaled by
   // 2^(s-k+2) the interval is [4m*5^k - low, 4m*5^k + high).
   const int s = -q;
-  for (int k = 0; k <= s && k <= kMaxDecimals; ++k) {
+  int fromDecimals = 0;
+  if (const auto cents = CentsOfReal(m, s)) {
+    uint64_t n = *cents;
+    int k = 2;
+    for (; k > 0 && n % 10 == 0; --k) n /= 10;
+    return Decimal::FromUnits(static_cast<Units>(n), k);
+  }
+  if (s >= kCentsFirstFrom && s <= kCentsFirstTo)
+    fromDecimals = 3;  // none with 2 decimals, so none with fewer
+  for (int k = fromDecimals; k <= s && k <= kMaxDecimals; ++k) {
     if (k <= kFastDecimals && s - k >= 1 && s - k <= 60) {
       // The same test in 64 bits, the common case: m * 5^k < 2^61, and the
       // candidates scaled by 2^(s-k+2) stay below 2^64.
@@ -191,13 +222,16 @@ Extended JoinStored(const Parts48& p) {
   }
 }
 
-Real48 RealOf(const Parts48& p) {
-  std::array<uint8_t, 6> bytes{};
-  if (p.exponent == 0) return Real48::fromBytes(bytes);
-  const uint64_t field = (p.mantissa - kHidden) | (p.negative ? kHidden : 0);
-  bytes[0] = static_cast<uint8_t>(p.exponent);
-  for (int i = 0; i < 5; ++i) bytes[1 + i] = static_cast<uint8_t>(field >> (8 * i));
-  return Real48::fromBytes(bytes);
+// The six bytes of a real taken apart, gathered in one word (bytes stored
+// one by one would stall a read of them as a whole).
+void PutReal(uint8_t* stored, const Parts48& p) {
+  uint64_t word = 0;
+  if (p.exponent != 0)
+    word = static_cast<uint64_t>(p.exponent) | ((p.mantissa - kHidden) | (p.negative ? kHidden : 0)) << 8;
+  if constexpr (std::endian::native == std::endian::little)
+    std::memcpy(stored, &word, 6);
+  else
+    for (int i = 0; i < 6; ++i) stored[i] = static_cast<uint8_t>(word >> (8 * i));
 }
 
 constexpr int kFastStoredScale = 6;  // 10^6 < 2^20: a numerator of 20 + 41 bits fits 64
@@ -413,36 +447,34 @@ Decimal RoundedCents(std::initializer_list<Decimal> factors, std::initializer_li
 
 NationalToEuroConverter::NationalToEuroConverter(const Decimal& rate) : rate_(rate) {
   const Magnitude units = Abs(rate.units());
-  if (!rate.overflow() && units != 0 && (units >> 64) == 0) rateUnits_ = static_cast<uint64_t>(units);
+  if (!rate.overflow() && units != 0 && (units >> 64) == 0 && rate.scale() <= 19) {
+    rateUnits_ = static_cast<uint64_t>(units);
+    centsFactor_ = static_cast<uint64_t>(kTen[rate.scale()]);
+  }
 }
 
-std::optional<Real48> NationalToEuroConverter::operator()(Real48 amount) const {
+bool NationalToEuroConverter::convertAt(uint8_t* stored) const {
+  std::array<uint8_t, 6> bytes;
+  std::memcpy(bytes.data(), stored, bytes.size());
+  const Real48 amount = Real48::fromBytes(bytes);
   const Parts48 parts = PartsOf(amount);
-  if (rateUnits_ == 0 || amount.isZero() || parts.exponent < kSmallestExponent ||
-      parts.exponent >= kOverflowExponent)
-    return computedInFull(amount);
-  const Decimal national = ShortestOf(parts.mantissa, parts.exponent - 129 - 39);
-  const Magnitude units = Abs(national.units());
-  if (national.overflow() || (units >> 64) != 0) return computedInFull(amount);
-  // cents = units * 10^(2 + rate scale - scale) / rate units, rounded half
-  // up in magnitude; a power of ten below 1 joins the divisor, which rounds
-  // the same as dividing by the rate first and by the power of ten then.
-  const int t = 2 + rate_.scale() - national.scale();
-  uint64_t numerator = static_cast<uint64_t>(units), divisor = rateUnits_;
-  if (t > 19 || t < -19 ||
-      (t >= 0 ? __builtin_mul_overflow(numerator, static_cast<uint64_t>(kTen[t]), &numerator)
-              : __builtin_mul_overflow(divisor, static_cast<uint64_t>(kTen[-t]), &divisor)))
-    return computedInFull(amount);
-  const uint64_t quotient = numerator / divisor, remainder = numerator % divisor;
-  const uint64_t cents = quotient + (remainder >= divisor - remainder ? 1 : 0);
-  if (cents == 0) return Real48();
-  return RealOf(NearestStored(cents, 2, parts.negative != (rate_.sign() < 0)));
-}
-
-std::optional<Real48> NationalToEuroConverter::computedInFull(Real48 amount) const {
+  // An amount of whole cents: euro cents = cents * 10^(rate scale) / rate
+  // units, rounded half up in magnitude.
+  uint64_t numerator;
+  const auto cents = rateUnits_ != 0 && !amount.isZero()
+                         ? CentsOfReal(parts.mantissa, 129 + 39 - parts.exponent)
+                         : std::nullopt;
+  if (cents && !__builtin_mul_overflow(*cents, centsFactor_, &numerator)) {
+    const uint64_t quotient = numerator / rateUnits_, remainder = numerator % rateUnits_;
+    const uint64_t euroCents = quotient + (remainder >= rateUnits_ - remainder ? 1 : 0);
+    const bool negative = parts.negative != (rate_.sign() < 0);
+    PutReal(stored, euroCents == 0 ? Parts48{} : NearestStored(euroCents, 2, negative));
+    return true;
+  }
   const Decimal euro = NationalToEuroCents(Decimal::Of(amount), rate_);
-  if (euro.overflow()) return std::nullopt;
-  return Real48::tryFrom(euro.stored());
+  if (euro.overflow()) return false;
+  PutReal(stored, *SplitStored(euro.stored()));  // below 2^60: always a six-byte real
+  return true;
 }
 
 Extended MoneyProduct(Extended a, Extended b) {

@@ -138,21 +138,22 @@ inline Decimal EuroToNationalCents(const Decimal& amount, const Decimal& rate) {
 }
 
 // Many stored amounts converted to euro at one rate, as a whole file is
-// converted: the rate is taken apart once, and each amount goes from its six
-// bytes to the six bytes of its euro cents in 64-bit integers wherever its
-// exact quotient fits them (the rest as NationalToEuroCents computes it).
-// The result is always that of NationalToEuroCents(Decimal::Of(amount),
-// rate), stored; nullopt where that is an overflow.
+// converted: the rate is taken apart once, and an amount of whole cents goes
+// from its six bytes to the six bytes of its euro cents in 64-bit integers
+// (any other as NationalToEuroCents computes it). The result is always that
+// of NationalToEuroCents(Decimal::Of(amount), rate), stored.
 class NationalToEuroConverter {
  public:
   explicit NationalToEuroConverter(const Decimal& rate);
   const Decimal& rate() const { return rate_; }
-  std::optional<Real48> operator()(Real48 amount) const;
+  // Converts the six-byte real at `stored` in place; false, with the bytes
+  // unchanged, where the result is an overflow.
+  bool convertAt(uint8_t* stored) const;
 
  private:
-  std::optional<Real48> computedInFull(Real48 amount) const;
   Decimal rate_;
-  uint64_t rateUnits_ = 0;  // |rate| as units of 10^-rate_.scale(); 0 where they leave 64 bits
+  uint64_t rateUnits_ = 0;    // |rate| as units of 10^-scale; 0 where they leave 64 bits
+  uint64_t centsFactor_ = 0;  // 10^scale of the rate
 };
 
 // The same for operands held as stored reals (each taken with Decimal::OfStored),
