@@ -65,10 +65,16 @@ void BuildInstallation() {
   for (int i = 1; i <= kArticles; ++i) {
     uint8_t* r = articles.data() + i * 172;
     r[27] = i % 4 == 0 ? 3 : 1;
-    for (int k = 0; k < 26; ++k) r[29 + k] = static_cast<uint8_t>('A' + (i + k) % 26);
     if (r[27] == 1) {
+      for (int k = 0; k < 26; ++k) r[29 + k] = static_cast<uint8_t>('A' + (i + k) % 26);
       for (int at : {127, 133}) PutPrice(articles, i * 172 + at, random);
     } else {
+      // A shorter name, and the two three-character amount texts (one in
+      // eight of them filled) as the program writes them: a name across
+      // them would make every such record a log line of its own.
+      for (int k = 0; k < 23; ++k) r[29 + k] = static_cast<uint8_t>('A' + (i + k) % 26);
+      std::memcpy(r + 52, i % 32 == 0 ? " 25" : "   ", 3);
+      std::memcpy(r + 78, "   ", 3);
       for (int k = 0; k < 7; ++k) PutPrice(articles, i * 172 + 129 + 6 * k, random);
     }
   }
