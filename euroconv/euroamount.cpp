@@ -51,9 +51,22 @@ void PutRealAt(uint8_t* record, int offset, Real48 value) {
   std::memcpy(record + offset, value.bytes().data(), 6);
 }
 
-void ConvertRealAt(uint8_t* record, int offset) {
+namespace {
+
+void ConvertBy(const foundation::NationalToEuroConverter& conversion, uint8_t* record, int offset) {
   if (record[offset] == 0) return;  // zero: nothing to convert, bytes kept
-  if (!Conversion().convertAt(record + offset)) Unrepresentable(Decimal::Of(RealAt(record, offset)));
+  if (!conversion.convertAt(record + offset)) Unrepresentable(Decimal::Of(RealAt(record, offset)));
+}
+
+}  // namespace
+
+void ConvertRealAt(uint8_t* record, int offset) {
+  ConvertBy(Conversion(), record, offset);
+}
+
+void ConvertRealsAt(uint8_t* record, const std::vector<int>& offsets) {
+  const auto& conversion = Conversion();
+  for (const int offset : offsets) ConvertBy(conversion, record, offset);
 }
 
 std::optional<Decimal> ParseTextAmount(std::string_view text) {
