@@ -236,29 +236,43 @@ void PutReal(uint8_t* stored, const Parts48& p) {
 
 constexpr int kFastStoredScale = 6;  // 10^6 < 2^20: a numerator of 20 + 41 bits fits 64
 
+int BitsOf(uint64_t x) {
+  return 64 - std::countl_zero(x);
+}
+
+// The six-byte real nearest to units / divisor for units of at most
+// divisorBits + 41 bits, in one 64-bit division (by a constant where the
+// divisor is one): with the numerator scaled to 41 bits more than the
+// divisor has, the quotient has 41 or 42 bits. Its first dropped bit rounds
+// it: the exact quotient is at least half way to the next 40-bit mantissa
+// exactly when that bit is set, as the remainder adds less than one.
+inline Parts48 NearestStoredInOneDivision(uint64_t units, uint64_t divisor, int divisorBits, bool negative) {
+  const int shift = divisorBits + 41 - BitsOf(units);
+  const uint64_t quotient = (units << shift) / divisor;
+  const int dropped = BitsOf(quotient) - 40;  // 1 or 2
+  uint64_t mantissa = (quotient >> dropped) + ((quotient >> (dropped - 1)) & 1);
+  int exponent = 129 + 39 + dropped - shift;
+  if (mantissa == (kHidden << 1)) {
+    mantissa = kHidden;
+    ++exponent;
+  }
+  return {mantissa, exponent, negative};
+}
+
+constexpr int kCentBits = 7;  // 100 < 2^7
+
 // The six-byte real nearest to units / 10^scale (halves away from zero, as
 // Real48 rounds), for magnitudes below 2^64 and scales up to 19.
 Parts48 NearestStored(Magnitude units, int scale, bool negative) {
   const Magnitude denominator = kTen[scale];
-  const int unitBits = 64 - std::countl_zero(static_cast<uint64_t>(units));
-  const int denominatorBits = 64 - std::countl_zero(static_cast<uint64_t>(denominator));
+  const int unitBits = BitsOf(static_cast<uint64_t>(units));
+  const int denominatorBits = BitsOf(static_cast<uint64_t>(denominator));
   if (scale <= kFastStoredScale && unitBits <= denominatorBits + 41) {
-    // One 64-bit division (by a constant for cents, the most frequent case):
-    // with the numerator scaled to 41 bits more than the divisor has, the
-    // quotient has 41 or 42 bits. Its first dropped bit rounds it: the exact
-    // quotient is at least half way to the next 40-bit mantissa exactly when
-    // that bit is set, as the remainder adds less than one.
-    const int shift = denominatorBits + 41 - unitBits;
-    const uint64_t numerator = static_cast<uint64_t>(units) << shift;
-    const uint64_t quotient = scale == 2 ? numerator / 100 : numerator / static_cast<uint64_t>(denominator);
-    const int dropped = 64 - std::countl_zero(quotient) - 40;  // 1 or 2
-    uint64_t mantissa = (quotient >> dropped) + ((quotient >> (dropped - 1)) & 1);
-    int exponent = 129 + 39 + dropped - shift;
-    if (mantissa == (kHidden << 1)) {
-      mantissa = kHidden;
-      ++exponent;
-    }
-    return {mantissa, exponent, negative};
+    // Cents, the most frequent case, by the constant 100.
+    return scale == 2
+               ? NearestStoredInOneDivision(static_cast<uint64_t>(units), 100, kCentBits, negative)
+               : NearestStoredInOneDivision(static_cast<uint64_t>(units), static_cast<uint64_t>(denominator),
+                                            denominatorBits, negative);
   }
   // Scale the quotient into 40 bits: 2^39 <= units * 2^shift / 10^scale < 2^40.
   int shift = 40 - (unitBits - denominatorBits);  // the quotient then has 40 or 41 bits
@@ -445,10 +459,25 @@ Decimal RoundedCents(std::initializer_list<Decimal> factors, std::initializer_li
   return sign < 0 ? -cents : cents;
 }
 
+namespace {
+
+// floor(n / d) by the reciprocal m = floor((2^128 - 1) / d) + 1 of a d of 2
+// or more, in two multiplications: exact for every 64-bit n, as the excess
+// e = m * d - 2^128 lies in [0, d) and n * e / 2^128 < 1 adds less than the
+// remainder lacks to the next multiple of d.
+uint64_t QuotientByReciprocal(uint64_t n, Magnitude m) {
+  const Magnitude low = static_cast<Magnitude>(n) * static_cast<uint64_t>(m);
+  const Magnitude high = static_cast<Magnitude>(n) * static_cast<uint64_t>(m >> 64);
+  return static_cast<uint64_t>((high + (low >> 64)) >> 64);
+}
+
+}  // namespace
+
 NationalToEuroConverter::NationalToEuroConverter(const Decimal& rate) : rate_(rate) {
   const Magnitude units = Abs(rate.units());
   if (!rate.overflow() && units != 0 && (units >> 64) == 0 && rate.scale() <= 19) {
     rateUnits_ = static_cast<uint64_t>(units);
+    rateReciprocal_ = rateUnits_ >= 2 ? ~Magnitude{0} / rateUnits_ + 1 : 0;
     centsFactor_ = static_cast<uint64_t>(kTen[rate.scale()]);
   }
 }
@@ -465,10 +494,15 @@ bool NationalToEuroConverter::convertAt(uint8_t* stored) const {
                          ? CentsOfReal(parts.mantissa, 129 + 39 - parts.exponent)
                          : std::nullopt;
   if (cents && !__builtin_mul_overflow(*cents, centsFactor_, &numerator)) {
-    const uint64_t quotient = numerator / rateUnits_, remainder = numerator % rateUnits_;
+    const uint64_t quotient =
+        rateReciprocal_ != 0 ? QuotientByReciprocal(numerator, rateReciprocal_) : numerator / rateUnits_;
+    const uint64_t remainder = numerator - quotient * rateUnits_;
     const uint64_t euroCents = quotient + (remainder >= rateUnits_ - remainder ? 1 : 0);
     const bool negative = parts.negative != (rate_.sign() < 0);
-    PutReal(stored, euroCents == 0 ? Parts48{} : NearestStored(euroCents, 2, negative));
+    PutReal(stored, euroCents == 0 ? Parts48{}
+                    : BitsOf(euroCents) <= kCentBits + 41
+                        ? NearestStoredInOneDivision(euroCents, 100, kCentBits, negative)
+                        : NearestStored(euroCents, 2, negative));
     return true;
   }
   const Decimal euro = NationalToEuroCents(Decimal::Of(amount), rate_);

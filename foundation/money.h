@@ -152,8 +152,9 @@ class NationalToEuroConverter {
 
  private:
   Decimal rate_;
-  uint64_t rateUnits_ = 0;    // |rate| as units of 10^-scale; 0 where they leave 64 bits
-  uint64_t centsFactor_ = 0;  // 10^scale of the rate
+  uint64_t rateUnits_ = 0;                // |rate| as units of 10^-scale; 0 where they leave 64 bits
+  unsigned __int128 rateReciprocal_ = 0;  // floor((2^128 - 1) / rate units) + 1; 0 for 1 unit
+  uint64_t centsFactor_ = 0;              // 10^scale of the rate
 };
 
 // The same for operands held as stored reals (each taken with Decimal::OfStored),
