@@ -3,11 +3,12 @@
 // against a plain copy of the same files (read, write, flush to disk), the
 // two taking turns in the same run. The conversion should take at most 1.2 x
 // the copy's time, the ratio of the medians of the runs by wall and by CPU
-// time.
+// time. Beside it, the time of one amount converted to euro.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,8 +35,10 @@ constexpr int kBookings = 50000;
 
 std::string Directory() {
   static const std::string dir = [] {
-    char name[] = "/tmp/euroconv-bench-XXXXXX";
-    return std::string(::mkdtemp(name)) + "/";
+    // TMPDIR, so that the files can lie on a real disk.
+    std::string pattern = (std::filesystem::temp_directory_path() / "euroconv-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    return pattern + "/";
   }();
   return dir;
 }
@@ -62,10 +65,16 @@ void BuildInstallation() {
   for (int i = 1; i <= kArticles; ++i) {
     uint8_t* r = articles.data() + i * 172;
     r[27] = i % 4 == 0 ? 3 : 1;
-    for (int k = 0; k < 26; ++k) r[29 + k] = static_cast<uint8_t>('A' + (i + k) % 26);
     if (r[27] == 1) {
+      for (int k = 0; k < 26; ++k) r[29 + k] = static_cast<uint8_t>('A' + (i + k) % 26);
       for (int at : {127, 133}) PutPrice(articles, i * 172 + at, random);
     } else {
+      // A shorter name, and the two three-character amount texts (one in
+      // eight of them filled) as the program writes them: a name across
+      // them would make every such record a log line of its own.
+      for (int k = 0; k < 23; ++k) r[29 + k] = static_cast<uint8_t>('A' + (i + k) % 26);
+      std::memcpy(r + 52, i % 32 == 0 ? " 25" : "   ", 3);
+      std::memcpy(r + 78, "   ", 3);
       for (int k = 0; k < 7; ++k) PutPrice(articles, i * 172 + 129 + 6 * k, random);
     }
   }
@@ -121,6 +130,44 @@ void ConversionAgainstCopy(benchmark::State& state) {
   }
 }
 BENCHMARK(ConversionAgainstCopy)->Unit(benchmark::kMillisecond)->Iterations(bench::kRuns + 2);
+
+// One amount into euro as eurovak converts it, through the converter that
+// takes the rate apart once, against the general exact path (shortest
+// decimal, exact quotient, stored real), on 4,096 stored prices.
+std::vector<std::array<uint8_t, 6>> Prices() {
+  std::mt19937 random(7);
+  std::vector<std::array<uint8_t, 6>> prices(4096);
+  for (auto& p : prices) {
+    const Decimal price = Decimal::FromUnits(static_cast<int64_t>(random() % 10000000), 2);
+    p = Real48(price.stored()).bytes();
+  }
+  return prices;
+}
+
+void AmountByConverter(benchmark::State& state) {
+  const auto prices = Prices();
+  const foundation::NationalToEuroConverter converter(*Decimal::Parse("1.95583"));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    std::array<uint8_t, 6> bytes = prices[i];
+    benchmark::DoNotOptimize(converter.convertAt(bytes.data()));
+    benchmark::DoNotOptimize(bytes);
+    i = (i + 1) & 4095;
+  }
+}
+BENCHMARK(AmountByConverter);
+
+void AmountByGeneralPath(benchmark::State& state) {
+  const auto prices = Prices();
+  const Decimal rate = *Decimal::Parse("1.95583");
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const Decimal euro = foundation::NationalToEuroCents(Decimal::Of(Real48::fromBytes(prices[i])), rate);
+    benchmark::DoNotOptimize(Real48::tryFrom(euro.stored()));
+    i = (i + 1) & 4095;
+  }
+}
+BENCHMARK(AmountByGeneralPath);
 
 }  // namespace
 

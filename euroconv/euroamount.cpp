@@ -15,17 +15,17 @@ using foundation::Real48;
 
 namespace {
 
-// The rate as a decimal, worked out once per rate (and thread: converters
-// share the work of a large file).
-const Decimal& RateDecimal() {
+// The conversion at the installation's rate, its rate taken apart once per
+// rate (and thread: converters share the work of a large file).
+const foundation::NationalToEuroConverter& Conversion() {
   thread_local std::array<uint8_t, 6> bytes{};
-  thread_local Decimal rate;
+  thread_local foundation::NationalToEuroConverter conversion{Decimal()};
   const Real48 current = foundation::config().currencyRate;
-  if (current.bytes() != bytes || rate.units() == 0) {
+  if (current.bytes() != bytes || conversion.rate().units() == 0) {
     bytes = current.bytes();
-    rate = Decimal::Of(current);
+    conversion = foundation::NationalToEuroConverter(Decimal::Of(current));
   }
-  return rate;
+  return conversion;
 }
 
 [[noreturn]] void Unrepresentable(const Decimal& dm) {
@@ -36,7 +36,7 @@ const Decimal& RateDecimal() {
 
 Decimal EuroOf(const Decimal& dm) {
   // DmToEuro's own conversion, without its fallback to 0 for an overflow.
-  const Decimal euro = foundation::NationalToEuroCents(dm, RateDecimal());
+  const Decimal euro = foundation::NationalToEuroCents(dm, Conversion().rate());
   if (euro.overflow() || !Real48::tryFrom(euro.stored())) Unrepresentable(dm);
   return euro;
 }
@@ -51,13 +51,22 @@ void PutRealAt(uint8_t* record, int offset, Real48 value) {
   std::memcpy(record + offset, value.bytes().data(), 6);
 }
 
-void ConvertRealAt(uint8_t* record, int offset) {
+namespace {
+
+void ConvertBy(const foundation::NationalToEuroConverter& conversion, uint8_t* record, int offset) {
   if (record[offset] == 0) return;  // zero: nothing to convert, bytes kept
-  const Decimal dm = Decimal::Of(RealAt(record, offset));
-  const Decimal euro = foundation::NationalToEuroCents(dm, RateDecimal());
-  const auto stored = euro.overflow() ? std::nullopt : Real48::tryFrom(euro.stored());
-  if (!stored) Unrepresentable(dm);
-  PutRealAt(record, offset, *stored);
+  if (!conversion.convertAt(record + offset)) Unrepresentable(Decimal::Of(RealAt(record, offset)));
+}
+
+}  // namespace
+
+void ConvertRealAt(uint8_t* record, int offset) {
+  ConvertBy(Conversion(), record, offset);
+}
+
+void ConvertRealsAt(uint8_t* record, const std::vector<int>& offsets) {
+  const auto& conversion = Conversion();
+  for (const int offset : offsets) ConvertBy(conversion, record, offset);
 }
 
 std::optional<Decimal> ParseTextAmount(std::string_view text) {

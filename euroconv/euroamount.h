@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "foundation/money.h"
 #include "foundation/real48.h"
@@ -19,6 +20,8 @@ foundation::Decimal EuroOf(const foundation::Decimal& dm);
 // The six-byte real at `offset` of the record becomes its euro value. A zero
 // stays as it is, byte for byte.
 void ConvertRealAt(uint8_t* record, int offset);
+// The same for the reals at each of the offsets.
+void ConvertRealsAt(uint8_t* record, const std::vector<int>& offsets);
 
 foundation::Real48 RealAt(const uint8_t* record, int offset);
 void PutRealAt(uint8_t* record, int offset, foundation::Real48 value);

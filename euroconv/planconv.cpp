@@ -212,7 +212,7 @@ void ConvertObjectFiles(ObjectFile kind, const std::string& directory) {
   EachFile(directory, layout.pattern, layout.caption, layout.logArea, layout.reportArea,
            [&](const std::string& name) {
              std::vector<uint8_t> record = ReadSingleRecord(InDirectory(directory, name), layout.recordSize);
-             for (int offset : layout.offsets) ConvertRealAt(record.data(), offset);
+             ConvertRealsAt(record.data(), layout.offsets);
              StageNewFile(NewPath(directory, name), record);
            });
 }

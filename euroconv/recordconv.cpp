@@ -93,7 +93,7 @@ void ConvertTextField(Notes& notes, uint8_t* record, int64_t index, int offset, 
                       ShortStr (*format)(const Decimal&), bool cents) {
   const std::string_view text(reinterpret_cast<const char*>(record + offset),
                               static_cast<std::size_t>(width));
-  if (foundation::TrimBlanks(std::string(text)).empty()) return;  // no value
+  if (foundation::TrimBlanksView(text).empty()) return;  // no value
   auto amount = ParseTextAmount(text);
   if (!amount) {
     notes.push_back("    Satz " + Num(index) + ", Stelle " + Num(offset) + ": \"" + std::string(text) +
@@ -160,8 +160,7 @@ void ConvertInvoiceAmount(uint8_t* r) {
 
 void ConvertOneRecord(const RecordFileLayout& layout, uint8_t* record, int64_t index, Notes& notes) {
   for (const FieldGroup& group : layout.groups)
-    if (GroupApplies(group, record))
-      for (int offset : group.offsets) ConvertRealAt(record, offset);
+    if (GroupApplies(group, record)) ConvertRealsAt(record, group.offsets);
   if (layout.special == Special::ArticleTexts) ConvertArticleTexts(notes, record, index);
   if (layout.special == Special::InvoiceAmount) ConvertInvoiceAmount(record);
 }

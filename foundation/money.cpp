@@ -19,6 +19,7 @@ constexpr int kSmallestExponent = 129 - kLimitBits;  // six-byte exponents below
 constexpr int kOverflowExponent = 129 + kLimitBits;  // and from it on 2^60 or more
 constexpr uint64_t kHidden = uint64_t{1} << 39;
 constexpr int kMaxDecimals = 36;                         // 2^40 * 5^36 * 4 stays below 2^127
+constexpr int kFastDecimals = 9;                         // 2^40 * 5^9 * 4 stays below 2^63
 constexpr Magnitude kMagnitudeMax = ~Magnitude{0} >> 1;  // the largest Units value
 
 constexpr std::array<Magnitude, 39> MakePowers(Magnitude base) {
@@ -68,6 +69,28 @@ bool Inside(Units d, Units low, Units high) {
   return d >= -low && d < high;
 }
 
+// Cents first, the most frequent case: the number of cents the real m / 2^s
+// is when it has at most two decimals, for 2^7 <= 2^s <= 2^62. The interval
+// of decimals that round to it is then narrower than a cent, so it holds at
+// most one number of cents, the one nearest to the real; and a decimal with
+// fewer decimals is that number without its trailing zeros, as it times 10
+// or 100 would be a second one.
+constexpr int kCentsFirstFrom = 7, kCentsFirstTo = 62;
+
+std::optional<uint64_t> CentsOfReal(uint64_t m, int s) {
+  if (s < kCentsFirstFrom || s > kCentsFirstTo) return std::nullopt;
+  const bool powerOfTwo = m == kHidden;  // the real below is half as far away
+  // With the cents scaled by 2^(s-2+2) the interval is [4x - low, 4x + high),
+  // x = m * 25 / 2^(s-2): all below 2^64.
+  const int shift = s - 2;
+  const uint64_t scaled = m * 25, value4 = scaled << 2;
+  const uint64_t high = 50, low = powerOfTwo ? 25 : 50;
+  const uint64_t n = (scaled + (uint64_t{1} << (shift - 1))) >> shift;
+  const uint64_t at = n << (shift + 2);
+  if (at + low >= value4 && at < value4 + high) return n;
+  return std::nullopt;
+}
+
 // The shortest decimal of m * 2^q (m the 40-bit mantissa with its hidden
 // bit, -100 <= q <= 20) among those that round to it.
 Decimal ShortestOf(uint64_t m, int q) {
@@ -91,7 +114,32 @@ Decimal ShortestOf(uint64_t m, int q) {
   // the integers next to x = m * 10^k / 2^s = m * 5^k / 2^(s-k); scaled by
   // 2^(s-k+2) the interval is [4m*5^k - low, 4m*5^k + high).
   const int s = -q;
-  for (int k = 0; k <= s && k <= kMaxDecimals; ++k) {
+  int fromDecimals = 0;
+  if (const auto cents = CentsOfReal(m, s)) {
+    uint64_t n = *cents;
+    int k = 2;
+    for (; k > 0 && n % 10 == 0; --k) n /= 10;
+    return Decimal::FromUnits(static_cast<Units>(n), k);
+  }
+  if (s >= kCentsFirstFrom && s <= kCentsFirstTo)
+    fromDecimals = 3;  // none with 2 decimals, so none with fewer
+  for (int k = fromDecimals; k <= s && k <= kMaxDecimals; ++k) {
+    if (k <= kFastDecimals && s - k >= 1 && s - k <= 60) {
+      // The same test in 64 bits, the common case: m * 5^k < 2^61, and the
+      // candidates scaled by 2^(s-k+2) stay below 2^64.
+      const int shift = s - k;
+      const uint64_t five = static_cast<uint64_t>(kFive[k]);
+      const uint64_t scaled = m * five;
+      const uint64_t floorX = scaled >> shift, value4 = scaled << 2;
+      const uint64_t high = five << 1, low = powerOfTwo ? five : high;
+      const bool upperNearer = ((scaled >> (shift - 1)) & 1) != 0;
+      const uint64_t first = upperNearer ? floorX + 1 : floorX, second = upperNearer ? floorX : floorX + 1;
+      for (const uint64_t n : {first, second}) {
+        const uint64_t at = n << (shift + 2);
+        if (at + low >= value4 && at < value4 + high) return Decimal::FromUnits(static_cast<Units>(n), k);
+      }
+      continue;
+    }
     const Units scaled = static_cast<Units>(m) * static_cast<Units>(kFive[k]);  // below 2^124
     const int shift = s - k;
     const Units floorX = scaled >> shift;
@@ -174,13 +222,59 @@ Extended JoinStored(const Parts48& p) {
   }
 }
 
+// The six bytes of a real taken apart, gathered in one word (bytes stored
+// one by one would stall a read of them as a whole).
+void PutReal(uint8_t* stored, const Parts48& p) {
+  uint64_t word = 0;
+  if (p.exponent != 0)
+    word = static_cast<uint64_t>(p.exponent) | ((p.mantissa - kHidden) | (p.negative ? kHidden : 0)) << 8;
+  if constexpr (std::endian::native == std::endian::little)
+    std::memcpy(stored, &word, 6);
+  else
+    for (int i = 0; i < 6; ++i) stored[i] = static_cast<uint8_t>(word >> (8 * i));
+}
+
+constexpr int kFastStoredScale = 6;  // 10^6 < 2^20: a numerator of 20 + 41 bits fits 64
+
+int BitsOf(uint64_t x) {
+  return 64 - std::countl_zero(x);
+}
+
+// The six-byte real nearest to units / divisor for units of at most
+// divisorBits + 41 bits, in one 64-bit division (by a constant where the
+// divisor is one): with the numerator scaled to 41 bits more than the
+// divisor has, the quotient has 41 or 42 bits. Its first dropped bit rounds
+// it: the exact quotient is at least half way to the next 40-bit mantissa
+// exactly when that bit is set, as the remainder adds less than one.
+inline Parts48 NearestStoredInOneDivision(uint64_t units, uint64_t divisor, int divisorBits, bool negative) {
+  const int shift = divisorBits + 41 - BitsOf(units);
+  const uint64_t quotient = (units << shift) / divisor;
+  const int dropped = BitsOf(quotient) - 40;  // 1 or 2
+  uint64_t mantissa = (quotient >> dropped) + ((quotient >> (dropped - 1)) & 1);
+  int exponent = 129 + 39 + dropped - shift;
+  if (mantissa == (kHidden << 1)) {
+    mantissa = kHidden;
+    ++exponent;
+  }
+  return {mantissa, exponent, negative};
+}
+
+constexpr int kCentBits = 7;  // 100 < 2^7
+
 // The six-byte real nearest to units / 10^scale (halves away from zero, as
 // Real48 rounds), for magnitudes below 2^64 and scales up to 19.
 Parts48 NearestStored(Magnitude units, int scale, bool negative) {
   const Magnitude denominator = kTen[scale];
+  const int unitBits = BitsOf(static_cast<uint64_t>(units));
+  const int denominatorBits = BitsOf(static_cast<uint64_t>(denominator));
+  if (scale <= kFastStoredScale && unitBits <= denominatorBits + 41) {
+    // Cents, the most frequent case, by the constant 100.
+    return scale == 2
+               ? NearestStoredInOneDivision(static_cast<uint64_t>(units), 100, kCentBits, negative)
+               : NearestStoredInOneDivision(static_cast<uint64_t>(units), static_cast<uint64_t>(denominator),
+                                            denominatorBits, negative);
+  }
   // Scale the quotient into 40 bits: 2^39 <= units * 2^shift / 10^scale < 2^40.
-  const int unitBits = 64 - std::countl_zero(static_cast<uint64_t>(units));
-  const int denominatorBits = 64 - std::countl_zero(static_cast<uint64_t>(denominator));
   int shift = 40 - (unitBits - denominatorBits);  // the quotient then has 40 or 41 bits
   // (units << 103 at most: one unit over 10^19)
   Magnitude quotient, remainder, numerator = units, divisor = denominator;
@@ -363,6 +457,58 @@ Decimal RoundedCents(std::initializer_list<Decimal> factors, std::initializer_li
   const Decimal cents = Decimal::FromUnits(static_cast<Units>(quotient), 2);
   if (cents.overflow()) return overflowed;
   return sign < 0 ? -cents : cents;
+}
+
+namespace {
+
+// floor(n / d) by the reciprocal m = floor((2^128 - 1) / d) + 1 of a d of 2
+// or more, in two multiplications: exact for every 64-bit n, as the excess
+// e = m * d - 2^128 lies in [0, d) and n * e / 2^128 < 1 adds less than the
+// remainder lacks to the next multiple of d.
+uint64_t QuotientByReciprocal(uint64_t n, Magnitude m) {
+  const Magnitude low = static_cast<Magnitude>(n) * static_cast<uint64_t>(m);
+  const Magnitude high = static_cast<Magnitude>(n) * static_cast<uint64_t>(m >> 64);
+  return static_cast<uint64_t>((high + (low >> 64)) >> 64);
+}
+
+}  // namespace
+
+NationalToEuroConverter::NationalToEuroConverter(const Decimal& rate) : rate_(rate) {
+  const Magnitude units = Abs(rate.units());
+  if (!rate.overflow() && units != 0 && (units >> 64) == 0 && rate.scale() <= 19) {
+    rateUnits_ = static_cast<uint64_t>(units);
+    rateReciprocal_ = rateUnits_ >= 2 ? ~Magnitude{0} / rateUnits_ + 1 : 0;
+    centsFactor_ = static_cast<uint64_t>(kTen[rate.scale()]);
+  }
+}
+
+bool NationalToEuroConverter::convertAt(uint8_t* stored) const {
+  std::array<uint8_t, 6> bytes;
+  std::memcpy(bytes.data(), stored, bytes.size());
+  const Real48 amount = Real48::fromBytes(bytes);
+  const Parts48 parts = PartsOf(amount);
+  // An amount of whole cents: euro cents = cents * 10^(rate scale) / rate
+  // units, rounded half up in magnitude.
+  uint64_t numerator;
+  const auto cents = rateUnits_ != 0 && !amount.isZero()
+                         ? CentsOfReal(parts.mantissa, 129 + 39 - parts.exponent)
+                         : std::nullopt;
+  if (cents && !__builtin_mul_overflow(*cents, centsFactor_, &numerator)) {
+    const uint64_t quotient =
+        rateReciprocal_ != 0 ? QuotientByReciprocal(numerator, rateReciprocal_) : numerator / rateUnits_;
+    const uint64_t remainder = numerator - quotient * rateUnits_;
+    const uint64_t euroCents = quotient + (remainder >= rateUnits_ - remainder ? 1 : 0);
+    const bool negative = parts.negative != (rate_.sign() < 0);
+    PutReal(stored, euroCents == 0 ? Parts48{}
+                    : BitsOf(euroCents) <= kCentBits + 41
+                        ? NearestStoredInOneDivision(euroCents, 100, kCentBits, negative)
+                        : NearestStored(euroCents, 2, negative));
+    return true;
+  }
+  const Decimal euro = NationalToEuroCents(Decimal::Of(amount), rate_);
+  if (euro.overflow()) return false;
+  PutReal(stored, *SplitStored(euro.stored()));  // below 2^60: always a six-byte real
+  return true;
 }
 
 Extended MoneyProduct(Extended a, Extended b) {

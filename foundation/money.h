@@ -137,6 +137,26 @@ inline Decimal EuroToNationalCents(const Decimal& amount, const Decimal& rate) {
   return RoundedCents({amount, rate});
 }
 
+// Many stored amounts converted to euro at one rate, as a whole file is
+// converted: the rate is taken apart once, and an amount of whole cents goes
+// from its six bytes to the six bytes of its euro cents in 64-bit integers
+// (any other as NationalToEuroCents computes it). The result is always that
+// of NationalToEuroCents(Decimal::Of(amount), rate), stored.
+class NationalToEuroConverter {
+ public:
+  explicit NationalToEuroConverter(const Decimal& rate);
+  const Decimal& rate() const { return rate_; }
+  // Converts the six-byte real at `stored` in place; false, with the bytes
+  // unchanged, where the result is an overflow.
+  bool convertAt(uint8_t* stored) const;
+
+ private:
+  Decimal rate_;
+  uint64_t rateUnits_ = 0;                // |rate| as units of 10^-scale; 0 where they leave 64 bits
+  unsigned __int128 rateReciprocal_ = 0;  // floor((2^128 - 1) / rate units) + 1; 0 for 1 unit
+  uint64_t centsFactor_ = 0;              // 10^scale of the rate
+};
+
 // The same for operands held as stored reals (each taken with Decimal::OfStored),
 // the result as stored (Decimal::stored).
 Extended MoneyProduct(Extended a, Extended b);
