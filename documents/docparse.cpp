@@ -273,7 +273,7 @@ class RecordParser {
     // A record some way ahead is fetched for writing while this one is
     // filled: the block holds what an earlier document left, long out of
     // the cache.
-    const std::size_t ahead = std::min<std::size_t>(staged_.positionCount + 8, staging_.positions.size() - 1);
+    const std::size_t ahead = std::min<std::size_t>(staged_.positionCount + 16, staging_.positions.size() - 1);
     const char* const next = reinterpret_cast<const char*>(staging_.positions.data() + ahead);
     __builtin_prefetch(next, 1);
     __builtin_prefetch(next + 64, 1);
