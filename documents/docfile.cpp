@@ -393,7 +393,9 @@ std::vector<DocumentFileRecord> BuildDocumentRecords() {
   constexpr std::size_t kGraphicSlots = 255;
   std::size_t count = static_cast<std::size_t>(lineCount + 2 * positionCount) + 64 + kGraphicSlots +
                       static_cast<std::size_t>(tabStops().count + costingGroups().count);
-  for (int line = 1; line <= lineCount; ++line) count += store.AttachedLineData[line] ? 1 : 0;
+  // Read through a constant view: a changeable slot counts as used.
+  const AttachedLineTexts& attached = store.AttachedLineData;
+  for (int line = 1; line <= lineCount; ++line) count += attached[line] ? 1 : 0;
   for (int position = 1; position <= positionCount; ++position)
     count += store.positions[position].materials.size();
   std::vector<DocumentFileRecord> records;
@@ -414,8 +416,7 @@ std::vector<DocumentFileRecord> BuildDocumentRecords() {
       std::memcpy(record.body + 1, text.data(), kLineWidth);
     else
       std::memcpy(record.body + 1, text.data(), length);
-    if (store.AttachedLineData[line])
-      Add(records, MakeText(kAttachedTextKind, *store.AttachedLineData[line]));
+    if (attached[line]) Add(records, MakeText(kAttachedTextKind, *attached[line]));
     if (type == kPictureLine) svc.graphics->MarkLineGraphicUsed(ShortStr(text));
   }
   const int highestFont = std::clamp(svc.fonts->HighestFont(), 0, DocumentScreenFonts::kMaxFonts - 1);

@@ -27,6 +27,9 @@ constexpr int64_t kWindowRecords = (int64_t{256} << 10) / kDocumentRecordSize;
 // each call costs more here than finding its piece in the larger cache.
 constexpr int64_t kStraightRecords = (int64_t{1024} << 10) / kDocumentRecordSize;
 constexpr int kFirstDocumentFont = 3;
+// The first read: the file's header, the document header and the first
+// lines, whose rest a read of the lines then takes straight.
+constexpr int64_t kFirstWindowRecords = 8;
 
 // The text of a text record, its length byte cut to the field.
 ShortStr RecordText(const DocumentFileRecord& raw, int& invalid) {
@@ -267,6 +270,14 @@ class RecordParser {
     const int index = how_.firstPosition + staged_.positionCount;
     if (index > store_.PositionCapacity) return kErrPositionCapacity;
     PositionRecord& record = staging_.positions[++staged_.positionCount];
+    // A record some way ahead is fetched for writing while this one is
+    // filled: the block holds what an earlier document left, long out of
+    // the cache.
+    const std::size_t ahead = std::min<std::size_t>(staged_.positionCount + 16, staging_.positions.size() - 1);
+    const char* const next = reinterpret_cast<const char*>(staging_.positions.data() + ahead);
+    __builtin_prefetch(next, 1);
+    __builtin_prefetch(next + 64, 1);
+    __builtin_prefetch(next + sizeof(PositionRecord) - 1, 1);
     // Decoded where it lies: the packed record needs no copy of its own.
     if (DecodeFileBody(*reinterpret_cast<const PositionFileBody*>(raw.body), record))
       ++staged_.invalidEntries;
@@ -371,9 +382,9 @@ bool DocumentRecordReader::ReadAt(int64_t record, unsigned char* destination, in
   return false;
 }
 
-bool DocumentRecordReader::ReadWindow() {
+bool DocumentRecordReader::ReadWindow(int64_t most) {
   if (ioCode_ != 0 || read_ >= count_) return false;
-  const int64_t records = std::min(windowRecords_, count_ - read_);
+  const int64_t records = std::min({windowRecords_, count_ - read_, most});
   if (!ReadAt(read_, window_.get(), records)) return false;
   read_ += records;
   at_ = window_.get();
@@ -416,8 +427,9 @@ bool DocumentRecordReader::Next(DocumentFileRecord& record) {
 }
 
 int OpenDocumentFile(DocumentRecordReader& reader, const ShortStr& path, DocumentFileRecord& first) {
-  // The first record alone: what follows may go straight where it belongs.
-  if (reader.Open(path) && reader.NextRecords(reinterpret_cast<unsigned char*>(&first), 1) == 1) return 0;
+  // The header and the few records before the lines in one small read:
+  // what follows may go straight where it belongs.
+  if (reader.Open(path) && reader.ReadWindow(kFirstWindowRecords) && reader.Next(first)) return 0;
   return reader.ioCode() != 0 ? reader.ioCode() : kReadError;
 }
 

@@ -48,9 +48,11 @@ class DocumentRecordReader {
   // The last `count` records given are given again, by the next call.
   void GiveBack(int64_t count);
   int ioCode() const { return ioCode_; }
+  // Reads the next window of at most `most` records; false at the end or
+  // after a read error.
+  bool ReadWindow(int64_t most = INT64_MAX);
 
  private:
-  bool ReadWindow();
   bool ReadAt(int64_t record, unsigned char* destination, int64_t count);
 
   plat::File file_;

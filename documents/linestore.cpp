@@ -222,7 +222,7 @@ void SwapInStagedLines(int lineCount, int positionCount) {
   std::swap(s.records, staging.lines);
   for (int i = 0; i < entries; ++i) s.LineRecordTable[i] = static_cast<uint16_t>(i);
   std::copy_n(staging.types.begin() + 1, lineCount, s.LineType.begin() + 1);
-  for (int i = 1; i <= lineCount; ++i) s.AttachedLineData[i].reset();
+  s.AttachedLineData.Clear(1, static_cast<std::size_t>(lineCount));
   ClearLinesFrom(lineCount + 1);
   std::swap(s.positions, staging.positions);
   ResetPositionRecordsFrom(positionCount + 1);
@@ -323,14 +323,16 @@ void ClearLinesFrom(int first) {
   for (int i = std::max(first, 1); i <= s.LineCapacity; ++i) {
     s.records.PutLineArrayItem(s.LineRecordTable[i], kBlankLine);
     s.LineType[i] = kFreeLine;
-    s.AttachedLineData[i].reset();
   }
+  if (first <= s.LineCapacity)
+    s.AttachedLineData.Clear(static_cast<std::size_t>(std::max(first, 1)),
+                             static_cast<std::size_t>(s.LineCapacity));
 }
 
 void FreeAttachedLineData() {
   auto& s = storage();
-  for (int i = 1; i <= s.LineCapacity && i < static_cast<int>(s.AttachedLineData.size()); ++i)
-    s.AttachedLineData[i].reset();
+  const int last = std::min(s.LineCapacity, static_cast<int>(s.AttachedLineData.size()) - 1);
+  if (last >= 1) s.AttachedLineData.Clear(1, static_cast<std::size_t>(last));
 }
 
 void FreeMaterialLists() {

@@ -8,6 +8,7 @@
 // content of CurrentLine. For i > 0 a getter reads line i into CurrentLine
 // first, and a setter reads it, changes it and stores it again.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -226,15 +227,42 @@ class LineArray {
   int count_ = 0;
 };
 
+// The texts attached to the lines, one slot per line. Every access that may
+// change a slot raises a mark above which all slots are empty, so that
+// clearing them touches only the slots a document used, not the whole block.
+class AttachedLineTexts {
+ public:
+  void assign(std::size_t count, std::nullopt_t) {
+    slots_.assign(count, std::nullopt);
+    used_ = 0;
+  }
+  std::size_t size() const { return slots_.size(); }
+  std::optional<ShortStr>& operator[](std::size_t line) {
+    used_ = std::max(used_, line + 1);
+    return slots_[line];
+  }
+  const std::optional<ShortStr>& operator[](std::size_t line) const { return slots_[line]; }
+  // Empties the slots first..last.
+  void Clear(std::size_t first, std::size_t last) {
+    const std::size_t end = std::min(last + 1, used_);
+    for (std::size_t line = first; line < end; ++line) slots_[line].reset();
+    if (first < used_ && end == used_) used_ = first;
+  }
+
+ private:
+  std::vector<std::optional<ShortStr>> slots_;
+  std::size_t used_ = 0;  // the slots from here on are empty
+};
+
 // The whole open document and its line buffers.
 struct DocumentLineStore {
   int32_t LineCapacity = kDefaultLineCapacity;
   int32_t PositionCapacity = kDefaultPositionCapacity;
   LineArray records;
-  std::vector<uint16_t> LineRecordTable;                  // per line 0..LineCapacity + 2
-  std::vector<uint8_t> LineType;                          // per line 0..LineCapacity + 2
-  std::vector<std::optional<ShortStr>> AttachedLineData;  // per line; the attached text
-  std::vector<PositionRecord> positions;                  // 1..PositionCapacity (0 unused)
+  std::vector<uint16_t> LineRecordTable;  // per line 0..LineCapacity + 2
+  std::vector<uint8_t> LineType;          // per line 0..LineCapacity + 2
+  AttachedLineTexts AttachedLineData;     // per line; the attached text
+  std::vector<PositionRecord> positions;  // 1..PositionCapacity (0 unused)
   ShortStr CurrentLine = ShortStr(kLineWidth, ' ');
   PositionRecord CurrentPositionRecord;
   DocumentHeader header;

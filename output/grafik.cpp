@@ -157,7 +157,13 @@ ShortStr DocumentGraphicTable::BuildGraphicReference(const ShortStr& line) const
 }
 
 void DocumentGraphicTable::ClearDocumentGraphics() {
-  for (DocumentGraphicSlot& s : slots_) s = DocumentGraphicSlot{};
+  // Only the slots something was put in: a fresh slot costs a picture's
+  // construction and destruction, and most documents use none.
+  for (DocumentGraphicSlot& s : slots_) {
+    const bool blank = s.bitmap.empty() && s.width == 0 && s.height == 0 && s.columns == 0 && s.rows == 0 &&
+                       s.fileName.empty() && !s.inUse && s.reference.empty();
+    if (!blank) s = DocumentGraphicSlot{};
+  }
 }
 
 void DocumentGraphicTable::ResetGraphicUsedFlags() {

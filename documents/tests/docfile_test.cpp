@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "documents/doccommands.h"
 #include "documents/docparse.h"
@@ -331,6 +332,55 @@ TEST_F(DocFileTest, ReadingLeavesNothingOfThePreviousDocument) {
     for (int k = 2; k <= store.PositionCapacity; ++k) {
       EXPECT_EQ(store.positions[k].number, "") << round << " position " << k;
       EXPECT_TRUE(store.positions[k].materials.empty()) << round << " position " << k;
+    }
+  }
+}
+
+// A document read over a full one keeps nothing of it: not a line, a type,
+// an attached text (the last line's too), a position or a picture slot,
+// whether the full one was built here or read from its file.
+TEST_F(DocFileTest, ASmallDocumentReadOverAFullOneKeepsNothingOfIt) {
+  AllocateLineStore(300, 20);
+  auto& store = lineStore();
+  const int capacity = store.LineCapacity;
+  for (int line = 1; line <= capacity; ++line) SetLine(line, kTextLine, "voll " + std::to_string(line));
+  for (int k = 1; k <= store.PositionCapacity; ++k) SetPosition(20 + k, std::to_string(k), 1, "P", 2);
+  store.positions[20].materials.push_back(MaterialNode{ShortString<18>("Dose"), Real48(1.0L), Real48(2.0L)});
+  for (int line : {2, 150, capacity - 1, capacity}) store.AttachedLineData[line] = ShortStr("\x01\x02", 2);
+  SetLine(100, kPictureLine, "\xFF\x01\x01    \xFE");
+  SetLine(101, kPictureLine, "\xFF\x07\x01    \xFE");
+  auto& graphics = *services().graphics;
+  graphics.LoadGraphicFromLine(ShortStr("\x01\x01", 2) + PictureFile("voll.jpg"));
+  graphics.LoadGraphicFromLine(ShortStr("\x07\x01", 2) + PathOf("fehlt.jpg"));  // a missing picture
+  ASSERT_TRUE(SaveAs("voll"));
+  WriteRecords(PathOf("klein.qov"), FileWith({LineRecord(kTextLine, "klein"), LineRecord(kFreeLine, "")}));
+
+  for (const bool fromFile : {false, true}) {
+    if (fromFile) ASSERT_TRUE(ReadDocument(false, "voll"));
+    ASSERT_EQ(foundation::TrimBlanks(LineText(capacity)), "voll 300") << fromFile;
+    ASSERT_TRUE(store.AttachedLineData[capacity]) << fromFile;
+    ASSERT_FALSE(output::GraphicTable().Slot(1)->bitmap.empty()) << fromFile;
+    ASSERT_FALSE(output::GraphicTable().Slot(7)->fileName.empty()) << fromFile;
+    ASSERT_TRUE(ReadDocument(false, "klein")) << fromFile;
+    EXPECT_EQ(foundation::TrimBlanks(LineText(1)), "klein") << fromFile;
+    EXPECT_EQ(LineTypeOf(1), kTextLine) << fromFile;
+    const ShortStr blank(kLineWidth, ' ');
+    for (int line = 1; line <= capacity; ++line) {
+      if (line > 1) EXPECT_EQ(LineText(line), blank) << fromFile << " line " << line;
+      if (line > 1) EXPECT_EQ(LineTypeOf(line), kFreeLine) << fromFile << " line " << line;
+      EXPECT_FALSE(std::as_const(store).AttachedLineData[line]) << fromFile << " line " << line;
+    }
+    for (int k = 1; k <= store.PositionCapacity; ++k) {
+      EXPECT_EQ(store.positions[k].number, "") << fromFile << " position " << k;
+      EXPECT_TRUE(store.positions[k].materials.empty()) << fromFile << " position " << k;
+    }
+    for (int slot = 1; slot <= output::kGraphicSlots; ++slot) {
+      const output::DocumentGraphicSlot& s = *output::GraphicTable().Slot(slot);
+      EXPECT_TRUE(s.bitmap.empty()) << fromFile << " slot " << slot;
+      EXPECT_EQ(s.width + s.height + s.columns + s.rows, 0) << fromFile << " slot " << slot;
+      EXPECT_EQ(s.fileName, "") << fromFile << " slot " << slot;
+      EXPECT_FALSE(s.inUse) << fromFile << " slot " << slot;
+      EXPECT_EQ(s.reference, "") << fromFile << " slot " << slot;
     }
   }
 }
