@@ -65,6 +65,11 @@ class Application {
   // that an event handler lets go of may be the one Qt is delivering to.
   void disposeLater(std::unique_ptr<Component> c);
 
+  // Runs `work` once the message loop has handled what is pending now (the
+  // windows shown and painted), unless `owner` is gone by then: work that
+  // the first screen does not need.
+  void runWhenIdle(Component& owner, std::function<void()> work);
+
   ScreenInfo screen() const;
   void setScreenOverride(std::optional<ScreenInfo> s) { screenOverride_ = s; }
 
