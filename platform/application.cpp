@@ -145,14 +145,24 @@ intptr_t Application::sendMessage(Component& target, Message m) {
 ScreenInfo Application::screen() const {
   if (screenOverride_) return *screenOverride_;
   ScreenInfo info;
-  if (QScreen* s = QGuiApplication::primaryScreen()) {
-    QRect g = s->geometry();
-    info.width = g.width();
-    info.height = g.height();
-    info.workArea = FromQRect(s->availableGeometry());
-  }
+  const ScreenGeometry geometry = screenGeometry();
+  info.width = geometry.width;
+  info.height = geometry.height;
+  info.workArea = geometry.workArea;
   info.systemFontHeight = QFontMetrics(QApplication::font()).height();
   return info;
+}
+
+ScreenGeometry Application::screenGeometry() const {
+  if (screenOverride_) return {screenOverride_->width, screenOverride_->height, screenOverride_->workArea};
+  ScreenGeometry geometry;
+  if (QScreen* s = QGuiApplication::primaryScreen()) {
+    const QRect g = s->geometry();
+    geometry.width = g.width();
+    geometry.height = g.height();
+    geometry.workArea = FromQRect(s->availableGeometry());
+  }
+  return geometry;
 }
 
 void Application::handleException(const std::exception& e) {

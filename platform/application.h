@@ -34,6 +34,14 @@ struct ScreenInfo {
   bool controls3d = true;
 };
 
+// The screen's size and the part of it that windows may take: what
+// screen() tells without the system font's metrics, whose first measuring
+// loads the font.
+struct ScreenGeometry {
+  int width = 1024, height = 768;
+  Rect workArea{0, 0, 1024, 768};
+};
+
 // The hourglass while a long action runs.
 class BusyCursor {
  public:
@@ -71,6 +79,7 @@ class Application {
   void runWhenIdle(Component& owner, std::function<void()> work);
 
   ScreenInfo screen() const;
+  ScreenGeometry screenGeometry() const;
   void setScreenOverride(std::optional<ScreenInfo> s) { screenOverride_ = s; }
 
   // The exception boundary: an exception escaping an event handler ends

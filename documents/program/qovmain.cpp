@@ -242,7 +242,7 @@ void TFQov::FormCreate() {
   } else {
     Panel2->setHeight(0);
   }
-  const plat::ScreenInfo screen = plat::Application::instance().screen();
+  const plat::ScreenGeometry screen = plat::Application::instance().screenGeometry();
   const int screenHeight = screen.workArea.height();
   plat::Font font("Fixedsys", -12);
   Crt.SetBaseFont(font);
