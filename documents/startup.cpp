@@ -163,7 +163,8 @@ void InterpretOptionLine(const ShortStr& line) {
 }
 
 void InitializeDocument(bool programStart) {
-  foundation::LoadPathConfig();
+  // At the program's start StartProgram has just read them.
+  if (!programStart) foundation::LoadPathConfig();
   const ShortStr flags = foundation::LoadFlags();
   foundation::LoadPrintSettings();
   foundation::LoadLabourRates();

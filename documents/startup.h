@@ -43,9 +43,9 @@ void ResetStartup();
 // Fills the document settings from the option line.
 void InterpretOptionLine(const ShortStr& line);
 
-// The whole initialisation; with `programStart` also the network
-// registration. Ends the program (with its message) when a required file
-// or the mask is missing.
+// The whole initialisation; with `programStart` (called by StartProgram,
+// which has read the paths) also the network registration. Ends the program
+// (with its message) when a required file or the mask is missing.
 void InitializeDocument(bool programStart);
 // InitializeDocument(true), the help file, the status line and the cursor.
 void StartProgram();

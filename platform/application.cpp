@@ -1,5 +1,6 @@
 #include "platform/application.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -7,6 +8,8 @@
 #include <QLocale>
 #include <QPointer>
 #include <QScreen>
+#include <QThreadPool>
+#include <QTimer>
 #include <QTranslator>
 #include <utility>
 
@@ -98,6 +101,24 @@ int Application::run(Form& mainForm) {
   return QApplication::exec();
 }
 
+void Application::runWhenIdle(Component& owner, std::function<void()> work) {
+  auto* loop = QAbstractEventDispatcher::instance();
+  if (!loop) return;
+  // The loop says it is about to wait before each round, events pending or
+  // not: the work follows once it has been round once, all that was pending
+  // then (the windows' showing and painting) done.
+  auto rounds = std::make_shared<int>(0);
+  auto connection = std::make_shared<QMetaObject::Connection>();
+  *connection = QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, &Dispatcher(),
+                                 [rounds, connection, ref = Ref<Component>(&owner), work = std::move(work)] {
+                                   if (++*rounds < 2) return;
+                                   QObject::disconnect(*connection);
+                                   QTimer::singleShot(0, &Dispatcher(), [ref, work] {
+                                     if (ref) work();
+                                   });
+                                 });
+}
+
 Form* Application::activeForm() const {
   Control* c = Control::owningControl(QApplication::activeWindow());
   return c ? c->form() : nullptr;
@@ -124,14 +145,24 @@ intptr_t Application::sendMessage(Component& target, Message m) {
 ScreenInfo Application::screen() const {
   if (screenOverride_) return *screenOverride_;
   ScreenInfo info;
-  if (QScreen* s = QGuiApplication::primaryScreen()) {
-    QRect g = s->geometry();
-    info.width = g.width();
-    info.height = g.height();
-    info.workArea = FromQRect(s->availableGeometry());
-  }
+  const ScreenGeometry geometry = screenGeometry();
+  info.width = geometry.width;
+  info.height = geometry.height;
+  info.workArea = geometry.workArea;
   info.systemFontHeight = QFontMetrics(QApplication::font()).height();
   return info;
+}
+
+ScreenGeometry Application::screenGeometry() const {
+  if (screenOverride_) return {screenOverride_->width, screenOverride_->height, screenOverride_->workArea};
+  ScreenGeometry geometry;
+  if (QScreen* s = QGuiApplication::primaryScreen()) {
+    const QRect g = s->geometry();
+    geometry.width = g.width();
+    geometry.height = g.height();
+    geometry.workArea = FromQRect(s->availableGeometry());
+  }
+  return geometry;
 }
 
 void Application::handleException(const std::exception& e) {
@@ -182,6 +213,11 @@ struct ApplicationHost::Impl {
 ApplicationHost::ApplicationHost(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
   impl_->app = std::make_unique<QtApp>(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  // Qt shares out the rows of a tall fill (a scroll bar's groove) among
+  // threads of its global pool, one per processor. The program's drawing is
+  // small: starting those threads costs far more than the fills they share,
+  // so one helper thread does.
+  QThreadPool::globalInstance()->setMaxThreadCount(1);
   // Qt's own dialogs (file chooser, font and printer set-up) speak German,
   // as the program does: their texts, and the dates and file types they
   // show, which follow the default locale.

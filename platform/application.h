@@ -34,6 +34,14 @@ struct ScreenInfo {
   bool controls3d = true;
 };
 
+// The screen's size and the part of it that windows may take: what
+// screen() tells without the system font's metrics, whose first measuring
+// loads the font.
+struct ScreenGeometry {
+  int width = 1024, height = 768;
+  Rect workArea{0, 0, 1024, 768};
+};
+
 // The hourglass while a long action runs.
 class BusyCursor {
  public:
@@ -65,7 +73,13 @@ class Application {
   // that an event handler lets go of may be the one Qt is delivering to.
   void disposeLater(std::unique_ptr<Component> c);
 
+  // Runs `work` once the message loop has handled what is pending now (the
+  // windows shown and painted), unless `owner` is gone by then: work that
+  // the first screen does not need.
+  void runWhenIdle(Component& owner, std::function<void()> work);
+
   ScreenInfo screen() const;
+  ScreenGeometry screenGeometry() const;
   void setScreenOverride(std::optional<ScreenInfo> s) { screenOverride_ = s; }
 
   // The exception boundary: an exception escaping an event handler ends

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFont>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -51,23 +52,24 @@ class MenuCharFilter : public QObject {
   Ref<MenuItem> item_;
 };
 
-// Shows an item on a menu or on the menu bar: a separator, a sub-menu with
-// its items, or an action that runs the item while it exists.
-template <class Host>
-void AddItem(Host& host, MenuItem& item) {
-  if (!item.visible()) return;
+// The action that stands for an item on `owner` (a menu or a row of the
+// bar): a separator, a sub-menu with its items, or an action that runs the
+// item while it exists.
+QAction* MakeAction(QWidget& owner, MenuItem& item) {
   if (item.isSeparator()) {
-    host.addSeparator();
-    return;
+    auto* separator = new QAction(&owner);
+    separator->setSeparator(true);
+    return separator;
   }
   if (!item.items().empty()) {
-    QMenu* sub = host.addMenu(AnsiToQString(item.caption()));
+    auto* sub = new QMenu(AnsiToQString(item.caption()), &owner);
     sub->setEnabled(item.enabled());
     sub->installEventFilter(new MenuCharFilter(sub, item));
-    for (MenuItem* child : item.items()) AddItem(*sub, *child);
-    return;
+    for (MenuItem* child : item.items())
+      if (child->visible()) sub->addAction(MakeAction(*sub, *child));
+    return sub->menuAction();
   }
-  QAction* action = host.addAction(AnsiToQString(item.caption()));
+  auto* action = new QAction(AnsiToQString(item.caption()), &owner);
   action->setEnabled(item.enabled());
   action->setCheckable(item.checked());
   action->setChecked(item.checked());
@@ -75,6 +77,18 @@ void AddItem(Host& host, MenuItem& item) {
   QObject::connect(action, &QAction::triggered, action, Guarded([ref] {
                      if (MenuItem* i = ref.get()) i->click();
                    }));
+  return action;
+}
+
+// An action of the bar that is no longer shown, with its menu. It goes once
+// the events being delivered are over: one of its items may be running.
+void DropAction(QAction* action, const std::vector<QMenuBar*>& rows) {
+  if (!action) return;
+  for (QMenuBar* row : rows) row->removeAction(action);
+  if (QMenu* menu = action->menu())
+    menu->deleteLater();
+  else
+    action->deleteLater();
 }
 
 }  // namespace
@@ -100,7 +114,7 @@ MenuItem::~MenuItem() {
 void MenuItem::notifyChanged() {
   MenuItem* root = this;
   while (root->parentItem_) root = root->parentItem_;
-  if (root->changed) root->changed();
+  if (root->changed) root->changed(*this);
 }
 
 // A setting that changes nothing leaves the menu bar as it is: the program
@@ -152,32 +166,32 @@ struct MainMenu::Bar {
   // Rows below the first for menus that do not fit beside the others.
   std::vector<QPointer<QMenuBar>> more;
   int fittedWidth = -1;
-};
+  // The shown top-level items: the action that stands for each on a row
+  // (its menu built once, moved between rows as the width changes), its
+  // caption and the width it takes on a row.
+  struct Top {
+    MenuItem* item;
+    QPointer<QAction> action;
+    QString caption;
+    int width = 0;
+  };
+  std::vector<Top> tops;
+  // Measures the tops' widths; never shown. The font they were measured in.
+  std::unique_ptr<QMenuBar> probe;
+  QFont measuredFont;
 
-namespace {
-
-// The width each top-level menu takes on a bar like `like`: measured on a
-// bar wide enough for all of them.
-std::vector<int> MenuWidths(const QMenuBar& like, const std::vector<MenuItem*>& items) {
-  QMenuBar probe;
-  probe.setFont(like.font());
-  probe.resize(1 << 20, 40);
-  std::vector<QAction*> actions;
-  for (MenuItem* item : items) actions.push_back(probe.addAction(AnsiToQString(item->caption())));
-  std::vector<int> widths;
-  for (size_t i = 0; i < actions.size(); ++i) {
-    const QRect r = probe.actionGeometry(actions[i]);
-    const int next = i + 1 < actions.size() ? probe.actionGeometry(actions[i + 1]).left() : r.right() + 1;
-    widths.push_back(std::max(r.width(), next - r.left()));
+  std::vector<QMenuBar*> allRows() const {
+    std::vector<QMenuBar*> out;
+    if (bar) out.push_back(bar);
+    for (const auto& row : more)
+      if (row) out.push_back(row);
+    return out;
   }
-  return widths;
-}
-
-}  // namespace
+};
 
 MainMenu::MainMenu(Component* owner)
     : Component(owner), root_(new MenuItem(this)), bar_(std::make_unique<Bar>()) {
-  root_->changed = [this] { rebuild(); };
+  root_->changed = [this](MenuItem& item) { itemChanged(item); };
 }
 
 MainMenu::~MainMenu() {
@@ -189,56 +203,111 @@ void MainMenu::attachTo(QMenuBar& bar) {
   rebuild();
 }
 
+void MainMenu::itemChanged(MenuItem& changed) {
+  MenuItem* top = &changed;
+  while (top->parentItem() && top->parentItem() != root_) top = top->parentItem();
+  // The bar itself or one of its top-level items changed: the rows follow.
+  if (top == &changed || top->parentItem() != root_) {
+    rebuild();
+    return;
+  }
+  // An item inside a menu: that menu alone is built anew, in its place; a
+  // hidden menu is built when it is shown.
+  QMenuBar* bar = bar_->bar;
+  const auto shown =
+      std::find_if(bar_->tops.begin(), bar_->tops.end(), [&](const Bar::Top& t) { return t.item == top; });
+  if (!bar || shown == bar_->tops.end()) return;
+  QAction* fresh = MakeAction(*bar, *top);
+  const std::vector<QMenuBar*> rows = bar_->allRows();
+  if (QAction* old = shown->action) {
+    for (QMenuBar* row : rows)
+      if (row->actions().contains(old)) row->insertAction(old, fresh);
+    DropAction(old, rows);
+  }
+  shown->action = fresh;
+}
+
 void MainMenu::rebuild() {
   QMenuBar* bar = bar_->bar;
   if (!bar) return;
-  bar->clear();
-  for (auto& row : bar_->more)
-    if (row) row->clear();
-  std::vector<MenuItem*> shown;
+  const std::vector<QMenuBar*> rows = bar_->allRows();
+  for (const Bar::Top& top : bar_->tops) DropAction(top.action, rows);
+  bar_->tops.clear();
   for (MenuItem* item : root_->items())
-    if (item->visible()) shown.push_back(item);
-  // Rows as wide as the window; the first shares its width with its corner.
+    if (item->visible())
+      bar_->tops.push_back({item, MakeAction(*bar, *item), AnsiToQString(item->caption())});
+  measureTops();
+  spreadOverRows();
+}
+
+// The width each top-level menu takes on a bar like ours: measured on a bar
+// wide enough for all of them.
+void MainMenu::measureTops() {
+  QMenuBar* bar = bar_->bar;
+  if (!bar_->probe) {
+    bar_->probe = std::make_unique<QMenuBar>();
+    bar_->probe->resize(1 << 20, 40);
+  }
+  QMenuBar& probe = *bar_->probe;
+  probe.setFont(bar->font());
+  std::vector<QAction*> actions;
+  for (const Bar::Top& top : bar_->tops) actions.push_back(probe.addAction(top.caption));
+  for (size_t i = 0; i < actions.size(); ++i) {
+    const QRect r = probe.actionGeometry(actions[i]);
+    const int next = i + 1 < actions.size() ? probe.actionGeometry(actions[i + 1]).left() : r.right() + 1;
+    bar_->tops[i].width = std::max(r.width(), next - r.left());
+  }
+  probe.clear();
+  bar_->measuredFont = bar->font();
+}
+
+// Rows as wide as the window, the first sharing its width with its corner:
+// each menu goes on the row it fits, in order.
+void MainMenu::spreadOverRows() {
+  QMenuBar* bar = bar_->bar;
   QWidget* window = bar->parentWidget();
   const int width = window ? window->width() : bar->width();
   bar_->fittedWidth = width;
+  if (bar->font() != bar_->measuredFont) measureTops();
   QWidget* corner = bar->cornerWidget(Qt::TopLeftCorner);
   const int margin = 2 * bar->style()->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, bar) +
                      2 * bar->style()->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, bar) + 4;
   int room = width - margin - (corner ? corner->sizeHint().width() : 0);
-  const std::vector<int> widths = MenuWidths(*bar, shown);
-  size_t row = 0;
+  std::vector<QList<QAction*>> wanted(1);
   int used = 0;
-  for (size_t i = 0; i < shown.size(); ++i) {
-    if (used > 0 && used + widths[i] > room) {
-      ++row;
+  for (const Bar::Top& top : bar_->tops) {
+    if (used > 0 && used + top.width > room) {
+      wanted.emplace_back();
       used = 0;
       room = width - margin;
     }
-    used += widths[i];
-    if (row == 0) {
-      AddItem(*bar, *shown[i]);
-      continue;
-    }
-    while (bar_->more.size() < row || !bar_->more[row - 1]) {
-      auto* extra = new QMenuBar(window);
-      extra->setFont(bar->font());
-      if (bar_->more.size() < row)
-        bar_->more.emplace_back(extra);
-      else
-        bar_->more[row - 1] = extra;
-    }
-    AddItem(*bar_->more[row - 1], *shown[i]);
+    used += top.width;
+    if (top.action) wanted.back().push_back(top.action);
   }
-  for (size_t i = 0; i < bar_->more.size(); ++i)
-    if (QMenuBar* extra = bar_->more[i]) extra->setVisible(i < row);
+  const size_t rowsUsed = wanted.size();
+  while (bar_->more.size() + 1 < rowsUsed) bar_->more.emplace_back();
+  for (size_t row = 0; row <= bar_->more.size(); ++row) {
+    QMenuBar* host = row == 0 ? bar : bar_->more[row - 1].data();
+    if (!host && row < rowsUsed) {
+      host = new QMenuBar(window);
+      host->setFont(bar->font());
+      bar_->more[row - 1] = host;
+    }
+    if (!host) continue;
+    const QList<QAction*> actions = row < rowsUsed ? wanted[row] : QList<QAction*>();
+    if (host->actions() != actions) {
+      for (QAction* a : host->actions()) host->removeAction(a);
+      host->addActions(actions);
+    }
+    if (row > 0) host->setVisible(row < rowsUsed);
+  }
   if (window) QCoreApplication::postEvent(window, new QEvent(QEvent::LayoutRequest));
 }
 
 void MainMenu::fitRows(bool always) {
   QMenuBar* bar = bar_->bar;
   QWidget* window = bar ? bar->parentWidget() : nullptr;
-  if (window && (always || window->width() != bar_->fittedWidth)) rebuild();
+  if (window && (always || window->width() != bar_->fittedWidth)) spreadOverRows();
 }
 
 std::vector<QMenuBar*> MainMenu::rows() const {
@@ -291,7 +360,8 @@ MenuItem* PopupMenu::popup(int screenX, int screenY) {
     return chosen;
   }
   QMenu menu;
-  for (MenuItem* item : root_->items()) AddItem(menu, *item);
+  for (MenuItem* item : root_->items())
+    if (item->visible()) menu.addAction(MakeAction(menu, *item));
   QAction* action = menu.exec(QPoint(screenX, screenY));
   if (!action || !self) return nullptr;
   // The action's own handler has run the item; find it for the caller.

@@ -43,8 +43,9 @@ class MenuItem : public Component {
   void click();
   std::function<void(MenuItem&)> OnClick;
 
-  // Called whenever the items change (the menus rebuild their Qt side).
-  std::function<void()> changed;
+  // Called on the root whenever an item changes (its state, or its sub-items
+  // for the item that holds them): the menus rebuild their Qt side.
+  std::function<void(MenuItem& changed)> changed;
 
  private:
   void notifyChanged();
@@ -81,7 +82,10 @@ class MainMenu : public Component {
   bool menuChar(MenuItem& menu, char ch);
 
  private:
+  void itemChanged(MenuItem& changed);
   void rebuild();
+  void measureTops();
+  void spreadOverRows();
   MenuItem* root_;
   struct Bar;
   std::unique_ptr<Bar> bar_;

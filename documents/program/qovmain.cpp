@@ -242,7 +242,7 @@ void TFQov::FormCreate() {
   } else {
     Panel2->setHeight(0);
   }
-  const plat::ScreenInfo screen = plat::Application::instance().screen();
+  const plat::ScreenGeometry screen = plat::Application::instance().screenGeometry();
   const int screenHeight = screen.workArea.height();
   plat::Font font("Fixedsys", -12);
   Crt.SetBaseFont(font);
@@ -336,8 +336,13 @@ void TFQov::FormActivate() {
       Panel1->setText(foundation::ConvertOemToAnsi(text));
       Panel1->update();
     };
-    inhibitor_ = std::make_unique<plat::SleepInhibitor>(
-        "qov", "F\xFCr Standby / Ruhezustand bitte dieses Programm beenden!");
+    // Asked of the system once the window is up: the request may wait on
+    // the system's session manager.
+    plat::Application::instance().runWhenIdle(*this, [this] {
+      if (!FirstActivationDone || inhibitor_) return;
+      inhibitor_ = std::make_unique<plat::SleepInhibitor>(
+          "qov", "F\xFCr Standby / Ruhezustand bitte dieses Programm beenden!");
+    });
     // True before start-up runs, so that a resize or activation it causes
     // does not start it twice.
     FirstActivationDone = true;

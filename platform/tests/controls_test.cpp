@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QStyleHints>
@@ -181,6 +183,78 @@ TEST(MenuTest, SettingAnItemToItsOwnStateLeavesTheBarAsItIs) {
   file->setCaption("&Akte");
   ASSERT_FALSE(bar.rows()[0]->actions().empty());
   EXPECT_EQ(bar.rows()[0]->actions()[0]->text(), QStringLiteral("&Akte"));
+  f.hide();
+}
+
+// Captions of the actions on each row of the bar, "|" between rows.
+std::string RowCaptions(MainMenu& bar) {
+  std::string text;
+  for (QMenuBar* row : bar.rows()) {
+    if (!text.empty()) text += "|";
+    for (QAction* a : row->actions()) text += a->text().toStdString() + " ";
+  }
+  return text;
+}
+
+// A change inside a menu shows in that menu at once; the bar's other menus
+// stay as they are, and the menus a change replaces go instead of piling up
+// under the window.
+TEST(MenuTest, AChangeInsideAMenuShowsAndReplacedMenusGo) {
+  Form f(nullptr);
+  MainMenu bar(&f);
+  MenuItem* file = bar.items().add("&Datei", 0);
+  MenuItem* fresh = file->add("&Neu", 11);
+  MenuItem* queue = file->add("&Warteschlange", 12);
+  bar.items().add("&Bearbeiten", 0)->add("&Kopieren", 21);
+  f.setMenu(&bar);
+  f.show();
+  ui::pump();
+  const auto menus = [&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return f.widget()->findChildren<QMenu*>().size();
+  };
+  const auto fileMenu = [&] { return bar.rows()[0]->actions().value(0)->menu(); };
+  const qsizetype before = menus();
+  const QPointer<QAction> edit = bar.rows()[0]->actions().value(1);
+  ASSERT_TRUE(edit);
+
+  queue->setVisible(false);
+  ASSERT_EQ(fileMenu()->actions().size(), 1);
+  EXPECT_EQ(fileMenu()->actions()[0]->text(), QStringLiteral("&Neu"));
+  fresh->setEnabled(false);
+  EXPECT_FALSE(fileMenu()->actions()[0]->isEnabled());
+  EXPECT_EQ(bar.rows()[0]->actions().value(1), edit.data());
+  for (int i = 0; i < 10; ++i) queue->setVisible(i % 2 == 0);
+  file->setCaption("&Akte");
+  EXPECT_EQ(RowCaptions(bar), "&Akte &Bearbeiten ");
+  EXPECT_EQ(fileMenu()->actions().size(), 1);
+  EXPECT_EQ(menus(), before);
+  f.hide();
+}
+
+// Menus that do not fit beside the others go on further rows, in order, and
+// come back when the window is wide enough again.
+TEST(MenuTest, MenusMoveBetweenRowsWithTheWindowsWidth) {
+  Form f(nullptr);
+  MainMenu bar(&f);
+  for (const char* caption : {"&Datei", "&Bearbeiten", "&Ansicht", "&Extras", "&Fenster", "&Hilfe"})
+    bar.items().add(caption, 0)->add("&Eintrag", 1);
+  f.setMenu(&bar);
+  f.setClientSize(1000, 200);
+  f.show();
+  ui::pump();
+  const std::string oneRow = "&Datei &Bearbeiten &Ansicht &Extras &Fenster &Hilfe ";
+  EXPECT_EQ(RowCaptions(bar), oneRow);
+  f.setClientSize(120, 200);
+  ui::pump();
+  const std::string narrow = RowCaptions(bar);
+  EXPECT_GE(bar.rows().size(), 3u) << narrow;
+  std::string joined = narrow;
+  joined.erase(std::remove(joined.begin(), joined.end(), '|'), joined.end());
+  EXPECT_EQ(joined, oneRow);
+  f.setClientSize(1000, 200);
+  ui::pump();
+  EXPECT_EQ(RowCaptions(bar), oneRow);
   f.hide();
 }
 

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QInputMethodEvent>
+#include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -469,6 +472,51 @@ TEST(ApplicationTest, ExceptionsInHandlersEndAtTheBoundary) {
   ui::pump();
   ui::click(*form.ok);
   EXPECT_EQ(shown, "Datenbankfehler: 9903");
+  form.hide();
+}
+
+// Work the first screen does not need runs once the message loop has
+// handled what was pending (a shown window painted, its messages handled);
+// it is dropped when its owner is gone by then.
+TEST(ApplicationTest, IdleWorkFollowsWhatWasPendingAndNeedsItsOwner) {
+  struct Painted : CustomControl {
+    using CustomControl::CustomControl;
+    void paint(Canvas&, const Rect&) override {
+      if (std::find(log->begin(), log->end(), "paint") == log->end()) log->push_back("paint");
+    }
+    Log* log = nullptr;
+  };
+  Log log;
+  TestForm form(log);
+  auto* painted = new Painted(&form);
+  painted->log = &log;
+  painted->setBounds(150, 10, 100, 100);
+  Application& app = Application::instance();
+  QEventLoop loop;
+  QTimer::singleShot(5000, &loop, [&] {
+    log.push_back("timeout");
+    loop.quit();
+  });
+  form.show();
+  auto gone = std::make_unique<Probe>(&form, "gone", log);
+  app.runWhenIdle(*gone, [&] { log.push_back("gone's work"); });
+  gone.reset();
+  app.runWhenIdle(form, [&] {
+    log.push_back("idle");
+    loop.quit();
+  });
+  Message m;
+  m.w = 7;
+  app.postMessage(*form.probes[0], m);
+  loop.exec();
+  const auto at = [&](const std::string& entry) {
+    return std::find(log.begin(), log.end(), entry) - log.begin();
+  };
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "idle");
+  EXPECT_LT(at("paint"), at("idle"));
+  EXPECT_LT(at("f100.msg(7)"), at("idle"));
+  EXPECT_EQ(at("gone's work"), static_cast<long>(log.size()));
   form.hide();
 }
 
