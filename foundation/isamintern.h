@@ -150,6 +150,13 @@ struct NetBlock {
   bool deadChange = false;      // the last refresh met the update marker of a change nobody finished
   std::chrono::steady_clock::time_point lastWriteTurn{};  // when this fileblock last had the write lock
   std::chrono::steady_clock::time_point runStart{};       // when its present run of write locks began
+  // The network file as read when the write lock was taken and as this
+  // fileblock wrote it since: while all rows are locked no other station
+  // writes it, so telling the others of a change needs no read. Valid only
+  // under the write lock (`heldFileKnown`).
+  std::vector<uint8_t> heldFile;
+  std::size_t heldFileSize = 0;
+  bool heldFileKnown = false;
 };
 
 // The before-image journal of a set: while a change is under way, the old

@@ -79,9 +79,12 @@ bool MayUndo(const IsamFileBlock* fb) {
   return engine().lockType != kNoLockMethod && !fb->readOnly && !fb->journal.active;
 }
 
-bool Reread(IsamFileBlock* fb, uint32_t changed) {
+// Re-reads the headers of the changed parts; `dataMarker` gets the data
+// header's update marker when that header was read.
+bool Reread(IsamFileBlock* fb, uint32_t changed, int* dataMarker) {
   uint8_t marker = 0;
   if ((changed & 1u) && !RereadDataHeader(fb, marker)) return false;
+  if ((changed & 1u) && dataMarker) *dataMarker = marker;
   // Every change tells the other stations of its data header before its
   // first overwrite: the marker of one whose station died is seen here.
   if (marker != 0 && MayUndo(fb) && !JournalPending(fb, true, Net(fb).deadChange)) return false;
@@ -121,8 +124,9 @@ bool UnlockRows(IsamFileBlock* fb, bool keepGate) {
 
 // The network file is not as it should be: renewed under a lock on every
 // row, with every other station's row all ones and the own row zero.
-bool Renew(IsamFileBlock* fb, bool allRowsHeld) {
+bool Renew(IsamFileBlock* fb, bool allRowsHeld, int* dataMarker) {
   NetBlock& net = Net(fb);
+  net.heldFileKnown = false;
   if (!allRowsHeld) {
     // The own row is held shared; the rest must be had at once.
     if (!LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb), 0)) {
@@ -133,6 +137,7 @@ bool Renew(IsamFileBlock* fb, bool allRowsHeld) {
   // A read-only fileblock cannot write the file; the next writer renews it.
   uint8_t marker = 0;
   bool ok = RereadAll(fb, marker) && (fb->readOnly || WriteRows(fb, WantedRowsLess1(fb), {}, true));
+  if (ok && dataMarker) *dataMarker = marker;
   if (!ok) net.allChanged = true;
   if (!allRowsHeld) {
     // Back to the own row alone, shared.
@@ -147,24 +152,59 @@ bool Renew(IsamFileBlock* fb, bool allRowsHeld) {
   return ok;
 }
 
+// Under the write lock: the whole network file in one read (one that comes
+// back short has met the file's end), kept for telling the other stations
+// of the change. The bytes read, or -1.
+int64_t ReadHeldFile(IsamFileBlock* fb) {
+  NetBlock& net = Net(fb);
+  net.heldFileKnown = false;
+  // Room for the rows of every station count, so one read finds the end.
+  constexpr std::size_t kRoom = 1024;
+  if (net.heldFile.size() < kRoom) net.heldFile.resize(kRoom);
+  int64_t got = fb->network.readOnce(0, net.heldFile.data(), net.heldFile.size());
+  while (got == static_cast<int64_t>(net.heldFile.size())) {
+    net.heldFile.resize(net.heldFile.size() * 2);
+    const int64_t more = fb->network.readUpTo(got, net.heldFile.data() + got, net.heldFile.size() - got);
+    if (more <= 0) {
+      if (more < 0) return -1;
+      break;
+    }
+    got += more;
+  }
+  if (got < 0) return -1;
+  net.heldFileSize = static_cast<std::size_t>(got);
+  net.heldFileKnown = true;
+  return got;
+}
+
 // Steps 2 and 3 of the lock procedures: the own row tells what is stale.
-bool Refresh(IsamFileBlock* fb, bool allRowsHeld) {
+// `dataMarker` gets the data header's update marker when the header was read.
+bool Refresh(IsamFileBlock* fb, bool allRowsHeld, int* dataMarker = nullptr) {
   NetBlock& net = Net(fb);
   const std::size_t needed = static_cast<std::size_t>(RowOffset(fb) + net.rowBytes - 1);
   uint8_t buf[2 + 2 * 256 + 8];
   std::vector<uint8_t> large;
   uint8_t* bytes = buf;
-  if (needed > sizeof buf) {
-    large.resize(needed);
-    bytes = large.data();
+  int64_t got = 0;
+  if (allRowsHeld) {
+    // The bytes from offset 1 on, as the reader below reads them.
+    got = ReadHeldFile(fb);
+    bytes = net.heldFile.data() + 1;
+    if (got > 0) --got;
+  } else {
+    if (needed > sizeof buf) {
+      large.resize(needed);
+      bytes = large.data();
+    }
+    got = fb->network.readUpTo(1, bytes, needed);
   }
-  const int64_t got = fb->network.readUpTo(1, bytes, needed);
   if (got < 0) {
     FailOs(fb->network.error(), kOpRead);
     net.allChanged = true;
     return false;
   }
-  if (static_cast<std::size_t>(got) < needed || Load16(bytes) != kNetMarker) return Renew(fb, allRowsHeld);
+  if (static_cast<std::size_t>(got) < needed || Load16(bytes) != kNetMarker)
+    return Renew(fb, allRowsHeld, dataMarker);
 
   const uint8_t* row = bytes + needed - net.rowBytes;
   const uint32_t rowBits = BitsOf(row, net.rowBytes);
@@ -178,17 +218,37 @@ bool Refresh(IsamFileBlock* fb, bool allRowsHeld) {
   if (rowBits != 0 && !fb->readOnly) {
     const uint8_t zeros[4] = {};
     ok = WriteExact(fb->network, RowOffset(fb), zeros, static_cast<std::size_t>(net.rowBytes));
+    if (ok && net.heldFileKnown) std::fill_n(net.heldFile.begin() + RowOffset(fb), net.rowBytes, uint8_t{0});
   }
   if (rowBits != 0) NotifySiblings(fb, rowBits);
-  ok = ok && Reread(fb, changed);
+  ok = ok && Reread(fb, changed, dataMarker);
   if (!ok) net.allChanged = true;
   return ok;
+}
+
+// The same from the network file as held under the write lock: one write
+// of the whole file, no read.
+bool PropagateHeld(IsamFileBlock* fb, uint32_t changed) {
+  NetBlock& net = Net(fb);
+  uint8_t* bytes = net.heldFile.data();
+  const std::size_t size = net.heldFileSize;
+  bytes[0] = 0;
+  Store16(bytes + 1, kNetMarker);
+  for (std::size_t i = kRowsOffset, column = 0; i < size; ++i) {
+    bytes[i] |= static_cast<uint8_t>(changed >> (8 * column));
+    if (++column == static_cast<std::size_t>(net.rowBytes)) column = 0;
+  }
+  std::fill_n(bytes + RowOffset(fb), net.rowBytes, uint8_t{0});
+  if (WriteExact(fb->network, 0, bytes, size)) return true;
+  net.heldFileKnown = false;
+  return false;
 }
 
 // Writes the changed-part set into every other station's row and clears the
 // own row, a chunk at a time from the file's start, marker included.
 bool Propagate(IsamFileBlock* fb, uint32_t changed) {
   NetBlock& net = Net(fb);
+  if (net.heldFileKnown) return PropagateHeld(fb, changed);
   const int64_t own = RowOffset(fb);
   // The changed-part bytes laid out as the rows lie, from a row's start:
   // a chunk ORs a stretch of them, starting at its first row byte's column.
@@ -243,6 +303,7 @@ bool UndoDeadChange(IsamFileBlock* fb, uint8_t& marker) {
   }
   fb->markerWritten = false;
   Net(fb).allChanged = true;
+  Net(fb).heldFileKnown = false;
   NotifySiblings(fb, ~0u);
   return MarkEveryRowChanged(fb->network) && RereadAll(fb, marker);
 }
@@ -260,6 +321,7 @@ bool RollBackChange(IsamFileBlock* fb) {
   fb->markerWritten = false;
   uint8_t marker = 0;
   if (fb->net) Net(fb).allChanged = true;
+  if (fb->net) Net(fb).heldFileKnown = false;
   NotifySiblings(fb, ~0u);
   return MarkEveryRowChanged(fb->network) && RereadAll(fb, marker);
 }
@@ -357,7 +419,9 @@ bool EnsureUpdateMarker(IsamFileBlock* fb) {
     BeginJournal(fb);
     return true;
   }
-  if (!SettleJournal(fb)) return false;
+  // The other stations learn of the data header before its marker is set,
+  // as with the journal: they read it again at their next lock.
+  if (!SettleJournal(fb) || !AnnounceChange(fb)) return false;
   const uint8_t marker = fb->keptMarker != kIsamMarkerClean ? fb->keptMarker : kIsamMarkerChanging;
   if (!WriteExact(fb->data, offsetof(IsamDataHeader, updateMarker), &marker, 1)) return false;
   fb->markerWritten = true;
@@ -467,20 +531,25 @@ bool NetWriteLock(IsamFileBlock* fb) {
     Fail(kIsamWriteLockNotObtained);
     return false;
   }
-  bool ok = Refresh(fb, true);
+  // The data header is read again when another station changed it: every
+  // change tells the other stations of its data header before it sets the
+  // update marker, so one that no station touched carries no marker of a
+  // station that died.
+  int dataMarker = -1;
+  bool ok = Refresh(fb, true, &dataMarker);
   net.deadChange = false;
-  if (ok) {
-    // The data header always comes fresh: a marker left set by a station that
-    // died inside its write lock is undone from the journal; without one it
-    // means the set is damaged.
-    uint8_t marker = 0;
-    ok = RereadDataHeader(fb, marker) && UndoDeadChange(fb, marker);
+  if (ok && dataMarker >= 0) {
+    // A marker left set by a station that died inside its write lock is
+    // undone from the journal; without one it means the set is damaged.
+    uint8_t marker = static_cast<uint8_t>(dataMarker);
+    ok = UndoDeadChange(fb, marker);
     if (ok && marker != 0 && !fb->markerWritten) {
       FlagDamaged(fb);
       ok = false;
     }
   }
   if (!ok) {
+    net.heldFileKnown = false;
     UnlockRows(fb, false);
     return false;
   }
@@ -541,6 +610,7 @@ bool NetUnlock(IsamFileBlock* fb) {
     // next lock of any station to undo; the next change begins afresh.
     DropJournalChange(fb);
     net.announced = 0;
+    net.heldFileKnown = false;
     if (!UnlockRows(fb, false)) {
       Fail(kIsamUnlockFailed);
       return false;
