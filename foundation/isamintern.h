@@ -270,6 +270,10 @@ struct IsamFileBlock {
   intptr_t hookValue = 0;
   bool suppressHookAfterWrite = false;
   std::vector<uint8_t> scratch;  // one record
+  // Row 0 of the index file as read at open, up to the last key header: the
+  // bytes between the headers, which nothing changes, let the headers of
+  // neighbouring keys go out in one write.
+  std::vector<uint8_t> headerRow;
 
   isam::detail::Part& dataPart() { return parts[0]; }
   int32_t recordLength() const { return parts[0].unitSize; }
@@ -459,6 +463,8 @@ IsamDataHeader DataHeaderOf(const IsamFileBlock* fb, uint8_t marker);
 IsamKeyHeader KeyHeaderOf(const IsamFileBlock* fb, int key);
 bool ReadKeyHeaders(IsamFileBlock* fb, uint32_t keyMask);  // bit k: key k
 bool WriteKeyHeader(IsamFileBlock* fb, int key);
+// Every modified key header; those of neighbouring keys in one write.
+bool WriteKeyHeaders(IsamFileBlock* fb);
 void RecomputeRows(IsamFileBlock* fb);
 // Checks a key header's fields after it was read; false with 10010.
 bool CheckKeyPart(IsamFileBlock* fb, int key);

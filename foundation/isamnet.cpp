@@ -281,11 +281,7 @@ bool Propagate(IsamFileBlock* fb, uint32_t changed) {
 }
 
 bool WriteBackIndex(IsamFileBlock* fb) {
-  if (!engine().cache.writeBack(fb)) return false;
-  for (int k = 1; k <= fb->keys; ++k) {
-    if (fb->parts[k].headerModified && !WriteKeyHeader(fb, k)) return false;
-  }
-  return true;
+  return engine().cache.writeBack(fb) && WriteKeyHeaders(fb);
 }
 
 // Under the write-lock region, with the data header's `marker` just read:
