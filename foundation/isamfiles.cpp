@@ -349,6 +349,7 @@ bool WriteDataHeader(IsamFileBlock* fb, uint8_t marker) {
     return false;
   fb->parts[0].headerModified = false;
   fb->markerWritten = marker != 0;
+  fb->markerDue = false;
   return true;
 }
 

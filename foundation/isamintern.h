@@ -260,6 +260,7 @@ struct IsamFileBlock {
   int32_t rows = 0;
   std::array<isam::detail::Part, isam::detail::kMaxParts> parts{};
   bool markerWritten = false;  // an update marker other than 0 is on disk
+  bool markerDue = false;      // a change without the journal sets it before its first write
   bool readOnly = false;
   bool save = false;
   bool damaged = false;    // found damaged or a write-back failed: no more writes
@@ -474,6 +475,9 @@ void RecomputeRows(IsamFileBlock* fb);
 bool CheckKeyPart(IsamFileBlock* fb, int key);
 // Sets the update marker on disk before the first change.
 bool EnsureUpdateMarker(IsamFileBlock* fb);
+// Without the journal: the marker of the change under way, before its first
+// write (called by JournalBefore, which every write of a change passes).
+bool WriteDueMarker(IsamFileBlock* fb);
 // Writes every modified page and header with update marker 0 (or 1 when the
 // marker is to stay); false with the status set.
 bool WriteBack(IsamFileBlock* fb);

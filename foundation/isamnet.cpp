@@ -311,6 +311,7 @@ bool RollBackChange(IsamFileBlock* fb) {
   Journal& j = fb->journal;
   engine().cache.drop(fb, 0);
   fb->appended.clear();
+  fb->markerDue = false;
   // Nothing reached the files before the journal's first write.
   const bool restored = j.end == 0 || RestoreJournal(fb, true, true);
   DropJournalChange(fb);
@@ -419,12 +420,22 @@ bool EnsureUpdateMarker(IsamFileBlock* fb) {
     BeginJournal(fb);
     return true;
   }
+  // Without the journal the marker follows just before the change's first
+  // write, when the parts it changes are mostly known (WriteDueMarker).
+  if (!SettleJournal(fb)) return false;
+  fb->markerDue = true;
+  return true;
+}
+
+bool WriteDueMarker(IsamFileBlock* fb) {
+  if (!fb->markerDue || fb->markerWritten) return true;
   // The other stations learn of the data header before its marker is set,
   // as with the journal: they read it again at their next lock.
-  if (!SettleJournal(fb) || !AnnounceChange(fb)) return false;
+  if (!AnnounceChange(fb)) return false;
   const uint8_t marker = fb->keptMarker != kIsamMarkerClean ? fb->keptMarker : kIsamMarkerChanging;
   if (!WriteExact(fb->data, offsetof(IsamDataHeader, updateMarker), &marker, 1)) return false;
   fb->markerWritten = true;
+  fb->markerDue = false;
   return true;
 }
 
@@ -608,6 +619,7 @@ bool NetUnlock(IsamFileBlock* fb) {
   if (net.writeLock) {
     const IsamErrorCode writeError = EndChange(fb);
     fb->appended.clear();  // written, or gone with the change
+    fb->markerDue = false;
     // A change not written back stays under way in the journal, for the
     // next lock of any station to undo; the next change begins afresh.
     DropJournalChange(fb);
