@@ -148,7 +148,7 @@ struct NetBlock {
   uint32_t pendingChanged = 0;  // parts changed by another fileblock of this process
   uint32_t announced = 0;       // parts this write lock's change told the other stations of
   bool deadChange = false;      // the last refresh met the update marker of a change nobody finished
-  std::chrono::steady_clock::time_point lastWriteTurn{};  // when this fileblock last had the write lock
+  std::chrono::steady_clock::time_point lastWriteTurn{};  // when this fileblock last let the write lock go
   std::chrono::steady_clock::time_point runStart{};       // when its present run of write locks began
   // The network file as read when the write lock was taken and as this
   // fileblock wrote it since: while all rows are locked no other station

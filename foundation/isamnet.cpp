@@ -325,24 +325,26 @@ bool RollBackChange(IsamFileBlock* fb) {
 }
 
 // Two bytes beyond every region of the set, which no station writes, make the
-// write lock fair. A station claiming the rows holds the due byte (shared, so
-// several can) while it waits blocked for them, and while another holds it
-// no station takes the rows at once: the kernel hands them on to the claims.
-// The line byte orders the stations that are busy with a run of changes: the
-// one holding it is next, the others wait for it. Every wait is a lock call
-// blocked until the holder lets go or the limit is reached, so the next
-// station has the lock the moment it is free: no turn waits on a sleep.
+// write lock fair. A station that writes now and then (or a read-only
+// handle) holds the due byte (shared, so several can) while it waits blocked
+// for the rows, and while another holds it no station takes the rows at
+// once: the kernel hands them on to the claims. The line byte orders the
+// stations that are busy with a run of changes: the one holding it is next
+// and waits blocked for the rows, the others wait for it. Every wait is a
+// lock call blocked until the holder lets go or the limit is reached, so the
+// next station has the lock the moment it is free: no turn waits on a sleep.
 constexpr int64_t kDueOffset = kWriteQueueOffset;
 constexpr int64_t kLineOffset = kWriteQueueOffset + 1;
 
-// A station back for the rows this soon after its last turn is busy with a
+// A station back for the rows this soon after it let them go is busy with a
 // run of changes. Handing the rows on costs more than many changes (the
 // changed headers and dropped pages read again, caches filled afresh), so
-// such a station keeps them for a run even when others claim them; they
-// wait blocked in their lock calls and have the rows the moment the run
-// ends. After its run a busy station queues in line.
+// such a station keeps them for a run while only other busy stations wait in
+// line; they wait blocked in their lock calls and have the rows the moment
+// the run ends. A station that writes now and then waits only for the change
+// under way. After its run a busy station queues in line.
 constexpr auto kStraightBack = std::chrono::microseconds(500);
-constexpr auto kHoldersRun = std::chrono::milliseconds(1);
+constexpr auto kHoldersRun = std::chrono::milliseconds(3);
 
 using LockClock = std::chrono::steady_clock;
 
@@ -351,8 +353,10 @@ int MsLeft(LockClock::time_point deadline) {
   return static_cast<int>(std::max<int64_t>(0, left.count()));
 }
 
-bool ClaimedElsewhere(IsamFileBlock* fb) {
-  return plat::RegionLockedByOther(fb->network, kDueOffset, 1, plat::LockKind::Exclusive);
+// Whether another station waits for the rows: one that writes now and then
+// (the due byte), or with `inLine` also a busy one (the line byte).
+bool ClaimedElsewhere(IsamFileBlock* fb, bool inLine) {
+  return plat::RegionLockedByOther(fb->network, kDueOffset, inLine ? 2 : 1, plat::LockKind::Exclusive);
 }
 
 // The rows, blocked in the lock call until their holder lets go, under the
@@ -365,9 +369,10 @@ bool ClaimRows(IsamFileBlock* fb, LockClock::time_point deadline) {
 }
 
 // The write lock, fair between stations: free rows are taken at once unless
-// another station has claimed them and this station's run is over; otherwise
-// the station claims them, a busy one after its wait in line. No wait goes
-// beyond the limit for all rows.
+// another station has claimed them (in its run, a busy station lets only one
+// that writes now and then go first); otherwise the station claims them, a
+// busy one at the head of the line. No wait goes beyond the limit for all
+// rows.
 bool LockAllRowsInTurn(IsamFileBlock* fb) {
   if (engine().lockType == kNoLockMethod) return true;
   NetBlock& net = Net(fb);
@@ -375,22 +380,21 @@ bool LockAllRowsInTurn(IsamFileBlock* fb) {
   const LockClock::time_point deadline = asked + std::chrono::milliseconds(isamSettings().timing.fileLimitMs);
   const bool straightBack = asked - net.lastWriteTurn < kStraightBack;
   const bool inRun = straightBack && asked - net.runStart < kHoldersRun;
-  if ((inRun || !ClaimedElsewhere(fb)) &&
+  if (!ClaimedElsewhere(fb, !inRun) &&
       LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb), 0)) {
     if (!straightBack) net.runStart = asked;
-    net.lastWriteTurn = asked;
     return true;
   }
   bool locked = false;
   // A read-only handle cannot hold the line byte; it claims the rows at once.
   if (straightBack && !fb->readOnly) {
     if (!LockRegion(fb->network, kLineOffset, 1, plat::LockKind::Exclusive, MsLeft(deadline))) return false;
-    locked = ClaimRows(fb, deadline);
+    locked = LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb), MsLeft(deadline));
     ReleaseRegion(fb->network, kLineOffset, 1);
   } else {
     locked = ClaimRows(fb, deadline);
   }
-  if (locked) net.lastWriteTurn = net.runStart = LockClock::now();
+  if (locked) net.runStart = LockClock::now();
   return locked;
 }
 
@@ -625,6 +629,7 @@ bool NetUnlock(IsamFileBlock* fb) {
     DropJournalChange(fb);
     net.announced = 0;
     net.heldFileKnown = false;
+    net.lastWriteTurn = std::chrono::steady_clock::now();
     if (!UnlockRows(fb, false)) {
       Fail(kIsamUnlockFailed);
       return false;
