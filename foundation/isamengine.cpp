@@ -640,34 +640,6 @@ void Unlock(IsamFileBlock* fb) {
 
 // ---- records ----
 
-namespace {
-
-// A record the change under way appended and that waits in memory, or
-// nullptr.
-uint8_t* AppendedSlot(IsamFileBlock* fb, IsamRef ref) {
-  if (fb->appended.empty() || ref < fb->firstAppended) return nullptr;
-  const auto at =
-      static_cast<std::size_t>(ref - fb->firstAppended) * static_cast<std::size_t>(fb->recordLength());
-  return at < fb->appended.size() ? fb->appended.data() + at : nullptr;
-}
-
-// Appended records wait in memory up to this many bytes.
-constexpr std::size_t kAppendedBytes = 64 * 1024;
-
-}  // namespace
-
-bool detail::WriteAppendedRecords(IsamFileBlock* fb) {
-  if (fb->appended.empty()) return true;
-  const int64_t offset = int64_t{fb->firstAppended} * fb->recordLength();
-  const std::size_t bytes = fb->appended.size();
-  if (!JournalBefore(fb, JournalTarget::Data, offset, static_cast<int64_t>(bytes)) ||
-      !WriteExact(fb->data, offset, fb->appended.data(), bytes)) {
-    return false;
-  }
-  fb->appended.clear();
-  return true;
-}
-
 void GetRecord(IsamFileBlock* fb, IsamRef ref, void* buffer, std::size_t bufferLength) {
   Guard g(fb, kReread);
   if (!g) return;
@@ -688,33 +660,22 @@ void GetRecord(IsamFileBlock* fb, IsamRef ref, void* buffer, std::size_t bufferL
       return Fail(kIsamOsFailure);
     }
   }
-  const uint8_t* appended = AppendedSlot(fb, ref);
-  if (appended) std::memcpy(buffer, appended, static_cast<std::size_t>(length));
-  const bool read = appended || ReadExact(fb, fb->data, offset, buffer, static_cast<std::size_t>(length));
+  const bool read = ReadExact(fb, fb->data, offset, buffer, static_cast<std::size_t>(length));
   if (read && fb->hook) fb->hook(buffer, length, 1, fb->hookValue);
 }
 
 namespace {
 
 // Writes a record into its slot: the hook sees it first, and the free-chain
-// word is 0 in a live record. A record appended (the slot after the last)
-// waits in memory with the others the change appends, until the change is
-// written back.
+// word is 0 in a live record.
 bool WriteRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer) {
   const int length = fb->recordLength();
-  uint8_t* record = AppendedSlot(fb, ref);
-  const bool waits = record != nullptr || ref == fb->dataPart().used + 1;
-  if (!record && waits) {
-    if (fb->appended.size() >= kAppendedBytes && !WriteAppendedRecords(fb)) return false;
-    if (fb->appended.empty()) fb->firstAppended = ref;
-    record = fb->appended.grow(static_cast<std::size_t>(length));
-  }
-  if (!record) record = fb->scratch.data();
+  uint8_t* record = fb->scratch.data();
   std::memcpy(record, buffer, static_cast<std::size_t>(length));
   if (fb->hook) fb->hook(record, length, 0, fb->hookValue);
   Store32(record, 0);
-  if (!waits && (!JournalBefore(fb, JournalTarget::Data, int64_t{ref} * length, length) ||
-                 !WriteExact(fb->data, int64_t{ref} * length, record, static_cast<std::size_t>(length)))) {
+  if (!JournalBefore(fb, JournalTarget::Data, int64_t{ref} * length, length) ||
+      !WriteExact(fb->data, int64_t{ref} * length, record, static_cast<std::size_t>(length))) {
     return false;
   }
   if (fb->hook && !fb->suppressHookAfterWrite) fb->hook(record, length, 1, fb->hookValue);
@@ -722,10 +683,6 @@ bool WriteRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer) {
 }
 
 bool ReadChainWord(IsamFileBlock* fb, IsamRef ref, int32_t& word) {
-  if (const uint8_t* appended = AppendedSlot(fb, ref)) {
-    word = Load32(appended);
-    return true;
-  }
   uint8_t bytes[4];
   if (!ReadExact(fb, fb->data, int64_t{ref} * fb->recordLength(), bytes, 4)) return false;
   word = Load32(bytes);
@@ -804,12 +761,9 @@ void DeleteRecord(IsamFileBlock* fb, IsamRef ref) {
   uint8_t link[4];
   Store32(link, data.firstFree);
   const int64_t slot = int64_t{ref} * fb->recordLength();
-  if (uint8_t* appended = AppendedSlot(fb, ref)) {
-    std::memcpy(appended, link, 4);
-  } else if (!JournalBefore(fb, JournalTarget::Data, slot, fb->recordLength()) ||
-             !WriteExact(fb->data, slot, link, 4)) {
+  if (!JournalBefore(fb, JournalTarget::Data, slot, fb->recordLength()) ||
+      !WriteExact(fb->data, slot, link, 4))
     return;
-  }
   data.firstFree = ref;
   data.freeCount += 1;
   HeaderChanged(fb);
@@ -820,7 +774,7 @@ IsamRef AppendRecords(IsamFileBlock* fb, const void* records, std::size_t bytes)
   if (!g) return 0;
   const int64_t length = fb->recordLength();
   if (bytes == 0 || bytes % static_cast<std::size_t>(length) != 0) return Fail(kIsamShortWrite), 0;
-  if (!EnsureUpdateMarker(fb) || !WriteAppendedRecords(fb)) return 0;
+  if (!EnsureUpdateMarker(fb)) return 0;
   Part& data = fb->dataPart();
   const IsamRef first = data.used + 1;
   if (!JournalBefore(fb, JournalTarget::Data, first * length, static_cast<int64_t>(bytes)) ||

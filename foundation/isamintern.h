@@ -271,10 +271,6 @@ struct IsamFileBlock {
   intptr_t hookValue = 0;
   bool suppressHookAfterWrite = false;
   std::vector<uint8_t> scratch;  // one record
-  // Records the change under way appended, not yet written: they go out
-  // together behind the slots on disk when the change is written back.
-  isam::detail::ByteBuffer appended;
-  IsamRef firstAppended = 0;
   // Row 0 of the index file as read at open, up to the last key header: the
   // bytes between the headers, which nothing changes, let the headers of
   // neighbouring keys go out in one write.
@@ -481,9 +477,6 @@ bool WriteDueMarker(IsamFileBlock* fb);
 // Writes every modified page and header with update marker 0 (or 1 when the
 // marker is to stay); false with the status set.
 bool WriteBack(IsamFileBlock* fb);
-// Writes the records the change appended, in one write; false with the
-// status set.
-bool WriteAppendedRecords(IsamFileBlock* fb);
 // Marks the set damaged (10010); a write in progress leaves its marker on disk.
 void FlagDamaged(IsamFileBlock* fb);
 

@@ -310,7 +310,6 @@ bool UndoDeadChange(IsamFileBlock* fb, uint8_t& marker) {
 bool RollBackChange(IsamFileBlock* fb) {
   Journal& j = fb->journal;
   engine().cache.drop(fb, 0);
-  fb->appended.clear();
   fb->markerDue = false;
   // Nothing reached the files before the journal's first write.
   const bool restored = j.end == 0 || RestoreJournal(fb, true, true);
@@ -401,16 +400,13 @@ bool LockAllRowsInTurn(IsamFileBlock* fb) {
 }  // namespace
 
 bool WriteBack(IsamFileBlock* fb) {
-  if (fb->readOnly || fb->damaged) {
-    fb->appended.clear();
-    return true;
-  }
+  if (fb->readOnly || fb->damaged) return true;
   if (const IsamErrorCode failed = fb->journal.failed; failed != kIsamOk) {
     if (!RollBackChange(fb)) fb->damaged = true;
     Fail(failed);
     return false;
   }
-  if (!JournalBeforeWriteBack(fb) || !WriteAppendedRecords(fb) || !WriteBackIndex(fb)) return false;
+  if (!JournalBeforeWriteBack(fb) || !WriteBackIndex(fb)) return false;
   if (fb->dataPart().headerModified || fb->markerWritten || fb->keptMarker != kIsamMarkerClean) {
     if (!WriteDataHeader(fb, fb->keptMarker)) return false;
   }
@@ -591,8 +587,7 @@ IsamErrorCode EndChange(IsamFileBlock* fb) {
     if (fb->parts[p].touched || fb->parts[p].headerModified) changed |= 1u << p;
   }
   if (error == kIsamOk && (changed != 0 || fb->markerWritten || engine().cache.hasModified(fb))) {
-    if (!JournalBeforeWriteBack(fb) || !WriteAppendedRecords(fb) || !WriteBackIndex(fb))
-      error = isamStatus().code;
+    if (!JournalBeforeWriteBack(fb) || !WriteBackIndex(fb)) error = isamStatus().code;
     // Parts the change's announcement did not name yet (all of them
     // without the journal) are told now.
     if (changed != 0) {
@@ -622,7 +617,6 @@ bool NetUnlock(IsamFileBlock* fb) {
   NetBlock& net = Net(fb);
   if (net.writeLock) {
     const IsamErrorCode writeError = EndChange(fb);
-    fb->appended.clear();  // written, or gone with the change
     fb->markerDue = false;
     // A change not written back stays under way in the journal, for the
     // next lock of any station to undo; the next change begins afresh.

@@ -1,8 +1,8 @@
 // What a station reads and writes around a change: a write lock that finds
 // the set as it left it reads only the network file; one after another
-// station's change reads what that station changed; the unlock writes what a
-// change touched in a handful of calls, however many records it appended.
-// Counted by the platform's file layer.
+// station's change reads what that station changed; the unlock reads nothing
+// and writes what a change touched in a handful of calls. Counted by the
+// platform's file layer.
 
 #include <string>
 
@@ -76,26 +76,26 @@ TEST_F(IsamChangeCalls, AWriteLockRereadsOnlyWhatAnotherStationChanged) {
   isam::CloseSet(fb);
 }
 
-TEST_F(IsamChangeCalls, AnUnlockWritesAChangeInAFewCallsWhateverItAppended) {
+TEST_F(IsamChangeCalls, AnUnlockWritesAChangeInAFewCallsAndReadsNothing) {
   IsamFileBlock* fb = CreateOpen(Set());
   AddWithKeys(fb, MakeRecord(1));
   constexpr int kAdded = 40;
   isam::WriteLock(fb);
-  const uint64_t before = plat::FileCalls().writes;
   for (int id = 2; id <= kAdded + 1; ++id) {
     const TestRecord r = MakeRecord(id);
     const IsamRef ref = isam::AddRecord(fb, r);
     isam::AddKey(fb, 1, ref, KeyOf(r, 1));
     isam::AddKey(fb, 2, ref, KeyOf(r, 2));
   }
-  // Nothing goes out before the unlock.
-  EXPECT_EQ(plat::FileCalls().writes, before);
+  const plat::FileCallCounts before = plat::FileCalls();
   isam::Unlock(fb);
   ASSERT_TRUE(IsamOK()) << IsamError();
-  // The journal, the other stations' rows, the update marker, the records,
-  // the pages, the key headers, the data header and the journal's finished
-  // mark: one write each.
-  EXPECT_LE(plat::FileCalls().writes - before, 8u);
+  // The other stations' rows are known from the write lock: nothing is read.
+  EXPECT_EQ(plat::FileCalls().reads, before.reads);
+  // The journal, the other stations' rows, the update marker, the pages (a
+  // page of each key, side by side in one row), both key headers, the data
+  // header and the journal's finished mark: one write each.
+  EXPECT_LE(plat::FileCalls().writes - before.writes, 7u);
   isam::CloseSet(fb);
 
   // Another station finds every record with its keys.

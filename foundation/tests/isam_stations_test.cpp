@@ -323,8 +323,7 @@ TEST_F(IsamMultiStation, EightStationsAddingWithPausesNeverWaitOutTheLimit) {
   EXPECT_EQ(LiveRecords().size(), static_cast<std::size_t>(kStations * kAdds));
 }
 
-// A disk that takes no more bytes: the record that did not fit is taken back,
-// and the unlock that writes it says so.
+// A disk that takes no more bytes: the record that did not fit is taken back.
 TEST_F(IsamMultiStation, ARecordThatDoesNotFitIsTakenBack) {
   IsamFileBlock* fb = CreateOpen(Set());
   for (int id = 1; id <= 3; ++id) AddWithKeys(fb, isamtest::MakeRecord(id));
@@ -338,11 +337,9 @@ TEST_F(IsamMultiStation, ARecordThatDoesNotFitIsTakenBack) {
     IsamFileBlock* own = isam::OpenSet(Set());
     isam::WriteLock(own);
     const TestRecord r = isamtest::MakeRecord(4);
-    // The appended record waits in memory for the unlock.
-    if (isam::AddRecord(own, r) != 4 || !IsamOK()) return 2;
-    isam::Unlock(own);
-    if (IsamError() != kIsamShortWrite) return 5;
+    if (isam::AddRecord(own, r) != 0 || IsamError() != kIsamShortWrite) return 2;
     if (isam::FileLength(own) != 4) return 3;
+    isam::Unlock(own);
     isam::CloseSet(own);
     return IsamOK() ? 0 : 4;
   });
