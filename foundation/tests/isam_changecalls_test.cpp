@@ -10,6 +10,7 @@
 #include "foundation/tests/isamtesting.h"
 #include "platform/filecalls.h"
 #include "platform/testsupport/childprocess.h"
+#include "platform/testsupport/tempdir.h"
 
 namespace foundation {
 namespace {
@@ -74,6 +75,30 @@ TEST_F(IsamChangeCalls, AWriteLockRereadsOnlyWhatAnotherStationChanged) {
   EXPECT_EQ(ReadsOf([&] { lockAndFind(2); }), 1u);
   EXPECT_EQ(found, 2);
   isam::CloseSet(fb);
+}
+
+// A station that marks the set for rebuild tells the others, which read the
+// data header again and write no more, so none clears the mark.
+TEST_F(IsamChangeCalls, AMarkSetByAnotherStationStopsThisStationsWrites) {
+  IsamFileBlock* fb = CreateOpen(Set());
+  AddWithKeys(fb, MakeRecord(1));
+  const pid_t pid = StartStation(2, [&] {
+    IsamFileBlock* other = isamtest::OpenRetried(Set());
+    if (!other || !isamtest::LockForWrite(other)) return 1;
+    isam::MarkDamaged(other);
+    isam::Unlock(other);
+    isam::CloseSet(other);
+    return 0;
+  });
+  ASSERT_EQ(WaitChild(pid), 0);
+  isam::WriteLock(fb);
+  EXPECT_EQ(IsamError(), kIsamDamaged);
+  TestRecord r = MakeRecord(2);
+  isam::AddRecord(fb, r);
+  EXPECT_NE(IsamError(), kIsamOk);
+  isam::Unlock(fb);
+  isam::CloseSet(fb);
+  EXPECT_EQ(plat::testkit::ReadFileBytes(Set() + ".DAT").at(20), 1);  // still flagged for rebuild
 }
 
 TEST_F(IsamChangeCalls, AnUnlockWritesAChangeInAFewCallsAndReadsNothing) {
