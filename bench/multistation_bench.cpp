@@ -16,10 +16,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -238,6 +240,16 @@ void EightWithPauses(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // `--stations N`: one round of N stations without pause, alone (to be
+  // profiled or traced).
+  if (argc > 2 && std::string_view(argv[1]) == "--stations") {
+    const int count = std::max(1, std::atoi(argv[2]));
+    const Run run = Stations(count, 12000 / count, std::chrono::microseconds(0));
+    std::printf("%d stations: %.0f adds/s, CPU %.1f us an add, %.1f system calls an add\n", count,
+                static_cast<double>(run.micros.size()) / run.seconds, run.cpuPerAdd() * 1e6, run.callsPerAdd());
+    std::filesystem::remove_all(Directory());
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RegisterBenchmark("stations/lone-and-8-without-pause", LoneAndEightWithoutPause)
       ->Iterations(1)

@@ -583,9 +583,16 @@ void DeleteSet(std::string_view name) {
 void WriteUpdateMarker(std::string_view name, uint8_t marker) {
   EngineEntry entry;
   if (!entry) return;
-  const std::string path = IsamSetFileNames(name).data;
+  const IsamFileNames names = IsamSetFileNames(name);
+  const std::string& path = names.data;
   plat::File f;
   if (!f.open(path, plat::OpenMode::ReadWrite)) return FailOs(f.error(), kOpOpenReadWrite, true);
+  // Like every change, a marker set reaches the stations through their
+  // rows first: they read the data header again only when told.
+  if (marker != kIsamMarkerClean) {
+    plat::File network;
+    if (network.open(names.network, plat::OpenMode::ReadWrite) && !MarkEveryRowChanged(network)) return;
+  }
   if (WriteExact(f, offsetof(IsamDataHeader, updateMarker), &marker, 1) && !f.close()) {
     FailOs(f.error(), kOpClose);
   }
@@ -864,6 +871,11 @@ void KeepUpdateMarker(IsamFileBlock* fb, uint8_t marker) {
   if (!g) return;
   if (fb->readOnly) return Fail(kIsamReadOnly);
   fb->keptMarker = marker;
+  // The other stations learn of it first, as of every change's marker.
+  if (marker != kIsamMarkerClean && fb->net) {
+    fb->net->heldFileKnown = false;
+    if (!MarkEveryRowChanged(fb->network)) return;
+  }
   if (marker != kIsamMarkerClean && WriteExact(fb->data, offsetof(IsamDataHeader, updateMarker), &marker, 1))
     fb->markerWritten = true;
 }

@@ -349,6 +349,7 @@ bool WriteDataHeader(IsamFileBlock* fb, uint8_t marker) {
     return false;
   fb->parts[0].headerModified = false;
   fb->markerWritten = marker != 0;
+  fb->markerDue = false;
   return true;
 }
 
@@ -452,6 +453,10 @@ bool ReadKeyLayout(IsamFileBlock* fb) {
     offset += h.pageSize;
   }
   fb->rowSize = offset;
+  if (fb->keys > 0) {
+    const auto headersEnd = static_cast<std::size_t>(fb->parts[fb->keys].areaOffset) + sizeof(IsamKeyHeader);
+    if (row.size() >= headersEnd) fb->headerRow.assign(row.begin(), row.begin() + headersEnd);
+  }
   RecomputeRows(fb);
   return true;
 }
@@ -478,6 +483,34 @@ bool WriteKeyHeader(IsamFileBlock* fb, int key) {
     return false;
   }
   fb->parts[key].headerModified = false;
+  return true;
+}
+
+bool WriteKeyHeaders(IsamFileBlock* fb) {
+  const auto modified = [fb](int k) { return k <= fb->keys && fb->parts[k].headerModified; };
+  for (int first = 1; first <= fb->keys; ++first) {
+    if (!modified(first)) continue;
+    int last = first;
+    while (modified(last + 1)) ++last;
+    const int64_t from = fb->parts[first].areaOffset;
+    const int64_t to = fb->parts[last].areaOffset + kKeyHeaderBytes;
+    if (first == last || static_cast<int64_t>(fb->headerRow.size()) < to) {
+      for (int k = first; k <= last; ++k) {
+        if (!WriteKeyHeader(fb, k)) return false;
+      }
+    } else {
+      for (int k = first; k <= last; ++k) {
+        const int64_t at = fb->parts[k].areaOffset;
+        if (!JournalBefore(fb, JournalTarget::Index, at, kKeyHeaderBytes)) return false;
+        const IsamKeyHeader h = KeyHeaderOf(fb, k);
+        std::memcpy(fb->headerRow.data() + at, &h, sizeof h);
+      }
+      if (!WriteExact(fb->index, from, fb->headerRow.data() + from, static_cast<std::size_t>(to - from)))
+        return false;
+      for (int k = first; k <= last; ++k) fb->parts[k].headerModified = false;
+    }
+    first = last;
+  }
   return true;
 }
 

@@ -149,8 +149,15 @@ struct NetBlock {
   uint32_t pendingChanged = 0;  // parts changed by another fileblock of this process
   uint32_t announced = 0;       // parts this write lock's change told the other stations of
   bool deadChange = false;      // the last refresh met the update marker of a change nobody finished
-  std::chrono::steady_clock::time_point lastWriteTurn{};  // when this fileblock last had the write lock
+  std::chrono::steady_clock::time_point lastWriteTurn{};  // when this fileblock last let the write lock go
   std::chrono::steady_clock::time_point runStart{};       // when its present run of write locks began
+  // The network file as read when the write lock was taken and as this
+  // fileblock wrote it since: while all rows are locked no other station
+  // writes it, so telling the others of a change needs no read. Valid only
+  // under the write lock (`heldFileKnown`).
+  std::vector<uint8_t> heldFile;
+  std::size_t heldFileSize = 0;
+  bool heldFileKnown = false;
 };
 
 // The before-image journal of a set: while a change is under way, the old
@@ -271,6 +278,7 @@ struct IsamFileBlock {
   int32_t rows = 0;
   std::array<isam::detail::Part, isam::detail::kMaxParts> parts{};
   bool markerWritten = false;  // an update marker other than 0 is on disk
+  bool markerDue = false;      // a change without the journal sets it before its first write
   bool readOnly = false;
   bool save = false;
   bool damaged = false;    // found damaged or a write-back failed: no more writes
@@ -282,6 +290,10 @@ struct IsamFileBlock {
   bool suppressHookAfterWrite = false;
   std::vector<uint8_t> scratch;  // one record
   isam::detail::RecordWindow window;
+  // Row 0 of the index file as read at open, up to the last key header: the
+  // bytes between the headers, which nothing changes, let the headers of
+  // neighbouring keys go out in one write.
+  std::vector<uint8_t> headerRow;
 
   isam::detail::Part& dataPart() { return parts[0]; }
   int32_t recordLength() const { return parts[0].unitSize; }
@@ -484,11 +496,16 @@ IsamDataHeader DataHeaderOf(const IsamFileBlock* fb, uint8_t marker);
 IsamKeyHeader KeyHeaderOf(const IsamFileBlock* fb, int key);
 bool ReadKeyHeaders(IsamFileBlock* fb, uint32_t keyMask);  // bit k: key k
 bool WriteKeyHeader(IsamFileBlock* fb, int key);
+// Every modified key header; those of neighbouring keys in one write.
+bool WriteKeyHeaders(IsamFileBlock* fb);
 void RecomputeRows(IsamFileBlock* fb);
 // Checks a key header's fields after it was read; false with 10010.
 bool CheckKeyPart(IsamFileBlock* fb, int key);
 // Sets the update marker on disk before the first change.
 bool EnsureUpdateMarker(IsamFileBlock* fb);
+// Without the journal: the marker of the change under way, before its first
+// write (called by JournalBefore, which every write of a change passes).
+bool WriteDueMarker(IsamFileBlock* fb);
 // Writes every modified page and header with update marker 0 (or 1 when the
 // marker is to stay); false with the status set.
 bool WriteBack(IsamFileBlock* fb);

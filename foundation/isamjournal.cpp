@@ -477,7 +477,7 @@ void JournalCapturePage(IsamFileBlock* fb, int key, const PageBuffer& page) {
 }
 
 bool JournalBefore(IsamFileBlock* fb, JournalTarget target, int64_t offset, int64_t length) {
-  if (!Used(fb)) return true;
+  if (!Used(fb)) return WriteDueMarker(fb);
   BeginJournal(fb);
   Journal& j = fb->journal;
   (target == JournalTarget::Data ? j.dataWritten : j.indexWritten) = true;

@@ -79,9 +79,12 @@ bool MayUndo(const IsamFileBlock* fb) {
   return engine().lockType != kNoLockMethod && !fb->readOnly && !fb->journal.active;
 }
 
-bool Reread(IsamFileBlock* fb, uint32_t changed) {
+// Re-reads the headers of the changed parts; `dataMarker` gets the data
+// header's update marker when that header was read.
+bool Reread(IsamFileBlock* fb, uint32_t changed, int* dataMarker) {
   uint8_t marker = 0;
   if ((changed & 1u) && !RereadDataHeader(fb, marker)) return false;
+  if ((changed & 1u) && dataMarker) *dataMarker = marker;
   // Every change tells the other stations of its data header before its
   // first overwrite: the marker of one whose station died is seen here.
   if (marker != 0 && MayUndo(fb) && !JournalPending(fb, true, Net(fb).deadChange)) return false;
@@ -121,8 +124,9 @@ bool UnlockRows(IsamFileBlock* fb, bool keepGate) {
 
 // The network file is not as it should be: renewed under a lock on every
 // row, with every other station's row all ones and the own row zero.
-bool Renew(IsamFileBlock* fb, bool allRowsHeld) {
+bool Renew(IsamFileBlock* fb, bool allRowsHeld, int* dataMarker) {
   NetBlock& net = Net(fb);
+  net.heldFileKnown = false;
   if (!allRowsHeld) {
     // The own row is held shared; the rest must be had at once.
     if (!LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb), 0)) {
@@ -133,6 +137,7 @@ bool Renew(IsamFileBlock* fb, bool allRowsHeld) {
   // A read-only fileblock cannot write the file; the next writer renews it.
   uint8_t marker = 0;
   bool ok = RereadAll(fb, marker) && (fb->readOnly || WriteRows(fb, WantedRowsLess1(fb), {}, true));
+  if (ok && dataMarker) *dataMarker = marker;
   if (!ok) net.allChanged = true;
   if (!allRowsHeld) {
     // Back to the own row alone, shared.
@@ -147,24 +152,59 @@ bool Renew(IsamFileBlock* fb, bool allRowsHeld) {
   return ok;
 }
 
+// Under the write lock: the whole network file in one read (one that comes
+// back short has met the file's end), kept for telling the other stations
+// of the change. The bytes read, or -1.
+int64_t ReadHeldFile(IsamFileBlock* fb) {
+  NetBlock& net = Net(fb);
+  net.heldFileKnown = false;
+  // Room for the rows of every station count, so one read finds the end.
+  constexpr std::size_t kRoom = 1024;
+  if (net.heldFile.size() < kRoom) net.heldFile.resize(kRoom);
+  int64_t got = fb->network.readOnce(0, net.heldFile.data(), net.heldFile.size());
+  while (got == static_cast<int64_t>(net.heldFile.size())) {
+    net.heldFile.resize(net.heldFile.size() * 2);
+    const int64_t more = fb->network.readUpTo(got, net.heldFile.data() + got, net.heldFile.size() - got);
+    if (more <= 0) {
+      if (more < 0) return -1;
+      break;
+    }
+    got += more;
+  }
+  if (got < 0) return -1;
+  net.heldFileSize = static_cast<std::size_t>(got);
+  net.heldFileKnown = true;
+  return got;
+}
+
 // Steps 2 and 3 of the lock procedures: the own row tells what is stale.
-bool Refresh(IsamFileBlock* fb, bool allRowsHeld) {
+// `dataMarker` gets the data header's update marker when the header was read.
+bool Refresh(IsamFileBlock* fb, bool allRowsHeld, int* dataMarker = nullptr) {
   NetBlock& net = Net(fb);
   const std::size_t needed = static_cast<std::size_t>(RowOffset(fb) + net.rowBytes - 1);
   uint8_t buf[2 + 2 * 256 + 8];
   std::vector<uint8_t> large;
   uint8_t* bytes = buf;
-  if (needed > sizeof buf) {
-    large.resize(needed);
-    bytes = large.data();
+  int64_t got = 0;
+  if (allRowsHeld) {
+    // The bytes from offset 1 on, as the reader below reads them.
+    got = ReadHeldFile(fb);
+    bytes = net.heldFile.data() + 1;
+    if (got > 0) --got;
+  } else {
+    if (needed > sizeof buf) {
+      large.resize(needed);
+      bytes = large.data();
+    }
+    got = fb->network.readUpTo(1, bytes, needed);
   }
-  const int64_t got = fb->network.readUpTo(1, bytes, needed);
   if (got < 0) {
     FailOs(fb->network.error(), kOpRead);
     net.allChanged = true;
     return false;
   }
-  if (static_cast<std::size_t>(got) < needed || Load16(bytes) != kNetMarker) return Renew(fb, allRowsHeld);
+  if (static_cast<std::size_t>(got) < needed || Load16(bytes) != kNetMarker)
+    return Renew(fb, allRowsHeld, dataMarker);
 
   const uint8_t* row = bytes + needed - net.rowBytes;
   const uint32_t rowBits = BitsOf(row, net.rowBytes);
@@ -178,17 +218,37 @@ bool Refresh(IsamFileBlock* fb, bool allRowsHeld) {
   if (rowBits != 0 && !fb->readOnly) {
     const uint8_t zeros[4] = {};
     ok = WriteExact(fb->network, RowOffset(fb), zeros, static_cast<std::size_t>(net.rowBytes));
+    if (ok && net.heldFileKnown) std::fill_n(net.heldFile.begin() + RowOffset(fb), net.rowBytes, uint8_t{0});
   }
   if (rowBits != 0) NotifySiblings(fb, rowBits);
-  ok = ok && Reread(fb, changed);
+  ok = ok && Reread(fb, changed, dataMarker);
   if (!ok) net.allChanged = true;
   return ok;
+}
+
+// The same from the network file as held under the write lock: one write
+// of the whole file, no read.
+bool PropagateHeld(IsamFileBlock* fb, uint32_t changed) {
+  NetBlock& net = Net(fb);
+  uint8_t* bytes = net.heldFile.data();
+  const std::size_t size = net.heldFileSize;
+  bytes[0] = 0;
+  Store16(bytes + 1, kNetMarker);
+  for (std::size_t i = kRowsOffset, column = 0; i < size; ++i) {
+    bytes[i] |= static_cast<uint8_t>(changed >> (8 * column));
+    if (++column == static_cast<std::size_t>(net.rowBytes)) column = 0;
+  }
+  std::fill_n(bytes + RowOffset(fb), net.rowBytes, uint8_t{0});
+  if (WriteExact(fb->network, 0, bytes, size)) return true;
+  net.heldFileKnown = false;
+  return false;
 }
 
 // Writes the changed-part set into every other station's row and clears the
 // own row, a chunk at a time from the file's start, marker included.
 bool Propagate(IsamFileBlock* fb, uint32_t changed) {
   NetBlock& net = Net(fb);
+  if (net.heldFileKnown) return PropagateHeld(fb, changed);
   const int64_t own = RowOffset(fb);
   // The changed-part bytes laid out as the rows lie, from a row's start:
   // a chunk ORs a stretch of them, starting at its first row byte's column.
@@ -221,11 +281,7 @@ bool Propagate(IsamFileBlock* fb, uint32_t changed) {
 }
 
 bool WriteBackIndex(IsamFileBlock* fb) {
-  if (!engine().cache.writeBack(fb)) return false;
-  for (int k = 1; k <= fb->keys; ++k) {
-    if (fb->parts[k].headerModified && !WriteKeyHeader(fb, k)) return false;
-  }
-  return true;
+  return engine().cache.writeBack(fb) && WriteKeyHeaders(fb);
 }
 
 // Under the write-lock region, with the data header's `marker` just read:
@@ -243,6 +299,7 @@ bool UndoDeadChange(IsamFileBlock* fb, uint8_t& marker) {
   }
   fb->markerWritten = false;
   Net(fb).allChanged = true;
+  Net(fb).heldFileKnown = false;
   NotifySiblings(fb, ~0u);
   return MarkEveryRowChanged(fb->network) && RereadAll(fb, marker);
 }
@@ -253,6 +310,7 @@ bool UndoDeadChange(IsamFileBlock* fb, uint8_t& marker) {
 bool RollBackChange(IsamFileBlock* fb) {
   Journal& j = fb->journal;
   engine().cache.drop(fb, 0);
+  fb->markerDue = false;
   // Nothing reached the files before the journal's first write.
   const bool restored = j.end == 0 || RestoreJournal(fb, true, true);
   DropJournalChange(fb);
@@ -260,29 +318,32 @@ bool RollBackChange(IsamFileBlock* fb) {
   fb->markerWritten = false;
   uint8_t marker = 0;
   if (fb->net) Net(fb).allChanged = true;
+  if (fb->net) Net(fb).heldFileKnown = false;
   NotifySiblings(fb, ~0u);
   return MarkEveryRowChanged(fb->network) && RereadAll(fb, marker);
 }
 
 // Two bytes beyond every region of the set, which no station writes, make the
-// write lock fair. A station claiming the rows holds the due byte (shared, so
-// several can) while it waits blocked for them, and while another holds it
-// no station takes the rows at once: the kernel hands them on to the claims.
-// The line byte orders the stations that are busy with a run of changes: the
-// one holding it is next, the others wait for it. Every wait is a lock call
-// blocked until the holder lets go or the limit is reached, so the next
-// station has the lock the moment it is free: no turn waits on a sleep.
+// write lock fair. A station that writes now and then (or a read-only
+// handle) holds the due byte (shared, so several can) while it waits blocked
+// for the rows, and while another holds it no station takes the rows at
+// once: the kernel hands them on to the claims. The line byte orders the
+// stations that are busy with a run of changes: the one holding it is next
+// and waits blocked for the rows, the others wait for it. Every wait is a
+// lock call blocked until the holder lets go or the limit is reached, so the
+// next station has the lock the moment it is free: no turn waits on a sleep.
 constexpr int64_t kDueOffset = kWriteQueueOffset;
 constexpr int64_t kLineOffset = kWriteQueueOffset + 1;
 
-// A station back for the rows this soon after its last turn is busy with a
+// A station back for the rows this soon after it let them go is busy with a
 // run of changes. Handing the rows on costs more than many changes (the
 // changed headers and dropped pages read again, caches filled afresh), so
-// such a station keeps them for a run even when others claim them; they
-// wait blocked in their lock calls and have the rows the moment the run
-// ends. After its run a busy station queues in line.
+// such a station keeps them for a run while only other busy stations wait in
+// line; they wait blocked in their lock calls and have the rows the moment
+// the run ends. A station that writes now and then waits only for the change
+// under way. After its run a busy station queues in line.
 constexpr auto kStraightBack = std::chrono::microseconds(500);
-constexpr auto kHoldersRun = std::chrono::milliseconds(1);
+constexpr auto kHoldersRun = std::chrono::milliseconds(3);
 
 using LockClock = std::chrono::steady_clock;
 
@@ -291,8 +352,10 @@ int MsLeft(LockClock::time_point deadline) {
   return static_cast<int>(std::max<int64_t>(0, left.count()));
 }
 
-bool ClaimedElsewhere(IsamFileBlock* fb) {
-  return plat::RegionLockedByOther(fb->network, kDueOffset, 1, plat::LockKind::Exclusive);
+// Whether another station waits for the rows: one that writes now and then
+// (the due byte), or with `inLine` also a busy one (the line byte).
+bool ClaimedElsewhere(IsamFileBlock* fb, bool inLine) {
+  return plat::RegionLockedByOther(fb->network, kDueOffset, inLine ? 2 : 1, plat::LockKind::Exclusive);
 }
 
 // The rows, blocked in the lock call until their holder lets go, under the
@@ -305,9 +368,10 @@ bool ClaimRows(IsamFileBlock* fb, LockClock::time_point deadline) {
 }
 
 // The write lock, fair between stations: free rows are taken at once unless
-// another station has claimed them and this station's run is over; otherwise
-// the station claims them, a busy one after its wait in line. No wait goes
-// beyond the limit for all rows.
+// another station has claimed them (in its run, a busy station lets only one
+// that writes now and then go first); otherwise the station claims them, a
+// busy one at the head of the line. No wait goes beyond the limit for all
+// rows.
 bool LockAllRowsInTurn(IsamFileBlock* fb) {
   if (engine().lockType == kNoLockMethod) return true;
   NetBlock& net = Net(fb);
@@ -315,22 +379,21 @@ bool LockAllRowsInTurn(IsamFileBlock* fb) {
   const LockClock::time_point deadline = asked + std::chrono::milliseconds(isamSettings().timing.fileLimitMs);
   const bool straightBack = asked - net.lastWriteTurn < kStraightBack;
   const bool inRun = straightBack && asked - net.runStart < kHoldersRun;
-  if ((inRun || !ClaimedElsewhere(fb)) &&
+  if (!ClaimedElsewhere(fb, !inRun) &&
       LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb), 0)) {
     if (!straightBack) net.runStart = asked;
-    net.lastWriteTurn = asked;
     return true;
   }
   bool locked = false;
   // A read-only handle cannot hold the line byte; it claims the rows at once.
   if (straightBack && !fb->readOnly) {
     if (!LockRegion(fb->network, kLineOffset, 1, plat::LockKind::Exclusive, MsLeft(deadline))) return false;
-    locked = ClaimRows(fb, deadline);
+    locked = LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb), MsLeft(deadline));
     ReleaseRegion(fb->network, kLineOffset, 1);
   } else {
     locked = ClaimRows(fb, deadline);
   }
-  if (locked) net.lastWriteTurn = net.runStart = LockClock::now();
+  if (locked) net.runStart = LockClock::now();
   return locked;
 }
 
@@ -357,10 +420,22 @@ bool EnsureUpdateMarker(IsamFileBlock* fb) {
     BeginJournal(fb);
     return true;
   }
+  // Without the journal the marker follows just before the change's first
+  // write, when the parts it changes are mostly known (WriteDueMarker).
   if (!SettleJournal(fb)) return false;
+  fb->markerDue = true;
+  return true;
+}
+
+bool WriteDueMarker(IsamFileBlock* fb) {
+  if (!fb->markerDue || fb->markerWritten) return true;
+  // The other stations learn of the data header before its marker is set,
+  // as with the journal: they read it again at their next lock.
+  if (!AnnounceChange(fb)) return false;
   const uint8_t marker = fb->keptMarker != kIsamMarkerClean ? fb->keptMarker : kIsamMarkerChanging;
   if (!WriteExact(fb->data, offsetof(IsamDataHeader, updateMarker), &marker, 1)) return false;
   fb->markerWritten = true;
+  fb->markerDue = false;
   return true;
 }
 
@@ -468,20 +543,25 @@ bool NetWriteLock(IsamFileBlock* fb) {
     Fail(kIsamWriteLockNotObtained);
     return false;
   }
-  bool ok = Refresh(fb, true);
+  // The data header is read again when another station changed it: every
+  // change tells the other stations of its data header before it sets the
+  // update marker, so one that no station touched carries no marker of a
+  // station that died.
+  int dataMarker = -1;
+  bool ok = Refresh(fb, true, &dataMarker);
   net.deadChange = false;
-  if (ok) {
-    // The data header always comes fresh: a marker left set by a station that
-    // died inside its write lock is undone from the journal; without one it
-    // means the set is damaged.
-    uint8_t marker = 0;
-    ok = RereadDataHeader(fb, marker) && UndoDeadChange(fb, marker);
+  if (ok && dataMarker >= 0) {
+    // A marker left set by a station that died inside its write lock is
+    // undone from the journal; without one it means the set is damaged.
+    uint8_t marker = static_cast<uint8_t>(dataMarker);
+    ok = UndoDeadChange(fb, marker);
     if (ok && marker != 0 && !fb->markerWritten) {
       FlagDamaged(fb);
       ok = false;
     }
   }
   if (!ok) {
+    net.heldFileKnown = false;
     UnlockRows(fb, false);
     return false;
   }
@@ -538,10 +618,13 @@ bool NetUnlock(IsamFileBlock* fb) {
   NetBlock& net = Net(fb);
   if (net.writeLock) {
     const IsamErrorCode writeError = EndChange(fb);
+    fb->markerDue = false;
     // A change not written back stays under way in the journal, for the
     // next lock of any station to undo; the next change begins afresh.
     DropJournalChange(fb);
     net.announced = 0;
+    net.heldFileKnown = false;
+    net.lastWriteTurn = std::chrono::steady_clock::now();
     if (!UnlockRows(fb, false)) {
       Fail(kIsamUnlockFailed);
       return false;

@@ -742,7 +742,11 @@ void FlagDamaged(IsamFileBlock* fb) {
   if (!fb->damaged && !fb->readOnly && fb->data.isOpen() &&
       fb->data.readAt(offsetof(IsamDataHeader, updateMarker), &marker, 1) && marker == kIsamMarkerClean) {
     marker = kIsamMarkerChanging;
-    if (WriteExact(fb->data, offsetof(IsamDataHeader, updateMarker), &marker, 1)) {
+    // The other stations learn of the marker first, as of every change's:
+    // they read the data header again only when told.
+    if (fb->net) fb->net->heldFileKnown = false;
+    if ((!fb->net || MarkEveryRowChanged(fb->network)) &&
+        WriteExact(fb->data, offsetof(IsamDataHeader, updateMarker), &marker, 1)) {
       fb->keptMarker = marker;
       fb->markerWritten = true;  // this station's own mark, no sign of a dead one
     }

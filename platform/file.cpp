@@ -321,6 +321,23 @@ int64_t File::readUpTo(int64_t offset, void* buf, std::size_t n) {
   return static_cast<int64_t>(lastRead_);
 }
 
+int64_t File::readOnce(int64_t offset, void* buf, std::size_t n) {
+  lastRead_ = 0;
+  if (fd_ < 0) return fail(EBADF), -1;
+  for (;;) {
+    CountCall(readCalls);
+    const ssize_t r = ::pread(fd_, buf, n, offset);
+    if (r >= 0) {
+      lastRead_ = static_cast<std::size_t>(r);
+      break;
+    }
+    if (errno != EINTR) return fail(errno), -1;
+  }
+  CountRead(lastRead_);
+  error_ = 0;
+  return static_cast<int64_t>(lastRead_);
+}
+
 WholeFile ReadWholeFile(const std::string& path, int64_t maxBytes) {
   WholeFile whole;
   File file;

@@ -67,6 +67,11 @@ class File {
   // Reads up to n bytes at offset, fewer only at the end of the file; the
   // count read, or -1 on error (error() set).
   int64_t readUpTo(int64_t offset, void* buf, std::size_t n);
+  // One read of up to n bytes at offset: of a regular file it comes back
+  // short only where the file ends, so a caller that asks for more than the
+  // file can hold learns its size without a second call. The count read, or
+  // -1 on error (error() set).
+  int64_t readOnce(int64_t offset, void* buf, std::size_t n);
   // Writes exactly n bytes at offset; a short write sets ENOSPC.
   bool writeAt(int64_t offset, const void* buf, std::size_t n);
   // Writes pieces of memory one after another from offset, as one write.

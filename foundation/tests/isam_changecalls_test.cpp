@@ -1,0 +1,135 @@
+// What a station reads and writes around a change: a write lock that finds
+// the set as it left it reads only the network file; one after another
+// station's change reads what that station changed; the unlock reads nothing
+// and writes what a change touched in a handful of calls. Counted by the
+// platform's file layer.
+
+#include <string>
+
+#include "foundation/tests/isamstations.h"
+#include "foundation/tests/isamtesting.h"
+#include "platform/filecalls.h"
+#include "platform/testsupport/childprocess.h"
+#include "platform/testsupport/tempdir.h"
+
+namespace foundation {
+namespace {
+
+using isamtest::IsamTest;
+using isamtest::Key1;
+using isamtest::KeyOf;
+using isamtest::MakeRecord;
+using isamtest::StartStation;
+using isamtest::TestRecord;
+using plat::testkit::WaitChild;
+
+class IsamChangeCalls : public IsamTest {
+ protected:
+  // Reads of the platform's file layer made by `work`.
+  template <typename Work>
+  static uint64_t ReadsOf(Work work) {
+    const uint64_t before = plat::FileCalls().reads;
+    work();
+    return plat::FileCalls().reads - before;
+  }
+  // A record with both keys added by station 2, a process of its own.
+  void AddFromAnotherStation(int id) {
+    const pid_t pid = StartStation(2, [&] {
+      IsamFileBlock* fb = isamtest::OpenRetried(Set());
+      if (!fb || !isamtest::LockForWrite(fb)) return 1;
+      const TestRecord r = MakeRecord(id);
+      const IsamRef ref = isam::AddRecord(fb, r);
+      isam::AddKey(fb, 1, ref, KeyOf(r, 1));
+      isam::AddKey(fb, 2, ref, KeyOf(r, 2));
+      isam::Unlock(fb);
+      isam::CloseSet(fb);
+      return IsamOK() ? 0 : 2;
+    });
+    ASSERT_EQ(WaitChild(pid), 0);
+  }
+};
+
+TEST_F(IsamChangeCalls, AWriteLockRereadsOnlyWhatAnotherStationChanged) {
+  IsamFileBlock* fb = CreateOpen(Set());
+  for (int id = 1; id <= 5; ++id) AddWithKeys(fb, MakeRecord(id));
+  IsamRef found = 0;
+  const auto lockAndFind = [&](int id) {
+    isam::WriteLock(fb);
+    found = isam::FindKey(fb, 1, Key1(id));
+    isam::Unlock(fb);
+  };
+
+  // Nobody else changed the set: the network file is the one read; the
+  // headers and the cached page stay as they are.
+  EXPECT_EQ(ReadsOf([&] { lockAndFind(3); }), 1u);
+  EXPECT_EQ(found, 3);
+
+  // Another station added a record: its data header, key headers and the
+  // page it changed are read again, and its record is found.
+  AddFromAnotherStation(6);
+  EXPECT_GT(ReadsOf([&] { lockAndFind(6); }), 3u);
+  EXPECT_EQ(found, 6);
+  EXPECT_EQ(isam::FileLength(fb), 7);
+
+  // Then the set is this station's again.
+  EXPECT_EQ(ReadsOf([&] { lockAndFind(2); }), 1u);
+  EXPECT_EQ(found, 2);
+  isam::CloseSet(fb);
+}
+
+// A station that marks the set for rebuild tells the others, which read the
+// data header again and write no more, so none clears the mark.
+TEST_F(IsamChangeCalls, AMarkSetByAnotherStationStopsThisStationsWrites) {
+  IsamFileBlock* fb = CreateOpen(Set());
+  AddWithKeys(fb, MakeRecord(1));
+  const pid_t pid = StartStation(2, [&] {
+    IsamFileBlock* other = isamtest::OpenRetried(Set());
+    if (!other || !isamtest::LockForWrite(other)) return 1;
+    isam::MarkDamaged(other);
+    isam::Unlock(other);
+    isam::CloseSet(other);
+    return 0;
+  });
+  ASSERT_EQ(WaitChild(pid), 0);
+  isam::WriteLock(fb);
+  EXPECT_EQ(IsamError(), kIsamDamaged);
+  TestRecord r = MakeRecord(2);
+  isam::AddRecord(fb, r);
+  EXPECT_NE(IsamError(), kIsamOk);
+  isam::Unlock(fb);
+  isam::CloseSet(fb);
+  EXPECT_EQ(plat::testkit::ReadFileBytes(Set() + ".DAT").at(20), 1);  // still flagged for rebuild
+}
+
+TEST_F(IsamChangeCalls, AnUnlockWritesAChangeInAFewCallsAndReadsNothing) {
+  IsamFileBlock* fb = CreateOpen(Set());
+  AddWithKeys(fb, MakeRecord(1));
+  constexpr int kAdded = 40;
+  isam::WriteLock(fb);
+  for (int id = 2; id <= kAdded + 1; ++id) {
+    const TestRecord r = MakeRecord(id);
+    const IsamRef ref = isam::AddRecord(fb, r);
+    isam::AddKey(fb, 1, ref, KeyOf(r, 1));
+    isam::AddKey(fb, 2, ref, KeyOf(r, 2));
+  }
+  const plat::FileCallCounts before = plat::FileCalls();
+  isam::Unlock(fb);
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  // The other stations' rows are known from the write lock: nothing is read.
+  EXPECT_EQ(plat::FileCalls().reads, before.reads);
+  // The journal, the other stations' rows, the update marker, the pages (a
+  // page of each key, side by side in one row), both key headers, the data
+  // header and the journal's finished mark: one write each.
+  EXPECT_LE(plat::FileCalls().writes - before.writes, 7u);
+  isam::CloseSet(fb);
+
+  // Another station finds every record with its keys.
+  const pid_t pid = StartStation(2, [&] {
+    IsamFileBlock* other = isamtest::OpenRetried(Set());
+    return other && isamtest::VerifySet(other).size() == kAdded + 1 ? 0 : 1;
+  });
+  EXPECT_EQ(WaitChild(pid), 0);
+}
+
+}  // namespace
+}  // namespace foundation
