@@ -103,18 +103,14 @@ ShortStr Trimmed(std::string_view text) {
   return foundation::TrimBlanks(ShortStr(text));
 }
 
-// The article the article state holds (read at `state.reference`).
-documents::MasterArticle ArticleOfState(const ShortStr& number) {
-  auto& state = masterdata::articleState();
-  // Price groups and metal weights stand in the extension record, which
-  // costing reads whether or not the files carry extensions.
-  if (state.reference != 0 && !masterdata::ArticleExtensionsInUse())
-    masterdata::LoadArticleExtension(state.reference);
-  const masterdata::ArticleRecord& r = state.main;
-  const masterdata::ArticleExtensionRecord& x = state.extension;
+// The article of a main and extension record read at `reference` (0 for a
+// bill read as "s-" article, named by `number`).
+documents::MasterArticle ArticleOf(const masterdata::ArticleRecord& r,
+                                   const masterdata::ArticleExtensionRecord& x, masterdata::IsamRef reference,
+                                   const ShortStr& number) {
   documents::MasterArticle a;
-  a.reference = state.reference;
-  a.number = state.reference != 0 ? Trimmed(r.header.key.view()) : Trimmed(number);
+  a.reference = reference;
+  a.number = reference != 0 ? Trimmed(r.header.key.view()) : Trimmed(number);
   a.text1 = r.text1.str();
   a.text2 = r.text2.str();
   a.unit = masterdata::CharsOf(r.unit);
@@ -143,15 +139,37 @@ documents::MasterArticle ArticleOfState(const ShortStr& number) {
   return a;
 }
 
+// The article the article state holds (read at `state.reference`).
+documents::MasterArticle ArticleOfState(const ShortStr& number) {
+  auto& state = masterdata::articleState();
+  // Price groups and metal weights stand in the extension record, which
+  // costing reads whether or not the files carry extensions.
+  if (state.reference != 0 && !masterdata::ArticleExtensionsInUse())
+    masterdata::LoadArticleExtension(state.reference);
+  return ArticleOf(state.main, state.extension, state.reference, number);
+}
+
 std::optional<documents::MasterArticle> FindMasterArticle(const ShortStr& number) {
   masterdata::OpenArticleFile();
   if (!masterdata::articleState().open) return std::nullopt;
   HoldReadLockForCache(masterdata::ArticleFileBlock(), costingState().articleReadsLocked);
-  CurrentArticleKept kept;
-  auto& state = masterdata::articleState();
-  masterdata::FindArticleByNumber(number);
   std::optional<documents::MasterArticle> found;
-  if (state.found) found = ArticleOfState(number);
+  // An article under its key is read straight into records of its own; only
+  // the fall-backs (a bill as "s-" article) go through the current article.
+  masterdata::ArticleRecords records;
+  switch (masterdata::ReadArticleByNumber(number, records)) {
+    case masterdata::ArticleLookup::kFound:
+      found = ArticleOf(records.main, records.extension, records.reference, number);
+      break;
+    case masterdata::ArticleLookup::kUnreadable:
+      break;
+    case masterdata::ArticleLookup::kNotKeyed: {
+      CurrentArticleKept kept;
+      masterdata::FindArticleByNumber(number);
+      if (masterdata::articleState().found) found = ArticleOfState(number);
+      break;
+    }
+  }
   // Within a command's read cache the file is released once at its end.
   if (!documents::MasterReadsCached()) masterdata::ReleaseArticleFile();
   return found;

@@ -100,12 +100,26 @@ bool WalkDatanormChain(IsamFileBlock* fb, IsamRef link, const ShortStr& number, 
   return true;
 }
 
+void ClearExtension(ArticleExtensionRecord& extension) {
+  extension = ArticleExtensionRecord{};
+  extension.header.type = kArticleExtension;
+}
+
 // The extension the main record links to (cleared when there is none).
-void LoadExtensionFrom(IsamRef link) {
-  if (link == kNoLink) return ClearArticleExtension();
-  auto& extension = articleState().extension;
+void LoadExtensionInto(IsamRef link, ArticleExtensionRecord& extension) {
+  if (link == kNoLink) return ClearExtension(extension);
   foundation::IsamGetRecord(ArticleFileBlock(), link, extension);
-  if (!foundation::IsamOK() || extension.header.type != kArticleExtension) ClearArticleExtension();
+  if (!foundation::IsamOK() || extension.header.type != kArticleExtension) ClearExtension(extension);
+}
+void LoadExtensionFrom(IsamRef link) {
+  LoadExtensionInto(link, articleState().extension);
+}
+
+// The number as the key holds it: blanks trimmed, a "*" in front dropped.
+ShortStr ArticleKeyOf(const ShortStr& number) {
+  ShortStr key = TrimmedKey(number, 18);
+  if (!key.empty() && key[0] == '*') key = TrimmedKey(key.substr(1), 17);
+  return key;
 }
 
 }  // namespace
@@ -159,15 +173,13 @@ void ClearArticleRecord() {
 }
 
 void ClearArticleExtension() {
-  articleState().extension = ArticleExtensionRecord{};
-  articleState().extension.header.type = kArticleExtension;
+  ClearExtension(articleState().extension);
 }
 
 void FindArticleByNumber(const ShortStr& number) {
   if (foundation::masterDataGlobals().masterFilesOff) return;
   auto& state = articleState();
-  ShortStr key = TrimmedKey(number, 18);
-  if (!key.empty() && key[0] == '*') key = TrimmedKey(key.substr(1), 17);
+  const ShortStr key = ArticleKeyOf(number);
   IsamFileBlock* fb = ArticleFileBlock();
   IsamRef ref = 0;
   if (fb && !key.empty()) {
@@ -206,6 +218,24 @@ void ReadArticleAt(IsamRef ref) {
   state.packingUnit = Real48(r.packingWhole + r.packingHundredths * 0.01L);
   if (r.priceDate == foundation::kNoDate) r.priceDate = foundation::GetToday();
   if (ArticleExtensionsInUse()) LoadExtensionFrom(r.header.link);
+}
+
+ArticleLookup ReadArticleByNumber(const ShortStr& number, ArticleRecords& out) {
+  IsamFileBlock* fb = ArticleFileBlock();
+  if (foundation::masterDataGlobals().masterFilesOff || !fb) return ArticleLookup::kNotKeyed;
+  const ShortStr key = ArticleKeyOf(number);
+  if (key.empty()) return ArticleLookup::kNotKeyed;
+  IsamReadScope reading(fb);
+  IsamRef ref = 0;
+  foundation::IsamFindKey(fb, kKeyNumber, ref, key);
+  if (!foundation::IsamOK()) return ArticleLookup::kNotKeyed;
+  foundation::IsamGetRecord(fb, ref, out.main);
+  if (!foundation::IsamOK()) return ArticleLookup::kUnreadable;
+  out.reference = ref;
+  if (out.main.timeValue == 129) out.main.timeValue = 0;
+  LoadExtensionInto(out.main.header.link, out.extension);
+  const bool extensionRead = foundation::IsamOK();
+  return extensionRead || !ArticleExtensionsInUse() ? ArticleLookup::kFound : ArticleLookup::kUnreadable;
 }
 
 void LoadArticleExtension(IsamRef ref) {

@@ -145,6 +145,22 @@ void ClearArticleExtension();
 void FindArticleByNumber(const foundation::ShortStr& number);
 void ReadArticleAt(IsamRef ref);
 void LoadArticleExtension(IsamRef ref);
+
+// An article's records as a look-up reads them, the current article left
+// alone: the main record (a stored 129 minutes read as 0) and the extension
+// record it links to (cleared when there is none).
+struct ArticleRecords {
+  ArticleRecord main;
+  ArticleExtensionRecord extension;
+  IsamRef reference = 0;
+};
+enum class ArticleLookup { kFound, kUnreadable, kNotKeyed };
+// Reads the article keyed under the number ("*" in front dropped) into
+// `out`; an unread extension makes it unreadable only when the chain
+// carries extensions, as for the current article. kNotKeyed when the key
+// does not hold the number (or the file is off): FindArticleByNumber then
+// knows the fall-backs.
+ArticleLookup ReadArticleByNumber(const foundation::ShortStr& number, ArticleRecords& out);
 // Stores the current main record under the number; true when it was stored.
 bool SaveArticle(const foundation::ShortStr& number);
 bool SaveArticleExtension(IsamRef ref);
