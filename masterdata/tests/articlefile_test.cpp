@@ -239,6 +239,38 @@ TEST_F(ArticleFileTest, LookUpReadsTheExtensionAndKeepsAHeldLock) {
   EXPECT_FALSE(foundation::isam::HoldsLock(fb));
 }
 
+// A look-up into records of the caller's own reads what the current
+// article would hold, and leaves the current article and a held lock alone.
+TEST_F(ArticleFileTest, LookUpIntoOwnRecordsLeavesTheCurrentArticle) {
+  UseExtensions();
+  ClearArticleRecord();
+  articleState().main.text1 = "Winkel";
+  articleState().main.timeValue = 129;
+  articleState().extension.ean = "4006381333931";
+  ASSERT_TRUE(SaveArticle("W1"));
+  ASSERT_TRUE(NewArticle("W2", "Bogen", 1, 2));
+  FindArticleByNumber("W2");
+  const ArticleState current = articleState();
+  foundation::IsamFileBlock* fb = ArticleFileBlock();
+  for (const bool writeLocked : {false, true}) {
+    if (writeLocked) foundation::isam::WriteLock(fb);
+    ArticleRecords records;
+    EXPECT_EQ(ReadArticleByNumber(" *W1 ", records), ArticleLookup::kFound);
+    EXPECT_EQ(records.reference, RefOf("W1"));
+    EXPECT_EQ(records.main.text1.str(), "Winkel");
+    EXPECT_EQ(static_cast<long long>(records.main.timeValue), 0);
+    EXPECT_EQ(records.extension.ean.str(), "4006381333931");
+    EXPECT_EQ(foundation::isam::HoldsLock(fb), writeLocked);
+    if (writeLocked) foundation::isam::Unlock(fb);
+  }
+  ArticleRecords none;
+  EXPECT_EQ(ReadArticleByNumber("W3", none), ArticleLookup::kNotKeyed);
+  EXPECT_EQ(ReadArticleByNumber("  ", none), ArticleLookup::kNotKeyed);
+  EXPECT_EQ(articleState().reference, current.reference);
+  EXPECT_EQ(articleState().main.text1.str(), "Bogen");
+  EXPECT_TRUE(articleState().extension.ean.str().empty());
+}
+
 TEST_F(ArticleFileTest, DatanormTextIsStoredInLineOrderAndATailSurvives) {
   UseExtensions();
   ASSERT_TRUE(NewArticle("T1", "Ventil", 1, 2));
