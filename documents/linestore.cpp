@@ -246,7 +246,9 @@ LineStaging& PrepareLineStaging() {
     staging.lines.FillLineArray(kBlankLine);
   }
   staging.types.resize(s.LineType.size());
-  staging.positions.resize(s.positions.size());
+  // Room for every position, touched only as a read takes positions.
+  staging.positions.reserve(s.positions.size());
+  if (staging.positions.empty()) staging.positions.emplace_back();
   return staging;
 }
 
@@ -264,7 +266,9 @@ void SwapInStagedLines(int lineCount, int positionCount) {
   std::copy_n(staging.types.begin() + 1, lineCount, s.LineType.begin() + 1);
   s.AttachedLineData.Clear(1, static_cast<std::size_t>(lineCount));
   ClearLinesFrom(lineCount + 1);
-  std::swap(s.positions, staging.positions);
+  positionCount = std::min(positionCount, static_cast<int>(staging.positions.size()) - 1);
+  std::move(staging.positions.begin() + 1, staging.positions.begin() + 1 + positionCount,
+            s.positions.begin() + 1);
   ResetPositionRecordsFrom(positionCount + 1);
 }
 

@@ -324,21 +324,24 @@ DocumentLineStore& lineStore();
 // Where a read puts the lines and positions it takes from a file before
 // they replace or extend the open document's, so that a read that fails
 // leaves the open document as it was. Kept from read to read: it is filled
-// without allocating, and a read that replaces the whole document swaps it
-// in instead of copying it.
+// without allocating, and a read that replaces the whole document swaps its
+// lines in instead of copying them.
 struct LineStaging {
-  LineArray lines;                        // staged line k in item k
-  std::vector<uint8_t> types;             // the type of staged line k at k
-  std::vector<PositionRecord> positions;  // staged position k at k
+  LineArray lines;             // staged line k in item k
+  std::vector<uint8_t> types;  // the type of staged line k at k
+  // Staged position k at k; grown as a read takes positions, within room
+  // for all the store's positions.
+  std::vector<PositionRecord> positions;
 };
 // The staging block sized for the open store's capacities; it holds what
 // earlier reads left.
 LineStaging& PrepareLineStaging();
 LineStaging& lineStaging();
 // The open document's lines become staged lines 1..lineCount and its
-// positions staged positions 1..positionCount; the lines and positions after
-// them become blank and initial, and the lines lose their attached data.
-// The staging block is left with the previous document's content.
+// positions staged positions 1..positionCount (moved out of the staging
+// block); the lines and positions after them become blank and initial, and
+// the lines lose their attached data. The staging block is left with the
+// previous document's lines.
 void SwapInStagedLines(int lineCount, int positionCount);
 
 // Allocates a blank document of the given capacities (clamped to the
