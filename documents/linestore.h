@@ -266,6 +266,20 @@ class LineArray {
 // the slots above the mark are not even kept until they are needed.
 class AttachedLineTexts {
  public:
+  AttachedLineTexts() = default;
+  // A copy has room for every slot as well.
+  AttachedLineTexts(const AttachedLineTexts& other) { *this = other; }
+  AttachedLineTexts& operator=(const AttachedLineTexts& other) {
+    if (this == &other) return *this;
+    slots_.reserve(other.count_);
+    slots_ = other.slots_;
+    count_ = other.count_;
+    used_ = other.used_;
+    return *this;
+  }
+  AttachedLineTexts(AttachedLineTexts&&) noexcept = default;
+  AttachedLineTexts& operator=(AttachedLineTexts&&) noexcept = default;
+
   void assign(std::size_t count, std::nullopt_t) {
     // Room for every slot, taken but not touched: references to slots stay
     // valid while the kept ones grow.
