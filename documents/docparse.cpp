@@ -269,12 +269,15 @@ class RecordParser {
   int TakePosition(const DocumentFileRecord& raw) {
     const int index = how_.firstPosition + staged_.positionCount;
     if (index > store_.PositionCapacity) return kErrPositionCapacity;
-    PositionRecord& record = staging_.positions[++staged_.positionCount];
+    auto& positions = staging_.positions;
+    if (static_cast<int>(positions.size()) <= ++staged_.positionCount)
+      positions.resize(static_cast<std::size_t>(staged_.positionCount) + 1);
+    PositionRecord& record = positions[staged_.positionCount];
     // A record some way ahead is fetched for writing while this one is
     // filled: the block holds what an earlier document left, long out of
     // the cache.
-    const std::size_t ahead = std::min<std::size_t>(staged_.positionCount + 16, staging_.positions.size() - 1);
-    const char* const next = reinterpret_cast<const char*>(staging_.positions.data() + ahead);
+    const std::size_t ahead = std::min<std::size_t>(staged_.positionCount + 16, positions.capacity() - 1);
+    const char* const next = reinterpret_cast<const char*>(positions.data() + ahead);
     __builtin_prefetch(next, 1);
     __builtin_prefetch(next + 64, 1);
     __builtin_prefetch(next + sizeof(PositionRecord) - 1, 1);

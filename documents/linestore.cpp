@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "documents/docservices.h"
 #include "documents/docsettings.h"
@@ -104,28 +105,61 @@ foundation::Decimal SalesPartsOf(const PositionRecord& r) {
   return sum;
 }
 
+LineArray::LineArray(const LineArray& other) {
+  *this = other;
+}
+
+LineArray& LineArray::operator=(const LineArray& other) {
+  if (this == &other) return *this;
+  if (!other.items_) {
+    FreeLineArray();
+    return *this;
+  }
+  AllocLineArray(other.count_);
+  std::memcpy(items_.get(), other.items_.get(), static_cast<std::size_t>(other.written_) * sizeof(Slot));
+  written_ = other.written_;
+  fill_ = other.fill_;
+  return *this;
+}
+
 void LineArray::AllocLineArray(int count) {
-  count_ = std::max(count, 0);
-  items_.assign(static_cast<std::size_t>(count_) + 1, Slot{});
+  count = std::max(count, 0);
+  if (count != count_ || !items_) {
+    // Zero-filled memory costs nothing until an item is written.
+    items_.reset(static_cast<Slot*>(std::calloc(static_cast<std::size_t>(count) + 1, sizeof(Slot))));
+    if (!items_) throw std::bad_alloc();
+    count_ = count;
+  }
+  items_[0] = Slot{};
+  written_ = 1;
+  fill_ = ShortString<kLineWidth>();
 }
 
 void LineArray::FillLineArray(const ShortStr& text) {
-  for (int i = 1; i <= count_; ++i) items_[i].line = text;
+  fill_ = text;
+  written_ = std::min(written_, 1);
+}
+
+void LineArray::RaiseMark(int end) {
+  for (int i = written_; i < end; ++i) items_[i].line = fill_;
+  written_ = std::max(written_, end);
 }
 
 void LineArray::PutLineArrayItem(int index, std::string_view text) {
   if (index < 0 || index > count_) return;
-  items_[index].line = text;
+  Writable(index).line = text;
 }
 
 ShortStr LineArray::GetLineArrayItem(int index) const {
   if (index < 0 || index > count_) return {};
-  return items_[index].line.str();
+  return ShortStr(ItemView(index));
 }
 
 unsigned char* LineArray::RawSlots(int first, int count) {
   if (first < 0 || count < 0 || first > count_ + 1 - count) return nullptr;
-  return reinterpret_cast<unsigned char*>(items_.data() + first);
+  if (first + count > written_) RaiseMark(first);
+  written_ = std::max(written_, first + count);
+  return reinterpret_cast<unsigned char*>(items_.get() + first);
 }
 
 namespace {
@@ -147,20 +181,22 @@ bool SameLine(const char* a, const char* b) {
 
 void LineArray::PutPaddedItem(int index, std::string_view text) {
   if (index < 0 || index > count_) return;
-  const auto& item = items_[index].line;
-  // A line that holds the text already is left as it is.
-  if (item.length == kLineWidth && text.size() == kLineWidth && SameLine(item.chars, text.data())) return;
-  if (item.length == kLineWidth && text.size() < kLineWidth &&
-      std::memcmp(item.chars, text.data(), text.size()) == 0 &&
-      std::all_of(item.chars + text.size(), item.chars + kLineWidth, [](char c) { return c == ' '; }))
+  const std::string_view item = ItemView(index);
+  // A line that holds the text already is left as it is; so is one that
+  // still reads as the fill.
+  if (item.size() == kLineWidth && text.size() == kLineWidth && SameLine(item.data(), text.data())) return;
+  if (item.size() == kLineWidth && text.size() < kLineWidth && item.substr(0, text.size()) == text &&
+      std::all_of(item.begin() + static_cast<std::ptrdiff_t>(text.size()), item.end(),
+                  [](char c) { return c == ' '; }))
     return;
   WritePaddedItem(index, text);
 }
 
 void LineArray::FreeLineArray() {
-  items_.clear();
-  items_.shrink_to_fit();
+  items_.reset();
   count_ = 0;
+  written_ = 0;
+  fill_ = ShortString<kLineWidth>();
 }
 
 DocumentLineStore& lineStore() {
@@ -178,7 +214,7 @@ void Allocate(DocumentLineStore& s, int lineCapacity, int positionCapacity) {
   // Lines 1..LineCapacity + 2 have records; the last record is spare.
   const int entries = s.LineCapacity + 3;
   s.records.AllocLineArray(entries);
-  s.records.FillLineArray(kBlankLine);
+  s.records.FillLineArray(kBlankLine);  // costs nothing until a line is written
   s.LineRecordTable.resize(entries);
   for (int i = 0; i < entries; ++i) s.LineRecordTable[i] = static_cast<uint16_t>(i);
   s.LineType.assign(entries, kFreeLine);
@@ -204,9 +240,15 @@ LineStaging& lineStaging() {
 LineStaging& PrepareLineStaging() {
   const auto& s = storage();
   auto& staging = lineStaging();
-  if (staging.lines.count() != s.records.count()) staging.lines.AllocLineArray(s.records.count());
+  // Blank like the store's lines, which it becomes when a read swaps it in.
+  if (staging.lines.count() != s.records.count()) {
+    staging.lines.AllocLineArray(s.records.count());
+    staging.lines.FillLineArray(kBlankLine);
+  }
   staging.types.resize(s.LineType.size());
-  staging.positions.resize(s.positions.size());
+  // Room for every position, touched only as a read takes positions.
+  staging.positions.reserve(s.positions.size());
+  if (staging.positions.empty()) staging.positions.emplace_back();
   return staging;
 }
 
@@ -218,13 +260,15 @@ void SwapInStagedLines(int lineCount, int positionCount) {
   // The lines beyond the capacity keep their texts.
   const int entries = static_cast<int>(s.LineRecordTable.size());
   for (int i = s.LineCapacity + 1; i < entries; ++i)
-    staging.lines.WritePaddedItem(i, s.records.ItemView(s.LineRecordTable[i]));
+    staging.lines.PutPaddedItem(i, s.records.ItemView(s.LineRecordTable[i]));
   std::swap(s.records, staging.lines);
   for (int i = 0; i < entries; ++i) s.LineRecordTable[i] = static_cast<uint16_t>(i);
   std::copy_n(staging.types.begin() + 1, lineCount, s.LineType.begin() + 1);
   s.AttachedLineData.Clear(1, static_cast<std::size_t>(lineCount));
   ClearLinesFrom(lineCount + 1);
-  std::swap(s.positions, staging.positions);
+  positionCount = std::min(positionCount, static_cast<int>(staging.positions.size()) - 1);
+  std::move(staging.positions.begin() + 1, staging.positions.begin() + 1 + positionCount,
+            s.positions.begin() + 1);
   ResetPositionRecordsFrom(positionCount + 1);
 }
 
@@ -321,7 +365,7 @@ void ClearLinesFrom(int first) {
   auto& s = storage();
   s.AddressPlaceholdersFilled = false;
   for (int i = std::max(first, 1); i <= s.LineCapacity; ++i) {
-    s.records.PutLineArrayItem(s.LineRecordTable[i], kBlankLine);
+    s.records.PutPaddedItem(s.LineRecordTable[i], kBlankLine);
     s.LineType[i] = kFreeLine;
   }
   if (first <= s.LineCapacity)

@@ -12,10 +12,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/money.h"
@@ -165,8 +168,25 @@ void SetMaterialEkKeepingMarkup(PositionRecord& r, Extended newEk);
 foundation::Decimal SalesPartsOf(const PositionRecord& r);
 
 // The record block: count + 1 items, each a string[80], items 0..count.
+// Its memory comes zero-filled from the system, and the items from a mark
+// on read as the fill text without being written, so that a block of
+// thousands of lines costs memory only for the items a document uses.
 class LineArray {
  public:
+  LineArray() = default;
+  // A copy holds only the items written in the original.
+  LineArray(const LineArray& other);
+  LineArray& operator=(const LineArray& other);
+  LineArray(LineArray&& other) noexcept { *this = std::move(other); }
+  // The moved-from array is left without items.
+  LineArray& operator=(LineArray&& other) noexcept {
+    items_ = std::move(other.items_);
+    count_ = std::exchange(other.count_, 0);
+    written_ = std::exchange(other.written_, 0);
+    fill_ = other.fill_;
+    return *this;
+  }
+
   void AllocLineArray(int count);
   void FillLineArray(const ShortStr& text);  // items 1..count
   // An index outside 0..count is ignored.
@@ -177,7 +197,7 @@ class LineArray {
   // The same, always written.
   void WritePaddedItem(int index, std::string_view text) {
     if (index < 0 || index > count_) return;
-    auto& item = items_[index].line;
+    auto& item = Writable(index).line;
     item.length = static_cast<uint8_t>(kLineWidth);
     // A whole line, as files and the editor mostly give, is one copy of a
     // fixed size, which the compiler makes a few plain moves.
@@ -192,7 +212,7 @@ class LineArray {
   // The item without a copy; valid until the item is written.
   std::string_view ItemView(int index) const {
     if (index < 0 || index > count_) return {};
-    return items_[index].line.view();
+    return index < written_ ? items_[index].line.view() : fill_.view();
   }
   void FreeLineArray();
   int count() const { return count_; }
@@ -223,25 +243,61 @@ class LineArray {
     ShortString<kLineWidth> line;
   };
   static_assert(sizeof(Slot) == kSlotBytes);
-  std::vector<Slot> items_;
+  struct FreeSlots {
+    void operator()(Slot* slots) const { std::free(slots); }
+  };
+  // The slot of an item about to be written: the items below it that still
+  // read as the fill get it written, and the mark rises above it.
+  Slot& Writable(int index) {
+    if (index >= written_) RaiseMark(index + 1);
+    return items_[index];
+  }
+  void RaiseMark(int end);
+
+  std::unique_ptr<Slot[], FreeSlots> items_;
   int count_ = 0;
+  int written_ = 0;  // the items from here on read as fill_
+  ShortString<kLineWidth> fill_;
 };
 
 // The texts attached to the lines, one slot per line. Every access that may
 // change a slot raises a mark above which all slots are empty, so that
-// clearing them touches only the slots a document used, not the whole block.
+// clearing them touches only the slots a document used, not the whole block;
+// the slots above the mark are not even kept until they are needed.
 class AttachedLineTexts {
  public:
+  AttachedLineTexts() = default;
+  // A copy has room for every slot as well.
+  AttachedLineTexts(const AttachedLineTexts& other) { *this = other; }
+  AttachedLineTexts& operator=(const AttachedLineTexts& other) {
+    if (this == &other) return *this;
+    slots_.reserve(other.count_);
+    slots_ = other.slots_;
+    count_ = other.count_;
+    used_ = other.used_;
+    return *this;
+  }
+  AttachedLineTexts(AttachedLineTexts&&) noexcept = default;
+  AttachedLineTexts& operator=(AttachedLineTexts&&) noexcept = default;
+
   void assign(std::size_t count, std::nullopt_t) {
-    slots_.assign(count, std::nullopt);
+    // Room for every slot, taken but not touched: references to slots stay
+    // valid while the kept ones grow.
+    slots_.clear();
+    slots_.reserve(count);
+    count_ = count;
     used_ = 0;
   }
-  std::size_t size() const { return slots_.size(); }
+  std::size_t size() const { return count_; }
   std::optional<ShortStr>& operator[](std::size_t line) {
     used_ = std::max(used_, line + 1);
+    if (slots_.size() < used_) slots_.resize(used_);
     return slots_[line];
   }
-  const std::optional<ShortStr>& operator[](std::size_t line) const { return slots_[line]; }
+  const std::optional<ShortStr>& operator[](std::size_t line) const {
+    static const std::optional<ShortStr> kEmpty;
+    return line < slots_.size() ? slots_[line] : kEmpty;
+  }
   // Empties the slots first..last.
   void Clear(std::size_t first, std::size_t last) {
     const std::size_t end = std::min(last + 1, used_);
@@ -250,7 +306,8 @@ class AttachedLineTexts {
   }
 
  private:
-  std::vector<std::optional<ShortStr>> slots_;
+  std::vector<std::optional<ShortStr>> slots_;  // kept up to the mark
+  std::size_t count_ = 0;
   std::size_t used_ = 0;  // the slots from here on are empty
 };
 
@@ -281,21 +338,24 @@ DocumentLineStore& lineStore();
 // Where a read puts the lines and positions it takes from a file before
 // they replace or extend the open document's, so that a read that fails
 // leaves the open document as it was. Kept from read to read: it is filled
-// without allocating, and a read that replaces the whole document swaps it
-// in instead of copying it.
+// without allocating, and a read that replaces the whole document swaps its
+// lines in instead of copying them.
 struct LineStaging {
-  LineArray lines;                        // staged line k in item k
-  std::vector<uint8_t> types;             // the type of staged line k at k
-  std::vector<PositionRecord> positions;  // staged position k at k
+  LineArray lines;             // staged line k in item k
+  std::vector<uint8_t> types;  // the type of staged line k at k
+  // Staged position k at k; grown as a read takes positions, within room
+  // for all the store's positions.
+  std::vector<PositionRecord> positions;
 };
 // The staging block sized for the open store's capacities; it holds what
 // earlier reads left.
 LineStaging& PrepareLineStaging();
 LineStaging& lineStaging();
 // The open document's lines become staged lines 1..lineCount and its
-// positions staged positions 1..positionCount; the lines and positions after
-// them become blank and initial, and the lines lose their attached data.
-// The staging block is left with the previous document's content.
+// positions staged positions 1..positionCount (moved out of the staging
+// block); the lines and positions after them become blank and initial, and
+// the lines lose their attached data. The staging block is left with the
+// previous document's lines.
 void SwapInStagedLines(int lineCount, int positionCount);
 
 // Allocates a blank document of the given capacities (clamped to the

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "documents/linecolumns.h"
 #include "documents/tests/doc_fixture.h"
+#include "foundation/shortstr.h"
 
 namespace documents {
 namespace {
@@ -327,6 +333,105 @@ TEST_F(LineStoreTest, PositionIndexCountsPositionLines) {
   EXPECT_EQ(PositionIndexOfLine(22), 2);
   EXPECT_TRUE(IsAlternativePositionLine(22));
   EXPECT_FALSE(IsAlternativePositionLine(20));
+}
+
+}  // namespace
+}  // namespace documents
+
+namespace documents {
+namespace {
+
+// The items of a line array as read, 0..count, blanks shown as "_" runs.
+std::vector<std::string> ItemsOf(const LineArray& lines) {
+  std::vector<std::string> items;
+  for (int i = 0; i <= lines.count(); ++i) {
+    const std::string_view item = lines.ItemView(i);
+    items.push_back(
+        item == std::string(kLineWidth, ' ') ? "_" : std::string(foundation::TrimBlanks(ShortStr(item))));
+  }
+  return items;
+}
+
+// An array grown, cleared and reused reads blank (after a fill) or empty
+// (fresh) everywhere beyond what was written since, whatever its memory
+// held before.
+TEST(LineArray, ItemsBeyondWhatWasWrittenReadAsTheFill) {
+  using Items = std::vector<std::string>;
+  LineArray lines;
+  lines.AllocLineArray(6);
+  EXPECT_EQ(ItemsOf(lines), (Items{"", "", "", "", "", "", ""}));
+  lines.FillLineArray(ShortStr(kLineWidth, ' '));
+  lines.PutPaddedItem(4, "vier");
+  lines.PutLineArrayItem(6, "sechs");
+  EXPECT_EQ(ItemsOf(lines), (Items{"", "_", "_", "_", "vier", "_", "sechs"}));
+  const LineArray copy = lines;
+  lines.FillLineArray(ShortStr(kLineWidth, ' '));
+  lines.WritePaddedItem(2, "zwei");
+  EXPECT_EQ(ItemsOf(lines), (Items{"", "_", "zwei", "_", "_", "_", "_"}));
+  EXPECT_EQ(ItemsOf(copy), (Items{"", "_", "_", "_", "vier", "_", "sechs"}));
+  lines.AllocLineArray(6);
+  EXPECT_EQ(ItemsOf(lines), (Items{"", "", "", "", "", "", ""}));
+  lines.FillLineArray(ShortStr(kLineWidth, ' '));
+  unsigned char* raw = lines.RawSlots(3, 1);
+  ASSERT_NE(raw, nullptr);
+  raw[1] = 4;
+  std::memcpy(raw + 2, "drei", 4);
+  LineArray::MakeWholeLine(raw);
+  EXPECT_EQ(ItemsOf(lines), (Items{"", "_", "_", "drei", "_", "_", "_"}));
+  lines.AllocLineArray(9);
+  lines.FillLineArray(ShortStr(kLineWidth, ' '));
+  lines.PutPaddedItem(8, "acht");
+  EXPECT_EQ(ItemsOf(lines), (Items{"", "_", "_", "_", "_", "_", "_", "_", "acht", "_"}));
+}
+
+class LineStoreReuseTest : public DocumentTest {};
+
+// What the store shows after each step: lines 1..12 and the last line, "-"
+// a blank free line without attached text.
+std::vector<std::string> StoreLines() {
+  const auto& store = lineStore();
+  std::vector<std::string> shown;
+  for (int line : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, store.LineCapacity}) {
+    const ShortStr text = LineText(line);
+    const bool blankFree = text == ShortStr(kLineWidth, ' ') && LineTypeOf(line) == kFreeLine &&
+                           !std::as_const(store).AttachedLineData[static_cast<std::size_t>(line)];
+    shown.push_back(blankFree ? "-" : std::string(foundation::TrimBlanks(text)));
+  }
+  return shown;
+}
+
+// Reads that swap the staging block in, and a store grown and cleared, show
+// blank free lines everywhere beyond what was written.
+TEST_F(LineStoreReuseTest, LinesBeyondWhatWasWrittenAreBlankAndFree) {
+  using Lines = std::vector<std::string>;
+  const auto stageAndSwap = [](const std::vector<std::string>& texts) {
+    LineStaging& staging = PrepareLineStaging();
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+      staging.lines.WritePaddedItem(static_cast<int>(k) + 1, texts[k]);
+      staging.types[k + 1] = kTextLine;
+    }
+    SwapInStagedLines(static_cast<int>(texts.size()), 0);
+  };
+  AllocateLineStore(200, 10);
+  for (int line = 1; line <= 10; ++line) StoreLineText(line, "alt " + std::to_string(line));
+  SetLineType(10, kTextLine);
+  StoreLineText(200, "ende");
+  lineStore().AttachedLineData[9] = "attr";
+  stageAndSwap({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"});
+  EXPECT_EQ(StoreLines(), (Lines{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "-", "-"}));
+  stageAndSwap({"x", "y"});
+  EXPECT_EQ(StoreLines(), (Lines{"x", "y", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-"}));
+  stageAndSwap({"p", "q", "r"});
+  EXPECT_EQ(StoreLines(), (Lines{"p", "q", "r", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-"}));
+  ClearLinesFrom(2);
+  StoreLineText(5, "fuenf");
+  EXPECT_EQ(StoreLines(), (Lines{"p", "-", "-", "-", "fuenf", "-", "-", "-", "-", "-", "-", "-", "-"}));
+  AllocateLineStore(400, 10);
+  StoreLineText(7, "sieben");
+  EXPECT_EQ(StoreLines(), (Lines{"-", "-", "-", "-", "-", "-", "sieben", "-", "-", "-", "-", "-", "-"}));
+  stageAndSwap({"neu"});
+  EXPECT_EQ(StoreLines(), (Lines{"neu", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-"}));
+  EXPECT_EQ(lineStore().LineCapacity, 400);
 }
 
 }  // namespace
