@@ -2,6 +2,7 @@
 // virtual display that listens on the loopback address alone. The sockets
 // are those of the processes of the start's own session, so what other
 // programs on the machine listen on does not count.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -32,14 +33,26 @@ struct Listener {
   std::string protocol;
 };
 
+// A file of /proc as far as it can be read: a process may end between
+// its directory listed and its file read (the stream would throw).
+std::string ProcText(const std::string& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(got));
+  ::close(fd);
+  return text;
+}
+
 // The pids of the processes in the session that `leader` leads.
 std::vector<pid_t> SessionProcesses(pid_t leader) {
   std::vector<pid_t> pids;
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const std::string stat = ProcText(entry.path() / "stat");
     const auto close = stat.rfind(')');
     if (close == std::string::npos) continue;
     std::istringstream rest(stat.substr(close + 2));
@@ -52,10 +65,8 @@ std::vector<pid_t> SessionProcesses(pid_t leader) {
 }
 
 std::string CommandOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-  std::string name;
-  std::getline(in, name);
-  return name;
+  const std::string name = ProcText("/proc/" + std::to_string(pid) + "/comm");
+  return name.substr(0, name.find('\n'));
 }
 
 // The socket inodes the processes hold open.
