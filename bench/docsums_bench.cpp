@@ -78,10 +78,7 @@ BENCHMARK(BM_RecalculateAllSums)
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (!bench::RunBenchmarks(&argc, argv)) return 1;
   std::printf("\nAll sums of 30,000 lines recalculated, per recalculation:\n");
   bench::PrintRatio("20,000 unmatched brackets / none", kSteps[1], {kSteps[0]}, 2.0);
   bench::PrintRatio("100 brackets near the end / none", kSteps[2], {kSteps[0]}, 2.0);

@@ -126,10 +126,7 @@ BENCHMARK(BM_Paste1000Lines)->Iterations(20)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (!bench::RunBenchmarks(&argc, argv)) return 1;
   std::printf("\nThe editor on 30,002 lines, per operation:\n");
   for (const char* key : {"typed character", "Enter on a position", "page down", "word wrap"})
     bench::PrintBar(key, key, 1e-3);

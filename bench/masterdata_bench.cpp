@@ -296,10 +296,7 @@ BENCHMARK(BM_Reorganise200000)->Unit(benchmark::kSecond)->Iterations(bench::kRun
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (!bench::RunBenchmarks(&argc, argv)) return 1;
   std::printf("\nThe master data over 500,000 articles, per operation:\n");
   const struct {
     const char* what;

@@ -99,10 +99,7 @@ BENCHMARK(BM_ToEuro_Exact)->Apply(Runs);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (!bench::RunBenchmarks(&argc, argv)) return 1;
   std::printf("\nThe exact money helper against the six-byte arithmetic, per operation:\n");
   for (const char* what : {"LineTotal", "Vat", "ToEuro"}) {
     const std::string base = std::string("BM_") + what;

@@ -135,10 +135,7 @@ BENCHMARK(BM_OnePositionAtTheEnd)->Unit(benchmark::kMillisecond)->Iterations(50)
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (!bench::RunBenchmarks(&argc, argv)) return 1;
   std::printf("\nPositions against 200,000 articles on the files:\n");
   bench::PrintBar("transfer of 2,000 \"#pm\" positions", "transfer of 2,000", 2.0);
   bench::PrintBar("one article position at the end of 9,000", "one position", 20e-3);

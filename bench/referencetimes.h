@@ -5,6 +5,7 @@
 // against a bar or a step against a bar of its own, and the plain read the
 // references are made of.
 
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/types.h>
 #include <time.h>
@@ -248,6 +249,16 @@ inline std::size_t ReadInto(const std::string& path, std::vector<char>& bytes) {
   }
   ::close(fd);
   return done;
+}
+
+// Runs the benchmarks the command line selects; false when it names an
+// argument Google Benchmark does not know (it says which).
+inline bool RunBenchmarks(int* argc, char** argv) {
+  benchmark::Initialize(argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(*argc, argv)) return false;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return true;
 }
 
 }  // namespace bench

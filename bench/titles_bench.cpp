@@ -100,10 +100,7 @@ BENCHMARK(BM_Outline)->Apply([](benchmark::internal::Benchmark* b) { Runs(b, 500
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (!bench::RunBenchmarks(&argc, argv)) return 1;
   std::printf("\nTitles, search and outline on 30,002 lines, per operation:\n");
   bench::PrintBar("search to the last line", "search", 20e-3);
   bench::PrintBar("renumbering", "renumbering", 100e-3);

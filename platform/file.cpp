@@ -13,6 +13,7 @@
 
 #include "platform/filecalls.h"
 #include "platform/filetap.h"
+#include "platform/iovecs.h"
 #include "platform/paths.h"
 
 namespace plat {
@@ -287,13 +288,7 @@ bool File::writeAt(int64_t offset, const Piece* pieces, int count) {
       }
       if (w == 0) return fail(ENOSPC);
       offset += w;
-      for (auto left = static_cast<std::size_t>(w); left > 0;) {
-        const std::size_t step = std::min(left, io[at].iov_len);
-        io[at].iov_base = static_cast<char*>(io[at].iov_base) + step;
-        io[at].iov_len -= step;
-        left -= step;
-        if (io[at].iov_len == 0) ++at;
-      }
+      AdvanceVectors(io, at, static_cast<std::size_t>(w));
     }
     pieces += n;
     count -= n;

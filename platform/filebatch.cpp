@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/filecalls.h"
+#include "platform/iovecs.h"
 
 namespace plat {
 
@@ -168,13 +169,7 @@ bool ReadRunAlone(int file, const Run& run, const iovec* vectors, int* err) {
       return false;
     }
     offset += got;
-    for (auto left = static_cast<std::size_t>(got); left > 0;) {
-      const std::size_t step = std::min(left, io[at].iov_len);
-      io[at].iov_base = static_cast<char*>(io[at].iov_base) + step;
-      io[at].iov_len -= step;
-      left -= step;
-      if (io[at].iov_len == 0) ++at;
-    }
+    AdvanceVectors(io.data(), at, static_cast<std::size_t>(got));
   }
   return true;
 }
