@@ -14,9 +14,7 @@ constexpr int kListPriceGroup = 6;  // the list price follows the five fixed pri
 
 Real48 ListPriceOf(const ShortStr& number) {
   const auto article = documents::FindArticle(number);
-  if (!article) return Real48();
-  const auto it = article->groupPrices.find(kListPriceGroup);
-  return it == article->groupPrices.end() ? Real48() : it->second;
+  return article ? article->groupPrices.of(kListPriceGroup) : Real48();
 }
 
 }  // namespace

@@ -100,10 +100,7 @@ bool TakeMasterCosting(int line, int k, int kind, const ShortStr& number) {
     if (!article) return false;
     Real48 sales = article->salesPrice;
     const int group = lineStore().header.priceGroup;
-    if (group != 0) {
-      const auto it = article->groupPrices.find(group);
-      if (it != article->groupPrices.end() && it->second.value() != 0) sales = it->second;
-    }
+    if (const Real48 groupPrice = article->groupPrices.of(group); groupPrice.value() != 0) sales = groupPrice;
     r.values = {};
     const auto& rates = foundation::config().labourRates;
     if (foundation::config().options.articleMinutes && article->timeMinutes != documents::kNoArticleTime) {

@@ -13,6 +13,7 @@
 #include "foundation/isam.h"
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
+#include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/articlemask.h"
@@ -100,7 +101,7 @@ void EndCachedReads(bool articles, bool services) {
 }
 
 ShortStr Trimmed(std::string_view text) {
-  return foundation::TrimBlanks(ShortStr(text));
+  return ShortStr(foundation::TrimBlanksView(text));
 }
 
 // The article of a main and extension record read at `reference` (0 for a
@@ -125,8 +126,8 @@ documents::MasterArticle ArticleOf(const masterdata::ArticleRecord& r,
   a.silverWeight = x.metalWeight2;
   // Price group g is the real at 123 + 6 g of the extension record: the
   // five fixed prices, then the list price.
-  for (int g = 1; g <= 5; ++g) a.groupPrices[g] = x.fixedPrices[g - 1];
-  a.groupPrices[6] = x.listPrice;
+  for (int g = 1; g <= 5; ++g) a.groupPrices.set(g, x.fixedPrices[g - 1]);
+  a.groupPrices.set(6, x.listPrice);
   // A blank in the hundredths byte counts as none.
   const int hundredths = r.packingHundredths == ' ' ? 0 : r.packingHundredths;
   a.packingUnit = r.packingWhole + hundredths * 0.01L;

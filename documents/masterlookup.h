@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -24,6 +23,24 @@ using foundation::ShortStr;
 
 inline constexpr uint16_t kNoArticleTime = 129;
 
+// The sales prices of an article's price groups 1-6 (the five fixed prices,
+// then the list price), held in place: an article is copied often, and a
+// look-up over many articles should not allocate for each.
+class PriceGroupPrices {
+ public:
+  static constexpr int kGroups = 6;
+  // The price of the group; 0 where the record has none and for a group
+  // outside 1-6.
+  Real48 of(int group) const { return InRange(group) ? prices_[group - 1] : Real48(); }
+  void set(int group, Real48 price) {
+    if (InRange(group)) prices_[group - 1] = price;
+  }
+
+ private:
+  static bool InRange(int group) { return group >= 1 && group <= kGroups; }
+  std::array<Real48, kGroups> prices_{};
+};
+
 struct MasterArticle {
   int32_t reference = 0;  // record reference in the article file (0 for a bill read as "s-" article)
   ShortStr number;
@@ -32,11 +49,11 @@ struct MasterArticle {
   Real48 purchasePrice, salesPrice;
   uint16_t timeMinutes = kNoArticleTime;  // "Zeitwert (min)"; 129 means none
   // Extension record.
-  ShortStr copperBaseQuote;           // "Cu-Basispreis": 3 characters, per 100 kg
-  Real48 copperWeight;                // kg per unit (iron in metal mode 2)
-  ShortStr silverBasePrice;           // "Ag-Basispreis": 3 characters, per kg
-  Real48 silverWeight;                // kg per unit (aluminium in metal mode 2)
-  std::map<int, Real48> groupPrices;  // sales price of a price group, when the record has one
+  ShortStr copperBaseQuote;  // "Cu-Basispreis": 3 characters, per 100 kg
+  Real48 copperWeight;       // kg per unit (iron in metal mode 2)
+  ShortStr silverBasePrice;  // "Ag-Basispreis": 3 characters, per kg
+  Real48 silverWeight;       // kg per unit (aluminium in metal mode 2)
+  PriceGroupPrices groupPrices;
   // Stock and order data: the packing unit of the main record, the rest
   // from the extension record when there is one.
   Extended packingUnit = 0;  // whole units + hundredths

@@ -5,7 +5,7 @@
 namespace masterdata {
 
 ShortStr TrimmedKey(std::string_view text, std::size_t width) {
-  return foundation::TrimBlanks(ShortStr(text.substr(0, width)));
+  return ShortStr(foundation::TrimBlanksView(text.substr(0, width)));
 }
 
 ChainBound::ChainBound(foundation::IsamFileBlock* fb)

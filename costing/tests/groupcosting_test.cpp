@@ -189,7 +189,7 @@ TEST_F(GroupCostingTest, ResetToMasterCostingLogsMissingMasterRecords) {
   master_.services["S1"].price = Real48(36.0L);
   auto& a = master_.Article("A1", 4, 8);
   a.timeMinutes = 30;
-  a.groupPrices[2] = Real48(7.5L);
+  a.groupPrices.set(2, Real48(7.5L));
   master_.Article("A2", 4, 8).timeMinutes = documents::kNoArticleTime;
   foundation::config().options.articleMinutes = true;
   foundation::config().labourRates.rate1 = Real48(40.0L);

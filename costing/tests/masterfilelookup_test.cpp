@@ -146,8 +146,8 @@ TEST_F(MasterFileLookupTest, ArticlesAreReadWithTheirExtensionAndTheCurrentArtic
   EXPECT_EQ(a->copperWeight.value(), R(0.5L));
   EXPECT_EQ(a->silverBasePrice, "200");
   EXPECT_EQ(a->silverWeight.value(), R(0.25L));
-  for (int g = 1; g <= 5; ++g) EXPECT_EQ(a->groupPrices.at(g).value(), 10 + g) << g;
-  EXPECT_EQ(a->groupPrices.at(6).value(), 20);
+  for (int g = 1; g <= 5; ++g) EXPECT_EQ(a->groupPrices.of(g).value(), 10 + g) << g;
+  EXPECT_EQ(a->groupPrices.of(6).value(), 20);
   EXPECT_EQ(masterdata::articleState().main.text1, "in der Maske");
 
   // A bill of materials stands in for an "s-" number that is no article.

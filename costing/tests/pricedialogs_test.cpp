@@ -44,7 +44,7 @@ class PriceDialogsTest : public testing::CostingTest {
   void ArticlePosition(Extended list, Extended ek, Extended vk) {
     CostedPosition(1, 1, "4711", 2, {0, vk, 0, 0}, {0, ek, 0, 0});
     Position(1).kind = kArticlePosition;
-    master_.Article("4711", ek, vk).groupPrices[6] = Real48(list);
+    master_.Article("4711", ek, vk).groupPrices.set(6, Real48(list));
     editor().CursorLine = 1;
   }
 };
