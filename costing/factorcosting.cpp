@@ -43,6 +43,11 @@ Decimal Of(Real48 x) {
   return Decimal::Of(x);
 }
 
+// A line whose number begins with "#" holds a formula in its text.
+bool IsFormulaLine(const ShortStr& number) {
+  return !number.empty() && number[0] == '#';
+}
+
 // The formula lines, from the last row up: "##" gives the article of the
 // row above, "#" its quantity.
 void EvaluateFormulaLines() {
@@ -50,7 +55,7 @@ void EvaluateFormulaLines() {
   const Extended positionQuantity = documents::GetLineQuantity(documents::editor().CursorLine);
   for (int r = kMaterialLines; r >= 1; --r) {
     const ShortStr& number = rows[r].number;
-    if (number.empty() || number[0] != '#') continue;
+    if (!IsFormulaLine(number)) continue;
     if (number.compare(0, 2, "##") == 0) {
       if (r == 1) continue;
       const Extended value = EvaluateFormula(rows[r].text, FormulaVariableMode());
@@ -77,6 +82,11 @@ bool HasArticleLine() {
 }
 
 // The table from a material list, at most 213 nodes (one notice beyond).
+// With `unitInText` each line shows its article's text as the factor dialog
+// does; without, the table only re-costs the position, which reads no text
+// but the formula of a "#" line (the article's two text lines joined): the
+// article file is read for those alone, not for every node of every list
+// a price setting walks.
 void FillLinesFromList(const PositionRecord& r, bool unitInText) {
   ClearMaterialLines();
   auto& rows = materialLines().rows;
@@ -89,7 +99,8 @@ void FillLinesFromList(const PositionRecord& r, bool unitInText) {
     MaterialLine& line = rows[++row];
     line.number = node.name.str();
     line.quantity = node.quantity;
-    if (const auto article = documents::FindArticle(line.number)) {
+    const bool textRead = unitInText || IsFormulaLine(line.number);
+    if (const auto article = textRead ? documents::FindArticle(line.number) : std::nullopt) {
       line.text = unitInText ? ArticleText(*article) : (article->text1 + article->text2).substr(0, 80);
     }
     line.price = node.price;

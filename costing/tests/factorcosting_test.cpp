@@ -79,6 +79,31 @@ TEST_F(FactorCostingTest, RecostFromTheListWithFormulaAndLabourLines) {
   EXPECT_TRUE(Position(1).materials[6].name.empty());
 }
 
+// A price setting re-costs every list it walks as the factor costing does:
+// its formula lines read their formulas from the articles, its labour lines
+// their purchase prices, while the other lines need only their numbers,
+// factors and prices.
+TEST_F(FactorCostingTest, APriceSettingRecostsFormulaAndLabourLines) {
+  master_.Article("#F", 0, 0).text1 = "A*2";
+  master_.Article("#Q", 0, 0).text1 = " 1/posmenge";
+  CostedPosition(1, 1, "S1", 2, {0, 12.5L, 0, 0}, {0, 10, 0, 0});
+  Position(1).materials = {testing::Node("A1", 1.5L, 10),  testing::Node("#F", 4, 0),
+                           testing::Node("l-1", 0.5L, 50), testing::Node("A2", 2, 9),
+                           testing::Node("#Q", 3, 0),      testing::Node("*c", 9, 9)};
+  SetLine(2, documents::kTextLine,
+          "Breite \xAF"
+          "2.5\xAE");
+  Cursor(1);
+  SetArticlePriceInBoms("A2", 2);
+  EXPECT_EQ(Position(1).materials[3].price.value(), 2);
+  EXPECT_EQ(Vk(1, kTimeMinutes), 0.5L);
+  EXPECT_EQ(Vk(1, kLabourVk), 25);
+  EXPECT_EQ(Vk(1, kLabourEk), 15);
+  EXPECT_EQ(Vk(1, kMaterialEk), 203);  // A1 2.5 x 2 x 4 at 10, A2 3 / 2 at 2
+  EXPECT_EQ(Vk(1, kMaterialVk), 253.75L);
+  EXPECT_EQ(UnitPrice(1), 278.75L);
+}
+
 TEST_F(FactorCostingTest, MaterialsCarryTheirMarkupToTheCent) {
   CostedPosition(1, 1, "S1", 1, {0, 12.5L, 0, 0}, {0, 10, 0, 0});
   Position(1).materials = {testing::Node("A1", 1.333L, 10.01L), testing::Node("g-1", 1, 4)};
