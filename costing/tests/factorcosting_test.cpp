@@ -43,21 +43,28 @@ class FactorCostingTest : public testing::CostingTest {
       return true;
     };
   }
+  // Position 1 on the cursor, a service of 2 whose list has formula lines
+  // ("#F" multiplies the line above by the document's "Breite" 2.5 and 2,
+  // "#Q" divides it by the position's quantity), a labour line and a
+  // comment line.
+  void FormulaAndLabourList() {
+    master_.Article("#F", 0, 0).text1 = "A*2";
+    master_.Article("#Q", 0, 0).text1 = " 1/posmenge";
+    CostedPosition(1, 1, "S1", 2, {0, 12.5L, 0, 0}, {0, 10, 0, 0});
+    Position(1).materials = {testing::Node("A1", 1.5L, 10),  testing::Node("#F", 4, 0),
+                             testing::Node("l-1", 0.5L, 50), testing::Node("A2", 2, 2),
+                             testing::Node("#Q", 3, 0),      testing::Node("*c", 9, 9)};
+    SetLine(2, documents::kTextLine,
+            "Breite \xAF"
+            "2.5\xAE");
+    Cursor(1);
+  }
   int rowsShown_ = -1;
   int shownMode_ = -1;
 };
 
 TEST_F(FactorCostingTest, RecostFromTheListWithFormulaAndLabourLines) {
-  master_.Article("#F", 0, 0).text1 = "A*2";
-  master_.Article("#Q", 0, 0).text1 = " 1/posmenge";
-  CostedPosition(1, 1, "S1", 2, {0, 12.5L, 0, 0}, {0, 10, 0, 0});
-  Position(1).materials = {testing::Node("A1", 1.5L, 10),  testing::Node("#F", 4, 0),
-                           testing::Node("l-1", 0.5L, 50), testing::Node("A2", 2, 2),
-                           testing::Node("#Q", 3, 0),      testing::Node("*c", 9, 9)};
-  SetLine(2, documents::kTextLine,
-          "Breite \xAF"
-          "2.5\xAE");
-  Cursor(1);
+  FormulaAndLabourList();
   KeepDialog();
   CostByMaterialFactors();
   EXPECT_EQ(shownMode_, 1);
@@ -84,16 +91,8 @@ TEST_F(FactorCostingTest, RecostFromTheListWithFormulaAndLabourLines) {
 // their purchase prices, while the other lines need only their numbers,
 // factors and prices.
 TEST_F(FactorCostingTest, APriceSettingRecostsFormulaAndLabourLines) {
-  master_.Article("#F", 0, 0).text1 = "A*2";
-  master_.Article("#Q", 0, 0).text1 = " 1/posmenge";
-  CostedPosition(1, 1, "S1", 2, {0, 12.5L, 0, 0}, {0, 10, 0, 0});
-  Position(1).materials = {testing::Node("A1", 1.5L, 10),  testing::Node("#F", 4, 0),
-                           testing::Node("l-1", 0.5L, 50), testing::Node("A2", 2, 9),
-                           testing::Node("#Q", 3, 0),      testing::Node("*c", 9, 9)};
-  SetLine(2, documents::kTextLine,
-          "Breite \xAF"
-          "2.5\xAE");
-  Cursor(1);
+  FormulaAndLabourList();
+  Position(1).materials[3].price = Real48(9.0L);
   SetArticlePriceInBoms("A2", 2);
   EXPECT_EQ(Position(1).materials[3].price.value(), 2);
   EXPECT_EQ(Vk(1, kTimeMinutes), 0.5L);
