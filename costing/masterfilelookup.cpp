@@ -51,7 +51,6 @@ class CurrentImageKept {
   State saved_;
 };
 using CurrentArticleKept = CurrentImageKept<masterdata::ArticleState, masterdata::articleState>;
-using CurrentServiceKept = CurrentImageKept<masterdata::ServiceState, masterdata::serviceState>;
 
 // A file that is open already (a walk of the contents directory) stays
 // open; otherwise it is opened for the one look-up.
@@ -211,12 +210,12 @@ std::optional<documents::MasterService> FindMasterService(const ShortStr& number
   masterdata::OpenServiceFile();
   if (!masterdata::serviceState().open) return std::nullopt;
   HoldReadLockForCache(masterdata::ServiceFileBlock(), costingState().serviceReadsLocked);
-  CurrentServiceKept kept;
-  masterdata::FindServiceByNumber(number, false);
-  const auto& state = masterdata::serviceState();
+  // The service is read into records of its own, the current service (and
+  // the 213 article slots and 150 text lines it holds) left alone.
+  masterdata::ServiceRecords records;
   std::optional<documents::MasterService> found;
-  if (state.found) {
-    const masterdata::ServiceRecord& r = state.record;
+  if (masterdata::ReadServiceByNumber(number, records)) {
+    const masterdata::ServiceRecord& r = records.record;
     documents::MasterService& s = found.emplace();
     s.number = Trimmed(r.header.key.view());
     // The service record keeps equipment before subcontract; a position
@@ -231,10 +230,9 @@ std::optional<documents::MasterService> FindMasterService(const ShortStr& number
     s.values[documents::kSubcontractEk] = r.subcontractCost;
     s.values[documents::kSubcontractVk] = r.subcontractSale;
     s.price = r.price;
-    for (const masterdata::ServiceArticleEntry& e : state.articleTable) {
-      if (e.number.empty()) continue;  // most of the 213 slots are unused
-      const ShortStr line = Trimmed(e.number);
-      if (!line.empty()) s.articleLines.push_back({line, e.quantity});
+    for (const masterdata::ServiceArticleLine& line : records.articleLines) {
+      const ShortStr lineNumber = Trimmed(line.number.view());
+      if (!lineNumber.empty()) s.articleLines.push_back({lineNumber, line.quantity});
     }
   }
   // Within a command's read cache the file is released once at its end.

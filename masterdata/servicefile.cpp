@@ -56,15 +56,42 @@ void StoreArticleLine(ServiceArticleLine& line, const ServiceArticleEntry& entry
   line.quantity = entry.quantity;
 }
 
+bool HasArticleNumber(const ServiceArticleLine& line) {
+  return !ServiceKey(line.number.view(), 18).empty();
+}
+
 void AppendArticle(const ServiceArticleLine& line) {
   auto& state = serviceState();
-  if (ServiceKey(line.number.view(), 18).empty()) return;
+  if (!HasArticleNumber(line)) return;
   for (auto& entry : state.articleTable) {
     if (!entry.number.empty()) continue;
     entry.number = line.number.str();
     entry.quantity = line.quantity;
     return;
   }
+}
+
+// Walks the records of a chain after its main record from `link` while they
+// belong to it, handing each text and article record on in chain order.
+template <class OnText, class OnArticles>
+void WalkServiceChain(IsamFileBlock* fb, IsamRef link, OnText onText, OnArticles onArticles) {
+  ChainBound bound(fb);
+  uint8_t bytes[kServiceRecordLength];
+  while (bound.inFile(link) && bound.step()) {
+    foundation::IsamGetRecord(fb, link, bytes, sizeof bytes);
+    if (!foundation::IsamOK()) break;
+    const auto& header = *reinterpret_cast<const MasterRecordHeader*>(bytes);
+    if (header.chain != 0) break;
+    if (header.type == kServiceText) {
+      onText(*reinterpret_cast<const ServiceTextRecord*>(bytes));
+    } else if (header.type == kServiceArticles) {
+      onArticles(*reinterpret_cast<const ServiceArticleRecord*>(bytes));
+    } else {
+      break;
+    }
+    link = header.link;
+  }
+  foundation::isamStatus().reset();
 }
 
 int LastTextLine() {
@@ -240,30 +267,46 @@ void LoadServiceChain(IsamRef ref, bool withArticleDetails) {
   for (const auto& line : r.articles) AppendArticle(line);
   if (foundation::config().options.extendedDatabase && mainLines == 5) SetChars(r.text[4], "");
   int loaded = mainLines;
-  ChainBound bound(fb);
-  uint8_t bytes[kServiceRecordLength];
-  for (IsamRef link = r.header.link; bound.inFile(link) && bound.step();) {
-    foundation::IsamGetRecord(fb, link, bytes, sizeof bytes);
-    if (!foundation::IsamOK()) break;
-    const auto& header = *reinterpret_cast<const MasterRecordHeader*>(bytes);
-    if (header.chain != 0) break;
-    if (header.type == kServiceText) {
-      // The last record may reach past the table: its lines up to the last
-      // one are taken, so a saved text keeps all its lines.
-      const auto& text = *reinterpret_cast<const ServiceTextRecord*>(bytes);
-      for (int j = 0; j < kServiceLinesPerTextRecord && loaded < kServiceTextLines; ++j) {
-        state.textTable[loaded++] = LineText(text.lines[j]);
-      }
-    } else if (header.type == kServiceArticles) {
-      for (const auto& line : reinterpret_cast<const ServiceArticleRecord*>(bytes)->lines)
-        AppendArticle(line);
-    } else {
-      break;
-    }
-    link = header.link;
-  }
-  foundation::isamStatus().reset();
+  WalkServiceChain(
+      fb, r.header.link,
+      [&](const ServiceTextRecord& text) {
+        // The last record may reach past the table: its lines up to the
+        // last one are taken, so a saved text keeps all its lines.
+        for (int j = 0; j < kServiceLinesPerTextRecord && loaded < kServiceTextLines; ++j) {
+          state.textTable[loaded++] = LineText(text.lines[j]);
+        }
+      },
+      [](const ServiceArticleRecord& articles) {
+        for (const auto& line : articles.lines) AppendArticle(line);
+      });
   if (withArticleDetails) FillServiceArticleDetails();
+}
+
+bool ReadServiceByNumber(const ShortStr& number, ServiceRecords& out) {
+  const ShortStr key = ServiceKey(number, 18);
+  IsamFileBlock* fb = ServiceFileBlock();
+  if (foundation::masterDataGlobals().masterFilesOff || !fb || key.empty()) return false;
+  const bool held = foundation::isam::HoldsLock(fb);
+  if (!held) foundation::IsamReadLockFile(fb);
+  IsamRef ref = 0;
+  foundation::IsamFindKey(fb, 1, ref, key);
+  bool found = foundation::IsamOK();
+  if (found) foundation::IsamGetRecord(fb, ref, out.record);
+  found = found && foundation::IsamOK();
+  if (found) {
+    const auto take = [&out](const ServiceArticleLine& line) {
+      if (HasArticleNumber(line) && out.articleLines.size() < static_cast<size_t>(kServiceArticleLines))
+        out.articleLines.push_back(line);
+    };
+    for (const auto& line : out.record.articles) take(line);
+    WalkServiceChain(
+        fb, out.record.header.link, [](const ServiceTextRecord&) {},
+        [&](const ServiceArticleRecord& articles) {
+          for (const auto& line : articles.lines) take(line);
+        });
+  }
+  if (!held) foundation::IsamUnlockFile(fb);
+  return found;
 }
 
 void FillServiceArticleEntry(ServiceArticleEntry& entry) {

@@ -111,6 +111,17 @@ void OpenServiceFile();
 void ReleaseServiceFile();
 void ClearServiceRecord();
 void FindServiceByNumber(const foundation::ShortStr& number, bool withArticleDetails);
+// A service as a look-up reads it, the current service left alone: its main
+// record and the article lines of its chain with a number (at most 213, in
+// chain order); its text lines are not taken out.
+struct ServiceRecords {
+  ServiceRecord record{};
+  std::vector<ServiceArticleLine> articleLines;
+};
+// Reads the service keyed under the number into `out`, under the read lock
+// as FindServiceByNumber does; false when the key does not hold the number,
+// its main record cannot be read or the master files are off.
+bool ReadServiceByNumber(const foundation::ShortStr& number, ServiceRecords& out);
 void LoadServiceChain(IsamRef ref, bool withArticleDetails);
 void FillServiceArticleDetails();
 // One entry's text and price from the article file (open): the article's

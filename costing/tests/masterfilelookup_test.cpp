@@ -257,6 +257,32 @@ TEST_F(MasterFileLookupTest, ServicesGiveTheirValuesInPositionOrderAndAllArticle
   EXPECT_FALSE(documents::FindService("L2"));
 }
 
+// A service whose chain holds article and text records: the look-up walks
+// the chain and takes every article line, as the service mask reads them.
+TEST_F(MasterFileLookupTest, ServiceArticleLinesOfAChainWithTextAreAllFound) {
+  masterdata::OpenServiceFile();
+  masterdata::ClearServiceRecord();
+  auto& state = masterdata::serviceState();
+  for (int i = 0; i < 40; ++i) state.textTable[i] = "Zeile " + std::to_string(i);
+  for (int i = 0; i < 30; ++i) {
+    state.articleTable[i].number = "A" + std::to_string(i);
+    state.articleTable[i].quantity = Real48(1.0L + i);
+  }
+  ASSERT_TRUE(masterdata::WriteServiceRecord("L3"));
+  masterdata::ReleaseServiceFile();
+  masterdata::ClearServiceRecord();
+  const auto s = documents::FindService("L3");
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(masterdata::serviceState().articleTable[0].number.empty()) << "the current service stays";
+  masterdata::FindServiceByNumber("L3", false);
+  ASSERT_EQ(s->articleLines.size(), 30u);
+  for (int i = 0; i < 30; ++i) {
+    EXPECT_EQ(s->articleLines[i].number, "A" + std::to_string(i)) << i;
+    EXPECT_EQ(s->articleLines[i].quantity.value(), 1 + i) << i;
+    EXPECT_EQ(state.articleTable[i].number, s->articleLines[i].number) << i;
+  }
+}
+
 TEST_F(MasterFileLookupTest, BillsAndContentsEntriesComeInFileOrder) {
   const auto components = documents::FindBom("S1");
   ASSERT_TRUE(components);
