@@ -104,11 +104,11 @@ ShortStr Trimmed(std::string_view text) {
 }
 
 // The article of a main and extension record read at `reference` (0 for a
-// bill read as "s-" article, named by `number`).
-documents::MasterArticle ArticleOf(const masterdata::ArticleRecord& r,
-                                   const masterdata::ArticleExtensionRecord& x, masterdata::IsamRef reference,
-                                   const ShortStr& number) {
-  documents::MasterArticle a;
+// bill read as "s-" article, named by `number`), filled in where it is kept:
+// a look-up over many articles moves none of their texts.
+void FillArticle(documents::MasterArticle& a, const masterdata::ArticleRecord& r,
+                 const masterdata::ArticleExtensionRecord& x, masterdata::IsamRef reference,
+                 const ShortStr& number) {
   a.reference = reference;
   a.number = reference != 0 ? Trimmed(r.header.key.view()) : Trimmed(number);
   a.text1 = r.text1.str();
@@ -136,7 +136,6 @@ documents::MasterArticle ArticleOf(const masterdata::ArticleRecord& r,
   a.storagePlace = x.storagePlace.str();
   a.ean = x.ean.str();
   a.alternativeNumber = x.alternativeNumber.str();
-  return a;
 }
 
 // The article the article state holds (read at `state.reference`).
@@ -146,20 +145,22 @@ documents::MasterArticle ArticleOfState(const ShortStr& number) {
   // costing reads whether or not the files carry extensions.
   if (state.reference != 0 && !masterdata::ArticleExtensionsInUse())
     masterdata::LoadArticleExtension(state.reference);
-  return ArticleOf(state.main, state.extension, state.reference, number);
+  documents::MasterArticle a;
+  FillArticle(a, state.main, state.extension, state.reference, number);
+  return a;
 }
 
 std::optional<documents::MasterArticle> FindMasterArticle(const ShortStr& number) {
+  std::optional<documents::MasterArticle> found;  // the one result, built in place
   masterdata::OpenArticleFile();
-  if (!masterdata::articleState().open) return std::nullopt;
+  if (!masterdata::articleState().open) return found;
   HoldReadLockForCache(masterdata::ArticleFileBlock(), costingState().articleReadsLocked);
-  std::optional<documents::MasterArticle> found;
   // An article under its key is read straight into records of its own; only
   // the fall-backs (a bill as "s-" article) go through the current article.
   masterdata::ArticleRecords records;
   switch (masterdata::ReadArticleByNumber(number, records)) {
     case masterdata::ArticleLookup::kFound:
-      found = ArticleOf(records.main, records.extension, records.reference, number);
+      FillArticle(found.emplace(), records.main, records.extension, records.reference, number);
       break;
     case masterdata::ArticleLookup::kUnreadable:
       break;
