@@ -1,6 +1,8 @@
 #include "masterdata/servicefile.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
@@ -33,12 +35,15 @@ ShortStr LineText(const char (&chars)[kServiceLineWidth]) {
 }
 
 // Control characters count as blanks at the ends of a key.
+bool IsKeyBlank(char c) {
+  return static_cast<unsigned char>(c) <= ' ';
+}
+
 ShortStr ServiceKey(std::string_view text, std::size_t width) {
   std::string key(text.substr(0, width));
-  const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  while (!key.empty() && isBlank(key.back())) key.pop_back();
+  while (!key.empty() && IsKeyBlank(key.back())) key.pop_back();
   std::size_t first = 0;
-  while (first < key.size() && isBlank(key[first])) ++first;
+  while (first < key.size() && IsKeyBlank(key[first])) ++first;
   return key.substr(first);
 }
 
@@ -56,8 +61,11 @@ void StoreArticleLine(ServiceArticleLine& line, const ServiceArticleEntry& entry
   line.quantity = entry.quantity;
 }
 
+// Whether the line's number has more than blanks and control characters
+// (its ServiceKey is not empty), asked of every slot a chain carries.
 bool HasArticleNumber(const ServiceArticleLine& line) {
-  return !ServiceKey(line.number.view(), 18).empty();
+  const std::string_view number = line.number.view();
+  return !std::all_of(number.begin(), number.end(), IsKeyBlank);
 }
 
 void AppendArticle(const ServiceArticleLine& line) {
