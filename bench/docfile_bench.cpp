@@ -2,9 +2,11 @@
 // against what the disk work alone costs in the same run: the save against
 // a durable write of the same bytes (temporary file, write, flush, rename,
 // directory flush), the read against the bench's own read of the file into a
-// buffer allocated once. Targets: save at most 2 x, read at most 1.5 x; the
-// ratios of the medians of at least 5 runs, by wall and by CPU time, are
-// printed at the end with each step's range and system calls.
+// buffer allocated once (and, as the store's lines lie in huge pages where
+// the system has them, into such a buffer too). Targets: save at most 2 x,
+// read at most 1.5 x; the ratios of the medians of at least 5 runs, by wall
+// and by CPU time, are printed at the end with each step's range and system
+// calls.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -28,6 +30,7 @@
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "foundation/startconfig.h"
+#include "platform/largememory.h"
 #include "platform/messagebox.h"
 
 namespace {
@@ -138,24 +141,40 @@ void BM_ReadDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadDocument)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
 
-// The file read into memory in this process, into a buffer allocated once.
-void BM_ReadIntoABuffer(benchmark::State& state) {
+// The file read into memory in this process, into a buffer allocated once
+// before the runs, as the step `step`.
+template <typename Buffer>
+void TimeReadsInto(benchmark::State& state, Buffer& buffer, const char* step) {
   Prepare();
-  static std::vector<char> buffer;
   bench::ReadInto(DocumentPath(), buffer);
   for (auto _ : state) {
     const bench::StepStart start;
     benchmark::DoNotOptimize(bench::ReadInto(DocumentPath(), buffer));
-    bench::Record("read into a buffer", start);
+    bench::Record(step, start);
   }
 }
+
+void BM_ReadIntoABuffer(benchmark::State& state) {
+  static std::vector<char> buffer;
+  TimeReadsInto(state, buffer, "read into a buffer");
+}
 BENCHMARK(BM_ReadIntoABuffer)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
+
+// The same into a buffer in huge pages, as the store's lines lie where the
+// system has them: the read like for like.
+void BM_ReadIntoAHugePageBuffer(benchmark::State& state) {
+  static std::vector<char, plat::LargeAllocator<char>> buffer;
+  TimeReadsInto(state, buffer, "read into huge pages");
+}
+BENCHMARK(BM_ReadIntoAHugePageBuffer)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
 
 void PrintRatios() {
   std::printf("\n");
   bench::PrintRatio("save of 30,000 lines / durable write of its bytes", "save", {"durable write"}, 2.0);
   bench::PrintRatio("read of 30,000 lines / read of the file into a reused buffer", "read",
                     {"read into a buffer"}, 1.5);
+  bench::PrintRatio("the same / read into a reused buffer in huge pages", "read", {"read into huge pages"},
+                    1.5);
 }
 
 }  // namespace

@@ -235,7 +235,8 @@ void TimedLoop(State& state, const std::string& step, Body body) {
 // The whole file read into `bytes` with read(), as `cat` does; the buffer is
 // allocated by the first read and reused by every later one, so the
 // reference holds no allocation or fresh page of memory.
-inline std::size_t ReadInto(const std::string& path, std::vector<char>& bytes) {
+template <typename Allocator>
+std::size_t ReadInto(const std::string& path, std::vector<char, Allocator>& bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
   const auto size = static_cast<std::size_t>(::lseek(fd, 0, SEEK_END));

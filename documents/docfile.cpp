@@ -549,6 +549,7 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
   how.conversionState = state;
   how.extendedLayout = extended;
   how.lineRecords = fileHeader.lineCount;
+  how.positionRecords = fileHeader.positionCount;
   if (!CheckParseResult(ParseDocumentRecords(reader, how, staged), reader)) return abandon();
   // A file cut after its first records would read as an empty document,
   // which a save then makes of the real one.

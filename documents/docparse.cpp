@@ -41,7 +41,9 @@ ShortStr RecordText(const DocumentFileRecord& raw, int& invalid) {
 class RecordParser {
  public:
   RecordParser(const ParseSettings& how, StagedDocument& staged)
-      : how_(how), staged_(staged), store_(lineStore()), staging_(PrepareLineStaging()) {}
+      : how_(how), staged_(staged), store_(lineStore()), staging_(PrepareLineStaging()) {
+    staged_.positionConversion = Is(ParseMode::kMask) ? int{kNoConversion} : how_.conversionState;
+  }
 
   int Parse(DocumentRecordReader& reader) {
     if (const int error = TakeLeadingRecords(reader); error != 0) return error;
@@ -50,11 +52,11 @@ class RecordParser {
         raw = rest;
         continue;
       }
-      // The positions lie one after the other, as a save writes them: a
-      // loop of their own, without the way through every kind.
+      // The positions lie one after the other, as a save writes them: taken
+      // as runs, without the way through every kind.
       while (raw != nullptr && raw->kind == kPositionKind) {
-        lastLineTaken_ = false;
-        if (const int error = TakePosition(*raw); error != 0) return error;
+        reader.GiveBack(1);
+        if (const int error = TakePositionRun(reader); error != 0) return error;
         raw = reader.Next();
       }
       if (raw == nullptr) break;
@@ -266,27 +268,39 @@ class RecordParser {
       staged_.attachedTexts.emplace_back(line, std::move(text));
   }
 
+  // The staged positions go to the staging block as the file holds them,
+  // to be decoded into the store's records once the whole file was read:
+  // so the records pass through the cache once, not once more on a move.
+  int64_t PositionRoom() const {
+    return int64_t{store_.PositionCapacity} - how_.firstPosition + 1 - staged_.positionCount;
+  }
+  unsigned char* PositionSlot(int staged) {
+    return staging_.positionRecords.data() + static_cast<std::size_t>(staged - 1) * kDocumentRecordSize;
+  }
+
   int TakePosition(const DocumentFileRecord& raw) {
-    const int index = how_.firstPosition + staged_.positionCount;
-    if (index > store_.PositionCapacity) return kErrPositionCapacity;
-    auto& positions = staging_.positions;
-    if (static_cast<int>(positions.size()) <= ++staged_.positionCount)
-      positions.resize(static_cast<std::size_t>(staged_.positionCount) + 1);
-    PositionRecord& record = positions[staged_.positionCount];
-    // A record some way ahead is fetched for writing while this one is
-    // filled: the block holds what an earlier document left, long out of
-    // the cache.
-    const std::size_t ahead = std::min<std::size_t>(staged_.positionCount + 16, positions.capacity() - 1);
-    const char* const next = reinterpret_cast<const char*>(positions.data() + ahead);
-    __builtin_prefetch(next, 1);
-    __builtin_prefetch(next + 64, 1);
-    __builtin_prefetch(next + sizeof(PositionRecord) - 1, 1);
-    // Decoded where it lies: the packed record needs no copy of its own.
-    if (DecodeFileBody(*reinterpret_cast<const PositionFileBody*>(raw.body), record))
-      ++staged_.invalidEntries;
-    if (!Is(ParseMode::kMask) && how_.conversionState != kNoConversion &&
-        !ConvertPositionMoney(record, how_.conversionState))
-      ++staged_.invalidEntries;
+    lastLineTaken_ = false;
+    if (PositionRoom() <= 0) return kErrPositionCapacity;
+    std::memcpy(PositionSlot(++staged_.positionCount), &raw, kDocumentRecordSize);
+    return 0;
+  }
+
+  // The positions from the reader's next record on, the header's count of
+  // them (a window's worth without it) in one go: what the window holds of
+  // them, the rest straight from the file. The records from the first that
+  // is no position on are given back.
+  int TakePositionRun(DocumentRecordReader& reader) {
+    lastLineTaken_ = false;
+    const int64_t room = PositionRoom();
+    if (room <= 0) return kErrPositionCapacity;
+    const int64_t announced = how_.positionRecords - staged_.positionCount;
+    const int64_t wanted = std::min(room, announced > 0 ? announced : kWindowRecords);
+    unsigned char* const slots = PositionSlot(staged_.positionCount + 1);
+    const int64_t given = reader.NextRecords(slots, wanted);
+    int64_t taken = 0;
+    while (taken < given && slots[taken * kDocumentRecordSize] == kPositionKind) ++taken;
+    reader.GiveBack(given - taken);
+    staged_.positionCount += static_cast<int>(taken);
     return 0;
   }
 
@@ -437,6 +451,7 @@ int OpenDocumentFile(DocumentRecordReader& reader, const ShortStr& path, Documen
 }
 
 static_assert(LineArray::kSlotBytes == kDocumentRecordSize);
+static_assert(LineStaging::kPositionRecordBytes == kDocumentRecordSize);
 
 int ParseDocumentRecords(DocumentRecordReader& reader, const ParseSettings& how, StagedDocument& staged) {
   return RecordParser(how, staged).Parse(reader);
@@ -466,6 +481,28 @@ void StoreAttachedTexts(StagedDocument& staged, int firstLine, int lastLine) {
 
 }  // namespace
 
+void StoreStagedPositions(StagedDocument& staged, int firstPosition) {
+  auto& positions = lineStore().positions;
+  const unsigned char* record = lineStaging().positionRecords.data();
+  for (int k = 0; k < staged.positionCount; ++k, record += kDocumentRecordSize) {
+    PositionRecord& position = positions[static_cast<std::size_t>(firstPosition + k)];
+    // A record some way ahead is fetched for writing while this one is
+    // filled: the store's records are long out of the cache.
+    const std::size_t ahead =
+        std::min(static_cast<std::size_t>(firstPosition + k + 16), positions.size() - 1);
+    const char* const next = reinterpret_cast<const char*>(positions.data() + ahead);
+    __builtin_prefetch(next, 1);
+    __builtin_prefetch(next + 64, 1);
+    __builtin_prefetch(next + sizeof(PositionRecord) - 1, 1);
+    // Decoded where it lies: the packed record needs no copy of its own.
+    if (DecodeFileBody(*reinterpret_cast<const PositionFileBody*>(record + 1), position))
+      ++staged.invalidEntries;
+    if (staged.positionConversion != kNoConversion &&
+        !ConvertPositionMoney(position, staged.positionConversion))
+      ++staged.invalidEntries;
+  }
+}
+
 void StoreStagedContent(StagedDocument& staged, int firstLine, int firstPosition) {
   auto& store = lineStore();
   auto& staging = lineStaging();
@@ -477,13 +514,13 @@ void StoreStagedContent(StagedDocument& staged, int firstLine, int firstPosition
     store.AttachedLineData[line].reset();
   }
   StoreAttachedTexts(staged, firstLine, lastLine);
-  for (int k = 1; k <= staged.positionCount; ++k)
-    store.positions[firstPosition + k - 1] = std::move(staging.positions[k]);
+  StoreStagedPositions(staged, firstPosition);
   AttachStagedNodes(staged);
 }
 
 void ReplaceWithStagedContent(StagedDocument& staged) {
   SwapInStagedLines(staged.lineCount, staged.positionCount);
+  StoreStagedPositions(staged, 1);
   StoreAttachedTexts(staged, 1, staged.lineCount);
   AttachStagedNodes(staged);
 }

@@ -76,8 +76,8 @@ int OpenDocumentFile(DocumentRecordReader& reader, const ShortStr& path, Documen
 enum class ParseMode { kDocument, kMask, kCombine };
 
 // What a read took from a file before it goes into the open document: its
-// lines 1..lineCount and positions 1..positionCount in the store's staging
-// block (lineStaging()), the rest here.
+// lines 1..lineCount and position records 1..positionCount (as the file
+// holds them) in the store's staging block (lineStaging()), the rest here.
 struct StagedDocument {
   int lineCount = 0;
   int positionCount = 0;
@@ -91,6 +91,8 @@ struct StagedDocument {
   std::vector<std::pair<int, DocumentFont>> fonts;
   std::vector<ShortStr> graphicReferences;
   int invalidEntries = 0;
+  // The currency conversion the staged positions take when they are stored.
+  int positionConversion = 0;
 };
 
 struct ParseSettings {
@@ -102,6 +104,8 @@ struct ParseSettings {
   // The line records the file's header counts; they are read straight into
   // the staging block when they lie together (0: not known).
   int64_t lineRecords = 0;
+  // The same for the position records (0: not known).
+  int64_t positionRecords = 0;
 };
 
 // Reads the records after the header into `staged`. Returns 0, the document
@@ -118,9 +122,14 @@ bool CheckParseResult(int result, const DocumentRecordReader& reader);
 // no lines is an empty document's.
 bool CheckLinesComplete(const DocumentFileHeader& header, const StagedDocument& staged);
 
-// Stores the staged lines from store line `firstLine` and moves the staged
-// positions to `firstPosition` on, then attaches the material nodes.
+// Stores the staged lines from store line `firstLine` and the staged
+// positions from `firstPosition` on, then attaches the material nodes.
 void StoreStagedContent(StagedDocument& staged, int firstLine, int firstPosition);
+// Decodes the staged position records into the store's records from
+// `firstPosition` on (their material lists emptied), converting their money
+// as the read asks; a cut length byte or a refused conversion counts as an
+// invalid entry.
+void StoreStagedPositions(StagedDocument& staged, int firstPosition);
 // The staged lines and positions become the open document's, those after
 // them blank and initial; then the attached texts and material nodes.
 void ReplaceWithStagedContent(StagedDocument& staged);

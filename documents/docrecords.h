@@ -208,8 +208,9 @@ PositionFileBody ToFileBody(const PositionRecord& record);
 // The record with an empty material list; `clamped` is set when a length
 // byte had to be cut.
 PositionRecord FromFileBody(const PositionFileBody& body, bool& clamped);
-// The same written over `record` in place (its list emptied, its room
-// kept); true when a length byte had to be cut.
+// The same written over `record` in place, its list emptied and its room
+// given back (the record may hold an earlier document's); true when a
+// length byte had to be cut.
 inline bool DecodeFileBody(const PositionFileBody& body, PositionRecord& record) {
   record.lock = body.lock;
   record.kind = body.kind;
@@ -217,7 +218,7 @@ inline bool DecodeFileBody(const PositionFileBody& body, PositionRecord& record)
   const bool clamped = ClampLength(record.number);
   static_assert(sizeof record.values == sizeof body.values);
   std::memcpy(record.values.data(), body.values, sizeof body.values);
-  record.materials.clear();
+  record.materials = std::vector<MaterialNode>();
   record.marks = {body.marks[0], body.marks[1]};
   return clamped;
 }

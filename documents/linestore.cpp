@@ -125,9 +125,12 @@ LineArray& LineArray::operator=(const LineArray& other) {
 void LineArray::AllocLineArray(int count) {
   count = std::max(count, 0);
   if (count != count_ || !items_) {
-    // Zero-filled memory costs nothing until an item is written.
-    items_.reset(static_cast<Slot*>(std::calloc(static_cast<std::size_t>(count) + 1, sizeof(Slot))));
-    if (!items_) throw std::bad_alloc();
+    // Untouched memory costs nothing until an item is written; no item is
+    // read before it is written.
+    FreeLineArray();
+    const std::size_t bytes = (static_cast<std::size_t>(count) + 1) * sizeof(Slot);
+    items_ =
+        std::unique_ptr<Slot[], FreeSlots>(static_cast<Slot*>(plat::AllocateLarge(bytes)), FreeSlots(bytes));
     count_ = count;
   }
   items_[0] = Slot{};
@@ -246,9 +249,8 @@ LineStaging& PrepareLineStaging() {
     staging.lines.FillLineArray(kBlankLine);
   }
   staging.types.resize(s.LineType.size());
-  // Room for every position, touched only as a read takes positions.
-  staging.positions.reserve(s.positions.size());
-  if (staging.positions.empty()) staging.positions.emplace_back();
+  staging.positionRecords.resize(static_cast<std::size_t>(s.PositionCapacity) *
+                                 LineStaging::kPositionRecordBytes);
   return staging;
 }
 
@@ -266,9 +268,6 @@ void SwapInStagedLines(int lineCount, int positionCount) {
   std::copy_n(staging.types.begin() + 1, lineCount, s.LineType.begin() + 1);
   s.AttachedLineData.Clear(1, static_cast<std::size_t>(lineCount));
   ClearLinesFrom(lineCount + 1);
-  positionCount = std::min(positionCount, static_cast<int>(staging.positions.size()) - 1);
-  std::move(staging.positions.begin() + 1, staging.positions.begin() + 1 + positionCount,
-            s.positions.begin() + 1);
   ResetPositionRecordsFrom(positionCount + 1);
 }
 

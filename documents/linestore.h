@@ -25,6 +25,7 @@
 #include "foundation/real48.h"
 #include "foundation/shortstring.h"
 #include "foundation/shortstrtype.h"
+#include "platform/largememory.h"
 
 namespace documents {
 
@@ -168,9 +169,11 @@ void SetMaterialEkKeepingMarkup(PositionRecord& r, Extended newEk);
 foundation::Decimal SalesPartsOf(const PositionRecord& r);
 
 // The record block: count + 1 items, each a string[80], items 0..count.
-// Its memory comes zero-filled from the system, and the items from a mark
-// on read as the fill text without being written, so that a block of
-// thousands of lines costs memory only for the items a document uses.
+// The items from a mark on read as the fill text without being written, so
+// that a block of thousands of lines costs memory only for the items a
+// document uses. A large block lies in huge pages where the system has
+// them: a read fills all of it, and with pages of 4 KiB the translations of
+// its addresses, missed page by page, cost as much as the copy itself.
 class LineArray {
  public:
   LineArray() = default;
@@ -244,7 +247,10 @@ class LineArray {
   };
   static_assert(sizeof(Slot) == kSlotBytes);
   struct FreeSlots {
-    void operator()(Slot* slots) const { std::free(slots); }
+    FreeSlots() noexcept : bytes(0) {}
+    explicit FreeSlots(std::size_t size) noexcept : bytes(size) {}
+    void operator()(Slot* slots) const { plat::FreeLarge(slots, bytes); }
+    std::size_t bytes;
   };
   // The slot of an item about to be written: the items below it that still
   // read as the fill get it written, and the mark rises above it.
@@ -339,23 +345,25 @@ DocumentLineStore& lineStore();
 // they replace or extend the open document's, so that a read that fails
 // leaves the open document as it was. Kept from read to read: it is filled
 // without allocating, and a read that replaces the whole document swaps its
-// lines in instead of copying them.
+// lines and positions in instead of copying them.
 struct LineStaging {
   LineArray lines;             // staged line k in item k
   std::vector<uint8_t> types;  // the type of staged line k at k
-  // Staged position k at k; grown as a read takes positions, within room
-  // for all the store's positions.
-  std::vector<PositionRecord> positions;
+  // Staged position k as its record in the file (the kind byte, then the
+  // record's body) at (k - 1) * kPositionRecordBytes; room for all the
+  // store's positions.
+  static constexpr std::size_t kPositionRecordBytes = 82;
+  std::vector<unsigned char> positionRecords;
 };
 // The staging block sized for the open store's capacities; it holds what
 // earlier reads left.
 LineStaging& PrepareLineStaging();
 LineStaging& lineStaging();
-// The open document's lines become staged lines 1..lineCount and its
-// positions staged positions 1..positionCount (moved out of the staging
-// block); the lines and positions after them become blank and initial, and
-// the lines lose their attached data. The staging block is left with the
-// previous document's lines.
+// The open document's lines become staged lines 1..lineCount; the lines
+// after them become blank and free, and the lines lose their attached data.
+// The positions after positionCount become initial; the first positionCount
+// are left for the caller, who puts the staged ones there. The staging block
+// is left with the previous document's lines.
 void SwapInStagedLines(int lineCount, int positionCount);
 
 // Allocates a blank document of the given capacities (clamped to the

@@ -1,5 +1,9 @@
 #include "documents/totals.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
 #include "documents/docerror.h"
 #include "documents/docsettings.h"
 #include "documents/documentview.h"
@@ -69,13 +73,73 @@ bool IsPlainAmount(std::string_view text) {
 }
 }  // namespace
 
+namespace {
+
+// Columns 68-77 of a line, trimmed.
+std::string_view AmountField(int line) {
+  const std::string_view text = documents::LineTextView(line);
+  return foundation::TrimBlanksView(text.size() >= 77 ? text.substr(67, 10) : std::string_view());
+}
+
+// A plain amount of at most two decimals, as the program writes amounts, in
+// hundredths: its exact value, as LineAmount takes it. False for anything
+// else. Ten columns hold too few digits to overflow.
+bool PlainHundredths(std::string_view field, int64_t& hundredths, int& decimals) {
+  const bool negative = !field.empty() && field.front() == '-';
+  if (negative) field.remove_prefix(1);
+  const std::size_t point = field.find('.');
+  const std::string_view whole = field.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : field.substr(point + 1);
+  if (whole.empty() || (point != std::string_view::npos && (fraction.empty() || fraction.size() > 2)))
+    return false;
+  int64_t units = 0;
+  for (const std::string_view part : {whole, fraction})
+    for (const char c : part) {
+      if (c < '0' || c > '9') return false;
+      units = units * 10 + (c - '0');
+    }
+  decimals = static_cast<int>(fraction.size());
+  for (int k = decimals; k < 2; ++k) units *= 10;
+  hundredths = negative ? -units : units;
+  return true;
+}
+
+// A sum of amounts as Decimal adds them: the plain amounts of at most two
+// decimals in whole hundredths, the rest as decimals; its scale the largest
+// of its terms', so the sum is the same decimal as their Decimal sum.
+class AmountSum {
+ public:
+  void Add(std::string_view field, int line) {
+    int64_t hundredths = 0;
+    int decimals = 0;
+    if (PlainHundredths(field, hundredths, decimals)) {
+      hundredths_ += hundredths;
+      decimals_ = std::max(decimals_, decimals);
+    } else {
+      rest_ += LineAmount(line);
+    }
+  }
+  Decimal Total() const {
+    int64_t units = hundredths_;
+    for (int k = decimals_; k < 2; ++k) units /= 10;
+    return Decimal::FromUnits(units, decimals_) + rest_;
+  }
+
+ private:
+  int64_t hundredths_ = 0;
+  int decimals_ = 0;
+  Decimal rest_ = 0;
+};
+
+}  // namespace
+
 // The amount of a line: columns 68-77, trimmed; 0 when it does not convert.
 Decimal LineAmount(int line) {
   // A plain amount of these ten columns has far fewer digits than the stored
   // real keeps, so its exact value is the one the stored real gives back:
   // taken as it stands, without the round trip through a binary real.
-  const std::string_view text = documents::LineTextView(line);
-  const auto field = foundation::TrimBlanksView(text.size() >= 77 ? text.substr(67, 10) : std::string_view());
+  const std::string_view field = AmountField(line);
   if (IsPlainAmount(field))
     if (const auto amount = Decimal::Parse(field)) return *amount;
   return Decimal::OfStored(foundation::TextToReal(documents::ColumnText(documents::LineText(line), 68, 77)));
@@ -212,17 +276,21 @@ Decimal LessCashDiscount(const Decimal& amount) {
 
 Extended GetDocumentAmount(bool gross) {
   const auto& store = documents::lineStore();
-  Decimal grossSum = 0, netSum = 0;
+  // Summed in whole hundredths where the amounts allow: a document of many
+  // thousand positions is summed at every save.
+  AmountSum grossAmounts, netAmounts;
   bool hasBreakdown = false;
   for (int i = 1; i <= store.LineCapacity; ++i) {
     const int type = store.LineType[i];
     if (type == documents::kVatBreakdownLine) hasBreakdown = true;
     if (!CountsInSum(type, true)) continue;
-    const Decimal amount = LineAmount(i);
-    grossSum += amount;
-    if (type != documents::kVatLine) netSum += amount;
+    const std::string_view field = AmountField(i);
+    grossAmounts.Add(field, i);
+    if (type != documents::kVatLine) netAmounts.Add(field, i);
   }
-  if (hasBreakdown) netSum = foundation::NetOfGrossCents(grossSum, VatPercent());
+  const Decimal grossSum = grossAmounts.Total();
+  const Decimal netSum =
+      hasBreakdown ? foundation::NetOfGrossCents(grossSum, VatPercent()) : netAmounts.Total();
   return (gross ? grossSum : netSum).stored();
 }
 

@@ -646,6 +646,80 @@ TEST_F(DocFileTest, PositionRecordsAreResetAndAMismatchIsReported) {
   EXPECT_EQ(boxes_.lastMessage().text, "Achtung: Positionsdaten der Datei unvollständig!");
 }
 
+// Positions are taken in runs, straight from the file past what the window
+// holds, however many the header counts; whatever follows a run is read as
+// it stands, and the positions go into the store only with the whole file.
+TEST_F(DocFileTest, PositionsAreReadAsTheFileHoldsThem) {
+  constexpr int kPositions = 5000;  // more than one window holds
+  AllocateLineStore(200, kPositions + 1);
+  const auto positionRecord = [](int k) {
+    PositionFileRecord record;
+    record.position.kind = kArticlePosition;
+    record.position.number = "P" + std::to_string(k);
+    record.position.values[kMaterialVk] = Real48(static_cast<long double>(k));
+    return ToRaw(record);
+  };
+  const auto article = [](const char* name, int position) {
+    ArticleRecord record;
+    record.name = name;
+    record.position = position;
+    return ToRaw(record);
+  };
+  auto overlong = As<PositionFileRecord>(positionRecord(2));
+  overlong.position.number.length = 40;
+
+  const struct {
+    const char* name;
+    int headerPositions;
+    int splitAfter;  // a subject record after this many positions (0: none)
+    bool overlongSecond;
+    std::size_t notices;
+  } cases[] = {
+      {"as many as the header counts", kPositions, 0, false, 0},
+      {"a header that counts none", 0, 0, false, 0},
+      {"a header that counts fewer", 10, 0, false, 0},
+      {"a header that counts more", kPositions + 100, 0, false, 0},
+      {"two runs", kPositions, 3500, false, 0},
+      {"a number longer than its field", kPositions, 0, true, 1},
+  };
+  for (const auto& c : cases) {
+    std::vector<DocumentFileRecord> body{LineRecord(kShortPosition, "1"), LineRecord(kTextLine, "text")};
+    for (int k = 1; k <= kPositions; ++k) {
+      body.push_back(c.overlongSecond && k == 2 ? ToRaw(overlong) : positionRecord(k));
+      if (k == c.splitAfter) body.push_back(LineRecord(kSubjectKind, "dazwischen"));
+    }
+    body.push_back(article("Dose", kPositions));
+    body.push_back(article("Rahmen", 1));
+    auto file = FileWith(body);
+    auto header = As<DocumentFileHeader>(file[0]);
+    header.positionCount = static_cast<uint32_t>(c.headerPositions);
+    file[0] = ToRaw(header);
+    WriteRecords(PathOf("posten.qov"), file);
+    lineStore().positions[kPositions + 1].number = "alt";
+    lineStore().positions[3].materials.push_back(MaterialNode{ShortString<18>("alt"), Real48(), Real48()});
+    boxes_.clearMessages();
+    ASSERT_TRUE(ReadDocument(false, "posten")) << c.name;
+    const auto& positions = lineStore().positions;
+    for (int k : {1, 2, 3, 3196, 3197, 3500, 3501, kPositions}) {
+      if (c.overlongSecond && k == 2)
+        EXPECT_EQ(positions[k].number.size(), 18u) << c.name << ": cut to its field";
+      else
+        EXPECT_EQ(positions[k].number, "P" + std::to_string(k)) << c.name << " " << k;
+      EXPECT_EQ(positions[k].value(kMaterialVk), k) << c.name << " " << k;
+      EXPECT_EQ(positions[k].kind, kArticlePosition) << c.name << " " << k;
+    }
+    EXPECT_TRUE(positions[3].materials.empty()) << c.name;
+    EXPECT_EQ(positions[kPositions + 1].number, "") << c.name;
+    ASSERT_EQ(positions[kPositions].materials.size(), 1u) << c.name;
+    EXPECT_EQ(positions[kPositions].materials[0].name, "Dose") << c.name;
+    ASSERT_EQ(positions[1].materials.size(), 1u) << c.name;
+    EXPECT_EQ(positions[1].materials[0].name, "Rahmen") << c.name;
+    // The position lines (1) differ from the records: one notice for that,
+    // one for a cut length.
+    EXPECT_EQ(boxes_.messages().size(), 1u + c.notices) << c.name;
+  }
+}
+
 TEST_F(DocFileTest, AFailedSaveKeepsThePreviousFileByteForByte) {
   BuildSample();
   ASSERT_TRUE(SaveAs("sicher"));

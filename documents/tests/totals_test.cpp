@@ -201,5 +201,35 @@ TEST_F(TotalsTest, LineAmountOfEveryKindOfColumnText) {
   }
 }
 
+// The document's amount is the exact sum of its lines' amounts, whatever
+// their columns hold: whole numbers, one or two decimals, more decimals and
+// texts that only the stored real makes an amount of.
+TEST_F(TotalsTest, DocumentAmountIsTheSumOfTheLineAmounts) {
+  const std::vector<std::vector<const char*>> documents = {
+      {"         7", "        12"},
+      {"      12.5", "         3", "     -0.50"},
+      {"   1234.56", "  99999.99", "-9999999.9", "         1"},
+      {"  0.000001", "      1.25", "        .5", "       1,5", "     1e3  "},
+      {"        1.", "      +2.5", "       abc", "          ", "123456789."},
+  };
+  for (const auto& amounts : documents) {
+    documents::ClearAllLines();
+    foundation::Decimal gross = 0, net = 0;
+    int line = 1;
+    for (const char* text : amounts) {
+      documents::StoreLineText(line, ShortStr(67, ' ') + text + "   ");
+      documents::SetLineType(line, documents::kShortPosition);
+      gross += LineAmount(line);
+      net += LineAmount(line);
+      ++line;
+    }
+    documents::StoreLineText(line, ShortStr(67, ' ') + "     16.05   ");
+    documents::SetLineType(line, documents::kVatLine);
+    gross += LineAmount(line);
+    EXPECT_EQ(GetDocumentAmount(true), gross.stored()) << amounts[0];
+    EXPECT_EQ(GetDocumentAmount(false), net.stored()) << amounts[0];
+  }
+}
+
 }  // namespace
 }  // namespace documents
