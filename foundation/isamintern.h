@@ -225,6 +225,37 @@ class ByteBuffer {
   std::size_t size_ = 0, capacity_ = 0;
 };
 
+// The writes that end a change, gathered to go out together in order (as
+// one submission where the kernel offers its queue): while a fileblock's
+// gather is open, its data, index and network files' writes only queue
+// their bytes; a read, a sync or a write of any other file sends them first
+// (isamfiles.cpp).
+struct WriteGather {
+  struct Write {
+    const plat::File* file;
+    int64_t offset;
+    std::size_t at, size;  // the bytes in `bytes`
+  };
+  const IsamFileBlock* fb = nullptr;  // none: writes go out at once
+  std::vector<Write> writes;
+  ByteBuffer bytes;
+  std::vector<plat::WritePiece> pieces;
+  plat::BatchWriter writer;
+};
+
+// Opens the fileblock's gather for as long as it lives; the writes gathered
+// go out at the latest when it ends (SendGathered to learn whether they did).
+class GatherScope {
+ public:
+  explicit GatherScope(const IsamFileBlock* fb);
+  ~GatherScope();
+  GatherScope(const GatherScope&) = delete;
+  GatherScope& operator=(const GatherScope&) = delete;
+};
+// Sends what the open gather holds; false with the status set when a write
+// fails (those before it are written, it and those after it not, or in part).
+bool SendGathered();
+
 struct Journal {
   plat::File file;
   bool used = false;    // this fileblock journals its changes
@@ -452,6 +483,7 @@ struct Engine {
   int lockType = kNoLockMethod;
   std::vector<std::unique_ptr<IsamFileBlock>> openList;  // opening order
   PageCache cache;
+  WriteGather gather;
   uint32_t nextSerial = 1;
 };
 // Inline: every operation asks for it, a walk once per key.
@@ -464,7 +496,9 @@ inline Engine& engine() {
 // created in a missing directory fails with ENOTDIR, which FailOs makes 9900).
 void Fail(IsamErrorCode code);
 
-// File access with the engine's error mapping. Short reads give 10070.
+// File access with the engine's error mapping. Short reads give 10070. A
+// read sends what the open gather holds first; a write of a file the gather
+// takes only queues its bytes.
 bool ReadExact(IsamFileBlock* fb, plat::File& f, int64_t offset, void* buf, std::size_t n);
 bool WriteExact(plat::File& f, int64_t offset, const void* buf, std::size_t n);
 // Pieces written one after another from offset, in one write.

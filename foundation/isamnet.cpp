@@ -256,6 +256,7 @@ bool Propagate(IsamFileBlock* fb, uint32_t changed) {
   for (int i = 0; i < kChunkBytes + net.rowBytes; ++i)
     pattern[i] = static_cast<uint8_t>(changed >> (8 * (i % net.rowBytes)));
   uint8_t chunk[kChunkBytes];
+  if (!SendGathered()) return false;
   for (int64_t offset = 0;; offset += kChunkBytes) {
     const int64_t got = fb->network.readUpTo(offset, chunk, kChunkBytes);
     if (got < 0) {
@@ -588,6 +589,9 @@ IsamErrorCode EndChange(IsamFileBlock* fb) {
     if (fb->parts[p].touched || fb->parts[p].headerModified) changed |= 1u << p;
   }
   if (error == kIsamOk && (changed != 0 || fb->markerWritten || engine().cache.hasModified(fb))) {
+    // The writes into the set go out together, in this order, after the
+    // journal's (and its sync).
+    GatherScope gather(fb);
     if (!JournalBeforeWriteBack(fb) || !WriteBackIndex(fb)) error = isamStatus().code;
     // Parts the change's announcement did not name yet (all of them
     // without the journal) are told now.
@@ -601,6 +605,7 @@ IsamErrorCode EndChange(IsamFileBlock* fb) {
     // station that dies leaves the change to be undone from the journal
     // (without one, the set flagged for rebuild).
     if (error == kIsamOk && !WriteDataHeader(fb, fb->keptMarker)) error = isamStatus().code;
+    if (!SendGathered() && error == kIsamOk) error = isamStatus().code;
   }
   // The change is whole on disk. (One that wrote nothing leaves nothing to
   // finish.)
