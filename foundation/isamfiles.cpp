@@ -317,7 +317,7 @@ void Gather(const plat::File& f, int64_t offset, const plat::File::Piece* pieces
 
 }  // namespace
 
-GatherScope::GatherScope(const IsamFileBlock* fb) {
+GatherScope::GatherScope(IsamFileBlock* fb) {
   SendGathered();
   engine().gather.fb = fb;
 }
@@ -339,6 +339,13 @@ bool SendGathered() {
   g.bytes.clear();
   if (written) return true;
   FailOs(err, kOpWrite);
+  // What was gathered counts as written (pages clean, records gone): the
+  // change cannot be finished as it stands.
+  if (IsamFileBlock* fb = g.fb; fb && fb->journal.active) {
+    if (fb->journal.failed == kIsamOk) fb->journal.failed = isamStatus().code;
+  } else if (fb) {
+    fb->damaged = true;
+  }
   return false;
 }
 
