@@ -332,7 +332,9 @@ bool BatchWriter::write(const WritePiece* pieces, int count, int* err) {
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const int result = results[i];
     if (result >= 0 && static_cast<std::size_t>(result) == runs[i].size) continue;
-    if (result < 0 && result != -ECANCELED && result != -EINTR && result != -EAGAIN) {
+    const bool undone =
+        result == -ECANCELED || result == -EINPROGRESS || result == -EINTR || result == -EAGAIN;
+    if (result < 0 && !undone) {
       if (err) *err = -result;
       return false;
     }
