@@ -63,7 +63,10 @@ class BatchWriter {
   BatchWriter& operator=(const BatchWriter&) = delete;
 
   // Writes every piece whole, in the order given, as if one write followed
-  // the other: a submission counts as one call. False with errno in *err
+  // the other: a submission counts as one call. (Where the file system
+  // cannot take a buffered write without blocking, as ext4, the kernel
+  // hands the submission to a worker thread of its own: one call, but the
+  // caller waits for a thread switch.) False with errno in *err
   // when a write fails (ENOSPC when the disk takes nothing more): the
   // pieces before it are written, the rest not or in part.
   bool write(const WritePiece* pieces, int count, int* err = nullptr);
