@@ -569,9 +569,10 @@ inline void ForgetRecordWindow(IsamFileBlock* fb) {
   fb->window.valid = false;
 }
 // Where the record appended at `ref` is to be put while it is held back
-// (the bytes to fill in), or nullptr when it is written at once: only a
-// journalled change under the write lock holds records, which its journal
-// rolls back whole when their write fails at the unlock.
+// (the bytes to fill in), or nullptr when it is written at once (after those
+// held, when they fill their room): only a journalled change under the write
+// lock holds records, which its journal rolls back whole when their write
+// fails at the unlock.
 uint8_t* HoldAppended(IsamFileBlock* fb, IsamRef ref);
 // Writes the records held back (through the journal, into the open gather);
 // false with the status set. Before anything reads or writes their slots in

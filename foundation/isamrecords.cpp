@@ -107,9 +107,12 @@ bool ReadRecord(IsamFileBlock* fb, IsamRef ref, void* buffer) {
 }
 
 uint8_t* HoldAppended(IsamFileBlock* fb, IsamRef ref) {
+  // A change that adds many records writes them a stretch at a time.
+  constexpr std::size_t kMaxHeldBytes = 256 * 1024;
   HeldRecords& held = fb->held;
   if (!fb->net || !fb->net->writeLock || !fb->journal.active) return nullptr;
   if (held.count > 0 && ref != held.first + held.count) return nullptr;
+  if (held.bytes.size() + static_cast<std::size_t>(fb->recordLength()) > kMaxHeldBytes) return nullptr;
   if (held.count == 0) held.first = ref;
   held.count += 1;
   return held.bytes.grow(static_cast<std::size_t>(fb->recordLength()));

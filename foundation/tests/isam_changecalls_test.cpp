@@ -4,6 +4,7 @@
 // and writes what a change touched in a handful of calls. Counted by the
 // platform's file layer.
 
+#include <filesystem>
 #include <string>
 
 #include "foundation/tests/isamstations.h"
@@ -166,6 +167,29 @@ TEST_F(IsamChangeCalls, ARecordAddedUnderItsOwnLockCostsAFewCalls) {
     isam::CloseSet(fb);
     EXPECT_EQ(isamtest::LiveRecords(set).size(), 6u);
   }
+}
+
+// A change that adds many records under one write lock holds them back only
+// a stretch at a time: the data file grows while the lock is held, and
+// every record is there after it.
+TEST_F(IsamChangeCalls, ManyRecordsAddedUnderOneLockGoOutAStretchAtATime) {
+  IsamFileBlock* fb = CreateOpen(Set());
+  constexpr int kAdded = 6000;  // about 400 KB of records
+  isam::WriteLock(fb);
+  for (int id = 1; id <= kAdded; ++id) {
+    const TestRecord r = MakeRecord(id);
+    ASSERT_NE(isam::AddRecord(fb, r), 0) << IsamError();
+  }
+  EXPECT_GT(std::filesystem::file_size(Set() + ".DAT"), 256u * 1024);
+  isam::Unlock(fb);
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  EXPECT_EQ(std::filesystem::file_size(Set() + ".DAT"), (kAdded + 1) * sizeof(TestRecord));
+  for (const IsamRef ref : {1, 2000, kAdded}) {
+    TestRecord r;
+    isam::GetRecord(fb, ref, r);
+    EXPECT_EQ(r.id, ref);
+  }
+  isam::CloseSet(fb);
 }
 
 }  // namespace
