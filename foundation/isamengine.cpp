@@ -654,14 +654,17 @@ namespace {
 
 // Writes a record into its slot: the hook sees it first, and the free-chain
 // word is 0 in a live record.
-bool WriteRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer) {
+// An `appended` record may be held back to go out with the change.
+bool WriteRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer, bool appended = false) {
   const int length = fb->recordLength();
-  uint8_t* record = fb->scratch.data();
+  uint8_t* held = appended ? HoldAppended(fb, ref) : nullptr;
+  uint8_t* record = held ? held : fb->scratch.data();
   std::memcpy(record, buffer, static_cast<std::size_t>(length));
   if (fb->hook) fb->hook(record, length, 0, fb->hookValue);
   Store32(record, 0);
-  if (!JournalBefore(fb, JournalTarget::Data, int64_t{ref} * length, length) ||
-      !WriteExact(fb->data, int64_t{ref} * length, record, static_cast<std::size_t>(length))) {
+  if (!held &&
+      (!WriteHeldRecords(fb) || !JournalBefore(fb, JournalTarget::Data, int64_t{ref} * length, length) ||
+       !WriteExact(fb->data, int64_t{ref} * length, record, static_cast<std::size_t>(length)))) {
     return false;
   }
   if (fb->hook && !fb->suppressHookAfterWrite) fb->hook(record, length, 1, fb->hookValue);
@@ -669,6 +672,8 @@ bool WriteRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer) {
 }
 
 bool ReadChainWord(IsamFileBlock* fb, IsamRef ref, int32_t& word) {
+  // The slot is about to be written: those held back go out first.
+  if (!WriteHeldRecords(fb)) return false;
   uint8_t bytes[4];
   if (!ReadExact(fb, fb->data, int64_t{ref} * fb->recordLength(), bytes, 4)) return false;
   word = Load32(bytes);
@@ -725,7 +730,7 @@ IsamRef AddRecord(IsamFileBlock* fb, const void* buffer, std::size_t length) {
     return ref;
   }
   const IsamRef ref = data.used + 1;
-  if (!WriteRecord(fb, ref, buffer)) {
+  if (!WriteRecord(fb, ref, buffer, true)) {
     fb->data.truncate(int64_t{ref} * fb->recordLength());  // the appended slot is taken back
     return 0;
   }
@@ -763,7 +768,8 @@ IsamRef AppendRecords(IsamFileBlock* fb, const void* records, std::size_t bytes)
   if (!EnsureUpdateMarker(fb)) return 0;
   Part& data = fb->dataPart();
   const IsamRef first = data.used + 1;
-  if (!JournalBefore(fb, JournalTarget::Data, first * length, static_cast<int64_t>(bytes)) ||
+  if (!WriteHeldRecords(fb) ||
+      !JournalBefore(fb, JournalTarget::Data, first * length, static_cast<int64_t>(bytes)) ||
       !WriteExact(fb->data, first * length, records, bytes)) {
     fb->data.truncate(first * length);
     return 0;

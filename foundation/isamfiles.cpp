@@ -270,6 +270,7 @@ class WholeFileReadLock {
 }  // namespace
 
 bool ReadExact(IsamFileBlock* fb, plat::File& f, int64_t offset, void* buf, std::size_t n) {
+  if (!SendGathered()) return false;
   WholeFileReadLock wholeFile(fb, f);
   const int64_t got = f.readUpTo(offset, buf, n);
   if (got < 0) {
@@ -288,7 +289,72 @@ bool WriteExact(plat::File& f, int64_t offset, const void* buf, std::size_t n) {
   return WriteExact(f, offset, &piece, 1);
 }
 
+namespace {
+
+// Whether the open gather takes the write: one of its fileblock's files
+// (the journal goes out at once, the gathered writes first). A test that
+// ends a station after a write sees every write on its own.
+bool Gathers(const plat::File& f) {
+  const IsamFileBlock* fb = engine().gather.fb;
+  return fb && (&f == &fb->data || &f == &fb->index || &f == &fb->network) && !isamWriteHook();
+}
+
+void Gather(const plat::File& f, int64_t offset, const plat::File::Piece* pieces, int count) {
+  WriteGather& g = engine().gather;
+  for (int i = 0; i < count; ++i) {
+    const std::size_t at = g.bytes.size();
+    std::memcpy(g.bytes.grow(pieces[i].size), pieces[i].data, pieces[i].size);
+    WriteGather::Write* last = g.writes.empty() ? nullptr : &g.writes.back();
+    if (last && last->file == &f && last->offset + static_cast<int64_t>(last->size) == offset &&
+        last->at + last->size == at) {
+      last->size += pieces[i].size;
+    } else {
+      g.writes.push_back({&f, offset, at, pieces[i].size});
+    }
+    offset += static_cast<int64_t>(pieces[i].size);
+  }
+}
+
+}  // namespace
+
+GatherScope::GatherScope(IsamFileBlock* fb) {
+  SendGathered();
+  engine().gather.fb = fb;
+}
+
+GatherScope::~GatherScope() {
+  SendGathered();
+  engine().gather.fb = nullptr;
+}
+
+bool SendGathered() {
+  WriteGather& g = engine().gather;
+  if (g.writes.empty()) return true;
+  g.pieces.clear();
+  for (const WriteGather::Write& w : g.writes)
+    g.pieces.push_back({w.file, w.offset, g.bytes.data() + w.at, w.size});
+  int err = 0;
+  const bool written = g.writer.write(g.pieces.data(), static_cast<int>(g.pieces.size()), &err);
+  g.writes.clear();
+  g.bytes.clear();
+  if (written) return true;
+  FailOs(err, kOpWrite);
+  // What was gathered counts as written (pages clean, records gone): the
+  // change cannot be finished as it stands.
+  if (IsamFileBlock* fb = g.fb; fb && fb->journal.active) {
+    if (fb->journal.failed == kIsamOk) fb->journal.failed = isamStatus().code;
+  } else if (fb) {
+    fb->damaged = true;
+  }
+  return false;
+}
+
 bool WriteExact(plat::File& f, int64_t offset, const plat::File::Piece* pieces, int count) {
+  if (Gathers(f)) {
+    Gather(f, offset, pieces, count);
+    return true;
+  }
+  if (!SendGathered()) return false;
   const bool written =
       count == 1 ? f.writeAt(offset, pieces[0].data, pieces[0].size) : f.writeAt(offset, pieces, count);
   if (const auto& hook = isamWriteHook()) hook(f.path());

@@ -219,11 +219,45 @@ class ByteBuffer {
   bool empty() const { return size_ == 0; }
   std::size_t size() const { return size_; }
   uint8_t* data() { return bytes_.get(); }
+  const uint8_t* data() const { return bytes_.get(); }
 
  private:
   std::unique_ptr<uint8_t[]> bytes_;
   std::size_t size_ = 0, capacity_ = 0;
 };
+
+// The writes that end a change, gathered to go out together in order (as
+// one submission where the kernel offers its queue): while a fileblock's
+// gather is open, its data, index and network files' writes only queue
+// their bytes; a read, a sync or a write of any other file sends them first
+// (isamfiles.cpp).
+struct WriteGather {
+  struct Write {
+    const plat::File* file;
+    int64_t offset;
+    std::size_t at, size;  // the bytes in `bytes`
+  };
+  IsamFileBlock* fb = nullptr;  // none: writes go out at once
+  std::vector<Write> writes;
+  ByteBuffer bytes;
+  std::vector<plat::WritePiece> pieces;
+  plat::BatchWriter writer;
+};
+
+// Opens the fileblock's gather for as long as it lives; the writes gathered
+// go out at the latest when it ends (SendGathered to learn whether they did).
+class GatherScope {
+ public:
+  explicit GatherScope(IsamFileBlock* fb);
+  ~GatherScope();
+  GatherScope(const GatherScope&) = delete;
+  GatherScope& operator=(const GatherScope&) = delete;
+};
+// Sends what the open gather holds; false with the status set when a write
+// fails (those before it are written, it and those after it not, or in part).
+// The change they belong to then fails whole: its journal rolls it back at
+// the unlock, and without one the set is written no more.
+bool SendGathered();
 
 struct Journal {
   plat::File file;
@@ -243,6 +277,15 @@ struct Journal {
   ByteBuffer pending;                              // entries not yet written
   std::array<uint8_t, 24> beganWith{};             // the data header before the change, its marker cleared
   bool endKnown = false;                           // the journal names the data header the change ends with
+};
+
+// Records appended under the write lock of a journalled change, held back
+// to be written with the rest of the change at the unlock: the slots from
+// `first` on, back to back (isamrecords.cpp).
+struct HeldRecords {
+  IsamRef first = 0;
+  int32_t count = 0;
+  ByteBuffer bytes;
 };
 
 // Data slots read around a record under a held read lock: while the station
@@ -290,6 +333,7 @@ struct IsamFileBlock {
   bool suppressHookAfterWrite = false;
   std::vector<uint8_t> scratch;  // one record
   isam::detail::RecordWindow window;
+  isam::detail::HeldRecords held;
   // Row 0 of the index file as read at open, up to the last key header: the
   // bytes between the headers, which nothing changes, let the headers of
   // neighbouring keys go out in one write.
@@ -452,6 +496,7 @@ struct Engine {
   int lockType = kNoLockMethod;
   std::vector<std::unique_ptr<IsamFileBlock>> openList;  // opening order
   PageCache cache;
+  WriteGather gather;
   uint32_t nextSerial = 1;
 };
 // Inline: every operation asks for it, a walk once per key.
@@ -464,7 +509,9 @@ inline Engine& engine() {
 // created in a missing directory fails with ENOTDIR, which FailOs makes 9900).
 void Fail(IsamErrorCode code);
 
-// File access with the engine's error mapping. Short reads give 10070.
+// File access with the engine's error mapping. Short reads give 10070. A
+// read sends what the open gather holds first; a write of a file the gather
+// takes only queues its bytes.
 bool ReadExact(IsamFileBlock* fb, plat::File& f, int64_t offset, void* buf, std::size_t n);
 bool WriteExact(plat::File& f, int64_t offset, const void* buf, std::size_t n);
 // Pieces written one after another from offset, in one write.
@@ -520,6 +567,21 @@ bool ReadRecord(IsamFileBlock* fb, IsamRef ref, void* buffer);
 // another fileblock of this process made.
 inline void ForgetRecordWindow(IsamFileBlock* fb) {
   fb->window.valid = false;
+}
+// Where the record appended at `ref` is to be put while it is held back
+// (the bytes to fill in), or nullptr when it is written at once (after those
+// held, when they fill their room): only a journalled change under the write
+// lock holds records, which its journal rolls back whole when their write
+// fails at the unlock.
+uint8_t* HoldAppended(IsamFileBlock* fb, IsamRef ref);
+// Writes the records held back (through the journal, into the open gather);
+// false with the status set. Before anything reads or writes their slots in
+// another way, and with the rest of the change.
+bool WriteHeldRecords(IsamFileBlock* fb);
+// Forgets them: their change was rolled back or ends unwritten.
+inline void DropHeldRecords(IsamFileBlock* fb) {
+  fb->held.count = 0;
+  fb->held.bytes.clear();
 }
 
 // B-tree (isamtree.cpp).

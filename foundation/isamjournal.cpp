@@ -141,7 +141,9 @@ bool Durable() {
   return isamDurable();
 }
 
+// What the open gather holds goes out first: the sync stands for it too.
 bool Sync(plat::File& f) {
+  if (!SendGathered()) return false;
   if (f.flush()) return true;
   FailOs(f.error(), kOpFlush);
   return false;

@@ -256,6 +256,7 @@ bool Propagate(IsamFileBlock* fb, uint32_t changed) {
   for (int i = 0; i < kChunkBytes + net.rowBytes; ++i)
     pattern[i] = static_cast<uint8_t>(changed >> (8 * (i % net.rowBytes)));
   uint8_t chunk[kChunkBytes];
+  if (!SendGathered()) return false;
   for (int64_t offset = 0;; offset += kChunkBytes) {
     const int64_t got = fb->network.readUpTo(offset, chunk, kChunkBytes);
     if (got < 0) {
@@ -310,6 +311,7 @@ bool UndoDeadChange(IsamFileBlock* fb, uint8_t& marker) {
 bool RollBackChange(IsamFileBlock* fb) {
   Journal& j = fb->journal;
   engine().cache.drop(fb, 0);
+  DropHeldRecords(fb);
   fb->markerDue = false;
   // Nothing reached the files before the journal's first write.
   const bool restored = j.end == 0 || RestoreJournal(fb, true, true);
@@ -406,9 +408,14 @@ bool WriteBack(IsamFileBlock* fb) {
     Fail(failed);
     return false;
   }
-  if (!JournalBeforeWriteBack(fb) || !WriteBackIndex(fb)) return false;
-  if (fb->dataPart().headerModified || fb->markerWritten || fb->keptMarker != kIsamMarkerClean) {
-    if (!WriteDataHeader(fb, fb->keptMarker)) return false;
+  {
+    // The writes into the set go out together, after the journal's.
+    GatherScope gather(fb);
+    if (!JournalBeforeWriteBack(fb) || !WriteHeldRecords(fb) || !WriteBackIndex(fb)) return false;
+    if (fb->dataPart().headerModified || fb->markerWritten || fb->keptMarker != kIsamMarkerClean) {
+      if (!WriteDataHeader(fb, fb->keptMarker)) return false;
+    }
+    if (!SendGathered()) return false;
   }
   return FinishJournal(fb);
 }
@@ -588,7 +595,11 @@ IsamErrorCode EndChange(IsamFileBlock* fb) {
     if (fb->parts[p].touched || fb->parts[p].headerModified) changed |= 1u << p;
   }
   if (error == kIsamOk && (changed != 0 || fb->markerWritten || engine().cache.hasModified(fb))) {
-    if (!JournalBeforeWriteBack(fb) || !WriteBackIndex(fb)) error = isamStatus().code;
+    // The writes into the set go out together, in this order, after the
+    // journal's (and its sync).
+    GatherScope gather(fb);
+    if (!JournalBeforeWriteBack(fb) || !WriteHeldRecords(fb) || !WriteBackIndex(fb))
+      error = isamStatus().code;
     // Parts the change's announcement did not name yet (all of them
     // without the journal) are told now.
     if (changed != 0) {
@@ -601,6 +612,7 @@ IsamErrorCode EndChange(IsamFileBlock* fb) {
     // station that dies leaves the change to be undone from the journal
     // (without one, the set flagged for rebuild).
     if (error == kIsamOk && !WriteDataHeader(fb, fb->keptMarker)) error = isamStatus().code;
+    if (!SendGathered() && error == kIsamOk) error = isamStatus().code;
   }
   // The change is whole on disk. (One that wrote nothing leaves nothing to
   // finish.)
@@ -618,6 +630,7 @@ bool NetUnlock(IsamFileBlock* fb) {
   NetBlock& net = Net(fb);
   if (net.writeLock) {
     const IsamErrorCode writeError = EndChange(fb);
+    DropHeldRecords(fb);
     fb->markerDue = false;
     // A change not written back stays under way in the journal, for the
     // next lock of any station to undo; the next change begins afresh.

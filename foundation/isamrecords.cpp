@@ -87,6 +87,11 @@ bool ReadRecord(IsamFileBlock* fb, IsamRef ref, void* buffer) {
   // fileblock of this process may write meanwhile): records are read alone.
   const bool windowed =
       fb->net && fb->net->readLock && engine().lockType != kNoLockMethod && !isamSettings().wholeFileReadLock;
+  const HeldRecords& held = fb->held;
+  if (held.count > 0 && ref >= held.first && ref < held.first + held.count) {
+    std::copy_n(held.bytes.data() + (ref - held.first) * length, length, static_cast<uint8_t*>(buffer));
+    return true;
+  }
   RecordWindow& w = fb->window;
   if (windowed && WindowHolds(fb, offset, length)) {
     w.served = true;
@@ -99,6 +104,31 @@ bool ReadRecord(IsamFileBlock* fb, IsamRef ref, void* buffer) {
   }
   std::copy_n(w.bytes.data() + (offset - w.offset), length, static_cast<uint8_t*>(buffer));
   return true;
+}
+
+uint8_t* HoldAppended(IsamFileBlock* fb, IsamRef ref) {
+  // A change that adds many records writes them a stretch at a time.
+  constexpr std::size_t kMaxHeldBytes = 256 * 1024;
+  HeldRecords& held = fb->held;
+  if (!fb->net || !fb->net->writeLock || !fb->journal.active) return nullptr;
+  if (held.count > 0 && ref != held.first + held.count) return nullptr;
+  if (held.bytes.size() + static_cast<std::size_t>(fb->recordLength()) > kMaxHeldBytes) return nullptr;
+  if (held.count == 0) held.first = ref;
+  held.count += 1;
+  return held.bytes.grow(static_cast<std::size_t>(fb->recordLength()));
+}
+
+bool WriteHeldRecords(IsamFileBlock* fb) {
+  HeldRecords& held = fb->held;
+  if (held.count == 0) return true;
+  const int64_t offset = int64_t{held.first} * fb->recordLength();
+  const auto bytes = static_cast<int64_t>(held.bytes.size());
+  const bool written = JournalBefore(fb, JournalTarget::Data, offset, bytes) &&
+                       WriteExact(fb->data, offset, held.bytes.data(), static_cast<std::size_t>(bytes));
+  DropHeldRecords(fb);
+  // The records are gone: their change is rolled back whole at the unlock.
+  if (!written && fb->journal.failed == kIsamOk) fb->journal.failed = isamStatus().code;
+  return written;
 }
 
 }  // namespace foundation::isam::detail

@@ -386,6 +386,13 @@ bool WriteAddress(const ShortStr& keyText) {
     return false;
   }
   if (haveOld) DeleteChainRecords(fb, oldRef, old);
+  // The new address reaches the disk as the lock ends; one that cannot be
+  // written is rolled back whole, and the old one stays.
+  if (!lock.release()) {
+    ReportAddressWriteError();
+    foundation::CheckIsamError();
+    return false;
+  }
   s.record = records.front();
   return true;
 }

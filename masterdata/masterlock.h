@@ -12,9 +12,18 @@ class IsamWriteLock {
   explicit IsamWriteLock(foundation::IsamFileBlock* fb) : fb_(fb) { foundation::IsamLockFile(fb_); }
   // Flushes what went well (a failed flush is the status afterwards) and
   // unlocks, which leaves the status as it was.
-  ~IsamWriteLock() {
+  ~IsamWriteLock() { release(); }
+  // The same at once: whether the change reached the disk. Records added
+  // under the lock go out with the rest of the change here; when they
+  // cannot be written, the whole change is rolled back and the status says
+  // why.
+  bool release() {
+    if (!fb_) return true;
     if (foundation::IsamOK()) foundation::IsamFlushFile(fb_);
+    const bool flushed = foundation::IsamOK();
     foundation::IsamUnlockFile(fb_);
+    fb_ = nullptr;
+    return flushed && foundation::IsamOK();
   }
   IsamWriteLock(const IsamWriteLock&) = delete;
   IsamWriteLock& operator=(const IsamWriteLock&) = delete;

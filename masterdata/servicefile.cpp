@@ -418,6 +418,9 @@ bool WriteServiceRecord(const ShortStr& numberText) {
     if (foundation::IsamOK()) foundation::IsamDeleteRecord(fb, oldRef);
     if (!foundation::IsamOK()) return Fail();
   }
+  // The service reaches the disk as the lock ends; one that cannot be
+  // written is rolled back whole, and the old one stays.
+  if (!lock.release()) return Fail();
   state.record = r;
   return true;
 }

@@ -88,6 +88,14 @@ void CountBytesRead(std::size_t n) {
   CountRead(n);
 }
 
+void CountWriteCall() {
+  CountCall(writeCalls);
+}
+
+int TapWrite(const File& f, int64_t offset, const void* data, std::size_t size) {
+  return Tapped(FileEvent::Kind::Write, f.path(), offset, data, size);
+}
+
 int DosIoCode(int err) {
   switch (err) {
     case 0:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/filecalls.h"
+#include "platform/filetap.h"
 #include "platform/iovecs.h"
 
 namespace plat {
@@ -26,17 +27,18 @@ constexpr int kMaxVectors = 64;
 constexpr unsigned kRingEntries = 32;
 constexpr std::size_t kOwnerBytes = 4096;
 
-// One vectored read: pieces and the gaps between them.
+// One vectored read or write: pieces (and, read, the gaps between them).
 struct Run {
   int64_t offset = 0;
   std::size_t size = 0;
   int first = 0, vectors = 0;  // into the vector table
+  int file = -1;
 };
 
 }  // namespace
 
 // A submission and completion queue shared with the kernel.
-struct BatchReader::Ring {
+struct FileRing {
   int fd = -1;
   void* sq = MAP_FAILED;
   void* cq = MAP_FAILED;
@@ -50,7 +52,7 @@ struct BatchReader::Ring {
   // the parent's queue mapped, which only the parent may use.
   void* owner = MAP_FAILED;
 
-  ~Ring() {
+  ~FileRing() {
     if (owner != MAP_FAILED) ::munmap(owner, kOwnerBytes);
     if (sqes != MAP_FAILED) ::munmap(sqes, sqeBytes);
     if (cq != MAP_FAILED && cq != sq) ::munmap(cq, cqBytes);
@@ -94,17 +96,20 @@ struct BatchReader::Ring {
     return true;
   }
 
-  // Submits the runs (at most `entries`) as vectored reads and waits for
-  // all of them; each run's result (bytes read or -errno) in `results`.
+  // Submits the runs (at most `entries`) as vectored reads or writes and
+  // waits for all of them; each run's result (bytes done or -errno) in
+  // `results`. `linked`: each run begins only when the one before it
+  // completed whole (the kernel cancels the rest after one that did not).
   // False when the ring failed; the results of what completed stand.
-  bool readRuns(int file, const Run* runs, int count, const iovec* vectors, int* results) {
+  bool runAll(uint8_t opcode, bool linked, const Run* runs, int count, const iovec* vectors, int* results) {
     unsigned tail = *sqTail;
     for (int i = 0; i < count; ++i) {
       const unsigned at = tail & *sqMask;
       io_uring_sqe& e = sqes[at];
       std::memset(&e, 0, sizeof e);
-      e.opcode = IORING_OP_READV;
-      e.fd = file;
+      e.opcode = opcode;
+      if (linked && i + 1 < count) e.flags = IOSQE_IO_LINK;
+      e.fd = runs[i].file;
       e.addr = reinterpret_cast<uint64_t>(vectors + runs[i].first);
       e.len = static_cast<uint32_t>(runs[i].vectors);
       e.off = static_cast<uint64_t>(runs[i].offset);
@@ -115,11 +120,16 @@ struct BatchReader::Ring {
     }
     __atomic_store_n(sqTail, tail, __ATOMIC_RELEASE);
     // Reads handed to the kernel write into the callers' buffers until they
-    // complete: they are waited for even when the ring fails on the way.
+    // complete (writes read them): they are waited for even when the ring
+    // fails on the way.
     int submitted = 0, done = 0;
     bool failed = false;
     while (done < (failed ? submitted : count)) {
-      CountReadCall();
+      if (opcode == IORING_OP_READV) {
+        CountReadCall();
+      } else {
+        CountWriteCall();
+      }
       const unsigned toSubmit = failed ? 0u : static_cast<unsigned>(count - submitted);
       const unsigned waitFor = static_cast<unsigned>((failed ? submitted : count) - done);
       const long entered =
@@ -148,6 +158,22 @@ BatchReader::BatchReader(bool queue) : ringTried_(!queue) {}
 BatchReader::~BatchReader() = default;
 
 namespace {
+
+// The ring of a batch, set up at its first use by several runs; none when
+// the kernel offers none (or `tried`). A process started by fork sets up a
+// queue of its own.
+FileRing* RingFor(std::unique_ptr<FileRing>& ring, bool& tried) {
+  if (ring && !ring->ownedHere()) {
+    ring.reset();
+    tried = false;
+  }
+  if (!ring && !tried) {
+    tried = true;
+    auto fresh = std::make_unique<FileRing>();
+    if (fresh->setUp()) ring = std::move(fresh);
+  }
+  return ring.get();
+}
 
 // One run read by vectored reads until whole; false with errno (EIO when
 // the file ends first).
@@ -201,21 +227,13 @@ bool BatchReader::read(const File& f, const ReadPiece* pieces, int count, int* e
     run->size += p.size;
     run->vectors += 1;
   }
+  for (Run& run : runs) run.file = f.fd();
   std::vector<int> results(runs.size(), -EINPROGRESS);
-  // A process started by fork sets up a queue of its own.
-  if (ring_ && !ring_->ownedHere()) {
-    ring_.reset();
-    ringTried_ = false;
-  }
-  if (runs.size() > 1 && !ringTried_) {
-    ringTried_ = true;
-    auto ring = std::make_unique<Ring>();
-    if (ring->setUp()) ring_ = std::move(ring);
-  }
-  if (ring_ && runs.size() > 1) {
+  if (runs.size() > 1 && RingFor(ring_, ringTried_)) {
     for (std::size_t from = 0; from < runs.size(); from += ring_->entries) {
       const int n = static_cast<int>(std::min<std::size_t>(ring_->entries, runs.size() - from));
-      if (!ring_->readRuns(f.fd(), runs.data() + from, n, vectors.data(), results.data() + from)) {
+      if (!ring_->runAll(IORING_OP_READV, false, runs.data() + from, n, vectors.data(),
+                         results.data() + from)) {
         ring_.reset();  // read on without it
         break;
       }
@@ -231,6 +249,100 @@ bool BatchReader::read(const File& f, const ReadPiece* pieces, int count, int* e
     CountBytesRead(runs[i].size);
   }
   return true;
+}
+
+bool KernelQueueOffered() {
+  static const bool offered = FileRing().setUp();
+  return offered;
+}
+
+BatchWriter::BatchWriter(bool queue) : ringTried_(!queue) {}
+BatchWriter::~BatchWriter() = default;
+
+namespace {
+
+// What of one run a submission left undone written by vectored writes,
+// from `done` bytes on; false with errno (ENOSPC when the disk takes
+// nothing more).
+bool WriteRunAlone(const Run& run, const iovec* vectors, std::size_t done, int* err) {
+  std::array<iovec, kMaxVectors> io{};
+  std::copy_n(vectors + run.first, run.vectors, io.begin());
+  int at = 0;
+  AdvanceVectors(io.data(), at, done);
+  int64_t offset = run.offset + static_cast<int64_t>(done);
+  while (at < run.vectors) {
+    CountWriteCall();
+    const ssize_t put = ::pwritev(run.file, io.data() + at, run.vectors - at, offset);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      if (err) *err = errno;
+      return false;
+    }
+    if (put == 0) {
+      if (err) *err = ENOSPC;
+      return false;
+    }
+    offset += put;
+    AdvanceVectors(io.data(), at, static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool BatchWriter::write(const WritePiece* pieces, int count, int* err) {
+  if (err) *err = 0;
+  if (count <= 0) return true;
+  std::vector<iovec> vectors;
+  std::vector<Run> runs;
+  vectors.reserve(static_cast<std::size_t>(count));
+  // The tap sees every piece before anything is written; one it fails is
+  // where the batch ends, with its error.
+  int tapError = 0;
+  for (int i = 0; i < count && tapError == 0; ++i) {
+    const WritePiece& p = pieces[i];
+    tapError = TapWrite(*p.file, p.offset, p.data, p.size);
+    if (tapError != 0) break;
+    Run* run = runs.empty() ? nullptr : &runs.back();
+    const bool joins = run && run->file == p.file->fd() &&
+                       p.offset == run->offset + static_cast<int64_t>(run->size) &&
+                       run->vectors < kMaxVectors;
+    if (!joins) {
+      runs.push_back(Run{p.offset, 0, static_cast<int>(vectors.size()), 0, p.file->fd()});
+      run = &runs.back();
+    }
+    vectors.push_back({const_cast<void*>(p.data), p.size});
+    run->size += p.size;
+    run->vectors += 1;
+  }
+  std::vector<int> results(runs.size(), -ECANCELED);
+  if (runs.size() > 1 && RingFor(ring_, ringTried_)) {
+    for (std::size_t from = 0; from < runs.size(); from += ring_->entries) {
+      const int n = static_cast<int>(std::min<std::size_t>(ring_->entries, runs.size() - from));
+      if (!ring_->runAll(IORING_OP_WRITEV, true, runs.data() + from, n, vectors.data(),
+                         results.data() + from)) {
+        ring_.reset();  // write on without it
+        break;
+      }
+      if (results[from + n - 1] != static_cast<int>(runs[from + n - 1].size)) break;
+    }
+  }
+  // In order, what the ring did not write whole is written run by run; a
+  // run the kernel failed ends the batch with its error.
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const int result = results[i];
+    if (result >= 0 && static_cast<std::size_t>(result) == runs[i].size) continue;
+    const bool undone =
+        result == -ECANCELED || result == -EINPROGRESS || result == -EINTR || result == -EAGAIN;
+    if (result < 0 && !undone) {
+      if (err) *err = -result;
+      return false;
+    }
+    if (!WriteRunAlone(runs[i], vectors.data(), result > 0 ? static_cast<std::size_t>(result) : 0, err))
+      return false;
+  }
+  if (tapError != 0 && err) *err = tapError;
+  return tapError == 0;
 }
 
 }  // namespace plat

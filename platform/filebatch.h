@@ -3,7 +3,9 @@
 // pieces that lie close together in one vectored read (the bytes between
 // them read and dropped), and the runs left over submitted to the kernel
 // together where it offers a submission queue (io_uring), else one vectored
-// read per run.
+// read per run. Writes the same way, in order: pieces of several files,
+// those that follow one another back to back in one vectored write, the
+// writes submitted together, each begun only when the one before it is done.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +22,8 @@ struct ReadPiece {
   std::size_t size;
 };
 
+struct FileRing;
+
 class BatchReader {
  public:
   // `queue`: the kernel's submission queue may be used (tests read
@@ -35,10 +39,41 @@ class BatchReader {
   bool read(const File& f, const ReadPiece* pieces, int count, int* err = nullptr);
 
  private:
-  struct Ring;
-  std::unique_ptr<Ring> ring_;  // set up at the first read of several runs
-  bool ringTried_ = false;     // or not to be tried
-  std::vector<uint8_t> gap_;  // where the bytes between pieces land
+  std::unique_ptr<FileRing> ring_;  // set up at the first read of several runs
+  bool ringTried_ = false;          // or not to be tried
+  std::vector<uint8_t> gap_;        // where the bytes between pieces land
+};
+
+struct WritePiece {
+  const File* file;
+  int64_t offset;
+  const void* data;
+  std::size_t size;
+};
+
+// Whether the kernel offers the submission queue to this process.
+bool KernelQueueOffered();
+
+class BatchWriter {
+ public:
+  // `queue` as for BatchReader.
+  explicit BatchWriter(bool queue = true);
+  ~BatchWriter();
+  BatchWriter(const BatchWriter&) = delete;
+  BatchWriter& operator=(const BatchWriter&) = delete;
+
+  // Writes every piece whole, in the order given, as if one write followed
+  // the other: a submission counts as one call. (Where the file system
+  // cannot take a buffered write without blocking, as ext4, the kernel
+  // hands the submission to a worker thread of its own: one call, but the
+  // caller waits for a thread switch.) False with errno in *err
+  // when a write fails (ENOSPC when the disk takes nothing more): the
+  // pieces before it are written, the rest not or in part.
+  bool write(const WritePiece* pieces, int count, int* err = nullptr);
+
+ private:
+  std::unique_ptr<FileRing> ring_;  // set up at the first batch of several runs
+  bool ringTried_ = false;          // or not to be tried
 };
 
 }  // namespace plat

@@ -19,5 +19,7 @@ void CountLockCall();
 // Counts one read call, and bytes read, made outside File (the batched reads).
 void CountReadCall();
 void CountBytesRead(std::size_t n);
+// Counts one write call made outside File (the batched writes).
+void CountWriteCall();
 
 }  // namespace plat

@@ -23,6 +23,10 @@ struct FileEvent {
 // errno instead, the file untouched. None by default.
 using FileTap = int (*)(const FileEvent& event, void* context);
 void SetFileTap(FileTap tap, void* context);
+class File;
+// The tap's verdict on a write of `f` made outside File (the batched
+// writes), asked before it is made: 0, or the errno to fail it with.
+int TapWrite(const File& f, int64_t offset, const void* data, std::size_t size);
 // Data syncs reach the disk (the default); test runs turn them off, their
 // files being thrown away, and see them through the tap all the same.
 void SetDiskSyncs(bool on);

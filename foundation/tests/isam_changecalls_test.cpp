@@ -4,10 +4,12 @@
 // and writes what a change touched in a handful of calls. Counted by the
 // platform's file layer.
 
+#include <filesystem>
 #include <string>
 
 #include "foundation/tests/isamstations.h"
 #include "foundation/tests/isamtesting.h"
+#include "platform/filebatch.h"
 #include "platform/filecalls.h"
 #include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/tempdir.h"
@@ -129,6 +131,65 @@ TEST_F(IsamChangeCalls, AnUnlockWritesAChangeInAFewCallsAndReadsNothing) {
     return other && isamtest::VerifySet(other).size() == kAdded + 1 ? 0 : 1;
   });
   EXPECT_EQ(WaitChild(pid), 0);
+}
+
+// A record added with both keys under a write lock of its own, as the
+// program adds them, its index pages cached: the write lock reads the
+// network file and nothing else. Journalled, the unlock writes the journal
+// (its header, the old bytes), then everything the change touched in the set
+// (the other stations' rows, the update marker, the record, the pages, the
+// key headers, the data header) in one submission, then the journal's
+// finished mark. Without the journal the record and its marker go out as it
+// is added, the rest at the unlock in one submission. Where the kernel
+// offers no submission queue, each stretch of a file costs a write.
+TEST_F(IsamChangeCalls, ARecordAddedUnderItsOwnLockCostsAFewCalls) {
+  struct Case {
+    bool journal;
+    uint64_t writesQueued, writesOneByOne;
+  };
+  const bool queued = plat::KernelQueueOffered();
+  for (const Case c : {Case{true, 3, 8}, Case{false, 4, 8}}) {
+    SCOPED_TRACE(c.journal);
+    isamSettings().journal = c.journal;
+    const std::string set = Set(c.journal ? "on" : "off");
+    IsamFileBlock* fb = CreateOpen(set);
+    for (int id = 1; id <= 5; ++id) AddWithKeys(fb, MakeRecord(id));
+    const plat::FileCallCounts before = plat::FileCalls();
+    AddWithKeys(fb, MakeRecord(6));
+    ASSERT_TRUE(IsamOK()) << IsamError();
+    EXPECT_EQ(plat::FileCalls().reads - before.reads, 1u);
+    const uint64_t writes = plat::FileCalls().writes - before.writes;
+    if (queued) {
+      EXPECT_EQ(writes, c.writesQueued);
+    } else {
+      EXPECT_LE(writes, c.writesOneByOne);
+    }
+    isam::CloseSet(fb);
+    EXPECT_EQ(isamtest::LiveRecords(set).size(), 6u);
+  }
+}
+
+// A change that adds many records under one write lock holds them back only
+// a stretch at a time: the data file grows while the lock is held, and
+// every record is there after it.
+TEST_F(IsamChangeCalls, ManyRecordsAddedUnderOneLockGoOutAStretchAtATime) {
+  IsamFileBlock* fb = CreateOpen(Set());
+  constexpr int kAdded = 6000;  // about 400 KB of records
+  isam::WriteLock(fb);
+  for (int id = 1; id <= kAdded; ++id) {
+    const TestRecord r = MakeRecord(id);
+    ASSERT_NE(isam::AddRecord(fb, r), 0) << IsamError();
+  }
+  EXPECT_GT(std::filesystem::file_size(Set() + ".DAT"), 256u * 1024);
+  isam::Unlock(fb);
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  EXPECT_EQ(std::filesystem::file_size(Set() + ".DAT"), (kAdded + 1) * sizeof(TestRecord));
+  for (const IsamRef ref : {1, 2000, kAdded}) {
+    TestRecord r;
+    isam::GetRecord(fb, ref, r);
+    EXPECT_EQ(r.id, ref);
+  }
+  isam::CloseSet(fb);
 }
 
 }  // namespace

@@ -216,6 +216,33 @@ TEST_F(ServiceFileTest, AWriteThatFailsKeepsTheOldService) {
   EXPECT_EQ(foundation::TrimBlanks(serviceState().textTable[11]), "Alt 12");
 }
 
+// A new service whose records go out only as the write lock ends: the
+// write that fails there is reported, and the set stays as it was.
+TEST_F(ServiceFileTest, ANewServiceThatCannotBeWrittenIsReportedAndLeavesNothing) {
+  ClearServiceRecord();
+  Texts(12, "Alt ");
+  ASSERT_TRUE(WriteServiceRecord("F"));
+  ReleaseServiceFile();
+  Texts(40, "Neu ");
+  const auto names = foundation::IsamSetFileNames(ServiceSetName());
+  {
+    testing::FileSizeLimit full(std::filesystem::file_size(names.data) + 2 * kServiceRecordLength);
+    ASSERT_TRUE(full.active());
+    try {
+      EXPECT_FALSE(WriteServiceRecord("G"));
+    } catch (const foundation::EIsam&) {
+    }
+  }
+  CloseMasterFiles();
+  serviceState().open = false;
+  OpenServiceFile();
+  FindServiceByNumber("G", false);
+  EXPECT_FALSE(serviceState().found);
+  FindServiceByNumber("F", false);
+  ASSERT_TRUE(serviceState().found);
+  EXPECT_EQ(LoadedTextLines(), 12);
+}
+
 TEST_F(ServiceFileTest, RepairKeepsEveryReferenceAndKeysOnlyMainRecords) {
   ClearServiceRecord();
   Texts(30);

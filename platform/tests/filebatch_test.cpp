@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/filecalls.h"
+#include "platform/filetap.h"
 #include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/tempdir.h"
 
@@ -116,6 +117,72 @@ TEST_P(FileBatchTest, AForkedChildAndItsParentBothReadRight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(QueueOrNot, FileBatchTest, ::testing::Bool());
+
+// Pieces of two files written in one batch: every byte in its place, those
+// that follow one another back to back in one write, and the batch in one
+// call per submission where the kernel offers the queue.
+class BatchWriterTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(a_.create(dir_ / "a.bin"));
+    ASSERT_TRUE(b_.create(dir_ / "b.bin"));
+    ASSERT_TRUE(a_.writeAt(0, std::vector<uint8_t>(100000, 0).data(), 100000));
+    ASSERT_TRUE(b_.writeAt(0, std::vector<uint8_t>(100000, 0).data(), 100000));
+    for (int i = 0; i < 40; ++i) {
+      // Two pieces back to back, then a gap; the files take turns.
+      const File& f = i % 4 < 2 ? a_ : b_;
+      const int64_t offset = int64_t{i / 4} * 5000 + (i % 2) * 100;
+      bytes_.emplace_back(100, static_cast<uint8_t>(i + 1));
+      pieces_.push_back({&f, offset, bytes_.back().data(), 100});
+    }
+  }
+  // What the file holds where the piece went.
+  std::vector<uint8_t> Stored(const WritePiece& p) {
+    std::vector<uint8_t> out(p.size);
+    File& f = p.file == &a_ ? a_ : b_;
+    EXPECT_TRUE(f.readAt(p.offset, out.data(), out.size()));
+    return out;
+  }
+  testkit::TempDir dir_;
+  File a_, b_;
+  std::vector<std::vector<uint8_t>> bytes_;
+  std::vector<WritePiece> pieces_;
+};
+
+TEST_P(BatchWriterTest, EveryPieceLandsInItsPlaceInFewCalls) {
+  BatchWriter writer(GetParam());
+  const uint64_t before = FileCalls().writes;
+  int err = -1;
+  ASSERT_TRUE(writer.write(pieces_.data(), static_cast<int>(pieces_.size()), &err));
+  EXPECT_EQ(err, 0);
+  const uint64_t calls = FileCalls().writes - before;
+  // Twenty runs: one submission, or a vectored write each.
+  EXPECT_EQ(calls, GetParam() && KernelQueueOffered() ? 1u : 20u);
+  for (std::size_t i = 0; i < pieces_.size(); ++i) EXPECT_EQ(Stored(pieces_[i]), bytes_[i]) << i;
+}
+
+// A write the disk refuses ends the batch there: what comes before it is
+// written, nothing after it.
+TEST_P(BatchWriterTest, AFailedWriteEndsTheBatchInOrder) {
+  struct Refuse {
+    const void* piece;
+  } refuse{pieces_[13].data};
+  SetFileTap(
+      [](const FileEvent& e, void* context) {
+        return e.kind == FileEvent::Kind::Write && e.data == static_cast<Refuse*>(context)->piece ? ENOSPC
+                                                                                                  : 0;
+      },
+      &refuse);
+  BatchWriter writer(GetParam());
+  int err = 0;
+  EXPECT_FALSE(writer.write(pieces_.data(), static_cast<int>(pieces_.size()), &err));
+  SetFileTap(nullptr, nullptr);
+  EXPECT_EQ(err, ENOSPC);
+  for (std::size_t i = 0; i < pieces_.size(); ++i)
+    EXPECT_EQ(Stored(pieces_[i]), i < 13 ? bytes_[i] : std::vector<uint8_t>(100, 0)) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(QueueOrNot, BatchWriterTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace plat
