@@ -1,6 +1,7 @@
 #include "platform/image.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <algorithm>
 #include <cctype>
@@ -66,16 +67,30 @@ std::string Extension(const std::string& path) {
   return ext;
 }
 
+// Reads a BMP picture of at most kMaxPicturePixels from the device. Qt's own
+// BMP reader is asked first: a reader left to find the format itself loads
+// and asks every image-format plugin before it, which costs a start several
+// milliseconds for the symbol bar's pictures. What that reader does not take
+// goes the whole way, as always.
+bool ReadBmpFrom(QIODevice& device, Image& out) {
+  for (const bool everyReader : {false, true}) {
+    if (device.isOpen() && !device.seek(0)) return false;
+    QImageReader reader(&device, "bmp");
+    reader.setAutoDetectImageFormat(everyReader);
+    const QSize size = reader.size();
+    if (!size.isValid()) continue;
+    if (static_cast<long long>(size.width()) * size.height() > kMaxPicturePixels) return false;
+    const QImage image = reader.read();
+    if (image.isNull()) continue;
+    QImageOf(out) = image.convertToFormat(QImage::Format_RGB32);
+    return true;
+  }
+  return false;
+}
+
 PictureError ReadBmp(const std::string& path, Image& out) {
-  QImageReader reader(QString::fromStdString(path), "bmp");
-  QSize size = reader.size();
-  if (!size.isValid()) return PictureError::Unreadable;
-  if (static_cast<long long>(size.width()) * size.height() > kMaxPicturePixels)
-    return PictureError::Unreadable;
-  QImage image = reader.read();
-  if (image.isNull()) return PictureError::Unreadable;
-  QImageOf(out) = image.convertToFormat(QImage::Format_RGB32);
-  return PictureError::None;
+  QFile file(QString::fromStdString(path));
+  return ReadBmpFrom(file, out) ? PictureError::None : PictureError::Unreadable;
 }
 
 }  // namespace
@@ -83,15 +98,7 @@ PictureError ReadBmp(const std::string& path, Image& out) {
 bool ReadBmpMemory(const unsigned char* data, size_t size, Image& out) {
   QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   QBuffer buffer(&bytes);
-  QImageReader reader(&buffer, "bmp");
-  const QSize dimensions = reader.size();
-  if (!dimensions.isValid() ||
-      static_cast<long long>(dimensions.width()) * dimensions.height() > kMaxPicturePixels)
-    return false;
-  QImage image = reader.read();
-  if (image.isNull()) return false;
-  QImageOf(out) = image.convertToFormat(QImage::Format_RGB32);
-  return true;
+  return ReadBmpFrom(buffer, out);
 }
 
 std::string WriteBmpMemory(const Image& image) {

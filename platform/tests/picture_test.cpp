@@ -213,6 +213,22 @@ TEST_F(PictureTest, BitmapsLoadAndForeignFormatsDoNot) {
   EXPECT_EQ(picture.width(), 2);
 }
 
+// A GIF saved under a BMP name has always been shown: Qt's BMP reader does
+// not take it, the image-format plugins do.
+TEST_F(PictureTest, AGifUnderABitmapNameStillLoads) {
+  const std::string redDot(
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\x00\x00\x00\x00\x00"
+      ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+      35);
+  testkit::WriteFileBytes(dir / "punkt.bmp", redDot);
+  Picture picture;
+  ASSERT_EQ(picture.loadFromFile(dir / "punkt.bmp"), PictureError::None);
+  EXPECT_EQ(picture.image().pixel(0, 0), clRed);
+  Image read;
+  ASSERT_TRUE(ReadBmpMemory(reinterpret_cast<const unsigned char*>(redDot.data()), redDot.size(), read));
+  EXPECT_EQ(read.pixel(0, 0), clRed);
+}
+
 TEST(CanvasTest, DrawsWithBrushAndPenOnABitmap) {
   Image image(20, 10, clWhite);
   {
