@@ -39,13 +39,8 @@ void ClosePositionSlots(int first, int count) {
   const int last = LastSlot();
   if (!InSlots(first) || count < 1) return;
   count = std::min(count, last - first + 1);
-  // The slots above the last are initial: what moves down lies below it.
-  if (last + 1 < static_cast<int>(s.positions.size())) {
-    PositionRecord* const at = s.positions.made(static_cast<std::size_t>(last + 1));
-    std::rotate(at + first, at + first + count, at + last + 1);
-    for (int k = last - count + 1; k <= last; ++k) s.positions[k] = InitialPositionRecord();
-    return;
-  }
+  // The slots run to the end of the store: the ones above move down and
+  // the top ones read as initial.
   s.positions.erase(static_cast<std::size_t>(first), static_cast<std::size_t>(count));
 }
 
