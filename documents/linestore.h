@@ -330,8 +330,14 @@ class PositionRecords {
     count_ = other.count_;
     return *this;
   }
-  PositionRecords(PositionRecords&&) noexcept = default;
-  PositionRecords& operator=(PositionRecords&&) noexcept = default;
+  // The moved-from records are left without records.
+  PositionRecords(PositionRecords&& other) noexcept
+      : made_(std::move(other.made_)), count_(std::exchange(other.count_, 0)) {}
+  PositionRecords& operator=(PositionRecords&& other) noexcept {
+    made_ = std::move(other.made_);
+    count_ = std::exchange(other.count_, 0);
+    return *this;
+  }
 
   // `count` initial records.
   void reset(std::size_t count) {
