@@ -68,7 +68,7 @@ class PriceOverflowGuard {
     ShortStr text;
     bool priceFits = false;
   };
-  std::vector<documents::PositionRecord> records_;
+  documents::PositionRecords records_;
   std::vector<KeptLine> lines_;
 };
 

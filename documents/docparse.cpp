@@ -483,14 +483,18 @@ void StoreAttachedTexts(StagedDocument& staged, int firstLine, int lastLine) {
 
 void StoreStagedPositions(StagedDocument& staged, int firstPosition) {
   auto& positions = lineStore().positions;
+  const int count = std::min(staged.positionCount, static_cast<int>(positions.size()) - firstPosition);
+  if (count <= 0) return;
+  // Made all at once, so that the records ahead are there to be fetched.
+  const auto end = static_cast<std::size_t>(firstPosition + count);
+  PositionRecord* const records = positions.made(end);
   const unsigned char* record = lineStaging().positionRecords.data();
-  for (int k = 0; k < staged.positionCount; ++k, record += kDocumentRecordSize) {
-    PositionRecord& position = positions[static_cast<std::size_t>(firstPosition + k)];
+  for (int k = 0; k < count; ++k, record += kDocumentRecordSize) {
+    const auto at = static_cast<std::size_t>(firstPosition + k);
+    PositionRecord& position = records[at];
     // A record some way ahead is fetched for writing while this one is
     // filled: the store's records are long out of the cache.
-    const std::size_t ahead =
-        std::min(static_cast<std::size_t>(firstPosition + k + 16), positions.size() - 1);
-    const char* const next = reinterpret_cast<const char*>(positions.data() + ahead);
+    const char* const next = reinterpret_cast<const char*>(records + std::min(at + 16, end - 1));
     __builtin_prefetch(next, 1);
     __builtin_prefetch(next + 64, 1);
     __builtin_prefetch(next + sizeof(PositionRecord) - 1, 1);

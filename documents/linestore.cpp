@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "documents/docservices.h"
 #include "documents/docsettings.h"
@@ -222,7 +223,7 @@ void Allocate(DocumentLineStore& s, int lineCapacity, int positionCapacity) {
   for (int i = 0; i < entries; ++i) s.LineRecordTable[i] = static_cast<uint16_t>(i);
   s.LineType.assign(entries, kFreeLine);
   s.AttachedLineData.assign(entries, std::nullopt);
-  s.positions.assign(static_cast<std::size_t>(s.PositionCapacity) + 1, InitialPositionRecord());
+  s.positions.reset(static_cast<std::size_t>(s.PositionCapacity) + 1);
   s.CurrentLine = kBlankLine;
   s.CurrentPositionRecord = InitialPositionRecord();
   s.header = InitialDocumentHeader();
@@ -319,7 +320,7 @@ void SetLineType(int i, int type) {
 void ReadPositionRecord(int k) {
   auto& s = storage();
   if (k < 1 || k > s.PositionCapacity) return;
-  s.CurrentPositionRecord = s.positions[k];
+  s.CurrentPositionRecord = std::as_const(s.positions)[k];
 }
 
 void WritePositionRecord(int k) {
@@ -380,8 +381,9 @@ void FreeAttachedLineData() {
 
 void FreeMaterialLists() {
   auto& s = storage();
-  for (int k = 1; k <= s.PositionCapacity && k < static_cast<int>(s.positions.size()); ++k)
-    s.positions[k].materials.clear();
+  // The records above the mark have no list.
+  const int end = std::min(s.PositionCapacity + 1, static_cast<int>(s.positions.mark()));
+  for (int k = 1; k < end; ++k) s.positions[k].materials.clear();
 }
 
 void ResetPositionRecords() {
@@ -389,9 +391,7 @@ void ResetPositionRecords() {
 }
 
 void ResetPositionRecordsFrom(int first) {
-  auto& s = storage();
-  for (int k = std::max(first, 1); k < static_cast<int>(s.positions.size()); ++k)
-    s.positions[k] = InitialPositionRecord();
+  storage().positions.resetFrom(static_cast<std::size_t>(std::max(first, 1)));
 }
 
 int HighestUsedLine() {
@@ -546,7 +546,8 @@ Extended CurrentLinePositionTotal(int i) {
     return ComputePositionTotal(s.CurrentLine, s.LineType[i], s.ExtendedLayout, s.UnitPriceOnly,
                                 s.AmountOverflow);
   const Extended quantity = ReadQuantity(s.CurrentLine, s.ExtendedLayout, s.AmountOverflow);
-  return foundation::ProductCents(foundation::Decimal::OfStored(quantity), SalesPartsOf(s.positions[k]))
+  return foundation::ProductCents(foundation::Decimal::OfStored(quantity),
+                                  SalesPartsOf(std::as_const(s.positions)[k]))
       .stored();
 }
 

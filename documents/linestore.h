@@ -317,6 +317,70 @@ class AttachedLineTexts {
   std::size_t used_ = 0;  // the slots from here on are empty
 };
 
+// The position records 0..size() - 1. Room for all of them is taken at once,
+// but only the records below a mark are made: those above it read as the
+// initial record until one is reached for writing (any non-const access),
+// which makes the records up to it. A store of thousands of positions so
+// costs memory only for the records a document uses, and references to
+// records stay valid while more are made.
+class PositionRecords {
+ public:
+  PositionRecords() = default;
+  // A copy has room for every record as well.
+  PositionRecords(const PositionRecords& other) { *this = other; }
+  PositionRecords& operator=(const PositionRecords& other) {
+    if (this == &other) return *this;
+    made_.clear();
+    made_.reserve(other.count_);
+    made_.assign(other.made_.begin(), other.made_.end());
+    count_ = other.count_;
+    return *this;
+  }
+  // The moved-from records are left without records.
+  PositionRecords(PositionRecords&& other) noexcept
+      : made_(std::move(other.made_)), count_(std::exchange(other.count_, 0)) {}
+  PositionRecords& operator=(PositionRecords&& other) noexcept {
+    made_ = std::move(other.made_);
+    count_ = std::exchange(other.count_, 0);
+    return *this;
+  }
+
+  // `count` initial records.
+  void reset(std::size_t count) {
+    made_.clear();
+    made_.reserve(count);
+    count_ = count;
+  }
+  std::size_t size() const { return count_; }
+  PositionRecord& operator[](std::size_t k) { return made(k + 1)[k]; }
+  const PositionRecord& operator[](std::size_t k) const {
+    static const PositionRecord kInitial = InitialPositionRecord();
+    return k < made_.size() ? made_[k] : kInitial;
+  }
+  // Records 0..end - 1 made, for algorithms over a range of them: the first.
+  PositionRecord* made(std::size_t end) {
+    if (end > made_.size()) made_.resize(end, InitialPositionRecord());
+    return made_.data();
+  }
+  // The records from here on read as the initial record.
+  std::size_t mark() const { return made_.size(); }
+  // Records first.. become initial.
+  void resetFrom(std::size_t first) {
+    if (first < made_.size()) made_.resize(first);
+  }
+  // Records first..first + count - 1 leave; the ones above move down by as
+  // many, and the top ones become initial.
+  void erase(std::size_t first, std::size_t count) {
+    if (first >= made_.size()) return;
+    const auto begin = made_.begin() + static_cast<std::ptrdiff_t>(first);
+    made_.erase(begin, begin + static_cast<std::ptrdiff_t>(std::min(count, made_.size() - first)));
+  }
+
+ private:
+  std::vector<PositionRecord> made_;  // room for count_
+  std::size_t count_ = 0;
+};
+
 // The whole open document and its line buffers.
 struct DocumentLineStore {
   int32_t LineCapacity = kDefaultLineCapacity;
@@ -325,7 +389,7 @@ struct DocumentLineStore {
   std::vector<uint16_t> LineRecordTable;  // per line 0..LineCapacity + 2
   std::vector<uint8_t> LineType;          // per line 0..LineCapacity + 2
   AttachedLineTexts AttachedLineData;     // per line; the attached text
-  std::vector<PositionRecord> positions;  // 1..PositionCapacity (0 unused)
+  PositionRecords positions;              // 1..PositionCapacity (0 unused)
   ShortStr CurrentLine = ShortStr(kLineWidth, ' ');
   PositionRecord CurrentPositionRecord;
   DocumentHeader header;

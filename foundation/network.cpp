@@ -104,13 +104,18 @@ bool ClearLockRecords(Match matches) {
   std::vector<SemaphoreRecord> records;
   int64_t size = 0;
   bool ok = ReadLockRecords(file, records, size);
+  bool cleared = false;
   for (std::size_t i = 1; ok && i < records.size(); ++i) {
     if (!matches(records[i])) continue;
     records[i].key.length = 0;
     records[i].station = 0;
     ok = WriteLockRecord(file, static_cast<int64_t>(i), records[i]);
+    cleared = true;
   }
-  ok = ok && file.flush();
+  // Every writer of the file syncs what it wrote: with nothing cleared
+  // there is nothing to make durable (a start usually finds no lock of its
+  // own number, and a sync of nothing still waits for the disk).
+  ok = ok && (!cleared || file.flush());
   if (!ok) ReportLockFileError(file.error());
   if (!region.release() && ok) {
     ReportLockFileError(region.error());

@@ -13,6 +13,7 @@
 #include <QTranslator>
 #include <utility>
 
+#include "platform/appstyle.h"
 #include "platform/control.h"
 #include "platform/form.h"
 #include "platform/idleexit.h"
@@ -212,6 +213,7 @@ struct ApplicationHost::Impl {
 
 ApplicationHost::ApplicationHost(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
   impl_->app = std::make_unique<QtApp>(argc, argv);
+  InstallApplicationStyle();
   QApplication::setQuitOnLastWindowClosed(false);
   // Qt shares out the rows of a tall fill (a scroll bar's groove) among
   // threads of its global pool, one per processor. The program's drawing is

@@ -1,9 +1,13 @@
 #include "platform/image.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "platform/qtbridge.h"
 #include "platform/tiffbmp.h"
@@ -66,32 +70,86 @@ std::string Extension(const std::string& path) {
   return ext;
 }
 
+// Reads a BMP picture of at most kMaxPicturePixels from the device. Qt's own
+// BMP reader is asked first: a reader left to find the format itself loads
+// and asks every image-format plugin before it, which costs a start several
+// milliseconds for the symbol bar's pictures. What that reader does not take
+// goes the whole way, as always.
+bool ReadBmpFrom(QIODevice& device, Image& out) {
+  for (const bool everyReader : {false, true}) {
+    if (device.isOpen() && !device.seek(0)) return false;
+    QImageReader reader(&device, "bmp");
+    reader.setAutoDetectImageFormat(everyReader);
+    const QSize size = reader.size();
+    if (!size.isValid()) continue;
+    if (static_cast<long long>(size.width()) * size.height() > kMaxPicturePixels) return false;
+    const QImage image = reader.read();
+    if (image.isNull()) continue;
+    QImageOf(out) = image.convertToFormat(QImage::Format_RGB32);
+    return true;
+  }
+  return false;
+}
+
+// Little-endian fields of a bitmap's headers.
+uint32_t Field32(const unsigned char* at) {
+  return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
+}
+uint16_t Field16(const unsigned char* at) {
+  return static_cast<uint16_t>(at[0] | at[1] << 8);
+}
+
+// The symbol bar's pictures are plain 24-bit bitmaps: read here as Qt's BMP
+// reader reads them, without the reader, whose first use scans the
+// image-format plugins (about a millisecond of every start). Empty for any
+// other kind of data, which goes to Qt; false for a picture too large.
+std::optional<bool> ReadPlainBmp(const unsigned char* data, size_t size, Image& out) {
+  constexpr size_t kFileHeader = 14, kInfoHeader = 40;
+  constexpr int kMaxSide = 4096;
+  if (size < kFileHeader + kInfoHeader || data[0] != 'B' || data[1] != 'M') return std::nullopt;
+  const unsigned char* info = data + kFileHeader;
+  const uint32_t pixelsAt = Field32(data + 10);
+  const auto width = static_cast<int32_t>(Field32(info + 4));
+  const auto height = static_cast<int32_t>(Field32(info + 8));
+  if (Field32(info) != kInfoHeader || Field16(info + 12) != 1 || Field16(info + 14) != 24 ||
+      Field32(info + 16) != 0 || width < 1 || width > kMaxSide || height == 0 || height < -kMaxSide ||
+      height > kMaxSide || pixelsAt < kFileHeader + kInfoHeader)
+    return std::nullopt;
+  const int rows = height < 0 ? -height : height;
+  if (static_cast<long long>(width) * rows > kMaxPicturePixels) return false;
+  const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+  if (pixelsAt > size || (size - pixelsAt) / rowBytes < static_cast<size_t>(rows)) return std::nullopt;
+  QImage image(width, rows, QImage::Format_RGB32);
+  if (image.isNull()) return std::nullopt;
+  // Bottom row first, unless the height is negative.
+  for (int stored = 0; stored < rows; ++stored) {
+    const unsigned char* from = data + pixelsAt + static_cast<size_t>(stored) * rowBytes;
+    auto* to = reinterpret_cast<QRgb*>(image.scanLine(height < 0 ? stored : rows - 1 - stored));
+    for (int x = 0; x < width; ++x, from += 3) to[x] = qRgb(from[2], from[1], from[0]);
+  }
+  // The resolution the header gives, as Qt's reader keeps it.
+  const auto perMeterX = static_cast<int32_t>(Field32(info + 24)),
+             perMeterY = static_cast<int32_t>(Field32(info + 28));
+  if (perMeterX > 0 && perMeterY > 0) {
+    image.setDotsPerMeterX(perMeterX);
+    image.setDotsPerMeterY(perMeterY);
+  }
+  QImageOf(out) = std::move(image);
+  return true;
+}
+
 PictureError ReadBmp(const std::string& path, Image& out) {
-  QImageReader reader(QString::fromStdString(path), "bmp");
-  QSize size = reader.size();
-  if (!size.isValid()) return PictureError::Unreadable;
-  if (static_cast<long long>(size.width()) * size.height() > kMaxPicturePixels)
-    return PictureError::Unreadable;
-  QImage image = reader.read();
-  if (image.isNull()) return PictureError::Unreadable;
-  QImageOf(out) = image.convertToFormat(QImage::Format_RGB32);
-  return PictureError::None;
+  QFile file(QString::fromStdString(path));
+  return ReadBmpFrom(file, out) ? PictureError::None : PictureError::Unreadable;
 }
 
 }  // namespace
 
 bool ReadBmpMemory(const unsigned char* data, size_t size, Image& out) {
+  if (const std::optional<bool> plain = ReadPlainBmp(data, size, out)) return *plain;
   QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   QBuffer buffer(&bytes);
-  QImageReader reader(&buffer, "bmp");
-  const QSize dimensions = reader.size();
-  if (!dimensions.isValid() ||
-      static_cast<long long>(dimensions.width()) * dimensions.height() > kMaxPicturePixels)
-    return false;
-  QImage image = reader.read();
-  if (image.isNull()) return false;
-  QImageOf(out) = image.convertToFormat(QImage::Format_RGB32);
-  return true;
+  return ReadBmpFrom(buffer, out);
 }
 
 std::string WriteBmpMemory(const Image& image) {

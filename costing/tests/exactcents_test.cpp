@@ -323,7 +323,7 @@ TEST_F(ExactCentsTest, EveryCostingCommandGivesTheExactCentAtTies) {
   for (const Tie& tie : ties) {
     SCOPED_TRACE(tie.command);
     for (int line = 1; line <= 5; ++line) SetLine(line, documents::kFreeLine, "");
-    documents::lineStore().positions.assign(documents::lineStore().positions.size(), {});
+    documents::lineStore().positions.reset(documents::lineStore().positions.size());
     dialogs() = {};
     tie.run();
     const std::string cents = tie.price.Cents();
@@ -481,7 +481,7 @@ TEST_F(ExactCentsTest, AnOverflowingPriceFromEachCostingCommandIsRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    documents::lineStore().positions.assign(documents::lineStore().positions.size(), {});
+    documents::lineStore().positions.reset(documents::lineStore().positions.size());
     dialogs() = {};
     CostedPosition(1, 1, "1", 1, {0, 15, 0, 0});
     CostedPosition(2, 2, "2", 1, {Stored("20.00"), 0, 0, 0});

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "documents/linecolumns.h"
+#include "documents/positionslots.h"
 #include "documents/tests/doc_fixture.h"
 #include "foundation/shortstr.h"
 
@@ -284,6 +285,33 @@ TEST_F(LineStoreTest, TheLargestCapacitiesHoldEveryLine) {
   ReadPositionRecord(1);
   ReadPositionRecord(10001);
   EXPECT_EQ(lineStore().CurrentPositionRecord.number, "P");
+}
+
+// A store of ten thousand positions takes memory only for the records a
+// document writes; every other record reads as the initial one.
+TEST_F(LineStoreTest, PositionRecordsAreMadeOnlyAsTheyAreWritten) {
+  AllocateLineStore(kDefaultLineCapacity, kMaxPositionCapacity);
+  auto& store = lineStore();
+  ASSERT_EQ(store.positions.size(), std::size_t{kMaxPositionCapacity} + 1);
+  EXPECT_EQ(store.positions.mark(), 0u);
+  const auto& records = store.positions;
+  EXPECT_EQ(records[9000].kind, kServicePosition);
+  ReadPositionRecord(9000);
+  EXPECT_EQ(store.positions.mark(), 0u);
+  for (int k = 1; k <= 3; ++k) {
+    store.CurrentPositionRecord.number = std::string(1, static_cast<char>('a' + k - 1));
+    WritePositionRecord(k);
+  }
+  EXPECT_EQ(store.positions.mark(), 4u);
+  ClosePositionSlot(1);
+  EXPECT_EQ(records[1].number, "b");
+  EXPECT_EQ(records[2].number, "c");
+  EXPECT_EQ(records[3].number, "");
+  EXPECT_EQ(records[kMaxPositionCapacity].number, "");
+  ResetPositionRecordsFrom(2);
+  EXPECT_EQ(records[1].number, "b");
+  EXPECT_EQ(records[2].number, "");
+  EXPECT_LE(store.positions.mark(), 2u);
 }
 
 TEST_F(LineStoreTest, CapacitiesBelowTheWorkableOnesAreRaised) {

@@ -13,6 +13,7 @@
 #include "foundation/stationslots.h"
 #include "foundation/tests/lockfiles.h"
 #include "foundation/tests/networkfixture.h"
+#include "platform/filetap.h"
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/hooks.h"
 #include "platform/testsupport/tempdir.h"
@@ -98,6 +99,33 @@ TEST_F(NetworkStartTest, LocksLeftUnderTheNewNumberAreCleared) {
   EXPECT_EQ(static_cast<long long>(records[1].station), 0);
   EXPECT_EQ(static_cast<long long>(records[2].station), 5);
   EXPECT_EQ(static_cast<long long>(records[3].station), 0);
+}
+
+// The lock file is synced when a start clears locks in it, not when it
+// finds none of its number: a sync of nothing still waits for the disk.
+TEST_F(NetworkStartTest, OnlyAStartThatClearsLocksSyncsTheLockFile) {
+  struct Syncs {
+    static int Count(const plat::FileEvent& event, void* context) {
+      if (event.kind == plat::FileEvent::Kind::Sync && event.path.ends_with("semaphor.log"))
+        ++*static_cast<int*>(context);
+      return 0;
+    }
+  };
+  for (const bool ownLockLeft : {false, true}) {
+    Reset();
+    config().pathTable[0] = dir_.path();
+    WriteFileBytes(dir_ / "Tambik", "3\r\n");
+    std::filesystem::remove(dir_ / "usernr.log");
+    WriteLockFile(dir_ / "semaphor.log", {Lock("", 0), Lock("nummer", 5), Lock("QOVx", ownLockLeft ? 1 : 6)});
+    int syncs = 0;
+    plat::SetFileTap(Syncs::Count, &syncs);
+    StartNetwork();
+    plat::SetFileTap(nullptr, nullptr);
+    ASSERT_EQ(stationState().ownStation, 1);
+    EXPECT_EQ(syncs, ownLockLeft ? 1 : 0) << ownLockLeft;
+    EXPECT_EQ(static_cast<long long>(ReadLockFile(dir_ / "semaphor.log")[2].station), ownLockLeft ? 0 : 6);
+    StopNetwork();
+  }
 }
 
 TEST_F(NetworkStartTest, MissingOrWrongTambikEndsTheProgram) {

@@ -3,6 +3,8 @@
 // that draws on bitmaps.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "platform/canvas.h"
 #include "platform/image.h"
+#include "platform/qtbridge.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace plat {
@@ -211,6 +214,76 @@ TEST_F(PictureTest, BitmapsLoadAndForeignFormatsDoNot) {
   testkit::WriteFileBytes(dir / "bild.wmf", std::string("\xD7\xCD\xC6\x9A", 4) + std::string(60, '\0'));
   EXPECT_EQ(picture.loadFromFile(dir / "bild.wmf"), PictureError::UnsupportedFormat);
   EXPECT_EQ(picture.width(), 2);
+}
+
+// A GIF saved under a BMP name has always been shown: Qt's BMP reader does
+// not take it, the image-format plugins do.
+TEST_F(PictureTest, AGifUnderABitmapNameStillLoads) {
+  const std::string redDot(
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\x00\x00\x00\x00\x00"
+      ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+      35);
+  testkit::WriteFileBytes(dir / "punkt.bmp", redDot);
+  Picture picture;
+  ASSERT_EQ(picture.loadFromFile(dir / "punkt.bmp"), PictureError::None);
+  EXPECT_EQ(picture.image().pixel(0, 0), clRed);
+  Image read;
+  ASSERT_TRUE(ReadBmpMemory(reinterpret_cast<const unsigned char*>(redDot.data()), redDot.size(), read));
+  EXPECT_EQ(read.pixel(0, 0), clRed);
+}
+
+// Plain 24-bit bitmaps (the symbol bar's) are read without Qt's reader; they
+// come out as that reader makes them, in every row order and padding, and
+// every other kind of bitmap still goes to it.
+TEST(BitmapMemory, PlainBitmapsReadAsQtReadsThem) {
+  const auto bmpOf = [](const QImage& image, const char* format = "BMP") {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+  };
+  const auto readBack = [](const QByteArray& bytes, Image& out) {
+    return ReadBmpMemory(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                         static_cast<size_t>(bytes.size()), out);
+  };
+  for (const int width : {1, 2, 3, 5, 16}) {
+    QImage original(width, 3, QImage::Format_RGB32);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < width; ++x) original.setPixel(x, y, qRgb(40 * x + 1, 70 * y + 2, 3 + x + y));
+    QByteArray bottomUp = bmpOf(original);
+    ASSERT_EQ(static_cast<unsigned char>(bottomUp[28]), 24) << "Qt writes 24-bit bitmaps";
+    bottomUp[38] = 0x13;  // 4883 dots per metre, both ways
+    bottomUp[42] = 0x13;
+    const QImage byQt = QImage::fromData(bottomUp, "BMP");
+    Image read;
+    ASSERT_TRUE(readBack(bottomUp, read)) << width;
+    EXPECT_EQ(QImageOf(read), byQt.convertToFormat(QImage::Format_RGB32)) << width;
+    EXPECT_EQ(QImageOf(read).dotsPerMeterX(), byQt.dotsPerMeterX());
+    EXPECT_EQ(QImageOf(read).dotsPerMeterY(), byQt.dotsPerMeterY());
+
+    // The same rows stored top first under a negative height.
+    QByteArray topDown = bottomUp;
+    const int rowBytes = (width * 3 + 3) / 4 * 4, pixels = 54;
+    for (int row = 0; row < 3; ++row)
+      topDown.replace(pixels + row * rowBytes, rowBytes,
+                      bottomUp.mid(pixels + (2 - row) * rowBytes, rowBytes));
+    topDown[22] = '\xFD';  // height -3
+    topDown[23] = topDown[24] = topDown[25] = '\xFF';
+    ASSERT_TRUE(readBack(topDown, read));
+    EXPECT_EQ(QImageOf(read), QImage::fromData(topDown, "BMP").convertToFormat(QImage::Format_RGB32));
+
+    // Cut short, it reads as Qt's reader reads it.
+    const QByteArray cut = bottomUp.left(bottomUp.size() - 1);
+    const QImage cutByQt = QImage::fromData(cut, "BMP");
+    EXPECT_EQ(readBack(cut, read), !cutByQt.isNull());
+  }
+  QImage paletted(4, 2, QImage::Format_Indexed8);
+  paletted.setColorTable({qRgb(255, 0, 0), qRgb(0, 0, 255)});
+  paletted.fill(1);
+  Image read;
+  ASSERT_TRUE(readBack(bmpOf(paletted), read));
+  EXPECT_EQ(read.pixel(3, 1), clBlue);
 }
 
 TEST(CanvasTest, DrawsWithBrushAndPenOnABitmap) {
