@@ -235,8 +235,9 @@ int SweepDirectory(const std::string& dir) {
     else
       kept = true;
   }
-  // The removals changed the directory: its stamp is taken afresh.
-  SweptDirectories::Get().Swept(dir, kept ? std::nullopt : removed > 0 ? StampOf(dir) : before);
+  // After removals the next save sweeps once more: a stamp taken now could
+  // hide another's change made while this sweep ran.
+  SweptDirectories::Get().Swept(dir, kept || removed > 0 ? std::nullopt : before);
   return removed;
 }
 
