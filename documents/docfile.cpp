@@ -525,15 +525,17 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
     AbandonDocumentTarget(*target);
     return false;
   };
-  if (!foundation::DocumentFileExists(target->path)) {
+  // Opened without asking first whether the file is there: only a failed
+  // open asks, to tell a missing file from one that cannot be read.
+  DocumentRecordReader reader;
+  DocumentFileRecord first;
+  const int openCode = OpenDocumentFile(reader, target->path, first);
+  if (openCode != 0 && !foundation::DocumentFileExists(target->path)) {
     ShowDocError(kErrFileMissing);
     return abandon();
   }
   foundation::ShowStatusText("Text " + foundation::FileNameText(target->displayName) + " wird gelesen...");
-
-  DocumentRecordReader reader;
-  DocumentFileRecord first;
-  if (CheckIoResult(OpenDocumentFile(reader, target->path, first))) return abandon();
+  if (CheckIoResult(openCode)) return abandon();
   auto fileHeader = As<DocumentFileHeader>(first);
   const int clampedHeaderTexts = ClampHeaderLengths(fileHeader);
   bool extended = false;

@@ -30,6 +30,10 @@ constexpr int kFirstDocumentFont = 3;
 // The first read: the file's header, the document header and the first
 // lines, whose rest a read of the lines then takes straight.
 constexpr int64_t kFirstWindowRecords = 8;
+// The records a save writes between the lines and the positions: fonts,
+// header fields and jump marks, graphics and costing groups, summary and
+// subject; a document with more takes the rest in full windows.
+constexpr int64_t kRecordsBeforePositions = 64;
 
 // The text of a text record, its length byte cut to the field.
 ShortStr RecordText(const DocumentFileRecord& raw, int& invalid) {
@@ -136,6 +140,10 @@ class RecordParser {
       if (StagedAsItStands(record.kind)) {
         reader.GiveBack(1);
         TakeLinesStraight(reader);
+        // After the lines come a few fonts, fields and the like, then the
+        // positions, which go straight into their slots when no full window
+        // has taken them first.
+        if (how_.positionRecords > 0) reader.NarrowNextWindow(kRecordsBeforePositions);
         return 0;
       }
       if (const int error = Take(record); error != 0) return error;
@@ -401,7 +409,8 @@ bool DocumentRecordReader::ReadAt(int64_t record, unsigned char* destination, in
 
 bool DocumentRecordReader::ReadWindow(int64_t most) {
   if (ioCode_ != 0 || read_ >= count_) return false;
-  const int64_t records = std::min({windowRecords_, count_ - read_, most});
+  const int64_t records = std::min({windowRecords_, count_ - read_, most, nextWindowMost_});
+  nextWindowMost_ = INT64_MAX;
   if (!ReadAt(read_, window_.get(), records)) return false;
   read_ += records;
   at_ = window_.get();

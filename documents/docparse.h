@@ -51,6 +51,9 @@ class DocumentRecordReader {
   // Reads the next window of at most `most` records; false at the end or
   // after a read error.
   bool ReadWindow(int64_t most = INT64_MAX);
+  // The next window read holds at most `most` records: where a few records
+  // come before a run that a caller takes straight from the file.
+  void NarrowNextWindow(int64_t most) { nextWindowMost_ = most; }
 
  private:
   bool ReadAt(int64_t record, unsigned char* destination, int64_t count);
@@ -62,6 +65,7 @@ class DocumentRecordReader {
   const unsigned char* windowEnd_ = nullptr;
   int64_t count_ = 0;
   int64_t read_ = 0;  // records read from the file so far
+  int64_t nextWindowMost_ = INT64_MAX;
   int ioCode_ = 0;
 };
 

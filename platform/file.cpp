@@ -20,7 +20,7 @@ namespace plat {
 
 namespace {
 std::atomic<uint64_t> bytesRead{0};
-std::atomic<uint64_t> readCalls{0}, writeCalls{0}, lockCalls{0}, syncCalls{0};
+std::atomic<uint64_t> readCalls{0}, writeCalls{0}, lockCalls{0}, syncCalls{0}, listings{0};
 void CountRead(std::size_t n) {
   bytesRead.fetch_add(n, std::memory_order_relaxed);
 }
@@ -73,7 +73,12 @@ uint64_t FileBytesRead() {
 
 FileCallCounts FileCalls() {
   return {readCalls.load(std::memory_order_relaxed), writeCalls.load(std::memory_order_relaxed),
-          lockCalls.load(std::memory_order_relaxed), syncCalls.load(std::memory_order_relaxed)};
+          lockCalls.load(std::memory_order_relaxed), syncCalls.load(std::memory_order_relaxed),
+          listings.load(std::memory_order_relaxed)};
+}
+
+void CountListing() {
+  CountCall(listings);
 }
 
 void CountLockCall() {
@@ -205,9 +210,9 @@ bool File::create(const std::string& path) {
   return true;
 }
 
-bool File::createOrOpenExisting(const std::string& path) {
+bool File::createOrOpenExisting(const std::string& path, PathLookup lookup) {
   close();
-  path_ = ResolvePath(path);
+  path_ = lookup == PathLookup::OnDisk ? path : ResolvePath(path);
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (const int err = TappedCreate(path_)) return fail(err);
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -32,6 +32,11 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// How a path given to File is taken: under the path rules, or as the path
+// on disk already (a name of the caller's own in a directory it found under
+// them), which a file yet to be created needs no search of its directory for.
+enum class PathLookup { Rules, OnDisk };
+
 class File {
  public:
   File() = default;
@@ -50,7 +55,7 @@ class File {
   bool create(const std::string& path);
   // Creates the file only when it does not exist (O_CREAT|O_EXCL); when it
   // exists, opens it read-write. created() tells which happened.
-  bool createOrOpenExisting(const std::string& path);
+  bool createOrOpenExisting(const std::string& path, PathLookup lookup = PathLookup::Rules);
 
   bool isOpen() const { return fd_ >= 0; }
   int fd() const { return fd_; }

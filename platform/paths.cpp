@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/filecalls.h"
 #include "platform/profile.h"
 
 namespace plat {
@@ -29,6 +30,7 @@ bool Exists(const std::string& path) {
 std::string FindFolded(const std::string& dir, const std::string& name) {
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.empty() ? "." : dir.c_str()), ::closedir);
   if (!d) return {};
+  CountListing();
   std::vector<std::string> matches;
   while (const dirent* e = ::readdir(d.get())) {
     if (SameFolded(e->d_name, name)) matches.emplace_back(e->d_name);
@@ -136,6 +138,7 @@ void CollectBelow(const std::string& dir, const std::string& name, int depth,
   if (depth > 64) return;
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
   if (!d) return;
+  CountListing();
   std::vector<std::string> subdirectories;
   while (const dirent* e = ::readdir(d.get())) {
     const std::string entry = e->d_name;

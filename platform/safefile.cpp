@@ -11,9 +11,12 @@
 #include <climits>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
+#include "platform/filecalls.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 
@@ -147,22 +150,104 @@ bool LeftBehind(const std::string& path, const TemporaryName& name, const std::s
   return false;
 }
 
-}  // namespace
+int64_t Nanoseconds(const timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
-int RemoveStaleTemporaryFiles(const std::string& directory) {
-  const std::string dir = plat::ResolvePath(directory.empty() ? "." : directory);
+std::optional<DirectoryStamp> StampOf(const std::string& dir) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return std::nullopt;
+  return DirectoryStamp{st.st_dev, st.st_ino, Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
+}
+
+// What this process knows of the directories it swept: a directory left
+// without any temporary file, and changed since only by this process's own
+// saves, cannot hold a stale one, and a save into it need not list it. A
+// temporary file that stayed (its writer lived, or it was not old enough)
+// may be stale at the next save, and any other change may have brought one.
+class SweptDirectories {
+ public:
+  static SweptDirectories& Get() {
+    static SweptDirectories swept;
+    return swept;
+  }
+  // The directory's stamp when it is known to hold no temporary file and
+  // has not changed since; nothing when it is to be swept.
+  std::optional<DirectoryStamp> CleanAndUnchanged(const std::string& dir) {
+    const std::lock_guard lock(mutex_);
+    const auto known = clean_.find(dir);
+    if (known == clean_.end()) return std::nullopt;
+    const auto stamp = StampOf(dir);
+    if (!stamp || !(*stamp == known->second)) return std::nullopt;
+    return stamp;
+  }
+  // The stamp recorded by the last sweep when it left the directory clean.
+  std::optional<DirectoryStamp> Recorded(const std::string& dir) {
+    const std::lock_guard lock(mutex_);
+    const auto known = clean_.find(dir);
+    if (known == clean_.end()) return std::nullopt;
+    return known->second;
+  }
+  // The stamp taken before a sweep that left no temporary file, or nothing.
+  void Swept(const std::string& dir, const std::optional<DirectoryStamp>& cleanBefore) {
+    const std::lock_guard lock(mutex_);
+    if (cleanBefore)
+      clean_.insert_or_assign(dir, *cleanBefore);
+    else
+      clean_.erase(dir);
+  }
+  // A save of this process that began with the directory clean has made
+  // its changes: the stamp after them stands for the same clean state.
+  void SavedInto(const std::string& dir, const std::optional<DirectoryStamp>& before) {
+    const std::lock_guard lock(mutex_);
+    const auto known = clean_.find(dir);
+    if (known == clean_.end() || !before || !(*before == known->second)) return;
+    if (const auto after = StampOf(dir))
+      known->second = *after;
+    else
+      clean_.erase(known);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, DirectoryStamp> clean_;
+};
+
+// The sweep of RemoveStaleTemporaryFiles on a resolved directory.
+int SweepDirectory(const std::string& dir) {
+  const auto before = StampOf(dir);
   const std::unique_ptr<DIR, int (*)(DIR*)> handle(::opendir(dir.c_str()), ::closedir);
-  if (!handle) return 0;
+  if (!handle) {
+    SweptDirectories::Get().Swept(dir, std::nullopt);
+    return 0;
+  }
+  CountListing();
   const std::string ownHost = HostTag();
   const std::string prefix = dir.back() == '/' ? dir : dir + "/";
   int removed = 0;
+  bool kept = false;
   while (const dirent* entry = ::readdir(handle.get())) {
     const auto name = ParseTemporaryName(entry->d_name);
     if (!name) continue;
     const std::string path = prefix + entry->d_name;
-    if (LeftBehind(path, *name, ownHost) && ::unlink(path.c_str()) == 0) ++removed;
+    if (LeftBehind(path, *name, ownHost) && ::unlink(path.c_str()) == 0)
+      ++removed;
+    else
+      kept = true;
   }
+  // After removals the next save sweeps once more: a stamp taken now could
+  // hide another's change made while this sweep ran.
+  SweptDirectories::Get().Swept(dir, kept || removed > 0 ? std::nullopt : before);
   return removed;
+}
+
+}  // namespace
+
+int RemoveStaleTemporaryFiles(const std::string& directory) {
+  std::string dir = plat::ResolvePath(directory.empty() ? "." : directory);
+  // Named as a save names it, without a closing '/'.
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return SweepDirectory(dir);
 }
 
 AtomicFileWriter::AtomicFileWriter(std::string targetPath) : targetPath_(std::move(targetPath)) {}
@@ -198,13 +283,21 @@ bool AtomicFileWriter::Open() {
   if (const int err = FollowLinks(plat::ResolvePath(targetPath_), replacedPath_); err != 0)
     return Fail(plat::DosIoCode(err));
   const std::string directory = DirectoryOfPath(replacedPath_);
-  RemoveStaleTemporaryFiles(directory);
+  // A directory known to hold no temporary file, and changed since by
+  // nothing but this process's saves, is not listed again.
+  auto& swept = SweptDirectories::Get();
+  cleanDirectory_ = swept.CleanAndUnchanged(directory);
+  if (!cleanDirectory_) {
+    SweepDirectory(directory);
+    cleanDirectory_ = swept.Recorded(directory);
+  }
   const std::string host = HostTag();
   const std::string base =
       directory + "/." + NameOfPath(replacedPath_) + kTemporaryMark + std::to_string(::getpid()) + "_";
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate = base + std::to_string(attempt) + (host.empty() ? "" : "@" + host);
-    if (!file_.createOrOpenExisting(candidate)) return Fail(file_.dosError());
+    // The name is made in the directory found above: nothing to search.
+    if (!file_.createOrOpenExisting(candidate, PathLookup::OnDisk)) return Fail(file_.dosError());
     if (file_.created()) {
       temporaryPath_ = candidate;
       // A file system without locks leaves the file to the process test.
@@ -238,8 +331,9 @@ bool AtomicFileWriter::Commit() {
   if (::rename(temporaryPath_.c_str(), replacedPath_.c_str()) != 0) return Fail(plat::DosIoCode(errno));
   committed_ = true;
   guard_.close();
-  if (const int err = SyncDirectory(DirectoryOfPath(replacedPath_)); err != 0)
-    return Fail(plat::DosIoCode(err));
+  const std::string directory = DirectoryOfPath(replacedPath_);
+  if (const int err = SyncDirectory(directory); err != 0) return Fail(plat::DosIoCode(err));
+  SweptDirectories::Get().SavedInto(directory, cleanDirectory_);
   return true;
 }
 

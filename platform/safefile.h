@@ -12,16 +12,25 @@
 //
 // A temporary file is named ".<name>.tmp<process>_<n>@<host>" and is held
 // under a lock while its writer lives, so that a writer killed mid-write
-// leaves nothing behind for long: the next save into the directory, and
-// start-up in the quotes directory, remove such files, never one whose
-// writer still runs.
+// leaves nothing behind for long: the next save into the directory after
+// any other change in it, and start-up in the quotes directory, remove such
+// files, never one whose writer still runs.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/file.h"
 
 namespace plat {
+
+// A directory's entries as they stood at one moment: any creation, rename
+// or removal in it changes the stamp.
+struct DirectoryStamp {
+  uint64_t device = 0, inode = 0;
+  int64_t modifiedNs = 0, changedNs = 0;
+  friend bool operator==(const DirectoryStamp&, const DirectoryStamp&) = default;
+};
 
 class AtomicFileWriter {
  public:
@@ -50,15 +59,21 @@ class AtomicFileWriter {
   std::string temporaryPath_;
   plat::File file_;
   plat::File guard_;  // holds the lock that tells the temporary file's writer is alive
+  // The directory's stamp at the start when it held no temporary file.
+  std::optional<DirectoryStamp> cleanDirectory_;
   int64_t end_ = 0;
   int ioCode_ = 0;
   bool committed_ = false;
 };
 
 // Removes the temporary files of saves into `directory` whose writer has
-// died; a file whose writer may still run stays. Every save runs it for the
-// directory it writes into; start-up runs it for the quotes directory.
-// Returns the number of files removed.
+// died; a file whose writer may still run stays. Returns the number of files
+// removed. Start-up runs it for the quotes directory, and a save for the
+// directory it writes into unless this process knows it holds none: it
+// swept it, found no temporary file standing, and the directory has not
+// changed since but by this process's own saves. (A writer that creates its
+// temporary file during such a save, and is killed before it ends, leaves
+// it for the next sweep another change or a start-up brings.)
 int RemoveStaleTemporaryFiles(const std::string& directory);
 
 // How old an unlocked temporary file of another host (or of an older program

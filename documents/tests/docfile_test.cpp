@@ -674,6 +674,7 @@ TEST_F(DocFileTest, PositionsAreReadAsTheFileHoldsThem) {
     int splitAfter;  // a subject record after this many positions (0: none)
     bool overlongSecond;
     std::size_t notices;
+    int recordsBefore = 0;  // skipped records between the lines and the positions
   } cases[] = {
       {"as many as the header counts", kPositions, 0, false, 0},
       {"a header that counts none", 0, 0, false, 0},
@@ -681,9 +682,12 @@ TEST_F(DocFileTest, PositionsAreReadAsTheFileHoldsThem) {
       {"a header that counts more", kPositions + 100, 0, false, 0},
       {"two runs", kPositions, 3500, false, 0},
       {"a number longer than its field", kPositions, 0, true, 1},
+      {"a few records before them", kPositions, 0, false, 0, 3},
+      {"more records before them than a small window holds", kPositions, 0, false, 0, 700},
   };
   for (const auto& c : cases) {
     std::vector<DocumentFileRecord> body{LineRecord(kShortPosition, "1"), LineRecord(kTextLine, "text")};
+    for (int k = 0; k < c.recordsBefore; ++k) body.push_back(LineRecord(kSubjectKind, "vorher"));
     for (int k = 1; k <= kPositions; ++k) {
       body.push_back(c.overlongSecond && k == 2 ? ToRaw(overlong) : positionRecord(k));
       if (k == c.splitAfter) body.push_back(LineRecord(kSubjectKind, "dazwischen"));

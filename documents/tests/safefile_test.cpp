@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "documents/tests/doc_fixture.h"
+#include "platform/filecalls.h"
 #include "platform/testsupport/childprocess.h"
 
 namespace documents {
@@ -197,6 +198,34 @@ TEST_F(DocumentSaveTest, TheTemporaryFileOfAKilledWriterGoesWithTheNextSaveOrSta
   EXPECT_EQ(RemoveStaleDocumentTemporaryFiles(), 1) << "start-up removes it";
   EXPECT_TRUE(TemporaryFilesIn(Quotes()).empty());
   EXPECT_FALSE(plat::FileExists(PathOf("anderes.qov")));
+}
+
+// A save lists the quotes directory, whose size grows with every document,
+// only where a stale temporary file could lie: not again after a sweep that
+// left none, while nothing but this program's own saves changed it.
+TEST_F(DocumentSaveTest, SavesIntoADirectoryOfManyFilesListItOnlyWhenAStaleTemporaryFileCouldBeThere) {
+  for (int k = 0; k < 300; ++k) WriteFileBytes(PathOf("alt" + std::to_string(k) + ".qov"), "x");
+  const auto listings = [] { return plat::FileCalls().listings; };
+  ASSERT_TRUE(SaveAs("viele"));
+  const uint64_t before = listings();
+  for (int k = 0; k < 5; ++k) ASSERT_TRUE(SaveAs("viele"));
+  EXPECT_EQ(listings() - before, 0u) << "saves over an existing file in a clean directory";
+
+  // Another program changed the directory: it is swept once more, then
+  // known clean again.
+  WriteFileBytes(PathOf("fremd.qov"), "x");
+  const uint64_t changed = listings();
+  ASSERT_TRUE(SaveAs("viele"));
+  ASSERT_TRUE(SaveAs("viele"));
+  EXPECT_EQ(listings() - changed, 1u);
+
+  // A new file of the program's own, whose name is looked for without
+  // regard to case, leaves the directory as clean as it found it.
+  ASSERT_TRUE(SaveAs("neu"));
+  const uint64_t fresh = listings();
+  ASSERT_TRUE(SaveAs("neu"));
+  EXPECT_EQ(listings() - fresh, 0u);
+  EXPECT_TRUE(TemporaryFilesIn(Quotes()).empty());
 }
 
 TEST(StaleTemporaryFiles, OnlyFilesWhoseWriterIsGoneAreRemoved) {
