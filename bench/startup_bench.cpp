@@ -28,7 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kBar = 1.5;
-constexpr int kRuns = 7;
+// Starts are short and the machine's load moves them: many pairs steady the medians.
+constexpr int kRuns = 21;
 
 struct Start {
   double wall = 0, cpu = 0;  // seconds
