@@ -297,6 +297,14 @@ bool WriteExact(plat::File& f, int64_t offset, const plat::File::Piece* pieces, 
   return false;
 }
 
+bool WriteScattered(plat::BatchReader& batch, plat::File& f, const plat::WritePiece* pieces, int count) {
+  const bool written = batch.write(f, pieces, count);
+  if (const auto& hook = isamWriteHook()) hook(f.path());
+  if (written) return true;
+  FailOs(f.error(), kOpWrite);
+  return false;
+}
+
 LockResult AcquireRegion(plat::File& f, int64_t offset, int64_t length, plat::LockKind kind, int limitMs) {
   if (engine().lockType == kNoLockMethod) return LockResult::Locked;
   // Blocked in the lock call, so a conflict costs about the holder's time.

@@ -164,6 +164,9 @@ struct NetBlock {
 // bytes of every data slot, index page and header it overwrites, written to
 // the journal before the overwrite (isamjournal.cpp).
 enum class JournalTarget : uint8_t { Data = 0, Index = 1 };
+struct JournalRegion {
+  int64_t offset, length;
+};
 
 // The regions a change has journalled. A change under one write lock mostly
 // covers a handful: those stay in a small list that keeps its memory from
@@ -390,19 +393,25 @@ class PageCache {
   // The buffer of the modified, unpinned page that lies right after (or
   // before) the buffer's page in the index file, or -1.
   int beside(const PageBuffer& b, bool after) const;
-  // Writes the pages of buffers that lie back to back in the index file, in
-  // one write; false with the status set.
-  bool writeRun(const int* run, int count);
-  // A modified page with the modified pages beside it, which the cache
-  // would otherwise write one by one as it lets them go.
-  bool writeWithNeighbours(int i);
+  // Writes the pages of buffers of one set, in file order, in as few calls
+  // as they allow; false with the status set.
+  bool writePages(const int* pages, int count);
+  void inFileOrder(std::vector<int>& buffers) const;
+  // The victim's set's modified pages among the least recently used, each
+  // with the modified pages beside it in the file, which the cache would
+  // otherwise write one by one as it lets them go.
+  bool writeOldest(int victim);
   void unlink(int i);
   void pushBack(int i);
   void release(int i);
 
-  static constexpr int kMaxRun = 16;  // pages in one write
+  static constexpr int kMaxRun = 16;     // pages beside a page written with it
+  static constexpr int kMaxOldest = 64;  // least recently used pages written together
   static constexpr int kMaxReadAhead = 32;
   plat::BatchReader reader_;
+  std::vector<int> writing_;  // the buffers of a write of several pages
+  std::vector<plat::WritePiece> pieces_;
+  std::vector<JournalRegion> regions_;
   std::vector<PageBuffer> buffers_;
   std::vector<uint8_t> memory_;
   uint8_t* landing_ = nullptr;  // where a page is read before it takes a buffer's place
@@ -469,6 +478,9 @@ bool ReadExact(IsamFileBlock* fb, plat::File& f, int64_t offset, void* buf, std:
 bool WriteExact(plat::File& f, int64_t offset, const void* buf, std::size_t n);
 // Pieces written one after another from offset, in one write.
 bool WriteExact(plat::File& f, int64_t offset, const plat::File::Piece* pieces, int count);
+// Pieces anywhere in the file (in ascending order, not overlapping), in as
+// few calls as the batch can make of them.
+bool WriteScattered(plat::BatchReader& batch, plat::File& f, const plat::WritePiece* pieces, int count);
 
 // Region locks of the lock method: with no lock method installed every lock
 // succeeds at once. A conflict waits until the holder lets go, at most
@@ -553,6 +565,8 @@ void JournalCapturePage(IsamFileBlock* fb, int key, const PageBuffer& page);
 // overwrite in the current change; regions beyond the files' sizes at the
 // change's start need none (the restore cuts the files back).
 bool JournalBefore(IsamFileBlock* fb, JournalTarget target, int64_t offset, int64_t length);
+// The same for several regions of one file, the journal written once.
+bool JournalBefore(IsamFileBlock* fb, JournalTarget target, const JournalRegion* regions, int count);
 // The same for everything the write-back is about to write, in one write.
 bool JournalBeforeWriteBack(IsamFileBlock* fb);
 // The change is wholly on disk: the journal is finished.
