@@ -646,22 +646,89 @@ void GetRecord(IsamFileBlock* fb, IsamRef ref, void* buffer, std::size_t bufferL
   const int length = fb->recordLength();
   if (bufferLength != static_cast<std::size_t>(length)) return Fail(kIsamShortRead);
   if (ref <= 0) return Fail(kIsamBadReference);
+  // A record still gathered, or one read with the slots around it, is read
+  // once they are written.
+  // The room taken for appends holds no records yet.
+  if (ref > fb->dataPart().used && fb->appends.reservedEnd > 0) return Fail(kIsamShortRead);
+  const bool windowed = fb->net && fb->net->readLock;
+  if ((windowed || Pending(fb, ref)) && !WriteAppends(fb)) return;
   const bool read = ReadRecord(fb, ref, buffer);
   if (read && fb->hook) fb->hook(buffer, length, 1, fb->hookValue);
 }
 
+bool detail::WriteAppends(IsamFileBlock* fb) {
+  PendingAppends& a = fb->appends;
+  if (a.bytes.empty()) return true;
+  const bool written = WriteExact(fb->data, a.offset, a.bytes.data(), a.bytes.size());
+  a.bytes.clear();
+  // Whichever operation wrote them, the change lacks its records now.
+  if (!written && fb->journal.active && fb->journal.failed == kIsamOk) fb->journal.failed = isamStatus().code;
+  return written;
+}
+
+bool detail::EndAppends(IsamFileBlock* fb) {
+  if (!WriteAppends(fb)) return false;
+  PendingAppends& a = fb->appends;
+  const int64_t end = (int64_t{fb->dataPart().used} + 1) * fb->recordLength();
+  const bool cut = a.reservedEnd <= end || fb->data.truncate(end);
+  a = {};
+  if (!cut) FailOs(fb->data.error(), kOpWrite);
+  return cut;
+}
+
 namespace {
 
-// Writes a record into its slot: the hook sees it first, and the free-chain
-// word is 0 in a live record.
+// Appended slots gathered before they are written: about as many as one
+// call writes at little more than the cost of one. A change that appends
+// no more than a few writes them at once, saving the calls that take and
+// give back the room.
+constexpr std::size_t kAppendsBytes = 64 * 1024;
+constexpr int kDirectAppends = 16;
+
+// Whether the disk has room for the slot appended at `offset`, taken ahead.
+bool Reserved(IsamFileBlock* fb, int64_t offset, int length) {
+  PendingAppends& a = fb->appends;
+  if (offset + length <= a.reservedEnd) return true;
+  if (a.refused || ++a.direct <= kDirectAppends) return false;
+  if (!fb->data.reserve(offset, static_cast<int64_t>(kAppendsBytes))) {
+    a.refused = true;  // this and the change's further appends are written at once
+    return false;
+  }
+  a.reservedEnd = offset + static_cast<int64_t>(kAppendsBytes);
+  return true;
+}
+
+// Whether the slot appended at `offset` may wait to be written with others:
+// only in a change the journal undoes whole if the write fails, and with no
+// other fileblock of this process on the set to read the file meanwhile.
+bool AppendMayWait(IsamFileBlock* fb, int64_t offset) {
+  const PendingAppends& a = fb->appends;
+  if (!a.bytes.empty()) return a.offset + static_cast<int64_t>(a.bytes.size()) == offset;
+  if (fb->save || !JournalUsed(fb)) return false;
+  return std::none_of(engine().openList.begin(), engine().openList.end(), [fb](const auto& other) {
+    return other.get() != fb && other->names.data == fb->names.data;
+  });
+}
+
+// Writes a record into its slot (one appended possibly later, with others):
+// the hook sees it first, and the free-chain word is 0 in a live record.
 bool WriteRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer) {
   const int length = fb->recordLength();
   uint8_t* record = fb->scratch.data();
   std::memcpy(record, buffer, static_cast<std::size_t>(length));
   if (fb->hook) fb->hook(record, length, 0, fb->hookValue);
   Store32(record, 0);
-  if (!JournalBefore(fb, JournalTarget::Data, int64_t{ref} * length, length) ||
-      !WriteExact(fb->data, int64_t{ref} * length, record, static_cast<std::size_t>(length))) {
+  const int64_t offset = int64_t{ref} * length;
+  const bool append = ref == fb->dataPart().used + 1;
+  const bool gather = append && AppendMayWait(fb, offset) && Reserved(fb, offset, length);
+  if (!gather && (append || Pending(fb, ref)) && !WriteAppends(fb)) return false;
+  if (!JournalBefore(fb, JournalTarget::Data, offset, length)) return false;
+  if (gather) {
+    PendingAppends& a = fb->appends;
+    if (a.bytes.empty()) a.offset = offset;
+    a.bytes.insert(a.bytes.end(), record, record + length);
+    if (a.bytes.size() >= kAppendsBytes && !WriteAppends(fb)) return false;
+  } else if (!WriteExact(fb->data, offset, record, static_cast<std::size_t>(length))) {
     return false;
   }
   if (fb->hook && !fb->suppressHookAfterWrite) fb->hook(record, length, 1, fb->hookValue);
@@ -669,6 +736,7 @@ bool WriteRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer) {
 }
 
 bool ReadChainWord(IsamFileBlock* fb, IsamRef ref, int32_t& word) {
+  if (Pending(fb, ref) && !WriteAppends(fb)) return false;
   uint8_t bytes[4];
   if (!ReadExact(fb, fb->data, int64_t{ref} * fb->recordLength(), bytes, 4)) return false;
   word = Load32(bytes);
@@ -760,7 +828,7 @@ IsamRef AppendRecords(IsamFileBlock* fb, const void* records, std::size_t bytes)
   if (!g) return 0;
   const int64_t length = fb->recordLength();
   if (bytes == 0 || bytes % static_cast<std::size_t>(length) != 0) return Fail(kIsamShortWrite), 0;
-  if (!EnsureUpdateMarker(fb)) return 0;
+  if (!EnsureUpdateMarker(fb) || !WriteAppends(fb)) return 0;
   Part& data = fb->dataPart();
   const IsamRef first = data.used + 1;
   if (!JournalBefore(fb, JournalTarget::Data, first * length, static_cast<int64_t>(bytes)) ||

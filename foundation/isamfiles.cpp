@@ -352,6 +352,8 @@ IsamDataHeader DataHeaderOf(const IsamFileBlock* fb, uint8_t marker) {
 }
 
 bool WriteDataHeader(IsamFileBlock* fb, uint8_t marker) {
+  // The slots it counts are on disk first.
+  if (!EndAppends(fb)) return false;
   const IsamDataHeader h = DataHeaderOf(fb, marker);
   if (!JournalBefore(fb, JournalTarget::Data, 0, kDataHeaderBytes) || !WriteExact(fb->data, 0, &h, sizeof h))
     return false;

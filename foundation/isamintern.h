@@ -252,6 +252,22 @@ struct Journal {
 // holds its row no other station can take the write lock, so the records
 // beside the one asked for (a record's extension, the next links of its
 // chain) are served from here until the lock ends (isamrecords.cpp).
+// Slots a journalled change appended, not written yet: they go out together
+// when enough have gathered, before the data file is read or written
+// elsewhere, and before the data header ends the change. A write that fails
+// fails the change, which its journal then undoes whole; a kill loses them
+// with the change they belong to.
+struct PendingAppends {
+  int64_t offset = 0;  // of the first
+  std::vector<uint8_t> bytes;
+  // A change's first appends are written at once, as are all of a change
+  // whose room the disk refused; the others wait in room taken on the disk
+  // up to `reservedEnd`, so that a full disk fails the append it fails today.
+  int direct = 0;
+  bool refused = false;
+  int64_t reservedEnd = 0;
+};
+
 struct RecordWindow {
   std::vector<uint8_t> bytes;
   int64_t offset = 0;  // where bytes[0] lies in the data file
@@ -293,6 +309,7 @@ struct IsamFileBlock {
   bool suppressHookAfterWrite = false;
   std::vector<uint8_t> scratch;  // one record
   isam::detail::RecordWindow window;
+  isam::detail::PendingAppends appends;
   // Row 0 of the index file as read at open, up to the last key header: the
   // bytes between the headers, which nothing changes, let the headers of
   // neighbouring keys go out in one write.
@@ -528,6 +545,20 @@ void FlagDamaged(IsamFileBlock* fb);
 // its slot's region tested unless a lock of this station is held, and, under
 // a held read lock, served from the slots read around it.
 bool ReadRecord(IsamFileBlock* fb, IsamRef ref, void* buffer);
+// Writes the slots appended and gathered so far; false with the status set
+// and the change failed.
+bool WriteAppends(IsamFileBlock* fb);
+// Whether the slot is among them (they are the last ones handed out).
+inline bool Pending(const IsamFileBlock* fb, IsamRef ref) {
+  const PendingAppends& a = fb->appends;
+  return !a.bytes.empty() && int64_t{ref} * fb->parts[0].unitSize >= a.offset && ref <= fb->parts[0].used;
+}
+// At the end of a change: writes them and gives back the room not used.
+bool EndAppends(IsamFileBlock* fb);
+// Forgets them unwritten: the change is undone (the journal cuts the file).
+inline void DropAppends(IsamFileBlock* fb) {
+  fb->appends = {};
+}
 // The slots read around records are forgotten: a new lock, or a change
 // another fileblock of this process made.
 inline void ForgetRecordWindow(IsamFileBlock* fb) {

@@ -310,6 +310,7 @@ bool UndoDeadChange(IsamFileBlock* fb, uint8_t& marker) {
 bool RollBackChange(IsamFileBlock* fb) {
   Journal& j = fb->journal;
   engine().cache.drop(fb, 0);
+  DropAppends(fb);
   fb->markerDue = false;
   // Nothing reached the files before the journal's first write.
   const bool restored = j.end == 0 || RestoreJournal(fb, true, true);

@@ -26,6 +26,7 @@ constexpr std::size_t kMaxGap = 16 * 1024;
 constexpr int kMaxVectors = 64;
 constexpr unsigned kRingEntries = 64;
 constexpr std::size_t kOwnerBytes = 4096;
+constexpr std::size_t kMinQueuedWrites = 16;
 
 }  // namespace
 
@@ -260,7 +261,10 @@ bool BatchReader::write(File& f, const WritePiece* pieces, int count) {
   }
   std::vector<int> results(runs.size(), -EINPROGRESS);
   // A test's tap sees (and may fail) every write as the file layer makes it.
-  if (!FileTapSet()) submit(IORING_OP_WRITEV, f.fd(), runs, vectors.data(), results.data());
+  // The kernel hands queued writes to a worker of its own: that pays only
+  // for many runs.
+  if (!FileTapSet() && runs.size() >= kMinQueuedWrites)
+    submit(IORING_OP_WRITEV, f.fd(), runs, vectors.data(), results.data());
   // What the ring did not write whole is written run by run, the errors
   // as the file layer reports them.
   for (std::size_t i = 0; i < runs.size(); ++i) {
