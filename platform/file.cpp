@@ -84,14 +84,6 @@ void CountReadCall() {
   CountCall(readCalls);
 }
 
-void CountWriteCall() {
-  CountCall(writeCalls);
-}
-
-bool FileTapSet() {
-  return tap().tap != nullptr;
-}
-
 void CountBytesRead(std::size_t n) {
   CountRead(n);
 }

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/filecalls.h"
-#include "platform/filetap.h"
 #include "platform/iovecs.h"
 
 namespace plat {
@@ -24,18 +23,17 @@ namespace {
 // a call of their own; the vectors of one run.
 constexpr std::size_t kMaxGap = 16 * 1024;
 constexpr int kMaxVectors = 64;
-constexpr unsigned kRingEntries = 64;
+constexpr unsigned kRingEntries = 32;
 constexpr std::size_t kOwnerBytes = 4096;
-constexpr std::size_t kMinQueuedWrites = 16;
 
-}  // namespace
-
-// One vectored read (pieces and the gaps between them) or write.
-struct BatchReader::Run {
+// One vectored read: pieces and the gaps between them.
+struct Run {
   int64_t offset = 0;
   std::size_t size = 0;
   int first = 0, vectors = 0;  // into the vector table
 };
+
+}  // namespace
 
 // A submission and completion queue shared with the kernel.
 struct BatchReader::Ring {
@@ -96,17 +94,16 @@ struct BatchReader::Ring {
     return true;
   }
 
-  // Submits the runs (at most `entries`) as vectored reads (or writes) and
-  // waits for all of them; each run's result (bytes done or -errno) in
-  // `results`. False when the ring failed; the results of what completed
-  // stand.
-  bool submitRuns(uint8_t opcode, int file, const Run* runs, int count, const iovec* vectors, int* results) {
+  // Submits the runs (at most `entries`) as vectored reads and waits for
+  // all of them; each run's result (bytes read or -errno) in `results`.
+  // False when the ring failed; the results of what completed stand.
+  bool readRuns(int file, const Run* runs, int count, const iovec* vectors, int* results) {
     unsigned tail = *sqTail;
     for (int i = 0; i < count; ++i) {
       const unsigned at = tail & *sqMask;
       io_uring_sqe& e = sqes[at];
       std::memset(&e, 0, sizeof e);
-      e.opcode = opcode;
+      e.opcode = IORING_OP_READV;
       e.fd = file;
       e.addr = reinterpret_cast<uint64_t>(vectors + runs[i].first);
       e.len = static_cast<uint32_t>(runs[i].vectors);
@@ -117,12 +114,12 @@ struct BatchReader::Ring {
       ++tail;
     }
     __atomic_store_n(sqTail, tail, __ATOMIC_RELEASE);
-    // Calls handed to the kernel use the callers' buffers until they
+    // Reads handed to the kernel write into the callers' buffers until they
     // complete: they are waited for even when the ring fails on the way.
     int submitted = 0, done = 0;
     bool failed = false;
     while (done < (failed ? submitted : count)) {
-      opcode == IORING_OP_WRITEV ? CountWriteCall() : CountReadCall();
+      CountReadCall();
       const unsigned toSubmit = failed ? 0u : static_cast<unsigned>(count - submitted);
       const unsigned waitFor = static_cast<unsigned>((failed ? submitted : count) - done);
       const long entered =
@@ -154,13 +151,14 @@ namespace {
 
 // One run read by vectored reads until whole; false with errno (EIO when
 // the file ends first).
-bool ReadRunAlone(int file, int64_t offset, const iovec* vectors, int count, int* err) {
+bool ReadRunAlone(int file, const Run& run, const iovec* vectors, int* err) {
   std::array<iovec, kMaxVectors> io{};
-  std::copy_n(vectors, count, io.begin());
+  std::copy_n(vectors + run.first, run.vectors, io.begin());
   int at = 0;
-  while (at < count) {
+  int64_t offset = run.offset;
+  while (at < run.vectors) {
     CountReadCall();
-    const ssize_t got = ::preadv(file, io.data() + at, count - at, offset);
+    const ssize_t got = ::preadv(file, io.data() + at, run.vectors - at, offset);
     if (got < 0) {
       if (errno == EINTR) continue;
       if (err) *err = errno;
@@ -177,28 +175,6 @@ bool ReadRunAlone(int file, int64_t offset, const iovec* vectors, int count, int
 }
 
 }  // namespace
-
-void BatchReader::submit(uint8_t opcode, int file, const std::vector<Run>& runs, const iovec* vectors,
-                         int* results) {
-  // A process started by fork sets up a queue of its own.
-  if (ring_ && !ring_->ownedHere()) {
-    ring_.reset();
-    ringTried_ = false;
-  }
-  if (runs.size() > 1 && !ringTried_) {
-    ringTried_ = true;
-    auto ring = std::make_unique<Ring>();
-    if (ring->setUp()) ring_ = std::move(ring);
-  }
-  if (!ring_ || runs.size() < 2) return;
-  for (std::size_t from = 0; from < runs.size(); from += ring_->entries) {
-    const int n = static_cast<int>(std::min<std::size_t>(ring_->entries, runs.size() - from));
-    if (!ring_->submitRuns(opcode, file, runs.data() + from, n, vectors, results + from)) {
-      ring_.reset();  // on without it
-      return;
-    }
-  }
-}
 
 bool BatchReader::read(const File& f, const ReadPiece* pieces, int count, int* err) {
   if (err) *err = 0;
@@ -226,55 +202,51 @@ bool BatchReader::read(const File& f, const ReadPiece* pieces, int count, int* e
     run->vectors += 1;
   }
   std::vector<int> results(runs.size(), -EINPROGRESS);
-  submit(IORING_OP_READV, f.fd(), runs, vectors.data(), results.data());
+  // A process started by fork sets up a queue of its own.
+  if (ring_ && !ring_->ownedHere()) {
+    ring_.reset();
+    ringTried_ = false;
+  }
+  if (runs.size() > 1 && !ringTried_) {
+    ringTried_ = true;
+    auto ring = std::make_unique<Ring>();
+    if (ring->setUp()) ring_ = std::move(ring);
+  }
+  if (ring_ && runs.size() > 1) {
+    for (std::size_t from = 0; from < runs.size(); from += ring_->entries) {
+      const int n = static_cast<int>(std::min<std::size_t>(ring_->entries, runs.size() - from));
+      if (!ring_->readRuns(f.fd(), runs.data() + from, n, vectors.data(), results.data() + from)) {
+        ring_.reset();  // read on without it
+        break;
+      }
+    }
+  }
   // What the ring did not read whole is read run by run.
   for (std::size_t i = 0; i < runs.size(); ++i) {
     if (results[i] >= 0 && static_cast<std::size_t>(results[i]) == runs[i].size) {
       CountBytesRead(runs[i].size);
       continue;
     }
-    if (!ReadRunAlone(f.fd(), runs[i].offset, vectors.data() + runs[i].first, runs[i].vectors, err))
-      return false;
+    if (!ReadRunAlone(f.fd(), runs[i], vectors.data(), err)) return false;
     CountBytesRead(runs[i].size);
   }
   return true;
 }
 
 bool BatchReader::write(File& f, const WritePiece* pieces, int count) {
-  if (count <= 0) return true;
-  std::vector<iovec> vectors;
-  std::vector<Run> runs;
-  std::vector<File::Piece> alone;
-  vectors.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    const WritePiece& p = pieces[i];
-    Run* run = runs.empty() ? nullptr : &runs.back();
-    const bool joins =
-        run && p.offset == run->offset + static_cast<int64_t>(run->size) && run->vectors < kMaxVectors;
-    if (!joins) {
-      runs.push_back(Run{p.offset, 0, static_cast<int>(vectors.size()), 0});
-      run = &runs.back();
+  // One vectored write per run, through the file layer. The kernel's queue
+  // hands buffered writes to a worker thread of its own, which costs more
+  // than the calls it saves.
+  std::vector<File::Piece> run;
+  for (int i = 0; i < count;) {
+    const int64_t offset = pieces[i].offset;
+    int64_t end = offset;
+    run.clear();
+    for (; i < count && pieces[i].offset == end; ++i) {
+      run.push_back({pieces[i].data, pieces[i].size});
+      end += static_cast<int64_t>(pieces[i].size);
     }
-    vectors.push_back({const_cast<void*>(p.data), p.size});
-    run->size += p.size;
-    run->vectors += 1;
-  }
-  std::vector<int> results(runs.size(), -EINPROGRESS);
-  // A test's tap sees (and may fail) every write as the file layer makes it.
-  // The kernel hands queued writes to a worker of its own: that pays only
-  // for many runs.
-  if (!FileTapSet() && runs.size() >= kMinQueuedWrites)
-    submit(IORING_OP_WRITEV, f.fd(), runs, vectors.data(), results.data());
-  // What the ring did not write whole is written run by run, the errors
-  // as the file layer reports them.
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    if (results[i] >= 0 && static_cast<std::size_t>(results[i]) == runs[i].size) continue;
-    alone.clear();
-    for (int v = 0; v < runs[i].vectors; ++v) {
-      const iovec& io = vectors[static_cast<std::size_t>(runs[i].first + v)];
-      alone.push_back({io.iov_base, io.iov_len});
-    }
-    if (!f.writeAt(runs[i].offset, alone.data(), runs[i].vectors)) return false;
+    if (!f.writeAt(offset, run.data(), static_cast<int>(run.size()))) return false;
   }
   return true;
 }

@@ -1,11 +1,9 @@
 #pragma once
 // Several pieces of one file read or written in as few system calls as they
 // allow: pieces that lie close together in one vectored read (the bytes
-// between them read and dropped) or back to back in one vectored write, and
-// the runs left over submitted to the kernel together where it offers a
-// submission queue (io_uring), else one vectored call per run.
-
-#include <sys/uio.h>
+// between them read and dropped), and the runs left over submitted to the
+// kernel together where it offers a submission queue (io_uring), else one
+// vectored read per run; pieces back to back in one vectored write.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,18 +39,14 @@ class BatchReader {
   // and do not overlap. False with errno in *err when a read fails or the
   // file ends before a piece does (EIO).
   bool read(const File& f, const ReadPiece* pieces, int count, int* err = nullptr);
-  // Writes every piece whole; the pieces lie in ascending order of offset
-  // and do not overlap. False with f.error() set when a write fails (runs
-  // written before it stay written).
+  // Writes every piece whole, one vectored write per run of pieces back to
+  // back; the pieces lie in ascending order of offset and do not overlap.
+  // False with f.error() set when a write fails (runs written before it
+  // stay written).
   bool write(File& f, const WritePiece* pieces, int count);
 
  private:
   struct Ring;
-  struct Run;
-  // Hands the runs to the kernel's queue where it has one and there are
-  // several; each run's result (bytes done or -errno) in `results`, which
-  // keeps -EINPROGRESS where the queue did not take it.
-  void submit(uint8_t opcode, int file, const std::vector<Run>& runs, const iovec* vectors, int* results);
   std::unique_ptr<Ring> ring_;  // set up at the first read of several runs
   bool ringTried_ = false;      // or not to be tried
   std::vector<uint8_t> gap_;    // where the bytes between pieces land

@@ -18,8 +18,6 @@ FileCallCounts FileCalls();
 void CountLockCall();
 // Counts one read call, and bytes read, made outside File (the batched reads).
 void CountReadCall();
-// Counts one write call made outside File (the batched writes).
-void CountWriteCall();
 void CountBytesRead(std::size_t n);
 
 }  // namespace plat

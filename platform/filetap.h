@@ -23,9 +23,6 @@ struct FileEvent {
 // errno instead, the file untouched. None by default.
 using FileTap = int (*)(const FileEvent& event, void* context);
 void SetFileTap(FileTap tap, void* context);
-// Whether a tap is set: writes made outside File (the batched writes) go
-// through it then.
-bool FileTapSet();
 // Data syncs reach the disk (the default); test runs turn them off, their
 // files being thrown away, and see them through the tap all the same.
 void SetDiskSyncs(bool on);

@@ -132,7 +132,7 @@ TEST_P(FileBatchTest, EveryWrittenPieceLandsInItsPlace) {
   BatchReader batch(GetParam());
   const uint64_t before = FileCalls().writes;
   ASSERT_TRUE(batch.write(file_, pieces.data(), static_cast<int>(pieces.size())));
-  if (!GetParam()) EXPECT_EQ(FileCalls().writes - before, places.size() - 2);  // one a run
+  EXPECT_EQ(FileCalls().writes - before, places.size() - 2);  // one a run
   std::vector<uint8_t> expected = bytes_;
   for (std::size_t i = 0; i < places.size(); ++i)
     std::copy(data[i].begin(), data[i].end(), expected.begin() + places[i].first);
