@@ -414,16 +414,14 @@ class PageCache {
   // as they allow; false with the status set.
   bool writePages(const int* pages, int count);
   void inFileOrder(std::vector<int>& buffers) const;
-  // The victim's set's modified pages among the least recently used, each
-  // with the modified pages beside it in the file, which the cache would
-  // otherwise write one by one as it lets them go.
-  bool writeOldest(int victim);
+  // A modified page with the modified pages beside it, which the cache
+  // would otherwise write one by one as it lets them go.
+  bool writeWithNeighbours(int i);
   void unlink(int i);
   void pushBack(int i);
   void release(int i);
 
-  static constexpr int kMaxRun = 16;     // pages beside a page written with it
-  static constexpr int kMaxOldest = 64;  // least recently used pages written together
+  static constexpr int kMaxRun = 16;  // pages in one write of a page and its neighbours
   static constexpr int kMaxReadAhead = 32;
   plat::BatchReader reader_;
   std::vector<int> writing_;  // the buffers of a write of several pages

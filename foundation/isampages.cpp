@@ -167,25 +167,15 @@ bool PageCache::writePages(const int* pages, int count) {
   return true;
 }
 
-bool PageCache::writeOldest(int victim) {
-  IsamFileBlock* fb = buffers_[victim].fb;
+bool PageCache::writeWithNeighbours(int i) {
   writing_.clear();
-  // Far enough from the head that pages still in use stay modified.
-  const int scan = std::max(1, size() / 4);
-  int taken = 0;
-  for (int i = victim, seen = 0; i >= 0 && seen < scan && taken < kMaxOldest; i = buffers_[i].next, ++seen) {
-    const PageBuffer& b = buffers_[i];
-    if (b.fb != fb || !b.modified || b.pins > 0) continue;
-    ++taken;
-    writing_.push_back(i);
-    for (const bool after : {false, true}) {
-      int n = 0;
-      for (int j = beside(b, after); j >= 0 && n < kMaxRun / 2; j = beside(buffers_[j], after), ++n)
-        writing_.push_back(j);
-    }
+  writing_.push_back(i);
+  for (const bool after : {false, true}) {
+    int n = 0;
+    for (int j = beside(buffers_[i], after); j >= 0 && n < kMaxRun / 2; j = beside(buffers_[j], after), ++n)
+      writing_.push_back(j);
   }
   inFileOrder(writing_);
-  writing_.erase(std::unique(writing_.begin(), writing_.end()), writing_.end());
   return writePages(writing_.data(), static_cast<int>(writing_.size()));
 }
 
@@ -197,7 +187,7 @@ PageBuffer* PageCache::take(IsamFileBlock* fb, int key, int32_t page) {
     return nullptr;
   }
   PageBuffer& b = buffers_[victim];
-  if (b.fb && b.modified && !writeOldest(victim)) {
+  if (b.fb && b.modified && !writeWithNeighbours(victim)) {
     b.fb->damaged = true;
     return nullptr;
   }
