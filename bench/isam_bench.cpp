@@ -10,7 +10,7 @@
 // takes and drops its file lock each time); and our locked lookups in runs of
 // 20 under one lock, as the program's look-ups take them, with the plain
 // lookup. Ends with the ratios of the medians of 5 repetitions, by wall and
-// by CPU time, with their ranges and the system calls per operation (ours
+// by the process's CPU time, with their ranges and the system calls per operation (ours
 // counted by the platform's file layer, SQLite's by a counting layer under
 // it; LMDB maps its file and reads without any), and with the cost of the
 // before-image journal: the insert, and records added each under a write
@@ -203,11 +203,7 @@ double MedianOf(std::vector<double> values) {
   return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-double CpuSeconds() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
+using bench::CpuSeconds;
 
 void OursInsertLocked(benchmark::State& state) {
   const Catalogue& data = Data();
@@ -749,7 +745,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Data();
   CountSqliteCalls();
-  const auto timed = [](benchmark::internal::Benchmark* b) { return b->Repetitions(kRepetitions); };
+  // The process's CPU time: the kernel's workers that write or read for our
+  // engine's queued calls count with it.
+  const auto timed = [](benchmark::internal::Benchmark* b) {
+    return b->Repetitions(kRepetitions)->MeasureProcessCPUTime();
+  };
   const auto once = [&](benchmark::internal::Benchmark* b) {
     return timed(b)->Iterations(1)->Unit(benchmark::kMillisecond);
   };

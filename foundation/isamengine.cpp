@@ -646,34 +646,38 @@ void GetRecord(IsamFileBlock* fb, IsamRef ref, void* buffer, std::size_t bufferL
   const int length = fb->recordLength();
   if (bufferLength != static_cast<std::size_t>(length)) return Fail(kIsamShortRead);
   if (ref <= 0) return Fail(kIsamBadReference);
+  // The room taken for appends holds no records yet.
+  if (ref > fb->dataPart().used && fb->appends.reservedEnd > 0) return Fail(kIsamShortRead);
   const bool read = ReadRecord(fb, ref, buffer);
   if (read && fb->hook) fb->hook(buffer, length, 1, fb->hookValue);
 }
 
 namespace {
 
-// Writes a record into its slot: the hook sees it first, and the free-chain
-// word is 0 in a live record.
-// An `appended` record may be held back to go out with the change.
-bool WriteRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer, bool appended = false) {
+// Writes a record into its slot (one appended possibly later, with others):
+// the hook sees it first, and the free-chain word is 0 in a live record.
+bool WriteRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer) {
   const int length = fb->recordLength();
-  uint8_t* held = appended ? HoldAppended(fb, ref) : nullptr;
-  uint8_t* record = held ? held : fb->scratch.data();
+  uint8_t* record = fb->scratch.data();
   std::memcpy(record, buffer, static_cast<std::size_t>(length));
   if (fb->hook) fb->hook(record, length, 0, fb->hookValue);
   Store32(record, 0);
-  if (!held &&
-      (!WriteHeldRecords(fb) || !JournalBefore(fb, JournalTarget::Data, int64_t{ref} * length, length) ||
-       !WriteExact(fb->data, int64_t{ref} * length, record, static_cast<std::size_t>(length)))) {
+  const int64_t offset = int64_t{ref} * length;
+  bool gathered = false;
+  if (ref == fb->dataPart().used + 1) {
+    // The slot appended overwrites nothing: the journal needs no old bytes.
+    if (!JournalBefore(fb, JournalTarget::Data, offset, length) || !GatherAppended(fb, offset, record, gathered))
+      return false;
+  } else if ((Pending(fb, ref) && !WriteAppends(fb)) || !JournalBefore(fb, JournalTarget::Data, offset, length)) {
     return false;
   }
+  if (!gathered && !WriteExact(fb->data, offset, record, static_cast<std::size_t>(length))) return false;
   if (fb->hook && !fb->suppressHookAfterWrite) fb->hook(record, length, 1, fb->hookValue);
   return true;
 }
 
 bool ReadChainWord(IsamFileBlock* fb, IsamRef ref, int32_t& word) {
-  // The slot is about to be written: those held back go out first.
-  if (!WriteHeldRecords(fb)) return false;
+  if (Pending(fb, ref) && !WriteAppends(fb)) return false;
   uint8_t bytes[4];
   if (!ReadExact(fb, fb->data, int64_t{ref} * fb->recordLength(), bytes, 4)) return false;
   word = Load32(bytes);
@@ -730,8 +734,11 @@ IsamRef AddRecord(IsamFileBlock* fb, const void* buffer, std::size_t length) {
     return ref;
   }
   const IsamRef ref = data.used + 1;
-  if (!WriteRecord(fb, ref, buffer, true)) {
-    fb->data.truncate(int64_t{ref} * fb->recordLength());  // the appended slot is taken back
+  if (!WriteRecord(fb, ref, buffer)) {
+    // The appended slot is taken back, and any room taken beyond it.
+    fb->data.truncate(int64_t{ref} * fb->recordLength());
+    fb->appends.reservedEnd = 0;
+    fb->appends.refused = true;
     return 0;
   }
   data.used = ref;
@@ -765,10 +772,10 @@ IsamRef AppendRecords(IsamFileBlock* fb, const void* records, std::size_t bytes)
   if (!g) return 0;
   const int64_t length = fb->recordLength();
   if (bytes == 0 || bytes % static_cast<std::size_t>(length) != 0) return Fail(kIsamShortWrite), 0;
-  if (!EnsureUpdateMarker(fb)) return 0;
+  if (!EnsureUpdateMarker(fb) || !WriteAppends(fb)) return 0;
   Part& data = fb->dataPart();
   const IsamRef first = data.used + 1;
-  if (!WriteHeldRecords(fb) ||
+  if (!WriteAppends(fb) ||
       !JournalBefore(fb, JournalTarget::Data, first * length, static_cast<int64_t>(bytes)) ||
       !WriteExact(fb->data, first * length, records, bytes)) {
     fb->data.truncate(first * length);

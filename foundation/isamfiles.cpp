@@ -363,6 +363,23 @@ bool WriteExact(plat::File& f, int64_t offset, const plat::File::Piece* pieces, 
   return false;
 }
 
+bool WriteScattered(plat::BatchWriter& writer, const plat::WritePiece* pieces, int count) {
+  if (count > 0 && Gathers(*pieces[0].file)) {
+    for (int i = 0; i < count; ++i) {
+      const plat::File::Piece piece{pieces[i].data, pieces[i].size};
+      Gather(*pieces[i].file, pieces[i].offset, &piece, 1);
+    }
+    return true;
+  }
+  if (!SendGathered()) return false;
+  int err = 0;
+  const bool written = writer.write(pieces, count, &err);
+  if (const auto& hook = isamWriteHook()) hook(pieces[0].file->path());
+  if (written) return true;
+  FailOs(err, kOpWrite);
+  return false;
+}
+
 LockResult AcquireRegion(plat::File& f, int64_t offset, int64_t length, plat::LockKind kind, int limitMs) {
   if (engine().lockType == kNoLockMethod) return LockResult::Locked;
   // Blocked in the lock call, so a conflict costs about the holder's time.
@@ -410,6 +427,8 @@ IsamDataHeader DataHeaderOf(const IsamFileBlock* fb, uint8_t marker) {
 }
 
 bool WriteDataHeader(IsamFileBlock* fb, uint8_t marker) {
+  // The slots it counts are on disk first.
+  if (!EndAppends(fb)) return false;
   const IsamDataHeader h = DataHeaderOf(fb, marker);
   if (!JournalBefore(fb, JournalTarget::Data, 0, kDataHeaderBytes) || !WriteExact(fb->data, 0, &h, sizeof h))
     return false;

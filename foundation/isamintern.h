@@ -164,6 +164,9 @@ struct NetBlock {
 // bytes of every data slot, index page and header it overwrites, written to
 // the journal before the overwrite (isamjournal.cpp).
 enum class JournalTarget : uint8_t { Data = 0, Index = 1 };
+struct JournalRegion {
+  int64_t offset, length;
+};
 
 // The regions a change has journalled. A change under one write lock mostly
 // covers a handful: those stay in a small list that keeps its memory from
@@ -279,13 +282,22 @@ struct Journal {
   bool endKnown = false;                           // the journal names the data header the change ends with
 };
 
-// Records appended under the write lock of a journalled change, held back
-// to be written with the rest of the change at the unlock: the slots from
-// `first` on, back to back (isamrecords.cpp).
-struct HeldRecords {
-  IsamRef first = 0;
-  int32_t count = 0;
-  ByteBuffer bytes;
+// Slots a journalled change appended, not written yet (isamrecords.cpp):
+// they go out together when enough have gathered, before the data file is
+// read around them or written elsewhere, and with the rest of the change at
+// its end. They lie in room taken on the disk ahead, so only an I/O error
+// can fail their write; that fails the change, which its journal then
+// undoes whole (and the unlock reports); a kill loses them with the change
+// they belong to.
+struct PendingAppends {
+  int64_t offset = 0;  // of the first
+  std::vector<uint8_t> bytes;
+  // A change's first appends are written at once, as are all of a change
+  // whose room the disk refused; the others wait in room taken on the disk
+  // up to `reservedEnd`, so that a full disk fails the append it fails today.
+  int direct = 0;
+  bool refused = false;
+  int64_t reservedEnd = 0;
 };
 
 // Data slots read around a record under a held read lock: while the station
@@ -333,7 +345,7 @@ struct IsamFileBlock {
   bool suppressHookAfterWrite = false;
   std::vector<uint8_t> scratch;  // one record
   isam::detail::RecordWindow window;
-  isam::detail::HeldRecords held;
+  isam::detail::PendingAppends appends;
   // Row 0 of the index file as read at open, up to the last key header: the
   // bytes between the headers, which nothing changes, let the headers of
   // neighbouring keys go out in one write.
@@ -434,9 +446,10 @@ class PageCache {
   // The buffer of the modified, unpinned page that lies right after (or
   // before) the buffer's page in the index file, or -1.
   int beside(const PageBuffer& b, bool after) const;
-  // Writes the pages of buffers that lie back to back in the index file, in
-  // one write; false with the status set.
-  bool writeRun(const int* run, int count);
+  // Writes the pages of buffers of one set, in file order, in as few calls
+  // as they allow; false with the status set.
+  bool writePages(const int* pages, int count);
+  void inFileOrder(std::vector<int>& buffers) const;
   // A modified page with the modified pages beside it, which the cache
   // would otherwise write one by one as it lets them go.
   bool writeWithNeighbours(int i);
@@ -444,9 +457,16 @@ class PageCache {
   void pushBack(int i);
   void release(int i);
 
-  static constexpr int kMaxRun = 16;  // pages in one write
+  static constexpr int kMaxRun = 16;  // pages in one write of a page and its neighbours
   static constexpr int kMaxReadAhead = 32;
   plat::BatchReader reader_;
+  // Pages let go are written one vectored write per run: the kernel's queue
+  // hands buffered writes to a worker thread, which costs more than the
+  // calls it saves where no sync follows.
+  plat::BatchWriter writer_{false};
+  std::vector<int> writing_;  // the buffers of a write of several pages
+  std::vector<plat::WritePiece> pieces_;
+  std::vector<JournalRegion> regions_;
   std::vector<PageBuffer> buffers_;
   std::vector<uint8_t> memory_;
   uint8_t* landing_ = nullptr;  // where a page is read before it takes a buffer's place
@@ -516,6 +536,10 @@ bool ReadExact(IsamFileBlock* fb, plat::File& f, int64_t offset, void* buf, std:
 bool WriteExact(plat::File& f, int64_t offset, const void* buf, std::size_t n);
 // Pieces written one after another from offset, in one write.
 bool WriteExact(plat::File& f, int64_t offset, const plat::File::Piece* pieces, int count);
+// Pieces anywhere in one of the set's files (in ascending order, not
+// overlapping): into the open gather, or in as few calls as the writer
+// makes of them.
+bool WriteScattered(plat::BatchWriter& writer, const plat::WritePiece* pieces, int count);
 
 // Region locks of the lock method: with no lock method installed every lock
 // succeeds at once. A conflict waits until the holder lets go, at most
@@ -563,27 +587,30 @@ void FlagDamaged(IsamFileBlock* fb);
 // its slot's region tested unless a lock of this station is held, and, under
 // a held read lock, served from the slots read around it.
 bool ReadRecord(IsamFileBlock* fb, IsamRef ref, void* buffer);
+// Writes the slots appended and gathered so far; false with the status set
+// and the change failed.
+bool WriteAppends(IsamFileBlock* fb);
+// Takes the record appended at `offset` among those gathered, when it may
+// wait (a journalled change, room for it on the disk taken ahead): false
+// when it is to be written at once (those gathered written first), or with
+// the status set when their write failed.
+bool GatherAppended(IsamFileBlock* fb, int64_t offset, const uint8_t* record, bool& gathered);
+// Whether the slot is among them (they are the last ones handed out).
+inline bool Pending(const IsamFileBlock* fb, IsamRef ref) {
+  const PendingAppends& a = fb->appends;
+  return !a.bytes.empty() && int64_t{ref} * fb->parts[0].unitSize >= a.offset && ref <= fb->parts[0].used;
+}
+// At the end of a change: writes them and gives back the room not used.
+bool EndAppends(IsamFileBlock* fb);
+// Forgets them unwritten: the change is undone (the journal cuts the file).
+inline void DropAppends(IsamFileBlock* fb) {
+  fb->appends = {};
+}
 // The slots read around records are forgotten: a new lock, or a change
 // another fileblock of this process made.
 inline void ForgetRecordWindow(IsamFileBlock* fb) {
   fb->window.valid = false;
 }
-// Where the record appended at `ref` is to be put while it is held back
-// (the bytes to fill in), or nullptr when it is written at once (after those
-// held, when they fill their room): only a journalled change under the write
-// lock holds records, which its journal rolls back whole when their write
-// fails at the unlock.
-uint8_t* HoldAppended(IsamFileBlock* fb, IsamRef ref);
-// Writes the records held back (through the journal, into the open gather);
-// false with the status set. Before anything reads or writes their slots in
-// another way, and with the rest of the change.
-bool WriteHeldRecords(IsamFileBlock* fb);
-// Forgets them: their change was rolled back or ends unwritten.
-inline void DropHeldRecords(IsamFileBlock* fb) {
-  fb->held.count = 0;
-  fb->held.bytes.clear();
-}
-
 // B-tree (isamtree.cpp).
 bool TreeInsert(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref);
 bool TreeDelete(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref);
@@ -615,6 +642,8 @@ void JournalCapturePage(IsamFileBlock* fb, int key, const PageBuffer& page);
 // overwrite in the current change; regions beyond the files' sizes at the
 // change's start need none (the restore cuts the files back).
 bool JournalBefore(IsamFileBlock* fb, JournalTarget target, int64_t offset, int64_t length);
+// The same for several regions of one file, the journal written once.
+bool JournalBefore(IsamFileBlock* fb, JournalTarget target, const JournalRegion* regions, int count);
 // The same for everything the write-back is about to write, in one write.
 bool JournalBeforeWriteBack(IsamFileBlock* fb);
 // The change is wholly on disk: the journal is finished.

@@ -479,13 +479,24 @@ void JournalCapturePage(IsamFileBlock* fb, int key, const PageBuffer& page) {
 }
 
 bool JournalBefore(IsamFileBlock* fb, JournalTarget target, int64_t offset, int64_t length) {
+  const JournalRegion region{offset, length};
+  return JournalBefore(fb, target, &region, 1);
+}
+
+bool JournalBefore(IsamFileBlock* fb, JournalTarget target, const JournalRegion* regions, int count) {
   if (!Used(fb)) return WriteDueMarker(fb);
   BeginJournal(fb);
   Journal& j = fb->journal;
   (target == JournalTarget::Data ? j.dataWritten : j.indexWritten) = true;
   // A slot or page appended overwrites nothing: the restore cuts it off.
-  if (offset >= (target == JournalTarget::Data ? j.dataSize : j.indexSize)) return WritePending(fb, false);
-  return Add(fb, target, offset, length) && WritePending(fb, true);
+  const int64_t size = target == JournalTarget::Data ? j.dataSize : j.indexSize;
+  bool overwrite = false;
+  for (int i = 0; i < count; ++i) {
+    if (regions[i].offset >= size) continue;
+    overwrite = true;
+    if (!Add(fb, target, regions[i].offset, regions[i].length)) return false;
+  }
+  return WritePending(fb, overwrite);
 }
 
 bool JournalBeforeWriteBack(IsamFileBlock* fb) {

@@ -311,7 +311,7 @@ bool UndoDeadChange(IsamFileBlock* fb, uint8_t& marker) {
 bool RollBackChange(IsamFileBlock* fb) {
   Journal& j = fb->journal;
   engine().cache.drop(fb, 0);
-  DropHeldRecords(fb);
+  DropAppends(fb);
   fb->markerDue = false;
   // Nothing reached the files before the journal's first write.
   const bool restored = j.end == 0 || RestoreJournal(fb, true, true);
@@ -411,7 +411,7 @@ bool WriteBack(IsamFileBlock* fb) {
   {
     // The writes into the set go out together, after the journal's.
     GatherScope gather(fb);
-    if (!JournalBeforeWriteBack(fb) || !WriteHeldRecords(fb) || !WriteBackIndex(fb)) return false;
+    if (!JournalBeforeWriteBack(fb) || !WriteAppends(fb) || !WriteBackIndex(fb)) return false;
     if (fb->dataPart().headerModified || fb->markerWritten || fb->keptMarker != kIsamMarkerClean) {
       if (!WriteDataHeader(fb, fb->keptMarker)) return false;
     }
@@ -598,7 +598,7 @@ IsamErrorCode EndChange(IsamFileBlock* fb) {
     // The writes into the set go out together, in this order, after the
     // journal's (and its sync).
     GatherScope gather(fb);
-    if (!JournalBeforeWriteBack(fb) || !WriteHeldRecords(fb) || !WriteBackIndex(fb))
+    if (!JournalBeforeWriteBack(fb) || !WriteAppends(fb) || !WriteBackIndex(fb))
       error = isamStatus().code;
     // Parts the change's announcement did not name yet (all of them
     // without the journal) are told now.
@@ -630,7 +630,7 @@ bool NetUnlock(IsamFileBlock* fb) {
   NetBlock& net = Net(fb);
   if (net.writeLock) {
     const IsamErrorCode writeError = EndChange(fb);
-    DropHeldRecords(fb);
+    DropAppends(fb);
     fb->markerDue = false;
     // A change not written back stays under way in the journal, for the
     // next lock of any station to undo; the next change begins afresh.

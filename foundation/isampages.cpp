@@ -139,33 +139,44 @@ int PageCache::beside(const PageBuffer& b, bool after) const {
   return i >= 0 && buffers_[i].modified && buffers_[i].pins == 0 ? i : -1;
 }
 
-bool PageCache::writeRun(const int* run, int count) {
-  IsamFileBlock* fb = buffers_[run[0]].fb;
-  const auto offsetOf = [fb](const PageBuffer& b) {
-    return static_cast<int64_t>(b.page) * fb->rowSize + fb->parts[b.key].areaOffset;
-  };
-  std::array<plat::File::Piece, kMaxRun> pieces{};
+void PageCache::inFileOrder(std::vector<int>& buffers) const {
+  // Each row holds a page of every key in key order.
+  std::sort(buffers.begin(), buffers.end(), [this](int a, int b) {
+    const PageBuffer &x = buffers_[a], &y = buffers_[b];
+    return x.page != y.page ? x.page < y.page : x.key < y.key;
+  });
+}
+
+bool PageCache::writePages(const int* pages, int count) {
+  if (count == 0) return true;
+  IsamFileBlock* fb = buffers_[pages[0]].fb;
+  regions_.clear();
+  pieces_.clear();
   for (int n = 0; n < count; ++n) {
-    const PageBuffer& b = buffers_[run[n]];
-    const auto size = static_cast<std::size_t>(fb->parts[b.key].unitSize);
-    if (!JournalBefore(fb, JournalTarget::Index, offsetOf(b), static_cast<int64_t>(size))) return false;
-    pieces[n] = {b.bytes, size};
+    const PageBuffer& b = buffers_[pages[n]];
+    const Part& part = fb->parts[b.key];
+    const int64_t offset = static_cast<int64_t>(b.page) * fb->rowSize + part.areaOffset;
+    regions_.push_back({offset, part.unitSize});
+    pieces_.push_back({&fb->index, offset, b.bytes, static_cast<std::size_t>(part.unitSize)});
   }
-  if (!WriteExact(fb->index, offsetOf(buffers_[run[0]]), pieces.data(), count)) return false;
-  for (int n = 0; n < count; ++n) buffers_[run[n]].modified = false;
+  if (!JournalBefore(fb, JournalTarget::Index, regions_.data(), count) ||
+      !WriteScattered(writer_, pieces_.data(), count)) {
+    return false;
+  }
+  for (int n = 0; n < count; ++n) buffers_[pages[n]].modified = false;
   return true;
 }
 
 bool PageCache::writeWithNeighbours(int i) {
-  std::array<int, kMaxRun> before{}, run{};
-  int back = 0, count = 0;
-  for (int j = beside(buffers_[i], false); j >= 0 && back < kMaxRun / 2; j = beside(buffers_[j], false))
-    before[back++] = j;
-  while (back > 0) run[count++] = before[--back];
-  run[count++] = i;
-  for (int j = beside(buffers_[i], true); j >= 0 && count < kMaxRun; j = beside(buffers_[j], true))
-    run[count++] = j;
-  return writeRun(run.data(), count);
+  writing_.clear();
+  writing_.push_back(i);
+  for (const bool after : {false, true}) {
+    int n = 0;
+    for (int j = beside(buffers_[i], after); j >= 0 && n < kMaxRun / 2; j = beside(buffers_[j], after), ++n)
+      writing_.push_back(j);
+  }
+  inFileOrder(writing_);
+  return writePages(writing_.data(), static_cast<int>(writing_.size()));
 }
 
 PageBuffer* PageCache::take(IsamFileBlock* fb, int key, int32_t page) {
@@ -286,23 +297,13 @@ PageBuffer* PageCache::fresh(IsamFileBlock* fb, int key, int32_t page) {
 }
 
 bool PageCache::writeBack(IsamFileBlock* fb) {
-  // In file order, pages that lie back to back in one write.
-  std::vector<int> dirty;
+  // In file order, in as few calls as the pages allow.
+  writing_.clear();
   for (int i = 0; i < size(); ++i) {
-    if (buffers_[i].fb == fb && buffers_[i].modified) dirty.push_back(i);
+    if (buffers_[i].fb == fb && buffers_[i].modified) writing_.push_back(i);
   }
-  std::sort(dirty.begin(), dirty.end(), [this](int a, int b) {
-    const PageBuffer &x = buffers_[a], &y = buffers_[b];
-    return x.page != y.page ? x.page < y.page : x.key < y.key;
-  });
-  for (std::size_t from = 0; from < dirty.size();) {
-    std::size_t to = from + 1;
-    while (to < dirty.size() && to - from < kMaxRun && beside(buffers_[dirty[to - 1]], true) == dirty[to])
-      ++to;
-    if (!writeRun(dirty.data() + from, static_cast<int>(to - from))) return false;
-    from = to;
-  }
-  return true;
+  inFileOrder(writing_);
+  return writePages(writing_.data(), static_cast<int>(writing_.size()));
 }
 
 void PageCache::drop(IsamFileBlock* fb, int key) {

@@ -87,11 +87,14 @@ bool ReadRecord(IsamFileBlock* fb, IsamRef ref, void* buffer) {
   // fileblock of this process may write meanwhile): records are read alone.
   const bool windowed =
       fb->net && fb->net->readLock && engine().lockType != kNoLockMethod && !isamSettings().wholeFileReadLock;
-  const HeldRecords& held = fb->held;
-  if (held.count > 0 && ref >= held.first && ref < held.first + held.count) {
-    std::copy_n(held.bytes.data() + (ref - held.first) * length, length, static_cast<uint8_t*>(buffer));
+  // A record still gathered is read where it waits; the slots around a
+  // record are read once those gathered are written.
+  if (Pending(fb, ref)) {
+    const PendingAppends& a = fb->appends;
+    std::copy_n(a.bytes.data() + (offset - a.offset), length, static_cast<uint8_t*>(buffer));
     return true;
   }
+  if (windowed && !WriteAppends(fb)) return false;
   RecordWindow& w = fb->window;
   if (windowed && WindowHolds(fb, offset, length)) {
     w.served = true;
@@ -106,29 +109,70 @@ bool ReadRecord(IsamFileBlock* fb, IsamRef ref, void* buffer) {
   return true;
 }
 
-uint8_t* HoldAppended(IsamFileBlock* fb, IsamRef ref) {
-  // A change that adds many records writes them a stretch at a time.
-  constexpr std::size_t kMaxHeldBytes = 256 * 1024;
-  HeldRecords& held = fb->held;
-  if (!fb->net || !fb->net->writeLock || !fb->journal.active) return nullptr;
-  if (held.count > 0 && ref != held.first + held.count) return nullptr;
-  if (held.bytes.size() + static_cast<std::size_t>(fb->recordLength()) > kMaxHeldBytes) return nullptr;
-  if (held.count == 0) held.first = ref;
-  held.count += 1;
-  return held.bytes.grow(static_cast<std::size_t>(fb->recordLength()));
+namespace {
+
+// Appended slots gathered before they are written: about as many as one
+// call writes at little more than the cost of one. A change that appends
+// no more than a few writes them at once, saving the calls that take and
+// give back the room.
+constexpr std::size_t kAppendsBytes = 64 * 1024;
+constexpr int kDirectAppends = 16;
+
+// Whether the disk has room for the slot appended at `offset`, taken ahead.
+bool Reserved(IsamFileBlock* fb, int64_t offset, int length) {
+  PendingAppends& a = fb->appends;
+  if (offset + length <= a.reservedEnd) return true;
+  if (a.refused || ++a.direct <= kDirectAppends) return false;
+  if (!fb->data.reserve(offset, static_cast<int64_t>(kAppendsBytes))) {
+    a.refused = true;  // this and the change's further appends are written at once
+    return false;
+  }
+  a.reservedEnd = offset + static_cast<int64_t>(kAppendsBytes);
+  return true;
 }
 
-bool WriteHeldRecords(IsamFileBlock* fb) {
-  HeldRecords& held = fb->held;
-  if (held.count == 0) return true;
-  const int64_t offset = int64_t{held.first} * fb->recordLength();
-  const auto bytes = static_cast<int64_t>(held.bytes.size());
-  const bool written = JournalBefore(fb, JournalTarget::Data, offset, bytes) &&
-                       WriteExact(fb->data, offset, held.bytes.data(), static_cast<std::size_t>(bytes));
-  DropHeldRecords(fb);
-  // The records are gone: their change is rolled back whole at the unlock.
-  if (!written && fb->journal.failed == kIsamOk) fb->journal.failed = isamStatus().code;
+// Whether the slot appended at `offset` may wait to be written with others:
+// only in a change the journal undoes whole if the write fails, and with no
+// other fileblock of this process on the set to read the file meanwhile.
+bool AppendMayWait(IsamFileBlock* fb, int64_t offset) {
+  const PendingAppends& a = fb->appends;
+  if (!a.bytes.empty()) return a.offset + static_cast<int64_t>(a.bytes.size()) == offset;
+  if (fb->save || !JournalUsed(fb)) return false;
+  return std::none_of(engine().openList.begin(), engine().openList.end(), [fb](const auto& other) {
+    return other.get() != fb && other->names.data == fb->names.data;
+  });
+}
+
+}  // namespace
+
+bool GatherAppended(IsamFileBlock* fb, int64_t offset, const uint8_t* record, bool& gathered) {
+  const int length = fb->recordLength();
+  gathered = AppendMayWait(fb, offset) && Reserved(fb, offset, length);
+  if (!gathered) return WriteAppends(fb);
+  PendingAppends& a = fb->appends;
+  if (a.bytes.empty()) a.offset = offset;
+  a.bytes.insert(a.bytes.end(), record, record + length);
+  return a.bytes.size() < kAppendsBytes || WriteAppends(fb);
+}
+
+bool WriteAppends(IsamFileBlock* fb) {
+  PendingAppends& a = fb->appends;
+  if (a.bytes.empty()) return true;
+  const bool written = WriteExact(fb->data, a.offset, a.bytes.data(), a.bytes.size());
+  a.bytes.clear();
+  // Whichever operation wrote them, the change lacks its records now.
+  if (!written && fb->journal.active && fb->journal.failed == kIsamOk) fb->journal.failed = isamStatus().code;
   return written;
+}
+
+bool EndAppends(IsamFileBlock* fb) {
+  if (!WriteAppends(fb)) return false;
+  PendingAppends& a = fb->appends;
+  const int64_t end = (int64_t{fb->dataPart().used} + 1) * fb->recordLength();
+  const bool cut = a.reservedEnd <= end || fb->data.truncate(end);
+  a = {};
+  if (!cut) FailOs(fb->data.error(), kOpWrite);
+  return cut;
 }
 
 }  // namespace foundation::isam::detail

@@ -424,6 +424,15 @@ bool File::truncate(int64_t length) {
   return true;
 }
 
+bool File::reserve(int64_t offset, int64_t n) {
+  if (fd_ < 0) return fail(EBADF);
+  // A test's tap sees it as the cut that makes the file that long.
+  if (const int err = Tapped(FileEvent::Kind::Truncate, path_, offset + n)) return fail(err);
+  CountCall(writeCalls);
+  if (::fallocate(fd_, 0, offset, n) != 0) return fail(errno);
+  return true;
+}
+
 bool File::flush() {
   if (fd_ < 0) return fail(EBADF);
   if (const int err = Tapped(FileEvent::Kind::Sync, path_, 0)) return fail(err);

@@ -87,6 +87,11 @@ class File {
   bool writeAt(int64_t offset, const Piece* pieces, int count);
   int64_t size();
   bool truncate(int64_t length);
+  // Takes room on the disk for n bytes from offset, the file growing to
+  // cover them (zeros): a full disk, or a file longer than the process may
+  // write, refuses it here rather than at the writes into it. False with
+  // error() set (EOPNOTSUPP where the file system cannot).
+  bool reserve(int64_t offset, int64_t n);
   bool flush();  // fdatasync
   bool close();  // checked close
   // Device and inode of the open file.

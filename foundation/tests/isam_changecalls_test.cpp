@@ -135,10 +135,12 @@ TEST_F(IsamChangeCalls, AnUnlockWritesAChangeInAFewCallsAndReadsNothing) {
 
 // A record added with both keys under a write lock of its own, as the
 // program adds them, its index pages cached: the write lock reads the
-// network file and nothing else. Journalled, the unlock writes the journal
-// (its header, the old bytes), then everything the change touched in the set
-// (the other stations' rows, the update marker, the record, the pages, the
-// key headers, the data header) in one submission, then the journal's
+// network file and nothing else. Journalled, the record goes out as it is
+// added, after the journal's header, the change's announcement and the
+// update marker (a change's first records are written at once, which saves
+// taking room for them ahead); the unlock writes the journal (the old
+// bytes), then everything else the change touched in the set (the pages,
+// the key headers, the data header) in one submission, then the journal's
 // finished mark. Without the journal the record and its marker go out as it
 // is added, the rest at the unlock in one submission. Where the kernel
 // offers no submission queue, each stretch of a file costs a write.
@@ -148,7 +150,7 @@ TEST_F(IsamChangeCalls, ARecordAddedUnderItsOwnLockCostsAFewCalls) {
     uint64_t writesQueued, writesOneByOne;
   };
   const bool queued = plat::KernelQueueOffered();
-  for (const Case c : {Case{true, 3, 8}, Case{false, 4, 8}}) {
+  for (const Case c : {Case{true, 5, 10}, Case{false, 4, 8}}) {
     SCOPED_TRACE(c.journal);
     isamSettings().journal = c.journal;
     const std::string set = Set(c.journal ? "on" : "off");

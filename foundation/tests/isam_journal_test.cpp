@@ -543,7 +543,7 @@ TEST_F(IsamJournal, AnAppendOfAStationThatDiedIsCutAwayAndNeverRebuiltBack) {
 TEST_F(IsamJournal, AReadOnlyStationWaitsForADeadWritersChangeToBeUndone) {
   const isam::OpenOptions readOnly{.readOnly = true};
   IsamFileBlock* holding = nullptr;
-  for (int n = 12;; ++n) {
+  for (int n = 1;; ++n) {
     Reset();
     IsamFileBlock* writable = isam::OpenSet(Set());  // the network file made anew
     isam::CloseSet(writable);

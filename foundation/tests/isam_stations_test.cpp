@@ -330,49 +330,25 @@ TEST_F(IsamMultiStation, EightStationsAddingWithPausesNeverWaitOutTheLimit) {
 // the journal rolls the whole change back (the keys added with the record
 // too), so that every station finds the set as it was.
 TEST_F(IsamMultiStation, ARecordThatDoesNotFitIsTakenBack) {
+  // The add itself fails, as the disk refuses it: its change may gather
+  // records for later, but never one without room for it.
   IsamFileBlock* fb = CreateOpen(Set());
   for (int id = 1; id <= 3; ++id) AddWithKeys(fb, isamtest::MakeRecord(id));
   isam::CloseSet(fb);
   const std::string dataFile = Set() + ".DAT";
   const auto size = std::filesystem::file_size(dataFile);
   const pid_t pid = StartStation(1, [&] {
-    // The data file takes nothing beyond its end; the journal takes its
-    // entries.
-    struct Full {
-      std::string path;
-      int64_t size;
-    } full{dataFile, static_cast<int64_t>(size)};
-    plat::SetFileTap(
-        [](const plat::FileEvent& e, void* context) {
-          const auto& f = *static_cast<const Full*>(context);
-          const bool beyond = e.offset + static_cast<int64_t>(e.size) > f.size;
-          return e.kind == plat::FileEvent::Kind::Write && e.path == f.path && beyond ? ENOSPC : 0;
-        },
-        &full);
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{size + 10, size + 10};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
     IsamFileBlock* own = isam::OpenSet(Set());
-    // The change ends at the unlock, or first flushed as the program's
-    // write locks end: the flush fails, and the unlock rolls back.
-    for (const bool flushFirst : {false, true}) {
-      isam::WriteLock(own);
-      const TestRecord r = isamtest::MakeRecord(4);
-      const IsamRef ref = isam::AddRecord(own, r);
-      if (ref == 0) return 2;
-      isam::AddKey(own, 1, ref, isamtest::KeyOf(r, 1));
-      isam::AddKey(own, 2, ref, isamtest::KeyOf(r, 2));
-      if (!IsamOK()) return 3;
-      if (flushFirst) {
-        isam::Flush(own);
-        if (IsamError() != kIsamShortWrite) return 4;
-      }
-      isam::Unlock(own);
-      if (IsamError() != kIsamShortWrite) return 5;
-      if (isam::FileLength(own) != 4) return 6;
-      // The station goes on with the set as it was.
-      if (isam::FindKey(own, 1, isamtest::Key1(2)) != 2 || isam::FindKey(own, 1, isamtest::Key1(4)) != 0)
-        return 7;
-    }
+    isam::WriteLock(own);
+    const TestRecord r = isamtest::MakeRecord(4);
+    if (isam::AddRecord(own, r) != 0 || IsamError() != kIsamShortWrite) return 2;
+    if (isam::FileLength(own) != 4) return 3;
+    isam::Unlock(own);
     isam::CloseSet(own);
-    return IsamOK() ? 0 : 8;
+    return IsamOK() ? 0 : 4;
   });
   EXPECT_EQ(WaitChild(pid), 0);
   EXPECT_EQ(std::filesystem::file_size(dataFile), size);

@@ -1,6 +1,7 @@
-// Pieces of a file read in one batch, with the kernel's submission queue
-// and without it: every piece whole and in its place, the bytes between
-// pieces untouched, and a piece beyond the end of the file refused.
+// Pieces of a file read or written in one batch, with the kernel's
+// submission queue and without it: every piece whole and in its place, the
+// bytes between pieces untouched, a piece beyond the end of the file
+// refused, and a write the file may not take reported.
 
 #include "platform/filebatch.h"
 
@@ -114,6 +115,74 @@ TEST_P(FileBatchTest, AForkedChildAndItsParentBothReadRight) {
   for (int i = 0; i < 200; ++i) ASSERT_TRUE(readsRight());
   EXPECT_EQ(testkit::WaitChild(child), 0);
   EXPECT_TRUE(readsRight());
+}
+
+// Pieces back to back (one run), far apart, and more runs than one
+// submission holds land in their places; the bytes between them stay.
+TEST_P(FileBatchTest, EveryWrittenPieceLandsInItsPlace) {
+  std::vector<std::pair<int64_t, std::size_t>> places = {{10, 50}, {60, 40}, {3000, 1680}, {4680, 1680}};
+  for (int i = 0; i < 150; ++i)
+    places.push_back({10000 + int64_t{i} * 12000, 1000 + static_cast<std::size_t>(i)});
+  std::vector<std::vector<uint8_t>> data;
+  std::vector<WritePiece> pieces;
+  for (std::size_t i = 0; i < places.size(); ++i)
+    data.emplace_back(places[i].second, static_cast<uint8_t>(i + 1));
+  for (std::size_t i = 0; i < places.size(); ++i)
+    pieces.push_back({&file_, places[i].first, data[i].data(), data[i].size()});
+  BatchWriter batch(GetParam());
+  const uint64_t before = FileCalls().writes;
+  ASSERT_TRUE(batch.write(pieces.data(), static_cast<int>(pieces.size())));
+  if (!GetParam()) {
+    EXPECT_EQ(FileCalls().writes - before, places.size() - 2);  // one a run
+  }
+  std::vector<uint8_t> expected = bytes_;
+  for (std::size_t i = 0; i < places.size(); ++i)
+    std::copy(data[i].begin(), data[i].end(), expected.begin() + places[i].first);
+  std::vector<uint8_t> now(bytes_.size());
+  ASSERT_TRUE(file_.readAt(0, now.data(), now.size()));
+  EXPECT_TRUE(now == expected);
+}
+
+// A write beyond what the process may write fails with the file's error,
+// as a full disk fails it; the pieces before it are written.
+TEST_P(FileBatchTest, AWriteTheFileMayNotTakeFails) {
+  const pid_t child = testkit::ForkChild([&] {
+    testkit::LimitFileSize(bytes_.size() + 100);
+    std::vector<uint8_t> a(1000, 0x11), b(1000, 0x22);
+    const WritePiece pieces[] = {{&file_, 5000, a.data(), a.size()},
+                                 {&file_, static_cast<int64_t>(bytes_.size()), b.data(), b.size()}};
+    BatchWriter batch(GetParam());
+    int err = 0;
+    if (batch.write(pieces, 2, &err) || err != EFBIG) return 1;
+    std::vector<uint8_t> now(1000);
+    return file_.readAt(5000, now.data(), now.size()) && now == a ? 0 : 2;
+  });
+  EXPECT_EQ(testkit::WaitChild(child), 0);
+}
+
+// A test's tap sees every write, and one it fails is reported.
+TEST_P(FileBatchTest, TheTapSeesEveryWrite) {
+  struct Seen {
+    std::vector<int64_t> offsets;
+  } seen;
+  SetFileTap(
+      [](const FileEvent& e, void* context) {
+        if (e.kind != FileEvent::Kind::Write) return 0;
+        static_cast<Seen*>(context)->offsets.push_back(e.offset);
+        return e.offset == 90000 ? EIO : 0;
+      },
+      &seen);
+  std::vector<uint8_t> a(100, 1);
+  const WritePiece pieces[] = {{&file_, 1000, a.data(), a.size()},
+                               {&file_, 50000, a.data(), a.size()},
+                               {&file_, 90000, a.data(), a.size()}};
+  BatchWriter batch(GetParam());
+  int err = 0;
+  const bool written = batch.write(pieces, 3, &err);
+  SetFileTap(nullptr, nullptr);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(err, EIO);
+  EXPECT_EQ(seen.offsets, (std::vector<int64_t>{1000, 50000, 90000}));
 }
 
 INSTANTIATE_TEST_SUITE_P(QueueOrNot, FileBatchTest, ::testing::Bool());
