@@ -334,7 +334,12 @@ bool SendGathered() {
   for (const WriteGather::Write& w : g.writes)
     g.pieces.push_back({w.file, w.offset, g.bytes.data() + w.at, w.size});
   int err = 0;
-  const bool written = g.writer.write(g.pieces.data(), static_cast<int>(g.pieces.size()), &err);
+  // The kernel's queue only where a sync of the data follows anyway: on a
+  // file system that hands buffered writes to a worker thread (ext4) a
+  // submission costs a thread switch and wake-up, more than the calls it
+  // saves; beside the sync's wait it costs nothing.
+  plat::BatchWriter& writer = g.fb && g.fb->journal.synced ? g.queued : g.plain;
+  const bool written = writer.write(g.pieces.data(), static_cast<int>(g.pieces.size()), &err);
   g.writes.clear();
   g.bytes.clear();
   if (written) return true;

@@ -230,7 +230,8 @@ class ByteBuffer {
 };
 
 // The writes that end a change, gathered to go out together in order (as
-// one submission where the kernel offers its queue): while a fileblock's
+// one submission where the kernel offers its queue and the change is
+// durable, else one vectored write per run): while a fileblock's
 // gather is open, its data, index and network files' writes only queue
 // their bytes; a read, a sync or a write of any other file sends them first
 // (isamfiles.cpp).
@@ -244,7 +245,8 @@ struct WriteGather {
   std::vector<Write> writes;
   ByteBuffer bytes;
   std::vector<plat::WritePiece> pieces;
-  plat::BatchWriter writer;
+  plat::BatchWriter queued{true};  // for a durable change (SendGathered)
+  plat::BatchWriter plain{false};
 };
 
 // Opens the fileblock's gather for as long as it lives; the writes gathered

@@ -142,15 +142,17 @@ TEST_F(IsamChangeCalls, AnUnlockWritesAChangeInAFewCallsAndReadsNothing) {
 // bytes), then everything else the change touched in the set (the pages,
 // the key headers, the data header) in one submission, then the journal's
 // finished mark. Without the journal the record and its marker go out as it
-// is added, the rest at the unlock in one submission. Where the kernel
-// offers no submission queue, each stretch of a file costs a write.
+// is added, the rest at the unlock one vectored write per stretch of a file
+// (no sync follows: the kernel's queue would cost more than the calls it
+// saves). Where the kernel offers no submission queue, each stretch of a
+// file costs a write.
 TEST_F(IsamChangeCalls, ARecordAddedUnderItsOwnLockCostsAFewCalls) {
   struct Case {
     bool journal;
     uint64_t writesQueued, writesOneByOne;
   };
   const bool queued = plat::KernelQueueOffered();
-  for (const Case c : {Case{true, 5, 10}, Case{false, 4, 8}}) {
+  for (const Case c : {Case{true, 5, 10}, Case{false, 7, 7}}) {
     SCOPED_TRACE(c.journal);
     isamSettings().journal = c.journal;
     const std::string set = Set(c.journal ? "on" : "off");
