@@ -666,9 +666,11 @@ bool WriteRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer) {
   bool gathered = false;
   if (ref == fb->dataPart().used + 1) {
     // The slot appended overwrites nothing: the journal needs no old bytes.
-    if (!JournalBefore(fb, JournalTarget::Data, offset, length) || !GatherAppended(fb, offset, record, gathered))
+    if (!JournalBefore(fb, JournalTarget::Data, offset, length) ||
+        !GatherAppended(fb, offset, record, gathered))
       return false;
-  } else if ((Pending(fb, ref) && !WriteAppends(fb)) || !JournalBefore(fb, JournalTarget::Data, offset, length)) {
+  } else if ((Pending(fb, ref) && !WriteAppends(fb)) ||
+             !JournalBefore(fb, JournalTarget::Data, offset, length)) {
     return false;
   }
   if (!gathered && !WriteExact(fb->data, offset, record, static_cast<std::size_t>(length))) return false;

@@ -598,8 +598,7 @@ IsamErrorCode EndChange(IsamFileBlock* fb) {
     // The writes into the set go out together, in this order, after the
     // journal's (and its sync).
     GatherScope gather(fb);
-    if (!JournalBeforeWriteBack(fb) || !WriteAppends(fb) || !WriteBackIndex(fb))
-      error = isamStatus().code;
+    if (!JournalBeforeWriteBack(fb) || !WriteAppends(fb) || !WriteBackIndex(fb)) error = isamStatus().code;
     // Parts the change's announcement did not name yet (all of them
     // without the journal) are told now.
     if (changed != 0) {
