@@ -32,6 +32,7 @@ struct Tap {
   FileTap tap = nullptr;
   void* context = nullptr;
   bool syncs = true;
+  bool maps = true;
   uint64_t deviceShift = 0;
 };
 Tap& tap() {
@@ -61,6 +62,10 @@ void SetFileTap(FileTap fileTap, void* context) {
 
 void SetDiskSyncs(bool on) {
   tap().syncs = on;
+}
+
+void SetFileMaps(bool on) {
+  tap().maps = on;
 }
 
 void ShiftDeviceNumbers(uint64_t by) {
@@ -226,7 +231,7 @@ bool File::createOrOpenExisting(const std::string& path) {
 
 bool File::mapReads() {
   if (fd_ < 0) return fail(EBADF);
-  return view_.mapped() || view_.map(fd_);
+  return view_.mapped() || (tap().maps && view_.map(fd_));
 }
 
 bool File::readMapped(int64_t offset, void* buf, std::size_t n) {
