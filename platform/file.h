@@ -65,8 +65,8 @@ class File {
   // From now until the file is closed, readAt() and readUpTo() copy what
   // lies within the file out of a read-only map of it, without a system
   // call, and read the ordinary way only what the map cannot give (past the
-  // end, or cut under the map). False when the system maps no such file:
-  // reads stay as they were.
+  // end, or cut under the map). False when the system maps no such file
+  // (nor one on a file server): reads stay as they were.
   bool mapReads();
   bool readsMapped() const { return view_.mapped(); }
 

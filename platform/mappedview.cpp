@@ -1,7 +1,9 @@
 #include "platform/mappedview.h"
 
+#include <linux/magic.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +22,31 @@ int64_t RoomFor(int64_t size) {
   const int64_t page = ::sysconf(_SC_PAGESIZE);
   const int64_t room = size + std::max(size, kMinRoom);
   return (room + page - 1) / page * page;
+}
+
+// Whether the file lies on a disk of this machine. A file server's client
+// keeps its own cache of the file, which a map would read while reads
+// through the descriptor (after a region lock) ask the server: maps only
+// where the system's cache is the one every station's writes reach.
+bool OnLocalDisk(int fd) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+    case REISERFS_SUPER_MAGIC:
+    case NILFS_SUPER_MAGIC:
+    case 0x2FC12FC1:  // ZFS
+    case 0x3153464A:  // JFS
+    case 0xCA451A4E:  // bcachefs
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -48,7 +75,7 @@ MappedView& MappedView::operator=(MappedView&& other) noexcept {
 bool MappedView::map(int fd) {
   unmap();
   struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !OnLocalDisk(fd)) return false;
   const int64_t room = RoomFor(st.st_size);
   void* at = ::mmap(nullptr, static_cast<std::size_t>(room), PROT_READ, MAP_SHARED, fd, 0);
   if (at == MAP_FAILED) return false;

@@ -20,8 +20,9 @@ class MappedView {
   MappedView(const MappedView&) = delete;
   MappedView& operator=(const MappedView&) = delete;
 
-  // Maps the regular file open as `fd` (with read access); false when the
-  // system refuses, and the view stays without a map.
+  // Maps the regular file open as `fd` (with read access) when it lies on
+  // a disk of this machine; false when it does not or the system refuses,
+  // and the view stays without a map.
   bool map(int fd);
   void unmap();
   bool mapped() const { return base_ != nullptr; }

@@ -71,8 +71,8 @@ TEST_F(RuntimeErrorTest, CrashingProcessLeavesAReadableRescueFileAndTheReport) {
 
 // A page past the end of a mapped file touched outside the file layer's
 // guarded copies: the SIGBUS, which the platform's handler sees first, ends
-// as the access error all the same, also after a guarded copy of the file
-// has caught one of its own.
+// as the access error all the same, also after a guarded copy out of the
+// same page has caught one of its own.
 TEST_F(RuntimeErrorTest, ABusErrorOutsideTheFileLayersCopiesIsTheAccessError) {
   const std::string path = dir_ / "kurz.dat", survived = dir_ / "ueberlebt";
   // The platform's handler in place before the program's own is installed.
@@ -81,17 +81,13 @@ TEST_F(RuntimeErrorTest, ABusErrorOutsideTheFileLayersCopiesIsTheAccessError) {
   ASSERT_TRUE(plat::GuardedCopy(&to, &from, 1));
   EXPECT_EQ(CrashWith([&] {
               plat::File file;
-              if (!file.create(path) || !file.writeAt(0, "x", 1) || !file.mapReads()) ::_exit(2);
-              plat::File other;  // cuts the file as another station would
-              if (!file.writeAt(3 * 4096, "y", 1) || !other.open(path, plat::OpenMode::ReadWrite) ||
-                  !other.truncate(1))
-                ::_exit(2);
-              char byte = 0;
-              if (file.readAt(3 * 4096, &byte, 1)) ::_exit(3);  // the cut seen through the map
-              plat::testkit::WriteFileBytes(survived, "");
+              if (!file.create(path) || !file.writeAt(0, "x", 1)) ::_exit(2);
               auto* map = static_cast<const volatile char*>(
                   ::mmap(nullptr, 2 * 4096, PROT_READ, MAP_SHARED, file.fd(), 0));
               if (map == MAP_FAILED) ::_exit(4);
+              char byte = 0;
+              if (plat::GuardedCopy(&byte, const_cast<const char*>(map) + 4096, 1)) ::_exit(3);
+              plat::testkit::WriteFileBytes(survived, "");
               (void)map[4096];
             }),
             kErrorAccess);

@@ -33,7 +33,7 @@ class MappedReads : public testing::Test {
   void SetUp() override {
     testkit::WriteFileBytes(path_, Pattern(kSize, 'a'));
     ASSERT_TRUE(reader_.open(path_, OpenMode::Read));
-    ASSERT_TRUE(reader_.mapReads());
+    if (!reader_.mapReads()) GTEST_SKIP() << "files here are not mapped (a file server?)";
     ASSERT_TRUE(other_.open(path_, OpenMode::ReadWrite));
   }
   std::string read(int64_t offset, std::size_t n) {
