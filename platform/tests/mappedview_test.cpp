@@ -156,7 +156,10 @@ struct sigaction ExitingAction() {
 // "none": the default action).
 const ChildRoleRegistration busErrorRole("bus-error", [](const std::vector<std::string>& args) {
   const struct sigaction action = ExitingAction();
-  if (args[1] == "before") ::sigaction(SIGBUS, &action, nullptr);
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;  // also where a sanitizer has installed its own
+  sigemptyset(&byDefault.sa_mask);
+  ::sigaction(SIGBUS, args[1] == "before" ? &action : &byDefault, nullptr);
   if (args[1] == "after" && !SetFatalSignalAction(SIGBUS, action)) return 6;
   BusErrorOutsideACopy(args[0]);
   return 7;
