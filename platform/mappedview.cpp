@@ -123,7 +123,7 @@ void MappedView::wrote(int64_t end) {
 }
 
 void MappedView::cut(int64_t length) {
-  known_ = std::min(known_, length);
+  if (base_) known_ = std::min(length, reserved_);  // a cut may lengthen the file too
 }
 
 }  // namespace plat

@@ -32,7 +32,8 @@ class MappedView {
   // under the map stopped the copy: the caller reads them the ordinary way,
   // which tells the short read.
   bool copy(int64_t offset, void* to, std::size_t n);
-  // What a write or a cut through the descriptor did to the file's size.
+  // What a write or a cut (or a lengthening truncate) through the
+  // descriptor did to the file's size.
   void wrote(int64_t end);
   void cut(int64_t length);
 

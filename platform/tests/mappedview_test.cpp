@@ -99,10 +99,13 @@ TEST_F(MappedReads, TheFilesOwnWritesAndCutsAreSeen) {
   EXPECT_FALSE(writer.readAt(200, &byte, 1));
   EXPECT_EQ(writer.lastRead(), 0u);
   EXPECT_TRUE(writer.readAt(99, &byte, 1));
+  ASSERT_TRUE(writer.truncate(8192));  // lengthened with zeros
+  EXPECT_TRUE(writer.readAt(8000, &byte, 1));
+  EXPECT_EQ(byte, 0);
   File moved = std::move(writer);
   EXPECT_TRUE(moved.readsMapped());
-  EXPECT_TRUE(moved.readAt(0, &byte, 1));
-  EXPECT_EQ(byte, 'a');
+  EXPECT_TRUE(moved.readAt(99, &byte, 1));
+  EXPECT_EQ(byte, Pattern(kSize, 'a')[99]);
   EXPECT_TRUE(moved.close());
   EXPECT_FALSE(moved.readsMapped());
 }
