@@ -85,8 +85,9 @@ bool ReadRecord(IsamFileBlock* fb, IsamRef ref, void* buffer) {
   const int64_t offset = int64_t{ref} * length;
   // Without a lock method the read lock keeps no writer out (another
   // fileblock of this process may write meanwhile): records are read alone.
-  const bool windowed =
-      fb->net && fb->net->readLock && engine().lockType != kNoLockMethod && !isamSettings().wholeFileReadLock;
+  // So they are out of a map of the file, where reading costs no call.
+  const bool windowed = fb->net && fb->net->readLock && engine().lockType != kNoLockMethod &&
+                        !isamSettings().wholeFileReadLock && !fb->data.readsMapped();
   const HeldRecords& held = fb->held;
   if (held.count > 0 && ref >= held.first && ref < held.first + held.count) {
     std::copy_n(held.bytes.data() + (ref - held.first) * length, length, static_cast<uint8_t*>(buffer));
