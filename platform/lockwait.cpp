@@ -41,6 +41,7 @@ class WakeTimer {
   WakeTimer& operator=(const WakeTimer&) = delete;
   ~WakeTimer() {
     if (made_) ::timer_delete(timer_);
+    made_ = false;  // a wait from a later destructor of the thread makes one anew
   }
 
   // Once at timeoutMs from now, then every 5 ms: a signal that came just
