@@ -16,6 +16,7 @@
 #include "forms/entryform.h"
 #include "foundation/helpers.h"
 #include "platform/application_hooks.h"
+#include "platform/faultguard.h"
 #include "platform/messagebox.h"
 
 namespace documents {
@@ -161,7 +162,9 @@ void InstallRuntimeErrorHandler(const ErrorReportCommand& command) {
   action.sa_sigaction = OnFatalSignal;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(signal, &action, nullptr);
+  // Through the platform, whose own SIGBUS handler passes on every SIGBUS
+  // that is not a mapped file cut under a guarded read.
+  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) plat::SetFatalSignalAction(signal, action);
   std::set_terminate(OnTerminate);
   forms::SetBindingErrorHandler([](const std::string& message) {
     foundation::ShowNotice(message);

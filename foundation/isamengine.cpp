@@ -386,6 +386,10 @@ IsamFileBlock* OpenInternal(std::string_view name, const OpenOptions& options) {
     FailOs(fb.data.error(), openOp, true, fb.names.data);
     return Abandon(fb, netCreated);
   }
+  // Records and pages are read out of a map of each file, without a system
+  // call while the system caches them; where the system maps no such file,
+  // they are read as before.
+  fb.data.mapReads();
   uint8_t marker = 0;
   if (!ReadDataHeader(&fb, marker)) return Abandon(fb, netCreated);
   fb.keys = fb.dataPart().keyCount;
@@ -403,6 +407,7 @@ IsamFileBlock* OpenInternal(std::string_view name, const OpenOptions& options) {
     if (isamStatus().code != kIsamTooManyOpenFiles) Fail(kIsamDamaged);
     return Abandon(fb, netCreated);
   }
+  if (fb.keys > 0) fb.index.mapReads();
   // The rebuild's own opens neither journal nor undo: their mark is their
   // recovery, and they replace the files a journal would restore. Nor does
   // a set held exclusively (a reorganisation, the euro conversion) journal

@@ -32,6 +32,15 @@ void PrefetchForWrite(const uint8_t* at) {
   __builtin_prefetch(at, 1);
 }
 
+// Whether a page read from disk needs no check: it was in order when the
+// cache let it go, and nobody changed the index since, as far as this
+// station knows. Its count is looked at all the same: a writer that does
+// not keep to the locks, or a damaged disk, must not send a search past the
+// buffer.
+bool InOrderBefore(const Part& part, int32_t page, const uint8_t* bytes) {
+  return part.orderedPages.contains(page) && Load16(bytes) <= part.itemsPerPage;
+}
+
 }  // namespace
 
 void PageIndex::init(int buffers) {
@@ -230,14 +239,15 @@ PageBuffer* PageCache::fetch(IsamFileBlock* fb, int key, int32_t page) {
   }
   std::swap(b->bytes, landing_);
   for (std::size_t at = 0; at < size; at += 64) PrefetchForWrite(landing_ + at);
-  b->checked = part.orderedPages.contains(page);
+  b->checked = InOrderBefore(part, page, b->bytes);
   return b;
 }
 
 void PageCache::readAhead(IsamFileBlock* fb, int key, const int32_t* pages, int count) {
   // With the whole-file read lock every read holds the file: pages are read
-  // one by one, as asked for.
-  if (isamSettings().wholeFileReadLock) return;
+  // one by one, as asked for; so are pages out of a map of the file, which
+  // cost no call.
+  if (isamSettings().wholeFileReadLock || fb->index.readsMapped()) return;
   const Part& part = fb->parts[key];
   count = std::min(count, readAheadLimit());
   std::array<std::pair<int64_t, int32_t>, kMaxReadAhead> wanted{};  // (offset, page)
@@ -273,7 +283,7 @@ void PageCache::readAhead(IsamFileBlock* fb, int key, const int32_t* pages, int 
     PageBuffer& b = buffers_[taken[i]];
     unpin(&b);
     if (read) {
-      b.checked = part.orderedPages.contains(wanted[i].second);
+      b.checked = InOrderBefore(part, wanted[i].second, b.bytes);
     } else {
       release(taken[i]);
     }

@@ -85,8 +85,9 @@ bool ReadRecord(IsamFileBlock* fb, IsamRef ref, void* buffer) {
   const int64_t offset = int64_t{ref} * length;
   // Without a lock method the read lock keeps no writer out (another
   // fileblock of this process may write meanwhile): records are read alone.
-  const bool windowed =
-      fb->net && fb->net->readLock && engine().lockType != kNoLockMethod && !isamSettings().wholeFileReadLock;
+  // So they are out of a map of the file, where reading costs no call.
+  const bool windowed = fb->net && fb->net->readLock && engine().lockType != kNoLockMethod &&
+                        !isamSettings().wholeFileReadLock && !fb->data.readsMapped();
   // A record still gathered is read where it waits; the slots around a
   // record are read once those gathered are written.
   if (Pending(fb, ref)) {

@@ -32,6 +32,7 @@ struct Tap {
   FileTap tap = nullptr;
   void* context = nullptr;
   bool syncs = true;
+  bool maps = true;
   uint64_t deviceShift = 0;
 };
 Tap& tap() {
@@ -61,6 +62,10 @@ void SetFileTap(FileTap fileTap, void* context) {
 
 void SetDiskSyncs(bool on) {
   tap().syncs = on;
+}
+
+void SetFileMaps(bool on) {
+  tap().maps = on;
 }
 
 void ShiftDeviceNumbers(uint64_t by) {
@@ -148,6 +153,7 @@ int DosIoCode(int err) {
 }
 
 File::~File() {
+  view_.unmap();
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -156,16 +162,19 @@ File::File(File&& other) noexcept
       error_(other.error_),
       created_(other.created_),
       lastRead_(other.lastRead_),
-      path_(std::move(other.path_)) {}
+      path_(std::move(other.path_)),
+      view_(std::move(other.view_)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
+    view_.unmap();
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     error_ = other.error_;
     created_ = other.created_;
     lastRead_ = other.lastRead_;
     path_ = std::move(other.path_);
+    view_ = std::move(other.view_);
   }
   return *this;
 }
@@ -233,9 +242,23 @@ bool File::createOrOpenExisting(const std::string& path, PathLookup lookup) {
   return fail(ENOENT);
 }
 
+bool File::mapReads() {
+  if (fd_ < 0) return fail(EBADF);
+  return view_.mapped() || (tap().maps && view_.map(fd_));
+}
+
+bool File::readMapped(int64_t offset, void* buf, std::size_t n) {
+  if (!view_.mapped() || !view_.copy(offset, buf, n)) return false;
+  lastRead_ = n;
+  CountRead(n);
+  error_ = 0;
+  return true;
+}
+
 bool File::readAt(int64_t offset, void* buf, std::size_t n) {
   lastRead_ = 0;
   if (fd_ < 0) return fail(EBADF);
+  if (readMapped(offset, buf, n)) return true;
   auto* p = static_cast<char*>(buf);
   while (lastRead_ < n) {
     CountCall(readCalls);
@@ -270,6 +293,7 @@ bool File::writeAt(int64_t offset, const void* buf, std::size_t n) {
     if (w == 0) return fail(ENOSPC);
     done += static_cast<std::size_t>(w);
   }
+  view_.wrote(offset + static_cast<int64_t>(n));
   error_ = 0;
   return true;
 }
@@ -306,6 +330,7 @@ bool File::writeAt(int64_t offset, const Piece* pieces, int count) {
     pieces += n;
     count -= n;
   }
+  view_.wrote(offset);
   error_ = 0;
   return true;
 }
@@ -313,6 +338,7 @@ bool File::writeAt(int64_t offset, const Piece* pieces, int count) {
 int64_t File::readUpTo(int64_t offset, void* buf, std::size_t n) {
   lastRead_ = 0;
   if (fd_ < 0) return fail(EBADF), -1;
+  if (readMapped(offset, buf, n)) return static_cast<int64_t>(n);
   auto* p = static_cast<char*>(buf);
   while (lastRead_ < n) {
     CountCall(readCalls);
@@ -421,6 +447,7 @@ bool File::truncate(int64_t length) {
   if (fd_ < 0) return fail(EBADF);
   if (const int err = Tapped(FileEvent::Kind::Truncate, path_, length)) return fail(err);
   if (::ftruncate(fd_, length) != 0) return fail(errno);
+  view_.cut(length);
   return true;
 }
 
@@ -430,6 +457,7 @@ bool File::reserve(int64_t offset, int64_t n) {
   if (const int err = Tapped(FileEvent::Kind::Truncate, path_, offset + n)) return fail(err);
   CountCall(writeCalls);
   if (::fallocate(fd_, 0, offset, n) != 0) return fail(errno);
+  view_.wrote(offset + n);
   return true;
 }
 
@@ -444,6 +472,7 @@ bool File::flush() {
 }
 
 bool File::close() {
+  view_.unmap();
   if (fd_ < 0) return true;
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0 && errno != EINTR) return fail(errno);

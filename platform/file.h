@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/mappedview.h"
+
 namespace plat {
 
 // The DOS I/O result for an errno value (0 for 0; ENOENT 2, ENOTDIR 3,
@@ -65,6 +67,14 @@ class File {
   int error() const { return error_; }
   int dosError() const { return DosIoCode(error_); }
 
+  // From now until the file is closed, readAt() and readUpTo() copy what
+  // lies within the file out of a read-only map of it, without a system
+  // call, and read the ordinary way only what the map cannot give (past the
+  // end, or cut under the map). False when the system maps no such file
+  // (nor one on a file server): reads stay as they were.
+  bool mapReads();
+  bool readsMapped() const { return view_.mapped(); }
+
   // Reads exactly n bytes at offset; false on error or short read (error()
   // is then EIO for a short read, 0 for a clean end of file; see lastRead()).
   bool readAt(int64_t offset, void* buf, std::size_t n);
@@ -100,11 +110,14 @@ class File {
  private:
   bool fail(int err);
   bool failOpen(int err);
+  // All n bytes from the map, counted as read; false when they must be read.
+  bool readMapped(int64_t offset, void* buf, std::size_t n);
   int fd_ = -1;
   int error_ = 0;
   bool created_ = false;
   std::size_t lastRead_ = 0;
   std::string path_;
+  MappedView view_;
 };
 
 // A whole file read at once.

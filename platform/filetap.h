@@ -30,6 +30,9 @@ int TapWrite(const File& f, int64_t offset, const void* data, std::size_t size);
 // Data syncs reach the disk (the default); test runs turn them off, their
 // files being thrown away, and see them through the tap all the same.
 void SetDiskSyncs(bool on);
+// Files asked to map their reads (File::mapReads) do (the default); tests
+// turn maps off to read as on a file system that maps no file.
+void SetFileMaps(bool on);
 // File identities of this process carry device numbers shifted by `by`, as
 // a client of a file server sees other numbers than another client.
 void ShiftDeviceNumbers(uint64_t by);

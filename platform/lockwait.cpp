@@ -25,13 +25,74 @@ int WakeSignal() {
 
 void Wake(int) {}
 
+timespec Span(std::chrono::nanoseconds ns) {
+  return timespec{static_cast<time_t>(ns.count() / 1000000000), static_cast<long>(ns.count() % 1000000000)};
+}
+
+// The calling thread's wake timer, made at its first bounded wait and kept
+// for the next ones: a wait only arms it and disarms it again, two calls
+// where making and deleting a timer for every wait took four. Deleted when
+// the thread ends; a process forked from the thread has no timers, so its
+// copy is forgotten there and made afresh.
+class WakeTimer {
+ public:
+  WakeTimer() = default;
+  WakeTimer(const WakeTimer&) = delete;
+  WakeTimer& operator=(const WakeTimer&) = delete;
+  ~WakeTimer() {
+    if (made_) ::timer_delete(timer_);
+    made_ = false;  // a wait from a later destructor of the thread makes one anew
+  }
+
+  // Once at timeoutMs from now, then every 5 ms: a signal that came just
+  // before the lock call blocked is followed by another. False when no
+  // timer can be had.
+  bool arm(int timeoutMs) {
+    const itimerspec when{Span(std::chrono::milliseconds(5)), Span(std::chrono::milliseconds(timeoutMs))};
+    if (made_ && ::timer_settime(timer_, 0, &when, nullptr) == 0) return true;
+    // Not made yet, or lost (EINVAL): made anew, once.
+    if (made_) ::timer_delete(timer_);
+    made_ = make();
+    return made_ && ::timer_settime(timer_, 0, &when, nullptr) == 0;
+  }
+
+  // A signal the timer sent just before is taken on the return from this
+  // call, so none interrupts a later call of the thread.
+  void disarm() {
+    const itimerspec off{};
+    ::timer_settime(timer_, 0, &off, nullptr);
+  }
+
+  void forget() { made_ = false; }
+
+ private:
+  bool make() {
+    sigevent sev{};
+    sev.sigev_notify = SIGEV_THREAD_ID;
+    sev.sigev_signo = WakeSignal();
+    sev._sigev_un._tid = ::gettid();
+    return ::timer_create(CLOCK_MONOTONIC, &sev, &timer_) == 0;
+  }
+
+  timer_t timer_{};
+  bool made_ = false;
+};
+
+WakeTimer& ThreadWakeTimer() {
+  thread_local WakeTimer timer;
+  return timer;
+}
+
+// The handler of the wake signal, and a forked process forgetting the
+// forking thread's timer; true when this thread takes the signal.
 bool WakeSignalReady() {
   static const bool installed = [] {
     struct sigaction sa {};
     sa.sa_handler = Wake;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no restart: the lock call is to return
-    return ::sigaction(WakeSignal(), &sa, nullptr) == 0;
+    return ::sigaction(WakeSignal(), &sa, nullptr) == 0 &&
+           ::pthread_atfork(nullptr, nullptr, [] { ThreadWakeTimer().forget(); }) == 0;
   }();
   if (!installed) return false;
   sigset_t blocked;
@@ -50,10 +111,6 @@ bool BlockingLock(const File& f, LockKind kind, int64_t offset, int64_t length, 
   return err == 0;
 }
 
-timespec Span(std::chrono::nanoseconds ns) {
-  return timespec{static_cast<time_t>(ns.count() / 1000000000), static_cast<long>(ns.count() % 1000000000)};
-}
-
 }  // namespace
 
 bool LockRegionWaitFor(const File& f, int64_t offset, int64_t length, LockKind kind, int timeoutMs,
@@ -69,21 +126,9 @@ bool LockRegionWaitFor(const File& f, int64_t offset, int64_t length, LockKind k
     return false;
   }
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
-  timer_t timer{};
-  bool timed = false;
-  if (timeoutMs > 0 && WakeSignalReady()) {
-    sigevent sev{};
-    sev.sigev_notify = SIGEV_THREAD_ID;
-    sev.sigev_signo = WakeSignal();
-    sev._sigev_un._tid = ::gettid();
-    if (::timer_create(CLOCK_MONOTONIC, &sev, &timer) == 0) {
-      // Once at the deadline, then every 5 ms: a signal that came just
-      // before the call blocked is followed by another.
-      const itimerspec when{Span(std::chrono::milliseconds(5)), Span(std::chrono::milliseconds(timeoutMs))};
-      timed = ::timer_settime(timer, 0, &when, nullptr) == 0;
-      if (!timed) ::timer_delete(timer);
-    }
-  }
+  WakeTimer* timer = timeoutMs > 0 && WakeSignalReady() ? &ThreadWakeTimer() : nullptr;
+  if (timer && !timer->arm(timeoutMs)) timer = nullptr;
+  const bool timed = timer != nullptr;
   bool ok = false;
   auto step = std::chrono::microseconds(100);
   for (;;) {
@@ -105,7 +150,7 @@ bool LockRegionWaitFor(const File& f, int64_t offset, int64_t length, LockKind k
       step = std::min(step * 2, std::chrono::microseconds(2000));
     }
   }
-  if (timed) ::timer_delete(timer);
+  if (timed) timer->disarm();
   if (err) *err = ok ? 0 : e;
   return ok;
 }

@@ -1,6 +1,8 @@
 #include "documents/runtimeerror.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
@@ -10,6 +12,8 @@
 #include "documents/keyhandler.h"
 #include "documents/tests/doc_fixture.h"
 #include "forms/entryform.h"
+#include "platform/faultguard.h"
+#include "platform/file.h"
 #include "platform/testsupport/childprocess.h"
 
 namespace documents {
@@ -65,6 +69,34 @@ TEST_F(RuntimeErrorTest, CrashingProcessLeavesAReadableRescueFileAndTheReport) {
   EXPECT_EQ(LineText(1).substr(0, 15), "Gerettete Zeile");
 }
 
+// A page past the end of a mapped file touched outside the file layer's
+// guarded copies: the SIGBUS, which the platform's handler sees first, ends
+// as the access error all the same, also after a guarded copy out of the
+// same page has caught one of its own.
+TEST_F(RuntimeErrorTest, ABusErrorOutsideTheFileLayersCopiesIsTheAccessError) {
+  const std::string path = dir_ / "kurz.dat", survived = dir_ / "ueberlebt";
+  // The platform's handler in place before the program's own is installed.
+  const char from = 'a';
+  char to = 0;
+  ASSERT_TRUE(plat::GuardedCopy(&to, &from, 1));
+  EXPECT_EQ(CrashWith([&] {
+              plat::File file;
+              if (!file.create(path) || !file.writeAt(0, "x", 1)) ::_exit(2);
+              auto* map = static_cast<const volatile char*>(
+                  ::mmap(nullptr, 2 * 4096, PROT_READ, MAP_SHARED, file.fd(), 0));
+              if (map == MAP_FAILED) ::_exit(4);
+              char byte = 0;
+              if (plat::GuardedCopy(&byte, const_cast<const char*>(map) + 4096, 1)) ::_exit(3);
+              plat::testkit::WriteFileBytes(survived, "");
+              (void)map[4096];
+            }),
+            kErrorAccess);
+  const std::string report = ReadFileBytes(dir_ / "bericht");
+  EXPECT_EQ(report.substr(0, 20), "--fehlerbericht 216 ");
+  EXPECT_NE(report.substr(20), "0") << "the fault address";
+  EXPECT_TRUE(plat::FileExists(survived)) << "the guarded copy survived its own";
+}
+
 TEST_F(RuntimeErrorTest, TheRescueCopyHoldsWhatWasTypedOnTheCursorLine) {
   EXPECT_EQ(CrashWith([] { std::raise(SIGSEGV); },
                       [] {
@@ -79,7 +111,8 @@ TEST_F(RuntimeErrorTest, TheRescueCopyHoldsWhatWasTypedOnTheCursorLine) {
             kErrorAccess);
   StoreLineText(2, "");
   ASSERT_TRUE(ReadDocument(false, RescuePath()));
-  EXPECT_EQ(LineText(2).substr(0, 23), "Alt                 Neu") << "the typed, unwritten line is in the copy";
+  EXPECT_EQ(LineText(2).substr(0, 23), "Alt                 Neu")
+      << "the typed, unwritten line is in the copy";
 }
 
 TEST_F(RuntimeErrorTest, ErrorNumbersFollowTheKindOfFailure) {

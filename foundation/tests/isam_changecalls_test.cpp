@@ -34,6 +34,13 @@ class IsamChangeCalls : public IsamTest {
     work();
     return plat::FileCalls().reads - before;
   }
+  // Bytes read by `work`, with a call or out of a map of the file.
+  template <typename Work>
+  static uint64_t BytesOf(Work work) {
+    const uint64_t before = plat::FileBytesRead();
+    work();
+    return plat::FileBytesRead() - before;
+  }
   // A record with both keys added by station 2, a process of its own.
   void AddFromAnotherStation(int id) {
     const pid_t pid = StartStation(2, [&] {
@@ -63,13 +70,15 @@ TEST_F(IsamChangeCalls, AWriteLockRereadsOnlyWhatAnotherStationChanged) {
 
   // Nobody else changed the set: the network file is the one read; the
   // headers and the cached page stay as they are.
-  EXPECT_EQ(ReadsOf([&] { lockAndFind(3); }), 1u);
+  uint64_t networkFile = 0;
+  EXPECT_EQ(ReadsOf([&] { networkFile = BytesOf([&] { lockAndFind(3); }); }), 1u);
   EXPECT_EQ(found, 3);
 
   // Another station added a record: its data header, key headers and the
-  // page it changed are read again, and its record is found.
+  // page it changed are read again (out of the maps of the files, without
+  // a call), and its record is found.
   AddFromAnotherStation(6);
-  EXPECT_GT(ReadsOf([&] { lockAndFind(6); }), 3u);
+  EXPECT_GT(BytesOf([&] { lockAndFind(6); }), networkFile + isamtest::kKey1Length * kIsamItemsPerPage);
   EXPECT_EQ(found, 6);
   EXPECT_EQ(isam::FileLength(fb), 7);
 

@@ -71,9 +71,10 @@ TEST_F(IsamHeldLock, TheNextLockSeesWhatAnotherStationChangedBetweenLocks) {
 }
 
 // While the lock is held, records read beside each other cost one read of
-// the data file and no test of their regions; a writer waiting for the lock
-// changes nothing of what they read.
+// the data file (where it is not mapped) and no test of their regions; a
+// writer waiting for the lock changes nothing of what they read.
 TEST_F(IsamHeldLock, RecordsBesideEachOtherUnderOneLockTakeOneRead) {
+  isamtest::FileMapsOff mapsOff;
   IsamFileBlock* fb = SetOf(20);
   // The writer starts before the lock is taken: a child stops the engine it
   // inherits, which gives up the locks of the open file descriptions it
@@ -116,11 +117,13 @@ std::vector<std::string> WalkKey1(IsamFileBlock* fb) {
   return keys;
 }
 
-// A walk reads the leaves it comes to next together (here they lie one
-// after another in the file, as a set filled in key order has them). Pages
+// A walk reads the leaves it comes to next together where the index is not
+// mapped (here they lie one after another in the file, as a set filled in
+// key order has them). Pages
 // read ahead are cached as any page: another station's change of the index
 // between two locks reaches the walk that goes on under the next lock.
 TEST_F(IsamHeldLock, AWalkReadsItsNextLeavesAheadAndSeesAnotherStationsChange) {
+  isamtest::FileMapsOff mapsOff;  // the index is read, not mapped
   IsamFileBlock* fb = CreateOpen(Set());
   isam::WriteLock(fb);
   std::vector<std::string> expected;
@@ -185,6 +188,7 @@ TEST_F(IsamHeldLock, AWalkReadsItsNextLeavesAheadAndSeesAnotherStationsChange) {
 // The smallest cache a walk reads ahead in: every key comes, in order, also
 // backwards.
 TEST_F(IsamHeldLock, AWalkWithTheSmallestCacheReturnsEveryKey) {
+  isamtest::FileMapsOff mapsOff;
   Restart(isam::kRegionLocks, kIsamMinPageBuffers);
   IsamFileBlock* fb = CreateOpen(Set());
   isam::WriteLock(fb);

@@ -14,6 +14,7 @@
 
 #include "foundation/isam.h"
 #include "foundation/isamrebuild.h"
+#include "platform/filetap.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace foundation::isamtest {
@@ -73,6 +74,16 @@ inline std::string RecordKey(const uint8_t* record, int keyNr) {
   std::memcpy(&r, record, sizeof r);
   return KeyOf(r, keyNr);
 }
+
+// Sets opened meanwhile read as on a file system that maps no file: every
+// read is a system call.
+class FileMapsOff {
+ public:
+  FileMapsOff() { plat::SetFileMaps(false); }
+  ~FileMapsOff() { plat::SetFileMaps(true); }
+  FileMapsOff(const FileMapsOff&) = delete;
+  FileMapsOff& operator=(const FileMapsOff&) = delete;
+};
 
 // A started engine (region locks, short waits) and a temporary directory.
 class IsamTest : public ::testing::Test {
