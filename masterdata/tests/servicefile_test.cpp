@@ -27,6 +27,28 @@ class ServiceFileTest : public testing::MasterFileTest {
       serviceState().textTable[i] = i < count ? prefix + std::to_string(i + 1) : "";
     }
   }
+  // Service "F" with 12 text lines on file; then a write of `number` with 40
+  // lines on a disk with room for two more records, which must fail; the file
+  // opened afresh.
+  static void WriteFortyLinesOnAFullDisk(const char* number) {
+    ClearServiceRecord();
+    Texts(12, "Alt ");
+    ASSERT_TRUE(WriteServiceRecord("F"));
+    ReleaseServiceFile();
+    Texts(40, "Neu ");
+    const auto names = foundation::IsamSetFileNames(ServiceSetName());
+    {
+      testing::FileSizeLimit full(std::filesystem::file_size(names.data) + 2 * kServiceRecordLength);
+      ASSERT_TRUE(full.active());
+      try {
+        EXPECT_FALSE(WriteServiceRecord(number));
+      } catch (const foundation::EIsam&) {
+      }
+    }
+    CloseMasterFiles();
+    serviceState().open = false;
+    OpenServiceFile();
+  }
   static void Articles(int count) {
     for (int i = 0; i < kServiceArticleLines; ++i) {
       serviceState().articleTable[i] = ServiceArticleEntry{};
@@ -193,49 +215,16 @@ TEST_F(ServiceFileTest, ALookUpKeepsTheLockItsCallerHolds) {
 }
 
 TEST_F(ServiceFileTest, AWriteThatFailsKeepsTheOldService) {
-  ClearServiceRecord();
-  Texts(12, "Alt ");
-  ASSERT_TRUE(WriteServiceRecord("F"));
-  ReleaseServiceFile();
-  Texts(40, "Neu ");
-  const auto names = foundation::IsamSetFileNames(ServiceSetName());
-  {
-    testing::FileSizeLimit full(std::filesystem::file_size(names.data) + 2 * kServiceRecordLength);
-    ASSERT_TRUE(full.active());
-    try {
-      EXPECT_FALSE(WriteServiceRecord("F"));
-    } catch (const foundation::EIsam&) {
-    }
-  }
-  CloseMasterFiles();
-  serviceState().open = false;
-  OpenServiceFile();
+  WriteFortyLinesOnAFullDisk("F");
   FindServiceByNumber("F", false);
   ASSERT_TRUE(serviceState().found);
   EXPECT_EQ(LoadedTextLines(), 12);
   EXPECT_EQ(foundation::TrimBlanks(serviceState().textTable[11]), "Alt 12");
 }
 
-// A new service whose records go out only as the write lock ends: the
-// write that fails there is reported, and the set stays as it was.
+// A new service that does not fit is reported, and the set stays as it was.
 TEST_F(ServiceFileTest, ANewServiceThatCannotBeWrittenIsReportedAndLeavesNothing) {
-  ClearServiceRecord();
-  Texts(12, "Alt ");
-  ASSERT_TRUE(WriteServiceRecord("F"));
-  ReleaseServiceFile();
-  Texts(40, "Neu ");
-  const auto names = foundation::IsamSetFileNames(ServiceSetName());
-  {
-    testing::FileSizeLimit full(std::filesystem::file_size(names.data) + 2 * kServiceRecordLength);
-    ASSERT_TRUE(full.active());
-    try {
-      EXPECT_FALSE(WriteServiceRecord("G"));
-    } catch (const foundation::EIsam&) {
-    }
-  }
-  CloseMasterFiles();
-  serviceState().open = false;
-  OpenServiceFile();
+  WriteFortyLinesOnAFullDisk("G");
   FindServiceByNumber("G", false);
   EXPECT_FALSE(serviceState().found);
   FindServiceByNumber("F", false);
