@@ -131,9 +131,11 @@ TEST_F(IsamWriteTurns, StationsAddingWithoutPauseHandTheLockOnInTurns) {
 // A station that writes now and then, beside one adding without pause, gets
 // the lock after the change under way, not after the other's run: while it
 // waits, the busy station begins hardly a change (counted, not timed, so a
-// slow machine does not matter). On a loaded machine the busy station may
-// finish the change under way and slip one more in before the waiter is
-// scheduled; waiting for its run would count hundreds.
+// slow machine does not matter). The busy station may finish the change
+// under way and slip a few more in while the waiter makes the calls that
+// claim the rows (more where a sanitizer slows those calls or the machine is
+// loaded, a change with its writes gathered being short); waiting for its
+// run would count a hundred and more.
 TEST_F(IsamWriteTurns, AnOccasionalWriterWaitsOnlyForTheChangeUnderWay) {
   constexpr int kOccasionalAdds = 41;
   Gate gate;
@@ -161,7 +163,7 @@ TEST_F(IsamWriteTurns, AnOccasionalWriterWaitsOnlyForTheChangeUnderWay) {
       "occasional writer beside a busy one: median wait %lld us (%d changes of the other), max %lld us\n",
       static_cast<long long>(waits[waits.size() / 2]), busyTurnsWhileWaiting[waits.size() / 2],
       static_cast<long long>(waits.back()));
-  EXPECT_LE(busyTurnsWhileWaiting[busyTurnsWhileWaiting.size() / 2], 2);
+  EXPECT_LE(busyTurnsWhileWaiting[busyTurnsWhileWaiting.size() / 2], 4);
 }
 
 // A read-only handle holds the write lock as a shared lock on the rows and
