@@ -177,25 +177,38 @@ FileRing* RingFor(std::unique_ptr<FileRing>& ring, bool& tried) {
 
 // One run read by vectored reads until whole; false with errno (EIO when
 // the file ends first).
-bool ReadRunAlone(int file, const Run& run, const iovec* vectors, int* err) {
+enum class Transfer { Read, Write };
+
+// What of one run is left from `done` bytes on, moved by vectored calls
+// until it is whole; false with errno (a read that meets the end EIO, a
+// write the disk takes nothing more of ENOSPC).
+bool TransferRunAlone(Transfer transfer, int file, const Run& run, const iovec* vectors, std::size_t done,
+                      int* err) {
   std::array<iovec, kMaxVectors> io{};
   std::copy_n(vectors + run.first, run.vectors, io.begin());
   int at = 0;
-  int64_t offset = run.offset;
+  AdvanceVectors(io.data(), at, done);
+  int64_t offset = run.offset + static_cast<int64_t>(done);
   while (at < run.vectors) {
-    CountReadCall();
-    const ssize_t got = ::preadv(file, io.data() + at, run.vectors - at, offset);
-    if (got < 0) {
+    ssize_t moved;
+    if (transfer == Transfer::Read) {
+      CountReadCall();
+      moved = ::preadv(file, io.data() + at, run.vectors - at, offset);
+    } else {
+      CountWriteCall();
+      moved = ::pwritev(file, io.data() + at, run.vectors - at, offset);
+    }
+    if (moved < 0) {
       if (errno == EINTR) continue;
       if (err) *err = errno;
       return false;
     }
-    if (got == 0) {
-      if (err) *err = EIO;
+    if (moved == 0) {
+      if (err) *err = transfer == Transfer::Read ? EIO : ENOSPC;
       return false;
     }
-    offset += got;
-    AdvanceVectors(io.data(), at, static_cast<std::size_t>(got));
+    offset += moved;
+    AdvanceVectors(io.data(), at, static_cast<std::size_t>(moved));
   }
   return true;
 }
@@ -245,7 +258,7 @@ bool BatchReader::read(const File& f, const ReadPiece* pieces, int count, int* e
       CountBytesRead(runs[i].size);
       continue;
     }
-    if (!ReadRunAlone(f.fd(), runs[i], vectors.data(), err)) return false;
+    if (!TransferRunAlone(Transfer::Read, f.fd(), runs[i], vectors.data(), 0, err)) return false;
     CountBytesRead(runs[i].size);
   }
   return true;
@@ -258,37 +271,6 @@ bool KernelQueueOffered() {
 
 BatchWriter::BatchWriter(bool queue) : ringTried_(!queue) {}
 BatchWriter::~BatchWriter() = default;
-
-namespace {
-
-// What of one run a submission left undone written by vectored writes,
-// from `done` bytes on; false with errno (ENOSPC when the disk takes
-// nothing more).
-bool WriteRunAlone(const Run& run, const iovec* vectors, std::size_t done, int* err) {
-  std::array<iovec, kMaxVectors> io{};
-  std::copy_n(vectors + run.first, run.vectors, io.begin());
-  int at = 0;
-  AdvanceVectors(io.data(), at, done);
-  int64_t offset = run.offset + static_cast<int64_t>(done);
-  while (at < run.vectors) {
-    CountWriteCall();
-    const ssize_t put = ::pwritev(run.file, io.data() + at, run.vectors - at, offset);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      if (err) *err = errno;
-      return false;
-    }
-    if (put == 0) {
-      if (err) *err = ENOSPC;
-      return false;
-    }
-    offset += put;
-    AdvanceVectors(io.data(), at, static_cast<std::size_t>(put));
-  }
-  return true;
-}
-
-}  // namespace
 
 bool BatchWriter::write(const WritePiece* pieces, int count, int* err) {
   if (err) *err = 0;
@@ -338,7 +320,8 @@ bool BatchWriter::write(const WritePiece* pieces, int count, int* err) {
       if (err) *err = -result;
       return false;
     }
-    if (!WriteRunAlone(runs[i], vectors.data(), result > 0 ? static_cast<std::size_t>(result) : 0, err))
+    if (!TransferRunAlone(Transfer::Write, runs[i].file, runs[i], vectors.data(),
+                          result > 0 ? static_cast<std::size_t>(result) : 0, err))
       return false;
   }
   if (tapError != 0 && err) *err = tapError;
