@@ -17,16 +17,17 @@ namespace {
 constexpr int kQuotesSlot = 3;
 
 // Runs a change of the project list under its write lock; the database
-// error check follows once the file is unlocked and closed.
+// error check follows once the file is unlocked and closed. The change is
+// written at the unlock, whose failure the check reports like the change's.
 template <typename Change>
 void ChangeProjectInfo(Change change) {
   foundation::IsamFileBlock* fb = nullptr;
   if (!OpenProjectInfoFile(fb)) return;
   foundation::IsamLockFile(fb);
   if (foundation::IsamOK()) change(fb);
+  foundation::IsamUnlockFile(fb);
   {
     const foundation::IsamStatusKeeper status;
-    foundation::IsamUnlockFile(fb);
     CloseProjectInfoFile(fb);
   }
   foundation::CheckIsamError();

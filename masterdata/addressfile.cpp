@@ -409,11 +409,17 @@ bool DeleteAddress(IsamRef ref, bool lock) {
     return false;
   }
   if (main.header.chain != 0 || main.header.type > kMain) return false;
+  // A deletion under its own lock is done once the lock has written it.
+  const auto written = [&held] {
+    if (!held || held->release()) return true;
+    foundation::CheckIsamError();
+    return false;
+  };
   DeleteKeys(fb, ref, main);
   foundation::isamStatus().reset();
-  if (main.header.type != kMain) return true;
+  if (main.header.type != kMain) return written();
   DeleteChainRecords(fb, ref, main);
-  return true;
+  return written();
 }
 
 ShortStr FormatAddressListLine(int mode, IsamRef ref) {

@@ -114,7 +114,7 @@ bool CopyArticleChain(const ShortStr& from, const ShortStr& to) {
     AddKeyIfAny(fb, kKeyGoodsGroup, mainRef, TrimmedKey(CharsOf(main.goodsGroup), 8));
   }
   if (!foundation::IsamOK()) return Fail();
-  return true;
+  return access.lock->release() || Fail();
 }
 
 bool RenameArticleChain(const ShortStr& from, const ShortStr& to) {
@@ -144,7 +144,7 @@ bool RenameArticleChain(const ShortStr& from, const ShortStr& to) {
     if (!foundation::IsamOK()) return Fail();
     link = h.link;
   }
-  return true;
+  return access.lock->release() || Fail();
 }
 
 }  // namespace masterdata

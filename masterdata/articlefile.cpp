@@ -394,7 +394,7 @@ bool SaveArticleDatanormText(const ShortStr& number) {
       return Fail();
     }
     for (IsamRef r : old.records) foundation::IsamDeleteRecord(fb, r);
-    if (!foundation::IsamOK()) return Fail();
+    if (!foundation::IsamOK() || !lock.release()) return Fail();
   }
   FindArticleByNumber(key);
   articleState().main.textKey = count >= 1 ? 'D' : ' ';
@@ -438,7 +438,7 @@ bool DeleteArticleChain(IsamRef ref) {
     if (handled >= 2 && header.type != kArticleDatanormText) break;
     link = header.link;
   }
-  return true;
+  return lock.release() || Fail();
 }
 
 ShortStr ArticleShortLabel() {

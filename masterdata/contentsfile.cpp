@@ -97,7 +97,7 @@ bool WriteContentsEntry(const ShortStr& key) {
   IsamFileBlock* fb = ContentsBlock();
   if (Off() || !fb) return false;
   IsamWriteLock lock(fb);
-  if (StoreEntry(fb, key)) return true;
+  if (StoreEntry(fb, key) && lock.release()) return true;
   foundation::CheckIsamError();
   return false;
 }

@@ -10,14 +10,14 @@ namespace masterdata {
 class IsamWriteLock {
  public:
   explicit IsamWriteLock(foundation::IsamFileBlock* fb) : fb_(fb) { foundation::IsamLockFile(fb_); }
-  // Flushes what went well (a failed flush is the status afterwards) and
-  // unlocks, which leaves the status as it was.
-  ~IsamWriteLock() { release(); }
-  // The same at once: whether the change reached the disk. Records added
-  // under the lock go out with the rest of the change here; when they
-  // cannot be written, the whole change is rolled back and the status says
-  // why.
-  bool release() {
+  // Ends the change on a way out that has failed already: what went well is
+  // written as by release(), whose result only the status afterwards tells.
+  ~IsamWriteLock() { static_cast<void>(release()); }
+  // Ends the change at once: whether it reached the disk. Much of it (the
+  // index pages, records added under the lock) is written only here; when
+  // that fails, the whole change is rolled back and the status says why. So
+  // a change reports success only once this has said true.
+  [[nodiscard]] bool release() {
     if (!fb_) return true;
     if (foundation::IsamOK()) foundation::IsamFlushFile(fb_);
     const bool flushed = foundation::IsamOK();

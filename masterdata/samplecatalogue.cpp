@@ -93,6 +93,7 @@ bool WriteGeneratedCatalogue(int32_t count, bool wordIndex) {
       if (!foundation::IsamOK()) return false;
       if (wordIndex) index.addText(g.main.text1.str() + " " + g.main.text2.str(), main);
     }
+    if (!lock.release()) return false;
   }
   return !wordIndex || index.write(WordIndexKind::Articles);
 }

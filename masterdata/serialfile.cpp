@@ -360,6 +360,8 @@ bool SaveCustomerSerialLines() {
     foundation::IsamDeleteRecord(fb, loaded.ref);
     if (!foundation::IsamOK()) return Fail();
   }
+  // Rolled back, the change leaves the lines loaded as they were.
+  if (!lock.release()) return Fail();
   t.loaded.clear();
   for (std::size_t i = 0; i < added.size(); ++i) t.loaded.push_back({added[i], addedKeys[i]});
   return true;
@@ -380,6 +382,7 @@ void DeleteCustomerSerialRecords(const ShortStr& paddedKey) {
     if (foundation::IsamOK()) foundation::IsamDeleteKey(fb, 1, ref, key);
     if (!foundation::IsamOK()) return (void)Fail();
   }
+  if (!lock.release()) Fail();
 }
 
 bool BookPositionToCustomer(const ShortStr& customerKey, char kind, const ShortStr& number, Real48 quantity,
@@ -406,7 +409,7 @@ bool BookPositionToCustomer(const ShortStr& customerKey, char kind, const ShortS
   IsamWriteLock lock(fb);
   const ShortStr prefix = PaddedCustomerKey(customerKey) + SerialDateKey(foundation::GetToday());
   if (AddUnderFreeKey(fb, r, prefix + SerialLineKey(NextLineKey(fb, prefix))) == 0) return Fail();
-  return true;
+  return lock.release() || Fail();
 }
 
 bool LookUpCustomerPrices(const ShortStr& customerKey, char kind, const ShortStr& number, Real48& price) {

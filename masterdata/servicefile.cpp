@@ -444,7 +444,7 @@ bool DeleteServiceChain(IsamRef ref) {
   for (IsamRef continuation : continuations) {
     if (foundation::IsamOK()) foundation::IsamDeleteRecord(fb, continuation);
   }
-  return foundation::IsamOK() || Fail();
+  return (foundation::IsamOK() && lock.release()) || Fail();
 }
 
 ShortStr ServiceTextOnlyLine(const ServiceRecord& r) {

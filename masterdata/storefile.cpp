@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
@@ -220,20 +221,37 @@ class StoreChange {
   }
   // Publishes both sets while the note tells what they hold (unless it
   // cannot be written: then the change is published as it stands). The
-  // status stays as the change left it.
-  ~StoreChange() {
-    if (noted_.empty() && !left_) return;
-    foundation::IsamStatusKeeper keep;
-    foundation::isamStatus().reset();
-    if (!noted_.empty() && !WriteChangeNote(NotePath(), kNoteMark, EncodeNote(noted_))) return;
-    foundation::IsamFlushFile(storeFiles().index);
-    if (foundation::IsamOK()) foundation::IsamFlushFile(storeFiles().entries);
-    if (foundation::IsamOK()) plat::RemoveFile(NotePath());
+  // status stays as the change left it, or tells why a change that went
+  // well could not be written.
+  ~StoreChange() { publish(); }
+  // The same at once, for a change that went well: whether both sets took
+  // it (the status says why not).
+  [[nodiscard]] bool release() {
+    publish();
+    const bool index = index_.release();
+    const bool entries = entries_.release();
+    return index && entries && foundation::IsamOK();
   }
   StoreChange(const StoreChange&) = delete;
   StoreChange& operator=(const StoreChange&) = delete;
 
  private:
+  void publish() {
+    if (std::exchange(published_, true) || (noted_.empty() && !left_)) return;
+    foundation::IsamStatusKeeper keep;
+    const bool changeFailed = !foundation::IsamOK();
+    foundation::isamStatus().reset();
+    if (!noted_.empty() && !WriteChangeNote(NotePath(), kNoteMark, EncodeNote(noted_))) return;
+    foundation::IsamFlushFile(storeFiles().index);
+    if (foundation::IsamOK()) foundation::IsamFlushFile(storeFiles().entries);
+    if (foundation::IsamOK()) {
+      plat::RemoveFile(NotePath());
+    } else if (!changeFailed) {
+      keep.release();
+    }
+  }
+
+  bool published_ = false;
   IsamWriteLock entries_{storeFiles().entries};
   IsamWriteLock index_{storeFiles().index};
   std::vector<NotedEntry> noted_;
@@ -409,7 +427,7 @@ bool DeleteStoreEntry(IsamRef ref) {
   change.note(ref, &r, nullptr);
   DeleteStoreKeys(ref, r);
   foundation::IsamDeleteRecord(fb, ref);
-  return foundation::IsamOK() || Fail();
+  return (foundation::IsamOK() && change.release()) || Fail();
 }
 
 bool RewriteStoreEntry(IsamRef ref, const InfoStoreRecord& changed) {
@@ -423,7 +441,7 @@ bool RewriteStoreEntry(IsamRef ref, const InfoStoreRecord& changed) {
   foundation::IsamPutRecord(fb, ref, changed);
   if (!foundation::IsamOK()) return Fail();
   DeleteStoreKeys(ref, old);
-  if (AddStoreKeys(ref, changed)) return true;
+  if (AddStoreKeys(ref, changed)) return change.release() || Fail();
   {
     foundation::IsamStatusKeeper keep;
     foundation::isamStatus().reset();
