@@ -5,6 +5,8 @@
 #include "documents/tests/doc_fixture.h"
 #include "foundation/docpaths.h"
 #include "foundation/isamretry.h"
+#include "foundation/tests/brokenheaderwrite.h"
+#include "platform/filetap.h"
 
 namespace documents {
 namespace {
@@ -113,6 +115,24 @@ TEST_F(ProjectInfoFileTest, StoringTwiceKeepsOneEntryWithTheNewerValues) {
   EXPECT_TRUE(foundation::DocumentFileExists(ProjectInfoSetName() + ".DAT"));
   projectInfoFile().Erase();
   EXPECT_FALSE(foundation::DocumentFileExists(ProjectInfoSetName() + ".DAT"));
+}
+
+// The entry reaches the file as the lock ends; a broken disk there undoes
+// it, and the store says so instead of passing for saved.
+TEST_F(ProjectInfoFileTest, AnEntryThatCannotBeWrittenAtTheUnlockFailsAndKeepsTheOldOne) {
+  ProjectInfoRecord record;
+  record.fileKey = "angebot1";
+  record.subject = "erste Fassung";
+  StoreProjectInfo(record);
+  foundation::isamtest::BrokenHeaderWrite fault{foundation::IsamSetFileNames(ProjectInfoSetName()).data};
+  record.subject = "zweite Fassung";
+  plat::SetFileTap(foundation::isamtest::BrokenHeaderWrite::Tap, &fault);
+  EXPECT_THROW(StoreProjectInfo(record), foundation::EIsam);
+  plat::SetFileTap(nullptr, nullptr);
+  EXPECT_TRUE(fault.failed);
+  const auto stored = Entry("ANGEBOT1");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->subject, "erste Fassung");
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -13,6 +12,7 @@
 
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
+#include "foundation/tests/brokenheaderwrite.h"
 #include "masterdata/articlecopy.h"
 #include "masterdata/samplecatalogue.h"
 #include "masterdata/tests/masterfixture.h"
@@ -25,26 +25,8 @@ namespace {
 using foundation::IsamFileBlock;
 using foundation::IsamRef;
 using foundation::Real48;
+using foundation::isamtest::BrokenHeaderWrite;
 namespace isam = foundation::isam;
-
-// Fails the data header written with its update marker cleared, the last
-// write of a change, once: after `skip` such writes of the data file at
-// `path` went through. Everything else, and the undoing, is written.
-struct BrokenHeaderWrite {
-  std::string path;
-  int skip = 0;
-  bool failed = false;
-
-  static int Tap(const plat::FileEvent& e, void* context) {
-    auto& self = *static_cast<BrokenHeaderWrite*>(context);
-    const bool cleanHeader = e.kind == plat::FileEvent::Kind::Write && e.offset == 0 && e.size >= 21 &&
-                             static_cast<const uint8_t*>(e.data)[20] == foundation::kIsamMarkerClean;
-    if (self.failed || !cleanHeader || e.path != self.path) return 0;
-    if (self.skip-- > 0) return 0;
-    self.failed = true;
-    return EIO;
-  }
-};
 
 // Every live record's bytes and every key with its reference, read from the
 // files of the set opened afresh.
