@@ -289,6 +289,9 @@ bool OpenNetworkFile(IsamFileBlock& fb, bool needed, bool& created) {
     FailOs(fb.network.error(), kOpAttributes);
     return false;
   }
+  // The own row, read at every lock, comes out of a map of the file as the
+  // records and pages do: a read lock then costs the lock calls alone.
+  fb.network.mapReads();
   if (ClaimedByThisProcess(fb.networkIdentity)) return true;
   int err = 0;
   if (!plat::TryLockRegion(fb.network, kSentinelOffset, 1, plat::LockKind::Shared, &err)) {

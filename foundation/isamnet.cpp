@@ -45,16 +45,31 @@ int WantedRowsLess1(const IsamFileBlock* fb) {
 }
 
 // Writes the header and rows 0..rowsLess1 afresh, every bit set; `keep`
-// bytes of old rows stay as they are and `zeroOwn` clears the own row.
+// bytes of old rows stay as they are and `zeroOwn` clears the own row. A
+// longer file keeps its length in whole rows, every bit set too: a station
+// whose row lies past the rows wanted here may hold the set open, and it
+// reads its row out of a map of the file, where a row cut away would read
+// as a row with nothing changed. Only without a lock method the file holds
+// exactly one row, and no file keeps more rows than there are stations.
 bool WriteRows(IsamFileBlock* fb, int rowsLess1, const std::vector<uint8_t>& keep, bool zeroOwn) {
-  const int64_t size = kRowsOffset + (int64_t{rowsLess1} + 1) * Net(fb).rowBytes;
+  const int64_t old = fb->network.size();
+  if (old < 0) {
+    FailOs(fb->network.error(), kOpFileSize);
+    return false;
+  }
+  const int rowBytes = Net(fb).rowBytes;
+  int64_t rows = int64_t{rowsLess1} + 1;
+  if (engine().lockType != kNoLockMethod) {
+    const int64_t oldRows = (old - kRowsOffset + rowBytes - 1) / rowBytes;
+    rows = std::max(rows, std::min<int64_t>(oldRows, kIsamStationRows + 1));
+  }
+  const int64_t size = kRowsOffset + rows * rowBytes;
   std::vector<uint8_t> bytes(static_cast<std::size_t>(size), 0xFF);
   std::copy(keep.begin(), keep.begin() + std::min<std::ptrdiff_t>(keep.size(), size), bytes.begin());
   bytes[0] = 0;
   Store16(bytes.data() + 1, kNetMarker);
-  if (zeroOwn) std::fill_n(bytes.begin() + RowOffset(fb), Net(fb).rowBytes, uint8_t{0});
+  if (zeroOwn) std::fill_n(bytes.begin() + RowOffset(fb), rowBytes, uint8_t{0});
   if (!WriteExact(fb->network, 0, bytes.data(), bytes.size())) return false;
-  const int64_t old = fb->network.size();
   if (old > size && !fb->network.truncate(size)) {
     FailOs(fb->network.error(), kOpWrite);
     return false;

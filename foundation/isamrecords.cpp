@@ -86,8 +86,8 @@ bool ReadRecord(IsamFileBlock* fb, IsamRef ref, void* buffer) {
   // Without a lock method the read lock keeps no writer out (another
   // fileblock of this process may write meanwhile): records are read alone.
   // So they are out of a map of the file, where reading costs no call.
-  const bool windowed = fb->net && fb->net->readLock && engine().lockType != kNoLockMethod &&
-                        !isamSettings().wholeFileReadLock && !fb->data.readsMapped();
+  const bool windowed = !fb->data.readsMapped() && fb->net && fb->net->readLock &&
+                        engine().lockType != kNoLockMethod && !isamSettings().wholeFileReadLock;
   // A record still gathered is read where it waits; the slots around a
   // record are read once those gathered are written.
   if (Pending(fb, ref)) {

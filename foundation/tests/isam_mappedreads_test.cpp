@@ -2,7 +2,8 @@
 // process cuts under the map gives the short-read error, never a crash, and
 // its records come back with the file; a file another station grows far
 // past the map is read with its new records; plain look-ups that meet pages
-// half rewritten never crash and never hand out a record that is not there.
+// half rewritten never crash and never hand out a record that is not there;
+// a station's row in the network file is read out of its map at each lock.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -49,6 +50,20 @@ class IsamMappedReads : public IsamTest {
     ASSERT_EQ(
         WaitChild(plat::testkit::ForkChild([&] { return ::truncate(path.c_str(), length) == 0 ? 0 : 1; })),
         0);
+  }
+  // Station `station`, wanting `stationCount` rows, adds record `id` in a
+  // process of its own.
+  void AddElsewhere(uint16_t station, int id, int stationCount = kIsamStationRows) {
+    const pid_t other = isamtest::StartStation(station, [&] {
+      isamSettings().stationCount = stationCount;
+      IsamFileBlock* own = isamtest::OpenRetried(Set());
+      if (!own) return 1;
+      AddWithKeys(own, MakeRecord(id));
+      const bool ok = IsamOK();
+      isam::CloseSet(own);
+      return ok ? 0 : 2;
+    });
+    ASSERT_EQ(WaitChild(other), 0);
   }
   static void WriteElsewhere(const std::string& path, const std::string& bytes) {
     ASSERT_EQ(WaitChild(plat::testkit::ForkChild([&] {
@@ -228,6 +243,74 @@ TEST_F(IsamMappedReads, PlainLookupsThatMeetHalfWrittenPagesNeverCrash) {
     }
     isam::CloseSet(fb);
   }
+}
+
+// The network file's rows are read out of the map too: a run of look-ups
+// under one read lock costs the lock and its release, nothing more, and a
+// change another station made meanwhile reaches it all the same.
+TEST_F(IsamMappedReads, AReadLockReadsItsRowOutOfTheMapAndLearnsOfAnotherStationsChange) {
+  IsamFileBlock* fb = SetOf(10);
+  TestRecord r;
+  const auto lookUp = [&](int id) {
+    const plat::FileCallCounts before = plat::FileCalls();
+    isam::ReadLock(fb);
+    const IsamRef ref = isam::FindKey(fb, 1, Key1(id));
+    isam::GetRecord(fb, ref, r);
+    EXPECT_TRUE(IsamOK()) << IsamError();
+    EXPECT_EQ(r.id, id);
+    isam::Unlock(fb);
+    const plat::FileCallCounts after = plat::FileCalls();
+    EXPECT_EQ(after.reads, before.reads) << id;
+    return after.total() - before.total();
+  };
+  lookUp(5);
+  EXPECT_EQ(lookUp(7), 2u) << "the lock and its release";
+
+  AddElsewhere(2, 11);
+  lookUp(11);
+  EXPECT_EQ(ReadFileBytes(Set() + ".DIA")[3 + 1], '\0') << "the own row cleared";
+  isam::CloseSet(fb);
+}
+
+// Another process cuts the network file under the map: the next read lock
+// meets the cut (the file's end, or the marker cut in half) and renews the
+// file, as a read would.
+TEST_F(IsamMappedReads, ANetworkFileCutUnderTheMapIsRenewedAtTheNextReadLock) {
+  for (const off_t length : {0, 2}) {
+    IsamFileBlock* fb = SetOf(10);
+    const std::string network = Set() + ".DIA";
+    const std::size_t size = ReadFileBytes(network).size();
+    isam::ReadLock(fb);
+    isam::Unlock(fb);
+    CutElsewhere(network, length);
+    EXPECT_EQ(isam::FindKey(fb, 1, Key1(3)), 3) << length;
+    EXPECT_TRUE(IsamOK()) << IsamError();
+    const std::string renewed = ReadFileBytes(network);
+    ASSERT_EQ(renewed.size(), size) << length;
+    EXPECT_EQ(renewed.substr(1, 2), std::string("\xD0\x07", 2)) << length;
+    EXPECT_EQ(renewed[3 + 2], '\xFF') << "every other row told";
+    isam::CloseSet(fb);
+  }
+}
+
+// A station that renews the network file with fewer rows than another
+// station's number (a smaller station count) keeps that station's row: the
+// other station, reading its row out of the map, learns of the changes.
+TEST_F(IsamMappedReads, ARenewalWithFewerRowsKeepsTheRowOfAStationPastThem) {
+  isamSettings().stationNumber = 200;
+  IsamFileBlock* fb = SetOf(10);
+  const std::string network = Set() + ".DIA";
+  std::string dia = ReadFileBytes(network);
+  ASSERT_EQ(dia.size(), 3u + 251);
+  ASSERT_EQ(isam::FindKey(fb, 1, Key1(4)), 4);
+  dia[1] = 'x';
+  WriteElsewhere(network, dia);
+
+  AddElsewhere(1, 11, 3);
+  EXPECT_EQ(ReadFileBytes(network).size(), 3u + 251);
+  EXPECT_EQ(isam::FindKey(fb, 1, Key1(11)), 11);
+  EXPECT_TRUE(IsamOK()) << IsamError();
+  isam::CloseSet(fb);
 }
 
 }  // namespace
