@@ -612,7 +612,9 @@ class CollectingReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
         std::string name = run.benchmark_name();
-        name = name.substr(0, std::min(name.find("/iterations:"), name.find("/repeats:")));
+        // The case's own name, without what the library appends to it.
+        for (const char* suffix : {"/iterations:", "/repeats:", "/process_time"})
+          name = name.substr(0, name.find(suffix));
         Repetitions& r = figures[name];
         const auto n = static_cast<double>(run.iterations);
         r.wall.push_back(run.real_accumulated_time / n);
@@ -764,13 +766,23 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   once(benchmark::RegisterBenchmark("insert/sqlite", SqliteInsert));
   once(benchmark::RegisterBenchmark("insert/lmdb", LmdbInsert));
-  for (const int buffers : {30, 1024}) {
-    const std::string n = std::to_string(buffers);
-    timed(benchmark::RegisterBenchmark(("lookup/ours/" + n).c_str(), OursLookup, buffers, Locking::None));
+  // The lookups take turns, one run of each per round, so that a ratio of two
+  // of them compares runs taken seconds apart, not minutes: the machine's load
+  // moves both alike.
+  const auto turn = [](benchmark::internal::Benchmark* b) { b->MeasureProcessCPUTime(); };
+  for (int round = 0; round < kRepetitions; ++round) {
+    for (const int buffers : {30, 1024}) {
+      const std::string n = std::to_string(buffers);
+      turn(benchmark::RegisterBenchmark(("lookup/ours/" + n).c_str(), OursLookup, buffers, Locking::None));
+      turn(benchmark::RegisterBenchmark(("lookup-locked/ours/" + n).c_str(), OursLookup, buffers,
+                                        Locking::Each));
+      turn(benchmark::RegisterBenchmark(("lookup-locked20/ours/" + n).c_str(), OursLookup, buffers,
+                                        Locking::RunsOf20));
+    }
+    turn(benchmark::RegisterBenchmark("lookup/sqlite-in-one", SqliteLookup, true));
+    turn(benchmark::RegisterBenchmark("lookup/sqlite-each", SqliteLookup, false));
+    turn(benchmark::RegisterBenchmark("lookup/lmdb", LmdbLookup));
   }
-  timed(benchmark::RegisterBenchmark("lookup/sqlite-in-one", SqliteLookup, true));
-  timed(benchmark::RegisterBenchmark("lookup/sqlite-each", SqliteLookup, false));
-  timed(benchmark::RegisterBenchmark("lookup/lmdb", LmdbLookup));
   for (const int buffers : {30, 1024}) {
     const std::string n = std::to_string(buffers);
     timed(benchmark::RegisterBenchmark(("walk/ours/" + n).c_str(), OursWalk, buffers))
@@ -778,13 +790,6 @@ int main(int argc, char** argv) {
   }
   timed(benchmark::RegisterBenchmark("walk/sqlite", SqliteWalk))->Unit(benchmark::kMillisecond);
   timed(benchmark::RegisterBenchmark("walk/lmdb", LmdbWalk))->Unit(benchmark::kMillisecond);
-  for (const int buffers : {30, 1024}) {
-    const std::string n = std::to_string(buffers);
-    timed(benchmark::RegisterBenchmark(("lookup-locked/ours/" + n).c_str(), OursLookup, buffers,
-                                       Locking::Each));
-    timed(benchmark::RegisterBenchmark(("lookup-locked20/ours/" + n).c_str(), OursLookup, buffers,
-                                       Locking::RunsOf20));
-  }
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintRatios(reporter.figures);
