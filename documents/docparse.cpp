@@ -179,6 +179,9 @@ class RecordParser {
     int64_t taken = 0;
     int positionLines = 0, invalid = 0;
     for (unsigned char* slot = slots; taken < given; ++taken, slot += LineArray::kSlotBytes) {
+      // A record some way ahead is fetched while this one is looked at:
+      // most of the piece has left the nearest cache by now.
+      __builtin_prefetch(slot + 24 * LineArray::kSlotBytes);
       const uint8_t type = slot[0];
       if (!IsLineKind(type) || (skipPictures && type == kPictureLine)) break;
       invalid += LineArray::MakeWholeLine(slot) ? 1 : 0;
@@ -379,12 +382,14 @@ class RecordParser {
 
 }  // namespace
 
-bool DocumentRecordReader::Open(const ShortStr& path) {
-  if (!file_.open(path, plat::OpenMode::Read)) {
+bool DocumentRecordReader::Open(const ShortStr& path, plat::PathLookup lookup) {
+  if (!file_.open(path, plat::OpenMode::Read, lookup)) {
     ioCode_ = file_.dosError();
     return false;
   }
-  const int64_t size = file_.size();
+  // The size the open saw: a second look would cost a call of its own.
+  const int64_t seen = file_.sizeAtOpen();
+  const int64_t size = seen >= 0 ? seen : file_.size();
   if (size <= 0 || size % kDocumentRecordSize != 0 || size > kMaxDocumentFileBytes) {
     ioCode_ = size < 0 ? file_.dosError() : kReadError;
     return false;
@@ -452,10 +457,11 @@ bool DocumentRecordReader::Next(DocumentFileRecord& record) {
   return next != nullptr;
 }
 
-int OpenDocumentFile(DocumentRecordReader& reader, const ShortStr& path, DocumentFileRecord& first) {
+int OpenDocumentFile(DocumentRecordReader& reader, const ShortStr& path, DocumentFileRecord& first,
+                     plat::PathLookup lookup) {
   // The header and the few records before the lines in one small read:
   // what follows may go straight where it belongs.
-  if (reader.Open(path) && reader.ReadWindow(kFirstWindowRecords) && reader.Next(first)) return 0;
+  if (reader.Open(path, lookup) && reader.ReadWindow(kFirstWindowRecords) && reader.Next(first)) return 0;
   return reader.ioCode() != 0 ? reader.ioCode() : kReadError;
 }
 
