@@ -959,6 +959,29 @@ TEST_F(DocFileTest, AMissingFileIsError6) {
   EXPECT_TRUE(locks_.held.empty());
 }
 
+// A name in another case than the file's on disk, with or without its
+// directory, reads the file the name finds there.
+TEST_F(DocFileTest, ANameInAnotherCaseReadsTheFileOnDisk) {
+  const std::string archive = dir_.path() + "Archiv/";
+  ASSERT_TRUE(plat::CreateDirectories(archive));
+  WriteRecords(PathOf("ANGEBOT.QOV"), FileWith({LineRecord(kTextLine, "im Angebotsordner")}));
+  WriteRecords(archive + "ANGEBOT.QOV", FileWith({LineRecord(kTextLine, "im Archiv")}));
+  const struct {
+    std::string name;
+    const char* text;
+  } cases[] = {
+      {"angebot", "im Angebotsordner"},
+      {"Angebot.QOV", "im Angebotsordner"},
+      {archive + "angebot", "im Archiv"},
+      {dir_.path() + "ARCHIV/Angebot.qov", "im Archiv"},
+  };
+  for (const auto& c : cases) {
+    StoreLineText(1, "vorher");
+    ASSERT_TRUE(ReadDocument(false, c.name)) << c.name;
+    EXPECT_EQ(foundation::TrimBlanks(LineText(1)), c.text) << c.name;
+  }
+}
+
 TEST_F(DocFileTest, OnlyASuccessfulSaveJoinsTheRecentDocuments) {
   ASSERT_TRUE(SaveAs("eins"));
   EXPECT_EQ(recentDocuments_, std::vector<ShortStr>{PathOf("eins.qov")});
