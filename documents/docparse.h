@@ -133,11 +133,12 @@ bool CheckLinesComplete(const DocumentFileHeader& header, const StagedDocument& 
 void StoreStagedContent(StagedDocument& staged, int firstLine, int firstPosition);
 // Decodes the staged position records into the store's records from
 // `firstPosition` on (their material lists emptied), converting their money
-// as the read asks; a cut length byte or a refused conversion counts as an
-// invalid entry.
+// as the read asks; a refused conversion counts as an invalid entry (a cut
+// length byte counted when the record was read).
 void StoreStagedPositions(StagedDocument& staged, int firstPosition);
 // The staged lines and positions become the open document's, those after
-// them blank and initial; then the attached texts and material nodes.
+// them blank and initial (positions that need no conversion are decoded as
+// they are reached); then the attached texts and material nodes.
 void ReplaceWithStagedContent(StagedDocument& staged);
 
 // Hands the staged material nodes to the store's position records: each

@@ -251,6 +251,28 @@ TEST_F(DocFileTest, DamagedFilesAreRefusedAndTheOpenDocumentStays) {
   }
 }
 
+// The positions of a document that was read are decoded only as they are
+// reached: a read that fails after it staged positions of its own leaves
+// them as the file held them.
+TEST_F(DocFileTest, PositionsOfAReadDocumentOutliveAFailedRead) {
+  BuildSample();
+  ASSERT_TRUE(SaveAs("offen"));
+  const std::string saved = ReadFileBytes(PathOf("offen.qov"));
+  PositionFileRecord stranger;
+  stranger.position.number = "fremd";
+  std::vector<DocumentFileRecord> tooMany{LineRecord(kShortPosition, "")};
+  for (int k = 0; k <= lineStore().PositionCapacity; ++k) tooMany.push_back(ToRaw(stranger));
+  WriteRecords(PathOf("kaputt.qov"), FileWith(tooMany));
+  ASSERT_TRUE(ReadDocument(false, "offen"));
+  ASSERT_FALSE(ReadDocument(false, "kaputt"));
+  const auto& positions = lineStore().positions;
+  EXPECT_EQ(positions[2].number, "NYM");
+  EXPECT_EQ(positions[2].value(kMaterialVk), 3.5L);
+  EXPECT_EQ(positions[3].number, "");
+  ASSERT_TRUE(SaveAs("wieder"));
+  EXPECT_EQ(ReadFileBytes(PathOf("wieder.qov")), saved);
+}
+
 // A file cut anywhere before the end of its lines is refused like any other
 // cut file; only a file whose header counts no lines reads as empty.
 TEST_F(DocFileTest, AFileCutInOrRightAfterItsFirstRecordsIsRefused) {
