@@ -179,9 +179,6 @@ class RecordParser {
     int64_t taken = 0;
     int positionLines = 0, invalid = 0;
     for (unsigned char* slot = slots; taken < given; ++taken, slot += LineArray::kSlotBytes) {
-      // A record some way ahead is fetched while this one is looked at:
-      // most of the piece has left the nearest cache by now.
-      __builtin_prefetch(slots + std::min(taken + 24, given - 1) * LineArray::kSlotBytes);
       const uint8_t type = slot[0];
       if (!IsLineKind(type) || (skipPictures && type == kPictureLine)) break;
       invalid += LineArray::MakeWholeLine(slot) ? 1 : 0;
