@@ -203,7 +203,7 @@ bool CombineDocument() {
 
   DocumentRecordReader reader;
   DocumentFileRecord first;
-  if (CheckIoResult(OpenDocumentFile(reader, target->path, first))) return false;
+  if (CheckIoResult(OpenDocumentFile(reader, target->path, first, plat::PathLookup::OnDisk))) return false;
   const auto header = As<DocumentFileHeader>(first);
   const bool otherLayout =
       store.ExtendedLayout ? header.signature == kNormalSignature : header.signature == kExtendedSignature;

@@ -277,7 +277,7 @@ void CommitStagedMask(StagedDocument& staged) {
 bool ReadMask() {
   DocumentRecordReader reader;
   DocumentFileRecord first;
-  if (CheckIoResult(OpenDocumentFile(reader, MaskFileName(), first))) return false;
+  if (CheckIoResult(OpenDocumentFile(reader, MaskFileName(), first, plat::PathLookup::OnDisk))) return false;
   StagedDocument staged;
   ParseSettings how;
   how.mode = ParseMode::kMask;
@@ -529,7 +529,7 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
   // open asks, to tell a missing file from one that cannot be read.
   DocumentRecordReader reader;
   DocumentFileRecord first;
-  const int openCode = OpenDocumentFile(reader, target->path, first);
+  const int openCode = OpenDocumentFile(reader, target->path, first, plat::PathLookup::OnDisk);
   if (openCode != 0 && !foundation::DocumentFileExists(target->path)) {
     ShowDocError(kErrFileMissing);
     return abandon();

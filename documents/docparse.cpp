@@ -279,6 +279,12 @@ class RecordParser {
   // The staged positions go to the staging block as the file holds them,
   // to be decoded into the store's records once the whole file was read:
   // so the records pass through the cache once, not once more on a move.
+  // A number whose length byte passes its field counts as invalid here;
+  // the decoding cuts it.
+  static bool NumberCut(const unsigned char* record) {
+    return record[1 + offsetof(PositionFileBody, number)] > kPositionNumberWidth;
+  }
+  static constexpr int kPositionNumberWidth = sizeof(PositionFileBody::number.chars);
   int64_t PositionRoom() const {
     return int64_t{store_.PositionCapacity} - how_.firstPosition + 1 - staged_.positionCount;
   }
@@ -289,7 +295,9 @@ class RecordParser {
   int TakePosition(const DocumentFileRecord& raw) {
     lastLineTaken_ = false;
     if (PositionRoom() <= 0) return kErrPositionCapacity;
-    std::memcpy(PositionSlot(++staged_.positionCount), &raw, kDocumentRecordSize);
+    unsigned char* const slot = PositionSlot(++staged_.positionCount);
+    std::memcpy(slot, &raw, kDocumentRecordSize);
+    staged_.invalidEntries += NumberCut(slot) ? 1 : 0;
     return 0;
   }
 
@@ -306,9 +314,13 @@ class RecordParser {
     unsigned char* const slots = PositionSlot(staged_.positionCount + 1);
     const int64_t given = reader.NextRecords(slots, wanted);
     int64_t taken = 0;
-    while (taken < given && slots[taken * kDocumentRecordSize] == kPositionKind) ++taken;
+    int invalid = 0;
+    for (const unsigned char* record = slots; taken < given && record[0] == kPositionKind;
+         ++taken, record += kDocumentRecordSize)
+      invalid += NumberCut(record) ? 1 : 0;
     reader.GiveBack(given - taken);
     staged_.positionCount += static_cast<int>(taken);
+    staged_.invalidEntries += invalid;
     return 0;
   }
 
@@ -379,12 +391,14 @@ class RecordParser {
 
 }  // namespace
 
-bool DocumentRecordReader::Open(const ShortStr& path) {
-  if (!file_.open(path, plat::OpenMode::Read)) {
+bool DocumentRecordReader::Open(const ShortStr& path, plat::PathLookup lookup) {
+  if (!file_.open(path, plat::OpenMode::Read, lookup)) {
     ioCode_ = file_.dosError();
     return false;
   }
-  const int64_t size = file_.size();
+  // The size the open saw: a second look would cost a call of its own.
+  const int64_t seen = file_.sizeAtOpen();
+  const int64_t size = seen >= 0 ? seen : file_.size();
   if (size <= 0 || size % kDocumentRecordSize != 0 || size > kMaxDocumentFileBytes) {
     ioCode_ = size < 0 ? file_.dosError() : kReadError;
     return false;
@@ -452,10 +466,11 @@ bool DocumentRecordReader::Next(DocumentFileRecord& record) {
   return next != nullptr;
 }
 
-int OpenDocumentFile(DocumentRecordReader& reader, const ShortStr& path, DocumentFileRecord& first) {
+int OpenDocumentFile(DocumentRecordReader& reader, const ShortStr& path, DocumentFileRecord& first,
+                     plat::PathLookup lookup) {
   // The header and the few records before the lines in one small read:
   // what follows may go straight where it belongs.
-  if (reader.Open(path) && reader.ReadWindow(kFirstWindowRecords) && reader.Next(first)) return 0;
+  if (reader.Open(path, lookup) && reader.ReadWindow(kFirstWindowRecords) && reader.Next(first)) return 0;
   return reader.ioCode() != 0 ? reader.ioCode() : kReadError;
 }
 
@@ -508,8 +523,7 @@ void StoreStagedPositions(StagedDocument& staged, int firstPosition) {
     __builtin_prefetch(next + 64, 1);
     __builtin_prefetch(next + sizeof(PositionRecord) - 1, 1);
     // Decoded where it lies: the packed record needs no copy of its own.
-    if (DecodeFileBody(*reinterpret_cast<const PositionFileBody*>(record + 1), position))
-      ++staged.invalidEntries;
+    DecodeFileBody(*reinterpret_cast<const PositionFileBody*>(record + 1), position);
     if (staged.positionConversion != kNoConversion &&
         !ConvertPositionMoney(position, staged.positionConversion))
       ++staged.invalidEntries;
@@ -533,7 +547,14 @@ void StoreStagedContent(StagedDocument& staged, int firstLine, int firstPosition
 
 void ReplaceWithStagedContent(StagedDocument& staged) {
   SwapInStagedLines(staged.lineCount, staged.positionCount);
-  StoreStagedPositions(staged, 1);
+  auto& positions = lineStore().positions;
+  if (staged.positionConversion == kNoConversion) {
+    // Decoded as the program reaches them.
+    positions.adoptFileRecords(lineStaging().positionRecords, static_cast<std::size_t>(staged.positionCount));
+  } else {
+    positions.resetFrom(1);
+    StoreStagedPositions(staged, 1);
+  }
   StoreAttachedTexts(staged, 1, staged.lineCount);
   AttachStagedNodes(staged);
 }

@@ -26,8 +26,9 @@ class DocumentRecordReader {
  public:
   // False with ioCode() when the file cannot be opened or read, or code 100
   // when its size is not a whole number of records, it holds none or it is
-  // larger than any document can be.
-  bool Open(const ShortStr& path);
+  // larger than any document can be. A path found on disk already is
+  // opened without a second search.
+  bool Open(const ShortStr& path, plat::PathLookup lookup = plat::PathLookup::Rules);
   // The next record, valid until the next call; nullptr at the end or after
   // a read error (ioCode(): a file that another program shortens while it is
   // read is a read error).
@@ -75,7 +76,8 @@ inline constexpr int kDocumentReadError = 100;
 
 // Opens a document file and reads its first record: 0, or the I/O code of
 // the failure (100 for a file that holds no whole records).
-int OpenDocumentFile(DocumentRecordReader& reader, const ShortStr& path, DocumentFileRecord& first);
+int OpenDocumentFile(DocumentRecordReader& reader, const ShortStr& path, DocumentFileRecord& first,
+                     plat::PathLookup lookup = plat::PathLookup::Rules);
 
 enum class ParseMode { kDocument, kMask, kCombine };
 
@@ -131,11 +133,12 @@ bool CheckLinesComplete(const DocumentFileHeader& header, const StagedDocument& 
 void StoreStagedContent(StagedDocument& staged, int firstLine, int firstPosition);
 // Decodes the staged position records into the store's records from
 // `firstPosition` on (their material lists emptied), converting their money
-// as the read asks; a cut length byte or a refused conversion counts as an
-// invalid entry.
+// as the read asks; a refused conversion counts as an invalid entry (a cut
+// length byte counted when the record was read).
 void StoreStagedPositions(StagedDocument& staged, int firstPosition);
 // The staged lines and positions become the open document's, those after
-// them blank and initial; then the attached texts and material nodes.
+// them blank and initial (positions that need no conversion are decoded as
+// they are reached); then the attached texts and material nodes.
 void ReplaceWithStagedContent(StagedDocument& staged);
 
 // Hands the staged material nodes to the store's position records: each

@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "documents/docrecords.h"
 #include "documents/docservices.h"
 #include "documents/docsettings.h"
 #include "documents/documentview.h"
@@ -104,6 +105,26 @@ foundation::Decimal SalesPartsOf(const PositionRecord& r) {
   for (PositionValue v : {kLabourVk, kMaterialVk, kEquipmentVk, kSubcontractVk})
     sum += foundation::Decimal::Of(r.values[v]);
   return sum;
+}
+
+void PositionRecords::adoptFileRecords(std::vector<unsigned char>& records, std::size_t count) {
+  made_.clear();
+  std::swap(fileRecords_, records);
+  fileCount_ = std::min({count, count_ > 0 ? count_ - 1 : 0, fileRecords_.size() / kFileRecordBytes});
+}
+
+PositionRecord* PositionRecords::DecodeFileRecords(std::size_t end) const {
+  const std::size_t last = std::min(end, fileCount_ + 1);
+  if (last > made_.size()) {
+    std::size_t k = std::max<std::size_t>(made_.size(), 1);
+    made_.resize(last);
+    // A length byte beyond its field was counted when the file was read;
+    // the number is cut to the field here.
+    for (const unsigned char* record = fileRecords_.data() + (k - 1) * kFileRecordBytes; k < last;
+         ++k, record += kFileRecordBytes)
+      DecodeFileBody(*reinterpret_cast<const PositionFileBody*>(record + 1), made_[k]);
+  }
+  return made_.data();
 }
 
 LineArray::LineArray(const LineArray& other) {

@@ -322,9 +322,15 @@ class AttachedLineTexts {
 // initial record until one is reached for writing (any non-const access),
 // which makes the records up to it. A store of thousands of positions so
 // costs memory only for the records a document uses, and references to
-// records stay valid while more are made.
+// records stay valid while more are made. The first records a read hands
+// over lie as the document file holds them until they are first reached
+// (const or not), and are decoded then: a read pays for the positions the
+// program uses.
 class PositionRecords {
  public:
+  // A record as the document file holds it: the kind byte, then its body.
+  static constexpr std::size_t kFileRecordBytes = 82;
+
   PositionRecords() = default;
   // A copy has room for every record as well.
   PositionRecords(const PositionRecords& other) { *this = other; }
@@ -334,14 +340,18 @@ class PositionRecords {
     made_.reserve(other.count_);
     made_.assign(other.made_.begin(), other.made_.end());
     count_ = other.count_;
+    fileRecords_.assign(other.fileRecords_.begin(),
+                        other.fileRecords_.begin() + static_cast<std::ptrdiff_t>(other.FileBytes()));
+    fileCount_ = other.fileCount_;
     return *this;
   }
   // The moved-from records are left without records.
-  PositionRecords(PositionRecords&& other) noexcept
-      : made_(std::move(other.made_)), count_(std::exchange(other.count_, 0)) {}
+  PositionRecords(PositionRecords&& other) noexcept { *this = std::move(other); }
   PositionRecords& operator=(PositionRecords&& other) noexcept {
     made_ = std::move(other.made_);
     count_ = std::exchange(other.count_, 0);
+    fileRecords_ = std::move(other.fileRecords_);
+    fileCount_ = std::exchange(other.fileCount_, 0);
     return *this;
   }
 
@@ -350,35 +360,55 @@ class PositionRecords {
     made_.clear();
     made_.reserve(count);
     count_ = count;
+    fileCount_ = 0;
   }
+  // Records 1..count become the file records `records` holds, one after the
+  // other; every other record becomes initial. `records` is left with the
+  // bytes these records held before.
+  void adoptFileRecords(std::vector<unsigned char>& records, std::size_t count);
   std::size_t size() const { return count_; }
   PositionRecord& operator[](std::size_t k) { return made(k + 1)[k]; }
   const PositionRecord& operator[](std::size_t k) const {
     static const PositionRecord kInitial = InitialPositionRecord();
-    return k < made_.size() ? made_[k] : kInitial;
+    if (k < made_.size()) return made_[k];
+    if (k >= 1 && k <= fileCount_) return DecodeFileRecords(k + 1)[k];
+    return kInitial;
   }
   // Records 0..end - 1 made, for algorithms over a range of them: the first.
   PositionRecord* made(std::size_t end) {
+    DecodeFileRecords(end);
     if (end > made_.size()) made_.resize(end, InitialPositionRecord());
     return made_.data();
   }
-  // The records from here on read as the initial record.
+  // The records from here on read as the initial record or as their file
+  // record, which carries no material list.
   std::size_t mark() const { return made_.size(); }
   // Records first.. become initial.
   void resetFrom(std::size_t first) {
     if (first < made_.size()) made_.resize(first);
+    if (first <= fileCount_) fileCount_ = first > 0 ? first - 1 : 0;
   }
   // Records first..first + count - 1 leave; the ones above move down by as
   // many, and the top ones become initial.
   void erase(std::size_t first, std::size_t count) {
+    DecodeFileRecords(fileCount_ + 1);
+    fileCount_ = 0;
     if (first >= made_.size()) return;
     const auto begin = made_.begin() + static_cast<std::ptrdiff_t>(first);
     made_.erase(begin, begin + static_cast<std::ptrdiff_t>(std::min(count, made_.size() - first)));
   }
 
  private:
-  std::vector<PositionRecord> made_;  // room for count_
+  std::size_t FileBytes() const { return fileCount_ * kFileRecordBytes; }
+  // Decodes the file records below `end` that are not made yet: the first
+  // record. Within the room taken, so references stay valid.
+  PositionRecord* DecodeFileRecords(std::size_t end) const;
+
+  mutable std::vector<PositionRecord> made_;  // room for count_
   std::size_t count_ = 0;
+  // Records 1..fileCount_ from the mark on, as the file held them.
+  std::vector<unsigned char> fileRecords_;
+  std::size_t fileCount_ = 0;
 };
 
 // The whole open document and its line buffers.
@@ -415,8 +445,10 @@ struct LineStaging {
   std::vector<uint8_t> types;  // the type of staged line k at k
   // Staged position k as its record in the file (the kind byte, then the
   // record's body) at (k - 1) * kPositionRecordBytes; room for all the
-  // store's positions.
-  static constexpr std::size_t kPositionRecordBytes = 82;
+  // store's positions. A read that replaces the whole document hands these
+  // records to the store, which decodes them as they are reached, and takes
+  // the store's old ones in their place.
+  static constexpr std::size_t kPositionRecordBytes = PositionRecords::kFileRecordBytes;
   std::vector<unsigned char> positionRecords;
 };
 // The staging block sized for the open store's capacities; it holds what

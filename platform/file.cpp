@@ -162,6 +162,7 @@ File::File(File&& other) noexcept
       error_(other.error_),
       created_(other.created_),
       lastRead_(other.lastRead_),
+      sizeAtOpen_(other.sizeAtOpen_),
       path_(std::move(other.path_)),
       view_(std::move(other.view_)) {}
 
@@ -173,6 +174,7 @@ File& File::operator=(File&& other) noexcept {
     error_ = other.error_;
     created_ = other.created_;
     lastRead_ = other.lastRead_;
+    sizeAtOpen_ = other.sizeAtOpen_;
     path_ = std::move(other.path_);
     view_ = std::move(other.view_);
   }
@@ -192,18 +194,20 @@ bool File::failOpen(int err) {
   return fail(err);
 }
 
-bool File::open(const std::string& path, OpenMode mode) {
+bool File::open(const std::string& path, OpenMode mode, PathLookup lookup) {
   close();
-  path_ = ResolvePath(path);
+  path_ = lookup == PathLookup::OnDisk ? path : ResolvePath(path);
   created_ = false;
   fd_ = ::open(path_.c_str(), (mode == OpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (fd_ < 0) return failOpen(errno);
   struct stat st {};
-  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool looked = ::fstat(fd_, &st) == 0;
+  if (looked && S_ISDIR(st.st_mode)) {
     ::close(fd_);
     fd_ = -1;
     return fail(EACCES);
   }
+  sizeAtOpen_ = looked ? static_cast<int64_t>(st.st_size) : -1;
   error_ = 0;
   return true;
 }
@@ -473,6 +477,7 @@ bool File::flush() {
 
 bool File::close() {
   view_.unmap();
+  sizeAtOpen_ = -1;
   if (fd_ < 0) return true;
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0 && errno != EINTR) return fail(errno);

@@ -52,7 +52,7 @@ class File {
   // letters, case-insensitive lookup of existing components); path() is the
   // path on disk.
   // Opens an existing file. Returns false and sets error() on failure.
-  bool open(const std::string& path, OpenMode mode);
+  bool open(const std::string& path, OpenMode mode, PathLookup lookup = PathLookup::Rules);
   // Creates a new file or truncates an existing one ("create or replace").
   bool create(const std::string& path);
   // Creates the file only when it does not exist (O_CREAT|O_EXCL); when it
@@ -96,6 +96,10 @@ class File {
   };
   bool writeAt(int64_t offset, const Piece* pieces, int count);
   int64_t size();
+  // The size the file had when open() opened it, from the same look that
+  // told it from a directory: a reader that takes it needs no call of its
+  // own (-1 when the file was not opened by open()).
+  int64_t sizeAtOpen() const { return sizeAtOpen_; }
   bool truncate(int64_t length);
   // Takes room on the disk for n bytes from offset, the file growing to
   // cover them (zeros): a full disk, or a file longer than the process may
@@ -116,6 +120,7 @@ class File {
   int error_ = 0;
   bool created_ = false;
   std::size_t lastRead_ = 0;
+  int64_t sizeAtOpen_ = -1;
   std::string path_;
   MappedView view_;
 };

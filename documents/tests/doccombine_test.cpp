@@ -83,6 +83,24 @@ TEST_F(DocCombineTest, CombinedLinesFollowTheLastUsedLine) {
   EXPECT_TRUE(locks_.calls.empty()) << "combining neither takes nor releases a lock";
 }
 
+// A combine right after a read keeps the positions read, which are decoded
+// only as they are reached, and adds its own behind them.
+TEST_F(DocCombineTest, ACombineAfterAReadKeepsThePositionsRead) {
+  SetPosition(6, "2", 2, "Zweite Position", 4);
+  lineStore().positions[2].number = "ZWEI";
+  OpenDocument();
+  ASSERT_TRUE(ReadDocument(false, "offen"));
+  WriteOtherFile("anderes.qov");
+  nextName_ = "anderes";
+  ASSERT_TRUE(CombineDocument());
+  const auto& positions = lineStore().positions;
+  EXPECT_EQ(positions[1].number, "EIGEN");
+  ASSERT_EQ(positions[1].materials.size(), 1u);
+  EXPECT_EQ(positions[2].number, "ZWEI");
+  EXPECT_EQ(positions[3].number, "FREMD");
+  EXPECT_EQ(positions[3].materials.size(), 2u);
+}
+
 TEST_F(DocCombineTest, LayoutsMustMatchButOlderVersionsAreAccepted) {
   OpenDocument();
   WriteOtherFile("erweitert.qov", "kelvo5.2");

@@ -251,6 +251,28 @@ TEST_F(DocFileTest, DamagedFilesAreRefusedAndTheOpenDocumentStays) {
   }
 }
 
+// The positions of a document that was read are decoded only as they are
+// reached: a read that fails after it staged positions of its own leaves
+// them as the file held them.
+TEST_F(DocFileTest, PositionsOfAReadDocumentOutliveAFailedRead) {
+  BuildSample();
+  ASSERT_TRUE(SaveAs("offen"));
+  const std::string saved = ReadFileBytes(PathOf("offen.qov"));
+  PositionFileRecord stranger;
+  stranger.position.number = "fremd";
+  std::vector<DocumentFileRecord> tooMany{LineRecord(kShortPosition, "")};
+  for (int k = 0; k <= lineStore().PositionCapacity; ++k) tooMany.push_back(ToRaw(stranger));
+  WriteRecords(PathOf("kaputt.qov"), FileWith(tooMany));
+  ASSERT_TRUE(ReadDocument(false, "offen"));
+  ASSERT_FALSE(ReadDocument(false, "kaputt"));
+  const auto& positions = lineStore().positions;
+  EXPECT_EQ(positions[2].number, "NYM");
+  EXPECT_EQ(positions[2].value(kMaterialVk), 3.5L);
+  EXPECT_EQ(positions[3].number, "");
+  ASSERT_TRUE(SaveAs("wieder"));
+  EXPECT_EQ(ReadFileBytes(PathOf("wieder.qov")), saved);
+}
+
 // A file cut anywhere before the end of its lines is refused like any other
 // cut file; only a file whose header counts no lines reads as empty.
 TEST_F(DocFileTest, AFileCutInOrRightAfterItsFirstRecordsIsRefused) {
@@ -957,6 +979,29 @@ TEST_F(DocFileTest, AMissingFileIsError6) {
   EXPECT_FALSE(ReadDocument(false, "nichtda"));
   EXPECT_EQ(boxes_.lastMessage().text, "Fehler:  Datei existiert nicht!");
   EXPECT_TRUE(locks_.held.empty());
+}
+
+// A name in another case than the file's on disk, with or without its
+// directory, reads the file the name finds there.
+TEST_F(DocFileTest, ANameInAnotherCaseReadsTheFileOnDisk) {
+  const std::string archive = dir_.path() + "Archiv/";
+  ASSERT_TRUE(plat::CreateDirectories(archive));
+  WriteRecords(PathOf("ANGEBOT.QOV"), FileWith({LineRecord(kTextLine, "im Angebotsordner")}));
+  WriteRecords(archive + "ANGEBOT.QOV", FileWith({LineRecord(kTextLine, "im Archiv")}));
+  const struct {
+    std::string name;
+    const char* text;
+  } cases[] = {
+      {"angebot", "im Angebotsordner"},
+      {"Angebot.QOV", "im Angebotsordner"},
+      {archive + "angebot", "im Archiv"},
+      {dir_.path() + "ARCHIV/Angebot.qov", "im Archiv"},
+  };
+  for (const auto& c : cases) {
+    StoreLineText(1, "vorher");
+    ASSERT_TRUE(ReadDocument(false, c.name)) << c.name;
+    EXPECT_EQ(foundation::TrimBlanks(LineText(1)), c.text) << c.name;
+  }
 }
 
 TEST_F(DocFileTest, OnlyASuccessfulSaveJoinsTheRecentDocuments) {

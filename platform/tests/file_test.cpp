@@ -65,6 +65,35 @@ TEST(File, AMissingDirectoryIsPathNotFound) {
   }
 }
 
+// An open under the path rules finds a name in another case, one of a path
+// on disk takes it as it is; either keeps the size the file had when it
+// was opened, until it is closed.
+TEST(File, OpenKeepsTheSizeItSaw) {
+  testkit::TempDir dir;
+  const struct {
+    std::string path;
+    PathLookup lookup;
+    bool opens;
+  } cases[] = {
+      {dir / "Kunden.dat", PathLookup::Rules, true},
+      {dir / "KUNDEN.DAT", PathLookup::Rules, true},
+      {dir / "Kunden.dat", PathLookup::OnDisk, true},
+      {dir / "KUNDEN.DAT", PathLookup::OnDisk, false},
+  };
+  for (const auto& c : cases) {
+    testkit::WriteFileBytes(dir / "Kunden.dat", "0123456789");
+    File file;
+    EXPECT_EQ(file.open(c.path, OpenMode::ReadWrite, c.lookup), c.opens) << c.path;
+    EXPECT_EQ(file.sizeAtOpen(), c.opens ? 10 : -1) << c.path;
+    if (!c.opens) continue;
+    ASSERT_TRUE(file.writeAt(10, "ab", 2));
+    EXPECT_EQ(file.size(), 12);
+    EXPECT_EQ(file.sizeAtOpen(), 10);
+    ASSERT_TRUE(file.close());
+    EXPECT_EQ(file.sizeAtOpen(), -1);
+  }
+}
+
 // Every read, write, flush and lock call through the file layer is counted
 // once, and a gathered write of many pieces as the calls it took; a flush
 // while data syncs are switched off makes no call and counts none.
