@@ -52,6 +52,41 @@ class MenuCharFilter : public QObject {
   Ref<MenuItem> item_;
 };
 
+QAction* MakeAction(QWidget& owner, MenuItem& item);
+
+// The menu of an item with items of its own. Its items become actions when
+// it is first shown or measured (its bar measures it to place it): the
+// program's bar holds hundreds of items, of which a start shows none. A
+// change inside a menu replaces the whole menu (MainMenu::itemChanged), so
+// the actions, once made, stay in step with the items.
+class ItemMenu : public QMenu {
+ public:
+  ItemMenu(MenuItem& item, QWidget& owner) : QMenu(AnsiToQString(item.caption()), &owner), item_(&item) {
+    setEnabled(item.enabled());
+    installEventFilter(new MenuCharFilter(this, item));
+    connect(this, &QMenu::aboutToShow, this, &ItemMenu::fill);
+  }
+
+  QSize sizeHint() const override {
+    // Filling adds the actions the menu's size stands for: a cache, not a
+    // change of what the menu is.
+    const_cast<ItemMenu*>(this)->fill();
+    return QMenu::sizeHint();
+  }
+
+ private:
+  void fill() {
+    if (filled_) return;
+    filled_ = true;
+    if (MenuItem* item = item_.get())
+      for (MenuItem* child : item->items())
+        if (child->visible()) addAction(MakeAction(*this, *child));
+  }
+
+  Ref<MenuItem> item_;
+  bool filled_ = false;
+};
+
 // The action that stands for an item on `owner` (a menu or a row of the
 // bar): a separator, a sub-menu with its items, or an action that runs the
 // item while it exists.
@@ -61,14 +96,7 @@ QAction* MakeAction(QWidget& owner, MenuItem& item) {
     separator->setSeparator(true);
     return separator;
   }
-  if (!item.items().empty()) {
-    auto* sub = new QMenu(AnsiToQString(item.caption()), &owner);
-    sub->setEnabled(item.enabled());
-    sub->installEventFilter(new MenuCharFilter(sub, item));
-    for (MenuItem* child : item.items())
-      if (child->visible()) sub->addAction(MakeAction(*sub, *child));
-    return sub->menuAction();
-  }
+  if (!item.items().empty()) return (new ItemMenu(item, owner))->menuAction();
   auto* action = new QAction(AnsiToQString(item.caption()), &owner);
   action->setEnabled(item.enabled());
   action->setCheckable(item.checked());
