@@ -214,15 +214,19 @@ TEST(MenuTest, AChangeInsideAMenuShowsAndReplacedMenusGo) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return f.widget()->findChildren<QMenu*>().size();
   };
-  // The captions the menu opened by Alt and its key shows, " (aus)" after
-  // an item that is off; the menu is closed again.
-  const auto opened = [](char key) {
-    road::Key(static_cast<uint16_t>(key), kAlt);
-    ui::pump();
+  // The captions the open menu shows, " (aus)" after an item that is off.
+  const auto shownItems = [] {
     std::string shown;
     if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
       for (QAction* a : menu->actions())
         shown += a->text().toStdString() + (a->isEnabled() ? " " : " (aus) ");
+    return shown;
+  };
+  // What the menu opened by Alt and its key shows; the menu is closed again.
+  const auto opened = [&](char key) {
+    road::Key(static_cast<uint16_t>(key), kAlt);
+    ui::pump();
+    const std::string shown = shownItems();
     road::Key(VK_ESCAPE);
     ui::pump();
     return shown;
@@ -241,6 +245,14 @@ TEST(MenuTest, AChangeInsideAMenuShowsAndReplacedMenusGo) {
   file->setCaption("&Akte");
   EXPECT_EQ(RowCaptions(bar), "&Akte &Bearbeiten ");
   EXPECT_EQ(opened('A'), "&Neu (aus) ");
+  // A change while the menu is open shows in it.
+  road::Key('A', kAlt);
+  ui::pump();
+  fresh->setEnabled(true);
+  ui::pump();
+  EXPECT_EQ(shownItems(), "&Neu ");
+  road::Key(VK_ESCAPE);
+  ui::pump();
   EXPECT_EQ(opened('B'), "&Kopieren ");
   EXPECT_EQ(menus(), before);
   f.hide();
