@@ -2,8 +2,10 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRawFont>
 #include <cmath>
 
 #include "platform/codepage.h"
@@ -25,6 +27,31 @@ Qt::PenStyle QtPenStyle(PenStyle s) {
     default:
       return Qt::SolidLine;
   }
+}
+
+// Sets a run of a fixed-pitch font straight from the font's glyphs, one to
+// a cell, on a raster device (the screen, an image): a grid of cells has
+// nothing to lay out, and laying out (script analysis, shaping) costs more
+// than the drawing. False, with nothing drawn, where the run needs the
+// layout: a character the font lacks, a line under or through the text, or
+// another device (a printed document keeps its text's characters).
+bool DrawGlyphsInCells(QPainter& p, const QFont& font, QPointF baseline, const QString& s, int advance) {
+  if (font.underline() || font.strikeOut() || !p.paintEngine() ||
+      p.paintEngine()->type() != QPaintEngine::Raster)
+    return false;
+  const QRawFont raw = QRawFont::fromFont(font);
+  if (!raw.isValid()) return false;
+  const QList<quint32> glyphs = raw.glyphIndexesForString(s);
+  if (glyphs.size() != s.size() || glyphs.contains(0u)) return false;
+  QList<QPointF> cells;
+  cells.reserve(glyphs.size());
+  for (qsizetype k = 0; k < glyphs.size(); ++k) cells.append(QPointF(static_cast<qreal>(k * advance), 0));
+  QGlyphRun run;
+  run.setRawFont(raw);
+  run.setGlyphIndexes(glyphs);
+  run.setPositions(cells);
+  p.drawGlyphRun(baseline, run);
+  return true;
 }
 
 }  // namespace
@@ -235,6 +262,7 @@ void Canvas::drawFixed(int x, int y, const QString& s, int advance) {
   // its spacing adjusted to the cell; anything else character by character.
   const QtFont& qf = QtFontOf(font_);
   bool oneRun = QFontInfo(qf.qfont).fixedPitch();
+  if (oneRun && DrawGlyphsInCells(*p_, qf.qfont, QPointF(x, top + m.ascent()), s, advance)) return;
   for (int k = 0; oneRun && k < s.size(); ++k) oneRun = m.inFont(s[k]);
   if (oneRun) {
     QFont spaced = qf.qfont;

@@ -142,7 +142,10 @@ std::string LookUpFamily(const std::string& windowsName) {
   std::string key = FoldAscii(windowsName);
   for (const auto& [from, to] : kMap) {
     if (key == from) {
-      if (!qGuiApp || FamilyInstalled(QString::fromLatin1(to))) return to;
+      // The families mapped to are installed names, found in the list as
+      // they are: resolving them as aliases through the font configuration
+      // costs a start more than its font database.
+      if (!qGuiApp || FontFamilyInstalled(to)) return to;
       // The mapped family is missing: any installed family of the same kind.
       bool fixed = std::string(to).find("Mono") != std::string::npos;
       if (fixed) {

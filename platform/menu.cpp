@@ -52,6 +52,55 @@ class MenuCharFilter : public QObject {
   Ref<MenuItem> item_;
 };
 
+QAction* MakeAction(QWidget& owner, MenuItem& item);
+
+// The menu of an item with items of its own. Its items become actions when
+// it is first shown or measured (its bar measures it to place it): the
+// program's bar holds hundreds of items, of which a start shows none. A
+// change inside the menu makes them anew (MainMenu::itemChanged).
+class ItemMenu : public QMenu {
+ public:
+  ItemMenu(MenuItem& item, QWidget& owner) : QMenu(AnsiToQString(item.caption()), &owner), item_(&item) {
+    setEnabled(item.enabled());
+    installEventFilter(new MenuCharFilter(this, item));
+    connect(this, &QMenu::aboutToShow, this, &ItemMenu::fill);
+  }
+
+  // The items changed: the actions made for them go once the events being
+  // delivered are over (one of them may be running), and the menu is filled
+  // anew, at once when it is open.
+  void refill() {
+    for (QAction* action : actions()) {
+      removeAction(action);
+      if (QMenu* sub = action->menu())
+        sub->deleteLater();
+      else if (action->parent() == this)
+        action->deleteLater();
+    }
+    filled_ = false;
+    if (isVisible()) fill();
+  }
+
+  QSize sizeHint() const override {
+    // Filling adds the actions the menu's size stands for: a cache, not a
+    // change of what the menu is.
+    const_cast<ItemMenu*>(this)->fill();
+    return QMenu::sizeHint();
+  }
+
+ private:
+  void fill() {
+    if (filled_) return;
+    filled_ = true;
+    if (MenuItem* item = item_.get())
+      for (MenuItem* child : item->items())
+        if (child->visible()) addAction(MakeAction(*this, *child));
+  }
+
+  Ref<MenuItem> item_;
+  bool filled_ = false;
+};
+
 // The action that stands for an item on `owner` (a menu or a row of the
 // bar): a separator, a sub-menu with its items, or an action that runs the
 // item while it exists.
@@ -61,14 +110,7 @@ QAction* MakeAction(QWidget& owner, MenuItem& item) {
     separator->setSeparator(true);
     return separator;
   }
-  if (!item.items().empty()) {
-    auto* sub = new QMenu(AnsiToQString(item.caption()), &owner);
-    sub->setEnabled(item.enabled());
-    sub->installEventFilter(new MenuCharFilter(sub, item));
-    for (MenuItem* child : item.items())
-      if (child->visible()) sub->addAction(MakeAction(*sub, *child));
-    return sub->menuAction();
-  }
+  if (!item.items().empty()) return (new ItemMenu(item, owner))->menuAction();
   auto* action = new QAction(AnsiToQString(item.caption()), &owner);
   action->setEnabled(item.enabled());
   action->setCheckable(item.checked());
@@ -212,11 +254,16 @@ void MainMenu::itemChanged(MenuItem& changed) {
     return;
   }
   // An item inside a menu: that menu alone is built anew, in its place; a
-  // hidden menu is built when it is shown.
+  // hidden menu is built when it is shown. A menu on the bar keeps its entry
+  // there and makes its items anew: the rows are not laid out again.
   QMenuBar* bar = bar_->bar;
   const auto shown =
       std::find_if(bar_->tops.begin(), bar_->tops.end(), [&](const Bar::Top& t) { return t.item == top; });
   if (!bar || shown == bar_->tops.end()) return;
+  if (auto* menu = shown->action ? dynamic_cast<ItemMenu*>(shown->action->menu()) : nullptr) {
+    menu->refill();
+    return;
+  }
   QAction* fresh = MakeAction(*bar, *top);
   const std::vector<QMenuBar*> rows = bar_->allRows();
   if (QAction* old = shown->action) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMenu>
@@ -196,9 +197,9 @@ std::string RowCaptions(MainMenu& bar) {
   return text;
 }
 
-// A change inside a menu shows in that menu at once; the bar's other menus
-// stay as they are, and the menus a change replaces go instead of piling up
-// under the window.
+// A change inside a menu shows in that menu at once, when the user opens it
+// by its key; the bar's other menus stay as they are, and the menus a change
+// replaces go instead of piling up under the window.
 TEST(MenuTest, AChangeInsideAMenuShowsAndReplacedMenusGo) {
   Form f(nullptr);
   MainMenu bar(&f);
@@ -213,21 +214,46 @@ TEST(MenuTest, AChangeInsideAMenuShowsAndReplacedMenusGo) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return f.widget()->findChildren<QMenu*>().size();
   };
-  const auto fileMenu = [&] { return bar.rows()[0]->actions().value(0)->menu(); };
+  // The captions the open menu shows, " (aus)" after an item that is off.
+  const auto shownItems = [] {
+    std::string shown;
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+      for (QAction* a : menu->actions())
+        shown += a->text().toStdString() + (a->isEnabled() ? " " : " (aus) ");
+    return shown;
+  };
+  // What the menu opened by Alt and its key shows; the menu is closed again.
+  const auto opened = [&](char key) {
+    road::Key(static_cast<uint16_t>(key), kAlt);
+    ui::pump();
+    const std::string shown = shownItems();
+    road::Key(VK_ESCAPE);
+    ui::pump();
+    return shown;
+  };
   const qsizetype before = menus();
   const QPointer<QAction> edit = bar.rows()[0]->actions().value(1);
   ASSERT_TRUE(edit);
+  EXPECT_EQ(opened('D'), "&Neu &Warteschlange ");
 
   queue->setVisible(false);
-  ASSERT_EQ(fileMenu()->actions().size(), 1);
-  EXPECT_EQ(fileMenu()->actions()[0]->text(), QStringLiteral("&Neu"));
+  EXPECT_EQ(opened('D'), "&Neu ");
   fresh->setEnabled(false);
-  EXPECT_FALSE(fileMenu()->actions()[0]->isEnabled());
+  EXPECT_EQ(opened('D'), "&Neu (aus) ");
   EXPECT_EQ(bar.rows()[0]->actions().value(1), edit.data());
   for (int i = 0; i < 10; ++i) queue->setVisible(i % 2 == 0);
   file->setCaption("&Akte");
   EXPECT_EQ(RowCaptions(bar), "&Akte &Bearbeiten ");
-  EXPECT_EQ(fileMenu()->actions().size(), 1);
+  EXPECT_EQ(opened('A'), "&Neu (aus) ");
+  // A change while the menu is open shows in it.
+  road::Key('A', kAlt);
+  ui::pump();
+  fresh->setEnabled(true);
+  ui::pump();
+  EXPECT_EQ(shownItems(), "&Neu ");
+  road::Key(VK_ESCAPE);
+  ui::pump();
+  EXPECT_EQ(opened('B'), "&Kopieren ");
   EXPECT_EQ(menus(), before);
   f.hide();
 }

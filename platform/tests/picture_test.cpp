@@ -367,5 +367,45 @@ TEST(CanvasTest, TextIsDrawnInTheFontColourOnTheBrush) {
   EXPECT_FALSE(Font("Arial", -16).isFixedPitch());
 }
 
+// A run on the character grid puts each character in its cell exactly as
+// the character drawn alone in that cell: fixed-pitch fonts, cells as wide
+// as the font's characters and wider, letters the code page adds.
+TEST(CanvasTest, FixedRunPutsEveryCharacterInItsCell) {
+  struct Case {
+    const char* font;
+    const char* text;
+    int widen;
+  };
+  for (const Case& t : {Case{"Courier New", "Summe 1884,30", 0},
+                        Case{"Courier New",
+                             "Gr\xF6\xDF"
+                             "e \x80 5",
+                             3},
+                        Case{"FIXEDSYS", "Pos Menge Text", 0}, Case{"FIXEDSYS", "\xC4rger \xFC", 2}}) {
+    SCOPED_TRACE(std::string(t.font) + " " + t.text);
+    const auto draw = [&](bool asRun) {
+      Image image(240, 30, clWhite);
+      Canvas c(image);
+      c.setFont(Font(t.font, -16));
+      c.font().setColor(clBlue);
+      c.brush().color = clYellow;
+      const int advance = c.textWidth("M") + t.widen;
+      const std::string text = t.text;
+      if (asRun) c.textOutFixed(2, 3, text, advance);
+      for (size_t k = 0; !asRun && k < text.size(); ++k)
+        c.textOutFixed(2 + static_cast<int>(k) * advance, 3, text.substr(k, 1), advance);
+      return image;
+    };
+    const Image run = draw(true), cells = draw(false);
+    bool ink = false;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 240; ++x) {
+        ASSERT_EQ(run.pixel(x, y), cells.pixel(x, y)) << x << "," << y;
+        ink = ink || run.pixel(x, y) == clBlue;
+      }
+    EXPECT_TRUE(ink);
+  }
+}
+
 }  // namespace
 }  // namespace plat
