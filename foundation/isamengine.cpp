@@ -671,8 +671,10 @@ bool WriteRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer) {
   bool gathered = false;
   if (ref == fb->dataPart().used + 1) {
     // The slot appended overwrites nothing: the journal needs no old bytes.
-    if (!JournalBefore(fb, JournalTarget::Data, offset, length) ||
-        !GatherAppended(fb, offset, record, gathered))
+    // One that waits among those gathered passes the journal when they are
+    // written (WriteAppends).
+    if (!GatherAppended(fb, offset, record, gathered) ||
+        (!gathered && !JournalBefore(fb, JournalTarget::Data, offset, length)))
       return false;
   } else if ((Pending(fb, ref) && !WriteAppends(fb)) ||
              !JournalBefore(fb, JournalTarget::Data, offset, length)) {

@@ -290,13 +290,15 @@ struct Journal {
 // its end. They lie in room taken on the disk ahead, so only an I/O error
 // can fail their write; that fails the change, which its journal then
 // undoes whole (and the unlock reports); a kill loses them with the change
-// they belong to.
+// they belong to. A durable change's first few wait without room taken:
+// they go out with the change's other writes after the journal's sync.
 struct PendingAppends {
   int64_t offset = 0;  // of the first
   std::vector<uint8_t> bytes;
-  // A change's first appends are written at once, as are all of a change
-  // whose room the disk refused; the others wait in room taken on the disk
-  // up to `reservedEnd`, so that a full disk fails the append it fails today.
+  // A change's first appends are written at once (durable: they wait
+  // unreserved), as are all of a change whose room the disk refused; the
+  // others wait in room taken on the disk up to `reservedEnd`, so that a
+  // full disk fails the append it fails today.
   int direct = 0;
   bool refused = false;
   int64_t reservedEnd = 0;
@@ -589,11 +591,13 @@ void FlagDamaged(IsamFileBlock* fb);
 // its slot's region tested unless a lock of this station is held, and, under
 // a held read lock, served from the slots read around it.
 bool ReadRecord(IsamFileBlock* fb, IsamRef ref, void* buffer);
-// Writes the slots appended and gathered so far; false with the status set
-// and the change failed.
+// Writes the slots appended and gathered so far, after the journal's header
+// (which holds the sizes the restore cuts the file back to); false with the
+// status set and the change failed.
 bool WriteAppends(IsamFileBlock* fb);
 // Takes the record appended at `offset` among those gathered, when it may
-// wait (a journalled change, room for it on the disk taken ahead): false
+// wait (a journalled change, room for it on the disk taken ahead or one of
+// a durable change's first appends): false
 // when it is to be written at once (those gathered written first), or with
 // the status set when their write failed.
 bool GatherAppended(IsamFileBlock* fb, int64_t offset, const uint8_t* record, bool& gathered);

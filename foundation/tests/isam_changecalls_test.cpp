@@ -144,14 +144,13 @@ TEST_F(IsamChangeCalls, AnUnlockWritesAChangeInAFewCallsAndReadsNothing) {
 
 // A record added with both keys under a write lock of its own, as the
 // program adds them, its index pages cached: the write lock reads the
-// network file and nothing else. Journalled, the record goes out as it is
-// added, after the journal's header, the change's announcement and the
-// update marker (a change's first records are written at once, which saves
-// taking room for them ahead); the unlock writes the journal (the old
-// bytes), then everything else the change touched in the set (the pages,
-// the key headers, the data header) in one submission, then the journal's
-// finished mark. Without the journal the record and its marker go out as it
-// is added, the rest at the unlock one vectored write per stretch of a file
+// network file and nothing else. Journalled (durable), nothing is written
+// as it is added; the unlock writes the journal (its header and the old
+// bytes) in one write, then everything the change touched in the set (the
+// change's announcement, the update marker, the record, the pages, the key
+// headers, the data header) in one submission, then the journal's finished
+// mark. Without the journal the record and its marker go out as it is
+// added, the rest at the unlock one vectored write per stretch of a file
 // (no sync follows: the kernel's queue would cost more than the calls it
 // saves). Where the kernel offers no submission queue, each stretch of a
 // file costs a write.
@@ -161,7 +160,7 @@ TEST_F(IsamChangeCalls, ARecordAddedUnderItsOwnLockCostsAFewCalls) {
     uint64_t writesQueued, writesOneByOne;
   };
   const bool queued = plat::KernelQueueOffered();
-  for (const Case c : {Case{true, 5, 10}, Case{false, 7, 7}}) {
+  for (const Case c : {Case{true, 3, 10}, Case{false, 7, 7}}) {
     SCOPED_TRACE(c.journal);
     isamSettings().journal = c.journal;
     const std::string set = Set(c.journal ? "on" : "off");
