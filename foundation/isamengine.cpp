@@ -671,10 +671,8 @@ bool WriteRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer) {
   bool gathered = false;
   if (ref == fb->dataPart().used + 1) {
     // The slot appended overwrites nothing: the journal needs no old bytes.
-    // One that waits among those gathered passes the journal when they are
-    // written (WriteAppends).
-    if (!GatherAppended(fb, offset, record, gathered) ||
-        (!gathered && !JournalBefore(fb, JournalTarget::Data, offset, length)))
+    if (!JournalBefore(fb, JournalTarget::Data, offset, length) ||
+        !GatherAppended(fb, offset, record, gathered))
       return false;
   } else if ((Pending(fb, ref) && !WriteAppends(fb)) ||
              !JournalBefore(fb, JournalTarget::Data, offset, length)) {

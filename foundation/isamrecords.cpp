@@ -114,22 +114,16 @@ namespace {
 
 // Appended slots gathered before they are written: about as many as one
 // call writes at little more than the cost of one. A change that appends
-// no more than a few saves the calls that take and give back the room: it
-// writes them at once, or, durable, with the rest of the change.
+// no more than a few writes them at once, saving the calls that take and
+// give back the room.
 constexpr std::size_t kAppendsBytes = 64 * 1024;
 constexpr int kDirectAppends = 16;
 
-// Whether the slot appended at `offset` may wait as far as the disk's room
-// goes: in room taken ahead; or, unreserved, as one of a durable change's
-// first appends, which go out in the unlock's submission after the
-// journal's sync, where a full disk fails the unlock and the journal undoes
-// the change whole (the change's other writes may meet a full disk there
-// as well).
-bool Roomed(IsamFileBlock* fb, int64_t offset, int length) {
+// Whether the disk has room for the slot appended at `offset`, taken ahead.
+bool Reserved(IsamFileBlock* fb, int64_t offset, int length) {
   PendingAppends& a = fb->appends;
   if (offset + length <= a.reservedEnd) return true;
-  if (a.refused) return false;
-  if (++a.direct <= kDirectAppends) return fb->journal.synced;
+  if (a.refused || ++a.direct <= kDirectAppends) return false;
   if (!fb->data.reserve(offset, static_cast<int64_t>(kAppendsBytes))) {
     a.refused = true;  // this and the change's further appends are written at once
     return false;
@@ -154,7 +148,7 @@ bool AppendMayWait(IsamFileBlock* fb, int64_t offset) {
 
 bool GatherAppended(IsamFileBlock* fb, int64_t offset, const uint8_t* record, bool& gathered) {
   const int length = fb->recordLength();
-  gathered = AppendMayWait(fb, offset) && Roomed(fb, offset, length);
+  gathered = AppendMayWait(fb, offset) && Reserved(fb, offset, length);
   if (!gathered) return WriteAppends(fb);
   PendingAppends& a = fb->appends;
   if (a.bytes.empty()) a.offset = offset;
@@ -165,11 +159,7 @@ bool GatherAppended(IsamFileBlock* fb, int64_t offset, const uint8_t* record, bo
 bool WriteAppends(IsamFileBlock* fb) {
   PendingAppends& a = fb->appends;
   if (a.bytes.empty()) return true;
-  // The journal's header, with the sizes the restore cuts the file back to,
-  // goes out before them.
-  const auto size = static_cast<int64_t>(a.bytes.size());
-  const bool written = JournalBefore(fb, JournalTarget::Data, a.offset, size) &&
-                       WriteExact(fb->data, a.offset, a.bytes.data(), a.bytes.size());
+  const bool written = WriteExact(fb->data, a.offset, a.bytes.data(), a.bytes.size());
   a.bytes.clear();
   // Whichever operation wrote them, the change lacks its records now.
   if (!written && fb->journal.active && fb->journal.failed == kIsamOk) fb->journal.failed = isamStatus().code;
