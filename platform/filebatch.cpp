@@ -99,8 +99,8 @@ struct FileRing {
   }
 
   // Submits the runs (at most `entries`) as vectored reads or writes (and
-  // data syncs) and waits for all of them; each run's result (bytes done or -errno) in
-  // `results`. `linked`: each run begins only when the one before it
+  // data syncs) and waits for all of them; each run's result (bytes done or
+  // -errno) in `results`. `linked`: each run begins only when the one before it
   // completed whole (the kernel cancels the rest after one that did not).
   // False when the ring failed; the results of what completed stand.
   bool runAll(uint8_t opcode, bool linked, const Run* runs, int count, const iovec* vectors, int* results) {
