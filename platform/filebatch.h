@@ -71,12 +71,11 @@ class BatchWriter {
 
   // Writes every piece whole (and makes every sync), in the order given, as
   // if one followed the other: a submission counts as one call, its syncs
-  // none. (Where the file system
-  // cannot take a buffered write without blocking, as ext4, the kernel
-  // hands the submission to a worker thread of its own: one call, but the
-  // caller waits for a thread switch.) False with errno in *err
-  // when a write or sync fails (ENOSPC when the disk takes nothing more):
-  // the pieces before it are written, the rest not or in part.
+  // none. (Where the file system cannot take a buffered write without
+  // blocking, as ext4, the kernel hands the submission to a worker thread of
+  // its own: one call, but the caller waits for a thread switch.) False with
+  // errno in *err when a write or sync fails (ENOSPC when the disk takes
+  // nothing more): the pieces before it are written, the rest not or in part.
   bool write(const WritePiece* pieces, int count, int* err = nullptr);
 
  private:

@@ -32,6 +32,7 @@ int TapSync(const File& f);
 // Data syncs reach the disk (the default); test runs turn them off, their
 // files being thrown away, and see them through the tap all the same.
 void SetDiskSyncs(bool on);
+// Whether they do now.
 bool DiskSyncs();
 // Files asked to map their reads (File::mapReads) do (the default); tests
 // turn maps off to read as on a file system that maps no file.
