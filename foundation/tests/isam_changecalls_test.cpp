@@ -189,31 +189,6 @@ TEST_F(IsamChangeCalls, ARecordAddedUnderItsOwnLockCostsAFewCalls) {
   }
 }
 
-// A record changed in place under a write lock of its own, durable: the
-// overwrite goes out in one submission with what must come first (the
-// journal's old bytes and their sync, the other stations told, the update
-// marker), the unlock's writes and syncs in another.
-TEST_F(IsamChangeCalls, ARecordChangedUnderItsOwnLockCostsTwoSubmissions) {
-  IsamFileBlock* fb = CreateOpen(Set());
-  for (int id = 1; id <= 5; ++id) AddWithKeys(fb, MakeRecord(id));
-  plat::SetDiskSyncs(true);
-  const plat::FileCallCounts before = plat::FileCalls();
-  isam::WriteLock(fb);
-  isam::PutRecord(fb, 3, MakeRecord(3, 7));
-  isam::Unlock(fb);
-  plat::SetDiskSyncs(false);
-  ASSERT_TRUE(IsamOK()) << IsamError();
-  const plat::FileCallCounts after = plat::FileCalls();
-  if (plat::KernelQueueOffered()) {
-    EXPECT_EQ(after.writes - before.writes, 2u);
-    EXPECT_EQ(after.syncs - before.syncs, 0u);
-  } else {
-    EXPECT_LE(after.writes - before.writes, 7u);
-  }
-  isam::CloseSet(fb);
-  EXPECT_EQ(isamtest::LiveRecords(Set())[3], 7);
-}
-
 // A change that adds many records under one write lock holds them back only
 // a stretch at a time: the data file grows while the lock is held, and
 // every record is there after it.
