@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstddef>
 #include <new>
-#include <optional>
 
 #include "foundation/isamintern.h"
 
@@ -669,14 +668,8 @@ bool WriteRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer) {
   if (fb->hook) fb->hook(record, length, 0, fb->hookValue);
   Store32(record, 0);
   const int64_t offset = int64_t{ref} * length;
-  const bool append = ref == fb->dataPart().used + 1;
-  // Durable, an overwrite goes out in one submission with what must come
-  // first: the journal's old bytes and their sync, and at the change's first
-  // overwrite the other stations told and the update marker.
-  std::optional<GatherScope> together;
-  if (!append && fb->journal.active && fb->journal.synced) together.emplace(fb);
   bool gathered = false;
-  if (append) {
+  if (ref == fb->dataPart().used + 1) {
     // The slot appended overwrites nothing: the journal needs no old bytes.
     if (!JournalBefore(fb, JournalTarget::Data, offset, length) ||
         !GatherAppended(fb, offset, record, gathered))
@@ -686,7 +679,6 @@ bool WriteRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer) {
     return false;
   }
   if (!gathered && !WriteExact(fb->data, offset, record, static_cast<std::size_t>(length))) return false;
-  if (together && !SendGathered()) return false;
   if (fb->hook && !fb->suppressHookAfterWrite) fb->hook(record, length, 1, fb->hookValue);
   return true;
 }

@@ -342,11 +342,6 @@ bool SendGathered() {
   // saves; beside the sync's wait it costs nothing.
   plat::BatchWriter& writer = g.fb && g.fb->journal.synced ? g.queued : g.plain;
   const bool written = writer.write(g.pieces.data(), static_cast<int>(g.pieces.size()), &err);
-  if (!written && g.fb) {
-    const plat::File* journal = &g.fb->journal.file;
-    if (std::any_of(g.writes.begin(), g.writes.end(), [journal](const auto& w) { return w.file == journal; }))
-      g.fb->journal.entriesLost = true;
-  }
   g.writes.clear();
   g.bytes.clear();
   if (written) return true;

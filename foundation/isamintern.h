@@ -284,10 +284,6 @@ struct Journal {
   std::array<uint8_t, 24> beganWith{};             // the data header before the change, its marker cleared
   bool endKnown = false;                           // the journal names the data header the change ends with
   bool finishWritten = false;                      // the finished mark is written (or gathered)
-  // A batch of writes that held entries failed: the journal on disk may end
-  // before entries whose regions count as covered, so the change writes no
-  // more (it is rolled back).
-  bool entriesLost = false;
 };
 
 // Slots a journalled change appended, not written yet (isamrecords.cpp):

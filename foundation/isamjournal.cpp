@@ -226,10 +226,6 @@ bool Add(IsamFileBlock* fb, JournalTarget target, int64_t offset, int64_t length
 // station cuts the slot away.
 bool WritePending(IsamFileBlock* fb, bool overwrite) {
   Journal& j = fb->journal;
-  if (j.entriesLost) {
-    Fail(j.failed != kIsamOk ? j.failed : kIsamOsFailure);
-    return false;
-  }
   if (!j.pending.empty()) {
     if (!WriteExact(j.file, j.end, j.pending.data(), j.pending.size())) return false;
     j.end += static_cast<int64_t>(j.pending.size());
@@ -453,7 +449,6 @@ void BeginJournal(IsamFileBlock* fb) {
   j.covered.clear();
   j.endKnown = false;
   j.finishWritten = false;
-  j.entriesLost = false;
   j.beganWith = EndHeaderOf(fb);
   j.active = true;
   // The headers as on disk: written back at the last unlock or close.
@@ -568,7 +563,6 @@ void DropJournalChange(IsamFileBlock* fb) {
   j.pending.clear();
   j.endKnown = false;
   j.finishWritten = false;
-  j.entriesLost = false;
   j.unsynced = false;
   j.failed = kIsamOk;
 }
