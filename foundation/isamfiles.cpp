@@ -291,12 +291,13 @@ bool WriteExact(plat::File& f, int64_t offset, const void* buf, std::size_t n) {
 
 namespace {
 
-// Whether the open gather takes the write: one of its fileblock's files
-// (the journal goes out at once, the gathered writes first). A test that
-// ends a station after a write sees every write on its own.
+// Whether the open gather takes the write or sync: one of its fileblock's
+// files. A test that ends a station after a write sees every write on its
+// own.
 bool Gathers(const plat::File& f) {
   const IsamFileBlock* fb = engine().gather.fb;
-  return fb && (&f == &fb->data || &f == &fb->index || &f == &fb->network) && !isamWriteHook();
+  return fb && (&f == &fb->data || &f == &fb->index || &f == &fb->network || &f == &fb->journal.file) &&
+         !isamWriteHook();
 }
 
 void Gather(const plat::File& f, int64_t offset, const plat::File::Piece* pieces, int count) {
@@ -305,8 +306,8 @@ void Gather(const plat::File& f, int64_t offset, const plat::File::Piece* pieces
     const std::size_t at = g.bytes.size();
     std::memcpy(g.bytes.grow(pieces[i].size), pieces[i].data, pieces[i].size);
     WriteGather::Write* last = g.writes.empty() ? nullptr : &g.writes.back();
-    if (last && last->file == &f && last->offset + static_cast<int64_t>(last->size) == offset &&
-        last->at + last->size == at) {
+    if (last && !last->sync && last->file == &f &&
+        last->offset + static_cast<int64_t>(last->size) == offset && last->at + last->size == at) {
       last->size += pieces[i].size;
     } else {
       g.writes.push_back({&f, offset, at, pieces[i].size});
@@ -332,7 +333,8 @@ bool SendGathered() {
   if (g.writes.empty()) return true;
   g.pieces.clear();
   for (const WriteGather::Write& w : g.writes)
-    g.pieces.push_back({w.file, w.offset, g.bytes.data() + w.at, w.size});
+    g.pieces.push_back(w.sync ? plat::SyncPiece(*w.file)
+                              : plat::WritePiece{w.file, w.offset, g.bytes.data() + w.at, w.size});
   int err = 0;
   // The kernel's queue only where a sync of the data follows anyway: on a
   // file system that hands buffered writes to a worker thread (ext4) a
@@ -365,6 +367,17 @@ bool WriteExact(plat::File& f, int64_t offset, const plat::File::Piece* pieces, 
   if (const auto& hook = isamWriteHook()) hook(f.path());
   if (written) return true;
   FailOs(f.error(), kOpWrite);
+  return false;
+}
+
+bool SyncData(plat::File& f) {
+  if (Gathers(f)) {
+    engine().gather.writes.push_back({&f, 0, 0, 0, true});
+    return true;
+  }
+  if (!SendGathered()) return false;
+  if (f.flush()) return true;
+  FailOs(f.error(), kOpFlush);
   return false;
 }
 

@@ -232,14 +232,15 @@ class ByteBuffer {
 // The writes that end a change, gathered to go out together in order (as
 // one submission where the kernel offers its queue and the change is
 // durable, else one vectored write per run): while a fileblock's
-// gather is open, its data, index and network files' writes only queue
-// their bytes; a read, a sync or a write of any other file sends them first
-// (isamfiles.cpp).
+// gather is open, the writes and syncs of its data, index, network and
+// journal files only queue; a read, or a write or sync of any other file,
+// sends them first (isamfiles.cpp).
 struct WriteGather {
   struct Write {
     const plat::File* file;
     int64_t offset;
     std::size_t at, size;  // the bytes in `bytes`
+    bool sync = false;     // or a sync of the file's data
   };
   IsamFileBlock* fb = nullptr;  // none: writes go out at once
   std::vector<Write> writes;
@@ -282,6 +283,7 @@ struct Journal {
   ByteBuffer pending;                              // entries not yet written
   std::array<uint8_t, 24> beganWith{};             // the data header before the change, its marker cleared
   bool endKnown = false;                           // the journal names the data header the change ends with
+  bool finishWritten = false;                      // the finished mark is written (or gathered)
 };
 
 // Slots a journalled change appended, not written yet (isamrecords.cpp):
@@ -538,6 +540,10 @@ bool ReadExact(IsamFileBlock* fb, plat::File& f, int64_t offset, void* buf, std:
 bool WriteExact(plat::File& f, int64_t offset, const void* buf, std::size_t n);
 // Pieces written one after another from offset, in one write.
 bool WriteExact(plat::File& f, int64_t offset, const plat::File::Piece* pieces, int count);
+// Brings what was written into `f` to the disk (its data): in its place
+// among the writes of the open gather when that takes the file's, else at
+// once (what the gather holds first). False with the status set.
+bool SyncData(plat::File& f);
 // Pieces anywhere in one of the set's files (in ascending order, not
 // overlapping): into the open gather, or in as few calls as the writer
 // makes of them.
@@ -648,7 +654,12 @@ bool JournalBefore(IsamFileBlock* fb, JournalTarget target, int64_t offset, int6
 bool JournalBefore(IsamFileBlock* fb, JournalTarget target, const JournalRegion* regions, int count);
 // The same for everything the write-back is about to write, in one write.
 bool JournalBeforeWriteBack(IsamFileBlock* fb);
-// The change is wholly on disk: the journal is finished.
+// The change is wholly written: the journal's finished mark is written
+// (durable: after the syncs of the set's files, and synced itself), in the
+// open gather when there is one, whose failure then fails the change.
+bool WriteJournalFinish(IsamFileBlock* fb);
+// The change is wholly on disk: the journal is finished (its mark written
+// now unless WriteJournalFinish wrote it), the change forgotten.
 bool FinishJournal(IsamFileBlock* fb);
 // Before a change that is not journalled sets the update marker: a journal
 // that an earlier, whole change left under way is marked finished, so that

@@ -141,14 +141,6 @@ bool Durable() {
   return isamDurable();
 }
 
-// What the open gather holds goes out first: the sync stands for it too.
-bool Sync(plat::File& f) {
-  if (!SendGathered()) return false;
-  if (f.flush()) return true;
-  FailOs(f.error(), kOpFlush);
-  return false;
-}
-
 bool Used(const IsamFileBlock* fb) {
   return fb->journal.used && isamSettings().journal && fb->keptMarker == kIsamMarkerClean;
 }
@@ -242,7 +234,7 @@ bool WritePending(IsamFileBlock* fb, bool overwrite) {
   }
   if (j.synced && !overwrite) return true;
   if (j.unsynced) {
-    if (!Sync(j.file)) return false;
+    if (!SyncData(j.file)) return false;
     j.unsynced = false;
     ++j.batch;
   }
@@ -351,7 +343,7 @@ bool Damaged() {
 
 bool MarkFinished(plat::File& journal) {
   const uint32_t finished = kFinished;
-  return WriteExact(journal, kStateOffset, &finished, sizeof finished) && (!Durable() || Sync(journal));
+  return WriteExact(journal, kStateOffset, &finished, sizeof finished) && (!Durable() || SyncData(journal));
 }
 
 // A journal fits the set beside it: made for its record length and key
@@ -403,10 +395,10 @@ bool ApplyJournal(IsamFileBlock* fb, const Header& h, const std::vector<Entry>& 
       FailOs(f.error(), kOpWrite);
       return false;
     }
-    if (Durable() && !Sync(f)) return false;
+    if (Durable() && !SyncData(f)) return false;
   }
-  if (dataHeader &&
-      (!WriteExact(fb->data, 0, dataHeader->bytes, dataHeader->length) || (Durable() && !Sync(fb->data)))) {
+  if (dataHeader && (!WriteExact(fb->data, 0, dataHeader->bytes, dataHeader->length) ||
+                     (Durable() && !SyncData(fb->data)))) {
     return false;
   }
   return MarkFinished(fb->journal.file);
@@ -456,6 +448,7 @@ void BeginJournal(IsamFileBlock* fb) {
   j.end = 0;
   j.covered.clear();
   j.endKnown = false;
+  j.finishWritten = false;
   j.beganWith = EndHeaderOf(fb);
   j.active = true;
   // The headers as on disk: written back at the last unlock or close.
@@ -530,18 +523,25 @@ bool JournalBeforeWriteBack(IsamFileBlock* fb) {
   return WritePending(fb, true);
 }
 
-bool FinishJournal(IsamFileBlock* fb) {
+bool WriteJournalFinish(IsamFileBlock* fb) {
   Journal& j = fb->journal;
-  if (!j.active) return true;
+  if (!j.active || j.finishWritten) return true;
   if (j.end > 0 && !j.endKnown) {
     // Durable: the set's files first, then the mark; once it is on the disk
     // the change is, and the journal can never undo it.
-    if (j.synced && ((j.indexWritten && !Sync(fb->index)) || (j.dataWritten && !Sync(fb->data))))
+    if (j.synced && ((j.indexWritten && !SyncData(fb->index)) || (j.dataWritten && !SyncData(fb->data))))
       return false;
     const uint32_t finished = kFinished;
-    if (!WriteExact(j.file, kStateOffset, &finished, sizeof finished) || (j.synced && !Sync(j.file)))
+    if (!WriteExact(j.file, kStateOffset, &finished, sizeof finished) || (j.synced && !SyncData(j.file)))
       return false;
   }
+  j.finishWritten = true;
+  return true;
+}
+
+bool FinishJournal(IsamFileBlock* fb) {
+  if (!fb->journal.active) return true;
+  if (!WriteJournalFinish(fb)) return false;
   DropJournalChange(fb);
   return true;
 }
@@ -562,6 +562,7 @@ void DropJournalChange(IsamFileBlock* fb) {
   j.covered.clear();
   j.pending.clear();
   j.endKnown = false;
+  j.finishWritten = false;
   j.unsynced = false;
   j.failed = kIsamOk;
 }

@@ -430,7 +430,7 @@ bool WriteBack(IsamFileBlock* fb) {
     if (fb->dataPart().headerModified || fb->markerWritten || fb->keptMarker != kIsamMarkerClean) {
       if (!WriteDataHeader(fb, fb->keptMarker)) return false;
     }
-    if (!SendGathered()) return false;
+    if (!WriteJournalFinish(fb) || !SendGathered()) return false;
   }
   return FinishJournal(fb);
 }
@@ -626,6 +626,9 @@ IsamErrorCode EndChange(IsamFileBlock* fb) {
     // station that dies leaves the change to be undone from the journal
     // (without one, the set flagged for rebuild).
     if (error == kIsamOk && !WriteDataHeader(fb, fb->keptMarker)) error = isamStatus().code;
+    // The journal's finished mark goes out with them (durable: after the
+    // syncs of the set's files, and synced itself).
+    if (error == kIsamOk && !WriteJournalFinish(fb)) error = isamStatus().code;
     if (!SendGathered() && error == kIsamOk) error = isamStatus().code;
   }
   // The change is whole on disk. (One that wrote nothing leaves nothing to

@@ -64,6 +64,10 @@ void SetDiskSyncs(bool on) {
   tap().syncs = on;
 }
 
+bool DiskSyncs() {
+  return tap().syncs;
+}
+
 void SetFileMaps(bool on) {
   tap().maps = on;
 }
@@ -102,8 +106,16 @@ void CountWriteCall() {
   CountCall(writeCalls);
 }
 
+void CountSyncCall() {
+  CountCall(syncCalls);
+}
+
 int TapWrite(const File& f, int64_t offset, const void* data, std::size_t size) {
   return Tapped(FileEvent::Kind::Write, f.path(), offset, data, size);
+}
+
+int TapSync(const File& f) {
+  return Tapped(FileEvent::Kind::Sync, f.path(), 0);
 }
 
 int DosIoCode(int err) {

@@ -27,12 +27,14 @@ constexpr int kMaxVectors = 64;
 constexpr unsigned kRingEntries = 32;
 constexpr std::size_t kOwnerBytes = 4096;
 
-// One vectored read or write: pieces (and, read, the gaps between them).
+// One vectored read or write: pieces (and, read, the gaps between them);
+// or a sync of a file's data.
 struct Run {
   int64_t offset = 0;
   std::size_t size = 0;
   int first = 0, vectors = 0;  // into the vector table
   int file = -1;
+  bool sync = false;
 };
 
 }  // namespace
@@ -96,9 +98,9 @@ struct FileRing {
     return true;
   }
 
-  // Submits the runs (at most `entries`) as vectored reads or writes and
-  // waits for all of them; each run's result (bytes done or -errno) in
-  // `results`. `linked`: each run begins only when the one before it
+  // Submits the runs (at most `entries`) as vectored reads or writes (and
+  // data syncs) and waits for all of them; each run's result (bytes done or
+  // -errno) in `results`. `linked`: each run begins only when the one before it
   // completed whole (the kernel cancels the rest after one that did not).
   // False when the ring failed; the results of what completed stand.
   bool runAll(uint8_t opcode, bool linked, const Run* runs, int count, const iovec* vectors, int* results) {
@@ -107,12 +109,17 @@ struct FileRing {
       const unsigned at = tail & *sqMask;
       io_uring_sqe& e = sqes[at];
       std::memset(&e, 0, sizeof e);
-      e.opcode = opcode;
       if (linked && i + 1 < count) e.flags = IOSQE_IO_LINK;
       e.fd = runs[i].file;
-      e.addr = reinterpret_cast<uint64_t>(vectors + runs[i].first);
-      e.len = static_cast<uint32_t>(runs[i].vectors);
-      e.off = static_cast<uint64_t>(runs[i].offset);
+      if (runs[i].sync) {
+        e.opcode = IORING_OP_FSYNC;
+        e.fsync_flags = IORING_FSYNC_DATASYNC;
+      } else {
+        e.opcode = opcode;
+        e.addr = reinterpret_cast<uint64_t>(vectors + runs[i].first);
+        e.len = static_cast<uint32_t>(runs[i].vectors);
+        e.off = static_cast<uint64_t>(runs[i].offset);
+      }
       e.user_data = static_cast<uint64_t>(i);
       sqArray[at] = at;
       results[i] = -EINPROGRESS;
@@ -213,6 +220,17 @@ bool TransferRunAlone(Transfer transfer, int file, const Run& run, const iovec* 
   return true;
 }
 
+// A sync run made alone; false with errno.
+bool SyncRunAlone(int file, int* err) {
+  CountSyncCall();
+  while (::fdatasync(file) != 0) {
+    if (errno == EINTR) continue;
+    if (err) *err = errno;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool BatchReader::read(const File& f, const ReadPiece* pieces, int count, int* err) {
@@ -283,10 +301,16 @@ bool BatchWriter::write(const WritePiece* pieces, int count, int* err) {
   int tapError = 0;
   for (int i = 0; i < count && tapError == 0; ++i) {
     const WritePiece& p = pieces[i];
-    tapError = TapWrite(*p.file, p.offset, p.data, p.size);
+    const bool sync = p.data == nullptr;
+    tapError = sync ? TapSync(*p.file) : TapWrite(*p.file, p.offset, p.data, p.size);
     if (tapError != 0) break;
+    if (sync) {
+      // Where test runs turn syncs off, only the tap sees them.
+      if (DiskSyncs()) runs.push_back(Run{0, 0, static_cast<int>(vectors.size()), 0, p.file->fd(), true});
+      continue;
+    }
     Run* run = runs.empty() ? nullptr : &runs.back();
-    const bool joins = run && run->file == p.file->fd() &&
+    const bool joins = run && !run->sync && run->file == p.file->fd() &&
                        p.offset == run->offset + static_cast<int64_t>(run->size) &&
                        run->vectors < kMaxVectors;
     if (!joins) {
@@ -319,6 +343,10 @@ bool BatchWriter::write(const WritePiece* pieces, int count, int* err) {
     if (result < 0 && !undone) {
       if (err) *err = -result;
       return false;
+    }
+    if (runs[i].sync) {
+      if (!SyncRunAlone(runs[i].file, err)) return false;
+      continue;
     }
     if (!TransferRunAlone(Transfer::Write, runs[i].file, runs[i], vectors.data(),
                           result > 0 ? static_cast<std::size_t>(result) : 0, err))

@@ -5,7 +5,8 @@
 // together where it offers a submission queue (io_uring), else one vectored
 // read per run. Writes the same way, in order: pieces of several files,
 // those that follow one another back to back in one vectored write, the
-// writes submitted together, each begun only when the one before it is done.
+// writes submitted together, each begun only when the one before it is done;
+// a sync of a file's data among them submitted with them.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,9 +48,15 @@ class BatchReader {
 struct WritePiece {
   const File* file;
   int64_t offset;
-  const void* data;
+  const void* data;  // none: a sync (SyncPiece)
   std::size_t size;
 };
+
+// A piece that brings what the batch wrote into `f` before it to the disk
+// (its data, as File::flush) before the pieces after it begin.
+inline WritePiece SyncPiece(const File& f) {
+  return {&f, 0, nullptr, 0};
+}
 
 // Whether the kernel offers the submission queue to this process.
 bool KernelQueueOffered();
@@ -62,13 +69,13 @@ class BatchWriter {
   BatchWriter(const BatchWriter&) = delete;
   BatchWriter& operator=(const BatchWriter&) = delete;
 
-  // Writes every piece whole, in the order given, as if one write followed
-  // the other: a submission counts as one call. (Where the file system
-  // cannot take a buffered write without blocking, as ext4, the kernel
-  // hands the submission to a worker thread of its own: one call, but the
-  // caller waits for a thread switch.) False with errno in *err
-  // when a write fails (ENOSPC when the disk takes nothing more): the
-  // pieces before it are written, the rest not or in part.
+  // Writes every piece whole (and makes every sync), in the order given, as
+  // if one followed the other: a submission counts as one call, its syncs
+  // none. (Where the file system cannot take a buffered write without
+  // blocking, as ext4, the kernel hands the submission to a worker thread of
+  // its own: one call, but the caller waits for a thread switch.) False with
+  // errno in *err when a write or sync fails (ENOSPC when the disk takes
+  // nothing more): the pieces before it are written, the rest not or in part.
   bool write(const WritePiece* pieces, int count, int* err = nullptr);
 
  private:

@@ -26,5 +26,7 @@ void CountReadCall();
 void CountBytesRead(std::size_t n);
 // Counts one write call made outside File (the batched writes).
 void CountWriteCall();
+// Counts one data sync call made outside File (the batched writes' syncs).
+void CountSyncCall();
 
 }  // namespace plat

@@ -27,9 +27,13 @@ class File;
 // The tap's verdict on a write of `f` made outside File (the batched
 // writes), asked before it is made: 0, or the errno to fail it with.
 int TapWrite(const File& f, int64_t offset, const void* data, std::size_t size);
+// The same for a data sync of `f` made outside File.
+int TapSync(const File& f);
 // Data syncs reach the disk (the default); test runs turn them off, their
 // files being thrown away, and see them through the tap all the same.
 void SetDiskSyncs(bool on);
+// Whether they do now.
+bool DiskSyncs();
 // Files asked to map their reads (File::mapReads) do (the default); tests
 // turn maps off to read as on a file system that maps no file.
 void SetFileMaps(bool on);

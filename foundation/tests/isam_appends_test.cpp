@@ -107,36 +107,41 @@ TEST_F(IsamAppends, AWriteOfGatheredRecordsThatFailsUndoesTheWholeChange) {
   }
 }
 
-// A station killed at any write of a change that appends many records
-// leaves the set as it was before the change, or, killed once the change
-// is whole on disk, with all of them.
-TEST_F(IsamAppends, AStationKilledAtAnyWriteOfAChangeThatAppendsManyLeavesTheSetWhole) {
-  const std::string set = Set();
-  IsamFileBlock* fb = CreateOpen(set);
-  isam::WriteLock(fb);
-  ASSERT_TRUE(AddRange(fb, 1, 50));
-  isam::Unlock(fb);
-  isam::CloseSet(fb);
-  for (int n = 1;; ++n) {
-    ASSERT_LT(n, 100);
-    const int code = plat::testkit::WaitChild(StartStation(1, [set, n] {
-      IsamFileBlock* fb = OpenRetried(set);
-      if (!fb || !LockForWrite(fb)) return 1;
-      isamWriteHook() = [n, count = 0](const std::string&) mutable {
-        if (++count == n) ::kill(::getpid(), SIGKILL);
-      };
-      if (!AddRange(fb, 51, 350)) return 2;
-      isam::Unlock(fb);
-      isamWriteHook() = nullptr;
-      if (!IsamOK()) return 3;
-      isam::CloseSet(fb);
-      return 0;
-    }));
-    ASSERT_TRUE(code == 0 || code == 128 + SIGKILL) << code;
-    const std::map<int, int> live = LiveRecords(set);
-    if (live == Ids(1, 350)) break;  // the change whole: the later writes only end it
-    ASSERT_NE(code, 0);
-    EXPECT_EQ(live, Ids(1, 50)) << "killed at write " << n;
+// A station killed at any write of a change that appends many records, or
+// one record as the program adds them (held back to the unlock), leaves the
+// set as it was before the change, or, killed once the change is whole on
+// disk, with all of them.
+TEST_F(IsamAppends, AStationKilledAtAnyWriteOfAChangeThatAppendsLeavesTheSetWhole) {
+  for (const int added : {300, 1}) {
+    SCOPED_TRACE(added);
+    const std::string set = Set(added == 1 ? "one" : "many");
+    IsamFileBlock* fb = CreateOpen(set);
+    isam::WriteLock(fb);
+    ASSERT_TRUE(AddRange(fb, 1, 50));
+    isam::Unlock(fb);
+    isam::CloseSet(fb);
+    const int last = 50 + added;
+    for (int n = 1;; ++n) {
+      ASSERT_LT(n, 100);
+      const int code = plat::testkit::WaitChild(StartStation(1, [set, n, last] {
+        IsamFileBlock* fb = OpenRetried(set);
+        if (!fb || !LockForWrite(fb)) return 1;
+        isamWriteHook() = [n, count = 0](const std::string&) mutable {
+          if (++count == n) ::kill(::getpid(), SIGKILL);
+        };
+        if (!AddRange(fb, 51, last)) return 2;
+        isam::Unlock(fb);
+        isamWriteHook() = nullptr;
+        if (!IsamOK()) return 3;
+        isam::CloseSet(fb);
+        return 0;
+      }));
+      ASSERT_TRUE(code == 0 || code == 128 + SIGKILL) << code;
+      const std::map<int, int> live = LiveRecords(set);
+      if (live == Ids(1, last)) break;  // the change whole: the later writes only end it
+      ASSERT_NE(code, 0);
+      EXPECT_EQ(live, Ids(1, 50)) << "killed at write " << n;
+    }
   }
 }
 

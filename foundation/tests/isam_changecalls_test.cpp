@@ -11,6 +11,7 @@
 #include "foundation/tests/isamtesting.h"
 #include "platform/filebatch.h"
 #include "platform/filecalls.h"
+#include "platform/filetap.h"
 #include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/tempdir.h"
 
@@ -130,8 +131,9 @@ TEST_F(IsamChangeCalls, AnUnlockWritesAChangeInAFewCallsAndReadsNothing) {
   EXPECT_EQ(plat::FileCalls().reads, before.reads);
   // The journal, the other stations' rows, the update marker, the pages (a
   // page of each key, side by side in one row), both key headers, the data
-  // header and the journal's finished mark: one write each.
-  EXPECT_LE(plat::FileCalls().writes - before.writes, 7u);
+  // header and the journal's finished mark (with the syncs between them):
+  // one submission, or one write each.
+  EXPECT_LE(plat::FileCalls().writes - before.writes, plat::KernelQueueOffered() ? 1u : 7u);
   isam::CloseSet(fb);
 
   // Another station finds every record with its keys.
@@ -145,35 +147,40 @@ TEST_F(IsamChangeCalls, AnUnlockWritesAChangeInAFewCallsAndReadsNothing) {
 // A record added with both keys under a write lock of its own, as the
 // program adds them, its index pages cached: the write lock reads the
 // network file and nothing else. Journalled, the record goes out as it is
-// added, after the journal's header, the change's announcement and the
-// update marker (a change's first records are written at once, which saves
-// taking room for them ahead); the unlock writes the journal (the old
-// bytes), then everything else the change touched in the set (the pages,
-// the key headers, the data header) in one submission, then the journal's
-// finished mark. Without the journal the record and its marker go out as it
-// is added, the rest at the unlock one vectored write per stretch of a file
-// (no sync follows: the kernel's queue would cost more than the calls it
-// saves). Where the kernel offers no submission queue, each stretch of a
-// file costs a write.
+// added, after the journal's header (a change's first records are written
+// at once, which saves taking room for them ahead: a full disk fails the
+// add); the unlock writes everything else in one submission: the journal's
+// old bytes (durable: and its sync), the change's announcement, the update
+// marker, the pages, the key headers, the data header, (durable: the syncs
+// of the set's files,) the journal's finished mark (and its sync). Without
+// the journal the record and its marker go out as it is added, the rest at
+// the unlock one vectored write per stretch of a file (no sync follows: the
+// kernel's queue would cost more than the calls it saves). Where the kernel
+// offers no submission queue, each stretch of a file costs a write.
 TEST_F(IsamChangeCalls, ARecordAddedUnderItsOwnLockCostsAFewCalls) {
   struct Case {
     bool journal;
     uint64_t writesQueued, writesOneByOne;
   };
   const bool queued = plat::KernelQueueOffered();
-  for (const Case c : {Case{true, 5, 10}, Case{false, 7, 7}}) {
+  for (const Case c : {Case{true, 3, 10}, Case{false, 7, 7}}) {
     SCOPED_TRACE(c.journal);
     isamSettings().journal = c.journal;
     const std::string set = Set(c.journal ? "on" : "off");
     IsamFileBlock* fb = CreateOpen(set);
     for (int id = 1; id <= 5; ++id) AddWithKeys(fb, MakeRecord(id));
+    // The syncs reach the disk, as outside tests: in the submission they
+    // cost no call.
+    plat::SetDiskSyncs(true);
     const plat::FileCallCounts before = plat::FileCalls();
     AddWithKeys(fb, MakeRecord(6));
+    plat::SetDiskSyncs(false);
     ASSERT_TRUE(IsamOK()) << IsamError();
     EXPECT_EQ(plat::FileCalls().reads - before.reads, 1u);
     const uint64_t writes = plat::FileCalls().writes - before.writes;
     if (queued) {
       EXPECT_EQ(writes, c.writesQueued);
+      EXPECT_EQ(plat::FileCalls().syncs - before.syncs, 0u);
     } else {
       EXPECT_LE(writes, c.writesOneByOne);
     }

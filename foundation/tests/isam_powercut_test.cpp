@@ -113,66 +113,74 @@ class IsamPowerCut : public IsamTest {
   }
 };
 
+// Each run of changes either adds a record, changes one and deletes one in
+// every change, or only adds one, as the program adds them (nothing of such
+// a change is written before its unlock).
 TEST_F(IsamPowerCut, EveryCutLeavesTheSetWholeWithEveryChangeWhoseUnlockReturned) {
-  std::map<int, int> live;
-  IsamFileBlock* fb = CreateOpen(Set());
-  isam::WriteLock(fb);
-  for (int id = 1; id <= kRecords; ++id) {
-    AddWithKeysLocked(fb, MakeRecord(id));
-    live[id] = 0;
-  }
-  isam::Unlock(fb);
-  isam::CloseSet(fb);
-  ASSERT_TRUE(IsamOK()) << IsamError();
-
-  // A run of changes: each adds a record, changes one and deletes one.
-  const Files before = Snapshot();
-  std::vector<Event> events;
-  std::vector<std::size_t> returned;  // events made when each unlock returned
-  std::vector<std::map<int, int>> states{live};
-  plat::SetFileTap(Record, &events);
-  fb = isam::OpenSet(Set());
-  ASSERT_TRUE(fb != nullptr) << IsamError();
-  for (int change = 0; change < kChanges; ++change) {
+  for (const bool addOnly : {false, true}) {
+    SCOPED_TRACE(addOnly ? "adds only" : "adds, changes and deletes");
+    for (const auto& entry : fs::directory_iterator(fs::path(dir_.path()))) fs::remove_all(entry.path());
+    std::map<int, int> live;
+    IsamFileBlock* fb = CreateOpen(Set());
     isam::WriteLock(fb);
-    const int added = 1000 + change, changed = 1 + change, deleted = 30 + change;
-    AddWithKeysLocked(fb, MakeRecord(added));
-    isam::PutRecord(fb, changed, MakeRecord(changed, 1));
-    const TestRecord gone = MakeRecord(deleted);
-    isam::DeleteKey(fb, 1, deleted, KeyOf(gone, 1));
-    isam::DeleteKey(fb, 2, deleted, KeyOf(gone, 2));
-    isam::DeleteRecord(fb, deleted);
+    for (int id = 1; id <= kRecords; ++id) {
+      AddWithKeysLocked(fb, MakeRecord(id));
+      live[id] = 0;
+    }
     isam::Unlock(fb);
+    isam::CloseSet(fb);
     ASSERT_TRUE(IsamOK()) << IsamError();
-    returned.push_back(events.size());
-    live[added] = 0;
-    live[changed] = 1;
-    live.erase(deleted);
-    states.push_back(live);
-  }
-  isam::CloseSet(fb);
-  plat::SetFileTap(nullptr, nullptr);
-  ASSERT_GT(events.size(), 20u);
 
-  std::mt19937 random(37);
-  const fs::path cutDir = fs::path(dir_.path()) / "cut";
-  fs::create_directory(cutDir);
-  for (std::size_t cut = 0; cut <= events.size(); ++cut) {
-    const std::size_t acknowledged =
-        static_cast<std::size_t>(std::upper_bound(returned.begin(), returned.end(), cut) - returned.begin());
-    for (int trial = 0; trial < 3; ++trial) {
-      for (const auto& entry : fs::directory_iterator(cutDir)) fs::remove(entry.path());
-      for (const auto& [name, bytes] : AfterCut(before, events, cut, random))
-        WriteFileBytes((cutDir / name).string(), bytes);
-      IsamFileBlock* opened = isam::OpenSet((cutDir / "art").string());
-      ASSERT_TRUE(opened != nullptr) << "cut " << cut << " refused with " << IsamError();
-      const std::map<int, int> found = isamtest::LiveRecordsOf(opened);
-      isam::CloseSet(opened);
-      ASSERT_FALSE(HasFailure()) << "cut " << cut << ", trial " << trial;
-      const bool whole = found == states[acknowledged] ||
-                         (acknowledged < returned.size() && found == states[acknowledged + 1]);
-      ASSERT_TRUE(whole) << "cut " << cut << " of " << events.size() << ", " << acknowledged
-                         << " changes acknowledged, trial " << trial;
+    const Files before = Snapshot();
+    std::vector<Event> events;
+    std::vector<std::size_t> returned;  // events made when each unlock returned
+    std::vector<std::map<int, int>> states{live};
+    plat::SetFileTap(Record, &events);
+    fb = isam::OpenSet(Set());
+    ASSERT_TRUE(fb != nullptr) << IsamError();
+    for (int change = 0; change < kChanges; ++change) {
+      isam::WriteLock(fb);
+      const int added = 1000 + change, changed = 1 + change, deleted = 30 + change;
+      AddWithKeysLocked(fb, MakeRecord(added));
+      live[added] = 0;
+      if (!addOnly) {
+        isam::PutRecord(fb, changed, MakeRecord(changed, 1));
+        const TestRecord gone = MakeRecord(deleted);
+        isam::DeleteKey(fb, 1, deleted, KeyOf(gone, 1));
+        isam::DeleteKey(fb, 2, deleted, KeyOf(gone, 2));
+        isam::DeleteRecord(fb, deleted);
+        live[changed] = 1;
+        live.erase(deleted);
+      }
+      isam::Unlock(fb);
+      ASSERT_TRUE(IsamOK()) << IsamError();
+      returned.push_back(events.size());
+      states.push_back(live);
+    }
+    isam::CloseSet(fb);
+    plat::SetFileTap(nullptr, nullptr);
+    ASSERT_GT(events.size(), 20u);
+
+    std::mt19937 random(37);
+    const fs::path cutDir = fs::path(dir_.path()) / "cut";
+    fs::create_directory(cutDir);
+    for (std::size_t cut = 0; cut <= events.size(); ++cut) {
+      const std::size_t acknowledged = static_cast<std::size_t>(
+          std::upper_bound(returned.begin(), returned.end(), cut) - returned.begin());
+      for (int trial = 0; trial < 3; ++trial) {
+        for (const auto& entry : fs::directory_iterator(cutDir)) fs::remove(entry.path());
+        for (const auto& [name, bytes] : AfterCut(before, events, cut, random))
+          WriteFileBytes((cutDir / name).string(), bytes);
+        IsamFileBlock* opened = isam::OpenSet((cutDir / "art").string());
+        ASSERT_TRUE(opened != nullptr) << "cut " << cut << " refused with " << IsamError();
+        const std::map<int, int> found = isamtest::LiveRecordsOf(opened);
+        isam::CloseSet(opened);
+        ASSERT_FALSE(HasFailure()) << "cut " << cut << ", trial " << trial;
+        const bool whole = found == states[acknowledged] ||
+                           (acknowledged < returned.size() && found == states[acknowledged + 1]);
+        ASSERT_TRUE(whole) << "cut " << cut << " of " << events.size() << ", " << acknowledged
+                           << " changes acknowledged, trial " << trial;
+      }
     }
   }
 }

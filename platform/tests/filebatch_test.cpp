@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <numeric>
 #include <vector>
 
@@ -249,6 +250,54 @@ TEST_P(BatchWriterTest, AFailedWriteEndsTheBatchInOrder) {
   EXPECT_EQ(err, ENOSPC);
   for (std::size_t i = 0; i < pieces_.size(); ++i)
     EXPECT_EQ(Stored(pieces_[i]), i < 13 ? bytes_[i] : std::vector<uint8_t>(100, 0)) << i;
+}
+
+// A sync among the pieces comes in its place: the tap sees it between the
+// writes around it, one the disk fails ends the batch there, and in the
+// kernel's queue it costs no call of its own.
+TEST_P(BatchWriterTest, ASyncComesInItsPlace) {
+  struct Seen {
+    std::vector<std::pair<FileEvent::Kind, std::string>> events;
+    bool failSync = false;
+  };
+  SetDiskSyncs(true);
+  for (const bool failSync : {false, true}) {
+    SCOPED_TRACE(failSync);
+    ASSERT_TRUE(b_.writeAt(0, std::vector<uint8_t>(100, 0).data(), 100));
+    Seen seen{{}, failSync};
+    SetFileTap(
+        [](const FileEvent& e, void* context) {
+          auto& s = *static_cast<Seen*>(context);
+          s.events.push_back({e.kind, std::filesystem::path(e.path).filename().string()});
+          return e.kind == FileEvent::Kind::Sync && s.failSync ? EIO : 0;
+        },
+        &seen);
+    const WritePiece pieces[] = {pieces_[0], SyncPiece(a_), pieces_[2], SyncPiece(b_)};
+    BatchWriter writer(GetParam());
+    const FileCallCounts before = FileCalls();
+    int err = 0;
+    const bool written = writer.write(pieces, 4, &err);
+    SetFileTap(nullptr, nullptr);
+    const FileCallCounts after = FileCalls();
+    using K = FileEvent::Kind;
+    if (failSync) {
+      EXPECT_FALSE(written);
+      EXPECT_EQ(err, EIO);
+      EXPECT_EQ(seen.events, (decltype(seen.events){{K::Write, "a.bin"}, {K::Sync, "a.bin"}}));
+      EXPECT_EQ(Stored(pieces_[2]), std::vector<uint8_t>(100, 0));
+      continue;
+    }
+    ASSERT_TRUE(written) << err;
+    EXPECT_EQ(seen.events,
+              (decltype(seen.events){
+                  {K::Write, "a.bin"}, {K::Sync, "a.bin"}, {K::Write, "b.bin"}, {K::Sync, "b.bin"}}));
+    EXPECT_EQ(Stored(pieces_[0]), bytes_[0]);
+    EXPECT_EQ(Stored(pieces_[2]), bytes_[2]);
+    const bool queued = GetParam() && KernelQueueOffered();
+    EXPECT_EQ(after.writes - before.writes, queued ? 1u : 2u);
+    EXPECT_EQ(after.syncs - before.syncs, queued ? 0u : 2u);
+  }
+  SetDiskSyncs(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(QueueOrNot, BatchWriterTest, ::testing::Bool());
