@@ -1,9 +1,6 @@
 #include "documents/docfile.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +8,7 @@
 
 #include "documents/doccommands.h"
 #include "documents/docparse.h"
-#include "documents/tests/doc_fixture.h"
+#include "documents/tests/docfile_fixture.h"
 #include "foundation/docpaths.h"
 #include "output/graphicseq.h"
 
@@ -24,92 +21,7 @@ using testing::LineRecord;
 using testing::RecordBytes;
 using testing::WriteRecords;
 
-class DocFileTest : public testing::DocumentTest {
- protected:
-  // A document with a head, fields, jump marks, positions with material
-  // lists, attached text, VAT and sum lines, a picture, a document font and
-  // costing groups.
-  void BuildSample() {
-    auto& store = lineStore();
-    settings().costingGroups = true;
-    SetLine(1, kTextLine, "    Firma Muster GmbH");
-    SetLine(2, kTextLine, "    Am Markt 1" + ShortStr(45, ' ') + "12.03.98");
-    SetLine(3, kTextLine, "         ANGEBOT" + ShortStr(43, ' ') + "A1000");
-    SetLine(4, kTextLine, "    12345 Musterstadt");
-    SetLine(5, kTextLine, "    Betreff: Neubau");
-    SetLine(7, kTextLine, " Pos   Menge   Text");
-    auto& fields = headerFields();
-    fields[kRecipientAddressField] = {1, 5};
-    fields[kDateField] = {2, 60};
-    fields[kTitleField] = {3, 10};
-    fields[kDocumentNumberField] = {3, 60};
-    fields[kSubjectField] = {5, 5};
-    fields[kPositionHeadField] = {7, 1};
-    tabStops().count = 2;
-    tabStops().entries[0] = {3, 59};
-    tabStops().entries[1] = {8, 16};
-    SetPosition(10, "1", 2, "Steckdose setzen", 25);
-    SetLine(11, kTextLine, "                inkl. Material");
-    store.AttachedLineData[11] = ShortStr("\x01\x01\x02", 3);
-    SetPosition(12, "2", 10, "Kabel verlegen", 3.5L, kLongPosition);
-    SetLine(13, kVatLine, ShortStr(16, ' ') + "Mehrwertsteuer 16.00%");
-    SetLine(14, kSumLine, ShortStr(16, ' ') + "Summe");
-    SetLine(16, kPictureLine, ShortStr(4, ' ') + "\xFF\x01\x01      \xFE");
-    services().graphics->LoadGraphicFromLine(ShortStr("\x01\x05", 2) + PictureFile("bild.jpg"));
-    services().fonts->SetDocumentFont(3, DocumentFont{0xFF, -13, "Arial", 10, 1, 96});
-    auto& positions = store.positions;
-    positions[1].kind = kServicePosition;
-    positions[1].number = "L-100";
-    positions[1].setValue(kLabourVk, 20);
-    positions[1].setValue(kMaterialVk, 5);
-    for (const char* name : {"Steckdose", "Rahmen", "Dose"})
-      positions[1].materials.push_back(MaterialNode{ShortString<18>(name), Real48(1.0L), Real48(2.5L)});
-    positions[2].kind = kArticlePosition;
-    positions[2].number = "NYM";
-    positions[2].setValue(kMaterialVk, 3.5L);
-    documentAddress().current[1] = foundation::PadRightBlanks("Firma Muster GmbH", 40);
-    store.header.addressKey = "MUSTER";
-    store.header.customerNumber = "4711";
-    store.header.cashDiscountPerMille = 20;
-    store.header.reserved[5] = 0x5A;
-    store.ExtendedLayout = false;
-    CostingGroupEntry labour{ShortString<8>("/LO"), 1, Real48(50.0L)};
-    CostingGroupEntry factor{ShortString<8>("ELEKTRO"), 2, Real48(1.2L)};
-    costingGroups().Append(labour);
-    costingGroups().Append(factor);
-  }
-
-  // The state of a fresh program: an empty store and empty tables.
-  void FreshDocument() {
-    AllocateLineStore(200, 50);
-    ResetMaskFields();
-    ResetCostingGroups();
-    services().fonts->ResetScreen();
-    services().graphics->ClearDocumentGraphics();
-  }
-
-  // A valid file: header, the given body records.
-  std::vector<DocumentFileRecord> FileWith(std::vector<DocumentFileRecord> body,
-                                           const char* signature = "kelvo5.0") {
-    DocumentFileHeader header;
-    header.lineCount = static_cast<uint32_t>(std::count_if(
-        body.begin(), body.end(), [](const DocumentFileRecord& r) { return IsLineKind(r.kind); }));
-    header.signature = signature;
-    header.customerNumber = "999";
-    body.insert(body.begin(), ToRaw(header));
-    return body;
-  }
-
-  std::vector<std::string> TemporaryFiles() const {
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(Quotes().c_str())) {
-      while (dirent* e = ::readdir(dir))
-        if (std::string(e->d_name).find(".tmp") != std::string::npos) names.push_back(e->d_name);
-      ::closedir(dir);
-    }
-    return names;
-  }
-};
+class DocFileTest : public testing::DocFileFixture {};
 
 TEST_F(DocFileTest, AnEmptyDocumentHasTwoFreeLines) {
   ASSERT_TRUE(SaveAs("leer"));
@@ -746,118 +658,6 @@ TEST_F(DocFileTest, PositionsAreReadAsTheFileHoldsThem) {
   }
 }
 
-TEST_F(DocFileTest, AFailedSaveKeepsThePreviousFileByteForByte) {
-  BuildSample();
-  ASSERT_TRUE(SaveAs("sicher"));
-  const std::string saved = ReadFileBytes(PathOf("sicher.qov"));
-  SetLine(20, kTextLine, "Aenderung, die nicht mehr auf die Platte passt");
-
-  struct rlimit old {};
-  ::getrlimit(RLIMIT_FSIZE, &old);
-  auto* previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 1000;
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  boxes_.clearMessages();
-  const bool saved2 = SaveAs("sicher");
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  ::signal(SIGXFSZ, previousHandler);
-
-  EXPECT_FALSE(saved2) << "a failed write is no success";
-  EXPECT_EQ(ReadFileBytes(PathOf("sicher.qov")), saved);
-  EXPECT_TRUE(TemporaryFiles().empty());
-  const auto texts = Boxes();
-  ASSERT_EQ(texts.size(), 3u);
-  EXPECT_EQ(texts[0], "Datei existiert bereits!! Überschreiben?  (J/N)");
-  EXPECT_EQ(texts[1], "Fehler:  Diskette ist voll");
-  EXPECT_EQ(texts[2], "Achtung: Datei wurde nicht gespeichert!");
-}
-
-TEST_F(DocFileTest, AFailedWriteReportsItsCode) {
-  ASSERT_TRUE(SaveAs("eins"));
-  plat::CreateDirectories(PathOf("zwei.qov"));
-  boxes_.clearMessages();
-  EXPECT_FALSE(SaveAs("zwei"));
-  EXPECT_EQ(Boxes()[0], "Fehler:  Diskettenfehler!5");
-  EXPECT_EQ(documentFile().DisplayName, "eins") << "a failed save keeps the document's name";
-  EXPECT_EQ(locks_.held, (std::set<ShortStr>{"QOVeins"}));
-}
-
-TEST_F(DocFileTest, OverwritingAsksFirst) {
-  ASSERT_TRUE(SaveAs("da"));
-  const std::string saved = ReadFileBytes(PathOf("da.qov"));
-  SetLine(20, kTextLine, "neu");
-  boxes_.answerNext(plat::ModalResult::No);
-  EXPECT_FALSE(SaveAs("da"));
-  EXPECT_EQ(ReadFileBytes(PathOf("da.qov")), saved);
-  EXPECT_EQ(plat::TestEnvironment::beeps(), 2);
-  settings().AutomaticMode = true;
-  documentFile().DisplayName = "da";
-  boxes_.clearMessages();
-  EXPECT_TRUE(SaveDocument());
-  EXPECT_EQ(boxes_.messages().size(), 0u) << "the automatic transfer does not ask";
-}
-
-TEST_F(DocFileTest, BadTypedNamesAreRefused) {
-  for (const char* name : {"a*b", "x.y", "dir/name", "c:\\z", "?"}) {
-    boxes_.clearMessages();
-    EXPECT_FALSE(SaveAs(name)) << name;
-    EXPECT_EQ(boxes_.lastMessage().text, "Fehler:  Falscher Dateiname!") << name;
-  }
-  settings().noUmlauts = true;
-  EXPECT_FALSE(SaveAs("m\x81ller"));
-  settings().noUmlauts = false;
-  EXPECT_TRUE(SaveAs("m\x81ller"));
-  EXPECT_TRUE(SaveAs("  GROSS.QOV "));
-  EXPECT_TRUE(foundation::DocumentFileExists(PathOf("gross.qov")));
-  nextName_ = "";
-  EXPECT_FALSE(SaveDocument());
-}
-
-TEST_F(DocFileTest, ANewNameIsLockedBeforeTheOldOneIsReleased) {
-  ASSERT_TRUE(SaveAs("alt"));
-  locks_.calls.clear();
-  ASSERT_TRUE(SaveAs("neu"));
-  EXPECT_EQ(locks_.calls, (std::vector<ShortStr>{"+QOVneu", "-QOValt"}));
-  locks_.calls.clear();
-  ASSERT_TRUE(SaveAs("neu"));
-  EXPECT_TRUE(locks_.calls.empty()) << "the same name keeps its lock";
-  EXPECT_EQ(locks_.held, (std::set<ShortStr>{"QOVneu"}));
-}
-
-TEST_F(DocFileTest, ADocumentHeldElsewhereIsNeitherReadNorSaved) {
-  SetLine(1, kTextLine, "fremd");
-  ASSERT_TRUE(SaveAs("fremd"));
-  ASSERT_TRUE(SaveAs("meins"));
-  SetLine(1, kTextLine, "meins");
-  locks_.heldByOthers.insert("QOVfremd");
-  locks_.held.erase("QOVfremd");
-  boxes_.clearMessages();
-  EXPECT_FALSE(ReadDocument(false, "fremd")) << "documents opened by name are locked too";
-  EXPECT_EQ(boxes_.lastMessage().text, "Fehler: Funktion wegen Netzwerk-Konflikt abgebrochen");
-  EXPECT_EQ(foundation::TrimBlanks(LineText(1)), "meins");
-  EXPECT_FALSE(SaveAs("fremd"));
-  EXPECT_EQ(documentFile().LockedKey, "QOVmeins");
-}
-
-TEST_F(DocFileTest, TheRescueCopyAsksNothingAndTakesNoLock) {
-  ASSERT_TRUE(SaveAs("arbeit"));
-  services().stationNumber = [] { return 7; };
-  documentFile().RescueFlag = true;
-  locks_.calls.clear();
-  boxes_.clearMessages();
-  ASSERT_TRUE(SaveDocument());
-  documentFile().RescueFlag = false;
-  EXPECT_TRUE(foundation::DocumentFileExists(PathOf("RETTE7.QOV")));
-  EXPECT_TRUE(locks_.calls.empty());
-  EXPECT_EQ(boxes_.messages().size(), 0u);
-  EXPECT_EQ(documentFile().DisplayName, "arbeit");
-  ASSERT_TRUE(ReadDocument(false, "rette7"));
-  EXPECT_TRUE(locks_.calls.empty());
-  EXPECT_EQ(documentFile().DisplayName, "arbeit") << "reading the rescue file keeps the document's name";
-  EXPECT_EQ(documentFile().LockedKey, "QOVarbeit");
-}
-
 TEST_F(DocFileTest, ReadingThePrintCopyOrAnotherCurrencyRecomputesTheSums) {
   SetPosition(1, "1", 1, "a", 100);
   SetLine(2, kSumLine, "");
@@ -915,23 +715,6 @@ TEST_F(DocFileTest, AnotherVatRateIsReported) {
   EXPECT_EQ(Boxes()[0], "Dokument wurde mit anderem Mwst.-Satz erstellt. Bitte kontrollieren!");
 }
 
-TEST_F(DocFileTest, EveryMaterialNodeIsSaved) {
-  SetPosition(1, "1", 1, "a", 1);
-  for (int k = 0; k < 250; ++k) {
-    ShortStr name = std::to_string(k);
-    name.insert(name.begin(), 'A');
-    lineStore().positions[1].materials.push_back(
-        MaterialNode{ShortString<18>(name), Real48(1.0L), Real48(1.0L)});
-  }
-  lineStore().positions[1].materials.push_back(
-      MaterialNode{ShortString<18>("   "), Real48(1.0L), Real48(1.0L)});
-  ASSERT_TRUE(SaveAs("viel"));
-  FreshDocument();
-  ASSERT_TRUE(ReadDocument(false, "viel"));
-  ASSERT_EQ(lineStore().positions[1].materials.size(), 250u) << "blank names are left out";
-  EXPECT_EQ(lineStore().positions[1].materials[249].name, "A249");
-}
-
 TEST_F(DocFileTest, ScreenFontsZeroToTwoStayTheScreens) {
   std::vector<DocumentFileRecord> body{LineRecord(kTextLine, "x")};
   for (const char* name : {"eins", "zwei", "drei", "vier"}) {
@@ -945,20 +728,6 @@ TEST_F(DocFileTest, ScreenFontsZeroToTwoStayTheScreens) {
   EXPECT_EQ(services().fonts->Font(1), screenFont);
   EXPECT_EQ(services().fonts->HighestFont(), 3);
   EXPECT_EQ(services().fonts->Font(3).name, "vier");
-}
-
-TEST_F(DocFileTest, OnlyPicturesTheLinesUseAreSaved) {
-  auto& graphics = *services().graphics;
-  graphics.LoadGraphicFromLine(ShortStr("\x02\x01", 2) + PictureFile("weg.jpg"));
-  SetLine(5, kPictureLine, "\xFF\x03\x01    \xFE");
-  const std::string longName = ShortStr(79 - dir_.path().size() - 4, 'x') + ".jpg";
-  graphics.LoadGraphicFromLine(ShortStr("\x03\x01", 2) + PictureFile(longName));
-  ASSERT_EQ(graphics.UsedGraphicReferences().size(), 2u);
-  const auto records = BuildDocumentRecords();
-  for (const auto& r : records) EXPECT_NE(r.kind, kGraphicReferenceKind) << "no cut reference is written";
-  ASSERT_EQ(boxes_.messages().size(), 1u);
-  EXPECT_EQ(boxes_.lastMessage().text,
-            "Grafik-Verweis zu lang, die Grafik wird nicht gespeichert: " + dir_.path() + longName);
 }
 
 TEST_F(DocFileTest, TwentyOneJumpMarksInAFile) {
@@ -1001,64 +770,6 @@ TEST_F(DocFileTest, ANameInAnotherCaseReadsTheFileOnDisk) {
     StoreLineText(1, "vorher");
     ASSERT_TRUE(ReadDocument(false, c.name)) << c.name;
     EXPECT_EQ(foundation::TrimBlanks(LineText(1)), c.text) << c.name;
-  }
-}
-
-TEST_F(DocFileTest, OnlyASuccessfulSaveJoinsTheRecentDocuments) {
-  ASSERT_TRUE(SaveAs("eins"));
-  EXPECT_EQ(recentDocuments_, std::vector<ShortStr>{PathOf("eins.qov")});
-  recentDocuments_.clear();
-  plat::CreateDirectories(PathOf("zwei.qov"));  // the write fails
-  EXPECT_FALSE(SaveAs("zwei"));
-  boxes_.answerNext(plat::ModalResult::No);  // overwriting refused
-  EXPECT_FALSE(SaveAs("eins"));
-  EXPECT_TRUE(recentDocuments_.empty());
-  services().stationNumber = [] { return 3; };
-  documentFile().RescueFlag = true;
-  ASSERT_TRUE(SaveDocument());
-  documentFile().RescueFlag = false;
-  EXPECT_EQ(recentDocuments_, std::vector<ShortStr>{PathOf("RETTE3.QOV")});
-}
-
-TEST_F(DocFileTest, TheProjectListEntryIsStoredAfterASave) {
-  BuildSample();
-  ASSERT_TRUE(SaveAs("projekt"));
-  ASSERT_EQ(projects_->entries.count("PROJEKT "), 1u);
-  const auto& entry = projects_->entries["PROJEKT "];
-  EXPECT_EQ(entry.address[0], "Firma Muster GmbH");
-  EXPECT_EQ(entry.date, "12.03.98");
-  EXPECT_EQ(entry.documentNumber, "A1000");
-  EXPECT_EQ(entry.customerNumber, "4711");
-  EXPECT_EQ(entry.title, "ANGEBOT   ");
-}
-
-}  // namespace
-}  // namespace documents
-
-namespace documents {
-namespace {
-
-class DefaultNameTest : public testing::DocumentTest {};
-
-TEST_F(DefaultNameTest, TheChooserProposesANameBuiltFromTheHead) {
-  settings().defaultSaveName = true;
-  headerFields()[kTitleField] = {3, 10};
-  headerFields()[kDocumentNumberField] = {3, 60};
-  const struct {
-    const char* title;
-    const char* proposal;
-  } cases[] = {
-      {"ANGEBOT", "A47 11"}, {"AUFTRAG", "B47 11"}, {"ABSCHLAG", "R47 11"}, {"SCHLUSSRECHNUNG", "R47 11"}};
-  for (const auto& c : cases) {
-    SetLine(3, kTextLine, ShortStr(9, ' ') + c.title);
-    StoreLineText(3, foundation::PadRightBlanks(LineText(3).substr(0, 59), 59) + "47 11");
-    proposals_.clear();
-    nextName_ = "";
-    SaveDocument();
-    ASSERT_EQ(proposals_.size(), 1u);
-    ShortStr expected = c.proposal;
-    expected.erase(std::remove(expected.begin(), expected.end(), ' '), expected.end());
-    EXPECT_EQ(proposals_[0], expected) << c.title;
   }
 }
 
