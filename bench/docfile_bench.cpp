@@ -141,6 +141,24 @@ void BM_ReadDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadDocument)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
 
+// The read followed by every position reached once: a read leaves its
+// position records as the file holds them and decodes each when the program
+// first reaches it, so this is the read and that work together.
+void BM_ReadDocumentAndItsPositions(benchmark::State& state) {
+  Prepare();
+  if (!ReadDocument(false, DocumentPath())) state.SkipWithError("the read failed");
+  for (auto _ : state) {
+    const bench::StepStart start;
+    if (!ReadDocument(false, DocumentPath())) state.SkipWithError("the read failed");
+    PositionRecords& positions = lineStore().positions;
+    benchmark::DoNotOptimize(positions.made(positions.size()));
+    bench::Record("read, every position reached", start);
+  }
+  if (lineStore().positions[kPositions].number != std::to_string(kPositions))
+    state.SkipWithError("a position differs after the read");
+}
+BENCHMARK(BM_ReadDocumentAndItsPositions)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
+
 // The file read into memory in this process, into a buffer allocated once
 // before the runs, as the step `step`.
 template <typename Buffer>
@@ -175,6 +193,19 @@ void PrintRatios() {
                     {"read into a buffer"}, 1.5);
   bench::PrintRatio("the same / read into a reused buffer in huge pages", "read", {"read into huge pages"},
                     1.5);
+  // No bar: the read's figure leaves out the positions' decoding, which
+  // follows when they are first reached; this shows the two together.
+  const auto median = [](const char* step, double bench::Sample::*field) {
+    return bench::SpreadOf(step, field).median;
+  };
+  const double wall = median("read into a buffer", &bench::Sample::wall),
+               cpu = median("read into a buffer", &bench::Sample::cpu);
+  if (wall > 0 && cpu > 0)
+    std::printf(
+        "read with every position reached / read into a reused buffer: %.2f x wall, %.2f x CPU (no bar)\n",
+        median("read, every position reached", &bench::Sample::wall) / wall,
+        median("read, every position reached", &bench::Sample::cpu) / cpu);
+  bench::PrintStep("read, every position reached");
 }
 
 }  // namespace
