@@ -382,7 +382,18 @@ bool ChooseDocumentFileName(const ShortStr& name, bool saving) {
   return true;
 }
 
-std::vector<DocumentFileRecord> BuildDocumentRecords() {
+namespace {
+
+// The records a save builds, kept from save to save: a large document's
+// records fill megabytes, and memory taken afresh costs a fault per page.
+std::vector<DocumentFileRecord>& SavedRecords() {
+  static std::vector<DocumentFileRecord> records;
+  return records;
+}
+
+}  // namespace
+
+const std::vector<DocumentFileRecord>& BuildDocumentRecords() {
   auto& store = lineStore();
   auto& svc = services();
   const int lineCount = SavedLineCount();
@@ -398,7 +409,8 @@ std::vector<DocumentFileRecord> BuildDocumentRecords() {
   for (int line = 1; line <= lineCount; ++line) count += attached[line] ? 1 : 0;
   for (int position = 1; position <= positionCount; ++position)
     count += store.positions[position].materials.size();
-  std::vector<DocumentFileRecord> records;
+  std::vector<DocumentFileRecord>& records = SavedRecords();
+  records.clear();
   records.reserve(count);
 
   AddHeadRecords(records, lineCount, positionCount);

@@ -88,8 +88,9 @@ void AddHeadRecords(std::vector<DocumentFileRecord>& records, uint32_t lineCount
 // position's last node first.
 void AddPositionRecords(std::vector<DocumentFileRecord>& records, const std::vector<int>& positions);
 
-// The records the save writes, in file order.
-std::vector<DocumentFileRecord> BuildDocumentRecords();
+// The records the save writes, in file order; they stay until the next
+// build.
+const std::vector<DocumentFileRecord>& BuildDocumentRecords();
 
 // The mask file: slot 8 + "maskeqov.ini" when it exists, else "maske.ini".
 ShortStr MaskFileName();
