@@ -126,36 +126,35 @@ void BM_DurableWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_DurableWrite)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
 
-void BM_ReadDocument(benchmark::State& state) {
+// The document read as the step `step`; with `reachPositions` every
+// position is reached once after the read. A read leaves its position records
+// as the file holds them and decodes each when the program first reaches it,
+// so that step is the read and that work together.
+void TimeDocumentReads(benchmark::State& state, const char* step, bool reachPositions) {
   Prepare();
   // One read first, as the reference reads once into its buffer before it
   // is timed: the first read of a session allocates the block a read stages
   // the document in, which every later read reuses.
   if (!ReadDocument(false, DocumentPath())) state.SkipWithError("the read failed");
+  PositionRecords& positions = lineStore().positions;
   for (auto _ : state) {
     const bench::StepStart start;
     if (!ReadDocument(false, DocumentPath())) state.SkipWithError("the read failed");
-    bench::Record("read", start);
+    if (reachPositions) benchmark::DoNotOptimize(positions.made(positions.size()));
+    bench::Record(step, start);
   }
   if (HighestUsedLine() < kLines - 2) state.SkipWithError("lines missing after the read");
+  if (positions[kPositions].number != std::to_string(kPositions))
+    state.SkipWithError("a position differs after the read");
+}
+
+void BM_ReadDocument(benchmark::State& state) {
+  TimeDocumentReads(state, "read", false);
 }
 BENCHMARK(BM_ReadDocument)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
 
-// The read followed by every position reached once: a read leaves its
-// position records as the file holds them and decodes each when the program
-// first reaches it, so this is the read and that work together.
 void BM_ReadDocumentAndItsPositions(benchmark::State& state) {
-  Prepare();
-  if (!ReadDocument(false, DocumentPath())) state.SkipWithError("the read failed");
-  for (auto _ : state) {
-    const bench::StepStart start;
-    if (!ReadDocument(false, DocumentPath())) state.SkipWithError("the read failed");
-    PositionRecords& positions = lineStore().positions;
-    benchmark::DoNotOptimize(positions.made(positions.size()));
-    bench::Record("read, every position reached", start);
-  }
-  if (lineStore().positions[kPositions].number != std::to_string(kPositions))
-    state.SkipWithError("a position differs after the read");
+  TimeDocumentReads(state, "read, every position reached", true);
 }
 BENCHMARK(BM_ReadDocumentAndItsPositions)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
 

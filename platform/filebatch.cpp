@@ -182,6 +182,26 @@ FileRing* RingFor(std::unique_ptr<FileRing>& ring, bool& tried) {
   return ring.get();
 }
 
+// Hands the runs to the batch's ring a queue's worth at a time, each linked
+// to the one before when `linked`, so that a linked queue's worth that did
+// not end whole stops the rest. A ring that fails is dropped: the batch goes
+// on without it. `results` says what each run came to; what it leaves
+// untouched was not done.
+void RunThroughRing(std::unique_ptr<FileRing>& ring, bool& tried, uint8_t opcode, bool linked,
+                    const std::vector<Run>& runs, const std::vector<iovec>& vectors,
+                    std::vector<int>& results) {
+  if (runs.size() <= 1 || !RingFor(ring, tried)) return;
+  for (std::size_t from = 0; from < runs.size(); from += ring->entries) {
+    const int n = static_cast<int>(std::min<std::size_t>(ring->entries, runs.size() - from));
+    if (!ring->runAll(opcode, linked, runs.data() + from, n, vectors.data(), results.data() + from)) {
+      ring.reset();
+      return;
+    }
+    const std::size_t last = from + static_cast<std::size_t>(n) - 1;
+    if (linked && results[last] != static_cast<int>(runs[last].size)) return;
+  }
+}
+
 // One run read by vectored reads until whole; false with errno (EIO when
 // the file ends first).
 enum class Transfer { Read, Write };
@@ -260,16 +280,7 @@ bool BatchReader::read(const File& f, const ReadPiece* pieces, int count, int* e
   }
   for (Run& run : runs) run.file = f.fd();
   std::vector<int> results(runs.size(), -EINPROGRESS);
-  if (runs.size() > 1 && RingFor(ring_, ringTried_)) {
-    for (std::size_t from = 0; from < runs.size(); from += ring_->entries) {
-      const int n = static_cast<int>(std::min<std::size_t>(ring_->entries, runs.size() - from));
-      if (!ring_->runAll(IORING_OP_READV, false, runs.data() + from, n, vectors.data(),
-                         results.data() + from)) {
-        ring_.reset();  // read on without it
-        break;
-      }
-    }
-  }
+  RunThroughRing(ring_, ringTried_, IORING_OP_READV, false, runs, vectors, results);
   // What the ring did not read whole is read run by run.
   for (std::size_t i = 0; i < runs.size(); ++i) {
     if (results[i] >= 0 && static_cast<std::size_t>(results[i]) == runs[i].size) {
@@ -322,17 +333,7 @@ bool BatchWriter::write(const WritePiece* pieces, int count, int* err) {
     run->vectors += 1;
   }
   std::vector<int> results(runs.size(), -ECANCELED);
-  if (runs.size() > 1 && RingFor(ring_, ringTried_)) {
-    for (std::size_t from = 0; from < runs.size(); from += ring_->entries) {
-      const int n = static_cast<int>(std::min<std::size_t>(ring_->entries, runs.size() - from));
-      if (!ring_->runAll(IORING_OP_WRITEV, true, runs.data() + from, n, vectors.data(),
-                         results.data() + from)) {
-        ring_.reset();  // write on without it
-        break;
-      }
-      if (results[from + n - 1] != static_cast<int>(runs[from + n - 1].size)) break;
-    }
-  }
+  RunThroughRing(ring_, ringTried_, IORING_OP_WRITEV, true, runs, vectors, results);
   // In order, what the ring did not write whole is written run by run; a
   // run the kernel failed ends the batch with its error.
   for (std::size_t i = 0; i < runs.size(); ++i) {

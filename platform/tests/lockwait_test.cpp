@@ -50,6 +50,8 @@ TEST(LockRegionWaitFor, EachWaitEndsAtItsBoundOrWhenTheHolderLetsGo) {
     int err = 0;
     EXPECT_FALSE(LockRegionWaitFor(held.waiter, 5, 1, LockKind::Shared, 40, &err)) << round;
     EXPECT_EQ(err, EAGAIN) << round;
+    // Not a speed bar: a wake signal left by an earlier wait would end this
+    // one before its bound; load only lengthens a wait.
     EXPECT_GE(MsSince(start), 40) << round;
     EXPECT_TRUE(SleepsUndisturbed(30)) << "after the wait given up, round " << round;
   }
