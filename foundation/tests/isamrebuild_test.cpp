@@ -11,6 +11,7 @@
 namespace foundation {
 namespace {
 
+using isamtest::At;
 using isamtest::KeyOf;
 using isamtest::MakeRecord;
 using isamtest::RecordKey;
@@ -19,13 +20,6 @@ using isamtest::TwoKeys;
 using plat::testkit::ReadFileBytes;
 using plat::testkit::WriteFileBytes;
 namespace fs = std::filesystem;
-
-template <typename T>
-T At(const std::string& bytes, std::size_t offset) {
-  T v{};
-  std::memcpy(&v, bytes.data() + offset, sizeof v);
-  return v;
-}
 
 class IsamRebuildTest : public isamtest::IsamRebuildTestBase {
  protected:

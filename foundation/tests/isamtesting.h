@@ -75,6 +75,14 @@ inline std::string RecordKey(const uint8_t* record, int keyNr) {
   return KeyOf(r, keyNr);
 }
 
+// The value of type T at `offset` of a file's bytes.
+template <typename T>
+T At(const std::string& bytes, std::size_t offset) {
+  T v{};
+  std::memcpy(&v, bytes.data() + offset, sizeof v);
+  return v;
+}
+
 // Sets opened meanwhile read as on a file system that maps no file: every
 // read is a system call.
 class FileMapsOff {
