@@ -28,6 +28,13 @@ FormDecl SurchargeDialog(const char* cls, const char* caption, std::vector<forms
 
 }  // namespace
 
+// ---- the common part -----------------------------------------------------------------
+
+bool TSurchargeValueForm::Feld100KeyPress(plat::CharEvent& e) {
+  CommaAsPointInField100(*this, e);
+  return false;
+}
+
 // ---- TB_PROZENT ---------------------------------------------------------------------
 
 const FormDecl& TB_PROZENT::Declaration() {
@@ -40,12 +47,7 @@ const FormDecl& TB_PROZENT::Declaration() {
   return d;
 }
 
-TB_PROZENT::TB_PROZENT(plat::Component* owner) : TEntryForm(owner, Declaration()) {}
-
-bool TB_PROZENT::Feld100KeyPress(plat::CharEvent& e) {
-  CommaAsPointInField100(*this, e);
-  return false;
-}
+TB_PROZENT::TB_PROZENT(plat::Component* owner) : TSurchargeValueForm(owner, Declaration()) {}
 
 // ---- TB_ABSOLUT ---------------------------------------------------------------------
 
@@ -59,14 +61,9 @@ const FormDecl& TB_ABSOLUT::Declaration() {
   return d;
 }
 
-TB_ABSOLUT::TB_ABSOLUT(plat::Component* owner) : TEntryForm(owner, Declaration()) {
+TB_ABSOLUT::TB_ABSOLUT(plat::Component* owner) : TSurchargeValueForm(owner, Declaration()) {
   // The unit label and the explanatory text.
   ReplaceCurrencyInLabels(*this);
-}
-
-bool TB_ABSOLUT::Feld100KeyPress(plat::CharEvent& e) {
-  CommaAsPointInField100(*this, e);
-  return false;
 }
 
 // ---- TB_BEREICH ---------------------------------------------------------------------
@@ -87,7 +84,7 @@ const FormDecl& TB_BEREICH::Declaration() {
 }
 
 TB_BEREICH::TB_BEREICH(plat::Component* owner, RangeSurchargeParams& params)
-    : TEntryForm(owner, Declaration()), params_(params) {}
+    : TSurchargeValueForm(owner, Declaration()), params_(params) {}
 
 void TB_BEREICH::BeforeShow() {
   const Extended n = NumberOfText(params_.count);
@@ -98,11 +95,6 @@ void TB_BEREICH::BeforeShow() {
 
 void TB_BEREICH::AfterShow() {
   params_.count = std::to_string(count_);
-}
-
-bool TB_BEREICH::Feld100KeyPress(plat::CharEvent& e) {
-  CommaAsPointInField100(*this, e);
-  return false;
 }
 
 // ---- TBereichPosition ---------------------------------------------------------------
@@ -122,7 +114,7 @@ const FormDecl& TBereichPosition::Declaration() {
 }
 
 TBereichPosition::TBereichPosition(plat::Component* owner, RangeSurchargeParams& params)
-    : TEntryForm(owner, Declaration()), params_(params) {}
+    : TSurchargeValueForm(owner, Declaration()), params_(params) {}
 
 void TBereichPosition::BeforeShow() {
   costKind_ = static_cast<int16_t>(params_.costKind);
@@ -134,11 +126,6 @@ void TBereichPosition::BeforeShow() {
 
 void TBereichPosition::AfterShow() {
   params_.costKind = costKind_;
-}
-
-bool TBereichPosition::Feld100KeyPress(plat::CharEvent& e) {
-  CommaAsPointInField100(*this, e);
-  return false;
 }
 
 // ---- the dialog entries -------------------------------------------------------------

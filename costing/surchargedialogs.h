@@ -9,44 +9,45 @@
 
 namespace costing {
 
-class TB_PROZENT : public forms::TEntryForm {
+// The dialogs' common part: a comma typed into the value of Tag 100 becomes
+// the decimal point before the field sees it.
+class TSurchargeValueForm : public forms::TEntryForm {
+ public:
+  using TEntryForm::TEntryForm;
+  bool onKeyPreviewChar(plat::CharEvent& e) override { return Feld100KeyPress(e); }
+  bool Feld100KeyPress(plat::CharEvent& e);
+};
+
+class TB_PROZENT : public TSurchargeValueForm {
  public:
   explicit TB_PROZENT(plat::Component* owner);
   static const forms::FormDecl& Declaration();
-  bool onKeyPreviewChar(plat::CharEvent& e) override { return Feld100KeyPress(e); }
-  bool Feld100KeyPress(plat::CharEvent& e);
 };
 
-class TB_ABSOLUT : public forms::TEntryForm {
+class TB_ABSOLUT : public TSurchargeValueForm {
  public:
   explicit TB_ABSOLUT(plat::Component* owner);
   static const forms::FormDecl& Declaration();
-  bool onKeyPreviewChar(plat::CharEvent& e) override { return Feld100KeyPress(e); }
-  bool Feld100KeyPress(plat::CharEvent& e);
 };
 
-class TB_BEREICH : public forms::TEntryForm {
+class TB_BEREICH : public TSurchargeValueForm {
  public:
   TB_BEREICH(plat::Component* owner, RangeSurchargeParams& params);
   static const forms::FormDecl& Declaration();
   void BeforeShow() override;
   void AfterShow() override;
-  bool onKeyPreviewChar(plat::CharEvent& e) override { return Feld100KeyPress(e); }
-  bool Feld100KeyPress(plat::CharEvent& e);
 
  private:
   RangeSurchargeParams& params_;
   uint16_t count_ = 0;
 };
 
-class TBereichPosition : public forms::TEntryForm {
+class TBereichPosition : public TSurchargeValueForm {
  public:
   TBereichPosition(plat::Component* owner, RangeSurchargeParams& params);
   static const forms::FormDecl& Declaration();
   void BeforeShow() override;
   void AfterShow() override;
-  bool onKeyPreviewChar(plat::CharEvent& e) override { return Feld100KeyPress(e); }
-  bool Feld100KeyPress(plat::CharEvent& e);
 
  private:
   RangeSurchargeParams& params_;
