@@ -6,9 +6,11 @@
 #include <optional>
 #include <vector>
 
+#include "costing/costingcommands.h"
 #include "costing/costingservices.h"
 #include "costing/costingstate.h"
 #include "costing/materialtable.h"
+#include "documents/commandtable.h"
 #include "documents/masterlookup.h"
 #include "documents/tests/doc_fixture.h"
 
@@ -118,6 +120,21 @@ class CostingTest : public documents::testing::DocumentTest {
 
   CostingDialogs& dialogs() { return costingServices().dialogs; }
   MemoryMasterFiles master_;
+};
+
+// The same with the costing's commands registered, and no command left over
+// from before or for after.
+class CostingCommandTest : public CostingTest {
+ protected:
+  void SetUp() override {
+    CostingTest::SetUp();
+    documents::ClearOperations();
+    RegisterCostingOperations();
+  }
+  void TearDown() override {
+    documents::ClearOperations();
+    CostingTest::TearDown();
+  }
 };
 
 }  // namespace costing::testing

@@ -8,18 +8,7 @@
 namespace costing {
 namespace {
 
-class CostingCommandsTest : public testing::CostingTest {
- protected:
-  void SetUp() override {
-    CostingTest::SetUp();
-    documents::ClearOperations();
-    RegisterCostingOperations();
-  }
-  void TearDown() override {
-    documents::ClearOperations();
-    CostingTest::TearDown();
-  }
-};
+using CostingCommandsTest = testing::CostingCommandTest;
 
 TEST_F(CostingCommandsTest, EveryNumberIsEntered) {
   for (int n : {85, 93, 94, 95, 101, 102, 103, 105, 106, 107, 108, 109, 110, 111, 112, 1041, 1042}) {

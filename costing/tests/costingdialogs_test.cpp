@@ -38,18 +38,7 @@ bool Checked(plat::Form& f, int tag) {
   return dynamic_cast<plat::CheckableControl&>(plat::ui::requireTag(f, tag)).checked();
 }
 
-class CostingDialogsTest : public testing::CostingTest {
- protected:
-  void SetUp() override {
-    CostingTest::SetUp();
-    documents::ClearOperations();
-    RegisterCostingOperations();
-  }
-  void TearDown() override {
-    documents::ClearOperations();
-    CostingTest::TearDown();
-  }
-};
+using CostingDialogsTest = testing::CostingCommandTest;
 
 TEST_F(CostingDialogsTest, ACommaTypedIntoASurchargeValueIsADecimalPoint) {
   std::vector<std::string> shown;

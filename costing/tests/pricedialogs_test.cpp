@@ -28,17 +28,8 @@ std::string FieldText(plat::Form& f, int tag) {
       dynamic_cast<forms::TWidCustomPictureField&>(plat::ui::requireTag(f, tag)).GetFieldText());
 }
 
-class PriceDialogsTest : public testing::CostingTest {
+class PriceDialogsTest : public testing::CostingCommandTest {
  protected:
-  void SetUp() override {
-    CostingTest::SetUp();
-    ClearOperations();
-    RegisterCostingOperations();
-  }
-  void TearDown() override {
-    ClearOperations();
-    CostingTest::TearDown();
-  }
   // An article position on line 1 with material EK and VK; the article's
   // list price in the master file.
   void ArticlePosition(Extended list, Extended ek, Extended vk) {
