@@ -212,17 +212,13 @@ template <typename Change>
 bool ChangeOrders(Change change) {
   IsamFileBlock* fb = OpenPurchaseOrderFile();
   if (!fb) return false;
-  foundation::IsamLockFile(fb);
-  if (foundation::IsamOK()) change(fb);
-  if (foundation::IsamOK()) foundation::IsamFlushFile(fb);
-  const bool ok = foundation::IsamOK();
-  {
-    foundation::IsamStatusKeeper keep;
-    foundation::IsamUnlockFile(fb);
-    foundation::IsamCloseFile(fb);
-  }
-  foundation::CheckIsamError();
-  return ok;
+  return foundation::IsamChangeUnderWriteLock(
+      fb,
+      [&] {
+        change(fb);
+        return foundation::IsamOK();
+      },
+      [&] { foundation::IsamCloseFile(fb); });
 }
 
 }  // namespace

@@ -198,21 +198,9 @@ bool CopyProjects(masterdata::ReorganisationSource& source, IsamFileBlock* fb) {
   return true;
 }
 
-// Runs a change of an open set under its write lock; the database check
-// follows once the lock is released.
-template <typename Change>
-bool UnderWriteLock(IsamFileBlock* fb, Change change) {
-  if (!fb) return false;
-  foundation::IsamLockFile(fb);
-  bool ok = foundation::IsamOK() && change();
-  if (ok) foundation::IsamFlushFile(fb);
-  ok = ok && foundation::IsamOK();
-  {
-    foundation::IsamStatusKeeper keep;
-    foundation::IsamUnlockFile(fb);
-  }
-  foundation::CheckIsamError();
-  return ok;
+// Runs a change of an open set under its write lock; false without the set.
+bool UnderWriteLock(IsamFileBlock* fb, const std::function<bool()>& change) {
+  return fb && foundation::IsamChangeUnderWriteLock(fb, change);
 }
 
 }  // namespace

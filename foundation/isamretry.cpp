@@ -147,6 +147,21 @@ void IsamUnlockFile(IsamFileBlock* fb) {
   if (code == kIsamShortWrite || code == kIsamOsFailure) before.release();
 }
 
+bool IsamChangeUnderWriteLock(IsamFileBlock* fb, const std::function<bool()>& change,
+                              const std::function<void()>& afterUnlock) {
+  IsamLockFile(fb);
+  bool ok = IsamOK() && change();
+  if (ok) IsamFlushFile(fb);
+  ok = ok && IsamOK();
+  {
+    IsamStatusKeeper keep;
+    IsamUnlockFile(fb);
+    if (afterUnlock) afterUnlock();
+  }
+  CheckIsamError();
+  return ok;
+}
+
 void IsamGetRecord(IsamFileBlock* fb, IsamRef ref, void* buffer, std::size_t length) {
   RetryRead([&] { isam::GetRecord(fb, ref, buffer, length); });
 }

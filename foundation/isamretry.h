@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <type_traits>
 
 #include "foundation/isam.h"
@@ -46,6 +47,12 @@ void IsamReadLockFile(IsamFileBlock* fb);
 void IsamLockFile(IsamFileBlock* fb);
 // Also leaves the status as it was before the call.
 void IsamUnlockFile(IsamFileBlock* fb);
+// Runs `change` (true when it succeeded) on an open set under its write lock
+// and flushes the set after a success; the lock is released and then
+// `afterUnlock` runs, both keeping the status the change left, which the
+// database check then shows. True when the change and the flush succeeded.
+bool IsamChangeUnderWriteLock(IsamFileBlock* fb, const std::function<bool()>& change,
+                              const std::function<void()>& afterUnlock = {});
 
 // Gets, finds and walks outside an explicit lock take a read lock of their
 // own for the one call; while writers keep the set busy they are repeated

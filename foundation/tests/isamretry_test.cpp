@@ -276,6 +276,57 @@ TEST_F(IsamRetryTest, UnlockReportsAFailedWriteBackInsteadOfTheOldStatus) {
   IsamCloseFile(fb);
 }
 
+TEST_F(IsamRetryTest, AChangeUnderTheWriteLockIsStoredAndTheLockReleasedBeforeTheStepAfter) {
+  CreateSet();
+  IsamFileBlock* fb = OpenAs(1);
+  bool lockedInChange = false, lockedAfter = true;
+  const bool ok = IsamChangeUnderWriteLock(
+      fb,
+      [&] {
+        lockedInChange = isam::HoldsLock(fb);
+        IsamRef ref = 0;
+        IsamAddRecord(fb, ref, MakeRecord(1));
+        IsamAddKey(fb, 1, ref, "NEU");
+        return IsamOK();
+      },
+      [&] { lockedAfter = isam::HoldsLock(fb); });
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(lockedInChange);
+  EXPECT_FALSE(lockedAfter);
+  EXPECT_FALSE(isam::HoldsLock(fb));
+  IsamFileBlock* other = OpenAs(2);
+  IsamRef found = 0;
+  IsamFindKey(other, 1, found, "NEU");
+  EXPECT_TRUE(IsamOK()) << IsamError();
+  EXPECT_EQ(found, 1);
+  IsamCloseFile(other);
+  IsamCloseFile(fb);
+}
+
+TEST_F(IsamRetryTest, AFailedChangeUnderTheWriteLockIsReportedWithItsOwnStatus) {
+  CreateSet();
+  IsamFileBlock* fb = OpenAs(1);
+  IsamErrorCode seenAfter = kIsamOk;
+  const bool ok = IsamChangeUnderWriteLock(
+      fb,
+      [&] {
+        IsamRef ref = 0;
+        IsamFindKey(fb, 1, ref, "gibt es nicht");
+        return IsamOK();
+      },
+      [&] { seenAfter = IsamError(); });
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(IsamError(), kIsamKeyNotFound);
+  EXPECT_EQ(seenAfter, kIsamKeyNotFound);
+  EXPECT_FALSE(isam::HoldsLock(fb));
+  // A change that gives up without an engine failure fails too.
+  isamStatus().reset();
+  EXPECT_FALSE(IsamChangeUnderWriteLock(fb, [] { return false; }));
+  EXPECT_TRUE(IsamOK());
+  EXPECT_FALSE(isam::HoldsLock(fb));
+  IsamCloseFile(fb);
+}
+
 // args: set name, hold gate, a file to create once the set is held. Holds
 // the set exclusively, as a rebuild does.
 const ChildRoleRegistration claimSet("claim-set", [](const std::vector<std::string>& args) {
