@@ -13,14 +13,7 @@
 namespace foundation {
 namespace {
 
-using isamtest::At;
-using isamtest::IsamTest;
-using isamtest::Key1;
-using isamtest::Key2;
-using isamtest::KeyOf;
-using isamtest::MakeRecord;
-using isamtest::TestRecord;
-using isamtest::TwoKeys;
+using namespace isamtest;
 using plat::testkit::ReadFileBytes;
 using plat::testkit::WriteFileBytes;
 
