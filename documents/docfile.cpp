@@ -1,6 +1,7 @@
 #include "documents/docfile.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -176,11 +177,20 @@ SummaryRecord MakeSummary() {
 
 }  // namespace
 
-void AddHeadRecords(std::vector<DocumentFileRecord>& records, uint32_t lineCount, uint32_t positionCount) {
-  Add(records, MakeFileHeader(lineCount, positionCount));
+namespace {
+
+// The header (200) and the document header (202).
+std::array<DocumentFileRecord, 2> HeadRecords(uint32_t lineCount, uint32_t positionCount) {
   DocumentHeaderRecord headerRecord;
   headerRecord.header = lineStore().header;
-  Add(records, headerRecord);
+  return {ToRaw(MakeFileHeader(lineCount, positionCount)), ToRaw(headerRecord)};
+}
+
+}  // namespace
+
+void AddHeadRecords(std::vector<DocumentFileRecord>& records, uint32_t lineCount, uint32_t positionCount) {
+  const auto head = HeadRecords(lineCount, positionCount);
+  records.insert(records.end(), head.begin(), head.end());
 }
 
 void AddPositionRecords(std::vector<DocumentFileRecord>& records, const std::vector<int>& positions) {
@@ -398,38 +408,43 @@ const std::vector<DocumentFileRecord>& BuildDocumentRecords() {
   auto& svc = services();
   const int lineCount = SavedLineCount();
   const int positionCount = PositionIndexOfLine(lineCount);
+  // Read through a constant view: a changeable slot counts as used.
+  const AttachedLineTexts& attached = store.AttachedLineData;
+  const int attachedEnd = static_cast<int>(std::min<std::size_t>(attached.UsedEnd(), lineCount + 1));
+  int attachedCount = 0;
+  for (int line = 1; line < attachedEnd; ++line) attachedCount += attached[line] ? 1 : 0;
   // Room for every record, so that the file is built in one buffer of its
   // size: lines, attached texts, positions and their nodes, and the few
   // records of fonts, fields, pictures and groups.
   constexpr std::size_t kGraphicSlots = 255;
-  std::size_t count = static_cast<std::size_t>(lineCount + 2 * positionCount) + 64 + kGraphicSlots +
-                      static_cast<std::size_t>(tabStops().count + costingGroups().count);
-  // Read through a constant view: a changeable slot counts as used.
-  const AttachedLineTexts& attached = store.AttachedLineData;
-  for (int line = 1; line <= lineCount; ++line) count += attached[line] ? 1 : 0;
+  std::size_t count = static_cast<std::size_t>(lineCount + attachedCount + 2 * positionCount) + 64 +
+                      kGraphicSlots + static_cast<std::size_t>(tabStops().count + costingGroups().count);
+  const PositionRecords& storePositions = store.positions;
   for (int position = 1; position <= positionCount; ++position)
-    count += store.positions[position].materials.size();
+    count += storePositions[position].materials.size();
   std::vector<DocumentFileRecord>& records = SavedRecords();
-  records.clear();
   records.reserve(count);
 
-  AddHeadRecords(records, lineCount, positionCount);
-
+  // The head and the lines are written over the last save's records, so
+  // that only records the buffer did not hold yet are cleared first; every
+  // byte of them is written.
+  const auto head = HeadRecords(lineCount, positionCount);
+  records.resize(head.size() + static_cast<std::size_t>(lineCount + attachedCount));
+  std::copy(head.begin(), head.end(), records.begin());
+  // The lines straight from the store into their records.
+  unsigned char* out = reinterpret_cast<unsigned char*>(records.data() + head.size());
+  const LineArray& items = store.records;
+  const uint16_t* table = store.LineRecordTable.data();
+  const uint8_t* types = store.LineType.data();
   svc.graphics->ResetGraphicUsedFlags();
-  for (int line = 1; line <= lineCount; ++line) {
-    const std::string_view text = LineTextView(line);
-    const int type = store.LineType[line];
-    // Written straight into the record, a whole line in one copy of fixed size.
-    DocumentFileRecord& record = records.emplace_back();
-    record.kind = static_cast<uint8_t>(type);
-    const std::size_t length = std::min<std::size_t>(text.size(), kLineWidth);
-    record.body[0] = static_cast<uint8_t>(length);
-    if (length == kLineWidth)
-      std::memcpy(record.body + 1, text.data(), kLineWidth);
-    else
-      std::memcpy(record.body + 1, text.data(), length);
-    if (attached[line]) Add(records, MakeText(kAttachedTextKind, *attached[line]));
-    if (type == kPictureLine) svc.graphics->MarkLineGraphicUsed(ShortStr(text));
+  for (int line = 1; line <= lineCount; ++line, out += kDocumentRecordSize) {
+    items.CopyAsLineRecord(table[line], types[line], out);
+    if (line < attachedEnd && attached[line]) {
+      out += kDocumentRecordSize;
+      const DocumentFileRecord text = ToRaw(MakeText(kAttachedTextKind, *attached[line]));
+      std::memcpy(out, &text, kDocumentRecordSize);
+    }
+    if (types[line] == kPictureLine) svc.graphics->MarkLineGraphicUsed(ShortStr(items.ItemView(table[line])));
   }
   const int highestFont = std::clamp(svc.fonts->HighestFont(), 0, DocumentScreenFonts::kMaxFonts - 1);
   for (int index = 0; index <= highestFont; ++index) Add(records, MakeFontRecord(svc.fonts->Font(index)));
