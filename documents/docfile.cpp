@@ -164,14 +164,14 @@ FieldRecordName MakeFieldRecordName(const MaskMarker& marker) {
   return record;
 }
 
-SummaryRecord MakeSummary() {
+SummaryRecord MakeSummary(Extended netAmount) {
   SummaryRecord record;
   record.documentNumber = GetDocumentNumber();
   record.projectNumber = GetProjectNumber();
   record.date = GetDocumentDate();
   record.title = GetDocumentTitle();
   record.clerk = GetDocumentTwoCharField();
-  record.netAmountTimes10000 = std::llround(static_cast<double>(GetDocumentAmount(false) * 10000));
+  record.netAmountTimes10000 = std::llround(static_cast<double>(netAmount * 10000));
   return record;
 }
 
@@ -436,9 +436,13 @@ const std::vector<DocumentFileRecord>& BuildDocumentRecords() {
   const LineArray& items = store.records;
   const uint16_t* table = store.LineRecordTable.data();
   const uint8_t* types = store.LineType.data();
+  // The document's amount is summed from the records as they are written,
+  // while their lines are at hand.
+  DocumentAmountSum amount;
   svc.graphics->ResetGraphicUsedFlags();
   for (int line = 1; line <= lineCount; ++line, out += kDocumentRecordSize) {
     items.CopyAsLineRecord(table[line], types[line], out);
+    amount.Add(line, types[line], std::string_view(reinterpret_cast<const char*>(out + 2), out[1]));
     if (line < attachedEnd && attached[line]) {
       out += kDocumentRecordSize;
       const DocumentFileRecord text = ToRaw(MakeText(kAttachedTextKind, *attached[line]));
@@ -468,7 +472,7 @@ const std::vector<DocumentFileRecord>& BuildDocumentRecords() {
       Add(records, record);
     }
   }
-  Add(records, MakeSummary());
+  Add(records, MakeSummary(amount.Amount(false)));
   Add(records, MakeText(kSubjectKind, foundation::PadRightBlanks(GetDocumentSubject(), kLineWidth)));
   std::vector<int> positions(positionCount);
   std::iota(positions.begin(), positions.end(), 1);

@@ -122,28 +122,6 @@ std::string_view AmountField(int line) {
   return foundation::TrimBlanksView(RawAmountColumns(documents::LineTextView(line)));
 }
 
-// A sum of amounts as Decimal adds them: the plain amounts of at most two
-// decimals in whole hundredths, the rest as decimals; its scale the largest
-// of its terms', so the sum is the same decimal as their Decimal sum.
-class AmountSum {
- public:
-  void AddHundredths(int64_t hundredths, int decimals) {
-    hundredths_ += hundredths;
-    decimals_ = std::max(decimals_, decimals);
-  }
-  void Add(const Decimal& amount) { rest_ += amount; }
-  Decimal Total() const {
-    int64_t units = hundredths_;
-    for (int k = decimals_; k < 2; ++k) units /= 10;
-    return Decimal::FromUnits(units, decimals_) + rest_;
-  }
-
- private:
-  int64_t hundredths_ = 0;
-  int decimals_ = 0;
-  Decimal rest_ = 0;
-};
-
 }  // namespace
 
 // The amount of a line: columns 68-77, trimmed; 0 when it does not convert.
@@ -288,32 +266,42 @@ Decimal LessCashDiscount(const Decimal& amount) {
 
 Extended GetDocumentAmount(bool gross) {
   const auto& store = documents::lineStore();
-  // Summed in whole hundredths where the amounts allow: a document of many
-  // thousand positions is summed at every save.
-  AmountSum grossAmounts, netAmounts;
-  bool hasBreakdown = false;
+  DocumentAmountSum sum;
   const int lastUsed = documents::HighestUsedLine();
-  for (int i = 1; i <= lastUsed; ++i) {
-    const int type = store.LineType[i];
-    if (type == documents::kVatBreakdownLine) hasBreakdown = true;
-    if (!CountsInSum(type, true)) continue;
-    // Each line's amount is read once, for both sums.
-    const bool inNet = type != documents::kVatLine;
-    int64_t hundredths = 0;
-    int decimals = 0;
-    if (PlainHundredths(RawAmountColumns(store.records.ItemView(store.LineRecordTable[i])), hundredths,
-                        decimals)) {
-      grossAmounts.AddHundredths(hundredths, decimals);
-      if (inNet) netAmounts.AddHundredths(hundredths, decimals);
-    } else {
-      const Decimal amount = LineAmount(i);
-      grossAmounts.Add(amount);
-      if (inNet) netAmounts.Add(amount);
-    }
+  for (int i = 1; i <= lastUsed; ++i)
+    sum.Add(i, store.LineType[i], store.records.ItemView(store.LineRecordTable[i]));
+  return sum.Amount(gross);
+}
+
+// Summed in whole hundredths where the amounts allow: a document of many
+// thousand positions is summed at every save. Each line's amount is read
+// once, for both sums.
+void DocumentAmountSum::AddAmount(int line, bool inNet, std::string_view text) {
+  int64_t hundredths = 0;
+  int decimals = 0;
+  if (PlainHundredths(RawAmountColumns(text), hundredths, decimals)) {
+    const auto addPlain = [&](Sum& sum) {
+      sum.hundredths += hundredths;
+      sum.decimals = std::max(sum.decimals, decimals);
+    };
+    addPlain(gross_);
+    if (inNet) addPlain(net_);
+    return;
   }
-  const Decimal grossSum = grossAmounts.Total();
-  const Decimal netSum =
-      hasBreakdown ? foundation::NetOfGrossCents(grossSum, VatPercent()) : netAmounts.Total();
+  const Decimal amount = LineAmount(line);
+  gross_.rest += amount;
+  if (inNet) net_.rest += amount;
+}
+
+Decimal DocumentAmountSum::Sum::Total() const {
+  int64_t units = hundredths;
+  for (int k = decimals; k < 2; ++k) units /= 10;
+  return Decimal::FromUnits(units, decimals) + rest;
+}
+
+Extended DocumentAmountSum::Amount(bool gross) const {
+  const Decimal grossSum = gross_.Total();
+  const Decimal netSum = hasBreakdown_ ? foundation::NetOfGrossCents(grossSum, VatPercent()) : net_.Total();
   return (gross ? grossSum : netSum).stored();
 }
 

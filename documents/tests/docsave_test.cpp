@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "documents/doccommands.h"
 #include "documents/docfile.h"
 #include "documents/tests/docfile_fixture.h"
+#include "documents/totals.h"
 #include "foundation/docpaths.h"
 #include "output/graphicseq.h"
 
@@ -251,6 +253,31 @@ TEST_F(DocSaveTest, TheSavedFileKeepsItsBytes) {
       0x5c5e31f5, 0xf9e76643, 0x2e61d5de, 0xa21f288d, 0x9e946a3d, 0x38be963f, 0xc8ee3358, 0xcb76f964,
   };
   EXPECT_EQ(RecordHashes(bytes), expected);
+}
+
+// The net amount the file's summary holds is the document's, summed as the
+// lines are written: with a VAT composition (net taken from the gross),
+// amounts that are not plain, and lines moved through the record table.
+TEST_F(DocSaveTest, TheSummaryHoldsTheDocumentsNetAmount) {
+  const auto savedNet = [] {
+    for (const auto& record : BuildDocumentRecords())
+      if (record.kind == kSummaryKind) return As<SummaryRecord>(record).netAmountTimes10000;
+    return int64_t{-1};
+  };
+  const auto net = [] { return std::llround(static_cast<double>(GetDocumentAmount(false) * 10000)); };
+  SetPosition(3, "1", 3, "a", 12.5L);
+  SetLine(4, kSurchargeLine, ShortStr(67, ' ') + "    -1,25 ");
+  SetLine(5, kSurchargeLine, ShortStr(67, ' ') + "   0.005  ");
+  SetLine(6, kVatLine, ShortStr(67, ' ') + "      6.00");
+  EXPECT_EQ(savedNet(), net());
+  EXPECT_EQ(savedNet(), 375050);
+  ASSERT_TRUE(InsertLines(2, 3));
+  SetPosition(1, "2", 1, "b", 0.01L);
+  EXPECT_EQ(savedNet(), net());
+  EXPECT_EQ(savedNet(), 375150);
+  SetLine(20, kVatBreakdownLine, "");
+  EXPECT_EQ(savedNet(), net());
+  EXPECT_EQ(savedNet(), 375100) << "the net of the gross 43.515 at 16 %, to the cent";
 }
 
 class DefaultNameTest : public testing::DocumentTest {};
