@@ -107,11 +107,6 @@ ShortStr BuildDefaultSaveName() {
   return name;
 }
 
-template <typename T>
-void Add(std::vector<DocumentFileRecord>& records, const T& typed) {
-  records.push_back(ToRaw(typed));
-}
-
 TextRecord MakeText(int kind, std::string_view text) {
   TextRecord record;
   record.kind = static_cast<uint8_t>(kind);
@@ -188,20 +183,24 @@ std::array<DocumentFileRecord, 2> HeadRecords(uint32_t lineCount, uint32_t posit
 
 }  // namespace
 
-void AddHeadRecords(std::vector<DocumentFileRecord>& records, uint32_t lineCount, uint32_t positionCount) {
+void AddHeadRecords(DocumentRecordSink& records, uint32_t lineCount, uint32_t positionCount) {
   const auto head = HeadRecords(lineCount, positionCount);
-  records.insert(records.end(), head.begin(), head.end());
+  std::copy(head.begin(), head.end(), records.Take(head.size()));
 }
 
-void AddPositionRecords(std::vector<DocumentFileRecord>& records, const std::vector<int>& positions) {
-  const auto& store = lineStore();
+void AddPositionRecords(DocumentRecordSink& records, const std::vector<int>& positions) {
+  const PositionRecords& stored = lineStore().positions;
+  auto* out = reinterpret_cast<unsigned char*>(records.Take(positions.size()));
+  bool anyMaterials = false;
   for (int position : positions) {
-    PositionFileRecord record;
-    record.position = ToFileBody(store.positions[position]);
-    Add(records, record);
+    const PositionRecord& record = stored[position];
+    WritePositionFileRecord(record, out);
+    out += kDocumentRecordSize;
+    anyMaterials = anyMaterials || !record.materials.empty();
   }
+  if (!anyMaterials) return;
   for (std::size_t k = 0; k < positions.size(); ++k) {
-    const auto& materials = store.positions[positions[k]].materials;
+    const auto& materials = stored[positions[k]].materials;
     for (auto node = materials.rbegin(); node != materials.rend(); ++node) {
       if (foundation::TrimBlanks(node->name.str()).empty()) continue;
       ArticleRecord record;
@@ -209,7 +208,7 @@ void AddPositionRecords(std::vector<DocumentFileRecord>& records, const std::vec
       record.quantity = node->quantity;
       record.price = node->price;
       record.position = static_cast<int32_t>(k) + 1;
-      Add(records, record);
+      records.Add(record);
     }
   }
 }
@@ -403,8 +402,39 @@ std::vector<DocumentFileRecord>& SavedRecords() {
 
 }  // namespace
 
+namespace {
+
+// The records of lines 1..lineCount, each followed by its attached text
+// (`attachedCount` of them), straight from the store; the document's
+// amount is summed from them as they are written, while they are at hand.
+void AddLineRecords(DocumentRecordSink& records, int lineCount, int attachedCount,
+                    DocumentAmountSum& amount) {
+  const auto& store = lineStore();
+  auto& graphics = *services().graphics;
+  const LineArray& items = store.records;
+  const uint16_t* table = store.LineRecordTable.data();
+  const uint8_t* types = store.LineType.data();
+  const AttachedLineTexts& attached = store.AttachedLineData;
+  const int attachedEnd = static_cast<int>(std::min<std::size_t>(attached.UsedEnd(), lineCount + 1));
+  auto* out =
+      reinterpret_cast<unsigned char*>(records.Take(static_cast<std::size_t>(lineCount + attachedCount)));
+  graphics.ResetGraphicUsedFlags();
+  for (int line = 1; line <= lineCount; ++line, out += kDocumentRecordSize) {
+    items.CopyAsLineRecord(table[line], types[line], out);
+    amount.Add(line, types[line], std::string_view(reinterpret_cast<const char*>(out + 2), out[1]));
+    if (line < attachedEnd && attached[line]) {
+      out += kDocumentRecordSize;
+      const DocumentFileRecord text = ToRaw(MakeText(kAttachedTextKind, *attached[line]));
+      std::memcpy(out, &text, kDocumentRecordSize);
+    }
+    if (types[line] == kPictureLine) graphics.MarkLineGraphicUsed(ShortStr(items.ItemView(table[line])));
+  }
+}
+
+}  // namespace
+
 const std::vector<DocumentFileRecord>& BuildDocumentRecords() {
-  auto& store = lineStore();
+  const auto& store = lineStore();
   auto& svc = services();
   const int lineCount = SavedLineCount();
   const int positionCount = PositionIndexOfLine(lineCount);
@@ -419,66 +449,48 @@ const std::vector<DocumentFileRecord>& BuildDocumentRecords() {
   constexpr std::size_t kGraphicSlots = 255;
   std::size_t count = static_cast<std::size_t>(lineCount + attachedCount + 2 * positionCount) + 64 +
                       kGraphicSlots + static_cast<std::size_t>(tabStops().count + costingGroups().count);
-  const PositionRecords& storePositions = store.positions;
   for (int position = 1; position <= positionCount; ++position)
-    count += storePositions[position].materials.size();
-  std::vector<DocumentFileRecord>& records = SavedRecords();
-  records.reserve(count);
+    count += store.positions[position].materials.size();
 
-  // The head and the lines are written over the last save's records, so
-  // that only records the buffer did not hold yet are cleared first; every
-  // byte of them is written.
-  const auto head = HeadRecords(lineCount, positionCount);
-  records.resize(head.size() + static_cast<std::size_t>(lineCount + attachedCount));
-  std::copy(head.begin(), head.end(), records.begin());
-  // The lines straight from the store into their records.
-  unsigned char* out = reinterpret_cast<unsigned char*>(records.data() + head.size());
-  const LineArray& items = store.records;
-  const uint16_t* table = store.LineRecordTable.data();
-  const uint8_t* types = store.LineType.data();
-  // The document's amount is summed from the records as they are written,
-  // while their lines are at hand.
-  DocumentAmountSum amount;
-  svc.graphics->ResetGraphicUsedFlags();
-  for (int line = 1; line <= lineCount; ++line, out += kDocumentRecordSize) {
-    items.CopyAsLineRecord(table[line], types[line], out);
-    amount.Add(line, types[line], std::string_view(reinterpret_cast<const char*>(out + 2), out[1]));
-    if (line < attachedEnd && attached[line]) {
-      out += kDocumentRecordSize;
-      const DocumentFileRecord text = ToRaw(MakeText(kAttachedTextKind, *attached[line]));
-      std::memcpy(out, &text, kDocumentRecordSize);
+  // Written over the last save's records: only records beyond them are
+  // cleared first.
+  std::vector<DocumentFileRecord>& saved = SavedRecords();
+  {
+    DocumentRecordSink records(saved);
+    records.Reserve(count);
+    AddHeadRecords(records, lineCount, positionCount);
+    DocumentAmountSum amount;
+    AddLineRecords(records, lineCount, attachedCount, amount);
+    const int highestFont = std::clamp(svc.fonts->HighestFont(), 0, DocumentScreenFonts::kMaxFonts - 1);
+    for (int index = 0; index <= highestFont; ++index) records.Add(MakeFontRecord(svc.fonts->Font(index)));
+    for (int slot = 0; slot < kNamedHeaderFields; ++slot)
+      records.Add(MakeFieldRecordName(GetHeaderFieldInfo(slot)));
+    for (int mark = 1; mark <= tabStops().count; ++mark)
+      records.Add(MakeFieldRecordName(GetJumpMarkInfo(mark)));
+    for (const auto& reference : svc.graphics->UsedGraphicReferences()) {
+      if (!output::GraphicReferenceFits(reference)) {
+        foundation::ShowNotice("Grafik-Verweis zu lang, die Grafik wird nicht gespeichert: " +
+                               reference.substr(2));
+        continue;
+      }
+      records.Add(MakeText(kGraphicReferenceKind, reference));
     }
-    if (types[line] == kPictureLine) svc.graphics->MarkLineGraphicUsed(ShortStr(items.ItemView(table[line])));
-  }
-  const int highestFont = std::clamp(svc.fonts->HighestFont(), 0, DocumentScreenFonts::kMaxFonts - 1);
-  for (int index = 0; index <= highestFont; ++index) Add(records, MakeFontRecord(svc.fonts->Font(index)));
-  for (int slot = 0; slot < kNamedHeaderFields; ++slot)
-    Add(records, MakeFieldRecordName(GetHeaderFieldInfo(slot)));
-  for (int mark = 1; mark <= tabStops().count; ++mark)
-    Add(records, MakeFieldRecordName(GetJumpMarkInfo(mark)));
-  for (const auto& reference : svc.graphics->UsedGraphicReferences()) {
-    if (!output::GraphicReferenceFits(reference)) {
-      foundation::ShowNotice("Grafik-Verweis zu lang, die Grafik wird nicht gespeichert: " +
-                             reference.substr(2));
-      continue;
+    if (settings().costingGroups) {
+      const auto& groups = costingGroups();
+      for (int k = 0; k < groups.count; ++k) {
+        CostingGroupRecord record;
+        record.entry = groups.entries[k];
+        records.Add(record);
+      }
     }
-    Add(records, MakeText(kGraphicReferenceKind, reference));
+    records.Add(MakeSummary(amount.Amount(false)));
+    records.Add(MakeText(kSubjectKind, foundation::PadRightBlanks(GetDocumentSubject(), kLineWidth)));
+    std::vector<int> positions(positionCount);
+    std::iota(positions.begin(), positions.end(), 1);
+    AddPositionRecords(records, positions);
   }
-  if (settings().costingGroups) {
-    const auto& groups = costingGroups();
-    for (int k = 0; k < groups.count; ++k) {
-      CostingGroupRecord record;
-      record.entry = groups.entries[k];
-      Add(records, record);
-    }
-  }
-  Add(records, MakeSummary(amount.Amount(false)));
-  Add(records, MakeText(kSubjectKind, foundation::PadRightBlanks(GetDocumentSubject(), kLineWidth)));
-  std::vector<int> positions(positionCount);
-  std::iota(positions.begin(), positions.end(), 1);
-  AddPositionRecords(records, positions);
   ReadLine(editor().CursorLine);
-  return records;
+  return saved;
 }
 
 bool CheckDocumentWrite(int ioCode) {
