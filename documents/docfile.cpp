@@ -191,14 +191,15 @@ void AddHeadRecords(DocumentRecordSink& records, uint32_t lineCount, uint32_t po
 void AddPositionRecords(DocumentRecordSink& records, const std::vector<int>& positions) {
   const PositionRecords& stored = lineStore().positions;
   auto* out = reinterpret_cast<unsigned char*>(records.Take(positions.size()));
-  bool anyMaterials = false;
+  std::size_t nodes = 0;
   for (int position : positions) {
     const PositionRecord& record = stored[position];
     WritePositionFileRecord(record, out);
     out += kDocumentRecordSize;
-    anyMaterials = anyMaterials || !record.materials.empty();
+    nodes += record.materials.size();
   }
-  if (!anyMaterials) return;
+  if (nodes == 0) return;
+  records.Reserve(nodes);
   for (std::size_t k = 0; k < positions.size(); ++k) {
     const auto& materials = stored[positions[k]].materials;
     for (auto node = materials.rbegin(); node != materials.rend(); ++node) {
@@ -444,13 +445,13 @@ const std::vector<DocumentFileRecord>& BuildDocumentRecords() {
   int attachedCount = 0;
   for (int line = 1; line < attachedEnd; ++line) attachedCount += attached[line] ? 1 : 0;
   // Room for every record, so that the file is built in one buffer of its
-  // size: lines, attached texts, positions and their nodes, and the few
-  // records of fonts, fields, pictures and groups.
+  // size: lines, attached texts, positions and a node each (the positions'
+  // records make room for more nodes as they pass), and the few records of
+  // fonts, fields, pictures and groups.
   constexpr std::size_t kGraphicSlots = 255;
-  std::size_t count = static_cast<std::size_t>(lineCount + attachedCount + 2 * positionCount) + 64 +
-                      kGraphicSlots + static_cast<std::size_t>(tabStops().count + costingGroups().count);
-  for (int position = 1; position <= positionCount; ++position)
-    count += store.positions[position].materials.size();
+  const std::size_t count = static_cast<std::size_t>(lineCount + attachedCount + 2 * positionCount) + 64 +
+                            kGraphicSlots +
+                            static_cast<std::size_t>(tabStops().count + costingGroups().count);
 
   // Written over the last save's records: only records beyond them are
   // cleared first.
