@@ -170,10 +170,6 @@ SummaryRecord MakeSummary(Extended netAmount) {
   return record;
 }
 
-}  // namespace
-
-namespace {
-
 // The header (200) and the document header (202).
 std::array<DocumentFileRecord, 2> HeadRecords(uint32_t lineCount, uint32_t positionCount) {
   DocumentHeaderRecord headerRecord;
@@ -400,10 +396,6 @@ std::vector<DocumentFileRecord>& SavedRecords() {
   static std::vector<DocumentFileRecord> records;
   return records;
 }
-
-}  // namespace
-
-namespace {
 
 // The records of lines 1..lineCount, each followed by its attached text
 // (`attachedCount` of them), straight from the store; the document's
