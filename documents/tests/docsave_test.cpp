@@ -214,6 +214,19 @@ std::vector<uint32_t> RecordHashes(const std::string& bytes) {
 // material lists (a blank node is left out), pictures, fonts, fields, jump
 // marks, costing groups and amounts that are plain and that are not.
 TEST_F(DocSaveTest, TheSavedFileKeepsItsBytes) {
+  // A larger document saved first leaves its records in the buffer a save
+  // builds the next file in: none of their bytes may show in it.
+  for (int line = 1; line <= 150; ++line) {
+    SetLine(line, kTextLine, ShortStr(80, 'x'));
+    lineStore().AttachedLineData[line] = ShortStr(80, 'y');
+  }
+  for (int position = 1; position <= 40; ++position) {
+    SetPosition(position, std::to_string(position), 1, ShortStr(40, 'x'), 99);
+    lineStore().positions[position].materials.push_back(
+        MaterialNode{ShortString<18>("Rest"), Real48(7.0L), Real48(7.0L)});
+  }
+  ASSERT_TRUE(SaveAs("gross"));
+  FreshDocument();
   BuildSample();
   auto& store = lineStore();
   ASSERT_TRUE(InsertLines(8, 2));  // lines 8 and 9 read items never written
