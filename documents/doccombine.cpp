@@ -126,9 +126,12 @@ std::vector<DocumentFileRecord> BuildPrintCopyRecords(const Selection& selection
   }
 
   std::vector<DocumentFileRecord> records;
-  AddHeadRecords(records, static_cast<uint32_t>(lines.size()), static_cast<uint32_t>(keptPositions.size()));
-  records.insert(records.end(), lines.begin(), lines.end());
-  AddPositionRecords(records, keptPositions);
+  {
+    DocumentRecordSink sink(records);
+    AddHeadRecords(sink, static_cast<uint32_t>(lines.size()), static_cast<uint32_t>(keptPositions.size()));
+    std::copy(lines.begin(), lines.end(), sink.Take(lines.size()));
+    AddPositionRecords(sink, keptPositions);
+  }
   return records;
 }
 

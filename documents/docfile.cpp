@@ -1,6 +1,7 @@
 #include "documents/docfile.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -106,11 +107,6 @@ ShortStr BuildDefaultSaveName() {
   return name;
 }
 
-template <typename T>
-void Add(std::vector<DocumentFileRecord>& records, const T& typed) {
-  records.push_back(ToRaw(typed));
-}
-
 TextRecord MakeText(int kind, std::string_view text) {
   TextRecord record;
   record.kind = static_cast<uint8_t>(kind);
@@ -163,35 +159,45 @@ FieldRecordName MakeFieldRecordName(const MaskMarker& marker) {
   return record;
 }
 
-SummaryRecord MakeSummary() {
+SummaryRecord MakeSummary(Extended netAmount) {
   SummaryRecord record;
   record.documentNumber = GetDocumentNumber();
   record.projectNumber = GetProjectNumber();
   record.date = GetDocumentDate();
   record.title = GetDocumentTitle();
   record.clerk = GetDocumentTwoCharField();
-  record.netAmountTimes10000 = std::llround(static_cast<double>(GetDocumentAmount(false) * 10000));
+  record.netAmountTimes10000 = std::llround(static_cast<double>(netAmount * 10000));
   return record;
+}
+
+// The header (200) and the document header (202).
+std::array<DocumentFileRecord, 2> HeadRecords(uint32_t lineCount, uint32_t positionCount) {
+  DocumentHeaderRecord headerRecord;
+  headerRecord.header = lineStore().header;
+  return {ToRaw(MakeFileHeader(lineCount, positionCount)), ToRaw(headerRecord)};
 }
 
 }  // namespace
 
-void AddHeadRecords(std::vector<DocumentFileRecord>& records, uint32_t lineCount, uint32_t positionCount) {
-  Add(records, MakeFileHeader(lineCount, positionCount));
-  DocumentHeaderRecord headerRecord;
-  headerRecord.header = lineStore().header;
-  Add(records, headerRecord);
+void AddHeadRecords(DocumentRecordSink& records, uint32_t lineCount, uint32_t positionCount) {
+  const auto head = HeadRecords(lineCount, positionCount);
+  std::copy(head.begin(), head.end(), records.Take(head.size()));
 }
 
-void AddPositionRecords(std::vector<DocumentFileRecord>& records, const std::vector<int>& positions) {
-  const auto& store = lineStore();
+void AddPositionRecords(DocumentRecordSink& records, const std::vector<int>& positions) {
+  const PositionRecords& stored = lineStore().positions;
+  auto* out = reinterpret_cast<unsigned char*>(records.Take(positions.size()));
+  std::size_t nodes = 0;
   for (int position : positions) {
-    PositionFileRecord record;
-    record.position = ToFileBody(store.positions[position]);
-    Add(records, record);
+    const PositionRecord& record = stored[position];
+    WritePositionFileRecord(record, out);
+    out += kDocumentRecordSize;
+    nodes += record.materials.size();
   }
+  if (nodes == 0) return;
+  records.Reserve(nodes);
   for (std::size_t k = 0; k < positions.size(); ++k) {
-    const auto& materials = store.positions[positions[k]].materials;
+    const auto& materials = stored[positions[k]].materials;
     for (auto node = materials.rbegin(); node != materials.rend(); ++node) {
       if (foundation::TrimBlanks(node->name.str()).empty()) continue;
       ArticleRecord record;
@@ -199,7 +205,7 @@ void AddPositionRecords(std::vector<DocumentFileRecord>& records, const std::vec
       record.quantity = node->quantity;
       record.price = node->price;
       record.position = static_cast<int32_t>(k) + 1;
-      Add(records, record);
+      records.Add(record);
     }
   }
 }
@@ -391,75 +397,93 @@ std::vector<DocumentFileRecord>& SavedRecords() {
   return records;
 }
 
+// The records of lines 1..lineCount, each followed by its attached text
+// (`attachedCount` of them), straight from the store; the document's
+// amount is summed from them as they are written, while they are at hand.
+void AddLineRecords(DocumentRecordSink& records, int lineCount, int attachedCount,
+                    DocumentAmountSum& amount) {
+  const auto& store = lineStore();
+  auto& graphics = *services().graphics;
+  const LineArray& items = store.records;
+  const uint16_t* table = store.LineRecordTable.data();
+  const uint8_t* types = store.LineType.data();
+  const AttachedLineTexts& attached = store.AttachedLineData;
+  const int attachedEnd = static_cast<int>(std::min<std::size_t>(attached.UsedEnd(), lineCount + 1));
+  auto* out =
+      reinterpret_cast<unsigned char*>(records.Take(static_cast<std::size_t>(lineCount + attachedCount)));
+  graphics.ResetGraphicUsedFlags();
+  for (int line = 1; line <= lineCount; ++line, out += kDocumentRecordSize) {
+    items.CopyAsLineRecord(table[line], types[line], out);
+    amount.Add(line, types[line], std::string_view(reinterpret_cast<const char*>(out + 2), out[1]));
+    if (line < attachedEnd && attached[line]) {
+      out += kDocumentRecordSize;
+      const DocumentFileRecord text = ToRaw(MakeText(kAttachedTextKind, *attached[line]));
+      std::memcpy(out, &text, kDocumentRecordSize);
+    }
+    if (types[line] == kPictureLine) graphics.MarkLineGraphicUsed(ShortStr(items.ItemView(table[line])));
+  }
+}
+
 }  // namespace
 
 const std::vector<DocumentFileRecord>& BuildDocumentRecords() {
-  auto& store = lineStore();
+  const auto& store = lineStore();
   auto& svc = services();
   const int lineCount = SavedLineCount();
   const int positionCount = PositionIndexOfLine(lineCount);
-  // Room for every record, so that the file is built in one buffer of its
-  // size: lines, attached texts, positions and their nodes, and the few
-  // records of fonts, fields, pictures and groups.
-  constexpr std::size_t kGraphicSlots = 255;
-  std::size_t count = static_cast<std::size_t>(lineCount + 2 * positionCount) + 64 + kGraphicSlots +
-                      static_cast<std::size_t>(tabStops().count + costingGroups().count);
   // Read through a constant view: a changeable slot counts as used.
   const AttachedLineTexts& attached = store.AttachedLineData;
-  for (int line = 1; line <= lineCount; ++line) count += attached[line] ? 1 : 0;
-  for (int position = 1; position <= positionCount; ++position)
-    count += store.positions[position].materials.size();
-  std::vector<DocumentFileRecord>& records = SavedRecords();
-  records.clear();
-  records.reserve(count);
+  const int attachedEnd = static_cast<int>(std::min<std::size_t>(attached.UsedEnd(), lineCount + 1));
+  int attachedCount = 0;
+  for (int line = 1; line < attachedEnd; ++line) attachedCount += attached[line] ? 1 : 0;
+  // Room for every record, so that the file is built in one buffer of its
+  // size: lines, attached texts, positions and a node each (the positions'
+  // records make room for more nodes as they pass), and the few records of
+  // fonts, fields, pictures and groups.
+  constexpr std::size_t kGraphicSlots = 255;
+  const std::size_t count = static_cast<std::size_t>(lineCount + attachedCount + 2 * positionCount) + 64 +
+                            kGraphicSlots +
+                            static_cast<std::size_t>(tabStops().count + costingGroups().count);
 
-  AddHeadRecords(records, lineCount, positionCount);
-
-  svc.graphics->ResetGraphicUsedFlags();
-  for (int line = 1; line <= lineCount; ++line) {
-    const std::string_view text = LineTextView(line);
-    const int type = store.LineType[line];
-    // Written straight into the record, a whole line in one copy of fixed size.
-    DocumentFileRecord& record = records.emplace_back();
-    record.kind = static_cast<uint8_t>(type);
-    const std::size_t length = std::min<std::size_t>(text.size(), kLineWidth);
-    record.body[0] = static_cast<uint8_t>(length);
-    if (length == kLineWidth)
-      std::memcpy(record.body + 1, text.data(), kLineWidth);
-    else
-      std::memcpy(record.body + 1, text.data(), length);
-    if (attached[line]) Add(records, MakeText(kAttachedTextKind, *attached[line]));
-    if (type == kPictureLine) svc.graphics->MarkLineGraphicUsed(ShortStr(text));
-  }
-  const int highestFont = std::clamp(svc.fonts->HighestFont(), 0, DocumentScreenFonts::kMaxFonts - 1);
-  for (int index = 0; index <= highestFont; ++index) Add(records, MakeFontRecord(svc.fonts->Font(index)));
-  for (int slot = 0; slot < kNamedHeaderFields; ++slot)
-    Add(records, MakeFieldRecordName(GetHeaderFieldInfo(slot)));
-  for (int mark = 1; mark <= tabStops().count; ++mark)
-    Add(records, MakeFieldRecordName(GetJumpMarkInfo(mark)));
-  for (const auto& reference : svc.graphics->UsedGraphicReferences()) {
-    if (!output::GraphicReferenceFits(reference)) {
-      foundation::ShowNotice("Grafik-Verweis zu lang, die Grafik wird nicht gespeichert: " +
-                             reference.substr(2));
-      continue;
+  // Written over the last save's records: only records beyond them are
+  // cleared first.
+  std::vector<DocumentFileRecord>& saved = SavedRecords();
+  {
+    DocumentRecordSink records(saved);
+    records.Reserve(count);
+    AddHeadRecords(records, lineCount, positionCount);
+    DocumentAmountSum amount;
+    AddLineRecords(records, lineCount, attachedCount, amount);
+    const int highestFont = std::clamp(svc.fonts->HighestFont(), 0, DocumentScreenFonts::kMaxFonts - 1);
+    for (int index = 0; index <= highestFont; ++index) records.Add(MakeFontRecord(svc.fonts->Font(index)));
+    for (int slot = 0; slot < kNamedHeaderFields; ++slot)
+      records.Add(MakeFieldRecordName(GetHeaderFieldInfo(slot)));
+    for (int mark = 1; mark <= tabStops().count; ++mark)
+      records.Add(MakeFieldRecordName(GetJumpMarkInfo(mark)));
+    for (const auto& reference : svc.graphics->UsedGraphicReferences()) {
+      if (!output::GraphicReferenceFits(reference)) {
+        foundation::ShowNotice("Grafik-Verweis zu lang, die Grafik wird nicht gespeichert: " +
+                               reference.substr(2));
+        continue;
+      }
+      records.Add(MakeText(kGraphicReferenceKind, reference));
     }
-    Add(records, MakeText(kGraphicReferenceKind, reference));
-  }
-  if (settings().costingGroups) {
-    const auto& groups = costingGroups();
-    for (int k = 0; k < groups.count; ++k) {
-      CostingGroupRecord record;
-      record.entry = groups.entries[k];
-      Add(records, record);
+    if (settings().costingGroups) {
+      const auto& groups = costingGroups();
+      for (int k = 0; k < groups.count; ++k) {
+        CostingGroupRecord record;
+        record.entry = groups.entries[k];
+        records.Add(record);
+      }
     }
+    records.Add(MakeSummary(amount.Amount(false)));
+    records.Add(MakeText(kSubjectKind, foundation::PadRightBlanks(GetDocumentSubject(), kLineWidth)));
+    std::vector<int> positions(positionCount);
+    std::iota(positions.begin(), positions.end(), 1);
+    AddPositionRecords(records, positions);
   }
-  Add(records, MakeSummary());
-  Add(records, MakeText(kSubjectKind, foundation::PadRightBlanks(GetDocumentSubject(), kLineWidth)));
-  std::vector<int> positions(positionCount);
-  std::iota(positions.begin(), positions.end(), 1);
-  AddPositionRecords(records, positions);
   ReadLine(editor().CursorLine);
-  return records;
+  return saved;
 }
 
 bool CheckDocumentWrite(int ioCode) {

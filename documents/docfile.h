@@ -4,6 +4,7 @@
 // mask). A save never destroys the file it replaces; a failed or refused
 // read leaves the open document, its name and its lock as they were.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,16 +78,47 @@ bool WriteRecordFile(const ShortStr& path, const std::vector<DocumentFileRecord>
 // full) or 9, then the not-saved notice, and returns true.
 bool CheckDocumentWrite(int ioCode);
 
+// Writes a file's records one after the other into a buffer, over the
+// records it holds from an earlier file: only records beyond those are
+// cleared before they are written, and every record taken is written whole.
+// At the sink's end the buffer holds the records written, no more.
+class DocumentRecordSink {
+ public:
+  explicit DocumentRecordSink(std::vector<DocumentFileRecord>& records) : records_(records) {}
+  ~DocumentRecordSink() { records_.resize(used_); }
+  DocumentRecordSink(const DocumentRecordSink&) = delete;
+  DocumentRecordSink& operator=(const DocumentRecordSink&) = delete;
+
+  // Room for `count` more records, so that the buffer does not move.
+  void Reserve(std::size_t count) { records_.reserve(used_ + count); }
+  // The next `count` records, each to be written whole; valid until the
+  // next call.
+  DocumentFileRecord* Take(std::size_t count) {
+    if (records_.size() < used_ + count) records_.resize(used_ + count);
+    DocumentFileRecord* first = records_.data() + used_;
+    used_ += count;
+    return first;
+  }
+  template <typename T>
+  void Add(const T& typed) {
+    *Take(1) = ToRaw(typed);
+  }
+
+ private:
+  std::vector<DocumentFileRecord>& records_;
+  std::size_t used_ = 0;
+};
+
 // The number of lines a file of the open document holds: one more than the
 // last used line, at least 2, at most the line capacity.
 int SavedLineCount();
 // The header (200) of a file of that many lines and positions and the
 // document header (202).
-void AddHeadRecords(std::vector<DocumentFileRecord>& records, uint32_t lineCount, uint32_t positionCount);
+void AddHeadRecords(DocumentRecordSink& records, uint32_t lineCount, uint32_t positionCount);
 // The records (201) of the given store positions, numbered 1.. in the file
 // in that order, then their material nodes that have a name (255), each
 // position's last node first.
-void AddPositionRecords(std::vector<DocumentFileRecord>& records, const std::vector<int>& positions);
+void AddPositionRecords(DocumentRecordSink& records, const std::vector<int>& positions);
 
 // The records the save writes, in file order; they stay until the next
 // build.

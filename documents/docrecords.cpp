@@ -11,14 +11,10 @@ int ClampHeaderLengths(DocumentHeader& header) {
 }
 
 PositionFileBody ToFileBody(const PositionRecord& record) {
+  unsigned char raw[kDocumentRecordSize];
+  WritePositionFileRecord(record, raw);
   PositionFileBody body;
-  body.lock = record.lock;
-  body.kind = record.kind;
-  body.number = record.number;
-  for (int v = 0; v < kPositionValueCount; ++v) body.values[v] = record.values[v];
-  body.materialList = 0;
-  body.marks[0] = record.marks[0];
-  body.marks[1] = record.marks[1];
+  std::memcpy(static_cast<void*>(&body), raw + offsetof(PositionFileRecord, position), sizeof body);
   return body;
 }
 

@@ -204,6 +204,19 @@ bool ClampLength(ShortString<N>& s) {
 int ClampHeaderLengths(DocumentFileHeader& header);
 int ClampHeaderLengths(DocumentHeader& header);
 
+// The file record (201) of a position written whole into the 82 bytes at
+// `out`, field by field in place: no record is assembled on the side.
+inline void WritePositionFileRecord(const PositionRecord& record, unsigned char* out) {
+  static_assert(sizeof(PositionFileBody::values) == sizeof(record.values));
+  out[0] = kPositionKind;
+  unsigned char* body = out + offsetof(PositionFileRecord, position);
+  body[offsetof(PositionFileBody, lock)] = record.lock;
+  body[offsetof(PositionFileBody, kind)] = record.kind;
+  std::memcpy(body + offsetof(PositionFileBody, number), &record.number, sizeof record.number);
+  std::memcpy(body + offsetof(PositionFileBody, values), record.values.data(), sizeof record.values);
+  std::memset(body + offsetof(PositionFileBody, materialList), 0, sizeof(PositionFileBody::materialList));
+  std::memcpy(body + offsetof(PositionFileBody, marks), record.marks.data(), sizeof(PositionFileBody::marks));
+}
 PositionFileBody ToFileBody(const PositionRecord& record);
 // The record with an empty material list; `clamped` is set when a length
 // byte had to be cut.

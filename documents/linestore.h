@@ -217,6 +217,23 @@ class LineArray {
     if (index < 0 || index > count_) return {};
     return index < written_ ? items_[index].line.view() : fill_.view();
   }
+  // Item `index` as the line record of a document file, `kind` first, into
+  // the 82 bytes at `record`: the length byte, the characters, zeros after
+  // a short line's. An index outside 0..count gives an empty line.
+  void CopyAsLineRecord(int index, uint8_t kind, unsigned char* record) const {
+    record[0] = kind;
+    const ShortString<kLineWidth>* line = nullptr;
+    if (index >= 0 && index <= count_) line = index < written_ ? &items_[index].line : &fill_;
+    // A whole line, as nearly every item is, is one copy of fixed size.
+    if (line != nullptr && line->length == kLineWidth) {
+      std::memcpy(record + 1, line, sizeof *line);
+      return;
+    }
+    std::memset(record + 1, 0, sizeof *line);
+    if (line == nullptr) return;
+    record[1] = static_cast<unsigned char>(line->size());
+    std::memcpy(record + 2, line->chars, line->size());
+  }
   void FreeLineArray();
   int count() const { return count_; }
 
@@ -295,6 +312,8 @@ class AttachedLineTexts {
     used_ = 0;
   }
   std::size_t size() const { return count_; }
+  // The slots from here on are empty.
+  std::size_t UsedEnd() const { return used_; }
   std::optional<ShortStr>& operator[](std::size_t line) {
     used_ = std::max(used_, line + 1);
     if (slots_.size() < used_) slots_.resize(used_);

@@ -75,62 +75,52 @@ bool IsPlainAmount(std::string_view text) {
 
 namespace {
 
-// Columns 68-77 of a line, trimmed.
-std::string_view AmountField(int line) {
-  const std::string_view text = documents::LineTextView(line);
-  return foundation::TrimBlanksView(text.size() >= 77 ? text.substr(67, 10) : std::string_view());
+// Columns 68-77 of a stored line as they stand; empty for a line too short
+// to hold them all.
+std::string_view RawAmountColumns(std::string_view text) {
+  return text.size() >= 77 ? text.substr(67, 10) : std::string_view();
 }
 
-// A plain amount of at most two decimals, as the program writes amounts, in
-// hundredths: its exact value, as LineAmount takes it. False for anything
-// else. Ten columns hold too few digits to overflow.
-bool PlainHundredths(std::string_view field, int64_t& hundredths, int& decimals) {
-  const bool negative = !field.empty() && field.front() == '-';
-  if (negative) field.remove_prefix(1);
-  const std::size_t point = field.find('.');
-  const std::string_view whole = field.substr(0, point);
-  const std::string_view fraction =
-      point == std::string_view::npos ? std::string_view() : field.substr(point + 1);
-  if (whole.empty() || (point != std::string_view::npos && (fraction.empty() || fraction.size() > 2)))
-    return false;
+bool IsControlOrBlank(char c) {
+  return static_cast<unsigned char>(c) < 33;
+}
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Amount columns holding a plain amount of at most two decimals amid blanks
+// and control characters, as the program writes amounts, in hundredths: its
+// exact value, as LineAmount takes it. False for anything else. One pass
+// over the ten columns, which hold too few digits to overflow.
+bool PlainHundredths(std::string_view columns, int64_t& hundredths, int& decimals) {
+  const char* at = columns.data();
+  const char* end = at + columns.size();
+  while (at < end && IsControlOrBlank(*at)) ++at;
+  while (end > at && IsControlOrBlank(end[-1])) --end;
+  const bool negative = at < end && *at == '-';
+  if (negative) ++at;
   int64_t units = 0;
-  for (const std::string_view part : {whole, fraction})
-    for (const char c : part) {
-      if (c < '0' || c > '9') return false;
-      units = units * 10 + (c - '0');
-    }
-  decimals = static_cast<int>(fraction.size());
+  const char* const whole = at;
+  for (; at < end && IsDigit(*at); ++at) units = units * 10 + (*at - '0');
+  if (at == whole) return false;
+  decimals = 0;
+  if (at < end && *at == '.') {
+    const char* const fraction = ++at;
+    for (; at < end && IsDigit(*at); ++at) units = units * 10 + (*at - '0');
+    decimals = static_cast<int>(at - fraction);
+    if (decimals == 0 || decimals > 2) return false;
+  }
+  if (at != end) return false;
   for (int k = decimals; k < 2; ++k) units *= 10;
   hundredths = negative ? -units : units;
   return true;
 }
 
-// A sum of amounts as Decimal adds them: the plain amounts of at most two
-// decimals in whole hundredths, the rest as decimals; its scale the largest
-// of its terms', so the sum is the same decimal as their Decimal sum.
-class AmountSum {
- public:
-  void Add(std::string_view field, int line) {
-    int64_t hundredths = 0;
-    int decimals = 0;
-    if (PlainHundredths(field, hundredths, decimals)) {
-      hundredths_ += hundredths;
-      decimals_ = std::max(decimals_, decimals);
-    } else {
-      rest_ += LineAmount(line);
-    }
-  }
-  Decimal Total() const {
-    int64_t units = hundredths_;
-    for (int k = decimals_; k < 2; ++k) units /= 10;
-    return Decimal::FromUnits(units, decimals_) + rest_;
-  }
-
- private:
-  int64_t hundredths_ = 0;
-  int decimals_ = 0;
-  Decimal rest_ = 0;
-};
+// Columns 68-77 of a line, trimmed.
+std::string_view AmountField(int line) {
+  return foundation::TrimBlanksView(RawAmountColumns(documents::LineTextView(line)));
+}
 
 }  // namespace
 
@@ -276,21 +266,42 @@ Decimal LessCashDiscount(const Decimal& amount) {
 
 Extended GetDocumentAmount(bool gross) {
   const auto& store = documents::lineStore();
-  // Summed in whole hundredths where the amounts allow: a document of many
-  // thousand positions is summed at every save.
-  AmountSum grossAmounts, netAmounts;
-  bool hasBreakdown = false;
-  for (int i = 1; i <= store.LineCapacity; ++i) {
-    const int type = store.LineType[i];
-    if (type == documents::kVatBreakdownLine) hasBreakdown = true;
-    if (!CountsInSum(type, true)) continue;
-    const std::string_view field = AmountField(i);
-    grossAmounts.Add(field, i);
-    if (type != documents::kVatLine) netAmounts.Add(field, i);
+  DocumentAmountSum sum;
+  const int lastUsed = documents::HighestUsedLine();
+  for (int i = 1; i <= lastUsed; ++i)
+    sum.Add(i, store.LineType[i], store.records.ItemView(store.LineRecordTable[i]));
+  return sum.Amount(gross);
+}
+
+// Summed in whole hundredths where the amounts allow: a document of many
+// thousand positions is summed at every save. Each line's amount is read
+// once, for both sums.
+void DocumentAmountSum::AddAmount(int line, bool inNet, std::string_view text) {
+  int64_t hundredths = 0;
+  int decimals = 0;
+  if (PlainHundredths(RawAmountColumns(text), hundredths, decimals)) {
+    const auto addPlain = [&](Sum& sum) {
+      sum.hundredths += hundredths;
+      sum.decimals = std::max(sum.decimals, decimals);
+    };
+    addPlain(gross_);
+    if (inNet) addPlain(net_);
+    return;
   }
-  const Decimal grossSum = grossAmounts.Total();
-  const Decimal netSum =
-      hasBreakdown ? foundation::NetOfGrossCents(grossSum, VatPercent()) : netAmounts.Total();
+  const Decimal amount = LineAmount(line);
+  gross_.rest += amount;
+  if (inNet) net_.rest += amount;
+}
+
+Decimal DocumentAmountSum::Sum::Total() const {
+  int64_t units = hundredths;
+  for (int k = decimals; k < 2; ++k) units /= 10;
+  return Decimal::FromUnits(units, decimals) + rest;
+}
+
+Extended DocumentAmountSum::Amount(bool gross) const {
+  const Decimal grossSum = gross_.Total();
+  const Decimal netSum = hasBreakdown_ ? foundation::NetOfGrossCents(grossSum, VatPercent()) : net_.Total();
   return (gross ? grossSum : netSum).stored();
 }
 

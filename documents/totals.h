@@ -4,6 +4,10 @@
 // gross amount and the sum payable with cash discount; and the document's
 // gross or net amount.
 
+#include <cstdint>
+#include <string_view>
+
+#include "documents/linestore.h"
 #include "foundation/money.h"
 #include "foundation/real48.h"
 #include "foundation/shortstrtype.h"
@@ -22,6 +26,34 @@ void InsertVatLine();
 void InsertVatBreakdown(int line, bool recalculation);
 void InsertCashDiscountSum();
 Extended GetDocumentAmount(bool gross);
+
+// The document's gross and net amount summed line by line as
+// GetDocumentAmount gives them, for a caller that passes every line anyway.
+class DocumentAmountSum {
+ public:
+  // Line `line`, of type `type`, with its stored text.
+  void Add(int line, int type, std::string_view text) {
+    if (type == kVatBreakdownLine) hasBreakdown_ = true;
+    if (type == kVatLine || CountsInRunningTotal(type)) AddAmount(line, type != kVatLine, text);
+  }
+  Extended Amount(bool gross) const;
+
+ private:
+  // A sum of amounts as Decimal adds them: the plain amounts of at most two
+  // decimals in whole hundredths, the rest as decimals; its scale the
+  // largest of its terms', so the sum is the same decimal as their Decimal
+  // sum.
+  struct Sum {
+    int64_t hundredths = 0;
+    int decimals = 0;
+    Decimal rest = 0;
+    Decimal Total() const;
+  };
+  void AddAmount(int line, bool inNet, std::string_view text);
+
+  Sum gross_, net_;
+  bool hasBreakdown_ = false;
+};
 
 // The VAT on an amount at the current rate, exact to the cent.
 Decimal VatOn(const Decimal& amount);

@@ -4,10 +4,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "documents/doccommands.h"
 #include "documents/docfile.h"
 #include "documents/tests/docfile_fixture.h"
+#include "documents/totals.h"
 #include "foundation/docpaths.h"
 #include "output/graphicseq.h"
 
@@ -188,6 +194,103 @@ TEST_F(DocSaveTest, TheProjectListEntryIsStoredAfterASave) {
   EXPECT_EQ(entry.documentNumber, "A1000");
   EXPECT_EQ(entry.customerNumber, "4711");
   EXPECT_EQ(entry.title, "ANGEBOT   ");
+}
+
+// FNV-1a of each record of a file: a changed byte names its record.
+std::vector<uint32_t> RecordHashes(const std::string& bytes) {
+  std::vector<uint32_t> hashes;
+  for (std::size_t at = 0; at + kDocumentRecordSize <= bytes.size(); at += kDocumentRecordSize) {
+    uint32_t hash = 2166136261u;
+    for (std::size_t k = at; k < at + kDocumentRecordSize; ++k)
+      hash = (hash ^ static_cast<unsigned char>(bytes[k])) * 16777619u;
+    hashes.push_back(hash);
+  }
+  return hashes;
+}
+
+// The bytes of a saved file, pinned record by record: lines of every kind
+// moved through the record table, one still reading as the fill, a short
+// line, attached texts (one longer than a record holds), positions with
+// material lists (a blank node is left out), pictures, fonts, fields, jump
+// marks, costing groups and amounts that are plain and that are not.
+TEST_F(DocSaveTest, TheSavedFileKeepsItsBytes) {
+  // A larger document saved first leaves its records in the buffer a save
+  // builds the next file in: none of their bytes may show in it.
+  for (int line = 1; line <= 150; ++line) {
+    SetLine(line, kTextLine, ShortStr(80, 'x'));
+    lineStore().AttachedLineData[line] = ShortStr(80, 'y');
+  }
+  for (int position = 1; position <= 40; ++position) {
+    SetPosition(position, std::to_string(position), 1, ShortStr(40, 'x'), 99);
+    lineStore().positions[position].materials.push_back(
+        MaterialNode{ShortString<18>("Rest"), Real48(7.0L), Real48(7.0L)});
+  }
+  ASSERT_TRUE(SaveAs("gross"));
+  FreshDocument();
+  BuildSample();
+  auto& store = lineStore();
+  ASSERT_TRUE(InsertLines(8, 2));  // lines 8 and 9 read items never written
+  store.records.PutLineArrayItem(store.LineRecordTable[6], "kurz");
+  SetLineType(6, kTextLine);
+  store.AttachedLineData[3] = ShortStr(90, 'a');
+  store.AttachedLineData[9] = ShortStr("\x02", 1);
+  SetLine(20, kSurchargeLine, ShortStr(67, ' ') + "       1,5");
+  SetLine(21, kSurchargeLine, ShortStr(67, ' ') + "   -12.345");
+  store.positions[2].materials.push_back(MaterialNode{ShortString<18>("  "), Real48(1.0L), Real48(1.0L)});
+  store.positions[2].materials.push_back(
+      MaterialNode{ShortString<18>("Kabel"), Real48(10.0L), Real48(0.35L)});
+  ASSERT_TRUE(SaveAs("bytes"));
+
+  std::string bytes = ReadFileBytes(PathOf("bytes.qov"));
+  ASSERT_EQ(bytes.size() % kDocumentRecordSize, 0u);
+  // The picture's reference holds the test directory's path: checked here,
+  // then left out of the comparison.
+  bool pictureSeen = false;
+  for (std::size_t at = 0; at < bytes.size(); at += kDocumentRecordSize) {
+    if (static_cast<uint8_t>(bytes[at]) != kGraphicReferenceKind) continue;
+    DocumentFileRecord raw;
+    std::memcpy(&raw, bytes.data() + at, sizeof raw);
+    EXPECT_EQ(As<TextRecord>(raw).text.str(), ShortStr("\x01\x05", 2) + dir_.path() + "bild.jpg");
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+              bytes.begin() + static_cast<std::ptrdiff_t>(at + kDocumentRecordSize), '\0');
+    pictureSeen = true;
+  }
+  EXPECT_TRUE(pictureSeen);
+  const std::vector<uint32_t> expected = {
+      0x53094dca, 0xf44eb871, 0x3c1b6d9d, 0x47d5ee19, 0xec303e42, 0x6c64951e, 0xe2563021, 0xbea190e4,
+      0xed480cd8, 0x566fba83, 0x5b89e99d, 0x5b89e99d, 0x78791e13, 0x5b89e99d, 0x5b89e99d, 0xcb8d9704,
+      0x65d04b17, 0x353b2037, 0x2c522876, 0x5f74d5b0, 0x2df6ac3a, 0x5b89e99d, 0x122000f4, 0x5b89e99d,
+      0x2ccbe1ad, 0xc25e82dd, 0x5b89e99d, 0xba88a5d1, 0xba88a5d1, 0xba88a5d1, 0x76503b49, 0x3d1fb941,
+      0x2cb28ea2, 0x2ab8cef2, 0x769a77b6, 0x825125bd, 0xed40a97f, 0x9a0cbc2c, 0xb56650b2, 0x9102fb60,
+      0x0aeb69be, 0x0bd87c52, 0xad9a8ed1, 0xe521a22d, 0xea4dc5dd, 0x4d017922, 0x6d94dc51, 0x85384531,
+      0x5c5e31f5, 0xf9e76643, 0x2e61d5de, 0xa21f288d, 0x9e946a3d, 0x38be963f, 0xc8ee3358, 0xcb76f964,
+  };
+  EXPECT_EQ(RecordHashes(bytes), expected);
+}
+
+// The net amount the file's summary holds is the document's, summed as the
+// lines are written: with a VAT composition (net taken from the gross),
+// amounts that are not plain, and lines moved through the record table.
+TEST_F(DocSaveTest, TheSummaryHoldsTheDocumentsNetAmount) {
+  const auto savedNet = [] {
+    for (const auto& record : BuildDocumentRecords())
+      if (record.kind == kSummaryKind) return As<SummaryRecord>(record).netAmountTimes10000;
+    return int64_t{-1};
+  };
+  const auto net = [] { return std::llround(static_cast<double>(GetDocumentAmount(false) * 10000)); };
+  SetPosition(3, "1", 3, "a", 12.5L);
+  SetLine(4, kSurchargeLine, ShortStr(67, ' ') + "    -1,25 ");
+  SetLine(5, kSurchargeLine, ShortStr(67, ' ') + "   0.005  ");
+  SetLine(6, kVatLine, ShortStr(67, ' ') + "      6.00");
+  EXPECT_EQ(savedNet(), net());
+  EXPECT_EQ(savedNet(), 375050);
+  ASSERT_TRUE(InsertLines(2, 3));
+  SetPosition(1, "2", 1, "b", 0.01L);
+  EXPECT_EQ(savedNet(), net());
+  EXPECT_EQ(savedNet(), 375150);
+  SetLine(20, kVatBreakdownLine, "");
+  EXPECT_EQ(savedNet(), net());
+  EXPECT_EQ(savedNet(), 375100) << "the net of the gross 43.515 at 16 %, to the cent";
 }
 
 class DefaultNameTest : public testing::DocumentTest {};

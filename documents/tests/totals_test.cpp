@@ -211,6 +211,7 @@ TEST_F(TotalsTest, DocumentAmountIsTheSumOfTheLineAmounts) {
       {"   1234.56", "  99999.99", "-9999999.9", "         1"},
       {"  0.000001", "      1.25", "        .5", "       1,5", "     1e3  "},
       {"        1.", "      +2.5", "       abc", "          ", "123456789."},
+      {"\t    12.5\x01", "  -0.05\x1f  ", "     - 5  ", "     5.5.5", "       -.5", "    -7    "},
   };
   for (const auto& amounts : documents) {
     documents::ClearAllLines();
