@@ -194,17 +194,8 @@ void PrintRatios() {
                     1.5);
   // No bar: the read's figure leaves out the positions' decoding, which
   // follows when they are first reached; this shows the two together.
-  const auto median = [](const char* step, double bench::Sample::*field) {
-    return bench::SpreadOf(step, field).median;
-  };
-  const double wall = median("read into a buffer", &bench::Sample::wall),
-               cpu = median("read into a buffer", &bench::Sample::cpu);
-  if (wall > 0 && cpu > 0)
-    std::printf(
-        "read with every position reached / read into a reused buffer: %.2f x wall, %.2f x CPU (no bar)\n",
-        median("read, every position reached", &bench::Sample::wall) / wall,
-        median("read, every position reached", &bench::Sample::cpu) / cpu);
-  bench::PrintStep("read, every position reached");
+  bench::PrintRatio("read with every position reached / read into a reused buffer",
+                    "read, every position reached", {"read into a buffer"}, 0);
 }
 
 }  // namespace

@@ -189,7 +189,8 @@ inline void PrintStep(const std::string& step) {
 
 // Prints the ratio of the median of `ours` to the sum of the medians of the
 // references, by wall time and by CPU time, each step's median with its
-// range and system calls per run, and whether both ratios keep the bar.
+// range and system calls per run, and whether both ratios keep the bar (0:
+// none, the ratio shown beside the others).
 inline bool PrintRatio(const char* what, const std::string& ours,
                        std::initializer_list<std::string> references, double bar) {
   const auto sum = [&](double Sample::*field) {
@@ -202,8 +203,11 @@ inline bool PrintRatio(const char* what, const std::string& ours,
   const double wallRatio = refWall > 0 ? wall.median / refWall : 0,
                cpuRatio = refCpu > 0 ? cpu.median / refCpu : 0;
   const bool met = wall.runs >= kRuns && wallRatio <= bar && cpuRatio <= bar;
-  std::printf("%s: %.2f x wall, %.2f x CPU (bar %.2f: %s)\n", what, wallRatio, cpuRatio, bar,
-              met ? "met" : "NOT met");
+  if (bar > 0)
+    std::printf("%s: %.2f x wall, %.2f x CPU (bar %.2f: %s)\n", what, wallRatio, cpuRatio, bar,
+                met ? "met" : "NOT met");
+  else
+    std::printf("%s: %.2f x wall, %.2f x CPU (no bar)\n", what, wallRatio, cpuRatio);
   PrintStep(ours);
   for (const std::string& r : references) PrintStep(r);
   return met;

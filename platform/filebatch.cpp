@@ -202,8 +202,6 @@ void RunThroughRing(std::unique_ptr<FileRing>& ring, bool& tried, uint8_t opcode
   }
 }
 
-// One run read by vectored reads until whole; false with errno (EIO when
-// the file ends first).
 enum class Transfer { Read, Write };
 
 // What of one run is left from `done` bytes on, moved by vectored calls
