@@ -3,10 +3,10 @@
 // a durable write of the same bytes (temporary file, write, flush, rename,
 // directory flush), the read against the bench's own read of the file into a
 // buffer allocated once (and, as the store's lines lie in huge pages where
-// the system has them, into such a buffer too). Targets: save at most 2 x,
-// read at most 1.5 x; the ratios of the medians of at least 5 runs, by wall
-// and by CPU time, are printed at the end with each step's range and system
-// calls.
+// the system has them, into such a buffer too), the reads taking turns.
+// Targets: save at most 2 x, read at most 1.5 x; the ratios of the medians
+// of at least 5 runs, by wall and by CPU time, are printed at the end with
+// each step's range and system calls.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -89,7 +89,8 @@ void Prepare() {
   if (!WriteDocumentFile()) std::fprintf(stderr, "the document could not be written\n");
 }
 
-// Each step runs at least this often, its figure the median of the runs.
+// The save and the durable write run this often each, their figures the
+// medians of the runs.
 constexpr int kRunsEach = 9;
 
 void BM_SaveDocument(benchmark::State& state) {
@@ -126,64 +127,71 @@ void BM_DurableWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_DurableWrite)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
 
-// The document read as the step `step`; with `reachPositions` every
-// position is reached once after the read. A read leaves its position records
-// as the file holds them and decodes each when the program first reaches it,
-// so that step is the read and that work together.
-void TimeDocumentReads(benchmark::State& state, const char* step, bool reachPositions) {
-  Prepare();
-  // One read first, as the reference reads once into its buffer before it
-  // is timed: the first read of a session allocates the block a read stages
-  // the document in, which every later read reuses.
-  if (!ReadDocument(false, DocumentPath())) state.SkipWithError("the read failed");
+// Rounds in which the document's read and the bench's own reads of the file
+// take turns, so that each ratio compares runs taken moments apart on a
+// machine in the same state: run as series one after the other, a later
+// step finds the machine warmed by the earlier ones.
+constexpr int kReadRounds = 21;
+// Untimed rounds first: a read alternates between two line blocks (the
+// store's and the staging block, swapped on every read), and each read
+// finds its memory faulted in only after these.
+constexpr int kWarmRounds = 2;
+
+bool ReadTimed(const char* step, bool reachPositions, bool timed) {
   PositionRecords& positions = lineStore().positions;
-  for (auto _ : state) {
-    const bench::StepStart start;
-    if (!ReadDocument(false, DocumentPath())) state.SkipWithError("the read failed");
-    if (reachPositions) benchmark::DoNotOptimize(positions.made(positions.size()));
-    bench::Record(step, start);
-  }
+  const bench::StepStart start;
+  const bool ok = ReadDocument(false, DocumentPath());
+  if (reachPositions) benchmark::DoNotOptimize(positions.made(positions.size()));
+  if (timed) bench::Record(step, start);
+  return ok;
+}
+
+template <typename Buffer>
+void ReadIntoTimed(Buffer& buffer, const char* step, bool timed) {
+  const bench::StepStart start;
+  benchmark::DoNotOptimize(bench::ReadInto(DocumentPath(), buffer));
+  if (timed) bench::Record(step, start);
+}
+
+void CheckReadDocument(benchmark::State& state) {
+  const PositionRecords& positions = lineStore().positions;
   if (HighestUsedLine() < kLines - 2) state.SkipWithError("lines missing after the read");
   if (positions[kPositions].number != std::to_string(kPositions))
     state.SkipWithError("a position differs after the read");
 }
 
-void BM_ReadDocument(benchmark::State& state) {
-  TimeDocumentReads(state, "read", false);
-}
-BENCHMARK(BM_ReadDocument)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
-
-void BM_ReadDocumentAndItsPositions(benchmark::State& state) {
-  TimeDocumentReads(state, "read, every position reached", true);
-}
-BENCHMARK(BM_ReadDocumentAndItsPositions)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
-
-// The file read into memory in this process, into a buffer allocated once
-// before the runs, as the step `step`.
-template <typename Buffer>
-void TimeReadsInto(benchmark::State& state, Buffer& buffer, const char* step) {
+// The document read (the step "read") taking turns with the file read into
+// a buffer allocated once, and into such a buffer in huge pages, as the
+// store's lines lie in huge pages where the system has them.
+void BM_ReadsTakingTurns(benchmark::State& state) {
   Prepare();
-  bench::ReadInto(DocumentPath(), buffer);
-  for (auto _ : state) {
-    const bench::StepStart start;
-    benchmark::DoNotOptimize(bench::ReadInto(DocumentPath(), buffer));
-    bench::Record(step, start);
-  }
-}
-
-void BM_ReadIntoABuffer(benchmark::State& state) {
   static std::vector<char> buffer;
-  TimeReadsInto(state, buffer, "read into a buffer");
+  static std::vector<char, plat::LargeAllocator<char>> hugeBuffer;
+  for (auto _ : state) {
+    for (int round = 0; round < kWarmRounds + kReadRounds; ++round) {
+      const bool timed = round >= kWarmRounds;
+      if (!ReadTimed("read", false, timed)) state.SkipWithError("the read failed");
+      ReadIntoTimed(buffer, "read into a buffer", timed);
+      ReadIntoTimed(hugeBuffer, "read into huge pages", timed);
+    }
+  }
+  CheckReadDocument(state);
 }
-BENCHMARK(BM_ReadIntoABuffer)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
+BENCHMARK(BM_ReadsTakingTurns)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The same into a buffer in huge pages, as the store's lines lie where the
-// system has them: the read like for like.
-void BM_ReadIntoAHugePageBuffer(benchmark::State& state) {
-  static std::vector<char, plat::LargeAllocator<char>> buffer;
-  TimeReadsInto(state, buffer, "read into huge pages");
+// A read leaves its position records as the file holds them and decodes
+// each when the program first reaches it: this step is the read and that
+// work together.
+void BM_ReadDocumentAndItsPositions(benchmark::State& state) {
+  Prepare();
+  for (auto _ : state) {
+    for (int run = 0; run < kWarmRounds + kReadRounds; ++run)
+      if (!ReadTimed("read, every position reached", true, run >= kWarmRounds))
+        state.SkipWithError("the read failed");
+  }
+  CheckReadDocument(state);
 }
-BENCHMARK(BM_ReadIntoAHugePageBuffer)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
+BENCHMARK(BM_ReadDocumentAndItsPositions)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void PrintRatios() {
   std::printf("\n");

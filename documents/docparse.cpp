@@ -1,6 +1,7 @@
 #include "documents/docparse.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "documents/currencyconv.h"
@@ -34,6 +35,47 @@ constexpr int64_t kFirstWindowRecords = 8;
 // header fields and jump marks, graphics and costing groups, summary and
 // subject; a document with more takes the rest in full windows.
 constexpr int64_t kRecordsBeforePositions = 64;
+
+// Whether each kind is a position line's, looked up rather than compared in
+// the loops that pass over every line of a file.
+constexpr auto kPositionLineKinds = [] {
+  std::array<uint8_t, 256> table{};
+  for (int kind = 0; kind < 256; ++kind) table[kind] = IsPositionType(kind) ? 1 : 0;
+  return table;
+}();
+
+// How many records ahead a pass over freshly read records fetches: they
+// come from a read larger than the processor's nearer caches.
+constexpr int64_t kFetchAheadRecords = 48;
+
+// Fetches the record kFetchAheadRecords on from `record`, of the `left`
+// records from it on (the last of them when there are fewer).
+inline void FetchAhead(const unsigned char* record, int64_t left) {
+  __builtin_prefetch(record + std::min(kFetchAheadRecords, left - 1) * kDocumentRecordSize);
+}
+
+// The whole lines of the kinds up to kMaxLineKind from the first of `count`
+// raw slots on, as nearly every line of a file is: their kinds go to
+// `types`, and their position lines are counted into `positionLines`.
+// Returns how many it took; the first slot it leaves is some other line or
+// record, for the full checks to take.
+int64_t TakeWholeLines(const unsigned char* slots, int64_t count, uint8_t* types, int& positionLines) {
+  static_assert(kMaxLineKind < kPictureLine && kLineWidth < 256);
+  // The kind and the length byte as one number: a whole line of such a
+  // kind lies between these two.
+  constexpr unsigned kWholeLine = unsigned{kLineWidth} << 8;
+  int positions = 0;
+  int64_t taken = 0;
+  for (const unsigned char* slot = slots; taken < count; ++taken, slot += LineArray::kSlotBytes) {
+    FetchAhead(slot, count - taken);
+    const unsigned kindAndLength = slot[0] | unsigned{slot[1]} << 8;
+    if (kindAndLength - kWholeLine > kMaxLineKind) break;
+    types[taken] = slot[0];
+    positions += kPositionLineKinds[slot[0]];
+  }
+  positionLines += positions;
+  return taken;
+}
 
 // The text of a text record, its length byte cut to the field.
 ShortStr RecordText(const DocumentFileRecord& raw, int& invalid) {
@@ -176,14 +218,18 @@ class RecordParser {
     const int64_t given = reader.NextRecords(slots, count);
     uint8_t* const types = staging_.types.data() + first + 1;
     const bool skipPictures = Is(ParseMode::kCombine);
-    int64_t taken = 0;
     int positionLines = 0, invalid = 0;
-    for (unsigned char* slot = slots; taken < given; ++taken, slot += LineArray::kSlotBytes) {
+    int64_t taken = 0;
+    // The whole lines in one tight pass, each other line with every check.
+    while ((taken += TakeWholeLines(slots + taken * LineArray::kSlotBytes, given - taken, types + taken,
+                                    positionLines)) < given) {
+      unsigned char* const slot = slots + taken * LineArray::kSlotBytes;
       const uint8_t type = slot[0];
       if (!IsLineKind(type) || (skipPictures && type == kPictureLine)) break;
       invalid += LineArray::MakeWholeLine(slot) ? 1 : 0;
       types[taken] = type;
-      positionLines += IsPositionType(type) ? 1 : 0;
+      positionLines += kPositionLineKinds[type];
+      ++taken;
     }
     if (taken < given) {
       reader.GiveBack(given - taken);
@@ -316,8 +362,10 @@ class RecordParser {
     int64_t taken = 0;
     int invalid = 0;
     for (const unsigned char* record = slots; taken < given && record[0] == kPositionKind;
-         ++taken, record += kDocumentRecordSize)
+         ++taken, record += kDocumentRecordSize) {
+      FetchAhead(record, given - taken);
       invalid += NumberCut(record) ? 1 : 0;
+    }
     reader.GiveBack(given - taken);
     staged_.positionCount += static_cast<int>(taken);
     staged_.invalidEntries += invalid;

@@ -73,7 +73,7 @@ enum LineTypeValue : uint8_t {
   kPictureLine = 150,
 };
 
-inline bool IsPositionType(int type) {
+constexpr bool IsPositionType(int type) {
   return type == 6 || type == 9 || type == 10 || type == 11;
 }
 inline bool IsAlternativePositionType(int type) {

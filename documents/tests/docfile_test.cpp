@@ -424,6 +424,7 @@ TEST_F(DocFileTest, LinesAreReadAsTheFileHoldsThem) {
   AllocateLineStore(5000, 50);
   const ShortStr blanks(kLineWidth, ' ');
   const auto padded = [&](const std::string& text) { return text + blanks.substr(text.size()); };
+  const auto whole = [](char c) { return std::string(kLineWidth, c); };
   auto overlong = As<TextRecord>(LineRecord(kTextLine, "abc"));
   overlong.text.length = 200;
   PositionFileRecord position;
@@ -494,6 +495,21 @@ TEST_F(DocFileTest, LinesAreReadAsTheFileHoldsThem) {
        {{1, padded("eins"), kTextLine}, {2, padded("zwei"), kTextLine}},
        {},
        0},
+      {"whole lines around lines of other lengths and kinds",
+       {LineRecord(kTextLine, whole('a')), LineRecord(kLongPosition, whole('b')), LineRecord(kTextLine, "kurz"),
+        LineRecord(kLongPosition, whole('c')), LineRecord(kPictureLine, whole('d')), ToRaw(overlong),
+        LineRecord(kSumLine, whole('e'))},
+       -1,
+       7,
+       {{1, whole('a'), kTextLine},
+        {2, whole('b'), kLongPosition},
+        {3, padded("kurz"), kTextLine},
+        {4, whole('c'), kLongPosition},
+        {5, whole('d'), kPictureLine},
+        {6, "abc" + std::string(77, '\0'), kTextLine},
+        {7, whole('e'), kSumLine}},
+       {},
+       2},  // the overlong length, and two position lines without their records
       {"many lines, an attached text far down",
        many,
        -1,
