@@ -153,6 +153,12 @@ void ReadIntoTimed(Buffer& buffer, const char* step, bool timed) {
   if (timed) bench::Record(step, start);
 }
 
+// The buffer the file is read into, allocated once.
+std::vector<char>& ReferenceBuffer() {
+  static std::vector<char> buffer;
+  return buffer;
+}
+
 void CheckReadDocument(benchmark::State& state) {
   const PositionRecords& positions = lineStore().positions;
   if (HighestUsedLine() < kLines - 2) state.SkipWithError("lines missing after the read");
@@ -165,13 +171,12 @@ void CheckReadDocument(benchmark::State& state) {
 // store's lines lie in huge pages where the system has them.
 void BM_ReadsTakingTurns(benchmark::State& state) {
   Prepare();
-  static std::vector<char> buffer;
   static std::vector<char, plat::LargeAllocator<char>> hugeBuffer;
   for (auto _ : state) {
     for (int round = 0; round < kWarmRounds + kReadRounds; ++round) {
       const bool timed = round >= kWarmRounds;
       if (!ReadTimed("read", false, timed)) state.SkipWithError("the read failed");
-      ReadIntoTimed(buffer, "read into a buffer", timed);
+      ReadIntoTimed(ReferenceBuffer(), "read into a buffer", timed);
       ReadIntoTimed(hugeBuffer, "read into huge pages", timed);
     }
   }
@@ -181,13 +186,15 @@ BENCHMARK(BM_ReadsTakingTurns)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A read leaves its position records as the file holds them and decodes
 // each when the program first reaches it: this step is the read and that
-// work together.
+// work together, taking turns with the read into a buffer as well.
 void BM_ReadDocumentAndItsPositions(benchmark::State& state) {
   Prepare();
   for (auto _ : state) {
-    for (int run = 0; run < kWarmRounds + kReadRounds; ++run)
-      if (!ReadTimed("read, every position reached", true, run >= kWarmRounds))
-        state.SkipWithError("the read failed");
+    for (int round = 0; round < kWarmRounds + kReadRounds; ++round) {
+      const bool timed = round >= kWarmRounds;
+      if (!ReadTimed("read, every position reached", true, timed)) state.SkipWithError("the read failed");
+      ReadIntoTimed(ReferenceBuffer(), "read into a buffer, in turn with the positions", timed);
+    }
   }
   CheckReadDocument(state);
 }
@@ -203,7 +210,7 @@ void PrintRatios() {
   // No bar: the read's figure leaves out the positions' decoding, which
   // follows when they are first reached; this shows the two together.
   bench::PrintRatio("read with every position reached / read into a reused buffer",
-                    "read, every position reached", {"read into a buffer"}, 0);
+                    "read, every position reached", {"read into a buffer, in turn with the positions"}, 0);
 }
 
 }  // namespace
