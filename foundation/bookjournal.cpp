@@ -12,12 +12,21 @@ namespace foundation {
 
 namespace {
 
-constexpr char kMagic[8] = {'T', 'R', 'J', 'N', 'L', '1', '\r', '\n'};
-constexpr std::size_t kHeaderSize = 8 + 8 + 4;  // magic, body length, checksum
+// The header: magic, body length, the body's checksum and the checksum of
+// these 20 bytes. The header's own checksum tells a whole journal with a
+// damaged byte in its header from one whose writer died: the first write
+// always holds the whole header, so a torn journal has a sound header and a
+// body shorter than it names.
+constexpr char kMagic[8] = {'T', 'R', 'J', 'N', 'L', '2', '\r', '\n'};
+constexpr std::size_t kHeaderSize = 8 + 8 + 4 + 4;
+// Journals of the first layout (magic, body length, checksum) still replay;
+// with no header checksum a damaged one cannot be told from a torn one.
+constexpr char kMagicV1[8] = {'T', 'R', 'J', 'N', 'L', '1', '\r', '\n'};
+constexpr std::size_t kHeaderSizeV1 = 8 + 8 + 4;
 constexpr int64_t kMaxRecordSize = 1 << 20;
 constexpr int64_t kMaxJournalBytes = int64_t{1} << 30;
 
-uint32_t Crc32(const std::string& bytes) {
+uint32_t Crc32(std::string_view bytes) {
   static const std::array<uint32_t, 256> table = [] {
     std::array<uint32_t, 256> t{};
     for (uint32_t i = 0; i < 256; ++i) {
@@ -40,7 +49,7 @@ void Put(std::string& out, T value) {
 
 // Reads little-endian values from a body, failing (ok false) past its end.
 struct Reader {
-  const std::string& bytes;
+  std::string_view bytes;
   std::size_t at = 0;
   bool ok = true;
   template <typename T>
@@ -60,7 +69,7 @@ struct Reader {
       ok = false;
       return {};
     }
-    std::string s = bytes.substr(at, n);
+    std::string s(bytes.substr(at, n));
     at += n;
     return s;
   }
@@ -195,7 +204,7 @@ constexpr char kDamagedSuffix[] = ".bad";
 }  // namespace
 
 uint32_t JournalChecksum(std::string_view bytes) {
-  return Crc32(std::string(bytes));
+  return Crc32(bytes);
 }
 
 std::string DamagedJournalPath(const std::string& journalPath) {
@@ -230,17 +239,15 @@ std::string EncodeFileJournal(const FileJournal& journal) {
   std::string out(kMagic, sizeof kMagic);
   Put<uint64_t>(out, body.size());
   Put<uint32_t>(out, Crc32(body));
+  Put<uint32_t>(out, Crc32(out));
   return out + body;
 }
 
-bool ParseFileJournal(const std::string& bytes, FileJournal& journal) {
-  if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return false;
-  Reader head{bytes, sizeof kMagic};
-  const uint64_t length = head.Get<uint64_t>();
-  const uint32_t crc = head.Get<uint32_t>();
-  if (length != bytes.size() - kHeaderSize) return false;
-  const std::string body = bytes.substr(kHeaderSize);
-  if (Crc32(body) != crc) return false;
+namespace {
+
+// The records of a body whose checksum held; false when they are no
+// journal any writer made.
+bool ParseBody(std::string_view body, FileJournal& journal) {
   Reader in{body};
   FileJournal parsed;
   const uint32_t files = in.Get<uint32_t>();
@@ -267,6 +274,49 @@ bool ParseFileJournal(const std::string& bytes, FileJournal& journal) {
   return true;
 }
 
+// A sound header of the current layout over the bytes after the magic.
+bool SoundHeader(std::string_view bytes) {
+  if (bytes.size() < kHeaderSize) return false;
+  std::string head(kMagic, sizeof kMagic);
+  head.append(bytes.substr(sizeof kMagic, kHeaderSize - 4 - sizeof kMagic));
+  return Crc32(head) == Reader{bytes, kHeaderSize - 4}.Get<uint32_t>();
+}
+
+// The first layout: anything that does not add up counts as torn, unless
+// it is a journal of the current layout whose magic lost a byte.
+JournalBytes ReadFirstLayout(std::string_view bytes, FileJournal& journal) {
+  Reader head{bytes, sizeof kMagicV1};
+  const uint64_t length = head.Get<uint64_t>();
+  const uint32_t crc = head.Get<uint32_t>();
+  const std::string_view body = bytes.substr(std::min(bytes.size(), kHeaderSizeV1));
+  if (head.ok && length == body.size() && Crc32(body) == crc)
+    return ParseBody(body, journal) ? JournalBytes::Whole : JournalBytes::Damaged;
+  return SoundHeader(bytes) ? JournalBytes::Damaged : JournalBytes::Torn;
+}
+
+}  // namespace
+
+JournalBytes ReadFileJournal(std::string_view bytes, FileJournal& journal) {
+  const bool firstLayout =
+      bytes.size() >= sizeof kMagicV1 && std::memcmp(bytes.data(), kMagicV1, sizeof kMagicV1) == 0;
+  if (firstLayout) return ReadFirstLayout(bytes, journal);
+  // Shorter than the first write: its writer died before anything counted.
+  if (bytes.size() < kHeaderSize) return JournalBytes::Torn;
+  if (std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0 || !SoundHeader(bytes))
+    return JournalBytes::Damaged;
+  Reader head{bytes, sizeof kMagic};
+  const uint64_t length = head.Get<uint64_t>();
+  const uint32_t crc = head.Get<uint32_t>();
+  const std::string_view body = bytes.substr(kHeaderSize);
+  if (body.size() < length) return JournalBytes::Torn;
+  if (body.size() > length || Crc32(body) != crc || !ParseBody(body, journal)) return JournalBytes::Damaged;
+  return JournalBytes::Whole;
+}
+
+bool ParseFileJournal(const std::string& bytes, FileJournal& journal) {
+  return ReadFileJournal(bytes, journal) == JournalBytes::Whole;
+}
+
 int CommitFileJournal(const std::string& journalPath, const FileJournal& journal, bool* pending) {
   if (pending) *pending = false;
   const std::string directory = DirectoryOf(journalPath);
@@ -274,7 +324,9 @@ int CommitFileJournal(const std::string& journalPath, const FileJournal& journal
   if (const int code = ReadBefore(directory, journal, before, true)) return code;
   if (!WithinBounds(journal, before)) return plat::DosIoCode(EINVAL);
   const std::string bytes = EncodeFileJournal(journal);
-  const std::size_t half = bytes.size() / 2;
+  // The first write holds at least the header, so that a journal cut by a
+  // death on the way is told from a damaged one (ReadFileJournal).
+  const std::size_t half = std::max(bytes.size() / 2, kHeaderSize);
   plat::File file;
   if (!file.create(journalPath)) return file.dosError();
   if (!file.writeAt(0, bytes.data(), half)) {
@@ -318,25 +370,39 @@ ReplayOutcome ReplayFileJournal(const std::string& journalPath, int* ioCode) {
     if (ioCode) *ioCode = code;
     return ReplayOutcome::Failed;
   };
-  FileJournal journal;
-  if (!whole.ok() || !ParseFileJournal(std::string(whole.bytes.begin(), whole.bytes.end()), journal)) {
-    if (whole.status == plat::WholeFile::Status::CannotOpen) return failed(plat::DosIoCode(whole.error));
-    // Torn: its writer died before it was whole, so nothing of it was applied.
-    int err = 0;
-    if (!plat::RemoveFile(journalPath, &err)) return failed(plat::DosIoCode(err));
-    SyncDirectoryOf(journalPath);
-    return ReplayOutcome::TornDropped;
-  }
-  const std::string directory = DirectoryOf(journalPath);
-  std::vector<FileBefore> sizes;
-  if (const int code = ReadBefore(directory, journal, sizes, false)) return failed(code);
-  if (!WithinBounds(journal, sizes)) {
+  auto setAside = [&] {
     int err = 0;
     if (!plat::RenameFile(journalPath, DamagedJournalPath(journalPath), &err))
       return failed(plat::DosIoCode(err));
     SyncDirectoryOf(journalPath);
     return ReplayOutcome::Damaged;
+  };
+  // A journal that cannot be read stays for a later replay.
+  if (whole.status == plat::WholeFile::Status::CannotOpen ||
+      whole.status == plat::WholeFile::Status::ShortRead)
+    return failed(plat::DosIoCode(whole.error ? whole.error : EIO));
+  if (whole.status == plat::WholeFile::Status::TooLarge) return setAside();
+  FileJournal journal;
+  const std::string_view bytes(reinterpret_cast<const char*>(whole.bytes.data()), whole.bytes.size());
+  switch (ReadFileJournal(bytes, journal)) {
+    case JournalBytes::Torn: {
+      // Its writer died before it was whole, so nothing of it was applied.
+      int err = 0;
+      if (!plat::RemoveFile(journalPath, &err)) return failed(plat::DosIoCode(err));
+      SyncDirectoryOf(journalPath);
+      return ReplayOutcome::TornDropped;
+    }
+    case JournalBytes::Damaged:
+      // It was whole once and may be partly applied: a change it carried
+      // may be missing from the files, which the user must hear of.
+      return setAside();
+    case JournalBytes::Whole:
+      break;
   }
+  const std::string directory = DirectoryOf(journalPath);
+  std::vector<FileBefore> sizes;
+  if (const int code = ReadBefore(directory, journal, sizes, false)) return failed(code);
+  if (!WithinBounds(journal, sizes)) return setAside();
   if (const int code = ApplyChanges(directory, journal)) return failed(code);
   if (const int code = DropJournal(journalPath, DirectoryFlush::Needed)) return failed(code);
   return ReplayOutcome::Replayed;

@@ -10,7 +10,9 @@
 // A station that dies on the way leaves either a torn journal (nothing of it
 // was applied: it is dropped) or a whole one (it may be partly applied:
 // applying it again gives the same bytes). The holder of the files' lock
-// replays a journal it finds before it reads them.
+// replays a journal it finds before it reads them. A journal that was whole
+// and has a damaged byte is never dropped: it is set aside, and whoever
+// replays it tells the user.
 //
 // A commit whose files cannot be written (a full disk) puts back the bytes
 // and sizes they had before and drops the journal, so that a change reported
@@ -59,6 +61,11 @@ uint32_t JournalChecksum(std::string_view bytes);
 // Serialises a journal (header, body, checksum); the inverse of
 // ParseFileJournal.
 std::string EncodeFileJournal(const FileJournal& journal);
+// What a journal file's bytes are: whole (journal filled), torn (its writer
+// died before it was whole, so nothing of it was applied) or damaged (it
+// was whole once; a byte changed since, so it may be partly applied).
+enum class JournalBytes { Whole, Torn, Damaged };
+JournalBytes ReadFileJournal(std::string_view bytes, FileJournal& journal);
 // False when the bytes are no whole journal (torn, damaged, wrong sizes).
 bool ParseFileJournal(const std::string& bytes, FileJournal& journal);
 
@@ -69,8 +76,9 @@ bool ParseFileJournal(const std::string& bytes, FileJournal& journal);
 // change.
 int CommitFileJournal(const std::string& journalPath, const FileJournal& journal, bool* pending = nullptr);
 
-// Damaged: a whole journal whose sizes no writer can have meant; nothing of
-// it is applied and it is set aside under DamagedJournalPath.
+// Damaged: a journal with a damaged byte, or a whole one whose sizes no
+// writer can have meant; nothing of it is applied and it is set aside under
+// DamagedJournalPath. A journal that cannot be read is Failed and stays.
 enum class ReplayOutcome { NoJournal, Replayed, TornDropped, Failed, Damaged };
 // Finishes what a journal left at `journalPath` describes: a whole journal
 // is applied (again) and removed, a torn one removed. On Failed the DOS code

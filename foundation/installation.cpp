@@ -140,6 +140,11 @@ InstallationBuilder& InstallationBuilder::mailSystem(bool installed) {
   return *this;
 }
 
+InstallationBuilder& InstallationBuilder::durableWrites(bool on) {
+  durable_ = on;
+  return *this;
+}
+
 InstallationBuilder& InstallationBuilder::replaceFile(const std::string& fileName, const std::string& bytes) {
   damage_[fileName] = bytes;
   return *this;
@@ -260,6 +265,15 @@ bool InstallationBuilder::build() {
   std::vector<std::string> winIni;
   if (drive_) winIni.insert(winIni.end(), {"[Drives]", std::string(1, *drive_) + "=.", ""});
   if (mail_) winIni.insert(winIni.end(), {"[Mail]", std::string("MAPI=") + (*mail_ ? "1" : "0"), ""});
+  if (durable_) {
+    winIni.insert(
+        winIni.end(),
+        {"[Datenbank]",
+         "; Durchschreiben=1 (Vorgabe): jede Speicherung liegt vor ihrem Abschluss sicher auf der Platte.",
+         "; Durchschreiben=0 ist schneller, sichert aber nur gegen einen Programmabbruch, nicht gegen",
+         "; einen Stromausfall: danach kann eine Datei defekt sein und die Reparatur brauchen, die der",
+         "; folgende Start anbietet.", std::string("Durchschreiben=") + (*durable_ ? "1" : "0"), ""});
+  }
 
   std::vector<std::pair<std::string, std::string>> files = {
       {pathOf("konf.dat"), TextFile(konf)},

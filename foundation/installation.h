@@ -48,6 +48,9 @@ class InstallationBuilder {
   // "ts": the eight own-company lines (code page 437).
   InstallationBuilder& companyLines(const std::array<std::string, 8>& lines);
   InstallationBuilder& mailSystem(bool installed);
+  // The section [Datenbank] of win.ini with Durchschreiben and the words
+  // that tell the one who edits it what each value risks.
+  InstallationBuilder& durableWrites(bool on);
 
   // Damage on purpose: after writing, the named settings file gets these
   // bytes, or is removed.
@@ -90,6 +93,7 @@ class InstallationBuilder {
   std::optional<int> positionCapacity_ = 1000;
   std::array<std::string, 8> companyLines_;
   std::optional<bool> mail_;
+  std::optional<bool> durable_;
   std::map<std::string, std::optional<std::string>> damage_;  // nullopt: remove
   std::string error_;
 };

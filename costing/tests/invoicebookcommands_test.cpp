@@ -292,6 +292,26 @@ TEST_F(InvoiceBookCommandsTest, APendingJournalIsReplayedBeforeTheCommandReads) 
   EXPECT_FALSE(plat::FileExists(Client() + "rabuch.jnl"));
 }
 
+// A whole journal with one damaged byte may hold a booking that is only
+// partly in the book: it is set aside and the user told, never dropped.
+TEST_F(InvoiceBookCommandsTest, AJournalWithADamagedByteIsSetAsideAndTold) {
+  BookAs("R0001", "15.03.01", "Mustermann");
+  const std::string book = BookBytes();
+  foundation::FileJournal booking;
+  booking.files.push_back({"rabuch.dat", 53, 106, {{1, book}}});
+  std::string bytes = foundation::EncodeFileJournal(booking);
+  bytes[bytes.size() / 2] ^= 0x10;
+  plat::testkit::WriteFileBytes(Client() + "rabuch.jnl", bytes);
+  boxes_.clearMessages();
+  RunInvoiceBookCommand('d');
+  EXPECT_EQ(BookBytes(), book);
+  EXPECT_FALSE(plat::FileExists(Client() + "rabuch.jnl"));
+  EXPECT_EQ(plat::testkit::ReadFileBytes(Client() + "rabuch.jnl.bad"), bytes);
+  ASSERT_FALSE(boxes_.messages().empty());
+  EXPECT_NE(boxes_.messages().front().text.find("RA-Buchs ist besch"), std::string::npos);
+  EXPECT_NE(boxes_.messages().front().text.find("rabuch.jnl.bad"), std::string::npos);
+}
+
 TEST_F(InvoiceBookCommandsTest, TheNameContinuationIsLeftOutAfterKindM) {
   BookAs("R0001", "15.03.01", "Mustermann Bau GmbH");
   std::string companion = CompanionBytes();

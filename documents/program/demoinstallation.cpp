@@ -30,6 +30,7 @@ bool WriteDemoInstallation(const std::string& root, int32_t catalogue, std::stri
   demo.windowsPaths('K')
       .euroMode(euro)
       .mailSystem(true)
+      .durableWrites(true)
       .userFlags("100000")
       .flag(40, '1')
       .flag(13, '1')

@@ -58,17 +58,24 @@ TEST_F(InvoiceBookHoldTest, AJournalThatCannotBeFinishedEndsTheRun) {
   EXPECT_TRUE(plat::FileExists(Journal()));
 }
 
-// A journal no booking can have written: the conversion does not go on over
-// the book it belongs to, and says why.
+// A journal no booking can have written, or one with a damaged byte: the
+// conversion does not go on over the book it belongs to, and says why.
 TEST_F(InvoiceBookHoldTest, ADamagedJournalEndsTheRunWithItsNotice) {
-  foundation::FileJournal damaged = Booking();
-  damaged.files[0].sizeAfter = int64_t{1} << 40;
-  plat::testkit::WriteFileBytes(Journal(), foundation::EncodeFileJournal(damaged));
-  EXPECT_FALSE(DefaultHooks().holdInvoiceBook());
-  ASSERT_FALSE(boxes_.messages().empty());
-  EXPECT_NE(boxes_.lastMessage().text.find("besch"), std::string::npos);
-  EXPECT_NE(boxes_.lastMessage().text.find("rabuch.jnl"), std::string::npos);
-  EXPECT_EQ(plat::testkit::ReadFileBytes(dir_ / "rabuch.dat"), std::string(53, 'a'));
+  foundation::FileJournal beyond = Booking();
+  beyond.files[0].sizeAfter = int64_t{1} << 40;
+  std::string flipped = foundation::EncodeFileJournal(Booking());
+  flipped[flipped.size() - 7] ^= 0x01;
+  for (const std::string& damaged : {foundation::EncodeFileJournal(beyond), flipped}) {
+    plat::RemoveFile(foundation::DamagedJournalPath(Journal()));
+    boxes_.clearMessages();
+    plat::testkit::WriteFileBytes(Journal(), damaged);
+    EXPECT_FALSE(DefaultHooks().holdInvoiceBook());
+    ASSERT_FALSE(boxes_.messages().empty());
+    EXPECT_NE(boxes_.lastMessage().text.find("besch"), std::string::npos);
+    EXPECT_NE(boxes_.lastMessage().text.find("rabuch.jnl"), std::string::npos);
+    EXPECT_EQ(plat::testkit::ReadFileBytes(foundation::DamagedJournalPath(Journal())), damaged);
+    EXPECT_EQ(plat::testkit::ReadFileBytes(dir_ / "rabuch.dat"), std::string(53, 'a'));
+  }
 }
 
 // The second run after a damaged journal: the book may lack the booking

@@ -162,6 +162,48 @@ TEST_F(BookJournalTest, ASizeOrRecordBeyondTheFileAndTheJournalIsDamage) {
   EXPECT_EQ(ReadFileBytes(dir_ / "a.dat"), std::string("AAAABBBBCCCC\0\0", 14));
 }
 
+// A whole journal with one damaged byte, wherever it lies (magic, length,
+// checksums, names, sizes, record bytes), may have been applied in part:
+// it is never dropped, but set aside as it is. A journal cut at any length,
+// as a writer that died leaves it, is dropped, and nothing changes.
+TEST_F(BookJournalTest, ADamagedByteSetsTheJournalAsideAndEveryCutIsDropped) {
+  const std::string bytes = EncodeFileJournal(TwoFiles());
+  const struct {
+    const char* region;
+    std::size_t at;
+  } flips[] = {{"magic", 0},
+               {"magic's version", 5},
+               {"length", 8},
+               {"length's top", 15},
+               {"body checksum", 16},
+               {"header checksum", 20},
+               {"file count", 24},
+               {"name", 30},
+               {"record size", 35},
+               {"record bytes", 64},
+               {"last byte", bytes.size() - 1}};
+  for (const auto& flip : flips) {
+    for (const unsigned char mask : {0x01, 0x80, 0x03}) {
+      SCOPED_TRACE(std::string(flip.region) + " ^ " + std::to_string(mask));
+      SetUp();
+      plat::RemoveFile(DamagedJournalPath(Journal()));
+      std::string damaged = bytes;
+      damaged[flip.at] = static_cast<char>(damaged[flip.at] ^ mask);
+      WriteFileBytes(Journal(), damaged);
+      EXPECT_EQ(ReplayFileJournal(Journal()), ReplayOutcome::Damaged);
+      EXPECT_FALSE(plat::FileExists(Journal()));
+      EXPECT_EQ(ReadFileBytes(DamagedJournalPath(Journal())), damaged);
+      EXPECT_EQ(ReadFileBytes(dir_ / "a.dat"), "AAAAxx");
+    }
+  }
+  for (std::size_t n = 0; n < bytes.size(); ++n) {
+    WriteFileBytes(Journal(), bytes.substr(0, n));
+    EXPECT_EQ(ReplayFileJournal(Journal()), ReplayOutcome::TornDropped) << n;
+    EXPECT_FALSE(plat::FileExists(Journal())) << n;
+    EXPECT_EQ(ReadFileBytes(dir_ / "a.dat"), "AAAAxx") << n;
+  }
+}
+
 // A process killed at each step of a commit: afterwards a replay gives
 // either the old or the new bytes, never a mixture.
 TEST_F(BookJournalTest, AKillAtAnyStepLeavesOldOrNewAfterTheReplay) {

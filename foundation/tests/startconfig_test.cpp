@@ -9,6 +9,7 @@
 #include "foundation/helpers.h"
 #include "foundation/installation.h"
 #include "foundation/isam.h"
+#include "foundation/isamdurable.h"
 #include "foundation/tests/config_fixture.h"
 #include "platform/application_hooks.h"
 #include "platform/paths.h"
@@ -100,6 +101,23 @@ TEST_F(StartConfigTest, KonfLinesAreResolvedWithoutRegardToCaseAndGetATrailingSl
   EXPECT_EQ(config().pathTable[10], dir.path() + "BAUSTELL/");
   EXPECT_EQ(config().pathTable[11], dir.path() + "mandant/");  // new: the spelling given
   EXPECT_EQ(config().pathTable[12], "");
+}
+
+// The section of win.ini where a station trades the syncs for speed says
+// what that risks, and is read as the setting it holds.
+TEST_F(StartConfigTest, TheDurabilitySettingSaysWhatItRisksAndIsRead) {
+  for (const bool durable : {false, true}) {
+    install.durableWrites(durable);
+    Build();
+    const std::string winIni = plat::testkit::ReadFileBytes(install.pathOf("win.ini"));
+    EXPECT_NE(winIni.find("Stromausfall"), std::string::npos);
+    EXPECT_NE(winIni.find("Reparatur"), std::string::npos);
+    ScopedCurrentDirectory cwd(dir.path());
+    isamDurable() = !durable;
+    LoadPathConfig();
+    EXPECT_EQ(isamDurable(), durable);
+  }
+  isamDurable() = true;
 }
 
 TEST_F(StartConfigTest, KonfDatFromTheProgramDirectoryWhenNotInTheCurrentOne) {
