@@ -3,6 +3,7 @@
 // kRecords records, then opened by the program's own open, which repairs
 // what it finds damaged, and read back record by record.
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -126,6 +127,18 @@ inline std::vector<std::string> Contents(const MasterKind& kind) {
              [&](IsamRef ref, const ShortStr& key) { out.push_back(kind.describe(ref, key)); });
   kind.close();
   return out;
+}
+
+// Fills the set, closes it and returns what the program's open reads back.
+inline std::vector<std::string> Filled(const MasterKind& kind) {
+  kind.fill();
+  kind.close();
+  return Contents(kind);
+}
+
+// Writes `length` into the record length field of a data file's head.
+inline void SetHeadRecordLength(std::string& bytes, uint32_t length) {
+  std::memcpy(bytes.data() + offsetof(foundation::IsamDataHeader, recordLength), &length, sizeof length);
 }
 
 }  // namespace masterdata::testing
