@@ -89,7 +89,8 @@ std::string SetAside(const std::string& path) {
   return !aside.empty() && plat::RenameFile(path, aside) ? aside : std::string();
 }
 
-// What the user learns of a source that held less than its head counts.
+// What the user learns of a source that held less than its head counts, or
+// whose head did not fit the layout: how many records came back.
 ShortStr DamagedSourceText(const std::string& sourceName, bool fromBackup, const SourceExtent& extent,
                            int recordLength) {
   const ShortStr what = fromBackup ? "Die Sicherungskopie " : "Die Datei ";
@@ -300,6 +301,7 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
                               : "";
   const std::string keptAside = damage.empty() ? std::string() : SetAside(names.backup);
   if (!keptAside.empty()) {
+    // Gone from its name as when erased: a run from here on starts from the new set.
     foundation::ReportRebuildStep(foundation::RebuildStep::BackupRemoved);
   } else if (!foundation::RemoveRebuildBackup(names)) {
     foundation::ShowNotice(
