@@ -35,35 +35,39 @@ bool Refuse(const ShortStr& text) {
 
 // What a source holds against what its head counts.
 struct SourceExtent {
-  int32_t whole = 0;      // whole records after the head
-  int32_t promised = -1;  // the slots its head counts; -1 when the head is cut or wild
+  int32_t whole = 0;        // whole records after the head
+  int32_t promised = -1;    // the slots its head counts; -1 when the head is cut, wild or foreign
+  int32_t namedLength = 0;  // a record length in the engine's range the head names in place of the layout's
   bool damaged() const { return promised < 0 || whole < promised; }
 };
 
 // The source is read as whole records of the layout's length, as far as it
-// holds them. Its head must not name another layout, which would be read as
-// garbage; a head cut off or with a wild length only loses its count.
-bool MeasureSource(plat::File& source, int recordLength, SourceExtent& extent) {
+// holds them, whatever its head says: a head cut off or naming another
+// record length (a damaged length field, almost always) only loses its
+// count. Read by the length it names, the records would be lost or garbage.
+SourceExtent MeasureSource(plat::File& source, int recordLength) {
   const int64_t size = source.size();
-  extent = {};
+  SourceExtent extent;
   extent.whole = static_cast<int32_t>(std::clamp<int64_t>(size / recordLength - 1, 0, INT32_MAX));
   foundation::IsamDataHeader header;
-  if (size < static_cast<int64_t>(sizeof header) || !source.readAt(0, &header, sizeof header)) return true;
-  if (header.recordLength < foundation::kIsamMinRecordLength ||
-      header.recordLength > foundation::kIsamMaxRecordLength) {
-    return true;
+  if (size < static_cast<int64_t>(sizeof header) || !source.readAt(0, &header, sizeof header)) return extent;
+  if (header.recordLength != recordLength) {
+    if (header.recordLength >= foundation::kIsamMinRecordLength &&
+        header.recordLength <= foundation::kIsamMaxRecordLength) {
+      extent.namedLength = header.recordLength;
+    }
+    return extent;
   }
-  if (header.recordLength != recordLength) return false;
   if (header.slotsUsed >= 0) extent.promised = header.slotsUsed;
-  return true;
+  return extent;
 }
 
 // Whether every record the data file's head counts is whole in it.
 bool HoldsEveryRecord(const std::string& path, int recordLength) {
   plat::File data;
-  SourceExtent extent;
-  return data.open(path, plat::OpenMode::Read) && MeasureSource(data, recordLength, extent) &&
-         extent.promised >= 0 && extent.whole >= extent.promised && data.size() % recordLength == 0;
+  if (!data.open(path, plat::OpenMode::Read)) return false;
+  const SourceExtent extent = MeasureSource(data, recordLength);
+  return !extent.damaged() && data.size() % recordLength == 0;
 }
 
 // A free name for a copy that is set aside rather than used or erased: the
@@ -85,12 +89,18 @@ std::string SetAside(const std::string& path) {
   return !aside.empty() && plat::RenameFile(path, aside) ? aside : std::string();
 }
 
-// What the user learns of a source that held less than its head counts.
-ShortStr DamagedSourceText(const std::string& sourceName, bool fromBackup, const SourceExtent& extent) {
+// What the user learns of a source that held less than its head counts, or
+// whose head did not fit the layout: how many records came back.
+ShortStr DamagedSourceText(const std::string& sourceName, bool fromBackup, const SourceExtent& extent,
+                           int recordLength) {
   const ShortStr what = fromBackup ? "Die Sicherungskopie " : "Die Datei ";
-  const ShortStr found = extent.promised >= 0
-                             ? "ihr Kopfsatz nennt " + IntToShortStr(extent.promised) + " S\x84tze"
-                             : ShortStr("ihr Kopfsatz ist unlesbar");
+  ShortStr found = "ihr Kopfsatz ist unlesbar";
+  if (extent.promised >= 0) {
+    found = "ihr Kopfsatz nennt " + IntToShortStr(extent.promised) + " S\x84tze";
+  } else if (extent.namedLength > 0) {
+    found = "ihr Kopfsatz nennt die Satzl\x84nge " + IntToShortStr(extent.namedLength) + " statt " +
+            IntToShortStr(recordLength);
+  }
   return what + sourceName +
          " ist besch\x84"
          "digt: " +
@@ -107,6 +117,45 @@ void DiscardNewSet(IsamFileBlock*& fb, const ShortStr& setName) {
     foundation::IsamCloseFile(fb);
   }
   foundation::DiscardPartialCopy(setName, foundation::IsamSetFileNames(setName));
+}
+
+// Whether the set's data file is missing while its backup exists (a run
+// that ended between the rename and the copy).
+bool DataMissingBesideBackup(const ShortStr& setName) {
+  const auto names = foundation::IsamSetFileNames(setName);
+  return !PathExists(names.data) && PathExists(names.backup);
+}
+
+// The notice that the set is restored from its backup, naming both files.
+void AnnounceRestoreFromBackup(const ShortStr& setName) {
+  const auto names = foundation::IsamSetFileNames(setName);
+  foundation::ShowNotice("Die Datei " + names.data + " fehlt. Sie wird aus der Sicherungskopie " +
+                         names.backup + " wiederhergestellt.");
+}
+
+// A backup beside a data file that no run left unfinished (the set claimed
+// exclusively): the copy that loses nothing stays, the other is set aside.
+// False after a message when the rename fails.
+bool SettleBackupBesideData(const foundation::IsamFileNames& names, int recordLength) {
+  if (!PathExists(names.backup) || !PathExists(names.data) || foundation::IsPartialCopy(names.data))
+    return true;
+  const bool dataWhole = HoldsEveryRecord(names.data, recordLength);
+  const std::string& other = dataWhole ? names.backup : names.data;
+  const std::string aside = SetAside(other);
+  if (aside.empty()) {
+    return Refuse("Die Sicherungskopie " + names.backup + " liegt neben der Datei " + names.data + ", und " +
+                  other + " kann nicht umbenannt werden.");
+  }
+  if (dataWhole) {
+    foundation::ShowNotice("Neben der Datei " + names.data + " lag die Sicherungskopie " + names.backup +
+                           ". Die Datei wird reorganisiert, die Sicherungskopie wurde in " + aside +
+                           " umbenannt.");
+  } else {
+    foundation::ShowNotice("Die Datei " + names.data + " ist unvollst\x84ndig, sie wurde in " + aside +
+                           " umbenannt. " + names.data + " wird aus der Sicherungskopie " + names.backup +
+                           " wiederhergestellt.");
+  }
+  return true;
 }
 
 }  // namespace
@@ -157,56 +206,13 @@ bool AddRepairKey(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key
   return true;
 }
 
-bool DataMissingBesideBackup(const ShortStr& setName) {
-  const auto names = foundation::IsamSetFileNames(setName);
-  return !PathExists(names.data) && PathExists(names.backup);
-}
-
-void AnnounceRestoreFromBackup(const ShortStr& setName) {
-  const auto names = foundation::IsamSetFileNames(setName);
-  foundation::ShowNotice("Die Datei " + names.data + " fehlt. Sie wird aus der Sicherungskopie " +
-                         names.backup + " wiederhergestellt.");
-}
-
-bool SettleBackupBesideData(const foundation::IsamFileNames& names, int recordLength) {
-  if (!PathExists(names.backup) || !PathExists(names.data) || foundation::IsPartialCopy(names.data))
-    return true;
-  const bool dataWhole = HoldsEveryRecord(names.data, recordLength);
-  const std::string& other = dataWhole ? names.backup : names.data;
-  const std::string aside = SetAside(other);
-  if (aside.empty()) {
-    return Refuse("Die Sicherungskopie " + names.backup + " liegt neben der Datei " + names.data + ", und " +
-                  other + " kann nicht umbenannt werden.");
-  }
-  if (dataWhole) {
-    foundation::ShowNotice("Neben der Datei " + names.data + " lag die Sicherungskopie " + names.backup +
-                           ". Die Datei wird reorganisiert, die Sicherungskopie wurde in " + aside +
-                           " umbenannt.");
-  } else {
-    foundation::ShowNotice("Die Datei " + names.data + " ist unvollst\x84ndig, sie wurde in " + aside +
-                           " umbenannt. " + names.data + " wird aus der Sicherungskopie " + names.backup +
-                           " wiederhergestellt.");
-  }
-  return true;
-}
-
-ShortStr DamagedBackupText(const foundation::IsamFileNames& names, int recordLength) {
-  if (!PathExists(names.backup) || (PathExists(names.data) && !foundation::IsPartialCopy(names.data)))
-    return "";
-  plat::File backup;
-  SourceExtent extent;
-  if (!backup.open(names.backup, plat::OpenMode::Read) || !MeasureSource(backup, recordLength, extent) ||
-      !extent.damaged()) {
-    return "";
-  }
-  return DamagedSourceText(names.backup, true, extent);
-}
-
 bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy& copy) {
   const auto names = foundation::IsamSetFileNames(plan.setName);
   if (DataMissingBesideBackup(plan.setName)) {
     // A run that ended after renaming the data file: its backup is restored.
     AnnounceRestoreFromBackup(plan.setName);
+  } else if (plan.confirm) {
+    if (!plan.confirm()) plat::Terminate(1);
   } else {
     const ShortStr question = plan.question.empty()
                                   ? "Fehler in Datenbank (" + plan.fileCaption + ")! Reorganisation (J/N) ?"
@@ -242,10 +248,7 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
       return Refuse("Die Datei " + sourceName +
                     " ist nicht lesbar: " + foundation::IoErrorText(source.dosError()) + ".");
     }
-    if (!MeasureSource(source, plan.recordLength, extent)) {
-      return Refuse("Die Datei " + sourceName + " hat nicht die Satzl\x84nge " +
-                    IntToShortStr(plan.recordLength) + ".");
-    }
+    extent = MeasureSource(source, plan.recordLength);
     if (!fromBackup && !foundation::MoveDataToBackup(names)) {
       return Refuse("Die Datei " + names.data + " kann nicht umbenannt werden (Fehler " +
                     IntToShortStr(foundation::IsamError()) + ").");
@@ -277,10 +280,10 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
     source.close();
     // The user learns which copy holds the records before a severe error
     // ends the run: the backup, or the old data file back under its name.
-    const ShortStr kept = PathExists(names.backup) ? "die Sicherungskopie " + names.backup
-                                                   : "die Datei " + names.data + " unver\x84ndert";
+    const ShortStr kept = PathExists(names.backup) ? "die Sicherungskopie " + names.backup + " bleibt"
+                                                   : "die Datei " + names.data + " bleibt unver\x84ndert";
     Refuse("Die Reorganisation von " + names.data + " ist gescheitert (Fehler " + IntToShortStr(code) +
-           "), " + kept + " bleibt erhalten.");
+           "), " + kept + " erhalten.");
     foundation::CheckIsamError();
     return false;
   }
@@ -293,16 +296,22 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
   foundation::ReportRebuildStep(foundation::RebuildStep::Copied);
   // A damaged source is kept under a new name: what it held beyond its
   // whole records is not thrown away.
-  const ShortStr damage =
-      haveSource && extent.damaged() ? DamagedSourceText(sourceName, fromBackup, extent) : "";
+  const ShortStr damage = haveSource && extent.damaged()
+                              ? DamagedSourceText(sourceName, fromBackup, extent, plan.recordLength)
+                              : "";
   const std::string keptAside = damage.empty() ? std::string() : SetAside(names.backup);
-  if (keptAside.empty() && !foundation::RemoveRebuildBackup(names)) {
+  if (!keptAside.empty()) {
+    // Gone from its name as when erased: a run from here on starts from the new set.
+    foundation::ReportRebuildStep(foundation::RebuildStep::BackupRemoved);
+  } else if (!foundation::RemoveRebuildBackup(names)) {
     foundation::ShowNotice(
         "Die Sicherungskopie " + names.backup + " konnte nicht gel\x94scht werden (Fehler " +
         IntToShortStr(foundation::IsamError()) + "). Bitte l\x94schen, sie enth\x84lt alte Daten!");
     foundation::isamStatus().reset();
   }
-  foundation::isam::WriteUpdateMarker(plan.setName, foundation::kIsamMarkerClean);
+  // An index pass of its own clears the mark once it has succeeded.
+  foundation::isam::WriteUpdateMarker(
+      plan.setName, plan.indexFollows ? foundation::kIsamMarkerChanging : foundation::kIsamMarkerClean);
   if (!foundation::IsamOK()) {
     foundation::CheckIsamError();
     return false;

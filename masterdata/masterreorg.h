@@ -28,6 +28,13 @@ struct ReorganisationPlan {
   foundation::ShortStr notice = "Achtung! Reorganisation nicht unterbrechen!";
   foundation::ShortStr progressCaption = "Reorganisation";
   long progressStep = 512;
+  // The file's own question in place of the yes/no question and the
+  // notice; false ends the program.
+  std::function<bool()> confirm;
+  // The caller builds the index in a pass of its own after the run (holding
+  // the set's claim across both): the new set stays marked changed, so that
+  // it is offered for repair again until that pass has succeeded.
+  bool indexFollows = false;
 };
 
 // The records of the backup, 1..count() (slot 0 is the file manager's head).
@@ -60,38 +67,23 @@ bool CopyRecordsInPlace(ReorganisationSource& source, foundation::IsamFileBlock*
 // key already present.
 bool AddRepairKey(foundation::IsamFileBlock* fb, int keyNr, IsamRef ref, const foundation::ShortStr& key);
 
-// Whether the set's data file is missing while its backup exists (a run
-// that ended between the rename and the copy).
-bool DataMissingBesideBackup(const foundation::ShortStr& setName);
-// The notice that the set is restored from its backup, naming both files.
-void AnnounceRestoreFromBackup(const foundation::ShortStr& setName);
-
-// A backup beside a data file that no run left unfinished (the set claimed
-// exclusively): the copy that loses nothing is kept in place (the data file
-// when it holds every record its head counts), the other is renamed to a
-// free name (material.S01, material.D01) and the user told which. False
-// after a message when the rename fails.
-bool SettleBackupBesideData(const foundation::IsamFileNames& names, int recordLength);
-
-// What the user learns when the backup is the source of the next run and
-// holds fewer whole records than its head counts (both counts); empty when
-// it is whole or not the source.
-foundation::ShortStr DamagedBackupText(const foundation::IsamFileNames& names, int recordLength);
-
 // Runs the reorganisation of a set that is not open in this process. The
 // question's No ends the program; a data file missing beside its backup is
 // restored from the backup with a notice instead of the question. The new
 // set carries the unfinished-rebuild mark until the backup is gone, so a run
 // that a kill ends leaves a copy the next run discards and starts again from
 // the backup. A backup beside a data file no run left unfinished is settled
-// first (SettleBackupBesideData). A source is copied as far as it holds whole
-// records; when that is fewer than its head counts, the user is told both
-// counts and the source is kept under a free name. Returns true when the set
-// was rebuilt; false after a clear message when it could not be: another
-// station has the set open, the source's head names another record length, or a
-// write failed (the backup, or when no new set came to be the old data file, is
-// then kept as the only copy, and the next run takes it). A severe engine error
-// raises EIsam after the message.
+// first: the copy that loses nothing is kept in place (the data file when it
+// holds every record its head counts), the other is renamed to a free name
+// (material.S01, material.D01) and the user told which. A source is copied
+// as whole records of the layout's length as far as it holds them; when its
+// head counts more, is cut off or names another record length, the user is
+// told how many came back and the source is kept under a free name once the
+// new set is complete. Returns true when the set was rebuilt; false after a
+// clear message when it could not be: another station has the set open, or a
+// write failed (the backup, or when no new set came to be the old data file,
+// is then kept as the only copy, and the next run takes it). A severe engine
+// error raises EIsam after the message.
 bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy& copy);
 
 // Opens a master set for the run: created empty when neither the data file

@@ -110,57 +110,76 @@ IsamRef AddUnderFreeKey(IsamFileBlock* fb, CustomerSerialRecord& record, const S
   return 0;
 }
 
-// Rebuilds the set after the user agreed; a data file missing beside its
-// backup (a rebuild a kill ended) is restored with a notice instead. The
-// rebuild's own recovery discards a copy that never completed.
+ShortStr SerialKeyOf(const uint8_t* bytes, int keyNr) {
+  if (keyNr != 1) return ShortStr();
+  ShortString<22> key;
+  std::memcpy(&key, bytes + offsetof(CustomerSerialRecord, key), sizeof key);
+  ShowProgressText("Aktueller Schl\x81ssel: " + TrimBlanks(key.str()));
+  return key.str();
+}
+
+ReorganisationPlan SerialPlan() {
+  ReorganisationPlan plan;
+  plan.setName = CustomerSerialSetName();
+  plan.recordLength = kSerialRecordLength;
+  plan.keyCount = 3;
+  plan.keys = SerialKeys();
+  plan.progressCaption = "ausgabefenster";
+  plan.progressStep = 1;
+  plan.confirm = [] {
+    return plat::MessageBox::showOem(nullptr, "Die Serien-Datenbank ist defekt! Reorganisieren?", " ",
+                                     plat::MessageType::None,
+                                     plat::MessageButtons::OkCancel) == plat::ModalResult::Ok;
+  };
+  plan.indexFollows = true;
+  return plan;
+}
+
+// The live records of the backup, in order, into the new set; their keys
+// come in the index pass.
+bool CopySerialRecords(ReorganisationSource& source, IsamFileBlock* fb) {
+  CustomerSerialRecord record;
+  for (int32_t i = 1; i <= source.count(); ++i) {
+    StepProgressInfo(i);
+    if (!source.read(i, &record)) return false;
+    if (record.chain != 0) continue;
+    IsamRef ref = 0;
+    foundation::IsamAddRecord(fb, ref, record);
+    if (!foundation::IsamOK()) return false;
+  }
+  return true;
+}
+
+// Rebuilds the set after the user agreed: the records are carried over as
+// every master file's are, so a damaged backup or a cut data file beside it
+// is handled alike, then the index is built with the key log on. One claim
+// over both passes: no station sees the set between them.
 bool RebuildSerialFile() {
-  auto& rebuild = foundation::rebuildState();
-  const bool addEmptyKeys = rebuild.addEmptyKeys;
-  rebuild.addEmptyKeys = false;
-  if (DataMissingBesideBackup(CustomerSerialSetName())) {
-    AnnounceRestoreFromBackup(CustomerSerialSetName());
-  } else {
-    const auto answer =
-        plat::MessageBox::showOem(nullptr, "Die Serien-Datenbank ist defekt! Reorganisieren?", " ",
-                                  plat::MessageType::None, plat::MessageButtons::OkCancel);
-    if (answer != plat::ModalResult::Ok) {
-      rebuild.addEmptyKeys = addEmptyKeys;
-      plat::Terminate(1);
-    }
-  }
-  // A backup beside a data file is settled first: the rebuild itself would
-  // refuse to run beside it, at every start.
+  const ReorganisationPlan plan = SerialPlan();
+  // The rebuild's switch for empty keys is off for the run: keys 2 and 3
+  // stay empty and out of the index.
+  struct EmptyKeysOff {
+    bool saved = foundation::rebuildState().addEmptyKeys;
+    EmptyKeysOff() { foundation::rebuildState().addEmptyKeys = false; }
+    ~EmptyKeysOff() { foundation::rebuildState().addEmptyKeys = saved; }
+  } emptyKeysOff;
   foundation::IsamExclusiveClaim claim;
-  if (claim.acquire(CustomerSerialSetName()) &&
-      !SettleBackupBesideData(foundation::IsamSetFileNames(CustomerSerialSetName()), kSerialRecordLength)) {
-    rebuild.addEmptyKeys = addEmptyKeys;
-    return false;
-  }
-  // A damaged backup gives back its whole records; the user learns how many.
-  const ShortStr damage =
-      DamagedBackupText(foundation::IsamSetFileNames(CustomerSerialSetName()), kSerialRecordLength);
-  StartProgressInfo("ausgabefenster", 1);
-  foundation::RebuildFileSet(
-      CustomerSerialSetName(), kSerialRecordLength, 3, SerialKeys(),
-      [](const uint8_t* bytes, int keyNr) -> ShortStr {
-        if (keyNr != 1) return ShortStr();
-        ShortString<22> key;
-        std::memcpy(&key, bytes + 4, sizeof key);
-        ShowProgressText("Aktueller Schl\x81ssel: " + TrimBlanks(key.str()));
-        return key.str();
-      },
-      false);
-  const bool ok = foundation::IsamOK();
-  const auto code = foundation::IsamError();
+  // Where another station has the set open, the run itself refuses.
+  if (!claim.acquire(plan.setName)) foundation::isamStatus().reset();
+  if (!RunReorganisation(plan, CopySerialRecords)) return false;
+  StartProgressInfo(plan.progressCaption, plan.progressStep);
+  foundation::RebuildIndex(plan.setName, plan.keyCount, plan.keys, false, SerialKeyOf);
   EndProgressInfo();
-  rebuild.addEmptyKeys = addEmptyKeys;
-  if (!ok) {
-    foundation::ShowNotice("Die Serien-Datenbank konnte nicht reorganisiert werden: " +
-                           foundation::IsamErrorText(code) + " (" + foundation::IntToShortStr(code) + ")");
-  } else if (!damage.empty()) {
-    foundation::ShowNotice(damage);
-  }
-  return ok;
+  if (foundation::IsamOK()) return true;
+  // The data file holds every record; the set stays marked, and the next
+  // open builds it again.
+  const auto code = foundation::IsamError();
+  foundation::ShowNotice(
+      "Die Serien-Datenbank konnte nicht reorganisiert werden: " + foundation::IsamErrorText(code) + " (" +
+      foundation::IntToShortStr(code) + "), die Datei " + foundation::IsamSetFileNames(plan.setName).data +
+      " bleibt erhalten.");
+  foundation::CheckIsamError();
+  return false;
 }
 
 CustomerSerialRecord RecordOfLine(int i) {
@@ -218,17 +237,7 @@ bool OpenCustomerSerialFile() {
   if (foundation::masterDataGlobals().masterFilesOff) return false;
   const ShortStr directory = foundation::config().pathTable[0] + "serien";
   if (!plat::DirectoryExists(directory)) plat::CreateDirectories(directory);
-  auto& fb = serialFile().fb;
-  foundation::IsamOpenFile(fb, CustomerSerialSetName());
-  const auto code = foundation::IsamError();
-  if (code == foundation::kIsamFileNotFound && !DataMissingBesideBackup(CustomerSerialSetName())) {
-    foundation::IsamCreateAndOpen(fb, CustomerSerialSetName(), kSerialRecordLength, 3, SerialKeys());
-  } else if (code == foundation::kIsamFileNotFound || code == foundation::kIsamDamaged) {
-    if (RebuildSerialFile()) foundation::IsamOpenFile(fb, CustomerSerialSetName());
-  }
-  if (foundation::IsamOK()) return true;
-  fb = nullptr;
-  return Fail();
+  return OpenMasterSet(serialFile().fb, SerialPlan(), RebuildSerialFile);
 }
 
 void CloseCustomerSerialFile() {

@@ -3,11 +3,13 @@
 // kRecords records, then opened by the program's own open, which repairs
 // what it finds damaged, and read back record by record.
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "foundation/isamretry.h"
+#include "masterdata/bomfile.h"
 #include "masterdata/tests/masterfixture.h"
 
 namespace masterdata::testing {
@@ -28,13 +30,32 @@ struct MasterKind {
   std::function<IsamFileBlock*()> block;
   std::function<std::string(IsamRef ref, const ShortStr& key)> describe;  // one record, by key 1
   std::function<void()> close;
+  // Every record as the file's own reads list them, where key 1 does not.
+  std::function<std::vector<std::string>()> list = nullptr;
 };
+
+inline IsamFileBlock* BlockOf(foundation::MasterFile file) {
+  return foundation::masterDataGlobals()[file].fileBlock;
+}
+
+// Adds the record under key 1, as the file's own writers do.
+template <typename Record>
+void AddKeyed(IsamFileBlock* fb, Record& record, const ShortStr& key) {
+  ASSERT_NE(fb, nullptr);
+  foundation::IsamLockFile(fb);
+  IsamRef ref = 0;
+  foundation::IsamAddRecord(fb, ref, record);
+  foundation::IsamAddKey(fb, 1, ref, key);
+  ASSERT_TRUE(foundation::IsamOK()) << foundation::IsamError();
+  foundation::IsamUnlockFile(fb);
+}
 
 inline std::vector<MasterKind> Kinds() {
   const auto closeAll = [] {
     CloseAllMasterFiles();
     CloseCustomerSerialFile();
   };
+  using foundation::MasterFile;
   return {
       {"articles", ArticleSetName,
        [] {
@@ -96,9 +117,68 @@ inline std::vector<MasterKind> Kinds() {
            ASSERT_TRUE(WriteContentsEntry("V" + std::to_string(i)));
          }
        },
-       OpenContentsFile,
-       [] { return foundation::masterDataGlobals()[foundation::MasterFile::Contents].fileBlock; },
+       OpenContentsFile, [] { return BlockOf(MasterFile::Contents); },
        [](IsamRef ref, const ShortStr& key) { return key + "=" + FormatContentsListLine(ref); }, closeAll},
+      {"long texts", LongTextSetName,
+       [] {
+         ASSERT_TRUE(openLongTextFile());
+         for (int i = 0; i < kRecords; ++i) {
+           LongTextRecord r;
+           r.key = "T" + std::to_string(i);
+           SetChars(r.line1, "Zeile " + std::to_string(i));
+           AddKeyed(BlockOf(MasterFile::LongTexts), r, r.key.str());
+         }
+       },
+       openLongTextFile, [] { return BlockOf(MasterFile::LongTexts); },
+       [](IsamRef ref, const ShortStr& key) {
+         std::string text = key + "=";
+         for (const auto& line : ReadLongText(ref)) text += line + "|";
+         return text;
+       },
+       closeAll},
+      {"bills of materials", BomSetName,
+       [] {
+         ASSERT_TRUE(OpenBomFile());
+         for (int i = 0; i < kRecords; ++i) {
+           BomRecord r;
+           r.type = kBomHead;
+           r.number = "B" + std::to_string(i);
+           r.text = "Liste " + std::to_string(i);
+           AddKeyed(BlockOf(MasterFile::BillsOfMaterials), r, r.number.str());
+         }
+       },
+       OpenBomFile, [] { return BlockOf(MasterFile::BillsOfMaterials); },
+       [](IsamRef, const ShortStr& key) {
+         Bom bom;
+         return key + "=" + (FindBom(key, bom) ? bom.head.text.str() : std::string("?"));
+       },
+       closeAll},
+      {"filed documents", StoreSetName,
+       [] {
+         for (int i = 0; i < kRecords; ++i) {  // each filing opens and closes the files
+           InfoStoreRecord r;
+           r.customerKey = "k" + std::to_string(i % 7);
+           r.date = static_cast<uint16_t>(40000 + i);
+           r.designation = "RECHNUNG";
+           r.number = "R" + std::to_string(i);
+           ASSERT_TRUE(SaveInfoStoreEntry(r));
+         }
+       },
+       OpenStoreFiles, nullptr, nullptr,
+       [closeAll] {
+         CloseStoreFiles();
+         closeAll();
+       },
+       [] {
+         std::vector<std::string> out;
+         for (int k = 0; k < 7; ++k) {
+           for (const StoreHit& hit : CollectStoreHits("k" + std::to_string(k), ' ')) {
+             InfoStoreRecord r;
+             out.push_back(ReadStoreEntry(hit.ref, r) ? r.customerKey.str() + "=" + r.number.str() : "?");
+           }
+         }
+         return out;
+       }},
       {"serial lines", CustomerSerialSetName,
        [] {
          ASSERT_TRUE(OpenCustomerSerialFile());
@@ -122,10 +202,26 @@ inline std::vector<MasterKind> Kinds() {
 inline std::vector<std::string> Contents(const MasterKind& kind) {
   std::vector<std::string> out;
   if (!kind.open()) return out;
-  ForEachKey(kind.block(), 1,
-             [&](IsamRef ref, const ShortStr& key) { out.push_back(kind.describe(ref, key)); });
+  if (kind.list) {
+    out = kind.list();
+  } else {
+    ForEachKey(kind.block(), 1,
+               [&](IsamRef ref, const ShortStr& key) { out.push_back(kind.describe(ref, key)); });
+  }
   kind.close();
   return out;
+}
+
+// Fills the set, closes it and returns what the program's open reads back.
+inline std::vector<std::string> Filled(const MasterKind& kind) {
+  kind.fill();
+  kind.close();
+  return Contents(kind);
+}
+
+// Writes `length` into the record length field of a data file's head.
+inline void SetHeadRecordLength(std::string& bytes, uint32_t length) {
+  std::memcpy(bytes.data() + offsetof(foundation::IsamDataHeader, recordLength), &length, sizeof length);
 }
 
 }  // namespace masterdata::testing

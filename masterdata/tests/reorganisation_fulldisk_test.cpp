@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ TEST_F(ReorganisationFullDiskTest, AFullDiskAtAnyWriteNeverLosesTheSet) {
     const std::vector<std::string> before = Contents(kind);
     ASSERT_EQ(before.size(), static_cast<std::size_t>(kRecords));
     const auto names = foundation::IsamSetFileNames(kind.setName());
+    std::set<std::string> keptCopyNamed;
     for (const rlim_t size : FullDiskSizes(std::filesystem::file_size(names.data))) {
       SCOPED_TRACE("disk full at " + std::to_string(size) + " bytes");
       foundation::isam::WriteUpdateMarker(kind.setName(), foundation::kIsamMarkerChanging);
@@ -69,12 +71,29 @@ TEST_F(ReorganisationFullDiskTest, AFullDiskAtAnyWriteNeverLosesTheSet) {
           EXPECT_EQ(boxes.messages().back().text.find("beendet"), std::string::npos)
               << boxes.messages().back().text;
         }
+        // Its failure names the copy that keeps the records, and that copy is there.
+        for (const auto& message : boxes.messages()) {
+          const std::string& text = message.text;
+          if (text.find("gescheitert") == std::string::npos &&
+              text.find("nicht reorganisiert") == std::string::npos)
+            continue;
+          const bool backupKept =
+              text.find("die Sicherungskopie " + names.backup + " bleibt erhalten.") != std::string::npos;
+          const bool dataKept =
+              text.find("die Datei " + names.data + " bleibt unver\xC3\xA4ndert erhalten.") !=
+                  std::string::npos ||
+              text.find("die Datei " + names.data + " bleibt erhalten.") != std::string::npos;
+          EXPECT_TRUE(backupKept || dataKept) << text;
+          EXPECT_TRUE(plat::FileExists(backupKept ? names.backup : names.data)) << text;
+          keptCopyNamed.insert(backupKept ? "backup" : "data file");
+        }
       }
       EXPECT_TRUE(plat::FileExists(names.data) || plat::FileExists(names.backup));
       plat::ModalScript boxes(kAnswerEveryBox);
       ASSERT_EQ(Contents(kind), before);
       EXPECT_FALSE(plat::FileExists(names.backup));
     }
+    EXPECT_EQ(keptCopyNamed, (std::set<std::string>{"backup", "data file"}));
   }
 }
 

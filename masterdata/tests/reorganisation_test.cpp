@@ -236,39 +236,6 @@ TEST_F(ReorganisationTest, AShortDataFileBesideItsBackupIsRebuiltFromTheBackup) 
   EXPECT_FALSE(std::filesystem::exists(Names().backup));
 }
 
-TEST_F(ReorganisationTest, RefusedRunsChangeNothing) {
-  struct Case {
-    const char* what;
-    std::function<void(ReorganisationTest&)> arrange;
-    const char* textPart;
-  };
-  const std::vector<Case> cases = {
-      {"foreign record length",
-       [](ReorganisationTest&) {
-         std::filesystem::rename(Names().data, Names().backup);
-         auto bytes = plat::testkit::ReadFileBytes(Names().backup);
-         bytes[12] = 100;  // the header's record length
-         plat::testkit::WriteFileBytes(Names().backup, bytes);
-       },
-       "nicht die Satzl"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    foundation::IsamDeleteFileSet(ArticleSetName());
-    std::filesystem::remove(Names().backup);
-    WriteSet(ArticleSetName(), 2, std::vector<ArticleRecord>{Main("K1", -1)});
-    c.arrange(*this);
-    const bool hadData = std::filesystem::exists(Names().data);
-    const auto before = plat::testkit::ReadFileBytes(hadData ? Names().data : Names().backup);
-    plat::ModalScript boxes(kAnswerEveryBox);
-    EXPECT_FALSE(ReorganiseArticleFile());
-    ASSERT_FALSE(boxes.messages().empty());
-    EXPECT_NE(boxes.messages().back().text.find(c.textPart), std::string::npos)
-        << boxes.messages().back().text;
-    EXPECT_EQ(plat::testkit::ReadFileBytes(hadData ? Names().data : Names().backup), before);
-  }
-}
-
 TEST_F(ReorganisationTest, ASetOpenElsewhereIsNotReorganised) {
   WriteSet(ArticleSetName(), 2, std::vector<ArticleRecord>{Main("O1", -1)});
   IsamFileBlock* other = foundation::isam::OpenSet(ArticleSetName());

@@ -51,6 +51,29 @@ struct KillPoint {
   int record = 0;
 };
 
+// Opens the set in a process of its own, which finds it damaged and
+// reorganises it until it kills itself at the point; its exit status.
+int OpenKilledAt(const MasterKind& kind, const KillPoint& point) {
+  const pid_t child = plat::testkit::ForkChild([&] {
+    plat::ModalScript boxes(kAnswerEveryBox);
+    foundation::rebuildStepHook() = [&](RebuildStep step) {
+      if (point.step == step) ::raise(SIGKILL);
+    };
+    int reported = 0;
+    const auto count = [&] {
+      if (++reported == point.record) ::raise(SIGKILL);
+    };
+    masterSeams().stepProgressInfo = [&](long) { count(); };
+    foundation::rebuildState().progress = [&](int32_t, int32_t) {
+      count();
+      return foundation::kIsamOk;
+    };
+    kind.open();
+    return 0;
+  });
+  return plat::testkit::WaitChild(child);
+}
+
 TEST_F(ReorganisationKillTest, AKilledReorganisationIsRunAgainFromTheBackup) {
   const std::vector<KillPoint> points = {
       {"after the rename", RebuildStep::BackupMade},
@@ -72,24 +95,7 @@ TEST_F(ReorganisationKillTest, AKilledReorganisationIsRunAgainFromTheBackup) {
       // Only the serial lines run a separate index pass.
       if (point.record > kRecords && kind.setName() != CustomerSerialSetName()) continue;
       foundation::isam::WriteUpdateMarker(kind.setName(), foundation::kIsamMarkerChanging);
-      const pid_t child = plat::testkit::ForkChild([&] {
-        plat::ModalScript boxes(kAnswerEveryBox);
-        foundation::rebuildStepHook() = [&](RebuildStep step) {
-          if (point.step == step) ::raise(SIGKILL);
-        };
-        int reported = 0;
-        const auto count = [&] {
-          if (++reported == point.record) ::raise(SIGKILL);
-        };
-        masterSeams().stepProgressInfo = [&](long) { count(); };
-        foundation::rebuildState().progress = [&](int32_t, int32_t) {
-          count();
-          return foundation::kIsamOk;
-        };
-        kind.open();  // finds the set damaged and reorganises it
-        return 0;
-      });
-      ASSERT_EQ(plat::testkit::WaitChild(child), 128 + SIGKILL);
+      ASSERT_EQ(OpenKilledAt(kind, point), 128 + SIGKILL);
       plat::ModalScript boxes(kAnswerEveryBox);
       EXPECT_EQ(Contents(kind), before);
       EXPECT_FALSE(plat::FileExists(names.backup));
@@ -189,6 +195,41 @@ TEST_F(ReorganisationKillTest, ABackupCutShortIsRestoredWithBothCountsTold) {
     plat::ModalScript again(kAnswerEveryBox);
     EXPECT_FALSE(Contents(kind).empty());
     EXPECT_TRUE(again.messages().empty());
+  }
+}
+
+// A backup alone whose head names another record length: a restore killed
+// at any step leaves the backup's bytes on disk, under its name or, once the
+// set is whole, under the name it is kept by, and the next open brings back
+// every record.
+TEST_F(ReorganisationKillTest, AKilledRestoreOfADamagedBackupNeverLosesIt) {
+  const std::vector<KillPoint> points = {
+      {"after creating the new set", RebuildStep::SetCreated},
+      {"half way through the copy", std::nullopt, kRecords / 2},
+      {"in the index pass", std::nullopt, kRecords + kRecords / 2},
+      {"with the copy complete", RebuildStep::Copied},
+      {"after setting the backup aside", RebuildStep::BackupRemoved},
+  };
+  for (const MasterKind& kind : Kinds()) {
+    SCOPED_TRACE(kind.what);
+    const std::vector<std::string> before = testing::Filled(kind);
+    const auto names = foundation::IsamSetFileNames(kind.setName());
+    std::string damaged = plat::testkit::ReadFileBytes(names.data);
+    testing::SetHeadRecordLength(damaged, 200);
+    const std::string aside = foundation::IsamForceExtension(names.backup, "S01");
+    for (const KillPoint& point : points) {
+      if (point.record > kRecords && kind.setName() != CustomerSerialSetName()) continue;
+      SCOPED_TRACE(point.what);
+      foundation::IsamDeleteFileSet(kind.setName());
+      plat::RemoveFile(aside);
+      plat::testkit::WriteFileBytes(names.backup, damaged);
+      ASSERT_EQ(OpenKilledAt(kind, point), 128 + SIGKILL);
+      EXPECT_EQ(plat::testkit::ReadFileBytes(plat::FileExists(names.backup) ? names.backup : aside), damaged);
+      plat::ModalScript boxes(kAnswerEveryBox);
+      EXPECT_EQ(Contents(kind), before);
+      EXPECT_FALSE(plat::FileExists(names.backup));
+      EXPECT_EQ(plat::testkit::ReadFileBytes(aside), damaged);
+    }
   }
 }
 
