@@ -242,9 +242,9 @@ TEST_F(ExchangeTest, APartnerWhoseSurplusLineComesLateStoresNothing) {
 // next requests expect, so that without a close to wait for every later
 // answer would be taken for the row after its own. Both shapes: the costing
 // partner (a poke and a request per row, every item named "MERV") and the
-// spreadsheet (a request per row); before any row or after the last, with the
-// surplus paced or sent at once, and DISCONNECT answered in turn or ahead of
-// what is still on its way.
+// spreadsheet (a request per row); before any row or after the last, with
+// every line paced or sent at once, and DISCONNECT answered in turn or ahead
+// of what is still on its way.
 TEST_F(ExchangeTest, APartnerThatSendsASurplusPairAtAnyRowStoresNothing) {
   RegisterExchangeOperations();
   editor().CursorLine = 5;
