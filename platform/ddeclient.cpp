@@ -259,11 +259,23 @@ std::optional<std::string> DdeClient::request(const std::string& item) {
 
 bool DdeClient::disconnect() {
   if (fd_ < 0) return false;
+  // The partner answers OK and closes the connection. Whatever else comes
+  // until then, a line still on its way included, answers nothing we asked:
+  // some earlier answer was another request's. A partner that keeps the
+  // connection open past the time-out cannot tell us that none is left.
+  const auto deadline = Clock::now() + std::chrono::milliseconds(transactionTimeout.load());
   bool clean = transact("DISCONNECT") == "OK";
-  // A line still coming after the agreement answers nothing we asked: some
-  // earlier answer was doubtful. A partner that hung up left none.
-  char byte = 0;
-  if (clean && ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0) clean = false;
+  while (clean) {
+    if (!WaitFor(fd_, POLLIN, deadline)) {
+      clean = false;
+      break;
+    }
+    char byte = 0;
+    const ssize_t n = ::recv(fd_, &byte, 1, 0);
+    if (n == 0) break;  // closed, and nothing behind the agreement
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    clean = false;
+  }
   close();
   return clean;
 }

@@ -51,9 +51,10 @@ class DdeClient {
   std::optional<std::string> request(const std::string& item);
   // Ends the conversation; the socket is closed whatever the partner says.
   // True only when it ended cleanly: open until now, so every transaction was
-  // answered by one line, the partner agreed and no line is left over. A
-  // partner that does not name its items can shift its answers with a late
-  // surplus line; only this tells that every answer was its request's.
+  // answered by one line, the partner agreed with one "OK" and then closed
+  // the connection within the time-out with no line behind it. A partner that
+  // does not name its items can shift its answers with a late surplus line;
+  // only this tells that every answer was its request's.
   bool disconnect();
 
   // Milliseconds a transaction may take (3000; tests shorten it).

@@ -2,7 +2,10 @@
 # Runs a program on a virtual X display that only this machine can reach:
 # Xvnc (tigervnc-standalone-server, installed by tools/setup.sh) serves it on
 # the loopback address alone, asks for a password made for this start, and
-# listens on no other address and for no X clients over the network. Prints
+# listens on no other address and for no X clients over the network. The X
+# display itself takes only clients that show the cookie made for this start,
+# which lies in a directory of the starting user alone, so other local users
+# can neither see nor drive the program. Prints
 # how to connect, also from another machine through an SSH tunnel, and stops
 # the display when the program ends.
 #   tools/headless.sh program [arguments ...]
@@ -11,8 +14,8 @@ if (($# == 0)); then
   echo "Aufruf: tools/headless.sh Programm [Argumente ...]" >&2
   exit 2
 fi
-if ! command -v Xvnc >/dev/null || ! command -v tigervncpasswd >/dev/null; then
-  echo "Xvnc oder tigervncpasswd fehlt: tools/setup.sh installiert sie." >&2
+if ! command -v Xvnc >/dev/null || ! command -v tigervncpasswd >/dev/null || ! command -v xauth >/dev/null; then
+  echo "Xvnc, tigervncpasswd oder xauth fehlt: tools/setup.sh installiert sie." >&2
   exit 1
 fi
 
@@ -28,6 +31,9 @@ trap 'exit 130' INT TERM HUP
 # VNC passwords are at most eight characters.
 password=$(tr -dc 'A-Za-z0-9' </dev/urandom | head -c 8 || true)
 (umask 077 && printf '%s\n' "$password" | tigervncpasswd -f >"$private/passwd")
+# The display's cookie: 128 random bits, known to the server and the program.
+cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+export XAUTHORITY="$private/Xauthority"
 
 # The first free display and port; another start may take them first, so a
 # server that does not come up is tried on the next pair.
@@ -36,7 +42,8 @@ for n in $(seq 20 99); do
   [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
   p=$((5900 + n))
   if (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then continue; fi
-  Xvnc ":$n" -localhost -interface 127.0.0.1 -rfbport "$p" -nolisten tcp \
+  (umask 077 && : >"$XAUTHORITY" && xauth -q -f "$XAUTHORITY" add ":$n" MIT-MAGIC-COOKIE-1 "$cookie")
+  Xvnc ":$n" -auth "$XAUTHORITY" -localhost -interface 127.0.0.1 -rfbport "$p" -nolisten tcp \
     -SecurityTypes VncAuth -rfbauth "$private/passwd" \
     -geometry 1280x1024 -depth 24 -desktop Trelmoskar >"$private/xvnc.log" 2>&1 &
   xvnc=$!

@@ -1,10 +1,12 @@
 // The start without a display (./run.sh through tools/headless.sh): qov on a
-// virtual display that listens on the loopback address alone. The sockets
-// are those of the processes of the start's own session, so what other
-// programs on the machine listen on does not count.
+// virtual display that listens on the loopback address alone and takes X
+// clients of the starting user only. The sockets are those of the processes
+// of the start's own session, so what other programs on the machine listen on
+// does not count.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -108,9 +110,39 @@ bool IsLoopback(const Listener& l) {
          (l.address.rfind("0000000000000000FFFF0000", 0) == 0 && l.address.substr(30, 2) == "7F");
 }
 
+// A variable of a process's environment ("" when it has none).
+std::string EnvironmentOf(pid_t pid, const std::string& name) {
+  const std::string all = ProcText("/proc/" + std::to_string(pid) + "/environ");
+  for (size_t at = 0; at < all.size();) {
+    const size_t end = std::min(all.find('\0', at), all.size());
+    if (all.compare(at, name.size() + 1, name + "=") == 0)
+      return all.substr(at + name.size() + 1, end - at - name.size() - 1);
+    at = end + 1;
+  }
+  return {};
+}
+
+struct Outcome {
+  bool succeeded;
+  std::string said;
+};
+
+// Runs a shell command with its output in `log`.
+Outcome RunCommand(const std::string& command, const std::string& log) {
+  const int status = std::system((command + " >'" + log + "' 2>&1").c_str());
+  return {status == 0, plat::testkit::ReadFileBytes(log)};
+}
+
+// Opens the display as an X client (a connection, nothing Qt does).
+std::string ProbeDisplay(const std::string& display, const std::string& cookieFile) {
+  return "env -i DISPLAY=" + display + " XAUTHORITY='" + cookieFile + "' xdpyinfo";
+}
+
 TEST(HeadlessStart, ListensOnTheLoopbackAddressAlone) {
-  ASSERT_EQ(std::system("command -v Xvnc >/dev/null && command -v tigervncpasswd >/dev/null"), 0)
-      << "tools/setup.sh installs Xvnc and tigervncpasswd";
+  ASSERT_EQ(std::system("command -v Xvnc >/dev/null && command -v tigervncpasswd >/dev/null && "
+                        "command -v xauth >/dev/null && command -v xdpyinfo >/dev/null"),
+            0)
+      << "tools/setup.sh installs Xvnc, tigervncpasswd, xauth and xdpyinfo";
   plat::testkit::TempDir dir;
   const std::string demo = dir.path() + "demo/";
   ASSERT_TRUE(WriteDemoInstallation(demo));
@@ -155,6 +187,36 @@ TEST(HeadlessStart, ListensOnTheLoopbackAddressAlone) {
   const std::string said = plat::testkit::ReadFileBytes(log);
   EXPECT_NE(said.find("localhost:"), std::string::npos) << said;
   EXPECT_NE(said.find("ssh -N -L"), std::string::npos) << said;
+
+  // The display takes the program's cookie and nobody without it: neither
+  // another local user, who cannot read the cookie in its private directory,
+  // nor the owner's own clients that lack it.
+  const std::string display = EnvironmentOf(qovPid, "DISPLAY");
+  const std::string cookie = EnvironmentOf(qovPid, "XAUTHORITY");
+  ASSERT_FALSE(display.empty());
+  EXPECT_FALSE(cookie.empty()) << "qov runs without a cookie";
+  if (!cookie.empty()) {
+    struct stat cookieDir {};
+    ASSERT_EQ(::stat(fs::path(cookie).parent_path().c_str(), &cookieDir), 0) << cookie;
+    EXPECT_EQ(cookieDir.st_uid, ::getuid());
+    EXPECT_EQ(cookieDir.st_mode & 0777, 0700u);
+  }
+  const std::string probeLog = dir.path() + "probe.log";
+  const auto owner = RunCommand(ProbeDisplay(display, cookie), probeLog);
+  EXPECT_TRUE(owner.succeeded) << owner.said;
+  const auto withoutCookie = RunCommand(ProbeDisplay(display, "/nonexistent"), probeLog);
+  EXPECT_FALSE(withoutCookie.succeeded) << withoutCookie.said;
+  EXPECT_NE(withoutCookie.said.find("unable to open display"), std::string::npos) << withoutCookie.said;
+  // Taking another user's identity needs root; elsewhere the cookie-less
+  // client above stands for every other user.
+  if (::geteuid() == 0) {
+    const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    const auto who = RunCommand(asNobody + "id -u", probeLog);
+    ASSERT_EQ(who.said, "65534\n");
+    const auto other = RunCommand(asNobody + ProbeDisplay(display, cookie), probeLog);
+    EXPECT_FALSE(other.succeeded) << other.said;
+    EXPECT_NE(other.said.find("unable to open display"), std::string::npos) << other.said;
+  }
 }
 
 }  // namespace

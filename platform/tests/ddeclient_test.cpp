@@ -253,6 +253,37 @@ TEST_F(DdeClientTest, ALateSurplusAnswerNeverLetsTheConversationEndCleanly) {
   }
 }
 
+// The end waits for the partner to close: a line still on its way behind the
+// agreement, or a partner that never closes, leaves the conversation unclean.
+TEST_F(DdeClientTest, OnlyOneAgreementAndThenTheCloseEndTheConversationCleanly) {
+  const int old = DdeClient::timeoutMs();
+  DdeClient::setTimeoutMs(300);
+  struct Case {
+    const char* what;
+    bool surplus, keepOpen, clean;
+  };
+  const Case cases[] = {
+      {"a slow partner that answers in turn and closes", false, false, true},
+      {"a surplus line behind the agreement", true, false, false},
+      {"the connection left open", false, true, false},
+  };
+  for (const auto& c : cases) {
+    DdePartner partner("MERV");
+    partner.answer("MERV", "10,5");
+    partner.paceAnswers(15, 40);
+    partner.answerDisconnectAtOnce(true);
+    partner.keepConnectionsOpen(c.keepOpen);
+    if (c.surplus) partner.addSurplus(3, {"DATA 99"});  // behind the request's answer
+    DdeClient client;
+    ASSERT_TRUE(client.connect("MERV", "TORVELIN")) << c.what;
+    EXPECT_TRUE(client.poke("MERV", "REQUEST;1;2;")) << c.what;
+    EXPECT_EQ(client.request("MERV"), "10,5") << c.what;
+    EXPECT_EQ(client.disconnect(), c.clean) << c.what;
+    EXPECT_FALSE(client.connected()) << c.what;
+  }
+  DdeClient::setTimeoutMs(old);
+}
+
 TEST_F(DdeClientTest, AServiceDirectoryOthersCanEnterServesNothing) {
   DdePartner partner("EXCEL");
   const std::string dir = runtime.path() + "trelmoskar-dde";

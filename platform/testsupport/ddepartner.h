@@ -1,7 +1,9 @@
 #pragma once
 // A DDE partner program inside the test: it serves one service's socket on a
 // thread of its own, records what the client sends and answers requests from
-// a table, as a spreadsheet or partner program would.
+// a table, as a spreadsheet or partner program would. After its answer to
+// DISCONNECT, and once every line it still had to send went out, it closes
+// the connection.
 
 #include <functional>
 #include <map>
@@ -63,6 +65,16 @@ class DdePartner {
   // answer waits 50 ms.
   void repeatFirstAnswerLate(bool on);
   void nameItems(bool on);  // answers to POKE and REQUEST name their item
+  // A slow partner: each answer goes out between `fromMs` and `toMs` after
+  // its line came in and after the answer before it (0, 0: at once).
+  void paceAnswers(int fromMs, int toMs);
+  // Behind its `answer`-th answer on a connection (1: CONNECT's) the partner
+  // sends these lines too, paced like answers: a surplus the client never
+  // asked for.
+  void addSurplus(int answer, std::vector<std::string> lines);
+  // DISCONNECT is answered at once, ahead of answers still waiting.
+  void answerDisconnectAtOnce(bool on);
+  void keepConnectionsOpen(bool on);  // no close after DISCONNECT
 
   struct Poke {
     std::string item, data;
@@ -74,7 +86,10 @@ class DdePartner {
   int disconnects() const;
 
  private:
+  struct Client;
   void serve();
+  void take(Client& client, const std::string& line);
+  int pace();
   std::string reply(const std::string& line, std::map<std::string, std::string>& lastPoke);
 
   std::string service_;
@@ -83,7 +98,12 @@ class DdePartner {
   mutable std::mutex mutex_;
   std::map<std::pair<std::string, std::string>, std::string> answers_;
   bool refuseTopics_ = false, refusePokes_ = false, refuseDisconnect_ = false, silent_ = false,
-       answerRequestsTwice_ = false, repeatFirstAnswerLate_ = false, nameItems_ = false;
+       answerRequestsTwice_ = false, repeatFirstAnswerLate_ = false, nameItems_ = false,
+       answerDisconnectAtOnce_ = false, keepConnectionsOpen_ = false;
+  int paceFromMs_ = 0, paceToMs_ = 0;
+  unsigned paceSeed_ = 1;
+  int surplusAfter_ = 0;
+  std::vector<std::string> surplus_;
   std::vector<Poke> pokes_;
   std::vector<std::string> topics_, posts_;
   int disconnects_ = 0;

@@ -238,6 +238,83 @@ TEST_F(ExchangeTest, APartnerWhoseSurplusLineComesLateStoresNothing) {
   EXPECT_FALSE(output::IsDdeConnected());
 }
 
+// A slow partner that sends two lines it was not asked for, of the kinds the
+// next requests expect, so that without a close to wait for every later
+// answer would be taken for the row after its own. Both shapes: the costing
+// partner (a poke and a request per row, every item named "MERV") and the
+// spreadsheet (a request per row); before any row or after the last, with
+// every line paced or sent at once, and DISCONNECT answered in turn or ahead
+// of what is still on its way.
+TEST_F(ExchangeTest, APartnerThatSendsASurplusPairAtAnyRowStoresNothing) {
+  RegisterExchangeOperations();
+  editor().CursorLine = 5;
+  const Extended quantities[] = {GetLineQuantity(1), GetLineQuantity(3), GetLineQuantity(5)};
+  const int decimals[] = {QuantityDecimals(1), QuantityDecimals(3), QuantityDecimals(5)};
+  // Each case starts from the document's own quantities.
+  const auto restore = [&] {
+    for (int k = 0; k < 3; ++k) {
+      SetLineQuantity(1 + 2 * k, decimals[k], quantities[k]);
+      RecalcPositionTotal(1 + 2 * k);
+    }
+  };
+  const int rows = 3;
+  // Rows 1-3 answer 10,5 20,5 30,5.
+  const auto serve = [&](DdePartner& partner, bool costing) {
+    for (int row = 1; row <= rows; ++row) {
+      const std::string value = std::to_string(row) + "0,5";
+      if (costing)
+        partner.answer("MERV", value, "REQUEST;" + std::to_string(row) + ";2;");
+      else
+        partner.answer(output::DdeCellName(row, 2), value);
+    }
+  };
+  for (const bool costing : {true, false}) {
+    for (const bool paced : {true, false}) {
+      for (const bool disconnectAtOnce : {false, true}) {
+        if (!paced && disconnectAtOnce) continue;  // nothing is on its way
+        for (int before = 1; before <= rows + 1; ++before) {
+          const std::string what = std::string(costing ? "partner" : "sheet") + (paced ? " paced" : "") +
+                                   (disconnectAtOnce ? " at once" : "") + " before row " +
+                                   std::to_string(before);
+          boxes_.clearMessages();
+          restore();
+          DdePartner partner(costing ? "MERV" : "EXCEL");
+          serve(partner, costing);
+          if (paced) partner.paceAnswers(15, 50);
+          partner.answerDisconnectAtOnce(disconnectAtOnce);
+          // Behind CONNECT's answer, or behind the last answer of the row before.
+          const int linesPerRow = costing ? 2 : 1;
+          partner.addSurplus(1 + linesPerRow * (before - 1),
+                             costing ? std::vector<std::string>{"OK", "DATA 99"}
+                                     : std::vector<std::string>{"DATA 99", "DATA 99"});
+          RunSpecialFunctionOperation(costing ? 75 : 72);
+          EXPECT_EQ(GetLineQuantity(1), quantities[0]) << what;
+          EXPECT_EQ(GetLineQuantity(3), quantities[1]) << what;
+          EXPECT_EQ(GetLineQuantity(5), quantities[2]) << what;
+          EXPECT_EQ(Messages().size(), 1u) << what;
+          EXPECT_FALSE(output::IsDdeConnected()) << what;
+        }
+      }
+    }
+  }
+
+  // The same slow partners without a surplus: every row is taken.
+  for (const bool costing : {true, false}) {
+    boxes_.clearMessages();
+    restore();
+    DdePartner partner(costing ? "MERV" : "EXCEL");
+    serve(partner, costing);
+    partner.paceAnswers(15, 50);
+    partner.answerDisconnectAtOnce(!costing);
+    RunSpecialFunctionOperation(costing ? 75 : 72);
+    EXPECT_EQ(GetLineQuantity(1), 10.5L) << costing;
+    EXPECT_EQ(GetLineQuantity(3), 20.5L) << costing;
+    EXPECT_EQ(GetLineQuantity(5), 30.5L) << costing;
+    EXPECT_TRUE(Messages().empty()) << costing;
+    EXPECT_EQ(partner.disconnects(), 1) << costing;
+  }
+}
+
 TEST_F(ExchangeTest, AFailingPartnerGivesOneMessageAndEndsTheCommand) {
   DdePartner merv("MERV");
   merv.refusePokes(true);
