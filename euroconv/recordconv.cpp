@@ -72,7 +72,8 @@ class Meter {
 
 // Cuts a trailing partial record where the layout lets the file have one
 // (logged), else fails: nothing of a file is dropped unnoticed.
-std::size_t WholeRecords(const RecordFileLayout& layout, std::vector<uint8_t>& bytes) {
+template <typename Bytes>
+std::size_t WholeRecords(const RecordFileLayout& layout, Bytes& bytes) {
   const std::size_t size = static_cast<std::size_t>(layout.recordSize);
   const std::size_t tail = bytes.size() % size;
   if (tail != 0) {
@@ -233,7 +234,10 @@ bool GroupApplies(const FieldGroup& group, const uint8_t* r) {
   return false;
 }
 
-void ConvertRecords(const RecordFileLayout& layout, std::vector<uint8_t>& bytes) {
+namespace {
+
+template <typename Bytes>
+void ConvertRecordsOf(const RecordFileLayout& layout, Bytes& bytes) {
   const auto count = static_cast<int64_t>(WholeRecords(layout, bytes));
   const int size = layout.recordSize;
   int64_t first = 0;
@@ -251,6 +255,16 @@ void ConvertRecords(const RecordFileLayout& layout, std::vector<uint8_t>& bytes)
     if (!(layout.headerKept && LongAt(record, 0) != 0)) ConvertOneRecord(layout, record, i, notes);
   });
   MeterPosition(static_cast<int32_t>(count));
+}
+
+}  // namespace
+
+void ConvertRecords(const RecordFileLayout& layout, std::vector<uint8_t>& bytes) {
+  ConvertRecordsOf(layout, bytes);
+}
+
+void ConvertRecords(const RecordFileLayout& layout, FileImage& bytes) {
+  ConvertRecordsOf(layout, bytes);
 }
 
 void RunArea(const ShortStr& logArea, const ShortStr& reportArea, const std::function<bool()>& body) {
@@ -276,7 +290,7 @@ void RunArea(const ShortStr& logArea, const ShortStr& reportArea, const std::fun
 namespace {
 
 void ConvertRecordFile(const RecordFileLayout& layout, const std::string& oldPath) {
-  std::vector<uint8_t> bytes = ReadOldFile(oldPath);
+  FileImage bytes = ReadOldImage(oldPath);
   ConvertRecords(layout, bytes);
   StageNewFile(NewPathFor(oldPath), bytes);
 }
@@ -324,12 +338,12 @@ void ConvertInvoiceBook(const std::string& directory) {
     const bool haveBook = OldFileExists(book), haveCompanion = OldFileExists(companion);
     if (!haveBook && !haveCompanion) return false;
     if (!haveBook) throw AreaFailure("rabuch.zus ohne rabuch.dat");
-    std::vector<uint8_t> original = ReadOldFile(book);
+    FileImage original = ReadOldImage(book);
     const std::size_t bookCount = WholeRecords(bookLayout, original);
-    std::vector<uint8_t> converted = original;
+    FileImage converted = original;
     ConvertRecords(bookLayout, converted);
     if (haveCompanion) {
-      std::vector<uint8_t> extra = ReadOldFile(companion);
+      FileImage extra = ReadOldImage(companion);
       const std::size_t count = WholeRecords(companionSpec, extra);
       // Bookings without a companion record are normal (the book reads them
       // as empty); a companion beyond the last booking belongs to none.

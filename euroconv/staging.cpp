@@ -40,24 +40,42 @@ bool CurrentFileState(const std::string& path, int64_t& size, int64_t& mtimeNs) 
   return true;
 }
 
-std::vector<uint8_t> ReadOldFile(const std::string& path) {
+namespace {
+
+// Reads the old file whole into `Bytes` and notes its state.
+template <typename Bytes>
+Bytes ReadOld(const std::string& path) {
   const std::string onDisk = plat::ResolvePath(path);
   SourceState state{.path = onDisk};
   if (!CurrentFileState(onDisk, state.size, state.mtimeNs)) FailIo("Lesen", path, errno);
-  plat::WholeFile whole = plat::ReadWholeFile(onDisk, INT64_MAX);
-  if (!whole.ok()) FailIo("Lesen", path, whole.error ? whole.error : EIO);
-  if (static_cast<int64_t>(whole.bytes.size()) != state.size) FailIo("Lesen", path, EIO);
+  plat::File file;
+  if (!file.open(onDisk, plat::OpenMode::Read)) FailIo("Lesen", path, file.error());
+  if (file.size() != state.size) FailIo("Lesen", path, EIO);
+  Bytes bytes(static_cast<std::size_t>(state.size));
+  const int64_t read = file.readUpTo(0, bytes.data(), bytes.size());
+  if (read < 0) FailIo("Lesen", path, file.error() ? file.error() : EIO);
+  if (read != state.size) FailIo("Lesen", path, EIO);
   conversionState().sources.push_back(state);
-  return std::move(whole.bytes);
+  return bytes;
 }
 
-void StageNewFile(const std::string& target, const std::vector<uint8_t>& bytes) {
+}  // namespace
+
+std::vector<uint8_t> ReadOldFile(const std::string& path) {
+  return ReadOld<std::vector<uint8_t>>(path);
+}
+
+FileImage ReadOldImage(const std::string& path) {
+  return ReadOld<FileImage>(path);
+}
+
+void StageNewFile(const std::string& target, const uint8_t* bytes, std::size_t size) {
   const std::string onDisk = plat::ResolvePath(target);
   const std::string staging = StagingPathFor(onDisk);
   plat::File file;
   IoStep();
   if (!file.create(staging)) FailIo("Anlegen", staging, file.error());
-  if ((!bytes.empty() && !file.writeAt(0, bytes.data(), bytes.size())) || !file.flush() || !file.close()) {
+  if ((size > 0 && !file.writeAt(0, bytes, size)) || !file.flush() || !file.close()) {
     const int err = file.error();
     plat::RemoveFile(staging);
     FailIo("Schreiben", staging, err);
