@@ -133,16 +133,10 @@ void FlushingCopy() {
 // The conversion and the copy in turns, so that both meet the same load.
 void ConversionAgainstCopy(benchmark::State& state) {
   BuildInstallation();
-  for (auto _ : state) {
-    bench::StepStart copy;
-    FlushingCopy();
-    bench::Record("flushing copy", copy);
-    bench::StepStart conversion;
-    Convert();
-    bench::Record("conversion", conversion);
-  }
+  for (auto _ : state)
+    bench::InTurns(bench::kRuns + 2, {{"flushing copy", FlushingCopy}, {"conversion", Convert}});
 }
-BENCHMARK(ConversionAgainstCopy)->Unit(benchmark::kMillisecond)->Iterations(bench::kRuns + 2);
+BENCHMARK(ConversionAgainstCopy)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One amount into euro as eurovak converts it, through the converter that
 // takes the rate apart once, against the general exact path (shortest

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -272,6 +273,36 @@ void TimedLoop(State& state, const std::string& step, Body body) {
   const StepStart start;
   for (auto _ : state) body();
   Record(step, start, static_cast<double>(state.iterations()));
+}
+
+// One side of a comparison taken in turns: its step, what it does once
+// (timed), and what it needs before and after each run (untimed, may be
+// empty), with the operations a run makes.
+struct Side {
+  std::string step;
+  std::function<void()> run;
+  std::function<void()> before = {}, after = {};
+  double operations = 1;
+  // False where a run records its own figures (one taken in a process of
+  // its own): its turn is kept, its time is not taken here.
+  bool timed = true;
+};
+
+// Takes the sides in turns: round after round, one run of each side per
+// round in the order given, so that every ratio compares runs taken moments
+// apart on a machine in the same state (series one after another would set
+// a side against a figure taken minutes earlier). The first `warm` rounds
+// are not recorded.
+inline void InTurns(int rounds, const std::vector<Side>& sides, int warm = 0) {
+  for (int round = 0; round < warm + rounds; ++round) {
+    for (const Side& side : sides) {
+      if (side.before) side.before();
+      const StepStart start;
+      side.run();
+      if (round >= warm && side.timed) Record(side.step, start, side.operations);
+      if (side.after) side.after();
+    }
+  }
 }
 
 // The whole file read into `bytes` with read(), as `cat` does; the buffer is
