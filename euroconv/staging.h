@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "euroconv/convstate.h"
+#include "platform/file.h"
 #include "platform/largememory.h"
 
 namespace euroconv {
@@ -57,6 +59,42 @@ template <typename Bytes>
 void StageNewFile(const std::string& target, const Bytes& bytes) {
   StageNewFile(target, bytes.data(), bytes.size());
 }
+
+// An old file read stretch by stretch, for files too large to hold whole:
+// its state is noted as ReadOldFile notes it once it was read to its end
+// (done()). AreaFailure when it cannot be opened or read.
+class OldFile {
+ public:
+  explicit OldFile(const std::string& path);
+  int64_t size() const { return state_.size; }
+  // Exactly `n` bytes at `offset`, which lie within size().
+  void readAt(int64_t offset, uint8_t* into, std::size_t n);
+  void done();
+
+ private:
+  std::string path_;
+  SourceState state_;
+  plat::File file_;
+};
+
+// A staged new file written stretch by stretch: created at once, flushed,
+// closed and noted for the commit by finish(), removed when it is left
+// before that (a failure on the way). AreaFailure when anything fails.
+class StagingWriter {
+ public:
+  explicit StagingWriter(const std::string& target);
+  ~StagingWriter();
+  StagingWriter(const StagingWriter&) = delete;
+  StagingWriter& operator=(const StagingWriter&) = delete;
+  void writeAt(int64_t offset, const uint8_t* bytes, std::size_t n);
+  void finish();
+
+ private:
+  [[noreturn]] void fail();
+  std::string target_, staging_;
+  plat::File file_;
+  bool finished_ = false;
+};
 
 // The size and modification time of a file now; false when it has none.
 bool CurrentFileState(const std::string& path, int64_t& size, int64_t& mtimeNs);
