@@ -171,7 +171,9 @@ int BareStation(int station, int adds, int writes, int syncs, int startPipe, con
     if (::fcntl(fds[0], F_OFD_SETLKW, &lock) != 0) return 4;
     for (int w = 0; w < writes; ++w) {
       const int f = w * files / std::max(1, writes);
-      const off_t at = static_cast<off_t>((static_cast<int64_t>(station) * adds + i) % 4096 * sizeof r);
+      // Each write in a place of its own, as an add's record and keys lie.
+      const off_t at =
+          static_cast<off_t>(((static_cast<int64_t>(station) * adds + i) * writes + w) % 4096 * sizeof r);
       if (::pwrite(fds[f], &r, sizeof r, at) != static_cast<ssize_t>(sizeof r)) return 5;
       const bool lastOfFile = w + 1 == writes || (w + 1) * files / std::max(1, writes) != f;
       if (syncs > 0 && lastOfFile && ::fdatasync(fds[f]) != 0) return 6;
