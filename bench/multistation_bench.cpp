@@ -7,14 +7,13 @@
 // between adds (the p99 of an add, its wait included, against 100 times the
 // lone median). Beside them in the same rounds, a bare program of the same
 // turns with the kernel (lock, the writes and data syncs our lone station's
-// add asked for, unlock) alone and eight at once: eight of ours should reach
+// add asked for in one batch, unlock) alone and eight at once: eight of ours should reach
 // at least 0.9 of the ratios the bare program reaches, the floor this
 // machine sets. Every figure is the median of at least 5 rounds, with its
 // range; the system calls per add are counted by the platform's file layer,
 // the operations of the kernel's queue (io_uring) beside them.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +32,8 @@
 #include <vector>
 
 #include "foundation/isam.h"
+#include "platform/file.h"
+#include "platform/filebatch.h"
 #include "platform/filecalls.h"
 
 namespace {
@@ -90,6 +91,13 @@ struct Kernel {
   uint64_t calls = 0, writes = 0, syncs = 0, queued = 0;
 };
 
+// What was asked of the kernel between two counts of the file layer.
+Kernel KernelOf(const plat::FileCallCounts& before, const plat::FileCallCounts& after) {
+  return {
+      after.total() - before.total(), after.writes + after.queuedWrites - before.writes - before.queuedWrites,
+      after.syncs + after.queuedSyncs - before.syncs - before.queuedSyncs, after.queued() - before.queued()};
+}
+
 // A station's figures to the file `out`, for the bench to read back; the
 // station's exit code.
 int Report(const std::string& out, const Kernel& kernel, double cpu, const std::vector<float>& micros) {
@@ -133,61 +141,52 @@ int Station(int station, int adds, std::chrono::microseconds pause, int startPip
   const double cpu = CpuSeconds() - cpuBefore;
   isam::CloseSet(fb);
   isam::StopEngine();
-  const Kernel kernel{counts.total() - countsBefore.total(),
-                      counts.writes + counts.queuedWrites - countsBefore.writes - countsBefore.queuedWrites,
-                      counts.syncs + counts.queuedSyncs - countsBefore.syncs - countsBefore.queuedSyncs,
-                      counts.queued() - countsBefore.queued()};
-  return Report(out, kernel, cpu, micros);
+  return Report(out, KernelOf(countsBefore, counts), cpu, micros);
 }
 
 // The bare program's station: only the turns an add takes with the kernel,
-// as many as our station's adds asked for: the write lock on the set's lock
-// region, `writes` writes of a record's size spread over `syncs` files (one
-// for each data sync an add makes), each file's data synced after its
-// writes, and the unlock. Nothing of the engine's own work is done.
+// as many as our station's adds asked for and the way ours asks for them:
+// the write lock on a lock region, `writes` writes of a record's size spread
+// over `syncs` files (one for each data sync an add makes), each file's data
+// synced after its writes, handed to the kernel in one batch as our unlock
+// hands them (its queue where it offers one), and the unlock. Nothing of the
+// engine's own work is done.
 int BareStation(int station, int adds, int writes, int syncs, int startPipe, const std::string& out) {
   const int files = std::max(1, syncs);
-  std::vector<int> fds;
-  for (int f = 0; f < files; ++f) {
-    const int fd =
-        ::open((Directory() + "bare" + std::to_string(f)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return 2;
-    fds.push_back(fd);
-  }
+  std::vector<plat::File> file(static_cast<std::size_t>(files));
+  for (int f = 0; f < files; ++f)
+    if (!file[f].createOrOpenExisting(Directory() + "bare" + std::to_string(f))) return 2;
   char go = 0;
   if (::read(startPipe, &go, 1) != 1) return 3;
   std::vector<float> micros;
   micros.reserve(static_cast<std::size_t>(adds));
-  const double cpuBefore = CpuSeconds();
   Record r;
   std::snprintf(r.text, sizeof r.text, "station %d", station);
-  uint64_t calls = 0;
+  plat::BatchWriter writer;
+  std::vector<plat::WritePiece> pieces;
+  const plat::FileCallCounts countsBefore = plat::FileCalls();
+  const double cpuBefore = CpuSeconds();
   for (int i = 0; i < adds; ++i) {
     const Clock::time_point start = Clock::now();
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_len = 1;
-    if (::fcntl(fds[0], F_OFD_SETLKW, &lock) != 0) return 4;
+    if (!plat::LockRegionWait(file[0], 0, 1, plat::LockKind::Exclusive)) return 4;
+    pieces.clear();
     for (int w = 0; w < writes; ++w) {
       const int f = w * files / std::max(1, writes);
-      // Each write in a place of its own, as an add's record and keys lie.
-      const off_t at =
-          static_cast<off_t>(((static_cast<int64_t>(station) * adds + i) * writes + w) % 4096 * sizeof r);
-      if (::pwrite(fds[f], &r, sizeof r, at) != static_cast<ssize_t>(sizeof r)) return 5;
+      // Each write in a place of its own, none next to another, as an add's
+      // record and keys lie: each is a write of its own for the kernel.
+      const int64_t at = ((int64_t{station} * adds + i) * writes + w) % 4096 * 2 * int64_t{sizeof r};
+      pieces.push_back({&file[f], at, &r, sizeof r});
       const bool lastOfFile = w + 1 == writes || (w + 1) * files / std::max(1, writes) != f;
-      if (syncs > 0 && lastOfFile && ::fdatasync(fds[f]) != 0) return 6;
+      if (syncs > 0 && lastOfFile) pieces.push_back(plat::SyncPiece(file[f]));
     }
-    lock.l_type = F_UNLCK;
-    if (::fcntl(fds[0], F_OFD_SETLK, &lock) != 0) return 7;
-    calls += static_cast<uint64_t>(2 + writes + syncs);
+    if (!writer.write(pieces.data(), static_cast<int>(pieces.size()))) return 5;
+    if (!plat::UnlockRegion(file[0], 0, 1)) return 6;
     micros.push_back(std::chrono::duration<float, std::micro>(Clock::now() - start).count());
   }
+  const plat::FileCallCounts counts = plat::FileCalls();
   const double cpu = CpuSeconds() - cpuBefore;
-  for (const int fd : fds) ::close(fd);
-  return Report(out,
-                Kernel{calls, static_cast<uint64_t>(writes) * adds, static_cast<uint64_t>(syncs) * adds, 0},
-                cpu, micros);
+  for (plat::File& f : file) f.close();
+  return Report(out, KernelOf(countsBefore, counts), cpu, micros);
 }
 
 struct Run {
@@ -209,6 +208,17 @@ struct Program {
   bool bare = false;
   int writes = 0, syncs = 0;
 };
+
+// The bare program asking the kernel for the writes and syncs an add of
+// `ours` asked for: the call that hands a batch to the kernel's queue counts
+// as a write of its own on both sides, and the bare program makes one.
+Program BareLike(const Run& ours) {
+  const auto perAdd = [&](uint64_t Kernel::*count) {
+    return static_cast<int>(std::lround(ours.perAdd(count)));
+  };
+  const int submissions = ours.perAdd(&Kernel::queued) > 0 ? 1 : 0;
+  return {true, std::max(0, perAdd(&Kernel::writes) - submissions), perAdd(&Kernel::syncs)};
+}
 
 Run Stations(int count, int adds, std::chrono::microseconds pause, Program program = {}) {
   if (!program.bare) NewSet();
@@ -304,8 +314,7 @@ void LoneAndEightWithoutPause(benchmark::State& state) {
       const Run tight = Stations(8, kLoneAdds / 8, std::chrono::microseconds(0));
       // The bare program asks the kernel for what the lone station's add
       // asked for in this round.
-      const Program bare{true, static_cast<int>(std::lround(lone.perAdd(&Kernel::writes))),
-                         static_cast<int>(std::lround(lone.perAdd(&Kernel::syncs)))};
+      const Program bare = BareLike(lone);
       const Run bareLone = Stations(1, kLoneAdds, std::chrono::microseconds(0), bare);
       const Run bareTight = Stations(8, kLoneAdds / 8, std::chrono::microseconds(0), bare);
       f.loneMedianUs.push_back(Quantile(lone, 0.5));
@@ -360,8 +369,7 @@ int main(int argc, char** argv) {
     const int count = std::max(1, std::atoi(argv[2]));
     const int adds = argc > 3 ? std::max(count, std::atoi(argv[3])) : kLoneAdds;
     const Run run = Stations(count, adds / count, std::chrono::microseconds(0));
-    const Program bare{true, static_cast<int>(std::lround(run.perAdd(&Kernel::writes))),
-                       static_cast<int>(std::lround(run.perAdd(&Kernel::syncs)))};
+    const Program bare = BareLike(run);
     const Run floor = Stations(count, adds / count, std::chrono::microseconds(0), bare);
     for (const auto& [name, r] : {std::pair{"ours", &run}, {"bare", &floor}})
       std::printf(
