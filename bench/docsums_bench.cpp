@@ -66,18 +66,22 @@ void BM_RecalculateAllSums(benchmark::State& state) {
   bench::TimedLoop(state, kSteps[state.range(0)], [] { benchmark::DoNotOptimize(RecalculateAllSums()); });
 }
 
-BENCHMARK(BM_RecalculateAllSums)
-    ->ArgName("brackets")
-    ->Arg(static_cast<int>(Brackets::None))
-    ->Arg(static_cast<int>(Brackets::Unmatched))
-    ->Arg(static_cast<int>(Brackets::HundredNearTheEnd))
-    ->Iterations(20)
-    ->Repetitions(bench::kRuns)
-    ->Unit(benchmark::kMillisecond);
+// Five rounds in which each document takes its turn, a run of 20
+// recalculations each, so that every ratio compares runs taken moments apart.
+void RegisterInTurns() {
+  for (int round = 0; round < bench::kRuns; ++round)
+    for (const Brackets brackets : {Brackets::None, Brackets::Unmatched, Brackets::HundredNearTheEnd})
+      benchmark::RegisterBenchmark("BM_RecalculateAllSums", BM_RecalculateAllSums)
+          ->ArgName("brackets")
+          ->Arg(static_cast<int>(brackets))
+          ->Iterations(20)
+          ->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  RegisterInTurns();
   if (!bench::RunBenchmarks(&argc, argv)) return 1;
   std::printf("\nAll sums of 30,000 lines recalculated, per recalculation:\n");
   bench::PrintRatio("20,000 unmatched brackets / none", kSteps[1], {kSteps[0]}, 2.0);

@@ -1,8 +1,8 @@
 // The outgoing-invoice book of a large installation: 1,000,000 entries with
 // their companion records. Beside the booking and the list, the same run
-// times what they cannot do without: a plain read() of the book and of the
-// companion into a buffer allocated once, and a durable append of one entry
-// and its companion record (taken in turn with the bookings). Booking one
+// times what they cannot do without, taking turns with them: a plain read()
+// of the book and of the companion into a buffer allocated once, and a
+// durable append of one entry and its companion record. Booking one
 // more invoice should take at most 2 x (the book's read + the append), the
 // first list of the book by date in
 // a process at most 20 x the read of both files; the ratios of the medians
@@ -123,33 +123,6 @@ void Prepare() {
 // Each step runs at least this often, its figure the median of the runs.
 constexpr int kRunsEach = 7;
 
-// The references: what reading the files and appending an entry cost on
-// this machine, without anything of the book's own. The files are read
-// into one buffer each, allocated by the first read and reused.
-void BM_ReadTheBook(benchmark::State& state) {
-  Prepare();
-  static std::vector<char> buffer;
-  bench::ReadInto(Directory() + "rabuch.dat", buffer);
-  for (auto _ : state) {
-    const bench::StepStart start;
-    benchmark::DoNotOptimize(bench::ReadInto(Directory() + "rabuch.dat", buffer));
-    bench::Record("read of rabuch.dat", start);
-  }
-}
-BENCHMARK(BM_ReadTheBook)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
-
-void BM_ReadTheCompanion(benchmark::State& state) {
-  Prepare();
-  static std::vector<char> buffer;
-  bench::ReadInto(Directory() + "rabuch.zus", buffer);
-  for (auto _ : state) {
-    const bench::StepStart start;
-    benchmark::DoNotOptimize(bench::ReadInto(Directory() + "rabuch.zus", buffer));
-    bench::Record("read of rabuch.zus", start);
-  }
-}
-BENCHMARK(BM_ReadTheCompanion)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
-
 // One entry and its companion record appended and flushed to disk, to files
 // of their own in the book's directory; false when that failed.
 bool DurableAppend() {
@@ -257,49 +230,53 @@ std::size_t ListTheBook() {
 }
 
 // The first list of a process, which finds no memory the program used before:
-// each run in a process of its own, forked before anything was listed, which
-// sends its times back.
-void BM_FirstListOfTheBook(benchmark::State& state) {
-  Prepare();
-  for (auto _ : state) {
-    int pipe[2];
-    if (::pipe(pipe) != 0) std::abort();
-    const pid_t child = ::fork();
-    if (child == 0) {
-      const bench::StepStart start;
-      const std::size_t listed = ListTheBook();
-      bench::Record("first list", start);
-      bench::Sample s = bench::Samples()["first list"].back();
-      if (listed < kEntries) s.wall = -1;
-      ::_exit(::write(pipe[1], &s, sizeof s) == sizeof s ? 0 : 1);
-    }
-    ::close(pipe[1]);
-    bench::Sample s;
-    const bool got = ::read(pipe[0], &s, sizeof s) == sizeof s;
-    ::close(pipe[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!got || s.wall < 0) {
-      state.SkipWithError("entries missing from the list");
-      break;
-    }
-    bench::Samples()["first list"].push_back(s);
-  }
-}
-BENCHMARK(BM_FirstListOfTheBook)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
-
-void BM_ListTheBookByDate(benchmark::State& state) {
-  Prepare();
-  std::size_t listed = 0;
-  listed = ListTheBook();  // the first list, not counted
-  for (auto _ : state) {
+// a process of its own, forked before anything was listed, which sends its
+// times back; false when entries were missing.
+bool FirstListInAProcess() {
+  int pipe[2];
+  if (::pipe(pipe) != 0) std::abort();
+  const pid_t child = ::fork();
+  if (child == 0) {
     const bench::StepStart start;
-    listed = ListTheBook();
-    bench::Record("repeated list", start);
+    const std::size_t listed = ListTheBook();
+    bench::Record("first list", start);
+    bench::Sample s = bench::Samples()["first list"].back();
+    if (listed < kEntries) s.wall = -1;
+    ::_exit(::write(pipe[1], &s, sizeof s) == sizeof s ? 0 : 1);
   }
-  if (listed < kEntries) state.SkipWithError("entries missing from the list");
+  ::close(pipe[1]);
+  bench::Sample s;
+  const bool got = ::read(pipe[0], &s, sizeof s) == sizeof s;
+  ::close(pipe[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!got || s.wall < 0) return false;
+  bench::Samples()["first list"].push_back(s);
+  return true;
 }
-BENCHMARK(BM_ListTheBookByDate)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
+
+// The lists against the read of both files into a buffer allocated once
+// (what a list cannot do without), in turns: one run of each per round.
+// The repeated list follows a list made before the rounds, untimed.
+void BM_ListsAndTheirReferencesInTurns(benchmark::State& state) {
+  Prepare();
+  static std::vector<char> book, companion;
+  bool complete = ListTheBook() >= kEntries;
+  bench::ReadInto(Directory() + "rabuch.dat", book);
+  bench::ReadInto(Directory() + "rabuch.zus", companion);
+  for (auto _ : state) {
+    bench::InTurns(
+        kRunsEach,
+        {{"read of rabuch.dat",
+          [] { benchmark::DoNotOptimize(bench::ReadInto(Directory() + "rabuch.dat", book)); }},
+         {"read of rabuch.zus",
+          [] { benchmark::DoNotOptimize(bench::ReadInto(Directory() + "rabuch.zus", companion)); }},
+         {"first list", [&] { complete = FirstListInAProcess() && complete; }, {}, {}, 1, false},
+         {"repeated list", [&] { complete = ListTheBook() >= kEntries && complete; }}});
+  }
+  if (!complete) state.SkipWithError("entries missing from the list");
+}
+BENCHMARK(BM_ListsAndTheirReferencesInTurns)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

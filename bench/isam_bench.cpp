@@ -9,10 +9,12 @@
 // shared directory) with SQLite's lookup in a transaction of its own (which
 // takes and drops its file lock each time); and our locked lookups in runs of
 // 20 under one lock, as the program's look-ups take them, with the plain
-// lookup. Ends with the ratios of the medians of 5 repetitions, by wall and
-// by the process's CPU time, with their ranges and the system calls per operation (ours
-// counted by the platform's file layer, SQLite's by a counting layer under
-// it; LMDB maps its file and reads without any), and with the cost of the
+// lookup. Every case takes its turn in each of 5 rounds. Ends with the
+// ratios of the medians of the rounds, by wall and by the process's CPU
+// time, with their ranges and the system calls per operation (ours counted
+// by the platform's file layer, with the operations handed to the kernel's
+// queue beside them; SQLite's by a counting layer under it; LMDB maps its
+// file and reads without any), and with the cost of the
 // before-image journal: the insert, and records added each under a write
 // lock of their own, with the journal and without.
 //
@@ -126,6 +128,16 @@ uint64_t OurCalls() {
 uint64_t OurReadsAndWrites() {
   return plat::FileCalls().readsAndWrites();
 }
+// What our engine handed to the kernel's queue so far (io_uring): its
+// reads, writes and syncs, which the calls count as the one call that
+// submitted them.
+uint64_t OurQueued() {
+  return plat::FileCalls().queued();
+}
+uint64_t OurQueuedReadsAndWrites() {
+  const plat::FileCallCounts c = plat::FileCalls();
+  return c.queuedReads + c.queuedWrites;
+}
 // SQLite's calls are the bench's own, counted where the durability table
 // finds them beside ours.
 uint64_t& SqliteCalls() {
@@ -134,10 +146,21 @@ uint64_t& SqliteCalls() {
 
 // Sets a benchmark's counter of system calls per operation from a count
 // taken before its loop.
-void CountCalls(benchmark::State& state, uint64_t before, uint64_t after, double perIteration) {
+void CountCalls(benchmark::State& state, uint64_t before, uint64_t after, double perIteration,
+                const char* counter = "calls_per_op") {
   const double operations = static_cast<double>(state.iterations()) * perIteration;
-  state.counters["calls_per_op"] = operations > 0 ? static_cast<double>(after - before) / operations : 0.0;
+  state.counters[counter] = operations > 0 ? static_cast<double>(after - before) / operations : 0.0;
 }
+
+// Our calls and the operations of the kernel's queue, counted from before
+// a benchmark's loop to its end.
+struct OurCounts {
+  uint64_t calls = OurCalls(), queued = OurQueued();
+  void set(benchmark::State& state, double perIteration) const {
+    CountCalls(state, calls, OurCalls(), perIteration);
+    CountCalls(state, queued, OurQueued(), perIteration, "queued_per_op");
+  }
+};
 
 void Check(bool ok, const char* what) {
   if (!ok) {
@@ -182,9 +205,9 @@ void BuildOurs(int buffers) {
 
 void OursInsert(benchmark::State& state, int buffers, bool journal) {
   isamSettings().journal = journal;
-  const uint64_t before = OurCalls();
+  const OurCounts before;
   for (auto _ : state) BuildOurs(buffers);
-  CountCalls(state, before, OurCalls(), kRecords);
+  before.set(state, kRecords);
   isamSettings().journal = true;
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
@@ -195,7 +218,8 @@ void OursInsert(benchmark::State& state, int buffers, bool journal) {
 constexpr int kLockedInserts = 5000;
 constexpr int kLockedRounds = 10;
 // Per record, each round's: journal on, off.
-std::vector<double> lockedInsertMicros[2], lockedInsertCpuMicros[2], lockedInsertCalls[2];
+std::vector<double> lockedInsertMicros[2], lockedInsertCpuMicros[2], lockedInsertCalls[2],
+    lockedInsertQueued[2];
 
 double MedianOf(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -218,7 +242,7 @@ void OursInsertLocked(benchmark::State& state) {
       Check(IsamOK(), "open locked");
       const auto start = std::chrono::steady_clock::now();
       const double cpuStart = CpuSeconds();
-      const uint64_t callsBefore = OurReadsAndWrites();
+      const uint64_t callsBefore = OurReadsAndWrites(), queuedBefore = OurQueuedReadsAndWrites();
       for (int i = 0; i < kLockedInserts; ++i) {
         isam::WriteLock(fb);
         const IsamRef ref = isam::AddRecord(fb, data.articles[i]);
@@ -229,12 +253,14 @@ void OursInsertLocked(benchmark::State& state) {
       const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
       const double cpu = (CpuSeconds() - cpuStart) * 1e6;
       const uint64_t calls = OurReadsAndWrites() - callsBefore;
+      const uint64_t queued = OurQueuedReadsAndWrites() - queuedBefore;
       Check(IsamOK(), "insert locked");
       isam::CloseSet(fb);
       const int side = journal ? 0 : 1;
       lockedInsertMicros[side].push_back(took.count() / kLockedInserts);
       lockedInsertCpuMicros[side].push_back(cpu / kLockedInserts);
       lockedInsertCalls[side].push_back(static_cast<double>(calls) / kLockedInserts);
+      lockedInsertQueued[side].push_back(static_cast<double>(queued) / kLockedInserts);
     }
   }
   isamSettings().journal = true;
@@ -267,7 +293,7 @@ void OursLookup(benchmark::State& state, int buffers, Locking locking) {
   Article a;
   const std::size_t heapBefore = mallinfo2().uordblks;
   const int run = locking == Locking::RunsOf20 ? 20 : 1;
-  const uint64_t callsBefore = OurCalls();
+  const OurCounts before;
   int inRun = 0;
   for (auto _ : state) {
     const int i = static_cast<int>(rng() % kRecords);
@@ -281,7 +307,7 @@ void OursLookup(benchmark::State& state, int buffers, Locking locking) {
     benchmark::DoNotOptimize(a);
   }
   if (inRun > 0) isam::Unlock(fb);
-  CountCalls(state, callsBefore, OurCalls(), 1);
+  before.set(state, 1);
   Check(IsamOK() && std::memcmp(&a.key1, "A", 1) == 0, "lookup");
   state.counters["heap_growth_bytes"] = static_cast<double>(mallinfo2().uordblks - heapBefore);
   state.counters["page_cache_bytes"] = static_cast<double>(buffers) * (39 * 62 + 6);
@@ -293,7 +319,7 @@ void OursWalk(benchmark::State& state, int buffers) {
   OurEngine engine(buffers);
   IsamFileBlock* fb = OpenForReading(false);
   std::mt19937 rng(3);
-  const uint64_t callsBefore = OurCalls();
+  const OurCounts before;
   for (auto _ : state) {
     char start[16];
     std::snprintf(start, sizeof start, "WG%013d", static_cast<int>(rng() % 3500));
@@ -304,7 +330,7 @@ void OursWalk(benchmark::State& state, int buffers) {
     Check(IsamOK(), "walk");
     benchmark::DoNotOptimize(ref);
   }
-  CountCalls(state, callsBefore, OurCalls(), kWalk);
+  before.set(state, kWalk);
   state.SetItemsProcessed(state.iterations() * kWalk);
   isam::CloseSet(fb);
 }
@@ -601,7 +627,7 @@ void LmdbWalk(benchmark::State& state) {
 
 // Per iteration, each repetition's wall and CPU time and calls per operation.
 struct Repetitions {
-  std::vector<double> wall, cpu, calls;
+  std::vector<double> wall, cpu, calls, queued;
 };
 
 class CollectingReporter : public benchmark::ConsoleReporter {
@@ -621,6 +647,8 @@ class CollectingReporter : public benchmark::ConsoleReporter {
         r.cpu.push_back(run.cpu_accumulated_time / n);
         const auto calls = run.counters.find("calls_per_op");
         if (calls != run.counters.end()) r.calls.push_back(calls->second.value);
+        const auto queued = run.counters.find("queued_per_op");
+        if (queued != run.counters.end()) r.queued.push_back(queued->second.value);
       }
     }
   }
@@ -669,9 +697,10 @@ class RatioTable {
   }
   void detail(const std::string& name, double per) const {
     const Repetitions& r = of(name);
-    std::printf("    %-28s wall us %s, CPU us %s, calls %s, %zu runs\n", name.c_str(),
+    std::printf("    %-28s wall us %s, CPU us %s, calls %s, queued %s, %zu runs\n", name.c_str(),
                 WithRange(r.wall, 1e6 / per).c_str(), WithRange(r.cpu, 1e6 / per).c_str(),
-                r.calls.empty() ? "-" : WithRange(r.calls, 1).c_str(), r.wall.size());
+                r.calls.empty() ? "-" : WithRange(r.calls, 1).c_str(),
+                r.queued.empty() ? "-" : WithRange(r.queued, 1).c_str(), r.wall.size());
   }
   const std::map<std::string, Repetitions>& figures_;
 };
@@ -700,7 +729,10 @@ void PrintRatios(const std::map<std::string, Repetitions>& figures) {
   }
   std::printf(
       "(calls: system calls per operation; ours counted by the platform's file layer, SQLite's by\n"
-      " a counting layer under it; LMDB maps its file and reads without calls)\n");
+      " a counting layer under it; LMDB maps its file and reads without calls; queued: the reads,\n"
+      " writes and syncs our engine handed to the kernel's queue besides, which the calls count\n"
+      " as the one call that submitted them. Every case took its turn in each of %d rounds.)\n",
+      kRepetitions);
 
   // The before-image journal's cost: the same work with it and without it.
   std::printf("\n%-40s %28s %28s %8s\n", "journal", "on us [range]", "off us [range]", "on/off");
@@ -721,11 +753,16 @@ void PrintRatios(const std::map<std::string, Repetitions>& figures) {
               perRecord("insert-nojournal/ours/30"));
   journalLine("insert under a write lock each, wall", lockedInsertMicros[0], lockedInsertMicros[1]);
   journalLine("insert under a write lock each, CPU", lockedInsertCpuMicros[0], lockedInsertCpuMicros[1]);
-  const double calls = (MedianOf(lockedInsertCalls[0]) + MedianOf(lockedInsertCalls[1])) / 2;
+  // The kernel is asked for the queue's reads and writes as much as for
+  // the calls': the bar takes both.
+  const double calls = (MedianOf(lockedInsertCalls[0]) + MedianOf(lockedInsertQueued[0]) +
+                        MedianOf(lockedInsertCalls[1]) + MedianOf(lockedInsertQueued[1])) /
+                       2;
   std::printf(
-      "reads and writes per record added under its own write lock (30 buffers): on %s, off %s,\n"
-      "  average %.2f (bar 7: %s)\n",
-      WithRange(lockedInsertCalls[0], 1).c_str(), WithRange(lockedInsertCalls[1], 1).c_str(), calls,
+      "reads and writes per record added under its own write lock (30 buffers): on %s calls + %s queued,\n"
+      "  off %s calls + %s queued, average %.2f (bar 7: %s)\n",
+      WithRange(lockedInsertCalls[0], 1).c_str(), WithRange(lockedInsertQueued[0], 1).c_str(),
+      WithRange(lockedInsertCalls[1], 1).c_str(), WithRange(lockedInsertQueued[1], 1).c_str(), calls,
       calls <= 7 ? "met" : "NOT met");
   const auto walk = figures.find("walk/ours/30");
   if (walk != figures.end())
@@ -747,30 +784,28 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Data();
   CountSqliteCalls();
-  // The process's CPU time: the kernel's workers that write or read for our
-  // engine's queued calls count with it.
-  const auto timed = [](benchmark::internal::Benchmark* b) {
-    return b->Repetitions(kRepetitions)->MeasureProcessCPUTime();
-  };
-  const auto once = [&](benchmark::internal::Benchmark* b) {
-    return timed(b)->Iterations(1)->Unit(benchmark::kMillisecond);
-  };
-  for (const int buffers : {30, 1024}) {
-    const std::string n = std::to_string(buffers);
-    once(benchmark::RegisterBenchmark(("insert/ours/" + n).c_str(), OursInsert, buffers, true));
-  }
-  // The journal switched off: insert in one change, and one change per record.
-  once(benchmark::RegisterBenchmark("insert-nojournal/ours/30", OursInsert, 30, false));
+  // Records added each under a write lock of its own, with the journal and
+  // without it, the two alternating round by round within the case.
   benchmark::RegisterBenchmark("insert-locked/ours/30", OursInsertLocked)
       ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
-  once(benchmark::RegisterBenchmark("insert/sqlite", SqliteInsert));
-  once(benchmark::RegisterBenchmark("insert/lmdb", LmdbInsert));
-  // The lookups take turns, one run of each per round, so that a ratio of two
+  // Every case takes turns, one run of each per round, so that a ratio of two
   // of them compares runs taken seconds apart, not minutes: the machine's load
-  // moves both alike.
-  const auto turn = [](benchmark::internal::Benchmark* b) { b->MeasureProcessCPUTime(); };
+  // moves both alike. The process's CPU time: the kernel's workers that write
+  // or read for our engine's queued calls count with it.
+  const auto turn = [](benchmark::internal::Benchmark* b) { return b->MeasureProcessCPUTime(); };
+  const auto once = [&](benchmark::internal::Benchmark* b) {
+    turn(b)->Iterations(1)->Unit(benchmark::kMillisecond);
+  };
   for (int round = 0; round < kRepetitions; ++round) {
+    for (const int buffers : {30, 1024}) {
+      const std::string n = std::to_string(buffers);
+      once(benchmark::RegisterBenchmark(("insert/ours/" + n).c_str(), OursInsert, buffers, true));
+    }
+    // The journal switched off: insert in one change.
+    once(benchmark::RegisterBenchmark("insert-nojournal/ours/30", OursInsert, 30, false));
+    once(benchmark::RegisterBenchmark("insert/sqlite", SqliteInsert));
+    once(benchmark::RegisterBenchmark("insert/lmdb", LmdbInsert));
     for (const int buffers : {30, 1024}) {
       const std::string n = std::to_string(buffers);
       turn(benchmark::RegisterBenchmark(("lookup/ours/" + n).c_str(), OursLookup, buffers, Locking::None));
@@ -782,14 +817,14 @@ int main(int argc, char** argv) {
     turn(benchmark::RegisterBenchmark("lookup/sqlite-in-one", SqliteLookup, true));
     turn(benchmark::RegisterBenchmark("lookup/sqlite-each", SqliteLookup, false));
     turn(benchmark::RegisterBenchmark("lookup/lmdb", LmdbLookup));
+    for (const int buffers : {30, 1024}) {
+      const std::string n = std::to_string(buffers);
+      turn(benchmark::RegisterBenchmark(("walk/ours/" + n).c_str(), OursWalk, buffers))
+          ->Unit(benchmark::kMillisecond);
+    }
+    turn(benchmark::RegisterBenchmark("walk/sqlite", SqliteWalk))->Unit(benchmark::kMillisecond);
+    turn(benchmark::RegisterBenchmark("walk/lmdb", LmdbWalk))->Unit(benchmark::kMillisecond);
   }
-  for (const int buffers : {30, 1024}) {
-    const std::string n = std::to_string(buffers);
-    timed(benchmark::RegisterBenchmark(("walk/ours/" + n).c_str(), OursWalk, buffers))
-        ->Unit(benchmark::kMillisecond);
-  }
-  timed(benchmark::RegisterBenchmark("walk/sqlite", SqliteWalk))->Unit(benchmark::kMillisecond);
-  timed(benchmark::RegisterBenchmark("walk/lmdb", LmdbWalk))->Unit(benchmark::kMillisecond);
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintRatios(reporter.figures);

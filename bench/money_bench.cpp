@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/referencetimes.h"
@@ -85,20 +86,24 @@ void BM_ToEuro_Exact(benchmark::State& state) {
   });
 }
 
-// Five runs of 1,048,576 operations each.
-void Runs(benchmark::internal::Benchmark* b) {
-  b->Iterations(1 << 20)->Repetitions(bench::kRuns)->ReportAggregatesOnly(true);
+// Five rounds in which each case takes its turn: a run of 1,048,576
+// operations each, so that every ratio compares runs taken moments apart.
+void RegisterInTurns() {
+  const std::pair<const char*, void (*)(benchmark::State&)> cases[] = {
+      {"BM_LineTotal_SixByte", BM_LineTotal_SixByte},
+      {"BM_LineTotal_Exact", BM_LineTotal_Exact},
+      {"BM_Vat_SixByte", BM_Vat_SixByte},
+      {"BM_Vat_Exact", BM_Vat_Exact},
+      {"BM_ToEuro_SixByte", BM_ToEuro_SixByte},
+      {"BM_ToEuro_Exact", BM_ToEuro_Exact}};
+  for (int round = 0; round < bench::kRuns; ++round)
+    for (const auto& [name, run] : cases) benchmark::RegisterBenchmark(name, run)->Iterations(1 << 20);
 }
-BENCHMARK(BM_LineTotal_SixByte)->Apply(Runs);
-BENCHMARK(BM_LineTotal_Exact)->Apply(Runs);
-BENCHMARK(BM_Vat_SixByte)->Apply(Runs);
-BENCHMARK(BM_Vat_Exact)->Apply(Runs);
-BENCHMARK(BM_ToEuro_SixByte)->Apply(Runs);
-BENCHMARK(BM_ToEuro_Exact)->Apply(Runs);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  RegisterInTurns();
   if (!bench::RunBenchmarks(&argc, argv)) return 1;
   std::printf("\nThe exact money helper against the six-byte arithmetic, per operation:\n");
   for (const char* what : {"LineTotal", "Vat", "ToEuro"}) {

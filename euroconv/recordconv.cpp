@@ -72,18 +72,24 @@ class Meter {
 
 // Cuts a trailing partial record where the layout lets the file have one
 // (logged), else fails: nothing of a file is dropped unnoticed.
-std::size_t WholeRecords(const RecordFileLayout& layout, std::vector<uint8_t>& bytes) {
+std::size_t WholeRecordsIn(const RecordFileLayout& layout, std::size_t bytes) {
   const std::size_t size = static_cast<std::size_t>(layout.recordSize);
-  const std::size_t tail = bytes.size() % size;
+  const std::size_t tail = bytes % size;
   if (tail != 0) {
     if (!layout.tornTailKept)
-      throw AreaFailure("Dateigroesse " + Num(static_cast<int64_t>(bytes.size())) +
+      throw AreaFailure("Dateigroesse " + Num(static_cast<int64_t>(bytes)) +
                         " ist kein Vielfaches der Satzlaenge " + Num(layout.recordSize));
     LogLine("    unvollstaendiger letzter Satz (" + Num(static_cast<int64_t>(tail)) +
             " Bytes) nicht uebernommen");
-    bytes.resize(bytes.size() - tail);
   }
-  return bytes.size() / size;
+  return bytes / size;
+}
+
+template <typename Bytes>
+std::size_t WholeRecords(const RecordFileLayout& layout, Bytes& bytes) {
+  const std::size_t count = WholeRecordsIn(layout, bytes.size());
+  bytes.resize(count * static_cast<std::size_t>(layout.recordSize));
+  return count;
 }
 
 // Log lines of a stretch of records, written in order once it is done.
@@ -233,24 +239,46 @@ bool GroupApplies(const FieldGroup& group, const uint8_t* r) {
   return false;
 }
 
-void ConvertRecords(const RecordFileLayout& layout, std::vector<uint8_t>& bytes) {
-  const auto count = static_cast<int64_t>(WholeRecords(layout, bytes));
+namespace {
+
+// Record 0 of a file set is the ISAM header: its record length tells a file
+// of another layout. The first record that holds data.
+int64_t FirstDataRecord(const RecordFileLayout& layout, const uint8_t* first, int64_t count) {
+  if (!layout.headerKept || count == 0) return 0;
+  const int32_t length = LongAt(first, 12);
+  if (length != layout.recordSize)
+    throw AreaFailure("Kopfsatz nennt Satzlaenge " + Num(length) + " statt " + Num(layout.recordSize));
+  return 1;
+}
+
+// Converts the records from .. to - 1 of a file, which lie in `stretch`
+// from record `at` on.
+void ConvertStretch(const RecordFileLayout& layout, uint8_t* stretch, int64_t at, int64_t from, int64_t to) {
   const int size = layout.recordSize;
-  int64_t first = 0;
-  if (layout.headerKept && count > 0) {
-    // Record 0 is the ISAM header: its record length tells a file of
-    // another layout.
-    const int32_t length = LongAt(bytes.data(), 12);
-    if (length != size) throw AreaFailure("Kopfsatz nennt Satzlaenge " + Num(length) + " statt " + Num(size));
-    first = 1;
-  }
-  MeterTotal(static_cast<int32_t>(count));
-  ForEachRecord(first, count, [&](int64_t i, Notes& notes) {
-    uint8_t* record = bytes.data() + i * size;
+  ForEachRecord(from, to, [&](int64_t i, Notes& notes) {
+    uint8_t* record = stretch + (i - at) * size;
     // A deleted record of a file set holds no data.
     if (!(layout.headerKept && LongAt(record, 0) != 0)) ConvertOneRecord(layout, record, i, notes);
   });
+}
+
+template <typename Bytes>
+void ConvertRecordsOf(const RecordFileLayout& layout, Bytes& bytes) {
+  const auto count = static_cast<int64_t>(WholeRecords(layout, bytes));
+  const int64_t first = FirstDataRecord(layout, bytes.data(), count);
+  MeterTotal(static_cast<int32_t>(count));
+  ConvertStretch(layout, bytes.data(), 0, first, count);
   MeterPosition(static_cast<int32_t>(count));
+}
+
+}  // namespace
+
+void ConvertRecords(const RecordFileLayout& layout, std::vector<uint8_t>& bytes) {
+  ConvertRecordsOf(layout, bytes);
+}
+
+void ConvertRecords(const RecordFileLayout& layout, FileImage& bytes) {
+  ConvertRecordsOf(layout, bytes);
 }
 
 void RunArea(const ShortStr& logArea, const ShortStr& reportArea, const std::function<bool()>& body) {
@@ -275,10 +303,36 @@ void RunArea(const ShortStr& logArea, const ShortStr& reportArea, const std::fun
 
 namespace {
 
+// The bytes of a record file converted at a time: the old file is read,
+// converted and written on in stretches through one buffer, so that a large
+// file needs neither memory of its size nor the fresh pages of it, and each
+// stretch is still in the processor's cache when it is written.
+constexpr std::size_t kStretchBytes = std::size_t{16} << 20;
+
 void ConvertRecordFile(const RecordFileLayout& layout, const std::string& oldPath) {
-  std::vector<uint8_t> bytes = ReadOldFile(oldPath);
-  ConvertRecords(layout, bytes);
-  StageNewFile(NewPathFor(oldPath), bytes);
+  OldFile old(oldPath);
+  const auto size = static_cast<std::size_t>(layout.recordSize);
+  const auto count = static_cast<int64_t>(WholeRecordsIn(layout, static_cast<std::size_t>(old.size())));
+  const int64_t perStretch = static_cast<int64_t>(std::max<std::size_t>(1, kStretchBytes / size));
+  FileImage stretch(static_cast<std::size_t>(std::min(count, perStretch)) * size);
+  int64_t first = 0;
+  if (count > 0) {
+    old.readAt(0, stretch.data(), size);
+    first = FirstDataRecord(layout, stretch.data(), count);
+  }
+  MeterTotal(static_cast<int32_t>(count));
+  StagingWriter staged(NewPathFor(oldPath));
+  for (int64_t from = 0; from < count; from += perStretch) {
+    const int64_t to = std::min(count, from + perStretch);
+    const std::size_t bytes = static_cast<std::size_t>(to - from) * size;
+    const auto offset = static_cast<int64_t>(static_cast<std::size_t>(from) * size);
+    old.readAt(offset, stretch.data(), bytes);
+    ConvertStretch(layout, stretch.data(), from, std::max(from, first), to);
+    staged.writeAt(offset, stretch.data(), bytes);
+  }
+  MeterPosition(static_cast<int32_t>(count));
+  staged.finish();
+  old.done();
 }
 
 }  // namespace
@@ -324,12 +378,12 @@ void ConvertInvoiceBook(const std::string& directory) {
     const bool haveBook = OldFileExists(book), haveCompanion = OldFileExists(companion);
     if (!haveBook && !haveCompanion) return false;
     if (!haveBook) throw AreaFailure("rabuch.zus ohne rabuch.dat");
-    std::vector<uint8_t> original = ReadOldFile(book);
+    FileImage original = ReadOldImage(book);
     const std::size_t bookCount = WholeRecords(bookLayout, original);
-    std::vector<uint8_t> converted = original;
+    FileImage converted = original;
     ConvertRecords(bookLayout, converted);
     if (haveCompanion) {
-      std::vector<uint8_t> extra = ReadOldFile(companion);
+      FileImage extra = ReadOldImage(companion);
       const std::size_t count = WholeRecords(companionSpec, extra);
       // Bookings without a companion record are normal (the book reads them
       // as empty); a companion beyond the last booking belongs to none.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "euroconv/convstate.h"
+#include "euroconv/staging.h"
 #include "foundation/money.h"
 
 namespace euroconv {
@@ -60,6 +61,7 @@ bool GroupApplies(const FieldGroup& group, const uint8_t* record);
 // Converts the records of a whole file image in place (the tail of a torn
 // file is cut off when the layout allows it). AreaFailure names the reason.
 void ConvertRecords(const RecordFileLayout& layout, std::vector<uint8_t>& bytes);
+void ConvertRecords(const RecordFileLayout& layout, FileImage& bytes);
 
 // Runs one area in the common pattern: `body` converts and returns false when
 // the old file is missing. Logs "<area> umgestellt!", or on a failure

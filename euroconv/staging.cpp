@@ -40,33 +40,84 @@ bool CurrentFileState(const std::string& path, int64_t& size, int64_t& mtimeNs) 
   return true;
 }
 
-std::vector<uint8_t> ReadOldFile(const std::string& path) {
-  const std::string onDisk = plat::ResolvePath(path);
-  SourceState state{.path = onDisk};
-  if (!CurrentFileState(onDisk, state.size, state.mtimeNs)) FailIo("Lesen", path, errno);
-  plat::WholeFile whole = plat::ReadWholeFile(onDisk, INT64_MAX);
-  if (!whole.ok()) FailIo("Lesen", path, whole.error ? whole.error : EIO);
-  if (static_cast<int64_t>(whole.bytes.size()) != state.size) FailIo("Lesen", path, EIO);
-  conversionState().sources.push_back(state);
-  return std::move(whole.bytes);
+namespace {
+
+// Reads the old file whole into `Bytes` and notes its state.
+template <typename Bytes>
+Bytes ReadOld(const std::string& path) {
+  OldFile old(path);
+  Bytes bytes(static_cast<std::size_t>(old.size()));
+  old.readAt(0, bytes.data(), bytes.size());
+  old.done();
+  return bytes;
 }
 
-void StageNewFile(const std::string& target, const std::vector<uint8_t>& bytes) {
-  const std::string onDisk = plat::ResolvePath(target);
-  const std::string staging = StagingPathFor(onDisk);
-  plat::File file;
+}  // namespace
+
+std::vector<uint8_t> ReadOldFile(const std::string& path) {
+  return ReadOld<std::vector<uint8_t>>(path);
+}
+
+FileImage ReadOldImage(const std::string& path) {
+  return ReadOld<FileImage>(path);
+}
+
+OldFile::OldFile(const std::string& path) : path_(path) {
+  const std::string onDisk = plat::ResolvePath(path);
+  state_.path = onDisk;
+  if (!CurrentFileState(onDisk, state_.size, state_.mtimeNs)) FailIo("Lesen", path, errno);
+  if (!file_.open(onDisk, plat::OpenMode::Read)) FailIo("Lesen", path, file_.error());
+  if (file_.size() != state_.size) FailIo("Lesen", path, EIO);
+}
+
+void OldFile::readAt(int64_t offset, uint8_t* into, std::size_t n) {
+  const int64_t read = file_.readUpTo(offset, into, n);
+  if (read < 0) FailIo("Lesen", path_, file_.error() ? file_.error() : EIO);
+  if (read != static_cast<int64_t>(n)) FailIo("Lesen", path_, EIO);
+}
+
+void OldFile::done() {
+  conversionState().sources.push_back(state_);
+}
+
+StagingWriter::StagingWriter(const std::string& target)
+    : target_(plat::ResolvePath(target)), staging_(StagingPathFor(target_)) {
   IoStep();
-  if (!file.create(staging)) FailIo("Anlegen", staging, file.error());
-  if ((!bytes.empty() && !file.writeAt(0, bytes.data(), bytes.size())) || !file.flush() || !file.close()) {
-    const int err = file.error();
-    plat::RemoveFile(staging);
-    FailIo("Schreiben", staging, err);
-  }
+  if (!file_.create(staging_)) FailIo("Anlegen", staging_, file_.error());
+}
+
+StagingWriter::~StagingWriter() {
+  if (finished_) return;
+  file_.close();
+  plat::RemoveFile(staging_);
+}
+
+void StagingWriter::fail() {
+  const int err = file_.error();
+  file_.close();
+  plat::RemoveFile(staging_);
+  finished_ = true;
+  FailIo("Schreiben", staging_, err);
+}
+
+void StagingWriter::writeAt(int64_t offset, const uint8_t* bytes, std::size_t n) {
+  if (n > 0 && !file_.writeAt(offset, bytes, n)) fail();
+}
+
+void StagingWriter::finish() {
+  if (!file_.flush() || !file_.close()) fail();
+  finished_ = true;
   IoStep();
   auto& staged = conversionState().staged;
   for (auto& s : staged)
-    if (s.target == onDisk) return;  // written again: the same staging file
-  staged.push_back({onDisk, staging});
+    if (s.target == target_) return;  // written again: the same staging file
+  staged.push_back({target_, staging_});
+}
+
+void StageNewFile(const std::string& target, const uint8_t* bytes, std::size_t size) {
+  StagingWriter file(target);
+  file.writeAt(0, bytes, size);
+  file.finish();
 }
 
 }  // namespace euroconv

@@ -98,6 +98,15 @@ struct FileRing {
     return true;
   }
 
+  // Counts `count` runs the kernel took into its queue as its operations.
+  static void CountSubmitted(uint8_t opcode, const Run* runs, int count) {
+    const auto syncs =
+        static_cast<uint64_t>(std::count_if(runs, runs + count, [](const Run& r) { return r.sync; }));
+    const uint64_t transfers = static_cast<uint64_t>(count) - syncs;
+    CountQueuedOperations(opcode == IORING_OP_READV ? transfers : 0,
+                          opcode == IORING_OP_READV ? 0 : transfers, syncs);
+  }
+
   // Submits the runs (at most `entries`) as vectored reads or writes (and
   // data syncs) and waits for all of them; each run's result (bytes done or
   // -errno) in `results`. `linked`: each run begins only when the one before it
@@ -141,7 +150,11 @@ struct FileRing {
       const unsigned waitFor = static_cast<unsigned>((failed ? submitted : count) - done);
       const long entered =
           ::syscall(__NR_io_uring_enter, fd, toSubmit, waitFor, IORING_ENTER_GETEVENTS, nullptr, 0);
-      if (entered > 0) submitted += static_cast<int>(std::min<long>(entered, toSubmit));
+      if (entered > 0) {
+        const int now = static_cast<int>(std::min<long>(entered, toSubmit));
+        CountSubmitted(opcode, runs + submitted, now);
+        submitted += now;
+      }
       if (entered < 0 && errno != EINTR && !failed) {
         failed = true;
         if (submitted == 0) break;

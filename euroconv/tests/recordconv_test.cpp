@@ -217,6 +217,57 @@ TEST_F(ConversionTest, ALargeFileIsConvertedWholeWithItsLogLinesInRecordOrder) {
   EXPECT_THROW(ConvertRecords(layout, bytes), AreaFailure);
 }
 
+// A file read, converted and written in stretches (16 MiB each) comes out
+// whole with its log lines in record order; an amount that fails in a later
+// stretch fails the area, and the part already written is not left behind.
+TEST_F(ConversionTest, AFileOfSeveralStretchesIsConvertedWholeOrStagesNothing) {
+  const RecordFileLayout& layout = RecordLayout("Artikel");
+  constexpr int kCount = 100100;  // 17.2 MB
+  const auto at = [&](int record) { return static_cast<std::size_t>(record) * layout.recordSize; };
+  std::vector<uint8_t> bytes(at(kCount), 0);
+  const int32_t length = layout.recordSize;
+  std::memcpy(bytes.data() + 12, &length, 4);
+  for (int i = 1; i < kCount; ++i) {
+    uint8_t* r = bytes.data() + at(i);
+    r[27] = 5;
+    r[47] = '4';
+    std::memcpy(r + 50, i == 100001 || i == 7 ? "  x100" : "   100", 6);
+  }
+  for (const bool failing : {false, true}) {
+    SCOPED_TRACE(failing);
+    SetUp();
+    log.clear();
+    std::vector<uint8_t> old = bytes;
+    if (failing) {
+      old[at(100050) + 27] = 1;
+      const uint8_t huge[6] = {250, 0, 0, 0, 0, 0};  // 2^121: no euro value
+      std::memcpy(old.data() + at(100050) + 127, huge, 6);
+    }
+    Write("material.dat", old);
+    answers = {true};
+    ConvertRecordArea(layout, Path("material.dat"));
+    EXPECT_EQ(Read("material.dat"), old);
+    if (failing) {
+      EXPECT_TRUE(conversionState().conversionErrorFlag);
+      EXPECT_TRUE(conversionState().staged.empty());
+      for (const char* name : {"material.eat", "material.EAT"})
+        EXPECT_FALSE(plat::FileExists(StagingPathFor(Path(name))));
+      continue;
+    }
+    ASSERT_EQ(conversionState().staged.size(), 1u);
+    const std::string staged = plat::testkit::ReadFileBytes(conversionState().staged[0].staging);
+    ASSERT_EQ(staged.size(), old.size());
+    EXPECT_EQ(staged.compare(0, static_cast<std::size_t>(layout.recordSize),
+                             std::string(old.begin(), old.begin() + layout.recordSize)),
+              0);
+    for (int i = 1; i < kCount; ++i)
+      ASSERT_EQ(staged.substr(at(i) + 50, 6), i == 100001 || i == 7 ? "  x100" : "    51") << i;
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0].rfind("    Satz 7,", 0), 0u);
+    EXPECT_EQ(log[1].rfind("    Satz 100001,", 0), 0u);
+  }
+}
+
 TEST_F(ConversionTest, InvoicesKeepTheirDmAmountForAFurtherRun) {
   const RecordFileLayout& layout = RecordLayout("Zahlungsverkehr-Rechnungen");
   std::vector<uint8_t> bytes = NoiseFile(layout, 3, 5);

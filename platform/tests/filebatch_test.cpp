@@ -83,9 +83,14 @@ TEST_P(FileBatchTest, RunsFarApartTakeOneCallWithTheQueue) {
   for (int i = 0; i < 8; ++i) pieces.push_back({int64_t{i} * 24000, out.data() + i * 1000, 1000});
   BatchReader reader(GetParam());
   ASSERT_TRUE(reader.read(file_, pieces.data(), 1, nullptr));  // one run: the queue is set up only for more
-  const uint64_t before = FileCalls().reads;
+  const FileCallCounts before = FileCalls();
   ASSERT_TRUE(reader.read(file_, pieces.data(), 8, nullptr));
-  const uint64_t calls = FileCalls().reads - before;
+  const FileCallCounts after = FileCalls();
+  const uint64_t calls = after.reads - before.reads;
+  // The reads the queue carries are counted as its own, each run one.
+  const bool queued = GetParam() && KernelQueueOffered();
+  EXPECT_EQ(after.queuedReads - before.queuedReads, queued ? 8u : 0u);
+  EXPECT_EQ(after.queued() - before.queued(), queued ? 8u : 0u);
   if (GetParam()) {
     EXPECT_LE(calls, 8u);  // a kernel without the queue reads them one by one
   } else {
@@ -221,13 +226,15 @@ class BatchWriterTest : public ::testing::TestWithParam<bool> {
 
 TEST_P(BatchWriterTest, EveryPieceLandsInItsPlaceInFewCalls) {
   BatchWriter writer(GetParam());
-  const uint64_t before = FileCalls().writes;
+  const FileCallCounts before = FileCalls();
   int err = -1;
   ASSERT_TRUE(writer.write(pieces_.data(), static_cast<int>(pieces_.size()), &err));
   EXPECT_EQ(err, 0);
-  const uint64_t calls = FileCalls().writes - before;
-  // Twenty runs: one submission, or a vectored write each.
-  EXPECT_EQ(calls, GetParam() && KernelQueueOffered() ? 1u : 20u);
+  const FileCallCounts after = FileCalls();
+  // Twenty runs: one submission carrying twenty writes, or a vectored write each.
+  const bool queued = GetParam() && KernelQueueOffered();
+  EXPECT_EQ(after.writes - before.writes, queued ? 1u : 20u);
+  EXPECT_EQ(after.queuedWrites - before.queuedWrites, queued ? 20u : 0u);
   for (std::size_t i = 0; i < pieces_.size(); ++i) EXPECT_EQ(Stored(pieces_[i]), bytes_[i]) << i;
 }
 
@@ -296,6 +303,8 @@ TEST_P(BatchWriterTest, ASyncComesInItsPlace) {
     const bool queued = GetParam() && KernelQueueOffered();
     EXPECT_EQ(after.writes - before.writes, queued ? 1u : 2u);
     EXPECT_EQ(after.syncs - before.syncs, queued ? 0u : 2u);
+    EXPECT_EQ(after.queuedWrites - before.queuedWrites, queued ? 2u : 0u);
+    EXPECT_EQ(after.queuedSyncs - before.queuedSyncs, queued ? 2u : 0u);
   }
   SetDiskSyncs(false);
 }
