@@ -75,6 +75,7 @@ void DistributeCostTypes(plat::Component* owner) {
     case DistributionOutcome::Scale:
       break;
   }
+  PriceOverflowGuard guard;
   if (d.margin) costingState().totals.margin = StoredValue(*d.margin);
   auto& positions = documents::lineStore().positions;
   ForEachPositionLine([&](int, int k) {
@@ -83,7 +84,7 @@ void DistributeCostTypes(plat::Component* owner) {
     for (int i = 0; i < 4; ++i)
       values[kSalesParts[i]] = StoredValue(values[kSalesParts[i]].value() * d.factors[i]);
   });
-  RecalculateDocumentPrices();
+  RecalculateDocumentPricesOrPutBack(guard);
   // Over the whole document, as the distribution scaled all of it.
   ComputeCostingTotals(false, true);
   ComputeCostingMarkups();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "costing/costingservices.h"
@@ -9,6 +10,7 @@
 #include "documents/documentview.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
+#include "documents/totals.h"
 #include "foundation/helpers.h"
 #include "foundation/startconfig.h"
 
@@ -51,13 +53,6 @@ Decimal CurrentUnitPrice(int line, int k) {
   return overflow ? SumOfSalesParts(k) : Decimal::OfStored(shown);
 }
 
-struct ScaledPosition {
-  int line = 0;
-  int k = 0;
-  std::array<Real48, 4> parts{};
-  Decimal price;
-};
-
 // The end of every walk: the sums recomputed, the cursor line read again.
 void FinishWalk() {
   documents::RecalculateAllSums();
@@ -76,17 +71,6 @@ class NoRedrawScope {
   bool saved_;
 };
 
-// The amount of a line as columns 68-77 show it; for position k whose
-// total shows asterisks, its quantity times its unit price.
-Extended AmountOfLine(int line, int k) {
-  const ShortStr text = documents::LineText(line);
-  bool overflow = false;
-  const Extended shown = documents::ReadTotal(text, overflow);
-  if (!overflow || !ValidRecord(k)) return shown;
-  const Extended quantity = documents::ReadQuantity(text, lineStore().ExtendedLayout, overflow);
-  return foundation::ProductCents(Decimal::OfStored(quantity), CurrentUnitPrice(line, k)).stored();
-}
-
 void EndPricePasses(Extended target) {
   const auto& s = lineStore();
   const Extended vatDivisor = foundation::config().vatRate.value() * 0.01L + 1.0L;
@@ -94,13 +78,11 @@ void EndPricePasses(Extended target) {
     Extended sum = 0;
     Extended surcharges = 0;
     bool vat = false;
-    int k = 0;
     for (int line = 1; line <= s.LineCapacity; ++line) {
       const int type = s.LineType[line];
-      const bool position = documents::IsPositionType(type);
-      if (position) ++k;
       if (type != documents::kVatLine && !documents::CountsInRunningTotal(type)) continue;
-      const Extended amount = AmountOfLine(line, position ? k : 0);
+      // A total beyond its column counts at its exact value.
+      const Extended amount = documents::LineAmount(line).stored();
       sum += amount;
       if (type == documents::kSurchargeLine) surcharges += amount;
       vat = vat || type == documents::kVatLine;
@@ -139,26 +121,27 @@ void WritePositionUnitPrice(int line, const Decimal& exact) {
   documents::RecalcPositionTotal(line);
 }
 
-namespace {
-
-bool UnitPriceShown(int line) {
-  bool overflow = false;
-  documents::ReadUnitPrice(documents::LineText(line), lineStore().ExtendedLayout, overflow);
-  return !overflow;
+PriceOverflowGuard::PriceOverflowGuard() : records_(lineStore().positions) {
+  ForEachPositionLine([this](int line, int k) { lines_.push_back({line, k, documents::LineText(line)}); });
 }
 
-}  // namespace
-
-PriceOverflowGuard::PriceOverflowGuard() : records_(lineStore().positions) {
-  ForEachPositionLine([this](int line, int) {
-    lines_.push_back({line, documents::LineText(line), UnitPriceShown(line)});
-  });
+bool PriceOverflowGuard::NewValueBeyondColumn(const KeptLine& kept) const {
+  const std::string_view text = documents::LineTextView(kept.line);
+  auto asterisk = [&text](int column) {
+    return static_cast<int>(text.size()) >= column && text[column - 1] == '*';
+  };
+  const bool priceOverflow = asterisk(documents::kUnitPriceOverflowColumn);
+  if (!priceOverflow && !asterisk(documents::kTotalOverflowColumn)) return false;
+  if (text != kept.text) return true;
+  // Asterisks hide the price a record's parts give: the same text may
+  // stand for a new one.
+  return priceOverflow && !(SalesPartsOf(std::as_const(records_)[kept.k]) == SumOfSalesParts(kept.k));
 }
 
 bool PriceOverflowGuard::Accept() {
   bool fits = true;
   for (const KeptLine& kept : lines_)
-    if (kept.priceFits && !UnitPriceShown(kept.line)) fits = false;
+    if (NewValueBeyondColumn(kept)) fits = false;
   if (fits) return true;
   lineStore().positions = std::move(records_);
   for (const KeptLine& kept : lines_) documents::StoreLineText(kept.line, kept.text);
@@ -182,32 +165,14 @@ Decimal PercentFactor(const Decimal& percent) {
 }
 
 bool ScalePositionPricesBy(int firstLine, int lastLine, const Decimal& f) {
-  const bool extendedLayout = lineStore().ExtendedLayout;
-  std::vector<ScaledPosition> scaled;
-  bool fits = true;
+  PriceOverflowGuard guard;
   ForEachPositionLine([&](int line, int k) {
-    if (!fits || line < firstLine || line > lastLine || IsLockedPosition(k)) return;
-    ScaledPosition& p = scaled.emplace_back();
-    p.line = line;
-    p.k = k;
-    Decimal parts;
-    for (size_t i = 0; i < p.parts.size(); ++i) {
-      p.parts[i] = ScaledCents(Record(k).values[kSalesParts[i]], f);
-      parts += Decimal::Of(p.parts[i]);
-    }
-    p.price = foundation::ProductCents(CurrentUnitPrice(line, k), f);
-    // Asterisks are only safe where the next scaling finds the price: in
-    // the parts.
-    fits = documents::UnitPriceFits(p.price, extendedLayout) || p.price == parts;
+    if (line < firstLine || line > lastLine || IsLockedPosition(k)) return;
+    const Decimal price = foundation::ProductCents(CurrentUnitPrice(line, k), f);
+    for (PositionValue v : kSalesParts) Record(k).values[v] = ScaledCents(Record(k).values[v], f);
+    WritePositionUnitPrice(line, price);
   });
-  if (!fits) {
-    foundation::ShowNotice(documents::kAmountOverflowNotice);
-    return false;
-  }
-  for (const ScaledPosition& p : scaled) {
-    for (size_t i = 0; i < p.parts.size(); ++i) Record(p.k).values[kSalesParts[i]] = p.parts[i];
-    WritePositionUnitPrice(p.line, p.price);
-  }
+  if (!guard.Accept()) return false;
   FinishWalk();
   return true;
 }
@@ -275,6 +240,7 @@ void CostByLabourShare() {
   if (!dialog || !dialog(params)) return;
   const Decimal fEk = Decimal(100) + Decimal::OfStored(params.ekPercent);
   const Decimal fVk = Decimal(100) + Decimal::OfStored(params.vkPercent);
+  PriceOverflowGuard guard;
   const auto& s = lineStore();
   for (int k = 1; k <= s.PositionCapacity; ++k) {
     if (IsLockedPosition(k)) continue;
@@ -291,7 +257,7 @@ void CostByLabourShare() {
     if (params.vkAbsoluteOn)
       set(documents::kLabourVk, RoundedCents({time, Decimal::OfStored(params.vkRate)}, {60}));
   }
-  RecalculateDocumentPrices();
+  RecalculateDocumentPricesOrPutBack(guard);
 }
 
 void CostMaterialEquipmentSubcontract() {
@@ -319,6 +285,7 @@ void CostMaterialEquipmentSubcontract() {
     ek = documents::kSubcontractEk;
     vk = documents::kSubcontractVk;
   }
+  PriceOverflowGuard guard;
   for (int k = first; k <= last; ++k) {
     if (IsLockedPosition(k)) continue;
     PositionRecord& r = Record(k);
@@ -338,7 +305,7 @@ void CostMaterialEquipmentSubcontract() {
         break;
     }
   }
-  RecalculateDocumentPrices();
+  RecalculateDocumentPricesOrPutBack(guard);
 }
 
 void CostToEndPrice() {

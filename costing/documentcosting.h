@@ -37,9 +37,9 @@ Decimal PercentFactor(const Decimal& percent);
 
 // Multiplies the sales parts and the unit prices of the unlocked positions
 // on lines firstLine..lastLine by f. A unit price whose field shows
-// asterisks is taken from the position's parts. A unit price that would no
-// longer fit its field while the position's parts do not hold it refuses the
-// whole change: the overflow notice, nothing changed, false.
+// asterisks is taken from the position's parts. A unit price or total that
+// its column cannot show refuses the whole change: the overflow notice,
+// nothing changed, false.
 bool ScalePositionPricesBy(int firstLine, int lastLine, const Decimal& f);
 // The same with f = 1 + p.
 bool ScalePositionPrices(int firstLine, int lastLine, Extended p);
@@ -51,10 +51,12 @@ class PriceOverflowGuard;
 bool RecalculateDocumentPricesOrPutBack(PriceOverflowGuard& guard);
 
 // Keeps the position records and position lines as a command finds them.
-// A command that may write unit prices beyond their columns calls Accept()
-// before it recomputes the sums: when a unit price that fitted its column no
-// longer does, everything is put back and the sums recomputed, which shows
-// the overflow notice, and Accept() is false.
+// A command that writes unit prices or line totals calls Accept() before it
+// recomputes the sums: when a position line shows a new unit price or total
+// that its column cannot show, everything is put back and the sums
+// recomputed, which shows the overflow notice, and Accept() is false. A line
+// that already showed asterisks and still stands for the same values is no
+// new value.
 class PriceOverflowGuard {
  public:
   PriceOverflowGuard();
@@ -65,9 +67,10 @@ class PriceOverflowGuard {
  private:
   struct KeptLine {
     int line = 0;
+    int k = 0;
     ShortStr text;
-    bool priceFits = false;
   };
+  bool NewValueBeyondColumn(const KeptLine& kept) const;
   documents::PositionRecords records_;
   std::vector<KeptLine> lines_;
 };

@@ -163,14 +163,16 @@ void ApplyArticlePrices(const std::map<ShortStr, Extended>& prices) {
     } else if (r.kind == documents::kArticlePosition) {
       const auto it = prices.find(r.number.str());
       if (it == prices.end()) return;
-      // VK := price x VK / EK, exact to the cent; without an EK the price itself.
-      const Decimal price = Decimal::OfStored(it->second);
-      const Decimal ek = Decimal::Of(r.values[documents::kMaterialEk]);
-      const Decimal vk = ek.sign() != 0 ? foundation::RoundedCents(
-                                              {price, Decimal::Of(r.values[documents::kMaterialVk])}, {ek})
-                                        : price;
-      r.values[documents::kMaterialEk] = StoredValue(it->second);
-      r.values[documents::kMaterialVk] = StoredValue(vk.stored());
+      // VK := price x VK / EK unrounded, so that the next setting finds the
+      // article's own mark-up; without an EK the price itself. Only the unit
+      // price is rounded, once, from the exact parts.
+      const Real48 ek = r.values[documents::kMaterialEk];
+      if (ek.value() != 0) {
+        documents::SetMaterialEkKeepingMarkup(r, it->second);
+      } else {
+        r.values[documents::kMaterialEk] = StoredValue(it->second);
+        r.values[documents::kMaterialVk] = StoredValue(it->second);
+      }
       documents::ReadPositionRecord(k);
       SetPositionUnitPrice(line);
     }
@@ -266,6 +268,8 @@ void CostByMaterialFactors() {
   documents::ReadPositionRecord(i);
   PositionRecord& r = Current();
   if (r.kind == documents::kArticlePosition) return;
+  // A price or total its column cannot show puts the position back.
+  PriceOverflowGuard guard;
   DerivePositionCostingValues();
   if (r.materials.empty()) {
     FillLinesFromService(r.number.str());
@@ -276,13 +280,18 @@ void CostByMaterialFactors() {
   st.lineMarking = false;
   if (ConfirmZeroingWithoutFactors()) RecalculateFromMaterialLines();
   RunPositionCostingDialog(1);
-  SetPositionUnitPrice();
   WriteLinesToList(r);
+  // The record first: a price beyond its column gives its total from it.
   documents::WritePositionRecord(i);
+  SetPositionUnitPrice();
   st.lineMarking = true;
-  documents::documentView().DrawScreenRow(ed.CursorRow, ed.CursorLine);
   // The sums, VAT and surcharge lines follow the new price at once.
-  documents::RecalculateAllSums();
+  if (guard.Accept()) {
+    documents::RecalculateAllSums();
+  } else {
+    documents::ReadPositionRecord(i);
+  }
+  documents::documentView().DrawScreenRow(ed.CursorRow, ed.CursorLine);
   documents::ReadLine(ed.CursorLine);
 }
 

@@ -212,8 +212,11 @@ bool ScalePositionToEndPrice(Extended target) {
   const Decimal current = SalesPartsOf(r);
   const Decimal wanted = Decimal::OfStored(target);
   if (wanted.sign() == 0 || current.sign() == 0 || current.overflow()) return false;
-  // A price its column cannot show would leave the sums: refused.
-  if (!documents::UnitPriceFits(wanted, lineStore().ExtendedLayout)) {
+  // A price or total its column cannot show: refused.
+  const bool extended = lineStore().ExtendedLayout;
+  const Decimal quantity = Decimal::OfStored(documents::GetLineQuantity(documents::editor().CursorLine));
+  if (!documents::UnitPriceFits(wanted, extended) ||
+      !documents::TotalFits(foundation::ProductCents(quantity, foundation::CentsOf(wanted)), extended)) {
     foundation::ShowNotice(documents::kAmountOverflowNotice);
     return false;
   }

@@ -144,8 +144,10 @@ Extended WithMarkup(Real48 ek, Extended markup) {
 }
 
 // Multiplies the parts of every unlocked position of the overview's range
-// by k, unrounded, and recomputes the document's prices.
-void ScaleRangeParts(std::initializer_list<documents::PositionValue> parts, Extended k) {
+// by k, unrounded, and recomputes the document's prices; a price or total
+// beyond its column puts them back (false).
+bool ScaleRangeParts(std::initializer_list<documents::PositionValue> parts, Extended k) {
+  PriceOverflowGuard guard;
   const CostingTotals& t = costingState().totals;
   auto& positions = lineStore().positions;
   for (int i = std::max<int>(1, t.firstPosition);
@@ -154,7 +156,7 @@ void ScaleRangeParts(std::initializer_list<documents::PositionValue> parts, Exte
     auto& values = positions[i].values;
     for (auto p : parts) values[p] = StoredValue(values[p].value() * k);
   }
-  RecalculateDocumentPrices();
+  return RecalculateDocumentPricesOrPutBack(guard);
 }
 
 // Scales the sales parts of the range so that the contribution margin

@@ -146,8 +146,9 @@ void CostPositionIndividually() {
   st.lineMarking = true;
   SetPositionUnitPrice();
   RunPositionCostingDialog(0);
-  SetPositionUnitPrice();
+  // The record first: a price beyond its column gives its total from it.
   documents::WritePositionRecord(i);
+  SetPositionUnitPrice();
   documents::documentView().DrawScreenRow(ed.CursorRow, ed.CursorLine);
   const PositionRecord& r = lineStore().positions[i];
   if (st.individualChangesAllOfType && r.number.str() != "1" && r.kind != documents::kPercentPosition) {
@@ -186,6 +187,7 @@ void ApportionPositionOverDocument() {
     foundation::ShowNotice("Position kann nicht verteilt werden!");
     return;
   }
+  PriceOverflowGuard guard;
   const PositionRecord source = positions[p];
   positions[p].values = {};
   documents::SetLineUnitPrice(cursor, 0);
@@ -198,7 +200,7 @@ void ApportionPositionOverDocument() {
     for (int v = 0; v < documents::kPositionValueCount; ++v)
       positions[k].values[v] = StoredValue(positions[k].values[v].value() + source.values[v].value() * share);
   });
-  RecalculateDocumentPrices();
+  RecalculateDocumentPricesOrPutBack(guard);
   documents::RedrawShownLines();
   documents::ReadLine(ed.CursorLine);
 }

@@ -1,6 +1,7 @@
 #include "documents/linecolumns.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "documents/linestore.h"
 #include "foundation/helpers.h"
@@ -77,15 +78,24 @@ ShortStr QuantityField(Extended x, int decimals, bool extendedLayout) {
   return s;
 }
 
-bool UnitPriceFits(const foundation::Decimal& x, bool extendedLayout) {
+namespace {
+
+// Whether the cents of x lie in [low, high] (given in cents).
+bool CentsWithin(const foundation::Decimal& x, int64_t low, int64_t high) {
   using foundation::Decimal;
-  static const Decimal normalLow = Decimal::FromUnits(-999999, 2),
-                       normalHigh = Decimal::FromUnits(9999999, 2);
-  static const Decimal extendedLow = Decimal::FromUnits(-99999999, 2),
-                       extendedHigh = Decimal::FromUnits(999999999, 2);
   const Decimal cents = foundation::CentsOf(x);
-  return !cents.overflow() && (cents - (extendedLayout ? extendedHigh : normalHigh)).sign() <= 0 &&
-         (cents - (extendedLayout ? extendedLow : normalLow)).sign() >= 0;
+  return !cents.overflow() && (cents - Decimal::FromUnits(high, 2)).sign() <= 0 &&
+         (cents - Decimal::FromUnits(low, 2)).sign() >= 0;
+}
+
+}  // namespace
+
+bool UnitPriceFits(const foundation::Decimal& x, bool extendedLayout) {
+  return extendedLayout ? CentsWithin(x, -99999999, 999999999) : CentsWithin(x, -999999, 9999999);
+}
+
+bool TotalFits(const foundation::Decimal& x, bool extendedLayout) {
+  return extendedLayout ? CentsWithin(x, -99999999, 999999999) : CentsWithin(x, -9999999, 99999999);
 }
 
 ShortStr UnitPriceField(const foundation::Decimal& x, bool extendedLayout) {

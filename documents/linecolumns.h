@@ -64,6 +64,8 @@ ShortStr UnitPriceField(Extended x, bool extendedLayout);
 // Whether the cents of x show in the unit-price field.
 bool UnitPriceFits(const foundation::Decimal& x, bool extendedLayout);
 ShortStr TotalField(Extended x, bool extendedLayout);
+// Whether the cents of x show in the total field.
+bool TotalFits(const foundation::Decimal& x, bool extendedLayout);
 ShortStr GrossPriceField(Extended x);
 ShortStr DiscountPercentField(Extended x);
 bool AmountFits(Extended x);

@@ -513,7 +513,13 @@ void SetLineUnitPrice(int i, const foundation::Decimal& x) {
 Extended GetLineTotal(int i) {
   Load(i);
   auto& s = storage();
-  return ReadTotal(s.CurrentLine, s.AmountOverflow);
+  bool overflow = false;
+  const Extended shown = ReadTotal(s.CurrentLine, overflow);
+  if (!overflow) return shown;
+  s.AmountOverflow = true;
+  if (i < 1 || !IsPositionLine(i)) return shown;
+  const Extended exact = PositionLineTotal(i, s.AmountOverflow);
+  return exact == kNoTotalMarker ? shown : exact;
 }
 
 void SetLineTotal(int i, Extended x) {
@@ -552,27 +558,36 @@ ShortStr FormatAmount(Extended x) {
 
 namespace {
 
-// The total of position line i as the current line holds it. A unit price
-// that shows asterisks counts at what the position's record holds, the sum
-// of its sales parts, so that the sums never lose the position (and the
-// sums still show the overflow notice).
-Extended CurrentLinePositionTotal(int i) {
-  auto& s = storage();
+// The total of position line i whose text is `line`, by the rule of every
+// line. A unit price that shows asterisks counts at what the position's
+// record holds, the sum of its sales parts, to the cent, so that the sums
+// never lose the position.
+Extended PositionTotalOfText(const ShortStr& line, int i, bool& overflow) {
+  const auto& s = storage();
   bool priceOverflow = false;
-  ReadUnitPrice(s.CurrentLine, s.ExtendedLayout, priceOverflow);
-  if (priceOverflow) s.AmountOverflow = true;
+  ReadUnitPrice(line, s.ExtendedLayout, priceOverflow);
+  if (priceOverflow) overflow = true;
   const int k = priceOverflow ? PositionIndexOfLine(i) : 0;
   if (k < 1 || k >= static_cast<int>(s.positions.size()) ||
       (s.UnitPriceOnly && IsAlternativePositionType(s.LineType[i])))
-    return ComputePositionTotal(s.CurrentLine, s.LineType[i], s.ExtendedLayout, s.UnitPriceOnly,
-                                s.AmountOverflow);
-  const Extended quantity = ReadQuantity(s.CurrentLine, s.ExtendedLayout, s.AmountOverflow);
+    return ComputePositionTotal(line, s.LineType[i], s.ExtendedLayout, s.UnitPriceOnly, overflow);
+  const Extended quantity = ReadQuantity(line, s.ExtendedLayout, overflow);
   return foundation::ProductCents(foundation::Decimal::OfStored(quantity),
-                                  SalesPartsOf(std::as_const(s.positions)[k]))
+                                  foundation::CentsOf(SalesPartsOf(s.positions[k])))
       .stored();
 }
 
+Extended CurrentLinePositionTotal(int i) {
+  auto& s = storage();
+  return PositionTotalOfText(s.CurrentLine, i, s.AmountOverflow);
+}
+
 }  // namespace
+
+Extended PositionLineTotal(int i, bool& overflow) {
+  if (!IsPositionLine(i)) return 0;
+  return PositionTotalOfText(LineText(i), i, overflow);
+}
 
 void RecalcPositionTotal(int i) {
   auto& s = storage();

@@ -540,6 +540,9 @@ Extended GetLineUnitPrice(int i);
 void SetLineUnitPrice(int i, Extended x);
 // The unit price as the cents of the exact value, rounded once.
 void SetLineUnitPrice(int i, const foundation::Decimal& x);
+// The total line i stands for: columns 68-77 as they show it; for a
+// position line whose total shows asterisks (too wide for its column, from
+// an older file or typed), PositionLineTotal, so that no sum loses it.
 Extended GetLineTotal(int i);
 void SetLineTotal(int i, Extended x);
 void SetLineAmount(int i, Extended x);
@@ -549,6 +552,12 @@ ShortStr FormatReal(Extended x, int width, int decimals);
 ShortStr FormatAmount(Extended x);
 
 // Position totals.
+// The total of position line i by the rule of every line, its quantity times
+// its unit price's cent: the unit price as its field shows it or, where that
+// shows asterisks, the exact sum of the record's sales parts. Reads the
+// stored line, not CurrentLine; `overflow` is set when a field shows
+// asterisks.
+Extended PositionLineTotal(int i, bool& overflow);
 void RecalcPositionTotal(int i);
 void RecalcCurrentPositionTotal(bool redraw);
 void ScalePositionCosts(Extended factor);

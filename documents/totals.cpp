@@ -132,7 +132,15 @@ Decimal LineAmount(int line) {
   const std::string_view field = AmountField(line);
   if (IsPlainAmount(field))
     if (const auto amount = Decimal::Parse(field)) return *amount;
-  return Decimal::OfStored(foundation::TextToReal(documents::ColumnText(documents::LineText(line), 68, 77)));
+  const ShortStr text = documents::LineText(line);
+  bool overflow = false;
+  const Extended shown = documents::ReadTotal(text, overflow);
+  // A position total too wide for its column counts at its exact value.
+  if (overflow && documents::IsPositionLine(line)) {
+    const Extended exact = documents::PositionLineTotal(line, overflow);
+    if (exact != documents::kNoTotalMarker) return Decimal::OfStored(exact);
+  }
+  return Decimal::OfStored(shown);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "costing/costingcommands.h"
@@ -11,6 +12,7 @@
 #include "costing/costingstate.h"
 #include "costing/materialtable.h"
 #include "documents/commandtable.h"
+#include "documents/linecolumns.h"
 #include "documents/masterlookup.h"
 #include "documents/tests/doc_fixture.h"
 
@@ -114,6 +116,17 @@ class CostingTest : public documents::testing::DocumentTest {
     }
     SetPosition(line, number, quantity, "pos " + number, sum);
   }
+  static void Cursor(int line) {
+    documents::editor().CursorLine = line;
+    documents::editor().CursorRow = line;
+    documents::ReadLine(line);
+  }
+  // A field of a normal-layout line as it shows, trimmed.
+  static std::string Field(int line, documents::ColumnRange range) {
+    return foundation::TrimBlanks(documents::ColumnText(documents::LineText(line), range));
+  }
+  static std::string PriceShown(int line) { return Field(line, documents::ColumnsFor(false).unitPrice); }
+  static std::string TotalShown(int line) { return Field(line, documents::ColumnsFor(false).total); }
   static Extended UnitPrice(int line) { return documents::GetLineUnitPrice(line); }
   static Extended Total(int line) { return documents::GetLineTotal(line); }
   static Extended Vk(int k, documents::PositionValue v) { return Position(k).value(v); }

@@ -86,16 +86,6 @@ class ExactCentsTest : public testing::CostingTest {
     CostedPosition(1, 1, "1", quantity, {Stored(vk[0]), Stored(vk[1]), Stored(vk[2]), Stored(vk[3])});
   }
   static void Set(int k, PositionValue v, const char* text) { Position(k).setValue(v, Stored(text)); }
-  static void Cursor(int line) {
-    documents::editor().CursorLine = line;
-    documents::editor().CursorRow = line;
-    documents::ReadLine(line);
-  }
-  static std::string Field(int line, documents::ColumnRange range) {
-    return foundation::TrimBlanks(documents::ColumnText(documents::LineText(line), range));
-  }
-  static std::string PriceShown(int line) { return Field(line, documents::ColumnsFor(false).unitPrice); }
-  static std::string TotalShown(int line) { return Field(line, documents::ColumnsFor(false).total); }
   template <class P>
   void Answer(std::function<bool(P&)>& dialog, std::function<void(P&)> fill) {
     dialog = [fill](P& p) {
@@ -357,34 +347,28 @@ TEST_F(ExactCentsTest, DialogsShowTheCentTheLineGets) {
 }
 
 TEST_F(ExactCentsTest, APriceBeyondItsColumnComesBackFromItsParts) {
-  Parts(1, {"60000", "0", "0", "0"});
+  // A price beyond its column, as an older file holds it.
+  Parts(1, {"120000", "0", "0", "0"});
   SetLine(2, documents::kSumLine, "");
-  for (const char* percent : {"100", "-50"}) {
-    Answer<TextEntryParams>(dialogs().percentCosting, [percent](auto& p) { p.text = percent; });
-    CostDocumentByPercent();
-  }
-  EXPECT_EQ(Vk(1, documents::kLabourVk), 60000);
-  EXPECT_EQ(PriceShown(1), "60000.00");
-  EXPECT_EQ(TotalShown(1), "60000.00");
-  // Rounding the unit prices keeps a price beyond its column.
-  Answer<TextEntryParams>(dialogs().percentCosting, [](auto& p) { p.text = "100"; });
-  CostDocumentByPercent();
   ASSERT_EQ(PriceShown(1), "*****.**");
+  // Rounding the unit prices keeps a price beyond its column.
   Answer<RoundingParams>(dialogs().rounding, [](auto&) {});
   RoundUnitPrices();
   Answer<TextEntryParams>(dialogs().percentCosting, [](auto& p) { p.text = "-50"; });
   CostDocumentByPercent();
+  EXPECT_EQ(Vk(1, documents::kLabourVk), 60000);
   EXPECT_EQ(PriceShown(1), "60000.00");
+  EXPECT_EQ(TotalShown(1), "60000.00");
 }
 
 TEST_F(ExactCentsTest, TheEndPriceCountsATotalBeyondItsColumnAtItsValue) {
   Parts(100, {"0", "20000", "0", "0"});  // 2,000,000.00: asterisks
   CostedPosition(2, 2, "2", 1, {100, 0, 0, 0});
   SetLine(3, documents::kSumLine, "");
-  Answer<TextEntryParams>(dialogs().endPrice, [](auto& p) { p.text = "4000200"; });
+  Answer<TextEntryParams>(dialogs().endPrice, [](auto& p) { p.text = "500025"; });
   CostToEndPrice();
-  EXPECT_EQ(PriceShown(1), "40000.00");
-  EXPECT_EQ(PriceShown(2), "200.00");
+  EXPECT_EQ(PriceShown(1), "5000.00");
+  EXPECT_EQ(PriceShown(2), "25.00");
 }
 
 TEST_F(ExactCentsTest, AScalingThatWouldLoseAPriceIsRefused) {

@@ -1,0 +1,383 @@
+// Money at the edges of the line's columns: a costing command writes a unit
+// price or total its column can show or nothing at all, a total too wide
+// for its column (from an older file or typed) still counts at its value,
+// and setting an article's price again and again keeps its mark-up.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "costing/documentcosting.h"
+#include "costing/factorcosting.h"
+#include "costing/groupcosting.h"
+#include "costing/individualcosting.h"
+#include "costing/invoicebookfile.h"
+#include "costing/invoicebooking.h"
+#include "costing/marginreport.h"
+#include "costing/overview.h"
+#include "costing/positioncosting.h"
+#include "costing/tests/site_fixture.h"
+#include "documents/docsums.h"
+#include "documents/linecolumns.h"
+#include "foundation/helpers.h"
+#include "foundation/shortstr.h"
+#include "platform/file.h"
+
+namespace costing {
+namespace {
+
+using documents::PositionValue;
+using foundation::Decimal;
+
+Extended Stored(const char* text) {
+  return foundation::TextToReal(text);
+}
+// The cents of an exact product of decimal texts, as the line shows them.
+std::string CentsOf(std::initializer_list<const char*> factors) {
+  Decimal product = 1;
+  for (const char* f : factors) product = product * *Decimal::Parse(f);
+  return foundation::CentsOf(product).text();
+}
+
+class ColumnEdgeTest : public testing::CostingTest {
+ protected:
+  static void Clear() {
+    for (int line = 1; line <= 12; ++line) SetLine(line, documents::kFreeLine, "");
+    documents::lineStore().positions.reset(documents::lineStore().positions.size());
+  }
+};
+
+// Setting an article's price keeps the ratio VK / EK the article had: after
+// any number of settings the VK is the last price times the first ratio, to
+// the cent, as a single setting gives it.
+TEST_F(ColumnEdgeTest, PriceSettingsInARowKeepTheMarkUp) {
+  struct Case {
+    const char* ek;
+    const char* vk;
+    std::vector<const char*> prices;
+  };
+  const Case cases[] = {
+      {"10", "15", {"0.01", "10"}},
+      {"10", "13", {"1.23", "100"}},
+      {"8", "20", {"0.03", "0.01"}},               // 0.025: a tie
+      {"2", "3", {"-0.03", "-0.01"}},              // -0.015: a tie below zero
+      {"0.07", "1000", {"0.01", "0.05", "0.03"}},  // a mark-up of 1,428,471 %
+      {"3", "10", {"0.01", "0.07", "1.11", "4.51", "0.02", "12.34", "0.03", "7.77", "0.05", "0.99"}},
+      {"10", "15", {"0.01", "0.03", "0.05", "0.07", "0.09", "0.11", "0.13", "0.15", "0.17", "0.01"}},
+      {"4", "5", {"0.01", "0.02", "0.03", "0.05", "0.07", "0.11", "0.13", "0.17", "0.19", "0.02"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ek) + " / " + c.vk);
+    Clear();
+    CostedPosition(1, 1, "A1", 1, {0, Stored(c.vk), 0, 0}, {0, Stored(c.ek), 0, 0});
+    Position(1).kind = documents::kArticlePosition;
+    for (const char* price : c.prices) SetArticlePriceInBoms("A1", Stored(price));
+    // VK = price x VK / EK: the cents of the exact quotient, halves away from 0.
+    const Decimal last = *Decimal::Parse(c.prices.back());
+    const std::string expected =
+        foundation::RoundedCents({last, *Decimal::Parse(c.vk)}, {*Decimal::Parse(c.ek)}).text();
+    EXPECT_EQ(PriceShown(1), expected);
+    EXPECT_EQ(TotalShown(1), expected);
+  }
+}
+
+// A unit price beyond its column counts at its parts by the rule of every
+// line: quantity times the unit price's cent.
+TEST_F(ColumnEdgeTest, APriceBeyondItsColumnGivesItsTotalFromItsCent) {
+  struct Case {
+    const char* quantity;
+    const char* parts;
+  };
+  for (const Case& c : {Case{"1.98", "285948.425"}, Case{"1.5", "100000.005"}, Case{"3", "-25000.335"}}) {
+    SCOPED_TRACE(c.parts);
+    Clear();
+    CostedPosition(1, 1, "1", Stored(c.quantity), {Stored(c.parts), 0, 0, 0});
+    ASSERT_EQ(PriceShown(1), "*****.**");
+    const std::string cents = CentsOf({c.parts});
+    EXPECT_EQ(TotalShown(1), CentsOf({c.quantity, cents.c_str()}));
+  }
+}
+
+// Every costing command with a price at its column's edge writes it; one
+// cent beyond, it refuses with the overflow notice and leaves the position,
+// its line and the sums as they were. The same for the total.
+TEST_F(ColumnEdgeTest, EachCommandWritesAPriceAtTheEdgeAndRefusesOneCentBeyond) {
+  struct Target {
+    Extended quantity;
+    const char* price;
+    const char* total;  // nullptr: beyond a column
+  };
+  const Target targets[] = {
+      {1, "99999.99", "99999.99"},
+      {1, "100000.00", nullptr},
+      {101, "9900.99", "999999.99"},
+      {100, "10000.00", nullptr},
+  };
+  // The price a command starts from and the percentage that takes it to the
+  // target: a third and +200 %, or a half and +100 %.
+  struct Start {
+    std::string price;
+    const char* percent;
+  };
+  auto start = [](const Target& t) {
+    const Decimal cents = *Decimal::Parse(t.price) * Decimal(100);
+    const auto units = static_cast<long long>(cents.units());
+    long long whole = units;
+    for (int s = cents.scale(); s > 0; --s) whole /= 10;
+    return whole % 3 == 0 ? Start{Decimal::FromUnits(whole / 3, 2).text(), "200"}
+                          : Start{Decimal::FromUnits(whole / 2, 2).text(), "100"};
+  };
+  auto factor = [&](const Target& t) { return Stored(start(t).percent) / 100 + 1; };
+  auto article = [&](const Target& t) {
+    CostedPosition(1, 1, "A9", t.quantity, {0, Stored(start(t).price.c_str()), 0, 0},
+                   {0, Stored(start(t).price.c_str()), 0, 0});
+    Position(1).kind = documents::kArticlePosition;
+  };
+  auto labour = [&](const Target& t) {
+    CostedPosition(1, 1, "1", t.quantity, {Stored(start(t).price.c_str()), 0, 0, 0});
+  };
+  auto answer = [](auto& dialog, auto fill) {
+    dialog = [fill](auto& p) {
+      fill(p);
+      return true;
+    };
+  };
+  auto priceFile = [&](const Target& t, int column) {
+    std::string line = "A9" + std::string(column - 3, ' ');
+    line += foundation::PadLeftBlanks(t.price, 10);
+    plat::testkit::WriteFileBytes(foundation::config().pathTable[1] + "artikel.tmp", line + "\r\n");
+  };
+  // The overview's field `tag` set to the target's sum.
+  auto overview = [](const Target& t, int tag) {
+    CostingOverview('x');
+    OverviewValues values{};
+    FillOverviewValues(values);
+    values[tag - 100] = t.quantity * Stored(t.price);
+    ApplyOverviewEdit(values, tag);
+  };
+  struct Case {
+    const char* command;
+    std::function<void(const Target&)> setUp;
+    std::function<void(const Target&)> run;
+    int line = 1;  // the position that takes the price
+  };
+  const Case cases[] = {
+      {"percent costing (menu 101)", labour,
+       [&](const Target& t) {
+         answer(dialogs().percentCosting, [p = start(t).percent](auto& d) { d.text = p; });
+         CostDocumentByPercent();
+       }},
+      {"title costing (menu 102)",
+       [&](const Target& t) {
+         SetLine(1, documents::kTitleHead, "Titel");
+         CostedPosition(2, 1, "1", t.quantity, {Stored(start(t).price.c_str()), 0, 0, 0});
+         SetLine(3, documents::kTitleSum, "");
+       },
+       [&](const Target& t) {
+         answer(dialogs().titleCosting, [p = start(t).percent](auto& d) {
+           d.title = "1";
+           d.percent = p;
+         });
+         CostByTitle();
+       },
+       2},
+      {"labour share (menu 105)", labour,
+       [&](const Target& t) {
+         answer(dialogs().labourCosting, [p = Stored(start(t).percent)](auto& d) { d.vkPercent = p; });
+         CostByLabourShare();
+       }},
+      {"cost kinds (menu 106)",
+       [&](const Target& t) {
+         CostedPosition(1, 1, "1", t.quantity, {0, Stored(start(t).price.c_str()), 0, 0});
+       },
+       [&](const Target& t) {
+         answer(dialogs().materialCosting, [p = Stored(start(t).percent)](auto& d) { d.percent = p; });
+         CostMaterialEquipmentSubcontract();
+       }},
+      {"end price (menu 107)", labour,
+       [&](const Target& t) {
+         const std::string total = CentsOf({std::to_string(static_cast<int>(t.quantity)).c_str(), t.price});
+         answer(dialogs().endPrice, [total](auto& d) { d.text = total; });
+         CostToEndPrice();
+       }},
+      {"material factors (menu 108)",
+       [&](const Target& t) {
+         CostedPosition(1, 1, "S1", t.quantity, {0, 0, 0, 0});
+         Position(1).materials = {testing::Node("M1", factor(t), Stored(start(t).price.c_str()))};
+       },
+       [&](const Target&) {
+         dialogs().positionCosting = [](PositionCostingParams&) { return true; };
+         Cursor(1);
+         CostByMaterialFactors();
+       }},
+      {"master position (menu 110)",
+       [&](const Target& t) {
+         CostedPosition(1, 1, "1", t.quantity, {0, 0, 0, 0});
+         master_.Article("A9", 1, Stored(t.price));
+         costingState().masterKind = documents::kArticlePosition;
+         costingServices().pickers.askNumber = [](const ShortStr&, ShortStr& a) {
+           a = "A9";
+           return true;
+         };
+       },
+       [&](const Target&) {
+         Cursor(1);
+         AssignMasterPosition();
+       }},
+      {"master costing (menu 111)",
+       [&](const Target& t) {
+         article(t);
+         master_.Article("A9", 1, Stored(t.price));
+       },
+       [&](const Target&) { ResetAllPositionsToMasterCosting(); }},
+      {"group /MA", article, [&](const Target& t) { ApplyCostingGroup("/MA", 1, Stored(start(t).percent)); }},
+      {"group 1 (services)",
+       [&](const Target& t) {
+         labour(t);
+         Position(1).setValue(documents::kMaterialEk, Stored(start(t).price.c_str()));
+         Position(1).setValue(documents::kLabourVk, 0);
+         Position(1).setValue(documents::kMaterialVk, Stored(start(t).price.c_str()));
+       },
+       [&](const Target& t) { ApplyCostingGroup("1", 1, Stored(start(t).percent)); }},
+      {"group /LO",
+       [&](const Target& t) {
+         CostedPosition(1, 1, "1", t.quantity, {0, 0, 0, 0});
+         Position(1).setValue(documents::kTimeMinutes, 60);
+       },
+       [&](const Target& t) { ApplyCostingGroup("/LO", 1, Stored(t.price)); }},
+      {"article price (special function 10)", article,
+       [&](const Target& t) { SetArticlePriceInBoms("A9", Stored(t.price)); }},
+      {"article prices imported (special function 18)", article,
+       [&](const Target& t) {
+         priceFile(t, 29);
+         ImportArticles();
+       }},
+      {"apportioning (special function 22)",
+       [&](const Target& t) {
+         const Decimal extra = *Decimal::Parse(start(t).price) * Decimal(static_cast<int>(factor(t)) - 1);
+         CostedPosition(1, 1, "A", t.quantity, {extra.stored(), 0, 0, 0});
+         CostedPosition(2, 2, "B", t.quantity, {Stored(start(t).price.c_str()), 0, 0, 0});
+       },
+       [&](const Target&) {
+         Cursor(1);
+         ApportionPositionOverDocument();
+       },
+       2},
+      {"sales prices imported (special function 39)", article,
+       [&](const Target& t) {
+         priceFile(t, 39);
+         ImportArticlePrices();
+       }},
+      {"end price of the position (F5)", labour,
+       [&](const Target& t) {
+         Cursor(1);
+         documents::ReadPositionRecord(1);
+         ScalePositionToEndPrice(Stored(t.price));
+         documents::WritePositionRecord(1);
+       }},
+      {"overview: labour VK", labour, [&](const Target& t) { overview(t, 102); }},
+      {"overview: total VK", labour, [&](const Target& t) { overview(t, 114); }},
+      {"time values",
+       [&](const Target& t) {
+         labour(t);
+         Position(1).setValue(documents::kTimeMinutes, 480);
+       },
+       [&](const Target& t) {
+         CostingOverview('x');
+         TimeValues v = TimeValuesOfTotals();
+         v.days *= factor(t);
+         ApplyTimeValueEdit(v, 101);
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const Target& t : targets) {
+      SCOPED_TRACE(std::string(c.command) + " to " + std::to_string(static_cast<int>(t.quantity)) + " x " +
+                   t.price);
+      Clear();
+      dialogs() = {};
+      c.setUp(t);
+      SetLine(9, documents::kSumLine, "");
+      documents::RecalculateAllSums();
+      std::vector<ShortStr> before;
+      for (int line = 1; line <= 9; ++line) before.push_back(documents::LineText(line));
+      const auto values = Position(c.line == 2 ? 2 : 1).values;
+      EXPECT_EQ(before[c.line - 1].find('*'), ShortStr::npos);
+      const std::size_t shown = Boxes().size();
+      c.run(t);
+      if (t.total != nullptr) {
+        for (std::size_t b = shown; b < Boxes().size(); ++b)
+          EXPECT_NE(Boxes()[b], documents::kAmountOverflowNotice);
+        EXPECT_EQ(PriceShown(c.line), t.price);
+        EXPECT_EQ(TotalShown(c.line), t.total);
+        continue;
+      }
+      EXPECT_EQ(Boxes().size(), shown + 1);
+      EXPECT_EQ(Boxes().empty() ? "" : Boxes().back(), documents::kAmountOverflowNotice);
+      for (int line = 1; line <= 9; ++line) EXPECT_EQ(documents::LineText(line), before[line - 1]) << line;
+      EXPECT_EQ(Position(c.line == 2 ? 2 : 1).values, values);
+    }
+  }
+}
+
+// A position total one cent beyond its column, as an older file holds it or
+// as typed, counts at its value in every sum and list.
+class WideTotalTest : public testing::SiteTest {
+ protected:
+  void SetUp() override {
+    SiteTest::SetUp();
+    BuildInvoice();
+    CaptureLists();
+    plat::testkit::WriteFileBytes(dir_.path() + "stamm/gemein.dat", "10.00\r\n25.50\r\n");
+  }
+  bool Printed(const std::string& text) const {
+    for (const auto& line : printed)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(WideTotalTest, ATotalBeyondItsColumnCountsInEverySumAndList) {
+  struct Case {
+    Extended quantity;
+    const char* price;
+    const char* total;
+    const char* vat;    // 16 % of 154.00 + total
+    const char* gross;  // what the document is worth
+  };
+  const Case cases[] = {
+      {101, "9900.99", "999999.99", "160024.64", "1160178.63"},  // the widest the column shows
+      {100, "10000.00", "1000000.00", "160024.64", "1160178.64"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.total);
+    CostedPosition(10, 5, "300.01", c.quantity, {0, Stored(c.price), 0, 0}, {0, 8000, 0, 0});
+    SetLine(12, documents::kSumLine, "");
+    documents::RecalculateAllSums();
+    const bool beyond = std::string(c.total).size() > 9;
+    EXPECT_EQ(documents::ColumnText(documents::LineText(10), 77, 77), beyond ? "*" : "9");
+    EXPECT_EQ(foundation::TrimBlanks(documents::ColumnText(documents::LineText(11), 68, 77)), c.vat);
+    EXPECT_EQ(foundation::TrimBlanks(documents::ColumnText(documents::LineText(12), 68, 77)), c.gross);
+    // The overview's sales total, the margin report's and the invoice book's.
+    CostingOverview('x');
+    const Decimal positions = *Decimal::Parse(c.total) + Decimal(154);
+    EXPECT_EQ(Decimal::Of(costingState().totals.positionsTotal), positions);
+    PrintContributionMargin();
+    EXPECT_TRUE(Printed("     Gesamt VK                    : " +
+                        foundation::PadLeftBlanks(positions.text(), 10).substr(0, 10)));
+    bookingDialogs().invoiceBook = [](InvoiceBookDialogParams&) { return true; };
+    documents::settings().AccountingSplitSetting = '0';
+    for (const char* name : {"rabuch.dat", "rabuch.zus"})
+      plat::RemoveFile(foundation::config().pathTable[11] + name);
+    ASSERT_TRUE(BookInvoice(""));
+    InvoiceBook book;
+    book.Load(false);
+    ASSERT_FALSE(book.book.empty());
+    EXPECT_EQ(Decimal::Of(book.book.back().amount), *Decimal::Parse(c.gross));
+    EXPECT_EQ(Decimal::Of(book.book.back().vat), *Decimal::Parse(c.vat));
+    bookingDialogs() = {};
+  }
+}
+
+}  // namespace
+}  // namespace costing
