@@ -101,16 +101,19 @@ class RunReader {
   int64_t next_ = 0, remaining_ = 0;
 };
 
-// Removes the set of an index about to be built; false when it stays. A
-// set another station has open stays as it is, and the user is told to
-// build again once the others have closed it.
-bool RemoveIndexSet(const ShortStr& setName) {
-  foundation::IsamDeleteFileSet(setName);
-  if (foundation::IsamOK()) return true;
-  if (foundation::IsamError() == foundation::kIsamLockedByOther) {
-    foundation::ShowNotice(kIndexInUse);
+// Removes the pair of an index about to be built, the list first, under
+// the set's exclusive claim, so that no station opens the set meanwhile;
+// false when either stays. While another station has the set open nothing
+// is removed, and the user is told to build again once it is closed.
+bool RemoveIndexPair(const ShortStr& setName, const ShortStr& listName) {
+  foundation::IsamExclusiveClaim claim;
+  if (!claim.acquire(setName)) {
+    if (foundation::IsamError() == foundation::kIsamLockedByOther) foundation::ShowNotice(kIndexInUse);
     return false;
   }
+  if (plat::FileExists(listName) && !plat::RemoveFile(listName)) return false;
+  foundation::IsamDeleteFileSet(setName);
+  if (foundation::IsamOK()) return true;
   // What a build that died while removing it left: the data file is gone.
   if (plat::FileExists(foundation::IsamSetFileNames(setName).data)) return false;
   foundation::isamStatus().reset();
@@ -317,13 +320,12 @@ bool WordIndexBuilder::write(WordIndexKind kind) {
   std::vector<int32_t> refs;
   refs.reserve(pairs_.size());
   for (const auto& pair : pairs_) refs.push_back(pair.second);
-  // The old pair goes first, the set before the list; the new set is filled
+  // The old pair goes first, the list before the set; the new set is filled
   // and closed before its list is put in place whole. A builder that dies on
-  // the way leaves the old pair or a set without a list, which no search
-  // opens; no set ever stands beside a list written for another.
+  // the way leaves the old pair or no list, which no search opens; no set
+  // ever stands beside a list written for another.
   const ShortStr setName = WordIndexSetName(kind), listName = WordIndexListName(kind);
-  if (!RemoveIndexSet(setName)) return false;
-  if (plat::FileExists(listName) && !plat::RemoveFile(listName)) return false;
+  if (!RemoveIndexPair(setName, listName)) return false;
   foundation::IsamKeyTable keys{};
   keys[0] = {18, 0};
   IsamFileBlock* fb = nullptr;
