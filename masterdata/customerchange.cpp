@@ -185,6 +185,23 @@ bool TryLockNoteKey(int station) {
   return !foundation::NetworkLockRefused();
 }
 
+// Gives back the key of the note being finished and the station's address
+// image, also when a step ends in the database error.
+class FinishingNote {
+ public:
+  FinishingNote(int station, const AddressImage& image) : station_(station), image_(image) {}
+  ~FinishingNote() {
+    foundation::UnlockRecordByKey(NoteLockKey(station_));
+    RestoreAddressImage(image_);
+  }
+  FinishingNote(const FinishingNote&) = delete;
+  FinishingNote& operator=(const FinishingNote&) = delete;
+
+ private:
+  int station_;
+  const AddressImage& image_;
+};
+
 }  // namespace
 
 std::string CustomerChangeNotePath(int station) {
@@ -213,6 +230,7 @@ void FinishCustomerChanges() {
         foundation::StationIsLive(stations.slotFile, station))
       continue;
     if (!TryLockNoteKey(station)) continue;
+    const FinishingNote finishing(station, image);
     std::string body;
     const ChangeNoteRead read = ReadChangeNote(path, kNoteMark, body);
     CustomerNote note;
@@ -224,9 +242,7 @@ void FinishCustomerChanges() {
       // change.
       plat::RemoveFile(path);
     }
-    foundation::UnlockRecordByKey(NoteLockKey(station));
   }
-  RestoreAddressImage(image);
 }
 
 }  // namespace masterdata

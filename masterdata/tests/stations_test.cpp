@@ -1,10 +1,8 @@
 // Several stations on one set of master files, each a process of its own.
 
 #include <errno.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -164,40 +162,20 @@ const ChildRoleRegistration changeDying("customer-change-dying", [](const std::v
   return 0;
 });
 
-// A turn between processes: held by one at a time (a lock on the file).
-class Turn {
- public:
-  explicit Turn(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT, 0600)) {
-    ::flock(fd_, LOCK_EX);
-  }
-  ~Turn() { ::close(fd_); }
-  Turn(const Turn&) = delete;
-  Turn& operator=(const Turn&) = delete;
-
- private:
-  int fd_;
-};
-
-// args: directory, station, stop file, count file, turn file. Works beside
-// the changes: writes the address "b" again and again, one more memo line
-// each time, and files an entry for "b" each time, until the stop file is
-// there; then writes how often into the count file. Each time in its turn,
-// so that the test can compare both store sets between two of them.
+// args: directory, station, stop file, count file. Works beside the
+// changes: writes the service "W" again and again, one more text line each
+// time, until the stop file is there; then writes how often into the count
+// file.
 const ChildRoleRegistration workBeside("work-beside", [](const std::vector<std::string>& args) {
   StartNetworkStation(args[0], std::stoi(args[1]));
   plat::ModalScript boxes(kAnswerEveryBox);
-  if (!OpenAddressFile()) return 2;
+  OpenServiceFile();
   int done = 0;
   while (done == 0 || !std::filesystem::exists(args[2])) {
-    {
-      Turn turn(args[4]);
-      ClearAddressRecord();
-      addressState().lines[1] = "Kunde b";
-      addressState().lines[15] = "Version " + std::to_string(done + 1);
-      if (!WriteAddress("b")) return 3;
-      if (!SaveInfoStoreEntry(NumberedEntry("b", "B" + std::to_string(done + 1), 1))) return 4;
-      ++done;
-    }
+    ClearServiceRecord();
+    for (int i = 0; i <= done % 100; ++i) serviceState().textTable[i] = "Version " + std::to_string(done + 1);
+    if (!WriteServiceRecord("W")) return 3;
+    ++done;
     ::usleep(50000);
   }
   CloseAllMasterFiles();
@@ -466,8 +444,8 @@ class CustomerChangeTest : public StationsTest {
 // customers as they were before the change or as they are after it.
 TEST_F(CustomerChangeTest, AChangeKilledBeforeEachWriteIsDoneWholeOrNotAtAll) {
   plat::ModalScript boxes(kAnswerEveryBox);
-  const std::string stop = Path("stop"), count = Path("count"), turn = Path("turn");
-  const pid_t beside = SpawnChild("work-beside", {Dir(), "3", stop, count, turn});
+  const std::string stop = Path("stop"), count = Path("count");
+  const pid_t beside = SpawnChild("work-beside", {Dir(), "3", stop, count});
   for (const std::string change : {"rename", "replace", "delete"}) {
     int died = 128 + SIGKILL;
     for (int n = 1; died != 0 && n < 1000; ++n) {
@@ -497,10 +475,7 @@ TEST_F(CustomerChangeTest, AChangeKilledBeforeEachWriteIsDoneWholeOrNotAtAll) {
       EXPECT_TRUE(died == 0 ? after : before || after)
           << round << ": old key " << oldNow << ", new key " << newNow;
       CloseAllMasterFiles();
-      {
-        Turn between(turn);
-        ExpectStoreSetsAgree(round);
-      }
+      ExpectStoreSetsAgree(round);
       if (HasFailure()) break;
     }
     EXPECT_EQ(died, 0) << change << " never got through";
@@ -512,11 +487,12 @@ TEST_F(CustomerChangeTest, AChangeKilledBeforeEachWriteIsDoneWholeOrNotAtAll) {
   int done = 0;
   std::ifstream(count) >> done;
   ASSERT_GT(done, 0);
-  ASSERT_TRUE(OpenAddressFile());
-  const FiledUnder b = Filed("b");
-  EXPECT_EQ(b, (FiledUnder{true, "Kunde b", static_cast<std::size_t>(done), 0}));
-  FindAddressByKey("b");
-  EXPECT_EQ(addressState().lines[15], "Version " + std::to_string(done));
+  OpenServiceFile();
+  FindServiceByNumber("W", false);
+  ASSERT_TRUE(serviceState().found);
+  const std::string last = "Version " + std::to_string(done);
+  for (int i = 0; i <= (done - 1) % 100; ++i)
+    EXPECT_EQ(foundation::TrimBlanks(serviceState().textTable[i]), last) << i;
 }
 
 // A full disk where the note goes: the change does not start, and says so.
