@@ -335,22 +335,25 @@ foundation::DayNumber TwoCharsToDay(const ShortStr& chars) {
                                                                                  << 8);
 }
 
-bool WriteAddress(const ShortStr& keyText) {
-  IsamFileBlock* fb = AddressBlock();
-  if (foundation::masterDataGlobals().masterFilesOff || !fb) return false;
-  auto& s = addressState();
-  const ShortStr key = TrimmedKey(keyText, 18);
-  s.lines[0] = key;
-  IsamWriteLock lock(fb);
-  // The new chain goes in first, backwards; the first failed add stops the
-  // write and takes out what was added, so the old address stays whole.
-  std::vector<IsamRef> added;
-  IsamRef link = kNoLink;
+std::vector<AddressRecord> AddressChainOfImage() {
+  const auto& s = addressState();
   auto records = ContinuationRecords();
   AddressRecord main;
   main.header.type = kMain;
   for (int k = 0; k < 7; ++k) main.lines[k] = s.lines[k + 1];
   records.insert(records.begin(), main);
+  return records;
+}
+
+bool WriteAddressChain(const ShortStr& keyText, std::vector<AddressRecord>& records) {
+  IsamFileBlock* fb = AddressBlock();
+  if (foundation::masterDataGlobals().masterFilesOff || !fb || records.empty()) return false;
+  const ShortStr key = TrimmedKey(keyText, 18);
+  IsamWriteLock lock(fb);
+  // The new chain goes in first, backwards; the first failed add stops the
+  // write and takes out what was added, so the old address stays whole.
+  std::vector<IsamRef> added;
+  IsamRef link = kNoLink;
   for (auto it = records.rbegin(); it != records.rend(); ++it) {
     it->header.chain = 0;
     it->header.key = key;
@@ -393,6 +396,15 @@ bool WriteAddress(const ShortStr& keyText) {
     foundation::CheckIsamError();
     return false;
   }
+  return true;
+}
+
+bool WriteAddress(const ShortStr& keyText) {
+  if (foundation::masterDataGlobals().masterFilesOff || !AddressBlock()) return false;
+  auto& s = addressState();
+  s.lines[0] = TrimmedKey(keyText, 18);
+  auto records = AddressChainOfImage();
+  if (!WriteAddressChain(keyText, records)) return false;
   s.record = records.front();
   return true;
 }

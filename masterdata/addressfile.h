@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/daynumber.h"
 #include "foundation/real48.h"
@@ -77,6 +78,12 @@ foundation::DayNumber TwoCharsToDay(const foundation::ShortStr& chars);
 // old address of that key; a failed write ("R", "K" notices) keeps the old
 // address. True when stored.
 bool WriteAddress(const foundation::ShortStr& key);
+// The image as WriteAddress stores it: the main record, then the rest of
+// the chain.
+std::vector<AddressRecord> AddressChainOfImage();
+// Stores such a chain under the key as WriteAddress does (the image is not
+// touched); the records get the key and their links.
+bool WriteAddressChain(const foundation::ShortStr& key, std::vector<AddressRecord>& records);
 // Removes the chain of the main record at the reference with its keys.
 bool DeleteAddress(IsamRef ref, bool lock);
 // The list line of the record at the reference in list mode 1..3.

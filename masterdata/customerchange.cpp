@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
@@ -28,11 +29,12 @@ namespace {
 constexpr std::string_view kNoteMark = "KDNOTE01";
 
 // The steps of a change, in order. Each is done again from its start when
-// its station died in it: the first takes out what no longer belongs
-// (the old address; the old history for a deletion, the new key's history
-// for a rename that replaces it), the second moves the old key's history and
-// serial lines to the new key.
-enum class CustomerStep : uint8_t { OldKeyGoes = 1, EntriesMove = 2 };
+// its station died in it: a rename first stores the address under the new
+// key (the note carries it); then what no longer belongs goes (the old
+// address; the old history for a deletion, the new key's history for a
+// rename that replaces it); last the old key's history and serial lines
+// move to the new key.
+enum class CustomerStep : uint8_t { NewAddressIn = 0, OldKeyGoes = 1, EntriesMove = 2 };
 
 #pragma pack(push, 1)
 struct CustomerNote {
@@ -43,8 +45,23 @@ struct CustomerNote {
 };
 #pragma pack(pop)
 
-bool WriteNote(const std::string& path, const CustomerNote& note) {
-  return WriteChangeNote(path, kNoteMark, {reinterpret_cast<const char*>(&note), sizeof note});
+// The note and, while the new address is still to be stored, that
+// address's chain after it.
+bool WriteNote(const std::string& path, const CustomerNote& note,
+               const std::vector<AddressRecord>& chain = {}) {
+  std::string body(reinterpret_cast<const char*>(&note), sizeof note);
+  body.append(reinterpret_cast<const char*>(chain.data()), chain.size() * sizeof(AddressRecord));
+  return WriteChangeNote(path, kNoteMark, body);
+}
+
+// The note's parts; false when the body is not a note of this kind.
+bool ParseNote(const std::string& body, CustomerNote& note, std::vector<AddressRecord>& chain) {
+  if (body.size() < sizeof note || (body.size() - sizeof note) % sizeof(AddressRecord) != 0) return false;
+  std::memcpy(&note, body.data(), sizeof note);
+  chain.resize((body.size() - sizeof note) / sizeof(AddressRecord));
+  if (!chain.empty()) std::memcpy(chain.data(), body.data() + sizeof note, body.size() - sizeof note);
+  if (note.step == CustomerStep::NewAddressIn) return !note.newKey.empty() && !chain.empty();
+  return note.step == CustomerStep::OldKeyGoes || note.step == CustomerStep::EntriesMove;
 }
 
 // Removes the address chain of the key under the file's write lock; true
@@ -66,9 +83,14 @@ bool DeleteChainOf(const ShortStr& key) {
 // Runs the change from the step its note names to its end; the note goes
 // once every set is done. False when a step failed: the note then stays for
 // the next attempt.
-bool RunSteps(const std::string& path, CustomerNote note) {
+bool RunSteps(const std::string& path, CustomerNote note, std::vector<AddressRecord> chain) {
   const ShortStr oldKey = note.oldKey.str(), newKey = note.newKey.str();
   const bool deleting = newKey.empty();
+  if (note.step == CustomerStep::NewAddressIn) {
+    if (!WriteAddressChain(newKey, chain)) return false;
+    note.step = CustomerStep::OldKeyGoes;
+    if (!WriteNote(path, note)) return false;
+  }
   if (note.step == CustomerStep::OldKeyGoes) {
     if (!DeleteChainOf(oldKey)) return false;
     if (deleting || note.replace) {
@@ -92,18 +114,52 @@ bool RunSteps(const std::string& path, CustomerNote note) {
   return true;
 }
 
+// Removes the note of a change that did not start, also when the first set's
+// write ends in the database error.
+class UnstartedNote {
+ public:
+  explicit UnstartedNote(std::string path) : path_(std::move(path)) {}
+  ~UnstartedNote() {
+    if (!started_) plat::RemoveFile(path_);
+  }
+  UnstartedNote(const UnstartedNote&) = delete;
+  UnstartedNote& operator=(const UnstartedNote&) = delete;
+  void started() { started_ = true; }
+
+ private:
+  std::string path_;
+  bool started_ = false;
+};
+
 // Finishes what dead stations left, then runs the change as the note
-// names it, writing the note first. False when this station's own earlier
-// change is still not done (its failure was shown): its note stays and the
-// new change waits.
-bool RunChange(const CustomerNote& note) {
+// names it, the note written before the first set changes. False when
+// nothing has changed: this station's own earlier change is still not done
+// (its failure was shown: its note stays and the new change waits), the
+// note cannot be written, or the new address cannot be stored.
+bool RunChange(CustomerNote note) {
   FinishCustomerChanges();
   const std::string path = CustomerChangeNotePath(foundation::stationState().ownStation);
   if (plat::FileExists(path)) return false;
-  if (!note.newKey.empty() && !WriteAddress(note.newKey.str())) return false;
-  // Without its note the change still runs, as before notes were kept.
-  WriteNote(path, note);
-  RunSteps(path, note);
+  std::vector<AddressRecord> chain;
+  if (!note.newKey.empty()) {
+    note.step = CustomerStep::NewAddressIn;
+    addressState().lines[0] = note.newKey.str();
+    chain = AddressChainOfImage();
+  }
+  if (!WriteNote(path, note, chain)) {
+    foundation::ShowNotice("Die Datei " + path +
+                           " kann nicht geschrieben werden. Es wurde nichts ge\x84ndert.");
+    return false;
+  }
+  if (!chain.empty()) {
+    UnstartedNote unstarted(path);
+    if (!WriteAddressChain(note.newKey.str(), chain)) return false;
+    unstarted.started();
+    addressState().record = chain.front();
+    note.step = CustomerStep::OldKeyGoes;
+    if (!WriteNote(path, note)) return true;  // the next attempt stores the address again
+  }
+  RunSteps(path, note, {});
   return true;
 }
 
@@ -128,6 +184,23 @@ bool TryLockNoteKey(int station) {
   network.conflictHandler = handler;
   return !foundation::NetworkLockRefused();
 }
+
+// Gives back the key of the note being finished and the station's address
+// image, also when a step ends in the database error.
+class FinishingNote {
+ public:
+  FinishingNote(int station, const AddressImage& image) : station_(station), image_(image) {}
+  ~FinishingNote() {
+    foundation::UnlockRecordByKey(NoteLockKey(station_));
+    RestoreAddressImage(image_);
+  }
+  FinishingNote(const FinishingNote&) = delete;
+  FinishingNote& operator=(const FinishingNote&) = delete;
+
+ private:
+  int station_;
+  const AddressImage& image_;
+};
 
 }  // namespace
 
@@ -157,20 +230,19 @@ void FinishCustomerChanges() {
         foundation::StationIsLive(stations.slotFile, station))
       continue;
     if (!TryLockNoteKey(station)) continue;
+    const FinishingNote finishing(station, image);
     std::string body;
     const ChangeNoteRead read = ReadChangeNote(path, kNoteMark, body);
     CustomerNote note;
-    if (read == ChangeNoteRead::Whole && body.size() == sizeof note) {
-      std::memcpy(&note, body.data(), sizeof note);
-      RunSteps(path, note);
+    std::vector<AddressRecord> chain;
+    if (read == ChangeNoteRead::Whole && ParseNote(body, note, chain)) {
+      RunSteps(path, note, std::move(chain));
     } else if (read != ChangeNoteRead::Missing) {
       // Notes are written whole: one that is not was never the start of a
       // change.
       plat::RemoveFile(path);
     }
-    foundation::UnlockRecordByKey(NoteLockKey(station));
   }
-  RestoreAddressImage(image);
 }
 
 }  // namespace masterdata

@@ -10,6 +10,7 @@
 #include "masterdata/articlefile.h"
 #include "masterdata/masterlock.h"
 #include "masterdata/servicefile.h"
+#include "platform/paths.h"
 #include "platform/safefile.h"
 
 namespace masterdata {
@@ -18,6 +19,11 @@ using foundation::IsamFileBlock;
 using foundation::ShortStr;
 
 namespace {
+
+constexpr char kIndexInUse[] =
+    "Der Blitzindex ist an einer anderen Station ge\x94"
+    "ffnet und bleibt unver\x84ndert. Bitte erneut versuchen, wenn ihn alle anderen Stationen "
+    "geschlossen haben.";
 
 ShortStr MasterPath() {
   return foundation::config().pathTable[1];
@@ -94,6 +100,34 @@ class RunReader {
   std::size_t pos_ = 0;
   int64_t next_ = 0, remaining_ = 0;
 };
+
+// Removes the pair of an index about to be built, the list first, under
+// the set's exclusive claim, so that no station opens the set meanwhile;
+// false when either stays. While another station has the set open nothing
+// is removed, and the user is told to build again once it is closed.
+bool RemoveIndexPair(const ShortStr& setName, const ShortStr& listName) {
+  foundation::IsamExclusiveClaim claim;
+  if (!claim.acquire(setName)) {
+    if (foundation::IsamError() == foundation::kIsamLockedByOther) foundation::ShowNotice(kIndexInUse);
+    return false;
+  }
+  if (plat::FileExists(listName) && !plat::RemoveFile(listName)) return false;
+  foundation::IsamDeleteFileSet(setName);
+  if (foundation::IsamOK()) return true;
+  // What a build that died while removing it left: the data file is gone.
+  if (plat::FileExists(foundation::IsamSetFileNames(setName).data)) return false;
+  foundation::isamStatus().reset();
+  return true;
+}
+
+// A list with references beside a set without a piece, or the other way
+// round: what a build that died on the way could leave before builds put
+// the list in place last. Every search in it would find nothing.
+bool IndexFitsList(IsamFileBlock* index, int64_t references) {
+  const bool pieces = foundation::isam::UsedKeys(index, 1) > 0;
+  foundation::isamStatus().reset();
+  return pieces == (references > 0);
+}
 
 WordIndexPiece LookUpPiece(WordIndexState& state, const ShortStr& text) {
   WordIndexPiece piece{text};
@@ -200,6 +234,15 @@ bool OpenWordIndex(WordIndexKind kind) {
     return false;
   }
   s.referenceCount = std::max<int64_t>(0, s.references.size()) / 4;
+  if (!IndexFitsList(s.index, s.referenceCount)) {
+    s.references.close();
+    foundation::IsamUnlockFile(s.index);
+    foundation::IsamCloseFile(s.index);
+    s.index = nullptr;
+    foundation::isamStatus().fail(foundation::kIsamDamaged);
+    foundation::CheckIsamError();
+    return false;
+  }
   IsamFileBlock* master = MasterBlockOf(kind);
   s.masterSlots = master ? foundation::isam::FileLength(master) - 1 : 0;
   s.listNumber = WordIndexListNumber(kind);
@@ -277,19 +320,16 @@ bool WordIndexBuilder::write(WordIndexKind kind) {
   std::vector<int32_t> refs;
   refs.reserve(pairs_.size());
   for (const auto& pair : pairs_) refs.push_back(pair.second);
-  // The old set goes before the list changes, so no set ever leads into a
-  // list written for another; the list is written whole before the new set
-  // names any of it. A builder that dies on the way leaves no index, or one
-  // that finds less, never other records.
-  foundation::IsamDeleteFileSet(WordIndexSetName(kind));
-  if (afterFileStep) afterFileStep();
-  plat::AtomicFileWriter list(WordIndexListName(kind));
-  if (!list.Open() || !list.Append(refs.data(), refs.size() * 4) || !list.Commit()) return false;
-  if (afterFileStep) afterFileStep();
+  // The old pair goes first, the list before the set; the new set is filled
+  // and closed before its list is put in place whole. A builder that dies on
+  // the way leaves the old pair or no list, which no search opens; no set
+  // ever stands beside a list written for another.
+  const ShortStr setName = WordIndexSetName(kind), listName = WordIndexListName(kind);
+  if (!RemoveIndexPair(setName, listName)) return false;
   foundation::IsamKeyTable keys{};
   keys[0] = {18, 0};
   IsamFileBlock* fb = nullptr;
-  foundation::IsamCreateAndOpen(fb, WordIndexSetName(kind), sizeof(WordIndexRecord), 1, keys);
+  foundation::IsamCreateAndOpen(fb, setName, sizeof(WordIndexRecord), 1, keys);
   if (!foundation::IsamOK()) return false;
   {
     IsamWriteLock lock(fb);
@@ -306,10 +346,15 @@ bool WordIndexBuilder::write(WordIndexKind kind) {
       i = j;
     }
   }
-  const bool ok = foundation::IsamOK();
-  foundation::IsamStatusKeeper keep;
-  foundation::IsamCloseFile(fb);
-  return ok;
+  bool ok = foundation::IsamOK();
+  {
+    foundation::IsamStatusKeeper keep;
+    foundation::IsamCloseFile(fb);
+  }
+  ok = ok && foundation::IsamOK();
+  if (!ok) return false;
+  plat::AtomicFileWriter list(listName);
+  return list.Open() && list.Append(refs.data(), refs.size() * 4) && list.Commit();
 }
 
 }  // namespace masterdata

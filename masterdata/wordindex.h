@@ -6,7 +6,6 @@
 // built outside the program; the reader trusts none of it.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,7 +75,8 @@ struct WordIndexState {
 WordIndexState& wordIndexState();
 
 // Opens the kind's pair under the index's read lock; false (nothing open)
-// when either file cannot be opened.
+// when either file cannot be opened. A set without pieces beside a list
+// with references (or the reverse) is refused with the damaged-index error.
 bool OpenWordIndex(WordIndexKind kind);
 void CloseWordIndex();
 
@@ -94,12 +94,10 @@ class WordIndexBuilder {
   void add(const ShortStr& piece, IsamRef ref) { pairs_.emplace_back(piece.substr(0, 18), ref); }
   // Adds the pieces of every word of a text.
   void addText(const ShortStr& text, IsamRef ref);
-  // False when a file cannot be written (engine status or I/O error).
+  // Replaces the kind's pair. False when a file cannot be written (engine
+  // status or I/O error), and when another station has the index open: that
+  // pair stays as it is and the user is told to build again later.
   bool write(WordIndexKind kind);
-
-  // Called after each step of write() outside the record set's own writes
-  // (tests end the process there).
-  std::function<void()> afterFileStep;
 
  private:
   std::vector<std::pair<ShortStr, IsamRef>> pairs_;

@@ -20,6 +20,7 @@
 #include "masterdata/serialfile.h"
 #include "masterdata/serialmask.h"
 #include "masterdata/tests/addressfixture.h"
+#include "masterdata/tests/masknetwork.h"
 #include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/harness.h"
 
@@ -33,19 +34,11 @@ using plat::testkit::SpawnChild;
 using plat::testkit::WaitAtGate;
 using plat::testkit::WaitChild;
 
-// This process as a station of the network in the directory.
+// This process as a station of the network in the directory, with the
+// lock-conflict dialog.
 void JoinNetwork(const std::string& dir, int isamStation) {
-  for (auto& path : foundation::config().pathTable) path = dir;
-  foundation::ResetStationState();
-  foundation::ResetNetworkState();
-  auto& station = foundation::stationState();
-  foundation::TakeStationSlot(dir + foundation::kStationLogName, foundation::kStationSlots,
-                              station.ownStation, station.slotFile);
-  station.taken = true;
-  foundation::OpenLockFile(dir + foundation::kLockFileName);
-  foundation::networkState().networkMode = true;
+  testing::JoinNetwork(dir, isamStation);
   forms::InstallLockConflictDialog();
-  foundation::isamSettings().stationNumber = static_cast<uint16_t>(isamStation);
 }
 
 // args: directory, ready file, release gate. Station A opens "kunde" in the

@@ -8,13 +8,30 @@
 #include <vector>
 
 #include "forms/netz.h"
+#include "foundation/isam.h"
 #include "foundation/network.h"
+#include "foundation/startconfig.h"
 #include "foundation/stationslots.h"
 #include "foundation/tests/lockfiles.h"
 #include "platform/file.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace masterdata::testing {
+
+// This process as a station of the network in the directory: a station
+// number of its own from the station log, the file manager's `isamStation`.
+inline void JoinNetwork(const std::string& dir, int isamStation) {
+  for (auto& path : foundation::config().pathTable) path = dir;
+  foundation::ResetStationState();
+  foundation::ResetNetworkState();
+  auto& station = foundation::stationState();
+  foundation::TakeStationSlot(dir + foundation::kStationLogName, foundation::kStationSlots,
+                              station.ownStation, station.slotFile);
+  station.taken = true;
+  foundation::OpenLockFile(dir + foundation::kLockFileName);
+  foundation::networkState().networkMode = true;
+  foundation::isamSettings().stationNumber = static_cast<uint16_t>(isamStation);
+}
 
 class MaskNetwork {
  public:

@@ -1,5 +1,6 @@
 // Several stations on one set of master files, each a process of its own.
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -19,7 +20,10 @@
 #include "masterdata/serialfile.h"
 #include "masterdata/servicefile.h"
 #include "masterdata/storefile.h"
+#include "masterdata/tests/killbeforewrite.h"
+#include "masterdata/tests/masknetwork.h"
 #include "masterdata/tests/masterfixture.h"
+#include "platform/filetap.h"
 #include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/harness.h"
 
@@ -130,27 +134,54 @@ const ChildRoleRegistration replaceEntryDying(
       return 0;
     });
 
+// A station process of the network: boxes are answered (a long wait for
+// another station's lock shows the conflict box; the wait goes on).
+void StartNetworkStation(const std::string& dir, int station) {
+  plat::TestEnvironment::install();
+  JoinAsStation(dir, station);
+  testing::JoinNetwork(dir, station);
+}
+constexpr auto kAnswerEveryBox = plat::ModalScript::OtherMessages::Answer;
+
 // args: directory, station, change ("rename", "replace" or "delete"), old
-// key, new key, write to die at. Renames or deletes the customer as the
-// address mask does and is killed at the given write into any set.
-const ChildRoleRegistration customerChangeDying(
-    "customer-change-dying", [](const std::vector<std::string>& args) {
-      JoinAsStation(args[0], std::stoi(args[1]));
-      if (!OpenAddressFile()) return 2;
-      FindAddressByKey(args[3]);
-      const int dieAt = std::stoi(args[5]);
-      foundation::isamWriteHook() = [dieAt, count = 0](const std::string&) mutable {
-        if (++count == dieAt) ::kill(::getpid(), SIGKILL);
-      };
-      if (args[2] == "delete") {
-        DeleteCustomer(args[3]);
-      } else if (!RenameCustomer(args[3], args[4], args[2] == "replace")) {
-        return 3;
-      }
-      foundation::isamWriteHook() = nullptr;
-      CloseAddressFile();
-      return 0;
-    });
+// key, new key, write to die before. Renames or deletes the customer as
+// the address mask does and is killed just before the given write.
+const ChildRoleRegistration changeDying("customer-change-dying", [](const std::vector<std::string>& args) {
+  StartNetworkStation(args[0], std::stoi(args[1]));
+  plat::ModalScript boxes(kAnswerEveryBox);
+  if (!OpenAddressFile()) return 2;
+  FindAddressByKey(args[3]);
+  testing::KillBeforeWrite(std::stoi(args[5]));
+  if (args[2] == "delete") {
+    DeleteCustomer(args[3]);
+  } else if (!RenameCustomer(args[3], args[4], args[2] == "replace")) {
+    return 3;
+  }
+  foundation::isamWriteHook() = nullptr;
+  CloseAddressFile();
+  return 0;
+});
+
+// args: directory, station, stop file, count file. Works beside the
+// changes: writes the service "W" again and again, one more text line each
+// time, until the stop file is there; then writes how often into the count
+// file.
+const ChildRoleRegistration workBeside("work-beside", [](const std::vector<std::string>& args) {
+  StartNetworkStation(args[0], std::stoi(args[1]));
+  plat::ModalScript boxes(kAnswerEveryBox);
+  OpenServiceFile();
+  int done = 0;
+  while (done == 0 || !std::filesystem::exists(args[2])) {
+    ClearServiceRecord();
+    for (int i = 0; i <= done % 100; ++i) serviceState().textTable[i] = "Version " + std::to_string(done + 1);
+    if (!WriteServiceRecord("W")) return 3;
+    ++done;
+    ::usleep(50000);
+  }
+  CloseAllMasterFiles();
+  std::ofstream(args[3]) << done;
+  return 0;
+});
 
 // args: directory, station, file to create once the article file is open,
 // release gate. Holds the article file open, as a station working in it,
@@ -339,17 +370,28 @@ TEST_F(StationsTest, AStoreEntryKilledAtEachWriteOfItsTwoSetsNeverLeadsToAnother
   EXPECT_EQ(died, 0) << "the change never got through";
 }
 
-// What is filed under a customer key: whether its address is there, its
-// history entries, and which of its serial lines "S1" and "S2" are there.
+// What is filed under a customer key: whether its address is there and the
+// name it carries, its history entries, and which of its serial lines "S1"
+// and "S2" are there.
 struct FiledUnder {
   bool address = false;
+  std::string name;
   std::size_t entries = 0;
   int serialLines = 0;
+  bool operator==(const FiledUnder&) const = default;
 };
+std::ostream& operator<<(std::ostream& out, const FiledUnder& f) {
+  return out << "{address " << f.address << " \"" << f.name << "\", " << f.entries << " entries, "
+             << f.serialLines << " serial lines}";
+}
 FiledUnder Filed(const std::string& key) {
   FiledUnder filed;
   filed.address = foundation::IsamHasKeyLocked(AddressFileBlock(), key);
   foundation::isamStatus().reset();
+  if (filed.address) {
+    FindAddressByKey(key);
+    filed.name = addressState().lines[1];
+  }
   EXPECT_TRUE(OpenStoreFiles());
   filed.entries = CollectStoreHits(key, ' ').size();
   CloseStoreFiles();
@@ -374,13 +416,40 @@ void FileCustomer(const std::string& key, const std::vector<std::string>& entrie
   CloseCustomerSerialFile();
 }
 
-TEST_F(StationsTest, ACustomerRenamedOrDeletedAndKilledAtEachWriteLeavesNothingUnderTheOldKey) {
-  // A rename that replaces the new key's customer runs every step a plain
-  // one does.
-  for (const std::string change : {"replace", "delete"}) {
+class CustomerChangeTest : public StationsTest {
+ protected:
+  void SetUp() override {
+    StationsTest::SetUp();
+    testing::JoinNetwork(Dir(), 1);
+  }
+  void TearDown() override {
+    foundation::ResetNetworkState();
+    foundation::ResetStationState();
+    StationsTest::TearDown();
+  }
+  // The notes of changes not finished.
+  std::vector<std::string> Notes() const {
+    std::vector<std::string> notes;
+    for (const auto& entry : std::filesystem::directory_iterator(Dir())) {
+      const std::string name = entry.path().filename();
+      if (name.rfind("kdum", 0) == 0) notes.push_back(name);
+    }
+    return notes;
+  }
+};
+
+// A rename to a new key, one onto an existing customer (replacing it) and a
+// deletion, each killed just before each of its writes while a second
+// station works: the next station to open the address mask finds the
+// customers as they were before the change or as they are after it.
+TEST_F(CustomerChangeTest, AChangeKilledBeforeEachWriteIsDoneWholeOrNotAtAll) {
+  plat::ModalScript boxes(kAnswerEveryBox);
+  const std::string stop = Path("stop"), count = Path("count");
+  const pid_t beside = SpawnChild("work-beside", {Dir(), "3", stop, count});
+  for (const std::string change : {"rename", "replace", "delete"}) {
     int died = 128 + SIGKILL;
     for (int n = 1; died != 0 && n < 1000; ++n) {
-      const std::string round = change + " killed at write " + std::to_string(n);
+      const std::string round = change + " killed before write " + std::to_string(n);
       const std::string oldKey = change.substr(0, 3) + "alt" + std::to_string(n);
       const std::string newKey = change.substr(0, 3) + "neu" + std::to_string(n);
       ASSERT_TRUE(OpenAddressFile());
@@ -388,34 +457,65 @@ TEST_F(StationsTest, ACustomerRenamedOrDeletedAndKilledAtEachWriteLeavesNothingU
       FileCustomer(oldKey, {"A1", "A2"}, change != "delete");
       if (change == "replace") FileCustomer(newKey, {"N1"}, false);
       CloseAllMasterFiles();
+      const FiledUnder oldBefore{true, "Kunde " + oldKey, 2, change == "delete" ? 0 : 2};
+      const FiledUnder newBefore =
+          change == "replace" ? FiledUnder{true, "Kunde " + newKey, 1, 0} : FiledUnder{};
+      const FiledUnder newAfter =
+          change == "delete" ? FiledUnder{} : FiledUnder{true, "Kunde " + oldKey, 2, 2};
       died = WaitChild(
           SpawnChild("customer-change-dying", {Dir(), "2", change, oldKey, newKey, std::to_string(n)}));
       ASSERT_TRUE(died == 0 || died == 128 + SIGKILL) << round << ": " << died;
       // The next station to open the address mask finishes the change.
       ASSERT_TRUE(OpenAddressFile()) << round;
       FinishCustomerChanges();
-      EXPECT_FALSE(std::filesystem::exists(CustomerChangeNotePath(0))) << round;
-      const FiledUnder before = Filed(oldKey), after = Filed(newKey);
-      if (before.address) {
-        EXPECT_EQ(before.entries, 2u) << round;
-        EXPECT_EQ(before.serialLines, 2) << round;
-      } else {
-        // A new customer given the old key would inherit what stayed.
-        EXPECT_EQ(before.entries, 0u) << round;
-        EXPECT_EQ(before.serialLines, 0) << round;
-        if (change != "delete") {
-          EXPECT_TRUE(after.address) << round;
-          EXPECT_EQ(after.entries, 2u) << round;
-          EXPECT_EQ(after.serialLines, 2) << round;
-        }
-      }
-      if (died == 0) EXPECT_FALSE(before.address) << round;
+      EXPECT_TRUE(Notes().empty()) << round << ": " << ::testing::PrintToString(Notes());
+      const FiledUnder oldNow = Filed(oldKey), newNow = Filed(newKey);
+      const bool before = oldNow == oldBefore && newNow == newBefore;
+      const bool after = oldNow == FiledUnder{} && newNow == newAfter;
+      EXPECT_TRUE(died == 0 ? after : before || after)
+          << round << ": old key " << oldNow << ", new key " << newNow;
       CloseAllMasterFiles();
       ExpectStoreSetsAgree(round);
-      if (HasFailure()) return;
+      if (HasFailure()) break;
     }
     EXPECT_EQ(died, 0) << change << " never got through";
+    if (HasFailure()) break;
   }
+  // The second station's work is all there.
+  std::ofstream(stop) << "stop";
+  ASSERT_EQ(WaitChild(beside), 0);
+  int done = 0;
+  std::ifstream(count) >> done;
+  ASSERT_GT(done, 0);
+  OpenServiceFile();
+  FindServiceByNumber("W", false);
+  ASSERT_TRUE(serviceState().found);
+  const std::string last = "Version " + std::to_string(done);
+  for (int i = 0; i <= (done - 1) % 100; ++i)
+    EXPECT_EQ(foundation::TrimBlanks(serviceState().textTable[i]), last) << i;
+}
+
+// A full disk where the note goes: the change does not start, and says so.
+TEST_F(CustomerChangeTest, AChangeWhoseNoteCannotBeWrittenChangesNothing) {
+  ASSERT_TRUE(OpenAddressFile());
+  FileCustomer("alt", {"A1", "A2"}, true);
+  const FiledUnder alt{true, "Kunde alt", 2, 2};
+  plat::SetFileTap([](const plat::FileEvent& event,
+                      void*) { return event.path.find("kdum") != std::string::npos ? ENOSPC : 0; },
+                   nullptr);
+  for (const std::string change : {"rename", "delete"}) {
+    SCOPED_TRACE(change);
+    FindAddressByKey("alt");
+    plat::ModalScript boxes(kAnswerEveryBox);
+    EXPECT_FALSE(change == "rename" ? RenameCustomer("alt", "neu", false) : DeleteCustomer("alt"));
+    ASSERT_EQ(boxes.messages().size(), 1u);
+    EXPECT_NE(boxes.messages().front().text.find("nichts geändert"), std::string::npos)
+        << boxes.messages().front().text;
+    EXPECT_EQ(Filed("alt"), alt);
+    EXPECT_EQ(Filed("neu"), FiledUnder{});
+    EXPECT_TRUE(Notes().empty());
+  }
+  plat::SetFileTap(nullptr, nullptr);
 }
 
 TEST_F(StationsTest, AReorganisationLeavesAFileAnotherStationHoldsOpenAlone) {

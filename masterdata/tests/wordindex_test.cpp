@@ -5,10 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
+#include "foundation/helpers.h"
 #include "foundation/isamretry.h"
+#include "masterdata/tests/killbeforewrite.h"
 #include "masterdata/tests/masterfixture.h"
+#include "platform/paths.h"
 #include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/harness.h"
 
@@ -23,29 +28,95 @@ using WordRuns = std::map<std::string, std::vector<IsamRef>>;
 const WordRuns kFirstBuild = {{"KUPF", {1, 2}}, {"ROHR", {1, 2, 3}}};
 const WordRuns kSecondBuild = {{"ALUM", {7, 8, 9}}, {"KUPF", {4}}, {"ROHR", {4, 5}}};
 
-bool WriteWordIndex(const WordRuns& runs, std::function<void()> afterFileStep = nullptr) {
+bool WriteWordIndex(const WordRuns& runs) {
   WordIndexBuilder builder;
-  builder.afterFileStep = std::move(afterFileStep);
   for (const auto& [piece, refs] : runs) {
     for (IsamRef ref : refs) builder.add(piece, ref);
   }
   return builder.write(WordIndexKind::Articles);
 }
 
-// args: directory, step to die at. Writes the second build over the first
-// and is killed at the given step: a write into the index set or a step of
-// the builder's own.
-const plat::testkit::ChildRoleRegistration buildIndexDying(
-    "build-word-index-dying", [](const std::vector<std::string>& args) {
-      for (auto& path : foundation::config().pathTable) path = args[0];
-      foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30);
-      const int dieAt = std::stoi(args[1]);
-      int count = 0;
-      const auto step = [dieAt, &count] {
-        if (++count == dieAt) ::kill(::getpid(), SIGKILL);
-      };
-      foundation::isamWriteHook() = [step](const std::string&) { step(); };
-      return WriteWordIndex(kSecondBuild, step) ? 0 : 3;
+// Builds again while another station has the index open (each refused
+// build tells the user and changes nothing).
+bool WriteWhenFree(const WordRuns& runs) {
+  plat::ModalScript boxes(plat::ModalScript::OtherMessages::Answer);
+  while (!WriteWordIndex(runs)) {
+    if (foundation::IsamError() != foundation::kIsamLockedByOther) return false;
+    ::usleep(1000);
+  }
+  return true;
+}
+
+std::vector<IsamRef> RunOf(const WordRuns& runs, const std::string& piece) {
+  const auto it = runs.find(piece);
+  return it == runs.end() ? std::vector<IsamRef>{} : it->second;
+}
+
+// Which build a search of every piece shows: 1 or 2, 0 for a mix or any
+// other answer, -1 when no index opens.
+int BuildSeen() {
+  if (!plat::FileExists(WordIndexListName(WordIndexKind::Articles)) ||
+      !OpenWordIndex(WordIndexKind::Articles))
+    return -1;
+  bool first = true, second = true;
+  for (const std::string piece : {"KUPF", "ROHR", "ALUM"}) {
+    const auto hits = FindWordIndexHits(piece).hits;
+    first = first && hits == RunOf(kFirstBuild, piece);
+    second = second && hits == RunOf(kSecondBuild, piece);
+  }
+  CloseWordIndex();
+  return first ? 1 : second ? 2 : 0;
+}
+
+// A station of its own in the directory.
+void JoinAsStation(const std::string& dir, const std::string& station) {
+  plat::TestEnvironment::install();
+  for (auto& path : foundation::config().pathTable) path = dir;
+  foundation::isamSettings().stationNumber = static_cast<uint16_t>(std::stoi(station));
+  foundation::isamSettings().timing = {1, 12, 48};
+  foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30);
+}
+
+// args: directory, station, write to die before. Writes the second build
+// over the first, again while another station has the index open.
+const plat::testkit::ChildRoleRegistration buildIndexDying("build-word-index-dying",
+                                                           [](const std::vector<std::string>& args) {
+                                                             JoinAsStation(args[0], args[1]);
+                                                             testing::KillBeforeWrite(std::stoi(args[2]));
+                                                             return WriteWhenFree(kSecondBuild) ? 0 : 3;
+                                                           });
+
+// args: directory, station, stop file. Searches the index over and over
+// until the stop file is there: every search shows one build whole or no
+// index.
+const plat::testkit::ChildRoleRegistration searchIndex("search-word-index",
+                                                       [](const std::vector<std::string>& args) {
+                                                         JoinAsStation(args[0], args[1]);
+                                                         plat::ModalScript boxes(
+                                                             plat::ModalScript::OtherMessages::Answer);
+                                                         int searches = 0;
+                                                         while (!plat::FileExists(args[2])) {
+                                                           const int seen = BuildSeen();
+                                                           if (seen == 0) return 4;
+                                                           searches += seen > 0 ? 1 : 0;
+                                                           ::usleep(500);
+                                                         }
+                                                         return searches > 0 ? 0 : 5;
+                                                       });
+
+// args: directory, station, file to create once the index is open, release
+// gate. Holds the index open, as a station searching it, until released;
+// then searches it.
+const plat::testkit::ChildRoleRegistration holdIndex(
+    "hold-word-index", [](const std::vector<std::string>& args) {
+      JoinAsStation(args[0], args[1]);
+      if (!OpenWordIndex(WordIndexKind::Articles)) return 2;
+      std::ofstream(args[2]) << "open";
+      plat::testkit::WaitAtGate(args[3]);
+      for (const std::string piece : {"KUPF", "ROHR", "ALUM"})
+        if (FindWordIndexHits(piece).hits != RunOf(kFirstBuild, piece)) return 3;
+      CloseWordIndex();
+      return 0;
     });
 
 TEST(WordIndexFolding, FoldsAndCutsIntoPieces) {
@@ -115,32 +186,93 @@ class WordIndexTest : public testing::MasterFileTest {
   }
 };
 
-TEST_F(WordIndexTest, ABuildKilledAtEachStepNeverShowsWrongArticles) {
+TEST_F(WordIndexTest, ABuildKilledBeforeEachWriteLeavesTheOldIndexOrNone) {
+  // A second station searches all along.
+  const std::string stop = dir_ / "stop";
+  const pid_t searcher = plat::testkit::SpawnChild("search-word-index", {dir_.path(), "3", stop});
   int died = 128 + SIGKILL;
   for (int n = 1; died != 0 && n < 1000; ++n) {
-    const std::string round = "killed at step " + std::to_string(n);
-    ASSERT_TRUE(WriteWordIndex(kFirstBuild)) << round;
+    const std::string round = "killed before write " + std::to_string(n);
+    ASSERT_TRUE(WriteWhenFree(kFirstBuild)) << round;
     died = plat::testkit::WaitChild(
-        plat::testkit::SpawnChild("build-word-index-dying", {dir_.path(), std::to_string(n)}));
+        plat::testkit::SpawnChild("build-word-index-dying", {dir_.path(), "2", std::to_string(n)}));
     ASSERT_TRUE(died == 0 || died == 128 + SIGKILL) << round << ": " << died;
-    // A search finds the articles of the one build or the other, or no
-    // index at all, never another piece's.
-    if (OpenWordIndex(WordIndexKind::Articles)) {
-      for (const std::string piece : {"KUPF", "ROHR", "ALUM"}) {
-        const auto hits = FindWordIndexHits(piece).hits;
-        const auto first = kFirstBuild.find(piece), second = kSecondBuild.find(piece);
-        const bool ofFirst = first != kFirstBuild.end() && hits == first->second;
-        EXPECT_TRUE(hits.empty() || ofFirst || hits == second->second)
-            << round << ": " << piece << " " << ::testing::PrintToString(hits);
-        if (died == 0) EXPECT_EQ(hits, second->second) << round << ": " << piece;
-      }
-      CloseWordIndex();
+    // The next station to search finds the one build or the other whole,
+    // or no index; never an index that finds nothing.
+    const int seen = BuildSeen();
+    if (died == 0) {
+      EXPECT_EQ(seen, 2) << round;
     } else {
-      EXPECT_NE(died, 0) << round << ": the index could not be opened";
+      EXPECT_TRUE(seen == 1 || seen == -1) << round << ": " << seen;
     }
-    if (HasFailure()) return;
+    if (HasFailure()) break;
   }
   EXPECT_EQ(died, 0) << "the build never got through";
+  std::ofstream(stop) << "stop";
+  EXPECT_EQ(plat::testkit::WaitChild(searcher), 0);
+}
+
+TEST_F(WordIndexTest, ABuildWhileAnotherStationHasTheIndexOpenChangesNothingAndSaysSo) {
+  ASSERT_TRUE(WriteWordIndex(kFirstBuild));
+  const auto names = foundation::IsamSetFileNames(WordIndexSetName(WordIndexKind::Articles));
+  const std::vector<std::string> files = {names.data, names.index,
+                                          WordIndexListName(WordIndexKind::Articles)};
+  std::vector<std::string> before;
+  for (const auto& file : files) before.push_back(plat::testkit::ReadFileBytes(file));
+  const std::string open = dir_ / "open";
+  plat::testkit::Gate release;
+  const pid_t other = plat::testkit::SpawnChild("hold-word-index", {dir_.path(), "2", open, release.token()});
+  ASSERT_TRUE(plat::testkit::WaitForChildTo(other, [&] { return std::filesystem::exists(open); }))
+      << "the other station ended with " << plat::testkit::WaitChild(other);
+  {
+    plat::ModalScript boxes(plat::ModalScript::OtherMessages::Answer);
+    EXPECT_FALSE(WriteWordIndex(kSecondBuild));
+    ASSERT_EQ(boxes.messages().size(), 1u);
+    const std::string text = boxes.messages().front().text;
+    EXPECT_NE(text.find("anderen Station"), std::string::npos) << text;
+    EXPECT_NE(text.find("erneut"), std::string::npos) << text;
+  }
+  for (std::size_t i = 0; i < files.size(); ++i)
+    EXPECT_EQ(plat::testkit::ReadFileBytes(files[i]), before[i]) << files[i];
+  release.open();
+  EXPECT_EQ(plat::testkit::WaitChild(other), 0);  // its searches found the first build
+  // Once the other station has closed it the build goes through.
+  ASSERT_TRUE(WriteWordIndex(kSecondBuild));
+  EXPECT_EQ(BuildSeen(), 2);
+}
+
+// What builds that put the list in place before filling the set left when
+// they died: a list beside an empty set, and the other way round. Neither
+// opens as an index that finds nothing.
+TEST_F(WordIndexTest, AnEmptySideOfThePairIsRefusedAsDamaged) {
+  const auto set = WordIndexSetName(WordIndexKind::Articles);
+  const auto list = WordIndexListName(WordIndexKind::Articles);
+  for (const bool emptySet : {true, false}) {
+    SCOPED_TRACE(emptySet ? "an empty set" : "an empty list");
+    ASSERT_TRUE(WriteWordIndex(kFirstBuild));
+    if (emptySet) {
+      foundation::IsamDeleteFileSet(set);
+      foundation::IsamKeyTable keys{};
+      keys[0] = {18, 0};
+      foundation::IsamFileBlock* fb = nullptr;
+      foundation::IsamCreateAndOpen(fb, set, sizeof(WordIndexRecord), 1, keys);
+      ASSERT_TRUE(foundation::IsamOK());
+      foundation::IsamCloseFile(fb);
+    } else {
+      plat::testkit::WriteFileBytes(list, "");
+    }
+    try {
+      EXPECT_FALSE(OpenWordIndex(WordIndexKind::Articles));
+      ADD_FAILURE() << "opened";
+    } catch (const foundation::EIsam& e) {
+      EXPECT_NE(std::string(e.what()).find("10010"), std::string::npos) << e.what();
+    }
+    foundation::isamStatus().reset();
+    EXPECT_FALSE(wordIndexState().open);
+    // The pair is closed again: the next build replaces it.
+    ASSERT_TRUE(WriteWordIndex(kSecondBuild));
+    EXPECT_EQ(BuildSeen(), 2);
+  }
 }
 
 TEST_F(WordIndexTest, MergesRunsAcrossBlocks) {
