@@ -71,12 +71,6 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Flushes the directory of a journal (paths as for plat::File); 0 or errno.
-int SyncDirectoryOf(const std::string& journalPath) {
-  const std::string directory = DirectoryOf(journalPath);
-  return plat::SyncDirectory(plat::ResolvePath(directory.empty() ? "." : directory));
-}
-
 void Step(JournalStep step) {
   if (const auto& hook = journalStepHook()) hook(step);
 }
@@ -111,7 +105,7 @@ enum class DirectoryFlush { Needed, NotNeeded };
 int DropJournal(const std::string& journalPath, DirectoryFlush flush) {
   int err = 0;
   if (!plat::RemoveFile(journalPath, &err)) return plat::DosIoCode(err);
-  if (flush == DirectoryFlush::Needed) SyncDirectoryOf(journalPath);
+  if (flush == DirectoryFlush::Needed) plat::SyncDirectoryOf(journalPath);
   return 0;
 }
 
@@ -289,7 +283,7 @@ int CommitFileJournal(const std::string& journalPath, const FileJournal& journal
     plat::RemoveFile(journalPath);
     return code;
   }
-  if (const int err = SyncDirectoryOf(journalPath)) {
+  if (const int err = plat::SyncDirectoryOf(journalPath)) {
     plat::RemoveFile(journalPath);
     return plat::DosIoCode(err);
   }
@@ -324,7 +318,7 @@ ReplayOutcome ReplayFileJournal(const std::string& journalPath, int* ioCode) {
     // Torn: its writer died before it was whole, so nothing of it was applied.
     int err = 0;
     if (!plat::RemoveFile(journalPath, &err)) return failed(plat::DosIoCode(err));
-    SyncDirectoryOf(journalPath);
+    plat::SyncDirectoryOf(journalPath);
     return ReplayOutcome::TornDropped;
   }
   const std::string directory = DirectoryOf(journalPath);
@@ -334,7 +328,7 @@ ReplayOutcome ReplayFileJournal(const std::string& journalPath, int* ioCode) {
     int err = 0;
     if (!plat::RenameFile(journalPath, DamagedJournalPath(journalPath), &err))
       return failed(plat::DosIoCode(err));
-    SyncDirectoryOf(journalPath);
+    plat::SyncDirectoryOf(journalPath);
     return ReplayOutcome::Damaged;
   }
   if (const int code = ApplyChanges(directory, journal)) return failed(code);
