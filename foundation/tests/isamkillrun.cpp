@@ -98,6 +98,8 @@ class StationLog {
   std::FILE* out_;
 };
 
+int IndexProblems(IsamFileBlock* fb, int keys, std::map<int64_t, std::pair<IsamRef, int>>& live);
+
 [[noreturn]] void Station(const KillRunOptions& options, const std::string& set, int station, int incarnation,
                           unsigned seed, const std::string& logPath) {
   if (isam::EngineStarted()) isam::StopEngine();
@@ -115,6 +117,16 @@ class StationLog {
     }
   };
   open();
+  // A walking station checks the whole set under one read lock after another.
+  while (station <= options.walkers) {
+    do isam::ReadLock(fb);
+    while (IsamError() == kIsamReadLockNotObtained);
+    log.check("ReadLock");
+    std::map<int64_t, std::pair<IsamRef, int>> live;
+    if (const int problems = IndexProblems(fb, options.keys, live)) log.fail("walk", problems);
+    isam::Unlock(fb);
+    log.check("Unlock");
+  }
   std::mt19937 rng(seed);
   std::map<int64_t, std::pair<IsamRef, int>> mine;  // id -> (reference, version)
   // The own record as this station left it, through its key. A call that

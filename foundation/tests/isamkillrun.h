@@ -25,6 +25,9 @@ struct KillRunOptions {
   // Every that many kills a fresh station opens the set and checks it whole
   // under one read lock while the others go on (0: none).
   int freshCheckEvery = 0;
+  // Stations 1 to `walkers` change nothing: they walk every key against the
+  // records under one read lock after another.
+  int walkers = 0;
 };
 
 struct KillRunResult {
