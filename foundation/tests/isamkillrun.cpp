@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/isam.h"
+#include "foundation/isamdurable.h"
 
 namespace foundation::isamtest {
 
@@ -106,6 +107,7 @@ int IndexProblems(IsamFileBlock* fb, int keys, std::map<int64_t, std::pair<IsamR
   isamSettings() = IsamEngineSettings{};
   isamSettings().stationNumber = static_cast<uint16_t>(station);
   if (options.quickLockTiming) isamSettings().timing = {1, 12, 48};
+  isamDurable() = options.durable;
   StationLog log(logPath);
   if (isam::StartEngine(isam::kRegionLocks, options.pageBuffers) != options.pageBuffers)
     log.fail("StartEngine", IsamError());

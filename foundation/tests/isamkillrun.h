@@ -28,6 +28,7 @@ struct KillRunOptions {
   // Stations 1 to `walkers` change nothing: they walk every key against the
   // records under one read lock after another.
   int walkers = 0;
+  bool durable = true;  // the changing stations' changes synced (else kill-safe only)
 };
 
 struct KillRunResult {
