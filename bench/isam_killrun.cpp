@@ -7,10 +7,16 @@
 // every record a station was told was written must be there, every change
 // it was not told of wholly in or out, and no rebuild may be needed.
 //
-//   isam_killrun [kills [stations [min-gap-ms max-gap-ms [seed [page-buffers [quick [keys]]]]]]]
+//   isam_killrun [kills [stations [min-gap-ms max-gap-ms [seed [page-buffers [quick [keys
+//                [fresh-check-every [walkers [durable]]]]]]]]]]
 //   (default 200 kills, 8 stations, 50-600 ms, seed 42, 12 page buffers;
 //   quick 1: lock waits of a few milliseconds, which time out often; 2 keys,
-//   up to 8, which make a station's row of the network file two bytes)
+//   up to 8, which make a station's row of the network file two bytes;
+//   fresh-check-every n: after every n-th kill a fresh station opens the set
+//   and checks it whole under one read lock while the others go on;
+//   walkers: stations 1 to that number only walk every key against the
+//   records, under one read lock after another; durable 0: the changes
+//   only kill-safe)
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +35,9 @@ int main(int argc, char** argv) {
   if (argc > 6) options.pageBuffers = std::atoi(argv[6]);
   if (argc > 7) options.quickLockTiming = std::atoi(argv[7]) != 0;
   if (argc > 8) options.keys = std::atoi(argv[8]);
+  if (argc > 9) options.freshCheckEvery = std::atoi(argv[9]);
+  if (argc > 10) options.walkers = std::atoi(argv[10]);
+  if (argc > 11) options.durable = std::atoi(argv[11]) != 0;
   const foundation::isamtest::KillRunResult result = foundation::isamtest::RunKillRun(options);
   std::printf("%s\n", result.summary().c_str());
   return result.clean() ? 0 : 1;

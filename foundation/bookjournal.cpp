@@ -80,12 +80,6 @@ std::string DirectoryOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Flushes the directory of a journal (paths as for plat::File); 0 or errno.
-int SyncDirectoryOf(const std::string& journalPath) {
-  const std::string directory = DirectoryOf(journalPath);
-  return plat::SyncDirectory(plat::ResolvePath(directory.empty() ? "." : directory));
-}
-
 void Step(JournalStep step) {
   if (const auto& hook = journalStepHook()) hook(step);
 }
@@ -120,7 +114,7 @@ enum class DirectoryFlush { Needed, NotNeeded };
 int DropJournal(const std::string& journalPath, DirectoryFlush flush) {
   int err = 0;
   if (!plat::RemoveFile(journalPath, &err)) return plat::DosIoCode(err);
-  if (flush == DirectoryFlush::Needed) SyncDirectoryOf(journalPath);
+  if (flush == DirectoryFlush::Needed) plat::SyncDirectoryOf(journalPath);
   return 0;
 }
 
@@ -341,7 +335,7 @@ int CommitFileJournal(const std::string& journalPath, const FileJournal& journal
     plat::RemoveFile(journalPath);
     return code;
   }
-  if (const int err = SyncDirectoryOf(journalPath)) {
+  if (const int err = plat::SyncDirectoryOf(journalPath)) {
     plat::RemoveFile(journalPath);
     return plat::DosIoCode(err);
   }
@@ -374,7 +368,7 @@ ReplayOutcome ReplayFileJournal(const std::string& journalPath, int* ioCode) {
     int err = 0;
     if (!plat::RenameFile(journalPath, DamagedJournalPath(journalPath), &err))
       return failed(plat::DosIoCode(err));
-    SyncDirectoryOf(journalPath);
+    plat::SyncDirectoryOf(journalPath);
     return ReplayOutcome::Damaged;
   };
   // A journal that cannot be read stays for a later replay.
@@ -389,7 +383,7 @@ ReplayOutcome ReplayFileJournal(const std::string& journalPath, int* ioCode) {
       // Its writer died before it was whole, so nothing of it was applied.
       int err = 0;
       if (!plat::RemoveFile(journalPath, &err)) return failed(plat::DosIoCode(err));
-      SyncDirectoryOf(journalPath);
+      plat::SyncDirectoryOf(journalPath);
       return ReplayOutcome::TornDropped;
     }
     case JournalBytes::Damaged:

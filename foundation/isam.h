@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "foundation/shortstr.h"
 #include "platform/file.h"
@@ -207,6 +208,17 @@ struct IsamKeyHeader {
   uint16_t itemsPerPage = kIsamItemsPerPage;  // a stored 0 reads as 62
 };
 #pragma pack(pop)
+// Behind the data header in slot 0, where the record length leaves room
+// (zero in a set made without one): the set's stamp, an identity drawn when
+// the set is made (or at its first journalled change) and a count of its
+// journalled changes. A copy of another set, or an older or newer copy of
+// this one, carries another.
+struct IsamSetStamp {
+  uint32_t identity = 0;
+  uint32_t changes = 0;
+  bool operator==(const IsamSetStamp&) const = default;
+};
+inline constexpr int64_t kIsamStampOffset = 24;
 static_assert(sizeof(IsamDataHeader) == 21);
 static_assert(sizeof(IsamKeyHeader) == 28);
 
@@ -242,12 +254,22 @@ struct IsamEngineSettings {
   IsamLockTiming timing;
   // Changes go through the before-image journal; only benchmarks turn it off.
   bool journal = true;
+  // A station ended without freeing its number (killed, or a power cut):
+  // with changes only kill-safe, each set is checked at its first open.
+  bool checkAfterUncleanEnd = false;
 };
 IsamEngineSettings& isamSettings();
 
 // Called after every write of the engine into a file, with the file's path
 // (tests end a station there); none by default.
 std::function<void(const std::string& path)>& isamWriteHook();
+
+// A journal found beside a set it was not written for (another set's, or
+// one of another state of this set): never applied, its bytes kept under
+// `keptAs`, the journal itself finished.
+struct IsamSetAsideJournal {
+  std::string journal, keptAs;
+};
 
 // An open file set, owned by the engine; callers hold a pointer to it.
 struct IsamFileBlock;
@@ -268,6 +290,9 @@ int StartEngine(int lockMethodType, int pageBuffers);
 // Closes every set still open and stops the engine.
 void StopEngine();
 bool EngineStarted();
+// The journals set aside since the last call (the user is to be told of
+// each); the list is empty afterwards.
+std::vector<IsamSetAsideJournal> TakeSetAsideJournals();
 int LockMethodType();
 
 // The new data header carries `updateMarker` (the rebuild creates its new

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <new>
+#include <utility>
 
 #include "foundation/isamintern.h"
 
@@ -221,21 +222,6 @@ bool CheckKeyTable(int keyCount, const IsamKeyTable& keys) {
   return true;
 }
 
-// Creates (or replaces) a file holding exactly `bytes`.
-bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  plat::File f;
-  if (!f.create(path)) {
-    FailOs(f.error(), kOpCreate, true, path);
-    return false;
-  }
-  if (!WriteExact(f, 0, bytes.data(), bytes.size())) return false;
-  if (!f.close()) {
-    FailOs(f.error(), kOpClose);
-    return false;
-  }
-  return true;
-}
-
 // Row 0 of a new index file: every key's header at its area offset.
 bool WriteNewIndex(const std::string& path, int keyCount, const IsamKeyTable& keys) {
   std::vector<uint8_t> row;
@@ -257,6 +243,10 @@ bool WriteNewDataFile(const std::string& path, int recordLength, int keyCount, u
   h.keyCount = keyCount;
   h.updateMarker = updateMarker;
   std::memcpy(slot0.data(), &h, sizeof h);
+  if (HasStampRoom(recordLength)) {
+    const SetStamp stamp{NewSetIdentity(), 0};
+    std::memcpy(slot0.data() + kStampOffset, &stamp, sizeof stamp);
+  }
   return WriteNewFile(path, slot0);
 }
 
@@ -505,6 +495,8 @@ int StartEngine(int lockMethodType, int pageBuffers) {
   e.lockType = lockMethodType;
   e.initialised = true;
   e.entered = false;
+  e.setAside.clear();
+  e.checkedSets.clear();
   return e.cache.size();
 }
 
@@ -609,7 +601,13 @@ void WriteUpdateMarker(std::string_view name, uint8_t marker) {
 IsamFileBlock* OpenSet(std::string_view name, const OpenOptions& options) {
   EngineEntry entry;
   if (!entry) return nullptr;
-  return OpenInternal(name, options);
+  IsamFileBlock* fb = OpenInternal(name, options);
+  if (fb && !options.acceptUpdateMarker && !CheckAfterUncleanEnd(fb)) {
+    CloseInternal(fb);
+    Fail(kIsamDamaged);
+    return nullptr;
+  }
+  return fb;
 }
 
 void CloseSet(IsamFileBlock*& fb) {
@@ -901,6 +899,10 @@ void KeepUpdateMarker(IsamFileBlock* fb, uint8_t marker) {
   }
   if (marker != kIsamMarkerClean && WriteExact(fb->data, offsetof(IsamDataHeader, updateMarker), &marker, 1))
     fb->markerWritten = true;
+}
+
+std::vector<IsamSetAsideJournal> TakeSetAsideJournals() {
+  return std::exchange(engine().setAside, {});
 }
 
 void MarkDamaged(IsamFileBlock* fb) {

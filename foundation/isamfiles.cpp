@@ -448,11 +448,41 @@ bool WriteDataHeader(IsamFileBlock* fb, uint8_t marker) {
   // The slots it counts are on disk first.
   if (!EndAppends(fb)) return false;
   const IsamDataHeader h = DataHeaderOf(fb, marker);
-  if (!JournalBefore(fb, JournalTarget::Data, 0, kDataHeaderBytes) || !WriteExact(fb->data, 0, &h, sizeof h))
+  if (!JournalBefore(fb, JournalTarget::Data, 0, kDataHeaderBytes)) return false;
+  const Journal& j = fb->journal;
+  if (j.active && j.stamped) {
+    // The stamp of the set as the change leaves it goes with the header.
+    // Restoring the change leaves it: the set's bytes are then those the
+    // change began with, and a copy of them is a copy of this set.
+    uint8_t bytes[kStampedHeaderBytes] = {};
+    std::memcpy(bytes, &h, sizeof h);
+    std::memcpy(bytes + kStampOffset, &j.endStamp, sizeof j.endStamp);
+    if (!WriteExact(fb->data, 0, bytes, sizeof bytes)) return false;
+  } else if (!WriteExact(fb->data, 0, &h, sizeof h)) {
     return false;
+  }
   fb->parts[0].headerModified = false;
   fb->markerWritten = marker != 0;
   fb->markerDue = false;
+  return true;
+}
+
+bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes, bool durable) {
+  plat::File f;
+  if (!f.create(path)) {
+    FailOs(f.error(), kOpCreate, true, path);
+    return false;
+  }
+  if (!WriteExact(f, 0, bytes.data(), bytes.size())) return false;
+  if (durable && !SyncData(f)) return false;
+  if (!f.close()) {
+    FailOs(f.error(), kOpClose);
+    return false;
+  }
+  if (const int err = durable ? plat::SyncDirectoryOf(path) : 0) {
+    FailOs(err, kOpFlush, true, path);
+    return false;
+  }
   return true;
 }
 

@@ -265,6 +265,19 @@ class GatherScope {
 // the unlock, and without one the set is written no more.
 bool SendGathered();
 
+// The set's stamp (isam.h): a journal names the stamp its change began
+// with and the one it ends with; beside a set with another stamp (a copy of
+// another set, an older or newer copy of this one) it is not the set's
+// change. Each journalled change's data header write raises the count.
+using SetStamp = IsamSetStamp;
+inline constexpr int64_t kStampOffset = kIsamStampOffset;
+inline constexpr int64_t kStampedHeaderBytes = kStampOffset + sizeof(SetStamp);
+inline bool HasStampRoom(int32_t recordLength) {
+  return recordLength >= kStampedHeaderBytes;
+}
+// A new identity, never 0.
+uint32_t NewSetIdentity();
+
 struct Journal {
   plat::File file;
   bool used = false;    // this fileblock journals its changes
@@ -284,6 +297,8 @@ struct Journal {
   std::array<uint8_t, 24> beganWith{};             // the data header before the change, its marker cleared
   bool endKnown = false;                           // the journal names the data header the change ends with
   bool finishWritten = false;                      // the finished mark is written (or gathered)
+  bool stamped = false;                            // the change writes `endStamp` with the data header
+  SetStamp endStamp;
 };
 
 // Slots a journalled change appended, not written yet (isamrecords.cpp):
@@ -522,6 +537,8 @@ struct Engine {
   PageCache cache;
   WriteGather gather;
   uint32_t nextSerial = 1;
+  std::vector<IsamSetAsideJournal> setAside;    // not yet taken by the caller
+  std::unordered_set<std::string> checkedSets;  // data files checked after an unclean end
 };
 // Inline: every operation asks for it, a walk once per key.
 inline Engine& engine() {
@@ -680,6 +697,13 @@ bool JournalPending(IsamFileBlock* fb, bool markerSet, bool& pending);
 // fileblock's `own` change is restored even when its journal was marked
 // finished already (the change met an error after that).
 bool RestoreJournal(IsamFileBlock* fb, bool markerSet, bool own = false);
+// Creates (or replaces) a file holding exactly `bytes`; durable, they and
+// the file's name reach the disk.
+bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes, bool durable = false);
+// After a station's unclean end while changes are only kill-safe: the set
+// just opened is checked, once per start (isamcheck.cpp). False, the set
+// marked damaged and 10010 set, when it is not whole.
+bool CheckAfterUncleanEnd(IsamFileBlock* fb);
 // Every station row of the network file gets every changed-part bit.
 bool MarkEveryRowChanged(plat::File& network);
 // The region of the data header and of a key header.

@@ -20,9 +20,10 @@
 // word: 0 finished, 1 under way, 2 under way and synced before every
 // overwrite; a salt new for every change, the record length, the key count,
 // the data and index file sizes before the change, four words once the two
-// files' device and inode numbers, now 0 and not compared, since the clients
-// of a file server see other numbers; a checksum over all of it but the
-// state), then the entries one after the
+// files' device and inode numbers, which the clients of a file server see
+// otherwise: now the set's stamp before and after the change and a tag that
+// says they are there (0 where the set has no room for a stamp); a checksum
+// over all of it but the state), then the entries one after the
 // other: target (0 data, 1 index), three zero bytes, length, offset, the
 // salt, a sequence number from 0, the old bytes, and a checksum of the entry
 // seeded with the header's. The file is kept between changes (finishing
@@ -33,7 +34,10 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <random>
+#include <string>
 
+#include "foundation/bookjournal.h"
 #include "foundation/isamdurable.h"
 #include "foundation/isamintern.h"
 #include "platform/paths.h"
@@ -47,6 +51,7 @@ constexpr uint32_t kUnderWay = 1;
 constexpr uint32_t kUnderWaySynced = 2;  // entries after a torn one were never acted on
 constexpr uint32_t kFinished = 0;
 constexpr int64_t kMaxEntryBytes = int64_t{1} << 20;
+constexpr uint64_t kStampTag = 0x504D415453544553ull;  // "SETSTAMP"
 
 #pragma pack(push, 1)
 struct Header {
@@ -56,8 +61,11 @@ struct Header {
   int32_t recordLength = 0;
   int32_t keys = 0;
   int64_t dataSize = 0, indexSize = 0;
-  uint64_t unusedIdentity[4] = {};  // device and inode numbers in older journals
-  uint64_t checksum = 0;            // of every field above but the state
+  // Device and inode numbers in older journals; now the stamps and their tag.
+  SetStamp stampBefore, stampAfter;
+  uint64_t stampTag = 0;
+  uint64_t unused = 0;
+  uint64_t checksum = 0;  // of every field above but the state
   // The data header the change ends with, when the journal went out in one
   // write at its end; then no "finished" write follows: the header on disk
   // tells. `endCheck` 0: not known.
@@ -133,6 +141,12 @@ uint32_t NewSalt() {
   return static_cast<uint32_t>(Mix(now, ++counter));
 }
 
+// The stamp on the set's disk now; false when the set has no room for one
+// or it cannot be read.
+bool StampOnDisk(IsamFileBlock* fb, SetStamp& stamp) {
+  return HasStampRoom(fb->recordLength()) && fb->data.readAt(kStampOffset, &stamp, sizeof stamp);
+}
+
 plat::File& TargetFile(IsamFileBlock* fb, JournalTarget target) {
   return target == JournalTarget::Data ? fb->data : fb->index;
 }
@@ -145,8 +159,14 @@ bool Used(const IsamFileBlock* fb) {
   return fb->journal.used && isamSettings().journal && fb->keptMarker == kIsamMarkerClean;
 }
 
-Header HeaderOf(IsamFileBlock* fb, uint32_t salt, int64_t dataSize, int64_t indexSize, bool synced) {
+Header HeaderOf(IsamFileBlock* fb, uint32_t salt, int64_t dataSize, int64_t indexSize, bool synced,
+                const SetStamp* before) {
   Header h;
+  if (before) {
+    h.stampBefore = *before;
+    h.stampAfter = fb->journal.endStamp;
+    h.stampTag = kStampTag;
+  }
   std::memcpy(h.magic, kMagic, sizeof kMagic);
   h.state = synced ? kUnderWaySynced : kUnderWay;
   h.salt = salt;
@@ -370,6 +390,35 @@ bool Fits(IsamFileBlock* fb, const Header& h, const std::vector<Entry>& entries)
   return true;
 }
 
+// A journal that names the set's stamps was written for this set in the
+// state it is in: the one its change began with, or the one it ends with
+// when its data header was written.
+bool OfThisState(IsamFileBlock* fb, const Header& h) {
+  if (h.stampTag != kStampTag) return true;  // the set had no room for one
+  SetStamp now;
+  return StampOnDisk(fb, now) && (now == h.stampBefore || now == h.stampAfter);
+}
+
+// Where a journal that is not the set's is kept: beside it, under the name
+// of a damaged journal, numbered when that is taken.
+std::string SetAsideName(const std::string& journal) {
+  const std::string first = DamagedJournalPath(journal);
+  std::string name = first;
+  for (int n = 2; plat::FileExists(name) && n < 1000; ++n) name = first + std::to_string(n);
+  return name;
+}
+
+// A journal not written for the set in its state is never applied: its
+// bytes are kept under a name of their own, the journal is finished (other
+// stations may hold it open, so it keeps its name) and the caller is to
+// tell the user. A set carrying the update marker is offered for repair.
+bool SetAside(IsamFileBlock* fb, const std::vector<uint8_t>& bytes, bool markerSet) {
+  const std::string keptAs = SetAsideName(fb->names.journal);
+  if (!WriteNewFile(keptAs, bytes, Durable()) || !MarkFinished(fb->journal.file)) return false;
+  engine().setAside.push_back({fb->names.journal, keptAs});
+  return markerSet ? Damaged() : true;
+}
+
 // Writes the old bytes back and cuts the files to their sizes before the
 // change; the data header, which clears the update marker, goes last, and
 // the journal is marked finished only after it, so that a restorer that dies
@@ -406,6 +455,14 @@ bool ApplyJournal(IsamFileBlock* fb, const Header& h, const std::vector<Entry>& 
 
 }  // namespace
 
+uint32_t NewSetIdentity() {
+  static const uint32_t seed = std::random_device{}();
+  for (uint32_t identity = 0;;) {
+    identity = seed ^ NewSalt();
+    if (identity != 0) return identity;
+  }
+}
+
 void OpenJournalToRead(IsamFileBlock* fb) {
   fb->journal.file.open(fb->names.journal, plat::OpenMode::Read);
 }
@@ -421,6 +478,15 @@ bool OpenJournal(IsamFileBlock* fb, bool used) {
     return false;
   }
   j.used = used;
+  // Durable, a journal made now is one the set will depend on: its name
+  // reaches the disk before any change could overwrite the set, so that a
+  // power cut cannot lose the journal and keep the overwrites.
+  if (used && j.file.created() && Durable()) {
+    if (const int err = plat::SyncDirectoryOf(fb->names.journal)) {
+      FailOs(err, kOpFlush, true, fb->names.journal);
+      return false;
+    }
+  }
   return true;
 }
 
@@ -441,7 +507,10 @@ void BeginJournal(IsamFileBlock* fb) {
   j.unsynced = false;
   j.batch = 0;
   j.dataWritten = j.indexWritten = false;
-  const Header h = HeaderOf(fb, j.salt, j.dataSize, j.indexSize, j.synced);
+  SetStamp before;
+  j.stamped = StampOnDisk(fb, before);
+  if (j.stamped) j.endStamp = {before.identity != 0 ? before.identity : NewSetIdentity(), before.changes + 1};
+  const Header h = HeaderOf(fb, j.salt, j.dataSize, j.indexSize, j.synced, j.stamped ? &before : nullptr);
   j.seed = h.checksum;
   j.pending.clear();
   std::memcpy(j.pending.grow(sizeof h), &h, sizeof h);
@@ -599,6 +668,7 @@ bool RestoreJournal(IsamFileBlock* fb, bool markerSet, bool own) {
       (h.state != kUnderWay && h.state != kUnderWaySynced) || h.checksum != HeaderChecksum(h)) {
     return notOurs();
   }
+  if (!OfThisState(fb, h)) return SetAside(fb, bytes, markerSet);
 
   std::vector<Entry> entries;
   std::size_t at = sizeof h;

@@ -103,6 +103,10 @@ bool Reread(IsamFileBlock* fb, uint32_t changed, int* dataMarker) {
   // Every change tells the other stations of its data header before its
   // first overwrite: the marker of one whose station died is seen here.
   if (marker != 0 && MayUndo(fb) && !JournalPending(fb, true, Net(fb).deadChange)) return false;
+  // Nor is one a station left for the repair (it found the set damaged):
+  // this fileblock writes no more, so that no change of its clears the mark
+  // before the repair.
+  if (marker != 0 && MayUndo(fb) && !Net(fb).deadChange && !fb->markerWritten) fb->damaged = true;
   // A read-only station meeting a dead writer's change waits for a station
   // that can undo it (while its row is held no writer is at work).
   if (marker != 0 && fb->readOnly && engine().lockType != kNoLockMethod) {

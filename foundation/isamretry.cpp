@@ -21,6 +21,16 @@ std::string_view CutKey(const ShortStr& key) {
 
 // Repeats a lock operation while it fails with its conflict code; there is
 // no limit and no pause besides the engine's own wait for the region.
+// Journals the engine set aside are told once the call is over: the engine
+// sets one aside where it would restore it, at an open or at a lock (which
+// it then refuses), and no box waits for the user inside a lock.
+void TellSetAsideJournals() {
+  for (const IsamSetAsideJournal& journal : isam::TakeSetAsideJournals()) {
+    IsamStatusKeeper keep;
+    ShowNotice(IsamSetAsideJournalNotice(journal));
+  }
+}
+
 template <typename Operation>
 void RetryLockOperation(Operation attempt, IsamErrorCode conflict) {
   int counter = 0;
@@ -31,6 +41,7 @@ void RetryLockOperation(Operation attempt, IsamErrorCode conflict) {
     }
     attempt();
   } while (IsamError() == conflict);
+  TellSetAsideJournals();
 }
 
 // A find, get or walk outside an explicit lock takes a read lock of its own
@@ -105,9 +116,16 @@ void IsCreateAndOpen(IsamFileBlock*& fb, const ShortStr& name, int recordLength,
 void IsamOpenFile(IsamFileBlock*& fb, const ShortStr& name) {
   for (;;) {
     fb = isam::OpenSet(name);
+    TellSetAsideJournals();
     if (IsamError() != kIsamLockedByOther) return;
     IsamShowLockConflict();
   }
+}
+
+std::string IsamSetAsideJournalNotice(const IsamSetAsideJournal& journal) {
+  return "Das Journal " + journal.journal +
+         " geh\x94rt nicht zu diesem Stand der Datei und wurde nicht angewandt, es liegt jetzt unter " +
+         journal.keptAs;
 }
 
 void IsamCloseFile(IsamFileBlock*& fb) {

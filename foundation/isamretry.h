@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <type_traits>
 
 #include "foundation/isam.h"
@@ -117,5 +118,10 @@ bool IsamHasKeyLocked(IsamFileBlock* fb, const ShortStr& key);
 
 // " " / "Datei durch andere Station gelockt. Neu versuchen!" with OK only.
 void IsamShowLockConflict();
+
+// What the user is told of a journal the engine set aside, since it was not
+// written for the set beside it in its state (code page 437). The opens and
+// locks of this layer tell it after the call.
+std::string IsamSetAsideJournalNotice(const IsamSetAsideJournal& journal);
 
 }  // namespace foundation

@@ -74,14 +74,19 @@ bool StationIsLive(const plat::File& log, int station) {
          plat::RegionLockedByOther(log, station - 1, 1, plat::LockKind::Exclusive);
 }
 
-int TakeStationSlot(const std::string& name, int slotCount, uint16_t& station, plat::File& holder) {
+int TakeStationSlot(const std::string& name, int slotCount, uint16_t& station, plat::File& holder,
+                    bool* staleSeen) {
   station = 0;
+  if (staleSeen) *staleSeen = false;
   plat::File log;
   if (!log.createOrOpenExisting(name)) return kStationLogNotOpened;
   if (const int code = LockLogExclusively(log)) return code;
 
   Slots slots;
   int code = ReadSlots(log, slotCount, slots);
+  for (int s = 1; code == 0 && staleSeen && s <= slotCount; ++s) {
+    if (slots[s - 1] != 0 && !StationIsLive(log, s)) *staleSeen = true;
+  }
   for (int s = 1; code == 0 && station == 0 && s <= slotCount; ++s) {
     if (slots[s - 1] != 0 && StationIsLive(log, s)) continue;
     // Lock the slot before marking it, so that it is never taken and unheld.
@@ -116,9 +121,12 @@ void TakeStationNumber(const std::string& name) {
   auto& state = stationState();
   if (state.taken) return;
   uint16_t station = 0;
-  if (const int code = TakeStationSlot(name, isamSettings().stationCount, station, state.slotFile)) {
+  bool staleSeen = false;
+  if (const int code =
+          TakeStationSlot(name, isamSettings().stationCount, station, state.slotFile, &staleSeen)) {
     return isamStatus().fail(code);
   }
+  isamSettings().checkAfterUncleanEnd = staleSeen;
   state.ownStation = station;
   state.slotFileName = name;
   state.taken = true;

@@ -46,8 +46,10 @@ void ResetStationState();
 // left open and holding the slot's lock, or an error code: 10305 when the log
 // cannot be opened or stays held by another station for two seconds, 10303
 // when every slot is taken, 9500 + the DOS I/O result for a failed read,
-// write or lock call.
-int TakeStationSlot(const std::string& name, int slotCount, uint16_t& station, plat::File& holder);
+// write or lock call. `staleSeen` tells whether a slot was marked taken
+// without a running holder: a station ended without freeing it.
+int TakeStationSlot(const std::string& name, int slotCount, uint16_t& station, plat::File& holder,
+                    bool* staleSeen = nullptr);
 // Frees slot `station` of the log `name` (which is not created). Returns 0 or
 // an error code as above.
 int FreeStationSlot(const std::string& name, int slotCount, uint16_t station);

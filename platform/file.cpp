@@ -439,11 +439,17 @@ bool PathIdentity(const std::string& path, FileIdentity& id, int* err) {
 }
 
 int SyncDirectory(const std::string& directory) {
+  if (const int err = Tapped(FileEvent::Kind::DirectorySync, directory, 0)) return err;
   const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
   const int result = ::fsync(fd) == 0 ? 0 : errno;
   ::close(fd);
   return result == EINVAL ? 0 : result;  // file systems without directory sync
+}
+
+int SyncDirectoryOf(const std::string& filePath) {
+  const std::size_t slash = filePath.find_last_of('/');
+  return SyncDirectory(ResolvePath(slash == std::string::npos ? "." : filePath.substr(0, slash + 1)));
 }
 
 bool RemoveFile(const std::string& path, int* err) {

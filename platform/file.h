@@ -154,6 +154,8 @@ bool RenameFile(const std::string& from, const std::string& to, int* err = nullp
 // disk; 0 or the errno of the failure (file systems without directory sync
 // count as done).
 int SyncDirectory(const std::string& directory);
+// The same for the directory a file lies in (paths as for File::open).
+int SyncDirectoryOf(const std::string& filePath);
 
 // Byte-range locks on an open file description (OFD locks): they belong to
 // the open file, not the process, so closing another handle of the same file

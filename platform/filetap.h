@@ -10,17 +10,18 @@
 namespace plat {
 
 struct FileEvent {
-  enum class Kind { Write, Truncate, Sync, Create };
+  enum class Kind { Write, Truncate, Sync, Create, DirectorySync };
   Kind kind;
   const std::string& path;
   int64_t offset;    // of a write; the new length of a cut
   const void* data;  // a write's bytes
   std::size_t size;  // a write's length
 };
-// Called before every write, cut and data sync of a File and before it
+// Called before every write, cut and data sync of a File, before it
 // creates a file that does not exist yet (as a directory without the right
-// to create files refuses); a result other than 0 fails the call with that
-// errno instead, the file untouched. None by default.
+// to create files refuses) and before a directory's entries are synced (the
+// path then names the directory); a result other than 0 fails the call with
+// that errno instead, the file untouched. None by default.
 using FileTap = int (*)(const FileEvent& event, void* context);
 void SetFileTap(FileTap tap, void* context);
 class File;

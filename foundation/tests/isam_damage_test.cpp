@@ -1,10 +1,13 @@
 // Hostile and damaged files: the engine reports its codes and never crashes,
 // never loops without end and never writes into a set it found damaged.
 
+#include <filesystem>
 #include <random>
 
 #include "foundation/isamrebuild.h"
+#include "foundation/tests/isamstations.h"
 #include "foundation/tests/isamtesting.h"
+#include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace foundation {
@@ -334,6 +337,49 @@ TEST_F(IsamDamage, AWalkThatFindsTheDamageMarksTheSetForItsRepair) {
   isam::ClearKey(fb, 2);
   EXPECT_EQ(WalkKey2(fb, true, 2 * kCount), kCount);
   isam::CloseSet(fb);
+}
+
+// Two stations: the second has the set open when the first walks into the
+// damage and marks it. The second's write into the marked set is refused
+// with the damage, the mark stays on disk, and the next open offers the
+// repair.
+TEST_F(IsamDamage, AWriteOfAnotherStationIntoASetMarkedDamagedIsRefusedAndTheMarkStays) {
+  constexpr int kCount = 303;
+  Build(kCount);
+  SwapTwoItemsOfAKey2Leaf();
+  const std::string set = Set(), opened = Set("opened");
+  plat::testkit::Gate marked;
+  const pid_t writer = isamtest::StartStation(2, [&] {
+    IsamFileBlock* fb = isam::OpenSet(set);
+    if (!fb) return 1;
+    plat::testkit::WriteFileBytes(opened, "1");
+    marked.wait();
+    int refused = 0;
+    TestRecord read;
+    isam::GetRecord(fb, 1, read);  // the header read again, the own row cleared
+    isam::WriteLock(fb);
+    if (IsamError() == kIsamDamaged) ++refused;
+    isam::PutRecord(fb, 1, MakeRecord(1, 7));
+    if (IsamError() == kIsamDamaged) ++refused;
+    isam::Unlock(fb);
+    isam::CloseSet(fb);
+    return refused > 0 ? 0 : 2;
+  });
+  ASSERT_TRUE(plat::testkit::WaitForChildTo(writer, [&] { return std::filesystem::exists(opened); }));
+  const pid_t walker = isamtest::StartStation(3, [&] {
+    IsamFileBlock* fb = isam::OpenSet(set);
+    if (!fb) return 1;
+    const int steps = WalkKey2(fb, true, 2 * kCount);
+    const bool damaged = steps < kCount && IsamError() == kIsamDamaged;
+    isam::CloseSet(fb);
+    return damaged ? 0 : 2;
+  });
+  EXPECT_EQ(plat::testkit::WaitChild(walker), 0);
+  marked.open();
+  EXPECT_EQ(plat::testkit::WaitChild(writer), 0);
+  EXPECT_EQ(ReadFileBytes(Dat())[offsetof(IsamDataHeader, updateMarker)], kIsamMarkerChanging);
+  EXPECT_EQ(isam::OpenSet(Set()), nullptr);
+  EXPECT_EQ(IsamError(), kIsamDamaged);
 }
 
 // A page found in order is not checked again when it comes back into the

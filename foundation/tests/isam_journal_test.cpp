@@ -13,10 +13,13 @@
 
 #include "foundation/isamdurable.h"
 #include "foundation/isamrebuild.h"
+#include "foundation/isamretry.h"
 #include "foundation/tests/isamstations.h"
 #include "foundation/tests/isamtesting.h"
+#include "platform/codepage.h"
 #include "platform/filetap.h"
 #include "platform/testsupport/childprocess.h"
+#include "platform/testsupport/harness.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace foundation {
@@ -665,6 +668,114 @@ TEST_F(IsamJournalLeft, ADamagedOrForeignJournalIsNeverAppliedAndTheSetIsOffered
     EXPECT_FALSE(std::filesystem::exists(Set() + ".JNL"));
     EXPECT_FALSE(isamtest::LiveRecords(Set()).empty());
   }
+}
+
+// A station dies in a change; before the next start the set's files are
+// replaced by an older copy of the set (as large as the set the change
+// began with) or by another set of the same layout, and the journal stays.
+// The journal is never applied: the files open as they are, its bytes are
+// kept under a name of their own, and the user is told.
+TEST_F(IsamJournal, AJournalBesideAnOlderCopyOrAnotherSetIsSetAsideAndNeverApplied) {
+  const std::string set = Set(), other = Set("other");
+  // Another set of the same layout, larger.
+  IsamFileBlock* fb = CreateOpen(other);
+  isam::WriteLock(fb);
+  for (int id = 1; id <= 2 * kRecords; ++id) AddWithKeys(fb, Versioned(5000 + id, 0));
+  isam::Unlock(fb);
+  isam::CloseSet(fb);
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  const std::string otherDat = ReadFileBytes(other + ".DAT"), otherIx = ReadFileBytes(other + ".IX");
+  std::map<int, int> otherLive;
+  for (int id = 1; id <= 2 * kRecords; ++id) otherLive[5000 + id] = 0;
+
+  std::map<int, int> older = Before();  // the copy the test keeps of the set
+  for (const int killAt : {3, 7}) {
+    for (const bool another : {false, true}) {
+      SCOPED_TRACE(std::string(another ? "another set" : "an older copy") + ", killed at write " +
+                   std::to_string(killAt));
+      Reset();
+      // A change of the set that overwrites records in place: the older copy
+      // is as large as the set the next change begins with.
+      ASSERT_EQ(WaitChild(StartStation(2,
+                                       [set] {
+                                         IsamFileBlock* fb = OpenRetried(set);
+                                         if (!fb || !LockForWrite(fb)) return 1;
+                                         for (int id = 1; id <= 10; ++id) {
+                                           TestRecord r = Versioned(id, 0);
+                                           r.version = 3;
+                                           isam::PutRecord(fb, id, r);
+                                         }
+                                         isam::Unlock(fb);
+                                         isam::CloseSet(fb);
+                                         return IsamOK() ? 0 : 2;
+                                       })),
+                0);
+      ASSERT_EQ(WaitChild(StartStation(3,
+                                       [set, killAt] {
+                                         IsamFileBlock* fb = OpenRetried(set);
+                                         if (!fb || !LockForWrite(fb)) return 1;
+                                         KillAtWrite(killAt);
+                                         BigChange(fb);
+                                         return 2;
+                                       })),
+                128 + SIGKILL);
+      const std::string journal = ReadFileBytes(set + ".JNL");
+      uint32_t state = 0;
+      std::memcpy(&state, journal.data() + 8, 4);
+      ASSERT_NE(state, 0u) << "the change is under way in its journal";
+      const std::string dat = another ? otherDat : dat_, ix = another ? otherIx : ix_;
+      WriteFileBytes(set + ".DAT", dat);
+      WriteFileBytes(set + ".IX", ix);
+
+      const int opened = WaitChild(StartStation(4, [set] {
+        IsamFileBlock* fb = OpenRetried(set);
+        if (!fb) return 1;
+        isam::CloseSet(fb);
+        const std::vector<IsamSetAsideJournal> told = isam::TakeSetAsideJournals();
+        return told.size() == 1 && told[0].journal == set + ".JNL" && told[0].keptAs == set + ".JNL.bad" ? 0
+                                                                                                         : 2;
+      }));
+      EXPECT_EQ(opened, 0) << "opened and told";
+      EXPECT_TRUE(ReadFileBytes(set + ".DAT") == dat) << "the data file as copied";
+      EXPECT_TRUE(ReadFileBytes(set + ".IX") == ix) << "the index as copied";
+      ASSERT_TRUE(std::filesystem::exists(set + ".JNL.bad"));
+      EXPECT_TRUE(ReadFileBytes(set + ".JNL.bad") == journal) << "the journal kept as it was";
+      std::filesystem::remove(set + ".JNL.bad");
+      EXPECT_EQ(isamtest::LiveRecords(set), another ? otherLive : older);
+    }
+  }
+}
+
+// The program's open tells the user of a journal it set aside, by name and
+// by the name it is kept under.
+TEST_F(IsamJournal, TheProgramsOpenTellsOfAJournalSetAside) {
+  const std::string set = Set();
+  ASSERT_EQ(WaitChild(StartStation(3,
+                                   [set] {
+                                     IsamFileBlock* fb = OpenRetried(set);
+                                     if (!fb || !LockForWrite(fb)) return 1;
+                                     KillAtWrite(5);
+                                     BigChange(fb);
+                                     return 2;
+                                   })),
+            128 + SIGKILL);
+  // Another set of the same layout in its place.
+  const std::string other = Set("other");
+  IsamFileBlock* fb = CreateOpen(other);
+  isam::CloseSet(fb);
+  std::filesystem::copy_file(other + ".DAT", set + ".DAT", std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(other + ".IX", set + ".IX", std::filesystem::copy_options::overwrite_existing);
+  plat::ModalScript boxes{plat::ModalScript::OtherMessages::Answer};
+  IsamOpenFile(fb, set);
+  ASSERT_TRUE(fb != nullptr) << IsamError();
+  EXPECT_TRUE(IsamOK());
+  isam::CloseSet(fb);
+  ASSERT_EQ(boxes.messages().size(), 1u);
+  EXPECT_EQ(
+      boxes.lastMessage().text,
+      plat::Cp437ToUtf8("Das Journal " + set + ".JNL geh\x94rt nicht zu diesem Stand der Datei und wurde " +
+                        "nicht angewandt, es liegt jetzt unter " + set + ".JNL.bad"));
+  EXPECT_TRUE(isam::TakeSetAsideJournals().empty());
 }
 
 }  // namespace

@@ -19,10 +19,13 @@ TEST(IsamKillRestart, EightStationsKilledAndRestartedAtRandomLeaveTheSetWhole) {
   options.maxGapMs = 250;
   options.seed = 7;
   options.quickLockTiming = true;
+  options.freshCheckEvery = 5;  // fresh stations check the set under one read lock meanwhile
+  options.walkers = 2;          // and two of the eight walk it all the time
   const isamtest::KillRunResult result = isamtest::RunKillRun(options);
   EXPECT_TRUE(result.clean()) << result.summary();
   EXPECT_EQ(result.kills, options.kills) << result.summary();
   EXPECT_GT(result.acknowledged, 0u) << result.summary();
+  EXPECT_EQ(result.freshChecks, options.kills / options.freshCheckEvery) << result.summary();
 }
 
 }  // namespace

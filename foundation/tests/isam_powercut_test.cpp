@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/isamdurable.h"
 #include "foundation/tests/isamtesting.h"
 #include "platform/filetap.h"
 #include "platform/testsupport/tempdir.h"
@@ -56,11 +57,15 @@ void Apply(std::string& file, const Event& e, int64_t from, int64_t to) {
 
 using Files = std::map<std::string, std::string>;
 
-// The files as a power cut after `cut` events may leave them.
+// The files as a power cut after `cut` events may leave them. A file made
+// since the last sync of its directory's entries is lost with its name.
 Files AfterCut(Files files, const std::vector<Event>& events, std::size_t cut, std::mt19937& random) {
   std::map<std::string, std::size_t> synced;  // events before it are on the disk
+  std::vector<std::string> unnamed;           // made, their directory not synced since
   for (std::size_t i = 0; i < cut; ++i) {
     if (events[i].kind == plat::FileEvent::Kind::Sync) synced[events[i].file] = i;
+    if (events[i].kind == plat::FileEvent::Kind::Create) unnamed.push_back(events[i].file);
+    if (events[i].kind == plat::FileEvent::Kind::DirectorySync) unnamed.clear();
   }
   // Of the writes since the last sync, each page keeps a prefix of its own.
   std::map<std::pair<std::string, int64_t>, int> writes, kept;
@@ -75,13 +80,13 @@ Files AfterCut(Files files, const std::vector<Event>& events, std::size_t cut, s
   for (const auto& [page, count] : writes) keep[page] = std::uniform_int_distribution<int>(0, count)(random);
   for (std::size_t i = 0; i < cut; ++i) {
     const Event& e = events[i];
+    if (e.kind != plat::FileEvent::Kind::Write && e.kind != plat::FileEvent::Kind::Truncate) continue;
     std::string& file = files[e.file];
     const bool durable = synced.contains(e.file) && i < synced[e.file];
     if (e.kind == plat::FileEvent::Kind::Truncate) {
       if (durable || random() % 2 == 0) Apply(file, e, 0, 0);
       continue;
     }
-    if (e.kind != plat::FileEvent::Kind::Write) continue;
     const int64_t end = e.offset + static_cast<int64_t>(e.bytes.size());
     for (int64_t from = e.offset; from < end;) {
       const int64_t page = from / kPage, to = std::min(end, (page + 1) * kPage);
@@ -89,6 +94,7 @@ Files AfterCut(Files files, const std::vector<Event>& events, std::size_t cut, s
       from = to;
     }
   }
+  for (const std::string& name : unnamed) files.erase(name);
   return files;
 }
 
@@ -103,6 +109,7 @@ class IsamPowerCut : public IsamTest {
     isam::AddKey(fb, 1, ref, KeyOf(r, 1));
     isam::AddKey(fb, 2, ref, KeyOf(r, 2));
   }
+  void RunAndReplayEveryCut(bool journalMade);
   Files Snapshot() const {
     Files files;
     for (const auto& entry : fs::directory_iterator(fs::path(dir_.path()))) {
@@ -115,8 +122,10 @@ class IsamPowerCut : public IsamTest {
 
 // Each run of changes either adds a record, changes one and deletes one in
 // every change, or only adds one, as the program adds them (nothing of such
-// a change is written before its unlock).
-TEST_F(IsamPowerCut, EveryCutLeavesTheSetWholeWithEveryChangeWhoseUnlockReturned) {
+// a change is written before its unlock). With `journalMade` the run's first
+// open makes the set's journal, whose name a cut may lose with the
+// directory's entries.
+void IsamPowerCut::RunAndReplayEveryCut(bool journalMade) {
   for (const bool addOnly : {false, true}) {
     SCOPED_TRACE(addOnly ? "adds only" : "adds, changes and deletes");
     for (const auto& entry : fs::directory_iterator(fs::path(dir_.path()))) fs::remove_all(entry.path());
@@ -130,7 +139,7 @@ TEST_F(IsamPowerCut, EveryCutLeavesTheSetWholeWithEveryChangeWhoseUnlockReturned
     isam::Unlock(fb);
     isam::CloseSet(fb);
     ASSERT_TRUE(IsamOK()) << IsamError();
-
+    if (journalMade) fs::remove(Set() + ".JNL");
     const Files before = Snapshot();
     std::vector<Event> events;
     std::vector<std::size_t> returned;  // events made when each unlock returned
@@ -183,6 +192,73 @@ TEST_F(IsamPowerCut, EveryCutLeavesTheSetWholeWithEveryChangeWhoseUnlockReturned
       }
     }
   }
+}
+
+TEST_F(IsamPowerCut, EveryCutLeavesTheSetWholeWithEveryChangeWhoseUnlockReturned) {
+  RunAndReplayEveryCut(false);
+}
+
+// The journal made by the open whose changes the cut interrupts: its name
+// is on the disk before the set's first overwrite.
+TEST_F(IsamPowerCut, ACutThatLosesUnsyncedNamesLeavesTheSetWholeWhenTheOpenMadeTheJournal) {
+  RunAndReplayEveryCut(true);
+}
+
+// Changes only kill-safe: a power cut may keep part of a change, which no
+// journal undoes. The next start after such an unclean end checks each set
+// it opens: every cut either opens whole (a change may be lost) or is
+// refused with the damage, which offers the repair; none opens damaged.
+TEST_F(IsamPowerCut, AfterACutOfKillSafeChangesTheNextStartFindsTheDamage) {
+  isamDurable() = false;
+  IsamFileBlock* fb = CreateOpen(Set());
+  isam::WriteLock(fb);
+  for (int id = 1; id <= kRecords; ++id) AddWithKeysLocked(fb, MakeRecord(id));
+  isam::Unlock(fb);
+  isam::CloseSet(fb);
+  ASSERT_TRUE(IsamOK()) << IsamError();
+
+  const Files before = Snapshot();
+  std::vector<Event> events;
+  plat::SetFileTap(Record, &events);
+  fb = isam::OpenSet(Set());
+  ASSERT_TRUE(fb != nullptr) << IsamError();
+  for (int change = 0; change < kChanges; ++change) {
+    isam::WriteLock(fb);
+    AddWithKeysLocked(fb, MakeRecord(1000 + change));
+    const TestRecord gone = MakeRecord(30 + change);
+    isam::DeleteKey(fb, 1, 30 + change, KeyOf(gone, 1));
+    isam::DeleteKey(fb, 2, 30 + change, KeyOf(gone, 2));
+    isam::DeleteRecord(fb, 30 + change);
+    isam::Unlock(fb);
+    ASSERT_TRUE(IsamOK()) << IsamError();
+  }
+  isam::CloseSet(fb);
+  plat::SetFileTap(nullptr, nullptr);
+  isamDurable() = true;
+
+  std::mt19937 random(41);
+  const fs::path cutDir = fs::path(dir_.path()) / "cut";
+  fs::create_directory(cutDir);
+  int refused = 0;
+  for (std::size_t cut = 0; cut <= events.size(); ++cut) {
+    for (const auto& entry : fs::directory_iterator(cutDir)) fs::remove(entry.path());
+    for (const auto& [name, bytes] : AfterCut(before, events, cut, random))
+      WriteFileBytes((cutDir / name).string(), bytes);
+    Restart(isam::kRegionLocks);
+    isamDurable() = false;
+    isamSettings().checkAfterUncleanEnd = true;
+    IsamFileBlock* opened = isam::OpenSet((cutDir / "art").string());
+    if (opened == nullptr) {
+      ASSERT_EQ(IsamError(), kIsamDamaged) << "cut " << cut;
+      ++refused;
+    } else {
+      isamtest::VerifySet(opened);
+      isam::CloseSet(opened);
+    }
+    isamDurable() = true;
+    ASSERT_FALSE(HasFailure()) << "cut " << cut << " of " << events.size() << " opened damaged";
+  }
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace

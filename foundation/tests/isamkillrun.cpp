@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/isam.h"
+#include "foundation/isamdurable.h"
 
 namespace foundation::isamtest {
 
@@ -98,12 +99,15 @@ class StationLog {
   std::FILE* out_;
 };
 
+int IndexProblems(IsamFileBlock* fb, int keys, std::map<int64_t, std::pair<IsamRef, int>>& live);
+
 [[noreturn]] void Station(const KillRunOptions& options, const std::string& set, int station, int incarnation,
                           unsigned seed, const std::string& logPath) {
   if (isam::EngineStarted()) isam::StopEngine();
   isamSettings() = IsamEngineSettings{};
   isamSettings().stationNumber = static_cast<uint16_t>(station);
   if (options.quickLockTiming) isamSettings().timing = {1, 12, 48};
+  isamDurable() = options.durable;
   StationLog log(logPath);
   if (isam::StartEngine(isam::kRegionLocks, options.pageBuffers) != options.pageBuffers)
     log.fail("StartEngine", IsamError());
@@ -115,6 +119,16 @@ class StationLog {
     }
   };
   open();
+  // A walking station checks the whole set under one read lock after another.
+  while (station <= options.walkers) {
+    do isam::ReadLock(fb);
+    while (IsamError() == kIsamReadLockNotObtained);
+    log.check("ReadLock");
+    std::map<int64_t, std::pair<IsamRef, int>> live;
+    if (const int problems = IndexProblems(fb, options.keys, live)) log.fail("walk", problems);
+    isam::Unlock(fb);
+    log.check("Unlock");
+  }
   std::mt19937 rng(seed);
   std::map<int64_t, std::pair<IsamRef, int>> mine;  // id -> (reference, version)
   // The own record as this station left it, through its key. A call that
@@ -335,6 +349,73 @@ int WalkPages(const std::string& indexPath, int keys) {
 
 // Opens the set as one more station and checks it against what the
 // stations logged.
+// Every key walked against the records: each names a live record once,
+// under that record's key, and each key counts every live record. The
+// problems found; `live` gets the live records.
+int IndexProblems(IsamFileBlock* fb, int keys, std::map<int64_t, std::pair<IsamRef, int>>& live) {
+  int problems = 0;
+  std::set<IsamRef> liveRefs;
+  for (IsamRef ref = 1; ref < isam::FileLength(fb); ++ref) {
+    Record r;
+    isam::GetRecord(fb, ref, &r, sizeof r);
+    if (!IsamOK()) ++problems;
+    if (IsamOK() && r.chain == 0) {
+      liveRefs.insert(ref);
+      // Copies: the record is packed, its fields may not be bound by reference.
+      const int64_t id = r.id;
+      const int version = r.version;
+      if (!live.emplace(id, std::make_pair(ref, version)).second) ++problems;
+    }
+  }
+  for (int k = 1; k <= keys; ++k) {
+    std::set<IsamRef> seen;
+    isam::ClearKey(fb, k);
+    for (;;) {
+      IsamRef ref = 0;
+      ShortStr key;
+      isam::NextKey(fb, k, ref, key);
+      if (!IsamOK()) {
+        if (IsamError() != kIsamNoNextKey) ++problems;
+        break;
+      }
+      if (!liveRefs.count(ref) || !seen.insert(ref).second) {
+        ++problems;
+        continue;
+      }
+      Record r;
+      isam::GetRecord(fb, ref, &r, sizeof r);
+      if (key != (k == 1 ? Key1(r.id) : Key2(r.id, r.version))) ++problems;
+    }
+    if (seen.size() != live.size() || isam::UsedKeys(fb, k) != static_cast<int32_t>(live.size())) ++problems;
+  }
+  return problems;
+}
+
+// A station that starts while the others work: it opens the set, takes one
+// read lock and checks the whole set under it. 0 when it is consistent, 1
+// when not, 2 when it got no read lock.
+[[noreturn]] void FreshCheck(const std::string& set, int station, int keys) {
+  isamSettings() = IsamEngineSettings{};
+  isamSettings().stationNumber = static_cast<uint16_t>(station);
+  int code = 2;
+  if (isam::StartEngine(isam::kRegionLocks, 30) == 30) {
+    IsamFileBlock* fb = nullptr;
+    do fb = isam::OpenSet(set);
+    while (!fb && IsamError() == kIsamLockedByOther);
+    if (fb) {
+      do isam::ReadLock(fb);
+      while (IsamError() == kIsamReadLockNotObtained);
+      if (IsamOK()) {
+        std::map<int64_t, std::pair<IsamRef, int>> live;
+        code = IndexProblems(fb, keys, live) == 0 ? 0 : 1;
+        isam::Unlock(fb);
+      }
+      isam::CloseSet(fb);
+    }
+  }
+  ::_exit(code);
+}
+
 void CheckSet(const std::string& set, int station, int keys, Expected& expected, KillRunResult& result) {
   isamSettings() = IsamEngineSettings{};
   isamSettings().stationNumber = static_cast<uint16_t>(station);
@@ -346,41 +427,7 @@ void CheckSet(const std::string& set, int station, int keys, Expected& expected,
     return;
   }
   std::map<int64_t, std::pair<IsamRef, int>> live;
-  std::set<IsamRef> liveRefs;
-  for (IsamRef ref = 1; ref < isam::FileLength(fb); ++ref) {
-    Record r;
-    isam::GetRecord(fb, ref, &r, sizeof r);
-    if (!IsamOK()) ++result.indexProblems;
-    if (IsamOK() && r.chain == 0) {
-      liveRefs.insert(ref);
-      // Copies: the record is packed, its fields may not be bound by reference.
-      const int64_t id = r.id;
-      const int version = r.version;
-      if (!live.emplace(id, std::make_pair(ref, version)).second) ++result.indexProblems;
-    }
-  }
-  for (int k = 1; k <= keys; ++k) {
-    std::set<IsamRef> seen;
-    isam::ClearKey(fb, k);
-    for (;;) {
-      IsamRef ref = 0;
-      ShortStr key;
-      isam::NextKey(fb, k, ref, key);
-      if (!IsamOK()) {
-        if (IsamError() != kIsamNoNextKey) ++result.indexProblems;
-        break;
-      }
-      if (!liveRefs.count(ref) || !seen.insert(ref).second) {
-        ++result.indexProblems;
-        continue;
-      }
-      Record r;
-      isam::GetRecord(fb, ref, &r, sizeof r);
-      if (key != (k == 1 ? Key1(r.id) : Key2(r.id, r.version))) ++result.indexProblems;
-    }
-    if (seen.size() != live.size() || isam::UsedKeys(fb, k) != static_cast<int32_t>(live.size()))
-      ++result.indexProblems;
-  }
+  result.indexProblems += IndexProblems(fb, keys, live);
   isam::CloseSet(fb);
   isam::StopEngine();
   result.pageProblems = WalkPages(IsamSetFileNames(set).index, keys);
@@ -422,12 +469,13 @@ std::string EndOf(int station, int status) {
 }  // namespace
 
 std::string KillRunResult::summary() const {
-  char buf[400];
+  char buf[500];
   std::snprintf(buf, sizeof buf,
                 "%d kills: %zu live records, %zu changes acknowledged, %d index problems, %d page problems, "
-                "%d records not as acknowledged, %d of %zu unacknowledged changes half in",
+                "%d records not as acknowledged, %d of %zu unacknowledged changes half in; %d fresh checks, "
+                "%d inconsistent, %d without a read lock",
                 kills, liveRecords, acknowledged, indexProblems, pageProblems, missing, halves,
-                unacknowledged);
+                unacknowledged, freshChecks, freshInconsistent, freshFailed);
   return failure.empty() ? buf : std::string(buf) + "; " + failure;
 }
 
@@ -473,6 +521,16 @@ KillRunResult RunKillRun(const KillRunOptions& options) {
     result.failure = EndOf(victim, status);
     ++incarnations[victim];
     start(victim);
+    if (options.freshCheckEvery > 0 && result.kills % options.freshCheckEvery == 0) {
+      // Right after the kill and the victim's start, as the others go on.
+      const pid_t checker = ::fork();
+      if (checker == 0) FreshCheck(set, options.stations + 1, options.keys);
+      ::waitpid(checker, &status, 0);
+      const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+      ++result.freshChecks;
+      if (code == 1) ++result.freshInconsistent;
+      if (code > 1) ++result.freshFailed;
+    }
   }
   for (int s = 1; s <= options.stations; ++s) {
     if (pids[s] == 0) continue;

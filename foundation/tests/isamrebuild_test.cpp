@@ -276,6 +276,13 @@ TEST_F(IsamRebuildTest, FailedIndexPassLeavesTheSetMarkedForRebuild) {
   EXPECT_EQ(Verify().size(), 5u);
 }
 
+// The data file's bytes but the set's stamp, which every new set draws
+// afresh.
+std::string WithoutStamp(std::string data) {
+  std::fill_n(data.begin() + kIsamStampOffset, sizeof(IsamSetStamp), '\0');
+  return data;
+}
+
 // A data pass that stops keeps the backup beside a partial copy marked as
 // such; the next rebuild discards the copy and starts again from the backup.
 TEST_F(IsamRebuildTest, FailedDataPassIsStartedAgainFromTheBackup) {
@@ -305,7 +312,7 @@ TEST_F(IsamRebuildTest, FailedDataPassIsStartedAgainFromTheBackup) {
   fs::rename(Data(), Backup());
   Rebuild();
   ASSERT_TRUE(IsamOK()) << IsamError();
-  EXPECT_EQ(ReadFileBytes(Data()), rebuilt);
+  EXPECT_EQ(WithoutStamp(ReadFileBytes(Data())), WithoutStamp(rebuilt));
   EXPECT_FALSE(fs::exists(Backup()));
 
   // A new data file too short for its header (a pass that ended while
@@ -315,7 +322,7 @@ TEST_F(IsamRebuildTest, FailedDataPassIsStartedAgainFromTheBackup) {
     WriteFileBytes(Data(), std::string(length, '\0'));
     Rebuild();
     ASSERT_TRUE(IsamOK()) << IsamError();
-    EXPECT_EQ(ReadFileBytes(Data()), rebuilt);
+    EXPECT_EQ(WithoutStamp(ReadFileBytes(Data())), WithoutStamp(rebuilt));
     fs::rename(Data(), Backup());
   }
   fs::rename(Backup(), Data());

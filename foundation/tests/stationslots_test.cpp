@@ -101,6 +101,31 @@ TEST_F(StationSlotsTest, TakenSlotWithoutRunningHolderIsReused) {
   EXPECT_EQ(s, 3);
 }
 
+// A slot marked taken that no running station holds tells of a station
+// that ended without freeing it (killed, or a power cut): the station taking
+// its number tells the engine so; slots free or held by running stations do
+// not.
+TEST_F(StationSlotsTest, ASlotLeftTakenTellsOfAnUncleanEnd) {
+  struct Case {
+    const char* what;
+    bool leftTaken;
+  } cases[] = {{"a station ended without freeing its slot", true}, {"every slot free or held", false}};
+  for (const Case& c : cases) {
+    ResetStationState();
+    std::vector<uint8_t> bytes(250, 0);
+    bytes[1] = 1;  // held by station 2, running
+    if (c.leftTaken) bytes[4] = 1;
+    WriteBytes(log_, bytes);
+    plat::File two = HoldSlot(log_, 2);
+    isamSettings().checkAfterUncleanEnd = !c.leftTaken;
+    TakeStationNumber(log_);
+    ASSERT_TRUE(IsamOK()) << c.what;
+    EXPECT_EQ(isamSettings().checkAfterUncleanEnd, c.leftTaken) << c.what;
+  }
+  ResetStationState();
+  isamSettings() = IsamEngineSettings{};
+}
+
 TEST_F(StationSlotsTest, FreeByteHeldByARunningProgramIsSkipped) {
   WriteBytes(log_, std::vector<uint8_t>(250, 0));
   plat::File one = HoldSlot(log_, 1);
