@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "apps/tests/qovdemotest.h"
+#include "apps/tests/screenframe.h"
 #include "documents/program/qovmain.h"
 #include "forms/viewer.h"
 #include "foundation/helpers.h"
@@ -288,6 +289,36 @@ TEST_F(UserRoadTest, AClickIntoTheTableMovesTheTypingToTheClickedCell) {
   CloseSerialLines(walk);
   EXPECT_TRUE(walk.run());
   EXPECT_FALSE(text.empty());
+}
+
+// On a 1280 x 1024 screen under a window manager with a title bar, qov's
+// main window opens with its frame on the screen: its caption can be seen
+// and the window dragged by it; the material list shown on the screen does
+// too.
+TEST_F(UserRoadTest, TheMainWindowAndTheTextBrowserOpenWithTheirFramesOnTheScreen) {
+  apps::testing::ScreenWithFrames screen;
+  documents::TFQov& window = Start(root_ + "ANGEBOTE/demo.qov");
+  EXPECT_EQ(screen.FrameOffScreen(window), "");
+  EXPECT_GE(window.height(), 900) << "the window still takes the screen's height";
+  road::Walk walk;
+  walk.act("Alt+M, L: the material list",
+           [] {
+             road::Key('M', plat::kAlt);
+             road::Key('L');
+           })
+      .until("its choices", [] { return road::ActiveFormClass() == "TM_LISTE"; })
+      .act("Alt+B: Beginn", [] { road::Key('B', plat::kAlt); })
+      .until("the output", [] { return road::ActiveFormClass() == "TDWAHLLIS"; })
+      .act("Alt+B: Bildschirm, Alt+O",
+           [] {
+             road::Key('B', plat::kAlt);
+             road::Key('O', plat::kAlt);
+           })
+      .until("the text browser", [] { return road::ActiveFormClass() == "TTEXTBROW"; })
+      .check([&] { EXPECT_EQ(screen.FrameOffScreen(*plat::Application::instance().activeForm()), ""); })
+      .act("Ende", [] { EXPECT_TRUE(road::Click("Ende")); })
+      .until("back in the document", [this] { return MainWindowActive(); });
+  EXPECT_TRUE(walk.run());
 }
 
 // Material, Liste printed to "Bildschirm": the text browser pages at the
