@@ -1,6 +1,7 @@
 #include "platform/windowframe.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QWidget>
 #include <algorithm>
@@ -55,6 +56,14 @@ Rect KeepFrameInside(const Rect& client, const WindowFrame& frame, const Rect& a
   left = std::max(area.left, std::min(left, area.right - (width + frame.left + frame.right)));
   top = std::max(area.top, std::min(top, area.bottom - (height + frame.top + frame.bottom)));
   return {left + frame.left, top + frame.top, left + frame.left + width, top + frame.top + height};
+}
+
+int TitleBarWidth(const std::string& caption) {
+  // The icon at the left, minimise, maximise and close at the right.
+  constexpr int kIconAndButtons = 110;
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  return QFontMetrics(bold).horizontalAdvance(QString::fromUtf8(caption)) + kIconAndButtons;
 }
 
 Rect ScreenWorkArea() {

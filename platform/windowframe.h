@@ -3,6 +3,8 @@
 // area, its title bar included. Forms are placed by their client area; what
 // must stay on the screen is the window with this frame.
 
+#include <string>
+
 #include "platform/types.h"
 
 namespace plat {
@@ -26,6 +28,11 @@ void SetAssumedWindowFrame(const WindowFrame& frame);
 // area, then moved in (a window that is wider or taller than the area even
 // with no client at all keeps its top left corner on it).
 Rect KeepFrameInside(const Rect& client, const WindowFrame& frame, const Rect& area);
+
+// The width a window needs for its caption (UTF-8) to stand whole in the
+// window manager's title bar: the caption in a bold font beside the
+// window's icon and its buttons.
+int TitleBarWidth(const std::string& caption);
 
 // The part of the screen that windows may take (the task bar's not), never
 // more than the screen.
