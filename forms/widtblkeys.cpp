@@ -559,8 +559,8 @@ void TWidCustomTable::MoveToClickedCell(plat::Point at) {
   int kind;
   int32_t row, col;
   HitTest(at, kind, row, col);
-  if (kind != 0 || (IsEditing() && !StopCellEditing(true))) return;
-  DoActiveCellMoving(0, row, col);
+  if (kind != 0) return;
+  DoActiveCellMoving(0, row, col);  // an editor that refuses to close keeps the cell
   if (!(options_ & otoNoSelection)) CollapseSelection(row, col, false);
   MoveActiveCell(row, col);
 }

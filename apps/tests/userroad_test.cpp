@@ -244,11 +244,15 @@ TEST_F(UserRoadTest, ANumberTypedIntoACellOpenedByClicksTakesItsArticle) {
   EXPECT_GT(line.price.value(), 0);
 }
 
-// The serial lines as above, the article typed and Tab; then one click into
-// the same row's Menge and a digit: the digit goes into the clicked cell, and
-// the article number, its text and its price stay as they were. (Tab has
-// taken the focus out of the table: the click brings it back as well.)
-TEST_F(UserRoadTest, AClickIntoTheTableMovesTheTypingToTheClickedCell) {
+// The serial lines as above, the article typed, with Tab or without; then
+// one click into the same row's Menge and a digit: the digit goes into the
+// clicked cell, and the article number, its text and its price stay as they
+// were. (Tab takes the focus out of the table: the click brings it back as
+// well; without Tab the table has it, in the number's editor.)
+class TableClickRoadTest : public UserRoadTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TableClickRoadTest, AClickIntoTheTableMovesTheTypingToTheClickedCell) {
+  const bool tabFirst = GetParam();
   Start(root_ + "ANGEBOTE/demo.qov");
   const auto clickCell = [&](int row, int col) {
     auto& table = mask()->Tabelle();
@@ -268,14 +272,14 @@ TEST_F(UserRoadTest, AClickIntoTheTableMovesTheTypingToTheClickedCell) {
              clickCell(row, kNumber);
            })
       .act("clicked again", [&] { clickCell(row, kNumber); })
-      .act("A0000005 typed", [] { road::Type("A0000005"); })
-      .act("Tab", [] { road::Key(plat::VK_TAB); })
+      .act("A0000005 typed", [] { road::Type("A0000005"); });
+  if (tabFirst) walk.act("Tab", [] { road::Key(plat::VK_TAB); });
+  walk.act("the Menge cell of the row clicked once", [&] { clickCell(row, kQuantity); })
       .check([&] {
         auto& table = mask()->Tabelle();
         text = TrimBlanks(table.tbGetCellString(row, kText));
         price = TrimBlanks(table.tbGetCellString(row, kPrice));
       })
-      .act("the Menge cell of the row clicked once", [&] { clickCell(row, kQuantity); })
       .act("2 typed", [] { road::Type("2"); })
       .act("Tab", [] { road::Key(plat::VK_TAB); })
       .check([&] {
@@ -288,8 +292,13 @@ TEST_F(UserRoadTest, AClickIntoTheTableMovesTheTypingToTheClickedCell) {
       .act("Escape stores", [] { road::Key(plat::VK_ESCAPE); });
   CloseSerialLines(walk);
   EXPECT_TRUE(walk.run());
-  EXPECT_FALSE(text.empty());
+  EXPECT_FALSE(text.empty()) << "the article's text shown";
 }
+
+INSTANTIATE_TEST_SUITE_P(LeavingTheNumber, TableClickRoadTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ByTab" : "ByTheClick");
+                         });
 
 // On a 1280 x 1024 screen under a window manager with a title bar, qov's
 // main window opens with its frame on the screen: its caption can be seen
