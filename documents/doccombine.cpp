@@ -206,7 +206,9 @@ bool CombineDocument() {
 
   DocumentRecordReader reader;
   DocumentFileRecord first;
-  if (CheckIoResult(OpenDocumentFile(reader, target->path, first, plat::PathLookup::OnDisk))) return false;
+  if (CheckDocumentOpen(OpenDocumentFile(reader, target->path, first, plat::PathLookup::OnDisk), reader,
+                        target->path))
+    return false;
   const auto header = As<DocumentFileHeader>(first);
   const bool otherLayout =
       store.ExtendedLayout ? header.signature == kNormalSignature : header.signature == kExtendedSignature;
@@ -224,7 +226,7 @@ bool CombineDocument() {
   how.conversionState = state;
   how.extendedLayout = store.ExtendedLayout;
   if (!CheckParseResult(ParseDocumentRecords(reader, how, staged), reader) ||
-      !CheckLinesComplete(header, staged))
+      !CheckLinesComplete(header, staged, target->path))
     return false;
 
   StoreStagedContent(staged, lastLine + 1, positionsBefore + 1);

@@ -1,6 +1,7 @@
 #include "documents/docerror.h"
 
 #include "documents/docservices.h"
+#include "foundation/docpaths.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 
@@ -73,6 +74,13 @@ void ShowDocError(int code) {
 void ShowDocError(int code, const ShortStr& followUp) {
   foundation::PlayBeep();
   foundation::ShowNotice("Fehler: " + DocErrorText(code) + (followUp.empty() ? "" : " " + followUp));
+}
+
+void ShowDamagedDocument(const ShortStr& path) {
+  foundation::PlayBeep();
+  foundation::ShowNotice("Fehler: Die Datei " + foundation::FileNameText(foundation::FileNameOf(path)) +
+                         " ist besch\x84"
+                         "digt und kann nicht gelesen werden!");
 }
 
 bool CheckIoResult(int ioResult) {

@@ -42,6 +42,11 @@ void ShowDocError(int code);
 // The same, with a sentence after the error text.
 void ShowDocError(int code, const ShortStr& followUp);
 
+// A document file that is no whole document (its size no whole number of
+// records, or fewer lines than its header counts): the file is damaged, not
+// the disk. Beeps and names the file.
+void ShowDamagedDocument(const ShortStr& path);
+
 // The last I/O code, which error 9 shows.
 int32_t& LastIoCode();
 // Keeps the I/O result of the last file operation; when it is not 0 shows

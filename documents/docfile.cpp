@@ -283,7 +283,9 @@ void CommitStagedMask(StagedDocument& staged) {
 bool ReadMask() {
   DocumentRecordReader reader;
   DocumentFileRecord first;
-  if (CheckIoResult(OpenDocumentFile(reader, MaskFileName(), first, plat::PathLookup::OnDisk))) return false;
+  const ShortStr mask = MaskFileName();
+  if (CheckDocumentOpen(OpenDocumentFile(reader, mask, first, plat::PathLookup::OnDisk), reader, mask))
+    return false;
   StagedDocument staged;
   ParseSettings how;
   how.mode = ParseMode::kMask;
@@ -571,7 +573,7 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
     return abandon();
   }
   foundation::ShowStatusText("Text " + foundation::FileNameText(target->displayName) + " wird gelesen...");
-  if (CheckIoResult(openCode)) return abandon();
+  if (CheckDocumentOpen(openCode, reader, target->path)) return abandon();
   auto fileHeader = As<DocumentFileHeader>(first);
   const int clampedHeaderTexts = ClampHeaderLengths(fileHeader);
   bool extended = false;
@@ -591,7 +593,7 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
   if (!CheckParseResult(ParseDocumentRecords(reader, how, staged), reader)) return abandon();
   // A file cut after its first records would read as an empty document,
   // which a save then makes of the real one.
-  if (!CheckLinesComplete(fileHeader, staged)) return abandon();
+  if (!CheckLinesComplete(fileHeader, staged, target->path)) return abandon();
   staged.invalidEntries += clampedHeaderTexts;
 
   CommitStagedDocument(staged, fileHeader, extended);

@@ -449,6 +449,7 @@ bool DocumentRecordReader::Open(const ShortStr& path, plat::PathLookup lookup) {
   const int64_t size = seen >= 0 ? seen : file_.size();
   if (size <= 0 || size % kDocumentRecordSize != 0 || size > kMaxDocumentFileBytes) {
     ioCode_ = size < 0 ? file_.dosError() : kReadError;
+    damaged_ = size >= 0;
     return false;
   }
   count_ = size / kDocumentRecordSize;
@@ -535,9 +536,16 @@ bool CheckParseResult(int result, const DocumentRecordReader& reader) {
   return result == 0;
 }
 
-bool CheckLinesComplete(const DocumentFileHeader& header, const StagedDocument& staged) {
+bool CheckDocumentOpen(int openCode, const DocumentRecordReader& reader, const ShortStr& path) {
+  if (openCode == 0 || !reader.damaged()) return CheckIoResult(openCode);
+  ShowDamagedDocument(path);
+  return true;
+}
+
+bool CheckLinesComplete(const DocumentFileHeader& header, const StagedDocument& staged,
+                        const ShortStr& path) {
   if (staged.lineRecords >= int64_t{header.lineCount}) return true;
-  CheckIoResult(kReadError);
+  ShowDamagedDocument(path);
   return false;
 }
 

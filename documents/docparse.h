@@ -49,6 +49,9 @@ class DocumentRecordReader {
   // The last `count` records given are given again, by the next call.
   void GiveBack(int64_t count);
   int ioCode() const { return ioCode_; }
+  // The open failed because the file is no document (ioCode() 100), not
+  // because of the disk.
+  bool damaged() const { return damaged_; }
   // Reads the next window of at most `most` records; false at the end or
   // after a read error.
   bool ReadWindow(int64_t most = INT64_MAX);
@@ -68,6 +71,7 @@ class DocumentRecordReader {
   int64_t read_ = 0;  // records read from the file so far
   int64_t nextWindowMost_ = INT64_MAX;
   int ioCode_ = 0;
+  bool damaged_ = false;
 };
 
 // The I/O code of a file that is not whole: no whole records, or fewer line
@@ -123,10 +127,15 @@ int ParseDocumentRecords(DocumentRecordReader& reader, const ParseSettings& how,
 // with the reader's I/O code, or the document error); true for 0.
 bool CheckParseResult(int result, const DocumentRecordReader& reader);
 
-// A file with fewer line records than its header counts was cut: shows the
-// read error of every other cut file and returns false. A header counting
-// no lines is an empty document's.
-bool CheckLinesComplete(const DocumentFileHeader& header, const StagedDocument& staged);
+// Shows why OpenDocumentFile failed with `openCode`: the file at `path` is
+// damaged, or error 9 with the code. True when it failed.
+bool CheckDocumentOpen(int openCode, const DocumentRecordReader& reader, const ShortStr& path);
+
+// A file with fewer line records than its header counts (cut, or with a
+// record of another kind among its lines) is damaged: says so, naming the
+// file, and returns false. A header counting no lines is an empty
+// document's.
+bool CheckLinesComplete(const DocumentFileHeader& header, const StagedDocument& staged, const ShortStr& path);
 
 // Stores the staged lines from store line `firstLine` and the staged
 // positions from `firstPosition` on, then attaches the material nodes.

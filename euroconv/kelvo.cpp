@@ -10,6 +10,7 @@
 #include "platform/menu.h"
 #include "platform/messagebox.h"
 #include "platform/session.h"
+#include "platform/windowframe.h"
 
 namespace euroconv {
 
@@ -83,9 +84,10 @@ void TFKelvo::ApplyScreenSize() {
     width = 640;
     height = 480;
   }
-  const int workHeight = screen.workArea.bottom - screen.workArea.top;
-  if (workHeight > 0 && workHeight < height) height = workHeight;
-  setBounds(0, 0, width, height);
+  // The whole window, frame and title bar included, on the screen.
+  const plat::Rect area = plat::AvailableClientArea();
+  if (area.height() > 0 && area.height() < height) height = area.height();
+  setBounds(area.left, area.top, width, height);
 }
 
 void TFKelvo::onActivate() {

@@ -10,17 +10,10 @@ FormPlacement CenterOnOwnerPlacement(int ownerLeft, int ownerTop, int ownerWidth
                                      const plat::WindowFrame& frame) {
   // Owner and window carry the same frame, so centring the client areas
   // centres the frames; the screen's bounds apply to the frame.
-  const int outerWidth = width + frame.left + frame.right;
-  const int outerHeight = height + frame.top + frame.bottom;
-  FormPlacement p{ownerLeft + (ownerWidth - width) / 2 - frame.left,
-                  ownerTop + (ownerHeight - height) / 2 - frame.top};
-  if (p.top < 0) p.top = 0;
-  if (p.left + outerWidth > screenWidth) p.left = screenWidth - outerWidth;
-  if (p.top + outerHeight > screenHeight) p.top = screenHeight - outerHeight;
-  if (p.left < 0) p.left = 0;
-  // Taller than the screen: its caption stays on it, the bottom goes past.
-  if (p.top < 0) p.top = 0;
-  return {p.left + frame.left, p.top + frame.top};
+  const int left = ownerLeft + (ownerWidth - width) / 2, top = ownerTop + (ownerHeight - height) / 2;
+  const plat::Rect kept = plat::KeepFrameInside({left, top, left + width, top + height}, frame,
+                                                {0, 0, screenWidth, screenHeight});
+  return {kept.left, kept.top};
 }
 
 FormPlacement CenteredMessagePlacement(int formLeft, int formTop, int formWidth, int formHeight, int boxLeft,

@@ -317,6 +317,8 @@ class TWidCustomTable : public TWidTableAncestor {
   void HideEditorForLock();
   void ScrollIntoView(int32_t row, int32_t col);
   void CollapseSelection(int32_t row, int32_t col, bool keep);
+  // A click's cell (when it hits one) becomes the active cell.
+  void MoveToClickedCell(plat::Point at);
   void ExtendSelection(int32_t row, int32_t col, bool keep);
   void MarkSelectedVisible();
   void MarkRect(int32_t r1, int32_t c1, int32_t r2, int32_t c2);

@@ -464,6 +464,9 @@ void TWidCustomTable::onMouseDown(plat::MouseEvent& e) {
   if (!(state_ & tsFocused) && !focused()) {
     RedrawLock lock(*this);
     setFocus();
+    // The click that brings the focus opens no editor, but the cell clicked
+    // is where the user means to type: it becomes the active one.
+    MoveToClickedCell(e.pos);
     return;
   }
   RebuildMaps();
@@ -548,6 +551,17 @@ void TWidCustomTable::onMouseDown(plat::MouseEvent& e) {
   if (col < 0) col = view_.UsableCol(ColCount() - 1, 0);
   RedrawLock lock(*this);
   if (selectionMode) CollapseSelection(row, col, false);
+  MoveActiveCell(row, col);
+}
+
+void TWidCustomTable::MoveToClickedCell(plat::Point at) {
+  RebuildMaps();
+  int kind;
+  int32_t row, col;
+  HitTest(at, kind, row, col);
+  if (kind != 0) return;
+  DoActiveCellMoving(0, row, col);  // an editor that refuses to close keeps the cell
+  if (!(options_ & otoNoSelection)) CollapseSelection(row, col, false);
   MoveActiveCell(row, col);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/file.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
+#include "platform/windowframe.h"
 
 namespace output {
 
@@ -216,7 +217,8 @@ void TTEXTBROW::Open(const std::string& path) {
   const bool oem = WantsCp437Font(longest, screen) && !textBrowState().noFontSwitch &&
                    forms::IsFixedFontName(kOemFontName);
   UseCp437Font(oem);
-  if (longest > 74) setBounds(plat::Rect{0, 0, screen.width, screen.workArea.bottom});
+  // As wide as the screen and down to the task bar, its frame included.
+  if (longest > 74) setBounds(plat::AvailableClientArea());
   Viewer->SetFileName(path);
   Viewer->SetIsOpen(true);
 }

@@ -4,8 +4,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QTimer>
+#include <QTreeView>
 #include <utility>
 
 #include "platform/qtstring.h"
@@ -88,6 +91,18 @@ FileDialogResult showFileDialog(const FileDialogRequest& request) {
     const int index = request.filterIndex - 1;
     if (index >= 0 && index < filters.size()) dialog.selectNameFilter(filters[index]);
   }
+  // The size, the type and the date take the room their words need, the
+  // names the rest: set once the chooser shows, after it has restored the
+  // columns as it last left them.
+  QTimer::singleShot(0, &dialog, [&dialog] {
+    if (auto* view = dialog.findChild<QTreeView*>()) {
+      QHeaderView* header = view->header();
+      header->setStretchLastSection(false);
+      header->setSectionResizeMode(0, QHeaderView::Stretch);
+      for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+  });
   if (!request.defaultSuffix.empty()) dialog.setDefaultSuffix(Utf8ToQString(request.defaultSuffix));
   if (!request.fileName.empty()) dialog.selectFile(QFile::decodeName(request.fileName.c_str()));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

@@ -15,9 +15,20 @@
 #include "platform/internal.h"
 #include "platform/menu.h"
 #include "platform/qtbridge.h"
+#include "platform/windowframe.h"
 
 namespace plat {
 namespace {
+
+// The window's frame, title bar included, goes inside the screen's work
+// area: the window moves in, and becomes smaller where it is larger.
+void KeepOnScreen(QWidget& w, const WindowFrame& frame) {
+  const Rect area = ScreenWorkArea();
+  if (area.empty()) return;
+  const Rect now = FromQRect(w.geometry());
+  const Rect kept = KeepFrameInside(now, frame, area);
+  if (kept != now) w.setGeometry(ToQRect(kept));
+}
 
 class FormWidget : public QWidget {
  public:
@@ -50,6 +61,21 @@ class FormWidget : public QWidget {
     resize(w, h + menuHeight());
   }
   void relayout() { place(); }
+  // Placed with the frame expected before the window shows; the window
+  // manager's own frame is checked once it draws one.
+  void placeForShow() {
+    const bool frameless = windowFlags() & Qt::FramelessWindowHint;
+    KeepOnScreen(*this, frameless ? WindowFrame{} : WindowManagerFrame());
+    frameSeen_ = frameless;
+  }
+  // The first frame the window manager draws, at the show or later, may be
+  // larger than the one expected: the window is kept on the screen with it,
+  // once (a user may move it partly off the screen later).
+  void CheckDrawnFrame() {
+    if (frameSeen_ || !isVisible() || frameGeometry() == geometry()) return;
+    frameSeen_ = true;
+    KeepOnScreen(*this, FrameOfWindow(*this));
+  }
 
  protected:
   bool event(QEvent* e) override {
@@ -70,6 +96,11 @@ class FormWidget : public QWidget {
     if (MainMenu* menu = form_->menu(); menu && menuBar_) menu->fitRows();
     place();
     form_->onResize();
+    CheckDrawnFrame();
+  }
+  void moveEvent(QMoveEvent* e) override {
+    QWidget::moveEvent(e);
+    CheckDrawnFrame();
   }
   void changeEvent(QEvent* e) override {
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) form_->onActivate();
@@ -91,9 +122,11 @@ class FormWidget : public QWidget {
     }
     client_->setGeometry(0, y, width(), std::max(0, height() - y));
   }
+
   Form* form_;
   QWidget* client_;
   QMenuBar* menuBar_ = nullptr;
+  bool frameSeen_ = true;
 };
 
 FormWidget* FormWidgetOf(const Form& f) {
@@ -275,7 +308,9 @@ void Form::setVisible(bool on) {
   if (on) {
     if (!w->isVisible()) {
       onShow();
+      FormWidgetOf(*this)->placeForShow();
       w->show();
+      FormWidgetOf(*this)->CheckDrawnFrame();
     }
     Activate(w);
     Control* target = active_.get();

@@ -24,6 +24,11 @@ struct Control::Bridge {
 
 inline constexpr const char* kControlProperty = "platControl";
 
+struct WindowFrame;
+// The frame the window manager drew around a shown top-level window (none
+// while it draws none; the one a test set, when it set one).
+WindowFrame FrameOfWindow(const QWidget& w);
+
 // Routes an event to our controls before (or instead of) Qt's own handling;
 // true when the event is done with.
 bool RouteEvent(QObject* receiver, QEvent* e, bool& handled);

@@ -1,13 +1,16 @@
 #include "platform/messagebox.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <cstdio>
 #include <utility>
 
 #include "platform/application.h"
 #include "platform/qtstring.h"
+#include "platform/windowframe.h"
 
 namespace plat {
 
@@ -99,6 +102,12 @@ ModalResult MessageBox::show(const MessageBoxRequest& request) {
   for (const auto& [button, result] : buttons)
     if (result == request.defaultButton) defaultButton = button;
   box.setDefaultButton(defaultButton);
+  // The box sizes itself to its text; its title gets room in the title bar
+  // too (the box's layout, not its minimum size, decides its width).
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(TitleBarWidth(box.windowTitle().toStdString()), 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   if (request.position) box.move(request.position->x, request.position->y);
   box.exec();
   for (const auto& [button, result] : buttons) {

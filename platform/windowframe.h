@@ -3,6 +3,10 @@
 // area, its title bar included. Forms are placed by their client area; what
 // must stay on the screen is the window with this frame.
 
+#include <string>
+
+#include "platform/types.h"
+
 namespace plat {
 
 struct WindowFrame {
@@ -15,7 +19,26 @@ struct WindowFrame {
 WindowFrame WindowManagerFrame();
 // What is assumed before a window shows its frame: a frame as window
 // managers commonly draw it under a window system, none offscreen. Tests
-// set it to place forms as a window manager would.
+// set it to place forms as a window manager would: the frame set is then
+// the one every window has; an empty frame gives the windows their own back.
 void SetAssumedWindowFrame(const WindowFrame& frame);
+
+// The client rectangle a top-level window takes so that the window with
+// its frame lies inside `area`: made smaller where it is larger than the
+// area, then moved in (a window that is wider or taller than the area even
+// with no client at all keeps its top left corner on it).
+Rect KeepFrameInside(const Rect& client, const WindowFrame& frame, const Rect& area);
+
+// The width a window needs for its caption (UTF-8) to stand whole in the
+// window manager's title bar: the caption in a bold font beside the
+// window's icon and its buttons.
+int TitleBarWidth(const std::string& caption);
+
+// The part of the screen that windows may take (the task bar's not), never
+// more than the screen.
+Rect ScreenWorkArea();
+// The largest client rectangle a top-level window can have on the screen:
+// the screen's work area less the window manager's frame.
+Rect AvailableClientArea();
 
 }  // namespace plat

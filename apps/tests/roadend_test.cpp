@@ -22,6 +22,7 @@
 #include "apps/tests/qovdemotest.h"
 #include "apps/tests/qovsession.h"
 #include "apps/tests/scratchhome.h"
+#include "apps/tests/screenframe.h"
 #include "costing/costingstate.h"
 #include "documents/docrecords.h"
 #include "documents/documentview.h"
@@ -429,7 +430,10 @@ class EurovakLogTest : public ::testing::Test, protected apps::testing::ScratchH
 
 // The conversion of the DM demo by keys alone, every question answered
 // "Ja", the file list and the log left on "Bildschirm", the destination the
-// dialog offers: each opens in the text browser, which pages at once.
+// dialog offers: each opens in the text browser, which pages at once. On a
+// 1280 x 1024 screen under a window manager with a title bar, the main
+// window and the browser (as wide as the screen for the file list's long
+// lines) open with their frames on the screen.
 TEST_F(EurovakLogTest, TheLogPrintedToTheScreenIsShownInTheTextBrowser) {
   plat::setModalHook(nullptr);
   plat::setMessageBoxHook(nullptr);
@@ -438,12 +442,15 @@ TEST_F(EurovakLogTest, TheLogPrintedToTheScreenIsShownInTheTextBrowser) {
   ASSERT_EQ(plat::testkit::WaitChild(plat::testkit::SpawnChild("qovdemo-dm", {root_})), 0);
   cwd_ = std::make_unique<plat::testkit::ScopedCurrentDirectory>(root_);
   euroconv::ConnectPrintEngine();
+  apps::testing::ScreenWithFrames screen;
   euroconv::TFEurovakert window(nullptr);
   plat::Application::instance().setMainForm(&window);
   window.show();
   road::ActivateWindowOf(window);
   plat::ProcessMessages();
   window.onActivate();
+  EXPECT_EQ(screen.FrameOffScreen(window), "");
+  int widest = 0;
   const auto asked = [](const std::string& question) {
     return road::ActiveFormClass().empty() && road::ActiveWindowText().find(question) != std::string::npos;
   };
@@ -467,6 +474,9 @@ TEST_F(EurovakLogTest, TheLogPrintedToTheScreenIsShownInTheTextBrowser) {
   const auto inTheBrowser = [&](const std::string& what) {
     walk.until(what + " in the text browser", [] { return road::ActiveFormClass() == "TTEXTBROW"; })
         .check([&] {
+          plat::Form& form = *plat::Application::instance().activeForm();
+          EXPECT_EQ(screen.FrameOffScreen(form), "") << what;
+          widest = std::max(widest, form.width());
           auto& lines = shown.emplace_back();
           for (int32_t line = 0; line < browser().LineCount(); ++line)
             lines.emplace_back(browser().LineText(line));
@@ -492,6 +502,7 @@ TEST_F(EurovakLogTest, TheLogPrintedToTheScreenIsShownInTheTextBrowser) {
   EXPECT_TRUE(walk.run(10000));
   plat::Application::instance().setMainForm(nullptr);
   ASSERT_EQ(shown.size(), 2u) << "the file list and the log were shown";
+  EXPECT_EQ(widest, 1280 - screen.kFrame.left - screen.kFrame.right) << "a browser as wide as the screen";
   const auto& log = shown[1];
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log[0], "Umstellungsprotokoll DM --> EURO");

@@ -208,6 +208,40 @@ TEST_F(RoadTest, FileSavedAndReadByTypedNames) {
   EXPECT_TRUE(walk.run());
 }
 
+// A copy of the demo whose first line record carries the kind byte of an
+// attached text, read by its typed name: refused as a damaged document
+// named in the message, not as a fault of the disk; the open document stays.
+TEST_F(RoadTest, ADocumentWithADamagedLineIsRefusedByName) {
+  std::string bytes = plat::testkit::ReadFileBytes(root_ + "ANGEBOTE/demo.qov");
+  constexpr std::size_t kFirstLineKind = 2 * 82;  // after the header and the document header
+  ASSERT_GT(bytes.size(), kFirstLineKind + 82);
+  bytes[kFirstLineKind] = static_cast<char>(203);
+  plat::testkit::WriteFileBytes(root_ + "ANGEBOTE/kaputt.qov", bytes);
+  Start(root_ + "ANGEBOTE/demo.qov");
+  const std::string demo = Document();
+  std::string message;
+  road::Walk walk;
+  walk.act("Alt+D, L: Datei lesen",
+           [] {
+             road::Key('D', plat::kAlt);
+             road::Key('L');
+           })
+      .until("the open chooser", [] { return TitleIs("Datei lesen"); })
+      .act("the name typed", [] { road::Type("kaputt.qov"); })
+      .act("Return", [] { road::Key(plat::VK_RETURN); })
+      .until("the message", [] { return road::ActiveWindowText().find("kaputt") != std::string::npos; })
+      .check([&] { message = road::ActiveWindowText(); })
+      .act("Return", [] { road::Key(plat::VK_RETURN); })
+      .until("back in the document", [&] { return MainWindowActive(); })
+      .check([&] { EXPECT_EQ(Document(), demo); });
+  EXPECT_TRUE(walk.run());
+  EXPECT_NE(message.find("Die Datei kaputt.qov ist besch\xC3\xA4"
+                         "digt"),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(message.find("Diskettenfehler"), std::string::npos) << message;
+}
+
 // A quote made by keys alone: the customer by F3, a service by F7 from the
 // contents directory, an article by Shift+F7, the service costed with Tab
 // and typed values, a question and a notice answered by keys.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "apps/tests/qovdemotest.h"
+#include "apps/tests/screenframe.h"
 #include "documents/program/qovmain.h"
 #include "forms/viewer.h"
 #include "foundation/helpers.h"
@@ -31,7 +32,36 @@ namespace {
 namespace road = plat::road;
 using foundation::TrimBlanks;
 
-using UserRoadTest = apps::testing::QovRoadTest;
+class UserRoadTest : public apps::testing::QovRoadTest {
+ protected:
+  // » Diverse, Adressen, the customer bauer12, F10: the serial lines.
+  static void OpenSerialLines(road::Walk& walk) {
+    const auto form = [] { return road::ActiveFormClass(); };
+    walk.act("Alt+V, 3: the address mask",
+             [] {
+               road::Key('V', plat::kAlt);
+               road::Key('3');
+             })
+        .until("the address mask", [=] { return form() == "TAdressMaske"; })
+        .act("bauer12, Tab",
+             [] {
+               road::Type("bauer12");
+               road::Key(plat::VK_TAB);
+             })
+        .act("F10", [] { road::Key(plat::VK_F10); })
+        .until("the serial lines", [=] { return form() == "TSERIENMASKE"; });
+  }
+  static masterdata::TSERIENMASKE* mask() {
+    return dynamic_cast<masterdata::TSERIENMASKE*>(plat::Application::instance().activeForm());
+  }
+  // From the serial lines, their Escape done, back to the document.
+  void CloseSerialLines(road::Walk& walk) {
+    walk.until("the address mask", [] { return road::ActiveFormClass() == "TAdressMaske"; })
+        .act("Escape", [] { road::Key(plat::VK_ESCAPE); })
+        .act("Escape", [] { road::Key(plat::VK_ESCAPE); })
+        .until("back in the document", [this] { return MainWindowActive(); });
+  }
+};
 
 // Saved as "Müller Bad" through Qt's chooser (which gives the name in
 // UTF-8): the title bar reads the name in its own letters.
@@ -168,28 +198,12 @@ INSTANTIATE_TEST_SUITE_P(
 // Escape stores them in the customer's serial lines.
 TEST_F(UserRoadTest, ANumberTypedIntoACellOpenedByClicksTakesItsArticle) {
   Start(root_ + "ANGEBOTE/demo.qov");
-  const auto form = [] { return road::ActiveFormClass(); };
-  const auto mask = [] {
-    return dynamic_cast<masterdata::TSERIENMASKE*>(plat::Application::instance().activeForm());
-  };
   std::string customer;
   int row = 0;
   std::string shownText, shownPrice;
   road::Walk walk;
-  walk.act("Alt+V, 3: the address mask",
-           [] {
-             road::Key('V', plat::kAlt);
-             road::Key('3');
-           })
-      .until("the address mask", [&] { return form() == "TAdressMaske"; })
-      .act("bauer12, Tab",
-           [] {
-             road::Type("bauer12");
-             road::Key(plat::VK_TAB);
-           })
-      .act("F10", [] { road::Key(plat::VK_F10); })
-      .until("the serial lines", [&] { return form() == "TSERIENMASKE"; })
-      .act("the number cell of the first empty row clicked",
+  OpenSerialLines(walk);
+  walk.act("the number cell of the first empty row clicked",
            [&] {
              ASSERT_NE(mask(), nullptr);
              customer = TrimBlanks(mask()->CustomerKey);
@@ -214,11 +228,8 @@ TEST_F(UserRoadTest, ANumberTypedIntoACellOpenedByClicksTakesItsArticle) {
         shownText = TrimBlanks(table.tbGetCellString(row, 2));
         shownPrice = TrimBlanks(table.tbGetCellString(row, 6));
       })
-      .act("Escape stores", [] { road::Key(plat::VK_ESCAPE); })
-      .until("the address mask", [&] { return form() == "TAdressMaske"; })
-      .act("Escape", [] { road::Key(plat::VK_ESCAPE); })
-      .act("Escape", [] { road::Key(plat::VK_ESCAPE); })
-      .until("back in the document", [this] { return MainWindowActive(); });
+      .act("Escape stores", [] { road::Key(plat::VK_ESCAPE); });
+  CloseSerialLines(walk);
   EXPECT_TRUE(walk.run());
   EXPECT_FALSE(shownText.empty()) << "the article's text shown";
   EXPECT_NE(shownPrice, "0.00") << "the article's price shown";
@@ -231,6 +242,92 @@ TEST_F(UserRoadTest, ANumberTypedIntoACellOpenedByClicksTakesItsArticle) {
   EXPECT_EQ(TrimBlanks(line.number), "A0000005");
   EXPECT_EQ(foundation::ConvertOemToAnsi(TrimBlanks(line.text)), shownText);
   EXPECT_GT(line.price.value(), 0);
+}
+
+// The serial lines as above, the article typed, with Tab or without; then
+// one click into the same row's Menge and a digit: the digit goes into the
+// clicked cell, and the article number, its text and its price stay as they
+// were. (Tab takes the focus out of the table: the click brings it back as
+// well; without Tab the table has it, in the number's editor.)
+class TableClickRoadTest : public UserRoadTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TableClickRoadTest, AClickIntoTheTableMovesTheTypingToTheClickedCell) {
+  const bool tabFirst = GetParam();
+  Start(root_ + "ANGEBOTE/demo.qov");
+  const auto clickCell = [&](int row, int col) {
+    auto& table = mask()->Tabelle();
+    const plat::Rect cell = table.CellRect(row, col);
+    road::ClickControl(table, {cell.left + 4, (cell.top + cell.bottom) / 2});
+  };
+  constexpr int kNumber = 1, kText = 2, kQuantity = 5, kPrice = 6;
+  int row = 0;
+  std::string text, price;
+  road::Walk walk;
+  OpenSerialLines(walk);
+  walk.act("the number cell of the first empty row clicked twice",
+           [&] {
+             ASSERT_NE(mask(), nullptr);
+             row = 1;
+             while (!TrimBlanks(mask()->Tabelle().tbGetCellString(row, kNumber)).empty()) ++row;
+             clickCell(row, kNumber);
+           })
+      .act("clicked again", [&] { clickCell(row, kNumber); })
+      .act("A0000005 typed", [] { road::Type("A0000005"); });
+  if (tabFirst) walk.act("Tab", [] { road::Key(plat::VK_TAB); });
+  walk.act("the Menge cell of the row clicked once", [&] { clickCell(row, kQuantity); })
+      .check([&] {
+        auto& table = mask()->Tabelle();
+        text = TrimBlanks(table.tbGetCellString(row, kText));
+        price = TrimBlanks(table.tbGetCellString(row, kPrice));
+      })
+      .act("2 typed", [] { road::Type("2"); })
+      .act("Tab", [] { road::Key(plat::VK_TAB); })
+      .check([&] {
+        auto& table = mask()->Tabelle();
+        EXPECT_EQ(TrimBlanks(table.tbGetCellString(row, kNumber)), "A0000005");
+        EXPECT_EQ(TrimBlanks(table.tbGetCellString(row, kText)), text);
+        EXPECT_EQ(TrimBlanks(table.tbGetCellString(row, kPrice)), price);
+        EXPECT_EQ(TrimBlanks(table.tbGetCellString(row, kQuantity)), "2.00");
+      })
+      .act("Escape stores", [] { road::Key(plat::VK_ESCAPE); });
+  CloseSerialLines(walk);
+  EXPECT_TRUE(walk.run());
+  EXPECT_FALSE(text.empty()) << "the article's text shown";
+}
+
+INSTANTIATE_TEST_SUITE_P(LeavingTheNumber, TableClickRoadTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ByTab" : "ByTheClick");
+                         });
+
+// On a 1280 x 1024 screen under a window manager with a title bar, qov's
+// main window opens with its frame on the screen: its caption can be seen
+// and the window dragged by it; the material list shown on the screen does
+// too.
+TEST_F(UserRoadTest, TheMainWindowAndTheTextBrowserOpenWithTheirFramesOnTheScreen) {
+  apps::testing::ScreenWithFrames screen;
+  documents::TFQov& window = Start(root_ + "ANGEBOTE/demo.qov");
+  EXPECT_EQ(screen.FrameOffScreen(window), "");
+  EXPECT_GE(window.height(), 900) << "the window still takes the screen's height";
+  road::Walk walk;
+  walk.act("Alt+M, L: the material list",
+           [] {
+             road::Key('M', plat::kAlt);
+             road::Key('L');
+           })
+      .until("its choices", [] { return road::ActiveFormClass() == "TM_LISTE"; })
+      .act("Alt+B: Beginn", [] { road::Key('B', plat::kAlt); })
+      .until("the output", [] { return road::ActiveFormClass() == "TDWAHLLIS"; })
+      .act("Alt+B: Bildschirm, Alt+O",
+           [] {
+             road::Key('B', plat::kAlt);
+             road::Key('O', plat::kAlt);
+           })
+      .until("the text browser", [] { return road::ActiveFormClass() == "TTEXTBROW"; })
+      .check([&] { EXPECT_EQ(screen.FrameOffScreen(*plat::Application::instance().activeForm()), ""); })
+      .act("Ende", [] { EXPECT_TRUE(road::Click("Ende")); })
+      .until("back in the document", [this] { return MainWindowActive(); });
+  EXPECT_TRUE(walk.run());
 }
 
 // Material, Liste printed to "Bildschirm": the text browser pages at the

@@ -27,6 +27,7 @@
 #include "platform/codepage.h"
 #include "platform/filedialog.h"
 #include "platform/fontdialog.h"
+#include "platform/windowframe.h"
 
 namespace documents {
 namespace {
@@ -242,21 +243,25 @@ void TFQov::FormCreate() {
   } else {
     Panel2->setHeight(0);
   }
-  const plat::ScreenGeometry screen = plat::Application::instance().screenGeometry();
-  const int screenHeight = screen.workArea.height();
+  // The whole window, frame and title bar included, on the screen.
+  const plat::Rect area = plat::AvailableClientArea();
   plat::Font font("Fixedsys", -12);
   Crt.SetBaseFont(font);
   resizing_ = true;
+  setBounds(area);
   // The menu bar's share of the window (the client area follows a resize
-  // only once the window is shown).
-  const int menuHeight = std::max(0, height() - clientHeight());
-  setBounds(0, 0, screen.width, screenHeight);
-  const int available =
-      std::max(Crt.CharHeight(), screenHeight - menuHeight - Panel1->height() - Panel2->height());
-  Crt.SetPixelHeight(available);
-  // All 80 columns of a line are shown.
-  setClientSize(output::kCrtColumns * Crt.CharWidth() + kScrollBarWidth,
-                Crt.VisibleLines() * Crt.CharHeight() + Panel1->height() + Panel2->height());
+  // only once the window is shown) is the one at the window's final width,
+  // where the menus may take another number of rows: the second pass
+  // measures it there.
+  for (int pass = 0; pass < 2; ++pass) {
+    const int menuHeight = std::max(0, height() - clientHeight());
+    const int available =
+        std::max(Crt.CharHeight(), area.height() - menuHeight - Panel1->height() - Panel2->height());
+    Crt.SetPixelHeight(available);
+    // All 80 columns of a line are shown.
+    setClientSize(output::kCrtColumns * Crt.CharWidth() + kScrollBarWidth,
+                  Crt.VisibleLines() * Crt.CharHeight() + Panel1->height() + Panel2->height());
+  }
   resizing_ = false;
   editor().ScreenRows = static_cast<uint8_t>(Crt.VisibleLines());
   MinWidth = width();

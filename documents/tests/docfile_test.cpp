@@ -18,6 +18,13 @@ namespace {
 using plat::testkit::ReadFileBytes;
 using plat::testkit::WriteFileBytes;
 using testing::LineRecord;
+
+// What a damaged document file is refused with, as the box shows it.
+std::string DamagedText(const std::string& file) {
+  return "Fehler: Die Datei " + file +
+         " ist besch\xC3\xA4"
+         "digt und kann nicht gelesen werden!";
+}
 using testing::RecordBytes;
 using testing::WriteRecords;
 
@@ -132,14 +139,16 @@ TEST_F(DocFileTest, DamagedFilesAreRefusedAndTheOpenDocumentStays) {
   DocumentFileHeader oldHeader;
   oldHeader.signature = "kelvo4.1";
   const std::string good = RecordBytes(FileWith({LineRecord(1, "gut")}));
+  const std::string damaged = DamagedText("kaputt.qov");
 
-  const struct {
-    const char* name;
+  struct Case {
+    std::string name;
     std::string bytes;
-    const char* error;
-  } cases[] = {
-      {"truncated", good.substr(0, good.size() - 10), "Fehler:  Diskettenfehler!100"},
-      {"empty", "", "Fehler:  Diskettenfehler!100"},
+    std::string error;
+  };
+  std::vector<Case> cases = {
+      {"truncated", good.substr(0, good.size() - 10), damaged},
+      {"empty", "", damaged},
       {"older version", RecordBytes({ToRaw(oldHeader), LineRecord(1, "alt")}),
        "Fehler: Angebot alte Version!"},
       {"no header", RecordBytes({LineRecord(1, "kelvo5.0"), LineRecord(1, "x")}),
@@ -148,6 +157,18 @@ TEST_F(DocFileTest, DamagedFilesAreRefusedAndTheOpenDocumentStays) {
       {"too many positions", RecordBytes(FileWith(tooManyPositions)),
        "Fehler: Positionsanzahl reicht nicht aus!"},
   };
+  // A record of a kind no line has where the header counts a line, or a
+  // header counting more lines than the file holds.
+  for (const int kind : {101, 149, 199, 203, 204, 255}) {
+    auto file = FileWith({LineRecord(1, "eins"), LineRecord(1, "zwei"), LineRecord(1, "drei")});
+    file[2].kind = static_cast<uint8_t>(kind);
+    cases.push_back({"line record of kind " + std::to_string(kind), RecordBytes(file), damaged});
+  }
+  auto counted = FileWith({LineRecord(1, "eins"), LineRecord(1, "zwei")});
+  auto header = As<DocumentFileHeader>(counted[0]);
+  header.lineCount = 3;
+  counted[0] = ToRaw(header);
+  cases.push_back({"more lines counted than held", RecordBytes(counted), damaged});
   for (const auto& c : cases) {
     WriteFileBytes(PathOf("kaputt.qov"), c.bytes);
     boxes_.clearMessages();
@@ -199,7 +220,7 @@ TEST_F(DocFileTest, AFileCutInOrRightAfterItsFirstRecordsIsRefused) {
     boxes_.clearMessages();
     EXPECT_FALSE(ReadDocument(false, "kurz")) << cut;
     ASSERT_EQ(boxes_.messages().size(), 1u) << cut;
-    EXPECT_EQ(boxes_.lastMessage().text, "Fehler:  Diskettenfehler!100") << cut;
+    EXPECT_EQ(boxes_.lastMessage().text, DamagedText("kurz.qov")) << cut;
     EXPECT_EQ(RecordBytes(BuildDocumentRecords()), before) << cut;
     EXPECT_EQ(documentFile().DisplayName, "offen") << cut;
   }
@@ -496,9 +517,9 @@ TEST_F(DocFileTest, LinesAreReadAsTheFileHoldsThem) {
        {},
        0},
       {"whole lines around lines of other lengths and kinds",
-       {LineRecord(kTextLine, whole('a')), LineRecord(kLongPosition, whole('b')), LineRecord(kTextLine, "kurz"),
-        LineRecord(kLongPosition, whole('c')), LineRecord(kPictureLine, whole('d')), ToRaw(overlong),
-        LineRecord(kSumLine, whole('e'))},
+       {LineRecord(kTextLine, whole('a')), LineRecord(kLongPosition, whole('b')),
+        LineRecord(kTextLine, "kurz"), LineRecord(kLongPosition, whole('c')),
+        LineRecord(kPictureLine, whole('d')), ToRaw(overlong), LineRecord(kSumLine, whole('e'))},
        -1,
        7,
        {{1, whole('a'), kTextLine},

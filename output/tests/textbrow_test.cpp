@@ -8,6 +8,7 @@
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/road.h"
 #include "platform/testsupport/tempdir.h"
+#include "platform/windowframe.h"
 
 namespace output {
 namespace {
@@ -186,7 +187,8 @@ TEST(TextBrowser, LongLinesTakeTheOemFontUnlessSwitchedOff) {
     script.onForm("TTEXTBROW", [&](plat::Form& f) {
       auto& b = dynamic_cast<TTEXTBROW&>(f);
       EXPECT_EQ(b.Viewer->Cp437Font, !noSwitch);
-      EXPECT_EQ(f.width(), 800);
+      const plat::WindowFrame frame = plat::WindowManagerFrame();
+      EXPECT_EQ(frame.left + f.width() + frame.right, 800) << "as wide as the screen, its frame included";
       if (!noSwitch) {
         EXPECT_EQ(b.Viewer->LineText(0)[0], '\xC4');  // shown as it is
       }

@@ -10,6 +10,7 @@
 #include "platform/form.h"
 #include "platform/messagebox.h"
 #include "platform/testsupport/road.h"
+#include "platform/windowframe.h"
 
 namespace plat {
 namespace {
@@ -61,6 +62,22 @@ TEST_F(MessageBoxOnQt, ShowsAGermanBoxAndReturnsTheButtonPressed) {
   EXPECT_EQ(text, QString::fromUtf8("Datei löschen?\nSicher?"));
   EXPECT_EQ(icon, QMessageBox::Question);
   EXPECT_EQ(buttons, (QStringList{"&Ja", "&Nein"}));
+}
+
+// A question of a few words under a long title: the box is wide enough for
+// the title to stand whole in its title bar.
+TEST_F(MessageBoxOnQt, AQuestionBoxIsWideEnoughForItsTitle) {
+  const std::string title =
+      "Angebot/Rechnung - Einstellungen \xC3\xBC"
+      "bernehmen";
+  int width = 0;
+  WithNextBox([&](QMessageBox& box) {
+    width = box.width();
+    box.reject();
+  });
+  MessageBox::show(MessageBoxRequest{nullptr, title, "Sicher?", MessageType::Confirm, MessageButtons::YesNo,
+                                     0, std::nullopt});
+  EXPECT_GE(width, TitleBarWidth(title));
 }
 
 TEST_F(MessageBoxOnQt, EscapeOnAnOkBoxCountsAsOk) {

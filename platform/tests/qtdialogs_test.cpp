@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QStyleOptionViewItem>
 #include <QTreeView>
 #include <filesystem>
 #include <string>
@@ -27,7 +28,8 @@ class QtDialogs : public ::testing::Test {
 };
 
 // The chooser's list of a file unknown to the desktop: its type and its
-// date in German, as the row shows them.
+// date in German, as the row shows them, each column wide enough for its
+// words.
 TEST_F(QtDialogs, TheFileChooserShowsTypesAndDatesInGerman) {
   testkit::TempDir dir;
   const std::string path = dir / "angebot.qov";
@@ -38,8 +40,9 @@ TEST_F(QtDialogs, TheFileChooserShowsTypesAndDatesInGerman) {
     file.flush();
     file.setFileTime(QDateTime(QDate(2026, 12, 13), QTime(10, 30)), QFileDevice::FileModificationTime);
   }
-  std::string type, date;
+  std::string type, date, cut;
   const auto row = [&] {
+    cut.clear();
     QWidget* chooser = QApplication::activeModalWidget();
     auto* view = chooser ? chooser->findChild<QTreeView*>() : nullptr;
     if (!view || !view->model()) return false;
@@ -49,6 +52,13 @@ TEST_F(QtDialogs, TheFileChooserShowsTypesAndDatesInGerman) {
       if (model.index(r, 0, root).data().toString() != "angebot.qov") continue;
       type = model.index(r, 2, root).data().toString().toStdString();
       date = model.index(r, 3, root).data().toString().toStdString();
+      for (int column = 0; column < 4; ++column) {
+        const QModelIndex cell = model.index(r, column, root);
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        if (view->columnWidth(column) < view->itemDelegateForIndex(cell)->sizeHint(option, cell).width())
+          cut += " " + cell.data().toString().toStdString();
+      }
       return !date.empty();
     }
     return false;
@@ -68,6 +78,7 @@ TEST_F(QtDialogs, TheFileChooserShowsTypesAndDatesInGerman) {
   EXPECT_EQ(type.find("unknown"), std::string::npos) << type;
   EXPECT_NE(date.find("13.12."), std::string::npos) << date;
   EXPECT_EQ(date.find("Dec"), std::string::npos) << date;
+  EXPECT_EQ(cut, "") << "columns too narrow for their words";
 }
 
 // "Einrichtung" sets the printer up: its button says so, not "Drucken".
