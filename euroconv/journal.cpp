@@ -1,8 +1,6 @@
 #include "euroconv/journal.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <set>
@@ -44,11 +42,7 @@ bool Clean(const std::string& path) {
 }  // namespace
 
 bool SyncDirectory(const std::string& directory) {
-  const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
+  return plat::SyncDirectory(directory.empty() ? "." : directory) == 0;
 }
 
 bool WriteJournal(const std::string& path, const CommitPlan& plan, std::string& error) {
