@@ -198,12 +198,13 @@ TEST_F(WordIndexTest, ABuildKilledBeforeEachWriteLeavesTheOldIndexOrNone) {
         plat::testkit::SpawnChild("build-word-index-dying", {dir_.path(), "2", std::to_string(n)}));
     ASSERT_TRUE(died == 0 || died == 128 + SIGKILL) << round << ": " << died;
     // The next station to search finds the one build or the other whole,
-    // or no index; never an index that finds nothing.
+    // or no index; never an index that finds nothing. A build killed after
+    // its list is in place (at a write that only tidies up) is whole.
     const int seen = BuildSeen();
     if (died == 0) {
       EXPECT_EQ(seen, 2) << round;
     } else {
-      EXPECT_TRUE(seen == 1 || seen == -1) << round << ": " << seen;
+      EXPECT_TRUE(seen == 1 || seen == 2 || seen == -1) << round << ": " << seen;
     }
     if (HasFailure()) break;
   }
