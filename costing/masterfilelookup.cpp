@@ -99,6 +99,25 @@ void EndCachedReads(bool articles, bool services) {
   if (services) masterdata::ReleaseServiceFile();
 }
 
+// Between positions of a command's read cache: a held read lock lets a
+// station waiting to write go first and is taken again after its change, so
+// that the next stretch reads one state again.
+bool LetMasterWritersIn() {
+  CostingState& st = costingState();
+  bool yielded = false;
+  const auto yield = [&yielded](IsamFileBlock* fb, bool& locked) {
+    if (!locked || !fb) return;
+    foundation::IsamStatusKeeper keep;
+    if (!foundation::isam::YieldReadLock(fb)) return;
+    yielded = true;
+    if (!foundation::isam::HoldsLock(fb)) foundation::IsamReadLockFile(fb);
+    locked = foundation::isam::HoldsLock(fb);
+  };
+  yield(masterdata::ArticleFileBlock(), st.articleReadsLocked);
+  yield(masterdata::ServiceFileBlock(), st.serviceReadsLocked);
+  return yielded;
+}
+
 ShortStr Trimmed(std::string_view text) {
   return ShortStr(foundation::TrimBlanksView(text));
 }
@@ -322,6 +341,7 @@ void InstallMasterDataLookups() {
   lookup.findArticlesByEan = FindMasterArticlesByEan;
   lookup.contents = ReadContentsEntries;
   lookup.masterReadsEnded = EndCachedReads;
+  lookup.letMasterWritersIn = LetMasterWritersIn;
   auto& pickers = costingServices().pickers;
   pickers.groupList = PickCostingGroup;
   pickers.takeFirstMark = masterdata::TakeFirstMark;

@@ -1,5 +1,6 @@
 #include "documents/masterlookup.h"
 
+#include <chrono>
 #include <unordered_map>
 #include <utility>
 
@@ -9,8 +10,14 @@ namespace documents {
 
 namespace {
 
+// How often a long command looks whether a writer waits: a writer waits
+// about this long, and the look costs a system call.
+constexpr auto kWriterLookInterval = std::chrono::milliseconds(10);
+
 struct ArticleCache {
   int scopes = 0;
+  int walks = 0;  // position walks under way, one inside another
+  std::chrono::steady_clock::time_point lastWriterLook;
   bool articlesRead = false;
   bool servicesRead = false;
   std::unordered_map<ShortStr, std::optional<MasterArticle>> articles;
@@ -18,6 +25,16 @@ struct ArticleCache {
 ArticleCache& articleCache() {
   static ArticleCache cache;
   return cache;
+}
+
+// The reads of a stretch end: the articles forgotten, the master files read
+// given back.
+void EndReads(ArticleCache& cache) {
+  cache.articles.clear();
+  const bool articles = std::exchange(cache.articlesRead, false);
+  const bool services = std::exchange(cache.servicesRead, false);
+  if (const auto& ended = masterLookup().masterReadsEnded; (articles || services) && ended)
+    ended(articles, services);
 }
 
 }  // namespace
@@ -28,16 +45,32 @@ MasterReadCache::MasterReadCache() {
 
 MasterReadCache::~MasterReadCache() {
   ArticleCache& cache = articleCache();
-  if (--cache.scopes != 0) return;
-  cache.articles.clear();
-  const bool articles = std::exchange(cache.articlesRead, false);
-  const bool services = std::exchange(cache.servicesRead, false);
-  if (const auto& ended = masterLookup().masterReadsEnded; (articles || services) && ended)
-    ended(articles, services);
+  if (--cache.scopes == 0) EndReads(cache);
 }
 
 bool MasterReadsCached() {
   return articleCache().scopes > 0;
+}
+
+MasterReadWalk::MasterReadWalk() : outermost_(articleCache().walks++ == 0) {}
+
+MasterReadWalk::~MasterReadWalk() {
+  --articleCache().walks;
+}
+
+void MasterReadWalk::BetweenPositions() {
+  ArticleCache& cache = articleCache();
+  if (!outermost_ || cache.scopes == 0 || !(cache.articlesRead || cache.servicesRead)) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - cache.lastWriterLook < kWriterLookInterval) return;
+  cache.lastWriterLook = now;
+  const auto& letIn = masterLookup().letMasterWritersIn;
+  if (letIn && letIn()) cache.articles.clear();
+}
+
+void EndMasterReadStretch() {
+  ArticleCache& cache = articleCache();
+  if (cache.scopes > 0) EndReads(cache);
 }
 
 MasterLookup& masterLookup() {

@@ -103,6 +103,10 @@ struct MasterLookup {
   // were read (which of them it says): each master file is released once
   // per command, not once per look-up.
   std::function<void(bool articles, bool services)> masterReadsEnded;
+  // Called between positions while a MasterReadCache lives: lets a station
+  // that waits to write a master file go first; true when it did, so that
+  // what was read before may have changed.
+  std::function<bool()> letMasterWritersIn;
 };
 MasterLookup& masterLookup();
 void ResetMasterLookup();
@@ -126,6 +130,28 @@ class MasterReadCache {
   MasterReadCache& operator=(const MasterReadCache&) = delete;
 };
 bool MasterReadsCached();
+
+// A long command reads the master data in stretches: between two positions
+// of its outermost walk, when another station waits to write a master file
+// (looked at every few milliseconds), the command's hold on the file ends
+// and the articles read so far are forgotten. So each position, and each
+// stretch, reads one state of the master data, and no writer waits for the
+// whole command.
+class MasterReadWalk {
+ public:
+  MasterReadWalk();
+  ~MasterReadWalk();
+  MasterReadWalk(const MasterReadWalk&) = delete;
+  MasterReadWalk& operator=(const MasterReadWalk&) = delete;
+  // Called before each position but the first.
+  void BetweenPositions();
+
+ private:
+  bool outermost_;
+};
+// Ends the stretch whatever waits: before the command waits for the user,
+// who may take long. The next look-up begins a new one.
+void EndMasterReadStretch();
 
 // The number in a 3-character base price field (blank or bad: 0).
 Extended BasePriceValue(const ShortStr& field);
