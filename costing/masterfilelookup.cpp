@@ -22,6 +22,7 @@
 #include "masterdata/contentsfile.h"
 #include "masterdata/servicefile.h"
 #include "platform/application.h"
+#include "platform/application_hooks.h"
 
 namespace costing {
 
@@ -101,13 +102,20 @@ void EndCachedReads(bool articles, bool services) {
 
 // Between positions of a command's read cache: a held read lock lets a
 // station waiting to write go first and is taken again after its change, so
-// that the next stretch reads one state again.
-bool LetMasterWritersIn() {
+// that the next stretch reads one state again. Before a wait for the user
+// (`always`) the locks are given back, for the next look-up to take again.
+bool LetMasterWritersIn(bool always) {
   CostingState& st = costingState();
   bool yielded = false;
-  const auto yield = [&yielded](IsamFileBlock* fb, bool& locked) {
+  const auto yield = [&yielded, always](IsamFileBlock* fb, bool& locked) {
     if (!locked || !fb) return;
     foundation::IsamStatusKeeper keep;
+    if (always) {
+      locked = false;
+      yielded = true;
+      foundation::isam::Unlock(fb);
+      return;
+    }
     if (!foundation::isam::YieldReadLock(fb)) return;
     yielded = true;
     if (!foundation::isam::HoldsLock(fb)) foundation::IsamReadLockFile(fb);
@@ -342,6 +350,8 @@ void InstallMasterDataLookups() {
   lookup.contents = ReadContentsEntries;
   lookup.masterReadsEnded = EndCachedReads;
   lookup.letMasterWritersIn = LetMasterWritersIn;
+  // No master file stays locked for a command while the user is asked.
+  plat::setUserWaitHook(documents::PauseMasterReads);
   auto& pickers = costingServices().pickers;
   pickers.groupList = PickCostingGroup;
   pickers.takeFirstMark = masterdata::TakeFirstMark;

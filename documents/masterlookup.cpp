@@ -65,12 +65,14 @@ void MasterReadWalk::BetweenPositions() {
   if (now - cache.lastWriterLook < kWriterLookInterval) return;
   cache.lastWriterLook = now;
   const auto& letIn = masterLookup().letMasterWritersIn;
-  if (letIn && letIn()) cache.articles.clear();
+  if (letIn && letIn(false)) cache.articles.clear();
 }
 
-void EndMasterReadStretch() {
+void PauseMasterReads() {
   ArticleCache& cache = articleCache();
-  if (cache.scopes > 0) EndReads(cache);
+  if (cache.scopes == 0) return;
+  cache.articles.clear();
+  if (const auto& letIn = masterLookup().letMasterWritersIn) letIn(true);
 }
 
 MasterLookup& masterLookup() {

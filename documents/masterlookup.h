@@ -103,10 +103,12 @@ struct MasterLookup {
   // were read (which of them it says): each master file is released once
   // per command, not once per look-up.
   std::function<void(bool articles, bool services)> masterReadsEnded;
-  // Called between positions while a MasterReadCache lives: lets a station
-  // that waits to write a master file go first; true when it did, so that
-  // what was read before may have changed.
-  std::function<bool()> letMasterWritersIn;
+  // Called while a MasterReadCache lives: between positions (`always`
+  // false) it lets a station that waits to write a master file go first and
+  // holds the file again after its change; before a wait for the user
+  // (`always` true) it gives back every read lock the command holds. True
+  // when a lock was given back: what was read before may have changed.
+  std::function<bool(bool always)> letMasterWritersIn;
 };
 MasterLookup& masterLookup();
 void ResetMasterLookup();
@@ -149,9 +151,11 @@ class MasterReadWalk {
  private:
   bool outermost_;
 };
-// Ends the stretch whatever waits: before the command waits for the user,
-// who may take long. The next look-up begins a new one.
-void EndMasterReadStretch();
+// Ends the stretch before the command waits for the user, who may take
+// long: the master files' read locks are given back and the articles read
+// so far forgotten; the next look-up begins a new stretch. The program
+// calls it before every modal form and message box.
+void PauseMasterReads();
 
 // The number in a 3-character base price field (blank or bad: 0).
 Extended BasePriceValue(const ShortStr& field);

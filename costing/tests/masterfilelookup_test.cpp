@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "costing/groupcosting.h"
+#include "costing/materiallists.h"
 #include "costing/materialtable.h"
 #include "costing/orderprep.h"
 #include "costing/sitebookings.h"
@@ -398,6 +399,24 @@ TEST_F(MasterFileLookupTest, AssigningAMasterPositionTakesTheFirstMark) {
   documents::services().inputText = saved;
   EXPECT_EQ(asked, "Leistung aus Stammdaten zuordnen|18|L7");
   EXPECT_EQ(Position(1).number.str(), "L1");
+}
+
+// A command that asks the user holds no master file meanwhile: no other
+// station waits to write it for as long as the question stays open. The
+// export reads its articles under the command's lock and then says it is done.
+TEST_F(MasterFileLookupTest, NoMasterFileStaysLockedWhileACommandAsksTheUser) {
+  CostedPosition(1, 1, "CU-1", 2, {0, 0, 0, 0});
+  Position(1).kind = documents::kArticlePosition;
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  std::vector<bool> lockedWhileAsked;
+  script.whileMessageShown([&](const plat::MessageBoxRequest&) {
+    lockedWhileAsked.push_back(foundation::isam::HoldsLock(masterdata::ArticleFileBlock()));
+  });
+  PrintMaterialLists(true);
+  ASSERT_EQ(script.lastMessage().text, "Artikel fuer Z-Preis exportiert");
+  EXPECT_NE(plat::testkit::ReadFileBytes(foundation::config().pathTable[1] + "artikel.tmp").find("CU-1"),
+            std::string::npos);
+  EXPECT_EQ(lockedWhileAsked, std::vector<bool>{false});
 }
 
 }  // namespace
