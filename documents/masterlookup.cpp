@@ -1,6 +1,7 @@
 #include "documents/masterlookup.h"
 
 #include <chrono>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -118,7 +119,18 @@ std::vector<ContentsEntry> ContentsEntries() {
 }
 
 Extended BasePriceValue(const ShortStr& field) {
-  return foundation::TextToReal(field.substr(0, 3));
+  // A costing reads the field of every article it meets, mostly a plain
+  // number: that is read as it stands, anything else as a typed number.
+  const std::string_view text = std::string_view(field).substr(0, 3);
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return 0;
+  const std::string_view digits = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  int value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return foundation::TextToReal(ShortStr(text));
+    value = value * 10 + (c - '0');
+  }
+  return value;
 }
 
 }  // namespace documents
