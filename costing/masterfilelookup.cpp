@@ -75,9 +75,10 @@ class FileAccess {
   bool opened_ = false;
 };
 
-// Within a command's read cache a master file is read-locked once, at its
-// first look-up, and stays so until the cache ends: one lock for all the
-// look-ups instead of a lock and an unlock for each of them.
+// Within a command's read cache a master file is read-locked at its first
+// look-up and stays so until the cache ends, a writer waiting between two
+// positions or the user being asked: one lock for many look-ups instead of
+// a lock and an unlock for each of them.
 void HoldReadLockForCache(IsamFileBlock* fb, bool& locked) {
   if (locked || !fb || !documents::MasterReadsCached() || foundation::isam::HoldsLock(fb)) return;
   foundation::IsamStatusKeeper keep;
