@@ -7,8 +7,10 @@
 // case runs on the same master data in memory too; on the files it must take
 // at most 5 times as long, and it must leave the document as the run in
 // memory does (its lines, with every unit price, total and sum, compared
-// after each run). The end prints each case's median wall and CPU time over
-// the repetitions (at least 5), their range, its bar and the ratio.
+// after each round). The runs take turns: each of 7 rounds runs the case once
+// in memory and once on the files. The end prints each case's medians of
+// wall and CPU time with their range, the system calls per run, its bar and
+// the ratios.
 // The files are generated once (in /dev/shm, then copied) into
 // TRELMOSKAR_BENCH_DIR (default /var/tmp/trelmoskar-costing-bench, on a real
 // disk, where every sync of the record-file engine costs what it costs an
@@ -292,44 +294,47 @@ std::string DocumentLines() {
   return all;
 }
 
-// One case: `prepare` builds the document untimed, `command` is timed. On
-// the files the document afterwards must be the one the same command leaves
-// with the master data in memory.
-// Runs a case, each run recorded as the step "<name>/files" or "<name>/memory"
-// (wall, CPU and the system calls of the file layer).
-void RunCase(benchmark::State& state, const std::string& name, bool files,
-             const std::function<void()>& prepare, const std::function<void()>& command) {
-  std::string expected;
-  if (files) {
-    UseMaster(state, false);
-    prepare();
-    command();
-    expected = DocumentLines();
-  }
-  UseMaster(state, files);
+// Rounds of each case; every round runs the command once with the master
+// data in memory and once on the files.
+constexpr int kRounds = 7;
+
+// One case in turns: each round runs `command` once on each side, the side
+// that goes first changing from round to round, each after `prepare` has
+// built the document untimed. A run is recorded as the step "<name>/files"
+// or "<name>/memory" (wall, CPU, the calls of the file layer and the
+// process's read and write calls). The files' run must leave the document
+// as the run in memory does (its lines, with every unit price, total and
+// sum).
+void RunCase(benchmark::State& state, const std::string& name, const std::function<void()>& prepare,
+             const std::function<void()>& command) {
+  int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    prepare();
-    state.ResumeTiming();
-    const bench::StepStart start;
-    command();
-    bench::Record(name + (files ? "/files" : "/memory"), start);
-    state.PauseTiming();
-    if (files && DocumentLines() != expected)
-      state.SkipWithError("the document differs from the run in memory");
+    std::string lines[2];
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool files = (round + turn) % 2 == 1;
+      UseMaster(state, files);
+      prepare();
+      const bench::StepStart start(bench::Counting::WholeProcess);
+      command();
+      bench::Record(name + (files ? "/files" : "/memory"), start);
+      lines[files] = DocumentLines();
+    }
+    if (lines[0] != lines[1]) state.SkipWithError("the document differs from the run in memory");
+    ++round;
     state.ResumeTiming();
   }
 }
 
-void BM_ResetToMasterCosting(benchmark::State& state, bool files) {
+void BM_ResetToMasterCosting(benchmark::State& state) {
   RunCase(
-      state, "BM_ResetToMasterCosting", files, [] { BuildDocument(9999); },
+      state, "BM_ResetToMasterCosting", [] { BuildDocument(9999); },
       [] { ResetAllPositionsToMasterCosting(); });
 }
 
-void BM_CopperGroup(benchmark::State& state, bool files) {
+void BM_CopperGroup(benchmark::State& state) {
   RunCase(
-      state, "BM_CopperGroup", files,
+      state, "BM_CopperGroup",
       [] {
         BuildDocument(9999);
         ResetMaterialTable();
@@ -349,82 +354,41 @@ void WriteArticlePriceFile() {
   }
 }
 
-void BM_ImportArticles(benchmark::State& state, bool files) {
+void BM_ImportArticles(benchmark::State& state) {
   PrepareMasterFiles();
   WriteArticlePriceFile();
   RunCase(
-      state, "BM_ImportArticles", files, [] { BuildDocument(1000); }, [] { ImportArticles(); });
+      state, "BM_ImportArticles", [] { BuildDocument(1000); }, [] { ImportArticles(); });
 }
 
-// Each case five times, one run each: the median and range of five.
 void Cases(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+  b->Unit(benchmark::kMillisecond)->Iterations(kRounds);
 }
-BENCHMARK_CAPTURE(BM_ResetToMasterCosting, memory, false)->Apply(Cases);
-BENCHMARK_CAPTURE(BM_ResetToMasterCosting, files, true)->Apply(Cases);
-BENCHMARK_CAPTURE(BM_CopperGroup, memory, false)->Apply(Cases);
-BENCHMARK_CAPTURE(BM_CopperGroup, files, true)->Apply(Cases);
-BENCHMARK_CAPTURE(BM_ImportArticles, memory, false)->Apply(Cases);
-BENCHMARK_CAPTURE(BM_ImportArticles, files, true)->Apply(Cases);
+BENCHMARK(BM_ResetToMasterCosting)->Apply(Cases);
+BENCHMARK(BM_CopperGroup)->Apply(Cases);
+BENCHMARK(BM_ImportArticles)->Apply(Cases);
 
-// The bar of each case on the files, in ms.
-double BarOf(const std::string& name) {
-  if (name.rfind("BM_ImportArticles", 0) == 0) return 3000;
-  return 1000;
-}
 constexpr double kRatioBar = 5;
 
-// The console report, and at the end each case on the files beside its bar
-// and its ratio to the run in memory.
-class BarReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && run.error_occurred)
-        failed_[run.run_name.function_name] = run.error_message;
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\n%-26s %-8s %21s %10s %10s %8s %6s %s\n", "case", "master", "wall ms (range)", "cpu ms",
-                "calls", "bar ms", "ratio", "");
-    for (const char* base : {"BM_ResetToMasterCosting", "BM_CopperGroup", "BM_ImportArticles"}) {
-      const std::string files = std::string(base) + "/files", memory = std::string(base) + "/memory";
-      const bench::Spread wall = bench::SpreadOf(files, &bench::Sample::wall);
-      if (wall.runs == 0) continue;
-      const bench::Spread memoryWall = bench::SpreadOf(memory, &bench::Sample::wall);
-      const double ratio = memoryWall.median > 0 ? wall.median / memoryWall.median : 0;
-      if (memoryWall.runs > 0) PrintLine(base, "memory", memory);
-      // Without the run in memory (a filter) only the bar counts.
-      const std::string failed = failed_.count(files) ? failed_[files] : "";
-      const bool met = failed.empty() && wall.median * 1e3 < BarOf(base) && ratio <= kRatioBar;
-      PrintLine(base, "files", files);
-      std::printf("%-26s %-8s %21s %10s %10s %8.0f %6.2f %s\n", "", "", "", "", "", BarOf(base), ratio,
-                  !failed.empty() ? failed.c_str()
-                  : met           ? "ok"
-                                  : "OVER THE BAR");
-    }
-  }
-
- private:
-  static void PrintLine(const char* base, const char* master, const std::string& step) {
-    const bench::Spread wall = bench::SpreadOf(step, &bench::Sample::wall),
-                       cpu = bench::SpreadOf(step, &bench::Sample::cpu),
-                       calls = bench::SpreadOf(step, &bench::Sample::calls);
-    std::printf("%-26s %-8s %9.1f (%4.0f-%4.0f) %10.1f %10.0f\n", base, master, wall.median * 1e3,
-                wall.low * 1e3, wall.high * 1e3, cpu.median * 1e3, calls.median);
-  }
-  std::map<std::string, std::string> failed_;
-};
+// Each case run: on the files beside its bar (seconds), and against the
+// run in memory.
+void PrintCase(const std::string& name, double bar) {
+  const std::string files = name + "/files";
+  if (bench::SpreadOf(files, &bench::Sample::wall).runs == 0) return;
+  std::printf("\n");
+  bench::PrintBar((name + " on the files").c_str(), files, bar);
+  bench::PrintRatio((name + ", the files against the master data in memory").c_str(), files,
+                    {name + "/memory"}, kRatioBar);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // The notices of the commands are answered without a window.
   plat::setMessageBoxHook([](const plat::MessageBoxRequest&) { return plat::ModalResult::Ok; });
-  benchmark::Initialize(&argc, argv);
-  BarReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!bench::RunBenchmarks(&argc, argv)) return 1;
+  PrintCase("BM_ResetToMasterCosting", 1.0);
+  PrintCase("BM_CopperGroup", 1.0);
+  PrintCase("BM_ImportArticles", 3.0);
   return 0;
 }

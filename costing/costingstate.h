@@ -58,7 +58,9 @@ struct CostingState {
   // SetPositionUnitPrice draws the position line marked.
   bool lineMarking = true;
   // The article and service files read-locked for a command's read cache
-  // (documents::MasterReadCache) by its look-ups, until the cache ends.
+  // (documents::MasterReadCache) by its look-ups, until the cache ends or
+  // the command gives the locks back between positions or before asking
+  // the user.
   bool articleReadsLocked = false;
   bool serviceReadsLocked = false;
 };

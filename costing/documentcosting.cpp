@@ -10,6 +10,7 @@
 #include "documents/documentview.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
+#include "documents/masterlookup.h"
 #include "documents/totals.h"
 #include "foundation/helpers.h"
 #include "foundation/startconfig.h"
@@ -104,8 +105,12 @@ void ForEachPositionLine(const std::function<void(int line, int k)>& visit) {
   const auto& s = lineStore();
   const int records = static_cast<int>(s.positions.size()) - 1;
   int k = 0;
-  for (int line = 1; line <= s.LineCapacity && k < records; ++line)
-    if (documents::IsPositionType(s.LineType[line])) visit(line, ++k);
+  documents::MasterReadWalk walk;
+  for (int line = 1; line <= s.LineCapacity && k < records; ++line) {
+    if (!documents::IsPositionType(s.LineType[line])) continue;
+    if (k > 0) walk.BetweenPositions();
+    visit(line, ++k);
+  }
 }
 
 bool IsLockedPosition(int k) {

@@ -22,6 +22,7 @@
 #include "masterdata/contentsfile.h"
 #include "masterdata/servicefile.h"
 #include "platform/application.h"
+#include "platform/application_hooks.h"
 
 namespace costing {
 
@@ -74,9 +75,10 @@ class FileAccess {
   bool opened_ = false;
 };
 
-// Within a command's read cache a master file is read-locked once, at its
-// first look-up, and stays so until the cache ends: one lock for all the
-// look-ups instead of a lock and an unlock for each of them.
+// Within a command's read cache a master file is read-locked at its first
+// look-up and stays so until the cache ends, a writer waiting between two
+// positions or the user being asked: one lock for many look-ups instead of
+// a lock and an unlock for each of them.
 void HoldReadLockForCache(IsamFileBlock* fb, bool& locked) {
   if (locked || !fb || !documents::MasterReadsCached() || foundation::isam::HoldsLock(fb)) return;
   foundation::IsamStatusKeeper keep;
@@ -97,6 +99,32 @@ void EndCachedReads(bool articles, bool services) {
   unlock(masterdata::ServiceFileBlock(), st.serviceReadsLocked);
   if (articles) masterdata::ReleaseArticleFile();
   if (services) masterdata::ReleaseServiceFile();
+}
+
+// Between positions of a command's read cache: a held read lock lets a
+// station waiting to write go first and is taken again after its change, so
+// that the next stretch reads one state again. Before a wait for the user
+// (`always`) the locks are given back, for the next look-up to take again.
+bool LetMasterWritersIn(bool always) {
+  CostingState& st = costingState();
+  bool yielded = false;
+  const auto yield = [&yielded, always](IsamFileBlock* fb, bool& locked) {
+    if (!locked || !fb) return;
+    foundation::IsamStatusKeeper keep;
+    if (always) {
+      locked = false;
+      yielded = true;
+      foundation::isam::Unlock(fb);
+      return;
+    }
+    if (!foundation::isam::YieldReadLock(fb)) return;
+    yielded = true;
+    if (!foundation::isam::HoldsLock(fb)) foundation::IsamReadLockFile(fb);
+    locked = foundation::isam::HoldsLock(fb);
+  };
+  yield(masterdata::ArticleFileBlock(), st.articleReadsLocked);
+  yield(masterdata::ServiceFileBlock(), st.serviceReadsLocked);
+  return yielded;
 }
 
 ShortStr Trimmed(std::string_view text) {
@@ -322,6 +350,9 @@ void InstallMasterDataLookups() {
   lookup.findArticlesByEan = FindMasterArticlesByEan;
   lookup.contents = ReadContentsEntries;
   lookup.masterReadsEnded = EndCachedReads;
+  lookup.letMasterWritersIn = LetMasterWritersIn;
+  // No master file stays locked for a command while the user is asked.
+  plat::setUserWaitHook(documents::PauseMasterReads);
   auto& pickers = costingServices().pickers;
   pickers.groupList = PickCostingGroup;
   pickers.takeFirstMark = masterdata::TakeFirstMark;

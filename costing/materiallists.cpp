@@ -314,11 +314,13 @@ void PrintPositionMaterialList() {
   const int cursor = editor.CursorLine;
   const ShortStr current = store.CurrentLine;
   int position = 0;
+  documents::MasterReadWalk walk;
   for (int line = 1; line <= store.LineCapacity; ++line) {
     const int type = documents::LineTypeOf(line);
     if (type == documents::kPositionHead)
       run.headText = foundation::CopyRange(documents::LineText(line), 3, 58);
     if (!documents::IsPositionType(type)) continue;
+    if (position > 0) walk.BetweenPositions();
     ++position;
     if (!documents::IsNormalPositionType(type)) continue;
     run.valueTotal = Decimal();

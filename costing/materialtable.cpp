@@ -117,8 +117,11 @@ MaterialCommandScope::~MaterialCommandScope() {
 
 void ClearMaterialTable() {
   MaterialTable& t = materialTable();
+  // Entries past the count are never read, and one taken anew is written
+  // whole: only the used ones are cleared (a costing clears the table for
+  // each of thousands of positions).
+  std::fill(t.entries.begin(), t.entries.begin() + 1 + t.count, MaterialEntry{});
   t.count = 0;
-  for (MaterialEntry& e : t.entries) e = MaterialEntry{};
   t.bomPath.clear();
   if (t.commandScopes == 0) {
     t.fullNoticeShown = false;

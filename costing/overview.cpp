@@ -211,8 +211,10 @@ void ComputeCostingTotals(bool rangeGiven, bool withMaterials) {
   Decimal positions;
   Decimal surcharges;
   int k = 0;
+  documents::MasterReadWalk walk;
   for (int line = 1; line <= s.LineCapacity; ++line) {
     const int type = s.LineType[line];
+    if (k > 0 && documents::IsPositionType(type)) walk.BetweenPositions();
     if (documents::IsAlternativePositionType(type)) {
       ++k;
     } else if (type == documents::kSurchargeLine) {

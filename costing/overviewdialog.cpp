@@ -6,6 +6,7 @@
 #include "costing/dialogsupport.h"
 #include "costing/documentcosting.h"
 #include "costing/foreigncurrency.h"
+#include "documents/masterlookup.h"
 #include "forms/widgetdecl.h"
 #include "platform/application.h"
 
@@ -107,6 +108,9 @@ void TK_UEBERSICHT::PostEdit(plat::Control& control) {
   OverviewValues values{};
   for (size_t i = 0; i < fields_.size(); ++i) values[i] = fields_[i].value();
   ApplyOverviewEdit(values, control.tag());
+  // The sums were read again from the master files; the dialog goes on
+  // waiting for the user without holding them.
+  documents::PauseMasterReads();
   for (size_t i = 0; i < fields_.size(); ++i) fields_[i] = StoredValue(values[i]);
   TransferFields(2);
 }
@@ -162,6 +166,7 @@ void TZEITWERTE::PostEdit(plat::Control& control) {
   const bool rescaled = ApplyTimeValueEdit(values_, control.tag());
   ToFields();
   if (rescaled && rescaled_) rescaled_();
+  documents::PauseMasterReads();
 }
 
 void ShowCostingOverviewDialog(OverviewParams& params) {

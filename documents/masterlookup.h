@@ -103,6 +103,12 @@ struct MasterLookup {
   // were read (which of them it says): each master file is released once
   // per command, not once per look-up.
   std::function<void(bool articles, bool services)> masterReadsEnded;
+  // Called while a MasterReadCache lives: between positions (`always`
+  // false) it lets a station that waits to write a master file go first and
+  // holds the file again after its change; before a wait for the user
+  // (`always` true) it gives back every read lock the command holds. True
+  // when a lock was given back: what was read before may have changed.
+  std::function<bool(bool always)> letMasterWritersIn;
 };
 MasterLookup& masterLookup();
 void ResetMasterLookup();
@@ -126,6 +132,30 @@ class MasterReadCache {
   MasterReadCache& operator=(const MasterReadCache&) = delete;
 };
 bool MasterReadsCached();
+
+// A long command reads the master data in stretches: between two positions
+// of its outermost walk, when another station waits to write a master file
+// (looked at every few milliseconds), the command's hold on the file ends
+// and the articles read so far are forgotten. So each position, and each
+// stretch, reads one state of the master data, and no writer waits for the
+// whole command.
+class MasterReadWalk {
+ public:
+  MasterReadWalk();
+  ~MasterReadWalk();
+  MasterReadWalk(const MasterReadWalk&) = delete;
+  MasterReadWalk& operator=(const MasterReadWalk&) = delete;
+  // Called before each position but the first.
+  void BetweenPositions();
+
+ private:
+  bool outermost_;
+};
+// Ends the stretch before the command waits for the user, who may take
+// long: the master files' read locks are given back and the articles read
+// so far forgotten; the next look-up begins a new stretch. The program
+// calls it before every modal form and message box.
+void PauseMasterReads();
 
 // The number in a 3-character base price field (blank or bad: 0).
 Extended BasePriceValue(const ShortStr& field);

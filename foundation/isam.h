@@ -327,6 +327,12 @@ void Unlock(IsamFileBlock* fb);
 // Whether this station holds the set's read or write lock (false for a set
 // opened without the network argument).
 bool HoldsLock(const IsamFileBlock* fb);
+// A read lock held over many reads lets a station that waits for the write
+// lock go first: when one waits, the lock is given back and taken again once
+// that station's change is done (a wait as long as a read lock's, 10332 after
+// it). True when the lock was given back: what was read before may have
+// changed since. Nothing happens without a held read lock or a waiting writer.
+bool YieldReadLock(IsamFileBlock* fb);
 
 // Records. The buffer must be exactly one record of the set long; another
 // length is refused (10070 reading, 10075 writing) and nothing moves. Put and

@@ -638,6 +638,12 @@ bool HoldsLock(const IsamFileBlock* fb) {
   return fb && fb->net && (fb->net->readLock || fb->net->writeLock);
 }
 
+bool YieldReadLock(IsamFileBlock* fb) {
+  Guard g(fb, kKeepOsCode);
+  if (!g || !fb->net || !fb->net->readLock) return false;
+  return NetYieldReadLock(fb);
+}
+
 void Unlock(IsamFileBlock* fb) {
   Guard g(fb, kKeepOsCode);
   if (!g || !fb->net) return;

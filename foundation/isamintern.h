@@ -716,6 +716,7 @@ bool NetReadLock(IsamFileBlock* fb, bool temporary);
 bool NetWriteLock(IsamFileBlock* fb);
 bool NetUnlock(IsamFileBlock* fb);
 bool NetReleaseTemp(IsamFileBlock* fb);
+bool NetYieldReadLock(IsamFileBlock* fb);
 // Other open fileblocks of the same set in this process learn what changed.
 void NotifySiblings(IsamFileBlock* fb, uint32_t changed);
 // Under a write lock, before the first overwrite of a journalled change:

@@ -556,6 +556,23 @@ bool NetReleaseTemp(IsamFileBlock* fb) {
   return ReleaseRegion(fb->network, RowOffset(fb), net.rowBytes);
 }
 
+bool NetYieldReadLock(IsamFileBlock* fb) {
+  NetBlock& net = Net(fb);
+  if (!net.readLock || engine().lockType == kNoLockMethod || !ClaimedElsewhere(fb, true)) return false;
+  if (!ReleaseRegion(fb->network, RowOffset(fb), net.rowBytes)) {
+    Fail(kIsamUnlockFailed);
+    return false;
+  }
+  net.readLock = false;
+  // A waiting station lets go of its claim the moment it holds the rows;
+  // until then this station's row, taken straight back, would keep them from
+  // it. Then the row waits for the change to end.
+  if (LockRegion(fb->network, kDueOffset, 2, plat::LockKind::Exclusive, isamSettings().timing.fileLimitMs))
+    ReleaseRegion(fb->network, kDueOffset, 2);
+  NetReadLock(fb, false);
+  return true;
+}
+
 bool NetWriteLock(IsamFileBlock* fb) {
   NetBlock& net = Net(fb);
   if (net.readLock) {

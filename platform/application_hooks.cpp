@@ -21,6 +21,7 @@ struct Hooks {
   BeepHook beep;
   QuitHook quit;
   HelpHook help;
+  UserWaitHook userWait;
   bool quitRequested = false;
 };
 
@@ -65,6 +66,14 @@ void Beep() {
 
 BeepHook setBeepHook(BeepHook hook) {
   return std::exchange(hooks().beep, std::move(hook));
+}
+
+void BeforeUserWait() {
+  if (hooks().userWait) hooks().userWait();
+}
+
+UserWaitHook setUserWaitHook(UserWaitHook hook) {
+  return std::exchange(hooks().userWait, std::move(hook));
 }
 
 void ProcessMessages() {

@@ -21,6 +21,13 @@ void Beep();
 using BeepHook = std::function<void()>;
 BeepHook setBeepHook(BeepHook hook);
 
+// Called as the program begins to wait for the user in a modal form or a
+// message box: a command holding what other stations wait for (read locks
+// over a long run of reads) gives it back first. Nothing by default.
+void BeforeUserWait();
+using UserWaitHook = std::function<void()>;
+UserWaitHook setUserWaitHook(UserWaitHook hook);
+
 // Handles every waiting window message, then returns (nothing without an
 // application object).
 void ProcessMessages();

@@ -355,6 +355,7 @@ ModalResult Form::showModal() {
   Application& app = Application::instance();
   QWidget* w = widget();
   if (!w || inModal_) return ModalResult::Cancel;
+  BeforeUserWait();
   QEventLoop loop;
   loop_ = &loop;
   inModal_ = true;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/application.h"
+#include "platform/application_hooks.h"
 #include "platform/qtstring.h"
 #include "platform/windowframe.h"
 
@@ -67,6 +68,7 @@ MessageBoxHook setMessageBoxHook(MessageBoxHook hook) {
 }
 
 ModalResult MessageBox::show(const MessageBoxRequest& request) {
+  BeforeUserWait();
   if (Hook()) return Hook()(request);
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return ShowOnConsole(request);
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <thread>
 
-#include "costing/tests/invoice_fixture.h"
+#include "costing/tests/stations_fixture.h"
 #include "foundation/bookjournal.h"
 #include "foundation/network.h"
 #include "platform/testsupport/childprocess.h"
@@ -42,17 +42,7 @@ class InvoiceBookStationsTest : public testing::InvoiceTest {
                 std::function<void()> prepare = nullptr) {
     return ForkChild([=, this] {
       foundation::config().pathTable[0] = system_;
-      foundation::StartNetwork();
-      if (!foundation::networkState().networkMode) return 2;
-      foundation::networkState().conflictHandler = [](const std::function<bool()>& retry) {
-        while (!retry()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      };
-      auto& services = documents::services();
-      services.lockRecordByKey = [](const ShortStr& key) {
-        foundation::LockRecordByKey(key);
-        return foundation::networkState().lockStatus;
-      };
-      services.unlockRecordByKey = [](const ShortStr& key) { foundation::UnlockRecordByKey(key); };
+      if (!testing::JoinNetworkAsStation()) return 2;
       MakeInvoice(*this, number);
       documents::lineStore().header.addressKey = customer;
       if (prepare) prepare();

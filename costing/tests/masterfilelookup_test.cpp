@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "costing/costingcommands.h"
 #include "costing/groupcosting.h"
+#include "costing/materiallists.h"
 #include "costing/materialtable.h"
 #include "costing/orderprep.h"
+#include "costing/overview.h"
 #include "costing/sitebookings.h"
 #include "costing/sitefiles.h"
 #include "costing/tests/costing_fixture.h"
@@ -398,6 +401,48 @@ TEST_F(MasterFileLookupTest, AssigningAMasterPositionTakesTheFirstMark) {
   documents::services().inputText = saved;
   EXPECT_EQ(asked, "Leistung aus Stammdaten zuordnen|18|L7");
   EXPECT_EQ(Position(1).number.str(), "L1");
+}
+
+// A command that asks the user holds no master file meanwhile: no other
+// station waits to write it for as long as the question stays open. The
+// export reads its articles under the command's lock and then says it is done.
+TEST_F(MasterFileLookupTest, NoMasterFileStaysLockedWhileACommandAsksTheUser) {
+  CostedPosition(1, 1, "CU-1", 2, {0, 0, 0, 0});
+  Position(1).kind = documents::kArticlePosition;
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  std::vector<bool> lockedWhileAsked;
+  script.whileMessageShown([&](const plat::MessageBoxRequest&) {
+    lockedWhileAsked.push_back(foundation::isam::HoldsLock(masterdata::ArticleFileBlock()));
+  });
+  PrintMaterialLists(true);
+  ASSERT_EQ(script.lastMessage().text, "Artikel fuer Z-Preis exportiert");
+  EXPECT_NE(plat::testkit::ReadFileBytes(foundation::config().pathTable[1] + "artikel.tmp").find("CU-1"),
+            std::string::npos);
+  EXPECT_EQ(lockedWhileAsked, std::vector<bool>{false});
+}
+
+// The costing overview reads the articles' copper under the command's
+// lock; while it shows its sums, and after an edit has recomputed them, it
+// holds no master file.
+TEST_F(MasterFileLookupTest, TheCostingOverviewHoldsNoMasterFileWhileTheUserEdits) {
+  RegisterCostingOperations();
+  foundation::config().options.metalMode = 1;
+  CostedPosition(1, 1, "CU-1", 2, {100, 10000, 0, 0});
+  Position(1).kind = documents::kArticlePosition;
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  std::vector<bool> locked;
+  script.onForm("TK_UEBERSICHT", [&](plat::Form& f) {
+    locked.push_back(foundation::isam::HoldsLock(masterdata::ArticleFileBlock()));
+    plat::ui::typeInto(f, 102, "150");
+    plat::ui::key(plat::VK_TAB);
+    locked.push_back(foundation::isam::HoldsLock(masterdata::ArticleFileBlock()));
+    plat::ui::clickTag(f, 1);
+  });
+  CostingOverview('b');
+  EXPECT_EQ(locked, (std::vector<bool>{false, false}));
+  EXPECT_EQ(Vk(1, documents::kLabourVk), 75);  // 150 over the 2 metres
+  // 0.5 kg of copper per metre, 2 metres: read from the article file.
+  EXPECT_EQ(costingState().totals.copperWeight.value(), 1);
 }
 
 }  // namespace

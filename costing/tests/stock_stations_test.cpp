@@ -10,7 +10,7 @@
 
 #include "costing/bookingcommands.h"
 #include "costing/stockbooking.h"
-#include "costing/tests/invoice_fixture.h"
+#include "costing/tests/stations_fixture.h"
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
 #include "foundation/network.h"
@@ -27,26 +27,16 @@ using plat::testkit::WaitChild;
 constexpr int kStations = 8;
 constexpr int kBookingsPerStation = 3;
 
-class StockStationsTest : public testing::InvoiceTest {
+class StockStationsTest : public testing::ArticleStationsTest {
  protected:
   void SetUp() override {
-    InvoiceTest::SetUp();
-    auto& config = foundation::config();
-    config.pathTable[0] = dir_.path() + "system/";
-    plat::CreateDirectories(config.pathTable[0]);
-    plat::testkit::WriteFileBytes(config.pathTable[0] + foundation::kTambikName, "3\r\n\r\n");
-    config.options.extendedArticleRecord = true;
-    documents::settings().optionOn[13] = true;
+    ArticleStationsTest::SetUp();
     for (const char* n : {"CU-KABEL", "ROHR"}) master_.Article(n, 2.5L, 4);
     // Per booking 9 of the cable and 3 of the pipe.
     Position(1).materials = {testing::Node("CU-KABEL", 2, 3), testing::Node("ROHR", 1.5L, 0)};
     Position(4).materials = {testing::Node("CU-KABEL", 1, 3)};
     // The article file with a stock of 1000 of each.
-    foundation::ResetMasterDataGlobals();
-    masterdata::ResetArticleState();
-    foundation::isamSettings().stationNumber = 1;
-    ASSERT_EQ(foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30), 30);
-    masterdata::OpenArticleFile();
+    ASSERT_TRUE(OpenArticlesAsStationOne());
     for (const char* n : {"CU-KABEL", "ROHR"}) {
       masterdata::ClearArticleRecord();
       masterdata::articleState().main.purchasePrice = Real48(2.5L);
@@ -58,23 +48,12 @@ class StockStationsTest : public testing::InvoiceTest {
     CloseArticles();
   }
   void TearDown() override {
-    CloseArticles();
-    foundation::ResetNetworkState();
     stockBookingSeams() = StockBookingSeams{};
-    InvoiceTest::TearDown();
-  }
-  static void CloseArticles() {
-    for (auto& file : foundation::masterDataGlobals().files)
-      if (file.fileBlock) foundation::IsamCloseFile(file.fileBlock);
-    foundation::ResetMasterDataGlobals();
-    masterdata::ResetArticleState();
-    if (foundation::isam::EngineStarted()) foundation::isam::StopEngine();
+    ArticleStationsTest::TearDown();
   }
   // Stock on hand and booked out of the article, as the file holds them.
   static std::pair<Extended, Extended> StockOf(const char* number) {
-    foundation::isamSettings().stationNumber = 1;
-    foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30);
-    masterdata::OpenArticleFile();
+    OpenArticlesAsStationOne();
     masterdata::FindArticleByNumber(number);
     masterdata::LoadArticleExtension(masterdata::articleState().reference);
     const auto& e = masterdata::articleState().extension;

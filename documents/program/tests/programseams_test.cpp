@@ -141,7 +141,7 @@ std::vector<Probe> ProgramSeams() {
             ENTRY(bookInvoice), ENTRY(makeHistoryEntry), ENTRY(importTextBlock), ENTRY(takeAddressTerms),
             ENTRY(takeAddressIntoDocument), ENTRY(formatDocumentAddressHead), ENTRY(showFromCursorAndClear));
   ListWhole(p, "masterLookup()", masterLookup(), ENTRY(findArticle), ENTRY(findService), ENTRY(findBom),
-            ENTRY(findArticlesByEan), ENTRY(contents), ENTRY(masterReadsEnded));
+            ENTRY(findArticlesByEan), ENTRY(contents), ENTRY(masterReadsEnded), ENTRY(letMasterWritersIn));
   ListWhole(p, "editorHooks()", editorHooks(), ENTRY(backupDue), ENTRY(autoBackup), ENTRY(backupNow),
             ENTRY(mayEndDocument), ENTRY(initializeDocument), ENTRY(testPrint), ENTRY(scrollBarPosition),
             ENTRY(setScrollBarPosition), ENTRY(showSystemInformation), ENTRY(squareMetresToPieces),
