@@ -67,19 +67,27 @@ TEST_F(ColumnEdgeTest, PriceSettingsInARowKeepTheMarkUp) {
       {"10", "15", {"0.01", "0.03", "0.05", "0.07", "0.09", "0.11", "0.13", "0.15", "0.17", "0.01"}},
       {"4", "5", {"0.01", "0.02", "0.03", "0.05", "0.07", "0.11", "0.13", "0.17", "0.19", "0.02"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.ek) + " / " + c.vk);
-    Clear();
-    CostedPosition(1, 1, "A1", 1, {0, Stored(c.vk), 0, 0}, {0, Stored(c.ek), 0, 0});
-    Position(1).kind = documents::kArticlePosition;
-    for (const char* price : c.prices) SetArticlePriceInBoms("A1", Stored(price));
-    // VK = price x VK / EK: the cents of the exact quotient, halves away from 0.
-    const Decimal last = *Decimal::Parse(c.prices.back());
-    const std::string expected =
-        foundation::RoundedCents({last, *Decimal::Parse(c.vk)}, {*Decimal::Parse(c.ek)}).text();
-    EXPECT_EQ(PriceShown(1), expected);
-    EXPECT_EQ(TotalShown(1), expected);
-  }
+  // An article position of the article, and a service position whose
+  // material list holds it once.
+  for (const auto kind : {documents::kArticlePosition, documents::kServicePosition})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.ek) + " / " + c.vk +
+                   (kind == documents::kServicePosition ? " (service)" : ""));
+      Clear();
+      CostedPosition(1, 1, "A1", 1, {0, Stored(c.vk), 0, 0}, {0, Stored(c.ek), 0, 0});
+      Position(1).kind = kind;
+      if (kind == documents::kServicePosition) {
+        Position(1).number = "S1";
+        Position(1).materials = {testing::Node("A1", 1, Stored(c.ek))};
+      }
+      for (const char* price : c.prices) SetArticlePriceInBoms("A1", Stored(price));
+      // VK = price x VK / EK: the cents of the exact quotient, halves away from 0.
+      const Decimal last = *Decimal::Parse(c.prices.back());
+      const std::string expected =
+          foundation::RoundedCents({last, *Decimal::Parse(c.vk)}, {*Decimal::Parse(c.ek)}).text();
+      EXPECT_EQ(PriceShown(1), expected);
+      EXPECT_EQ(TotalShown(1), expected);
+    }
 }
 
 // A unit price beyond its column counts at its parts by the rule of every
