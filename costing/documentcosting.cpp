@@ -143,7 +143,9 @@ bool PriceOverflowGuard::Accept() {
   // recomputed: priced here first, so that one the change pushes beyond its
   // column refuses the change as well.
   if (lineStore().PositionRecalcFlag)
-    ForEachPositionLine([](int line, int) { documents::RecalcPercentPosition(line); });
+    ForEachPositionLine([](int line, int k) {
+      if (Record(k).kind == documents::kPercentPosition) documents::RecalcPercentPosition(line);
+    });
   bool fits = true;
   for (const KeptLine& kept : lines_)
     if (NewValueBeyondColumn(kept)) fits = false;
