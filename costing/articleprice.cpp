@@ -57,10 +57,12 @@ void RunArticlePriceDialog() {
   ArticlePriceVariables v = StartArticlePrice(ListPriceOf(r.number.str()), r.values[documents::kMaterialEk],
                                               r.values[documents::kMaterialVk]);
   if (!RunOnMain<TListenpreis>(v)) return;
+  // A price its column cannot show puts the position back.
+  PriceOverflowGuard guard;
   r.values[documents::kMaterialEk] = v.ek;
   r.values[documents::kMaterialVk] = v.vk;
   documents::WritePositionRecord(k);
-  RecalculateDocumentPrices();
+  RecalculateDocumentPricesOrPutBack(guard);
 }
 
 }  // namespace costing

@@ -144,6 +144,13 @@ bool PriceOverflowGuard::NewValueBeyondColumn(const KeptLine& kept) const {
 }
 
 bool PriceOverflowGuard::Accept() {
+  // Percent positions follow the positions they refer to when the sums are
+  // recomputed: priced here first, so that one the change pushes beyond its
+  // column refuses the change as well.
+  if (lineStore().PositionRecalcFlag)
+    ForEachPositionLine([](int line, int k) {
+      if (Record(k).kind == documents::kPercentPosition) documents::RecalcPercentPosition(line);
+    });
   bool fits = true;
   for (const KeptLine& kept : lines_)
     if (NewValueBeyondColumn(kept)) fits = false;
@@ -339,6 +346,7 @@ void RoundUnitPrices() {
     return Decimal::FromUnits(static_cast<Decimal::Units>(n) * (scale == -1 ? 10 : 1), scale == 1 ? 1 : 0)
         .stored();
   };
+  PriceOverflowGuard guard;
   ForEachPositionLine([&](int line, int) {
     bool overflow = false;
     Extended u = documents::ReadUnitPrice(documents::LineText(line), lineStore().ExtendedLayout, overflow);
@@ -349,17 +357,18 @@ void RoundUnitPrices() {
     if (u >= params.tensFrom) u = roundTo(u, -1);
     WritePositionUnitPrice(line, Decimal::OfStored(u));
   });
-  FinishWalk();
+  if (guard.Accept()) FinishWalk();
 }
 
 void RoundAllPriceParts() {
+  PriceOverflowGuard guard;
   ForEachPositionLine([](int line, int k) {
     if (IsLockedPosition(k)) return;
     for (PositionValue v : kSalesParts)
       Record(k).values[v] = Real48(foundation::CentsOf(Decimal::Of(Record(k).values[v])).stored());
     WritePositionUnitPrice(line, SumOfSalesParts(k));
   });
-  FinishWalk();
+  if (guard.Accept()) FinishWalk();
 }
 
 }  // namespace costing

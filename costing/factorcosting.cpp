@@ -1,7 +1,9 @@
 #include "costing/factorcosting.h"
 
+#include <array>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "costing/articleimport.h"
 #include "costing/costingservices.h"
@@ -28,10 +30,19 @@ namespace {
 using documents::lineStore;
 using documents::PositionRecord;
 using foundation::Decimal;
+using PositionValues = std::array<Real48, documents::kPositionValueCount>;
 
 PositionRecord& Current() {
   return lineStore().CurrentPositionRecord;
 }
+
+// The record's values from the table, the sales parts at the mark-ups of
+// the costing rates; the unit price is left to the caller.
+void RecostValuesFromMaterialLines();
+// A price setting keeps each sales part's own ratio VK / EK, unrounded, so
+// that the next setting finds the same mark-up; a part without an EK keeps
+// the costing rule.
+void KeepSalesRatios(const PositionValues& before);
 
 ShortStr ArticleText(const documents::MasterArticle& a) {
   ShortStr unit = foundation::TrimBlanks(a.unit);
@@ -158,7 +169,10 @@ void ApplyArticlePrices(const std::map<ShortStr, Extended>& prices) {
       if (!HasArticleLine()) return;
       documents::ReadLine(line);
       DerivePositionCostingValues();
-      RecalculateFromMaterialLinesAt(line);
+      const auto before = Current().values;
+      RecostValuesFromMaterialLines();
+      KeepSalesRatios(before);
+      SetPositionUnitPrice(line);
       documents::WritePositionRecord(k);
     } else if (r.kind == documents::kArticlePosition) {
       const auto it = prices.find(r.number.str());
@@ -206,6 +220,13 @@ bool FillMaterialLineFromArticle(int row) {
 }
 
 void RecalculateFromMaterialLinesAt(int line) {
+  RecostValuesFromMaterialLines();
+  SetPositionUnitPrice(line);
+}
+
+namespace {
+
+void RecostValuesFromMaterialLines() {
   EvaluateFormulaLines();
   const auto& rows = materialLines().rows;
   Decimal labourVk, labourEk, time, materialEk, equipmentEk, subcontractEk;
@@ -245,8 +266,22 @@ void RecalculateFromMaterialLinesAt(int line) {
   r.values[documents::kEquipmentVk] = SalesAtMarkup(r.values[documents::kEquipmentEk], m.equipment);
   r.values[documents::kSubcontractEk] = Real48(foundation::CentsOf(subcontractEk).stored());
   r.values[documents::kSubcontractVk] = SalesAtMarkup(r.values[documents::kSubcontractEk], m.subcontract);
-  SetPositionUnitPrice(line);
 }
+
+void KeepSalesRatios(const PositionValues& before) {
+  PositionRecord& r = Current();
+  const std::pair<documents::PositionValue, documents::PositionValue> kinds[] = {
+      {documents::kMaterialEk, documents::kMaterialVk},
+      {documents::kEquipmentEk, documents::kEquipmentVk},
+      {documents::kSubcontractEk, documents::kSubcontractVk}};
+  for (const auto& [ek, vk] : kinds) {
+    if (before[ek].value() == 0) continue;
+    r.values[vk] = StoredValue(
+        documents::MaterialVkForNewEk(before[ek].value(), before[vk].value(), r.values[ek].value()));
+  }
+}
+
+}  // namespace
 
 void RecalculateFromMaterialLines() {
   RecalculateFromMaterialLinesAt(documents::editor().CursorLine);

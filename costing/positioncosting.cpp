@@ -152,8 +152,11 @@ void CostPositionIndividually() {
   documents::documentView().DrawScreenRow(ed.CursorRow, ed.CursorLine);
   const PositionRecord& r = lineStore().positions[i];
   if (st.individualChangesAllOfType && r.number.str() != "1" && r.kind != documents::kPercentPosition) {
+    // The values as typed stay in this position; copies that another
+    // position's column cannot show are all put back.
+    PriceOverflowGuard guard;
     CopyIntoPositionsOfSameType(i);
-    RecalculateDocumentPrices();
+    RecalculateDocumentPricesOrPutBack(guard);
     documents::documentView().ShowLinesFrom(std::max(1, ed.CursorLine - ed.CursorRow + 1), false);
     documents::ReadLine(ed.CursorLine);
     return;

@@ -1,5 +1,7 @@
 #include "documents/currencyconv.h"
 
+#include <algorithm>
+
 #include "documents/docrecords.h"
 #include "documents/docservices.h"
 #include "documents/linecolumns.h"
@@ -73,7 +75,11 @@ void ConvertLineMoney(ShortStr& line, int lineType, int state, bool extendedLayo
   line = PadLine(std::move(line));
   if (IsPositionType(lineType)) {
     bool overflow = false;
-    WriteUnitPrice(line, Convert(ReadUnitPrice(line, extendedLayout, overflow), state), extendedLayout);
+    const Extended price = ReadUnitPrice(line, extendedLayout, overflow);
+    // Asterisks stand for the record's parts: priced from them once the
+    // records are converted (PricePositionsBeyondColumnFromParts).
+    if (overflow) return;
+    WriteUnitPrice(line, Convert(price, state), extendedLayout);
     WriteTotal(line, ComputePositionTotal(line, lineType, extendedLayout, unitPriceOnly, overflow),
                extendedLayout);
     return;
@@ -105,6 +111,19 @@ void ConvertLineMoney(ShortStr& line, int lineType, int state, bool extendedLayo
       break;
     default:
       break;
+  }
+}
+
+void PricePositionsBeyondColumnFromParts(int firstLine, int lastLine) {
+  auto& store = lineStore();
+  for (int line = std::max(firstLine, 1); line <= std::min(lastLine, store.LineCapacity); ++line) {
+    if (!IsPositionLine(line)) continue;
+    bool overflow = false;
+    ReadUnitPrice(LineText(line), store.ExtendedLayout, overflow);
+    const int k = overflow ? PositionIndexOfLine(line) : 0;
+    if (k < 1 || k >= static_cast<int>(store.positions.size())) continue;
+    SetLineUnitPrice(line, SalesPartsOf(store.positions[k]));
+    RecalcPositionTotal(line);
   }
 }
 

@@ -29,6 +29,13 @@ bool ConvertPositionMoney(PositionRecord& record, int state);
 bool ConvertArticleRecordMoney(MaterialNode& node, int state);
 bool ConvertCostingGroupMoney(CostingGroupEntry& entry, int state);
 // Converts the amounts of one line text of the given type.
+// A position line whose unit price shows asterisks is left as it is: its
+// price is the sum of its record's parts, converted with the record.
 void ConvertLineMoney(ShortStr& line, int lineType, int state, bool extendedLayout, bool unitPriceOnly);
+// After the records of a converted file are stored: the position lines of
+// firstLine..lastLine whose unit price shows asterisks get the exact sum of
+// their converted record's parts as unit price, once rounded, and the total
+// from it by the rule of every line.
+void PricePositionsBeyondColumnFromParts(int firstLine, int lastLine);
 
 }  // namespace documents

@@ -597,6 +597,8 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
   staged.invalidEntries += clampedHeaderTexts;
 
   CommitStagedDocument(staged, fileHeader, extended);
+  // In the file's layout, with the records converted.
+  if (state != kNoConversion) PricePositionsBeyondColumnFromParts(1, lineStore().LineCapacity);
   EndExclusiveLineCorrection();
   CommitDocumentTarget(*target);
   storage().ConversionState = state;

@@ -599,6 +599,7 @@ void StoreStagedContent(StagedDocument& staged, int firstLine, int firstPosition
   StoreAttachedTexts(staged, firstLine, lastLine);
   StoreStagedPositions(staged, firstPosition);
   AttachStagedNodes(staged);
+  if (staged.positionConversion != kNoConversion) PricePositionsBeyondColumnFromParts(firstLine, lastLine);
 }
 
 void ReplaceWithStagedContent(StagedDocument& staged) {

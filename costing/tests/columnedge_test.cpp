@@ -67,19 +67,27 @@ TEST_F(ColumnEdgeTest, PriceSettingsInARowKeepTheMarkUp) {
       {"10", "15", {"0.01", "0.03", "0.05", "0.07", "0.09", "0.11", "0.13", "0.15", "0.17", "0.01"}},
       {"4", "5", {"0.01", "0.02", "0.03", "0.05", "0.07", "0.11", "0.13", "0.17", "0.19", "0.02"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.ek) + " / " + c.vk);
-    Clear();
-    CostedPosition(1, 1, "A1", 1, {0, Stored(c.vk), 0, 0}, {0, Stored(c.ek), 0, 0});
-    Position(1).kind = documents::kArticlePosition;
-    for (const char* price : c.prices) SetArticlePriceInBoms("A1", Stored(price));
-    // VK = price x VK / EK: the cents of the exact quotient, halves away from 0.
-    const Decimal last = *Decimal::Parse(c.prices.back());
-    const std::string expected =
-        foundation::RoundedCents({last, *Decimal::Parse(c.vk)}, {*Decimal::Parse(c.ek)}).text();
-    EXPECT_EQ(PriceShown(1), expected);
-    EXPECT_EQ(TotalShown(1), expected);
-  }
+  // An article position of the article, and a service position whose
+  // material list holds it once.
+  for (const auto kind : {documents::kArticlePosition, documents::kServicePosition})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.ek) + " / " + c.vk +
+                   (kind == documents::kServicePosition ? " (service)" : ""));
+      Clear();
+      CostedPosition(1, 1, "A1", 1, {0, Stored(c.vk), 0, 0}, {0, Stored(c.ek), 0, 0});
+      Position(1).kind = kind;
+      if (kind == documents::kServicePosition) {
+        Position(1).number = "S1";
+        Position(1).materials = {testing::Node("A1", 1, Stored(c.ek))};
+      }
+      for (const char* price : c.prices) SetArticlePriceInBoms("A1", Stored(price));
+      // VK = price x VK / EK: the cents of the exact quotient, halves away from 0.
+      const Decimal last = *Decimal::Parse(c.prices.back());
+      const std::string expected =
+          foundation::RoundedCents({last, *Decimal::Parse(c.vk)}, {*Decimal::Parse(c.ek)}).text();
+      EXPECT_EQ(PriceShown(1), expected);
+      EXPECT_EQ(TotalShown(1), expected);
+    }
 }
 
 // A unit price beyond its column counts at its parts by the rule of every
@@ -211,6 +219,31 @@ TEST_F(ColumnEdgeTest, EachCommandWritesAPriceAtTheEdgeAndRefusesOneCentBeyond) 
          Cursor(1);
          CostByMaterialFactors();
        }},
+      {"rounding of unit prices (menu 109)",
+       [&](const Target& t) {
+         // At the edge the price stays; beyond, 5.00 below it rounds up to it.
+         const Decimal price = *Decimal::Parse(t.price) - (t.total ? Decimal(0) : Decimal(5));
+         CostedPosition(1, 1, "1", t.quantity, {price.stored(), 0, 0, 0});
+       },
+       [&](const Target& t) {
+         answer(dialogs().rounding, [beyond = t.total == nullptr](auto& d) {
+           d.tenthsFrom = d.wholeFrom = 1e12L;
+           d.tensFrom = beyond ? 0 : 1e12L;
+         });
+         RoundUnitPrices();
+       }},
+      {"rounding of the sales parts (special function 7)",
+       [&](const Target& t) {
+         // Two parts ending in half a cent: their sum one cent below the
+         // price, rounded each they make it.
+         const Decimal price = *Decimal::Parse(t.price);
+         const Decimal half =
+             foundation::CentsOf(price * Decimal::FromUnits(5, 1) - Decimal::FromUnits(4, 3));
+         const Decimal halfCent = Decimal::FromUnits(5, 3);
+         CostedPosition(1, 1, "1", t.quantity,
+                        {(half - halfCent).stored(), (price - half - halfCent).stored(), 0, 0});
+       },
+       [&](const Target&) { RoundAllPriceParts(); }},
       {"master position (menu 110)",
        [&](const Target& t) {
          CostedPosition(1, 1, "1", t.quantity, {0, 0, 0, 0});
@@ -316,6 +349,76 @@ TEST_F(ColumnEdgeTest, EachCommandWritesAPriceAtTheEdgeAndRefusesOneCentBeyond) 
       EXPECT_EQ(Boxes().empty() ? "" : Boxes().back(), documents::kAmountOverflowNotice);
       for (int line = 1; line <= 9; ++line) EXPECT_EQ(documents::LineText(line), before[line - 1]) << line;
       EXPECT_EQ(Position(c.line == 2 ? 2 : 1).values, values);
+    }
+  }
+}
+
+// A percent position follows the positions it refers to: a command that
+// would push it beyond its column refuses as the others do.
+TEST_F(ColumnEdgeTest, ACommandRefusesAPercentPositionBeyondItsColumn) {
+  struct Case {
+    const char* command;
+    std::function<void(Extended price)> setUp;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"master position (menu 110)",
+       [&](Extended price) {
+         master_.Article("A9", 1, price);
+         costingState().masterKind = documents::kArticlePosition;
+         costingServices().pickers.askNumber = [](const ShortStr&, ShortStr& a) {
+           a = "A9";
+           return true;
+         };
+       },
+       [] {
+         Cursor(1);
+         AssignMasterPosition();
+       }},
+      {"material factors (menu 108)",
+       [](Extended price) {
+         CostedPosition(1, 1, "S1", 2, {1, 0, 0, 0});
+         Position(1).materials = {testing::Node("M1", 1, price - 1)};
+       },
+       [&] {
+         dialogs().positionCosting = [](PositionCostingParams&) { return true; };
+         Cursor(1);
+         CostByMaterialFactors();
+       }},
+  };
+  // Position 1, two of them, at the price; the percent position 100 % of it.
+  struct Target {
+    const char* price;
+    const char* percentPosition;  // nullptr: beyond its column
+  };
+  const Target targets[] = {{"49999.99", "99999.98"}, {"50000.00", nullptr}};
+  for (const Case& c : cases) {
+    for (const Target& t : targets) {
+      SCOPED_TRACE(std::string(c.command) + " to " + t.price);
+      Clear();
+      dialogs() = {};
+      documents::lineStore().PositionRecalcFlag = true;
+      CostedPosition(1, 1, "1", 2, {1, 0, 0, 0});
+      CostedPosition(2, 2, "Z   1   100   0", 1, {0, 0, 0, 0});
+      Position(2).kind = documents::kPercentPosition;
+      c.setUp(Stored(t.price));
+      SetLine(9, documents::kSumLine, "");
+      documents::RecalculateAllSums();
+      ASSERT_EQ(PriceShown(2), "2.00");
+      std::vector<ShortStr> before;
+      for (int line = 1; line <= 9; ++line) before.push_back(documents::LineText(line));
+      const auto values = Position(2).values;
+      const std::size_t shown = Boxes().size();
+      c.run();
+      if (t.percentPosition != nullptr) {
+        EXPECT_EQ(PriceShown(1), t.price);
+        EXPECT_EQ(TotalShown(2), t.percentPosition);
+        continue;
+      }
+      EXPECT_EQ(Boxes().size(), shown + 1);
+      EXPECT_EQ(Boxes().empty() ? "" : Boxes().back(), documents::kAmountOverflowNotice);
+      for (int line = 1; line <= 9; ++line) EXPECT_EQ(documents::LineText(line), before[line - 1]) << line;
+      EXPECT_EQ(Position(2).values, values);
     }
   }
 }

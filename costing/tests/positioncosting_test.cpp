@@ -105,6 +105,37 @@ TEST_F(PositionCostingTest, AllOfTheSameTypeSkipsLockedAndNumberOne) {
   EXPECT_EQ(Vk(6, kMaterialVk), 5);
 }
 
+// A copy into a position of another quantity whose total its column cannot
+// show refuses the copies; the position costed keeps what was typed.
+TEST_F(PositionCostingTest, CopiesToTheSameTypeRefuseATotalBeyondItsColumn) {
+  struct Case {
+    Extended materialVk;
+    const char* copiedTotal;  // nullptr: beyond its column
+  };
+  for (const Case& c : {Case{9989.99L, "999999.00"}, Case{9990, nullptr}}) {
+    SCOPED_TRACE(c.materialVk);
+    CostedPosition(1, 1, "S1", 1, {10, 5, 0, 0});
+    CostedPosition(2, 2, "S1", 100, {10, 5, 0, 0});
+    SetLine(3, documents::kSumLine, "");
+    documents::RecalculateAllSums();
+    const ShortStr copied = documents::LineText(2);
+    const std::size_t shown = Boxes().size();
+    costingState().individualChangesAllOfType = true;
+    Cursor(1);
+    DialogSets(c.materialVk);
+    CostPositionIndividually();
+    EXPECT_EQ(Vk(1, kMaterialVk), R(c.materialVk));
+    if (c.copiedTotal != nullptr) {
+      EXPECT_EQ(TotalShown(2), c.copiedTotal);
+      continue;
+    }
+    EXPECT_EQ(Vk(2, kMaterialVk), 5);
+    EXPECT_EQ(documents::LineText(2), copied);
+    ASSERT_EQ(Boxes().size(), shown + 1);
+    EXPECT_EQ(Boxes().back(), documents::kAmountOverflowNotice);
+  }
+}
+
 TEST_F(PositionCostingTest, UnitPriceAboveTheLimitBeepsAndStillCounts) {
   CostedPosition(1, 1, "S1", 1, {10, 0, 0, 0});
   SetLine(2, documents::kSumLine, "");

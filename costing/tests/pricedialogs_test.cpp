@@ -84,6 +84,33 @@ TEST_F(PriceDialogsTest, PassingThroughTheArticlePriceChangesNothing) {
   EXPECT_EQ(Position(1).value(kMaterialVk), 10000);
 }
 
+// A sales price its column can show is taken; one cent beyond, the overflow
+// notice and the position as it was.
+TEST_F(PriceDialogsTest, TheArticlePriceRefusesAPriceItsColumnCannotShow) {
+  for (const char* vk : {"99999.99", "100000.00"}) {
+    SCOPED_TRACE(vk);
+    ArticlePosition(0, 80, 100);
+    const ShortStr line = LineText(1);
+    const auto values = Position(1).values;
+    const std::size_t shown = Boxes().size();
+    boxes_.onForm("TListenpreis", [&](plat::Form& f) {
+      plat::ui::typeInto(f, 105, vk);
+      plat::ui::key(plat::VK_TAB);
+      plat::ui::clickTag(f, 1);
+    });
+    RunSpecialFunctionOperation(21);
+    if (std::string(vk) == "99999.99") {
+      EXPECT_EQ(PriceShown(1), vk);
+      EXPECT_EQ(TotalShown(1), "199999.98");
+      continue;
+    }
+    ASSERT_EQ(Boxes().size(), shown + 1);
+    EXPECT_EQ(Boxes().back(), kAmountOverflowNotice);
+    EXPECT_EQ(LineText(1), line);
+    EXPECT_EQ(Position(1).values, values);
+  }
+}
+
 TEST_F(PriceDialogsTest, ArticlePriceWithoutListPriceAndOnOtherLines) {
   ArticlePosition(0, 50, 60);
   master_.articles.clear();  // an unknown number: list price 0

@@ -160,6 +160,30 @@ TEST_F(DocCombineTest, AFailedCombineKeepsTheConversionStateOfTheOpenDocument) {
   EXPECT_EQ(documentFile().ConversionState, kNationalToEuro);
 }
 
+// A combined file in the other currency: a unit price that shows asterisks
+// is its own record's converted parts, not 0 and not the open document's.
+TEST_F(DocCombineTest, AUnitPriceBeyondItsColumnIsConvertedFromItsOwnParts) {
+  OpenDocument();
+  SetPosition(5, "9", 2, "Breit", 150000);
+  const ShortStr wide = LineText(5);
+  SetLine(5, kFreeLine, "");
+  ASSERT_NE(ColumnText(wide, 60, 67).find('*'), ShortStr::npos);
+  PositionFileRecord position;
+  position.position.values[kLabourVk] = Real48(75000.0L);
+  position.position.values[kMaterialVk] = Real48(75000.0L);
+  WriteRecords(PathOf("breit.qov"), FileWith({LineRecord(kShortPosition, wide), ToRaw(position)}));
+  foundation::config().options.euroMode = true;
+  nextName_ = "breit";
+  ASSERT_TRUE(CombineDocument());
+  int line = 0;
+  for (int i = 1; i <= lineStore().LineCapacity && line == 0; ++i)
+    if (LineText(i).find("Breit") != ShortStr::npos) line = i;
+  ASSERT_NE(line, 0);
+  EXPECT_EQ(ColumnText(LineText(line), 60, 67), "76693.78");  // 150,000 DM
+  EXPECT_EQ(ColumnText(LineText(line), 68, 77), " 153387.56");
+  EXPECT_EQ(ColumnText(LineText(3), 60, 67), "   10.00") << "the open document's position stays";
+}
+
 TEST_F(DocCombineTest, PrintCopyLeavesOutPositionsOfQuantityZero) {
   SetPosition(1, "1", 1, "bleibt", 10);
   SetLine(2, kTextLine, "                Langtext bleibt");

@@ -734,6 +734,37 @@ TEST_F(DocFileTest, ANationalFileReadInEuroModeIsConverted) {
   EXPECT_NE(LineText(3).find("    -5.11 EU Mwst.)"), ShortStr::npos) << LineText(3);
 }
 
+// A unit price that shows asterisks stands for its record's parts: read in
+// the other currency it is their converted sum, never 0.
+TEST_F(DocFileTest, AUnitPriceBeyondItsColumnIsConvertedFromItsParts) {
+  struct Case {
+    Extended quantity;
+    Extended parts;  // DM
+    const char* price;
+    const char* total;
+  };
+  const Case cases[] = {
+      {2, 150000, "76693.78", "153387.56"},  // 76,693.7822 euro
+      {3, 300000, "*****.**", "460162.68"},  // still beyond: 3 x 153,387.56
+  };
+  auto& config = foundation::config();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.price);
+    config.options.euroMode = false;
+    SetPosition(1, "1", c.quantity, "a", c.parts);
+    ASSERT_NE(ColumnText(LineText(1), 60, 67).find('*'), ShortStr::npos);
+    PositionFileRecord position;
+    position.position.values[kLabourVk] = Real48(c.parts / 2);
+    position.position.values[kMaterialVk] = Real48(c.parts / 2);
+    WriteRecords(PathOf("breit.qov"), FileWith({LineRecord(kShortPosition, LineText(1)), ToRaw(position)}));
+    config.options.euroMode = true;
+    ASSERT_TRUE(ReadDocument(false, "breit"));
+    ASSERT_EQ(documentFile().ConversionState, 2);
+    EXPECT_EQ(foundation::TrimBlanks(ColumnText(LineText(1), 60, 67)), c.price);
+    EXPECT_EQ(foundation::TrimBlanks(ColumnText(LineText(1), 68, 77)), c.total);
+  }
+}
+
 TEST_F(DocFileTest, AFileOfTheSameCurrencyIsNotConverted) {
   SetPosition(1, "1", 1, "a", 100);
   ASSERT_TRUE(SaveAs("gleich"));
