@@ -418,6 +418,28 @@ bool LockAllRowsInTurn(IsamFileBlock* fb) {
   return locked;
 }
 
+// The parts the change under the write lock has touched.
+uint32_t ChangedParts(const IsamFileBlock* fb) {
+  uint32_t changed = 0;
+  for (int p = 0; p <= fb->keys; ++p) {
+    if (fb->parts[p].touched || fb->parts[p].headerModified) changed |= 1u << p;
+  }
+  return changed;
+}
+
+// Tells the other stations (and this process's other fileblocks) of the
+// changed parts that the change's announcement did not name yet (all of
+// them without the journal).
+bool TellChangedParts(IsamFileBlock* fb, uint32_t changed) {
+  if (changed == 0) return true;
+  NetBlock& net = Net(fb);
+  changed |= SummaryBit(fb);
+  const bool told = (changed & ~net.announced) == 0 || Propagate(fb, changed);
+  if (told) net.announced |= changed;
+  NotifySiblings(fb, changed);
+  return told;
+}
+
 }  // namespace
 
 bool WriteBack(IsamFileBlock* fb) {
@@ -431,6 +453,11 @@ bool WriteBack(IsamFileBlock* fb) {
     // The writes into the set go out together, after the journal's.
     GatherScope gather(fb);
     if (!JournalBeforeWriteBack(fb) || !WriteAppends(fb) || !WriteBackIndex(fb)) return false;
+    // Under the write lock the other stations learn of every part changed
+    // before the data header ends the change, as at the unlock: a station
+    // that dies between this write-back and its unlock leaves none of them
+    // with pages of the keys as they were.
+    if (fb->net && fb->net->writeLock && !TellChangedParts(fb, ChangedParts(fb))) return false;
     if (fb->dataPart().headerModified || fb->markerWritten || fb->keptMarker != kIsamMarkerClean) {
       if (!WriteDataHeader(fb, fb->keptMarker)) return false;
     }
@@ -623,26 +650,16 @@ namespace {
 // error on the way, or earlier, is rolled back instead. The error of the
 // change, or kIsamOk.
 IsamErrorCode EndChange(IsamFileBlock* fb) {
-  NetBlock& net = Net(fb);
   if (fb->readOnly || fb->damaged) return kIsamOk;
   IsamErrorCode error = fb->journal.failed;
-  uint32_t changed = 0;
-  for (int p = 0; p <= fb->keys; ++p) {
-    if (fb->parts[p].touched || fb->parts[p].headerModified) changed |= 1u << p;
-  }
+  const uint32_t changed = ChangedParts(fb);
   if (error == kIsamOk && (changed != 0 || fb->markerWritten || engine().cache.hasModified(fb))) {
     // The writes into the set go out together, in this order, after the
     // journal's (and its sync).
     GatherScope gather(fb);
     if (!JournalBeforeWriteBack(fb) || !WriteAppends(fb) || !WriteBackIndex(fb)) error = isamStatus().code;
-    // Parts the change's announcement did not name yet (all of them
-    // without the journal) are told now.
-    if (changed != 0) {
-      changed |= SummaryBit(fb);
-      if ((changed & ~net.announced) != 0 && !Propagate(fb, changed) && error == kIsamOk)
-        error = isamStatus().code;
-      NotifySiblings(fb, changed);
-    }
+    // Parts the change's announcement did not name yet are told now.
+    if (!TellChangedParts(fb, changed) && error == kIsamOk) error = isamStatus().code;
     // The data header with the marker cleared is written last: until then a
     // station that dies leaves the change to be undone from the journal
     // (without one, the set flagged for rebuild).

@@ -355,5 +355,75 @@ TEST_F(IsamMultiStation, ARecordThatDoesNotFitIsTakenBack) {
   EXPECT_EQ(LiveRecords().size(), 3u);
 }
 
+// Every entry of each key names a live record that holds the key.
+void ExpectKeysNameTheirRecords(IsamFileBlock* fb, const std::string& round) {
+  for (int k = 1; k <= 2; ++k) {
+    isam::ClearKey(fb, k);
+    for (;;) {
+      IsamRef ref = 0;
+      ShortStr key;
+      isam::NextKey(fb, k, ref, key);
+      if (!IsamOK()) break;
+      TestRecord r;
+      isam::GetRecord(fb, ref, r);
+      EXPECT_TRUE(IsamOK() && r.chain == 0 && KeyOf(r, k) == key)
+          << round << ": key " << k << " '" << key << "' names slot " << ref << " holding id " << r.id;
+    }
+    EXPECT_EQ(IsamError(), kIsamNoNextKey) << round;
+    isamStatus().reset();
+  }
+}
+
+// A station deletes a record (its slot first, then its keys), writes the
+// change back under its write lock and dies before each of its writes, the
+// last time between that write-back and its unlock. Another station, which
+// read the keys before, then adds a record into the slot freed (when the
+// change reached the disk): its change never writes back key pages as
+// they were before the dead station's.
+TEST_F(IsamMultiStation, AChangeWrittenBackByAStationThatDiesBeforeItsUnlockReachesTheOthers) {
+  const std::string flushed = dir_ / "flushed";
+  for (int n = 1; !std::filesystem::exists(flushed) && n < 100; ++n) {
+    const std::string round = "killed before write " + std::to_string(n);
+    IsamFileBlock* fb = CreateOpen(Set());
+    ASSERT_NE(fb, nullptr);
+    for (int id = 1; id <= 3; ++id) AddWithKeys(fb, isamtest::MakeRecord(id));
+    // This station has the pages of both keys read.
+    ASSERT_NE(isam::FindKey(fb, 1, isamtest::Key1(2)), 0);
+    ASSERT_NE(isam::FindKey(fb, 2, isamtest::Key2(2)), 0);
+    const pid_t pid = StartStation(2, [&] {
+      IsamFileBlock* other = isam::OpenSet(Set());
+      if (!other || !LockForWrite(other)) return 1;
+      const TestRecord r = isamtest::MakeRecord(2);
+      const IsamRef ref = isam::FindKey(other, 1, KeyOf(r, 1));
+      static int left = 0;
+      left = n;
+      isamWriteHook() = [](const std::string&) {};  // one write at a time
+      plat::SetFileTap(
+          [](const plat::FileEvent& event, void*) {
+            if (event.kind != plat::FileEvent::Kind::Sync && --left == 0) ::raise(SIGKILL);
+            return 0;
+          },
+          nullptr);
+      isam::DeleteRecord(other, ref);
+      isam::DeleteKey(other, 1, ref, KeyOf(r, 1));
+      isam::DeleteKey(other, 2, ref, KeyOf(r, 2));
+      isam::Flush(other);
+      plat::SetFileTap(nullptr, nullptr);
+      if (!IsamOK()) return 2;
+      std::ofstream(flushed) << "flushed";
+      ::raise(SIGKILL);
+      return 3;
+    });
+    ASSERT_EQ(WaitChild(pid), 128 + SIGKILL) << round;
+    AddWithKeys(fb, isamtest::MakeRecord(4));
+    ExpectKeysNameTheirRecords(fb, round);
+    isam::CloseSet(fb);
+    isam::DeleteSet(Set());
+    ASSERT_TRUE(IsamOK()) << round;
+    if (HasFailure()) break;
+  }
+  EXPECT_TRUE(std::filesystem::exists(flushed));
+}
+
 }  // namespace
 }  // namespace foundation

@@ -20,7 +20,11 @@ inline void KillBeforeWrite(int n) {
   foundation::isamWriteHook() = [](const std::string&) {};
   plat::SetFileTap(
       [](const plat::FileEvent& event, void*) {
-        if (event.kind != plat::FileEvent::Kind::Sync && --left == 0) ::raise(SIGKILL);
+        // Syncs (of a file's data or of a directory's entries) write nothing
+        // a kill could lose.
+        const bool sync =
+            event.kind == plat::FileEvent::Kind::Sync || event.kind == plat::FileEvent::Kind::DirectorySync;
+        if (!sync && --left == 0) ::raise(SIGKILL);
         return 0;
       },
       nullptr);

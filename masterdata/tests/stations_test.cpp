@@ -163,18 +163,21 @@ const ChildRoleRegistration changeDying("customer-change-dying", [](const std::v
 });
 
 // args: directory, station, stop file, count file. Works beside the
-// changes: writes the service "W" again and again, one more text line each
+// changes in the files they change: writes the address "b" again and again,
+// one more memo line each time, and files an entry of its own for "b" each
 // time, until the stop file is there; then writes how often into the count
 // file.
 const ChildRoleRegistration workBeside("work-beside", [](const std::vector<std::string>& args) {
   StartNetworkStation(args[0], std::stoi(args[1]));
   plat::ModalScript boxes(kAnswerEveryBox);
-  OpenServiceFile();
+  if (!OpenAddressFile()) return 2;
   int done = 0;
   while (done == 0 || !std::filesystem::exists(args[2])) {
-    ClearServiceRecord();
-    for (int i = 0; i <= done % 100; ++i) serviceState().textTable[i] = "Version " + std::to_string(done + 1);
-    if (!WriteServiceRecord("W")) return 3;
+    ClearAddressRecord();
+    addressState().lines[1] = "Kunde b";
+    for (int i = 0; i <= done % 40; ++i) addressState().lines[15 + i] = "Version " + std::to_string(done + 1);
+    if (!WriteAddress("b")) return 3;
+    if (!SaveInfoStoreEntry(NumberedEntry("b", "B" + std::to_string(done + 1), 10))) return 4;
     ++done;
     ::usleep(50000);
   }
@@ -305,21 +308,28 @@ TEST_F(StationsTest, TwoStationsFilingStoreEntriesAtOnceKeepBothSetsWhole) {
 
 // Every key of the second-key set leads to a live entry of the store that
 // carries it (its number, its type), and every live entry is named there
-// once under each; the numbers of the live entries.
+// once under each; the numbers of the live entries. Both sets are read
+// under read locks, taken in the order a change takes its write locks, so
+// that a station filing entries meanwhile is seen before or after its
+// change.
 std::multiset<std::string> ExpectStoreSetsAgree(const std::string& round) {
   std::map<IsamRef, InfoStoreRecord> live;
   foundation::IsamFileBlock* entries = nullptr;
   foundation::IsamOpenFile(entries, StoreSetName());
+  EXPECT_TRUE(foundation::IsamOK()) << round << ": " << foundation::IsamError();
+  foundation::IsamFileBlock* index = nullptr;
+  foundation::IsamOpenFile(index, StoreIndexSetName());
+  EXPECT_TRUE(foundation::IsamOK()) << round << ": " << foundation::IsamError();
+  if (entries) foundation::IsamReadLockFile(entries);
+  if (index) foundation::IsamReadLockFile(index);
   EXPECT_TRUE(foundation::IsamOK()) << round << ": " << foundation::IsamError();
   for (IsamRef ref = 1; entries && ref < foundation::isam::FileLength(entries); ++ref) {
     InfoStoreRecord r;
     foundation::isam::GetRecord(entries, ref, r);
     if (foundation::IsamOK() && r.chain == 0) live[ref] = r;
   }
+  if (entries) foundation::IsamUnlockFile(entries);
   foundation::IsamCloseFile(entries);
-  foundation::IsamFileBlock* index = nullptr;
-  foundation::IsamOpenFile(index, StoreIndexSetName());
-  EXPECT_TRUE(foundation::IsamOK()) << round << ": " << foundation::IsamError();
   for (const auto& [keyNr, keyOf] :
        std::vector<std::pair<int, std::function<std::string(const InfoStoreRecord&)>>>{
            {2, [](const InfoStoreRecord& r) { return std::string(foundation::TrimBlanks(CharsOf(r.type))); }},
@@ -339,6 +349,7 @@ std::multiset<std::string> ExpectStoreSetsAgree(const std::string& round) {
     for (const auto& [ref, r] : live)
       EXPECT_EQ(named.count(ref), 1u) << round << ": key " << keyNr << " slot " << ref;
   }
+  if (index) foundation::IsamUnlockFile(index);
   foundation::IsamCloseFile(index);
   std::multiset<std::string> numbers;
   for (const auto& [ref, r] : live) numbers.insert(r.number.str());
@@ -440,8 +451,10 @@ class CustomerChangeTest : public StationsTest {
 
 // A rename to a new key, one onto an existing customer (replacing it) and a
 // deletion, each killed just before each of its writes while a second
-// station works: the next station to open the address mask finds the
-// customers as they were before the change or as they are after it.
+// station writes another address and files entries of its own: the next
+// station to open the address mask finds the customers as they were before
+// the change or as they are after it, and the second station's work whole.
+
 TEST_F(CustomerChangeTest, AChangeKilledBeforeEachWriteIsDoneWholeOrNotAtAll) {
   plat::ModalScript boxes(kAnswerEveryBox);
   const std::string stop = Path("stop"), count = Path("count");
@@ -487,12 +500,12 @@ TEST_F(CustomerChangeTest, AChangeKilledBeforeEachWriteIsDoneWholeOrNotAtAll) {
   int done = 0;
   std::ifstream(count) >> done;
   ASSERT_GT(done, 0);
-  OpenServiceFile();
-  FindServiceByNumber("W", false);
-  ASSERT_TRUE(serviceState().found);
+  ASSERT_TRUE(OpenAddressFile());
+  EXPECT_EQ(Filed("b"), (FiledUnder{true, "Kunde b", done, 0}));
+  FindAddressByKey("b");
   const std::string last = "Version " + std::to_string(done);
-  for (int i = 0; i <= (done - 1) % 100; ++i)
-    EXPECT_EQ(foundation::TrimBlanks(serviceState().textTable[i]), last) << i;
+  for (int i = 0; i <= (done - 1) % 40; ++i)
+    EXPECT_EQ(foundation::TrimBlanks(addressState().lines[15 + i]), last) << i;
 }
 
 // A full disk where the note goes: the change does not start, and says so.
