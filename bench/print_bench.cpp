@@ -13,11 +13,11 @@
 #include <string>
 
 #include "bench/referencetimes.h"
+#include "docprint/docprint.h"
 #include "documents/docsettings.h"
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
 #include "foundation/startconfig.h"
-#include "output/docprint/docprint.h"
 #include "output/printengine.h"
 #include "output/printparams.h"
 #include "platform/application.h"

@@ -7,6 +7,7 @@
 #include "costing/invoicebookcommands.h"
 #include "costing/invoicebooking.h"
 #include "costing/stockbooking.h"
+#include "docprint/docprint.h"
 #include "documents/commandtable.h"
 #include "documents/dispatcher.h"
 #include "foundation/helpers.h"
@@ -16,7 +17,6 @@
 #include "masterdata/servicefile.h"
 #include "masterdata/storefile.h"
 #include "output/dde.h"
-#include "output/docprint/docprint.h"
 #include "platform/application.h"
 
 namespace costing {

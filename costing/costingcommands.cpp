@@ -14,10 +14,10 @@
 #include "costing/positioncosting.h"
 #include "costing/positiondiscount.h"
 #include "costing/surcharges.h"
+#include "docprint/docprint.h"
 #include "documents/commandtable.h"
 #include "documents/doccmdservices.h"
 #include "documents/linestore.h"
-#include "output/docprint/docprint.h"
 
 namespace costing {
 

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "costing/costingreorg.h"
+#include "docprint/purchaseorder.h"
 #include "documents/docsettings.h"
 #include "foundation/daynumber.h"
 #include "foundation/helpers.h"
@@ -12,7 +13,6 @@
 #include "foundation/startconfig.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/masterseams.h"
-#include "output/docprint/purchaseorder.h"
 
 namespace costing {
 

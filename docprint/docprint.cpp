@@ -1,7 +1,8 @@
-#include "output/docprint/docprint.h"
+#include "docprint/docprint.h"
 
 #include <algorithm>
 
+#include "docprint/docprintjob.h"
 #include "documents/dispatcher.h"
 #include "documents/docfile.h"
 #include "documents/docsettings.h"
@@ -15,7 +16,6 @@
 #include "foundation/money.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
-#include "output/docprint/docprintjob.h"
 #include "output/printengine.h"
 #include "output/printoptions.h"
 #include "platform/file.h"

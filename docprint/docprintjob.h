@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "docprint/docprint.h"
 #include "documents/linestore.h"
-#include "output/docprint/docprint.h"
 #include "output/printparams.h"
 
 namespace output {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "docprint/docprintjob.h"
 #include "documents/docsettings.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
@@ -14,7 +15,6 @@
 #include "foundation/money.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
-#include "output/docprint/docprintjob.h"
 #include "output/printengine.h"
 #include "output/printoptions.h"
 

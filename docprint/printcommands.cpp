@@ -1,5 +1,7 @@
 // The printing commands of the main window and the services others take
 // from the print engine, installed in one place.
+#include "docprint/docprint.h"
+#include "docprint/purchaseorder.h"
 #include "documents/commandtable.h"
 #include "documents/cursormoves.h"
 #include "documents/dispatcher.h"
@@ -12,8 +14,6 @@
 #include "masterdata/addressfile.h"
 #include "output/crt.h"
 #include "output/dde.h"
-#include "output/docprint/docprint.h"
-#include "output/docprint/purchaseorder.h"
 #include "output/olerich.h"
 #include "output/printdialogs.h"
 #include "output/printengine.h"

@@ -1,4 +1,4 @@
-#include "output/docprint/purchaseorder.h"
+#include "docprint/purchaseorder.h"
 
 #include <cstring>
 #include <vector>

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "docprint/docprint.h"
 #include "euroconv/convstate.h"
 #include "euroconv/eurovakert.h"
 #include "euroconv/pendingstock.h"
@@ -17,7 +18,6 @@
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "foundation/sysinfo.h"
-#include "output/docprint/docprint.h"
 #include "output/printengine.h"
 #include "platform/application.h"
 #include "platform/paths.h"

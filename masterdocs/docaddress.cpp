@@ -1,4 +1,4 @@
-#include "masterdata/docs/docaddress.h"
+#include "masterdocs/docaddress.h"
 
 #include <algorithm>
 
@@ -17,8 +17,8 @@
 #include "masterdata/addressmaskform.h"
 #include "masterdata/addressmemo.h"
 #include "masterdata/browserform.h"
-#include "masterdata/docs/storeentry.h"
 #include "masterdata/masterseams.h"
+#include "masterdocs/storeentry.h"
 #include "platform/application.h"
 
 namespace masterdata {

@@ -9,7 +9,7 @@
 #include "masterdata/addressfile.h"
 #include "masterdata/addressmask.h"
 #include "masterdata/customernumber.h"
-#include "masterdata/docs/docaddress.h"
+#include "masterdocs/docaddress.h"
 #include "platform/application.h"
 
 namespace masterdata {

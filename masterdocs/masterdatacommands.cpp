@@ -1,9 +1,9 @@
-#include "masterdata/docs/masterdatacommands.h"
+#include "masterdocs/masterdatacommands.h"
 
 #include "documents/commandtable.h"
 #include "masterdata/articletextform.h"
 #include "masterdata/contentsfile.h"
-#include "masterdata/docs/docaddress.h"
+#include "masterdocs/docaddress.h"
 
 namespace masterdata {
 

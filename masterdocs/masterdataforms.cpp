@@ -1,4 +1,4 @@
-#include "masterdata/docs/masterdataforms.h"
+#include "masterdocs/masterdataforms.h"
 
 #include <memory>
 #include <string>
@@ -11,13 +11,13 @@
 #include "masterdata/articletextform.h"
 #include "masterdata/bitmapform.h"
 #include "masterdata/browserform.h"
-#include "masterdata/docs/docaddress.h"
-#include "masterdata/docs/storeentry.h"
 #include "masterdata/longtexteditor.h"
 #include "masterdata/pickforms.h"
 #include "masterdata/serialmask.h"
 #include "masterdata/servicemask.h"
 #include "masterdata/wordsearch.h"
+#include "masterdocs/docaddress.h"
+#include "masterdocs/storeentry.h"
 
 namespace masterdata {
 

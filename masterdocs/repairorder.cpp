@@ -10,7 +10,7 @@
 #include "foundation/helpers.h"
 #include "foundation/startconfig.h"
 #include "masterdata/addressfile.h"
-#include "masterdata/docs/docaddress.h"
+#include "masterdocs/docaddress.h"
 #include "output/dde.h"
 #include "platform/application.h"
 #include "platform/file.h"

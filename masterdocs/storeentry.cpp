@@ -1,4 +1,4 @@
-#include "masterdata/docs/storeentry.h"
+#include "masterdocs/storeentry.h"
 
 #include <algorithm>
 #include <cerrno>

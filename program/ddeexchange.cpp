@@ -1,4 +1,4 @@
-#include "documents/program/ddeexchange.h"
+#include "program/ddeexchange.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,8 @@
-#include "documents/program/demoinstallation.h"
+#include "program/demoinstallation.h"
 
 #include <vector>
 
 #include "documents/demosymbolbar.h"
-#include "documents/program/qovcommands.h"
-#include "documents/program/sampledocuments.h"
 #include "documents/sampleinstall.h"
 #include "foundation/installation.h"
 #include "foundation/isam.h"
@@ -19,6 +17,8 @@
 #include "masterdata/servicefile.h"
 #include "output/sampleprint.h"
 #include "platform/system.h"
+#include "program/qovcommands.h"
+#include "program/sampledocuments.h"
 
 namespace documents {
 

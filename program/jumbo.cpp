@@ -1,4 +1,4 @@
-#include "documents/program/jumbo.h"
+#include "program/jumbo.h"
 
 #include <algorithm>
 #include <vector>
@@ -12,10 +12,10 @@
 #include "documents/materiallist.h"
 #include "documents/positionslots.h"
 #include "documents/presetforms.h"
-#include "documents/program/jumbolists.h"
 #include "documents/titles.h"
 #include "foundation/helpers.h"
 #include "foundation/money.h"
+#include "program/jumbolists.h"
 
 namespace documents {
 

@@ -1,4 +1,4 @@
-#include "documents/program/jumbolists.h"
+#include "program/jumbolists.h"
 
 #include <algorithm>
 #include <memory>
@@ -18,7 +18,6 @@
 #include "documents/positionedit.h"
 #include "documents/positionslots.h"
 #include "documents/positionwriter.h"
-#include "documents/program/jumbo.h"
 #include "documents/transferfiles.h"
 #include "forms/entryform.h"
 #include "foundation/docpaths.h"
@@ -28,6 +27,7 @@
 #include "masterdata/browserstate.h"
 #include "platform/file.h"
 #include "platform/system.h"
+#include "program/jumbo.h"
 
 namespace documents {
 

@@ -1,4 +1,4 @@
-#include "documents/program/qovmain.h"
+#include "program/qovmain.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "documents/program/sampledocuments.h"
+#include "program/sampledocuments.h"
 
 #include <iterator>
 #include <vector>
@@ -33,7 +33,7 @@
 #include "foundation/money.h"
 #include "foundation/startconfig.h"
 #include "foundation/wholefile.h"
-#include "masterdata/docs/docaddress.h"
+#include "masterdocs/docaddress.h"
 
 namespace documents {
 namespace {

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "costing/orderprep.h"
-#include "documents/program/qovcommands.h"
-#include "documents/program/qovmain.h"
 #include "documents/runtimeerror.h"
 #include "output/tpcrt.h"
 #include "platform/application.h"
+#include "program/qovcommands.h"
+#include "program/qovmain.h"
 
 int main(int argc, char** argv) {
   plat::ApplicationHost host(argc, argv);

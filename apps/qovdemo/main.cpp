@@ -1,11 +1,11 @@
 // Creates the demo installation in the directory given as argument (see
-// documents/program/demoinstallation.h). With "--katalog" the benchmarks' large
+// program/demoinstallation.h). With "--katalog" the benchmarks' large
 // catalogue of 500,000 articles is added.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "documents/program/demoinstallation.h"
+#include "program/demoinstallation.h"
 
 int main(int argc, char** argv) {
   const bool catalogue = argc == 3 && std::strcmp(argv[2], "--katalog") == 0;

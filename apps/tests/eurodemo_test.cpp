@@ -22,9 +22,6 @@
 #include "costing/invoicebookfile.h"
 #include "documents/linestore.h"
 #include "documents/masterlookup.h"
-#include "documents/program/demoinstallation.h"
-#include "documents/program/qovcommands.h"
-#include "documents/program/qovmain.h"
 #include "documents/startup.h"
 #include "euroconv/convstate.h"
 #include "euroconv/eurovakert.h"
@@ -45,6 +42,9 @@
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/hooks.h"
 #include "platform/testsupport/tempdir.h"
+#include "program/demoinstallation.h"
+#include "program/qovcommands.h"
+#include "program/qovmain.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "forms/widarray.h"
 #include "forms/widentry.h"
 #include "forms/widtable.h"
-#include "masterdata/docs/masterdataforms.h"
+#include "masterdocs/masterdataforms.h"
 #include "output/outputforms.h"
 #include "platform/controls.h"
 #include "platform/graphics.h"

@@ -35,10 +35,6 @@
 #include "documents/masterlookup.h"
 #include "documents/positionwriter.h"
 #include "documents/presetforms.h"
-#include "documents/program/demoinstallation.h"
-#include "documents/program/jumbo.h"
-#include "documents/program/qovcommands.h"
-#include "documents/program/qovmain.h"
 #include "documents/sonderfunktion.h"
 #include "documents/startup.h"
 #include "documents/textsearch.h"
@@ -63,6 +59,10 @@
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/hooks.h"
 #include "platform/testsupport/tempdir.h"
+#include "program/demoinstallation.h"
+#include "program/jumbo.h"
+#include "program/qovcommands.h"
+#include "program/qovmain.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "apps/tests/qovdemotest.h"
 #include "apps/tests/qovsession.h"
 #include "documents/dispatcher.h"
-#include "documents/program/qovmain.h"
 #include "forms/widarray.h"
 #include "forms/widentry.h"
 #include "foundation/helpers.h"
@@ -27,6 +26,7 @@
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/hooks.h"
 #include "platform/testsupport/tempdir.h"
+#include "program/qovmain.h"
 
 namespace {
 

@@ -11,8 +11,6 @@
 
 #include "apps/tests/qovsession.h"
 #include "apps/tests/scratchhome.h"
-#include "documents/program/qovcommands.h"
-#include "documents/program/qovmain.h"
 #include "output/crtview.h"
 #include "platform/application.h"
 #include "platform/application_hooks.h"
@@ -23,6 +21,8 @@
 #include "platform/testsupport/hooks.h"
 #include "platform/testsupport/road.h"
 #include "platform/testsupport/tempdir.h"
+#include "program/qovcommands.h"
+#include "program/qovmain.h"
 
 namespace apps::testing {
 

@@ -19,9 +19,6 @@
 #include "documents/masterlookup.h"
 #include "documents/positionwriter.h"
 #include "documents/presetforms.h"
-#include "documents/program/demoinstallation.h"
-#include "documents/program/jumbo.h"
-#include "documents/program/qovcommands.h"
 #include "documents/startup.h"
 #include "documents/textsearch.h"
 #include "documents/titles.h"
@@ -33,6 +30,9 @@
 #include "masterdata/browserstate.h"
 #include "masterdata/masterseams.h"
 #include "platform/testsupport/childprocess.h"
+#include "program/demoinstallation.h"
+#include "program/jumbo.h"
+#include "program/qovcommands.h"
 
 namespace apps::testing {
 namespace {

@@ -28,8 +28,6 @@
 #include "documents/documentview.h"
 #include "documents/keyhandler.h"
 #include "documents/linestore.h"
-#include "documents/program/demoinstallation.h"
-#include "documents/program/qovmain.h"
 #include "euroconv/convstate.h"
 #include "euroconv/eurovakert.h"
 #include "euroconv/printhooks.h"
@@ -56,6 +54,8 @@
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/road.h"
 #include "platform/testsupport/tempdir.h"
+#include "program/demoinstallation.h"
+#include "program/qovmain.h"
 
 namespace {
 

@@ -17,7 +17,6 @@
 #include "documents/docsettings.h"
 #include "documents/documentview.h"
 #include "documents/linestore.h"
-#include "documents/program/qovmain.h"
 #include "forms/widentry.h"
 #include "output/crtview.h"
 #include "output/tests/pdf_tools.h"
@@ -29,6 +28,7 @@
 #include "platform/testsupport/ddepartner.h"
 #include "platform/testsupport/road.h"
 #include "platform/testsupport/tempdir.h"
+#include "program/qovmain.h"
 
 namespace {
 

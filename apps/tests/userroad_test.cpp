@@ -13,7 +13,6 @@
 
 #include "apps/tests/qovdemotest.h"
 #include "apps/tests/screenframe.h"
-#include "documents/program/qovmain.h"
 #include "forms/viewer.h"
 #include "foundation/helpers.h"
 #include "masterdata/articlefile.h"
@@ -26,6 +25,7 @@
 #include "platform/image.h"
 #include "platform/paths.h"
 #include "platform/testsupport/road.h"
+#include "program/qovmain.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "costing/invoicebookcommands.h"
 #include "costing/stockbooking.h"
 #include "costing/tests/invoice_fixture.h"
+#include "docprint/docprint.h"
 #include "documents/commandtable.h"
 #include "documents/dispatcher.h"
-#include "output/docprint/docprint.h"
 
 namespace costing {
 namespace {

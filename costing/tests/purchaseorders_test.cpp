@@ -7,7 +7,7 @@
 
 #include "costing/supplierforms.h"
 #include "costing/tests/site_fixture.h"
-#include "output/docprint/purchaseorder.h"
+#include "docprint/purchaseorder.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace costing {

@@ -5,10 +5,10 @@
 
 #include "costing/sitelistcommands.h"
 #include "costing/tests/site_fixture.h"
+#include "docprint/purchaseorder.h"
 #include "documents/commandtable.h"
 #include "documents/docerror.h"
 #include "documents/transferfiles.h"
-#include "output/docprint/purchaseorder.h"
 #include "platform/filetap.h"
 
 namespace costing {

@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "costing/tests/position_fixture.h"
+#include "docprint/docprint.h"
 #include "documents/doccmdservices.h"
 #include "documents/positionedit.h"
-#include "output/docprint/docprint.h"
 #include "platform/file.h"
 #include "platform/testsupport/childprocess.h"
 

@@ -2,6 +2,7 @@
 // A document to print: lines and positions in the open document, form 2 on
 // printer slot 2 (a port file in direct mode), the destination dialog
 // answered with that form.
+#include "docprint/docprint.h"
 #include "documents/dispatcher.h"
 #include "documents/docfile.h"
 #include "documents/docsettings.h"
@@ -9,7 +10,6 @@
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
 #include "foundation/helpers.h"
-#include "output/docprint/docprint.h"
 #include "output/printoptions.h"
 #include "output/tests/print_fixture.h"
 #include "platform/paths.h"

@@ -1,12 +1,12 @@
 // Document printing in direct mode: the kinds, the form's page layout,
 // carry-overs, page range, copies, the printed flag, foreign currency and
 // the page-break test.
-#include "output/docprint/docprint.h"
+#include "docprint/docprint.h"
 
 #include <functional>
 
+#include "docprint/tests/docprint_fixture.h"
 #include "documents/commandtable.h"
-#include "output/docprint/tests/docprint_fixture.h"
 #include "output/printdialogs.h"
 #include "output/tests/pdf_tools.h"
 

@@ -2,7 +2,7 @@
 // read from the screen file: costing lines, labour and material with the
 // print flags, copper, the time grid, the time and work-value columns, and
 // the service list's dots.
-#include "output/docprint/tests/docprint_fixture.h"
+#include "docprint/tests/docprint_fixture.h"
 
 namespace output {
 namespace {

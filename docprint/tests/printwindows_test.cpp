@@ -1,7 +1,7 @@
 // The Windows mode of the engine on a PDF printer: the text device, fonts,
 // pages and the jobs that draw nothing.
+#include "docprint/docprint.h"
 #include "foundation/helpers.h"
-#include "output/docprint/docprint.h"
 #include "output/printertextfile.h"
 #include "output/tests/pdf_tools.h"
 #include "output/tests/print_fixture.h"

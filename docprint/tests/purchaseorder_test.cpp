@@ -1,9 +1,9 @@
 // Booking a printed purchase order: its number, dates, records and keys,
 // rebooking, and a failing step that leaves nothing of the booking behind.
-#include "output/docprint/purchaseorder.h"
+#include "docprint/purchaseorder.h"
 
+#include "docprint/tests/docprint_fixture.h"
 #include "foundation/isam.h"
-#include "output/docprint/tests/docprint_fixture.h"
 
 namespace output {
 namespace {

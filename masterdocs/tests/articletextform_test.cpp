@@ -5,9 +5,9 @@
 #include "documents/commandtable.h"
 #include "foundation/isamretry.h"
 #include "masterdata/articlefile.h"
-#include "masterdata/docs/masterdatacommands.h"
 #include "masterdata/longtextfile.h"
 #include "masterdata/tests/masterfixture.h"
+#include "masterdocs/masterdatacommands.h"
 #include "platform/testsupport/harness.h"
 
 namespace masterdata {

@@ -1,4 +1,4 @@
-#include "masterdata/docs/docaddress.h"
+#include "masterdocs/docaddress.h"
 
 #include <gtest/gtest.h>
 

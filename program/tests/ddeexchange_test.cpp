@@ -1,7 +1,7 @@
 // The exchange of a document's positions with a spreadsheet and with the
 // costing partner: partners serving their sockets in the test, and the sheet
 // file when no spreadsheet serves.
-#include "documents/program/ddeexchange.h"
+#include "program/ddeexchange.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "documents/program/jumbo.h"
+#include "program/jumbo.h"
 
 #include <gtest/gtest.h>
 

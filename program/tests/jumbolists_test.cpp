@@ -1,4 +1,4 @@
-#include "documents/program/jumbolists.h"
+#include "program/jumbolists.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 
 #include "costing/tests/position_fixture.h"
 #include "documents/commandtable.h"
-#include "documents/program/jumbo.h"
 #include "masterdata/browserstate.h"
 #include "platform/system.h"
+#include "program/jumbo.h"
 
 namespace documents::testing {
 namespace {

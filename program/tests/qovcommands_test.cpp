@@ -1,4 +1,4 @@
-#include "documents/program/qovcommands.h"
+#include "program/qovcommands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The main window offscreen on a whole installation: start, type, save,
 // read back and end; whole-row resizing; menus, the system menu and the
 // symbol bar.
-#include "documents/program/qovmain.h"
+#include "program/qovmain.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include "documents/dispatcher.h"
 #include "documents/keyhandler.h"
 #include "documents/markedrange.h"
-#include "documents/program/qovcommands.h"
 #include "documents/sampleinstall.h"
 #include "documents/startup.h"
 #include "documents/tests/doc_fixture.h"
@@ -21,6 +20,7 @@
 #include "output/crtview.h"
 #include "output/symbolbar.h"
 #include "platform/filedialog.h"
+#include "program/qovcommands.h"
 
 namespace documents {
 namespace {

@@ -1,4 +1,4 @@
-#include "documents/program/qovservices.h"
+#include "program/qovservices.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "costing/documentcosting.h"
 #include "costing/groupcosting.h"
 #include "costing/projectlist.h"
+#include "docprint/docprint.h"
 #include "documents/dispatcher.h"
 #include "documents/doccmdservices.h"
 #include "documents/doccommands.h"
@@ -21,7 +22,6 @@
 #include "documents/transferfiles.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/browserstate.h"
-#include "output/docprint/docprint.h"
 #include "output/mailsend.h"
 #include "output/olerich.h"
 #include "output/printengine.h"

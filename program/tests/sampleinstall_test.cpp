@@ -15,10 +15,6 @@
 #include "documents/docfile.h"
 #include "documents/docnumber.h"
 #include "documents/headerreaders.h"
-#include "documents/program/demoinstallation.h"
-#include "documents/program/qovcommands.h"
-#include "documents/program/qovmain.h"
-#include "documents/program/sampledocuments.h"
 #include "documents/projinfo.h"
 #include "documents/startup.h"
 #include "documents/tests/doc_fixture.h"
@@ -32,6 +28,10 @@
 #include "masterdata/sampledata.h"
 #include "masterdata/serialfile.h"
 #include "masterdata/storefile.h"
+#include "program/demoinstallation.h"
+#include "program/qovcommands.h"
+#include "program/qovmain.h"
+#include "program/sampledocuments.h"
 
 namespace documents::testing {
 namespace {
