@@ -322,13 +322,14 @@ InvoiceBookLock::InvoiceBookLock() {
   }
   locked_ = true;
   int code = 0;
-  switch (foundation::ReplayFileJournal(InvoiceBook().JournalPath(), &code)) {
+  std::string keptAs;
+  switch (foundation::ReplayFileJournal(InvoiceBook().JournalPath(), &code, &keptAs)) {
     case foundation::ReplayOutcome::Failed:
       ShowBookIoError(code);
       return;
     case foundation::ReplayOutcome::Damaged:
       // Nothing of it was applied; the book stays as it is.
-      foundation::ShowNotice(foundation::InvoiceBookJournalDamagedNotice());
+      foundation::ShowNotice(foundation::InvoiceBookJournalDamagedNotice(keptAs));
       break;
     default:
       break;

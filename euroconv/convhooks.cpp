@@ -63,7 +63,8 @@ std::shared_ptr<void> HoldInvoiceBook(const std::function<void(const ShortStr&)>
                              [](void*) { foundation::UnlockRecordByKey(foundation::kInvoiceBookLockKey); });
   int code = 0;
   const std::string journal = foundation::config().pathTable[11] + foundation::kInvoiceBookJournalName;
-  switch (foundation::ReplayFileJournal(journal, &code)) {
+  std::string keptAs;
+  switch (foundation::ReplayFileJournal(journal, &code, &keptAs)) {
     case foundation::ReplayOutcome::Failed:
       showInfo("Das Journal des RA-Buchs kann nicht nachgetragen werden (Fehler " +
                ShortStr(std::to_string(code)) + ")!");
@@ -71,7 +72,7 @@ std::shared_ptr<void> HoldInvoiceBook(const std::function<void(const ShortStr&)>
     case foundation::ReplayOutcome::Damaged:
       // A booking it may have held is missing from the book: converted now,
       // the book would go into euro without it.
-      showInfo(foundation::InvoiceBookJournalDamagedNotice());
+      showInfo(foundation::InvoiceBookJournalDamagedNotice(keptAs));
       return nullptr;
     default:
       break;

@@ -205,10 +205,17 @@ std::string DamagedJournalPath(const std::string& journalPath) {
   return journalPath + kDamagedSuffix;
 }
 
-std::string InvoiceBookJournalDamagedNotice() {
+std::string FreeDamagedJournalPath(const std::string& journalPath) {
+  const std::string first = DamagedJournalPath(journalPath);
+  std::string name = first;
+  for (int n = 2; plat::FileExists(name) && n < 1000; ++n) name = first + std::to_string(n);
+  return name;
+}
+
+std::string InvoiceBookJournalDamagedNotice(const std::string& keptAs) {
   return "Das Journal des RA-Buchs ist besch\x84"
          "digt und wurde nicht angewandt, es liegt jetzt unter " +
-         DamagedJournalPath(kInvoiceBookJournalName);
+         keptAs.substr(keptAs.find_last_of('/') + 1);
 }
 
 std::function<void(JournalStep)>& journalStepHook() {
@@ -356,7 +363,7 @@ int CommitFileJournal(const std::string& journalPath, const FileJournal& journal
   return 0;
 }
 
-ReplayOutcome ReplayFileJournal(const std::string& journalPath, int* ioCode) {
+ReplayOutcome ReplayFileJournal(const std::string& journalPath, int* ioCode, std::string* keptAs) {
   const plat::WholeFile whole = plat::ReadWholeFile(journalPath, kMaxJournalBytes);
   if (whole.status == plat::WholeFile::Status::CannotOpen && whole.error == ENOENT)
     return ReplayOutcome::NoJournal;
@@ -366,9 +373,10 @@ ReplayOutcome ReplayFileJournal(const std::string& journalPath, int* ioCode) {
   };
   auto setAside = [&] {
     int err = 0;
-    if (!plat::RenameFile(journalPath, DamagedJournalPath(journalPath), &err))
-      return failed(plat::DosIoCode(err));
+    const std::string kept = FreeDamagedJournalPath(journalPath);
+    if (!plat::RenameFile(journalPath, kept, &err)) return failed(plat::DosIoCode(err));
     plat::SyncDirectoryOf(journalPath);
+    if (keptAs) *keptAs = kept;
     return ReplayOutcome::Damaged;
   };
   // A journal that cannot be read stays for a later replay.

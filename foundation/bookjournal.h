@@ -83,11 +83,16 @@ enum class ReplayOutcome { NoJournal, Replayed, TornDropped, Failed, Damaged };
 // Finishes what a journal left at `journalPath` describes: a whole journal
 // is applied (again) and removed, a torn one removed. On Failed the DOS code
 // goes to *ioCode and the journal stays.
-ReplayOutcome ReplayFileJournal(const std::string& journalPath, int* ioCode = nullptr);
+// On Damaged the name the journal is kept under goes to *keptAs.
+ReplayOutcome ReplayFileJournal(const std::string& journalPath, int* ioCode = nullptr,
+                                std::string* keptAs = nullptr);
 // Where a damaged journal is kept.
 std::string DamagedJournalPath(const std::string& journalPath);
+// DamagedJournalPath, numbered when that name is taken, so that a journal
+// set aside never replaces one set aside before.
+std::string FreeDamagedJournalPath(const std::string& journalPath);
 // What every program that finishes the invoice book's journal shows when it
 // found it damaged (code page 437).
-std::string InvoiceBookJournalDamagedNotice();
+std::string InvoiceBookJournalDamagedNotice(const std::string& keptAs);
 
 }  // namespace foundation

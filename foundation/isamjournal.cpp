@@ -399,21 +399,12 @@ bool OfThisState(IsamFileBlock* fb, const Header& h) {
   return StampOnDisk(fb, now) && (now == h.stampBefore || now == h.stampAfter);
 }
 
-// Where a journal that is not the set's is kept: beside it, under the name
-// of a damaged journal, numbered when that is taken.
-std::string SetAsideName(const std::string& journal) {
-  const std::string first = DamagedJournalPath(journal);
-  std::string name = first;
-  for (int n = 2; plat::FileExists(name) && n < 1000; ++n) name = first + std::to_string(n);
-  return name;
-}
-
 // A journal not written for the set in its state is never applied: its
 // bytes are kept under a name of their own, the journal is finished (other
 // stations may hold it open, so it keeps its name) and the caller is to
 // tell the user. A set carrying the update marker is offered for repair.
 bool SetAside(IsamFileBlock* fb, const std::vector<uint8_t>& bytes, bool markerSet) {
-  const std::string keptAs = SetAsideName(fb->names.journal);
+  const std::string keptAs = FreeDamagedJournalPath(fb->names.journal);
   if (!WriteNewFile(keptAs, bytes, Durable()) || !MarkFinished(fb->journal.file)) return false;
   engine().setAside.push_back({fb->names.journal, keptAs});
   return markerSet ? Damaged() : true;

@@ -151,6 +151,7 @@ TEST_F(BookJournalTest, ASizeOrRecordBeyondTheFileAndTheJournalIsDamage) {
     EXPECT_EQ(ReplayFileJournal(Journal()), ReplayOutcome::Damaged);
     EXPECT_FALSE(plat::FileExists(Journal()));
     EXPECT_EQ(ReadFileBytes(DamagedJournalPath(Journal())), EncodeFileJournal(bad));
+    plat::RemoveFile(DamagedJournalPath(Journal()));
     EXPECT_NE(CommitFileJournal(Journal(), bad), 0);
     EXPECT_FALSE(plat::FileExists(Journal()));
     EXPECT_EQ(ReadFileBytes(dir_ / "a.dat"), "AAAAxx");
@@ -202,6 +203,26 @@ TEST_F(BookJournalTest, ADamagedByteSetsTheJournalAsideAndEveryCutIsDropped) {
     EXPECT_FALSE(plat::FileExists(Journal())) << n;
     EXPECT_EQ(ReadFileBytes(dir_ / "a.dat"), "AAAAxx") << n;
   }
+}
+
+// A second damaged journal never replaces the first one set aside: each
+// may be all that is left of a booking.
+TEST_F(BookJournalTest, ASecondDamagedJournalIsKeptBesideTheFirst) {
+  std::string first = EncodeFileJournal(TwoFiles()), second = first;
+  first[30] ^= 0x01;
+  second[40] ^= 0x01;
+  std::vector<std::string> kept;
+  for (const std::string& damaged : {first, second}) {
+    WriteFileBytes(Journal(), damaged);
+    std::string keptAs;
+    EXPECT_EQ(ReplayFileJournal(Journal(), nullptr, &keptAs), ReplayOutcome::Damaged);
+    kept.push_back(keptAs);
+  }
+  EXPECT_EQ(kept[0], DamagedJournalPath(Journal()));
+  EXPECT_EQ(kept[1], DamagedJournalPath(Journal()) + "2");
+  EXPECT_EQ(ReadFileBytes(kept[0]), first);
+  EXPECT_EQ(ReadFileBytes(kept[1]), second);
+  EXPECT_NE(InvoiceBookJournalDamagedNotice(kept[1]).find("rabuch.jnl.bad2"), std::string::npos);
 }
 
 // A process killed at each step of a commit: afterwards a replay gives
