@@ -215,6 +215,11 @@ bool RecalculateDocumentPricesOrPutBack(PriceOverflowGuard& guard) {
   return true;
 }
 
+bool RecalculateDocumentPricesOrRefuse() {
+  PriceOverflowGuard guard;
+  return RecalculateDocumentPricesOrPutBack(guard);
+}
+
 void CostDocumentByPercent() {
   TextEntryParams params;
   const auto& dialog = costingServices().dialogs.percentCosting;

@@ -49,6 +49,8 @@ class PriceOverflowGuard;
 // The same, where a price beyond its column puts the document back as the
 // guard keeps it (false).
 bool RecalculateDocumentPricesOrPutBack(PriceOverflowGuard& guard);
+// The same, guarded from the state it finds: false when it put it back.
+bool RecalculateDocumentPricesOrRefuse();
 
 // Keeps the position records and position lines as a command finds them.
 // A command that writes unit prices or line totals calls Accept() before it

@@ -18,8 +18,10 @@
 #include "documents/docsums.h"
 #include "documents/documentview.h"
 #include "documents/headerreaders.h"
+#include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "documents/masterlookup.h"
+#include "documents/positionedit.h"
 #include "documents/positionwriter.h"
 #include "documents/totals.h"
 #include "foundation/helpers.h"
@@ -353,6 +355,15 @@ void ReadSiteBookings() {
       documents::ReadLine(line);
       documents::SetLineQuantity(0, 2, b.quantity.value());
       documents::RecalcCurrentPositionTotal(true);
+      // A booked quantity whose total its column cannot show takes its
+      // position back and stops the reading; what was read before stays.
+      const std::string_view text = documents::LineTextView(line);
+      if (static_cast<int>(text.size()) >= documents::kTotalOverflowColumn &&
+          text[documents::kTotalOverflowColumn - 1] == '*') {
+        store.AmountOverflow = true;  // the sums after the deletion show the notice
+        documents::DeletePosition(false);
+        break;
+      }
       documents::CursorToNextTabStop();
     }
   }

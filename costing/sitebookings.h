@@ -35,6 +35,8 @@ ShortStr AskSiteNumber(bool mustExist);
 void BookMaterialToSite();
 void BookDownPaymentInvoiceToSite();
 void TransferCostingToSite();
+// A booking whose total its column cannot show is not read: its position
+// is taken back and the reading stops with the overflow notice.
 void ReadSiteBookings();
 void ReadSiteDownPayments(bool invoices);
 

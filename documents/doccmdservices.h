@@ -47,8 +47,10 @@ struct DocumentCommandServices {
   std::function<int(const ShortStr&, const std::vector<ShortStr>&)> showBrowserList;
   // Sets the costing overview's range and runs it for that group.
   std::function<void(const OverviewRange&)> costingOverviewForRange;
-  // Unit price and total of every position line from its record, then the sums.
-  std::function<void()> recalculateDocumentPrices;
+  // Unit price and total of every position line from its record, then the
+  // sums; false when one would be beyond its column: the lines and records
+  // stay as they were, with the overflow notice.
+  std::function<bool()> recalculateDocumentPrices;
   // List printing: false when the printer was refused.
   std::function<bool()> beginListPrint;
   std::function<void(const ShortStr&)> printLine;

@@ -165,8 +165,17 @@ void EditPriceGroup() {
 void ZeroPositionTimes() {
   if (!foundation::AskYesNo("Nullsetzen der Zeitangaben: Sind Sie sicher?")) return;
   auto& store = lineStore();
+  PositionRecords kept = store.positions;
   for (int k = 1; k <= store.PositionCapacity; ++k) store.positions[k].setValue(kTimeMinutes, 0);
-  CallService(commandServices().recalculateDocumentPrices);
+  // A typed unit price below its parts rises with them: one beyond its
+  // column refuses the command, the times included.
+  const auto& recalculate = commandServices().recalculateDocumentPrices;
+  if (!recalculate) {
+    ShowNotBuiltNotice();
+  } else if (!recalculate()) {
+    store.positions = std::move(kept);
+    RecalculateAllSums();
+  }
   ReadLine(editor().CursorLine);
 }
 

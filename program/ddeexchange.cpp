@@ -184,6 +184,8 @@ void TakeValuesFromSpreadsheet(bool partner) {
   // Answers of a conversation that did not end cleanly may belong to other
   // requests: none of them is stored.
   if (output::DdeCloseConversation()) {
+    // A unit price beyond its column refuses every value taken.
+    costing::PriceOverflowGuard guard;
     for (const Taken& t : taken) {
       lineStore().CurrentPositionRecord = t.record;
       WritePositionRecord(t.position);
@@ -191,7 +193,7 @@ void TakeValuesFromSpreadsheet(bool partner) {
     if (const auto& recalculate = exchangeState().priceRecalculation)
       recalculate();
     else
-      costing::RecalculateDocumentPrices();
+      costing::RecalculateDocumentPricesOrPutBack(guard);
   }
   RestoreCursorLine();
 }
@@ -215,11 +217,14 @@ void TakeQuantitiesFromSpreadsheet(bool partner) {
   });
   // As with the values: only a cleanly ended conversation's answers count.
   if (output::DdeCloseConversation()) {
+    // A total beyond its column refuses every quantity taken.
+    costing::PriceOverflowGuard guard;
     for (const Taken& t : taken) {
       // The quantity column shows at most three decimals.
       SetLineQuantity(t.line, std::clamp(t.decimals, 0, 3), t.quantity);
       RecalcPositionTotal(t.line);
     }
+    guard.Accept();
   }
   RestoreCursorLine();
   RecalculateAllSums();

@@ -15,6 +15,8 @@ namespace documents {
 // message). The values taken before are stored only when the conversation
 // ended cleanly (every request had its one answer, nothing left over):
 // otherwise none of its answers is sure to be its request's, and nothing is.
+// Values that make a unit price, or quantities that make a total, beyond
+// its column are refused all together: the overflow notice, nothing changed.
 void SendToSpreadsheet(bool partner);
 void TakeValuesFromSpreadsheet(bool partner);
 void TakeQuantitiesFromSpreadsheet(bool partner);

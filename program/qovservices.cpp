@@ -227,7 +227,7 @@ void PlugProgramServices() {
   auto& c = commandServices();
   c.showBrowserList = PickLine;
   c.costingOverviewForRange = CostingOverviewOfRange;
-  c.recalculateDocumentPrices = costing::RecalculateDocumentPrices;
+  c.recalculateDocumentPrices = costing::RecalculateDocumentPricesOrRefuse;
   c.isMailSystemInstalled = output::IsMailSystemInstalled;
   c.sendDocumentsByMail = SendByMail;
   c.saveTextAsRtf = SaveTextAsRichText;

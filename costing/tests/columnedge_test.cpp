@@ -18,8 +18,10 @@
 #include "costing/overview.h"
 #include "costing/positioncosting.h"
 #include "costing/tests/site_fixture.h"
+#include "documents/doccmdservices.h"
 #include "documents/docsums.h"
 #include "documents/linecolumns.h"
+#include "documents/posutilities.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 #include "platform/file.h"
@@ -39,6 +41,19 @@ std::string CentsOf(std::initializer_list<const char*> factors) {
   for (const char* f : factors) product = product * *Decimal::Parse(f);
   return foundation::CentsOf(product).text();
 }
+
+// A unit price and a total at their columns' edges and one cent beyond.
+struct Target {
+  Extended quantity;
+  const char* price;
+  const char* total;  // nullptr: beyond a column
+};
+const Target kEdgeTargets[] = {
+    {1, "99999.99", "99999.99"},
+    {1, "100000.00", nullptr},
+    {101, "9900.99", "999999.99"},
+    {100, "10000.00", nullptr},
+};
 
 class ColumnEdgeTest : public testing::CostingTest {
  protected:
@@ -111,17 +126,7 @@ TEST_F(ColumnEdgeTest, APriceBeyondItsColumnGivesItsTotalFromItsCent) {
 // cent beyond, it refuses with the overflow notice and leaves the position,
 // its line and the sums as they were. The same for the total.
 TEST_F(ColumnEdgeTest, EachCommandWritesAPriceAtTheEdgeAndRefusesOneCentBeyond) {
-  struct Target {
-    Extended quantity;
-    const char* price;
-    const char* total;  // nullptr: beyond a column
-  };
-  const Target targets[] = {
-      {1, "99999.99", "99999.99"},
-      {1, "100000.00", nullptr},
-      {101, "9900.99", "999999.99"},
-      {100, "10000.00", nullptr},
-  };
+  const auto& targets = kEdgeTargets;
   // The price a command starts from and the percentage that takes it to the
   // target: a third and +200 %, or a half and +100 %.
   struct Start {
@@ -351,6 +356,40 @@ TEST_F(ColumnEdgeTest, EachCommandWritesAPriceAtTheEdgeAndRefusesOneCentBeyond) 
       EXPECT_EQ(Position(c.line == 2 ? 2 : 1).values, values);
     }
   }
+}
+
+// Zeroing the times re-prices every position from its parts: a typed unit
+// price below them rises, at its column's edge or one cent beyond, where
+// the command is refused with the times.
+TEST_F(ColumnEdgeTest, ZeroingTimesRefusesAPriceRisenBeyondItsColumn) {
+  documents::commandServices().recalculateDocumentPrices = RecalculateDocumentPricesOrRefuse;
+  for (const Target& c : kEdgeTargets) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.quantity)) + " x " + c.price);
+    Clear();
+    CostedPosition(1, 1, "1", c.quantity, {Stored(c.price), 0, 0, 0});
+    Position(1).setValue(documents::kTimeMinutes, 480);
+    documents::SetLineUnitPrice(1, Decimal(1));
+    documents::RecalcPositionTotal(1);
+    SetLine(9, documents::kSumLine, "");
+    documents::RecalculateAllSums();
+    const ShortStr before = documents::LineText(1);
+    const auto values = Position(1).values;
+    boxes_.clearMessages();
+    boxes_.answerNext(plat::ModalResult::Yes);
+    documents::ZeroPositionTimes();
+    if (c.total != nullptr) {
+      EXPECT_EQ(Boxes().size(), 1u);
+      EXPECT_EQ(PriceShown(1), c.price);
+      EXPECT_EQ(TotalShown(1), c.total);
+      EXPECT_EQ(Vk(1, documents::kTimeMinutes), 0);
+      continue;
+    }
+    EXPECT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(Boxes().empty() ? "" : Boxes().back(), documents::kAmountOverflowNotice);
+    EXPECT_EQ(documents::LineText(1), before);
+    EXPECT_EQ(Position(1).values, values);
+  }
+  documents::ResetCommandServices();
 }
 
 // A percent position follows the positions it refers to: a command that

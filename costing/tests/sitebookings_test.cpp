@@ -8,6 +8,7 @@
 #include "docprint/purchaseorder.h"
 #include "documents/commandtable.h"
 #include "documents/docerror.h"
+#include "documents/linecolumns.h"
 #include "documents/transferfiles.h"
 #include "platform/filetap.h"
 
@@ -280,6 +281,58 @@ TEST_F(SiteBookingsTest, ARefusedPositionStopsTheReadingWithErrorFifty) {
   for (int line = 1; line <= documents::lineStore().LineCapacity; ++line)
     positions += foundation::TrimBlanks(documents::GetLineText(line)) == "m-1";
   EXPECT_EQ(positions, 1);
+}
+
+// A booked quantity whose total its column cannot show takes its position
+// back and stops the reading with the overflow notice; at the column's edge
+// it is read. At 10.10 a unit 99,009.90 gives 999,999.99, the next quantity
+// 1,000,000.09.
+TEST_F(SiteBookingsTest, AQuantityWhoseTotalIsBeyondItsColumnStopsTheReading) {
+  for (const bool fits : {true, false}) {
+    SCOPED_TRACE(fits);
+    // Each round reads its own bookings, by their remark, as positions of its own.
+    const std::string remark = fits ? "EDGE" : "OVER";
+    const std::string item = fits ? "e-" : "o-";
+    const Extended quantities[] = {4, fits ? 99009.90L : 99009.91L, 1};
+    for (int i = 0; i < 3; ++i) {
+      BookingRecord b = Payment(3, 0, quantities[i], 0, item + std::to_string(i + 1));
+      std::memcpy(b.remark, (remark + "      ").c_str(), 10);
+      Book(b);
+    }
+    std::vector<ShortStr> written;
+    siteBookingSeams().writeArticlePosition = [&](const ShortStr& number) {
+      written.push_back(number);
+      const int line = documents::editor().CursorLine;
+      ASSERT_TRUE(documents::InsertLines(line, 1));
+      SetPosition(line, "9", 1, number, 10.10L);
+    };
+    const int positionsBefore = documents::PositionIndexOfLine(documents::lineStore().LineCapacity);
+    plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+    AnswerSite(script, "B1");
+    script.onForm("TBUCH_EINLESEN", [&](plat::Form& f) {
+      plat::ui::typeInto(f, 100, remark);
+      plat::ui::clickTag(f, 1);
+    });
+    BookConstructionSite('b');
+    std::map<std::string, std::string> totals;
+    for (int line = 1; line <= documents::lineStore().LineCapacity; ++line)
+      if (documents::IsPositionLine(line))
+        totals[foundation::TrimBlanks(documents::GetLineText(line))] = foundation::TrimBlanks(
+            documents::ColumnText(documents::LineText(line), documents::ColumnsFor(false).total));
+    const int positions = documents::PositionIndexOfLine(documents::lineStore().LineCapacity);
+    if (fits) {
+      EXPECT_EQ(written.size(), 3u);
+      EXPECT_EQ(totals[item + "2"], "999999.99");
+      EXPECT_EQ(positions, positionsBefore + 3);
+      for (const auto& m : script.messages()) EXPECT_NE(m.text, documents::kAmountOverflowNotice);
+    } else {
+      EXPECT_EQ(written.size(), 2u) << "the third booking is not read";
+      EXPECT_EQ(totals.count(item + "2"), 0u);
+      EXPECT_EQ(totals[item + "1"], "40.40");
+      EXPECT_EQ(positions, positionsBefore + 1);
+      EXPECT_EQ(script.lastMessage().text, documents::kAmountOverflowNotice);
+    }
+  }
 }
 
 TEST_F(SiteBookingsTest, TheCostingIsHandedOverAsTheSitesObjectData) {

@@ -149,7 +149,10 @@ TEST_F(PositionUtilityTest, TimesCustomerPricesAndBookings) {
   int recalculated = 0;
   std::vector<std::string> calls;
   auto& svc = commandServices();
-  svc.recalculateDocumentPrices = [&] { ++recalculated; };
+  svc.recalculateDocumentPrices = [&] {
+    ++recalculated;
+    return true;
+  };
   int holds = 0;
   bool held = false;
   svc.holdCustomerLines = [&] {

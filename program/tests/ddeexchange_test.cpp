@@ -62,9 +62,10 @@ class ExchangeTest : public DocumentTest {
       pokes.push_back({"MERV", std::to_string(row) + ";" + std::to_string(c + 1) + ";" + values[c]});
     return pokes;
   }
-  static ShortStr QuantityText(int line) {
-    return foundation::TrimBlanks(ColumnText(LineText(line), ColumnsFor(false).quantity));
+  static ShortStr Shown(int line, ColumnRange column) {
+    return foundation::TrimBlanks(ColumnText(LineText(line), column));
   }
+  static ShortStr QuantityText(int line) { return Shown(line, ColumnsFor(false).quantity); }
   static Extended Value(int k, PositionValue v) {
     ReadPositionRecord(k);
     return lineStore().CurrentPositionRecord.value(v);
@@ -164,6 +165,65 @@ TEST_F(ExchangeTest, TheCostingEngineMakesUnitPricesOfTakenValuesButLeavesLocked
   EXPECT_EQ(GetLineTotal(1), 25);
   EXPECT_EQ(GetLineTotal(3), 40);
   EXPECT_EQ(GetLineUnitPrice(5), 2);
+}
+
+// Taken values or quantities that make a unit price or a total one cent
+// beyond its column are refused all together, from either partner; at the
+// column's edge they are taken.
+TEST_F(ExchangeTest, ValuesOrQuantitiesBeyondTheColumnAreRefusedAsAWhole) {
+  const std::string overflow = "Achtung: Ueberlauf - zu grosse EP/GP-Werte!";
+  // Position 2 at 10.10 a unit: 99,009.90 gives the widest total, the next
+  // quantity 1,000,000.09. Position 1's labour VK beside three VK parts of
+  // 1: 99,999.99 is the widest unit price.
+  SetLineUnitPrice(3, foundation::Decimal::FromUnits(1010, 2));
+  RecalcPositionTotal(3);
+  struct Case {
+    bool quantities;
+    const char* value;
+    bool fits;
+  };
+  const Case cases[] = {{true, "99009,90", true},
+                        {true, "99009,91", false},
+                        {false, "99996,99", true},
+                        {false, "99997", false}};
+  RegisterExchangeOperations();
+  editor().CursorLine = 5;
+  const PositionRecords records = lineStore().positions;
+  const ShortStr lines[] = {LineText(1), LineText(3), LineText(5)};
+  for (const bool costing : {true, false})
+    for (const Case& c : cases) {
+      const std::string what = std::string(costing ? "partner " : "sheet ") + c.value;
+      boxes_.clearMessages();
+      lineStore().positions = records;
+      for (int k = 0; k < 3; ++k) StoreLineText(1 + 2 * k, lines[k]);
+      DdePartner partner(costing ? "MERV" : "EXCEL");
+      const auto answer = [&](int row, int column, const std::string& value) {
+        if (costing)
+          partner.answer("MERV", value,
+                         "REQUEST;" + std::to_string(row) + ";" + std::to_string(column) + ";");
+        else
+          partner.answer(output::DdeCellName(row, column), value);
+      };
+      for (int row = 1; row <= 3; ++row) {
+        answer(row, 2, row == 2 ? c.value : "1");
+        for (int column = 6; column <= 13; ++column)
+          answer(row, column, row == 1 && column == 7 ? c.value : "1");
+      }
+      RunSpecialFunctionOperation((costing ? 73 : 70) + (c.quantities ? 2 : 1));
+      if (c.fits) {
+        EXPECT_TRUE(Messages().empty()) << what;
+        if (c.quantities)
+          EXPECT_EQ(Shown(3, ColumnsFor(false).total), "999999.99") << what;
+        else
+          EXPECT_EQ(Shown(1, ColumnsFor(false).unitPrice), "99999.99") << what;
+        continue;
+      }
+      EXPECT_EQ(Messages(), std::vector<std::string>{overflow}) << what;
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(LineText(1 + 2 * k), lines[k]) << what;
+      for (int k = 1; k <= 3; ++k)
+        for (int v = 0; v < kPositionValueCount; ++v)
+          EXPECT_EQ(Value(k, PositionValue(v)), records[k].value(PositionValue(v))) << what;
+    }
 }
 
 TEST_F(ExchangeTest, QuantitiesComeBackWithTheirDecimals) {

@@ -60,7 +60,8 @@ class QovServicesTest : public EditorTest {
 };
 
 TEST_F(QovServicesTest, PlainSeamsCallTheRealFunctions) {
-  EXPECT_TRUE(Calls(commandServices().recalculateDocumentPrices, &costing::RecalculateDocumentPrices));
+  EXPECT_TRUE(
+      Calls(commandServices().recalculateDocumentPrices, &costing::RecalculateDocumentPricesOrRefuse));
   EXPECT_TRUE(Calls(commandServices().isMailSystemInstalled, &output::IsMailSystemInstalled));
   EXPECT_TRUE(Calls(dispatcher().sendToMacroRecorder, &output::SendToMacroRecorder));
   for (bool plugged : {static_cast<bool>(commandServices().sendDocumentsByMail),
