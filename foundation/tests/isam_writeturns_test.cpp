@@ -135,8 +135,9 @@ TEST_F(IsamWriteTurns, StationsAddingWithoutPauseHandTheLockOnInTurns) {
 // under way and slip a few more in while the waiter makes the calls that
 // claim the rows (more where a sanitizer slows those calls or the machine is
 // loaded, a change with its writes gathered being short: on a machine busy
-// with other builds the median came to 5-12); waiting for its run would
-// count a hundred and more, so the bar sits well between the two.
+// with other builds the median came to 5-12, under the sanitizers on an idle
+// one 1-38); waiting for its run would count a hundred and more, so the bar
+// sits between the two.
 TEST_F(IsamWriteTurns, AnOccasionalWriterWaitsOnlyForTheChangeUnderWay) {
   constexpr int kOccasionalAdds = 41;
   Gate gate;
@@ -164,7 +165,7 @@ TEST_F(IsamWriteTurns, AnOccasionalWriterWaitsOnlyForTheChangeUnderWay) {
       "occasional writer beside a busy one: median wait %lld us (%d changes of the other), max %lld us\n",
       static_cast<long long>(waits[waits.size() / 2]), busyTurnsWhileWaiting[waits.size() / 2],
       static_cast<long long>(waits.back()));
-  EXPECT_LE(busyTurnsWhileWaiting[busyTurnsWhileWaiting.size() / 2], 24);
+  EXPECT_LE(busyTurnsWhileWaiting[busyTurnsWhileWaiting.size() / 2], 64);
 }
 
 // A read-only handle holds the write lock as a shared lock on the rows and
