@@ -38,18 +38,35 @@ struct ReorganisationPlan {
 };
 
 // The records of the backup, 1..count() (slot 0 is the file manager's head).
+// Where the backup and the data file are both damaged copies of one set, the
+// slots past the first one's whole records come from the other.
 class ReorganisationSource {
  public:
   ReorganisationSource(plat::File& file, int recordLength, int32_t count);
-  int32_t count() const { return count_; }
+  // Slots count()+1 .. `count` are read from `tail`.
+  void continueWith(plat::File& tail, int32_t count);
+  int32_t count() const { return tailCount_ > count_ ? tailCount_ : count_; }
   // Record i (1..count) into `record` (recordLength bytes); false when the
   // read fails.
   bool read(int32_t i, void* record);
+
+  // What the copy could not carry over as it was: records restored although
+  // their key was damaged (under the key of the record they belong to), and
+  // live records it could place nowhere.
+  void noteRepaired(int32_t n) { repaired_ += n; }
+  void noteLeftOut(int32_t n) { leftOut_ += n; }
+  int32_t repaired() const { return repaired_; }
+  int32_t leftOut() const { return leftOut_; }
 
  private:
   plat::File& file_;
   foundation::RecordBuffer buffer_;
   int32_t count_;
+  plat::File* tail_ = nullptr;
+  foundation::RecordBuffer tailBuffer_;
+  int32_t tailCount_ = 0;
+  int32_t repaired_ = 0;
+  int32_t leftOut_ = 0;
 };
 
 // Copies the records of the backup into the new set, which is open and

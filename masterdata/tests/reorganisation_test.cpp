@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "foundation/helpers.h"
 #include "masterdata/articlefile.h"
@@ -92,6 +95,95 @@ TEST_F(ReorganisationTest, ArticleChainsAreRewrittenInOrderAndDuplicatesKeepTheF
   EXPECT_EQ(articleState().main.text1, "erstes");
   EXPECT_TRUE(articleState().main.text2.empty());
   EXPECT_EQ(foundation::isam::FileLength(ArticleFileBlock()) - 1, 6);  // the second A1 kept in the data
+}
+
+// A backup whose chains a damaged byte broke: a chain record whose number
+// lost one byte is restored with its article under the article's number,
+// and a record no chain reaches any more is counted; whenever the copy
+// changed or left out a record, the user is told how many and the backup is
+// kept as it was.
+TEST_F(ReorganisationTest, ARecordOfABrokenChainIsRestoredOrKeptAndTold) {
+  const auto record = [](const std::string& number, IsamRef link, uint16_t type, const std::string& text) {
+    ArticleRecord r = Main(number, link, text);
+    r.header.type = type;
+    return r;
+  };
+  const std::vector<ArticleRecord> sound = {
+      record("A0000027", 2, kArticleMain, "Siphon"),            // 1
+      record("A0000027", 3, kArticleExtension, "Erweiterung"),  // 2
+      record("A0000027", 4, kArticleDatanormText, "Siphon aus Rotguss"),
+      record("A0000027", -1, kArticleDatanormText, "Nennweite 10"),
+      record("A0000028", 6, kArticleMain, "Bogen"),  // 5
+      record("A0000028", -1, kArticleExtension, "Bogen-Erweiterung"),
+  };
+  const std::vector<std::string> siphon = {"Siphon", "Erweiterung", "Siphon aus Rotguss", "Nennweite 10"};
+  const std::vector<std::string> bogen = {"Bogen", "Bogen-Erweiterung"};
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<ArticleRecord>&)> damage;
+    std::vector<std::string> siphon, bogen;  // each chain's texts after the repair
+    const char* told;                        // empty: nothing changed or left out
+  };
+  const std::vector<Case> cases = {
+      {"one bit of the second record's number", [](auto& r) { r[1].header.key.chars[0] ^= 4; }, siphon, bogen,
+       "1 Satz mit besch"},
+      {"one bit inside a text record's number", [](auto& r) { r[2].header.key.chars[4] ^= 0x10; }, siphon,
+       bogen, "1 Satz mit besch"},
+      {"the last character of the last record's number", [](auto& r) { r[3].header.key.chars[7] ^= 1; },
+       siphon, bogen, "1 Satz mit besch"},
+      {"a link that leads outside the file",
+       [](auto& r) { r[2].header.link = 99; },
+       {"Siphon", "Erweiterung", "Siphon aus Rotguss"},
+       bogen,
+       "1 Satz lie"},
+      {"a link into another article's chain",
+       [](auto& r) { r[4].header.link = 3; },
+       siphon,
+       {"Bogen"},
+       "1 Satz lie"},
+      {"nothing", [](auto&) {}, siphon, bogen, ""},
+  };
+  const std::string aside = foundation::IsamForceExtension(Names().data, "S01");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CloseMasterFiles();
+    foundation::IsamDeleteFileSet(ArticleSetName());
+    std::filesystem::remove(aside);
+    std::vector<ArticleRecord> records = sound;
+    c.damage(records);
+    WriteSet(ArticleSetName(), 2, records);
+    std::filesystem::rename(Names().data, Names().backup);
+    const std::string backup = plat::testkit::ReadFileBytes(Names().backup);
+
+    plat::ModalScript boxes(kAnswerEveryBox);
+    OpenArticleFile();
+    ASSERT_TRUE(articleState().open);
+    for (const auto& [number, texts] : {std::pair{"A0000027", c.siphon}, std::pair{"A0000028", c.bogen}}) {
+      std::vector<std::string> chain;
+      IsamRef ref = 0;
+      foundation::IsamFindKey(ArticleFileBlock(), 1, ref, number);
+      for (; ref > 0 && chain.size() < 10;) {
+        ArticleRecord r;
+        foundation::isam::GetRecord(ArticleFileBlock(), ref, r);
+        EXPECT_EQ(r.header.key, std::string_view(number)) << r.text1.str();
+        chain.push_back(r.text1.str());
+        ref = r.header.link;
+      }
+      EXPECT_EQ(chain, texts) << number;
+    }
+    ASSERT_FALSE(boxes.messages().empty());
+    const std::string told = boxes.messages().back().text;
+    EXPECT_EQ(told.find("Reorganisation beendet!"), 0u) << told;
+    EXPECT_EQ(std::filesystem::exists(aside), *c.told != '\0');
+    if (*c.told == '\0') {
+      EXPECT_EQ(told, "Reorganisation beendet!");
+      continue;
+    }
+    EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    EXPECT_NE(told.find(aside), std::string::npos) << told;
+    EXPECT_EQ(plat::testkit::ReadFileBytes(aside), backup);
+    EXPECT_FALSE(std::filesystem::exists(Names().backup));
+  }
 }
 
 TEST_F(ReorganisationTest, OpeningADamagedArticleFileRepairsIt) {
