@@ -92,11 +92,16 @@ bool AddRepairKey(foundation::IsamFileBlock* fb, int keyNr, IsamRef ref, const f
 // the backup. A backup beside a data file no run left unfinished is settled
 // first: the copy that loses nothing is kept in place (the data file when it
 // holds every record its head counts), the other is renamed to a free name
-// (material.S01, material.D01) and the user told which. A source is copied
+// (material.S01, material.D01) and the user told which. Where both lost
+// records, both are measured: the one with more whole records is the source,
+// and where they are one set's copies the data file's whole records are
+// joined by the backup's further ones; the user learns how many each held,
+// and both are kept under free names. A source is copied
 // as whole records of the layout's length as far as it holds them; when its
-// head counts more, is cut off or names another record length, the user is
-// told how many came back and the source is kept under a free name once the
-// new set is complete. Returns true when the set was rebuilt; false after a
+// head counts more, is cut off or names another record length, or when the
+// copy restored a record under a repaired key or left one out, the user is
+// told how many and the source is kept under a free name once the new set
+// is complete, never erased. Returns true when the set was rebuilt; false after a
 // clear message when it could not be: another station has the set open, or a
 // write failed (the backup, or when no new set came to be the old data file,
 // is then kept as the only copy, and the next run takes it). A severe engine

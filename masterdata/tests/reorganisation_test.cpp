@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -11,6 +12,8 @@
 #include "foundation/helpers.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/bomfile.h"
+#include "masterdata/longtextfile.h"
+#include "masterdata/sampledata.h"
 #include "masterdata/tests/masterfixture.h"
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/tempdir.h"
@@ -183,6 +186,61 @@ TEST_F(ReorganisationTest, ARecordOfABrokenChainIsRestoredOrKeptAndTold) {
     EXPECT_NE(told.find(aside), std::string::npos) << told;
     if (std::filesystem::exists(aside)) EXPECT_EQ(plat::testkit::ReadFileBytes(aside), backup);
     EXPECT_FALSE(std::filesystem::exists(Names().backup));
+  }
+}
+
+// The demo's articles restored from a backup alone, sound or with one bit
+// flipped in the number of an article's second chain record: every article
+// comes back with its whole text, its long text too; a sound backup ends
+// with the bare notice and is erased, a damaged one is told and kept.
+TEST_F(ReorganisationTest, TheDemoArticlesComeBackWholeFromTheirBackup) {
+  constexpr std::size_t kFlipped = 80 * sizeof(ArticleRecord) + 5;  // A0000027's second record, its number
+  std::string error;
+  ASSERT_TRUE(WriteSampleMasterData(0, error)) << error;
+  const auto textOf = [](const std::string& number) {
+    FindArticleByNumber(number);
+    std::string text;
+    for (int line = 0, lines = BuildArticleText(); line < lines; ++line)
+      text += articleState().textLines[static_cast<std::size_t>(line)] + "|";
+    return text;
+  };
+  OpenArticleFile();
+  const std::string siphon = textOf("A0000027");
+  ASSERT_NE(siphon.find("Siphon aus Rotguss, Nennweite 10"), std::string::npos) << siphon;
+  const auto before = Articles();
+  CloseMasterFiles();
+  const std::string sound = plat::testkit::ReadFileBytes(Names().data);
+  ArticleRecord second;
+  std::memcpy(&second, sound.data() + 80 * sizeof(ArticleRecord), sizeof second);
+  ASSERT_EQ(second.header.key, std::string_view("A0000027"));
+  ASSERT_NE(second.header.type, kArticleMain);
+  const std::string aside = foundation::IsamForceExtension(Names().data, "S01");
+
+  for (const bool flipped : {false, true}) {
+    SCOPED_TRACE(flipped ? "one bit flipped" : "sound");
+    std::string backup = sound;
+    if (flipped) backup[kFlipped] = static_cast<char>(backup[kFlipped] ^ 4);
+    plat::testkit::WriteFileBytes(Names().backup, backup);
+    std::filesystem::remove(Names().data);
+    std::filesystem::remove(aside);
+
+    plat::ModalScript boxes(kAnswerEveryBox);
+    OpenArticleFile();
+    ASSERT_TRUE(articleState().open);
+    EXPECT_EQ(Articles(), before);
+    EXPECT_EQ(textOf("A0000027"), siphon);
+    CloseMasterFiles();
+    ASSERT_FALSE(boxes.messages().empty());
+    const std::string told = boxes.messages().back().text;
+    EXPECT_FALSE(std::filesystem::exists(Names().backup));
+    if (!flipped) {
+      EXPECT_EQ(told, "Reorganisation beendet!");
+      EXPECT_FALSE(std::filesystem::exists(aside));
+      continue;
+    }
+    EXPECT_NE(told.find("1 Satz mit besch"), std::string::npos) << told;
+    EXPECT_NE(told.find(aside), std::string::npos) << told;
+    if (std::filesystem::exists(aside)) EXPECT_EQ(plat::testkit::ReadFileBytes(aside), backup);
   }
 }
 
