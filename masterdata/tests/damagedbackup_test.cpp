@@ -2,8 +2,9 @@
 // other than the file's, a cut inside a record), alone or beside a data file
 // that a run left unfinished or cut short: the next open brings back every
 // whole record the backup holds. Of a damaged one the user learns how many,
-// and it is kept under a new name once the set is whole. The files under
-// their euro names, as an installation keeps them.
+// and it is kept under a new name once the set is whole. Beside a data file
+// that is damaged too, every record whole in either copy comes back and both
+// are kept. The files under their euro names, as an installation keeps them.
 
 #include <gtest/gtest.h>
 
