@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -296,6 +297,88 @@ TEST_F(ReorganisationTest, ABackupBesideAMarkedDataFileIsSettledWithoutLoss) {
       told =
           told || (m.text.find(c.usedText) != std::string::npos && m.text.find(aside) != std::string::npos);
     EXPECT_TRUE(told);
+  }
+}
+
+// A data file marked changed and cut short beside a backup cut shorter or
+// longer: where both are copies of one set, the data file's records win and
+// the backup adds those the data file lost; copies of different sets are
+// not mixed, the one with more whole records is used. Both are kept.
+TEST_F(ReorganisationTest, TwoDamagedCopiesGiveTheRicherStateAndAreBothKept) {
+  constexpr std::size_t kSlot = sizeof(ArticleRecord);
+  const auto articles = [](const std::string& prefix, const std::string& text) {
+    std::vector<ArticleRecord> records;
+    for (int i = 1; i <= 6; ++i) records.push_back(Main(prefix + std::to_string(i), -1, text));
+    return records;
+  };
+  struct Case {
+    const char* what;
+    std::vector<ArticleRecord> backup, data;
+    std::size_t backupWhole, dataWhole;  // records left whole in each
+    std::map<std::string, std::string> restored;
+  };
+  std::vector<ArticleRecord> changed = articles("Z", "alt");
+  changed[0].text1 = "neu";
+  const std::vector<Case> cases = {
+      {"the data file newer and shorter",
+       articles("Z", "alt"),
+       changed,
+       5,
+       3,
+       {{"Z1", "neu"}, {"Z2", "alt"}, {"Z3", "alt"}, {"Z4", "alt"}, {"Z5", "alt"}}},
+      {"the data file newer and longer",
+       articles("Z", "alt"),
+       changed,
+       2,
+       5,
+       {{"Z1", "neu"}, {"Z2", "alt"}, {"Z3", "alt"}, {"Z4", "alt"}, {"Z5", "alt"}}},
+      {"copies of different sets",
+       articles("Y", "y"),
+       articles("Z", "z"),
+       4,
+       3,
+       {{"Y1", "y"}, {"Y2", "y"}, {"Y3", "y"}, {"Y4", "y"}}},
+  };
+  std::vector<std::string> asides;
+  for (const char* extension : {"S01", "S02", "D01"})
+    asides.push_back(foundation::IsamForceExtension(Names().data, extension));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CloseMasterFiles();
+    foundation::IsamDeleteFileSet(ArticleSetName());
+    for (const auto& aside : asides) std::filesystem::remove(aside);
+    WriteSet(ArticleSetName(), 2, c.backup);
+    std::string backup = plat::testkit::ReadFileBytes(Names().data);
+    backup.resize((1 + c.backupWhole) * kSlot + kSlot / 2);
+    WriteSet(ArticleSetName(), 2, c.data);
+    foundation::isam::WriteUpdateMarker(ArticleSetName(), foundation::kIsamMarkerChanging);
+    std::string data = plat::testkit::ReadFileBytes(Names().data);
+    data.resize((1 + c.dataWhole) * kSlot + kSlot / 2);
+    plat::testkit::WriteFileBytes(Names().data, data);
+    plat::testkit::WriteFileBytes(Names().backup, backup);
+
+    plat::ModalScript boxes(kAnswerEveryBox);
+    OpenArticleFile();
+    ASSERT_TRUE(articleState().open);
+    std::map<std::string, std::string> restored;
+    for (const auto& [number, types] : Articles()) {
+      FindArticleByNumber(number);
+      restored[number] = articleState().main.text1.str();
+    }
+    EXPECT_EQ(restored, c.restored);
+    CloseMasterFiles();
+    std::string told;
+    for (const auto& m : boxes.messages()) told += m.text + "\n";
+    EXPECT_NE(told.find("(" + std::to_string(c.dataWhole) + " ganze S"), std::string::npos) << told;
+    EXPECT_NE(told.find("(" + std::to_string(c.backupWhole) + " ganze S"), std::string::npos) << told;
+    EXPECT_FALSE(std::filesystem::exists(Names().backup));
+    std::vector<std::string> kept;
+    for (const auto& aside : asides)
+      if (std::filesystem::exists(aside)) kept.push_back(plat::testkit::ReadFileBytes(aside));
+    std::sort(kept.begin(), kept.end());
+    std::vector<std::string> originals = {data, backup};
+    std::sort(originals.begin(), originals.end());
+    EXPECT_EQ(kept, originals);
   }
 }
 
