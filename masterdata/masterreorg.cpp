@@ -162,6 +162,13 @@ struct Settlement {
   std::string tail;
 };
 
+// The refusal when a copy beside the other cannot be renamed.
+Settlement CannotSetAside(const foundation::IsamFileNames& names, const std::string& other) {
+  Refuse("Die Sicherungskopie " + names.backup + " liegt neben der Datei " + names.data + ", und " + other +
+         " kann nicht umbenannt werden.");
+  return {false, {}};
+}
+
 // Both copies damaged: the one with more whole records is the source and
 // the other is set aside; where they are one set's copies the data file,
 // the newer, is the source and the backup's further records join it, so
@@ -178,11 +185,7 @@ Settlement SettleTwoDamagedCopies(const foundation::IsamFileNames& names, int re
   const bool dataFirst = join || inData.whole >= inBackup.whole;
   const std::string& other = dataFirst ? names.backup : names.data;
   const std::string aside = SetAside(other);
-  if (aside.empty()) {
-    Refuse("Die Sicherungskopie " + names.backup + " liegt neben der Datei " + names.data + ", und " + other +
-           " kann nicht umbenannt werden.");
-    return {false, {}};
-  }
+  if (aside.empty()) return CannotSetAside(names, other);
   const ShortStr both = "Die Datei " + names.data + " (" + IntToShortStr(inData.whole) +
                         " ganze S\x84tze) und die Sicherungskopie " + names.backup + " (" +
                         IntToShortStr(inBackup.whole) + " ganze S\x84tze) sind unvollst\x84ndig. ";
@@ -212,11 +215,7 @@ Settlement SettleBackupBesideData(const foundation::IsamFileNames& names, int re
     return SettleTwoDamagedCopies(names, recordLength);
   const std::string& other = dataWhole ? names.backup : names.data;
   const std::string aside = SetAside(other);
-  if (aside.empty()) {
-    Refuse("Die Sicherungskopie " + names.backup + " liegt neben der Datei " + names.data + ", und " + other +
-           " kann nicht umbenannt werden.");
-    return {false, {}};
-  }
+  if (aside.empty()) return CannotSetAside(names, other);
   if (dataWhole) {
     foundation::ShowNotice("Neben der Datei " + names.data + " lag die Sicherungskopie " + names.backup +
                            ". Die Datei wird reorganisiert, die Sicherungskopie wurde in " + aside +
