@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "docprint/docprint.h"
 #include "euroconv/convstate.h"
@@ -77,13 +78,19 @@ std::shared_ptr<void> HoldInvoiceBook(const std::function<void(const ShortStr&)>
     default:
       break;
   }
-  const std::string setAside = foundation::DamagedJournalPath(journal);
-  if (plat::FileExists(setAside) &&
-      !askYesNo("Das Journal des RA-Buchs war besch\x84"
-                "digt und liegt unter " +
-                setAside + ", eine darin vermerkte Buchung fehlt im RA-Buch. Trotzdem auf EURO umstellen?")) {
-    return nullptr;
-  }
+  // Every journal set aside counts, the later numbers as much as the first.
+  const std::vector<std::string> setAside = foundation::DamagedJournalsSetAside(journal);
+  if (setAside.empty()) return hold;
+  const ShortStr question = setAside.size() == 1
+                                ? "Das Journal des RA-Buchs war besch\x84"
+                                  "digt und liegt unter " +
+                                      setAside.front() + ", eine darin vermerkte Buchung fehlt im RA-Buch."
+                                : foundation::IntToShortStr(static_cast<long long>(setAside.size())) +
+                                      " Journale des RA-Buchs waren besch\x84"
+                                      "digt und liegen unter " +
+                                      setAside.front() + " bis " + setAside.back() +
+                                      ", darin vermerkte Buchungen fehlen im RA-Buch.";
+  if (!askYesNo(question + " Trotzdem auf EURO umstellen?")) return nullptr;
   return hold;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/file.h"
 #include "platform/paths.h"
@@ -208,8 +209,39 @@ std::string DamagedJournalPath(const std::string& journalPath) {
 std::string FreeDamagedJournalPath(const std::string& journalPath) {
   const std::string first = DamagedJournalPath(journalPath);
   std::string name = first;
-  for (int n = 2; plat::FileExists(name) && n < 1000; ++n) name = first + std::to_string(n);
+  // No upper bound: a name taken is never handed out again.
+  for (uint64_t n = 2; plat::FileExists(name); ++n) name = first + std::to_string(n);
   return name;
+}
+
+std::vector<std::string> DamagedJournalsSetAside(const std::string& journalPath) {
+  // Every name FreeDamagedJournalPath may have handed out, gaps left by a
+  // removed one included: the directory is read rather than the numbers counted.
+  const std::string first = DamagedJournalPath(journalPath);
+  const std::size_t slash = first.find_last_of("/\\");
+  const std::string directory = slash == std::string::npos ? std::string() : first.substr(0, slash + 1);
+  const auto lower = [](std::string text) {
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+  };
+  const std::string stem = lower(first.substr(directory.size()));
+  std::vector<std::pair<uint64_t, std::string>> found;
+  std::error_code error;
+  const std::filesystem::path where(directory.empty() ? std::string(".") : plat::ResolvePath(directory));
+  for (const auto& entry : std::filesystem::directory_iterator(where, error)) {
+    const std::string name = entry.path().filename().string();
+    if (lower(name).compare(0, stem.size(), stem) != 0) continue;
+    const std::string number = name.substr(std::min(stem.size(), name.size()));
+    const bool numbered =
+        std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!numbered || number.size() > 19 || !entry.is_regular_file(error)) continue;
+    found.emplace_back(number.empty() ? 1 : std::stoull(number), directory + name);
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> names;
+  for (auto& entry : found) names.push_back(std::move(entry.second));
+  return names;
 }
 
 std::string InvoiceBookJournalDamagedNotice(const std::string& keptAs) {

@@ -91,6 +91,9 @@ std::string DamagedJournalPath(const std::string& journalPath);
 // DamagedJournalPath, numbered when that name is taken, so that a journal
 // set aside never replaces one set aside before.
 std::string FreeDamagedJournalPath(const std::string& journalPath);
+// Every journal set aside under those names (the first, then by number),
+// each with the journal's directory as given.
+std::vector<std::string> DamagedJournalsSetAside(const std::string& journalPath);
 // What every program that finishes the invoice book's journal shows when it
 // found it damaged (code page 437).
 std::string InvoiceBookJournalDamagedNotice(const std::string& keptAs);

@@ -133,19 +133,89 @@ void AnnounceRestoreFromBackup(const ShortStr& setName) {
                          names.backup + " wiederhergestellt.");
 }
 
+// Whether two damaged copies of one set agree on most of the slots both
+// hold whole: then they are one set's copies at two moments, and the slots
+// only one of them holds can be joined to the other's.
+bool OneSetsCopies(const std::string& a, const std::string& b, int recordLength, int32_t common) {
+  if (common <= 0) return true;
+  plat::File fa, fb;
+  if (!fa.open(a, plat::OpenMode::Read) || !fb.open(b, plat::OpenMode::Read)) return false;
+  foundation::RecordBuffer ba, bb;
+  foundation::AllocRecordBuffer(recordLength, ba);
+  foundation::AllocRecordBuffer(recordLength, bb);
+  std::vector<uint8_t> ra(static_cast<std::size_t>(recordLength)), rb(ra.size());
+  int32_t same = 0;
+  for (int32_t i = 1; i <= common; ++i) {
+    if (foundation::ReadBufferedRecord(fa, ba, i, ra.data()) != foundation::RecordRead::Record ||
+        foundation::ReadBufferedRecord(fb, bb, i, rb.data()) != foundation::RecordRead::Record)
+      return false;
+    same += ra == rb ? 1 : 0;
+  }
+  return same * 2 > common;
+}
+
+// How a backup beside a data file was settled: where both were damaged
+// copies of one set, the backup set aside under `tail` continues the data
+// file past its whole records.
+struct Settlement {
+  bool ok = true;
+  std::string tail;
+};
+
+// The refusal when a copy beside the other cannot be renamed.
+Settlement CannotSetAside(const foundation::IsamFileNames& names, const std::string& other) {
+  Refuse("Die Sicherungskopie " + names.backup + " liegt neben der Datei " + names.data + ", und " + other +
+         " kann nicht umbenannt werden.");
+  return {false, {}};
+}
+
+// Both copies damaged: the one with more whole records is the source and
+// the other is set aside; where they are one set's copies the data file,
+// the newer, is the source and the backup's further records join it, so
+// that records come from both and, by key, the data file's win.
+Settlement SettleTwoDamagedCopies(const foundation::IsamFileNames& names, int recordLength) {
+  plat::File data, backup;
+  SourceExtent inData, inBackup;
+  if (data.open(names.data, plat::OpenMode::Read)) inData = MeasureSource(data, recordLength);
+  if (backup.open(names.backup, plat::OpenMode::Read)) inBackup = MeasureSource(backup, recordLength);
+  data.close();
+  backup.close();
+  const bool join =
+      inBackup.whole > inData.whole && OneSetsCopies(names.data, names.backup, recordLength, inData.whole);
+  const bool dataFirst = join || inData.whole >= inBackup.whole;
+  const std::string& other = dataFirst ? names.backup : names.data;
+  const std::string aside = SetAside(other);
+  if (aside.empty()) return CannotSetAside(names, other);
+  const ShortStr both = "Die Datei " + names.data + " (" + IntToShortStr(inData.whole) +
+                        " ganze S\x84tze) und die Sicherungskopie " + names.backup + " (" +
+                        IntToShortStr(inBackup.whole) + " ganze S\x84tze) sind unvollst\x84ndig. ";
+  if (join) {
+    foundation::ShowNotice(both + names.data +
+                           " wird reorganisiert und um die S\x84tze der Sicherungskopie erg\x84nzt, " +
+                           "die ihr fehlen; die Sicherungskopie wurde in " + aside + " umbenannt.");
+    return {true, aside};
+  }
+  foundation::ShowNotice(both +
+                         (dataFirst
+                              ? names.data + " wird reorganisiert, die Sicherungskopie"
+                              : names.data + " wird aus der Sicherungskopie wiederhergestellt, die Datei") +
+                         " wurde in " + aside + " umbenannt.");
+  return {};
+}
+
 // A backup beside a data file that no run left unfinished (the set claimed
-// exclusively): the copy that loses nothing stays, the other is set aside.
-// False after a message when the rename fails.
-bool SettleBackupBesideData(const foundation::IsamFileNames& names, int recordLength) {
+// exclusively): the copy that loses nothing stays, the other is set aside;
+// where both lost records, SettleTwoDamagedCopies. Not ok after a message
+// when a rename fails.
+Settlement SettleBackupBesideData(const foundation::IsamFileNames& names, int recordLength) {
   if (!PathExists(names.backup) || !PathExists(names.data) || foundation::IsPartialCopy(names.data))
-    return true;
+    return {};
   const bool dataWhole = HoldsEveryRecord(names.data, recordLength);
+  if (!dataWhole && !HoldsEveryRecord(names.backup, recordLength))
+    return SettleTwoDamagedCopies(names, recordLength);
   const std::string& other = dataWhole ? names.backup : names.data;
   const std::string aside = SetAside(other);
-  if (aside.empty()) {
-    return Refuse("Die Sicherungskopie " + names.backup + " liegt neben der Datei " + names.data + ", und " +
-                  other + " kann nicht umbenannt werden.");
-  }
+  if (aside.empty()) return CannotSetAside(names, other);
   if (dataWhole) {
     foundation::ShowNotice("Neben der Datei " + names.data + " lag die Sicherungskopie " + names.backup +
                            ". Die Datei wird reorganisiert, die Sicherungskopie wurde in " + aside +
@@ -155,7 +225,32 @@ bool SettleBackupBesideData(const foundation::IsamFileNames& names, int recordLe
                            " umbenannt. " + names.data + " wird aus der Sicherungskopie " + names.backup +
                            " wiederhergestellt.");
   }
-  return true;
+  return {};
+}
+
+// What the user learns of records the copy restored under a repaired key or
+// could not place (empty when there were none).
+ShortStr CopyLossText(const ReorganisationSource& records) {
+  const auto count = [](int32_t n, const char* one, const char* more) {
+    return IntToShortStr(n) + (n == 1 ? one : more);
+  };
+  ShortStr text;
+  if (records.repaired() > 0) {
+    text += count(records.repaired(),
+                  " Satz mit besch\x84"
+                  "digtem Schl\x81ssel wurde mit dem Schl\x81ssel seiner Kette",
+                  " S\x84tze mit besch\x84"
+                  "digtem Schl\x81ssel wurden mit dem Schl\x81ssel ihrer Kette") +
+            " wiederhergestellt.";
+  }
+  if (records.leftOut() > 0) {
+    text += (text.empty() ? "" : " ") +
+            count(records.leftOut(), " Satz lie\xE1 sich keiner Kette zuordnen und fehlt",
+                  " S\x84tze lie\xE1"
+                  "en sich keiner Kette zuordnen und fehlen") +
+            " in der neuen Datei.";
+  }
+  return text;
 }
 
 }  // namespace
@@ -165,10 +260,17 @@ ReorganisationSource::ReorganisationSource(plat::File& file, int recordLength, i
   foundation::AllocRecordBuffer(recordLength, buffer_);
 }
 
+void ReorganisationSource::continueWith(plat::File& tail, int32_t count) {
+  tail_ = &tail;
+  tailCount_ = count;
+  foundation::AllocRecordBuffer(buffer_.recordLength, tailBuffer_);
+}
+
 bool ReorganisationSource::read(int32_t i, void* record) {
-  if (i < 1 || i > count_) return false;
-  return foundation::ReadBufferedRecord(file_, buffer_, i, static_cast<uint8_t*>(record)) ==
-         foundation::RecordRead::Record;
+  if (i < 1 || i > count()) return false;
+  const bool fromTail = i > count_;
+  return foundation::ReadBufferedRecord(fromTail ? *tail_ : file_, fromTail ? tailBuffer_ : buffer_, i,
+                                        static_cast<uint8_t*>(record)) == foundation::RecordRead::Record;
 }
 
 bool CopyRecordsInPlace(ReorganisationSource& source, IsamFileBlock* fb, int recordLength,
@@ -228,7 +330,8 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
                   " ist an einer anderen Station ge\x94"
                   "ffnet.");
   }
-  if (!SettleBackupBesideData(names, plan.recordLength)) return false;
+  const Settlement settled = SettleBackupBesideData(names, plan.recordLength);
+  if (!settled.ok) return false;
   // A new set that an earlier run left unfinished is discarded: its backup
   // holds every record.
   bool fromBackup = false;
@@ -241,14 +344,18 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
   }
   const bool haveSource = fromBackup || PathExists(names.data);
   const std::string& sourceName = fromBackup ? names.backup : names.data;
-  plat::File source;
+  plat::File source, tail;
   SourceExtent extent;
+  int32_t tailWhole = 0;
   if (haveSource) {
     if (!source.open(sourceName, plat::OpenMode::Read)) {
       return Refuse("Die Datei " + sourceName +
                     " ist nicht lesbar: " + foundation::IoErrorText(source.dosError()) + ".");
     }
     extent = MeasureSource(source, plan.recordLength);
+    if (!settled.tail.empty() && tail.open(settled.tail, plat::OpenMode::Read)) {
+      tailWhole = MeasureSource(tail, plan.recordLength).whole;
+    }
     if (!fromBackup && !foundation::MoveDataToBackup(names)) {
       return Refuse("Die Datei " + names.data + " kann nicht umbenannt werden (Fehler " +
                     IntToShortStr(foundation::IsamError()) + ").");
@@ -261,8 +368,9 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
   if (ok) foundation::IsamLockFile(fb);
   ok = ok && foundation::IsamOK();
   StartProgressInfo(plan.progressCaption, plan.progressStep);
+  ReorganisationSource records(source, plan.recordLength, extent.whole);
+  if (tailWhole > extent.whole) records.continueWith(tail, tailWhole);
   try {
-    ReorganisationSource records(source, plan.recordLength, extent.whole);
     ok = ok && copy(records, fb);
   } catch (...) {
     EndProgressInfo();
@@ -278,6 +386,7 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
     const auto code = foundation::IsamError();
     DiscardNewSet(fb, plan.setName);
     source.close();
+    tail.close();
     // The user learns which copy holds the records before a severe error
     // ends the run: the backup, or the old data file back under its name.
     const ShortStr kept = PathExists(names.backup) ? "die Sicherungskopie " + names.backup + " bleibt"
@@ -290,19 +399,32 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
   foundation::IsamUnlockFile(fb);
   foundation::IsamCloseFile(fb);
   source.close();
+  tail.close();
   // The new set keeps its mark until the backup is gone: a kill before
   // leaves a copy the next run discards, a kill after a complete set that
   // the next run copies again.
   foundation::ReportRebuildStep(foundation::RebuildStep::Copied);
   // A damaged source is kept under a new name: what it held beyond its
-  // whole records is not thrown away.
-  const ShortStr damage = haveSource && extent.damaged()
-                              ? DamagedSourceText(sourceName, fromBackup, extent, plan.recordLength)
-                              : "";
+  // whole records is not thrown away; so is one with records the copy
+  // changed or left out.
+  ShortStr damage = haveSource && extent.damaged()
+                        ? DamagedSourceText(sourceName, fromBackup, extent, plan.recordLength)
+                        : "";
+  const auto tell = [&damage](const ShortStr& text) {
+    if (!text.empty()) damage += (damage.empty() ? "" : " ") + text;
+  };
+  if (records.count() > extent.whole) {
+    tell("Aus der Sicherungskopie " + names.backup + " (jetzt " + settled.tail + ") kamen " +
+         IntToShortStr(records.count() - extent.whole) + " weitere S\x84tze hinzu, sie bleibt erhalten.");
+  }
+  tell(CopyLossText(records));
   const std::string keptAside = damage.empty() ? std::string() : SetAside(names.backup);
   if (!keptAside.empty()) {
     // Gone from its name as when erased: a run from here on starts from the new set.
     foundation::ReportRebuildStep(foundation::RebuildStep::BackupRemoved);
+  } else if (!damage.empty()) {
+    // Never erased while it holds what the new set lacks.
+    tell(names.backup + " bleibt erhalten.");
   } else if (!foundation::RemoveRebuildBackup(names)) {
     foundation::ShowNotice(
         "Die Sicherungskopie " + names.backup + " konnte nicht gel\x94scht werden (Fehler " +
@@ -320,8 +442,9 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
   const ShortStr end = plan.announceEnd ? "Reorganisation beendet!" : "";
   if (!damage.empty()) {
     // Fewer records than promised never end with a bare "done".
-    foundation::ShowNotice((end.empty() ? "" : end + " ") + damage +
-                           (keptAside.empty() ? "" : " Sie bleibt als " + keptAside + " erhalten."));
+    foundation::ShowNotice(
+        (end.empty() ? "" : end + " ") + damage +
+        (keptAside.empty() ? "" : " " + sourceName + " bleibt als " + keptAside + " erhalten."));
   } else if (!end.empty()) {
     foundation::ShowNotice(end);
   }

@@ -38,18 +38,35 @@ struct ReorganisationPlan {
 };
 
 // The records of the backup, 1..count() (slot 0 is the file manager's head).
+// Where the backup and the data file are both damaged copies of one set, the
+// slots past the first one's whole records come from the other.
 class ReorganisationSource {
  public:
   ReorganisationSource(plat::File& file, int recordLength, int32_t count);
-  int32_t count() const { return count_; }
+  // Slots count()+1 .. `count` are read from `tail`.
+  void continueWith(plat::File& tail, int32_t count);
+  int32_t count() const { return tailCount_ > count_ ? tailCount_ : count_; }
   // Record i (1..count) into `record` (recordLength bytes); false when the
   // read fails.
   bool read(int32_t i, void* record);
+
+  // What the copy could not carry over as it was: records restored although
+  // their key was damaged (under the key of the record they belong to), and
+  // live records it could place nowhere.
+  void noteRepaired(int32_t n) { repaired_ += n; }
+  void noteLeftOut(int32_t n) { leftOut_ += n; }
+  int32_t repaired() const { return repaired_; }
+  int32_t leftOut() const { return leftOut_; }
 
  private:
   plat::File& file_;
   foundation::RecordBuffer buffer_;
   int32_t count_;
+  plat::File* tail_ = nullptr;
+  foundation::RecordBuffer tailBuffer_;
+  int32_t tailCount_ = 0;
+  int32_t repaired_ = 0;
+  int32_t leftOut_ = 0;
 };
 
 // Copies the records of the backup into the new set, which is open and
@@ -75,11 +92,16 @@ bool AddRepairKey(foundation::IsamFileBlock* fb, int keyNr, IsamRef ref, const f
 // the backup. A backup beside a data file no run left unfinished is settled
 // first: the copy that loses nothing is kept in place (the data file when it
 // holds every record its head counts), the other is renamed to a free name
-// (material.S01, material.D01) and the user told which. A source is copied
+// (material.S01, material.D01) and the user told which. Where both lost
+// records, both are measured: the one with more whole records is the source,
+// and where they are one set's copies the data file's whole records are
+// joined by the backup's further ones; the user learns how many each held,
+// and both are kept under free names. A source is copied
 // as whole records of the layout's length as far as it holds them; when its
-// head counts more, is cut off or names another record length, the user is
-// told how many came back and the source is kept under a free name once the
-// new set is complete. Returns true when the set was rebuilt; false after a
+// head counts more, is cut off or names another record length, or when the
+// copy restored a record under a repaired key or left one out, the user is
+// told how many and the source is kept under a free name once the new set
+// is complete, never erased. Returns true when the set was rebuilt; false after a
 // clear message when it could not be: another station has the set open, or a
 // write failed (the backup, or when no new set came to be the old data file,
 // is then kept as the only copy, and the next run takes it). A severe engine

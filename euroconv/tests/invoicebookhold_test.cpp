@@ -3,6 +3,9 @@
 // before the book is read for its conversion.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "euroconv/convstate.h"
 #include "foundation/bookjournal.h"
 #include "foundation/startconfig.h"
@@ -97,6 +100,36 @@ TEST_F(InvoiceBookHoldTest, ARunAfterADamagedJournalNamesItAndAsksBeforeItGoesOn
         << boxes_.lastMessage().text;
     EXPECT_NE(boxes_.lastMessage().text.find("Trotzdem"), std::string::npos);
   }
+}
+
+// A journal set aside under any of its numbers may hold a booking the book
+// lacks, the first one removed or not: every later run asks.
+TEST_F(InvoiceBookHoldTest, AnyJournalSetAsideIsNamedAndAskedAbout) {
+  const std::string first = foundation::DamagedJournalPath(Journal());
+  struct Case {
+    std::vector<std::string> setAside;
+    std::string named;  // in the question
+  };
+  const std::vector<Case> cases = {
+      {{first + "2"}, first + "2"},
+      {{first + "2", first + "3"}, first + "2 bis " + first + "3"},
+      {{first, first + "1000"}, first + " bis " + first + "1000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    for (const std::string& name : c.setAside) plat::testkit::WriteFileBytes(name, "x");
+    plat::testkit::WriteFileBytes(first + "x", "not one of them");
+    boxes_.clearMessages();
+    boxes_.answerNext(plat::ModalResult::No);
+    EXPECT_FALSE(DefaultHooks().holdInvoiceBook());
+    ASSERT_EQ(boxes_.messages().size(), 1u);
+    EXPECT_NE(boxes_.lastMessage().text.find(c.named), std::string::npos) << boxes_.lastMessage().text;
+    EXPECT_NE(boxes_.lastMessage().text.find("Trotzdem"), std::string::npos);
+    for (const std::string& name : c.setAside) plat::RemoveFile(name);
+  }
+  boxes_.clearMessages();
+  EXPECT_TRUE(DefaultHooks().holdInvoiceBook());  // only "rabuch.jnl.badx" is left: no journal of the book
+  EXPECT_TRUE(boxes_.messages().empty());
 }
 
 }  // namespace

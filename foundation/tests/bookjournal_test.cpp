@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/paths.h"
@@ -223,6 +225,36 @@ TEST_F(BookJournalTest, ASecondDamagedJournalIsKeptBesideTheFirst) {
   EXPECT_EQ(ReadFileBytes(kept[0]), first);
   EXPECT_EQ(ReadFileBytes(kept[1]), second);
   EXPECT_NE(InvoiceBookJournalDamagedNotice(kept[1]).find("rabuch.jnl.bad2"), std::string::npos);
+}
+
+// However many journals were set aside before, the next one takes a name
+// of its own (a gap a removed one left, or the next number): the numbering
+// has no end at which it overwrites one. Every journal set aside is found
+// again, past a gap in the numbers too.
+TEST_F(BookJournalTest, TheSetAsideNumberingNeverOverwritesAJournal) {
+  const std::string first = DamagedJournalPath(Journal());
+  WriteFileBytes(first, "kept 1");
+  for (int n = 2; n <= 999; ++n) WriteFileBytes(first + std::to_string(n), "kept " + std::to_string(n));
+  plat::RemoveFile(first + "500");
+  WriteFileBytes(first + "x", "no journal");
+  std::string damaged = EncodeFileJournal(TwoFiles());
+  damaged[30] ^= 0x01;
+  for (const char* expected : {"500", "1000"}) {
+    WriteFileBytes(Journal(), damaged);
+    std::string keptAs;
+    EXPECT_EQ(ReplayFileJournal(Journal(), nullptr, &keptAs), ReplayOutcome::Damaged);
+    EXPECT_EQ(keptAs, first + expected);
+    EXPECT_EQ(ReadFileBytes(keptAs), damaged);
+  }
+  EXPECT_EQ(ReadFileBytes(first + "999"), "kept 999");
+  EXPECT_EQ(FreeDamagedJournalPath(Journal()), first + "1001");
+
+  plat::RemoveFile(first + "2");
+  const std::vector<std::string> setAside = DamagedJournalsSetAside(Journal());
+  ASSERT_EQ(setAside.size(), 999u);
+  EXPECT_EQ(setAside.front(), first);
+  EXPECT_EQ(setAside[1], first + "3");
+  EXPECT_EQ(setAside.back(), first + "1000");
 }
 
 // A process killed at each step of a commit: afterwards a replay gives

@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "foundation/helpers.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/bomfile.h"
+#include "masterdata/longtextfile.h"
+#include "masterdata/sampledata.h"
 #include "masterdata/tests/masterfixture.h"
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/tempdir.h"
@@ -94,6 +101,150 @@ TEST_F(ReorganisationTest, ArticleChainsAreRewrittenInOrderAndDuplicatesKeepTheF
   EXPECT_EQ(foundation::isam::FileLength(ArticleFileBlock()) - 1, 6);  // the second A1 kept in the data
 }
 
+// A backup whose chains a damaged byte broke: a chain record whose number
+// lost one byte is restored with its article under the article's number,
+// and a record no chain reaches any more is counted; whenever the copy
+// changed or left out a record, the user is told how many and the backup is
+// kept as it was.
+TEST_F(ReorganisationTest, ARecordOfABrokenChainIsRestoredOrKeptAndTold) {
+  const auto record = [](const std::string& number, IsamRef link, uint16_t type, const std::string& text) {
+    ArticleRecord r = Main(number, link, text);
+    r.header.type = type;
+    return r;
+  };
+  const std::vector<ArticleRecord> sound = {
+      record("A0000027", 2, kArticleMain, "Siphon"),            // 1
+      record("A0000027", 3, kArticleExtension, "Erweiterung"),  // 2
+      record("A0000027", 4, kArticleDatanormText, "Siphon aus Rotguss"),
+      record("A0000027", -1, kArticleDatanormText, "Nennweite 10"),
+      record("A0000028", 6, kArticleMain, "Bogen"),  // 5
+      record("A0000028", -1, kArticleExtension, "Bogen-Erweiterung"),
+  };
+  const std::vector<std::string> siphon = {"Siphon", "Erweiterung", "Siphon aus Rotguss", "Nennweite 10"};
+  const std::vector<std::string> bogen = {"Bogen", "Bogen-Erweiterung"};
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<ArticleRecord>&)> damage;
+    std::vector<std::string> siphon, bogen;  // each chain's texts after the repair
+    const char* told;                        // empty: nothing changed or left out
+  };
+  const std::vector<Case> cases = {
+      {"one bit of the second record's number", [](auto& r) { r[1].header.key.chars[0] ^= 4; }, siphon, bogen,
+       "1 Satz mit besch"},
+      {"one bit inside a text record's number", [](auto& r) { r[2].header.key.chars[4] ^= 0x10; }, siphon,
+       bogen, "1 Satz mit besch"},
+      {"the last character of the last record's number", [](auto& r) { r[3].header.key.chars[7] ^= 1; },
+       siphon, bogen, "1 Satz mit besch"},
+      {"a link that leads outside the file",
+       [](auto& r) { r[2].header.link = 99; },
+       {"Siphon", "Erweiterung", "Siphon aus Rotguss"},
+       bogen,
+       "1 Satz lie"},
+      {"a link into another article's chain",
+       [](auto& r) { r[4].header.link = 3; },
+       siphon,
+       {"Bogen"},
+       "1 Satz lie"},
+      {"nothing", [](auto&) {}, siphon, bogen, ""},
+  };
+  const std::string aside = foundation::IsamForceExtension(Names().data, "S01");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CloseMasterFiles();
+    foundation::IsamDeleteFileSet(ArticleSetName());
+    std::filesystem::remove(aside);
+    std::vector<ArticleRecord> records = sound;
+    c.damage(records);
+    WriteSet(ArticleSetName(), 2, records);
+    std::filesystem::rename(Names().data, Names().backup);
+    const std::string backup = plat::testkit::ReadFileBytes(Names().backup);
+
+    plat::ModalScript boxes(kAnswerEveryBox);
+    OpenArticleFile();
+    ASSERT_TRUE(articleState().open);
+    for (const auto& [number, texts] : {std::pair{"A0000027", c.siphon}, std::pair{"A0000028", c.bogen}}) {
+      std::vector<std::string> chain;
+      IsamRef ref = 0;
+      foundation::IsamFindKey(ArticleFileBlock(), 1, ref, number);
+      for (; ref > 0 && chain.size() < 10;) {
+        ArticleRecord r;
+        foundation::isam::GetRecord(ArticleFileBlock(), ref, r);
+        EXPECT_EQ(r.header.key, std::string_view(number)) << r.text1.str();
+        chain.push_back(r.text1.str());
+        ref = r.header.link;
+      }
+      EXPECT_EQ(chain, texts) << number;
+    }
+    ASSERT_FALSE(boxes.messages().empty());
+    const std::string told = boxes.messages().back().text;
+    EXPECT_EQ(told.find("Reorganisation beendet!"), 0u) << told;
+    EXPECT_EQ(std::filesystem::exists(aside), *c.told != '\0');
+    if (*c.told == '\0') {
+      EXPECT_EQ(told, "Reorganisation beendet!");
+      continue;
+    }
+    EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    EXPECT_NE(told.find(aside), std::string::npos) << told;
+    if (std::filesystem::exists(aside)) EXPECT_EQ(plat::testkit::ReadFileBytes(aside), backup);
+    EXPECT_FALSE(std::filesystem::exists(Names().backup));
+  }
+}
+
+// The demo's articles restored from a backup alone, sound or with one bit
+// flipped in the number of an article's second chain record: every article
+// comes back with its whole text, its long text too; a sound backup ends
+// with the bare notice and is erased, a damaged one is told and kept.
+TEST_F(ReorganisationTest, TheDemoArticlesComeBackWholeFromTheirBackup) {
+  constexpr std::size_t kFlipped = 80 * sizeof(ArticleRecord) + 5;  // A0000027's second record, its number
+  std::string error;
+  ASSERT_TRUE(WriteSampleMasterData(0, error)) << error;
+  const auto textOf = [](const std::string& number) {
+    FindArticleByNumber(number);
+    std::string text;
+    for (int line = 0, lines = BuildArticleText(); line < lines; ++line)
+      text += articleState().textLines[static_cast<std::size_t>(line)] + "|";
+    return text;
+  };
+  OpenArticleFile();
+  const std::string siphon = textOf("A0000027");
+  ASSERT_NE(siphon.find("Siphon aus Rotguss, Nennweite 10"), std::string::npos) << siphon;
+  const auto before = Articles();
+  CloseMasterFiles();
+  const std::string sound = plat::testkit::ReadFileBytes(Names().data);
+  ArticleRecord second;
+  std::memcpy(&second, sound.data() + 80 * sizeof(ArticleRecord), sizeof second);
+  ASSERT_EQ(second.header.key, std::string_view("A0000027"));
+  ASSERT_NE(second.header.type, kArticleMain);
+  const std::string aside = foundation::IsamForceExtension(Names().data, "S01");
+
+  for (const bool flipped : {false, true}) {
+    SCOPED_TRACE(flipped ? "one bit flipped" : "sound");
+    std::string backup = sound;
+    if (flipped) backup[kFlipped] = static_cast<char>(backup[kFlipped] ^ 4);
+    plat::testkit::WriteFileBytes(Names().backup, backup);
+    std::filesystem::remove(Names().data);
+    std::filesystem::remove(aside);
+
+    plat::ModalScript boxes(kAnswerEveryBox);
+    OpenArticleFile();
+    ASSERT_TRUE(articleState().open);
+    EXPECT_EQ(Articles(), before);
+    EXPECT_EQ(textOf("A0000027"), siphon);
+    CloseMasterFiles();
+    ASSERT_FALSE(boxes.messages().empty());
+    const std::string told = boxes.messages().back().text;
+    EXPECT_FALSE(std::filesystem::exists(Names().backup));
+    if (!flipped) {
+      EXPECT_EQ(told, "Reorganisation beendet!");
+      EXPECT_FALSE(std::filesystem::exists(aside));
+      continue;
+    }
+    EXPECT_NE(told.find("1 Satz mit besch"), std::string::npos) << told;
+    EXPECT_NE(told.find(aside), std::string::npos) << told;
+    if (std::filesystem::exists(aside)) EXPECT_EQ(plat::testkit::ReadFileBytes(aside), backup);
+  }
+}
+
 TEST_F(ReorganisationTest, OpeningADamagedArticleFileRepairsIt) {
   WriteSet(ArticleSetName(), 2, std::vector<ArticleRecord>{Main("R1", -1, "Rohr")});
   foundation::isam::WriteUpdateMarker(ArticleSetName(), true);
@@ -146,6 +297,88 @@ TEST_F(ReorganisationTest, ABackupBesideAMarkedDataFileIsSettledWithoutLoss) {
       told =
           told || (m.text.find(c.usedText) != std::string::npos && m.text.find(aside) != std::string::npos);
     EXPECT_TRUE(told);
+  }
+}
+
+// A data file marked changed and cut short beside a backup cut shorter or
+// longer: where both are copies of one set, the data file's records win and
+// the backup adds those the data file lost; copies of different sets are
+// not mixed, the one with more whole records is used. Both are kept.
+TEST_F(ReorganisationTest, TwoDamagedCopiesGiveTheRicherStateAndAreBothKept) {
+  constexpr std::size_t kSlot = sizeof(ArticleRecord);
+  const auto articles = [](const std::string& prefix, const std::string& text) {
+    std::vector<ArticleRecord> records;
+    for (int i = 1; i <= 6; ++i) records.push_back(Main(prefix + std::to_string(i), -1, text));
+    return records;
+  };
+  struct Case {
+    const char* what;
+    std::vector<ArticleRecord> backup, data;
+    std::size_t backupWhole, dataWhole;  // records left whole in each
+    std::map<std::string, std::string> restored;
+  };
+  std::vector<ArticleRecord> changed = articles("Z", "alt");
+  changed[0].text1 = "neu";
+  const std::vector<Case> cases = {
+      {"the data file newer and shorter",
+       articles("Z", "alt"),
+       changed,
+       5,
+       3,
+       {{"Z1", "neu"}, {"Z2", "alt"}, {"Z3", "alt"}, {"Z4", "alt"}, {"Z5", "alt"}}},
+      {"the data file newer and longer",
+       articles("Z", "alt"),
+       changed,
+       2,
+       5,
+       {{"Z1", "neu"}, {"Z2", "alt"}, {"Z3", "alt"}, {"Z4", "alt"}, {"Z5", "alt"}}},
+      {"copies of different sets",
+       articles("Y", "y"),
+       articles("Z", "z"),
+       4,
+       3,
+       {{"Y1", "y"}, {"Y2", "y"}, {"Y3", "y"}, {"Y4", "y"}}},
+  };
+  std::vector<std::string> asides;
+  for (const char* extension : {"S01", "S02", "D01"})
+    asides.push_back(foundation::IsamForceExtension(Names().data, extension));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CloseMasterFiles();
+    foundation::IsamDeleteFileSet(ArticleSetName());
+    for (const auto& aside : asides) std::filesystem::remove(aside);
+    WriteSet(ArticleSetName(), 2, c.backup);
+    std::string backup = plat::testkit::ReadFileBytes(Names().data);
+    backup.resize((1 + c.backupWhole) * kSlot + kSlot / 2);
+    WriteSet(ArticleSetName(), 2, c.data);
+    foundation::isam::WriteUpdateMarker(ArticleSetName(), foundation::kIsamMarkerChanging);
+    std::string data = plat::testkit::ReadFileBytes(Names().data);
+    data.resize((1 + c.dataWhole) * kSlot + kSlot / 2);
+    plat::testkit::WriteFileBytes(Names().data, data);
+    plat::testkit::WriteFileBytes(Names().backup, backup);
+
+    plat::ModalScript boxes(kAnswerEveryBox);
+    OpenArticleFile();
+    ASSERT_TRUE(articleState().open);
+    std::map<std::string, std::string> restored;
+    for (const auto& [number, types] : Articles()) {
+      FindArticleByNumber(number);
+      restored[number] = articleState().main.text1.str();
+    }
+    EXPECT_EQ(restored, c.restored);
+    CloseMasterFiles();
+    std::string told;
+    for (const auto& m : boxes.messages()) told += m.text + "\n";
+    EXPECT_NE(told.find("(" + std::to_string(c.dataWhole) + " ganze S"), std::string::npos) << told;
+    EXPECT_NE(told.find("(" + std::to_string(c.backupWhole) + " ganze S"), std::string::npos) << told;
+    EXPECT_FALSE(std::filesystem::exists(Names().backup));
+    std::vector<std::string> kept;
+    for (const auto& aside : asides)
+      if (std::filesystem::exists(aside)) kept.push_back(plat::testkit::ReadFileBytes(aside));
+    std::sort(kept.begin(), kept.end());
+    std::vector<std::string> originals = {data, backup};
+    std::sort(originals.begin(), originals.end());
+    EXPECT_EQ(kept, originals);
   }
 }
 
