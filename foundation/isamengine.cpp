@@ -243,10 +243,7 @@ bool WriteNewDataFile(const std::string& path, int recordLength, int keyCount, u
   h.keyCount = keyCount;
   h.updateMarker = updateMarker;
   std::memcpy(slot0.data(), &h, sizeof h);
-  if (HasStampRoom(recordLength)) {
-    const SetStamp stamp{NewSetIdentity(), 0};
-    std::memcpy(slot0.data() + kStampOffset, &stamp, sizeof stamp);
-  }
+  IsamStampNewSet(slot0.data(), recordLength);
   return WriteNewFile(path, slot0);
 }
 

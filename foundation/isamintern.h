@@ -658,8 +658,11 @@ void OpenJournalToRead(IsamFileBlock* fb);
 // Whether the fileblock's changes go through the journal.
 bool JournalUsed(const IsamFileBlock* fb);
 // A change begins: the headers as they are on disk are taken from memory;
-// the update marker goes to disk just before the first overwrite.
-void BeginJournal(IsamFileBlock* fb);
+// the update marker goes to disk just before the first overwrite. A set
+// without a stamp gets one first, written and synced on its own, so that
+// no journal names the stamp every such set shares. False (status set)
+// when that write fails.
+bool BeginJournal(IsamFileBlock* fb);
 // A page loaded for a change, still as on disk: its bytes are kept as its
 // old bytes (a leaf, which the change will most likely write).
 void JournalCapturePage(IsamFileBlock* fb, int key, const PageBuffer& page);
@@ -687,7 +690,8 @@ void DropJournalChange(IsamFileBlock* fb);
 // Whether the journal is under way; false with the status set when it
 // cannot be read. One written kill-safe waits to be restored only while the
 // data file's update marker is set (`markerSet`): without it the change
-// overwrote nothing. One synced before every overwrite waits to be restored
+// overwrote nothing; but one that does not belong to the set beside it
+// waits all the same, to be set aside and told of. One synced before every overwrite waits to be restored
 // either way: a power cut may have lost the marker but kept overwrites.
 bool JournalPending(IsamFileBlock* fb, bool markerSet, bool& pending);
 // Restores the old bytes of a pending journal and finishes it; false with
