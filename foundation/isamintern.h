@@ -277,6 +277,10 @@ inline bool HasStampRoom(int32_t recordLength) {
 }
 // A new identity, never 0.
 uint32_t NewSetIdentity();
+// The journal's checksum of `n` bytes: its header's seeded with 0 (the
+// state word, the checksum and the end header zero), an entry's with the
+// header's.
+uint64_t JournalChecksum(uint64_t seed, const uint8_t* bytes, std::size_t n);
 
 struct Journal {
   plat::File file;

@@ -414,7 +414,8 @@ bool OfThisState(IsamFileBlock* fb, const Header& h) {
 bool SavedStateOnDisk(IsamFileBlock* fb, const Header& h, const Entry* saved) {
   SetStamp now;
   if (!NamesNoIdentity(h) || !StampOnDisk(fb, now) || !(now == h.stampBefore)) return true;
-  if (!saved || saved->target != JournalTarget::Data || saved->offset != 0 || saved->length < kDataHeaderBytes)
+  if (!saved || saved->target != JournalTarget::Data || saved->offset != 0 ||
+      saved->length < kDataHeaderBytes)
     return false;
   IsamDataHeader onDisk, old;
   if (!ReadExact(fb, fb->data, 0, &onDisk, sizeof onDisk)) return false;
@@ -443,7 +444,8 @@ bool ForeignUnderWay(IsamFileBlock* fb) {
   bytes.resize(static_cast<std::size_t>(got));
   Header h;
   std::memcpy(&h, bytes.data(), sizeof h);
-  if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.state != kUnderWay || h.checksum != HeaderChecksum(h))
+  if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.state != kUnderWay ||
+      h.checksum != HeaderChecksum(h))
     return false;
   if (!OfThisState(fb, h)) return true;
   Entry first;
@@ -498,6 +500,10 @@ bool ApplyJournal(IsamFileBlock* fb, const Header& h, const std::vector<Entry>& 
 }
 
 }  // namespace
+
+uint64_t JournalChecksum(uint64_t seed, const uint8_t* bytes, std::size_t n) {
+  return Checksum(seed, bytes, n);
+}
 
 uint32_t NewSetIdentity() {
   static const uint32_t seed = std::random_device{}();

@@ -19,10 +19,10 @@
 #include "foundation/eurojournal.h"
 #include "foundation/installation.h"
 #include "foundation/isam.h"
-#include "foundation/isamretry.h"
 #include "foundation/isamdurable.h"
-#include "foundation/stationslots.h"
+#include "foundation/isamretry.h"
 #include "foundation/startconfig.h"
+#include "foundation/stationslots.h"
 #include "foundation/tests/isamstations.h"
 #include "foundation/tests/networkfixture.h"
 #include "platform/file.h"
@@ -401,7 +401,8 @@ TEST_F(DriverTest, ABackupFromBeforeTheConversionIsNeverTouchedByAJournalWritten
       if (!IsamOK()) return 101;
       isamDurable() = true;
       int code = 100;
-      if (isam::StartEngine(isam::kRegionLocks, kIsamDefaultPageBuffers) == kIsamDefaultPageBuffers) code = body();
+      if (isam::StartEngine(isam::kRegionLocks, kIsamDefaultPageBuffers) == kIsamDefaultPageBuffers)
+        code = body();
       isam::StopEngine();
       FreeStationNumber();
       return code;
@@ -437,7 +438,8 @@ TEST_F(DriverTest, ABackupFromBeforeTheConversionIsNeverTouchedByAJournalWritten
   RunEuroConversion();
   ASSERT_EQ(infos.back(), "Trelmoskar auf EURO umgestellt!");
   const std::string eat = plat::ResolvePath(set + ".EAT"), eix = plat::ResolvePath(set + ".EIX");
-  const std::string convertedDat = plat::testkit::ReadFileBytes(eat), convertedIx = plat::testkit::ReadFileBytes(eix);
+  const std::string convertedDat = plat::testkit::ReadFileBytes(eat),
+                    convertedIx = plat::testkit::ReadFileBytes(eix);
   for (const int killAt : {3, 8}) {
     SCOPED_TRACE("killed at write " + std::to_string(killAt));
     plat::testkit::WriteFileBytes(eat, convertedDat);

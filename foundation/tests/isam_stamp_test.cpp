@@ -13,6 +13,7 @@
 #include <map>
 
 #include "foundation/isamdurable.h"
+#include "foundation/isamintern.h"
 #include "foundation/isamrebuild.h"
 #include "foundation/stationslots.h"
 #include "foundation/tests/isamstations.h"
@@ -64,6 +65,31 @@ std::string WithoutStamp(std::string dat) {
   return dat;
 }
 
+// The journal as a station of the build before the set's identity came
+// first wrote it for a set without one: naming the stamp (0, 0) as the
+// state its change began with, every checksum made afresh.
+std::string NamingNoIdentity(std::string journal) {
+  constexpr std::size_t kHeader = 112, kStampBefore = 40, kChecksum = 72, kEntryHead = 24;
+  auto* bytes = reinterpret_cast<uint8_t*>(journal.data());
+  std::fill_n(bytes + kStampBefore, sizeof(IsamSetStamp), uint8_t{0});
+  std::string header = journal.substr(0, kHeader);
+  std::fill_n(header.begin() + 8, 4, '\0');  // the state
+  std::fill(header.begin() + kChecksum, header.end(), '\0');
+  const uint64_t seed =
+      isam::detail::JournalChecksum(0, reinterpret_cast<const uint8_t*>(header.data()), header.size());
+  std::memcpy(bytes + kChecksum, &seed, sizeof seed);
+  const uint32_t salt = isamtest::At<uint32_t>(journal, 12);
+  for (std::size_t at = kHeader; at + kEntryHead <= journal.size();) {
+    const auto length = isamtest::At<uint32_t>(journal, at + 4);
+    if (isamtest::At<uint32_t>(journal, at + 16) != salt || at + kEntryHead + length + 8 > journal.size())
+      break;
+    const uint64_t sum = isam::detail::JournalChecksum(seed, bytes + at, kEntryHead + length);
+    std::memcpy(bytes + at + kEntryHead + length, &sum, sizeof sum);
+    at += kEntryHead + length + 8;
+  }
+  return journal;
+}
+
 // A set's two files as they were at one moment.
 struct Copy {
   std::string dat, ix;
@@ -97,7 +123,8 @@ class IsamStamp : public isamtest::IsamTest {
       if (!IsamOK()) return 101;
       isamDurable() = durable;
       int code = 100;
-      if (isam::StartEngine(isam::kRegionLocks, kIsamDefaultPageBuffers) == kIsamDefaultPageBuffers) code = body();
+      if (isam::StartEngine(isam::kRegionLocks, kIsamDefaultPageBuffers) == kIsamDefaultPageBuffers)
+        code = body();
       isam::StopEngine();
       FreeStationNumber();
       return code;
@@ -114,7 +141,9 @@ class IsamStamp : public isamtest::IsamTest {
     EXPECT_TRUE(IsamOK()) << IsamError();
     return Now(set);
   }
-  static Copy Now(const std::string& set) { return {ReadFileBytes(set + ".DAT"), ReadFileBytes(set + ".IX")}; }
+  static Copy Now(const std::string& set) {
+    return {ReadFileBytes(set + ".DAT"), ReadFileBytes(set + ".IX")};
+  }
   static void Put(const std::string& set, const Copy& copy) {
     WriteFileBytes(set + ".DAT", copy.dat);
     WriteFileBytes(set + ".IX", copy.ix);
@@ -148,7 +177,8 @@ class IsamStamp : public isamtest::IsamTest {
       if (!fb) return 1;
       isam::CloseSet(fb);
       const std::vector<IsamSetAsideJournal> told = isam::TakeSetAsideJournals();
-      return told.size() == 1 && told[0].journal == set + ".JNL" && told[0].keptAs == set + ".JNL.bad" ? 0 : 2;
+      return told.size() == 1 && told[0].journal == set + ".JNL" && told[0].keptAs == set + ".JNL.bad" ? 0
+                                                                                                       : 2;
     }));
   }
 
@@ -197,6 +227,41 @@ TEST_F(IsamStamp, AJournalBesideAnotherSetOfTheLayoutIsSetAsideWhateverTheSetsAg
     Put(set, in);
     ExpectSetAside(set, in, journal, Ids(5001, 2 * kRecords));
   }
+}
+
+// A journal written by a station of the build before this one for a set
+// without its identity names no identity: it is applied to the set in the
+// state it saved, and set aside beside another set of the layout.
+TEST_F(IsamStamp, AJournalNamingNoIdentityIsAppliedOnlyToTheSetInTheStateItSaved) {
+  const std::string set = Set(), other = Set("other");
+  const Copy stamped = MakeSet(set, 1, kRecords), otherStamped = MakeSet(other, 5001, 2 * kRecords);
+  const Copy preStamp{WithoutStamp(stamped.dat), stamped.ix};
+  Put(set, preStamp);
+  ASSERT_EQ(KilledChange(set, 7, true), 128 + SIGKILL);
+  // The files as that station left them: it wrote no stamp.
+  const Copy killed{WithoutStamp(ReadFileBytes(set + ".DAT")), ReadFileBytes(set + ".IX")};
+  const std::string journal = NamingNoIdentity(ReadFileBytes(set + ".JNL"));
+  ASSERT_NE(killed.dat, preStamp.dat);
+
+  Put(set, killed);
+  WriteFileBytes(set + ".JNL", journal);
+  EXPECT_EQ(WaitChild(Station([set] {
+              IsamFileBlock* fb = OpenRetried(set);
+              if (!fb) return 1;
+              isam::CloseSet(fb);
+              return isam::TakeSetAsideJournals().empty() ? 0 : 2;
+            })),
+            0)
+      << "opened, nothing set aside";
+  EXPECT_TRUE(ReadFileBytes(set + ".DAT") == preStamp.dat) << "the change undone";
+  EXPECT_FALSE(std::filesystem::exists(set + ".JNL.bad"));
+  EXPECT_EQ(isamtest::LiveRecords(set), Ids(1, kRecords));
+
+  const Copy otherPreStamp{WithoutStamp(otherStamped.dat), otherStamped.ix};
+  Forget(set);
+  Put(set, otherPreStamp);
+  WriteFileBytes(set + ".JNL", journal);
+  ExpectSetAside(set, otherPreStamp, journal, Ids(5001, 2 * kRecords));
 }
 
 // Between the backup and a killed change the set was changed outside the
