@@ -432,8 +432,8 @@ TEST_F(DriverTest, ABackupFromBeforeTheConversionIsNeverTouchedByAJournalWritten
                       return IsamOK() ? 0 : 1;
                     }),
             0);
-  const std::string backupDat = plat::testkit::ReadFileBytes(Master("material.dat")),
-                    backupIx = plat::testkit::ReadFileBytes(Master("material.ix"));
+  const std::string backupDat = plat::testkit::ReadFileBytes(plat::ResolvePath(set + ".DAT")),
+                    backupIx = plat::testkit::ReadFileBytes(plat::ResolvePath(set + ".IX"));
 
   RunEuroConversion();
   ASSERT_EQ(infos.back(), "Trelmoskar auf EURO umgestellt!");

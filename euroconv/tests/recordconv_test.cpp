@@ -205,7 +205,7 @@ TEST_F(ConversionTest, ArticleTextAmountsFollowTheirFormat) {
       EXPECT_EQ(std::string(bytes.begin() + layout.recordSize + f.offset,
                             bytes.begin() + layout.recordSize + f.offset + f.after.size()),
                 f.after);
-    EXPECT_EQ(bytes, expected) << "kind " << c.kind << " format " << c.format;
+    EXPECT_EQ(StampLeftOut(bytes), StampLeftOut(expected)) << "kind " << c.kind << " format " << c.format;
   }
   EXPECT_TRUE(LogHas("\"   abc  \" ist kein Betrag und bleibt unveraendert"));
 }

@@ -195,37 +195,42 @@ class IsamStamp : public isamtest::IsamTest {
   }
 };
 
-// Two sets of one layout, made before the stamp or with it; the first
-// change of one is killed at a write, the other is copied in its place.
+// Sets of one layout, made before the stamp or with it; the first change
+// of one is killed at a write, another set (larger, or as large as it, its
+// data header alike) is copied in its place.
 TEST_F(IsamStamp, AJournalBesideAnotherSetOfTheLayoutIsSetAsideWhateverTheSetsAgeOrSetting) {
-  const std::string set = Set(), other = Set("other");
-  const Copy stamped = MakeSet(set, 1, kRecords), otherStamped = MakeSet(other, 5001, 2 * kRecords);
-  const Copy preStamp{WithoutStamp(stamped.dat), stamped.ix},
-      otherPreStamp{WithoutStamp(otherStamped.dat), otherStamped.ix};
+  const std::string set = Set();
+  const Copy stamped = MakeSet(set, 1, kRecords), larger = MakeSet(Set("larger"), 5001, 2 * kRecords),
+             asLarge = MakeSet(Set("aslarge"), 7001, kRecords);
+  const auto preStamp = [](const Copy& c) { return Copy{WithoutStamp(c.dat), c.ix}; };
   const struct {
     const char* what;
     bool stamped;
     bool durable;
     int killAt;
+    bool sameSize;
   } cases[] = {
-      {"made before the stamp, durable", false, true, 2},
-      {"made before the stamp, durable", false, true, 5},
-      {"made before the stamp, durable", false, true, 12},
-      {"made before the stamp, kill-safe, before the update marker", false, false, 2},
-      {"made before the stamp, kill-safe", false, false, 4},
-      {"made before the stamp, kill-safe", false, false, 12},
-      {"stamped, kill-safe, before the update marker", true, false, 1},
+      {"made before the stamp, durable", false, true, 2, false},
+      {"made before the stamp, durable", false, true, 5, false},
+      {"made before the stamp, durable", false, true, 12, false},
+      {"made before the stamp, durable, another set as large", false, true, 5, true},
+      {"made before the stamp, kill-safe, before the update marker", false, false, 2, false},
+      {"made before the stamp, kill-safe", false, false, 4, false},
+      {"made before the stamp, kill-safe", false, false, 12, false},
+      {"made before the stamp, kill-safe, another set as large", false, false, 4, true},
+      {"stamped, kill-safe, before the update marker", true, false, 1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.what) + ", killed at write " + std::to_string(c.killAt));
     Forget(set);
-    Put(set, c.stamped ? stamped : preStamp);
+    Put(set, c.stamped ? stamped : preStamp(stamped));
     ASSERT_EQ(KilledChange(set, c.killAt, c.durable), 128 + SIGKILL);
     const std::string journal = ReadFileBytes(set + ".JNL");
     ASSERT_GT(journal.size(), 112u) << "the change is in its journal";
-    const Copy& in = c.stamped ? otherStamped : otherPreStamp;
+    const Copy& other = c.sameSize ? asLarge : larger;
+    const Copy in = c.stamped ? other : preStamp(other);
     Put(set, in);
-    ExpectSetAside(set, in, journal, Ids(5001, 2 * kRecords));
+    ExpectSetAside(set, in, journal, c.sameSize ? Ids(7001, kRecords) : Ids(5001, 2 * kRecords));
   }
 }
 
