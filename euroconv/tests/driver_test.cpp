@@ -472,7 +472,9 @@ TEST_F(DriverTest, ABackupFromBeforeTheConversionIsNeverTouchedByAJournalWritten
         << "opened and told";
     EXPECT_TRUE(plat::testkit::ReadFileBytes(eat) == backupDat) << "the copy as put";
     EXPECT_TRUE(plat::testkit::ReadFileBytes(eix) == backupIx) << "its index as put";
-    EXPECT_TRUE(plat::testkit::ReadFileBytes(journal + ".bad") == written) << "the journal kept";
+    EXPECT_TRUE(plat::FileExists(journal + ".bad") &&
+                plat::testkit::ReadFileBytes(journal + ".bad") == written)
+        << "the journal kept";
     ::remove((journal + ".bad").c_str());
   }
 }

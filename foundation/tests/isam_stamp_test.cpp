@@ -190,7 +190,8 @@ class IsamStamp : public isamtest::IsamTest {
     EXPECT_EQ(OpenedAndTold(set), 0) << "opened and told";
     EXPECT_TRUE(ReadFileBytes(set + ".DAT") == copy.dat) << "the data file as put";
     EXPECT_TRUE(ReadFileBytes(set + ".IX") == copy.ix) << "the index as put";
-    EXPECT_TRUE(ReadFileBytes(set + ".JNL.bad") == journal) << "the journal kept as it was";
+    EXPECT_TRUE(std::filesystem::exists(set + ".JNL.bad") && ReadFileBytes(set + ".JNL.bad") == journal)
+        << "the journal kept as it was";
     EXPECT_EQ(isamtest::LiveRecords(set), live);
   }
 };
