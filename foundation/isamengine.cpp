@@ -44,6 +44,12 @@ bool ClaimedByThisProcess(const plat::FileIdentity& id) {
 
 }  // namespace isam::detail
 
+void IsamStampNewSet(uint8_t* slot0, int length) {
+  if (!HasStampRoom(length)) return;
+  const SetStamp stamp{NewSetIdentity(), 0};
+  std::memcpy(slot0 + kStampOffset, &stamp, sizeof stamp);
+}
+
 bool IsamExclusiveClaim::acquire(std::string_view setName) {
   release();
   const std::string network = IsamSetFileNames(setName).network;

@@ -694,11 +694,15 @@ void DropJournalChange(IsamFileBlock* fb);
 // Whether the journal is under way; false with the status set when it
 // cannot be read. One written kill-safe waits to be restored only while the
 // data file's update marker is set (`markerSet`): without it the change
-// overwrote nothing; but one that does not belong to the set beside it
-// waits all the same, to be set aside and told of. One synced before every overwrite waits to be restored
-// either way: a power cut may have lost the marker but kept overwrites.
+// overwrote nothing, unless it does not belong to the set beside it: then
+// it waits all the same, to be set aside. One synced before every
+// overwrite waits to be restored either way: a power cut may have lost the
+// marker but kept overwrites.
 bool JournalPending(IsamFileBlock* fb, bool markerSet, bool& pending);
-// Restores the old bytes of a pending journal and finishes it; false with
+// Restores the old bytes of a pending journal and finishes it; one written
+// for another set or another state of this one (a journal naming no
+// identity: unless the set is in the state it saved) is set aside instead,
+// kept under a name of its own for the user to be told. False with
 // 10010 (and nothing applied) when the journal is damaged or does not fit
 // the set while its update marker is set, or with the operating-system
 // failure. Without the marker such a journal is only marked finished. The

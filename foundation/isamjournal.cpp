@@ -42,8 +42,7 @@
 #include "foundation/isamintern.h"
 #include "platform/paths.h"
 
-namespace foundation {
-namespace isam::detail {
+namespace foundation::isam::detail {
 
 namespace {
 
@@ -513,17 +512,6 @@ uint32_t NewSetIdentity() {
   }
 }
 
-}  // namespace isam::detail
-
-void IsamStampNewSet(uint8_t* slot0, int length) {
-  using namespace isam::detail;
-  if (!HasStampRoom(length)) return;
-  const SetStamp stamp{NewSetIdentity(), 0};
-  std::memcpy(slot0 + kStampOffset, &stamp, sizeof stamp);
-}
-
-namespace isam::detail {
-
 void OpenJournalToRead(IsamFileBlock* fb) {
   fb->journal.file.open(fb->names.journal, plat::OpenMode::Read);
 }
@@ -782,5 +770,4 @@ bool MarkEveryRowChanged(plat::File& network) {
   return WriteExact(network, kRowsOffset, bytes.data() + kRowsOffset, bytes.size() - kRowsOffset);
 }
 
-}  // namespace isam::detail
-}  // namespace foundation
+}  // namespace foundation::isam::detail
