@@ -8,6 +8,7 @@
 #include "euroconv/euroamount.h"
 #include "euroconv/recordconv.h"
 #include "euroconv/staging.h"
+#include "foundation/isam.h"
 #include "foundation/shortstr.h"
 #include "platform/file.h"
 #include "platform/paths.h"
@@ -251,6 +252,9 @@ int CheckSiteBookings(const std::string& siteDirectory) {
   }
   MeterClose();
   if (corrected == 0) return 0;
+  // Put in place of the set, the corrected file is a new set: no journal
+  // written for the set before fits it.
+  foundation::IsamStampNewSet(bytes.data(), kSize);
   plat::AtomicFileWriter writer(plat::ResolvePath(path));
   if (!writer.Open() || !writer.Append(bytes.data(), bytes.size()) || !writer.Commit()) return -1;
   return corrected;

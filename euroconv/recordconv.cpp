@@ -9,6 +9,7 @@
 #include "euroconv/convutil.h"
 #include "euroconv/euroamount.h"
 #include "euroconv/staging.h"
+#include "foundation/isam.h"
 #include "foundation/shortstr.h"
 #include "platform/paths.h"
 
@@ -255,6 +256,9 @@ int64_t FirstDataRecord(const RecordFileLayout& layout, const uint8_t* first, in
 // from record `at` on.
 void ConvertStretch(const RecordFileLayout& layout, uint8_t* stretch, int64_t at, int64_t from, int64_t to) {
   const int size = layout.recordSize;
+  // The converted file set is a new set: a journal written for the old one,
+  // or for a copy of it, never fits it.
+  if (layout.headerKept && at == 0 && from > 0) foundation::IsamStampNewSet(stretch, size);
   ForEachRecord(from, to, [&](int64_t i, Notes& notes) {
     uint8_t* record = stretch + (i - at) * size;
     // A deleted record of a file set holds no data.

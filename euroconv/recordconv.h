@@ -45,7 +45,7 @@ struct RecordFileLayout {
   const char* reportArea;    // the question after a failure (with umlauts)
   const char* meterCaption;  // nullptr: no meter
   int recordSize;
-  bool headerKept;    // record 0 is the ISAM header, copied unchanged
+  bool headerKept;    // record 0 is the ISAM header, copied with the stamp of a new set
   bool tornTailKept;  // a trailing partial record is left out, logged
   std::vector<FieldGroup> groups;
   Special special = Special::None;

@@ -210,15 +210,20 @@ struct IsamKeyHeader {
 #pragma pack(pop)
 // Behind the data header in slot 0, where the record length leaves room
 // (zero in a set made without one): the set's stamp, an identity drawn when
-// the set is made (or at its first journalled change) and a count of its
-// journalled changes. A copy of another set, or an older or newer copy of
-// this one, carries another.
+// the set is made (or, in a set made without one, before its first
+// journalled change) and a count of its journalled changes. Every change
+// that is not journalled (a set held exclusively, a rebuild, a conversion)
+// makes a new set with a new identity. A copy of another set, or an older
+// or newer copy of this one, carries another.
 struct IsamSetStamp {
   uint32_t identity = 0;
   uint32_t changes = 0;
   bool operator==(const IsamSetStamp&) const = default;
 };
 inline constexpr int64_t kIsamStampOffset = 24;
+// Gives slot 0 of a data file written outside the engine (`length` bytes,
+// the record length) the stamp of a new set, where it leaves room.
+void IsamStampNewSet(uint8_t* slot0, int length);
 static_assert(sizeof(IsamDataHeader) == 21);
 static_assert(sizeof(IsamKeyHeader) == 28);
 

@@ -44,6 +44,12 @@ bool ClaimedByThisProcess(const plat::FileIdentity& id) {
 
 }  // namespace isam::detail
 
+void IsamStampNewSet(uint8_t* slot0, int length) {
+  if (!HasStampRoom(length)) return;
+  const SetStamp stamp{NewSetIdentity(), 0};
+  std::memcpy(slot0 + kStampOffset, &stamp, sizeof stamp);
+}
+
 bool IsamExclusiveClaim::acquire(std::string_view setName) {
   release();
   const std::string network = IsamSetFileNames(setName).network;
@@ -243,10 +249,7 @@ bool WriteNewDataFile(const std::string& path, int recordLength, int keyCount, u
   h.keyCount = keyCount;
   h.updateMarker = updateMarker;
   std::memcpy(slot0.data(), &h, sizeof h);
-  if (HasStampRoom(recordLength)) {
-    const SetStamp stamp{NewSetIdentity(), 0};
-    std::memcpy(slot0.data() + kStampOffset, &stamp, sizeof stamp);
-  }
+  IsamStampNewSet(slot0.data(), recordLength);
   return WriteNewFile(path, slot0);
 }
 

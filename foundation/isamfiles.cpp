@@ -450,13 +450,17 @@ bool WriteDataHeader(IsamFileBlock* fb, uint8_t marker) {
   const IsamDataHeader h = DataHeaderOf(fb, marker);
   if (!JournalBefore(fb, JournalTarget::Data, 0, kDataHeaderBytes)) return false;
   const Journal& j = fb->journal;
-  if (j.active && j.stamped) {
+  // A change without the journal (a set held exclusively, a rebuild's)
+  // makes a new set: no journal written for the set before it fits it.
+  const bool restamp = !j.active && HasStampRoom(fb->recordLength());
+  if ((j.active && j.stamped) || restamp) {
     // The stamp of the set as the change leaves it goes with the header.
     // Restoring the change leaves it: the set's bytes are then those the
     // change began with, and a copy of them is a copy of this set.
     uint8_t bytes[kStampedHeaderBytes] = {};
     std::memcpy(bytes, &h, sizeof h);
-    std::memcpy(bytes + kStampOffset, &j.endStamp, sizeof j.endStamp);
+    const SetStamp stamp = restamp ? SetStamp{NewSetIdentity(), 0} : j.endStamp;
+    std::memcpy(bytes + kStampOffset, &stamp, sizeof stamp);
     if (!WriteExact(fb->data, 0, bytes, sizeof bytes)) return false;
   } else if (!WriteExact(fb->data, 0, &h, sizeof h)) {
     return false;

@@ -277,6 +277,10 @@ inline bool HasStampRoom(int32_t recordLength) {
 }
 // A new identity, never 0.
 uint32_t NewSetIdentity();
+// The journal's checksum of `n` bytes: its header's seeded with 0 (the
+// state word, the checksum and the end header zero), an entry's with the
+// header's.
+uint64_t JournalChecksum(uint64_t seed, const uint8_t* bytes, std::size_t n);
 
 struct Journal {
   plat::File file;
@@ -658,8 +662,11 @@ void OpenJournalToRead(IsamFileBlock* fb);
 // Whether the fileblock's changes go through the journal.
 bool JournalUsed(const IsamFileBlock* fb);
 // A change begins: the headers as they are on disk are taken from memory;
-// the update marker goes to disk just before the first overwrite.
-void BeginJournal(IsamFileBlock* fb);
+// the update marker goes to disk just before the first overwrite. A set
+// without a stamp gets one first, written and synced on its own, so that
+// no journal names the stamp every such set shares. False (status set)
+// when that write fails.
+bool BeginJournal(IsamFileBlock* fb);
 // A page loaded for a change, still as on disk: its bytes are kept as its
 // old bytes (a leaf, which the change will most likely write).
 void JournalCapturePage(IsamFileBlock* fb, int key, const PageBuffer& page);
@@ -687,10 +694,15 @@ void DropJournalChange(IsamFileBlock* fb);
 // Whether the journal is under way; false with the status set when it
 // cannot be read. One written kill-safe waits to be restored only while the
 // data file's update marker is set (`markerSet`): without it the change
-// overwrote nothing. One synced before every overwrite waits to be restored
-// either way: a power cut may have lost the marker but kept overwrites.
+// overwrote nothing, unless it does not belong to the set beside it: then
+// it waits all the same, to be set aside. One synced before every
+// overwrite waits to be restored either way: a power cut may have lost the
+// marker but kept overwrites.
 bool JournalPending(IsamFileBlock* fb, bool markerSet, bool& pending);
-// Restores the old bytes of a pending journal and finishes it; false with
+// Restores the old bytes of a pending journal and finishes it; one written
+// for another set or another state of this one (a journal naming no
+// identity: unless the set is in the state it saved) is set aside instead,
+// kept under a name of its own for the user to be told. False with
 // 10010 (and nothing applied) when the journal is damaged or does not fit
 // the set while its update marker is set, or with the operating-system
 // failure. Without the marker such a journal is only marked finished. The

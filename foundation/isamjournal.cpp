@@ -390,6 +390,12 @@ bool Fits(IsamFileBlock* fb, const Header& h, const std::vector<Entry>& entries)
   return true;
 }
 
+// Whether the journal names the stamp of a set made before the stamp
+// (written by a station of an earlier build), which every such set shares.
+bool NamesNoIdentity(const Header& h) {
+  return h.stampTag == kStampTag && h.stampBefore.identity == 0;
+}
+
 // A journal that names the set's stamps was written for this set in the
 // state it is in: the one its change began with, or the one it ends with
 // when its data header was written.
@@ -397,6 +403,54 @@ bool OfThisState(IsamFileBlock* fb, const Header& h) {
   if (h.stampTag != kStampTag) return true;  // the set had no room for one
   SetStamp now;
   return StampOnDisk(fb, now) && (now == h.stampBefore || now == h.stampAfter);
+}
+
+// A journal naming no identity belongs to a set still without one only
+// where that set is in the state the journal saved: its data header (the
+// update marker aside) as the journal's first entry holds it, and its files
+// as long as the sizes the journal's header gives at least. `saved` is
+// that entry, null when the journal holds none.
+bool SavedStateOnDisk(IsamFileBlock* fb, const Header& h, const Entry* saved) {
+  SetStamp now;
+  if (!NamesNoIdentity(h) || !StampOnDisk(fb, now) || !(now == h.stampBefore)) return true;
+  if (!saved || saved->target != JournalTarget::Data || saved->offset != 0 ||
+      saved->length < kDataHeaderBytes)
+    return false;
+  IsamDataHeader onDisk, old;
+  if (!ReadExact(fb, fb->data, 0, &onDisk, sizeof onDisk)) return false;
+  std::memcpy(&old, saved->bytes, sizeof old);
+  onDisk.updateMarker = old.updateMarker = kIsamMarkerClean;
+  if (std::memcmp(&onDisk, &old, sizeof old) != 0 || old.recordLength != h.recordLength ||
+      (int64_t{old.slotsUsed} + 1) * h.recordLength != h.dataSize) {
+    return false;
+  }
+  for (const auto& [target, before] :
+       {std::pair{JournalTarget::Data, h.dataSize}, std::pair{JournalTarget::Index, h.indexSize}}) {
+    int64_t size = 0;
+    plat::File& f = TargetFile(fb, target);
+    if (f.isOpen() && (!FileSize(f, size) || size < before)) return false;
+  }
+  return true;
+}
+
+// Whether a kill-safe journal under way, found beside a set without its
+// update marker, was written for another set or another state of it (its
+// header whole, so that it is a journal of this engine's).
+bool ForeignUnderWay(IsamFileBlock* fb) {
+  std::vector<uint8_t> bytes(sizeof(Header) + kEntryOverhead + kDataHeaderBytes);
+  const int64_t got = fb->journal.file.readUpTo(0, bytes.data(), bytes.size());
+  if (got < static_cast<int64_t>(sizeof(Header))) return false;
+  bytes.resize(static_cast<std::size_t>(got));
+  Header h;
+  std::memcpy(&h, bytes.data(), sizeof h);
+  if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.state != kUnderWay ||
+      h.checksum != HeaderChecksum(h))
+    return false;
+  if (!OfThisState(fb, h)) return true;
+  Entry first;
+  std::size_t next = 0;
+  const bool whole = EntryAt(bytes, sizeof h, h, 0, first, next);
+  return !SavedStateOnDisk(fb, h, whole ? &first : nullptr);
 }
 
 // A journal not written for the set in its state is never applied: its
@@ -446,6 +500,10 @@ bool ApplyJournal(IsamFileBlock* fb, const Header& h, const std::vector<Entry>& 
 
 }  // namespace
 
+uint64_t JournalChecksum(uint64_t seed, const uint8_t* bytes, std::size_t n) {
+  return Checksum(seed, bytes, n);
+}
+
 uint32_t NewSetIdentity() {
   static const uint32_t seed = std::random_device{}();
   for (uint32_t identity = 0;;) {
@@ -487,9 +545,18 @@ bool JournalUsed(const IsamFileBlock* fb) {
 
 // The sizes before the change follow from the headers: nothing the set
 // holds lies beyond them, and the restore cuts the files back to them.
-void BeginJournal(IsamFileBlock* fb) {
+bool BeginJournal(IsamFileBlock* fb) {
   Journal& j = fb->journal;
-  if (j.active || !Used(fb)) return;
+  if (j.active || !Used(fb)) return true;
+  SetStamp before;
+  j.stamped = StampOnDisk(fb, before);
+  if (j.stamped && before.identity == 0) {
+    // A set made before the stamp gets its identity before its first
+    // journal names it, on the disk as a step of its own: a journal naming
+    // none would fit every other such set.
+    before = {NewSetIdentity(), 0};
+    if (!WriteExact(fb->data, kStampOffset, &before, sizeof before) || !SyncData(fb->data)) return false;
+  }
   j.dataSize = (int64_t{fb->dataPart().used} + 1) * fb->recordLength();
   j.indexSize = fb->keys > 0 ? (int64_t{fb->rows} + 1) * fb->rowSize : 0;
   j.salt = NewSalt();
@@ -498,9 +565,7 @@ void BeginJournal(IsamFileBlock* fb) {
   j.unsynced = false;
   j.batch = 0;
   j.dataWritten = j.indexWritten = false;
-  SetStamp before;
-  j.stamped = StampOnDisk(fb, before);
-  if (j.stamped) j.endStamp = {before.identity != 0 ? before.identity : NewSetIdentity(), before.changes + 1};
+  if (j.stamped) j.endStamp = {before.identity, before.changes + 1};
   const Header h = HeaderOf(fb, j.salt, j.dataSize, j.indexSize, j.synced, j.stamped ? &before : nullptr);
   j.seed = h.checksum;
   j.pending.clear();
@@ -518,6 +583,7 @@ void BeginJournal(IsamFileBlock* fb) {
     const IsamKeyHeader key = KeyHeaderOf(fb, k);
     AddBytes(j, JournalTarget::Index, fb->parts[k].areaOffset, &key, kKeyHeaderBytes);
   }
+  return true;
 }
 
 void JournalCapturePage(IsamFileBlock* fb, int key, const PageBuffer& page) {
@@ -538,7 +604,7 @@ bool JournalBefore(IsamFileBlock* fb, JournalTarget target, int64_t offset, int6
 
 bool JournalBefore(IsamFileBlock* fb, JournalTarget target, const JournalRegion* regions, int count) {
   if (!Used(fb)) return WriteDueMarker(fb);
-  BeginJournal(fb);
+  if (!BeginJournal(fb)) return false;
   Journal& j = fb->journal;
   (target == JournalTarget::Data ? j.dataWritten : j.indexWritten) = true;
   // A slot or page appended overwrites nothing: the restore cuts it off.
@@ -634,7 +700,8 @@ bool JournalPending(IsamFileBlock* fb, bool markerSet, bool& pending) {
   StoredState state;
   if (!ReadState(fb, state)) return false;
   pending = state == StoredState::UnderWaySynced ||
-            (markerSet && (state == StoredState::UnderWay || state == StoredState::Foreign));
+            (markerSet && (state == StoredState::UnderWay || state == StoredState::Foreign)) ||
+            (state == StoredState::UnderWay && ForeignUnderWay(fb));
   return true;
 }
 
@@ -685,6 +752,9 @@ bool RestoreJournal(IsamFileBlock* fb, bool markerSet, bool own) {
     entries.push_back(e);
     at = next;
   }
+  const Entry* saved = entries.empty() ? nullptr : &entries.front();
+  if (!SavedStateOnDisk(fb, h, saved)) return SetAside(fb, bytes, markerSet);
+  if (!markerSet && h.state == kUnderWay) return true;  // of this set: it overwrote nothing
   if (!Fits(fb, h, entries)) return notOurs();
   return ApplyJournal(fb, h, entries);
 }

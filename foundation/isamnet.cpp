@@ -470,8 +470,7 @@ bool EnsureUpdateMarker(IsamFileBlock* fb) {
   if (fb->markerWritten || fb->save) return true;
   if (JournalUsed(fb)) {
     // With the journal the marker follows just before the first overwrite.
-    BeginJournal(fb);
-    return true;
+    return BeginJournal(fb);
   }
   // Without the journal the marker follows just before the change's first
   // write, when the parts it changes are mostly known (WriteDueMarker).

@@ -19,8 +19,11 @@
 #include "foundation/eurojournal.h"
 #include "foundation/installation.h"
 #include "foundation/isam.h"
+#include "foundation/isamdurable.h"
 #include "foundation/isamretry.h"
 #include "foundation/startconfig.h"
+#include "foundation/stationslots.h"
+#include "foundation/tests/isamstations.h"
 #include "foundation/tests/networkfixture.h"
 #include "platform/file.h"
 #include "platform/paths.h"
@@ -376,6 +379,104 @@ TEST_F(DriverTest, AFurtherRunKeepsTheEuroFilesItDoesNotReach) {
   Tree after = Now();
   EXPECT_EQ(after.erase(install.directory(1).substr(root.path().size()) + "gemein.dat"), 1u);
   EXPECT_EQ(after, converted);
+}
+
+// A backup of a set taken before the conversion and copied over the
+// converted set after a change of it was killed: the change's journal was
+// written for the converted set, a new one, and never touches the copy.
+TEST_F(DriverTest, ABackupFromBeforeTheConversionIsNeverTouchedByAJournalWrittenAfterIt) {
+  using namespace foundation;
+  ::remove(Master("material.dat").c_str());
+  ::remove(Master("material.ix").c_str());
+  const std::string set = Master("material"), log = root.path() + kStationLogName;
+  // A station with a number of its own from the station log, DM or euro names.
+  const auto station = [&log](bool euro, const std::function<int()>& body) {
+    return plat::testkit::WaitChild(plat::testkit::ForkChild([&] {
+      if (isam::EngineStarted()) isam::StopEngine();
+      ResetStationState();
+      isamSettings() = IsamEngineSettings{};
+      isamSettings().euroNames = euro;
+      isamSettings().timing = {1, 12, 48};
+      TakeStationNumber(log);
+      if (!IsamOK()) return 101;
+      isamDurable() = true;
+      int code = 100;
+      if (isam::StartEngine(isam::kRegionLocks, kIsamDefaultPageBuffers) == kIsamDefaultPageBuffers)
+        code = body();
+      isam::StopEngine();
+      FreeStationNumber();
+      return code;
+    }));
+  };
+  const auto article = [](const std::string& price) {
+    std::vector<uint8_t> record(172, 0);
+    record[27] = 1;
+    PutReal(record, 127, price);
+    return record;
+  };
+  ASSERT_EQ(station(false,
+                    [&] {
+                      IsamKeyTable keys{};
+                      keys[0] = {18, 0};
+                      IsamFileBlock* fb = nullptr;
+                      IsamCreateAndOpen(fb, set, 172, 1, keys);
+                      IsamLockFile(fb);
+                      for (int i = 1; i <= 30; ++i) {
+                        IsamRef ref = 0;
+                        const std::vector<uint8_t> record = article(std::to_string(100 * i));
+                        IsamAddRecord(fb, ref, record.data(), record.size());
+                        IsamAddKey(fb, 1, ref, "ART" + std::to_string(i));
+                      }
+                      IsamUnlockFile(fb);
+                      IsamCloseFile(fb);
+                      return IsamOK() ? 0 : 1;
+                    }),
+            0);
+  const std::string backupDat = plat::testkit::ReadFileBytes(plat::ResolvePath(set + ".DAT")),
+                    backupIx = plat::testkit::ReadFileBytes(plat::ResolvePath(set + ".IX"));
+
+  RunEuroConversion();
+  ASSERT_EQ(infos.back(), "Trelmoskar auf EURO umgestellt!");
+  const std::string eat = plat::ResolvePath(set + ".EAT"), eix = plat::ResolvePath(set + ".EIX");
+  const std::string convertedDat = plat::testkit::ReadFileBytes(eat),
+                    convertedIx = plat::testkit::ReadFileBytes(eix);
+  for (const int killAt : {3, 8}) {
+    SCOPED_TRACE("killed at write " + std::to_string(killAt));
+    plat::testkit::WriteFileBytes(eat, convertedDat);
+    plat::testkit::WriteFileBytes(eix, convertedIx);
+    ASSERT_EQ(station(true,
+                      [&] {
+                        IsamFileBlock* fb = isamtest::OpenRetried(set);
+                        if (!fb || !isamtest::LockForWrite(fb)) return 1;
+                        isamtest::KillAtWrite(killAt);
+                        for (int i = 1; i <= 10; ++i) {
+                          const std::vector<uint8_t> record = article("7");
+                          isam::PutRecord(fb, i, record.data(), record.size());
+                        }
+                        isam::Unlock(fb);
+                        return 2;
+                      }),
+              128 + SIGKILL);
+    const std::string journal = plat::ResolvePath(set + ".EJN");
+    const std::string written = plat::testkit::ReadFileBytes(journal);
+    plat::testkit::WriteFileBytes(eat, backupDat);
+    plat::testkit::WriteFileBytes(eix, backupIx);
+    EXPECT_EQ(station(true,
+                      [&] {
+                        IsamFileBlock* fb = isamtest::OpenRetried(set);
+                        if (!fb) return 1;
+                        isam::CloseSet(fb);
+                        return isam::TakeSetAsideJournals().size() == 1 ? 0 : 2;
+                      }),
+              0)
+        << "opened and told";
+    EXPECT_TRUE(plat::testkit::ReadFileBytes(eat) == backupDat) << "the copy as put";
+    EXPECT_TRUE(plat::testkit::ReadFileBytes(eix) == backupIx) << "its index as put";
+    EXPECT_TRUE(plat::FileExists(journal + ".bad") &&
+                plat::testkit::ReadFileBytes(journal + ".bad") == written)
+        << "the journal kept";
+    ::remove((journal + ".bad").c_str());
+  }
 }
 
 // A child converts and is killed at its n-th step that changes a file; the

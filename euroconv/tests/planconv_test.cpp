@@ -8,6 +8,7 @@
 #include "euroconv/convutil.h"
 #include "euroconv/staging.h"
 #include "euroconv/tests/convfixture.h"
+#include "foundation/isam.h"
 #include "platform/paths.h"
 
 namespace euroconv {
@@ -168,6 +169,11 @@ TEST_F(ConversionTest, TheBookingsCheckConvertsSharesAbove29PercentOnce) {
   EXPECT_EQ(RealText(after, 64 + 57), "29.49");
   EXPECT_EQ(RealText(after, 128 + 57), "15.08");
   EXPECT_EQ(RealText(after, 192 + 57), "50");
+  // Rewritten in its place, the set is a new one: it carries a stamp of its own.
+  EXPECT_NE(
+      std::vector<uint8_t>(after.begin() + foundation::kIsamStampOffset,
+                           after.begin() + foundation::kIsamStampOffset + sizeof(foundation::IsamSetStamp)),
+      std::vector<uint8_t>(sizeof(foundation::IsamSetStamp), 0));
   EXPECT_EQ(CheckSiteBookings(dir.path()), 0);  // 15.08 % now
   Write("Buch.eat", std::vector<uint8_t>(65));
   EXPECT_EQ(CheckSiteBookings(dir.path()), -1);

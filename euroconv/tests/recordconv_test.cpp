@@ -1,6 +1,7 @@
 // The record converters: every listed field becomes DmToEuro of its value
-// under its condition, record 0 and every other byte stay as they were, and
-// a file that does not fit its layout fails its area without a new file.
+// under its condition, record 0 (but its stamp, drawn anew) and every other
+// byte stay as they were, and a file that does not fit its layout fails its
+// area without a new file.
 #include "euroconv/recordconv.h"
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "euroconv/convutil.h"
 #include "euroconv/staging.h"
 #include "euroconv/tests/convfixture.h"
+#include "foundation/isam.h"
 #include "platform/paths.h"
 
 namespace euroconv {
@@ -32,6 +34,21 @@ std::vector<uint8_t> NoiseFile(const RecordFileLayout& layout, int count, uint32
     for (int i = 1; i < count; ++i) std::memset(bytes.data() + i * layout.recordSize, 0, 4);  // live records
   }
   return bytes;
+}
+
+// The bytes of a file set without its stamp (after the ISAM header in
+// record 0), which the conversion draws anew: the converted set is a new set.
+template <typename Bytes>
+std::vector<uint8_t> StampLeftOut(const Bytes& bytes) {
+  std::vector<uint8_t> copy(bytes.begin(), bytes.end());
+  std::fill_n(copy.begin() + foundation::kIsamStampOffset, sizeof(foundation::IsamSetStamp), uint8_t{0});
+  return copy;
+}
+template <typename Bytes>
+bool StampRenewed(const Bytes& converted, const std::vector<uint8_t>& old) {
+  const auto at = static_cast<std::ptrdiff_t>(foundation::kIsamStampOffset);
+  return !std::equal(converted.begin() + at, converted.begin() + at + sizeof(foundation::IsamSetStamp),
+                     old.begin() + at);
 }
 
 // Makes the record satisfy the group's condition and nothing more than it must.
@@ -88,6 +105,10 @@ TEST_F(ConversionTest, EveryTableConvertsItsFieldsUnderItsConditionAndKeepsEvery
       const std::size_t at = static_cast<std::size_t>(rec) * layout.recordSize + offset;
       EXPECT_EQ(testing::RealOf(RealText(result, at)), EuroReal(RealText(bytes, at))) << "offset " << offset;
       for (int i = 0; i < 6; ++i) touched[at + i] = true;
+    }
+    if (layout.headerKept) {
+      EXPECT_TRUE(StampRenewed(result, bytes));
+      std::fill_n(touched.begin() + foundation::kIsamStampOffset, sizeof(foundation::IsamSetStamp), true);
     }
     for (std::size_t i = 0; i < bytes.size(); ++i)
       if (!touched[i]) ASSERT_EQ(result[i], bytes[i]) << "byte " << i;
@@ -184,7 +205,7 @@ TEST_F(ConversionTest, ArticleTextAmountsFollowTheirFormat) {
       EXPECT_EQ(std::string(bytes.begin() + layout.recordSize + f.offset,
                             bytes.begin() + layout.recordSize + f.offset + f.after.size()),
                 f.after);
-    EXPECT_EQ(bytes, expected) << "kind " << c.kind << " format " << c.format;
+    EXPECT_EQ(StampLeftOut(bytes), StampLeftOut(expected)) << "kind " << c.kind << " format " << c.format;
   }
   EXPECT_TRUE(LogHas("\"   abc  \" ist kein Betrag und bleibt unveraendert"));
 }
@@ -257,9 +278,10 @@ TEST_F(ConversionTest, AFileOfSeveralStretchesIsConvertedWholeOrStagesNothing) {
     ASSERT_EQ(conversionState().staged.size(), 1u);
     const std::string staged = plat::testkit::ReadFileBytes(conversionState().staged[0].staging);
     ASSERT_EQ(staged.size(), old.size());
-    EXPECT_EQ(staged.compare(0, static_cast<std::size_t>(layout.recordSize),
-                             std::string(old.begin(), old.begin() + layout.recordSize)),
-              0);
+    const std::vector<uint8_t> header(old.begin(), old.begin() + layout.recordSize),
+        stagedHeader(staged.begin(), staged.begin() + layout.recordSize);
+    EXPECT_EQ(StampLeftOut(stagedHeader), StampLeftOut(header));
+    EXPECT_TRUE(StampRenewed(stagedHeader, header));
     for (int i = 1; i < kCount; ++i)
       ASSERT_EQ(staged.substr(at(i) + 50, 6), i == 100001 || i == 7 ? "  x100" : "    51") << i;
     ASSERT_GE(log.size(), 2u);
@@ -347,7 +369,8 @@ TEST_F(ConversionTest, AHeaderOnlyFileGivesTheSameHeaderUnderTheNewNameInAnyExis
   EXPECT_TRUE(LogHas("Geraete umgestellt!"));
   ASSERT_EQ(conversionState().staged.size(), 1u);
   EXPECT_EQ(conversionState().staged[0].target, Path("Geraet.EAT"));
-  EXPECT_EQ(Staged("Geraet.EAT"), header);
+  EXPECT_EQ(StampLeftOut(Staged("Geraet.EAT")), StampLeftOut(header));
+  EXPECT_TRUE(StampRenewed(Staged("Geraet.EAT"), header));
 }
 
 TEST_F(ConversionTest, DeletedRecordsOfAFileSetAreCopiedAsTheyAre) {
@@ -356,7 +379,7 @@ TEST_F(ConversionTest, DeletedRecordsOfAFileSetAreCopiedAsTheyAre) {
   bytes[layout.recordSize] = 1;  // status: deleted
   const std::vector<uint8_t> before = bytes;
   ConvertRecords(layout, bytes);
-  EXPECT_EQ(bytes, before);
+  EXPECT_EQ(StampLeftOut(bytes), StampLeftOut(before));
 }
 
 TEST_F(ConversionTest, AnAmountWithoutAEuroValueFailsItsArea) {

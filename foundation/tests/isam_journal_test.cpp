@@ -27,6 +27,7 @@ namespace {
 
 using isamtest::IsamTest;
 using isamtest::KeyOf;
+using isamtest::KillAtWrite;
 using isamtest::LockForWrite;
 using isamtest::MakeRecord;
 using isamtest::OpenRetried;
@@ -89,16 +90,6 @@ std::map<int, int> After() {
   m[kChangedId] = 1;
   m[kNewId] = 0;
   return m;
-}
-
-// Ends the process at the `n`th write into the files of the set (0: never).
-void KillAtWrite(int n) {
-  static int count = 0;
-  count = 0;
-  if (n == 0) return;
-  isamWriteHook() = [n](const std::string&) {
-    if (++count == n) ::kill(::getpid(), SIGKILL);
-  };
 }
 
 class IsamJournal : public IsamTest {

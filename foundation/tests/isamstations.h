@@ -3,7 +3,9 @@
 // of its own (region locks, its own station number), and the retry layer's
 // loops as the stations use them.
 
+#include <signal.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -27,6 +29,16 @@ inline pid_t StartStation(uint16_t station, const std::function<int()>& body,
     isam::StopEngine();
     return code;
   });
+}
+
+// Ends the process at the `n`th write into the files of a set (0: never).
+inline void KillAtWrite(int n) {
+  static int count = 0;
+  count = 0;
+  if (n == 0) return;
+  isamWriteHook() = [n](const std::string&) {
+    if (++count == n) ::kill(::getpid(), SIGKILL);
+  };
 }
 
 // Repeats the call while it fails with the conflict code.
