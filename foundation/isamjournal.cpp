@@ -565,7 +565,9 @@ bool BeginJournal(IsamFileBlock* fb) {
   j.unsynced = false;
   j.batch = 0;
   j.dataWritten = j.indexWritten = false;
-  if (j.stamped) j.endStamp = {before.identity, before.changes + 1};
+  // Each change leaves a state no other set reaches: two copies of one set
+  // that made as many changes as each other still carry other stamps.
+  if (j.stamped) j.endStamp = {NewSetIdentity(), before.changes + 1};
   const Header h = HeaderOf(fb, j.salt, j.dataSize, j.indexSize, j.synced, j.stamped ? &before : nullptr);
   j.seed = h.checksum;
   j.pending.clear();
