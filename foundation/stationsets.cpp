@@ -115,8 +115,8 @@ int MarkSetsOfEndedStations(const plat::File& log, const std::string& logName) {
 bool EnterOpenSet(const std::string& dataFile) {
   StationState& state = stationState();
   if (!state.taken) return true;
+  if (state.setsEntered.contains(dataFile)) return true;
   const std::string name = StationSetName(dataFile);
-  if (state.setsEntered.contains(name)) return true;
   plat::File* file = OwnSetsFile(true);
   if (!file) return false;
   const StationLogLock lock(state.slotFile);
@@ -135,7 +135,7 @@ bool EnterOpenSet(const std::string& dataFile) {
     }
   }
   if (mine.index >= 0 && (!WriteEntry(*file, mine) || !file->flush())) return false;
-  state.setsEntered.insert(name);
+  state.setsEntered.insert(dataFile);
   return true;
 }
 

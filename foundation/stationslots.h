@@ -38,7 +38,7 @@ struct StationState {
   bool taken = false;
   plat::File slotFile;                          // kept open while running: holds the lock on byte s-1
   plat::File setsFile;                          // the sets file beside it (stationsets.h), once opened
-  std::unordered_set<std::string> setsEntered;  // sets this start entered as open
+  std::unordered_set<std::string> setsEntered;  // data files this start entered as open
 };
 StationState& stationState();
 // Frees nothing; drops the held log and restores the defaults (tests).

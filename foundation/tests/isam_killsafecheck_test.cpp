@@ -247,5 +247,62 @@ TEST_F(IsamKillSafeCheck, EveryStationRefusesADamagedSetAtItsFirstOpenAndOpensAW
   }
 }
 
+// The entries of the sets file as its bytes hold them: the state of each
+// (0 free, 1 open, 2 unchecked).
+std::string EntryStates(const std::string& setsFile) {
+  const std::string bytes = ReadFileBytes(setsFile);
+  std::string states;
+  for (std::size_t at = 0; at + kStationSetEntryBytes <= bytes.size(); at += kStationSetEntryBytes)
+    states += static_cast<char>('0' + bytes[at + 2]);
+  return states;
+}
+
+// A set stays named from a kill-safe station's first open of it until that
+// station ends cleanly or, after its unclean end, until a check found the
+// set whole or marked it damaged on disk.
+TEST_F(IsamKillSafeCheck, ASetIsNamedUntilItsStationEndsCleanlyOrACheckSettledIt) {
+  fs::create_directory(Live());
+  MakeSet("art");
+  const std::string log = Live() + "/" + kStationLogName, sets = Live() + "/" + kStationSetsName;
+  const auto start = [&](bool durable) {
+    Restart(isam::kRegionLocks);
+    ResetStationState();
+    isamDurable() = durable;
+    TakeStationNumber(log);
+    ASSERT_TRUE(IsamOK()) << IsamError();
+  };
+  const auto open = [&] {
+    IsamFileBlock* fb = isam::OpenSet(Live() + "/art");
+    const IsamErrorCode code = IsamError();
+    if (fb) isam::CloseSet(fb);
+    return code;
+  };
+
+  start(false);
+  EXPECT_EQ(open(), kIsamOk);
+  EXPECT_EQ(EntryStates(sets), "1");
+  FreeStationNumber();
+  EXPECT_EQ(EntryStates(sets), "0") << "a clean end";
+
+  start(false);
+  EXPECT_EQ(open(), kIsamOk);
+  start(true);  // the kill-safe station died; a durable one takes its number
+  EXPECT_EQ(EntryStates(sets), "2");
+  EXPECT_EQ(open(), kIsamOk);
+  EXPECT_EQ(EntryStates(sets), "0") << "checked whole";
+
+  start(false);
+  EXPECT_EQ(open(), kIsamOk);
+  // Slot 5 keeps a deleted slot's link in its live word, all else as it was.
+  std::string data = ReadFileBytes(Live() + "/art.DAT");
+  data[5 * sizeof(TestRecord)] = 7;
+  WriteFileBytes(Live() + "/art.DAT", data);
+  start(true);
+  EXPECT_EQ(open(), kIsamDamaged);
+  EXPECT_EQ(EntryStates(sets), "0") << "marked damaged on disk";
+  EXPECT_EQ(open(), kIsamDamaged);
+  FreeStationNumber();
+}
+
 }  // namespace
 }  // namespace foundation
