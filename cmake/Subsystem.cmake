@@ -14,7 +14,8 @@ function(trelmoskar_library name)
 endfunction()
 
 # How long one test binary may run (seconds); a sanitizer build, several
-# times slower, gives its tests longer.
+# times slower, gives its tests longer. The processes a test starts learn it
+# from TRELMOSKAR_TEST_TIMEOUT as their own life limit.
 set(TRELMOSKAR_TEST_TIMEOUT 900 CACHE STRING "Time limit of one test binary in seconds")
 
 # STATIONS: the binary runs several stations as processes against the record
@@ -33,7 +34,8 @@ function(trelmoskar_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} testsupport GTest::gtest GTest::gmock)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TRELMOSKAR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;TRELMOSKAR_SOURCE_DIR=${PROJECT_SOURCE_DIR};TRELMOSKAR_TEST_TIMEOUT=${TRELMOSKAR_TEST_TIMEOUT}"
     TIMEOUT ${TRELMOSKAR_TEST_TIMEOUT})
   if(ARG_STATIONS)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK stations)

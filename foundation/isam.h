@@ -265,6 +265,23 @@ struct IsamEngineSettings {
 };
 IsamEngineSettings& isamSettings();
 
+// The key `keyNr` (1..n) of a record as the program adds it, from the
+// record's bytes as stored.
+using IsamKeyBuilder = std::function<ShortStr(const uint8_t* record, int keyNr)>;
+// A record layout the program knows. The libraries that own layouts enter
+// them at start, under the base name of the data file (no directory, no
+// extension, any case); the check of a set after an unclean end compares
+// every key with the bytes of the record it names where the set's record
+// length is the layout's and its keys are among the layout's.
+struct IsamKnownLayout {
+  int recordLength = 0;
+  int keyCount = 0;
+  IsamKeyBuilder keyOf;
+};
+void RegisterKnownLayout(std::string_view baseName, IsamKnownLayout layout);
+// The layout entered for the set whose data file is `dataFile`, or none.
+const IsamKnownLayout* KnownLayoutOf(std::string_view dataFile, int recordLength, int keyCount);
+
 // Called after every write of the engine into a file, with the file's path
 // (tests end a station there); none by default.
 std::function<void(const std::string& path)>& isamWriteHook();

@@ -1,16 +1,59 @@
 // The check of a set after a station's unclean end while changes were only
 // kill-safe: a power cut may have kept some of a change's writes and lost
-// others, which no journal undoes then. Each set is checked once by the
-// first open of it after such a start: its chain of deleted slots, and
-// every key walked in order, each entry naming a slot handed out that is
-// not on that chain, as many as its key header counts. A set found damaged
-// is marked so on disk and its open refused with the damage (10010), which
-// offers the repair.
+// others, which no journal undoes then. A set is checked when the sets file
+// beside the station log names it as open by a station that ended so (by
+// any station that opens it, whatever its own durability, until a check
+// found it whole), and by a kill-safe station that found such an end in the
+// station log at its first open of each set. The check: the chain of
+// deleted slots; the live word of every other slot handed out; every key
+// walked in order, each entry naming a slot handed out that is not on that
+// chain, as many as its key header counts, and where the program knows the
+// set's layout naming a record whose bytes give that key. A set found
+// damaged is marked so on disk and its open refused with the damage
+// (10010), which offers the repair.
 
+#include <algorithm>
+#include <cctype>
+#include <map>
 #include <vector>
 
 #include "foundation/isamdurable.h"
 #include "foundation/isamintern.h"
+#include "foundation/stationsets.h"
+
+namespace foundation {
+
+namespace {
+
+std::map<std::string, IsamKnownLayout>& KnownLayouts() {
+  static std::map<std::string, IsamKnownLayout> layouts;
+  return layouts;
+}
+
+std::string BaseNameOf(std::string_view path) {
+  const auto slash = path.find_last_of('/');
+  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  path = path.substr(0, path.find('.'));
+  std::string name(path);
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  return name;
+}
+
+}  // namespace
+
+void RegisterKnownLayout(std::string_view baseName, IsamKnownLayout layout) {
+  KnownLayouts()[BaseNameOf(baseName)] = std::move(layout);
+}
+
+const IsamKnownLayout* KnownLayoutOf(std::string_view dataFile, int recordLength, int keyCount) {
+  const auto it = KnownLayouts().find(BaseNameOf(dataFile));
+  if (it == KnownLayouts().end() || !it->second.keyOf || it->second.recordLength != recordLength ||
+      it->second.keyCount < keyCount)
+    return nullptr;
+  return &it->second;
+}
+
+}  // namespace foundation
 
 namespace foundation::isam::detail {
 
@@ -32,15 +75,46 @@ bool FreeSlots(IsamFileBlock* fb, std::vector<bool>& free) {
   return slot == -1;
 }
 
-// Every entry of the key in order: each names a live slot not named before,
-// and there are as many as the key header counts; the first key, which
-// every record has, names every live slot. The walk itself finds pages out
-// of order.
-bool KeyWhole(IsamFileBlock* fb, int key, const std::vector<bool>& free) {
+// Every slot handed out and not on that chain holds a record: its live word
+// is 0. Read a run of slots at a time.
+bool LiveWordsClear(IsamFileBlock* fb, const std::vector<bool>& free) {
+  const Part& data = fb->dataPart();
+  constexpr int32_t kRun = 256;
+  std::vector<uint8_t> slots;
+  for (int32_t first = 1; first <= data.used; first += kRun) {
+    const int32_t count = std::min(kRun, data.used - first + 1);
+    slots.resize(static_cast<std::size_t>(count) * data.unitSize);
+    if (!ReadExact(fb, fb->data, int64_t{first} * data.unitSize, slots.data(), slots.size())) return false;
+    for (int32_t i = 0; i < count; ++i) {
+      if (!free[static_cast<std::size_t>(first + i)] &&
+          Load32(slots.data() + static_cast<std::size_t>(i) * data.unitSize) != 0)
+        return false;
+    }
+  }
+  return true;
+}
+
+// Whether the record at `ref` gives the key `k` under the known layout.
+bool RecordGivesKey(IsamFileBlock* fb, const IsamKnownLayout& layout, int key, IsamRef ref, const ShortStr& k,
+                    std::vector<uint8_t>& record) {
+  const Part& data = fb->dataPart();
+  record.resize(static_cast<std::size_t>(data.unitSize));
+  if (!ReadExact(fb, fb->data, int64_t{ref} * data.unitSize, record.data(), record.size())) return false;
+  const ShortStr want = layout.keyOf(record.data(), key);
+  return want.substr(0, static_cast<std::size_t>(fb->parts[key].keyLength)) == k;
+}
+
+// Every entry of the key in order: each names a live slot not named before
+// (whose record gives the entry's key, where the layout is known), and
+// there are as many as the key header counts; the first key, which every
+// record has, names every live slot. The walk itself finds pages out of
+// order.
+bool KeyWhole(IsamFileBlock* fb, int key, const std::vector<bool>& free, const IsamKnownLayout* layout) {
   Part& part = fb->parts[key];
   const Part& data = fb->dataPart();
   ClearPosition(part);
   std::vector<bool> named(free.size(), false);
+  std::vector<uint8_t> record;
   int32_t count = 0;
   IsamRef ref = 0;
   ShortStr k;
@@ -49,6 +123,7 @@ bool KeyWhole(IsamFileBlock* fb, int key, const std::vector<bool>& free) {
         named[static_cast<std::size_t>(ref)] || ++count > part.keyCount)
       return false;
     named[static_cast<std::size_t>(ref)] = true;
+    if (layout && !RecordGivesKey(fb, *layout, key, ref, k, record)) return false;
   }
   const bool walked = isamStatus().code == kIsamNoNextKey;
   ClearPosition(part);
@@ -57,9 +132,10 @@ bool KeyWhole(IsamFileBlock* fb, int key, const std::vector<bool>& free) {
 
 bool SetWhole(IsamFileBlock* fb) {
   std::vector<bool> free;
-  if (!FreeSlots(fb, free)) return false;
+  if (!FreeSlots(fb, free) || !LiveWordsClear(fb, free)) return false;
+  const IsamKnownLayout* layout = KnownLayoutOf(fb->names.data, fb->recordLength(), fb->keys);
   for (int key = 1; key <= fb->keys; ++key) {
-    if (!KeyWhole(fb, key, free)) return false;
+    if (!KeyWhole(fb, key, free, layout)) return false;
   }
   return true;
 }
@@ -67,8 +143,12 @@ bool SetWhole(IsamFileBlock* fb) {
 }  // namespace
 
 bool CheckAfterUncleanEnd(IsamFileBlock* fb) {
-  if (!isamSettings().checkAfterUncleanEnd || isamDurable() || fb->readOnly) return true;
-  if (!engine().checkedSets.insert(fb->names.data).second) return true;
+  // This station's own start found an unclean end: it checks each set it
+  // opens for writing once.
+  const bool ownStartFoundIt = isamSettings().checkAfterUncleanEnd && !isamDurable() && !fb->readOnly &&
+                               engine().checkedSets.insert(fb->names.data).second;
+  const std::vector<StationSetEntry> due = SetChecksDue(fb->names.data);
+  if (!ownStartFoundIt && due.empty()) return true;
   // Under a read lock, so that no writer is at work meanwhile.
   const bool locked = !fb->net || NetReadLock(fb, false);
   if (!locked) {
@@ -78,9 +158,11 @@ bool CheckAfterUncleanEnd(IsamFileBlock* fb) {
   const bool whole = SetWhole(fb);
   if (fb->net) NetUnlock(fb);
   isamStatus().reset();
-  if (whole) return true;
-  FlagDamaged(fb);
-  return false;
+  if (!whole) FlagDamaged(fb);
+  // A set found damaged carries the mark on disk from now on; a read-only
+  // handle cannot write it, so the next open checks again.
+  if (whole || !fb->readOnly) SetChecked(due);
+  return whole;
 }
 
 }  // namespace foundation::isam::detail

@@ -9,7 +9,9 @@
 #include <new>
 #include <utility>
 
+#include "foundation/isamdurable.h"
 #include "foundation/isamintern.h"
+#include "foundation/stationsets.h"
 
 namespace foundation {
 
@@ -610,6 +612,10 @@ IsamFileBlock* OpenSet(std::string_view name, const OpenOptions& options) {
     Fail(kIsamDamaged);
     return nullptr;
   }
+  // Changes that only survive a kill: until this station ends cleanly, the
+  // other stations learn from the sets file that a power cut may have left
+  // the set damaged. Without the entry the set is used as before.
+  if (fb && !fb->readOnly && !isamDurable()) EnterOpenSet(fb->names.data);
   return fb;
 }
 

@@ -713,8 +713,10 @@ bool RestoreJournal(IsamFileBlock* fb, bool markerSet, bool own = false);
 // the file's name reach the disk.
 bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes, bool durable = false);
 // After a station's unclean end while changes are only kill-safe: the set
-// just opened is checked, once per start (isamcheck.cpp). False, the set
-// marked damaged and 10010 set, when it is not whole.
+// just opened is checked when the sets file beside the station log asks for
+// it, or once per start of a kill-safe station that found the end
+// (isamcheck.cpp). False, the set marked damaged and 10010 set, when it is
+// not whole, or when it could not be checked.
 bool CheckAfterUncleanEnd(IsamFileBlock* fb);
 // Every station row of the network file gets every changed-part bit.
 bool MarkEveryRowChanged(plat::File& network);

@@ -38,7 +38,7 @@ using RebuildKeepTest = std::function<bool(const uint8_t* record, int length)>;
 using RebuildCopyRoutine =
     std::function<void(const uint8_t* source, int sourceLength, uint8_t* target, int targetLength)>;
 // The key `keyNr` (1..n) of a record.
-using RebuildKeyBuilder = std::function<ShortStr(const uint8_t* record, int keyNr)>;
+using RebuildKeyBuilder = IsamKeyBuilder;
 // Told of every record (its number and the total); a code other than 0 ends
 // the rebuild with that code.
 using RebuildProgress = std::function<IsamErrorCode(int32_t record, int32_t total)>;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "foundation/stationsets.h"
 #include "platform/system.h"
 
 namespace foundation {
@@ -47,18 +48,24 @@ int WriteSlots(plat::File& log, const Slots& slots) {
 
 // Clears byte station-1 of an open log under its exclusive lock.
 int FreeSlotIn(plat::File& log, int slotCount, uint16_t station) {
-  if (const int code = LockLogExclusively(log)) return code;
+  const StationLogLock lock(log);
+  if (lock.code()) return lock.code();
   Slots slots;
   int code = ReadSlots(log, slotCount, slots);
   if (code == 0 && station >= 1 && station <= slots.size()) {
     slots[station - 1] = 0;
     code = WriteSlots(log, slots);
   }
-  plat::UnlockRegion(log, kStationLogSentinel, 1);
   return code;
 }
 
 }  // namespace
+
+StationLogLock::StationLogLock(const plat::File& log) : log_(log), code_(LockLogExclusively(log)) {}
+
+StationLogLock::~StationLogLock() {
+  if (code_ == 0) plat::UnlockRegion(log_, kStationLogSentinel, 1);
+}
 
 StationState& stationState() {
   static StationState state;
@@ -84,6 +91,7 @@ int TakeStationSlot(const std::string& name, int slotCount, uint16_t& station, p
 
   Slots slots;
   int code = ReadSlots(log, slotCount, slots);
+  if (code == 0) code = MarkSetsOfEndedStations(log, name);
   for (int s = 1; code == 0 && staleSeen && s <= slotCount; ++s) {
     if (slots[s - 1] != 0 && !StationIsLive(log, s)) *staleSeen = true;
   }
@@ -137,12 +145,15 @@ void FreeStationNumber() {
   isamStatus().reset();
   auto& state = stationState();
   if (!state.taken) return;
+  FreeOwnSets();
   // The slot is freed in the log it was taken from, which this station has
   // held open since, even if the name now leads to another file.
   if (const int code = FreeSlotIn(state.slotFile, isamSettings().stationCount, state.ownStation)) {
     return isamStatus().fail(code);
   }
   state.slotFile.close();
+  state.setsFile.close();
+  state.setsEntered.clear();
   state.taken = false;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "foundation/isam.h"
 #include "platform/file.h"
@@ -35,11 +36,28 @@ struct StationState {
   uint16_t ownStation = 0;   // 0 while none is taken; also the engine's station
   std::string slotFileName;  // the log the number was taken from
   bool taken = false;
-  plat::File slotFile;  // kept open while running: holds the lock on byte s-1
+  plat::File slotFile;                          // kept open while running: holds the lock on byte s-1
+  plat::File setsFile;                          // the sets file beside it (stationsets.h), once opened
+  std::unordered_set<std::string> setsEntered;  // data files this start entered as open
 };
 StationState& stationState();
 // Frees nothing; drops the held log and restores the defaults (tests).
 void ResetStationState();
+
+// Holds the station log's sentinel lock (waiting as the exclusive open
+// does) for as long as it lives; code() is 0 when it is held.
+class StationLogLock {
+ public:
+  explicit StationLogLock(const plat::File& log);
+  ~StationLogLock();
+  StationLogLock(const StationLogLock&) = delete;
+  StationLogLock& operator=(const StationLogLock&) = delete;
+  int code() const { return code_; }
+
+ private:
+  const plat::File& log_;
+  int code_;
+};
 
 // Takes a slot of the station log `name` with `slotCount` slots: the first
 // slot that is free or stale. Returns 0 and the station number, with `holder`

@@ -13,6 +13,7 @@
 
 #include "foundation/isamdurable.h"
 #include "foundation/tests/isamtesting.h"
+#include "foundation/tests/powercut.h"
 #include "platform/filetap.h"
 #include "platform/testsupport/tempdir.h"
 
@@ -29,74 +30,10 @@ using plat::testkit::WriteFileBytes;
 
 constexpr int kRecords = 60;
 constexpr int kChanges = 6;
-constexpr int64_t kPage = 4096;
-
-// The writes, cuts and syncs of the files, in the order they were made.
-struct Event {
-  plat::FileEvent::Kind kind;
-  std::string file;  // the name in its directory
-  int64_t offset;
-  std::string bytes;
-};
-
-int Record(const plat::FileEvent& e, void* context) {
-  auto& events = *static_cast<std::vector<Event>*>(context);
-  events.push_back({e.kind, fs::path(e.path).filename().string(), e.offset,
-                    std::string(static_cast<const char*>(e.data), e.data ? e.size : 0)});
-  return 0;
-}
-
-void Apply(std::string& file, const Event& e, int64_t from, int64_t to) {
-  if (e.kind == plat::FileEvent::Kind::Truncate) {
-    file.resize(static_cast<std::size_t>(e.offset));
-    return;
-  }
-  if (static_cast<int64_t>(file.size()) < to) file.resize(static_cast<std::size_t>(to));
-  std::copy(e.bytes.begin() + (from - e.offset), e.bytes.begin() + (to - e.offset), file.begin() + from);
-}
-
-using Files = std::map<std::string, std::string>;
-
-// The files as a power cut after `cut` events may leave them. A file made
-// since the last sync of its directory's entries is lost with its name.
-Files AfterCut(Files files, const std::vector<Event>& events, std::size_t cut, std::mt19937& random) {
-  std::map<std::string, std::size_t> synced;  // events before it are on the disk
-  std::vector<std::string> unnamed;           // made, their directory not synced since
-  for (std::size_t i = 0; i < cut; ++i) {
-    if (events[i].kind == plat::FileEvent::Kind::Sync) synced[events[i].file] = i;
-    if (events[i].kind == plat::FileEvent::Kind::Create) unnamed.push_back(events[i].file);
-    if (events[i].kind == plat::FileEvent::Kind::DirectorySync) unnamed.clear();
-  }
-  // Of the writes since the last sync, each page keeps a prefix of its own.
-  std::map<std::pair<std::string, int64_t>, int> writes, kept;
-  for (std::size_t i = 0; i < cut; ++i) {
-    const Event& e = events[i];
-    if (e.kind != plat::FileEvent::Kind::Write || i < synced[e.file]) continue;
-    for (int64_t page = e.offset / kPage; page * kPage < e.offset + static_cast<int64_t>(e.bytes.size());
-         ++page)
-      ++writes[{e.file, page}];
-  }
-  std::map<std::pair<std::string, int64_t>, int> keep;
-  for (const auto& [page, count] : writes) keep[page] = std::uniform_int_distribution<int>(0, count)(random);
-  for (std::size_t i = 0; i < cut; ++i) {
-    const Event& e = events[i];
-    if (e.kind != plat::FileEvent::Kind::Write && e.kind != plat::FileEvent::Kind::Truncate) continue;
-    std::string& file = files[e.file];
-    const bool durable = synced.contains(e.file) && i < synced[e.file];
-    if (e.kind == plat::FileEvent::Kind::Truncate) {
-      if (durable || random() % 2 == 0) Apply(file, e, 0, 0);
-      continue;
-    }
-    const int64_t end = e.offset + static_cast<int64_t>(e.bytes.size());
-    for (int64_t from = e.offset; from < end;) {
-      const int64_t page = from / kPage, to = std::min(end, (page + 1) * kPage);
-      if (durable || kept[{e.file, page}]++ < keep[{e.file, page}]) Apply(file, e, from, to);
-      from = to;
-    }
-  }
-  for (const std::string& name : unnamed) files.erase(name);
-  return files;
-}
+using powercut::AfterCut;
+using powercut::Event;
+using powercut::Files;
+using powercut::Record;
 
 class IsamPowerCut : public IsamTest {
  protected:

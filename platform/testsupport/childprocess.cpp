@@ -32,8 +32,10 @@ namespace {
 constexpr char kRoleVariable[] = "TEST_CHILD_ROLE";
 constexpr char kArgsVariable[] = "TEST_CHILD_ARGS";
 constexpr char kArgSeparator = '\x1f';
-// A child that hangs ends instead of holding up the test.
-constexpr unsigned kChildLifetimeSeconds = 60;
+// The time limit of the test binary, as the test run hands it down; a
+// binary started by hand has the build's default limit.
+constexpr char kTimeLimitVariable[] = "TRELMOSKAR_TEST_TIMEOUT";
+constexpr unsigned kDefaultTimeLimitSeconds = 900;
 
 std::map<std::string, ChildRole>& Roles() {
   static std::map<std::string, ChildRole> roles;
@@ -61,7 +63,7 @@ std::string TakeReport(pid_t pid) {
 // What every child does first: real time for its waits, and a life limit.
 void PrepareChild() {
   SetClockSource(nullptr);
-  ::alarm(kChildLifetimeSeconds);
+  ::alarm(ChildLifeLimitSeconds());
 }
 
 std::vector<std::string> SplitArgs(const std::string& joined) {
@@ -74,6 +76,14 @@ std::vector<std::string> SplitArgs(const std::string& joined) {
 }
 
 }  // namespace
+
+unsigned ChildLifeLimitSeconds() {
+  const char* text = std::getenv(kTimeLimitVariable);
+  char* end = nullptr;
+  const unsigned long seconds = text ? std::strtoul(text, &end, 10) : 0;
+  if (seconds == 0 || *end != '\0' || seconds > 24ul * 3600) return kDefaultTimeLimitSeconds;
+  return static_cast<unsigned>(seconds);
+}
 
 ChildRoleRegistration::ChildRoleRegistration(const std::string& name, ChildRole role) {
   Roles()[name] = std::move(role);

@@ -59,6 +59,12 @@ int WaitChild(pid_t pid);
 // for) or was waited for already.
 bool ChildEnded(pid_t pid);
 
+// A child lives as long as the test that started it needs, however slow the
+// machine: its only limit is the time limit of the whole test binary (the
+// test run's, in TRELMOSKAR_TEST_TIMEOUT), after which a child that hangs
+// ends by SIGALRM instead of holding up the run.
+unsigned ChildLifeLimitSeconds();
+
 // Waits until `done` holds or the child has ended, and returns `done`. No
 // fixed deadline: a slow machine only makes the wait longer, and a child
 // that hangs ends by its life limit.
