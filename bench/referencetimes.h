@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -289,13 +291,17 @@ struct Side {
 };
 
 // Takes the sides in turns: round after round, one run of each side per
-// round in the order given, so that every ratio compares runs taken moments
-// apart on a machine in the same state (series one after another would set
-// a side against a figure taken minutes earlier). The first `warm` rounds
-// are not recorded.
+// round, so that every ratio compares runs taken moments apart on a machine
+// in the same state (series one after another would set a side against a
+// figure taken minutes earlier). Each round begins one side further on in
+// the order given, so that no side always runs first (after the untimed
+// preparation) or always follows the same one. The first `warm` rounds are
+// not recorded.
 inline void InTurns(int rounds, const std::vector<Side>& sides, int warm = 0) {
+  const std::size_t n = sides.size();
   for (int round = 0; round < warm + rounds; ++round) {
-    for (const Side& side : sides) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const Side& side = sides[(static_cast<std::size_t>(round) + k) % n];
       if (side.before) side.before();
       const StepStart start;
       side.run();
@@ -304,6 +310,28 @@ inline void InTurns(int rounds, const std::vector<Side>& sides, int warm = 0) {
     }
   }
 }
+
+// Memory for a reference's reused buffer that a fork leaves out of the
+// child (MADV_DONTFORK): in a bench that forks (a run in a process of its
+// own) the buffer's pages stay the parent's alone, so a later read into them
+// costs no copy-on-write of each page, work that is the bench's, not the
+// reference's.
+template <class T>
+struct UnforkedAllocator {
+  using value_type = T;
+  UnforkedAllocator() = default;
+  template <class U>
+  explicit UnforkedAllocator(const UnforkedAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    void* p = ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    ::madvise(p, n * sizeof(T), MADV_DONTFORK);
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t n) { ::munmap(p, n * sizeof(T)); }
+  bool operator==(const UnforkedAllocator&) const { return true; }
+};
+using ReferenceBuffer = std::vector<char, UnforkedAllocator<char>>;
 
 // The whole file read into `bytes` with read(), as `cat` does; the buffer is
 // allocated by the first read and reused by every later one, so the
