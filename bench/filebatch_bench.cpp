@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
   std::printf("\nkernel queue offered: %s\n", plat::KernelQueueOffered() ? "yes" : "no");
   bench::PrintRatio("eight pages read ahead through the kernel's queue / call by call", "read ahead, queue",
                     {"read ahead, calls"}, 1.0);
-  bench::PrintRatio("write, sync, write, sync through the kernel's queue / call by call", "durable chain, queue",
-                    {"durable chain, calls"}, 1.0);
+  bench::PrintRatio("write, sync, write, sync through the kernel's queue / call by call",
+                    "durable chain, queue", {"durable chain, calls"}, 1.0);
   std::filesystem::remove_all(Directory());
   return 0;
 }

@@ -165,7 +165,8 @@ void BM_BookInvoiceIntoALargeBook(benchmark::State& state) {
   for (auto _ : state) {
     bench::InTurns(
         kRunsEach,
-        {{"read, in turn", [] { benchmark::DoNotOptimize(bench::ReadInto(Directory() + "rabuch.dat", buffer)); }},
+        {{"read, in turn",
+          [] { benchmark::DoNotOptimize(bench::ReadInto(Directory() + "rabuch.dat", buffer)); }},
          {"durable append", [&] { ok = DurableAppend() && ok; }},
          {"booking", [&] { ok = BookInvoice("") && ok; },
           [&] { documents::StoreLineText(3, std::string(59, ' ') + "N" + std::to_string(++number)); }}});
@@ -189,7 +190,8 @@ void BM_BookInvoiceWithAndWithoutTheSetJournal(benchmark::State& state) {
   bool ok = true;
   std::vector<bench::Side> sides;
   for (const Variant& v : kVariants)
-    sides.push_back({v.step, [&] { ok = BookInvoice("") && ok; }, [&, v] {
+    sides.push_back({v.step, [&] { ok = BookInvoice("") && ok; },
+                     [&, v] {
                        foundation::isamSettings().journal = v.journal;
                        foundation::isamDurable() = v.durable;
                        documents::StoreLineText(3, std::string(59, ' ') + "J" + std::to_string(++number));

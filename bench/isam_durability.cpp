@@ -302,9 +302,10 @@ void PrintDurability() {
   // Every figure is per change.
   bench::PrintRatio("durable single-record change / SQLite's durable single-row transaction", kDurable.name,
                     {kSqlite.name}, 1.2);
-  bench::PrintRatio("durable single-record change / SQLite's in WAL mode (no bar: WAL's shared-memory index "
-                    "does not work on a network file system)",
-                    kDurable.name, {kSqliteWal.name}, 0);
+  bench::PrintRatio(
+      "durable single-record change / SQLite's in WAL mode (no bar: WAL's shared-memory index "
+      "does not work on a network file system)",
+      kDurable.name, {kSqliteWal.name}, 0);
   bench::PrintRatio("durable single-record change / LMDB's synced single-put transaction", kDurable.name,
                     {kLmdb.name}, 0);
   bench::PrintRatio("kill-safe single-record change / journal off", kKillSafe.name, {kJournalOff.name}, 1.2);

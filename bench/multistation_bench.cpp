@@ -334,9 +334,12 @@ void LoneAndEightWithoutPause(benchmark::State& state) {
         [&] { tight = Stations(8, kLoneAdds / 8, noPause); },
         [&] { bareLone = Stations(1, kLoneAdds, noPause, bare); },
         [&] { bareTight = Stations(8, kLoneAdds / 8, noPause, bare); },
-        [&] { queued = Stations(1, kLoneAdds, noPause, Program{false, 0, 0, true}); }};
+        [&] {
+          queued = Stations(1, kLoneAdds, noPause, Program{false, 0, 0, true});
+        }};
     for (int round = 0; round < kRounds; ++round) {
-      for (std::size_t k = 0; k < sides.size(); ++k) sides[(static_cast<std::size_t>(round) + k) % sides.size()]();
+      for (std::size_t k = 0; k < sides.size(); ++k)
+        sides[(static_cast<std::size_t>(round) + k) % sides.size()]();
       f.loneMedianUs.push_back(Quantile(lone, 0.5));
       f.loneRate.push_back(lone.rate());
       f.loneCpuPerAddUs.push_back(lone.cpuPerAdd() * 1e6);

@@ -29,7 +29,7 @@
 namespace bench {
 
 // Ratios are taken of medians of at least this many runs.
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
 
 inline double CpuSeconds() {
   timespec ts{};
