@@ -7,7 +7,6 @@
 // change makes it. Where the queue is not faster the engine makes the calls.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <array>
 #include <cstdio>
@@ -27,13 +26,8 @@ constexpr std::size_t kPageBytes = 1034;  // a page of an 18-byte key
 constexpr int kReadsPerRun = 20000;
 constexpr int kChainsPerRun = 100;
 
-std::string Directory() {
-  static const std::string dir = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "filebatch-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    return pattern + "/";
-  }();
-  return dir;
+const std::string& Directory() {
+  return bench::ScratchDirectory("filebatch-bench");
 }
 
 // A 16 MiB index file read in the cache, pages scattered over it.

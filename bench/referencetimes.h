@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -351,6 +353,19 @@ std::size_t ReadInto(const std::string& path, std::vector<char, Allocator>& byte
   }
   ::close(fd);
   return done;
+}
+
+// A directory of its own under TMPDIR (a real disk where TMPDIR names one),
+// "<prefix>-XXXXXX/", made at the first call (one a bench); the bench
+// removes it.
+inline const std::string& ScratchDirectory(const char* prefix) {
+  static const std::string dir = [prefix] {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    return pattern + "/";
+  }();
+  return dir;
 }
 
 // Runs the benchmarks the command line selects; false when it names an
