@@ -427,12 +427,13 @@ int main(int argc, char** argv) {
       WithRange(f.loneCpuPerAddUs, "%.1f").c_str(), WithRange(f.loneCalls, "%.1f").c_str(),
       WithRange(f.loneQueued, "%.1f").c_str(), WithRange(f.loneWrites, "%.1f").c_str(),
       WithRange(f.loneSyncs, "%.1f").c_str());
-  std::printf(
-      "8 stations with 1 ms pauses: p99 add %s us (max %s us), %s system calls and %s queued operations an "
-      "add; p99 = %.0f x the lone median add (bar 100: %s)\n",
-      WithRange(f.pausedP99Us, "%.0f").c_str(), WithRange(f.pausedMaxUs, "%.0f").c_str(),
-      WithRange(f.pausedCalls, "%.1f").c_str(), WithRange(f.pausedQueued, "%.1f").c_str(),
-      lone > 0 ? paused / lone : 0.0, lone > 0 && paused / lone <= 100 ? "met" : "NOT met");
+  if (!f.pausedP99Us.empty())
+    std::printf(
+        "8 stations with 1 ms pauses: p99 add %s us (max %s us), %s system calls and %s queued operations an "
+        "add; p99 = %.0f x the lone median add (bar 100: %s)\n",
+        WithRange(f.pausedP99Us, "%.0f").c_str(), WithRange(f.pausedMaxUs, "%.0f").c_str(),
+        WithRange(f.pausedCalls, "%.1f").c_str(), WithRange(f.pausedQueued, "%.1f").c_str(),
+        lone > 0 ? paused / lone : 0.0, lone > 0 && paused / lone <= 100 ? "met" : "NOT met");
   std::printf(
       "8 stations without pause: %s adds/s, CPU %s us an add, %s system calls and %s queued operations an "
       "add; add p99 %s us, max %s us\n",
