@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +29,8 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "costing/costingstate.h"
 #include "costing/factorcosting.h"
@@ -344,6 +347,50 @@ void BM_CopperGroup(benchmark::State& state) {
       [] { ApplyCostingGroup("/CU", 2, 250); });
 }
 
+// The copper group in memory on documents of 100, 1,000 and 9,999
+// positions, taking turns in 7 rounds: how its time grows with the
+// positions (linear: an exponent of about 1).
+constexpr int kGrowthSizes[] = {100, 1000, 9999};
+
+std::string GrowthStep(int positions) {
+  return "copper group in memory/" + std::to_string(positions);
+}
+
+void BM_CopperGroupGrowth(benchmark::State& state) {
+  UseMaster(state, false);
+  std::vector<bench::Side> sides;
+  for (const int positions : kGrowthSizes)
+    sides.push_back({GrowthStep(positions),
+                     [] { ApplyCostingGroup("/CU", 2, 250); },
+                     [positions] {
+                       BuildDocument(positions);
+                       ResetMaterialTable();
+                       documents::costingGroups() = {};
+                       costingState().copperQuote = Real48(150.0L);
+                     },
+                     {},
+                     static_cast<double>(positions)});
+  for (auto _ : state) bench::InTurns(kRounds, sides, 1);
+}
+BENCHMARK(BM_CopperGroupGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The exponent of the growth from the smallest to the largest document, by
+// the medians of the time per position (the same time per position at
+// every size: exponent 1).
+void PrintGrowth() {
+  const std::string small = GrowthStep(kGrowthSizes[0]), large = GrowthStep(kGrowthSizes[2]);
+  if (bench::SpreadOf(large, &bench::Sample::wall).runs == 0) return;
+  std::printf("\n\"/CU\" in memory, per position:\n");
+  for (const int positions : kGrowthSizes) bench::PrintStep(GrowthStep(positions));
+  const double sizes = std::log(static_cast<double>(kGrowthSizes[2]) / kGrowthSizes[0]);
+  for (const auto& [what, field] : {std::pair{"wall", &bench::Sample::wall}, {"CPU", &bench::Sample::cpu}}) {
+    const double perPosition = bench::SpreadOf(large, field).median / bench::SpreadOf(small, field).median;
+    std::printf("  exponent by %s time from %d to %d positions: %.2f (bar 1.05: %s)\n", what, kGrowthSizes[0],
+                kGrowthSizes[2], 1 + std::log(perPosition) / sizes,
+                1 + std::log(perPosition) / sizes <= 1.05 ? "met" : "NOT met");
+  }
+}
+
 void WriteArticlePriceFile() {
   std::ofstream out(foundation::config().pathTable[1] + "artikel.tmp");
   for (int i = 0; i < 1000; ++i) {
@@ -390,5 +437,6 @@ int main(int argc, char** argv) {
   PrintCase("BM_ResetToMasterCosting", 1.0);
   PrintCase("BM_CopperGroup", 1.0);
   PrintCase("BM_ImportArticles", 3.0);
+  PrintGrowth();
   return 0;
 }

@@ -6,7 +6,7 @@
 // system has them (and, beside it, into ordinary pages), with a floor
 // program of the least a read does taking its turn too. Every comparison
 // takes turns, one run of each side per round. Targets: save at most 2 x,
-// read at most 1.6 x; the ratios of the medians of at least 5 runs, by wall
+// read at most 1.6 x; the ratios of the medians of at least 7 runs, by wall
 // and by CPU time, are printed at the end with each step's range and system
 // calls.
 

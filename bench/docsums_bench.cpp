@@ -3,7 +3,7 @@
 // lines; the same with the 20,000 lines unmatched closing brackets ")"; and
 // with 100 closing brackets near the end. The documents with brackets should
 // take at most twice as long as the one without. The end prints the ratios
-// of the medians of five runs (each 20 recalculations) by wall and by CPU
+// of the medians of seven runs (each 20 recalculations) by wall and by CPU
 // time, each median with its range and the system calls of a recalculation
 // (it makes none: the document is in memory).
 

@@ -6,7 +6,7 @@
 // draws nothing). Targets: 1 ms for each key, 50 ms for the paste. The end
 // prints each case's median per operation by wall and CPU time with its range
 // and the system calls of the file layer per operation (the document is in
-// memory: none) against its bar: the keys timed in five runs of 10,000, the
+// memory: none) against its bar: the keys timed in seven runs of 10,000, the
 // word wrap and the paste each on its own (200 and 20 of them).
 
 #include <benchmark/benchmark.h>
@@ -60,7 +60,7 @@ void BM_TypedCharacter(benchmark::State& state) {
   });
 }
 
-// The keys: five runs of 10,000 each.
+// The keys: seven runs of 10,000 each.
 void Keys(benchmark::internal::Benchmark* b) {
   b->Iterations(10000)->Repetitions(bench::kRuns)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 }

@@ -6,7 +6,7 @@
 // more invoice should take at most 2 x (the book's read + the append), the
 // first list of the book by date in
 // a process at most 20 x the read of both files; the ratios of the medians
-// of at least 5 runs, by wall and by CPU time, are printed at the end with
+// of at least 7 runs, by wall and by CPU time, are printed at the end with
 // each step's range and system calls.
 
 #include <benchmark/benchmark.h>
@@ -152,33 +152,31 @@ void PrintInvoiceBookRatios() {
                     {"booking, set journal off"}, 1.2);
 }
 
-// The booking against its references taken in turn with it: run by run,
-// the read of the book into its reused buffer, the durable append and the
-// booking, so that all three meet the same state of a disk that other
+// The booking against its references taken in turns with it: round by
+// round, the read of the book into its reused buffer, the durable append and
+// the booking, so that all three meet the same state of a disk that other
 // programs share.
 void BM_BookInvoiceIntoALargeBook(benchmark::State& state) {
   Prepare();
-  static std::vector<char> buffer;
+  static bench::ReferenceBuffer buffer;
   bench::ReadInto(Directory() + "rabuch.dat", buffer);
   int number = 0;
+  bool ok = true;
   for (auto _ : state) {
-    const bench::StepStart read;
-    benchmark::DoNotOptimize(bench::ReadInto(Directory() + "rabuch.dat", buffer));
-    bench::Record("read, in turn", read);
-    const bench::StepStart append;
-    if (!DurableAppend()) state.SkipWithError("the append failed");
-    bench::Record("durable append", append);
-    documents::StoreLineText(3, std::string(59, ' ') + "N" + std::to_string(++number));
-    const bench::StepStart booking;
-    if (!BookInvoice("")) state.SkipWithError("the booking failed");
-    bench::Record("booking", booking);
+    bench::InTurns(
+        kRunsEach,
+        {{"read, in turn",
+          [] { benchmark::DoNotOptimize(bench::ReadInto(Directory() + "rabuch.dat", buffer)); }},
+         {"durable append", [&] { ok = DurableAppend() && ok; }},
+         {"booking", [&] { ok = BookInvoice("") && ok; },
+          [&] { documents::StoreLineText(3, std::string(59, ' ') + "N" + std::to_string(++number)); }}});
   }
+  if (!ok) state.SkipWithError("the append or the booking failed");
 }
-BENCHMARK(BM_BookInvoiceIntoALargeBook)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
+BENCHMARK(BM_BookInvoiceIntoALargeBook)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The record sets' before-image journal durable (the default), kill-safe
-// only and off, booking after booking in the same run: the ratios of the
-// times.
+// only and off, booking after booking in turns: the ratios of the medians.
 void BM_BookInvoiceWithAndWithoutTheSetJournal(benchmark::State& state) {
   Prepare();
   int number = 0;
@@ -189,16 +187,17 @@ void BM_BookInvoiceWithAndWithoutTheSetJournal(benchmark::State& state) {
   constexpr Variant kVariants[] = {{true, true, "booking, durable"},
                                    {true, false, "booking, kill-safe only"},
                                    {false, false, "booking, set journal off"}};
-  for (auto _ : state) {
-    for (int v = 0; v < 3; ++v) {
-      foundation::isamSettings().journal = kVariants[v].journal;
-      foundation::isamDurable() = kVariants[v].durable;
-      documents::StoreLineText(3, std::string(59, ' ') + "J" + std::to_string(++number));
-      const bench::StepStart start;
-      if (!BookInvoice("")) state.SkipWithError("the booking failed");
-      bench::Record(kVariants[v].step, start);
-    }
-  }
+  bool ok = true;
+  std::vector<bench::Side> sides;
+  for (const Variant& v : kVariants)
+    sides.push_back({v.step, [&] { ok = BookInvoice("") && ok; },
+                     [&, v] {
+                       foundation::isamSettings().journal = v.journal;
+                       foundation::isamDurable() = v.durable;
+                       documents::StoreLineText(3, std::string(59, ' ') + "J" + std::to_string(++number));
+                     }});
+  for (auto _ : state) bench::InTurns(kRunsEach, sides);
+  if (!ok) state.SkipWithError("the booking failed");
   foundation::isamSettings().journal = true;
   foundation::isamDurable() = true;
   const auto median = [](const char* step) { return bench::SpreadOf(step, &bench::Sample::wall).median; };
@@ -209,7 +208,7 @@ void BM_BookInvoiceWithAndWithoutTheSetJournal(benchmark::State& state) {
   state.counters["journal_off_ms"] = off * 1e3;
   state.counters["killsafe/off"] = off > 0 ? killSafe / off : 0.0;
 }
-BENCHMARK(BM_BookInvoiceWithAndWithoutTheSetJournal)->Unit(benchmark::kMillisecond)->Iterations(kRunsEach);
+BENCHMARK(BM_BookInvoiceWithAndWithoutTheSetJournal)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Lists the book by date as the command does, the pick list taking its lines
 // as a screen page would (the first 25); the entries listed.
@@ -257,10 +256,12 @@ bool FirstListInAProcess() {
 
 // The lists against the read of both files into a buffer allocated once
 // (what a list cannot do without), in turns: one run of each per round.
-// The repeated list follows a list made before the rounds, untimed.
+// The repeated list follows a list made before the rounds, untimed. The
+// first list's process is forked from the bench: the reads' buffers are
+// kept out of it, so that the fork leaves them no copy-on-write to pay.
 void BM_ListsAndTheirReferencesInTurns(benchmark::State& state) {
   Prepare();
-  static std::vector<char> book, companion;
+  static bench::ReferenceBuffer book, companion;
   bool complete = ListTheBook() >= kEntries;
   bench::ReadInto(Directory() + "rabuch.dat", book);
   bench::ReadInto(Directory() + "rabuch.zus", companion);

@@ -9,7 +9,7 @@
 // shared directory) with SQLite's lookup in a transaction of its own (which
 // takes and drops its file lock each time); and our locked lookups in runs of
 // 20 under one lock, as the program's look-ups take them, with the plain
-// lookup. Every case takes its turn in each of 5 rounds. Ends with the
+// lookup. Every case takes its turn in each of 7 rounds. Ends with the
 // ratios of the medians of the rounds, by wall and by the process's CPU
 // time, with their ranges and the system calls per operation (ours counted
 // by the platform's file layer, with the operations handed to the kernel's
@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -57,7 +58,7 @@ constexpr int kRecords = 200000;
 constexpr int kWalk = 10000;
 constexpr int kRecordLength = 172;
 // Each insert and lookup runs this often; the ratios take the median.
-constexpr int kRepetitions = 5;
+constexpr int kRepetitions = 7;
 
 #pragma pack(push, 1)
 struct Article {
@@ -674,10 +675,11 @@ class RatioTable {
     const Repetitions& o = of(ours);
     const Repetitions& t = of(theirs);
     const double wall = ratio(o.wall, t.wall), cpu = ratio(o.cpu, t.cpu);
-    const bool enough = o.wall.size() >= 5 && t.wall.size() >= 5;
+    const auto runs = static_cast<std::size_t>(kRepetitions);
+    const bool enough = o.wall.size() >= runs && t.wall.size() >= runs;
     std::printf("%-58s %6.2f %6.2f  %s\n", what, wall, cpu,
                 bar <= 0                    ? ""
-                : !enough                   ? "(fewer than 5 runs)"
+                : !enough                   ? "(fewer than 7 runs)"
                 : wall <= bar && cpu <= bar ? "met"
                                             : "NOT met");
     if (bar > 0) std::printf("%-58s bar %.2f\n", "", bar);
@@ -797,34 +799,50 @@ int main(int argc, char** argv) {
   const auto once = [&](benchmark::internal::Benchmark* b) {
     turn(b)->Iterations(1)->Unit(benchmark::kMillisecond);
   };
-  for (int round = 0; round < kRepetitions; ++round) {
-    for (const int buffers : {30, 1024}) {
-      const std::string n = std::to_string(buffers);
-      once(benchmark::RegisterBenchmark(("insert/ours/" + n).c_str(), OursInsert, buffers, true));
-    }
-    // The journal switched off: insert in one change.
-    once(benchmark::RegisterBenchmark("insert-nojournal/ours/30", OursInsert, 30, false));
-    once(benchmark::RegisterBenchmark("insert/sqlite", SqliteInsert));
-    once(benchmark::RegisterBenchmark("insert/lmdb", LmdbInsert));
-    for (const int buffers : {30, 1024}) {
-      const std::string n = std::to_string(buffers);
+  // Each round registers the cases beginning one further on, so that no case
+  // always runs first or always follows the same one.
+  std::vector<std::function<void()>> cases;
+  for (const int buffers : {30, 1024}) {
+    const std::string n = std::to_string(buffers);
+    cases.push_back(
+        [=] { once(benchmark::RegisterBenchmark(("insert/ours/" + n).c_str(), OursInsert, buffers, true)); });
+  }
+  // The journal switched off: insert in one change.
+  cases.push_back(
+      [=] { once(benchmark::RegisterBenchmark("insert-nojournal/ours/30", OursInsert, 30, false)); });
+  cases.push_back([=] { once(benchmark::RegisterBenchmark("insert/sqlite", SqliteInsert)); });
+  cases.push_back([=] { once(benchmark::RegisterBenchmark("insert/lmdb", LmdbInsert)); });
+  for (const int buffers : {30, 1024}) {
+    const std::string n = std::to_string(buffers);
+    cases.push_back([=] {
       turn(benchmark::RegisterBenchmark(("lookup/ours/" + n).c_str(), OursLookup, buffers, Locking::None));
+    });
+    cases.push_back([=] {
       turn(benchmark::RegisterBenchmark(("lookup-locked/ours/" + n).c_str(), OursLookup, buffers,
                                         Locking::Each));
+    });
+    cases.push_back([=] {
       turn(benchmark::RegisterBenchmark(("lookup-locked20/ours/" + n).c_str(), OursLookup, buffers,
                                         Locking::RunsOf20));
-    }
-    turn(benchmark::RegisterBenchmark("lookup/sqlite-in-one", SqliteLookup, true));
-    turn(benchmark::RegisterBenchmark("lookup/sqlite-each", SqliteLookup, false));
-    turn(benchmark::RegisterBenchmark("lookup/lmdb", LmdbLookup));
-    for (const int buffers : {30, 1024}) {
-      const std::string n = std::to_string(buffers);
+    });
+  }
+  cases.push_back([=] { turn(benchmark::RegisterBenchmark("lookup/sqlite-in-one", SqliteLookup, true)); });
+  cases.push_back([=] { turn(benchmark::RegisterBenchmark("lookup/sqlite-each", SqliteLookup, false)); });
+  cases.push_back([=] { turn(benchmark::RegisterBenchmark("lookup/lmdb", LmdbLookup)); });
+  for (const int buffers : {30, 1024}) {
+    const std::string n = std::to_string(buffers);
+    cases.push_back([=] {
       turn(benchmark::RegisterBenchmark(("walk/ours/" + n).c_str(), OursWalk, buffers))
           ->Unit(benchmark::kMillisecond);
-    }
-    turn(benchmark::RegisterBenchmark("walk/sqlite", SqliteWalk))->Unit(benchmark::kMillisecond);
-    turn(benchmark::RegisterBenchmark("walk/lmdb", LmdbWalk))->Unit(benchmark::kMillisecond);
+    });
   }
+  cases.push_back(
+      [=] { turn(benchmark::RegisterBenchmark("walk/sqlite", SqliteWalk))->Unit(benchmark::kMillisecond); });
+  cases.push_back(
+      [=] { turn(benchmark::RegisterBenchmark("walk/lmdb", LmdbWalk))->Unit(benchmark::kMillisecond); });
+  for (int round = 0; round < kRepetitions; ++round)
+    for (std::size_t k = 0; k < cases.size(); ++k)
+      cases[(static_cast<std::size_t>(round) + k) % cases.size()]();
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintRatios(reporter.figures);

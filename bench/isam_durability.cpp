@@ -1,16 +1,25 @@
 // A single-record change under a write lock, as a station makes it: our
-// engine durable (the default), kill-safe only and with the journal switched
-// off, beside SQLite's single-row transaction with its default rollback
-// journal and synchronous=FULL, all in the same directory (TMPDIR, a real
-// disk; not a RAM file system). Each variant runs several times, recorded
-// as the other benches record their steps; the table gives the median per
-// change with the range of the runs, CPU beside wall and the system calls
-// (ours counted by the platform's file layer, SQLite's by the bench's
-// counting layer under it), and the ratios of the medians with their bars.
-// The variants take turns, one run of each per round.
+// engine durable (the default, call by call), durable through the kernel's
+// submission queue (io_uring), kill-safe only and with the journal switched
+// off, beside SQLite's single-row transaction at synchronous=FULL with its
+// rollback journal (the mode our sets' journal answers to: a before-image
+// beside the file, safe on a network file system) and with its write-ahead
+// log (as durable, but its shared-memory index needs every station on one
+// machine's memory, which a set on a file server does not have), and beside
+// LMDB's single-put transaction, synced at its commit; then a record added
+// with its key under a lock of its own, durable, call by call and through
+// the queue. All in the same directory (TMPDIR, a real disk; not a RAM file
+// system). Each variant runs several times, recorded as the other benches
+// record their steps; the table gives the median per change with the range
+// of the runs, CPU beside wall (the kernel's queue workers are threads of the
+// process and count with it) and the system calls (ours counted by the
+// platform's file layer, SQLite's by the bench's counting layer under it;
+// LMDB's are not counted), and the ratios of the medians. The variants take
+// turns, one run of each per round, in an order that moves on each round.
 
 #include "bench/isam_durability.h"
 
+#include <lmdb.h>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -42,9 +51,19 @@ struct Step {
   int changes;
 };
 constexpr Step kSqlite{"SQLite, rollback journal, synchronous=FULL", kSyncedChanges};
-constexpr Step kDurable{"ours, durable (default)", kSyncedChanges};
+constexpr Step kSqliteWal{"SQLite, WAL, synchronous=FULL", kSyncedChanges};
+constexpr Step kLmdb{"LMDB, synced at each commit", kSyncedChanges};
+constexpr Step kDurable{"ours, durable (default: call by call)", kSyncedChanges};
+constexpr Step kDurableQueued{"ours, durable, kernel's queue", kSyncedChanges};
 constexpr Step kKillSafe{"ours, kill-safe only", kUnsyncedChanges};
 constexpr Step kJournalOff{"ours, journal switched off", kUnsyncedChanges};
+constexpr Step kAdd{"ours, durable add (call by call)", kSyncedChanges};
+constexpr Step kAddQueued{"ours, durable add, kernel's queue", kSyncedChanges};
+
+// How our side writes a durable change.
+enum class Writes { Calls, Queue };
+// What our side does per step: rewrite a record, or add one with its key.
+enum class Work { Change, Add };
 
 void Fail(const char* what) {
   std::fprintf(stderr, "%s failed (engine code %d)\n", what, IsamError());
@@ -69,9 +88,11 @@ class Changes {
 // for each run (the journal's mode is taken when a set is opened), untimed.
 class Ours : public Changes {
  public:
-  Ours(const std::string& dir, bool journal, bool durable)
-      : name_(dir + "changes"), record_(kRecordLength, 0) {
+  Ours(const std::string& dir, bool journal, bool durable, Writes writes = Writes::Calls,
+       Work work = Work::Change)
+      : name_(dir + "changes"), record_(kRecordLength, 0), work_(work) {
     isamSettings().journal = journal;
+    isamSettings().queuedDurableWrites = writes == Writes::Queue;
     isamDurable() = durable;
     isamSettings().stationNumber = 1;
     if (isam::StartEngine(isam::kRegionLocks, kIsamDefaultPageBuffers) != kIsamDefaultPageBuffers)
@@ -93,12 +114,18 @@ class Ours : public Changes {
     isam::CloseSet(fb_);
     isam::StopEngine();
     isamSettings().journal = true;
+    isamSettings().queuedDurableWrites = false;
     isamDurable() = true;
   }
   void change(int i) override {
     std::snprintf(record_.data() + 4, 40, "changed %d", i);
     isam::WriteLock(fb_);
-    isam::PutRecord(fb_, i + 1, record_.data(), record_.size());
+    if (work_ == Work::Add) {
+      const IsamRef ref = isam::AddRecord(fb_, record_.data(), record_.size());
+      isam::AddKey(fb_, 1, ref, "N" + KeyOf(++added_).substr(1));
+    } else {
+      isam::PutRecord(fb_, i + 1, record_.data(), record_.size());
+    }
     isam::Unlock(fb_);
     if (!IsamOK()) Fail("change");
   }
@@ -106,6 +133,8 @@ class Ours : public Changes {
  private:
   std::string name_;
   std::vector<char> record_;
+  Work work_;
+  int added_ = 0;
   IsamFileBlock* fb_ = nullptr;
 };
 
@@ -116,11 +145,12 @@ void Exec(sqlite3* db, const char* sql) {
 // The same in SQLite: one UPDATE of one row by its key, its own transaction.
 class Sqlite : public Changes {
  public:
-  explicit Sqlite(const std::string& dir) : record_(kRecordLength, 0) {
+  // `wal`: the write-ahead log instead of the rollback journal.
+  Sqlite(const std::string& dir, bool wal) : record_(kRecordLength, 0) {
     const std::string name = dir + "changes.sqlite";
-    std::filesystem::remove(name);
+    for (const char* end : {"", "-journal", "-wal", "-shm"}) std::filesystem::remove(name + end);
     if (sqlite3_open(name.c_str(), &db_) != SQLITE_OK) Fail("sqlite open");
-    Exec(db_, "PRAGMA journal_mode=DELETE");
+    Exec(db_, wal ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE");
     Exec(db_, "PRAGMA synchronous=FULL");
     Exec(db_, "CREATE TABLE article(key1 TEXT PRIMARY KEY, rec BLOB)");
     sqlite3_stmt* insert = nullptr;
@@ -154,6 +184,54 @@ class Sqlite : public Changes {
   sqlite3* db_ = nullptr;
   sqlite3_stmt* update_ = nullptr;
   std::vector<char> record_;
+};
+
+void CheckLmdb(int rc, const char* what) {
+  if (rc != 0) {
+    std::fprintf(stderr, "%s failed: %s\n", what, mdb_strerror(rc));
+    std::exit(1);
+  }
+}
+
+// The same in LMDB: one put of the record under its key, a transaction of
+// its own, synced at its commit (LMDB's default).
+class Lmdb : public Changes {
+ public:
+  explicit Lmdb(const std::string& dir) : name_(dir + "changes.lmdb"), record_(kRecordLength, 0) {
+    std::filesystem::remove(name_);
+    std::filesystem::remove(name_ + "-lock");
+    CheckLmdb(mdb_env_create(&env_), "lmdb env");
+    mdb_env_set_mapsize(env_, std::size_t{1} << 28);
+    CheckLmdb(mdb_env_open(env_, name_.c_str(), MDB_NOSUBDIR, 0644), "lmdb open");
+    MDB_txn* txn = nullptr;
+    CheckLmdb(mdb_txn_begin(env_, nullptr, 0, &txn), "lmdb begin");
+    CheckLmdb(mdb_dbi_open(txn, nullptr, 0, &dbi_), "lmdb dbi");
+    for (int i = 0; i < kSetRecords; ++i) put(txn, i);
+    CheckLmdb(mdb_txn_commit(txn), "lmdb commit");
+  }
+  ~Lmdb() override {
+    mdb_env_close(env_);
+    std::filesystem::remove(name_);
+    std::filesystem::remove(name_ + "-lock");
+  }
+  void change(int i) override {
+    std::snprintf(record_.data() + 4, 40, "changed %d", i);
+    MDB_txn* txn = nullptr;
+    CheckLmdb(mdb_txn_begin(env_, nullptr, 0, &txn), "lmdb begin");
+    put(txn, i);
+    CheckLmdb(mdb_txn_commit(txn), "lmdb commit");
+  }
+
+ private:
+  void put(MDB_txn* txn, int i) {
+    std::string key = KeyOf(i);
+    MDB_val k{key.size(), key.data()}, v{record_.size(), record_.data()};
+    CheckLmdb(mdb_put(txn, dbi_, &k, &v, 0), "lmdb put");
+  }
+  std::string name_;
+  std::vector<char> record_;
+  MDB_env* env_ = nullptr;
+  MDB_dbi dbi_ = 0;
 };
 
 // A side of the comparison: the step's changes on a set made ready before
@@ -195,25 +273,48 @@ void PrintStep(const Step& step) {
 }  // namespace
 
 void TimeDurability(const std::string& dir) {
-  // The four take turns, one run of each per round: a ratio compares runs
-  // taken seconds apart, the kill-safe change beside the journal switched
-  // off (its floor: the same change without any journal) and the durable
-  // one beside SQLite's.
-  bench::InTurns(kRuns, {SideOf(kSqlite, [dir] { return std::make_unique<Sqlite>(dir); }),
-                         SideOf(kDurable, [dir] { return std::make_unique<Ours>(dir, true, true); }),
-                         SideOf(kKillSafe, [dir] { return std::make_unique<Ours>(dir, true, false); }),
-                         SideOf(kJournalOff, [dir] { return std::make_unique<Ours>(dir, false, false); })});
+  // The variants take turns, one run of each per round: a ratio compares
+  // runs taken seconds apart, the kill-safe change beside the journal
+  // switched off (its floor: the same change without any journal), the
+  // durable one beside SQLite's and LMDB's and the kernel's queue beside
+  // the calls.
+  const auto ours = [dir](bool journal, bool durable, Writes writes, Work work) {
+    return [=] { return std::make_unique<Ours>(dir, journal, durable, writes, work); };
+  };
+  bench::InTurns(kRuns, {SideOf(kSqlite, [dir] { return std::make_unique<Sqlite>(dir, false); }),
+                         SideOf(kSqliteWal, [dir] { return std::make_unique<Sqlite>(dir, true); }),
+                         SideOf(kLmdb, [dir] { return std::make_unique<Lmdb>(dir); }),
+                         SideOf(kDurable, ours(true, true, Writes::Calls, Work::Change)),
+                         SideOf(kDurableQueued, ours(true, true, Writes::Queue, Work::Change)),
+                         SideOf(kKillSafe, ours(true, false, Writes::Calls, Work::Change)),
+                         SideOf(kJournalOff, ours(false, false, Writes::Calls, Work::Change)),
+                         SideOf(kAdd, ours(true, true, Writes::Calls, Work::Add)),
+                         SideOf(kAddQueued, ours(true, true, Writes::Queue, Work::Add))});
 }
 
 void PrintDurability() {
   std::printf("\n%-44s %26s %26s %7s %16s\n", "one record changed under a write lock",
               "wall us: median (range)", "CPU us: median (range)", "calls", "queue w/sync/r");
-  for (const Step& step : {kSqlite, kDurable, kKillSafe, kJournalOff}) PrintStep(step);
+  for (const Step& step :
+       {kSqlite, kSqliteWal, kLmdb, kDurable, kDurableQueued, kKillSafe, kJournalOff, kAdd, kAddQueued})
+    PrintStep(step);
   std::printf("\n");
   // Every figure is per change.
   bench::PrintRatio("durable single-record change / SQLite's durable single-row transaction", kDurable.name,
                     {kSqlite.name}, 1.2);
+  bench::PrintRatio(
+      "durable single-record change / SQLite's in WAL mode (no bar: WAL's shared-memory index "
+      "does not work on a network file system)",
+      kDurable.name, {kSqliteWal.name}, 0);
+  bench::PrintRatio("durable single-record change / LMDB's synced single-put transaction", kDurable.name,
+                    {kLmdb.name}, 0);
   bench::PrintRatio("kill-safe single-record change / journal off", kKillSafe.name, {kJournalOff.name}, 1.2);
+  // Above 1, the queue costs more than the calls it saves: calls stay the
+  // default.
+  bench::PrintRatio("durable change through the kernel's queue / call by call", kDurableQueued.name,
+                    {kDurable.name}, 1.0);
+  bench::PrintRatio("durable add through the kernel's queue / call by call", kAddQueued.name, {kAdd.name},
+                    1.0);
 }
 
 }  // namespace isambench

@@ -4,7 +4,7 @@
 // article with its text, and reorganising 200,000.
 // The catalogue is generated once into TRELMOSKAR_BENCH_DIR (default
 // /tmp/trelmoskar-masterdata-bench) and reused. The end prints each case's
-// median per operation of at least five runs by wall and CPU time with its
+// median per operation of at least seven runs by wall and CPU time with its
 // range and the system calls of the file layer per operation against the
 // catalogue's bar, and the word-index scaling as a ratio of medians.
 
@@ -98,7 +98,7 @@ void BM_BrowserOpenFirstPage(benchmark::State& state) {
   });
 }
 
-// Each case below in five runs of a fixed number of operations.
+// Each case below in seven runs of a fixed number of operations.
 BENCHMARK(BM_BrowserOpenFirstPage)
     ->Iterations(200)
     ->Repetitions(bench::kRuns)

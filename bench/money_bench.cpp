@@ -3,7 +3,7 @@
 // unit prices up to 99,999.99): a line total (quantity times unit price), a
 // VAT amount (amount times 16 percent) and a conversion to euro (amount
 // divided by 1.95583). Each pair of measurements should stay within a
-// factor of 3. The end prints the ratios of the medians of five runs of
+// factor of 3. The end prints the ratios of the medians of seven runs of
 // 1,048,576 operations each by wall and by CPU time, each median with its
 // range and the system calls per operation (the arithmetic makes none).
 

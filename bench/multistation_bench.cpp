@@ -7,11 +7,14 @@
 // between adds (the p99 of an add, its wait included, against 100 times the
 // lone median). Beside them in the same rounds, a bare program of the same
 // turns with the kernel (lock, the writes and data syncs our lone station's
-// add asked for in one batch, unlock) alone and eight at once: eight of ours should reach
-// at least 0.9 of the ratios the bare program reaches, the floor this
-// machine sets. Every figure is the median of at least 5 rounds, with its
-// range; the system calls per add are counted by the platform's file layer,
-// the operations of the kernel's queue (io_uring) beside them.
+// add asked for, made call by call, unlock) alone and eight at once: eight of
+// ours should reach at least 0.9 of the ratios the bare program reaches, the
+// floor this machine sets. And the lone station with its durable changes
+// handed to the kernel's queue (io_uring) against the default, call by call.
+// Every figure is the median of 7 rounds, with its range, the sides of a
+// round taking turns in an order that moves on each round; a ratio is the
+// ratio of the medians. The system calls per add are counted by the
+// platform's file layer, the operations of the kernel's queue beside them.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -26,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -110,8 +114,11 @@ int Report(const std::string& out, const Kernel& kernel, double cpu, const std::
 
 // One station: `adds` records under a write lock each, a pause before each;
 // the time of every add (its wait included) in microseconds to `out`.
-int Station(int station, int adds, std::chrono::microseconds pause, int startPipe, const std::string& out) {
+// `queue`: durable changes go through the kernel's queue.
+int Station(int station, int adds, std::chrono::microseconds pause, bool queue, int startPipe,
+            const std::string& out) {
   isamSettings().stationNumber = static_cast<uint16_t>(station);
+  isamSettings().queuedDurableWrites = queue;
   if (isam::StartEngine(isam::kRegionLocks, kIsamDefaultPageBuffers) != kIsamDefaultPageBuffers) return 1;
   IsamFileBlock* fb = nullptr;
   for (int attempt = 0; !fb && attempt < 1000; ++attempt) fb = isam::OpenSet(SetName());
@@ -148,9 +155,8 @@ int Station(int station, int adds, std::chrono::microseconds pause, int startPip
 // as many as our station's adds asked for and the way ours asks for them:
 // the write lock on a lock region, `writes` writes of a record's size spread
 // over `syncs` files (one for each data sync an add makes), each file's data
-// synced after its writes, handed to the kernel in one batch as our unlock
-// hands them (its queue where it offers one), and the unlock. Nothing of the
-// engine's own work is done.
+// synced after its writes, in order, call by call, and the unlock. Nothing
+// of the engine's own work is done.
 int BareStation(int station, int adds, int writes, int syncs, int startPipe, const std::string& out) {
   const int files = std::max(1, syncs);
   std::vector<plat::File> file(static_cast<std::size_t>(files));
@@ -162,7 +168,7 @@ int BareStation(int station, int adds, int writes, int syncs, int startPipe, con
   micros.reserve(static_cast<std::size_t>(adds));
   Record r;
   std::snprintf(r.text, sizeof r.text, "station %d", station);
-  plat::BatchWriter writer;
+  plat::BatchWriter writer(false);
   std::vector<plat::WritePiece> pieces;
   const plat::FileCallCounts countsBefore = plat::FileCalls();
   const double cpuBefore = CpuSeconds();
@@ -202,11 +208,13 @@ struct Run {
   double rate() const { return seconds > 0 ? static_cast<double>(micros.size()) / seconds : 0; }
 };
 
-// The program of the stations: ours, or the bare one with the writes and
-// syncs of an add.
+// The program of the stations: ours (durable changes call by call or
+// through the kernel's queue), or the bare one with the writes and syncs of
+// an add.
 struct Program {
   bool bare = false;
   int writes = 0, syncs = 0;
+  bool queue = false;
 };
 
 // The bare program asking the kernel for the writes and syncs an add of
@@ -231,7 +239,7 @@ Run Stations(int count, int adds, std::chrono::microseconds pause, Program progr
     if (pid == 0) {
       ::close(start[1]);
       ::_exit(program.bare ? BareStation(s, adds, program.writes, program.syncs, start[0], out)
-                           : Station(s, adds, pause, start[0], out));
+                           : Station(s, adds, pause, program.queue, start[0], out));
     }
     pids.push_back(pid);
   }
@@ -278,9 +286,12 @@ struct Figures {
   std::vector<double> loneMedianUs, loneRate, loneCpuPerAddUs, loneCalls, loneQueued, loneWrites, loneSyncs,
       tightRate, tightCpuPerAddUs, tightCalls, tightQueued, tightP99Us, tightMaxUs, rateRatio, cpuRatio,
       pausedP99Us, pausedMaxUs, pausedCalls, pausedQueued;
-  // The bare program in the same rounds: its ratios, and ours against them.
-  std::vector<double> bareLoneCpuPerAddUs, bareTightCpuPerAddUs, bareRateRatio, bareCpuRatio, rateOfFloor,
-      cpuOfFloor;
+  // The bare program in the same rounds: its figures and ratios, and ours
+  // against them.
+  std::vector<double> bareLoneRate, bareTightRate, bareLoneCpuPerAddUs, bareTightCpuPerAddUs, bareRateRatio,
+      bareCpuRatio, rateOfFloor, cpuOfFloor;
+  // The lone station with its changes through the kernel's queue.
+  std::vector<double> queuedMedianUs, queuedRate, queuedCpuPerAddUs, queuedCalls, queuedQueued;
 } figures;
 
 double Median(std::vector<double> values) {
@@ -299,24 +310,36 @@ std::string WithRange(const std::vector<double>& values, const char* format = "%
   return text;
 }
 
-// Rounds of the lone station and the eight without pause, one after the
-// other, then the bare program's lone station and eight, so that a machine
-// growing faster or slower between them affects every side of the ratios;
-// the figures are the medians of the rounds.
-constexpr int kRounds = 5;
+// Rounds of the lone station and the eight without pause, the bare
+// program's lone station and eight, and the lone station through the
+// kernel's queue, taking turns in an order that moves on each round, so that
+// a machine growing faster or slower between them affects every side of
+// the ratios; the figures are the medians of the rounds.
+constexpr int kRounds = 7;
 constexpr int kLoneAdds = 2000;
 
 void LoneAndEightWithoutPause(benchmark::State& state) {
   Figures& f = figures;
+  const auto noPause = std::chrono::microseconds(0);
   for (auto _ : state) {
+    // The bare program asks the kernel for what the lone station's add asked
+    // for: first in an untimed run, then in the round's own.
+    Program bare = BareLike(Stations(1, kLoneAdds / 4, noPause));
+    Run lone, tight, bareLone, bareTight, queued;
+    const std::vector<std::function<void()>> sides = {
+        [&] {
+          lone = Stations(1, kLoneAdds, noPause);
+          bare = BareLike(lone);
+        },
+        [&] { tight = Stations(8, kLoneAdds / 8, noPause); },
+        [&] { bareLone = Stations(1, kLoneAdds, noPause, bare); },
+        [&] { bareTight = Stations(8, kLoneAdds / 8, noPause, bare); },
+        [&] {
+          queued = Stations(1, kLoneAdds, noPause, Program{false, 0, 0, true});
+        }};
     for (int round = 0; round < kRounds; ++round) {
-      const Run lone = Stations(1, kLoneAdds, std::chrono::microseconds(0));
-      const Run tight = Stations(8, kLoneAdds / 8, std::chrono::microseconds(0));
-      // The bare program asks the kernel for what the lone station's add
-      // asked for in this round.
-      const Program bare = BareLike(lone);
-      const Run bareLone = Stations(1, kLoneAdds, std::chrono::microseconds(0), bare);
-      const Run bareTight = Stations(8, kLoneAdds / 8, std::chrono::microseconds(0), bare);
+      for (std::size_t k = 0; k < sides.size(); ++k)
+        sides[(static_cast<std::size_t>(round) + k) % sides.size()]();
       f.loneMedianUs.push_back(Quantile(lone, 0.5));
       f.loneRate.push_back(lone.rate());
       f.loneCpuPerAddUs.push_back(lone.cpuPerAdd() * 1e6);
@@ -328,6 +351,8 @@ void LoneAndEightWithoutPause(benchmark::State& state) {
       f.tightCpuPerAddUs.push_back(tight.cpuPerAdd() * 1e6);
       f.tightCalls.push_back(tight.callsPerAdd());
       f.tightQueued.push_back(tight.perAdd(&Kernel::queued));
+      f.bareLoneRate.push_back(bareLone.rate());
+      f.bareTightRate.push_back(bareTight.rate());
       f.bareLoneCpuPerAddUs.push_back(bareLone.cpuPerAdd() * 1e6);
       f.bareTightCpuPerAddUs.push_back(bareTight.cpuPerAdd() * 1e6);
       f.bareRateRatio.push_back(bareTight.rate() / bareLone.rate());
@@ -338,12 +363,17 @@ void LoneAndEightWithoutPause(benchmark::State& state) {
       f.cpuRatio.push_back(f.loneCpuPerAddUs.back() / f.tightCpuPerAddUs.back());
       f.rateOfFloor.push_back(f.rateRatio.back() / f.bareRateRatio.back());
       f.cpuOfFloor.push_back(f.cpuRatio.back() / f.bareCpuRatio.back());
+      f.queuedMedianUs.push_back(Quantile(queued, 0.5));
+      f.queuedRate.push_back(queued.rate());
+      f.queuedCpuPerAddUs.push_back(queued.cpuPerAdd() * 1e6);
+      f.queuedCalls.push_back(queued.callsPerAdd());
+      f.queuedQueued.push_back(queued.perAdd(&Kernel::queued));
     }
   }
   state.counters["lone_median_add_us"] = Median(f.loneMedianUs);
   state.counters["lone_adds_per_s"] = Median(f.loneRate);
   state.counters["eight_adds_per_s"] = Median(f.tightRate);
-  state.counters["ratio"] = Median(f.rateRatio);
+  state.counters["ratio"] = Median(f.tightRate) / Median(f.loneRate);
 }
 
 void EightWithPauses(benchmark::State& state) {
@@ -397,31 +427,55 @@ int main(int argc, char** argv) {
       WithRange(f.loneCpuPerAddUs, "%.1f").c_str(), WithRange(f.loneCalls, "%.1f").c_str(),
       WithRange(f.loneQueued, "%.1f").c_str(), WithRange(f.loneWrites, "%.1f").c_str(),
       WithRange(f.loneSyncs, "%.1f").c_str());
-  std::printf(
-      "8 stations with 1 ms pauses: p99 add %s us (max %s us), %s system calls and %s queued operations an "
-      "add; p99 = %.0f x the lone median add (bar 100: %s)\n",
-      WithRange(f.pausedP99Us, "%.0f").c_str(), WithRange(f.pausedMaxUs, "%.0f").c_str(),
-      WithRange(f.pausedCalls, "%.1f").c_str(), WithRange(f.pausedQueued, "%.1f").c_str(),
-      lone > 0 ? paused / lone : 0.0, lone > 0 && paused / lone <= 100 ? "met" : "NOT met");
+  if (!f.pausedP99Us.empty())
+    std::printf(
+        "8 stations with 1 ms pauses: p99 add %s us (max %s us), %s system calls and %s queued operations an "
+        "add; p99 = %.0f x the lone median add (bar 100: %s)\n",
+        WithRange(f.pausedP99Us, "%.0f").c_str(), WithRange(f.pausedMaxUs, "%.0f").c_str(),
+        WithRange(f.pausedCalls, "%.1f").c_str(), WithRange(f.pausedQueued, "%.1f").c_str(),
+        lone > 0 ? paused / lone : 0.0, lone > 0 && paused / lone <= 100 ? "met" : "NOT met");
   std::printf(
       "8 stations without pause: %s adds/s, CPU %s us an add, %s system calls and %s queued operations an "
       "add; add p99 %s us, max %s us\n",
       WithRange(f.tightRate, "%.0f").c_str(), WithRange(f.tightCpuPerAddUs, "%.1f").c_str(),
       WithRange(f.tightCalls, "%.1f").c_str(), WithRange(f.tightQueued, "%.1f").c_str(),
       WithRange(f.tightP99Us, "%.0f").c_str(), WithRange(f.tightMaxUs, "%.0f").c_str());
-  std::printf("  rate / the lone rate (wall): %s; lone CPU an add / their CPU an add: %s\n",
-              WithRange(f.rateRatio).c_str(), WithRange(f.cpuRatio).c_str());
+  // Ratios of the medians; the per-round ratios' range beside them.
+  const double rateRatio = Median(f.tightRate) / Median(f.loneRate),
+               cpuRatio = Median(f.loneCpuPerAddUs) / Median(f.tightCpuPerAddUs),
+               bareRateRatio = Median(f.bareTightRate) / Median(f.bareLoneRate),
+               bareCpuRatio = Median(f.bareLoneCpuPerAddUs) / Median(f.bareTightCpuPerAddUs);
   std::printf(
-      "the bare program in the same rounds (lock, the lone add's writes and syncs, unlock; CPU an add alone "
-      "%s us, eight %s us):\n  rate / the lone rate %s; lone CPU / their CPU %s\n",
+      "  rate / the lone rate (wall): %.2f (per round %s); lone CPU an add / their CPU an add: %.2f (per "
+      "round %s)\n",
+      rateRatio, WithRange(f.rateRatio).c_str(), cpuRatio, WithRange(f.cpuRatio).c_str());
+  std::printf(
+      "the bare program in the same rounds (lock, the lone add's writes and syncs call by call, unlock; %s "
+      "adds/s alone, %s eight; CPU an add alone %s us, eight %s us):\n  rate / the lone rate %.2f (per round "
+      "%s); lone CPU / their CPU %.2f (per round %s)\n",
+      WithRange(f.bareLoneRate, "%.0f").c_str(), WithRange(f.bareTightRate, "%.0f").c_str(),
       WithRange(f.bareLoneCpuPerAddUs, "%.1f").c_str(), WithRange(f.bareTightCpuPerAddUs, "%.1f").c_str(),
-      WithRange(f.bareRateRatio).c_str(), WithRange(f.bareCpuRatio).c_str());
+      bareRateRatio, WithRange(f.bareRateRatio).c_str(), bareCpuRatio, WithRange(f.bareCpuRatio).c_str());
   // Eight stations cannot scale better than the kernel lets the bare turns
-  // scale: the bar is set against that floor, round by round.
-  const double ofFloorRate = Median(f.rateOfFloor), ofFloorCpu = Median(f.cpuOfFloor);
-  std::printf("  ours / the bare program's, by rate %s and by CPU %s (bar: at least 0.90 of the floor: %s)\n",
-              WithRange(f.rateOfFloor).c_str(), WithRange(f.cpuOfFloor).c_str(),
-              ofFloorRate >= 0.9 && ofFloorCpu >= 0.9 ? "met" : "NOT met");
+  // scale: the bar is set against that floor.
+  const double ofFloorRate = rateRatio / bareRateRatio, ofFloorCpu = cpuRatio / bareCpuRatio;
+  std::printf(
+      "  ours / the bare program's, by rate %.2f and by CPU %.2f (per round %s and %s; bar: at least 0.90 of "
+      "the floor: %s)\n",
+      ofFloorRate, ofFloorCpu, WithRange(f.rateOfFloor).c_str(), WithRange(f.cpuOfFloor).c_str(),
+      ofFloorRate >= 0.9 && ofFloorCpu >= 0.9 ? "met" : "NOT met");
+  // The kernel's queue pays only where it is no slower than the calls it
+  // replaces: else the calls stay the default.
+  const double queuedWall = Median(f.loneRate) / Median(f.queuedRate),
+               queuedCpu = Median(f.queuedCpuPerAddUs) / Median(f.loneCpuPerAddUs);
+  std::printf(
+      "lone station through the kernel's queue: median add %s us, %s adds/s, CPU %s us an add, %s system "
+      "calls and %s queued operations an add\n  / call by call (the default): %.2f x wall (time an add, "
+      "by rate), %.2f x CPU (bar 1.00: %s)\n",
+      WithRange(f.queuedMedianUs, "%.1f").c_str(), WithRange(f.queuedRate, "%.0f").c_str(),
+      WithRange(f.queuedCpuPerAddUs, "%.1f").c_str(), WithRange(f.queuedCalls, "%.1f").c_str(),
+      WithRange(f.queuedQueued, "%.1f").c_str(), queuedWall, queuedCpu,
+      queuedWall <= 1 && queuedCpu <= 1 ? "met: the queue pays" : "NOT met: calls stay the default");
   std::filesystem::remove_all(Directory());
   benchmark::Shutdown();
   return 0;

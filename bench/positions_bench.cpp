@@ -4,7 +4,7 @@
 // position written at the end of a document of 9,000 positions (under
 // 20 ms). The article file is generated once into TRELMOSKAR_BENCH_DIR
 // (default /tmp/trelmoskar-positions-bench) and reused. The end prints each
-// case's median (of 5 transfers, of 50 single positions) by wall and CPU time
+// case's median (of 7 transfers, of 50 single positions) by wall and CPU time
 // with its range and the system calls of the file layer per operation (the
 // article look-ups, and the transfer file's read) against its bar.
 

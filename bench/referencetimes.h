@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,10 +15,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,7 +31,7 @@
 namespace bench {
 
 // Ratios are taken of medians of at least this many runs.
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
 
 inline double CpuSeconds() {
   timespec ts{};
@@ -289,13 +293,17 @@ struct Side {
 };
 
 // Takes the sides in turns: round after round, one run of each side per
-// round in the order given, so that every ratio compares runs taken moments
-// apart on a machine in the same state (series one after another would set
-// a side against a figure taken minutes earlier). The first `warm` rounds
-// are not recorded.
+// round, so that every ratio compares runs taken moments apart on a machine
+// in the same state (series one after another would set a side against a
+// figure taken minutes earlier). Each round begins one side further on in
+// the order given, so that no side always runs first (after the untimed
+// preparation) or always follows the same one. The first `warm` rounds are
+// not recorded.
 inline void InTurns(int rounds, const std::vector<Side>& sides, int warm = 0) {
+  const std::size_t n = sides.size();
   for (int round = 0; round < warm + rounds; ++round) {
-    for (const Side& side : sides) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const Side& side = sides[(static_cast<std::size_t>(round) + k) % n];
       if (side.before) side.before();
       const StepStart start;
       side.run();
@@ -304,6 +312,28 @@ inline void InTurns(int rounds, const std::vector<Side>& sides, int warm = 0) {
     }
   }
 }
+
+// Memory for a reference's reused buffer that a fork leaves out of the
+// child (MADV_DONTFORK): in a bench that forks (a run in a process of its
+// own) the buffer's pages stay the parent's alone, so a later read into them
+// costs no copy-on-write of each page, work that is the bench's, not the
+// reference's.
+template <class T>
+struct UnforkedAllocator {
+  using value_type = T;
+  UnforkedAllocator() = default;
+  template <class U>
+  explicit UnforkedAllocator(const UnforkedAllocator<U>&) {}
+  T* allocate(std::size_t n) {
+    void* p = ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    ::madvise(p, n * sizeof(T), MADV_DONTFORK);
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t n) { ::munmap(p, n * sizeof(T)); }
+  bool operator==(const UnforkedAllocator&) const { return true; }
+};
+using ReferenceBuffer = std::vector<char, UnforkedAllocator<char>>;
 
 // The whole file read into `bytes` with read(), as `cat` does; the buffer is
 // allocated by the first read and reused by every later one, so the
@@ -323,6 +353,19 @@ std::size_t ReadInto(const std::string& path, std::vector<char, Allocator>& byte
   }
   ::close(fd);
   return done;
+}
+
+// A directory of its own under TMPDIR (a real disk where TMPDIR names one),
+// "<prefix>-XXXXXX/", made at the first call (one a bench); the bench
+// removes it.
+inline const std::string& ScratchDirectory(const char* prefix) {
+  static const std::string dir = [prefix] {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    return pattern + "/";
+  }();
+  return dir;
 }
 
 // Runs the benchmarks the command line selects; false when it names an

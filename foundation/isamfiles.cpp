@@ -336,11 +336,12 @@ bool SendGathered() {
     g.pieces.push_back(w.sync ? plat::SyncPiece(*w.file)
                               : plat::WritePiece{w.file, w.offset, g.bytes.data() + w.at, w.size});
   int err = 0;
-  // The kernel's queue only where a sync of the data follows anyway: on a
-  // file system that hands buffered writes to a worker thread (ext4) a
-  // submission costs a thread switch and wake-up, more than the calls it
-  // saves; beside the sync's wait it costs nothing.
-  plat::BatchWriter& writer = g.fb && g.fb->journal.synced ? g.queued : g.plain;
+  // The kernel's queue only where asked for and a sync of the data follows
+  // anyway: on a file system that hands buffered writes to a worker thread
+  // (ext4) a submission costs a thread switch and wake-up, more than the
+  // calls it saves.
+  const bool queued = isamSettings().queuedDurableWrites && g.fb && g.fb->journal.synced;
+  plat::BatchWriter& writer = queued ? g.queued : g.plain;
   const bool written = writer.write(g.pieces.data(), static_cast<int>(g.pieces.size()), &err);
   g.writes.clear();
   g.bytes.clear();

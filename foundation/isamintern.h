@@ -246,7 +246,7 @@ struct WriteGather {
   std::vector<Write> writes;
   ByteBuffer bytes;
   std::vector<plat::WritePiece> pieces;
-  plat::BatchWriter queued{true};  // for a durable change (SendGathered)
+  plat::BatchWriter queued{true};  // for a durable change, where asked (SendGathered)
   plat::BatchWriter plain{false};
 };
 

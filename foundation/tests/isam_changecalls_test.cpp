@@ -114,34 +114,39 @@ TEST_F(IsamChangeCalls, AMarkSetByAnotherStationStopsThisStationsWrites) {
 }
 
 TEST_F(IsamChangeCalls, AnUnlockWritesAChangeInAFewCallsAndReadsNothing) {
-  IsamFileBlock* fb = CreateOpen(Set());
-  AddWithKeys(fb, MakeRecord(1));
   constexpr int kAdded = 40;
-  isam::WriteLock(fb);
-  for (int id = 2; id <= kAdded + 1; ++id) {
-    const TestRecord r = MakeRecord(id);
-    const IsamRef ref = isam::AddRecord(fb, r);
-    isam::AddKey(fb, 1, ref, KeyOf(r, 1));
-    isam::AddKey(fb, 2, ref, KeyOf(r, 2));
-  }
-  const plat::FileCallCounts before = plat::FileCalls();
-  isam::Unlock(fb);
-  ASSERT_TRUE(IsamOK()) << IsamError();
-  // The other stations' rows are known from the write lock: nothing is read.
-  EXPECT_EQ(plat::FileCalls().reads, before.reads);
-  // The journal, the other stations' rows, the update marker, the pages (a
-  // page of each key, side by side in one row), both key headers, the data
-  // header and the journal's finished mark (with the syncs between them):
-  // one submission, or one write each.
-  EXPECT_LE(plat::FileCalls().writes - before.writes, plat::KernelQueueOffered() ? 1u : 7u);
-  isam::CloseSet(fb);
+  for (const bool queue : {false, true}) {
+    SCOPED_TRACE(queue ? "through the kernel's queue" : "call by call");
+    isamSettings().queuedDurableWrites = queue;
+    const std::string set = Set(queue ? "queued" : "plain");
+    IsamFileBlock* fb = CreateOpen(set);
+    AddWithKeys(fb, MakeRecord(1));
+    isam::WriteLock(fb);
+    for (int id = 2; id <= kAdded + 1; ++id) {
+      const TestRecord r = MakeRecord(id);
+      const IsamRef ref = isam::AddRecord(fb, r);
+      isam::AddKey(fb, 1, ref, KeyOf(r, 1));
+      isam::AddKey(fb, 2, ref, KeyOf(r, 2));
+    }
+    const plat::FileCallCounts before = plat::FileCalls();
+    isam::Unlock(fb);
+    ASSERT_TRUE(IsamOK()) << IsamError();
+    // The other stations' rows are known from the write lock: nothing is read.
+    EXPECT_EQ(plat::FileCalls().reads, before.reads);
+    // The journal, the other stations' rows, the update marker, the pages (a
+    // page of each key, side by side in one row), both key headers, the data
+    // header and the journal's finished mark (with the syncs between them):
+    // one submission, or one write each.
+    EXPECT_LE(plat::FileCalls().writes - before.writes, queue && plat::KernelQueueOffered() ? 1u : 7u);
+    isam::CloseSet(fb);
 
-  // Another station finds every record with its keys.
-  const pid_t pid = StartStation(2, [&] {
-    IsamFileBlock* other = isamtest::OpenRetried(Set());
-    return other && isamtest::VerifySet(other).size() == kAdded + 1 ? 0 : 1;
-  });
-  EXPECT_EQ(WaitChild(pid), 0);
+    // Another station finds every record with its keys.
+    const pid_t pid = StartStation(2, [&] {
+      IsamFileBlock* other = isamtest::OpenRetried(set);
+      return other && isamtest::VerifySet(other).size() == kAdded + 1 ? 0 : 1;
+    });
+    EXPECT_EQ(WaitChild(pid), 0);
+  }
 }
 
 // A record added with both keys under a write lock of its own, as the
@@ -155,18 +160,21 @@ TEST_F(IsamChangeCalls, AnUnlockWritesAChangeInAFewCallsAndReadsNothing) {
 // of the set's files,) the journal's finished mark (and its sync). Without
 // the journal the record and its marker go out as it is added, the rest at
 // the unlock one vectored write per stretch of a file (no sync follows: the
-// kernel's queue would cost more than the calls it saves). Where the kernel
-// offers no submission queue, each stretch of a file costs a write.
+// kernel's queue would cost more than the calls it saves). Call by call (the
+// default, or where the kernel offers no submission queue) each stretch of a
+// file costs a write and each sync a call.
 TEST_F(IsamChangeCalls, ARecordAddedUnderItsOwnLockCostsAFewCalls) {
   struct Case {
-    bool journal;
+    bool journal, queue;  // the journal on; its change asked to go through the queue
     uint64_t writesQueued, writesOneByOne;
   };
-  const bool queued = plat::KernelQueueOffered();
-  for (const Case c : {Case{true, 3, 10}, Case{false, 7, 7}}) {
+  for (const Case c : {Case{true, false, 0, 10}, Case{true, true, 3, 10}, Case{false, false, 0, 7}}) {
+    const bool queued = c.queue && plat::KernelQueueOffered();
     SCOPED_TRACE(c.journal);
+    SCOPED_TRACE(c.queue);
     isamSettings().journal = c.journal;
-    const std::string set = Set(c.journal ? "on" : "off");
+    isamSettings().queuedDurableWrites = c.queue;
+    const std::string set = Set(std::string(c.journal ? "on" : "off") + (c.queue ? "q" : ""));
     IsamFileBlock* fb = CreateOpen(set);
     for (int id = 1; id <= 5; ++id) AddWithKeys(fb, MakeRecord(id));
     // The syncs reach the disk, as outside tests: in the submission they
@@ -182,7 +190,11 @@ TEST_F(IsamChangeCalls, ARecordAddedUnderItsOwnLockCostsAFewCalls) {
       EXPECT_EQ(writes, c.writesQueued);
       EXPECT_EQ(plat::FileCalls().syncs - before.syncs, 0u);
     } else {
+      // Nothing goes through the queue; each sync is a call of its own (the
+      // journal, the data and index files, the finished mark).
       EXPECT_LE(writes, c.writesOneByOne);
+      EXPECT_EQ(plat::FileCalls().queued() - before.queued(), 0u);
+      EXPECT_EQ(plat::FileCalls().syncs - before.syncs, c.journal ? 4u : 0u);
     }
     isam::CloseSet(fb);
     EXPECT_EQ(isamtest::LiveRecords(set).size(), 6u);

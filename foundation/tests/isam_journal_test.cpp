@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "foundation/isamdurable.h"
 #include "foundation/isamrebuild.h"
@@ -467,7 +468,10 @@ TEST_F(IsamJournal, AChangeThatMetAWriteErrorIsRolledBackAtItsUnlock) {
     return f.error;
   };
   const std::string set = Set();
-  for (const int error : {ENOSPC, EIO}) {
+  // Call by call (the default), and a failing write or sync through the
+  // kernel's queue.
+  for (const auto& [queue, error] : {std::pair{false, ENOSPC}, {false, EIO}, {true, EIO}}) {
+    isamSettings().queuedDurableWrites = queue;
     int at = 1;
     for (;; ++at) {
       Reset();
@@ -490,7 +494,8 @@ TEST_F(IsamJournal, AChangeThatMetAWriteErrorIsRolledBackAtItsUnlock) {
         isam::CloseSet(other);
         return ::testing::Test::HasFailure() ? 2 : live == Before() ? 0 : live == After() ? 3 : 4;
       }));
-      EXPECT_EQ(other, hit ? 0 : 3) << "error " << error << " at " << at << ", " << fault.what;
+      EXPECT_EQ(other, hit ? 0 : 3) << "error " << error << " at " << at << ", " << fault.what
+                                    << (queue ? ", queued" : "");
       // The fileblock goes on: the change again, without a fault.
       ASSERT_TRUE(LockForWrite(fb)) << IsamError();
       EXPECT_TRUE(BigChange(fb)) << "error " << error << " at " << at << ": " << IsamError();
