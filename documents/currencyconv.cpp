@@ -93,8 +93,11 @@ void ConvertLineMoney(ShortStr& line, int lineType, int state, bool extendedLayo
       line = PadLine(line.substr(0, p - 12) + FormatFixed(amount, 10, 2) + " EU Mwst.)" + line.substr(p + 8));
       vatTextConverted = true;
     } else {
+      // Asterisks stand for what the line computes from the lines above,
+      // in whichever currency they are read.
       bool overflow = false;
-      WriteAmount(line, Convert(ReadTotal(line, overflow), state));
+      const Extended amount = ReadTotal(line, overflow);
+      if (!overflow) WriteAmount(line, Convert(amount, state));
     }
   }
   switch (lineType) {
