@@ -93,11 +93,8 @@ void ConvertLineMoney(ShortStr& line, int lineType, int state, bool extendedLayo
       line = PadLine(line.substr(0, p - 12) + FormatFixed(amount, 10, 2) + " EU Mwst.)" + line.substr(p + 8));
       vatTextConverted = true;
     } else {
-      // Asterisks stand for what the line computes from the lines above,
-      // in whichever currency they are read.
       bool overflow = false;
-      const Extended amount = ReadTotal(line, overflow);
-      if (!overflow) WriteAmount(line, Convert(amount, state));
+      WriteAmount(line, Convert(ReadTotal(line, overflow), state));
     }
   }
   switch (lineType) {
