@@ -67,14 +67,34 @@ class BracketSums {
   std::vector<Decimal> openedAt_;  // sinceStart_ at each bracket still open
 };
 
+// Whether a surcharge line holds a percentage in columns 9-14.
+bool HasPercent(int line) {
+  return ColumnText(LineText(line), 9, 14) != "      ";
+}
+
+// Whether a rule computes the amount of closing line `line`
+// (ComputedClosingAmount).
+bool ComputesItsAmount(int line) {
+  switch (LineTypeOf(line)) {
+    case kSumLine:
+    case kVatLine:
+    case kForeignSumLine:
+    case kCashDiscountSumLine:
+      return true;
+    case kSurchargeLine:
+      return HasPercent(line);
+    default:
+      return false;
+  }
+}
+
 // A discount or surcharge line with a percentage in columns 9-14 takes it of
 // the running total, or of the last n positions when columns 5-7 give n;
 // nothing for one without a percentage (an amount typed in).
 std::optional<Decimal> PercentLineAmount(int line, const Decimal& runningTotal) {
+  if (!HasPercent(line)) return std::nullopt;
   const ShortStr text = LineText(line);
-  const ShortStr percentField = ColumnText(text, 9, 14);
-  if (percentField == "      ") return std::nullopt;
-  const Decimal percent = TextDecimal(percentField);
+  const Decimal percent = TextDecimal(ColumnText(text, 9, 14));
   const ShortStr countField = ColumnText(text, 5, 7);
   Decimal base = runningTotal;
   if (countField != "   ") base = LastPositionsTotal(line, RoundToInt(foundation::TextToReal(countField)));
@@ -221,7 +241,9 @@ std::optional<Decimal> ComputedClosingAmount(int line, const Decimal& runningTot
 
 // The lines above are walked once: a closing line above that shows
 // asterisks as well is computed in the same walk, never by a walk of its own.
+// A line no rule computes is not walked for.
 Decimal ClosingAmountBeyondColumn(int line) {
+  if (!ComputesItsAmount(line)) return 0;
   Decimal runningTotal = 0;
   for (int j = 1; j < line; ++j) {
     const int type = LineTypeOf(j);
