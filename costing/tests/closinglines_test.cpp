@@ -49,12 +49,12 @@ std::string Cents(const Real48& x) {
   return Cents(Decimal::Of(x));
 }
 
-constexpr int kPositionLine = 14;
-constexpr int kSurchargeLine = 16;
-constexpr int kVatLine = 17;
-constexpr int kCashDiscountLine = 18;
-constexpr int kForeignSumLine = 19;
-constexpr int kSumLine = 20;
+constexpr int kPositionAt = 14;
+constexpr int kSurchargeAt = 16;
+constexpr int kVatAt = 17;
+constexpr int kCashDiscountAt = 18;
+constexpr int kForeignSumAt = 19;
+constexpr int kSumAt = 20;
 
 // What the lines stand for, computed here from the decimals the document
 // was given, each money result rounded once to the cent.
@@ -87,15 +87,15 @@ class ClosingLinesTest : public testing::InvoiceTest {
   // and then recomputed with every sum.
   static void Build(const ClosingCase& c) {
     SetLine(15, documents::kFreeLine, "");  // the fixture's VAT line goes below the surcharge
-    CostedPosition(kPositionLine, 5, "300.01", c.quantity, {0, c.price, 0, 0});
+    CostedPosition(kPositionAt, 5, "300.01", c.quantity, {0, c.price, 0, 0});
     if (c.onLastPosition) {
-      SetLine(kSurchargeLine, documents::kSurchargeLine,
+      SetLine(kSurchargeAt, documents::kSurchargeLine,
               ShortStr("      1 ") + foundation::PadLeftBlanks(c.percent, 6) + "  Zuschlag");
     } else {
-      PlaceCursor(kSurchargeLine);
+      PlaceCursor(kSurchargeAt);
       InsertPercentSurcharge(ShortStr(c.percent));
     }
-    PlaceCursor(kVatLine);
+    PlaceCursor(kVatAt);
     documents::InsertVatLine();
     documents::InsertCashDiscountSum();
     documents::InsertSumLine(true);
@@ -124,18 +124,18 @@ TEST_P(ClosingLinesTable, EveryReaderCountsAClosingLineBeyondItsColumnAtItsValue
   const Expected e = Oracle(c);
 
   // The document's own lines: shown, read and summed.
-  const std::pair<int, Decimal> lines[] = {{kSurchargeLine, e.surcharge},
-                                           {kVatLine, e.vat},
-                                           {kCashDiscountLine, e.cashDiscountSum},
-                                           {kForeignSumLine, e.foreignSum},
-                                           {kSumLine, e.gross}};
+  const std::pair<int, Decimal> lines[] = {{kSurchargeAt, e.surcharge},
+                                           {kVatAt, e.vat},
+                                           {kCashDiscountAt, e.cashDiscountSum},
+                                           {kForeignSumAt, e.foreignSum},
+                                           {kSumAt, e.gross}};
   for (const auto& [line, amount] : lines) {
     SCOPED_TRACE(line);
     EXPECT_EQ(Shown(line), ShownFor(amount));
     EXPECT_EQ(Cents(documents::LineAmount(line)), Cents(amount));
     EXPECT_EQ(Cents(Decimal::OfStored(documents::GetLineTotal(line))), Cents(amount));
   }
-  EXPECT_EQ(Cents(documents::SumAbove(kSumLine, true)), Cents(e.gross));
+  EXPECT_EQ(Cents(documents::SumAbove(kSumAt, true)), Cents(e.gross));
   EXPECT_EQ(Cents(Decimal::OfStored(documents::GetDocumentAmount(true))), Cents(e.gross));
   EXPECT_EQ(Cents(Decimal::OfStored(documents::GetDocumentAmount(false))), Cents(e.net));
 
@@ -166,9 +166,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClosingLinesTable, ::testing::ValuesIn(kCases),
 // The amounts of the example that first showed the fault, written out.
 TEST_F(ClosingLinesTest, ADiscountBelowItsColumnLowersTheVatAndTheInvoiceBook) {
   Build(kCases[0]);
-  EXPECT_EQ(Shown(kSurchargeLine), "*******.**   ");
-  EXPECT_EQ(Cents(documents::LineAmount(kSurchargeLine)), "-1357041.80");
-  EXPECT_EQ(Shown(kVatLine), " 582897.95   ");
+  EXPECT_EQ(Shown(kSurchargeAt), "*******.**   ");
+  EXPECT_EQ(Cents(documents::LineAmount(kSurchargeAt)), "-1357041.80");
+  EXPECT_EQ(Shown(kVatAt), " 582897.95   ");
   ASSERT_TRUE(BookInvoice(""));
   EXPECT_EQ(Cents(Book()[0].amount), "4226010.15");
   CostingOverview('x');
