@@ -27,7 +27,8 @@ int RoundToInt(Extended x) {
   return static_cast<int>(std::lround(static_cast<double>(x)));
 }
 
-// A line's total as the decimal it shows.
+// A line's total at its value, as GetLineTotal reads it: asterisks also
+// raise the overflow notice of the recomputation.
 Decimal LineTotal(int line) {
   return Decimal::OfStored(GetLineTotal(line));
 }
