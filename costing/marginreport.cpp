@@ -59,6 +59,16 @@ ShortStr Value(const Decimal& x) {
   return Value(foundation::CentsOf(x).stored());
 }
 
+// A number column of a position's line, right-aligned in its width; a
+// number that fills the width, or runs beyond it, gets a blank before it,
+// so that two columns never run together.
+ShortStr Column(const ShortStr& number) {
+  return !number.empty() && number.front() != ' ' ? " " + number : number;
+}
+ShortStr Column(const Decimal& x) {
+  return Column(Value(x));
+}
+
 void Condensed(const ShortStr& text) {
   output::PrintCondensed(true);
   output::PrintText(text);
@@ -234,8 +244,9 @@ void PrintContributionMargin() {
     const Decimal db60 = Margin60(sales - matEk - subEk, labourEk, minutes);
     const ShortStr source = store.ExtendedLayout ? head : documents::LineText(line);
     ShortStr text = foundation::PadRightBlanks(foundation::CopyRange(source, 3, 59), 57) +
-                    RealToStr(time, 9, 2) + Value(matEk + subEk) + Value(sales) + Value(MarginOf(db60));
-    if (time != 0) text += Value(PerHour(db60, minutes));
+                    Column(RealToStr(time, 9, 2)) + Column(matEk + subEk) + Column(sales) +
+                    Column(MarginOf(db60));
+    if (time != 0) text += Column(PerHour(db60, minutes));
     if (output::EnsurePrintLines(store.ExtendedLayout ? 2 : 1)) PrintContributionMarginHead();
     Condensed(text);
     if (store.ExtendedLayout) Condensed(foundation::CopyRange(documents::LineText(line), 3, 50));

@@ -190,6 +190,9 @@ void ApportionPositionOverDocument() {
     foundation::ShowNotice("Position kann nicht verteilt werden!");
     return;
   }
+  // The notice is for what the apportioning leaves beyond a column, which
+  // the sums read again: not for the source's asterisks read before.
+  lineStore().AmountOverflow = false;
   PriceOverflowGuard guard;
   const PositionRecord source = positions[p];
   positions[p].values = {};

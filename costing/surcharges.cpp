@@ -47,6 +47,14 @@ Decimal PercentOf(const Decimal& sum, Extended p) {
   return foundation::PercentCents(sum, Decimal::OfStored(p));
 }
 
+// A line that keeps the amount it was given computes nothing from the lines
+// above: beyond its column nothing could tell its value, so it is refused.
+bool KeptAmountFits(const Decimal& amount) {
+  if (documents::AmountFits(amount)) return true;
+  foundation::ShowNotice(documents::kAmountOverflowNotice);
+  return false;
+}
+
 void PlaceSurchargeLine(const ShortStr& text, const Decimal& amount) {
   PlaceAtCursor(documents::ClosingLineText(text, documents::NationalCurrencyText(), amount),
                 documents::kSurchargeLine);
@@ -126,6 +134,7 @@ void InsertAbsoluteSurcharge(const std::optional<ShortStr>& valueText) {
     if (!dialog || !dialog(params)) return;
   }
   const Extended amount = NumberOfText(params.text.substr(0, 11));
+  if (!KeptAmountFits(Decimal::OfStored(amount))) return;
   PlaceSurchargeLine(ShortStr(16, ' ') + Word(amount) + ShortStr(34, ' '), Decimal::OfStored(amount));
 }
 
@@ -195,6 +204,7 @@ void InsertMaterialSurcharge() {
     amount =
         foundation::RoundedCents({amount, Decimal(100) + Decimal::Of(foundation::config().vatRate)}, {100});
   documents::ReadLine(cursor);
+  if (!KeptAmountFits(amount)) return;
   PlaceSurchargeLine(ShortStr(16, ' ') + Word(amount.stored()) + Str(p, 6, 2) + "% auf geliefertes Material",
                      amount);
 }

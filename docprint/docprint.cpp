@@ -11,6 +11,7 @@
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
+#include "documents/totals.h"
 #include "foundation/daynumber.h"
 #include "foundation/helpers.h"
 #include "foundation/money.h"
@@ -392,11 +393,7 @@ Extended CarryOverSum(int where, int firstLine, int lastLine, bool titlesPresent
       sum = 0;
       insideTitle = t == documents::kTitleHead;
     }
-    if (t == 7 || t == 8 || t == 9 || t == 10) {
-      const ShortStr text = foundation::TrimBlanks(documents::ColumnText(documents::LineText(i), 68, 77));
-      const auto value = foundation::Decimal::Parse(text);
-      sum += value ? *value : foundation::Decimal::OfStored(foundation::TextToReal(text));
-    }
+    if (t == 7 || t == 8 || t == 9 || t == 10) sum += documents::LineAmount(i);
   }
   if (titlesPresent && !insideTitle) return 0;
   return sum.stored();

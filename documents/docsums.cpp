@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "documents/docerror.h"
@@ -26,7 +27,8 @@ int RoundToInt(Extended x) {
   return static_cast<int>(std::lround(static_cast<double>(x)));
 }
 
-// A line's total as the decimal it shows.
+// A line's total at its value, as GetLineTotal reads it: asterisks also
+// raise the overflow notice of the recomputation.
 Decimal LineTotal(int line) {
   return Decimal::OfStored(GetLineTotal(line));
 }
@@ -35,12 +37,13 @@ Decimal TextDecimal(const ShortStr& text) {
   return Decimal::OfStored(foundation::TextToReal(text));
 }
 
-// The sum of the totals of the nearest n normal positions above `line`.
+// The sum of the totals of the nearest n normal positions above `line`;
+// the current line and the overflow flag stay as they are.
 Decimal LastPositionsTotal(int line, int n) {
   Decimal sum = 0;
   for (int j = line - 1; j >= 1 && n > 0; --j) {
     if (!IsNormalPositionType(LineTypeOf(j))) continue;
-    sum += LineTotal(j);
+    sum += LineAmount(j);
     --n;
   }
   return sum;
@@ -65,17 +68,44 @@ class BracketSums {
   std::vector<Decimal> openedAt_;  // sinceStart_ at each bracket still open
 };
 
+// Whether a surcharge line holds a percentage in columns 9-14.
+bool HasPercent(int line) {
+  return ColumnText(LineText(line), 9, 14) != "      ";
+}
+
+// Whether a rule computes the amount of closing line `line`
+// (ComputedClosingAmount).
+bool ComputesItsAmount(int line) {
+  switch (LineTypeOf(line)) {
+    case kSumLine:
+    case kVatLine:
+    case kForeignSumLine:
+    case kCashDiscountSumLine:
+      return true;
+    case kSurchargeLine:
+      return HasPercent(line);
+    default:
+      return false;
+  }
+}
+
 // A discount or surcharge line with a percentage in columns 9-14 takes it of
-// the running total, or of the last n positions when columns 5-7 give n.
-void RecomputePercentLine(int line, const Decimal& runningTotal) {
+// the running total, or of the last n positions when columns 5-7 give n;
+// nothing for one without a percentage (an amount typed in).
+std::optional<Decimal> PercentLineAmount(int line, const Decimal& runningTotal) {
+  if (!HasPercent(line)) return std::nullopt;
   const ShortStr text = LineText(line);
-  const ShortStr percentField = ColumnText(text, 9, 14);
-  if (percentField == "      ") return;
-  const Decimal percent = TextDecimal(percentField);
+  const Decimal percent = TextDecimal(ColumnText(text, 9, 14));
   const ShortStr countField = ColumnText(text, 5, 7);
   Decimal base = runningTotal;
   if (countField != "   ") base = LastPositionsTotal(line, RoundToInt(foundation::TextToReal(countField)));
-  WriteSumAmount(foundation::PercentCents(base, percent));
+  return foundation::PercentCents(base, percent);
+}
+
+bool ShowsAsterisks(int line) {
+  bool overflow = false;
+  ReadTotal(LineText(line), overflow);
+  return overflow;
 }
 
 // The figures of a percent position's number: "Z", the cost-kind letter,
@@ -192,6 +222,40 @@ void RecalcPercentPositionOf(int line, int k0) {
 
 }  // namespace
 
+std::optional<Decimal> ComputedClosingAmount(int line, const Decimal& runningTotal) {
+  switch (LineTypeOf(line)) {
+    case kSumLine:
+      return runningTotal;
+    case kVatLine:
+      return VatOn(runningTotal);
+    case kForeignSumLine:
+      return foundation::config().currency.current2 == "EU" ? foundation::EuroToDm(runningTotal)
+                                                            : foundation::DmToEuro(runningTotal);
+    case kCashDiscountSumLine:
+      return LessCashDiscount(runningTotal);
+    case kSurchargeLine:
+      return PercentLineAmount(line, runningTotal);
+    default:
+      return std::nullopt;
+  }
+}
+
+// The lines above are walked once: a closing line above that shows
+// asterisks as well is computed in the same walk, never by a walk of its own.
+// A line no rule computes is not walked for.
+Decimal ClosingAmountBeyondColumn(int line) {
+  if (!ComputesItsAmount(line)) return 0;
+  Decimal runningTotal = 0;
+  for (int j = 1; j < line; ++j) {
+    const int type = LineTypeOf(j);
+    if (type != kVatLine && !CountsInRunningTotal(type)) continue;
+    runningTotal += !IsPositionType(type) && ShowsAsterisks(j)
+                        ? ComputedClosingAmount(j, runningTotal).value_or(Decimal(0))
+                        : LineAmount(j);
+  }
+  return ComputedClosingAmount(line, runningTotal).value_or(Decimal(0));
+}
+
 Extended BracketSum(int line) {
   Decimal sum = 0;
   int depth = 1;
@@ -240,7 +304,6 @@ void RederiveGrossPrices() {
 
 bool RecalculateAllSums() {
   auto& store = lineStore();
-  const auto& config = foundation::config();
   bool result = true;
   Decimal runningTotal = 0, titleStart = 0, losStart = 0, alternativeSum = 0;
   std::vector<Decimal> titleSums;
@@ -283,25 +346,20 @@ bool RecalculateAllSums() {
         WriteSumAmount(alternativeSum);
         break;
       case kSumLine:
-        WriteSumAmount(runningTotal);
+      case kForeignSumLine:
+      case kCashDiscountSumLine:
+        WriteSumAmount(*ComputedClosingAmount(line, runningTotal));
         break;
       case kAltLongPosition:
       case kAltShortPosition:
         alternativeSum += LineTotal(line);
         break;
       case kVatLine: {
-        const Decimal vat = VatOn(runningTotal);
+        const Decimal vat = *ComputedClosingAmount(line, runningTotal);
         WriteSumAmount(vat);
         runningTotal += vat;
         break;
       }
-      case kForeignSumLine:
-        WriteSumAmount(config.currency.current2 == "EU" ? foundation::EuroToDm(runningTotal)
-                                                        : foundation::DmToEuro(runningTotal));
-        break;
-      case kCashDiscountSumLine:
-        WriteSumAmount(LessCashDiscount(runningTotal));
-        break;
       case kVatBreakdownLine:
         vatBreakdownLine = line;
         break;
@@ -315,8 +373,11 @@ bool RecalculateAllSums() {
       case kLongPosition:
       case kShortPosition: {
         if (store.PositionRecalcFlag && IsPositionType(type)) RecalcPercentPositionOf(line, positionIndex);
-        if (type == kSurchargeLine) RecomputePercentLine(line, runningTotal);
-        const Decimal total = LineTotal(line);
+        // A percent line counts at what it computes, also beyond its column.
+        std::optional<Decimal> computed;
+        if (type == kSurchargeLine) computed = PercentLineAmount(line, runningTotal);
+        if (computed) WriteSumAmount(*computed);
+        const Decimal total = computed ? *computed : LineTotal(line);
         runningTotal += total;
         brackets.add(total);
         break;

@@ -5,6 +5,7 @@
 // sums, the title composition, percent positions and prices before discount.
 
 #include <cstdint>
+#include <optional>
 
 #include "foundation/money.h"
 #include "foundation/real48.h"
@@ -20,6 +21,16 @@ int32_t& SumLineNumber();
 // Replaces columns 68-77 of line SumLineNumber by the amount (asterisks and
 // AmountOverflow when it does not fit), keeping the other columns.
 void WriteSumAmount(const foundation::Decimal& x);
+
+// The amount closing line `line` computes from the running total above it
+// (the amounts of the lines of types 7-10 above): the sum, the VAT, the sum
+// in the other currency, the cash-discount sum or a percent surcharge;
+// nothing for a line no rule computes (an amount typed in, a booking).
+std::optional<foundation::Decimal> ComputedClosingAmount(int line, const foundation::Decimal& runningTotal);
+// What a closing line stands for when its column shows asterisks: the
+// amount it computes from the lines above, each of them at its value; 0
+// when it computes none.
+foundation::Decimal ClosingAmountBeyondColumn(int line);
 
 // Recomputes the whole document; false when an amount did not fit its column
 // (after the notice "Achtung: Ueberlauf - zu grosse EP/GP-Werte!").

@@ -12,6 +12,7 @@
 #include "documents/documentview.h"
 #include "documents/linecolumns.h"
 #include "documents/maskfields.h"
+#include "documents/totals.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 
@@ -517,9 +518,7 @@ Extended GetLineTotal(int i) {
   const Extended shown = ReadTotal(s.CurrentLine, overflow);
   if (!overflow) return shown;
   s.AmountOverflow = true;
-  if (i < 1 || !IsPositionLine(i)) return shown;
-  const Extended exact = PositionLineTotal(i, s.AmountOverflow);
-  return exact == kNoTotalMarker ? shown : exact;
+  return i < 1 ? shown : LineAmount(i).stored();
 }
 
 void SetLineTotal(int i, Extended x) {

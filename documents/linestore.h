@@ -540,9 +540,10 @@ Extended GetLineUnitPrice(int i);
 void SetLineUnitPrice(int i, Extended x);
 // The unit price as the cents of the exact value, rounded once.
 void SetLineUnitPrice(int i, const foundation::Decimal& x);
-// The total line i stands for: columns 68-77 as they show it; for a
-// position line whose total shows asterisks (too wide for its column, from
-// an older file or typed), PositionLineTotal, so that no sum loses it.
+// The total line i stands for, as LineAmount (documents/totals.h) gives it:
+// columns 68-77 as they show it; where they show asterisks (too wide for
+// the column), the value they stand for, so that no sum loses it. Reads
+// line i into CurrentLine and sets AmountOverflow for asterisks.
 Extended GetLineTotal(int i);
 void SetLineTotal(int i, Extended x);
 void SetLineAmount(int i, Extended x);

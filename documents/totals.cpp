@@ -6,6 +6,7 @@
 
 #include "documents/docerror.h"
 #include "documents/docsettings.h"
+#include "documents/docsums.h"
 #include "documents/documentview.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
@@ -124,7 +125,6 @@ std::string_view AmountField(int line) {
 
 }  // namespace
 
-// The amount of a line: columns 68-77, trimmed; 0 when it does not convert.
 Decimal LineAmount(int line) {
   // A plain amount of these ten columns has far fewer digits than the stored
   // real keeps, so its exact value is the one the stored real gives back:
@@ -135,12 +135,12 @@ Decimal LineAmount(int line) {
   const ShortStr text = documents::LineText(line);
   bool overflow = false;
   const Extended shown = documents::ReadTotal(text, overflow);
-  // A position total too wide for its column counts at its exact value.
-  if (overflow && documents::IsPositionLine(line)) {
-    const Extended exact = documents::PositionLineTotal(line, overflow);
-    if (exact != documents::kNoTotalMarker) return Decimal::OfStored(exact);
-  }
-  return Decimal::OfStored(shown);
+  if (!overflow) return Decimal::OfStored(shown);
+  // An amount too wide for its column counts at its value: a position's
+  // from its quantity and price, a closing line's from the lines above.
+  if (!documents::IsPositionLine(line)) return ClosingAmountBeyondColumn(line);
+  const Extended exact = documents::PositionLineTotal(line, overflow);
+  return Decimal::OfStored(exact != documents::kNoTotalMarker ? exact : shown);
 }
 
 namespace {
@@ -158,7 +158,8 @@ Decimal SumAbove(int line, bool withVat) {
 }
 
 ShortStr ClosingLineText(const ShortStr& text, const ShortStr& currency, const Decimal& amount) {
-  return foundation::PadRightBlanks(text, 59) + currency + "     " + Str(amount.stored(), 10, 2);
+  // Beyond its column the amount shows its ten asterisks, nothing beside.
+  return foundation::PadRightBlanks(text, 59) + currency + "     " + documents::AmountField(amount);
 }
 
 ShortStr TotalLineText(const ShortStr& label, const ShortStr& currency, const Decimal& amount) {

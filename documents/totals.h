@@ -62,7 +62,12 @@ Decimal LessCashDiscount(const Decimal& amount);
 
 // What the surcharge and discount lines share with the sum lines.
 const foundation::ShortStr& NationalCurrencyText();
-// The amount in columns 68-77 of a line; 0 when it does not convert.
+// The amount line `line` stands for, the one reader of every line's amount:
+// columns 68-77 as they show it (0 when they do not convert); where they
+// show asterisks, a position's total from its quantity and price
+// (PositionLineTotal) and a closing line's computed amount
+// (ClosingAmountBeyondColumn), so that no sum loses it. The current line
+// and the overflow flag stay as they are.
 Decimal LineAmount(int line);
 // The amounts of lines 1..line-1 that a sum adds (VAT lines with withVat).
 Decimal SumAbove(int line, bool withVat);

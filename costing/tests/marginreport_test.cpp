@@ -99,6 +99,28 @@ TEST_F(MarginReportTest, TheMarginPerHourDividesTheUnroundedMargin) {
   EXPECT_TRUE(Has("    14.00     16.00     74.00     20.33     87.14")) << Dump();
 }
 
+// A number as wide as its column, or wider, keeps a blank before it: the
+// columns of a position never run together.
+TEST_F(MarginReportTest, ColumnsKeepABlankBetweenThemAtEveryWidth) {
+  const struct {
+    Extended quantity;
+    Extended materialEk;
+    const char* columns;  // Zeit, EK-M+F, VK-ges. and DB of the position
+  } cases[] = {
+      {100, 0, "     0.00      0.00 1000000.00 1000000.00"},
+      {100, 10000, "     0.00 1000000.00 1000000.00      0.00"},
+      {-100, 0, "     0.00      0.00 -1000000.00 -1000000.00"},
+      {-100, 10000, "     0.00 -1000000.00 -1000000.00      0.00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.columns);
+    printed.clear();
+    CostedPosition(9, 4, "200.01", c.quantity, {0, 10000, 0, 0}, {0, c.materialEk, 0, 0});
+    PrintContributionMargin();
+    EXPECT_TRUE(Has(std::string("pos 200.01") + ShortStr(33, ' ') + c.columns)) << Dump();
+  }
+}
+
 TEST_F(MarginReportTest, OnlyAlternativesPrintTheHeadAndZeroTotals) {
   for (int line : {6, 7, 9}) documents::SetLineType(line, documents::kAltShortPosition);
   PrintContributionMargin();

@@ -171,6 +171,39 @@ TEST_F(PositionCostingTest, ApportioningSharesByLineTotals) {
   EXPECT_EQ(documents::GetLineTotal(6), before);
 }
 
+// A source whose price or total showed asterisks (and was read so, as the
+// editor reads it) is emptied, and what it held fits the other positions:
+// nothing is left beyond its column, so no notice.
+TEST_F(PositionCostingTest, ApportioningASourceBeyondItsColumnShowsNoNotice) {
+  const struct {
+    Extended quantity, price;
+    const char* priceShown;
+    const char* totalShown;
+    const char* shareShown;  // the price of each of the two others after
+  } cases[] = {
+      {1, 150000, "*****.**", "150000.00", "760.00"},
+      {100, 15000, "15000.00", "******.**", "7510.00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.priceShown);
+    CostedPosition(1, 1, "A", c.quantity, {c.price, 0, 0, 0});
+    CostedPosition(2, 2, "B", 100, {10, 0, 0, 0});
+    CostedPosition(3, 3, "C", 100, {10, 0, 0, 0});
+    documents::RecalculateAllSums();
+    ASSERT_EQ(PriceShown(1), c.priceShown);
+    ASSERT_EQ(TotalShown(1), c.totalShown);
+    UnitPrice(1);  // read as the editor reads the line
+    EXPECT_NE(Total(1), 0);
+    const std::size_t shown = Boxes().size();
+    Cursor(1);
+    ApportionPositionOverDocument();
+    EXPECT_EQ(PriceShown(1), "0.00");
+    EXPECT_EQ(PriceShown(2), c.shareShown);
+    EXPECT_EQ(PriceShown(3), c.shareShown);
+    EXPECT_EQ(Boxes().size(), shown);
+  }
+}
+
 TEST_F(PositionCostingTest, ApportioningThatCannotDistributeChangesNothing) {
   CostedPosition(1, 1, "A", 0, {10, 0, 0, 0});
   CostedPosition(2, 2, "B", 1, {100, 0, 0, 0});

@@ -126,6 +126,45 @@ TEST_F(SurchargesTest, MaterialSurchargeTakesDeliveredArticlesOnly) {
   EXPECT_EQ(LineText(11), Closing("                Zuschlag   2.00% auf geliefertes Material", "4.64"));
 }
 
+// A line that keeps the amount it was given, typed or taken of the
+// material, computes nothing from the lines above: beyond its column its
+// value could not be told, so it is refused with the overflow notice.
+TEST_F(SurchargesTest, ALineThatKeepsItsAmountIsRefusedBeyondItsColumn) {
+  CostedPosition(1, 1, "A1", 100, {0, 10000, 0, 0});
+  Position(1).kind = documents::kArticlePosition;
+  const struct {
+    bool material;
+    const char* typed;
+    const char* amount;  // nullptr: refused
+  } cases[] = {
+      {false, "9999999,99", "9999999.99"}, {false, "10000000", nullptr},
+      {false, "-999999,99", "-999999.99"}, {false, "-1000000", nullptr},
+      {true, "999.99", "9999900.00"},      {true, "1000", nullptr},
+      {true, "-1", "-10000.00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    SetLine(2, documents::kFreeLine, "");
+    Cursor(2);
+    Answer(c.typed);
+    const std::size_t shown = Boxes().size();
+    if (c.material)
+      InsertMaterialSurcharge();
+    else
+      InsertAbsoluteSurcharge();
+    if (c.amount == nullptr) {
+      EXPECT_EQ(documents::LineTypeOf(2), documents::kFreeLine);
+      EXPECT_EQ(foundation::TrimBlanks(LineText(2)), "");
+      ASSERT_EQ(Boxes().size(), shown + 1);
+      EXPECT_EQ(Boxes().back(), documents::kAmountOverflowNotice);
+      continue;
+    }
+    EXPECT_EQ(Boxes().size(), shown);
+    EXPECT_EQ(documents::LineTypeOf(2), documents::kSurchargeLine);
+    EXPECT_EQ(documents::ColumnText(LineText(2), 68, 80), foundation::PadLeftBlanks(c.amount, 10) + "   ");
+  }
+}
+
 TEST_F(SurchargesTest, RangePositionCountsBeforeItChangesAnything) {
   CostedPosition(1, 1, "1", 2, {50, 0, 0, 0});
   CostedPosition(2, 2, "2", 1, {200, 0, 0, 0});

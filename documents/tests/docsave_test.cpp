@@ -12,6 +12,7 @@
 
 #include "documents/doccommands.h"
 #include "documents/docfile.h"
+#include "documents/docsums.h"
 #include "documents/tests/docfile_fixture.h"
 #include "documents/totals.h"
 #include "foundation/docpaths.h"
@@ -291,6 +292,36 @@ TEST_F(DocSaveTest, TheSummaryHoldsTheDocumentsNetAmount) {
   SetLine(20, kVatBreakdownLine, "");
   EXPECT_EQ(savedNet(), net());
   EXPECT_EQ(savedNet(), 375100) << "the net of the gross 43.515 at 16 %, to the cent";
+}
+
+// A closing line beyond its column is stored as it shows, ten asterisks,
+// and counts at its value after the file is read again: in the sums below
+// it, the document's amount and the summary the file holds.
+TEST_F(DocSaveTest, AClosingLineBeyondItsColumnKeepsItsValueThroughTheFile) {
+  SetPosition(1, "1", 100, "a", 50000);
+  SetLine(2, kSurchargeLine, "        -27.14  Abschlag -27.14%");
+  SetLine(3, kVatLine, ShortStr(16, ' ') + "Mehrwertsteuer 16.00%");
+  SetLine(4, kSumLine, ShortStr(16, ' ') + "Summe");
+  RecalculateAllSums();
+  ASSERT_TRUE(SaveAs("abschlag"));
+  int64_t summaryNet = -1;
+  const std::string bytes = ReadFileBytes(PathOf("abschlag.qov"));
+  for (std::size_t at = 0; at + kDocumentRecordSize <= bytes.size(); at += kDocumentRecordSize)
+    if (static_cast<uint8_t>(bytes[at]) == kSummaryKind) {
+      SummaryRecord summary;
+      std::memcpy(static_cast<void*>(&summary), bytes.data() + at, sizeof summary);
+      summaryNet = summary.netAmountTimes10000;
+    }
+  EXPECT_EQ(summaryNet, int64_t{36430000000}) << "net 3,643,000.00";
+
+  FreshDocument();
+  ASSERT_TRUE(ReadDocument(false, "abschlag"));
+  EXPECT_EQ(ColumnText(LineText(2), 68, 80), "*******.**   ");
+  EXPECT_EQ(LineAmount(2).text(), "-1357000.00");
+  EXPECT_EQ(ColumnText(LineText(3), 68, 77), " 582880.00");
+  EXPECT_EQ(ColumnText(LineText(4), 68, 77), "4225880.00");
+  EXPECT_EQ(Decimal::OfStored(GetDocumentAmount(false)).text(), "3643000");
+  EXPECT_EQ(Decimal::OfStored(GetDocumentAmount(true)).text(), "4225880");
 }
 
 class DefaultNameTest : public testing::DocumentTest {};
