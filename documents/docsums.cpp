@@ -238,7 +238,9 @@ void RederiveGrossPrices() {
   ReadLine(editor().CursorLine);
 }
 
-bool RecalculateAllSums() {
+namespace {
+
+bool RecomputeAllSums(bool overflowNotice) {
   auto& store = lineStore();
   const auto& config = foundation::config();
   bool result = true;
@@ -331,11 +333,21 @@ bool RecalculateAllSums() {
   ReadLine(ed.CursorLine);
   if (compositionCount > 0 && compositionCount != titleCount) ShowDocError(kErrTitleComposition);
   if (store.AmountOverflow) {
-    foundation::ShowNotice("Achtung: Ueberlauf - zu grosse EP/GP-Werte!");
+    if (overflowNotice) foundation::ShowNotice("Achtung: Ueberlauf - zu grosse EP/GP-Werte!");
     result = false;
     store.AmountOverflow = false;
   }
   return result;
+}
+
+}  // namespace
+
+bool RecalculateAllSums() {
+  return RecomputeAllSums(true);
+}
+
+bool RecalculateAllSumsOnTheWay() {
+  return RecomputeAllSums(false);
 }
 
 }  // namespace documents
