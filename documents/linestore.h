@@ -556,8 +556,8 @@ void SetLineText(int i, const ShortStr& text);
 Extended GetLineQuantity(int i);
 int QuantityDecimals(int i);
 void SetLineQuantity(int i, int decimals, Extended x);
-// The unit price as columns 60-67 show it (asterisks read as 0 and set
-// AmountOverflow).
+// The unit price as its field shows it: asterisks read as 0 and set
+// AmountOverflow.
 Extended GetLineUnitPrice(int i);
 // The record of position line i whose unit price field shows asterisks: its
 // price is then the sum of the record's sales parts. nullptr where the field
