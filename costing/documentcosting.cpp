@@ -60,6 +60,17 @@ void FinishWalk() {
   documents::ReadLine(documents::editor().CursorLine);
 }
 
+// The unlocked positions of firstLine..lastLine with every sales part and
+// the unit price times f, each to the cent; the sums stay as they are.
+void ScalePositionPricesUnguarded(int firstLine, int lastLine, const Decimal& f) {
+  ForEachPositionLine([&](int line, int k) {
+    if (line < firstLine || line > lastLine || IsLockedPosition(k)) return;
+    const Decimal price = foundation::ProductCents(CurrentUnitPrice(line, k), f);
+    for (PositionValue v : kSalesParts) Record(k).values[v] = ScaledCents(Record(k).values[v], f);
+    WritePositionUnitPrice(line, price);
+  });
+}
+
 // Suppresses the redraw after the sums while it lives.
 class NoRedrawScope {
  public:
@@ -72,8 +83,12 @@ class NoRedrawScope {
   bool saved_;
 };
 
+// The end price's five passes judged as one command: a pass may take a
+// position beyond its column on the way, the guard judges what the last one
+// leaves.
 void EndPricePasses(Extended target) {
   const auto& s = lineStore();
+  PriceOverflowGuard guard;
   const Extended vatDivisor = foundation::config().vatRate.value() * 0.01L + 1.0L;
   for (int pass = 0; pass < 5; ++pass) {
     Extended sum = 0;
@@ -94,9 +109,12 @@ void EndPricePasses(Extended target) {
       net /= vatDivisor;
       sum /= vatDivisor;
     }
-    // A refused pass leaves the document as the last one did.
-    if (!ScalePositionPrices(1, s.LineCapacity, sum != 0 ? (net - sum) / sum : 0)) return;
+    ScalePositionPricesUnguarded(1, s.LineCapacity,
+                                 Decimal::OfStored((sum != 0 ? (net - sum) / sum : 0) + 1.0L));
+    // The sum, VAT and surcharge lines the next pass reads.
+    if (pass < 4) documents::RecalculateAllSumsOnTheWay();
   }
+  if (guard.Accept()) FinishWalk();
 }
 
 }  // namespace
@@ -178,12 +196,7 @@ Decimal PercentFactor(const Decimal& percent) {
 
 bool ScalePositionPricesBy(int firstLine, int lastLine, const Decimal& f) {
   PriceOverflowGuard guard;
-  ForEachPositionLine([&](int line, int k) {
-    if (line < firstLine || line > lastLine || IsLockedPosition(k)) return;
-    const Decimal price = foundation::ProductCents(CurrentUnitPrice(line, k), f);
-    for (PositionValue v : kSalesParts) Record(k).values[v] = ScaledCents(Record(k).values[v], f);
-    WritePositionUnitPrice(line, price);
-  });
+  ScalePositionPricesUnguarded(firstLine, lastLine, f);
   if (!guard.Accept()) return false;
   FinishWalk();
   return true;

@@ -276,8 +276,7 @@ void KeepSalesRatios(const PositionValues& before) {
       {documents::kSubcontractEk, documents::kSubcontractVk}};
   for (const auto& [ek, vk] : kinds) {
     if (before[ek].value() == 0) continue;
-    r.values[vk] = StoredValue(
-        documents::MaterialVkForNewEk(before[ek].value(), before[vk].value(), r.values[ek].value()));
+    documents::SetSalesKeepingMarkup(r, ek, vk, before[ek], before[vk]);
   }
 }
 

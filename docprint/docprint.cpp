@@ -553,6 +553,8 @@ bool ConvertDocumentCurrency() {
         !foundation::TrimBlanks(documents::ColumnText(documents::LineText(i), 9, 14)).empty()) {
       documents::SetLineAmount(i, convert(documents::GetLineTotal(i)));
     } else if (documents::IsPositionType(t)) {
+      // A price beyond its column counts at its parts, taken before they change.
+      const foundation::Decimal price = documents::LineUnitPriceValue(i);
       const int k = documents::PositionIndexOfLine(i);
       documents::ReadPositionRecord(k);
       documents::PositionRecord& r = store.CurrentPositionRecord;
@@ -560,7 +562,7 @@ bool ConvertDocumentCurrency() {
            {documents::kLabourVk, documents::kMaterialVk, documents::kEquipmentVk, documents::kSubcontractVk})
         r.setValue(v, convert(r.value(v)));
       documents::WritePositionRecord(k);
-      documents::SetLineUnitPrice(i, convert(documents::GetLineUnitPrice(i)));
+      documents::SetLineUnitPrice(i, toNational ? foundation::EuroToDm(price) : foundation::DmToEuro(price));
       documents::RecalcPositionTotal(i);
     }
   }

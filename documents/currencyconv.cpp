@@ -117,12 +117,8 @@ void ConvertLineMoney(ShortStr& line, int lineType, int state, bool extendedLayo
 void PricePositionsBeyondColumnFromParts(int firstLine, int lastLine) {
   auto& store = lineStore();
   for (int line = std::max(firstLine, 1); line <= std::min(lastLine, store.LineCapacity); ++line) {
-    if (!IsPositionLine(line)) continue;
-    bool overflow = false;
-    ReadUnitPrice(LineText(line), store.ExtendedLayout, overflow);
-    const int k = overflow ? PositionIndexOfLine(line) : 0;
-    if (k < 1 || k >= static_cast<int>(store.positions.size())) continue;
-    SetLineUnitPrice(line, SalesPartsOf(store.positions[k]));
+    if (!PartsBehindUnitPrice(line)) continue;
+    SetLineUnitPrice(line, LineUnitPriceValue(line));
     RecalcPositionTotal(line);
   }
 }

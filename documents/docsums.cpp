@@ -302,7 +302,9 @@ void RederiveGrossPrices() {
   ReadLine(editor().CursorLine);
 }
 
-bool RecalculateAllSums() {
+namespace {
+
+bool RecomputeAllSums(bool overflowNotice) {
   auto& store = lineStore();
   bool result = true;
   Decimal runningTotal = 0, titleStart = 0, losStart = 0, alternativeSum = 0;
@@ -392,11 +394,21 @@ bool RecalculateAllSums() {
   ReadLine(ed.CursorLine);
   if (compositionCount > 0 && compositionCount != titleCount) ShowDocError(kErrTitleComposition);
   if (store.AmountOverflow) {
-    foundation::ShowNotice("Achtung: Ueberlauf - zu grosse EP/GP-Werte!");
+    if (overflowNotice) foundation::ShowNotice("Achtung: Ueberlauf - zu grosse EP/GP-Werte!");
     result = false;
     store.AmountOverflow = false;
   }
   return result;
+}
+
+}  // namespace
+
+bool RecalculateAllSums() {
+  return RecomputeAllSums(true);
+}
+
+bool RecalculateAllSumsOnTheWay() {
+  return RecomputeAllSums(false);
 }
 
 }  // namespace documents

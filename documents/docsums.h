@@ -35,6 +35,9 @@ foundation::Decimal ClosingAmountBeyondColumn(int line);
 // Recomputes the whole document; false when an amount did not fit its column
 // (after the notice "Achtung: Ueberlauf - zu grosse EP/GP-Werte!").
 bool RecalculateAllSums();
+// The same without the notice, for the passes of a command whose last
+// recomputation judges what it leaves.
+bool RecalculateAllSumsOnTheWay();
 void RecalcPercentPosition(int line);
 // The sum of the lines of types 8-10 between a closing bracket at `line` and
 // its opening bracket, nested brackets included; up to line 1 without one.

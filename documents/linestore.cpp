@@ -81,24 +81,56 @@ PositionRecord InitialPositionRecord() {
   return PositionRecord{};
 }
 
+namespace {
+
+// newEk x markupVk / markupEk, unrounded: the product of the decimals exact,
+// the quotient, which seldom ends, in extended precision, far finer than what
+// a six-byte real keeps of it.
+Extended SalesAtMarkup(const foundation::Decimal& newEk, const foundation::Decimal& markupVk,
+                       const foundation::Decimal& markupEk) {
+  const auto extended = [](const foundation::Decimal& d) {
+    return static_cast<long double>(d.units()) / std::pow(10.0L, d.scale());
+  };
+  const foundation::Decimal product = newEk * markupVk;
+  if (product.overflow()) return product.stored();
+  return extended(product) / extended(markupEk);
+}
+
+int MarkupSlot(PositionValue vk) {
+  return vk == kMaterialVk ? 0 : vk == kEquipmentVk ? 1 : 2;
+}
+
+}  // namespace
+
 Extended MaterialVkForNewEk(Extended oldEk, Extended oldVk, Extended newEk) {
   using foundation::Decimal;
   if (oldEk == 0) return (Decimal::OfStored(oldVk) + Decimal::OfStored(newEk)).stored();
-  // newEk x oldVk / oldEk, unrounded: the product of the decimals exact, the
-  // quotient, which seldom ends, in extended precision, far finer than what
-  // a six-byte real keeps of it.
-  const auto extended = [](const Decimal& d) {
-    return static_cast<long double>(d.units()) / std::pow(10.0L, d.scale());
-  };
-  const Decimal product = Decimal::OfStored(newEk) * Decimal::OfStored(oldVk);
-  if (product.overflow()) return product.stored();
-  return extended(product) / extended(Decimal::OfStored(oldEk));
+  return SalesAtMarkup(Decimal::OfStored(newEk), Decimal::OfStored(oldVk), Decimal::OfStored(oldEk));
+}
+
+void SetSalesKeepingMarkup(PositionRecord& r, PositionValue ek, PositionValue vk, foundation::Real48 oldEk,
+                           foundation::Real48 oldVk) {
+  using foundation::Decimal;
+  KeptMarkups kept = r.keptMarkups ? *r.keptMarkups : KeptMarkups{};
+  std::optional<KeptMarkup>& slot = kept[MarkupSlot(vk)];
+  if (oldEk.isZero()) {
+    r.values[vk] = foundation::StoredValue(MaterialVkForNewEk(0, oldVk.value(), r.value(ek)));
+    slot.reset();
+  } else {
+    // The six bytes compared, not their values: only what the setting wrote.
+    const bool holds = slot && slot->ek.bytes() == oldEk.bytes() && slot->vk.bytes() == oldVk.bytes();
+    const Decimal markupVk = holds ? slot->markupVk : Decimal::Of(oldVk);
+    const Decimal markupEk = holds ? slot->markupEk : Decimal::Of(oldEk);
+    r.values[vk] = foundation::StoredValue(SalesAtMarkup(Decimal::Of(r.values[ek]), markupVk, markupEk));
+    slot = KeptMarkup{r.values[ek], r.values[vk], markupVk, markupEk};
+  }
+  r.keptMarkups = std::make_shared<const KeptMarkups>(kept);
 }
 
 void SetMaterialEkKeepingMarkup(PositionRecord& r, Extended newEk) {
-  const Extended vk = MaterialVkForNewEk(r.value(kMaterialEk), r.value(kMaterialVk), newEk);
+  const foundation::Real48 oldEk = r.values[kMaterialEk], oldVk = r.values[kMaterialVk];
   r.values[kMaterialEk] = foundation::StoredValue(newEk);
-  r.values[kMaterialVk] = foundation::StoredValue(vk);
+  SetSalesKeepingMarkup(r, kMaterialEk, kMaterialVk, oldEk, oldVk);
 }
 
 foundation::Decimal SalesPartsOf(const PositionRecord& r) {
@@ -557,22 +589,33 @@ ShortStr FormatAmount(Extended x) {
 
 namespace {
 
+// The record of position line i whose text is `line` when its unit price
+// shows asterisks: the price is then what the record holds, the sum of its
+// sales parts. nullptr where the field shows its price (or no record
+// belongs to the line); `overflow` is set when it shows asterisks.
+const PositionRecord* RecordBehindAsterisks(const ShortStr& line, int i, bool& overflow) {
+  const auto& s = storage();
+  bool priceOverflow = false;
+  ReadUnitPrice(line, s.ExtendedLayout, priceOverflow);
+  if (!priceOverflow) return nullptr;
+  overflow = true;
+  const int k = PositionIndexOfLine(i);
+  if (k < 1 || k >= static_cast<int>(s.positions.size())) return nullptr;
+  return &s.positions[k];
+}
+
 // The total of position line i whose text is `line`, by the rule of every
 // line. A unit price that shows asterisks counts at what the position's
 // record holds, the sum of its sales parts, to the cent, so that the sums
 // never lose the position.
 Extended PositionTotalOfText(const ShortStr& line, int i, bool& overflow) {
   const auto& s = storage();
-  bool priceOverflow = false;
-  ReadUnitPrice(line, s.ExtendedLayout, priceOverflow);
-  if (priceOverflow) overflow = true;
-  const int k = priceOverflow ? PositionIndexOfLine(i) : 0;
-  if (k < 1 || k >= static_cast<int>(s.positions.size()) ||
-      (s.UnitPriceOnly && IsAlternativePositionType(s.LineType[i])))
+  const PositionRecord* parts = RecordBehindAsterisks(line, i, overflow);
+  if (!parts || (s.UnitPriceOnly && IsAlternativePositionType(s.LineType[i])))
     return ComputePositionTotal(line, s.LineType[i], s.ExtendedLayout, s.UnitPriceOnly, overflow);
   const Extended quantity = ReadQuantity(line, s.ExtendedLayout, overflow);
   return foundation::ProductCents(foundation::Decimal::OfStored(quantity),
-                                  foundation::CentsOf(SalesPartsOf(s.positions[k])))
+                                  foundation::CentsOf(SalesPartsOf(*parts)))
       .stored();
 }
 
@@ -582,6 +625,18 @@ Extended CurrentLinePositionTotal(int i) {
 }
 
 }  // namespace
+
+const PositionRecord* PartsBehindUnitPrice(int i) {
+  bool overflow = false;
+  return IsPositionLine(i) ? RecordBehindAsterisks(LineText(i), i, overflow) : nullptr;
+}
+
+foundation::Decimal LineUnitPriceValue(int i) {
+  if (const PositionRecord* parts = PartsBehindUnitPrice(i)) return foundation::CentsOf(SalesPartsOf(*parts));
+  bool overflow = false;
+  return foundation::CentsOf(
+      foundation::Decimal::OfStored(ReadUnitPrice(LineText(i), storage().ExtendedLayout, overflow)));
+}
 
 Extended PositionLineTotal(int i, bool& overflow) {
   if (!IsPositionLine(i)) return 0;

@@ -115,6 +115,17 @@ enum PositionValue {
 
 enum PositionKind : uint8_t { kServicePosition = 1, kArticlePosition = 2, kPercentPosition = 3 };
 
+// The exact mark-up VK / EK a price setting set a sales part at, as the
+// quotient of two decimals, beside the six bytes of EK and VK it wrote. A VK
+// whose quotient does not end keeps too little of it in six bytes for a later
+// setting's half cent; the mark-up holds while the part still has them.
+struct KeptMarkup {
+  foundation::Real48 ek, vk;
+  foundation::Decimal markupVk, markupEk;
+};
+// Material, equipment and subcontract.
+using KeptMarkups = std::array<std::optional<KeptMarkup>, 3>;
+
 // The costing values of one position line; a value type: copies carry their
 // own material list.
 struct PositionRecord {
@@ -124,6 +135,8 @@ struct PositionRecord {
   std::array<Real48, kPositionValueCount> values{};
   std::vector<MaterialNode> materials;
   std::array<char, 2> marks{' ', ' '};
+  // What the last price settings kept of the sales parts (never in the file).
+  std::shared_ptr<const KeptMarkups> keptMarkups;
 
   Extended value(PositionValue v) const { return values[v].value(); }
   void setValue(PositionValue v, Extended x) { values[v] = Real48(x); }
@@ -163,8 +176,15 @@ PositionRecord InitialPositionRecord();
 // The material VK after the material EK changed: the old mark-up kept; with
 // an old EK of 0 the VK moves by the change of the EK.
 Extended MaterialVkForNewEk(Extended oldEk, Extended oldVk, Extended newEk);
-// Material EK := newEk, the VK following it by MaterialVkForNewEk.
+// Material EK := newEk, the VK following it by SetSalesKeepingMarkup.
 void SetMaterialEkKeepingMarkup(PositionRecord& r, Extended newEk);
+// The VK of the sales part `vk` after its EK `ek` went from oldEk to what
+// the record holds now, by MaterialVkForNewEk from the exact mark-up: the one
+// the last setting kept while the part still holds oldEk and oldVk it wrote,
+// else the shortest decimals of oldVk and oldEk. So settings in a row give
+// what one setting to the last price gives.
+void SetSalesKeepingMarkup(PositionRecord& r, PositionValue ek, PositionValue vk, foundation::Real48 oldEk,
+                           foundation::Real48 oldVk);
 // The unit price a record stands for: the exact sum of its four sales parts.
 foundation::Decimal SalesPartsOf(const PositionRecord& r);
 
@@ -536,7 +556,17 @@ void SetLineText(int i, const ShortStr& text);
 Extended GetLineQuantity(int i);
 int QuantityDecimals(int i);
 void SetLineQuantity(int i, int decimals, Extended x);
+// The unit price as its field shows it: asterisks read as 0 and set
+// AmountOverflow.
 Extended GetLineUnitPrice(int i);
+// The record of position line i whose unit price field shows asterisks: its
+// price is then the sum of the record's sales parts. nullptr where the field
+// shows the price, or no record belongs to the line.
+const PositionRecord* PartsBehindUnitPrice(int i);
+// The unit price position line i stands for, to the cent: as its field shows
+// it or, where that shows asterisks, the exact sum of its record's sales
+// parts. Both read the stored line; CurrentLine stays as it is.
+foundation::Decimal LineUnitPriceValue(int i);
 void SetLineUnitPrice(int i, Extended x);
 // The unit price as the cents of the exact value, rounded once.
 void SetLineUnitPrice(int i, const foundation::Decimal& x);

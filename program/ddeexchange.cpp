@@ -99,7 +99,7 @@ bool SendRow(Exchange& exchange, int row, int line, const ShortStr& number, cons
   if (!exchange.Text(row, 1, number)) return false;
   if (!exchange.Number(row, 2, GetLineQuantity(line), QuantityDecimals(line))) return false;
   if (!exchange.Text(row, 3, text)) return false;
-  if (!exchange.Number(row, 4, GetLineUnitPrice(line), 2)) return false;
+  if (!exchange.Number(row, 4, LineUnitPriceValue(line).stored(), 2)) return false;
   if (!exchange.Number(row, 5, GetLineTotal(line), 2)) return false;
   ReadPositionRecord(PositionIndexOfLine(line));
   const PositionRecord record = lineStore().CurrentPositionRecord;

@@ -55,11 +55,59 @@ const Target kEdgeTargets[] = {
     {100, "10000.00", nullptr},
 };
 
+// A chain of price settings of article A1, from EK / VK, by special function
+// 10 or 18: for an article position of the article, or a service position
+// whose material list holds it once.
+struct PriceChain {
+  const char* ek;
+  const char* vk;
+  std::vector<const char*> prices;
+};
+
 class ColumnEdgeTest : public testing::CostingTest {
  protected:
   static void Clear() {
     for (int line = 1; line <= 12; ++line) SetLine(line, documents::kFreeLine, "");
     documents::lineStore().positions.reset(documents::lineStore().positions.size());
+  }
+  // The unit price after the chain; the total (quantity 1) shows the same.
+  static std::string PriceAfter(const PriceChain& c, uint8_t kind, bool imported) {
+    Clear();
+    CostedPosition(1, 1, "A1", 1, {0, Stored(c.vk), 0, 0}, {0, Stored(c.ek), 0, 0});
+    Position(1).kind = kind;
+    if (kind == documents::kServicePosition) {
+      Position(1).number = "S1";
+      Position(1).materials = {testing::Node("A1", 1, Stored(c.ek))};
+    }
+    for (const char* price : c.prices) {
+      if (imported) {
+        plat::testkit::WriteFileBytes(
+            foundation::config().pathTable[1] + "artikel.tmp",
+            "A1" + std::string(26, ' ') + foundation::PadLeftBlanks(price, 10) + "\r\n");
+        ImportArticles();
+      } else {
+        SetArticlePriceInBoms("A1", Stored(price));
+      }
+    }
+    EXPECT_EQ(TotalShown(1), PriceShown(1));
+    return PriceShown(1);
+  }
+  // Each chain by both special functions for both kinds of position: the
+  // cents of the exact last price x VK / EK, halves away from 0, as one
+  // setting to the last price gives them.
+  static void ExpectChainsEqualOneSetting(const std::vector<PriceChain>& chains) {
+    for (const bool imported : {false, true})
+      for (const auto kind : {documents::kArticlePosition, documents::kServicePosition})
+        for (const PriceChain& c : chains) {
+          SCOPED_TRACE(std::string(c.ek) + " / " + c.vk + " to " + c.prices.back() +
+                       (kind == documents::kServicePosition ? " (service)" : " (article)") +
+                       (imported ? " imported" : ""));
+          const Decimal last = *Decimal::Parse(c.prices.back());
+          const std::string expected =
+              foundation::RoundedCents({last, *Decimal::Parse(c.vk)}, {*Decimal::Parse(c.ek)}).text();
+          EXPECT_EQ(PriceAfter(c, kind, imported), expected);
+          EXPECT_EQ(PriceAfter({c.ek, c.vk, {c.prices.back()}}, kind, imported), expected) << "one setting";
+        }
   }
 };
 
@@ -67,12 +115,7 @@ class ColumnEdgeTest : public testing::CostingTest {
 // any number of settings the VK is the last price times the first ratio, to
 // the cent, as a single setting gives it.
 TEST_F(ColumnEdgeTest, PriceSettingsInARowKeepTheMarkUp) {
-  struct Case {
-    const char* ek;
-    const char* vk;
-    std::vector<const char*> prices;
-  };
-  const Case cases[] = {
+  ExpectChainsEqualOneSetting({
       {"10", "15", {"0.01", "10"}},
       {"10", "13", {"1.23", "100"}},
       {"8", "20", {"0.03", "0.01"}},               // 0.025: a tie
@@ -81,28 +124,30 @@ TEST_F(ColumnEdgeTest, PriceSettingsInARowKeepTheMarkUp) {
       {"3", "10", {"0.01", "0.07", "1.11", "4.51", "0.02", "12.34", "0.03", "7.77", "0.05", "0.99"}},
       {"10", "15", {"0.01", "0.03", "0.05", "0.07", "0.09", "0.11", "0.13", "0.15", "0.17", "0.01"}},
       {"4", "5", {"0.01", "0.02", "0.03", "0.05", "0.07", "0.11", "0.13", "0.17", "0.19", "0.02"}},
-  };
-  // An article position of the article, and a service position whose
-  // material list holds it once.
-  for (const auto kind : {documents::kArticlePosition, documents::kServicePosition})
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.ek) + " / " + c.vk +
-                   (kind == documents::kServicePosition ? " (service)" : ""));
-      Clear();
-      CostedPosition(1, 1, "A1", 1, {0, Stored(c.vk), 0, 0}, {0, Stored(c.ek), 0, 0});
-      Position(1).kind = kind;
-      if (kind == documents::kServicePosition) {
-        Position(1).number = "S1";
-        Position(1).materials = {testing::Node("A1", 1, Stored(c.ek))};
-      }
-      for (const char* price : c.prices) SetArticlePriceInBoms("A1", Stored(price));
-      // VK = price x VK / EK: the cents of the exact quotient, halves away from 0.
-      const Decimal last = *Decimal::Parse(c.prices.back());
-      const std::string expected =
-          foundation::RoundedCents({last, *Decimal::Parse(c.vk)}, {*Decimal::Parse(c.ek)}).text();
-      EXPECT_EQ(PriceShown(1), expected);
-      EXPECT_EQ(TotalShown(1), expected);
-    }
+  });
+}
+
+// The last price gives a VK of exactly a half cent, the prices before it VKs
+// whose decimals never end: the six bytes of such a VK hold too little of
+// the mark-up, which the settings keep exactly.
+TEST_F(ColumnEdgeTest, ChainsWhoseVksNeverEndMeetTheTieAsOneSettingDoes) {
+  ExpectChainsEqualOneSetting({
+      {"48.88", "45.24", {"989.47", "1060.79"}},  // 981.795
+      {"346.46", "759.47", {"9972.56", "10567.03"}},
+      {"662.08", "340.05", {"6940.35", "2351.56", "84415.20"}},
+      {"48.88", "45.24", {"-989.47", "-1060.79"}},  // -981.795
+      {"408.66", "795.71", {"6654.92", "4418.50", "6386.55", "14916.09"}},
+      {"710.22", "444.49", {"5529.16", "4542.01", "462.74", "956.02", "98365.47"}},
+      {"292.04", "475.15", {"1984.82", "871.24", "1085.81", "115.05", "1676.26", "39571.42"}},
+      {"264.14", "801.13", {"5066.92", "1469.49", "5589.60", "9696.87", "2945.08", "3890.41", "19150.15"}},
+      {"356.52", "751.79",
+       {"3441.77", "9600.77", "2557.93", "1459.92", "6537.77", "7477.20", "6574.74", "3743.46"}},
+      {"520.24", "663.55",
+       {"4786.73", "7689.03", "5605.02", "1059.94", "9815.54", "3652.32", "9135.17", "9869.57", "15867.32"}},
+      {"798.36", "245.38",
+       {"6211.93", "2750.18", "8464.71", "7920.93", "742.41", "173.75", "5332.88", "7318.54", "3382.53",
+        "25347.93"}},
+  });
 }
 
 // A unit price beyond its column counts at its parts by the rule of every
@@ -356,6 +401,32 @@ TEST_F(ColumnEdgeTest, EachCommandWritesAPriceAtTheEdgeAndRefusesOneCentBeyond) 
       EXPECT_EQ(Position(c.line == 2 ? 2 : 1).values, values);
     }
   }
+}
+
+// The end price's passes may take a position beyond its column on the way;
+// what the command leaves is judged. 5 x 80,000.00 with a surcharge of 30 %
+// to 1,000: each pass takes the positions' total T to 1,000 - 0.3 T, the
+// first to -119,000.00, beyond the total's column, the others to 36,700.00,
+// -10,010.00, 4,003.00 and -200.90, which every column shows.
+TEST_F(ColumnEdgeTest, TheEndPriceJudgesWhatItLeavesNotItsPasses) {
+  Clear();
+  CostedPosition(1, 1, "1", 5, {80000, 0, 0, 0});
+  SetLine(2, documents::kSurchargeLine, std::string(8, ' ') + " 30.00");
+  SetLine(3, documents::kSumLine, "");
+  documents::RecalculateAllSums();
+  ASSERT_EQ(Field(2, documents::ColumnsFor(false).amount), "120000.00");
+  const std::size_t shown = Boxes().size();
+  dialogs().endPrice = [](auto& d) {
+    d.text = "1000";
+    return true;
+  };
+  CostToEndPrice();
+  EXPECT_EQ(Boxes().size(), shown) << (Boxes().empty() ? "" : Boxes().back());
+  EXPECT_EQ(PriceShown(1), "-40.18");
+  EXPECT_EQ(TotalShown(1), "-200.90");
+  EXPECT_EQ(Field(2, documents::ColumnsFor(false).amount), "-60.27");
+  EXPECT_EQ(Field(3, documents::ColumnsFor(false).amount), "-261.17");
+  EXPECT_EQ(Position(1).value(documents::kLabourVk), Stored("-40.18"));
 }
 
 // Zeroing the times re-prices every position from its parts: a typed unit

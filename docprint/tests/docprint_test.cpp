@@ -7,6 +7,7 @@
 
 #include "docprint/tests/docprint_fixture.h"
 #include "documents/commandtable.h"
+#include "documents/linecolumns.h"
 #include "output/printdialogs.h"
 #include "output/tests/pdf_tools.h"
 
@@ -152,6 +153,25 @@ TEST_F(DocPrintTest, ForeignCurrencyLeavesTheDocumentAsItWas) {
   ASSERT_TRUE(documents::WriteDocumentTo(after, "vorher"));
   EXPECT_TRUE(ReadFileBytes(before) == ReadFileBytes(after));
   EXPECT_EQ(printJob().errorFlag, 0) << "the job was ended";
+}
+
+// A unit price too wide for its column prints in the other currency at its
+// parts converted: 150,000.00 DM is 76,693.78 euro, and the sum counts it.
+TEST_F(DocPrintTest, ForeignCurrencyConvertsAUnitPriceBeyondItsColumnFromItsParts) {
+  Positions(6, 3);
+  SetPosition(9, "4", 1, "Anlage", 150000);
+  SetValues(9, {0, 0, 0, 0, 150000});
+  documents::RecalcPositionTotal(9);
+  documents::lineStore().AmountOverflow = false;  // its notice came as the price was written
+  SetLine(10, documents::kSumLine, "");
+  documents::RecalculateAllSums();
+  ASSERT_EQ(documents::ColumnText(documents::LineText(9), 60, 67), "*****.**");
+  printOptions().ForeignCurrencyPrint = true;
+  PrintDocument('a');
+  const std::string out = Printed();
+  EXPECT_EQ(Count(out, "76693.78"), 2) << out;
+  EXPECT_EQ(Count(out, "76709.11"), 1) << "3 x 5.11 beside it";
+  EXPECT_EQ(Count(out, " 0.00"), 0);
 }
 
 TEST_F(DocPrintTest, PageBreakTestMarksThePageEnds) {

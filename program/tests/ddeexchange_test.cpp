@@ -111,6 +111,36 @@ TEST_F(ExchangeTest, ThePartnerGetsPrefixedNumbersAndTwoDecimalsWithAComma) {
   EXPECT_EQ(pokes[27], (Poke{"MERV", "3;2;1,13"}));
 }
 
+// A unit price too wide for its column goes out at what it stands for, the
+// sum of the position's parts, beside the total from it, to either partner.
+TEST_F(ExchangeTest, AUnitPriceBeyondItsColumnGoesOutAtItsParts) {
+  SetPosition(5, "3", 1, "Silikon", 100000);
+  ReadPositionRecord(3);
+  lineStore().CurrentPositionRecord.values = {};
+  lineStore().CurrentPositionRecord.setValue(kLabourVk, 40000.5L);
+  lineStore().CurrentPositionRecord.setValue(kMaterialVk, 59999.5L);
+  WritePositionRecord(3);
+  RecalcPositionTotal(5);
+  ASSERT_EQ(Shown(5, ColumnsFor(false).unitPrice), "*****.**");
+  ASSERT_EQ(Shown(5, ColumnsFor(false).total), "100000.00");
+  RegisterExchangeOperations();
+  {
+    DdePartner excel("EXCEL");
+    RunSpecialFunctionOperation(70);
+    const auto pokes = excel.pokes();
+    ASSERT_EQ(pokes.size(), 39u);
+    EXPECT_EQ(pokes[26 + 3], (Poke{"Z3S4", " 100000,00"}));
+    EXPECT_EQ(pokes[26 + 4], (Poke{"Z3S5", " 100000,00"}));
+  }
+  DdePartner merv("MERV");
+  RunSpecialFunctionOperation(73);
+  const auto pokes = merv.pokes();
+  ASSERT_EQ(pokes.size(), 39u);
+  EXPECT_EQ(pokes[26 + 3], (Poke{"MERV", "3;4;100000,00"}));
+  EXPECT_EQ(pokes[26 + 4], (Poke{"MERV", "3;5;100000,00"}));
+  EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(ExchangeTest, TheExtendedLayoutTakesNumberAndTextFromThePositionHead) {
   ResetLineStore();
   AllocateLineStore(200, 50);
