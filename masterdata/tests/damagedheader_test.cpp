@@ -15,7 +15,7 @@ TEST_F(DamagedHeaderTest, EveryRecordIsListedOrTheRepairBringsBackEveryWholeOne)
     SCOPED_TRACE(kind.what);
     kind.fill();
     kind.close();
-    testing::headerdamage::ExpectListedOrRepaired(kind, dir_.path());
+    testing::headerdamage::ExpectListedOrRepaired(kind);
   }
 }
 

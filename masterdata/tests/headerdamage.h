@@ -30,12 +30,12 @@ using foundation::IsamRef;
 
 inline constexpr auto kAnswerEveryBox = plat::ModalScript::OtherMessages::Answer;
 
-// Every file below the directory, by path.
+// Every file in the directory, by path.
 using Snapshot = std::map<std::string, std::string>;
 
 inline Snapshot Take(const std::string& dir) {
   Snapshot files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+  for (const auto& entry : fs::directory_iterator(dir)) {
     if (entry.is_regular_file())
       files[entry.path().string()] = plat::testkit::ReadFileBytes(entry.path().string());
   }
@@ -45,7 +45,7 @@ inline Snapshot Take(const std::string& dir) {
 // The directory as the snapshot holds it, files made since removed.
 inline void PutBack(const std::string& dir, const Snapshot& files) {
   std::vector<std::string> made;
-  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+  for (const auto& entry : fs::directory_iterator(dir)) {
     if (entry.is_regular_file() && !files.count(entry.path().string())) made.push_back(entry.path().string());
   }
   for (const auto& path : made) fs::remove(path);
@@ -131,14 +131,15 @@ inline bool AsksForRepair(const std::string& message) {
   return message.find("Reorganis") != std::string::npos;
 }
 
-// Runs every damage on the kind's set as it lies below `dir`, the directory
-// put back after each.
-inline void ExpectListedOrRepaired(const MasterKind& kind, const std::string& dir) {
+// Runs every damage on the kind's set, the directory of its data file put
+// back after each.
+inline void ExpectListedOrRepaired(const MasterKind& kind) {
   const auto sound = Listed(kind);
   ASSERT_FALSE(sound.empty());
   const std::vector<std::string> before = Texts(sound);
-  const Snapshot files = Take(dir);
   const auto names = foundation::IsamSetFileNames(kind.setName());
+  const std::string dir = fs::path(names.data).parent_path().string();
+  const Snapshot files = Take(dir);
   foundation::IsamDataHeader header;
   ASSERT_TRUE(files.count(names.data)) << names.data;
   std::memcpy(&header, files.at(names.data).data(), sizeof header);

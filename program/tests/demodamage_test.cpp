@@ -62,7 +62,7 @@ TEST_F(DemoDamageTest, EveryRecordIsListedOrTheRepairBringsBackEveryWholeOne) {
   for (const masterdata::testing::MasterKind& kind : masterdata::testing::Kinds()) {
     if (kind.list) continue;  // listed by the test's own customers
     SCOPED_TRACE(kind.what);
-    masterdata::testing::headerdamage::ExpectListedOrRepaired(kind, root_->path());
+    masterdata::testing::headerdamage::ExpectListedOrRepaired(kind);
   }
 }
 
