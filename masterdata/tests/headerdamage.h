@@ -64,6 +64,8 @@ struct Damage {
   std::function<void(std::string& bytes, std::size_t recordLength)> apply;
 };
 
+inline constexpr char kSound[] = "data file whole";
+
 inline std::vector<Damage> Damages() {
   std::vector<Damage> damages;
   const auto flip = [&damages](bool index, int at, int bit) {
@@ -76,7 +78,7 @@ inline std::vector<Damage> Damages() {
   for (int at = 0; at < static_cast<int>(sizeof(foundation::IsamKeyHeader)); ++at) flip(true, at, 0);
   // 54 items per page: a page size that gives a whole key length, another one.
   flip(true, offsetof(foundation::IsamKeyHeader, itemsPerPage), 3);
-  damages.push_back({"data file whole", false, [](std::string&, std::size_t) {}});
+  damages.push_back({kSound, false, [](std::string&, std::size_t) {}});
   damages.push_back(
       {"data file cut to 80 %", false, [](std::string& b, std::size_t) { b.resize(b.size() * 4 / 5); }});
   damages.push_back({"data file one byte short", false, [](std::string& b, std::size_t) { b.pop_back(); }});
@@ -160,6 +162,8 @@ inline void ExpectListedOrRepaired(const MasterKind& kind) {
     }
 
     const Opened first = OpenAndList(kind);
+    // A sound set opens without a word.
+    if (damage.what == kSound) EXPECT_TRUE(first.messages.empty()) << first.messages.front();
     if (first.messages.empty()) {
       EXPECT_EQ(first.records, before) << "read as if whole";
     } else {
