@@ -301,6 +301,11 @@ struct Journal {
   SetStamp endStamp;
 };
 
+// Appended slots gathered before they are written: about as many as one
+// call writes at little more than the cost of one. The room taken for them
+// on the disk is as long.
+inline constexpr std::size_t kAppendsBytes = 64 * 1024;
+
 // Slots a journalled change appended, not written yet (isamrecords.cpp):
 // they go out together when enough have gathered, before the data file is
 // read around them or written elsewhere, and with the rest of the change at
@@ -308,10 +313,6 @@ struct Journal {
 // can fail their write; that fails the change, which its journal then
 // undoes whole (and the unlock reports); a kill loses them with the change
 // they belong to.
-// Appended slots gathered before they are written: about as many as one
-// call writes at little more than the cost of one. The room taken for them
-// on the disk is as long.
-inline constexpr std::size_t kAppendsBytes = 64 * 1024;
 struct PendingAppends {
   int64_t offset = 0;  // of the first
   std::vector<uint8_t> bytes;
