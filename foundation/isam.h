@@ -308,6 +308,14 @@ struct IsamFileBlock;
 // write (the hook may change the bytes written), 1 after a read or write.
 using IsamRecordHook = void (*)(void* record, int length, int direction, intptr_t value);
 
+// What a caller knows of the sets of one kind it opens: the record length
+// and the key table (the keys a set of it may carry, in order; the first
+// entry of length 0 ends it).
+struct IsamLayout {
+  int recordLength = 0;
+  IsamKeyTable keys{};
+};
+
 namespace isam {
 
 // Lock-method types of the engine start.
@@ -341,6 +349,12 @@ struct OpenOptions {
   // Opens a set whose update marker is set (for the rebuild); a clean close
   // or unlock clears the marker.
   bool acceptUpdateMarker = false;
+  // With a layout the open refuses as damaged (10010), so that the repair is
+  // offered, a set whose files disagree with it or with themselves: another
+  // record length or key length, a data file whose size is not that of the
+  // slots its head counts, a head or root of a tree that cannot be, any key
+  // header the engine cannot read.
+  const IsamLayout* layout = nullptr;
 };
 IsamFileBlock* OpenSet(std::string_view name, const OpenOptions& options = {});
 inline IsamFileBlock* OpenSet(std::string_view name, bool readOnly, bool allReadOnly, bool save,

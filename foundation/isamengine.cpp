@@ -392,7 +392,7 @@ IsamFileBlock* OpenInternal(std::string_view name, const OpenOptions& options) {
   if (!ReadDataHeader(&fb, marker)) return Abandon(fb, netCreated);
   fb.keys = fb.dataPart().keyCount;
   if (fb.keys > kIsamMaxKeys) {
-    Fail(kIsamTooManyKeysInHeader);
+    Fail(options.layout ? kIsamDamaged : kIsamTooManyKeysInHeader);
     return Abandon(fb, netCreated);
   }
   if (fb.recordLength() < kIsamMinRecordLength || fb.recordLength() > kIsamMaxRecordLength ||
@@ -427,6 +427,7 @@ IsamFileBlock* OpenInternal(std::string_view name, const OpenOptions& options) {
     }
     fb.markerWritten = true;
   }
+  if (options.layout && !DataFitsLayout(&fb, *options.layout)) return Abandon(fb, netCreated);
   try {
     fb.scratch.resize(static_cast<std::size_t>(fb.recordLength()));
   } catch (const std::bad_alloc&) {
@@ -435,9 +436,14 @@ IsamFileBlock* OpenInternal(std::string_view name, const OpenOptions& options) {
   }
   if (fb.keys > 0) {
     if (!ReadKeyLayout(&fb)) {
-      if (isamStatus().code == kIsamShortRead) Fail(kIsamDamaged);
+      // Where the layout is known, a key header the engine cannot read is
+      // damage like any other: the index is built anew from the data file.
+      const IsamErrorCode code = isamStatus().code;
+      if (code == kIsamShortRead || (options.layout && code >= kIsamPageSizeNotWhole && code <= kIsamTooManyItems))
+        Fail(kIsamDamaged);
       return Abandon(fb, netCreated);
     }
+    if (options.layout && !KeysFitLayout(&fb, *options.layout)) return Abandon(fb, netCreated);
   }
 
   if (options.network) {

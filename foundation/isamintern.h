@@ -305,6 +305,11 @@ struct Journal {
   SetStamp endStamp;
 };
 
+// Appended slots gathered before they are written: about as many as one
+// call writes at little more than the cost of one. The room taken for them
+// on the disk is as long.
+inline constexpr std::size_t kAppendsBytes = 64 * 1024;
+
 // Slots a journalled change appended, not written yet (isamrecords.cpp):
 // they go out together when enough have gathered, before the data file is
 // read around them or written elsewhere, and with the rest of the change at
@@ -601,6 +606,12 @@ bool WriteKeyHeaders(IsamFileBlock* fb);
 void RecomputeRows(IsamFileBlock* fb);
 // Checks a key header's fields after it was read; false with 10010.
 bool CheckKeyPart(IsamFileBlock* fb, int key);
+// The open's checks against what the caller knows of the set (isamlayout.cpp),
+// false with 10010 for a disagreement or with the status of a failed read:
+// the data file once its head is read and a dead writer's change undone,
+// the index once its key headers are read.
+bool DataFitsLayout(IsamFileBlock* fb, const IsamLayout& layout);
+bool KeysFitLayout(IsamFileBlock* fb, const IsamLayout& layout);
 // Sets the update marker on disk before the first change.
 bool EnsureUpdateMarker(IsamFileBlock* fb);
 // Without the journal: the marker of the change under way, before its first

@@ -112,11 +112,8 @@ bool ReadRecord(IsamFileBlock* fb, IsamRef ref, void* buffer) {
 
 namespace {
 
-// Appended slots gathered before they are written: about as many as one
-// call writes at little more than the cost of one. A change that appends
-// no more than a few writes them at once, saving the calls that take and
-// give back the room.
-constexpr std::size_t kAppendsBytes = 64 * 1024;
+// A change that appends no more than a few writes them at once, saving the
+// calls that take and give back the room.
 constexpr int kDirectAppends = 16;
 
 // Whether the disk has room for the slot appended at `offset`, taken ahead.

@@ -113,9 +113,9 @@ void IsCreateAndOpen(IsamFileBlock*& fb, const ShortStr& name, int recordLength,
   IsamCreateAndOpen(fb, name, recordLength, keyCount, keys);
 }
 
-void IsamOpenFile(IsamFileBlock*& fb, const ShortStr& name) {
+void IsamOpenFile(IsamFileBlock*& fb, const ShortStr& name, const IsamLayout* layout) {
   for (;;) {
-    fb = isam::OpenSet(name);
+    fb = isam::OpenSet(name, {.layout = layout});
     TellSetAsideJournals();
     if (IsamError() != kIsamLockedByOther) return;
     IsamShowLockConflict();

@@ -36,8 +36,9 @@ void IsamCreateAndOpen(IsamFileBlock*& fb, const ShortStr& name, int recordLengt
 void IsCreateAndOpen(IsamFileBlock*& fb, const ShortStr& name, int recordLength, int keyCount,
                      const IsamKeyTable& keys);
 // Opens read-write with a network block; retried while another station
-// holds the set (10355).
-void IsamOpenFile(IsamFileBlock*& fb, const ShortStr& name);
+// holds the set (10355). With a layout a set whose files disagree with it is
+// refused as damaged (10010).
+void IsamOpenFile(IsamFileBlock*& fb, const ShortStr& name, const IsamLayout* layout = nullptr);
 void IsamCloseFile(IsamFileBlock*& fb);  // retried while 10322
 void IsCloseFile(IsamFileBlock*& fb);    // one attempt
 void IsamDeleteFileSet(const ShortStr& name);

@@ -453,7 +453,9 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
 
 bool OpenMasterSet(IsamFileBlock*& fb, const ReorganisationPlan& plan,
                    const std::function<bool()>& reorganise, bool headerDamage) {
-  foundation::IsamOpenFile(fb, plan.setName);
+  // Files that disagree with the layout are damage the repair mends.
+  const foundation::IsamLayout layout{plan.recordLength, plan.keys};
+  foundation::IsamOpenFile(fb, plan.setName, &layout);
   const auto code = foundation::IsamError();
   // Only where neither the data file nor its backup exists is the set new.
   if (code == foundation::kIsamFileNotFound && !DataMissingBesideBackup(plan.setName)) {
@@ -468,7 +470,7 @@ bool OpenMasterSet(IsamFileBlock*& fb, const ReorganisationPlan& plan,
       fb = nullptr;
       return false;
     }
-    foundation::IsamOpenFile(fb, plan.setName);
+    foundation::IsamOpenFile(fb, plan.setName, &layout);
   }
   if (foundation::IsamOK() && fb) return true;
   fb = nullptr;

@@ -112,7 +112,9 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
 // nor its backup exists, restored from a backup alone, repaired by
 // `reorganise` and opened again when the file manager reports it damaged
 // (10010, 10070 for a data file cut short beside its backup, and 10060
-// where `headerDamage` says so). Another failure goes to
+// where `headerDamage` says so). Files that disagree with the plan's record
+// length and keys, or a data file whose size is not that of the slots its
+// head counts, are damaged like a set not closed. Another failure goes to
 // CheckIsamError; false and fb cleared when the set is not open (also after
 // a refused repair, whose message has been shown).
 bool OpenMasterSet(foundation::IsamFileBlock*& fb, const ReorganisationPlan& plan,

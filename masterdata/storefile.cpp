@@ -311,7 +311,8 @@ bool OpenStoreFiles() {
   if (MasterFilesOff()) return false;
   auto& files = storeFiles();
   if (!OpenMasterSet(files.entries, StorePlan(), ReorganizeStoreFiles)) return false;
-  foundation::IsamOpenFile(files.index, StoreIndexSetName());
+  const foundation::IsamLayout indexLayout{kStoreRecordLength, IndexKeys()};
+  foundation::IsamOpenFile(files.index, StoreIndexSetName(), &indexLayout);
   if (foundation::IsamError() == foundation::kIsamFileNotFound) {
     foundation::IsamCreateAndOpen(files.index, StoreIndexSetName(), kStoreRecordLength, 8, IndexKeys());
   } else if (foundation::IsamError() == foundation::kIsamDamaged) {

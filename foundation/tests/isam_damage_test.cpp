@@ -1,8 +1,12 @@
 // Hostile and damaged files: the engine reports its codes and never crashes,
 // never loops without end and never writes into a set it found damaged.
 
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
+#include <vector>
 
 #include "foundation/isamrebuild.h"
 #include "foundation/tests/isamstations.h"
@@ -446,6 +450,81 @@ TEST_F(IsamDamage, ARandomNetworkFileIsRenewed) {
     ASSERT_TRUE(IsamOK()) << IsamError();
     EXPECT_EQ(isam::FindKey(fb, 1, Key1(7)), 7);
     isam::CloseSet(fb);
+  }
+}
+
+
+// An open that knows the set's layout refuses what contradicts it or the
+// files themselves as damage (10010), and opens what the engine itself may
+// leave: a data file longer than its slots by room taken ahead for appends.
+TEST_F(IsamDamage, AnOpenThatKnowsTheLayoutRefusesWhatContradictsIt) {
+  Build(100);  // key 1 in more than one page: its root is an inner page
+  const std::string dat = ReadFileBytes(Dat()), ix = ReadFileBytes(Ix());
+  const IsamLayout layout{sizeof(TestRecord), isamtest::TwoKeys()};
+  IsamLayout otherKeyLength = layout;
+  otherKeyLength.keys[1].length = 14;
+  IsamLayout otherDuplicates = layout;
+  otherDuplicates.keys[0].duplicates = 1;
+  IsamLayout oneKey = layout;
+  oneKey.keys[1] = {};
+  struct Case {
+    const char* what;
+    std::function<void(std::string& dat, std::string& ix)> damage;
+    const IsamLayout* layout;
+    bool opens;
+  };
+  const auto set32 = [](std::string& b, int64_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+  const std::vector<Case> cases = {
+      {"sound", [](std::string&, std::string&) {}, &layout, true},
+      {"room of zeros behind the slots", [](std::string& d, std::string&) { d.append(64 * 1024, '\0'); },
+       &layout, true},
+      {"more zeros than such room", [](std::string& d, std::string&) { d.append(64 * 1024 + 1, '\0'); },
+       &layout, false},
+      {"a record's worth of bytes behind the slots",
+       [](std::string& d, std::string&) { d.append(sizeof(TestRecord), 'x'); }, &layout, false},
+      {"cut inside the last slot", [](std::string& d, std::string&) { d.pop_back(); }, &layout, false},
+      {"head names another record length",
+       [&](std::string& d, std::string&) { set32(d, offsetof(IsamDataHeader, recordLength), sizeof(TestRecord) + 1); },
+       &layout, false},
+      {"head counts a slot more", [&](std::string& d, std::string&) { set32(d, 8, 101); }, &layout, false},
+      {"head names a deleted slot past the end", [&](std::string& d, std::string&) { set32(d, 0, 101); }, &layout,
+       false},
+      {"deleted slots counted, none chained", [&](std::string& d, std::string&) { set32(d, 4, 1); }, &layout,
+       false},
+      {"head names a key more than the layout", [](std::string&, std::string&) {}, &oneKey, false},
+      {"another key length", [](std::string&, std::string&) {}, &otherKeyLength, false},
+      {"another duplicates flag", [](std::string&, std::string&) {}, &otherDuplicates, false},
+      {"page size gives no whole key length", [&](std::string&, std::string& i) { set32(i, 12, 1681); }, &layout,
+       false},
+      {"more than 62 items per page", [](std::string&, std::string& i) { i[26] = 63; }, &layout, false},
+      {"54 items per page, another key length", [](std::string&, std::string& i) { i[26] = 54; }, &layout, false},
+      {"root on a leaf", [&](std::string&, std::string& i) { set32(i, 16, 1); }, &layout, false},
+      {"keys counted, no root", [&](std::string&, std::string& i) { set32(i, 16, 0); }, &layout, false},
+      {"pages counted beyond the file",
+       [&](std::string&, std::string& i) { set32(i, 8, static_cast<int32_t>(i.size() / kRow) + 1); }, &layout,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string d = dat, i = ix;
+    c.damage(d, i);
+    WriteFileBytes(Dat(), d);
+    WriteFileBytes(Ix(), i);
+    IsamFileBlock* fb = isam::OpenSet(Set(), {.layout = c.layout});
+    if (c.opens) {
+      ASSERT_NE(fb, nullptr) << IsamError();
+      EXPECT_EQ(isamtest::VerifySet(fb).size(), 100u);
+      isam::CloseSet(fb);
+    } else {
+      EXPECT_EQ(fb, nullptr);
+      EXPECT_EQ(IsamError(), kIsamDamaged);
+    }
+    // Sound files that only another layout refuses open without one.
+    if (c.layout != &layout) {
+      fb = isam::OpenSet(Set());
+      EXPECT_NE(fb, nullptr) << IsamError();
+      if (fb) isam::CloseSet(fb);
+    }
   }
 }
 
