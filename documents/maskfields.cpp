@@ -134,8 +134,9 @@ void RegisterMaskMarkers(const std::vector<MaskMarker>& markers) {
     if (!TakeMarker(marker, restart)) ++dropped;
   // One notice for the whole read, however many marks the file holds.
   if (dropped > 0)
-    foundation::ShowNotice(ShortStr(kTooManyJumpMarks) + " Es sind " + std::to_string(kMaxJumpMarks + dropped) +
-                           ", nur die ersten " + std::to_string(kMaxJumpMarks) + " gelten.");
+    foundation::ShowNotice(ShortStr(kTooManyJumpMarks) + " Es sind " +
+                           std::to_string(kMaxJumpMarks + dropped) + ", nur die ersten " +
+                           std::to_string(kMaxJumpMarks) + " gelten.");
 }
 
 MaskMarker GetHeaderFieldInfo(int k) {

@@ -151,15 +151,17 @@ std::string ProbeDisplay(const std::string& display, const std::string& cookieFi
 }
 
 bool ToolsInstalled() {
-  return std::system("command -v Xvnc >/dev/null && command -v tigervncpasswd >/dev/null && "
-                     "command -v xauth >/dev/null && command -v xdpyinfo >/dev/null") == 0;
+  return std::system(
+             "command -v Xvnc >/dev/null && command -v tigervncpasswd >/dev/null && "
+             "command -v xauth >/dev/null && command -v xdpyinfo >/dev/null") == 0;
 }
 
 // One start of qov on the headless display, in a session of its own, for
 // the scope's life.
 class HeadlessRun {
  public:
-  explicit HeadlessRun(const plat::testkit::TempDir& dir) : demo_(dir.path() + "demo/"), log_(dir.path() + "start.log") {}
+  explicit HeadlessRun(const plat::testkit::TempDir& dir)
+      : demo_(dir.path() + "demo/"), log_(dir.path() + "start.log") {}
   ~HeadlessRun() {
     if (start_ == 0) return;
     ::kill(-start_, SIGTERM);
@@ -185,7 +187,8 @@ class HeadlessRun {
       ::unsetenv("WAYLAND_DISPLAY");
       if (!std::freopen(log.c_str(), "w", stdout) || !std::freopen(log.c_str(), "a", stderr)) return 96;
       const std::string document = demo + "ANGEBOTE/demo.qov";
-      ::execl("/bin/bash", "bash", script.c_str(), qov.c_str(), document.c_str(), static_cast<char*>(nullptr));
+      ::execl("/bin/bash", "bash", script.c_str(), qov.c_str(), document.c_str(),
+              static_cast<char*>(nullptr));
       return 95;
     });
     // qov up on the display, and a moment for anything it would open.
@@ -364,7 +367,8 @@ TEST(HeadlessStart, NoSecretShowsInAnyProcesssArguments) {
       std::string attempt;
       if (IsCookieLike(word)) {
         attempt = asWatcher + "bash -c \"printf 'add " + display + " MIT-MAGIC-COOKIE-1 " + word +
-                  "\\n' | xauth -q -f '" + own + "auth' source - && " + ProbeDisplay(display, own + "auth") + "\"";
+                  "\\n' | xauth -q -f '" + own + "auth' source - && " + ProbeDisplay(display, own + "auth") +
+                  "\"";
       } else if (word.front() == '/' && ::geteuid() == 0 && ofTheStart.find(word) != std::string::npos &&
                  fs::is_regular_file(word)) {
         attempt = asWatcher + ProbeDisplay(display, word);

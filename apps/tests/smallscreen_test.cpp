@@ -72,11 +72,10 @@ TEST_F(SmallScreenTest, TheServiceMasksLastButtonDeletesTheServiceByAClick) {
              road::Key('1');
            })
       .until("the service mask", [] { return FormClass() == "TFLeistung"; })
-      .act("L1005, Tab",
-           [] {
-             road::Type("L1005");
-             road::Key(plat::VK_TAB);
-           });
+      .act("L1005, Tab", [] {
+        road::Type("L1005");
+        road::Key(plat::VK_TAB);
+      });
   CheckScrolledTo(walk, "L\xC3\xB6schen");
   walk.act("L\xC3\xB6schen clicked", [] { EXPECT_TRUE(road::Click("L\xC3\xB6schen")); })
       .until("the question", [] { return FormClass().empty(); })
@@ -100,11 +99,10 @@ TEST_F(SmallScreenTest, TheAddressMasksLastButtonDeletesTheAddressByAClick) {
              road::Key('3');
            })
       .until("the address mask", [] { return FormClass() == "TAdressMaske"; })
-      .act("bauer12, Tab",
-           [] {
-             road::Type("bauer12");
-             road::Key(plat::VK_TAB);
-           });
+      .act("bauer12, Tab", [] {
+        road::Type("bauer12");
+        road::Key(plat::VK_TAB);
+      });
   CheckScrolledTo(walk, "L\xC3\xB6schen");
   walk.act("L\xC3\xB6schen clicked", [] { EXPECT_TRUE(road::Click("L\xC3\xB6schen")); })
       .until("the question", [] { return FormClass().empty(); })

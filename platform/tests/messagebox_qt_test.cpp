@@ -182,10 +182,11 @@ TEST_F(MessageBoxOnQt, ABoxOpensCentredOverItsWindow) {
     });
     MessageBox::show(&form, c.text, "Frage", MessageType::Confirm, MessageButtons::YesNo);
     ASSERT_FALSE(box.empty());
-    const Rect kept = KeepFrameInside(
-        {(c.window.left + c.window.right - box.width()) / 2, (c.window.top + c.window.bottom - box.height()) / 2,
-         (c.window.left + c.window.right + box.width()) / 2, (c.window.top + c.window.bottom + box.height()) / 2},
-        kFrame, screen.workArea);
+    const Rect kept = KeepFrameInside({(c.window.left + c.window.right - box.width()) / 2,
+                                       (c.window.top + c.window.bottom - box.height()) / 2,
+                                       (c.window.left + c.window.right + box.width()) / 2,
+                                       (c.window.top + c.window.bottom + box.height()) / 2},
+                                      kFrame, screen.workArea);
     EXPECT_LE(std::abs(box.left - kept.left), 1) << box.left << " for a window at " << c.window.left;
     EXPECT_LE(std::abs(box.top - kept.top), 1) << box.top << " for a window at " << c.window.top;
     EXPECT_GE(box.top - kFrame.top, 0);
