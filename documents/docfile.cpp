@@ -264,8 +264,7 @@ void CommitStagedDocument(StagedDocument& staged, const DocumentFileHeader& file
   store.header.vatFlag = 1;
   if (staged.header) store.header = *staged.header;
 
-  bool restart = true;
-  for (const auto& marker : staged.markers) RegisterMaskMarker(marker, restart);
+  RegisterMaskMarkers(staged.markers);
   for (const auto& entry : staged.costingGroups) costingGroups().Append(entry);
   for (const auto& [index, font] : staged.fonts) svc.fonts->SetDocumentFont(index, font);
   for (const auto& reference : staged.graphicReferences) svc.graphics->LoadGraphicFromLine(reference);

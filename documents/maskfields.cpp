@@ -95,26 +95,48 @@ void ResetMaskFields() {
   globals() = MaskFieldGlobals{};
 }
 
-void RegisterMaskMarker(const MaskMarker& marker, bool& restart) {
+namespace {
+
+constexpr const char* kTooManyJumpMarks = "Zu viele Sprungmarken in dem Dokument definiert!";
+
+// Takes the marker into its slot or as the next jump mark; false for a jump
+// mark beyond those kept, which is dropped.
+bool TakeMarker(const MaskMarker& marker, bool& restart) {
   auto& g = globals();
   if (restart) {
     restart = false;
     g.stops.count = 0;
   }
   if (marker.name == kJumpMarkName) {
-    if (g.stops.count >= kMaxJumpMarks) {
-      foundation::ShowNotice("Zu viele Sprungmarken in dem Dokument definiert!");
-      return;
-    }
+    if (g.stops.count >= kMaxJumpMarks) return false;
     g.stops.entries[g.stops.count++] = FieldPlace{marker.line, marker.column};
-    return;
+    return true;
   }
   for (int k = 0; k < kNamedHeaderFields; ++k) {
     if (marker.name == kHeaderFieldNames[k]) {
       g.fields[k] = FieldPlace{marker.line, marker.column};
-      return;
+      break;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+void RegisterMaskMarker(const MaskMarker& marker, bool& restart) {
+  if (!TakeMarker(marker, restart)) foundation::ShowNotice(kTooManyJumpMarks);
+}
+
+void RegisterMaskMarkers(const std::vector<MaskMarker>& markers) {
+  bool restart = true;
+  long dropped = 0;
+  for (const MaskMarker& marker : markers)
+    if (!TakeMarker(marker, restart)) ++dropped;
+  // One notice for the whole read, however many marks the file holds.
+  if (dropped > 0)
+    foundation::ShowNotice(ShortStr(kTooManyJumpMarks) + " Es sind " +
+                           std::to_string(kMaxJumpMarks + dropped) + ", nur die ersten " +
+                           std::to_string(kMaxJumpMarks) + " gelten.");
 }
 
 MaskMarker GetHeaderFieldInfo(int k) {

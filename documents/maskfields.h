@@ -65,7 +65,13 @@ HeaderFieldTable& headerFields();
 TabStopTable& tabStops();
 void ResetMaskFields();
 
+// A marker found while a mask or a document is read: the first of a read
+// (restart set, then cleared) starts the jump marks anew; a jump mark beyond
+// those kept is dropped with a notice.
 void RegisterMaskMarker(const MaskMarker& marker, bool& restart);
+// The markers of one read, in their order: jump marks beyond those kept are
+// dropped with one notice that gives their count, and the read goes on.
+void RegisterMaskMarkers(const std::vector<MaskMarker>& markers);
 MaskMarker GetHeaderFieldInfo(int k);
 MaskMarker GetJumpMarkInfo(int k);  // k = 1..count
 bool HasHeaderField(int k);

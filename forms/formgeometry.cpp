@@ -16,13 +16,6 @@ FormPlacement CenterOnOwnerPlacement(int ownerLeft, int ownerTop, int ownerWidth
   return {kept.left, kept.top};
 }
 
-FormPlacement CenteredMessagePlacement(int formLeft, int formTop, int formWidth, int formHeight, int boxLeft,
-                                       int boxTop, int boxWidth, int boxHeight) {
-  int left = formLeft + (formWidth - boxWidth) / 2;
-  int top = formTop + (formHeight - boxHeight) / 2;
-  return {left >= 0 ? left : boxLeft, top >= 0 ? top : boxTop};
-}
-
 int ProgressClientHeight(int lines, int pixelsPerInch) {
   int height = lines * 28 + 8;
   return static_cast<int>(std::nearbyint(static_cast<double>(height) * pixelsPerInch / 96.0));

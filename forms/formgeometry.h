@@ -1,6 +1,6 @@
 #pragma once
 // The arithmetic of entry forms and their small windows, free of any window:
-// centring on the owner, centred message boxes, the progress window's sizes
+// centring on the owner, the progress window's sizes
 // and percentages, and the day counts of date bindings.
 
 #include <cstdint>
@@ -23,11 +23,6 @@ struct FormPlacement {
 FormPlacement CenterOnOwnerPlacement(int ownerLeft, int ownerTop, int ownerWidth, int ownerHeight, int width,
                                      int height, int screenWidth, int screenHeight,
                                      const plat::WindowFrame& frame = {});
-
-// Where a message box goes over a form: centred, each coordinate only when
-// it is 0 or more (else the box's own coordinate stays).
-FormPlacement CenteredMessagePlacement(int formLeft, int formTop, int formWidth, int formHeight, int boxLeft,
-                                       int boxTop, int boxWidth, int boxHeight);
 
 // Client height of the progress window's text form for `lines` lines at
 // `pixelsPerInch` (halves rounded to even).

@@ -1,21 +1,8 @@
 #include "forms/msgdlg.h"
 
-#include <algorithm>
-#include <sstream>
-
-#include "forms/formgeometry.h"
 #include "platform/form.h"
 
 namespace forms {
-
-plat::Point MessageBoxSize(const std::string& text) {
-  int lines = 0;
-  size_t longest = 0;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line); ++lines) longest = std::max(longest, line.size());
-  lines = std::max(lines, 1);
-  return {std::clamp(static_cast<int>(longest) * 7 + 110, 220, 640), lines * 16 + 100};
-}
 
 plat::ModalResult MessageDlgCentered(plat::Control* form, const std::string& text, plat::MessageType type,
                                      int helpContext, plat::MessageButtons buttons) {
@@ -31,15 +18,7 @@ plat::ModalResult MessageDlgCentered(plat::Control* form, const std::string& tex
   box.type = type;
   box.buttons = buttons;
   box.helpContext = helpContext;
-  if (form) {
-    plat::Point size = MessageBoxSize(text);
-    plat::ScreenInfo screen = plat::Application::instance().screen();
-    // The box's own coordinate: centred on the screen.
-    int ownLeft = (screen.width - size.x) / 2, ownTop = (screen.height - size.y) / 2;
-    FormPlacement p = CenteredMessagePlacement(form->left(), form->top(), form->width(), form->height(),
-                                               ownLeft, ownTop, size.x, size.y);
-    box.position = plat::Point{p.left, p.top};
-  }
+  // The box centres itself over the form by the size its text takes.
   return plat::MessageBox::show(box);
 }
 

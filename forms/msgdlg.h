@@ -9,16 +9,13 @@
 
 namespace forms {
 
-// Builds the message box, centres it over the form (each coordinate only
-// when it stays 0 or more), shows it and returns the button chosen.
+// Builds the message box, shows it centred over the form (kept on the
+// screen) and returns the button chosen.
 plat::ModalResult MessageDlgCentered(plat::Control* form, const std::string& text, plat::MessageType type,
                                      int helpContext, plat::MessageButtons buttons);
 void ShowInfoCentered(plat::Control* form, const std::string& text);
 void ShowInfoCenteredMain(const std::string& text);
 // Yes/No over the form; the control that had the focus gets it back. True for Yes.
 bool ConfirmCentered(plat::Control* form, const std::string& text);
-
-// The size a message box of this text takes (for the centring).
-plat::Point MessageBoxSize(const std::string& text);
 
 }  // namespace forms

@@ -4,7 +4,9 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -30,13 +32,46 @@ void KeepOnScreen(QWidget& w, const WindowFrame& frame) {
   if (kept != now) w.setGeometry(ToQRect(kept));
 }
 
+// The form's client area seen through a window that may be smaller: where
+// the screen cannot hold the whole form, the form keeps its layout and the
+// window scrolls over it. Keys stay the controls' and the form's: the view
+// never takes one for itself.
+class ClientView : public QScrollArea {
+ public:
+  explicit ClientView(QWidget* parent) : QScrollArea(parent) {
+    setObjectName(QStringLiteral("formClientView"));
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
+    setWidgetResizable(true);
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override { e->ignore(); }
+};
+
 class FormWidget : public QWidget {
  public:
   explicit FormWidget(Form* form) : QWidget(nullptr, Qt::Window), form_(form) {
-    client_ = new QWidget(this);
+    view_ = new ClientView(this);
+    client_ = new QWidget;
     client_->setAutoFillBackground(true);
+    view_->setWidget(client_);
   }
   QWidget* client() const { return client_; }
+  // The size the form's layout keeps however small the window becomes.
+  QSize keptClientSize() const { return client_->minimumSize(); }
+  // Scrolls the view so that the focused widget shows: whole where it fits
+  // the view, else only when none of it showed.
+  void showFocused(QWidget& w) {
+    if (!client_->isAncestorOf(&w)) return;
+    const QRect at(w.mapTo(client_, QPoint(0, 0)), w.size());
+    const QRect seen(-client_->pos(), view_->viewport()->size());
+    if (seen.contains(at)) return;
+    if (at.width() <= seen.width() && at.height() <= seen.height())
+      view_->ensureWidgetVisible(&w, 0, 0);
+    else if (!seen.intersects(at))
+      view_->ensureVisible(at.left(), at.top(), 0, 0);
+  }
   QMenuBar* menuBar() const { return menuBar_; }
   void setMenuBar(QMenuBar* bar) {
     delete menuBar_;
@@ -65,7 +100,8 @@ class FormWidget : public QWidget {
   // manager's own frame is checked once it draws one.
   void placeForShow() {
     const bool frameless = windowFlags() & Qt::FramelessWindowHint;
-    KeepOnScreen(*this, frameless ? WindowFrame{} : WindowManagerFrame());
+    client_->setMinimumSize(0, 0);
+    keepLayoutWhile([&] { KeepOnScreen(*this, frameless ? WindowFrame{} : WindowManagerFrame()); });
     frameSeen_ = frameless;
   }
   // The first frame the window manager draws, at the show or later, may be
@@ -74,7 +110,7 @@ class FormWidget : public QWidget {
   void CheckDrawnFrame() {
     if (frameSeen_ || !isVisible() || frameGeometry() == geometry()) return;
     frameSeen_ = true;
-    KeepOnScreen(*this, FrameOfWindow(*this));
+    keepLayoutWhile([&] { KeepOnScreen(*this, FrameOfWindow(*this)); });
   }
 
  protected:
@@ -120,10 +156,21 @@ class FormWidget : public QWidget {
       row->setGeometry(0, y, width(), h);
       y += h;
     }
-    client_->setGeometry(0, y, width(), std::max(0, height() - y));
+    view_->setGeometry(0, y, width(), std::max(0, height() - y));
+  }
+  // Where the window becomes smaller than its client area, the client area
+  // keeps its size and the view scrolls over it.
+  template <typename Shrink>
+  void keepLayoutWhile(Shrink shrink) {
+    const QSize before(width(), std::max(0, height() - menuHeight()));
+    shrink();
+    const QSize now(width(), std::max(0, height() - menuHeight()));
+    if (now.width() < before.width() || now.height() < before.height())
+      client_->setMinimumSize(before.expandedTo(client_->minimumSize()));
   }
 
   Form* form_;
+  ClientView* view_;
   QWidget* client_;
   QMenuBar* menuBar_ = nullptr;
   bool frameSeen_ = true;
@@ -178,11 +225,15 @@ void Form::setClientSize(int width, int height) {
 
 // From the window's own size: the client window follows it only once the
 // form is laid out on showing.
+// A window smaller than the form's layout shows part of it: the client area
+// keeps the layout's size.
 int Form::clientWidth() const {
-  return widget() ? widget()->width() : 0;
+  return widget() ? std::max(widget()->width(), FormWidgetOf(*this)->keptClientSize().width()) : 0;
 }
 int Form::clientHeight() const {
-  return widget() ? std::max(0, widget()->height() - FormWidgetOf(*this)->menuHeight()) : 0;
+  if (!widget()) return 0;
+  return std::max(widget()->height() - FormWidgetOf(*this)->menuHeight(),
+                  FormWidgetOf(*this)->keptClientSize().height());
 }
 
 void Form::setBorderStyle(FormBorder b) {
@@ -270,7 +321,10 @@ void Form::setActiveControl(Control* c) {
 }
 
 void Form::noteFocus(Control* c) {
-  if (c && c != this && contains(c)) active_ = Ref<Control>(c);
+  if (!c || c == this || !contains(c)) return;
+  active_ = Ref<Control>(c);
+  // A field reached by keys shows, also in a window smaller than the form.
+  if (QWidget* w = c->widget()) FormWidgetOf(*this)->showFocused(*w);
 }
 
 void Form::focusControl(Control* c) {

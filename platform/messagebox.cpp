@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <cstdio>
@@ -10,6 +11,8 @@
 
 #include "platform/application.h"
 #include "platform/application_hooks.h"
+#include "platform/control.h"
+#include "platform/qtbridge.h"
 #include "platform/qtstring.h"
 #include "platform/windowframe.h"
 
@@ -61,6 +64,36 @@ ModalResult ShowOnConsole(const MessageBoxRequest& r) {
   return ModalResult::Cancel;
 }
 
+// A box that opens centred over the window it belongs to, by the size it
+// takes for its text, with its frame on the screen.
+class CentredBox : public QMessageBox {
+ public:
+  CentredBox(Icon icon, const QString& title, const QString& text, QWidget* over)
+      : QMessageBox(icon, title, text, NoButton, over), over_(over) {}
+
+ protected:
+  void showEvent(QShowEvent* e) override {
+    QMessageBox::showEvent(e);  // the box takes its size here
+    if (!over_ || testAttribute(Qt::WA_Moved)) return;
+    const Rect window = FromQRect(over_->window()->geometry());
+    const int left = (window.left + window.right - width()) / 2;
+    const int top = (window.top + window.bottom - height()) / 2;
+    const Rect area = ScreenWorkArea();
+    Rect centred{left, top, left + width(), top + height()};
+    if (!area.empty()) centred = KeepFrameInside(centred, WindowManagerFrame(), area);
+    setGeometry(ToQRect(centred));  // the client area: move() would place the frame
+  }
+
+ private:
+  QPointer<QWidget> over_;
+};
+
+// The window a box belongs to: its owner's, else the active one.
+QWidget* WindowOf(const Control* owner) {
+  if (owner && owner->widget() && owner->widget()->window()->isVisible()) return owner->widget()->window();
+  return QApplication::activeWindow();
+}
+
 }  // namespace
 
 MessageBoxHook setMessageBoxHook(MessageBoxHook hook) {
@@ -75,8 +108,7 @@ ModalResult MessageBox::show(const MessageBoxRequest& request) {
   // The system breaks lines with CR alone, as the Windows boxes did.
   QString text = Utf8ToQString(request.text);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar('\r'), QChar('\n'));
-  QMessageBox box(IconOf(request.type), BoxTitle(request.caption), text, QMessageBox::NoButton,
-                  QApplication::activeWindow());
+  CentredBox box(IconOf(request.type), BoxTitle(request.caption), text, WindowOf(request.owner));
   box.setTextFormat(Qt::PlainText);
   std::vector<std::pair<QPushButton*, ModalResult>> buttons;
   const auto add = [&](const char* text, QMessageBox::ButtonRole role, ModalResult result) {

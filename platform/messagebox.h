@@ -26,7 +26,7 @@ struct MessageBoxRequest {
   MessageType type = MessageType::None;
   MessageButtons buttons = MessageButtons::Ok;
   int helpContext = 0;
-  std::optional<Point> position;  // top-left on the screen; none: centred
+  std::optional<Point> position;  // top-left on the screen; none: centred over the owner's window
   // The button Return presses; None: the first (Yes, OK).
   ModalResult defaultButton = ModalResult::None;
 };

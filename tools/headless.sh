@@ -28,6 +28,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
+# No secret of this start is ever an argument of a process (every local user
+# reads those): each goes to its tool through standard input or in a file of
+# the private directory.
 # VNC passwords are at most eight characters.
 password=$(tr -dc 'A-Za-z0-9' </dev/urandom | head -c 8 || true)
 (umask 077 && printf '%s\n' "$password" | tigervncpasswd -f >"$private/passwd")
@@ -42,7 +45,11 @@ for n in $(seq 20 99); do
   [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
   p=$((5900 + n))
   if (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then continue; fi
-  (umask 077 && : >"$XAUTHORITY" && xauth -q -f "$XAUTHORITY" add ":$n" MIT-MAGIC-COOKIE-1 "$cookie")
+  # xauth reads the cookie from its standard input: an argument would show
+  # in the process list, which every local user reads. printf is the
+  # shell's own, no process of its own.
+  (umask 077 && : >"$XAUTHORITY" &&
+    printf 'add :%s MIT-MAGIC-COOKIE-1 %s\n' "$n" "$cookie" | xauth -q -f "$XAUTHORITY" source -)
   Xvnc ":$n" -auth "$XAUTHORITY" -localhost -interface 127.0.0.1 -rfbport "$p" -nolisten tcp \
     -SecurityTypes VncAuth -rfbauth "$private/passwd" \
     -geometry 1280x1024 -depth 24 -desktop Trelmoskar >"$private/xvnc.log" 2>&1 &

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -507,6 +508,45 @@ TEST_F(EurovakLogTest, TheLogPrintedToTheScreenIsShownInTheTextBrowser) {
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log[0], "Umstellungsprotokoll DM --> EURO");
   EXPECT_NE(std::find(log.begin(), log.end(), "TRELMOSKAR wurde auf EURO umgestellt!"), log.end());
+}
+
+// eurovak's first question, under a window manager on a 1280 x 1024
+// screen: the box opens centred over eurovak's window, not at the
+// screen's edge; "Nein" leaves the installation as it was.
+TEST_F(EurovakLogTest, TheConfirmationBoxOpensOverItsWindow) {
+  plat::setModalHook(nullptr);
+  plat::setMessageBoxHook(nullptr);
+  plat::setPopupHook(nullptr);
+  plat::setFileDialogHook(nullptr);
+  ASSERT_EQ(plat::testkit::WaitChild(plat::testkit::SpawnChild("qovdemo-dm", {root_})), 0);
+  cwd_ = std::make_unique<plat::testkit::ScopedCurrentDirectory>(root_);
+  apps::testing::ScreenWithFrames screen;
+  euroconv::TFEurovakert window(nullptr);
+  plat::Application::instance().setMainForm(&window);
+  window.show();
+  road::ActivateWindowOf(window);
+  plat::ProcessMessages();
+  window.onActivate();
+  plat::Rect box;
+  const std::string question = "Wollen Sie wirklich auf EURO umstellen?";
+  road::Walk walk;
+  walk.act("Alt+U: Umstellung auf Euro", [] { road::Key('U', plat::kAlt); })
+      .until("the question",
+             [&] {
+               return road::ActiveFormClass().empty() &&
+                      road::ActiveWindowText().find(question) != std::string::npos;
+             })
+      .check([&] { box = road::ActiveWindowBounds(); })
+      .act("Alt+N", [] { road::Key('N', plat::kAlt); })
+      .until("back in the main window", [] { return road::ActiveFormClass() == "TFEurovakert"; });
+  EXPECT_TRUE(walk.run(10000));
+  plat::Application::instance().setMainForm(nullptr);
+  ASSERT_FALSE(box.empty());
+  const plat::Rect w = window.bounds();
+  EXPECT_LE(std::abs((box.left + box.right) - (w.left + w.right)), 2)
+      << "box from " << box.left << " to " << box.right << ", window from " << w.left << " to " << w.right;
+  EXPECT_LE(std::abs((box.top + box.bottom) - (w.top + w.bottom)), 2)
+      << "box from " << box.top << " to " << box.bottom << ", window from " << w.top << " to " << w.bottom;
 }
 
 }  // namespace

@@ -11,19 +11,19 @@
 
 namespace apps::testing {
 
-// A 1280 x 1024 screen whose window manager draws a 20-pixel title bar and
-// two-pixel borders, for the scope's life (offscreen windows have borders of
-// two pixels of their own, which the window system keeps on the screen).
+// A screen (1280 x 1024 unless told) whose window manager draws a 20-pixel
+// title bar and two-pixel borders, for the scope's life (offscreen windows
+// have borders of two pixels of their own, which the window system keeps on
+// the screen).
 class ScreenWithFrames {
  public:
   static constexpr plat::WindowFrame kFrame{2, 20, 2, 2};
-  static constexpr plat::Rect kArea{0, 0, 1280, 1024};
 
-  ScreenWithFrames() {
+  explicit ScreenWithFrames(int width = 1280, int height = 1024) : area_{0, 0, width, height} {
     plat::ScreenInfo screen;
-    screen.width = kArea.right;
-    screen.height = kArea.bottom;
-    screen.workArea = kArea;
+    screen.width = width;
+    screen.height = height;
+    screen.workArea = area_;
     plat::Application::instance().setScreenOverride(screen);
     plat::SetAssumedWindowFrame(kFrame);
   }
@@ -35,16 +35,19 @@ class ScreenWithFrames {
   ScreenWithFrames& operator=(const ScreenWithFrames&) = delete;
 
   // "" when the window with its frame lies on the screen, else where it is.
-  static std::string FrameOffScreen(const plat::Control& window) {
+  std::string FrameOffScreen(const plat::Control& window) const {
     const plat::Rect r = window.bounds();
     const plat::Rect outer{r.left - kFrame.left, r.top - kFrame.top, r.right + kFrame.right,
                            r.bottom + kFrame.bottom};
-    if (outer.left >= kArea.left && outer.top >= kArea.top && outer.right <= kArea.right &&
-        outer.bottom <= kArea.bottom)
+    if (outer.left >= area_.left && outer.top >= area_.top && outer.right <= area_.right &&
+        outer.bottom <= area_.bottom)
       return "";
     return "frame at " + std::to_string(outer.left) + "," + std::to_string(outer.top) + " to " +
            std::to_string(outer.right) + "," + std::to_string(outer.bottom);
   }
+
+ private:
+  plat::Rect area_;
 };
 
 }  // namespace apps::testing

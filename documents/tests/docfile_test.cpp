@@ -809,7 +809,36 @@ TEST_F(DocFileTest, TwentyOneJumpMarksInAFile) {
   WriteRecords(PathOf("marken.qov"), FileWith(body));
   ASSERT_TRUE(ReadDocument(false, "marken"));
   EXPECT_EQ(static_cast<long long>(tabStops().count), 20);
-  EXPECT_EQ(boxes_.lastMessage().text, "Zu viele Sprungmarken in dem Dokument definiert!");
+  EXPECT_EQ(boxes_.lastMessage().text,
+            "Zu viele Sprungmarken in dem Dokument definiert! Es sind 21, nur die ersten 20 gelten.");
+}
+
+// Thousands of jump marks: one notice with their count, not one box per
+// mark dropped; the read goes on to the records after them.
+TEST_F(DocFileTest, ThousandsOfJumpMarksAreToldOnceWithTheirCount) {
+  std::vector<DocumentFileRecord> body{LineRecord(kTextLine, "x")};
+  for (int k = 1; k <= 20807; ++k) {
+    FieldRecordName mark;
+    mark.name = "SPRUNGMARKE";
+    mark.line = 1 + k % 150;
+    body.push_back(ToRaw(mark));
+  }
+  FieldRecordName commission;
+  commission.name = "KOMMISSION";
+  commission.line = 7;
+  commission.column = 30;
+  body.push_back(ToRaw(commission));
+  body.push_back(LineRecord(kTextLine, "danach"));
+  WriteRecords(PathOf("marken.qov"), FileWith(body));
+  ASSERT_TRUE(ReadDocument(false, "marken"));
+  ASSERT_EQ(boxes_.messages().size(), 1u);
+  EXPECT_EQ(boxes_.lastMessage().text,
+            "Zu viele Sprungmarken in dem Dokument definiert! Es sind 20807, nur die ersten 20 gelten.");
+  EXPECT_EQ(static_cast<long long>(tabStops().count), 20);
+  EXPECT_EQ(GetJumpMarkInfo(20).line, 21);
+  EXPECT_EQ(headerFields()[kCommissionField].line, 7);
+  EXPECT_EQ(headerFields()[kCommissionField].column, 30);
+  EXPECT_EQ(foundation::TrimBlanks(LineText(2)), "danach");
 }
 
 TEST_F(DocFileTest, AMissingFileIsError6) {

@@ -49,15 +49,6 @@ TEST(FormGeometry, CenterOnOwnerKeepsTheFrameOnTheScreen) {
   }
 }
 
-TEST(FormGeometry, CenteredMessageKeepsOwnCoordinateWhenNegative) {
-  auto p = CenteredMessagePlacement(100, 100, 400, 300, 5, 6, 200, 100);
-  EXPECT_EQ(p.left, 200);
-  EXPECT_EQ(p.top, 200);
-  p = CenteredMessagePlacement(0, 0, 100, 50, 5, 6, 300, 120);
-  EXPECT_EQ(p.left, 5);
-  EXPECT_EQ(p.top, 6);
-}
-
 TEST(FormGeometry, ProgressSizesAndPercentages) {
   EXPECT_EQ(ProgressClientHeight(10, 96), 288);
   EXPECT_EQ(ProgressClientHeight(1, 120), 45);  // 36 * 1.25 = 45

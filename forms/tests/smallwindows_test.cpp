@@ -29,23 +29,13 @@ TEST_F(SmallWindowsTest, MessageBoxesSitOverTheirFormWithGermanCaptions) {
   ShowInfoCentered(&form, "Gespeichert.");
   EXPECT_FALSE(ConfirmCentered(&form, "Weiter?"));
   ASSERT_EQ(script.messages().size(), 2u);
-  const auto& info = script.messages()[0];
-  plat::Point size = MessageBoxSize("Gespeichert.");
-  ASSERT_TRUE(info.position.has_value());
-  EXPECT_EQ(info.position->x, 100 + (600 - size.x) / 2);
-  EXPECT_EQ(info.position->y, 100 + (400 - size.y) / 2);
+  // Each box belongs to the form and goes where it centres over it by its
+  // own size, which only the shown box knows: no position set beforehand.
+  for (const auto& box : script.messages()) {
+    EXPECT_EQ(box.owner, &form);
+    EXPECT_FALSE(box.position.has_value());
+  }
   EXPECT_EQ(script.messages()[1].buttons, plat::MessageButtons::YesNo);
-}
-
-TEST_F(SmallWindowsTest, ConfirmAboveTheScreenKeepsItsOwnCoordinate) {
-  plat::Form form(nullptr);
-  form.setBounds(0, 0, 100, 40);
-  ModalScript script;
-  script.onMessage({.textContains = "Sicher"}, ModalResult::Yes);
-  EXPECT_TRUE(ConfirmCentered(&form, "Sicher?"));
-  plat::Point size = MessageBoxSize("Sicher?");
-  EXPECT_EQ(script.messages()[0].position->x, (1024 - size.x) / 2);
-  EXPECT_EQ(script.messages()[0].position->y, (768 - size.y) / 2);
 }
 
 TEST_F(SmallWindowsTest, TheLineEntryAsksUnderItsCaptionInTheFileCodePage) {

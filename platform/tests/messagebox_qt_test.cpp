@@ -4,11 +4,14 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <cstdlib>
 #include <functional>
 
+#include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/form.h"
 #include "platform/messagebox.h"
+#include "platform/qtbridge.h"
 #include "platform/testsupport/road.h"
 #include "platform/windowframe.h"
 
@@ -140,6 +143,57 @@ TEST_F(MessageBoxOnQt, KeysAnswerTheBoxNotTheFormBehind) {
     EXPECT_EQ(form.keys, 0);
     form.hide();
   }
+}
+
+// A box opens centred over the window it belongs to, by the size it takes
+// for its text, and with its frame on the screen where the window stands
+// near the screen's edge.
+TEST_F(MessageBoxOnQt, ABoxOpensCentredOverItsWindow) {
+  ScreenInfo screen;
+  screen.width = 1280;
+  screen.height = 1024;
+  screen.workArea = {0, 0, 1280, 1024};
+  Application::instance().setScreenOverride(screen);
+  constexpr WindowFrame kFrame{2, 20, 2, 2};
+  SetAssumedWindowFrame(kFrame);
+  const struct {
+    const char* what;
+    Rect window;
+    std::string text;
+  } cases[] = {
+      {"a short question", {500, 300, 1100, 700}, "Sicher?"},
+      {"a long notice", {300, 200, 700, 500}, std::string(90, 'x') + "\r" + std::string(60, 'y')},
+      {"a window at the corner", {2, 20, 102, 60}, "Weiter mit der Umstellung?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Form form(nullptr);
+    form.setBounds(c.window);
+    form.show();
+    road::ActivateWindowOf(form);
+    Form elsewhere(nullptr);  // the active window is another one
+    elsewhere.setBounds(Rect{900, 700, 1200, 900});
+    elsewhere.show();
+    road::ActivateWindowOf(elsewhere);
+    Rect box;
+    WithNextBox([&](QMessageBox& shown) {
+      box = FromQRect(shown.geometry());
+      shown.reject();
+    });
+    MessageBox::show(&form, c.text, "Frage", MessageType::Confirm, MessageButtons::YesNo);
+    ASSERT_FALSE(box.empty());
+    const Rect kept = KeepFrameInside({(c.window.left + c.window.right - box.width()) / 2,
+                                       (c.window.top + c.window.bottom - box.height()) / 2,
+                                       (c.window.left + c.window.right + box.width()) / 2,
+                                       (c.window.top + c.window.bottom + box.height()) / 2},
+                                      kFrame, screen.workArea);
+    EXPECT_LE(std::abs(box.left - kept.left), 1) << box.left << " for a window at " << c.window.left;
+    EXPECT_LE(std::abs(box.top - kept.top), 1) << box.top << " for a window at " << c.window.top;
+    EXPECT_GE(box.top - kFrame.top, 0);
+    EXPECT_GE(box.left - kFrame.left, 0);
+  }
+  SetAssumedWindowFrame({});
+  Application::instance().setScreenOverride(ScreenInfo{});
 }
 
 }  // namespace

@@ -13,6 +13,10 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -107,7 +111,53 @@ bool CloseInnermost() {
   return true;
 }
 
+// Whether a pointer on the widget's middle meets the widget: inside its
+// window and in the part of a scrolled view that shows.
+bool ShowsItsMiddle(QWidget& window, QWidget& w) {
+  const QPoint middle = w.mapTo(&window, w.rect().center());
+  if (!window.rect().contains(middle)) return false;
+  QWidget* under = window.childAt(middle);
+  return under == &w || w.isAncestorOf(under);
+}
+
+// Clicks into the scroll bar's page area after its slider until the bar
+// stands at its end, as a user pages there; false when it does not.
+bool PageToTheEnd(QScrollBar& bar) {
+  for (int clicks = 0; bar.value() < bar.maximum(); ++clicks) {
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar.orientation();
+    option.minimum = bar.minimum();
+    option.maximum = bar.maximum();
+    option.sliderPosition = bar.sliderPosition();
+    option.sliderValue = bar.value();
+    option.singleStep = bar.singleStep();
+    option.pageStep = bar.pageStep();
+    if (bar.orientation() == Qt::Horizontal) option.state |= QStyle::State_Horizontal;
+    const QRect page =
+        bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddPage, &bar);
+    if (page.isEmpty() || clicks > 1000) return false;
+    QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, page.center());
+  }
+  return true;
+}
+
 }  // namespace
+
+bool ScrollToFarCorner(Control& window) {
+  QWidget* w = window.widget();
+  auto* view = w ? w->findChild<QScrollArea*>(QStringLiteral("formClientView")) : nullptr;
+  if (!view) return false;
+  Activate(w->window());
+  bool scrolled = false;
+  for (QScrollBar* bar : {view->horizontalScrollBar(), view->verticalScrollBar()}) {
+    if (!bar->isVisible()) continue;
+    if (!PageToTheEnd(*bar)) return false;
+    scrolled = true;
+  }
+  return scrolled;
+}
 
 // The windows that take a user's input: the open menu, the innermost modal
 // window and the active one.
@@ -258,7 +308,7 @@ bool Click(const std::string& caption) {
     return false;
   }
   for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
-    if (!b->isVisible() || Plain(b->text()) != wanted) continue;
+    if (!b->isVisible() || Plain(b->text()) != wanted || !ShowsItsMiddle(*top, *b)) continue;
     Activate(top);
     QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
     return true;
@@ -316,6 +366,11 @@ std::string ActiveTitle() {
 std::string ActiveFormClass() {
   auto* form = dynamic_cast<Form*>(Control::fromWidget(QApplication::activeWindow()));
   return form ? form->className() : std::string();
+}
+
+Rect ActiveWindowBounds() {
+  QWidget* w = QApplication::activeWindow();
+  return w ? FromQRect(w->geometry()) : Rect{};
 }
 
 std::string FocusedLineText() {

@@ -63,7 +63,8 @@ void Type(const std::string& text);
 // Clicks the button, check box or menu-bar entry whose caption (without
 // the accelerator's "&") is `caption` in the active window or open menu;
 // its window is activated first, as a click into it does. False when the
-// window shows no such thing.
+// window shows no such thing (a button whose middle lies outside the
+// window or in a part of it scrolled away is not shown).
 bool Click(const std::string& caption);
 // Clicks the entry of the active window's list that holds `text`; false
 // when no list shows one.
@@ -72,6 +73,10 @@ bool ClickListEntry(const std::string& text);
 // its window first.
 void ClickControl(Control& c);
 void ClickControl(Control& c, Point at);
+// Scrolls a form larger than its window to the far corner (right and
+// bottom) by clicks into its scroll bars' page areas; false when the
+// window shows no scroll bar or a bar does not reach its end.
+bool ScrollToFarCorner(Control& window);
 // Activates the window as a window manager does when the user brings it up.
 void ActivateWindowOf(Control& c);
 
@@ -81,6 +86,9 @@ std::string ActiveTitle();
 // Whether the active window is one of the program's forms (not a box or
 // chooser of Qt's own) and which class it is.
 std::string ActiveFormClass();
+// Where the active window's client area lies on the screen (a box of Qt's
+// own as well); empty without an active window.
+Rect ActiveWindowBounds();
 // The text of the focused line editor of a Qt dialog (the file name).
 std::string FocusedLineText();
 // The visible text of every label and button in the active window.
