@@ -127,7 +127,7 @@ bool KeyWhole(IsamFileBlock* fb, int key, const std::vector<bool>& free, const I
   }
   const bool walked = isamStatus().code == kIsamNoNextKey;
   ClearPosition(part);
-  const bool countsEveryRecord = key == 1 && (!layout || layout->everyRecordKeyed);
+  const bool countsEveryRecord = key == 1 && layout && layout->everyRecordKeyed;
   return walked && count == part.keyCount && (!countsEveryRecord || count == data.used - data.freeCount);
 }
 

@@ -1,7 +1,7 @@
 // After a kill-safe station's unclean end every set it had open is checked
 // before use. The service file's layout is known to that check once the
 // program opens the file: each key is compared with the bytes of the record
-// it names. The demo's services pass whole; a key that names another
+// it names. The demo's master files pass whole; a key that names another
 // service's bytes is refused as damage (10010), which offers the repair.
 
 #include <gtest/gtest.h>
@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "foundation/isamdurable.h"
+#include "masterdata/articlefile.h"
+#include "masterdata/bomfile.h"
+#include "masterdata/contentsfile.h"
 #include "masterdata/sampledata.h"
 #include "masterdata/servicefile.h"
 #include "masterdata/tests/masterfixture.h"
@@ -41,15 +44,15 @@ class ServiceLayoutCheckTest : public testing::MasterFileTest {
     foundation::isamDurable() = true;
     MasterFileTest::TearDown();
   }
-  // Opens the service set as a kill-safe station that found an unclean end
-  // at its start: the set is checked first. The engine status tells why
-  // it was refused.
-  IsamFileBlock* OpenChecked() const {
+  // Opens the set (the service set unless named) as a kill-safe station
+  // that found an unclean end at its start: the set is checked first. The
+  // engine status tells why it was refused.
+  IsamFileBlock* OpenChecked(const foundation::ShortStr& name = ServiceSetName()) const {
     foundation::isam::StopEngine();
     foundation::isamSettings().checkAfterUncleanEnd = true;
     foundation::isamDurable() = false;
     EXPECT_EQ(foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30), 30);
-    return foundation::isam::OpenSet(ServiceSetName());
+    return foundation::isam::OpenSet(name);
   }
 
   std::vector<IsamRef> refs_;
@@ -62,6 +65,20 @@ TEST_F(ServiceLayoutCheckTest, TheDemoServicesPassTheCheckWithEveryKeyComparedTo
   IsamFileBlock* fb = OpenChecked();
   ASSERT_NE(fb, nullptr) << foundation::IsamError();
   foundation::isam::CloseSet(fb);
+}
+
+// The master files whose records behind a keyed head carry no key
+// (articles, long texts, addresses) open whole as well: only a layout known
+// to key every record has its live records counted against key 1.
+TEST_F(ServiceLayoutCheckTest, EveryWholeDemoMasterFileOpens) {
+  using foundation::MasterFile;
+  for (const foundation::ShortStr& name :
+       {ArticleSetName(), ServiceSetName(), BomSetName(), ContentsSetName(),
+        foundation::MasterFileSetName(MasterFile::LongTexts), foundation::MasterFileSetName(MasterFile::Addresses)}) {
+    IsamFileBlock* fb = OpenChecked(name);
+    EXPECT_NE(fb, nullptr) << name << ": " << foundation::IsamError();
+    if (fb) foundation::isam::CloseSet(fb);
+  }
 }
 
 TEST_F(ServiceLayoutCheckTest, AKeyNamingAnotherServicesBytesIsRefusedAsDamage) {
