@@ -74,7 +74,8 @@ TEST_F(ServiceLayoutCheckTest, EveryWholeDemoMasterFileOpens) {
   using foundation::MasterFile;
   for (const foundation::ShortStr& name :
        {ArticleSetName(), ServiceSetName(), BomSetName(), ContentsSetName(),
-        foundation::MasterFileSetName(MasterFile::LongTexts), foundation::MasterFileSetName(MasterFile::Addresses)}) {
+        foundation::MasterFileSetName(MasterFile::LongTexts),
+        foundation::MasterFileSetName(MasterFile::Addresses)}) {
     IsamFileBlock* fb = OpenChecked(name);
     EXPECT_NE(fb, nullptr) << name << ": " << foundation::IsamError();
     if (fb) foundation::isam::CloseSet(fb);
