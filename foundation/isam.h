@@ -285,6 +285,9 @@ struct IsamKnownLayout {
   int recordLength = 0;
   int keyCount = 0;
   IsamKeyBuilder keyOf;
+  // Whether key 1 names every live record; false where records of a chain
+  // behind a keyed head carry no key, so the check does not count them.
+  bool everyRecordKeyed = true;
 };
 void RegisterKnownLayout(std::string_view baseName, IsamKnownLayout layout);
 // The layout entered for the set whose data file is `dataFile`, or none.

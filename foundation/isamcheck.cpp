@@ -106,8 +106,8 @@ bool RecordGivesKey(IsamFileBlock* fb, const IsamKnownLayout& layout, int key, I
 
 // Every entry of the key in order: each names a live slot not named before
 // (whose record gives the entry's key, where the layout is known), and
-// there are as many as the key header counts; the first key, which every
-// record has, names every live slot. The walk itself finds pages out of
+// there are as many as the key header counts; the first key names every
+// live slot, unless the known layout keys only the heads of chains. The walk itself finds pages out of
 // order.
 bool KeyWhole(IsamFileBlock* fb, int key, const std::vector<bool>& free, const IsamKnownLayout* layout) {
   Part& part = fb->parts[key];
@@ -127,7 +127,8 @@ bool KeyWhole(IsamFileBlock* fb, int key, const std::vector<bool>& free, const I
   }
   const bool walked = isamStatus().code == kIsamNoNextKey;
   ClearPosition(part);
-  return walked && count == part.keyCount && (key != 1 || count == data.used - data.freeCount);
+  const bool countsEveryRecord = key == 1 && layout && layout->everyRecordKeyed;
+  return walked && count == part.keyCount && (!countsEveryRecord || count == data.used - data.freeCount);
 }
 
 bool SetWhole(IsamFileBlock* fb) {

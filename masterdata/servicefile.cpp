@@ -209,9 +209,23 @@ int ServiceMainLines(const ServiceRecord& record) {
   return record.layoutFlag == '1' ? 4 : 5;
 }
 
+ShortStr ServiceRecordKey(const uint8_t* bytes, int keyNr) {
+  const auto& r = *reinterpret_cast<const ServiceRecord*>(bytes);
+  if (r.header.type != kServiceMain && r.header.type != kServiceMainOld) return ShortStr();
+  if (keyNr == 1) return ServiceKey(r.header.key.view(), 18);
+  if (keyNr == 2) return ServiceKey(r.searchKey.view(), 15);
+  return ShortStr();
+}
+
+void RegisterServiceLayout() {
+  foundation::RegisterKnownLayout(ServiceSetName(),
+                                  {kServiceRecordLength, ServicePlan().keyCount, ServiceRecordKey, false});
+}
+
 void OpenServiceFile() {
   auto& state = serviceState();
   if (foundation::masterDataGlobals().masterFilesOff || state.open) return;
+  RegisterServiceLayout();
   state.open = OpenMasterSet(foundation::masterDataGlobals()[MasterFile::Services].fileBlock, ServicePlan(),
                              ReorganiseServiceFile, true);
 }
@@ -474,9 +488,7 @@ ShortStr FormatServiceSearchKeyLine(IsamRef ref) {
 bool ReorganiseServiceFile() {
   return RunReorganisation(ServicePlan(), [](ReorganisationSource& source, IsamFileBlock* fb) {
     return CopyRecordsInPlace(source, fb, kServiceRecordLength, [fb](uint8_t* bytes, IsamRef ref) {
-      auto& r = *reinterpret_cast<ServiceRecord*>(bytes);
-      if (r.header.type != kServiceMain && r.header.type != kServiceMainOld) return true;
-      const ShortStr number = ServiceKey(r.header.key.view(), 18);
+      const ShortStr number = ServiceRecordKey(bytes, 1);
       if (number.empty()) return true;
       foundation::IsamAddKey(fb, 1, ref, number);
       if (!foundation::IsamOK()) {
@@ -484,7 +496,7 @@ bool ReorganiseServiceFile() {
         foundation::isamStatus().reset();
         return true;
       }
-      return AddRepairKey(fb, 2, ref, ServiceKey(r.searchKey.view(), 15));
+      return AddRepairKey(fb, 2, ref, ServiceRecordKey(bytes, 2));
     });
   });
 }

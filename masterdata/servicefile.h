@@ -107,6 +107,14 @@ foundation::IsamFileBlock* ServiceFileBlock();
 // layout, else five.
 int ServiceMainLines(const ServiceRecord& record);
 
+// The keys of a service record as the file holds them: the number (key 1)
+// and the search key (key 2) of a main record; none for the records of its
+// chain.
+foundation::ShortStr ServiceRecordKey(const uint8_t* bytes, int keyNr);
+// Makes the layout known to the check of a set after an unclean end, under
+// the configured name of the service file.
+void RegisterServiceLayout();
+// Registers the layout, then opens the file once for the run.
 void OpenServiceFile();
 void ReleaseServiceFile();
 void ClearServiceRecord();
