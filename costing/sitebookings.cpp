@@ -280,7 +280,6 @@ void ReadSiteDownPayments(bool invoices) {
     for (FindFirstSiteBooking(site); s.found; FindNextSiteBooking(site)) {
       const BookingRecord b = s.booking;
       if (b.kind != kind) continue;
-      if (!InsertLineAtCursor()) break;
       const Decimal amount = Decimal::Of(b.amount);
       Decimal a = -amount;
       Decimal v;
@@ -300,6 +299,13 @@ void ReadSiteDownPayments(bool invoices) {
         }
       }
       if (addVat) a += v;
+      // A booking keeps its amount and computes nothing from the lines
+      // above: beyond its column nothing could tell its value.
+      if (!documents::AmountFits(a)) {
+        foundation::ShowNotice(documents::kAmountOverflowNotice);
+        break;
+      }
+      if (!InsertLineAtCursor()) break;
       const ShortStr head = ShortStr(16, ' ') + text + FormatBookingDate(b.date) +
                             "    Nr.:  " + foundation::FitToLength(b.item.str(), 10);
       PlaceAtCursor(documents::ClosingLineText(head, currency, a), documents::kSurchargeLine);

@@ -49,44 +49,9 @@ Decimal LastPositionsTotal(int line, int n) {
   return sum;
 }
 
-// Bracket sums in the one pass over the document: a closing bracket sums the
-// lines of types 8-10 since its opening bracket, nested brackets included;
-// one without an opening bracket sums them from line 1.
-class BracketSums {
- public:
-  void add(const Decimal& total) { sinceStart_ += total; }
-  void open() { openedAt_.push_back(sinceStart_); }
-  Decimal close() {
-    if (openedAt_.empty()) return sinceStart_;
-    const Decimal sum = sinceStart_ - openedAt_.back();
-    openedAt_.pop_back();
-    return sum;
-  }
-
- private:
-  Decimal sinceStart_ = 0;         // the totals of types 8-10 from line 1 on
-  std::vector<Decimal> openedAt_;  // sinceStart_ at each bracket still open
-};
-
 // Whether a surcharge line holds a percentage in columns 9-14.
 bool HasPercent(int line) {
   return ColumnText(LineText(line), 9, 14) != "      ";
-}
-
-// Whether a rule computes the amount of closing line `line`
-// (ComputedClosingAmount).
-bool ComputesItsAmount(int line) {
-  switch (LineTypeOf(line)) {
-    case kSumLine:
-    case kVatLine:
-    case kForeignSumLine:
-    case kCashDiscountSumLine:
-      return true;
-    case kSurchargeLine:
-      return HasPercent(line);
-    default:
-      return false;
-  }
 }
 
 // A discount or surcharge line with a percentage in columns 9-14 takes it of
@@ -106,6 +71,17 @@ bool ShowsAsterisks(int line) {
   bool overflow = false;
   ReadTotal(LineText(line), overflow);
   return overflow;
+}
+
+// Whether a line is a title composition line, which shows a title's sum.
+bool IsCompositionLine(int line) {
+  return LineTypeOf(line) == kTextLine && LineTextView(line).starts_with('t');
+}
+
+// Whether a line's amount adds to a sum that lines below it show: the
+// running total, the bracket sums or the alternative positions' sum.
+bool AddsToASum(int type) {
+  return type == kVatLine || CountsInRunningTotal(type) || IsAlternativePositionType(type);
 }
 
 // The figures of a percent position's number: "Z", the cost-kind letter,
@@ -222,38 +198,86 @@ void RecalcPercentPositionOf(int line, int k0) {
 
 }  // namespace
 
-std::optional<Decimal> ComputedClosingAmount(int line, const Decimal& runningTotal) {
+std::optional<Decimal> SumsWalk::Computed(int line) const {
   switch (LineTypeOf(line)) {
+    case kTextLine:
+      if (!IsCompositionLine(line)) return std::nullopt;
+      return compositionCount_ < static_cast<int>(titleSums_.size()) ? titleSums_[compositionCount_]
+                                                                     : Decimal(0);
+    case kTitleSum:
+      return runningTotal_ - titleStart_;
+    case kLosSum:
+      return runningTotal_ - losStart_;
+    case kAltTitleSum:
+      return alternativeSum_;
+    case kCloseBracketLine:
+      return openedAt_.empty() ? bracketTotal_ : bracketTotal_ - openedAt_.back();
     case kSumLine:
-      return runningTotal;
+      return runningTotal_;
     case kVatLine:
-      return VatOn(runningTotal);
+      return VatOn(runningTotal_);
     case kForeignSumLine:
-      return foundation::config().currency.current2 == "EU" ? foundation::EuroToDm(runningTotal)
-                                                            : foundation::DmToEuro(runningTotal);
+      return foundation::config().currency.current2 == "EU" ? foundation::EuroToDm(runningTotal_)
+                                                            : foundation::DmToEuro(runningTotal_);
     case kCashDiscountSumLine:
-      return LessCashDiscount(runningTotal);
+      return LessCashDiscount(runningTotal_);
     case kSurchargeLine:
-      return PercentLineAmount(line, runningTotal);
+      return PercentLineAmount(line, runningTotal_);
     default:
       return std::nullopt;
   }
 }
 
-// The lines above are walked once: a closing line above that shows
+void SumsWalk::Pass(int line, const Decimal& amount) {
+  const int type = LineTypeOf(line);
+  switch (type) {
+    case kTextLine:
+      if (IsCompositionLine(line)) ++compositionCount_;
+      break;
+    case kTitleHead:
+      titleStart_ = runningTotal_;
+      alternativeSum_ = 0;
+      break;
+    case kTitleSum:
+      if (++titleCount_ <= kMaxTitleSums) titleSums_.push_back(runningTotal_ - titleStart_);
+      break;
+    case kLosHead:
+      losStart_ = runningTotal_;
+      break;
+    case kOpenBracketLine:
+      openedAt_.push_back(bracketTotal_);
+      break;
+    case kCloseBracketLine:
+      if (!openedAt_.empty()) openedAt_.pop_back();
+      break;
+    case kVatLine:
+      runningTotal_ += amount;
+      break;
+    default:
+      if (IsAlternativePositionType(type)) alternativeSum_ += amount;
+      if (CountsInRunningTotal(type)) {
+        runningTotal_ += amount;
+        bracketTotal_ += amount;
+      }
+      break;
+  }
+}
+
+// The lines above are walked once: a computed line above that shows
 // asterisks as well is computed in the same walk, never by a walk of its own.
 // A line no rule computes is not walked for.
 Decimal ClosingAmountBeyondColumn(int line) {
-  if (!ComputesItsAmount(line)) return 0;
-  Decimal runningTotal = 0;
+  SumsWalk walk;
+  if (!walk.Computed(line)) return 0;
   for (int j = 1; j < line; ++j) {
     const int type = LineTypeOf(j);
-    if (type != kVatLine && !CountsInRunningTotal(type)) continue;
-    runningTotal += !IsPositionType(type) && ShowsAsterisks(j)
-                        ? ComputedClosingAmount(j, runningTotal).value_or(Decimal(0))
-                        : LineAmount(j);
+    Decimal amount = 0;
+    if (AddsToASum(type))
+      amount =
+          !IsPositionType(type) && ShowsAsterisks(j) ? walk.Computed(j).value_or(Decimal(0)) : LineAmount(j);
+    walk.Pass(j, amount);
   }
-  return ComputedClosingAmount(line, runningTotal).value_or(Decimal(0));
+  return walk.Computed(line).value_or(Decimal(0));
 }
 
 Extended BracketSum(int line) {
@@ -307,10 +331,8 @@ namespace {
 bool RecomputeAllSums(bool overflowNotice) {
   auto& store = lineStore();
   bool result = true;
-  Decimal runningTotal = 0, titleStart = 0, losStart = 0, alternativeSum = 0;
-  std::vector<Decimal> titleSums;
-  BracketSums brackets;
-  int titleCount = 0, compositionCount = 0, vatBreakdownLine = 0;
+  SumsWalk walk;
+  int vatBreakdownLine = 0;
 
   if (store.PositionRecalcFlag) RederiveGrossPrices();
   int positionIndex = 0;  // the record of the last position line seen
@@ -318,81 +340,20 @@ bool RecomputeAllSums(bool overflowNotice) {
     sumLineNumber = line;
     const int type = store.LineType[line];
     if (IsPositionType(type)) ++positionIndex;
-    switch (type) {
-      case kTextLine:
-        if (LineText(line)[0] == 't') {
-          ++compositionCount;
-          WriteSumAmount(compositionCount <= static_cast<int>(titleSums.size())
-                             ? titleSums[compositionCount - 1]
-                             : Decimal(0));
-        }
-        break;
-      case kTitleHead:
-        titleStart = runningTotal;
-        alternativeSum = 0;
-        break;
-      case kTitleSum:
-        WriteSumAmount(runningTotal - titleStart);
-        if (++titleCount <= kMaxTitleSums)
-          titleSums.push_back(runningTotal - titleStart);
-        else
-          foundation::ShowNotice("Zuviele Titel");
-        break;
-      case kLosHead:
-        losStart = runningTotal;
-        break;
-      case kLosSum:
-        WriteSumAmount(runningTotal - losStart);
-        break;
-      case kAltTitleSum:
-        WriteSumAmount(alternativeSum);
-        break;
-      case kSumLine:
-      case kForeignSumLine:
-      case kCashDiscountSumLine:
-        WriteSumAmount(*ComputedClosingAmount(line, runningTotal));
-        break;
-      case kAltLongPosition:
-      case kAltShortPosition:
-        alternativeSum += LineTotal(line);
-        break;
-      case kVatLine: {
-        const Decimal vat = *ComputedClosingAmount(line, runningTotal);
-        WriteSumAmount(vat);
-        runningTotal += vat;
-        break;
-      }
-      case kVatBreakdownLine:
-        vatBreakdownLine = line;
-        break;
-      case kOpenBracketLine:
-        brackets.open();
-        break;
-      case kCloseBracketLine:
-        WriteSumAmount(brackets.close());
-        break;
-      case kSurchargeLine:
-      case kLongPosition:
-      case kShortPosition: {
-        if (store.PositionRecalcFlag && IsPositionType(type)) RecalcPercentPositionOf(line, positionIndex);
-        // A percent line counts at what it computes, also beyond its column.
-        std::optional<Decimal> computed;
-        if (type == kSurchargeLine) computed = PercentLineAmount(line, runningTotal);
-        if (computed) WriteSumAmount(*computed);
-        const Decimal total = computed ? *computed : LineTotal(line);
-        runningTotal += total;
-        brackets.add(total);
-        break;
-      }
-      default:
-        break;
-    }
+    if (store.PositionRecalcFlag && IsNormalPositionType(type)) RecalcPercentPositionOf(line, positionIndex);
+    // A computed line counts at what it computes, also beyond its column.
+    const std::optional<Decimal> computed = walk.Computed(line);
+    if (computed) WriteSumAmount(*computed);
+    walk.Pass(line, computed ? *computed : AddsToASum(type) ? LineTotal(line) : Decimal(0));
+    if (type == kTitleSum && walk.TitleCount() > kMaxTitleSums) foundation::ShowNotice("Zuviele Titel");
+    if (type == kVatBreakdownLine) vatBreakdownLine = line;
   }
   if (vatBreakdownLine > 0) InsertVatBreakdown(vatBreakdownLine, true);
   auto& ed = editor();
   if (!ed.NoRedraw) documentView().ShowLinesFrom(ed.CursorLine - ed.CursorRow + 1, false);
   ReadLine(ed.CursorLine);
-  if (compositionCount > 0 && compositionCount != titleCount) ShowDocError(kErrTitleComposition);
+  if (walk.CompositionCount() > 0 && walk.CompositionCount() != walk.TitleCount())
+    ShowDocError(kErrTitleComposition);
   if (store.AmountOverflow) {
     if (overflowNotice) foundation::ShowNotice("Achtung: Ueberlauf - zu grosse EP/GP-Werte!");
     result = false;

@@ -65,7 +65,7 @@ const foundation::ShortStr& NationalCurrencyText();
 // The amount line `line` stands for, the one reader of every line's amount:
 // columns 68-77 as they show it (0 when they do not convert); where they
 // show asterisks, a position's total from its quantity and price
-// (PositionLineTotal) and a closing line's computed amount
+// (PositionLineTotal) and a computed line's amount
 // (ClosingAmountBeyondColumn), so that no sum loses it. The current line
 // and the overflow flag stay as they are.
 Decimal LineAmount(int line);

@@ -15,6 +15,7 @@
 #include "costing/tests/invoice_fixture.h"
 #include "documents/docsums.h"
 #include "documents/linecolumns.h"
+#include "documents/titles.h"
 #include "documents/totals.h"
 #include "foundation/helpers.h"
 #include "foundation/money.h"
@@ -175,6 +176,87 @@ TEST_F(ClosingLinesTest, ADiscountBelowItsColumnLowersTheVatAndTheInvoiceBook) {
   EXPECT_EQ(Cents(costingState().totals.surchargeTotal), "-1357041.80");
   EXPECT_EQ(Cents(costingState().totals.grandTotal), "3643112.20");
 }
+
+// The group sums beyond their column: one more position, normal or
+// alternative, inside a Los, a title and a bracket; below them the bracket,
+// title, alternative-title and Los sums, the VAT, the sum and a title
+// composition line. Each line computed beyond its column counts at what it
+// computes from the lines above.
+struct GroupCase {
+  const char* name;
+  Extended quantity;
+  Extended price;
+  bool alternative;
+};
+
+void PrintTo(const GroupCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+constexpr int kLosHeadAt = 7, kTitleHeadAt = 8, kOpenBracketAt = 9, kGroupPositionAt = 14;
+constexpr int kCloseBracketAt = 15, kTitleSumAt = 16, kAltTitleSumAt = 17, kLosSumAt = 18;
+constexpr int kGroupVatAt = 19, kGroupSumAt = 20, kCompositionAt = 21;
+
+class GroupSumsTable : public ClosingLinesTest, public ::testing::WithParamInterface<GroupCase> {
+ protected:
+  static void Build(const GroupCase& c) {
+    SetLine(15, documents::kFreeLine, "");
+    SetLine(kLosHeadAt, documents::kLosHead, "                LOS 1");
+    SetLine(kTitleHeadAt, documents::kTitleHead, "                Titel 1");
+    SetLine(kOpenBracketAt, documents::kOpenBracketLine, "                ( ");
+    CostedPosition(kGroupPositionAt, 5, "300.01", c.quantity, {0, c.price, 0, 0});
+    if (c.alternative) documents::SetLineType(kGroupPositionAt, documents::kAltShortPosition);
+    const std::pair<int, int> lines[] = {{kCloseBracketAt, documents::kCloseBracketLine},
+                                         {kTitleSumAt, documents::kTitleSum},
+                                         {kAltTitleSumAt, documents::kAltTitleSum},
+                                         {kLosSumAt, documents::kLosSum},
+                                         {kGroupVatAt, documents::kVatLine},
+                                         {kGroupSumAt, documents::kSumLine}};
+    for (const auto& [line, type] : lines) SetLine(line, type, ShortStr(16, ' ') + "Summe");
+    SetLine(kCompositionAt, documents::kTextLine, "t" + ShortStr(66, ' ') + "      0.00");
+    documents::RecalculateAllSums();
+  }
+};
+
+const GroupCase kGroupCases[] = {
+    {"group sums above their column", 1000, 80000, false},
+    {"group sums below their column", -1000, 80000, false},
+    {"an alternative-title sum above its column", 1000, 80000, true},
+    {"an alternative-title sum below its column", -1000, 80000, true},
+};
+
+TEST_P(GroupSumsTable, AGroupSumBeyondItsColumnCountsAtItsValue) {
+  const GroupCase& c = GetParam();
+  SCOPED_TRACE(c.name);
+  Build(c);
+  // The oracle: the fixture's positions of 154.00 and its alternative of
+  // 99.00, the added position to the cent.
+  const Decimal added = foundation::ProductCents(Decimal::OfStored(c.quantity), Decimal::OfStored(c.price));
+  const Decimal group = Decimal(154) + (c.alternative ? Decimal(0) : added);
+  const Decimal alternatives = Decimal(99) + (c.alternative ? added : Decimal(0));
+  const Decimal vat = foundation::PercentCents(group, Decimal(16));
+  const std::pair<int, Decimal> lines[] = {
+      {kCloseBracketAt, group}, {kTitleSumAt, group}, {kAltTitleSumAt, alternatives},
+      {kLosSumAt, group},       {kGroupVatAt, vat},   {kGroupSumAt, group + vat},
+      {kCompositionAt, group}};
+  for (const auto& [line, amount] : lines) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(Shown(line), ShownFor(amount));
+    EXPECT_EQ(Cents(documents::LineAmount(line)), Cents(amount));
+    EXPECT_EQ(Cents(Decimal::OfStored(documents::GetLineTotal(line))), Cents(amount));
+  }
+  EXPECT_EQ(Cents(documents::SumAbove(kGroupSumAt, true)), Cents(group + vat));
+  EXPECT_EQ(Cents(Decimal::OfStored(documents::GetDocumentAmount(true))), Cents(group + vat));
+  EXPECT_EQ(Cents(Decimal::OfStored(documents::GetDocumentAmount(false))), Cents(group));
+  // The outline of the groups takes each group's sum.
+  for (const documents::OutlineGroup& g : documents::CollectOutline()) {
+    SCOPED_TRACE(g.headLine);
+    EXPECT_EQ(Cents(Decimal::OfStored(g.sum)), Cents(group));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GroupSumsTable, ::testing::ValuesIn(kGroupCases),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace
 }  // namespace costing

@@ -141,8 +141,23 @@ INSTANTIATE_TEST_SUITE_P(
         PaymentCase{"NetAnswerYes", true, 19, 100, ModalResult::Yes, "   -119.00", "    -19.00"},
         // At a rate of 0 a gross amount holds no VAT: no division by zero.
         PaymentCase{"RateZeroGross", true, 0, 50, ModalResult::No, "    -50.00", "      0.00"},
-        PaymentCase{"WithoutVatLine", false, 16, 80, ModalResult::Yes, "    -80.00", nullptr}),
+        PaymentCase{"WithoutVatLine", false, 16, 80, ModalResult::Yes, "    -80.00", nullptr},
+        PaymentCase{"AtTheColumnsEdge", false, 16, 999999.99L, ModalResult::Yes, "-999999.99", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A payment keeps its amount: one beyond its column (the column holds
+// -999,999.99 at the least) could only show asterisks that count 0, so the
+// reading stops at it with the overflow notice and inserts nothing.
+TEST_F(SiteBookingsTest, APaymentBeyondItsColumnStopsTheReadingWithTheOverflowNotice) {
+  documents::SetLineType(11, documents::kFreeLine);
+  documents::StoreLineText(11, "");
+  Book(Payment(1, 1000000, 0, 0));
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  AnswerSite(script, "B1");
+  BookConstructionSite('a');
+  EXPECT_EQ(documents::LineTypeOf(13), documents::kFreeLine) << LineText(13);
+  EXPECT_EQ(script.lastMessage().text, documents::kAmountOverflowNotice);
+}
 
 TEST_F(SiteBookingsTest, AFullDocumentStopsWithErrorFiftyAndKeepsTheLinesInserted) {
   documents::AllocateLineStore(100, 10);
