@@ -47,8 +47,8 @@ void RunPositionDiscount() {
   }
   const int cursor = ed.CursorLine;
   if (!documents::IsPositionLine(cursor)) return;
-  PositionDiscountVariables v =
-      StartPositionDiscount(Real48(documents::GetLineUnitPrice(cursor)), s.header.defaultDiscountPercent);
+  PositionDiscountVariables v = StartPositionDiscount(Real48(documents::LineUnitPriceValue(cursor).stored()),
+                                                      s.header.defaultDiscountPercent);
   if (!RunOnMain<TPositionsrabatt>(v)) return;
   documents::ReadLine(cursor);
   documents::PadCurrentLine();

@@ -126,7 +126,7 @@ void AskBookPurchaseOrder() {
     item.today = today;
     item.delivery = delivery;
     item.quantity = foundation::Real48(documents::GetLineQuantity(i));
-    item.unitPrice = foundation::Real48(documents::GetLineUnitPrice(i));
+    item.unitPrice = foundation::Real48(documents::LineUnitPriceValue(i).stored());
     const foundation::IsamRef ref = isam::AddRecord(fb, &item, sizeof item);
     if (!foundation::IsamOK()) return fail();
     added.push_back({ref, 0, ""});

@@ -256,7 +256,8 @@ void ReformatPositionLine(int line) {
   if (!IsPositionLine(line)) return;
   const int decimals = QuantityDecimals(line);
   SetLineQuantity(line, decimals, GetLineQuantity(line));
-  if (editor().LastKey != 9) SetLineUnitPrice(line, GetLineUnitPrice(line));
+  // A price beyond its column shows its asterisks again, never 0.00.
+  if (editor().LastKey != 9) SetLineUnitPrice(line, LineUnitPriceValue(line));
   ReadLine(line);
   if (line == editor().CursorLine) RedrawCursorRow();
 }

@@ -316,9 +316,10 @@ void RederiveGrossPrices() {
   auto& store = lineStore();
   for (int i = 1; i <= store.LineCapacity; ++i) {
     if (!IsPositionLine(i) || LineText(i)[0] != 'z') continue;
-    const Decimal price = Decimal::OfStored(GetLineUnitPrice(i));
-    const Decimal gross = TextDecimal(ColumnText(store.CurrentLine, 37, 46));
-    const Decimal percent = TextDecimal(ColumnText(store.CurrentLine, 48, 53));
+    const Decimal price = LineUnitPriceValue(i);
+    const ShortStr text = LineText(i);
+    const Decimal gross = TextDecimal(ColumnText(text, 37, 46));
+    const Decimal percent = TextDecimal(ColumnText(text, 48, 53));
     const Decimal hundred = 100;
     if (gross * (hundred - percent) != price * hundred && percent != hundred)
       SetLineGrossPrice(i, foundation::BeforeDiscountCents(price, percent).stored());

@@ -208,7 +208,7 @@ void BookPositionsToCustomer() {
   ForEachPositionLine([&](int line, int k) {
     const PositionRecord& record = lineStore().positions[k];
     book(customer, CustomerLineKind(record), record.number.str(), GetLineQuantity(line),
-         GetLineUnitPrice(line));
+         LineUnitPriceValue(line).stored());
   });
   ReadLine(editor().CursorLine);
 }

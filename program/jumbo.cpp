@@ -47,7 +47,7 @@ struct RunPosition {
   int line = 0;
   int k = 0;  // its position record
   Extended quantity = 0;
-  Extended unitPrice = 0;
+  foundation::Decimal unitPrice;
 };
 
 std::vector<RunPosition> CollectRun(int first, int last) {
@@ -55,7 +55,7 @@ std::vector<RunPosition> CollectRun(int first, int last) {
   int k = PositionIndexOfLine(first - 1);
   for (int line = first; line <= last; ++line) {
     if (!IsPositionType(LineTypeOf(line))) continue;
-    run.push_back({line, ++k, GetLineQuantity(line), GetLineUnitPrice(line)});
+    run.push_back({line, ++k, GetLineQuantity(line), LineUnitPriceValue(line)});
   }
   return run;
 }
@@ -143,7 +143,7 @@ void ComposeJumbo() {
   foundation::Decimal price = 0;
   for (std::size_t i = 0; i < run.size(); ++i) {
     const RunPosition& p = run[i];
-    const foundation::Decimal unit = foundation::Decimal::OfStored(p.unitPrice);
+    const foundation::Decimal& unit = p.unitPrice;
     price += allEqual ? unit : foundation::ProductCents(unit, foundation::Decimal::OfStored(p.quantity));
     if (i == 0) continue;
     const PositionRecord r = RunRecord(p, !allEqual);

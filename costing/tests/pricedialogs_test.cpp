@@ -165,6 +165,28 @@ TEST_F(PriceDialogsTest, PositionDiscountWritesTheLineAndScalesTheCosting) {
   EXPECT_EQ(editor().EditorLastAction, 16);
 }
 
+// A unit price too wide for its column is discounted from what it stands
+// for, the sum of its parts, and goes back as asterisks.
+TEST_F(PriceDialogsTest, PositionDiscountStartsFromAPriceBeyondItsColumn) {
+  lineStore().ExtendedLayout = true;
+  lineStore().header.defaultDiscountPercent = Real48(5);
+  CostedPosition(1, 1, "10", 1, {8000000, 4000000, 0, 0});
+  editor().CursorLine = 1;
+  ASSERT_EQ(ColumnText(LineText(1), ColumnsFor(true).unitPrice), "*******.**");
+  std::vector<std::string> shown;
+  boxes_.onForm("TPositionsrabatt", [&](plat::Form& f) {
+    for (int tag = 101; tag <= 103; ++tag) shown.push_back(FieldText(f, tag));
+    plat::ui::clickTag(f, 1);
+  });
+  RunSpecialFunctionOperation(36);
+  using foundation::Decimal;
+  const Decimal gross = 12000000;
+  const Decimal net = foundation::RoundedCents({gross, Decimal(100) - Decimal(5)}, {Decimal(100)});
+  EXPECT_EQ(shown, (std::vector<std::string>{foundation::CentsOf(gross).text(), "5.00", net.text()}));
+  EXPECT_EQ(ColumnText(LineText(1), ColumnsFor(true).unitPrice), "*******.**");
+  EXPECT_EQ(LineUnitPriceValue(1), net) << "the costing scaled by the discount";
+}
+
 TEST_F(PriceDialogsTest, PositionDiscountNeedsTheExtendedLines) {
   CostedPosition(1, 1, "10", 1, {100, 0, 0, 0});
   editor().CursorLine = 1;

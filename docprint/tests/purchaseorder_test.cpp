@@ -2,8 +2,12 @@
 // rebooking, and a failing step that leaves nothing of the booking behind.
 #include "docprint/purchaseorder.h"
 
+#include <array>
+
 #include "docprint/tests/docprint_fixture.h"
+#include "documents/linecolumns.h"
 #include "foundation/isam.h"
+#include "foundation/money.h"
 
 namespace output {
 namespace {
@@ -21,6 +25,11 @@ struct Raw {
     return v;
   }
   uint16_t Word(int off) const { return static_cast<uint16_t>(bytes[off] | bytes[off + 1] << 8); }
+  foundation::Real48 Real(int off) const {
+    std::array<uint8_t, 6> b;
+    std::memcpy(b.data(), bytes + off, 6);
+    return foundation::Real48::fromBytes(b);
+  }
   std::string Text() const { return std::string(reinterpret_cast<const char*>(bytes + 30), bytes[29]); }
 };
 #pragma pack(pop)
@@ -130,6 +139,27 @@ TEST_F(PurchaseOrderTest, BookingWritesHeadAndItemsAndRebookingReplaces) {
   script.onMessage({.textContains = "buchen?"}, ModalResult::No);
   purchaseOrderHooks().open = [] { return static_cast<foundation::IsamFileBlock*>(nullptr); };
   AskBookPurchaseOrder();
+}
+
+// An item whose unit price is too wide for its column is ordered at what
+// the position stands for, the sum of its parts.
+TEST_F(PurchaseOrderTest, AnItemPricedBeyondItsColumnIsOrderedAtItsParts) {
+  documents::SetLineUnitPrice(6, 150000);
+  SetValues(6, {0, 0, 100000.5L, 0, 49999.5L});
+  documents::RecalcPositionTotal(6);
+  documents::lineStore().AmountOverflow = false;  // its notice came as the price was written
+  ASSERT_EQ(documents::ColumnText(documents::LineText(6), 60, 67), "*****.**");
+  ModalScript script;
+  script.onMessage({.textContains = "buchen?"}, ModalResult::Yes);
+  AskBookPurchaseOrder();
+  const auto records = Records();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].Text(), "AB-100");
+  using foundation::Decimal;
+  const Decimal price = Decimal::Of(records[0].Real(64));
+  EXPECT_EQ(price, Decimal(150000)) << price.text();
+  EXPECT_EQ(foundation::ProductCents(Decimal::Of(records[0].Real(52)), price), Decimal(450000));
+  EXPECT_EQ(Decimal::Of(records[1].Real(64)), Decimal(4)) << "the item beside it as it shows";
 }
 
 TEST_F(PurchaseOrderTest, AFailingStepRemovesWhatTheBookingAdded) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "documents/tests/doc_fixture.h"
+#include "foundation/money.h"
 #include "foundation/shortstr.h"
 
 namespace documents {
@@ -317,6 +318,20 @@ TEST_F(SumsTest, DiscountedPricesGetTheirPriceBeforeDiscountBack) {
   DiscountedLine(1, 90, 10);
   RecalculateAllSums();
   EXPECT_EQ(ColumnText(LineText(1), 37, 46), "    100.00");
+}
+
+// A surcharge (a negative discount) took the price beyond its column: the
+// price before it comes from what the position stands for, its parts.
+TEST_F(SumsTest, APriceBeyondItsColumnGetsItsPriceBeforeDiscountFromItsParts) {
+  DiscountedLine(1, 10800000, -20);
+  ReadPositionRecord(1);
+  lineStore().CurrentPositionRecord.setValue(kLabourVk, 10800000);
+  WritePositionRecord(1);
+  RecalcPositionTotal(1);
+  ASSERT_EQ(ColumnText(LineText(1), ColumnsFor(true).unitPrice), "*******.**");
+  RecalculateAllSums();
+  EXPECT_EQ(ColumnText(LineText(1), 37, 46),
+            foundation::BeforeDiscountCents(foundation::Decimal(10800000), foundation::Decimal(-20)).text());
 }
 
 TEST_F(SumsTest, PercentPositionsAndPricesBeforeDiscountAreExactAtHalfCents) {

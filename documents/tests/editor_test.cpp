@@ -2,6 +2,7 @@
 
 #include "documents/tests/editor_fixture.h"
 #include "documents/wordwrap.h"
+#include "foundation/money.h"
 
 namespace documents::testing {
 namespace {
@@ -223,6 +224,19 @@ TEST_F(EnterTest, RewritesTheQuantityAndUnitPriceOfAPosition) {
   Key(13);
   EXPECT_EQ(Trimmed(Columns(60, 9, 16)), "2.50");
   EXPECT_EQ(Trimmed(Columns(60, 60, 67)), "7.00");
+}
+
+TEST_F(EnterTest, KeepsAUnitPriceBeyondItsColumnAtItsParts) {
+  SetPosition(60, "1", 2, "Anlage", 150000);
+  PositionRecord& record = lineStore().positions[PositionIndexOfLine(60)];
+  record.setValue(kLabourVk, 100000.5L);
+  record.setValue(kMaterialVk, 49999.5L);
+  ASSERT_EQ(Columns(60, 60, 67), "*****.**");
+  PlaceCursor(60, 8);
+  Key(13);
+  EXPECT_EQ(Columns(60, 60, 67), "*****.**") << "never 0.00";
+  bool overflow = false;
+  EXPECT_EQ(foundation::Decimal::OfStored(PositionLineTotal(60, overflow)), foundation::Decimal(300000));
 }
 
 class TypingTest : public EditorTest {

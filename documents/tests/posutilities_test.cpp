@@ -10,6 +10,7 @@
 #include "documents/presetforms.h"
 #include "documents/tests/editor_fixture.h"
 #include "documents/titles.h"
+#include "foundation/money.h"
 
 namespace documents::testing {
 namespace {
@@ -191,6 +192,27 @@ TEST_F(PositionUtilityTest, TimesCustomerPricesAndBookings) {
   calls.clear();
   SF(9);
   EXPECT_TRUE(calls.empty());
+}
+
+// A unit price too wide for its column is booked at what the position
+// stands for, the sum of its parts, not at its asterisks.
+TEST_F(PositionUtilityTest, BookingToTheCustomerTakesAPriceBeyondItsColumnFromItsParts) {
+  SetPosition(10, "L1", 3, "Anlage", 150000);
+  SetPosition(11, "L2", 2, "Kabel", 12.5L);
+  Record(1).setValue(kLabourVk, 100000.5L);
+  Record(1).setValue(kMaterialVk, 49999.5L);
+  RecalcPositionTotal(10);
+  ASSERT_EQ(Columns(10, 60, 67), "*****.**");
+  using foundation::Decimal;
+  std::vector<Decimal> booked;
+  commandServices().bookPositionToCustomer = [&](const ShortStr&, char, const ShortStr&, Extended q,
+                                                 Extended p) {
+    booked.push_back(foundation::ProductCents(Decimal::OfStored(q), Decimal::OfStored(p)));
+  };
+  lineStore().header.addressKey.assign("kunde7");
+  boxes_.answerNext(plat::ModalResult::Yes);
+  SF(9);
+  EXPECT_EQ(booked, (std::vector<Decimal>{Decimal(450000), Decimal(25)}));
 }
 
 TEST_F(PositionUtilityTest, LayoutSwitchSignsAndThePieceRateOption) {

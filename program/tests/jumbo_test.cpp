@@ -10,6 +10,7 @@
 #include "documents/materiallist.h"
 #include "documents/presetforms.h"
 #include "documents/tests/editor_fixture.h"
+#include "foundation/money.h"
 #include "platform/system.h"
 
 namespace documents::testing {
@@ -109,6 +110,23 @@ TEST_F(JumboTest, DifferentQuantitiesCarryEachCostingTimesItsQuantity) {
   EXPECT_EQ(Materials(1), (std::vector<std::pair<ShortStr, Extended>>{{"A1", 2}, {"A2", 6}}));
   EXPECT_EQ(Trimmed(GetPositionNumber(10)), "01") << "manual numbering keeps the numbers";
   EXPECT_TRUE(PositionsOwnRecords({"1"}));
+}
+
+// A price too wide for its column joins the jumbo at what its position
+// stands for, the sum of its parts.
+TEST_F(JumboTest, APriceBeyondItsColumnJoinsAtItsParts) {
+  Position(10, 1, "01", 0.5L, 150000, 10, {Node("A1", 1, 2)});
+  Position(12, 2, "02", 1, 10, 5, {Node("A2", 2, 1)});
+  Record(1).setValue(kLabourVk, 100000.5L);
+  Record(1).setValue(kMaterialVk, 49999.5L);
+  Record(2).setValue(kLabourVk, 10);
+  ASSERT_EQ(Trimmed(Columns(10, 60, 67)), "*****.**");
+  Mark(10, 12);
+  using foundation::Decimal;
+  const Decimal expected = foundation::ProductCents(Decimal::OfStored(0.5L), Decimal(150000)) + Decimal(10);
+  EXPECT_EQ(Price(10), expected.text());
+  EXPECT_EQ(LineUnitPriceValue(10), expected);
+  EXPECT_EQ(Trimmed(FormatAmount(GetLineTotal(10))), expected.text());
 }
 
 TEST_F(JumboTest, WrongMarksChangeNothing) {
