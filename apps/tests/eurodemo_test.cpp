@@ -28,6 +28,7 @@
 #include "euroconv/printhooks.h"
 #include "foundation/eurojournal.h"
 #include "foundation/helpers.h"
+#include "foundation/isam.h"
 #include "foundation/money.h"
 #include "foundation/network.h"
 #include "foundation/real48.h"
@@ -331,6 +332,17 @@ std::vector<TextField> ArticleTexts(const Bytes& b, std::size_t r) {
   }
 }
 
+// A set's stamp in its header record: a set the conversion rewrote is a new
+// set, so its stamp is another than the old one's. Both are left out of the
+// comparison of the other bytes.
+void LeaveOutRenewedStamp(Bytes& old, Bytes& now) {
+  const std::size_t at = foundation::kIsamStampOffset, width = sizeof(foundation::IsamSetStamp);
+  if (old.size() < at + width || now.size() < at + width) return;
+  EXPECT_NE(old.substr(at, width), now.substr(at, width)) << "the stamp was not renewed";
+  old.replace(at, width, width, '\0');
+  now.replace(at, width, width, '\0');
+}
+
 // The records of an old file against its new one: each money field its euro
 // amount to the cent, every other byte as it was. Returns the number of
 // non-zero amounts seen.
@@ -364,6 +376,7 @@ int ExpectConverted(const AmountFile& f, const Bytes& old, const Bytes& now) {
         got.replace(at, t.width, t.width, ' ');
       }
   }
+  if (f.header) LeaveOutRenewedStamp(expected, got);
   EXPECT_TRUE(got == expected) << "bytes outside the money fields changed";
   return amounts;
 }
@@ -549,7 +562,9 @@ TEST_F(EuroDemoTest, AFurtherRunOnTheEuroDemoConvertsNothingTwice) {
   Bytes mended = after.at("baustell/buch.eat").bytes;
   EXPECT_TRUE(Decimal::Of(RealAt(mended, invoice + 57)) == Euro(dmVat));
   mended.replace(invoice + 57, 6, reinterpret_cast<const char*>(dmVat.bytes().data()), 6);
-  EXPECT_TRUE(mended == before.at("baustell/buch.eat").bytes);
+  Bytes unmended = before.at("baustell/buch.eat").bytes;
+  LeaveOutRenewedStamp(unmended, mended);
+  EXPECT_TRUE(mended == unmended);
   for (const auto& [key, e] : before) {
     if (key == "usernr.log" || key == "semaphor.log" || key == "baustell/buch.eat") continue;
     ASSERT_TRUE(after.count(key)) << e.name;
