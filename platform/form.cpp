@@ -101,16 +101,24 @@ class FormWidget : public QWidget {
   void placeForShow() {
     const bool frameless = windowFlags() & Qt::FramelessWindowHint;
     client_->setMinimumSize(0, 0);
-    keepLayoutWhile([&] { KeepOnScreen(*this, frameless ? WindowFrame{} : WindowManagerFrame()); });
+    placedFrame_ = frameless ? WindowFrame{} : WindowManagerFrame();
+    keepLayoutWhile([&] { KeepOnScreen(*this, placedFrame_); });
     frameSeen_ = frameless;
   }
-  // The first frame the window manager draws, at the show or later, may be
-  // larger than the one expected: the window is kept on the screen with it,
-  // once (a user may move it partly off the screen later).
+  // The first frame the window manager draws, at the show or later, may
+  // differ from the one expected: the window is placed again with it, once
+  // (a user may move it partly off the screen later).
   void CheckDrawnFrame() {
     if (frameSeen_ || !isVisible() || frameGeometry() == geometry()) return;
     frameSeen_ = true;
-    keepLayoutWhile([&] { KeepOnScreen(*this, FrameOfWindow(*this)); });
+    const WindowFrame drawn = FrameOfWindow(*this);
+    const Rect area = ScreenWorkArea();
+    if (area.empty()) return;
+    keepLayoutWhile([&] {
+      const Rect now = FromQRect(geometry());
+      const Rect again = PlaceAgainWithFrame(now, placedFrame_, drawn, area);
+      if (again != now) setGeometry(ToQRect(again));
+    });
   }
 
  protected:
@@ -174,6 +182,7 @@ class FormWidget : public QWidget {
   QWidget* client_;
   QMenuBar* menuBar_ = nullptr;
   bool frameSeen_ = true;
+  WindowFrame placedFrame_;
 };
 
 FormWidget* FormWidgetOf(const Form& f) {
