@@ -1,5 +1,5 @@
 // After a kill-safe station's unclean end every set it had open is checked
-// before use. The layouts of the service and long-text files are known to
+// before use. The layouts of the service, long-text and store files are known to
 // that check once the program opens the file: each key is compared with the
 // bytes of the record it names. The demo's master files pass whole; a key
 // that names another record's bytes is refused as damage (10010), which
@@ -18,6 +18,7 @@
 #include "masterdata/longtextfile.h"
 #include "masterdata/sampledata.h"
 #include "masterdata/servicefile.h"
+#include "masterdata/storefile.h"
 #include "masterdata/tests/masterfixture.h"
 #include "platform/testsupport/tempdir.h"
 
@@ -62,6 +63,7 @@ struct KnownKind {
 const KnownKind kKnownKinds[] = {
     {ServiceSetName, kServiceRecordLength, 2, "L1001", "L1002"},
     {LongTextSetName, kLongTextRecordLength, 1, "HEIZ1", "ROHR1"},
+    {StoreSetName, kStoreRecordLength, 3, "schulz1", "bauer2"},
 };
 
 std::string DataFileOf(const foundation::ShortStr& name) {
