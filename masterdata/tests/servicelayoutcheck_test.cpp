@@ -1,7 +1,7 @@
 // After a kill-safe station's unclean end every set it had open is checked
-// before use. The layouts of the service, long-text and store files are known to
-// that check once the program opens the file: each key is compared with the
-// bytes of the record it names. The demo's master files pass whole; a key
+// before use. The layouts of the service, long-text and store files are
+// known to that check once the program opens the file: each key is compared
+// with the bytes of the record it names. The demo's master files pass whole; a key
 // that names another record's bytes is refused as damage (10010), which
 // offers the repair.
 
