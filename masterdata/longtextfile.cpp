@@ -26,7 +26,7 @@ bool CopyLongTexts(ReorganisationSource& source, IsamFileBlock* fb) {
   return CopyRecordsInPlace(source, fb, kLongTextRecordLength, [fb](uint8_t* bytes, IsamRef ref) {
     auto& record = *reinterpret_cast<LongTextRecord*>(bytes);
     if (record.kind != 1 || CharsOf(record.sequence) != "01") return true;
-    return AddRepairKey(fb, 1, ref, TrimmedKey(record.key.view(), 10));
+    return AddRepairKey(fb, 1, ref, LongTextRecordKey(bytes, 1));
   });
 }
 
@@ -47,8 +47,19 @@ ShortStr LongTextSetName() {
   return foundation::MasterFileSetName(MasterFile::LongTexts);
 }
 
+ShortStr LongTextRecordKey(const uint8_t* bytes, int keyNr) {
+  if (keyNr != 1) return ShortStr();
+  return TrimmedKey(reinterpret_cast<const LongTextRecord*>(bytes)->key.view(), 10);
+}
+
+void RegisterLongTextLayout() {
+  foundation::RegisterKnownLayout(LongTextSetName(),
+                                  {kLongTextRecordLength, LongTextPlan().keyCount, LongTextRecordKey, false});
+}
+
 bool openLongTextFile() {
   if (foundation::masterDataGlobals().masterFilesOff) return false;
+  RegisterLongTextLayout();
   return OpenMasterSet(LongTextBlock(), LongTextPlan(), ReorganiseLongTextFile);
 }
 

@@ -52,6 +52,14 @@ foundation::ShortStr LongTextSetName();
 // Opens the file (created when missing, repaired when damaged); nothing while
 // the master files are off. False when it is not open.
 bool openLongTextFile();
+// Key 1 of a long-text record as the file holds it: the record's key,
+// trimmed. Only the first record of a text is keyed; the key itself does not
+// tell which one that is, so any record gives its key.
+foundation::ShortStr LongTextRecordKey(const uint8_t* bytes, int keyNr);
+// Makes the layout known to the check of a set after an unclean end, under
+// the configured name of the long-text file; the records behind a text's
+// first carry no key.
+void RegisterLongTextLayout();
 void CloseLongTextFile();
 bool LongTextFileOpen();
 // The reference of the text with this key in the open file, -1 for none.

@@ -307,8 +307,21 @@ ShortStr StoreIndexSetName() {
   return foundation::config().pathTable[2] + "VOS2";
 }
 
+ShortStr StoreRecordKey(const uint8_t* bytes, int keyNr) {
+  for (const StoreKey& key : BuildStoreKeys(*reinterpret_cast<const InfoStoreRecord*>(bytes))) {
+    if (!key.second && key.keyNr == keyNr) return key.text;
+  }
+  return ShortStr();
+}
+
+void RegisterStoreLayout() {
+  foundation::RegisterKnownLayout(StoreSetName(),
+                                  {kStoreRecordLength, StorePlan().keyCount, StoreRecordKey, false});
+}
+
 bool OpenStoreFiles() {
   if (MasterFilesOff()) return false;
+  RegisterStoreLayout();
   auto& files = storeFiles();
   if (!OpenMasterSet(files.entries, StorePlan(), ReorganizeStoreFiles)) return false;
   const foundation::IsamLayout indexLayout{kStoreRecordLength, IndexKeys()};

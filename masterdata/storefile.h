@@ -69,6 +69,13 @@ void ResetStoreState();
 
 ShortStr StoreSetName();
 ShortStr StoreIndexSetName();
+// The keys of an entry in "vos" as the file holds them (1 customer key,
+// 2 date, 3 designation prefix); empty for a key the entry is not filed
+// under.
+ShortStr StoreRecordKey(const uint8_t* bytes, int keyNr);
+// Makes the layout of "vos" known to the check of a set after an unclean
+// end. The second-key set holds no records of its own, so it is left out.
+void RegisterStoreLayout();
 bool OpenStoreFiles();
 void CloseStoreFiles();
 

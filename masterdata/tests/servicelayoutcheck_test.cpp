@@ -1,8 +1,9 @@
 // After a kill-safe station's unclean end every set it had open is checked
-// before use. The service file's layout is known to that check once the
-// program opens the file: each key is compared with the bytes of the record
-// it names. The demo's master files pass whole; a key that names another
-// service's bytes is refused as damage (10010), which offers the repair.
+// before use. The layouts of the service, long-text and store files are
+// known to that check once the program opens the file: each key is compared
+// with the bytes of the record it names. The demo's master files pass whole; a key
+// that names another record's bytes is refused as damage (10010), which
+// offers the repair.
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,10 @@
 #include "masterdata/articlefile.h"
 #include "masterdata/bomfile.h"
 #include "masterdata/contentsfile.h"
+#include "masterdata/longtextfile.h"
 #include "masterdata/sampledata.h"
 #include "masterdata/servicefile.h"
+#include "masterdata/storefile.h"
 #include "masterdata/tests/masterfixture.h"
 #include "platform/testsupport/tempdir.h"
 
@@ -30,15 +33,7 @@ class ServiceLayoutCheckTest : public testing::MasterFileTest {
     MasterFileTest::SetUp();
     std::string error;
     ASSERT_TRUE(WriteSampleMasterData(0, error)) << error;
-    // Where the services lie, read before the files are closed.
-    for (const char* number : {"L1001", "L1002"}) {
-      IsamRef ref = 0;
-      foundation::IsamFindKey(ServiceFileBlock(), 1, ref, number);
-      ASSERT_TRUE(foundation::IsamOK()) << number;
-      refs_.push_back(ref);
-    }
     CloseMasterFiles();
-    data_ = foundation::IsamSetFileNames(ServiceSetName()).data;
   }
   void TearDown() override {
     foundation::isamDurable() = true;
@@ -54,17 +49,48 @@ class ServiceLayoutCheckTest : public testing::MasterFileTest {
     EXPECT_EQ(foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30), 30);
     return foundation::isam::OpenSet(name);
   }
-
-  std::vector<IsamRef> refs_;
-  std::string data_;
 };
 
-TEST_F(ServiceLayoutCheckTest, TheDemoServicesPassTheCheckWithEveryKeyComparedToItsRecord) {
-  ASSERT_NE(foundation::KnownLayoutOf(data_, kServiceRecordLength, 2), nullptr)
-      << "the check would compare no key with its record";
-  IsamFileBlock* fb = OpenChecked();
-  ASSERT_NE(fb, nullptr) << foundation::IsamError();
+// The master kinds whose layout the check knows, each with two keys of the
+// demo's records.
+struct KnownKind {
+  foundation::ShortStr (*setName)();
+  int recordLength;
+  int keyCount;
+  const char* first;
+  const char* second;
+};
+const KnownKind kKnownKinds[] = {
+    {ServiceSetName, kServiceRecordLength, 2, "L1001", "L1002"},
+    {LongTextSetName, kLongTextRecordLength, 1, "HEIZ1", "ROHR1"},
+    {StoreSetName, kStoreRecordLength, 3, "schulz1", "bauer2"},
+};
+
+std::string DataFileOf(const foundation::ShortStr& name) {
+  return foundation::IsamSetFileNames(name).data;
+}
+
+// Where the record with key 1 `key` lies, read from the set as it stands.
+IsamRef RefOf(const foundation::ShortStr& name, const char* key) {
+  IsamFileBlock* fb = foundation::isam::OpenSet(name);
+  EXPECT_NE(fb, nullptr) << name;
+  if (!fb) return 0;
+  IsamRef ref = 0;
+  foundation::IsamFindKey(fb, 1, ref, key);
+  EXPECT_TRUE(foundation::IsamOK()) << name << " " << key;
   foundation::isam::CloseSet(fb);
+  return ref;
+}
+
+TEST_F(ServiceLayoutCheckTest, TheDemoServicesPassTheCheckWithEveryKeyComparedToItsRecord) {
+  for (const KnownKind& kind : kKnownKinds) {
+    const foundation::ShortStr name = kind.setName();
+    EXPECT_NE(foundation::KnownLayoutOf(DataFileOf(name), kind.recordLength, kind.keyCount), nullptr)
+        << name << ": the check would compare no key with its record";
+    IsamFileBlock* fb = OpenChecked(name);
+    EXPECT_NE(fb, nullptr) << name << ": " << foundation::IsamError();
+    if (fb) foundation::isam::CloseSet(fb);
+  }
 }
 
 // The master files whose records behind a keyed head carry no key
@@ -83,17 +109,22 @@ TEST_F(ServiceLayoutCheckTest, EveryWholeDemoMasterFileOpens) {
 }
 
 TEST_F(ServiceLayoutCheckTest, AKeyNamingAnotherServicesBytesIsRefusedAsDamage) {
-  // The records of two services change places; their keys stay.
-  std::string bytes = plat::testkit::ReadFileBytes(data_);
-  const std::size_t a = static_cast<std::size_t>(refs_[0]) * kServiceRecordLength,
-                    b = static_cast<std::size_t>(refs_[1]) * kServiceRecordLength;
-  ASSERT_LE(b + kServiceRecordLength, bytes.size());
-  for (std::size_t i = 0; i < kServiceRecordLength; ++i) std::swap(bytes[a + i], bytes[b + i]);
-  plat::testkit::WriteFileBytes(data_, bytes);
-  IsamFileBlock* fb = OpenChecked();
-  if (fb) foundation::isam::CloseSet(fb);
-  EXPECT_EQ(fb, nullptr);
-  EXPECT_EQ(foundation::IsamError(), foundation::kIsamDamaged);
+  for (const KnownKind& kind : kKnownKinds) {
+    const foundation::ShortStr name = kind.setName();
+    const std::string data = DataFileOf(name);
+    // The records of two keyed entries change places; their keys stay.
+    const std::size_t length = static_cast<std::size_t>(kind.recordLength),
+                      a = static_cast<std::size_t>(RefOf(name, kind.first)) * length,
+                      b = static_cast<std::size_t>(RefOf(name, kind.second)) * length;
+    std::string bytes = plat::testkit::ReadFileBytes(data);
+    ASSERT_TRUE(a > 0 && b > 0 && a + length <= bytes.size() && b + length <= bytes.size()) << name;
+    for (std::size_t i = 0; i < length; ++i) std::swap(bytes[a + i], bytes[b + i]);
+    plat::testkit::WriteFileBytes(data, bytes);
+    IsamFileBlock* fb = OpenChecked(name);
+    if (fb) foundation::isam::CloseSet(fb);
+    EXPECT_EQ(fb, nullptr) << name;
+    EXPECT_EQ(foundation::IsamError(), foundation::kIsamDamaged) << name;
+  }
 }
 
 }  // namespace
