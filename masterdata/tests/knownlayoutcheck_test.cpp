@@ -27,7 +27,7 @@ namespace {
 
 using foundation::IsamFileBlock;
 
-class ServiceLayoutCheckTest : public testing::MasterFileTest {
+class KnownLayoutCheckTest : public testing::MasterFileTest {
  protected:
   void SetUp() override {
     MasterFileTest::SetUp();
@@ -82,7 +82,7 @@ IsamRef RefOf(const foundation::ShortStr& name, const char* key) {
   return ref;
 }
 
-TEST_F(ServiceLayoutCheckTest, TheDemoServicesPassTheCheckWithEveryKeyComparedToItsRecord) {
+TEST_F(KnownLayoutCheckTest, TheDemoSetOfEachKnownLayoutPassesTheCheckWithEveryKeyComparedToItsRecord) {
   for (const KnownKind& kind : kKnownKinds) {
     const foundation::ShortStr name = kind.setName();
     EXPECT_NE(foundation::KnownLayoutOf(DataFileOf(name), kind.recordLength, kind.keyCount), nullptr)
@@ -96,7 +96,7 @@ TEST_F(ServiceLayoutCheckTest, TheDemoServicesPassTheCheckWithEveryKeyComparedTo
 // The master files whose records behind a keyed head carry no key
 // (articles, long texts, addresses) open whole as well: only a layout known
 // to key every record has its live records counted against key 1.
-TEST_F(ServiceLayoutCheckTest, EveryWholeDemoMasterFileOpens) {
+TEST_F(KnownLayoutCheckTest, EveryWholeDemoMasterFileOpens) {
   using foundation::MasterFile;
   for (const foundation::ShortStr& name :
        {ArticleSetName(), ServiceSetName(), BomSetName(), ContentsSetName(),
@@ -108,7 +108,7 @@ TEST_F(ServiceLayoutCheckTest, EveryWholeDemoMasterFileOpens) {
   }
 }
 
-TEST_F(ServiceLayoutCheckTest, AKeyNamingAnotherServicesBytesIsRefusedAsDamage) {
+TEST_F(KnownLayoutCheckTest, AKeyNamingAnotherRecordsBytesIsRefusedAsDamage) {
   for (const KnownKind& kind : kKnownKinds) {
     const foundation::ShortStr name = kind.setName();
     const std::string data = DataFileOf(name);
