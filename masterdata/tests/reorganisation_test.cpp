@@ -214,7 +214,8 @@ TEST_F(ReorganisationTest, TheDemoArticlesComeBackWholeFromTheirBackup) {
   ArticleRecord second;
   std::memcpy(&second, sound.data() + 80 * sizeof(ArticleRecord), sizeof second);
   ASSERT_EQ(second.header.key, std::string_view("A0000027"));
-  ASSERT_NE(second.header.type, kArticleMain);
+  const auto secondType = second.header.type;  // a copy: the record is packed
+  ASSERT_NE(secondType, kArticleMain);
   const std::string aside = foundation::IsamForceExtension(Names().data, "S01");
 
   for (const bool flipped : {false, true}) {
