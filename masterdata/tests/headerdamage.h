@@ -163,7 +163,9 @@ inline void ExpectListedOrRepaired(const MasterKind& kind) {
 
     const Opened first = OpenAndList(kind);
     // A sound set opens without a word.
-    if (damage.what == kSound) EXPECT_TRUE(first.messages.empty()) << first.messages.front();
+    if (damage.what == kSound) {
+      EXPECT_TRUE(first.messages.empty()) << first.messages.front();
+    }
     if (first.messages.empty()) {
       EXPECT_EQ(first.records, before) << "read as if whole";
     } else {
