@@ -100,7 +100,13 @@ class FormWidget : public QWidget {
   // manager's own frame is checked once it draws one.
   void placeForShow() {
     const bool frameless = windowFlags() & Qt::FramelessWindowHint;
+    // Shown again, the window starts from the layout it kept when the
+    // screen made it smaller, not from that smaller size.
+    const QSize kept = client_->minimumSize();
     client_->setMinimumSize(0, 0);
+    const int menu = menuHeight();
+    if (kept.width() > width() || kept.height() > height() - menu)
+      resize(std::max(width(), kept.width()), std::max(height() - menu, kept.height()) + menu);
     placedFrame_ = frameless ? WindowFrame{} : WindowManagerFrame();
     keepLayoutWhile([&] { KeepOnScreen(*this, placedFrame_); });
     frameSeen_ = frameless;

@@ -8,15 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "costing/costingforms.h"
-#include "documents/documentforms.h"
-#include "euroconv/eurovakert.h"
+#include "apps/tests/programcatalogue.h"
 #include "forms/formcatalog.h"
 #include "forms/widarray.h"
 #include "forms/widentry.h"
 #include "forms/widtable.h"
-#include "masterdocs/masterdataforms.h"
-#include "output/outputforms.h"
 #include "platform/controls.h"
 #include "platform/graphics.h"
 #include "platform/testsupport/harness.h"
@@ -25,17 +21,7 @@
 
 namespace {
 
-// Every folder that declares forms registers them here.
-forms::FormCatalog ProgramCatalogue() {
-  forms::FormCatalog catalog;
-  forms::RegisterEntryFormClasses(catalog);
-  documents::RegisterEntryFormClasses(catalog);
-  output::RegisterEntryFormClasses(catalog);
-  masterdata::RegisterEntryFormClasses(catalog);
-  costing::RegisterEntryFormClasses(catalog);
-  euroconv::RegisterEntryFormClasses(catalog);
-  return catalog;
-}
+using apps::testing::ProgramCatalogue;
 
 TEST(FormCatalogue, EveryFormClassOfTheProgramIsRegistered) {
   const forms::FormCatalog catalog = ProgramCatalogue();
@@ -155,47 +141,39 @@ void CheckChildren(const plat::Control& parent, std::vector<std::string>& proble
 // a window filling the screen; its caption fits its title bar; its controls
 // lie inside it, its labels and fields apart, and its fields labelled.
 TEST(FormCatalogue, EveryRegisteredFormFitsA1024x768Screen) {
-  const forms::FormCatalog catalog = ProgramCatalogue();
   plat::SetAssumedWindowFrame(kFrame);
   struct Reset {
     ~Reset() { plat::SetAssumedWindowFrame({}); }
   } reset;
-  plat::Form screenWide(nullptr);
-  screenWide.setBounds({kFrame.left, kFrame.top, kScreenWidth - kFrame.right, kScreenHeight - kFrame.bottom});
-  for (const forms::FormRegistration& r : catalog.Forms()) {
-    SCOPED_TRACE(r.cls);
-    forms::CatalogueForm built = r.create(&screenWide);
-    ASSERT_TRUE(built.form);
-    forms::TEntryForm& form = *built.form;
-    form.BeforeShow();
-    form.TransferFields(2);
-    std::vector<std::string> problems;
-    if (form.width() + kFrame.left + kFrame.right > kScreenWidth ||
-        form.height() + kFrame.top + kFrame.bottom > kScreenHeight)
-      problems.push_back("larger than the screen: " + Describe(form));
-    // Wide enough for its caption in the title bar's bold font beside the
-    // title bar's icon and buttons.
-    plat::Font title = form.font();
-    title.setHeight(kTitleFontHeight);
-    title.setStyle(plat::fsBold);
-    const int buttons =
-        form.borderStyle() == plat::FormBorder::ToolWindow ? kToolBarButtons : kTitleBarButtons;
-    if (form.width() < plat::TextWidth(title, form.caption()) + buttons)
-      problems.push_back("caption cut: " + Describe(form) + " \"" + form.caption() + "\"");
-    form.CenterOnOwner();
-    if (form.left() - kFrame.left < 0 || form.top() - kFrame.top < 0 ||
-        form.left() + form.width() + kFrame.right > kScreenWidth ||
-        form.top() + form.height() + kFrame.bottom > kScreenHeight)
-      problems.push_back("frame placed outside the screen: " + Describe(form));
-    // Shown, so that every window has its real size.
-    form.show();
-    plat::ui::pump();
-    CheckChildren(form, problems);
-    form.hide();
-    std::string text;
-    for (const std::string& p : problems) text += "\n  " + p;
-    EXPECT_EQ(text, "");
-  }
+  apps::testing::ForEachBuiltForm(
+      kScreenWidth, kScreenHeight, kFrame, [](const forms::FormRegistration&, forms::TEntryForm& form) {
+        std::vector<std::string> problems;
+        if (form.width() + kFrame.left + kFrame.right > kScreenWidth ||
+            form.height() + kFrame.top + kFrame.bottom > kScreenHeight)
+          problems.push_back("larger than the screen: " + Describe(form));
+        // Wide enough for its caption in the title bar's bold font beside the
+        // title bar's icon and buttons.
+        plat::Font title = form.font();
+        title.setHeight(kTitleFontHeight);
+        title.setStyle(plat::fsBold);
+        const int buttons =
+            form.borderStyle() == plat::FormBorder::ToolWindow ? kToolBarButtons : kTitleBarButtons;
+        if (form.width() < plat::TextWidth(title, form.caption()) + buttons)
+          problems.push_back("caption cut: " + Describe(form) + " \"" + form.caption() + "\"");
+        form.CenterOnOwner();
+        if (form.left() - kFrame.left < 0 || form.top() - kFrame.top < 0 ||
+            form.left() + form.width() + kFrame.right > kScreenWidth ||
+            form.top() + form.height() + kFrame.bottom > kScreenHeight)
+          problems.push_back("frame placed outside the screen: " + Describe(form));
+        // Shown, so that every window has its real size.
+        form.show();
+        plat::ui::pump();
+        CheckChildren(form, problems);
+        form.hide();
+        std::string text;
+        for (const std::string& p : problems) text += "\n  " + p;
+        EXPECT_EQ(text, "");
+      });
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/codepage.h"
 #include "platform/control.h"
@@ -120,34 +122,116 @@ bool ShowsItsMiddle(QWidget& window, QWidget& w) {
   return under == &w || w.isAncestorOf(under);
 }
 
+// Where a part of the scroll bar (its slider, its page area) lies now.
+QRect PartOf(QScrollBar& bar, QStyle::SubControl part) {
+  QStyleOptionSlider option;
+  option.initFrom(&bar);
+  option.subControls = QStyle::SC_All;
+  option.orientation = bar.orientation();
+  option.minimum = bar.minimum();
+  option.maximum = bar.maximum();
+  option.sliderPosition = bar.sliderPosition();
+  option.sliderValue = bar.value();
+  option.singleStep = bar.singleStep();
+  option.pageStep = bar.pageStep();
+  if (bar.orientation() == Qt::Horizontal) option.state |= QStyle::State_Horizontal;
+  return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, part, &bar);
+}
+
 // Clicks into the scroll bar's page area after its slider until the bar
 // stands at its end, as a user pages there; false when it does not.
 bool PageToTheEnd(QScrollBar& bar) {
   for (int clicks = 0; bar.value() < bar.maximum(); ++clicks) {
-    QStyleOptionSlider option;
-    option.initFrom(&bar);
-    option.subControls = QStyle::SC_All;
-    option.orientation = bar.orientation();
-    option.minimum = bar.minimum();
-    option.maximum = bar.maximum();
-    option.sliderPosition = bar.sliderPosition();
-    option.sliderValue = bar.value();
-    option.singleStep = bar.singleStep();
-    option.pageStep = bar.pageStep();
-    if (bar.orientation() == Qt::Horizontal) option.state |= QStyle::State_Horizontal;
-    const QRect page =
-        bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddPage, &bar);
+    const QRect page = PartOf(bar, QStyle::SC_ScrollBarAddPage);
     if (page.isEmpty() || clicks > 1000) return false;
     QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, page.center());
   }
   return true;
 }
 
+// Drags the bar's slider, pressed at its middle, until the bar stands
+// between `lowest` and `highest`, moving on pixel by pixel from where the
+// values' middle lies on its track.
+void DragBetween(QScrollBar& bar, int lowest, int highest) {
+  const QRect slider = PartOf(bar, QStyle::SC_ScrollBarSlider);
+  const QRect groove = PartOf(bar, QStyle::SC_ScrollBarGroove);
+  const bool horizontal = bar.orientation() == Qt::Horizontal;
+  const int track = horizontal ? groove.width() - slider.width() : groove.height() - slider.height();
+  if (slider.isEmpty() || track <= 0) return;
+  const QPoint from = slider.center();
+  const int start = horizontal ? slider.left() - groove.left() : slider.top() - groove.top();
+  const auto moveTo = [&](int to) {
+    const QPoint at = from + (horizontal ? QPoint(to - start, 0) : QPoint(0, to - start));
+    QMouseEvent move(QEvent::MouseMove, at, bar.mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&bar, &move);
+    return at;
+  };
+  QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, from);
+  int to = QStyle::sliderPositionFromValue(bar.minimum(), bar.maximum(), (lowest + highest) / 2, track);
+  QPoint at = moveTo(to);
+  for (int nudges = 0; nudges < track && (bar.value() < lowest || bar.value() > highest); ++nudges)
+    at = moveTo(to += bar.value() < lowest ? 1 : -1);
+  QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// The values of the bar that show the stretch [from, to) of the client
+// area whole in a view `seen` long; lowest above highest without one.
+std::pair<int, int> ValuesShowing(const QScrollBar& bar, int from, int to, int seen) {
+  return {std::max(bar.minimum(), to - seen), std::min(bar.maximum(), from)};
+}
+
+QScrollArea* ClientViewOf(QWidget* window) {
+  return window ? window->findChild<QScrollArea*>(QStringLiteral("formClientView")) : nullptr;
+}
+
 }  // namespace
+
+bool ScrollIntoView(Control& c) {
+  return ScrollIntoView(c, Rect{0, 0, c.width(), c.height()});
+}
+
+bool ScrollIntoView(Control& c, const Rect& part) {
+  QWidget* w = c.widget();
+  QScrollArea* view = w ? ClientViewOf(w->window()) : nullptr;
+  if (!view || !view->widget() || !view->widget()->isAncestorOf(w)) return false;
+  Activate(w->window());
+  const QRect at(w->mapTo(view->widget(), QPoint(part.left, part.top)), QSize(part.width(), part.height()));
+  const QSize seen = view->viewport()->size();
+  struct Axis {
+    QScrollBar* bar;
+    int from, to, seen;
+  };
+  for (const Axis& a : {Axis{view->horizontalScrollBar(), at.left(), at.right() + 1, seen.width()},
+                        Axis{view->verticalScrollBar(), at.top(), at.bottom() + 1, seen.height()}}) {
+    const auto [lowest, highest] = ValuesShowing(*a.bar, a.from, a.to, a.seen);
+    if (lowest > highest) return false;
+    const bool shown = lowest <= a.bar->value() && a.bar->value() <= highest;
+    if (!shown && a.bar->isVisible()) DragBetween(*a.bar, lowest, highest);
+  }
+  return true;
+}
+
+Rect VisibleClientArea(Control& window) {
+  QWidget* w = window.widget();
+  QScrollArea* view = w ? ClientViewOf(w->window()) : nullptr;
+  if (!view) return {};
+  QWidget* port = view->viewport();
+  const QPoint origin = port->mapToGlobal(QPoint(0, 0));
+  return {origin.x(), origin.y(), origin.x() + port->width(), origin.y() + port->height()};
+}
+
+bool PointAndClick(Control& c) {
+  QPointer<QWidget> w = c.widget();
+  if (!w || !w->isVisible() || !ShowsItsMiddle(*w->window(), *w)) return false;
+  Activate(w->window());
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+  return true;
+}
 
 bool ScrollToFarCorner(Control& window) {
   QWidget* w = window.widget();
-  auto* view = w ? w->findChild<QScrollArea*>(QStringLiteral("formClientView")) : nullptr;
+  auto* view = ClientViewOf(w);
   if (!view) return false;
   Activate(w->window());
   bool scrolled = false;

@@ -77,6 +77,17 @@ void ClickControl(Control& c, Point at);
 // bottom) by clicks into its scroll bars' page areas; false when the
 // window shows no scroll bar or a bar does not reach its end.
 bool ScrollToFarCorner(Control& window);
+// Scrolls the form that holds the control by dragging its scroll bars'
+// sliders until the control shows whole in the visible part of the client
+// area; false when no position of the bars shows it whole (a control the
+// scrolled view does not reach, or larger than the visible part).
+bool ScrollIntoView(Control& c);
+// The same for a part of the control (in its own coordinates).
+bool ScrollIntoView(Control& c, const Rect& part);
+// Clicks the control at its middle as a user points there; false, without
+// a click, when its window does not show that point (outside the window or
+// in a part of a scrolled view that is not shown).
+bool PointAndClick(Control& c);
 // Activates the window as a window manager does when the user brings it up.
 void ActivateWindowOf(Control& c);
 
@@ -89,6 +100,10 @@ std::string ActiveFormClass();
 // Where the active window's client area lies on the screen (a box of Qt's
 // own as well); empty without an active window.
 Rect ActiveWindowBounds();
+// Where the part of the form's client area that its window shows lies on
+// the screen (the scrolled view's visible part); empty for a window
+// without one.
+Rect VisibleClientArea(Control& window);
 // The text of the focused line editor of a Qt dialog (the file name).
 std::string FocusedLineText();
 // The visible text of every label and button in the active window.
