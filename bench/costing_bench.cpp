@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -348,46 +349,129 @@ void BM_CopperGroup(benchmark::State& state) {
 }
 
 // The copper group in memory on documents of 100, 1,000 and 9,999
-// positions, taking turns in 7 rounds: how its time grows with the
-// positions (linear: an exponent of about 1).
+// positions: how its time grows with the positions (linear: an exponent of
+// about 1). Measured twice: the sizes taking turns in 7 rounds (the bar), and
+// one size at a time, 7 runs in a row, where the small document's articles
+// stay in the processor's caches from run to run. Beside each, two floors
+// without any costing: the article reads alone, each position's articles
+// found in the master data in memory and their copper fields read; and the
+// command's look-ups alone, the same articles looked up twice each (as the
+// command looks them up for its material table and again for their metal)
+// through the command's read cache. Both grow as the distinct articles a
+// document meets (about 6 a position) outgrow the processor's caches.
 constexpr int kGrowthSizes[] = {100, 1000, 9999};
+constexpr const char* kGrowthCommand = "copper group in memory";
+constexpr const char* kGrowthFloor = "its article reads alone";
+constexpr const char* kGrowthLookups = "its look-ups alone";
 
-std::string GrowthStep(int positions) {
-  return "copper group in memory/" + std::to_string(positions);
+std::string GrowthStep(const std::string& what, bool alone, int positions) {
+  return what + (alone ? " one size at a time/" : "/") + std::to_string(positions);
+}
+
+void PrepareCopperGroup(int positions) {
+  BuildDocument(positions);
+  ResetMaterialTable();
+  documents::costingGroups() = {};
+  costingState().copperQuote = Real48(150.0L);
+}
+
+// The articles the copper group reads, position by position: an article
+// position's own, a service position's material nodes.
+std::vector<std::string> ArticlesOfDocument() {
+  std::vector<std::string> numbers;
+  const auto& positions = documents::lineStore().positions;
+  for (std::size_t k = 1; k < positions.size(); ++k) {
+    if (positions[k].kind == documents::kArticlePosition) numbers.push_back(positions[k].number.str());
+    for (const documents::MaterialNode& node : positions[k].materials) numbers.push_back(node.name.str());
+  }
+  return numbers;
+}
+
+// The floor's reads: every article found and its copper fields summed (the
+// sum kept, so that no read is left out).
+double ReadArticles(const std::vector<std::string>& numbers) {
+  const auto& articles = BuildMaster().articles;
+  double sum = 0;
+  for (const std::string& number : numbers) {
+    const auto it = articles.find(number);
+    if (it == articles.end()) continue;
+    sum += static_cast<double>(it->second.copperWeight.value()) +
+           static_cast<double>(documents::BasePriceValue(it->second.copperBaseQuote));
+  }
+  return sum;
+}
+
+// The command's look-ups: each article twice, through the read cache.
+double LookUpArticles(const std::vector<std::string>& numbers) {
+  const documents::MasterReadCache cache;
+  double sum = 0;
+  for (int pass = 0; pass < 2; ++pass)
+    for (const std::string& number : numbers)
+      if (const auto article = documents::FindArticle(number))
+        sum += static_cast<double>(article->copperWeight.value()) +
+               static_cast<double>(documents::BasePriceValue(article->copperBaseQuote));
+  return sum;
+}
+
+std::vector<bench::Side> GrowthSides(bool alone, int positions) {
+  auto numbers = std::make_shared<std::vector<std::string>>();
+  auto kept = std::make_shared<double>();
+  const auto prepareNumbers = [positions, numbers] {
+    PrepareCopperGroup(positions);
+    *numbers = ArticlesOfDocument();
+  };
+  return {{GrowthStep(kGrowthCommand, alone, positions),
+           [] { ApplyCostingGroup("/CU", 2, 250); },
+           [positions] { PrepareCopperGroup(positions); },
+           {},
+           static_cast<double>(positions)},
+          {GrowthStep(kGrowthFloor, alone, positions),
+           [numbers, kept] { *kept += ReadArticles(*numbers); },
+           prepareNumbers,
+           {},
+           static_cast<double>(positions)},
+          {GrowthStep(kGrowthLookups, alone, positions),
+           [numbers, kept] { *kept += LookUpArticles(*numbers); },
+           prepareNumbers,
+           {},
+           static_cast<double>(positions)}};
 }
 
 void BM_CopperGroupGrowth(benchmark::State& state) {
   UseMaster(state, false);
   std::vector<bench::Side> sides;
   for (const int positions : kGrowthSizes)
-    sides.push_back({GrowthStep(positions),
-                     [] { ApplyCostingGroup("/CU", 2, 250); },
-                     [positions] {
-                       BuildDocument(positions);
-                       ResetMaterialTable();
-                       documents::costingGroups() = {};
-                       costingState().copperQuote = Real48(150.0L);
-                     },
-                     {},
-                     static_cast<double>(positions)});
+    for (bench::Side& side : GrowthSides(false, positions)) sides.push_back(std::move(side));
   for (auto _ : state) bench::InTurns(kRounds, sides, 1);
 }
 BENCHMARK(BM_CopperGroupGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+void BM_CopperGroupGrowthOneSizeAtATime(benchmark::State& state) {
+  UseMaster(state, false);
+  for (auto _ : state)
+    for (const int positions : kGrowthSizes)
+      for (const bench::Side& side : GrowthSides(true, positions)) bench::InTurns(kRounds, {side}, 1);
+}
+BENCHMARK(BM_CopperGroupGrowthOneSizeAtATime)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The exponent of the growth from the smallest to the largest document, by
 // the medians of the time per position (the same time per position at
 // every size: exponent 1).
-void PrintGrowth() {
-  const std::string small = GrowthStep(kGrowthSizes[0]), large = GrowthStep(kGrowthSizes[2]);
+void PrintGrowth(const std::string& what, bool alone, bool bar) {
+  const std::string small = GrowthStep(what, alone, kGrowthSizes[0]);
+  const std::string large = GrowthStep(what, alone, kGrowthSizes[2]);
   if (bench::SpreadOf(large, &bench::Sample::wall).runs == 0) return;
-  std::printf("\n\"/CU\" in memory, per position:\n");
-  for (const int positions : kGrowthSizes) bench::PrintStep(GrowthStep(positions));
+  std::printf("\n%s%s, per position:\n", what.c_str(),
+              alone ? " one size at a time" : ", the sizes in turns");
+  for (const int positions : kGrowthSizes) bench::PrintStep(GrowthStep(what, alone, positions));
   const double sizes = std::log(static_cast<double>(kGrowthSizes[2]) / kGrowthSizes[0]);
-  for (const auto& [what, field] : {std::pair{"wall", &bench::Sample::wall}, {"CPU", &bench::Sample::cpu}}) {
+  for (const auto& [how, field] : {std::pair{"wall", &bench::Sample::wall}, {"CPU", &bench::Sample::cpu}}) {
     const double perPosition = bench::SpreadOf(large, field).median / bench::SpreadOf(small, field).median;
-    std::printf("  exponent by %s time from %d to %d positions: %.2f (bar 1.05: %s)\n", what, kGrowthSizes[0],
-                kGrowthSizes[2], 1 + std::log(perPosition) / sizes,
-                1 + std::log(perPosition) / sizes <= 1.05 ? "met" : "NOT met");
+    const double exponent = 1 + std::log(perPosition) / sizes;
+    std::printf("  exponent by %s time from %d to %d positions: %.2f", how, kGrowthSizes[0], kGrowthSizes[2],
+                exponent);
+    if (bar) std::printf(" (bar 1.05: %s)", exponent <= 1.05 ? "met" : "NOT met");
+    std::printf("\n");
   }
 }
 
@@ -437,6 +521,10 @@ int main(int argc, char** argv) {
   PrintCase("BM_ResetToMasterCosting", 1.0);
   PrintCase("BM_CopperGroup", 1.0);
   PrintCase("BM_ImportArticles", 3.0);
-  PrintGrowth();
+  for (const bool alone : {false, true}) {
+    PrintGrowth(kGrowthCommand, alone, !alone);
+    PrintGrowth(kGrowthFloor, alone, false);
+    PrintGrowth(kGrowthLookups, alone, false);
+  }
   return 0;
 }

@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "foundation/helpers.h"
+#include "foundation/texttable.h"
 
 namespace documents {
 
@@ -21,7 +21,11 @@ struct ArticleCache {
   std::chrono::steady_clock::time_point lastWriterLook;
   bool articlesRead = false;
   bool servicesRead = false;
-  std::unordered_map<ShortStr, std::optional<MasterArticle>> articles;
+  // A large document meets tens of thousands of articles: each is held
+  // without an allocation of its own, finding one costs the same however
+  // many are held, and the memory stays for the next command (as much as
+  // the command with the most articles took).
+  foundation::TextTable<std::optional<MasterArticle>> articles;
 };
 ArticleCache& articleCache() {
   static ArticleCache cache;
@@ -90,10 +94,9 @@ std::optional<MasterArticle> FindArticle(const ShortStr& number) {
   if (!f) return std::nullopt;
   ArticleCache& cache = articleCache();
   if (cache.scopes == 0) return f(number);
-  const auto it = cache.articles.find(number);
-  if (it != cache.articles.end()) return it->second;
+  if (const auto* known = cache.articles.find(number)) return *known;
   cache.articlesRead = true;
-  return cache.articles[number] = f(number);
+  return cache.articles.add(number, f(number));
 }
 
 std::optional<MasterService> FindService(const ShortStr& number) {
