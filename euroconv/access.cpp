@@ -1,15 +1,51 @@
 // Exclusive access to the listed files from the access check to the end of
 // the run: no station may change a DM file after it was converted, or the
-// change would be lost with the old file.
+// change would be lost with the old file. Before the sets are read, what a
+// station that died left of a change is undone as the program undoes it.
 #include <cerrno>
+#include <string>
 
 #include "euroconv/convutil.h"
 #include "euroconv/filelist.h"
 #include "euroconv/printhooks.h"
 #include "foundation/isam.h"
+#include "foundation/isamretry.h"
 #include "platform/paths.h"
 
 namespace euroconv {
+
+namespace {
+
+// The DM names of the sets while it lives, whatever mode the engine is in.
+class DmSetNames {
+ public:
+  DmSetNames() : euro_(foundation::isamSettings().euroNames) { foundation::isamSettings().euroNames = false; }
+  ~DmSetNames() { foundation::isamSettings().euroNames = euro_; }
+  DmSetNames(const DmSetNames&) = delete;
+  DmSetNames& operator=(const DmSetNames&) = delete;
+
+ private:
+  bool euro_;
+};
+
+// The engine the program started with its network; a caller that has not
+// started one gets one for the time it lives.
+class EngineRunning {
+ public:
+  EngineRunning() : own_(!foundation::isam::EngineStarted()) {
+    if (own_) foundation::IsamInitEngine(foundation::kIsamDefaultPageBuffers);
+  }
+  ~EngineRunning() {
+    if (own_ && foundation::isam::EngineStarted()) foundation::IsamExitEngine();
+  }
+  EngineRunning(const EngineRunning&) = delete;
+  EngineRunning& operator=(const EngineRunning&) = delete;
+
+ private:
+  bool own_;
+};
+
+}  // namespace
 
 AccessHold::~AccessHold() {
   Release();
@@ -34,10 +70,7 @@ bool AccessHold::TakeFile(const std::string& path, bool report) {
 }
 
 bool AccessHold::TakeSet(const std::string& set, bool report) {
-  // The DM names of the set, whatever mode the engine is in.
-  auto& settings = foundation::isamSettings();
-  const bool euro = settings.euroNames;
-  settings.euroNames = false;
+  const DmSetNames dm;
   const std::string network = plat::ResolvePath(foundation::IsamSetFileNames(set).network);
   // Without its network file no station has the set open (opening creates
   // it); a claim would create it, and a run killed then would leave it. The
@@ -48,7 +81,6 @@ bool AccessHold::TakeSet(const std::string& set, bool report) {
     ok = claim->acquire(set);
     if (ok) claims_.push_back(std::move(claim));
   }
-  settings.euroNames = euro;
   if (!ok && report) PrintLine(set + ".dat");
   return ok;
 }
@@ -96,6 +128,36 @@ bool CheckAccessRights(const ConversionFileList& list, const std::string& flagFi
   const auto& info = conversionState().hooks.showInfo;
   if (info) info("Bitte beheben Sie die Probleme und starten Sie das Programm erneut!");
   return false;
+}
+
+bool UndoUnfinishedChanges(const ConversionFileList& list, std::string& message) {
+  using namespace foundation;
+  const DmSetNames dm;
+  const EngineRunning engine;
+  for (const ConversionEntry& e : list) {
+    if (!e.database) continue;
+    const std::string set = e.directory + e.oldName;
+    // Without a journal no change can be left to undo.
+    if (!plat::FileExists(IsamSetFileNames(set).journal)) continue;
+    IsamFileBlock* fb = isam::OpenSet(set);
+    IsamErrorCode code = IsamError();
+    for (const IsamSetAsideJournal& journal : isam::TakeSetAsideJournals())
+      LogLine(IsamSetAsideJournalNotice(journal));
+    if (fb) {
+      isam::CloseSet(fb);
+      if (code == kIsamOk) code = IsamError();
+    }
+    if (code == kIsamOk) continue;
+    const std::string name = "\"" + set + ".dat\"";
+    message = code == kIsamLockedByOther
+                  ? "Die Datei " + name + " wird noch an einem anderen Arbeitsplatz ge\x84ndert!\r" +
+                        "Bitte beenden Sie alle Trelmoskar-Programme und starten Sie die Umstellung erneut!"
+                  : "Die Datei " + name + " kann nicht ge\x94" + "ffnet werden (Fehler " +
+                        std::to_string(code) + ")!\rBitte pr\x81" +
+                        "fen Sie sie in Trelmoskar und starten Sie die Umstellung erneut!";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace euroconv

@@ -195,7 +195,8 @@ CommitPlan PlanCommit(const ConversionFileList& list, const std::string& flagFil
   };
   for (const auto& e : list) {
     if (e.database) {
-      for (const char* ext : {".dat", ".ix", ".dia"}) remove(e.directory + e.oldName + ext);
+      // The set's journal goes with it: every change in it is finished.
+      for (const char* ext : {".dat", ".ix", ".dia", ".jnl"}) remove(e.directory + e.oldName + ext);
     } else {
       remove(e.directory + e.oldName);
       if (e.directory.find("torvelin") != std::string::npos) {

@@ -73,8 +73,14 @@ void LogBanner(const ShortStr& text) {
 
 // Steps 12 to 16 of the run, with the log job open.
 void ConvertAndCommit(const ConversionFileList& list, const ConversionPaths& paths) {
-  conversionState().conversionErrorFlag = false;
   std::string reason;
+  // A set is converted as its last whole change left it, never half changed.
+  if (!UndoUnfinishedChanges(list, reason)) {
+    LogLine("!!! " + reason.substr(0, reason.find('\r')));
+    ShowInfo(reason);
+    return;
+  }
+  conversionState().conversionErrorFlag = false;
   try {
     RunConverters(paths);
     CompleteFileSet(list);

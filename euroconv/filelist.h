@@ -69,4 +69,13 @@ class AccessHold {
 // every file of the list and flag.dat.
 bool CheckAccessRights(const ConversionFileList& list, const std::string& flagFile, AccessHold& hold);
 
+// Before any set of the list is read or copied: a change that a station
+// left unfinished when it died is undone from its journal, as the program's
+// own open undoes it (the set opened and closed through the engine under
+// its DM names); a journal that does not belong to the set is set aside and
+// logged. False, with a message naming the set, when a set cannot be opened
+// so: a station still changes it, or it is damaged. Nothing is converted
+// then, and nothing is lost.
+bool UndoUnfinishedChanges(const ConversionFileList& list, std::string& message);
+
 }  // namespace euroconv

@@ -149,6 +149,63 @@ class DriverTest : public testing::ConversionTest {
     for (const auto& [name, bytes] : Now()) EXPECT_FALSE(name.find(".euro-neu") != std::string::npos) << name;
   }
 
+  // An article of kind 1 with its price at 127.
+  static std::vector<uint8_t> Article(const std::string& price) {
+    std::vector<uint8_t> record(172, 0);
+    record[27] = 1;
+    PutReal(record, 127, price);
+    return record;
+  }
+  // A durable station with a number of its own from the station log, DM or
+  // euro names, run to its end: its exit code.
+  int Station(const std::function<int()>& body, bool euro = false) const {
+    return plat::testkit::WaitChild(foundation::isamtest::StartLoggedStation(
+        root.path() + foundation::kStationLogName, body, true, euro));
+  }
+  // The articles as a station makes them through the engine, in place of
+  // the plain files: ART1 .. ART30 at 100, 200, ... DM. 0 when made.
+  int MakeArticleSet() const {
+    using namespace foundation;
+    ::remove(Master("material.dat").c_str());
+    ::remove(Master("material.ix").c_str());
+    return Station([&] {
+      IsamKeyTable keys{};
+      keys[0] = {18, 0};
+      IsamFileBlock* fb = nullptr;
+      IsamCreateAndOpen(fb, Master("material"), 172, 1, keys);
+      IsamLockFile(fb);
+      for (int i = 1; i <= 30; ++i) {
+        IsamRef ref = 0;
+        const std::vector<uint8_t> record = Article(std::to_string(100 * i));
+        IsamAddRecord(fb, ref, record.data(), record.size());
+        IsamAddKey(fb, 1, ref, "ART" + std::to_string(i));
+      }
+      IsamUnlockFile(fb);
+      IsamCloseFile(fb);
+      return IsamOK() ? 0 : 1;
+    });
+  }
+  // This process as eurovak runs: a station number of its own from the
+  // station log, the engine started with region locks.
+  void StartAsProgram() const {
+    using namespace foundation;
+    ResetStationState();
+    TakeStationNumber(root.path() + kStationLogName);
+    ASSERT_TRUE(IsamOK()) << IsamError();
+    isamSettings().timing = {1, 12, 48};
+    ASSERT_EQ(isam::StartEngine(isam::kRegionLocks, kIsamDefaultPageBuffers), kIsamDefaultPageBuffers);
+  }
+  void EndAsProgram() const {
+    foundation::isam::StopEngine();
+    foundation::FreeStationNumber();
+  }
+  // Back to a state taken with Now(): every file as it was, no other.
+  void PutBack(const Tree& tree) const {
+    for (const auto& [name, bytes] : Now()) ::remove((root.path() + name).c_str());
+    for (const auto& [name, bytes] : tree) plat::testkit::WriteFileBytes(root.path() + name, bytes);
+    foundation::LoadFlags();
+  }
+
   plat::testkit::TempDir root;
   plat::testkit::ScopedCurrentDirectory cwd{root.path()};
   foundation::InstallationBuilder install{root.path()};
@@ -386,52 +443,8 @@ TEST_F(DriverTest, AFurtherRunKeepsTheEuroFilesItDoesNotReach) {
 // written for the converted set, a new one, and never touches the copy.
 TEST_F(DriverTest, ABackupFromBeforeTheConversionIsNeverTouchedByAJournalWrittenAfterIt) {
   using namespace foundation;
-  ::remove(Master("material.dat").c_str());
-  ::remove(Master("material.ix").c_str());
-  const std::string set = Master("material"), log = root.path() + kStationLogName;
-  // A station with a number of its own from the station log, DM or euro names.
-  const auto station = [&log](bool euro, const std::function<int()>& body) {
-    return plat::testkit::WaitChild(plat::testkit::ForkChild([&] {
-      if (isam::EngineStarted()) isam::StopEngine();
-      ResetStationState();
-      isamSettings() = IsamEngineSettings{};
-      isamSettings().euroNames = euro;
-      isamSettings().timing = {1, 12, 48};
-      TakeStationNumber(log);
-      if (!IsamOK()) return 101;
-      isamDurable() = true;
-      int code = 100;
-      if (isam::StartEngine(isam::kRegionLocks, kIsamDefaultPageBuffers) == kIsamDefaultPageBuffers)
-        code = body();
-      isam::StopEngine();
-      FreeStationNumber();
-      return code;
-    }));
-  };
-  const auto article = [](const std::string& price) {
-    std::vector<uint8_t> record(172, 0);
-    record[27] = 1;
-    PutReal(record, 127, price);
-    return record;
-  };
-  ASSERT_EQ(station(false,
-                    [&] {
-                      IsamKeyTable keys{};
-                      keys[0] = {18, 0};
-                      IsamFileBlock* fb = nullptr;
-                      IsamCreateAndOpen(fb, set, 172, 1, keys);
-                      IsamLockFile(fb);
-                      for (int i = 1; i <= 30; ++i) {
-                        IsamRef ref = 0;
-                        const std::vector<uint8_t> record = article(std::to_string(100 * i));
-                        IsamAddRecord(fb, ref, record.data(), record.size());
-                        IsamAddKey(fb, 1, ref, "ART" + std::to_string(i));
-                      }
-                      IsamUnlockFile(fb);
-                      IsamCloseFile(fb);
-                      return IsamOK() ? 0 : 1;
-                    }),
-            0);
+  const std::string set = Master("material");
+  ASSERT_EQ(MakeArticleSet(), 0);
   const std::string backupDat = plat::testkit::ReadFileBytes(plat::ResolvePath(set + ".DAT")),
                     backupIx = plat::testkit::ReadFileBytes(plat::ResolvePath(set + ".IX"));
 
@@ -444,30 +457,32 @@ TEST_F(DriverTest, ABackupFromBeforeTheConversionIsNeverTouchedByAJournalWritten
     SCOPED_TRACE("killed at write " + std::to_string(killAt));
     plat::testkit::WriteFileBytes(eat, convertedDat);
     plat::testkit::WriteFileBytes(eix, convertedIx);
-    ASSERT_EQ(station(true,
-                      [&] {
-                        IsamFileBlock* fb = isamtest::OpenRetried(set);
-                        if (!fb || !isamtest::LockForWrite(fb)) return 1;
-                        isamtest::KillAtWrite(killAt);
-                        for (int i = 1; i <= 10; ++i) {
-                          const std::vector<uint8_t> record = article("7");
-                          isam::PutRecord(fb, i, record.data(), record.size());
-                        }
-                        isam::Unlock(fb);
-                        return 2;
-                      }),
+    ASSERT_EQ(Station(
+                  [&] {
+                    IsamFileBlock* fb = isamtest::OpenRetried(set);
+                    if (!fb || !isamtest::LockForWrite(fb)) return 1;
+                    isamtest::KillAtWrite(killAt);
+                    for (int i = 1; i <= 10; ++i) {
+                      const std::vector<uint8_t> record = Article("7");
+                      isam::PutRecord(fb, i, record.data(), record.size());
+                    }
+                    isam::Unlock(fb);
+                    return 2;
+                  },
+                  true),
               128 + SIGKILL);
     const std::string journal = plat::ResolvePath(set + ".EJN");
     const std::string written = plat::testkit::ReadFileBytes(journal);
     plat::testkit::WriteFileBytes(eat, backupDat);
     plat::testkit::WriteFileBytes(eix, backupIx);
-    EXPECT_EQ(station(true,
-                      [&] {
-                        IsamFileBlock* fb = isamtest::OpenRetried(set);
-                        if (!fb) return 1;
-                        isam::CloseSet(fb);
-                        return isam::TakeSetAsideJournals().size() == 1 ? 0 : 2;
-                      }),
+    EXPECT_EQ(Station(
+                  [&] {
+                    IsamFileBlock* fb = isamtest::OpenRetried(set);
+                    if (!fb) return 1;
+                    isam::CloseSet(fb);
+                    return isam::TakeSetAsideJournals().size() == 1 ? 0 : 2;
+                  },
+                  true),
               0)
         << "opened and told";
     EXPECT_TRUE(plat::testkit::ReadFileBytes(eat) == backupDat) << "the copy as put";
@@ -477,6 +492,165 @@ TEST_F(DriverTest, ABackupFromBeforeTheConversionIsNeverTouchedByAJournalWritten
         << "the journal kept";
     ::remove((journal + ".bad").c_str());
   }
+}
+
+// A station's change of the articles killed at one write after another,
+// then the conversion as eurovak runs it (a station of its own, its engine
+// started): the set is converted as the change left it whole, as before it
+// or, once it was finished, as after it; its journal goes with the old set,
+// and the converted set opens whole.
+TEST_F(DriverTest, AChangeWhoseStationDiedIsUndoneBeforeItsSetIsConverted) {
+  using namespace foundation;
+  const std::string set = Master("material");
+  ASSERT_EQ(MakeArticleSet(), 0);
+  const Tree dm = Now();
+  // New prices for five articles and a new article with its key, in one
+  // change; `killAt` 0 counts its writes instead (into the file "writes").
+  const auto change = [&](int killAt) {
+    return Station([&] {
+      IsamFileBlock* fb = isamtest::OpenRetried(set);
+      if (!fb || !isamtest::LockForWrite(fb)) return 1;
+      int writes = 0;
+      if (killAt == 0) isamWriteHook() = [&](const std::string&) { ++writes; };
+      isamtest::KillAtWrite(killAt);
+      for (int i = 1; i <= 5; ++i) {
+        const std::vector<uint8_t> record = Article("7");
+        isam::PutRecord(fb, i, record.data(), record.size());
+      }
+      const std::vector<uint8_t> added = Article("55");
+      const IsamRef ref = isam::AddRecord(fb, added.data(), added.size());
+      isam::AddKey(fb, 1, ref, "ART99");
+      isam::Unlock(fb);
+      isamWriteHook() = nullptr;
+      isam::CloseSet(fb);
+      if (killAt == 0) plat::testkit::WriteFileBytes(Path("writes"), std::to_string(writes));
+      return IsamOK() ? 0 : 1;
+    });
+  };
+  // The converted data file (its new stamp left out) and what key 1 finds
+  // in it in euro state: each key with its record's bytes. The index is
+  // compared by what it holds: an undone change leaves bytes behind the
+  // last item of a page, which no station reads.
+  struct Converted {
+    std::string dat;
+    std::vector<std::string> found;
+  };
+  const auto convert = [&](Converted& out) {
+    ASSERT_NO_FATAL_FAILURE(StartAsProgram());
+    RunEuroConversion();
+    EXPECT_EQ(infos.back(), "Trelmoskar auf EURO umgestellt!");
+    for (const char* left : {".JNL", ".JNL.bad", ".EJN"})
+      EXPECT_FALSE(plat::FileExists(set + left)) << left << " left behind";
+    out.dat = plat::testkit::ReadFileBytes(plat::ResolvePath(set + ".EAT"));
+    if (out.dat.size() > kIsamStampOffset + 8) out.dat.replace(kIsamStampOffset, 8, 8, '\0');
+    LoadFlags();
+    IsamFileBlock* fb = isam::OpenSet(set);
+    EXPECT_TRUE(fb) << IsamError();
+    if (fb) {
+      std::vector<uint8_t> record(172);
+      for (;;) {
+        IsamRef ref = 0;
+        ShortStr key;
+        isam::NextKey(fb, 1, ref, key);
+        if (!IsamOK()) break;
+        isam::GetRecord(fb, ref, record.data(), record.size());
+        if (!IsamOK()) break;
+        out.found.push_back(key + "=" + std::string(record.begin(), record.end()));
+      }
+      EXPECT_EQ(IsamError(), kIsamNoNextKey);
+      isam::CloseSet(fb);
+    }
+    EndAsProgram();
+    PutBack(dm);
+  };
+  Converted before, after;
+  convert(before);
+  ASSERT_EQ(change(0), 0);
+  const int writes = std::stoi(plat::testkit::ReadFileBytes(Path("writes")));
+  ASSERT_GT(writes, 3);
+  convert(after);
+  EXPECT_EQ(before.found.size(), 30u);
+  EXPECT_EQ(after.found.size(), 31u);
+  int asBefore = 0, asAfter = 0;
+  for (int killAt = 1; killAt <= writes; ++killAt) {
+    SCOPED_TRACE("killed at write " + std::to_string(killAt) + " of " + std::to_string(writes));
+    ASSERT_EQ(change(killAt), 128 + SIGKILL);
+    Converted now;
+    convert(now);
+    const bool isBefore = now.dat == before.dat && now.found == before.found;
+    const bool isAfter = now.dat == after.dat && now.found == after.found;
+    EXPECT_TRUE(isBefore || isAfter) << "a mix of both, " << now.found.size() << " keys";
+    asBefore += isBefore;
+    asAfter += isAfter;
+  }
+  EXPECT_GT(asBefore, 0);
+  EXPECT_GT(asAfter, 0);
+}
+
+// A station that opened the articles after the access check (no station
+// had them open, so no claim held them) is changing them when their turn
+// comes: the run stops before anything is converted and names the set; once
+// the station is done, the next run converts its change.
+TEST_F(DriverTest, AChangeOfAStationStillAliveStopsTheRunAndNamesItsSet) {
+  using namespace foundation;
+  const std::string set = Master("material");
+  ASSERT_EQ(MakeArticleSet(), 0);
+  ::remove(plat::ResolvePath(set + ".DIA").c_str());
+  ASSERT_NO_FATAL_FAILURE(StartAsProgram());
+  plat::testkit::Gate gate;
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t station = -1;
+  const auto start = [&] {
+    station = isamtest::StartLoggedStation(root.path() + kStationLogName, [&] {
+      IsamFileBlock* fb = isamtest::OpenRetried(set);
+      if (!fb || !isamtest::LockForWrite(fb)) return 1;
+      int writes = 0;
+      // Halfway through the change: its journal under way, its marker set.
+      isamWriteHook() = [&](const std::string&) {
+        if (++writes != 10) return;
+        (void)!::write(ready[1], "x", 1);
+        gate.wait();
+      };
+      for (int i = 1; i <= 5; ++i) {
+        const std::vector<uint8_t> record = Article("7");
+        isam::PutRecord(fb, i, record.data(), record.size());
+      }
+      const std::vector<uint8_t> added = Article("55");
+      isam::AddKey(fb, 1, isam::AddRecord(fb, added.data(), added.size()), "ART99");
+      isam::Unlock(fb);
+      isam::CloseSet(fb);
+      return IsamOK() ? 0 : 2;
+    });
+    char c = 0;
+    (void)!::read(ready[0], &c, 1);
+  };
+  auto& ask = conversionState().hooks.askYesNo;
+  ask = [&, scripted = ask](const ShortStr& text) {
+    if (station < 0 && text.find("wird jetzt auf EURO umgestellt") != std::string::npos) start();
+    return scripted(text);
+  };
+  RunEuroConversion();
+  ::close(ready[0]);
+  ::close(ready[1]);
+  const ShortStr named = "Die Datei \"" + set + ".dat\" wird noch an einem anderen Arbeitsplatz ge\x84ndert!";
+  EXPECT_EQ(infos.back().substr(0, named.size()), named);
+  EXPECT_TRUE(LogHas("!!! " + named));
+  for (const auto& [name, bytes] : Now())
+    EXPECT_TRUE(name.find(".euro-neu") == std::string::npos && name.find(".eat") == std::string::npos &&
+                name.find(".EAT") == std::string::npos)
+        << name << " written";
+  gate.open();
+  EXPECT_EQ(plat::testkit::WaitChild(station), 0);
+
+  RunEuroConversion();
+  EXPECT_EQ(infos.back(), "Trelmoskar auf EURO umgestellt!");
+  LoadFlags();
+  IsamFileBlock* fb = isam::OpenSet(set);
+  ASSERT_TRUE(fb) << IsamError();
+  EXPECT_EQ(isam::UsedKeys(fb, 1), 31);
+  isam::CloseSet(fb);
+  EndAsProgram();
 }
 
 // A child converts and is killed at its n-th step that changes a file; the
@@ -511,10 +685,7 @@ TEST_F(DriverTest, AKillAtAnyStepLeavesTheInstallationAsItWasOrWhollyConverted) 
       ++restored;
       EXPECT_EQ(Now(), before);
     }
-    // Back to the DM installation for the next step.
-    for (const auto& [name, bytes] : Now()) ::remove((root.path() + name).c_str());
-    for (const auto& [name, bytes] : before) plat::testkit::WriteFileBytes(root.path() + name, bytes);
-    foundation::LoadFlags();
+    PutBack(before);  // the DM installation for the next step
     ASSERT_LT(step, 200);
   }
   EXPECT_GT(rolledForward, 3);

@@ -113,22 +113,7 @@ class IsamStamp : public isamtest::IsamTest {
   // A station: a process that takes its number from the station log and
   // runs `body` with its engine started, durable or kill-safe.
   pid_t Station(const std::function<int()>& body, bool durable = true) const {
-    const std::string log = Log();
-    return plat::testkit::ForkChild([=] {
-      if (isam::EngineStarted()) isam::StopEngine();
-      ResetStationState();
-      isamSettings() = IsamEngineSettings{};
-      isamSettings().timing = {1, 12, 48};
-      TakeStationNumber(log);
-      if (!IsamOK()) return 101;
-      isamDurable() = durable;
-      int code = 100;
-      if (isam::StartEngine(isam::kRegionLocks, kIsamDefaultPageBuffers) == kIsamDefaultPageBuffers)
-        code = body();
-      isam::StopEngine();
-      FreeStationNumber();
-      return code;
-    });
+    return isamtest::StartLoggedStation(Log(), body, durable);
   }
 
   // Makes the set with `count` records from id `first` in one change.

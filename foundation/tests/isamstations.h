@@ -11,6 +11,8 @@
 #include <string>
 
 #include "foundation/isam.h"
+#include "foundation/isamdurable.h"
+#include "foundation/stationslots.h"
 #include "platform/testsupport/childprocess.h"
 
 namespace foundation::isamtest {
@@ -27,6 +29,31 @@ inline pid_t StartStation(uint16_t station, const std::function<int()>& body,
     int code = 100;
     if (isam::StartEngine(lockType, buffers) == buffers) code = body();
     isam::StopEngine();
+    return code;
+  });
+}
+
+// A station as the program starts one: a child process that takes its
+// number from the station log `log`, runs `body` with its engine started
+// (durable or kill-safe, DM or euro names) and frees the number on its way
+// out; it exits with the result (100 when the engine does not start, 101
+// when no number is free).
+inline pid_t StartLoggedStation(const std::string& log, const std::function<int()>& body, bool durable = true,
+                                bool euroNames = false) {
+  return plat::testkit::ForkChild([=] {
+    if (isam::EngineStarted()) isam::StopEngine();
+    ResetStationState();
+    isamSettings() = IsamEngineSettings{};
+    isamSettings().euroNames = euroNames;
+    isamSettings().timing = {1, 12, 48};
+    TakeStationNumber(log);
+    if (!IsamOK()) return 101;
+    isamDurable() = durable;
+    int code = 100;
+    if (isam::StartEngine(isam::kRegionLocks, kIsamDefaultPageBuffers) == kIsamDefaultPageBuffers)
+      code = body();
+    isam::StopEngine();
+    FreeStationNumber();
     return code;
   });
 }
