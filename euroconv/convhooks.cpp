@@ -132,7 +132,7 @@ ConversionHooks DefaultHooks() {
   hooks.printLine = [](const ShortStr& line) { PrintLine(line); };
   // The program's texts are in code page 437; the boxes show the window's.
   hooks.askYesNo = [](const ShortStr& text) {
-    return forms::ConfirmCentered(plat::Application::instance().mainForm(), foundation::OemToAnsiStr(text));
+    return forms::ConfirmCentered(plat::Application::instance().mainForm(), foundation::OemToAnsiText(text));
   };
   hooks.windowOpen = [](const ShortStr& caption) {
     forms::OpenProgressWindowAt(true, foundation::OemToAnsiStr(caption), 1);
@@ -146,7 +146,7 @@ ConversionHooks DefaultHooks() {
   hooks.meterPosition = [](int32_t position) { forms::UpdateProgressFromStep(position); };
   hooks.meterClose = [] { forms::CloseProgressMeter(); };
   hooks.confirmStations = ConfirmOtherStationsEnded;
-  hooks.showInfo = [](const ShortStr& text) { forms::ShowInfoCenteredMain(foundation::OemToAnsiStr(text)); };
+  hooks.showInfo = [](const ShortStr& text) { forms::ShowInfoCenteredMain(foundation::OemToAnsiText(text)); };
   hooks.holdInvoiceBook = [showInfo = hooks.showInfo, askYesNo = hooks.askYesNo] {
     return HoldInvoiceBook(showInfo, askYesNo);
   };

@@ -234,6 +234,10 @@ ShortStr OemToAnsiStr(ShortStr s) {
 ShortStr AnsiToOemStr(ShortStr s) {
   return MapChars(std::move(s), AnsiToOemChar);
 }
+std::string OemToAnsiText(std::string s) {
+  for (char& c : s) c = OemToAnsiChar(c);
+  return s;
+}
 
 bool HasCodePage437Form(char ansi) {
   const auto c = Byte(ansi);

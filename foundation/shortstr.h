@@ -29,6 +29,9 @@ char OemToAnsiChar(char c);
 char AnsiToOemChar(char c);
 ShortStr OemToAnsiStr(ShortStr s);
 ShortStr AnsiToOemStr(ShortStr s);
+// The whole of a text shown to the user (a message naming long paths), in
+// the window code page: not cut to a short string's length.
+std::string OemToAnsiText(std::string s);
 // Whether a window code page character has a form in code page 437: its
 // own code there, or a pair of the conversion above. The euro sign and
 // letters such as "\xC7" have none; stored unchanged they would read back

@@ -21,11 +21,15 @@ class InvoiceBookHoldTest : public ::testing::Test {
  protected:
   void SetUp() override {
     foundation::ResetConfig();
-    foundation::config().pathTable[11] = dir_.path();
-    plat::testkit::WriteFileBytes(dir_ / "rabuch.dat", std::string(53, 'a'));
+    // A data directory deep enough that a question naming two of its files
+    // is longer than a short string.
+    plat::CreateDirectories(Dir());
+    foundation::config().pathTable[11] = Dir();
+    plat::testkit::WriteFileBytes(Dir() + "rabuch.dat", std::string(53, 'a'));
   }
   void TearDown() override { foundation::ResetConfig(); }
-  std::string Journal() const { return dir_ / foundation::kInvoiceBookJournalName; }
+  std::string Dir() const { return dir_ / "Buchhaltung der Sanitaer- und Heizungstechnik Meisterbetrieb/"; }
+  std::string Journal() const { return Dir() + foundation::kInvoiceBookJournalName; }
   foundation::FileJournal Booking() const {
     foundation::FileJournal j;
     j.files.push_back({"rabuch.dat", 53, 106, {{1, std::string(53, 'b')}}});
@@ -39,7 +43,7 @@ TEST_F(InvoiceBookHoldTest, APendingBookingIsFinishedBeforeTheConversion) {
   plat::testkit::WriteFileBytes(Journal(), foundation::EncodeFileJournal(Booking()));
   const auto hold = DefaultHooks().holdInvoiceBook();
   ASSERT_TRUE(hold);
-  EXPECT_EQ(plat::testkit::ReadFileBytes(dir_ / "rabuch.dat"), std::string(53, 'a') + std::string(53, 'b'));
+  EXPECT_EQ(plat::testkit::ReadFileBytes(Dir() + "rabuch.dat"), std::string(53, 'a') + std::string(53, 'b'));
   EXPECT_FALSE(plat::FileExists(Journal()));
 }
 
@@ -47,14 +51,14 @@ TEST_F(InvoiceBookHoldTest, ATornJournalIsDropped) {
   const std::string bytes = foundation::EncodeFileJournal(Booking());
   plat::testkit::WriteFileBytes(Journal(), bytes.substr(0, bytes.size() / 2));
   ASSERT_TRUE(DefaultHooks().holdInvoiceBook());
-  EXPECT_EQ(plat::testkit::ReadFileBytes(dir_ / "rabuch.dat"), std::string(53, 'a'));
+  EXPECT_EQ(plat::testkit::ReadFileBytes(Dir() + "rabuch.dat"), std::string(53, 'a'));
   EXPECT_FALSE(plat::FileExists(Journal()));
 }
 
 TEST_F(InvoiceBookHoldTest, AJournalThatCannotBeFinishedEndsTheRun) {
   plat::testkit::WriteFileBytes(Journal(), foundation::EncodeFileJournal(Booking()));
-  plat::RemoveFile(dir_ / "rabuch.dat");
-  plat::CreateDirectories(dir_ / "rabuch.dat");  // in the way
+  plat::RemoveFile(Dir() + "rabuch.dat");
+  plat::CreateDirectories(Dir() + "rabuch.dat");  // in the way
   EXPECT_FALSE(DefaultHooks().holdInvoiceBook());
   ASSERT_FALSE(boxes_.messages().empty());
   EXPECT_NE(boxes_.lastMessage().text.find("Journal des RA-Buchs"), std::string::npos);
@@ -77,7 +81,7 @@ TEST_F(InvoiceBookHoldTest, ADamagedJournalEndsTheRunWithItsNotice) {
     EXPECT_NE(boxes_.lastMessage().text.find("besch"), std::string::npos);
     EXPECT_NE(boxes_.lastMessage().text.find("rabuch.jnl"), std::string::npos);
     EXPECT_EQ(plat::testkit::ReadFileBytes(foundation::DamagedJournalPath(Journal())), damaged);
-    EXPECT_EQ(plat::testkit::ReadFileBytes(dir_ / "rabuch.dat"), std::string(53, 'a'));
+    EXPECT_EQ(plat::testkit::ReadFileBytes(Dir() + "rabuch.dat"), std::string(53, 'a'));
   }
 }
 
