@@ -367,8 +367,12 @@ namespace {
 // The bytes of a record file converted at a time: the old file is read,
 // converted and written on in stretches through one buffer, so that a large
 // file needs neither memory of its size nor the fresh pages of it, and each
-// stretch is still in the processor's cache when it is written.
-constexpr std::size_t kStretchBytes = std::size_t{16} << 20;
+// stretch is still in the processor's cache when it is written. A stretch
+// this small is converted on the thread that reads and writes it (see
+// ForEachRecord): shared out, its bytes would travel between the processors'
+// caches, which cost more processor time than the threads saved, while the
+// time on the clock goes mostly to the writes and the flush.
+constexpr std::size_t kStretchBytes = std::size_t{1} << 20;
 
 void ConvertRecordFile(const RecordFileLayout& layout, const std::string& oldPath) {
   OldFile old(oldPath);

@@ -273,7 +273,7 @@ TEST_F(ConversionTest, ALargeFileIsConvertedWholeWithItsLogLinesInRecordOrder) {
   EXPECT_THROW(ConvertRecords(layout, bytes), AreaFailure);
 }
 
-// A file read, converted and written in stretches (16 MiB each) comes out
+// A file read, converted and written in stretches (1 MiB each) comes out
 // whole with its log lines in record order; an amount that fails in a later
 // stretch fails the area, and the part already written is not left behind.
 TEST_F(ConversionTest, AFileOfSeveralStretchesIsConvertedWholeOrStagesNothing) {
