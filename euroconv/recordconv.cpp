@@ -101,8 +101,8 @@ using Notes = std::vector<ShortStr>;
 using TextFormat = ShortStr (*)(const Decimal&);
 
 // The amount texts a thread converted last with what they became: the same
-// text (a surcharge, a wage group) recurs in many records, and each is
-// parsed, converted and formatted once. Only texts that converted are kept.
+// text recurs in many records, and each is parsed, converted and formatted
+// once. Only texts that converted are kept.
 class TextAmountMemo {
  public:
   static constexpr std::size_t kWidest = 8;

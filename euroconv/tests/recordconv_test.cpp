@@ -164,6 +164,14 @@ TEST_F(ConversionTest, NoTableHasOverlappingOrOutOfRecordFields) {
   }
 }
 
+// The invoice book is converted in place before its marker (the text at 22,
+// five bytes) tells which companion records hold amounts: no amount of the
+// book may lie on it.
+TEST_F(ConversionTest, NoBookAmountLiesOnTheCompanionMarker) {
+  for (const FieldGroup& group : RecordLayout("RA-Buch").groups)
+    for (const int offset : group.offsets) EXPECT_TRUE(offset + 6 <= 22 || offset >= 27) << offset;
+}
+
 // Kind 5 article records by their text-format character at 47.
 TEST_F(ConversionTest, ArticleTextAmountsFollowTheirFormat) {
   const RecordFileLayout& layout = RecordLayout("Artikel");
