@@ -15,9 +15,15 @@ using foundation::Real48;
 
 namespace {
 
-// The conversion at the installation's rate, its rate taken apart once per
-// rate (and thread: converters share the work of a large file).
-const foundation::NationalToEuroConverter& Conversion() {
+[[noreturn]] void Unrepresentable(const Decimal& dm) {
+  throw AreaFailure("Betrag " + dm.text() + " ist in Euro nicht darstellbar");
+}
+
+}  // namespace
+
+// The rate is taken apart once per rate (and thread: converters share the
+// work of a large file).
+const foundation::NationalToEuroConverter& CurrentConversion() {
   thread_local std::array<uint8_t, 6> bytes{};
   thread_local foundation::NationalToEuroConverter conversion{Decimal()};
   const Real48 current = foundation::config().currencyRate;
@@ -28,15 +34,9 @@ const foundation::NationalToEuroConverter& Conversion() {
   return conversion;
 }
 
-[[noreturn]] void Unrepresentable(const Decimal& dm) {
-  throw AreaFailure("Betrag " + dm.text() + " ist in Euro nicht darstellbar");
-}
-
-}  // namespace
-
 Decimal EuroOf(const Decimal& dm) {
   // DmToEuro's own conversion, without its fallback to 0 for an overflow.
-  const Decimal euro = foundation::NationalToEuroCents(dm, Conversion().rate());
+  const Decimal euro = foundation::NationalToEuroCents(dm, CurrentConversion().rate());
   if (euro.overflow() || !Real48::tryFrom(euro.stored())) Unrepresentable(dm);
   return euro;
 }
@@ -61,11 +61,15 @@ void ConvertBy(const foundation::NationalToEuroConverter& conversion, uint8_t* r
 }  // namespace
 
 void ConvertRealAt(uint8_t* record, int offset) {
-  ConvertBy(Conversion(), record, offset);
+  ConvertBy(CurrentConversion(), record, offset);
 }
 
 void ConvertRealsAt(uint8_t* record, const std::vector<int>& offsets) {
-  const auto& conversion = Conversion();
+  ConvertRealsAt(CurrentConversion(), record, offsets);
+}
+
+void ConvertRealsAt(const foundation::NationalToEuroConverter& conversion, uint8_t* record,
+                    const std::vector<int>& offsets) {
   for (const int offset : offsets) ConvertBy(conversion, record, offset);
 }
 

@@ -23,6 +23,12 @@ void ConvertRealAt(uint8_t* record, int offset);
 // The same for the reals at each of the offsets.
 void ConvertRealsAt(uint8_t* record, const std::vector<int>& offsets);
 
+// The conversion at the installation's rate, for the calling thread; a loop
+// over many records takes it once and converts by it.
+const foundation::NationalToEuroConverter& CurrentConversion();
+void ConvertRealsAt(const foundation::NationalToEuroConverter& conversion, uint8_t* record,
+                    const std::vector<int>& offsets);
+
 foundation::Real48 RealAt(const uint8_t* record, int offset);
 void PutRealAt(uint8_t* record, int offset, foundation::Real48 value);
 

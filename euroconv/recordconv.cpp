@@ -1,6 +1,7 @@
 #include "euroconv/recordconv.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -8,6 +9,7 @@
 
 #include "euroconv/convutil.h"
 #include "euroconv/euroamount.h"
+#include "euroconv/recordworkers.h"
 #include "euroconv/staging.h"
 #include "foundation/isam.h"
 #include "foundation/shortstr.h"
@@ -96,27 +98,80 @@ std::size_t WholeRecords(const RecordFileLayout& layout, Bytes& bytes) {
 // Log lines of a stretch of records, written in order once it is done.
 using Notes = std::vector<ShortStr>;
 
-void ConvertTextField(Notes& notes, uint8_t* record, int64_t index, int offset, int width,
-                      ShortStr (*format)(const Decimal&), bool cents) {
+using TextFormat = ShortStr (*)(const Decimal&);
+
+// The amount texts a thread converted last with what they became: the same
+// text recurs in many records, and each is parsed, converted and formatted
+// once. Only texts that converted are kept.
+class TextAmountMemo {
+ public:
+  static constexpr std::size_t kWidest = 8;
+
+  // The converted text of `text` by `format`, or nullptr where it is not held.
+  const char* find(TextFormat format, bool cents, std::string_view text) const {
+    for (const Entry& e : entries_)
+      if (e.format == format && e.cents == cents && e.width == text.size() &&
+          std::memcmp(e.text, text.data(), text.size()) == 0)
+        return e.out;
+    return nullptr;
+  }
+  void keep(TextFormat format, bool cents, std::string_view text, const char* out) {
+    if (text.size() > kWidest) return;
+    Entry& e = entries_[next_];
+    next_ = (next_ + 1) % entries_.size();
+    e.format = format;
+    e.cents = cents;
+    e.width = text.size();
+    std::memcpy(e.text, text.data(), text.size());
+    std::memcpy(e.out, out, text.size());
+  }
+
+ private:
+  struct Entry {
+    TextFormat format = nullptr;
+    bool cents = false;
+    std::size_t width = 0;
+    char text[kWidest] = {}, out[kWidest] = {};
+  };
+  std::array<Entry, 8> entries_{};
+  std::size_t next_ = 0;
+};
+
+// What a thread converts the records of a stretch with: the conversion at
+// the rate, taken once per stretch, the log lines of its records and the
+// amount texts it converted last.
+struct RecordWork {
+  const foundation::NationalToEuroConverter& conversion;
+  Notes& notes;
+  TextAmountMemo texts = {};
+};
+
+void ConvertTextField(RecordWork& work, uint8_t* record, int64_t index, int offset, int width,
+                      TextFormat format, bool cents) {
   const std::string_view text(reinterpret_cast<const char*>(record + offset),
                               static_cast<std::size_t>(width));
   if (foundation::TrimBlanksView(text).empty()) return;  // no value
+  if (const char* known = work.texts.find(format, cents, text)) {
+    std::memcpy(record + offset, known, static_cast<std::size_t>(width));
+    return;
+  }
   auto amount = ParseTextAmount(text);
   if (!amount) {
-    notes.push_back("    Satz " + Num(index) + ", Stelle " + Num(offset) + ": \"" + std::string(text) +
-                    "\" ist kein Betrag und bleibt unveraendert");
+    work.notes.push_back("    Satz " + Num(index) + ", Stelle " + Num(offset) + ": \"" + std::string(text) +
+                         "\" ist kein Betrag und bleibt unveraendert");
     return;
   }
   if (cents) *amount = *amount * Decimal::FromUnits(1, 2);
   const ShortStr out = format(EuroOf(*amount));
+  work.texts.keep(format, cents, text, out.data());
   std::memcpy(record + offset, out.data(), static_cast<std::size_t>(width));
 }
 
-void ConvertArticleTexts(Notes& notes, uint8_t* r, int64_t index) {
+void ConvertArticleTexts(RecordWork& work, uint8_t* r, int64_t index) {
   const uint16_t kind = WordAt(r, 27);
   if (kind == 3) {
-    ConvertTextField(notes, r, index, 52, 3, FormatAmountText3, false);
-    ConvertTextField(notes, r, index, 78, 3, FormatAmountText3, false);
+    ConvertTextField(work, r, index, 52, 3, FormatAmountText3, false);
+    ConvertTextField(work, r, index, 78, 3, FormatAmountText3, false);
     return;
   }
   if (kind != 5) return;
@@ -127,7 +182,7 @@ void ConvertArticleTexts(Notes& notes, uint8_t* r, int64_t index) {
   auto apply = [&](std::initializer_list<Field> fields) {
     for (const Field& f : fields) {
       auto format = f.cents ? FormatAmountText8Dec : f.width == 8 ? FormatAmountText8 : FormatAmountText6;
-      ConvertTextField(notes, r, index, f.offset, f.width, format, f.cents);
+      ConvertTextField(work, r, index, f.offset, f.width, format, f.cents);
     }
   };
   switch (r[47]) {
@@ -165,10 +220,10 @@ void ConvertInvoiceAmount(uint8_t* r) {
   }
 }
 
-void ConvertOneRecord(const RecordFileLayout& layout, uint8_t* record, int64_t index, Notes& notes) {
+void ConvertOneRecord(const RecordFileLayout& layout, uint8_t* record, int64_t index, RecordWork& work) {
   for (const FieldGroup& group : layout.groups)
-    if (GroupApplies(group, record)) ConvertRealsAt(record, group.offsets);
-  if (layout.special == Special::ArticleTexts) ConvertArticleTexts(notes, record, index);
+    if (GroupApplies(group, record)) ConvertRealsAt(work.conversion, record, group.offsets);
+  if (layout.special == Special::ArticleTexts) ConvertArticleTexts(work, record, index);
   if (layout.special == Special::InvoiceAmount) ConvertInvoiceAmount(record);
 }
 
@@ -181,9 +236,10 @@ int64_t HardwareThreads() {
 }
 
 // Runs `convert` for the records first .. count - 1. A large file is shared
-// out to several threads in stretches of records; the log lines and the
+// out to the workers' threads in stretches of records; the log lines and the
 // first failure come back in record order.
-void ForEachRecord(int64_t first, int64_t count, const std::function<void(int64_t, Notes&)>& convert) {
+template <typename Convert>
+void ForEachRecord(RecordWorkers& workers, int64_t first, int64_t count, const Convert& convert) {
   const int64_t records = count - first;
   const int threads =
       records < 2 * kRecordsPerThread
@@ -199,21 +255,19 @@ void ForEachRecord(int64_t first, int64_t count, const std::function<void(int64_
     stretches[t].from = first + records * t / threads;
     stretches[t].to = first + records * (t + 1) / threads;
   }
-  auto work = [&](Stretch& stretch, bool meter) {
+  workers.run(threads, [&](int t) {
+    Stretch& stretch = stretches[static_cast<std::size_t>(t)];
+    const bool meter = t == 0;
     try {
+      RecordWork work{CurrentConversion(), stretch.notes};
       for (int64_t i = stretch.from; i < stretch.to; ++i) {
-        convert(i, stretch.notes);
+        convert(i, work);
         if (meter && i % kMeterEvery == 0) MeterPosition(static_cast<int32_t>(first + (i - first) * threads));
       }
     } catch (...) {
       stretch.failure = std::current_exception();
     }
-  };
-  {
-    std::vector<std::jthread> helpers;
-    for (int t = 1; t < threads; ++t) helpers.emplace_back([&, t] { work(stretches[t], false); });
-    work(stretches[0], true);
-  }
+  });
   for (Stretch& stretch : stretches) {
     for (const ShortStr& note : stretch.notes) LogLine(note);
     if (stretch.failure) std::rethrow_exception(stretch.failure);
@@ -254,35 +308,38 @@ int64_t FirstDataRecord(const RecordFileLayout& layout, const uint8_t* first, in
 
 // Converts the records from .. to - 1 of a file, which lie in `stretch`
 // from record `at` on.
-void ConvertStretch(const RecordFileLayout& layout, uint8_t* stretch, int64_t at, int64_t from, int64_t to) {
+void ConvertStretch(RecordWorkers& workers, const RecordFileLayout& layout, uint8_t* stretch, int64_t at,
+                    int64_t from, int64_t to) {
   const int size = layout.recordSize;
   // The converted file set is a new set: a journal written for the old one,
   // or for a copy of it, never fits it.
   if (layout.headerKept && at == 0 && from > 0) foundation::IsamStampNewSet(stretch, size);
-  ForEachRecord(from, to, [&](int64_t i, Notes& notes) {
+  ForEachRecord(workers, from, to, [&](int64_t i, RecordWork& work) {
     uint8_t* record = stretch + (i - at) * size;
     // A deleted record of a file set holds no data.
-    if (!(layout.headerKept && LongAt(record, 0) != 0)) ConvertOneRecord(layout, record, i, notes);
+    if (!(layout.headerKept && LongAt(record, 0) != 0)) ConvertOneRecord(layout, record, i, work);
   });
 }
 
 template <typename Bytes>
-void ConvertRecordsOf(const RecordFileLayout& layout, Bytes& bytes) {
+void ConvertRecordsOf(RecordWorkers& workers, const RecordFileLayout& layout, Bytes& bytes) {
   const auto count = static_cast<int64_t>(WholeRecords(layout, bytes));
   const int64_t first = FirstDataRecord(layout, bytes.data(), count);
   MeterTotal(static_cast<int32_t>(count));
-  ConvertStretch(layout, bytes.data(), 0, first, count);
+  ConvertStretch(workers, layout, bytes.data(), 0, first, count);
   MeterPosition(static_cast<int32_t>(count));
 }
 
 }  // namespace
 
 void ConvertRecords(const RecordFileLayout& layout, std::vector<uint8_t>& bytes) {
-  ConvertRecordsOf(layout, bytes);
+  RecordWorkers workers;
+  ConvertRecordsOf(workers, layout, bytes);
 }
 
 void ConvertRecords(const RecordFileLayout& layout, FileImage& bytes) {
-  ConvertRecordsOf(layout, bytes);
+  RecordWorkers workers;
+  ConvertRecordsOf(workers, layout, bytes);
 }
 
 void RunArea(const ShortStr& logArea, const ShortStr& reportArea, const std::function<bool()>& body) {
@@ -310,8 +367,12 @@ namespace {
 // The bytes of a record file converted at a time: the old file is read,
 // converted and written on in stretches through one buffer, so that a large
 // file needs neither memory of its size nor the fresh pages of it, and each
-// stretch is still in the processor's cache when it is written.
-constexpr std::size_t kStretchBytes = std::size_t{16} << 20;
+// stretch is still in the processor's cache when it is written. A stretch
+// this small is converted on the thread that reads and writes it (see
+// ForEachRecord): shared out, its bytes would travel between the processors'
+// caches, which cost more processor time than the threads saved, while the
+// time on the clock goes mostly to the writes and the flush.
+constexpr std::size_t kStretchBytes = std::size_t{1} << 20;
 
 void ConvertRecordFile(const RecordFileLayout& layout, const std::string& oldPath) {
   OldFile old(oldPath);
@@ -326,12 +387,13 @@ void ConvertRecordFile(const RecordFileLayout& layout, const std::string& oldPat
   }
   MeterTotal(static_cast<int32_t>(count));
   StagingWriter staged(NewPathFor(oldPath));
+  RecordWorkers workers;
   for (int64_t from = 0; from < count; from += perStretch) {
     const int64_t to = std::min(count, from + perStretch);
     const std::size_t bytes = static_cast<std::size_t>(to - from) * size;
     const auto offset = static_cast<int64_t>(static_cast<std::size_t>(from) * size);
     old.readAt(offset, stretch.data(), bytes);
-    ConvertStretch(layout, stretch.data(), from, std::max(from, first), to);
+    ConvertStretch(workers, layout, stretch.data(), from, std::max(from, first), to);
     staged.writeAt(offset, stretch.data(), bytes);
   }
   MeterPosition(static_cast<int32_t>(count));
@@ -382,10 +444,12 @@ void ConvertInvoiceBook(const std::string& directory) {
     const bool haveBook = OldFileExists(book), haveCompanion = OldFileExists(companion);
     if (!haveBook && !haveCompanion) return false;
     if (!haveBook) throw AreaFailure("rabuch.zus ohne rabuch.dat");
-    FileImage original = ReadOldImage(book);
-    const std::size_t bookCount = WholeRecords(bookLayout, original);
-    FileImage converted = original;
-    ConvertRecords(bookLayout, converted);
+    // The book is converted in place: its amounts lie apart from the marker
+    // that tells which companion records hold amounts.
+    FileImage converted = ReadOldImage(book);
+    const std::size_t bookCount = WholeRecords(bookLayout, converted);
+    RecordWorkers workers;
+    ConvertRecordsOf(workers, bookLayout, converted);
     if (haveCompanion) {
       FileImage extra = ReadOldImage(companion);
       const std::size_t count = WholeRecords(companionSpec, extra);
@@ -394,9 +458,9 @@ void ConvertInvoiceBook(const std::string& directory) {
       if (count > bookCount)
         throw AreaFailure("rabuch.zus hat " + Num(static_cast<int64_t>(count)) + " Saetze, rabuch.dat nur " +
                           Num(static_cast<int64_t>(bookCount)));
-      ForEachRecord(0, static_cast<int64_t>(count), [&](int64_t i, Notes& notes) {
-        if (HasCompanionAmounts(original.data() + i * bookLayout.recordSize))
-          ConvertOneRecord(companionSpec, extra.data() + i * companionSpec.recordSize, i, notes);
+      ForEachRecord(workers, 0, static_cast<int64_t>(count), [&](int64_t i, RecordWork& work) {
+        if (HasCompanionAmounts(converted.data() + i * bookLayout.recordSize))
+          ConvertOneRecord(companionSpec, extra.data() + i * companionSpec.recordSize, i, work);
       });
       StageNewFile(NewPathFor(book), converted);
       StageNewFile(NewPathFor(companion), extra);

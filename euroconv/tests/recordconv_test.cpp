@@ -4,6 +4,7 @@
 // area without a new file.
 #include "euroconv/recordconv.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <set>
@@ -163,6 +164,14 @@ TEST_F(ConversionTest, NoTableHasOverlappingOrOutOfRecordFields) {
   }
 }
 
+// The invoice book is converted in place before its marker (the text at 22,
+// five bytes) tells which companion records hold amounts: no amount of the
+// book may lie on it.
+TEST_F(ConversionTest, NoBookAmountLiesOnTheCompanionMarker) {
+  for (const FieldGroup& group : RecordLayout("RA-Buch").groups)
+    for (const int offset : group.offsets) EXPECT_TRUE(offset + 6 <= 22 || offset >= 27) << offset;
+}
+
 // Kind 5 article records by their text-format character at 47.
 TEST_F(ConversionTest, ArticleTextAmountsFollowTheirFormat) {
   const RecordFileLayout& layout = RecordLayout("Artikel");
@@ -210,6 +219,40 @@ TEST_F(ConversionTest, ArticleTextAmountsFollowTheirFormat) {
   EXPECT_TRUE(LogHas("\"   abc  \" ist kein Betrag und bleibt unveraendert"));
 }
 
+// A text that recurs from record to record is converted by the format of
+// each field it stands in: in cents 0.44 DM are 0.22 EUR, as whole DM 44
+// are 22.50 EUR, 23 whole; a text that is no amount is told of in every
+// record.
+TEST_F(ConversionTest, ARecurringAmountTextIsConvertedByTheFormatOfEachField) {
+  const RecordFileLayout& layout = RecordLayout("Artikel");
+  constexpr int kCount = 6;
+  std::vector<uint8_t> bytes = NoiseFile(layout, kCount + 1, 4);
+  for (int i = 1; i <= kCount; ++i) {
+    uint8_t* r = bytes.data() + i * layout.recordSize;
+    r[27] = 5;
+    r[28] = 0;
+    r[47] = '1';
+    std::memcpy(r + 79, "      44", 8);
+    std::memcpy(r + 87, i % 3 == 0 ? "      44" : "   abc  ", 8);
+    std::memcpy(r + 95, "      44", 8);
+  }
+  ConvertRecords(layout, bytes);
+  const auto text = [&](int i, int offset) {
+    const auto at = bytes.begin() + i * layout.recordSize + offset;
+    return std::string(at, at + 8);
+  };
+  for (int i = 1; i <= kCount; ++i) {
+    EXPECT_EQ(text(i, 79), "     022") << i;
+    EXPECT_EQ(text(i, 87), i % 3 == 0 ? "      23" : "   abc  ") << i;
+    EXPECT_EQ(text(i, 95), "      23") << i;
+  }
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const ShortStr& line) {
+                            return line.find("\"   abc  \" ist kein Betrag") != ShortStr::npos;
+                          }),
+            4);
+}
+
 TEST_F(ConversionTest, ALargeFileIsConvertedWholeWithItsLogLinesInRecordOrder) {
   const RecordFileLayout& layout = RecordLayout("Artikel");
   constexpr int kCount = 60000;
@@ -238,7 +281,7 @@ TEST_F(ConversionTest, ALargeFileIsConvertedWholeWithItsLogLinesInRecordOrder) {
   EXPECT_THROW(ConvertRecords(layout, bytes), AreaFailure);
 }
 
-// A file read, converted and written in stretches (16 MiB each) comes out
+// A file read, converted and written in stretches (1 MiB each) comes out
 // whole with its log lines in record order; an amount that fails in a later
 // stretch fails the area, and the part already written is not left behind.
 TEST_F(ConversionTest, AFileOfSeveralStretchesIsConvertedWholeOrStagesNothing) {
