@@ -22,6 +22,7 @@
 #include "masterdata/servicefile.h"
 #include "masterdata/storefile.h"
 #include "masterdata/tests/masterfixture.h"
+#include "platform/testsupport/harness.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace masterdata {
@@ -137,6 +138,91 @@ TEST_F(KnownLayoutCheckTest, AKeyNamingAnotherRecordsBytesIsRefusedAsDamage) {
     EXPECT_EQ(fb, nullptr) << name;
     EXPECT_EQ(foundation::IsamError(), foundation::kIsamDamaged) << name;
   }
+}
+
+// Stored files the program writes otherwise than its save, and keys that
+// come from outside the program's records: each set opens whole.
+struct AcceptedFile {
+  const char* what;
+  foundation::ShortStr (*setName)();
+  void (*write)();
+};
+
+// Adds an entry to key `keyNr` of the set that names the record of the
+// first entry of key 1.
+void AddForeignKey(const foundation::ShortStr& name, int keyNr, const foundation::ShortStr& text) {
+  const IsamRef ref = TwoKeyedRecords(name).first;
+  IsamFileBlock* fb = foundation::isam::OpenSet(name);
+  ASSERT_NE(fb, nullptr) << name;
+  foundation::IsamLockFile(fb);
+  foundation::IsamAddKey(fb, keyNr, ref, text);
+  EXPECT_TRUE(foundation::IsamOK()) << name << " key " << keyNr;
+  foundation::IsamUnlockFile(fb);
+  foundation::isam::CloseSet(fb);
+}
+
+const AcceptedFile kAcceptedFiles[] = {
+    {"a repaired address file: key 1 in lower case, the record's key name as saved", AddressSetName,
+     [] {
+       ASSERT_TRUE(OpenAddressFile());
+       ClearAddressRecord();
+       addressState().lines[2] = "Meier Bau";
+       ASSERT_TRUE(WriteAddress("Meier-Bau"));
+       CloseAddressFile();
+       plat::ModalScript boxes(plat::ModalScript::OtherMessages::Answer);
+       ASSERT_TRUE(ReorganizeAddressFile());
+     }},
+    {"a contents entry under a key longer than its record holds", ContentsSetName,
+     [] {
+       ASSERT_TRUE(OpenContentsFile());
+       ASSERT_TRUE(WriteContentsEntryOf("HEIZUNGSWARTUNG", kContentsServices, "Wartung", "L1001", "L1010"));
+       CloseContentsFile();
+     }},
+    {"a key 2 of the bills of materials from outside", BomSetName,
+     [] { AddForeignKey(BomSetName(), 2, "FREMD"); }},
+    {"keys 2 and 3 of the serial lines from outside", CustomerSerialSetName,
+     [] {
+       AddForeignKey(CustomerSerialSetName(), 2, "FREMD");
+       AddForeignKey(CustomerSerialSetName(), 3, "FREMD");
+     }},
+};
+
+TEST_F(KnownLayoutCheckTest, WhatTheProgramWritesAndKeysNoRecordTellsPassTheCheck) {
+  for (const AcceptedFile& file : kAcceptedFiles) {
+    file.write();
+    CloseMasterFiles();
+    IsamFileBlock* fb = OpenChecked(file.setName());
+    EXPECT_NE(fb, nullptr) << file.what << ": " << foundation::IsamError();
+    if (fb) foundation::isam::CloseSet(fb);
+  }
+}
+
+// With the extended database the article file has six keys: the EAN (3) and
+// the alternative number (4) name the extension record behind the article,
+// key 6 the program never fills.
+TEST_F(KnownLayoutCheckTest, TheKeysOfAnArticlesExtensionAreComparedWithItsRecord) {
+  foundation::config().options.extendedDatabase = true;
+  foundation::config().articleBaseName = "maternu";
+  OpenArticleFile();
+  for (const char* number : {"X1", "X2"}) {
+    ClearArticleRecord();
+    articleState().main.text1 = number;
+    articleState().extension.ean = std::string("400") + number;
+    articleState().extension.alternativeNumber = std::string("ALT-") + number;
+    ASSERT_TRUE(SaveArticle(number)) << number;
+  }
+  CloseMasterFiles();
+  const foundation::ShortStr name = ArticleSetName();
+  AddForeignKey(name, 6, "FREMD");
+  IsamFileBlock* fb = OpenChecked(name);
+  EXPECT_NE(fb, nullptr) << foundation::IsamError();
+  if (fb) foundation::isam::CloseSet(fb);
+  for (int keyNr : {3, 4}) EXPECT_NE(TwoKeyedRecords(name, keyNr).second, 0) << "key " << keyNr;
+  SwapRecords(name, kArticleRecordLength, TwoKeyedRecords(name, 3));
+  fb = OpenChecked(name);
+  if (fb) foundation::isam::CloseSet(fb);
+  EXPECT_EQ(fb, nullptr);
+  EXPECT_EQ(foundation::IsamError(), foundation::kIsamDamaged);
 }
 
 }  // namespace
