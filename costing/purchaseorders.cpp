@@ -41,6 +41,17 @@ masterdata::ReorganisationPlan PurchaseOrderPlan() {
   return plan;
 }
 
+ShortStr KeyOf(const PurchaseOrderRecord& r, int keyNr) {
+  switch (keyNr) {
+    case 1:
+      return Trimmed(r.number.view());
+    case 2:
+      return Trimmed(r.entry.text.view());
+    default:
+      return DateKey(r.entry.date);
+  }
+}
+
 // Adds a record with the keys it carries: key 1 for the head, keys 2 and 3
 // for a line; its reference, or 0 after a failure.
 IsamRef AddOrderRecord(IsamFileBlock* fb, const PurchaseOrderRecord& r, bool head) {
@@ -48,10 +59,10 @@ IsamRef AddOrderRecord(IsamFileBlock* fb, const PurchaseOrderRecord& r, bool hea
   foundation::IsamAddRecord(fb, ref, &r, sizeof r);
   if (!foundation::IsamOK()) return 0;
   if (head) {
-    foundation::IsamAddKey(fb, 1, ref, Trimmed(r.number.view()));
+    foundation::IsamAddKey(fb, 1, ref, KeyOf(r, 1));
   } else if (r.entry.kind == 2) {
-    foundation::IsamAddKey(fb, 2, ref, Trimmed(r.entry.text.view()));
-    if (foundation::IsamOK()) foundation::IsamAddKey(fb, 3, ref, DateKey(r.entry.date));
+    foundation::IsamAddKey(fb, 2, ref, KeyOf(r, 2));
+    if (foundation::IsamOK()) foundation::IsamAddKey(fb, 3, ref, KeyOf(r, 3));
   }
   return foundation::IsamOK() ? ref : 0;
 }
@@ -91,7 +102,7 @@ bool CopyOrders(masterdata::ReorganisationSource& source, IsamFileBlock* fb) {
   for (const bool orphans : {false, true}) {
     for (const auto& [ref, head] : live) {
       if (linked.count(ref) || (head.entry.kind == 2) != orphans) continue;
-      const ShortStr number = Trimmed(head.number.view());
+      const ShortStr number = KeyOf(head, 1);
       if (number.empty()) continue;
       IsamRef existing = 0;
       foundation::IsamFindKey(fb, 1, existing, number);
@@ -163,7 +174,15 @@ ShortStr PurchaseOrderSetName() {
   return foundation::config().pathTable[kMasterSlot] + "bestell";
 }
 
+foundation::IsamRecordKey PurchaseOrderRecordKey(const uint8_t* bytes, int keyNr) {
+  const auto& r = *reinterpret_cast<const PurchaseOrderRecord*>(bytes);
+  if (keyNr > 1 && r.entry.kind != 2) return foundation::IsamRecordKey::NoKey();
+  return KeyOf(r, keyNr);
+}
+
 IsamFileBlock* OpenPurchaseOrderFile() {
+  foundation::RegisterKnownLayout(PurchaseOrderSetName(),
+                                  {kPurchaseOrderRecordLength, 3, PurchaseOrderRecordKey, false});
   IsamFileBlock* fb = nullptr;
   if (!OpenRepairableSet(fb, PurchaseOrderPlan(), ReorganizePurchaseOrderFile, false)) return nullptr;
   return fb;
@@ -199,8 +218,8 @@ void DeletePurchaseOrderLocked(IsamFileBlock* fb, const ShortStr& number) {
     if (!foundation::IsamOK()) return;
     foundation::IsamDeleteRecord(fb, link);
     if (foundation::IsamOK() && r.entry.kind == 2) {
-      foundation::IsamDeleteKey(fb, 2, link, Trimmed(r.entry.text.view()));
-      if (foundation::IsamOK()) foundation::IsamDeleteKey(fb, 3, link, DateKey(r.entry.date));
+      foundation::IsamDeleteKey(fb, 2, link, KeyOf(r, 2));
+      if (foundation::IsamOK()) foundation::IsamDeleteKey(fb, 3, link, KeyOf(r, 3));
     }
   }
 }

@@ -69,6 +69,12 @@ ShortStr PurchaseOrderSetName();
 // Opens the set (created when missing, reorganised when damaged); nullptr
 // when it is not open.
 foundation::IsamFileBlock* OpenPurchaseOrderFile();
+// The keys of a purchase-order record from its bytes, as the program writes
+// them: the order number (key 1, of the head; every record of the order
+// carries it), the text and the date of a line (keys 2 and 3). The check of
+// the set after an unclean end compares its keys with them once the program
+// has opened the set.
+foundation::IsamRecordKey PurchaseOrderRecordKey(const uint8_t* bytes, int keyNr);
 void ClosePurchaseOrderFile(foundation::IsamFileBlock*& fb);
 void ReorganizePurchaseOrderFile();
 

@@ -30,6 +30,10 @@ ShortStr PackedItem(const ShortStr& item) {
   return foundation::PackAlnumKey6Bit(foundation::FitToLength(item, 8), 6);
 }
 
+ShortStr KeyOf(const BookingRecord& r, int keyNr) {
+  return BookingKey(keyNr, r.site.str(), r.date, r.item.str());
+}
+
 bool HasLongRemark(const BookingRecord& r) {
   return std::memcmp(r.remark, kLongRemarkMark, sizeof r.remark) == 0;
 }
@@ -80,7 +84,7 @@ bool AddBooking(IsamFileBlock* fb, BookingRecord& booking, const BookingContinua
   }
   added.push_back({ref, 0, ""});
   for (int k = 1; k <= 3; ++k) {
-    const ShortStr key = BookingKey(k, booking.site.str(), booking.date, booking.item.str());
+    const ShortStr key = KeyOf(booking, k);
     foundation::IsamAddKey(fb, k, ref, key);
     if (!foundation::IsamOK()) {
       TakeBackAdded(fb, added);
@@ -117,10 +121,14 @@ void TakeWalkKey(IsamFileBlock* fb, const ShortStr& site, IsamRef ref, const Sho
   s.found = foundation::IsamOK();
 }
 
+ShortStr ProjectKeyOf(const ProjectRecord& r) {
+  return r.number.str();
+}
+
 bool StoreProjectIn(IsamFileBlock* fb, ProjectRecord& record, const ShortStr& number) {
   record.stored = 255;
   record.number = foundation::TrimBlanks(number).substr(0, 18);
-  const ShortStr key = record.number.str();
+  const ShortStr key = ProjectKeyOf(record);
   IsamRef ref = 0;
   foundation::IsamFindKey(fb, 1, ref, key);
   if (foundation::IsamOK()) {
@@ -248,9 +256,21 @@ ShortStr ProjectSetName() {
   return foundation::config().pathTable[kSiteSlot] + "projekte";
 }
 
+foundation::IsamRecordKey BookingRecordKey(const uint8_t* bytes, int keyNr) {
+  const auto& r = *reinterpret_cast<const BookingRecord*>(bytes);
+  if (r.kind == kContinuationKind) return foundation::IsamRecordKey::NoKey();
+  return KeyOf(r, keyNr);
+}
+
+foundation::IsamRecordKey ProjectRecordKey(const uint8_t* bytes, int keyNr) {
+  if (keyNr != 1) return foundation::IsamRecordKey::Unknown();
+  return ProjectKeyOf(*reinterpret_cast<const ProjectRecord*>(bytes));
+}
+
 bool OpenBookingFile() {
   SiteFiles& s = siteFiles();
   if (s.bookingFile) return true;
+  foundation::RegisterKnownLayout(BookingSetName(), {kBookingRecordLength, 3, BookingRecordKey, false});
   return OpenRepairableSet(s.bookingFile, BookingPlan(), ReorganizeBookingFile);
 }
 
@@ -261,6 +281,7 @@ void CloseBookingFile() {
 bool OpenProjectFile() {
   SiteFiles& s = siteFiles();
   if (s.projectFile) return true;
+  foundation::RegisterKnownLayout(ProjectSetName(), {kProjectRecordLength, 2, ProjectRecordKey, false});
   return OpenRepairableSet(s.projectFile, ProjectPlan(), ReorganizeProjectFile);
 }
 
@@ -335,7 +356,7 @@ bool ConfirmInvoiceRebooking(const BookingRecord& booking) {
     return false;
   return UnderWriteLock(fb, [&] {
     for (int k = 1; k <= 3; ++k) {
-      foundation::IsamDeleteKey(fb, k, previous, BookingKey(k, old.site.str(), old.date, old.item.str()));
+      foundation::IsamDeleteKey(fb, k, previous, KeyOf(old, k));
       if (!foundation::IsamOK()) return false;
     }
     foundation::IsamDeleteRecord(fb, previous);

@@ -127,6 +127,13 @@ void ReorganizeProjectFile();
 
 // The keys of a booking of site `site`, date `date` and item `item` (1..3).
 ShortStr BookingKey(int keyNr, const ShortStr& site, uint16_t date, const ShortStr& item);
+// The keys of the booking file's record from its bytes, as the program
+// writes them: those of its site, date and item; none for a long remark's
+// continuation. The key of a project record: its number (key 2 the program
+// never fills). The check of the sets after an unclean end compares their
+// keys with them once the program has opened the sets.
+foundation::IsamRecordKey BookingRecordKey(const uint8_t* bytes, int keyNr);
+foundation::IsamRecordKey ProjectRecordKey(const uint8_t* bytes, int keyNr);
 
 // Adds the booking buffer (with its continuation when the remark is
 // "##########") and its keys under the file's write lock.

@@ -9,6 +9,7 @@
 // The program reaches the engine through the retry layer (isamretry.h); the
 // rebuild tools and the network start-up use the engine directly.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -276,6 +277,47 @@ IsamEngineSettings& isamSettings();
 // The key `keyNr` (1..n) of a record as the program adds it, from the
 // record's bytes as stored.
 using IsamKeyBuilder = std::function<ShortStr(const uint8_t* record, int keyNr)>;
+
+// What a record tells of one of its keys, as the check after an unclean end
+// compares a key entry naming the record with it: the text the program
+// writes into the key for the record, with every other form it has ever
+// written for it (a repair may write another form than a save), or only the
+// key's beginning where the record holds no more of it; no key where the
+// record carries none of that number, so an entry naming it is damage; or
+// unknown where the record alone does not tell the key (it comes from
+// elsewhere), so that key is not compared.
+class IsamRecordKey {
+ public:
+  IsamRecordKey(ShortStr text) : texts_{std::move(text)} {}  // NOLINT(google-explicit-constructor)
+  static IsamRecordKey NoKey() { return IsamRecordKey(); }
+  static IsamRecordKey Unknown() {
+    IsamRecordKey key;
+    key.unknown_ = true;
+    return key;
+  }
+  static IsamRecordKey StartingWith(ShortStr prefix) {
+    IsamRecordKey key(std::move(prefix));
+    key.prefix_ = true;
+    return key;
+  }
+  IsamRecordKey& orAlso(ShortStr text) {
+    if (!unknown_ && std::find(texts_.begin(), texts_.end(), text) == texts_.end())
+      texts_.push_back(std::move(text));
+    return *this;
+  }
+  bool known() const { return !unknown_; }
+  // Whether an entry of a key `keyLength` characters long that holds
+  // `entry` may name this record (the key holds a text cut to its length).
+  bool gives(std::string_view entry, std::size_t keyLength) const;
+
+ private:
+  IsamRecordKey() = default;
+  std::vector<ShortStr> texts_;
+  bool prefix_ = false;
+  bool unknown_ = false;
+};
+using IsamRecordKeyOf = std::function<IsamRecordKey(const uint8_t* record, int keyNr)>;
+
 // A record layout the program knows. The libraries that own layouts enter
 // them at start, under the base name of the data file (no directory, no
 // extension, any case); the check of a set after an unclean end compares
@@ -284,7 +326,7 @@ using IsamKeyBuilder = std::function<ShortStr(const uint8_t* record, int keyNr)>
 struct IsamKnownLayout {
   int recordLength = 0;
   int keyCount = 0;
-  IsamKeyBuilder keyOf;
+  IsamRecordKeyOf keyOf;
   // Whether key 1 names every live record; false where records of a chain
   // behind a keyed head carry no key, so the check does not count them.
   bool everyRecordKeyed = true;

@@ -45,6 +45,14 @@ void RegisterKnownLayout(std::string_view baseName, IsamKnownLayout layout) {
   KnownLayouts()[BaseNameOf(baseName)] = std::move(layout);
 }
 
+bool IsamRecordKey::gives(std::string_view entry, std::size_t keyLength) const {
+  if (unknown_) return true;
+  return std::any_of(texts_.begin(), texts_.end(), [&](const ShortStr& text) {
+    const std::string_view cut = std::string_view(text).substr(0, keyLength);
+    return prefix_ ? entry.substr(0, cut.size()) == cut : entry == cut;
+  });
+}
+
 const IsamKnownLayout* KnownLayoutOf(std::string_view dataFile, int recordLength, int keyCount) {
   const auto it = KnownLayouts().find(BaseNameOf(dataFile));
   if (it == KnownLayouts().end() || !it->second.keyOf || it->second.recordLength != recordLength ||
@@ -100,8 +108,7 @@ bool RecordGivesKey(IsamFileBlock* fb, const IsamKnownLayout& layout, int key, I
   const Part& data = fb->dataPart();
   record.resize(static_cast<std::size_t>(data.unitSize));
   if (!ReadExact(fb, fb->data, int64_t{ref} * data.unitSize, record.data(), record.size())) return false;
-  const ShortStr want = layout.keyOf(record.data(), key);
-  return want.substr(0, static_cast<std::size_t>(fb->parts[key].keyLength)) == k;
+  return layout.keyOf(record.data(), key).gives(k, static_cast<std::size_t>(fb->parts[key].keyLength));
 }
 
 // Every entry of the key in order: each names a live slot not named before

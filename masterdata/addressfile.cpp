@@ -33,11 +33,28 @@ IsamFileBlock*& AddressBlock() {
 ShortStr Key1Of(const ShortStr& keyName) {
   return TrimmedKey(keyName, 18);
 }
+ShortStr KeyOf(const AddressRecord& r, int keyNr) {
+  return AddressRecordKey(reinterpret_cast<const uint8_t*>(&r), keyNr);
+}
 ShortStr Key2Of(const AddressRecord& r) {
-  return TrimBlanks(r.lines[6].str().substr(0, 10));
+  return KeyOf(r, 2);
 }
 ShortStr Key3Of(const AddressRecord& r) {
-  return TrimBlanks(r.lines[4].str().substr(0, 18));
+  return KeyOf(r, 3);
+}
+
+// What the check after an unclean end compares an entry of the key with:
+// the key a save writes for a main record, and for key 1 the repair's
+// lower-case form too; a record of the chain behind it carries no key. A
+// main record of type 0, which no save of this program writes, is left
+// alone.
+foundation::IsamRecordKey CheckedKeyOf(const uint8_t* bytes, int keyNr) {
+  const uint16_t type = reinterpret_cast<const MasterRecordHeader*>(bytes)->type;
+  if (type == 0) return foundation::IsamRecordKey::Unknown();
+  if (type != kMain) return foundation::IsamRecordKey::NoKey();
+  foundation::IsamRecordKey key(AddressRecordKey(bytes, keyNr));
+  if (keyNr == 1) key.orAlso(RepairedAddressKeyName(AddressRecordKey(bytes, 1)));
+  return key;
 }
 
 // Two values of up to 20 characters side by side in one 40-character line.
@@ -122,7 +139,7 @@ std::vector<AddressRecord> ContinuationRecords() {
 }
 
 void DeleteKeys(IsamFileBlock* fb, IsamRef ref, const AddressRecord& r) {
-  foundation::IsamDeleteKey(fb, 1, ref, Key1Of(r.header.key.str()));
+  foundation::IsamDeleteKey(fb, 1, ref, KeyOf(r, 1));
   const ShortStr key2 = Key2Of(r);
   if (!key2.empty() && foundation::IsamHasKey(fb, 2, ref, key2)) foundation::IsamDeleteKey(fb, 2, ref, key2);
   foundation::IsamDeleteKey(fb, 3, ref, Key3Of(r));
@@ -130,7 +147,7 @@ void DeleteKeys(IsamFileBlock* fb, IsamRef ref, const AddressRecord& r) {
 
 // Adds the three keys; on a failure the keys added are taken out again.
 bool AddKeys(IsamFileBlock* fb, IsamRef ref, const AddressRecord& r) {
-  const ShortStr key1 = Key1Of(r.header.key.str()), key2 = Key2Of(r), key3 = Key3Of(r);
+  const ShortStr key1 = KeyOf(r, 1), key2 = Key2Of(r), key3 = Key3Of(r);
   foundation::IsamAddKey(fb, 1, ref, key1);
   if (!foundation::IsamOK()) return false;
   if (!key2.empty()) foundation::IsamAddKey(fb, 2, ref, key2);
@@ -247,6 +264,29 @@ void ResetAddressState() {
   addressState() = AddressState{};
 }
 
+ShortStr AddressRecordKey(const uint8_t* bytes, int keyNr) {
+  const auto& r = *reinterpret_cast<const AddressRecord*>(bytes);
+  switch (keyNr) {
+    case 1:
+      return Key1Of(r.header.key.str());
+    case 2:
+      return TrimBlanks(r.lines[6].str().substr(0, 10));
+    case 3:
+      return TrimBlanks(r.lines[4].str().substr(0, 18));
+    default:
+      return ShortStr();
+  }
+}
+
+ShortStr RepairedAddressKeyName(const ShortStr& keyName) {
+  return foundation::LowerStr(Key1Of(keyName));
+}
+
+void RegisterAddressLayout() {
+  foundation::RegisterKnownLayout(AddressSetName(),
+                                  {kAddressRecordLength, AddressPlan().keyCount, CheckedKeyOf, false});
+}
+
 ShortStr AddressSetName() {
   return foundation::MasterFileSetName(MasterFile::Addresses);
 }
@@ -257,6 +297,7 @@ IsamFileBlock* AddressFileBlock() {
 
 bool OpenAddressFile() {
   if (foundation::masterDataGlobals().masterFilesOff) return false;
+  RegisterAddressLayout();
   return OpenMasterSet(AddressBlock(), AddressPlan(), ReorganizeAddressFile, true);
 }
 
@@ -476,7 +517,7 @@ bool ReorganizeAddressFile() {
     return CopyRecordsInPlace(source, fb, kAddressRecordLength, [&](uint8_t* bytes, IsamRef ref) {
       auto& r = *reinterpret_cast<AddressRecord*>(bytes);
       if (r.header.type != kMain) return true;
-      ShortStr key = foundation::LowerStr(Key1Of(r.header.key.str()));
+      ShortStr key = RepairedAddressKeyName(r.header.key.str());
       ChainBound bound(fb);
       for (;;) {
         foundation::IsamAddKey(fb, 1, ref, key);

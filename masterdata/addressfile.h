@@ -63,6 +63,15 @@ void ResetAddressState();
 
 foundation::ShortStr AddressSetName();
 foundation::IsamFileBlock* AddressFileBlock();
+// The key `keyNr` of an address main record as a save writes it, from the
+// record's bytes: the key name (1), the customer number from line 7 (2) and
+// the postcode line 5 (3), each trimmed. The repair writes key 1 in lower
+// case (RepairedAddressKeyName); the check of the file after an unclean end
+// takes either.
+foundation::ShortStr AddressRecordKey(const uint8_t* bytes, int keyNr);
+foundation::ShortStr RepairedAddressKeyName(const foundation::ShortStr& keyName);
+// Makes the layout known to that check under the address file's name.
+void RegisterAddressLayout();
 bool OpenAddressFile();
 void CloseAddressFile();
 void ClearAddressRecord();

@@ -105,13 +105,16 @@ bool CopyArticleChain(const ShortStr& from, const ShortStr& to) {
   }
   const IsamRef mainRef = next;
   foundation::IsamAddKey(fb, kKeyNumber, mainRef, target);
-  AddKeyIfAny(fb, kKeySearch, mainRef, TrimmedKey(main.searchKey.view(), 15));
+  const auto keyOf = [](const auto& record, int keyNr) {
+    return ArticleRecordKey(reinterpret_cast<const uint8_t*>(&record), keyNr);
+  };
+  AddKeyIfAny(fb, kKeySearch, mainRef, keyOf(main, kKeySearch));
   if (ArticleExtendedLayout()) {
     if (extensionRef != 0) {
-      AddKeyIfAny(fb, kKeyEan, extensionRef, TrimmedKey(extension.ean.view(), 18));
-      AddKeyIfAny(fb, kKeyAlternative, extensionRef, TrimmedKey(extension.alternativeNumber.view(), 18));
+      AddKeyIfAny(fb, kKeyEan, extensionRef, keyOf(extension, kKeyEan));
+      AddKeyIfAny(fb, kKeyAlternative, extensionRef, keyOf(extension, kKeyAlternative));
     }
-    AddKeyIfAny(fb, kKeyGoodsGroup, mainRef, TrimmedKey(CharsOf(main.goodsGroup), 8));
+    AddKeyIfAny(fb, kKeyGoodsGroup, mainRef, keyOf(main, kKeyGoodsGroup));
   }
   if (!foundation::IsamOK()) return Fail();
   return access.lock->release() || Fail();

@@ -38,17 +38,48 @@ bool Fail() {
   return false;
 }
 
+// The record kind that carries the key: main records keys 1, 2 and 5,
+// extension records keys 3 and 4; none for key 6 and beyond.
+uint16_t KeyedKindOf(int keyNr) {
+  switch (keyNr) {
+    case kKeyNumber:
+    case kKeySearch:
+    case kKeyGoodsGroup:
+      return kArticleMain;
+    case kKeyEan:
+    case kKeyAlternative:
+      return kArticleExtension;
+    default:
+      return 0;
+  }
+}
+
+template <typename Record>
+ShortStr KeyOf(const Record& r, int keyNr) {
+  return ArticleRecordKey(reinterpret_cast<const uint8_t*>(&r), keyNr);
+}
 ShortStr SearchKeyOf(const ArticleRecord& r) {
-  return TrimmedKey(r.searchKey.view(), 15);
+  return KeyOf(r, kKeySearch);
 }
 ShortStr GoodsGroupOf(const ArticleRecord& r) {
-  return TrimmedKey(CharsOf(r.goodsGroup), 8);
+  return KeyOf(r, kKeyGoodsGroup);
 }
 ShortStr EanOf(const ArticleExtensionRecord& r) {
-  return TrimmedKey(r.ean.view(), 18);
+  return KeyOf(r, kKeyEan);
 }
 ShortStr AlternativeOf(const ArticleExtensionRecord& r) {
-  return TrimmedKey(r.alternativeNumber.view(), 18);
+  return KeyOf(r, kKeyAlternative);
+}
+
+// What the check after an unclean end compares an entry of the key with:
+// key 6 comes from no record of the program; a record of another kind than
+// the key's carries none of it.
+foundation::IsamRecordKey CheckedKeyOf(const uint8_t* bytes, int keyNr) {
+  const uint16_t kind = KeyedKindOf(keyNr);
+  if (kind == 0) return foundation::IsamRecordKey::Unknown();
+  if (reinterpret_cast<const MasterRecordHeader*>(bytes)->type != kind)
+    return foundation::IsamRecordKey::NoKey();
+  return ArticleRecordKey(bytes, keyNr);
 }
 
 void AddKeyIfAny(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key) {
@@ -124,6 +155,25 @@ ShortStr ArticleKeyOf(const ShortStr& number) {
 
 }  // namespace
 
+ShortStr ArticleRecordKey(const uint8_t* bytes, int keyNr) {
+  const uint16_t kind = KeyedKindOf(keyNr);
+  if (kind == 0 || reinterpret_cast<const MasterRecordHeader*>(bytes)->type != kind) return ShortStr();
+  if (kind == kArticleExtension) {
+    const auto& x = *reinterpret_cast<const ArticleExtensionRecord*>(bytes);
+    return TrimmedKey(keyNr == kKeyEan ? x.ean.view() : x.alternativeNumber.view(), 18);
+  }
+  const auto& r = *reinterpret_cast<const ArticleRecord*>(bytes);
+  if (keyNr == kKeySearch) return TrimmedKey(r.searchKey.view(), 15);
+  if (keyNr == kKeyGoodsGroup) return TrimmedKey(CharsOf(r.goodsGroup), 8);
+  return TrimmedKey(r.header.key.view(), 18);
+}
+
+void RegisterArticleLayout() {
+  foundation::RegisterKnownLayout(
+      ArticleSetName(), {kArticleRecordLength, foundation::MasterFileLayoutOf(MasterFile::Articles).keyCount,
+                         CheckedKeyOf, false});
+}
+
 ArticleState& articleState() {
   static ArticleState state;
   return state;
@@ -152,6 +202,7 @@ void OpenArticleFile() {
   auto& fb = foundation::masterDataGlobals()[MasterFile::Articles].fileBlock;
   // The open flag only once the file is open: a failed open is tried again
   // by the next access instead of working on no file.
+  RegisterArticleLayout();
   state.open = OpenMasterSet(fb, ArticlePlan(), ReorganiseArticleFile, true);
 }
 

@@ -189,6 +189,18 @@ void PickArticleFromList(plat::Component* owner, int kind, ShortStr& number);
 void ShowArticleTextSearch(plat::Component* owner, int mode, BrowserLineCallback callback);
 void PickArticleByText(plat::Component* owner, bool allowMarking, ShortStr& number);
 
+// The key `keyNr` of an article-file record as the program writes it, from
+// the record's bytes: the number (1), the search key (2) and the goods
+// group (5) of a main record, the EAN (3) and the alternative number (4) of
+// an extension record, each trimmed; empty where the record is not of the
+// kind that carries the key. The saves, the copy, the repair and the
+// generated catalogue key their records by it, and the check of the file
+// after an unclean end compares the keys with it.
+foundation::ShortStr ArticleRecordKey(const uint8_t* bytes, int keyNr);
+// Makes the layout known to that check under the configured name of the
+// article file; key 6, which the program never fills, is not compared.
+void RegisterArticleLayout();
+
 // The repair of a damaged file: every article is written anew as one chain
 // in order; a duplicate number keeps only the first chain in key 1.
 bool ReorganiseArticleFile();

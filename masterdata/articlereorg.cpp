@@ -113,18 +113,16 @@ bool ClaimStrictChains(ReorganisationSource& source, std::vector<bool>& claimed)
 
 bool WriteChain(IsamFileBlock* fb, std::vector<RecordBytes>& chain, bool extended) {
   IsamRef next = kNoLink;
-  std::vector<std::pair<IsamRef, const ArticleExtensionRecord*>> extensions;
+  std::vector<std::pair<IsamRef, const uint8_t*>> extensions;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     HeaderOf(*it).chain = 0;
     HeaderOf(*it).link = next;
     foundation::IsamAddRecord(fb, next, it->data(), it->size());
     if (!foundation::IsamOK()) return false;
-    if (HeaderOf(*it).type == kArticleExtension) {
-      extensions.emplace_back(next, reinterpret_cast<const ArticleExtensionRecord*>(it->data()));
-    }
+    if (HeaderOf(*it).type == kArticleExtension) extensions.emplace_back(next, it->data());
   }
-  const auto& main = *reinterpret_cast<const ArticleRecord*>(chain.front().data());
-  const ShortStr number = TrimmedKey(main.header.key.view(), 18);
+  const uint8_t* main = chain.front().data();
+  const ShortStr number = ArticleRecordKey(main, 1);
   if (number.empty()) return true;
   foundation::IsamAddKey(fb, 1, next, number);
   if (!foundation::IsamOK()) {
@@ -137,13 +135,13 @@ bool WriteChain(IsamFileBlock* fb, std::vector<RecordBytes>& chain, bool extende
   const auto add = [fb](int keyNr, IsamRef ref, const ShortStr& key) {
     if (!key.empty() && foundation::IsamOK()) foundation::IsamAddKey(fb, keyNr, ref, key);
   };
-  add(2, next, TrimmedKey(main.searchKey.view(), 15));
+  add(2, next, ArticleRecordKey(main, 2));
   if (extended) {
     for (const auto& [ref, x] : extensions) {
-      add(3, ref, TrimmedKey(x->ean.view(), 18));
-      add(4, ref, TrimmedKey(x->alternativeNumber.view(), 18));
+      add(3, ref, ArticleRecordKey(x, 3));
+      add(4, ref, ArticleRecordKey(x, 4));
     }
-    add(5, next, TrimmedKey(CharsOf(main.goodsGroup), 8));
+    add(5, next, ArticleRecordKey(main, 5));
   }
   return foundation::IsamOK();
 }

@@ -62,7 +62,7 @@ bool CopyBills(ReorganisationSource& source, IsamFileBlock* fb) {
     IsamRef ref = 0;
     foundation::IsamAddRecord(fb, ref, head);
     if (!foundation::IsamOK()) return false;
-    const ShortStr key = TrimmedKey(head.number.view(), 18);
+    const ShortStr key = BomRecordKey(reinterpret_cast<const uint8_t*>(&head), 1);
     if (key.empty()) continue;
     foundation::IsamAddKey(fb, 1, ref, key);
     if (!foundation::IsamOK() && foundation::IsamError() != foundation::kIsamKeyExists) return false;
@@ -70,7 +70,19 @@ bool CopyBills(ReorganisationSource& source, IsamFileBlock* fb) {
   return true;
 }
 
+foundation::IsamRecordKey CheckedKeyOf(const uint8_t* bytes, int keyNr) {
+  if (keyNr != 1) return foundation::IsamRecordKey::Unknown();
+  if (reinterpret_cast<const BomRecord*>(bytes)->type != kBomHead) return foundation::IsamRecordKey::NoKey();
+  return BomRecordKey(bytes, keyNr);
+}
+
 }  // namespace
+
+ShortStr BomRecordKey(const uint8_t* bytes, int keyNr) {
+  const auto& r = *reinterpret_cast<const BomRecord*>(bytes);
+  if (keyNr != 1 || r.type != kBomHead) return ShortStr();
+  return TrimmedKey(r.number.view(), 18);
+}
 
 ShortStr BomSetName() {
   return foundation::MasterFileSetName(MasterFile::BillsOfMaterials);
@@ -80,8 +92,13 @@ ReorganisationPlan BomPlan() {
   return {BomSetName(), "Stuecklisten", kBomRecordLength, 2, Layout().keys};
 }
 
+void RegisterBomLayout() {
+  foundation::RegisterKnownLayout(BomSetName(), {kBomRecordLength, BomPlan().keyCount, CheckedKeyOf, false});
+}
+
 bool OpenBomFile() {
   if (foundation::masterDataGlobals().masterFilesOff) return false;
+  RegisterBomLayout();
   return OpenMasterSet(BomBlock(), BomPlan(), ReorganiseBomFile);
 }
 

@@ -36,6 +36,13 @@ inline constexpr uint16_t kBomHead = 1;
 inline constexpr uint16_t kBomComponent = 2;
 
 foundation::ShortStr BomSetName();
+// Key 1 of a bill's head record as the program writes it, from the record's
+// bytes: the bill number, trimmed; empty for a component. Key 2 is not the
+// program's: no record tells it.
+foundation::ShortStr BomRecordKey(const uint8_t* bytes, int keyNr);
+// Makes the layout known to the check of the file after an unclean end,
+// which compares key 1 with it and leaves key 2 alone.
+void RegisterBomLayout();
 // Opens the file (created empty when missing, reorganised when damaged);
 // nothing while the master files are off. False when it is not open.
 bool OpenBomFile();

@@ -26,12 +26,22 @@ bool Off() {
   return foundation::masterDataGlobals().masterFilesOff;
 }
 
+// The record holds the beginning of its key, the whole of a shorter one.
+constexpr std::size_t kHeldKeyChars = sizeof(ContentsRecord::number.chars);
+
+foundation::IsamRecordKey CheckedKeyOf(const uint8_t* bytes, int keyNr) {
+  if (keyNr != 1) return foundation::IsamRecordKey::Unknown();
+  const ShortStr held = reinterpret_cast<const ContentsRecord*>(bytes)->number.str();
+  if (held.size() < kHeldKeyChars) return held;
+  return foundation::IsamRecordKey::StartingWith(held);
+}
+
 // Puts the current record under the key in the open file.
 bool StoreEntry(IsamFileBlock* fb, const ShortStr& key) {
   auto& s = contentsState();
   s.key = TrimmedKey(key, 18);
   s.record.chain = 0;
-  s.record.number = s.key.substr(0, 8);
+  s.record.number = s.key.substr(0, kHeldKeyChars);
   IsamRef ref = 0;
   foundation::IsamFindKey(fb, 1, ref, s.key);
   if (foundation::IsamOK()) {
@@ -69,8 +79,14 @@ ShortStr ContentsSetName() {
   return foundation::config().pathTable[1] + "inhalt";
 }
 
+void RegisterContentsLayout() {
+  foundation::RegisterKnownLayout(ContentsSetName(),
+                                  {kContentsRecordLength, ContentsPlan().keyCount, CheckedKeyOf, false});
+}
+
 bool OpenContentsFile() {
   if (Off()) return false;
+  RegisterContentsLayout();
   return OpenMasterSet(ContentsBlock(), ContentsPlan(), ReorganiseContentsFile);
 }
 

@@ -47,6 +47,10 @@ ContentsState& contentsState();
 void ResetContentsState();
 
 ShortStr ContentsSetName();
+// Makes the layout known to the check of the file after an unclean end: an
+// entry's record holds the first 8 characters of its key (all of a shorter
+// one), which the check compares the key with.
+void RegisterContentsLayout();
 bool OpenContentsFile();
 void CloseContentsFile();
 void ClearContentsRecord();

@@ -88,8 +88,9 @@ bool WriteGeneratedCatalogue(int32_t count, bool wordIndex) {
       if (foundation::IsamOK()) foundation::IsamAddRecord(fb, extension, g.extension);
       g.main.header.link = extension;
       if (foundation::IsamOK()) foundation::IsamAddRecord(fb, main, g.main);
-      if (foundation::IsamOK()) foundation::IsamAddKey(fb, 1, main, g.main.header.key.str());
-      if (foundation::IsamOK()) foundation::IsamAddKey(fb, 2, main, g.main.searchKey.str());
+      const auto* bytes = reinterpret_cast<const uint8_t*>(&g.main);
+      if (foundation::IsamOK()) foundation::IsamAddKey(fb, 1, main, ArticleRecordKey(bytes, 1));
+      if (foundation::IsamOK()) foundation::IsamAddKey(fb, 2, main, ArticleRecordKey(bytes, 2));
       if (!foundation::IsamOK()) return false;
       if (wordIndex) index.addText(g.main.text1.str() + " " + g.main.text2.str(), main);
     }

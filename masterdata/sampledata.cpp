@@ -155,7 +155,7 @@ bool WriteBills() {
       head.link = next;
       IsamRef ref = 0;
       foundation::IsamAddRecord(fb, ref, head);
-      foundation::IsamAddKey(fb, 1, ref, head.number.str());
+      foundation::IsamAddKey(fb, 1, ref, BomRecordKey(reinterpret_cast<const uint8_t*>(&head), 1));
     }
   }
   const bool ok = foundation::IsamOK();

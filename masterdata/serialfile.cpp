@@ -102,7 +102,7 @@ IsamRef AddUnderFreeKey(IsamFileBlock* fb, CustomerSerialRecord& record, const S
   IsamRef ref = 0;
   foundation::IsamAddRecord(fb, ref, record);
   if (!foundation::IsamOK()) return 0;
-  foundation::IsamAddKey(fb, 1, ref, key);
+  foundation::IsamAddKey(fb, 1, ref, SerialRecordKey(reinterpret_cast<const uint8_t*>(&record), 1));
   if (foundation::IsamOK()) return ref;
   foundation::IsamStatusKeeper keep;
   foundation::isamStatus().reset();
@@ -110,12 +110,16 @@ IsamRef AddUnderFreeKey(IsamFileBlock* fb, CustomerSerialRecord& record, const S
   return 0;
 }
 
+// The rebuild's keys, each shown as it goes.
 ShortStr SerialKeyOf(const uint8_t* bytes, int keyNr) {
-  if (keyNr != 1) return ShortStr();
-  ShortString<22> key;
-  std::memcpy(&key, bytes + offsetof(CustomerSerialRecord, key), sizeof key);
-  ShowProgressText("Aktueller Schl\x81ssel: " + TrimBlanks(key.str()));
-  return key.str();
+  const ShortStr key = SerialRecordKey(bytes, keyNr);
+  if (keyNr == 1) ShowProgressText("Aktueller Schl\x81ssel: " + TrimBlanks(key));
+  return key;
+}
+
+foundation::IsamRecordKey CheckedKeyOf(const uint8_t* bytes, int keyNr) {
+  if (keyNr != 1) return foundation::IsamRecordKey::Unknown();
+  return SerialRecordKey(bytes, keyNr);
 }
 
 ReorganisationPlan SerialPlan() {
@@ -225,6 +229,18 @@ ShortStr PaddedCustomerKey(const ShortStr& key) {
                                     kSerialCustomerKeyWidth);
 }
 
+ShortStr SerialRecordKey(const uint8_t* bytes, int keyNr) {
+  if (keyNr != 1) return ShortStr();
+  ShortString<22> key;
+  std::memcpy(&key, bytes + offsetof(CustomerSerialRecord, key), sizeof key);
+  return key.str();
+}
+
+void RegisterSerialLayout() {
+  foundation::RegisterKnownLayout(CustomerSerialSetName(),
+                                  {kSerialRecordLength, SerialPlan().keyCount, CheckedKeyOf, false});
+}
+
 ShortStr CustomerSerialSetName() {
   return foundation::config().pathTable[0] + "serien/SERIEN";
 }
@@ -237,6 +253,7 @@ bool OpenCustomerSerialFile() {
   if (foundation::masterDataGlobals().masterFilesOff) return false;
   const ShortStr directory = foundation::config().pathTable[0] + "serien";
   if (!plat::DirectoryExists(directory)) plat::CreateDirectories(directory);
+  RegisterSerialLayout();
   return OpenMasterSet(serialFile().fb, SerialPlan(), RebuildSerialFile);
 }
 

@@ -76,6 +76,13 @@ ShortStr SerialLineKey(uint16_t line);
 ShortStr PaddedCustomerKey(const ShortStr& key);
 ShortStr CustomerSerialSetName();
 foundation::IsamFileBlock* CustomerSerialFileBlock();
+// Key 1 of a serial record as the program writes it and the rebuild builds
+// it, from the record's bytes: its whole key field (customer, date and line
+// key). The program fills no other key.
+ShortStr SerialRecordKey(const uint8_t* bytes, int keyNr);
+// Makes the layout known to the check of the file after an unclean end,
+// which compares key 1 with it and leaves keys 2 and 3 alone.
+void RegisterSerialLayout();
 
 bool OpenCustomerSerialFile();
 void CloseCustomerSerialFile();
