@@ -216,9 +216,21 @@ bool File::failOpen(int err) {
 
 bool File::open(const std::string& path, OpenMode mode, PathLookup lookup) {
   close();
-  path_ = lookup == PathLookup::OnDisk ? path : ResolvePath(path);
   created_ = false;
-  fd_ = ::open(path_.c_str(), (mode == OpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  const int flags = (mode == OpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  // Under the rules a path is opened as it is given first: a path that
+  // names an existing file as it stands is what the rules resolve it to,
+  // and so is found without a look of its own before the open. Only a path
+  // not found so is resolved, its names searched for in other cases.
+  path_ = lookup == PathLookup::OnDisk ? path : HostPath(path);
+  fd_ = ::open(path_.c_str(), flags);
+  if (fd_ < 0 && lookup == PathLookup::Rules && (errno == ENOENT || errno == ENOTDIR)) {
+    const int asGiven = errno;
+    std::string resolved = ResolvePath(path);
+    if (resolved == path_) return failOpen(asGiven);
+    path_ = std::move(resolved);
+    fd_ = ::open(path_.c_str(), flags);
+  }
   if (fd_ < 0) return failOpen(errno);
   struct stat st {};
   const bool looked = ::fstat(fd_, &st) == 0;

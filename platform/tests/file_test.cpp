@@ -65,9 +65,10 @@ TEST(File, AMissingDirectoryIsPathNotFound) {
   }
 }
 
-// An open under the path rules finds a name in another case, one of a path
-// on disk takes it as it is; either keeps the size the file had when it
-// was opened, until it is closed.
+// An open under the path rules finds a name in another case and names the
+// file by its spelling on disk, one of a path on disk takes it as it is;
+// either keeps the size the file had when it was opened, until it is
+// closed.
 TEST(File, OpenKeepsTheSizeItSaw) {
   testkit::TempDir dir;
   const struct {
@@ -86,6 +87,7 @@ TEST(File, OpenKeepsTheSizeItSaw) {
     EXPECT_EQ(file.open(c.path, OpenMode::ReadWrite, c.lookup), c.opens) << c.path;
     EXPECT_EQ(file.sizeAtOpen(), c.opens ? 10 : -1) << c.path;
     if (!c.opens) continue;
+    EXPECT_EQ(file.path(), dir / "Kunden.dat");
     ASSERT_TRUE(file.writeAt(10, "ab", 2));
     EXPECT_EQ(file.size(), 12);
     EXPECT_EQ(file.sizeAtOpen(), 10);
