@@ -24,9 +24,6 @@ constexpr int64_t kMaxDocumentFileBytes = int64_t{256} << 20;
 // About 256 KiB of records per read: small enough to stay in the cache
 // until they are parsed, large enough that the calls cost little.
 constexpr int64_t kWindowRecords = (int64_t{256} << 10) / kDocumentRecordSize;
-// The lines read straight into the staging block, in pieces of about 1 MiB:
-// each call costs more here than finding its piece in the larger cache.
-constexpr int64_t kStraightRecords = (int64_t{1024} << 10) / kDocumentRecordSize;
 constexpr int kFirstDocumentFont = 3;
 // The first read: the file's header, the document header and the first
 // lines, whose rest a read of the lines then takes straight.
@@ -194,23 +191,19 @@ class RecordParser {
   }
 
   // The lines the header counts, read into their items, whose slots have
-  // the layout of the file's records, and made whole there: each as
-  // TakeLineRun would take it. They are read in pieces that stay in the
-  // processor's cache until they are made whole. The records from the first
-  // that is no such line on are given back to the reader and their items
-  // blanked again.
+  // the layout of the file's records, with one call, and made whole there:
+  // each as TakeLineRun would take it. (Read in pieces that stay in the
+  // processor's cache, they cost a call each and no less in all.) The
+  // records from the first that is no such line on are given back to the
+  // reader and their items blanked again.
   void TakeLinesStraight(DocumentRecordReader& reader) {
     const int64_t room = store_.LineCapacity - how_.firstLine + 1 - staged_.lineCount;
-    int64_t wanted = std::min(room, how_.lineRecords - staged_.lineRecords);
-    while (wanted > 0) {
-      const int64_t piece = std::min(wanted, kStraightRecords);
-      if (TakeStraightPiece(reader, piece) < piece) return;
-      wanted -= piece;
-    }
+    const int64_t wanted = std::min(room, how_.lineRecords - staged_.lineRecords);
+    if (wanted > 0) TakeStraightLines(reader, wanted);
   }
 
-  // One piece of TakeLinesStraight: the number of lines it took.
-  int64_t TakeStraightPiece(DocumentRecordReader& reader, int64_t count) {
+  // TakeLinesStraight's `count` lines: the number of lines it took.
+  int64_t TakeStraightLines(DocumentRecordReader& reader, int64_t count) {
     const int first = staged_.lineCount;
     LineArray& lines = staging_.lines;
     unsigned char* const slots = lines.RawSlots(first + 1, static_cast<int>(count));
@@ -455,9 +448,42 @@ bool DocumentRecordReader::Open(const ShortStr& path, plat::PathLookup lookup) {
   count_ = size / kDocumentRecordSize;
   windowRecords_ = std::min(count_, kWindowRecords);
   // Not cleared first: each read fills the part it hands out.
-  window_ = std::make_unique_for_overwrite<unsigned char[]>(
-      static_cast<std::size_t>(windowRecords_ * kDocumentRecordSize));
+  window_.Take(static_cast<std::size_t>(windowRecords_ * kDocumentRecordSize));
+  at_ = windowEnd_ = window_.get();
   return true;
+}
+
+namespace {
+
+struct KeptWindow {
+  std::unique_ptr<unsigned char[]> bytes;
+  std::size_t size = 0;
+  bool held = false;
+};
+
+KeptWindow& keptWindow() {
+  static KeptWindow kept;
+  return kept;
+}
+
+}  // namespace
+
+DocumentRecordReader::Window::~Window() {
+  if (kept_) keptWindow().held = false;
+}
+
+unsigned char* DocumentRecordReader::Window::Take(std::size_t bytes) {
+  KeptWindow& kept = keptWindow();
+  if (!kept_ && !kept.held) kept.held = kept_ = true;
+  if (!kept_) {
+    own_ = std::make_unique_for_overwrite<unsigned char[]>(bytes);
+    return bytes_ = own_.get();
+  }
+  if (kept.size < bytes) {
+    kept.bytes = std::make_unique_for_overwrite<unsigned char[]>(bytes);
+    kept.size = bytes;
+  }
+  return bytes_ = kept.bytes.get();
 }
 
 bool DocumentRecordReader::ReadAt(int64_t record, unsigned char* destination, int64_t count) {

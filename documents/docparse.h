@@ -49,6 +49,8 @@ class DocumentRecordReader {
   // The last `count` records given are given again, by the next call.
   void GiveBack(int64_t count);
   int ioCode() const { return ioCode_; }
+  // The path on disk of the file opened, or tried.
+  const std::string& path() const { return file_.path(); }
   // The open failed because the file is no document (ioCode() 100), not
   // because of the disk.
   bool damaged() const { return damaged_; }
@@ -62,8 +64,27 @@ class DocumentRecordReader {
  private:
   bool ReadAt(int64_t record, unsigned char* destination, int64_t count);
 
+  // The window's memory: a block kept from read to read, so that a read
+  // allocates none, while no other reader holds it; else one of its own.
+  class Window {
+   public:
+    Window() = default;
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    // Room for `bytes`, its contents left as they are; valid until the next
+    // call.
+    unsigned char* Take(std::size_t bytes);
+    unsigned char* get() const { return bytes_; }
+
+   private:
+    unsigned char* bytes_ = nullptr;
+    std::unique_ptr<unsigned char[]> own_;
+    bool kept_ = false;
+  };
+
   plat::File file_;
-  std::unique_ptr<unsigned char[]> window_;
+  Window window_;
   int64_t windowRecords_ = 0;
   const unsigned char* at_ = nullptr;
   const unsigned char* windowEnd_ = nullptr;

@@ -140,7 +140,7 @@ foundation::Decimal SalesPartsOf(const PositionRecord& r) {
   return sum;
 }
 
-void PositionRecords::adoptFileRecords(std::vector<unsigned char>& records, std::size_t count) {
+void PositionRecords::adoptFileRecords(PositionFileBytes& records, std::size_t count) {
   made_.clear();
   std::swap(fileRecords_, records);
   fileCount_ = std::min({count, count_ > 0 ? count_ - 1 : 0, fileRecords_.size() / kFileRecordBytes});

@@ -356,6 +356,13 @@ class AttachedLineTexts {
   std::size_t used_ = 0;  // the slots from here on are empty
 };
 
+// The position records of a document file as the file holds them, one after
+// the other. A read fills such a block straight from the file, read after
+// read: from a few thousand positions on it lies in a huge page, which the
+// kernel's copy crosses without a miss in the address cache every 4 KiB.
+using PositionFileBytes =
+    std::vector<unsigned char, plat::LargeAllocator<unsigned char, std::size_t{256} << 10>>;
+
 // The position records 0..size() - 1. Room for all of them is taken at once,
 // but only the records below a mark are made: those above it read as the
 // initial record until one is reached for writing (any non-const access),
@@ -404,7 +411,7 @@ class PositionRecords {
   // Records 1..count become the file records `records` holds, one after the
   // other; every other record becomes initial. `records` is left with the
   // bytes these records held before.
-  void adoptFileRecords(std::vector<unsigned char>& records, std::size_t count);
+  void adoptFileRecords(PositionFileBytes& records, std::size_t count);
   std::size_t size() const { return count_; }
   PositionRecord& operator[](std::size_t k) { return made(k + 1)[k]; }
   const PositionRecord& operator[](std::size_t k) const {
@@ -446,7 +453,7 @@ class PositionRecords {
   mutable std::vector<PositionRecord> made_;  // room for count_
   std::size_t count_ = 0;
   // Records 1..fileCount_ from the mark on, as the file held them.
-  std::vector<unsigned char> fileRecords_;
+  PositionFileBytes fileRecords_;
   std::size_t fileCount_ = 0;
 };
 
@@ -488,7 +495,7 @@ struct LineStaging {
   // records to the store, which decodes them as they are reached, and takes
   // the store's old ones in their place.
   static constexpr std::size_t kPositionRecordBytes = PositionRecords::kFileRecordBytes;
-  std::vector<unsigned char> positionRecords;
+  PositionFileBytes positionRecords;
 };
 // The staging block sized for the open store's capacities; it holds what
 // earlier reads left.
