@@ -179,10 +179,6 @@ class RecordParser {
       if (StagedAsItStands(record.kind)) {
         reader.GiveBack(1);
         TakeLinesStraight(reader);
-        // After the lines come a few fonts, fields and the like, then the
-        // positions, which go straight into their slots when no full window
-        // has taken them first.
-        if (how_.positionRecords > 0) reader.NarrowNextWindow(kRecordsBeforePositions);
         return 0;
       }
       if (const int error = Take(record); error != 0) return error;
@@ -202,13 +198,18 @@ class RecordParser {
     if (wanted > 0) TakeStraightLines(reader, wanted);
   }
 
+  // The window read with the lines: after them come a few fonts, fields and
+  // the like, then the positions, which go straight into their slots when
+  // no full window has taken them first.
+  int64_t WindowAfterLines() const { return how_.positionRecords > 0 ? kRecordsBeforePositions : INT64_MAX; }
+
   // TakeLinesStraight's `count` lines: the number of lines it took.
   int64_t TakeStraightLines(DocumentRecordReader& reader, int64_t count) {
     const int first = staged_.lineCount;
     LineArray& lines = staging_.lines;
     unsigned char* const slots = lines.RawSlots(first + 1, static_cast<int>(count));
     if (slots == nullptr) return 0;
-    const int64_t given = reader.NextRecords(slots, count);
+    const int64_t given = reader.NextRecords(slots, count, WindowAfterLines());
     uint8_t* const types = staging_.types.data() + first + 1;
     const bool skipPictures = Is(ParseMode::kCombine);
     int positionLines = 0, invalid = 0;
@@ -486,11 +487,16 @@ unsigned char* DocumentRecordReader::Window::Take(std::size_t bytes) {
   return bytes_ = kept.bytes.get();
 }
 
-bool DocumentRecordReader::ReadAt(int64_t record, unsigned char* destination, int64_t count) {
+bool DocumentRecordReader::ReadAt(int64_t record, unsigned char* destination, int64_t count,
+                                  int64_t windowCount) {
   // Read, not mapped: a file that another program shortens while it is read
   // gives a read error instead of ending the program.
-  if (file_.readAt(record * kDocumentRecordSize, destination,
-                   static_cast<std::size_t>(count * kDocumentRecordSize)))
+  const int64_t offset = record * kDocumentRecordSize;
+  const plat::File::ReadPiece pieces[] = {
+      {destination, static_cast<std::size_t>(count * kDocumentRecordSize)},
+      {window_.get(), static_cast<std::size_t>(windowCount * kDocumentRecordSize)}};
+  if (windowCount > 0 ? file_.readAt(offset, pieces, 2)
+                      : file_.readAt(offset, pieces[0].data, pieces[0].size))
     return true;
   ioCode_ = file_.error() != 0 ? file_.dosError() : kReadError;
   return false;
@@ -498,8 +504,7 @@ bool DocumentRecordReader::ReadAt(int64_t record, unsigned char* destination, in
 
 bool DocumentRecordReader::ReadWindow(int64_t most) {
   if (ioCode_ != 0 || read_ >= count_) return false;
-  const int64_t records = std::min({windowRecords_, count_ - read_, most, nextWindowMost_});
-  nextWindowMost_ = INT64_MAX;
+  const int64_t records = std::min({windowRecords_, count_ - read_, most});
   if (!ReadAt(read_, window_.get(), records)) return false;
   read_ += records;
   at_ = window_.get();
@@ -507,7 +512,7 @@ bool DocumentRecordReader::ReadWindow(int64_t most) {
   return true;
 }
 
-int64_t DocumentRecordReader::NextRecords(unsigned char* destination, int64_t count) {
+int64_t DocumentRecordReader::NextRecords(unsigned char* destination, int64_t count, int64_t thenWindow) {
   const int64_t buffered =
       std::min<int64_t>((windowEnd_ - at_) / kDocumentRecordSize, std::max<int64_t>(count, 0));
   if (buffered > 0) {
@@ -516,10 +521,14 @@ int64_t DocumentRecordReader::NextRecords(unsigned char* destination, int64_t co
   }
   const int64_t straight = std::min(count - buffered, count_ - read_);
   if (straight <= 0 || ioCode_ != 0) return buffered;
-  // The window holds nothing of what follows now.
+  // The window holds nothing of what follows now, or the records after
+  // these.
   at_ = windowEnd_ = window_.get();
-  if (!ReadAt(read_, destination + buffered * kDocumentRecordSize, straight)) return buffered;
-  read_ += straight;
+  const int64_t window =
+      std::max<int64_t>(std::min({thenWindow, windowRecords_, count_ - read_ - straight}), 0);
+  if (!ReadAt(read_, destination + buffered * kDocumentRecordSize, straight, window)) return buffered;
+  read_ += straight + window;
+  windowEnd_ = at_ + window * kDocumentRecordSize;
   return buffered + straight;
 }
 

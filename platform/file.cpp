@@ -314,6 +314,48 @@ bool File::readAt(int64_t offset, void* buf, std::size_t n) {
   return true;
 }
 
+bool File::readAt(int64_t offset, const ReadPiece* pieces, int count) {
+  constexpr int kMaxPieces = 16;
+  if (readsMapped() || count > kMaxPieces) {
+    std::size_t done = 0;
+    for (int i = 0; i < count; ++i, done += lastRead_) {
+      if (!readAt(offset + static_cast<int64_t>(done), pieces[i].data, pieces[i].size)) {
+        lastRead_ += done;
+        return false;
+      }
+    }
+    lastRead_ = done;
+    return true;
+  }
+  lastRead_ = 0;
+  if (fd_ < 0) return fail(EBADF);
+  iovec io[kMaxPieces];
+  std::size_t wanted = 0;
+  for (int i = 0; i < count; ++i) {
+    io[i] = {pieces[i].data, pieces[i].size};
+    wanted += pieces[i].size;
+  }
+  // A read the system cut short goes on from where it stopped.
+  for (int at = 0; lastRead_ < wanted;) {
+    while (io[at].iov_len == 0) ++at;
+    CountCall(readCalls);
+    const ssize_t r = ::preadv(fd_, io + at, count - at, offset + static_cast<int64_t>(lastRead_));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    if (r == 0) {
+      CountRead(lastRead_);
+      return fail(lastRead_ == 0 ? 0 : EIO);
+    }
+    lastRead_ += static_cast<std::size_t>(r);
+    AdvanceVectors(io, at, static_cast<std::size_t>(r));
+  }
+  CountRead(lastRead_);
+  error_ = 0;
+  return true;
+}
+
 bool File::writeAt(int64_t offset, const void* buf, std::size_t n) {
   if (fd_ < 0) return fail(EBADF);
   if (const int err = Tapped(FileEvent::Kind::Write, path_, offset, buf, n)) return fail(err);

@@ -168,5 +168,31 @@ TEST(File, WritesPiecesBackToBack) {
   EXPECT_EQ(testkit::ReadFileBytes(dir / "voll.dat"), expected.substr(10, 100));
 }
 
+// A read into pieces of memory fills them one after another from the offset
+// with one call; empty pieces take nothing; a file that ends before the last
+// piece is full is a short read (EIO), or a clean end when nothing was left.
+TEST(File, ReadsIntoPiecesBackToBack) {
+  testkit::TempDir dir;
+  testkit::WriteFileBytes(dir / "teile.dat", "0123456789abcdefghij");
+  File file;
+  ASSERT_TRUE(file.open(dir / "teile.dat", OpenMode::Read));
+  char first[4], second[7], none[1];
+  const File::ReadPiece pieces[] = {{first, sizeof first}, {none, 0}, {second, sizeof second}};
+  const FileCallCounts before = FileCalls();
+  ASSERT_TRUE(file.readAt(2, pieces, 3));
+  EXPECT_EQ(FileCalls().reads - before.reads, 1u);
+  EXPECT_EQ(file.lastRead(), 11u);
+  EXPECT_EQ(std::string(first, sizeof first), "2345");
+  EXPECT_EQ(std::string(second, sizeof second), "6789abc");
+
+  EXPECT_FALSE(file.readAt(12, pieces, 3));
+  EXPECT_EQ(file.error(), EIO);
+  EXPECT_EQ(file.lastRead(), 8u);
+  EXPECT_EQ(std::string(second, 4), "ghij");
+  EXPECT_FALSE(file.readAt(20, pieces, 3));
+  EXPECT_EQ(file.error(), 0);
+  EXPECT_EQ(file.lastRead(), 0u);
+}
+
 }  // namespace
 }  // namespace plat
