@@ -183,9 +183,9 @@ void LineArray::AllocLineArray(int count) {
     // Untouched memory costs nothing until an item is written; no item is
     // read before it is written.
     FreeLineArray();
-    const std::size_t bytes = (static_cast<std::size_t>(count) + 1) * sizeof(Slot);
-    items_ =
-        std::unique_ptr<Slot[], FreeSlots>(static_cast<Slot*>(plat::AllocateLarge(bytes)), FreeSlots(bytes));
+    const std::size_t bytes = (static_cast<std::size_t>(count) + 1 + kLeadingRoom) * sizeof(Slot);
+    items_ = std::unique_ptr<Slot[], FreeSlots>(static_cast<Slot*>(plat::AllocateLarge(bytes)) + kLeadingRoom,
+                                                FreeSlots(bytes));
     count_ = count;
   }
   items_[0] = Slot{};

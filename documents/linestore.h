@@ -283,10 +283,15 @@ class LineArray {
     ShortString<kLineWidth> line;
   };
   static_assert(sizeof(Slot) == kSlotBytes);
+  // The slots lie one slot's room into their memory: a document file holds
+  // its lines after two records (its header and the document's), so that
+  // each line's slot lies at the same place in its page as its record in
+  // the file, and the kernel's copy of the lines moves aligned words.
+  static constexpr std::size_t kLeadingRoom = 1;
   struct FreeSlots {
     FreeSlots() noexcept : bytes(0) {}
     explicit FreeSlots(std::size_t size) noexcept : bytes(size) {}
-    void operator()(Slot* slots) const { plat::FreeLarge(slots, bytes); }
+    void operator()(Slot* slots) const { plat::FreeLarge(slots - kLeadingRoom, bytes); }
     std::size_t bytes;
   };
   // The slot of an item about to be written: the items below it that still
