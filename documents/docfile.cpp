@@ -29,6 +29,7 @@
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "output/graphicseq.h"
+#include "platform/paths.h"
 
 namespace documents {
 
@@ -61,9 +62,11 @@ bool IsRescueFile(const ShortStr& resolvedPath) {
   return foundation::LowerStr(resolvedPath) == foundation::LowerStr(foundation::ResolveExistingPath(rescue));
 }
 
-DocumentTarget MakeTarget(const ShortStr& path) {
+// The names of a path looked up only by the open change nothing here but
+// their case, which no comparison of names below heeds.
+DocumentTarget MakeTarget(const ShortStr& path, TargetLookup lookup) {
   DocumentTarget target;
-  target.path = foundation::ResolveExistingPath(path);
+  target.path = lookup == TargetLookup::Now ? foundation::ResolveExistingPath(path) : plat::HostPath(path);
   target.displayName = foundation::NameStem(path);
   target.rescue = IsRescueFile(target.path);
   target.printCopy = foundation::LowerStr(foundation::FileNameOf(path)) == "druck.qov";
@@ -72,9 +75,9 @@ DocumentTarget MakeTarget(const ShortStr& path) {
 }
 
 // A path a dialog chose, with the document extension added when missing.
-DocumentTarget TargetOfChosenPath(ShortStr path) {
+DocumentTarget TargetOfChosenPath(ShortStr path, TargetLookup lookup) {
   if (!EndsWithQov(path)) path += kDocumentExtension;
-  return MakeTarget(path);
+  return MakeTarget(path, lookup);
 }
 
 // A name typed into the program's own chooser: trimmed and lower-cased; no
@@ -327,7 +330,7 @@ ShortStr MaskFileName() {
                                                    : foundation::ResolveExistingPath(directory + "maske.ini");
 }
 
-std::optional<DocumentTarget> ResolveDocumentTarget(const ShortStr& name, bool saving) {
+std::optional<DocumentTarget> ResolveDocumentTarget(const ShortStr& name, bool saving, TargetLookup lookup) {
   const auto& s = settings();
   const ShortStr quotes = QuotesDirectory();
   if (!name.empty()) {
@@ -335,29 +338,29 @@ std::optional<DocumentTarget> ResolveDocumentTarget(const ShortStr& name, bool s
     if (!EndsWithQov(path)) path += kDocumentExtension;
     if (path.find_first_of("/\\") == ShortStr::npos && !foundation::DocumentFileExists(path))
       path = quotes + path;
-    return MakeTarget(path);
+    return MakeTarget(path, lookup);
   }
   const ShortStr proposal =
       foundation::TrimBlanks(saving && s.defaultSaveName ? storage().DefaultSaveName : storage().DisplayName);
   if (s.AutomaticMode) {
     const auto typed = proposal.empty() ? std::nullopt : CheckTypedName(proposal);
     if (!typed) return std::nullopt;
-    return MakeTarget(quotes + *typed + kDocumentExtension);
+    return MakeTarget(quotes + *typed + kDocumentExtension, lookup);
   }
   if (s.windowsDialogs) {
     const FileChoice choice =
         services().fileDialog(saving, quotes, saving ? "Datei speichern" : "Datei lesen");
     if (choice.code == 254 || foundation::TrimBlanks(choice.name).empty()) return std::nullopt;
-    return TargetOfChosenPath(choice.name);
+    return TargetOfChosenPath(choice.name, lookup);
   }
   const FileChoice choice = services().chooseFile(quotes + "*.qov", "Datei w\x84hlen", proposal);
   if (choice.code == 254 || foundation::TrimBlanks(choice.name).empty()) return std::nullopt;
   // A file the chooser found outside the quotes directory comes with its
   // whole path; anything else is a name typed for the quotes directory.
-  if (choice.name.front() == '/') return TargetOfChosenPath(choice.name);
+  if (choice.name.front() == '/') return TargetOfChosenPath(choice.name, lookup);
   const auto typed = CheckTypedName(choice.name);
   if (!typed) return std::nullopt;
-  return MakeTarget(quotes + *typed + kDocumentExtension);
+  return MakeTarget(quotes + *typed + kDocumentExtension, lookup);
 }
 
 bool LockDocumentName(const DocumentTarget& target) {
@@ -553,7 +556,7 @@ bool SaveDocument() {
 bool ReadDocument(bool maskFlag, const ShortStr& name) {
   if (maskFlag) return ReadMask();
   auto& svc = services();
-  const auto target = ResolveDocumentTarget(name, false);
+  auto target = ResolveDocumentTarget(name, false, TargetLookup::AtOpen);
   if (!target) return false;
   if (settings().confirmRead && name.empty() && !foundation::AskYesNo("Datei lesen - Sind Sie sicher?"))
     return false;
@@ -566,7 +569,8 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
   // open asks, to tell a missing file from one that cannot be read.
   DocumentRecordReader reader;
   DocumentFileRecord first;
-  const int openCode = OpenDocumentFile(reader, target->path, first, plat::PathLookup::OnDisk);
+  const int openCode = OpenDocumentFile(reader, target->path, first);
+  target->path = reader.path();
   if (openCode != 0 && !foundation::DocumentFileExists(target->path)) {
     ShowDocError(kErrFileMissing);
     return abandon();

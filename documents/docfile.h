@@ -46,10 +46,16 @@ ShortStr QuotesDirectory();
 ShortStr RescueFileName();                       // quotes directory + "RETTE" + station + ".QOV"
 ShortStr DocumentLockKey(const ShortStr& path);  // "QOV" + the lower-case name stem
 
+// Where a target's path is looked up on disk (the spelling of the names
+// that exist there): at once, or by the open that follows, which finds a
+// path that names a file as it stands without a look of its own.
+enum class TargetLookup { Now, AtOpen };
+
 // Resolves a given name, or asks for one through the chooser or the file
 // dialog; shows error 5 for a bad typed name. Touches nothing of the open
 // document.
-std::optional<DocumentTarget> ResolveDocumentTarget(const ShortStr& name, bool saving);
+std::optional<DocumentTarget> ResolveDocumentTarget(const ShortStr& name, bool saving,
+                                                    TargetLookup lookup = TargetLookup::Now);
 // Takes the target's lock unless the open document holds it already;
 // error 40 on a conflict.
 bool LockDocumentName(const DocumentTarget& target);

@@ -24,9 +24,6 @@ constexpr int64_t kMaxDocumentFileBytes = int64_t{256} << 20;
 // About 256 KiB of records per read: small enough to stay in the cache
 // until they are parsed, large enough that the calls cost little.
 constexpr int64_t kWindowRecords = (int64_t{256} << 10) / kDocumentRecordSize;
-// The lines read straight into the staging block, in pieces of about 1 MiB:
-// each call costs more here than finding its piece in the larger cache.
-constexpr int64_t kStraightRecords = (int64_t{1024} << 10) / kDocumentRecordSize;
 constexpr int kFirstDocumentFont = 3;
 // The first read: the file's header, the document header and the first
 // lines, whose rest a read of the lines then takes straight.
@@ -182,10 +179,6 @@ class RecordParser {
       if (StagedAsItStands(record.kind)) {
         reader.GiveBack(1);
         TakeLinesStraight(reader);
-        // After the lines come a few fonts, fields and the like, then the
-        // positions, which go straight into their slots when no full window
-        // has taken them first.
-        if (how_.positionRecords > 0) reader.NarrowNextWindow(kRecordsBeforePositions);
         return 0;
       }
       if (const int error = Take(record); error != 0) return error;
@@ -194,28 +187,29 @@ class RecordParser {
   }
 
   // The lines the header counts, read into their items, whose slots have
-  // the layout of the file's records, and made whole there: each as
-  // TakeLineRun would take it. They are read in pieces that stay in the
-  // processor's cache until they are made whole. The records from the first
-  // that is no such line on are given back to the reader and their items
-  // blanked again.
+  // the layout of the file's records, with one call, and made whole there:
+  // each as TakeLineRun would take it. (Read in pieces that stay in the
+  // processor's cache, they cost a call each and no less in all.) The
+  // records from the first that is no such line on are given back to the
+  // reader and their items blanked again.
   void TakeLinesStraight(DocumentRecordReader& reader) {
     const int64_t room = store_.LineCapacity - how_.firstLine + 1 - staged_.lineCount;
-    int64_t wanted = std::min(room, how_.lineRecords - staged_.lineRecords);
-    while (wanted > 0) {
-      const int64_t piece = std::min(wanted, kStraightRecords);
-      if (TakeStraightPiece(reader, piece) < piece) return;
-      wanted -= piece;
-    }
+    const int64_t wanted = std::min(room, how_.lineRecords - staged_.lineRecords);
+    if (wanted > 0) TakeStraightLines(reader, wanted);
   }
 
-  // One piece of TakeLinesStraight: the number of lines it took.
-  int64_t TakeStraightPiece(DocumentRecordReader& reader, int64_t count) {
+  // The window read with the lines: after them come a few fonts, fields and
+  // the like, then the positions, which go straight into their slots when
+  // no full window has taken them first.
+  int64_t WindowAfterLines() const { return how_.positionRecords > 0 ? kRecordsBeforePositions : INT64_MAX; }
+
+  // TakeLinesStraight's `count` lines: the number of lines it took.
+  int64_t TakeStraightLines(DocumentRecordReader& reader, int64_t count) {
     const int first = staged_.lineCount;
     LineArray& lines = staging_.lines;
     unsigned char* const slots = lines.RawSlots(first + 1, static_cast<int>(count));
     if (slots == nullptr) return 0;
-    const int64_t given = reader.NextRecords(slots, count);
+    const int64_t given = reader.NextRecords(slots, count, WindowAfterLines());
     uint8_t* const types = staging_.types.data() + first + 1;
     const bool skipPictures = Is(ParseMode::kCombine);
     int positionLines = 0, invalid = 0;
@@ -455,16 +449,54 @@ bool DocumentRecordReader::Open(const ShortStr& path, plat::PathLookup lookup) {
   count_ = size / kDocumentRecordSize;
   windowRecords_ = std::min(count_, kWindowRecords);
   // Not cleared first: each read fills the part it hands out.
-  window_ = std::make_unique_for_overwrite<unsigned char[]>(
-      static_cast<std::size_t>(windowRecords_ * kDocumentRecordSize));
+  window_.Take(static_cast<std::size_t>(windowRecords_ * kDocumentRecordSize));
+  at_ = windowEnd_ = window_.get();
   return true;
 }
 
-bool DocumentRecordReader::ReadAt(int64_t record, unsigned char* destination, int64_t count) {
+namespace {
+
+struct KeptWindow {
+  std::unique_ptr<unsigned char[]> bytes;
+  std::size_t size = 0;
+  bool held = false;
+};
+
+KeptWindow& keptWindow() {
+  static KeptWindow kept;
+  return kept;
+}
+
+}  // namespace
+
+DocumentRecordReader::Window::~Window() {
+  if (kept_) keptWindow().held = false;
+}
+
+unsigned char* DocumentRecordReader::Window::Take(std::size_t bytes) {
+  KeptWindow& kept = keptWindow();
+  if (!kept_ && !kept.held) kept.held = kept_ = true;
+  if (!kept_) {
+    own_ = std::make_unique_for_overwrite<unsigned char[]>(bytes);
+    return bytes_ = own_.get();
+  }
+  if (kept.size < bytes) {
+    kept.bytes = std::make_unique_for_overwrite<unsigned char[]>(bytes);
+    kept.size = bytes;
+  }
+  return bytes_ = kept.bytes.get();
+}
+
+bool DocumentRecordReader::ReadAt(int64_t record, unsigned char* destination, int64_t count,
+                                  int64_t windowCount) {
   // Read, not mapped: a file that another program shortens while it is read
   // gives a read error instead of ending the program.
-  if (file_.readAt(record * kDocumentRecordSize, destination,
-                   static_cast<std::size_t>(count * kDocumentRecordSize)))
+  const int64_t offset = record * kDocumentRecordSize;
+  const plat::File::ReadPiece pieces[] = {
+      {destination, static_cast<std::size_t>(count * kDocumentRecordSize)},
+      {window_.get(), static_cast<std::size_t>(windowCount * kDocumentRecordSize)}};
+  if (windowCount > 0 ? file_.readAt(offset, pieces, 2)
+                      : file_.readAt(offset, pieces[0].data, pieces[0].size))
     return true;
   ioCode_ = file_.error() != 0 ? file_.dosError() : kReadError;
   return false;
@@ -472,8 +504,7 @@ bool DocumentRecordReader::ReadAt(int64_t record, unsigned char* destination, in
 
 bool DocumentRecordReader::ReadWindow(int64_t most) {
   if (ioCode_ != 0 || read_ >= count_) return false;
-  const int64_t records = std::min({windowRecords_, count_ - read_, most, nextWindowMost_});
-  nextWindowMost_ = INT64_MAX;
+  const int64_t records = std::min({windowRecords_, count_ - read_, most});
   if (!ReadAt(read_, window_.get(), records)) return false;
   read_ += records;
   at_ = window_.get();
@@ -481,7 +512,7 @@ bool DocumentRecordReader::ReadWindow(int64_t most) {
   return true;
 }
 
-int64_t DocumentRecordReader::NextRecords(unsigned char* destination, int64_t count) {
+int64_t DocumentRecordReader::NextRecords(unsigned char* destination, int64_t count, int64_t thenWindow) {
   const int64_t buffered =
       std::min<int64_t>((windowEnd_ - at_) / kDocumentRecordSize, std::max<int64_t>(count, 0));
   if (buffered > 0) {
@@ -490,10 +521,14 @@ int64_t DocumentRecordReader::NextRecords(unsigned char* destination, int64_t co
   }
   const int64_t straight = std::min(count - buffered, count_ - read_);
   if (straight <= 0 || ioCode_ != 0) return buffered;
-  // The window holds nothing of what follows now.
+  // The window holds nothing of what follows now, or the records after
+  // these.
   at_ = windowEnd_ = window_.get();
-  if (!ReadAt(read_, destination + buffered * kDocumentRecordSize, straight)) return buffered;
-  read_ += straight;
+  const int64_t window =
+      std::max<int64_t>(std::min({thenWindow, windowRecords_, count_ - read_ - straight}), 0);
+  if (!ReadAt(read_, destination + buffered * kDocumentRecordSize, straight, window)) return buffered;
+  read_ += straight + window;
+  windowEnd_ = at_ + window * kDocumentRecordSize;
   return buffered + straight;
 }
 

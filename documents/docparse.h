@@ -43,33 +43,53 @@ class DocumentRecordReader {
   bool Next(DocumentFileRecord& record);
   // The next records, at most `count`, into `destination` one after the
   // other as in the file: what the window holds of them, the rest in one
-  // read straight from the file. The number given; fewer at the end or
-  // after a read error.
-  int64_t NextRecords(unsigned char* destination, int64_t count);
+  // read straight from the file, which also reads the window after them,
+  // of at most `thenWindow` records, where a caller asks for one. The
+  // number given; fewer at the end or after a read error.
+  int64_t NextRecords(unsigned char* destination, int64_t count, int64_t thenWindow = 0);
   // The last `count` records given are given again, by the next call.
   void GiveBack(int64_t count);
   int ioCode() const { return ioCode_; }
+  // The path on disk of the file opened, or tried.
+  const std::string& path() const { return file_.path(); }
   // The open failed because the file is no document (ioCode() 100), not
   // because of the disk.
   bool damaged() const { return damaged_; }
   // Reads the next window of at most `most` records; false at the end or
   // after a read error.
   bool ReadWindow(int64_t most = INT64_MAX);
-  // The next window read holds at most `most` records: where a few records
-  // come before a run that a caller takes straight from the file.
-  void NarrowNextWindow(int64_t most) { nextWindowMost_ = most; }
 
  private:
-  bool ReadAt(int64_t record, unsigned char* destination, int64_t count);
+  // Reads `count` records from `record` on into `destination`, and the
+  // `windowCount` after them into the window, with one call.
+  bool ReadAt(int64_t record, unsigned char* destination, int64_t count, int64_t windowCount = 0);
+
+  // The window's memory: a block kept from read to read, so that a read
+  // allocates none, while no other reader holds it; else one of its own.
+  class Window {
+   public:
+    Window() = default;
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    // Room for `bytes`, its contents left as they are; valid until the next
+    // call.
+    unsigned char* Take(std::size_t bytes);
+    unsigned char* get() const { return bytes_; }
+
+   private:
+    unsigned char* bytes_ = nullptr;
+    std::unique_ptr<unsigned char[]> own_;
+    bool kept_ = false;
+  };
 
   plat::File file_;
-  std::unique_ptr<unsigned char[]> window_;
+  Window window_;
   int64_t windowRecords_ = 0;
   const unsigned char* at_ = nullptr;
   const unsigned char* windowEnd_ = nullptr;
   int64_t count_ = 0;
   int64_t read_ = 0;  // records read from the file so far
-  int64_t nextWindowMost_ = INT64_MAX;
   int ioCode_ = 0;
   bool damaged_ = false;
 };

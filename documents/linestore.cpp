@@ -140,7 +140,7 @@ foundation::Decimal SalesPartsOf(const PositionRecord& r) {
   return sum;
 }
 
-void PositionRecords::adoptFileRecords(std::vector<unsigned char>& records, std::size_t count) {
+void PositionRecords::adoptFileRecords(PositionFileBytes& records, std::size_t count) {
   made_.clear();
   std::swap(fileRecords_, records);
   fileCount_ = std::min({count, count_ > 0 ? count_ - 1 : 0, fileRecords_.size() / kFileRecordBytes});
@@ -183,9 +183,9 @@ void LineArray::AllocLineArray(int count) {
     // Untouched memory costs nothing until an item is written; no item is
     // read before it is written.
     FreeLineArray();
-    const std::size_t bytes = (static_cast<std::size_t>(count) + 1) * sizeof(Slot);
-    items_ =
-        std::unique_ptr<Slot[], FreeSlots>(static_cast<Slot*>(plat::AllocateLarge(bytes)), FreeSlots(bytes));
+    const std::size_t bytes = (static_cast<std::size_t>(count) + 1 + kLeadingRoom) * sizeof(Slot);
+    items_ = std::unique_ptr<Slot[], FreeSlots>(static_cast<Slot*>(plat::AllocateLarge(bytes)) + kLeadingRoom,
+                                                FreeSlots(bytes));
     count_ = count;
   }
   items_[0] = Slot{};

@@ -283,10 +283,15 @@ class LineArray {
     ShortString<kLineWidth> line;
   };
   static_assert(sizeof(Slot) == kSlotBytes);
+  // The slots lie one slot's room into their memory: a document file holds
+  // its lines after two records (its header and the document's), so that
+  // each line's slot lies at the same place in its page as its record in
+  // the file, and the kernel's copy of the lines moves aligned words.
+  static constexpr std::size_t kLeadingRoom = 1;
   struct FreeSlots {
     FreeSlots() noexcept : bytes(0) {}
     explicit FreeSlots(std::size_t size) noexcept : bytes(size) {}
-    void operator()(Slot* slots) const { plat::FreeLarge(slots, bytes); }
+    void operator()(Slot* slots) const { plat::FreeLarge(slots - kLeadingRoom, bytes); }
     std::size_t bytes;
   };
   // The slot of an item about to be written: the items below it that still
@@ -356,6 +361,13 @@ class AttachedLineTexts {
   std::size_t used_ = 0;  // the slots from here on are empty
 };
 
+// The position records of a document file as the file holds them, one after
+// the other. A read fills such a block straight from the file, read after
+// read: from a few thousand positions on it lies in a huge page, which the
+// kernel's copy crosses without a miss in the address cache every 4 KiB.
+using PositionFileBytes =
+    std::vector<unsigned char, plat::LargeAllocator<unsigned char, std::size_t{256} << 10>>;
+
 // The position records 0..size() - 1. Room for all of them is taken at once,
 // but only the records below a mark are made: those above it read as the
 // initial record until one is reached for writing (any non-const access),
@@ -404,7 +416,7 @@ class PositionRecords {
   // Records 1..count become the file records `records` holds, one after the
   // other; every other record becomes initial. `records` is left with the
   // bytes these records held before.
-  void adoptFileRecords(std::vector<unsigned char>& records, std::size_t count);
+  void adoptFileRecords(PositionFileBytes& records, std::size_t count);
   std::size_t size() const { return count_; }
   PositionRecord& operator[](std::size_t k) { return made(k + 1)[k]; }
   const PositionRecord& operator[](std::size_t k) const {
@@ -446,7 +458,7 @@ class PositionRecords {
   mutable std::vector<PositionRecord> made_;  // room for count_
   std::size_t count_ = 0;
   // Records 1..fileCount_ from the mark on, as the file held them.
-  std::vector<unsigned char> fileRecords_;
+  PositionFileBytes fileRecords_;
   std::size_t fileCount_ = 0;
 };
 
@@ -488,7 +500,7 @@ struct LineStaging {
   // records to the store, which decodes them as they are reached, and takes
   // the store's old ones in their place.
   static constexpr std::size_t kPositionRecordBytes = PositionRecords::kFileRecordBytes;
-  std::vector<unsigned char> positionRecords;
+  PositionFileBytes positionRecords;
 };
 // The staging block sized for the open store's capacities; it holds what
 // earlier reads left.

@@ -216,9 +216,21 @@ bool File::failOpen(int err) {
 
 bool File::open(const std::string& path, OpenMode mode, PathLookup lookup) {
   close();
-  path_ = lookup == PathLookup::OnDisk ? path : ResolvePath(path);
   created_ = false;
-  fd_ = ::open(path_.c_str(), (mode == OpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+  const int flags = (mode == OpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+  // Under the rules a path is opened as it is given first: a path that
+  // names an existing file as it stands is what the rules resolve it to,
+  // and so is found without a look of its own before the open. Only a path
+  // not found so is resolved, its names searched for in other cases.
+  path_ = lookup == PathLookup::OnDisk ? path : HostPath(path);
+  fd_ = ::open(path_.c_str(), flags);
+  if (fd_ < 0 && lookup == PathLookup::Rules && (errno == ENOENT || errno == ENOTDIR)) {
+    const int asGiven = errno;
+    std::string resolved = ResolvePath(path);
+    if (resolved == path_) return failOpen(asGiven);
+    path_ = std::move(resolved);
+    fd_ = ::open(path_.c_str(), flags);
+  }
   if (fd_ < 0) return failOpen(errno);
   struct stat st {};
   const bool looked = ::fstat(fd_, &st) == 0;
@@ -296,6 +308,48 @@ bool File::readAt(int64_t offset, void* buf, std::size_t n) {
       return fail(lastRead_ == 0 ? 0 : EIO);
     }
     lastRead_ += static_cast<std::size_t>(r);
+  }
+  CountRead(lastRead_);
+  error_ = 0;
+  return true;
+}
+
+bool File::readAt(int64_t offset, const ReadPiece* pieces, int count) {
+  constexpr int kMaxPieces = 16;
+  if (readsMapped() || count > kMaxPieces) {
+    std::size_t done = 0;
+    for (int i = 0; i < count; ++i, done += lastRead_) {
+      if (!readAt(offset + static_cast<int64_t>(done), pieces[i].data, pieces[i].size)) {
+        lastRead_ += done;
+        return false;
+      }
+    }
+    lastRead_ = done;
+    return true;
+  }
+  lastRead_ = 0;
+  if (fd_ < 0) return fail(EBADF);
+  iovec io[kMaxPieces];
+  std::size_t wanted = 0;
+  for (int i = 0; i < count; ++i) {
+    io[i] = {pieces[i].data, pieces[i].size};
+    wanted += pieces[i].size;
+  }
+  // A read the system cut short goes on from where it stopped.
+  for (int at = 0; lastRead_ < wanted;) {
+    while (io[at].iov_len == 0) ++at;
+    CountCall(readCalls);
+    const ssize_t r = ::preadv(fd_, io + at, count - at, offset + static_cast<int64_t>(lastRead_));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    if (r == 0) {
+      CountRead(lastRead_);
+      return fail(lastRead_ == 0 ? 0 : EIO);
+    }
+    lastRead_ += static_cast<std::size_t>(r);
+    AdvanceVectors(io, at, static_cast<std::size_t>(r));
   }
   CountRead(lastRead_);
   error_ = 0;

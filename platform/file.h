@@ -78,6 +78,13 @@ class File {
   // Reads exactly n bytes at offset; false on error or short read (error()
   // is then EIO for a short read, 0 for a clean end of file; see lastRead()).
   bool readAt(int64_t offset, void* buf, std::size_t n);
+  // The same into pieces of memory one after another, as one read: what
+  // the file holds from offset on fills the first piece, then the next.
+  struct ReadPiece {
+    void* data;
+    std::size_t size;
+  };
+  bool readAt(int64_t offset, const ReadPiece* pieces, int count);
   std::size_t lastRead() const { return lastRead_; }
   // Reads up to n bytes at offset, fewer only at the end of the file; the
   // count read, or -1 on error (error() set).

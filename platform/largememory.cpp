@@ -9,8 +9,7 @@ namespace plat {
 
 namespace {
 
-// The size of a huge page; arrays smaller than one come from the heap.
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kHugePage = kHugePageBytes;
 
 std::size_t RoundedUp(std::size_t bytes) {
   return (bytes + kHugePage - 1) / kHugePage * kHugePage;
@@ -18,8 +17,8 @@ std::size_t RoundedUp(std::size_t bytes) {
 
 }  // namespace
 
-void* AllocateLarge(std::size_t bytes) {
-  if (bytes < kHugePage) return ::operator new(bytes);
+void* AllocateLarge(std::size_t bytes, std::size_t hugeFrom) {
+  if (bytes < hugeFrom || bytes == 0) return ::operator new(bytes);
   const std::size_t size = RoundedUp(bytes);
   if (size < bytes) throw std::bad_alloc();
   // One huge page more than needed, to cut a range aligned to huge pages
@@ -37,9 +36,9 @@ void* AllocateLarge(std::size_t bytes) {
   return reinterpret_cast<void*>(aligned);
 }
 
-void FreeLarge(void* memory, std::size_t bytes) noexcept {
+void FreeLarge(void* memory, std::size_t bytes, std::size_t hugeFrom) noexcept {
   if (!memory) return;
-  if (bytes < kHugePage) {
+  if (bytes < hugeFrom || bytes == 0) {
     ::operator delete(memory);
     return;
   }

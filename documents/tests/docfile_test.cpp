@@ -848,7 +848,8 @@ TEST_F(DocFileTest, AMissingFileIsError6) {
 }
 
 // A name in another case than the file's on disk, with or without its
-// directory, reads the file the name finds there.
+// directory, reads the file the name finds there, and the document is then
+// that file's, by its name on disk.
 TEST_F(DocFileTest, ANameInAnotherCaseReadsTheFileOnDisk) {
   const std::string archive = dir_.path() + "Archiv/";
   ASSERT_TRUE(plat::CreateDirectories(archive));
@@ -857,16 +858,18 @@ TEST_F(DocFileTest, ANameInAnotherCaseReadsTheFileOnDisk) {
   const struct {
     std::string name;
     const char* text;
+    std::string file;
   } cases[] = {
-      {"angebot", "im Angebotsordner"},
-      {"Angebot.QOV", "im Angebotsordner"},
-      {archive + "angebot", "im Archiv"},
-      {dir_.path() + "ARCHIV/Angebot.qov", "im Archiv"},
+      {"angebot", "im Angebotsordner", PathOf("ANGEBOT.QOV")},
+      {"Angebot.QOV", "im Angebotsordner", PathOf("ANGEBOT.QOV")},
+      {archive + "angebot", "im Archiv", archive + "ANGEBOT.QOV"},
+      {dir_.path() + "ARCHIV/Angebot.qov", "im Archiv", archive + "ANGEBOT.QOV"},
   };
   for (const auto& c : cases) {
     StoreLineText(1, "vorher");
     ASSERT_TRUE(ReadDocument(false, c.name)) << c.name;
     EXPECT_EQ(foundation::TrimBlanks(LineText(1)), c.text) << c.name;
+    EXPECT_EQ(documentFile().FileName, c.file) << c.name;
   }
 }
 

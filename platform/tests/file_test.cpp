@@ -65,9 +65,10 @@ TEST(File, AMissingDirectoryIsPathNotFound) {
   }
 }
 
-// An open under the path rules finds a name in another case, one of a path
-// on disk takes it as it is; either keeps the size the file had when it
-// was opened, until it is closed.
+// An open under the path rules finds a name in another case and names the
+// file by its spelling on disk, one of a path on disk takes it as it is;
+// either keeps the size the file had when it was opened, until it is
+// closed.
 TEST(File, OpenKeepsTheSizeItSaw) {
   testkit::TempDir dir;
   const struct {
@@ -86,6 +87,7 @@ TEST(File, OpenKeepsTheSizeItSaw) {
     EXPECT_EQ(file.open(c.path, OpenMode::ReadWrite, c.lookup), c.opens) << c.path;
     EXPECT_EQ(file.sizeAtOpen(), c.opens ? 10 : -1) << c.path;
     if (!c.opens) continue;
+    EXPECT_EQ(file.path(), dir / "Kunden.dat");
     ASSERT_TRUE(file.writeAt(10, "ab", 2));
     EXPECT_EQ(file.size(), 12);
     EXPECT_EQ(file.sizeAtOpen(), 10);
@@ -164,6 +166,32 @@ TEST(File, WritesPiecesBackToBack) {
   EXPECT_EQ(error, EFBIG);
   file.close();
   EXPECT_EQ(testkit::ReadFileBytes(dir / "voll.dat"), expected.substr(10, 100));
+}
+
+// A read into pieces of memory fills them one after another from the offset
+// with one call; empty pieces take nothing; a file that ends before the last
+// piece is full is a short read (EIO), or a clean end when nothing was left.
+TEST(File, ReadsIntoPiecesBackToBack) {
+  testkit::TempDir dir;
+  testkit::WriteFileBytes(dir / "teile.dat", "0123456789abcdefghij");
+  File file;
+  ASSERT_TRUE(file.open(dir / "teile.dat", OpenMode::Read));
+  char first[4], second[7], none[1];
+  const File::ReadPiece pieces[] = {{first, sizeof first}, {none, 0}, {second, sizeof second}};
+  const FileCallCounts before = FileCalls();
+  ASSERT_TRUE(file.readAt(2, pieces, 3));
+  EXPECT_EQ(FileCalls().reads - before.reads, 1u);
+  EXPECT_EQ(file.lastRead(), 11u);
+  EXPECT_EQ(std::string(first, sizeof first), "2345");
+  EXPECT_EQ(std::string(second, sizeof second), "6789abc");
+
+  EXPECT_FALSE(file.readAt(12, pieces, 3));
+  EXPECT_EQ(file.error(), EIO);
+  EXPECT_EQ(file.lastRead(), 8u);
+  EXPECT_EQ(std::string(second, 4), "ghij");
+  EXPECT_FALSE(file.readAt(20, pieces, 3));
+  EXPECT_EQ(file.error(), 0);
+  EXPECT_EQ(file.lastRead(), 0u);
 }
 
 }  // namespace

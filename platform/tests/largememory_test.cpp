@@ -28,5 +28,23 @@ TEST(LargeMemory, VectorsOfEverySizeKeepTheirValuesAndAlignment) {
   }
 }
 
+// With a smaller threshold an array from that size on lies in huge pages of
+// its own (aligned to one), a smaller one on the heap; both hold what is put
+// in them, grown and moved.
+TEST(LargeMemory, ASmallerThresholdPutsSmallerArraysInHugePages) {
+  constexpr std::size_t kFrom = std::size_t{64} << 10;
+  using Bytes = std::vector<unsigned char, LargeAllocator<unsigned char, kFrom>>;
+  for (const std::size_t count : {std::size_t{100}, kFrom - 1, kFrom, std::size_t{3} << 20}) {
+    Bytes bytes(count / 2);
+    for (std::size_t i = bytes.size(); i < count; ++i) bytes.push_back(static_cast<unsigned char>(i));
+    bytes.shrink_to_fit();
+    const auto address = reinterpret_cast<std::uintptr_t>(bytes.data());
+    EXPECT_EQ(address % kHugePageBytes == 0, count >= kFrom) << count;
+    const Bytes moved = std::move(bytes);
+    ASSERT_EQ(moved.size(), count);
+    EXPECT_EQ(moved.back(), static_cast<unsigned char>(count - 1)) << count;
+  }
+}
+
 }  // namespace
 }  // namespace plat
