@@ -439,7 +439,8 @@ IsamFileBlock* OpenInternal(std::string_view name, const OpenOptions& options) {
       // Where the layout is known, a key header the engine cannot read is
       // damage like any other: the index is built anew from the data file.
       const IsamErrorCode code = isamStatus().code;
-      if (code == kIsamShortRead || (options.layout && code >= kIsamPageSizeNotWhole && code <= kIsamTooManyItems))
+      if (code == kIsamShortRead ||
+          (options.layout && code >= kIsamPageSizeNotWhole && code <= kIsamTooManyItems))
         Fail(kIsamDamaged);
       return Abandon(fb, netCreated);
     }
@@ -912,6 +913,10 @@ void KeepUpdateMarker(IsamFileBlock* fb, uint8_t marker) {
   Guard g(fb, 0);
   if (!g) return;
   if (fb->readOnly) return Fail(kIsamReadOnly);
+  // A journal left under way by the last whole change (kill-safe: its
+  // data header told) is finished first: the marker must not bring it back.
+  // Only the write lock's holder may write it.
+  if (marker != kIsamMarkerClean && (!fb->net || fb->net->writeLock) && !SettleJournal(fb)) return;
   fb->keptMarker = marker;
   // The other stations learn of it first, as of every change's marker.
   if (marker != kIsamMarkerClean && fb->net) {

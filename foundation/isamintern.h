@@ -303,6 +303,7 @@ struct Journal {
   bool finishWritten = false;                      // the finished mark is written (or gathered)
   bool stamped = false;                            // the change writes `endStamp` with the data header
   SetStamp endStamp;
+  bool endStampWritten = false;  // the data header with `endStamp` is written (or gathered)
 };
 
 // Appended slots gathered before they are written: about as many as one

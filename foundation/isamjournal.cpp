@@ -14,7 +14,9 @@
 // and that mark reaches it before the unlock returns: after a power cut a
 // journal under way is always the last, unacknowledged change, and it is
 // undone even where the update marker did not reach the disk. Kill-safe only
-// leaves the syncs out.
+// leaves the syncs out, and on a set with a stamp the finished mark too: the
+// data header, written last, carries the stamp the journal names as the
+// change's end, and a journal whose end stamp the set carries is finished.
 //
 // Layout (little-endian): a header of 112 bytes (magic "ISAMJNL1", a state
 // word: 0 finished, 1 under way, 2 under way and synced before every
@@ -326,11 +328,21 @@ std::array<uint8_t, sizeof(Header::endHeader)> EndHeaderOf(const IsamFileBlock* 
   return bytes;
 }
 
+// Whether the set carries the stamp the journal's change ends with: its
+// data header, written last, went out, so the change is whole. The stamp is
+// new with every change, so no other state of the set carries it.
+bool EndStampOnDisk(IsamFileBlock* fb, const Header& h) {
+  SetStamp now;
+  return h.stampTag == kStampTag && h.checksum == HeaderChecksum(h) && StampOnDisk(fb, now) &&
+         now == h.stampAfter;
+}
+
 enum class StoredState { None, Finished, UnderWay, UnderWaySynced, Foreign };
 
 // What the journal's header says. Shorter than its state word it is none
-// (the first write of a change cut before any overwrite); a change whose
-// end header is on the set's data file now (as read into `fb`) is finished.
+// (the first write of a change cut before any overwrite); a kill-safe change
+// whose end header or end stamp is on the set's data file now (as read into
+// `fb`) is finished.
 bool ReadState(IsamFileBlock* fb, StoredState& state) {
   Header h;
   const int64_t got = fb->journal.file.readUpTo(0, &h, sizeof h);
@@ -349,8 +361,11 @@ bool ReadState(IsamFileBlock* fb, StoredState& state) {
   } else if (h.state != kUnderWay) {
     state = StoredState::Foreign;
   } else {
-    const bool ended = got == static_cast<int64_t>(sizeof h) && h.endCheck != 0 &&
-                       h.endCheck == EndCheck(h) && EndHeaderOf(fb) == std::to_array(h.endHeader);
+    const bool whole = got == static_cast<int64_t>(sizeof h);
+    const bool ended =
+        whole &&
+        ((h.endCheck != 0 && h.endCheck == EndCheck(h) && EndHeaderOf(fb) == std::to_array(h.endHeader)) ||
+         EndStampOnDisk(fb, h));
     state = ended ? StoredState::Finished : StoredState::UnderWay;
   }
   return true;
@@ -576,6 +591,7 @@ bool BeginJournal(IsamFileBlock* fb) {
   j.covered.clear();
   j.endKnown = false;
   j.finishWritten = false;
+  j.endStampWritten = false;
   j.beganWith = EndHeaderOf(fb);
   j.active = true;
   // The headers as on disk: written back at the last unlock or close.
@@ -654,7 +670,12 @@ bool JournalBeforeWriteBack(IsamFileBlock* fb) {
 bool WriteJournalFinish(IsamFileBlock* fb) {
   Journal& j = fb->journal;
   if (!j.active || j.finishWritten) return true;
-  if (j.end > 0 && !j.endKnown) {
+  // Kill-safe, the end stamp that went out with the data header marks the
+  // change finished: a kill cannot put it on the disk before the writes
+  // ahead of it. Not where the set was marked for repair on the way: its
+  // later headers go out without the journal and move the stamp on.
+  const bool stampTells = !j.synced && j.endStampWritten && Used(fb);
+  if (j.end > 0 && !j.endKnown && !stampTells) {
     // Durable: the set's files first, then the mark; once it is on the disk
     // the change is, and the journal can never undo it.
     if (j.synced && ((j.indexWritten && !SyncData(fb->index)) || (j.dataWritten && !SyncData(fb->data))))
@@ -677,9 +698,18 @@ bool FinishJournal(IsamFileBlock* fb) {
 bool SettleJournal(IsamFileBlock* fb) {
   Journal& j = fb->journal;
   if (!j.file.isOpen() || j.active || !isamSettings().journal) return true;
-  StoredState state;
-  if (!ReadState(fb, state)) return false;
-  if (state != StoredState::UnderWay && state != StoredState::UnderWaySynced) return true;
+  // The state word itself: a kill-safe change that ended without a
+  // finished mark (its data header tells) leaves it under way, and a change
+  // without the journal is about to move the stamp it is told by.
+  Header h;
+  const int64_t got = j.file.readUpTo(0, &h, kStateOffset + sizeof h.state);
+  if (got < 0) {
+    FailOs(j.file.error(), kOpRead);
+    return false;
+  }
+  if (got < kStateOffset + 4 || std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 ||
+      (h.state != kUnderWay && h.state != kUnderWaySynced))
+    return true;
   return MarkFinished(j.file);
 }
 
@@ -691,6 +721,7 @@ void DropJournalChange(IsamFileBlock* fb) {
   j.pending.clear();
   j.endKnown = false;
   j.finishWritten = false;
+  j.endStampWritten = false;
   j.unsynced = false;
   j.failed = kIsamOk;
 }

@@ -135,12 +135,13 @@ class IsamJournal : public IsamTest {
     return false;
   }
   // A station that makes the big change and dies at its `n`th write; 0 when
-  // it got through, else the signal's code.
-  int ChangingStationDyingAt(int n, int lockType = isam::kRegionLocks) {
+  // it got through, else the signal's code. `durable` false: kill-safe only.
+  int ChangingStationDyingAt(int n, int lockType = isam::kRegionLocks, bool durable = true) {
     const std::string set = Set();
     return WaitChild(StartStation(
         1,
-        [n, set] {
+        [n, set, durable] {
+          isamDurable() = durable;
           IsamFileBlock* fb = OpenRetried(set);
           if (!fb || !LockForWrite(fb)) return 1;
           KillAtWrite(n);
@@ -154,12 +155,24 @@ class IsamJournal : public IsamTest {
         8, lockType));
   }
 
+  // A round of the big change for every write it makes, the station
+  // dying at that write, a second station working on after it.
+  void StationDyingAtEveryWrite(bool durable);
+
   std::string dat_, ix_;
 };
 
 // The second station opened the set and read both keys before the first
 // one died; then it writes a record of its own and finds it by every key.
+// Durable or kill-safe (which ends its change without a finished mark).
 TEST_F(IsamJournal, AStationDyingAtAnyWriteOfAChangeLeavesTheSetWholeForTheOthers) {
+  for (const bool durable : {true, false}) {
+    SCOPED_TRACE(durable ? "durable" : "kill-safe");
+    StationDyingAtEveryWrite(durable);
+  }
+}
+
+void IsamJournal::StationDyingAtEveryWrite(bool durable) {
   int n = 1;
   for (;; ++n) {
     Reset();
@@ -191,7 +204,7 @@ TEST_F(IsamJournal, AStationDyingAtAnyWriteOfAChangeLeavesTheSetWholeForTheOther
       isam::CloseSet(fb);
       return found ? 0 : 5;
     });
-    const int died = ChangingStationDyingAt(n);
+    const int died = ChangingStationDyingAt(n, isam::kRegionLocks, durable);
     ASSERT_EQ(::write(toOther[1], "g", 1), 1);
     EXPECT_EQ(WaitChild(other), 0) << "write " << n;
     ::close(toOther[0]);
@@ -295,6 +308,19 @@ TEST_F(IsamJournal, AMarkerSetWithoutTheJournalNeverUndoesTheLastWholeChange) {
          return 3;
        },
        After()},
+      {"with the journal switched off, killed in a change",
+       [&] {
+         IsamFileBlock* fb = nullptr;
+         if (!changed(fb)) return 1;
+         isam::Unlock(fb);
+         isam::CloseSet(fb);
+         isamSettings().journal = false;
+         if (!(fb = isam::OpenSet(set)) || !LockForWrite(fb)) return 2;
+         isam::PutRecord(fb, 1, Versioned(1, 0));
+         ::kill(::getpid(), SIGKILL);
+         return 3;
+       },
+       After()},
       // The journal of an insert names the data header it ends with; the
       // exclusive change after it writes another before the kill.
       {"held exclusively after an insert, killed in its second change",
@@ -315,16 +341,67 @@ TEST_F(IsamJournal, AMarkerSetWithoutTheJournalNeverUndoesTheLastWholeChange) {
        },
        added},
   };
-  for (const auto& c : cases) {
-    Reset();
-    const int code = WaitChild(StartStation(1, c.station));
-    EXPECT_TRUE(code == 0 || code == 128 + SIGKILL) << c.name << ": " << code;
-    EXPECT_EQ(isam::OpenSet(set), nullptr) << c.name;
-    EXPECT_EQ(IsamError(), kIsamDamaged) << c.name;
-    IsamFileBlock* fb = isam::OpenSet(set, {.acceptUpdateMarker = true});
-    ASSERT_TRUE(fb != nullptr) << c.name << ": " << IsamError();
-    EXPECT_EQ(isamtest::LiveRecordsOf(fb), c.live) << c.name;
+  // Kill-safe, the whole change is told by the stamp its data header
+  // carries, not by a finished mark.
+  for (const bool durable : {true, false}) {
+    SCOPED_TRACE(durable ? "durable" : "kill-safe");
+    for (const auto& c : cases) {
+      Reset();
+      const int code = WaitChild(StartStation(1, [&] {
+        isamDurable() = durable;
+        return c.station();
+      }));
+      EXPECT_TRUE(code == 0 || code == 128 + SIGKILL) << c.name << ": " << code;
+      EXPECT_EQ(isam::OpenSet(set), nullptr) << c.name;
+      EXPECT_EQ(IsamError(), kIsamDamaged) << c.name;
+      IsamFileBlock* fb = isam::OpenSet(set, {.acceptUpdateMarker = true});
+      ASSERT_TRUE(fb != nullptr) << c.name << ": " << IsamError();
+      EXPECT_EQ(isamtest::LiveRecordsOf(fb), c.live) << c.name;
+      isam::CloseSet(fb);
+      EXPECT_TRUE(isam::TakeSetAsideJournals().empty()) << c.name << ": the journal is the set's";
+    }
+  }
+}
+
+// A change made without the journal after a whole journalled one (under an
+// exclusive claim) moves the set's stamp: the journal of the change before
+// it, finished, is no journal of another set, and the next station opens
+// the set without a word.
+TEST_F(IsamJournal, AChangeWithoutTheJournalAfterAWholeOneLeavesNoJournalToSetAside) {
+  const std::string set = Set();
+  std::map<int, int> live = After();
+  live[1] = 3;
+  const auto heldExclusively = [set] {
+    IsamExclusiveClaim claim;
+    if (!claim.acquire(set)) return 1;
+    IsamFileBlock* fb = isam::OpenSet(set);
+    if (!fb || !LockForWrite(fb)) return 2;
+    TestRecord r = Versioned(1, 0);
+    r.version = 3;
+    isam::PutRecord(fb, 1, r);
+    isam::Unlock(fb);
     isam::CloseSet(fb);
+    return IsamOK() ? 0 : 3;
+  };
+  for (const bool durable : {true, false}) {
+    SCOPED_TRACE(durable ? "durable" : "kill-safe");
+    Reset();
+    ASSERT_EQ(WaitChild(StartStation(1,
+                                     [set, durable] {
+                                       isamDurable() = durable;
+                                       IsamFileBlock* fb = OpenRetried(set);
+                                       if (!fb || !LockForWrite(fb) || !BigChange(fb)) return 1;
+                                       isam::Unlock(fb);
+                                       isam::CloseSet(fb);
+                                       return IsamOK() ? 0 : 2;
+                                     })),
+              0);
+    ASSERT_EQ(WaitChild(StartStation(2, heldExclusively)), 0);
+    IsamFileBlock* fb = isam::OpenSet(set);
+    ASSERT_TRUE(fb != nullptr) << IsamError();
+    EXPECT_EQ(isamtest::LiveRecordsOf(fb), live);
+    isam::CloseSet(fb);
+    EXPECT_TRUE(isam::TakeSetAsideJournals().empty());
   }
 }
 
