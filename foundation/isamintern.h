@@ -304,6 +304,10 @@ struct Journal {
   bool stamped = false;                            // the change writes `endStamp` with the data header
   SetStamp endStamp;
   bool endStampWritten = false;  // the data header with `endStamp` is written (or gathered)
+  // Another station may have changed the set (and left its journal under
+  // way) since this fileblock last looked at the journal: true from the
+  // open, and whenever the data header is read again.
+  bool othersChanged = true;
 };
 
 // Appended slots gathered before they are written: about as many as one

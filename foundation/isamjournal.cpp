@@ -697,7 +697,10 @@ bool FinishJournal(IsamFileBlock* fb) {
 
 bool SettleJournal(IsamFileBlock* fb) {
   Journal& j = fb->journal;
-  if (!j.file.isOpen() || j.active || !isamSettings().journal) return true;
+  // With the journal switched off only another station's change can have
+  // left one under way since this fileblock last looked.
+  if (!j.file.isOpen() || j.active || (!isamSettings().journal && !j.othersChanged)) return true;
+  j.othersChanged = false;
   // The state word itself: a kill-safe change that ended without a
   // finished mark (its data header tells) leaves it under way, and a change
   // without the journal is about to move the stamp it is told by.

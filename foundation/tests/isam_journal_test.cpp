@@ -364,44 +364,71 @@ TEST_F(IsamJournal, AMarkerSetWithoutTheJournalNeverUndoesTheLastWholeChange) {
 }
 
 // A change made without the journal after a whole journalled one (under an
-// exclusive claim) moves the set's stamp: the journal of the change before
-// it, finished, is no journal of another set, and the next station opens
-// the set without a word.
+// exclusive claim, or by a station with the journal switched off that
+// changed the set before too) moves the set's stamp: the journal of the
+// change before it, finished, is no journal of another set, and the next
+// station opens the set without a word.
 TEST_F(IsamJournal, AChangeWithoutTheJournalAfterAWholeOneLeavesNoJournalToSetAside) {
   const std::string set = Set();
   std::map<int, int> live = After();
   live[1] = 3;
-  const auto heldExclusively = [set] {
-    IsamExclusiveClaim claim;
-    if (!claim.acquire(set)) return 1;
-    IsamFileBlock* fb = isam::OpenSet(set);
-    if (!fb || !LockForWrite(fb)) return 2;
+  // Record 1 rewritten at version `version`.
+  const auto rewrite = [](IsamFileBlock* fb, int version) {
+    if (!fb || !LockForWrite(fb)) return false;
     TestRecord r = Versioned(1, 0);
-    r.version = 3;
+    r.version = version;
     isam::PutRecord(fb, 1, r);
     isam::Unlock(fb);
-    isam::CloseSet(fb);
-    return IsamOK() ? 0 : 3;
+    return IsamOK();
   };
   for (const bool durable : {true, false}) {
-    SCOPED_TRACE(durable ? "durable" : "kill-safe");
-    Reset();
-    ASSERT_EQ(WaitChild(StartStation(1,
-                                     [set, durable] {
-                                       isamDurable() = durable;
-                                       IsamFileBlock* fb = OpenRetried(set);
-                                       if (!fb || !LockForWrite(fb) || !BigChange(fb)) return 1;
-                                       isam::Unlock(fb);
-                                       isam::CloseSet(fb);
-                                       return IsamOK() ? 0 : 2;
-                                     })),
-              0);
-    ASSERT_EQ(WaitChild(StartStation(2, heldExclusively)), 0);
-    IsamFileBlock* fb = isam::OpenSet(set);
-    ASSERT_TRUE(fb != nullptr) << IsamError();
-    EXPECT_EQ(isamtest::LiveRecordsOf(fb), live);
-    isam::CloseSet(fb);
-    EXPECT_TRUE(isam::TakeSetAsideJournals().empty());
+    for (const bool exclusive : {true, false}) {
+      SCOPED_TRACE(std::string(durable ? "durable" : "kill-safe") +
+                   (exclusive ? ", held exclusively" : ", journal switched off"));
+      Reset();
+      // The station without the journal: its first change before the
+      // journalled one, its second after it.
+      int between[2], after[2];
+      ASSERT_EQ(::pipe(between), 0);
+      ASSERT_EQ(::pipe(after), 0);
+      const pid_t without = StartStation(2, [&] {
+        char c = 0;
+        if (exclusive) {
+          IsamExclusiveClaim claim;
+          if (::read(after[0], &c, 1) != 1 || !claim.acquire(set)) return 1;
+          IsamFileBlock* fb = isam::OpenSet(set);
+          if (!rewrite(fb, 3)) return 2;
+          isam::CloseSet(fb);
+          return IsamOK() ? 0 : 3;
+        }
+        isamSettings().journal = false;
+        IsamFileBlock* fb = OpenRetried(set);
+        if (!rewrite(fb, 2) || ::write(between[1], "g", 1) != 1) return 4;
+        if (::read(after[0], &c, 1) != 1 || !rewrite(fb, 3)) return 5;
+        isam::CloseSet(fb);
+        return IsamOK() ? 0 : 6;
+      });
+      char c = 0;
+      if (!exclusive) ASSERT_EQ(::read(between[0], &c, 1), 1);
+      EXPECT_EQ(WaitChild(StartStation(1,
+                                       [set, durable] {
+                                         isamDurable() = durable;
+                                         IsamFileBlock* fb = OpenRetried(set);
+                                         if (!fb || !LockForWrite(fb) || !BigChange(fb)) return 1;
+                                         isam::Unlock(fb);
+                                         isam::CloseSet(fb);
+                                         return IsamOK() ? 0 : 2;
+                                       })),
+                0);
+      ASSERT_EQ(::write(after[1], "g", 1), 1);
+      EXPECT_EQ(WaitChild(without), 0);
+      for (int fd : {between[0], between[1], after[0], after[1]}) ::close(fd);
+      IsamFileBlock* fb = isam::OpenSet(set);
+      ASSERT_TRUE(fb != nullptr) << IsamError();
+      EXPECT_EQ(isamtest::LiveRecordsOf(fb), live);
+      isam::CloseSet(fb);
+      EXPECT_TRUE(isam::TakeSetAsideJournals().empty());
+    }
   }
 }
 
