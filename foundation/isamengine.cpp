@@ -439,8 +439,7 @@ IsamFileBlock* OpenInternal(std::string_view name, const OpenOptions& options) {
       // Where the layout is known, a key header the engine cannot read is
       // damage like any other: the index is built anew from the data file.
       const IsamErrorCode code = isamStatus().code;
-      if (code == kIsamShortRead ||
-          (options.layout && code >= kIsamPageSizeNotWhole && code <= kIsamTooManyItems))
+      if (code == kIsamShortRead || (options.layout && code >= kIsamPageSizeNotWhole && code <= kIsamTooManyItems))
         Fail(kIsamDamaged);
       return Abandon(fb, netCreated);
     }

@@ -20,8 +20,8 @@
 //
 // Layout (little-endian): a header of 112 bytes (magic "ISAMJNL1", a state
 // word: 0 finished, 1 under way, 2 under way and synced before every
-// overwrite; a salt new for every change, the record length, the key count,
-// the data and index file sizes before the change, four words once the two
+// overwrite, 3 under way and finished once the set carries its end stamp; a salt new for every change, the
+// record length, the key count, the data and index file sizes before the change, four words once the two
 // files' device and inode numbers, which the clients of a file server see
 // otherwise: now the set's stamp before and after the change and a tag that
 // says they are there (0 where the set has no room for a stamp); a checksum
@@ -51,6 +51,11 @@ namespace {
 constexpr char kMagic[8] = {'I', 'S', 'A', 'M', 'J', 'N', 'L', '1'};
 constexpr uint32_t kUnderWay = 1;
 constexpr uint32_t kUnderWaySynced = 2;  // entries after a torn one were never acted on
+// Kill-safe on a set with a stamp: finished once the set carries the stamp
+// the header names as the change's end (no finished mark follows). Older
+// programs, which knew only the mark, take it for no journal of theirs: with
+// the update marker set they refuse the set instead of applying it.
+constexpr uint32_t kUnderWayToldByStamp = 3;
 constexpr uint32_t kFinished = 0;
 constexpr int64_t kMaxEntryBytes = int64_t{1} << 20;
 constexpr uint64_t kStampTag = 0x504D415453544553ull;  // "SETSTAMP"
@@ -134,6 +139,15 @@ uint64_t HeaderChecksum(const Header& h) {
   return Checksum(0, reinterpret_cast<const uint8_t*>(&copy), sizeof copy);
 }
 
+// A header as read back: a kill-safe change is under way whichever way its
+// end is told (the stamp or the finished mark).
+Header ReadBack(const uint8_t* bytes) {
+  Header h;
+  std::memcpy(&h, bytes, sizeof h);
+  if (h.state == kUnderWayToldByStamp) h.state = kUnderWay;
+  return h;
+}
+
 uint32_t NewSalt() {
   static uint32_t counter = 0;
   const auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -170,7 +184,7 @@ Header HeaderOf(IsamFileBlock* fb, uint32_t salt, int64_t dataSize, int64_t inde
     h.stampTag = kStampTag;
   }
   std::memcpy(h.magic, kMagic, sizeof kMagic);
-  h.state = synced ? kUnderWaySynced : kUnderWay;
+  h.state = synced ? kUnderWaySynced : before ? kUnderWayToldByStamp : kUnderWay;
   h.salt = salt;
   h.recordLength = fb->recordLength();
   h.keys = fb->keys;
@@ -344,12 +358,13 @@ enum class StoredState { None, Finished, UnderWay, UnderWaySynced, Foreign };
 // whose end header or end stamp is on the set's data file now (as read into
 // `fb`) is finished.
 bool ReadState(IsamFileBlock* fb, StoredState& state) {
-  Header h;
-  const int64_t got = fb->journal.file.readUpTo(0, &h, sizeof h);
+  Header read;
+  const int64_t got = fb->journal.file.readUpTo(0, &read, sizeof read);
   if (got < 0) {
     FailOs(fb->journal.file.error(), kOpRead);
     return false;
   }
+  const Header h = ReadBack(reinterpret_cast<const uint8_t*>(&read));
   if (got < kStateOffset + 4) {
     state = StoredState::None;
   } else if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0) {
@@ -456,8 +471,7 @@ bool ForeignUnderWay(IsamFileBlock* fb) {
   const int64_t got = fb->journal.file.readUpTo(0, bytes.data(), bytes.size());
   if (got < static_cast<int64_t>(sizeof(Header))) return false;
   bytes.resize(static_cast<std::size_t>(got));
-  Header h;
-  std::memcpy(&h, bytes.data(), sizeof h);
+  const Header h = ReadBack(bytes.data());
   if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.state != kUnderWay ||
       h.checksum != HeaderChecksum(h))
     return false;
@@ -704,12 +718,13 @@ bool SettleJournal(IsamFileBlock* fb) {
   // The state word itself: a kill-safe change that ended without a
   // finished mark (its data header tells) leaves it under way, and a change
   // without the journal is about to move the stamp it is told by.
-  Header h;
-  const int64_t got = j.file.readUpTo(0, &h, kStateOffset + sizeof h.state);
+  Header read{};
+  const int64_t got = j.file.readUpTo(0, &read, kStateOffset + sizeof read.state);
   if (got < 0) {
     FailOs(j.file.error(), kOpRead);
     return false;
   }
+  const Header h = ReadBack(reinterpret_cast<const uint8_t*>(&read));
   if (got < kStateOffset + 4 || std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 ||
       (h.state != kUnderWay && h.state != kUnderWaySynced))
     return true;
@@ -755,7 +770,7 @@ bool RestoreJournal(IsamFileBlock* fb, bool markerSet, bool own) {
   // Shorter than its header: the first write of a change was cut, before
   // any overwrite.
   if (bytes.size() < sizeof h) return MarkFinished(j.file);
-  std::memcpy(&h, bytes.data(), sizeof h);
+  h = ReadBack(bytes.data());
   // The station's own change may have been marked finished on the way.
   if (own) h.state = j.synced ? kUnderWaySynced : kUnderWay;
   if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 ||
