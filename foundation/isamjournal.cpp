@@ -698,6 +698,7 @@ bool WriteJournalFinish(IsamFileBlock* fb) {
     if (!WriteExact(j.file, kStateOffset, &finished, sizeof finished) || (j.synced && !SyncData(j.file)))
       return false;
   }
+  j.toldByStamp = stampTells;
   j.finishWritten = true;
   return true;
 }
@@ -727,6 +728,24 @@ bool SettleJournal(IsamFileBlock* fb) {
   const Header h = ReadBack(reinterpret_cast<const uint8_t*>(&read));
   if (got < kStateOffset + 4 || std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 ||
       (h.state != kUnderWay && h.state != kUnderWaySynced))
+    return true;
+  return MarkFinished(j.file);
+}
+
+bool FinishJournalToldByStamp(IsamFileBlock* fb) {
+  Journal& j = fb->journal;
+  if (!j.toldByStamp || j.active || !j.file.isOpen()) return true;
+  Header h;
+  const int64_t got = j.file.readUpTo(0, &h, sizeof h);
+  if (got < 0) {
+    FailOs(j.file.error(), kOpRead);
+    return false;
+  }
+  j.toldByStamp = false;
+  // Another station's change since, or a repair's, tells its own end; only
+  // a whole change told by the stamp on the set now is marked.
+  if (got != static_cast<int64_t>(sizeof h) || std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 ||
+      h.state != kUnderWayToldByStamp || !EndStampOnDisk(fb, h))
     return true;
   return MarkFinished(j.file);
 }

@@ -432,6 +432,47 @@ TEST_F(IsamJournal, AChangeWithoutTheJournalAfterAWholeOneLeavesNoJournalToSetAs
   }
 }
 
+// A backup taken before whole changes and put back later is the set as it
+// was: the journal beside it is finished at the last change's close, kill-safe
+// (whose change ends told by the set's stamp) as durable. A station killed
+// after its change, before the close, leaves the kill-safe journal under
+// way: beside the backup it is set aside and told, never applied.
+TEST_F(IsamJournal, ABackupPutBackAfterAWholeChangeFindsItsJournalFinished) {
+  const std::string set = Set();
+  for (const bool durable : {true, false}) {
+    for (const bool killedBeforeClose : {false, true}) {
+      SCOPED_TRACE(std::string(durable ? "durable" : "kill-safe") +
+                   (killedBeforeClose ? ", killed before the close" : ", closed"));
+      Reset();
+      const int ended = WaitChild(StartStation(1, [set, durable, killedBeforeClose] {
+        isamDurable() = durable;
+        IsamFileBlock* fb = OpenRetried(set);
+        // Two changes, so that the backup is no state the last one began at.
+        if (!fb || !LockForWrite(fb)) return 1;
+        TestRecord r = Versioned(1, 0);
+        r.version = 5;
+        isam::PutRecord(fb, 1, r);
+        isam::Unlock(fb);
+        if (!LockForWrite(fb) || !BigChange(fb)) return 1;
+        isam::Unlock(fb);
+        if (killedBeforeClose) ::raise(SIGKILL);
+        isam::CloseSet(fb);
+        return IsamOK() ? 0 : 2;
+      }));
+      EXPECT_EQ(ended, killedBeforeClose ? 128 + SIGKILL : 0);
+      // No station opens the set before the backup is put back.
+      WriteFileBytes(set + ".DAT", dat_);
+      WriteFileBytes(set + ".IX", ix_);
+      IsamFileBlock* fb = isam::OpenSet(set);
+      ASSERT_TRUE(fb != nullptr) << IsamError();
+      EXPECT_EQ(isamtest::LiveRecordsOf(fb), Before());
+      isam::CloseSet(fb);
+      const bool toldAside = !isam::TakeSetAsideJournals().empty();
+      EXPECT_EQ(toldAside, killedBeforeClose && !durable);
+    }
+  }
+}
+
 // With no lock method the next open undoes what the dead station began.
 TEST_F(IsamJournal, WithoutNetworkTheNextOpenUndoesAChangeLeftHalfWritten) {
   Restart(isam::kNoLockMethod);
