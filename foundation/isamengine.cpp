@@ -468,10 +468,26 @@ IsamFileBlock* OpenInternal(std::string_view name, const OpenOptions& options) {
   return &fb;
 }
 
+// A kill-safe change told finished by the set's stamp alone leaves its
+// journal under way; the close marks it, under the write lock so that no
+// other station's change is under way meanwhile. Where the lock is not to
+// be had the journal stays as it is: still told by the stamp, never applied
+// to the set it was written for.
+void FinishToldJournalAtClose(IsamFileBlock* fb) {
+  if (!fb->journal.toldByStamp) return;
+  IsamStatusKeeper keep;
+  if (fb->net && fb->net->readLock) return;
+  const bool lockHere = fb->net && !fb->net->writeLock;
+  if (lockHere && !NetWriteLock(fb)) return;
+  FinishJournalToldByStamp(fb);
+  if (lockHere) NetUnlock(fb);
+}
+
 // Closes an open set; the error code of the close, 0 on success. The set
 // stays open only when the unlock call itself failed (to be repeated).
 IsamErrorCode CloseInternal(IsamFileBlock* fb) {
   IsamErrorCode error = kIsamOk;
+  FinishToldJournalAtClose(fb);
   if (fb->net && (fb->net->readLock || fb->net->writeLock)) {
     if (!NetUnlock(fb)) {
       if (isamStatus().code == kIsamUnlockFailed) return kIsamUnlockAtClose;
@@ -912,6 +928,10 @@ void KeepUpdateMarker(IsamFileBlock* fb, uint8_t marker) {
   Guard g(fb, 0);
   if (!g) return;
   if (fb->readOnly) return Fail(kIsamReadOnly);
+  // A journal left under way by the last whole change (kill-safe: its
+  // data header told) is finished first: the marker must not bring it back.
+  // Only the write lock's holder may write it.
+  if (marker != kIsamMarkerClean && (!fb->net || fb->net->writeLock) && !SettleJournal(fb)) return;
   fb->keptMarker = marker;
   // The other stations learn of it first, as of every change's marker.
   if (marker != kIsamMarkerClean && fb->net) {

@@ -450,7 +450,7 @@ bool WriteDataHeader(IsamFileBlock* fb, uint8_t marker) {
   if (!EndAppends(fb)) return false;
   const IsamDataHeader h = DataHeaderOf(fb, marker);
   if (!JournalBefore(fb, JournalTarget::Data, 0, kDataHeaderBytes)) return false;
-  const Journal& j = fb->journal;
+  Journal& j = fb->journal;
   // A change without the journal (a set held exclusively, a rebuild's)
   // makes a new set: no journal written for the set before it fits it.
   const bool restamp = !j.active && HasStampRoom(fb->recordLength());
@@ -463,6 +463,7 @@ bool WriteDataHeader(IsamFileBlock* fb, uint8_t marker) {
     const SetStamp stamp = restamp ? SetStamp{NewSetIdentity(), 0} : j.endStamp;
     std::memcpy(bytes + kStampOffset, &stamp, sizeof stamp);
     if (!WriteExact(fb->data, 0, bytes, sizeof bytes)) return false;
+    j.endStampWritten = j.active;
   } else if (!WriteExact(fb->data, 0, &h, sizeof h)) {
     return false;
   }

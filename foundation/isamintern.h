@@ -303,6 +303,14 @@ struct Journal {
   bool finishWritten = false;                      // the finished mark is written (or gathered)
   bool stamped = false;                            // the change writes `endStamp` with the data header
   SetStamp endStamp;
+  bool endStampWritten = false;  // the data header with `endStamp` is written (or gathered)
+  // A change of this fileblock ended told by its stamp alone, its journal
+  // left under way: marked finished at the close.
+  bool toldByStamp = false;
+  // Another station may have changed the set (and left its journal under
+  // way) since this fileblock last looked at the journal: true from the
+  // open, and whenever the data header is read again.
+  bool othersChanged = true;
 };
 
 // Appended slots gathered before they are written: about as many as one
@@ -700,6 +708,11 @@ bool FinishJournal(IsamFileBlock* fb);
 // that an earlier, whole change left under way is marked finished, so that
 // the marker of this change, cut short, is never taken for that one's.
 bool SettleJournal(IsamFileBlock* fb);
+// At the close, under the write lock: a journal that this fileblock's last
+// kill-safe change left under way, told finished by the set's stamp alone,
+// gets its finished mark, so that a copy of the set put back later (a
+// backup restored) finds no journal under way beside it.
+bool FinishJournalToldByStamp(IsamFileBlock* fb);
 // Forgets the change in memory; what of it is in the journal stays there.
 void DropJournalChange(IsamFileBlock* fb);
 // Whether the journal is under way; false with the status set when it

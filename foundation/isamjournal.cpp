@@ -14,12 +14,14 @@
 // and that mark reaches it before the unlock returns: after a power cut a
 // journal under way is always the last, unacknowledged change, and it is
 // undone even where the update marker did not reach the disk. Kill-safe only
-// leaves the syncs out.
+// leaves the syncs out, and on a set with a stamp the finished mark too: the
+// data header, written last, carries the stamp the journal names as the
+// change's end, and a journal whose end stamp the set carries is finished.
 //
 // Layout (little-endian): a header of 112 bytes (magic "ISAMJNL1", a state
 // word: 0 finished, 1 under way, 2 under way and synced before every
-// overwrite; a salt new for every change, the record length, the key count,
-// the data and index file sizes before the change, four words once the two
+// overwrite, 3 under way and finished once the set carries its end stamp; a salt new for every change, the
+// record length, the key count, the data and index file sizes before the change, four words once the two
 // files' device and inode numbers, which the clients of a file server see
 // otherwise: now the set's stamp before and after the change and a tag that
 // says they are there (0 where the set has no room for a stamp); a checksum
@@ -49,6 +51,11 @@ namespace {
 constexpr char kMagic[8] = {'I', 'S', 'A', 'M', 'J', 'N', 'L', '1'};
 constexpr uint32_t kUnderWay = 1;
 constexpr uint32_t kUnderWaySynced = 2;  // entries after a torn one were never acted on
+// Kill-safe on a set with a stamp: finished once the set carries the stamp
+// the header names as the change's end (no finished mark follows). Older
+// programs, which knew only the mark, take it for no journal of theirs: with
+// the update marker set they refuse the set instead of applying it.
+constexpr uint32_t kUnderWayToldByStamp = 3;
 constexpr uint32_t kFinished = 0;
 constexpr int64_t kMaxEntryBytes = int64_t{1} << 20;
 constexpr uint64_t kStampTag = 0x504D415453544553ull;  // "SETSTAMP"
@@ -132,6 +139,15 @@ uint64_t HeaderChecksum(const Header& h) {
   return Checksum(0, reinterpret_cast<const uint8_t*>(&copy), sizeof copy);
 }
 
+// A header as read back: a kill-safe change is under way whichever way its
+// end is told (the stamp or the finished mark).
+Header ReadBack(const uint8_t* bytes) {
+  Header h;
+  std::memcpy(&h, bytes, sizeof h);
+  if (h.state == kUnderWayToldByStamp) h.state = kUnderWay;
+  return h;
+}
+
 uint32_t NewSalt() {
   static uint32_t counter = 0;
   const auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -168,7 +184,7 @@ Header HeaderOf(IsamFileBlock* fb, uint32_t salt, int64_t dataSize, int64_t inde
     h.stampTag = kStampTag;
   }
   std::memcpy(h.magic, kMagic, sizeof kMagic);
-  h.state = synced ? kUnderWaySynced : kUnderWay;
+  h.state = synced ? kUnderWaySynced : before ? kUnderWayToldByStamp : kUnderWay;
   h.salt = salt;
   h.recordLength = fb->recordLength();
   h.keys = fb->keys;
@@ -326,18 +342,29 @@ std::array<uint8_t, sizeof(Header::endHeader)> EndHeaderOf(const IsamFileBlock* 
   return bytes;
 }
 
+// Whether the set carries the stamp the journal's change ends with: its
+// data header, written last, went out, so the change is whole. The stamp is
+// new with every change, so no other state of the set carries it.
+bool EndStampOnDisk(IsamFileBlock* fb, const Header& h) {
+  SetStamp now;
+  return h.stampTag == kStampTag && h.checksum == HeaderChecksum(h) && StampOnDisk(fb, now) &&
+         now == h.stampAfter;
+}
+
 enum class StoredState { None, Finished, UnderWay, UnderWaySynced, Foreign };
 
 // What the journal's header says. Shorter than its state word it is none
-// (the first write of a change cut before any overwrite); a change whose
-// end header is on the set's data file now (as read into `fb`) is finished.
+// (the first write of a change cut before any overwrite); a kill-safe change
+// whose end header or end stamp is on the set's data file now (as read into
+// `fb`) is finished.
 bool ReadState(IsamFileBlock* fb, StoredState& state) {
-  Header h;
-  const int64_t got = fb->journal.file.readUpTo(0, &h, sizeof h);
+  Header read;
+  const int64_t got = fb->journal.file.readUpTo(0, &read, sizeof read);
   if (got < 0) {
     FailOs(fb->journal.file.error(), kOpRead);
     return false;
   }
+  const Header h = ReadBack(reinterpret_cast<const uint8_t*>(&read));
   if (got < kStateOffset + 4) {
     state = StoredState::None;
   } else if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0) {
@@ -349,8 +376,11 @@ bool ReadState(IsamFileBlock* fb, StoredState& state) {
   } else if (h.state != kUnderWay) {
     state = StoredState::Foreign;
   } else {
-    const bool ended = got == static_cast<int64_t>(sizeof h) && h.endCheck != 0 &&
-                       h.endCheck == EndCheck(h) && EndHeaderOf(fb) == std::to_array(h.endHeader);
+    const bool whole = got == static_cast<int64_t>(sizeof h);
+    const bool ended =
+        whole &&
+        ((h.endCheck != 0 && h.endCheck == EndCheck(h) && EndHeaderOf(fb) == std::to_array(h.endHeader)) ||
+         EndStampOnDisk(fb, h));
     state = ended ? StoredState::Finished : StoredState::UnderWay;
   }
   return true;
@@ -441,8 +471,7 @@ bool ForeignUnderWay(IsamFileBlock* fb) {
   const int64_t got = fb->journal.file.readUpTo(0, bytes.data(), bytes.size());
   if (got < static_cast<int64_t>(sizeof(Header))) return false;
   bytes.resize(static_cast<std::size_t>(got));
-  Header h;
-  std::memcpy(&h, bytes.data(), sizeof h);
+  const Header h = ReadBack(bytes.data());
   if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.state != kUnderWay ||
       h.checksum != HeaderChecksum(h))
     return false;
@@ -576,6 +605,7 @@ bool BeginJournal(IsamFileBlock* fb) {
   j.covered.clear();
   j.endKnown = false;
   j.finishWritten = false;
+  j.endStampWritten = false;
   j.beganWith = EndHeaderOf(fb);
   j.active = true;
   // The headers as on disk: written back at the last unlock or close.
@@ -654,7 +684,12 @@ bool JournalBeforeWriteBack(IsamFileBlock* fb) {
 bool WriteJournalFinish(IsamFileBlock* fb) {
   Journal& j = fb->journal;
   if (!j.active || j.finishWritten) return true;
-  if (j.end > 0 && !j.endKnown) {
+  // Kill-safe, the end stamp that went out with the data header marks the
+  // change finished: a kill cannot put it on the disk before the writes
+  // ahead of it. Not where the set was marked for repair on the way: its
+  // later headers go out without the journal and move the stamp on.
+  const bool stampTells = !j.synced && j.endStampWritten && Used(fb);
+  if (j.end > 0 && !j.endKnown && !stampTells) {
     // Durable: the set's files first, then the mark; once it is on the disk
     // the change is, and the journal can never undo it.
     if (j.synced && ((j.indexWritten && !SyncData(fb->index)) || (j.dataWritten && !SyncData(fb->data))))
@@ -663,6 +698,7 @@ bool WriteJournalFinish(IsamFileBlock* fb) {
     if (!WriteExact(j.file, kStateOffset, &finished, sizeof finished) || (j.synced && !SyncData(j.file)))
       return false;
   }
+  j.toldByStamp = stampTells;
   j.finishWritten = true;
   return true;
 }
@@ -676,10 +712,41 @@ bool FinishJournal(IsamFileBlock* fb) {
 
 bool SettleJournal(IsamFileBlock* fb) {
   Journal& j = fb->journal;
-  if (!j.file.isOpen() || j.active || !isamSettings().journal) return true;
-  StoredState state;
-  if (!ReadState(fb, state)) return false;
-  if (state != StoredState::UnderWay && state != StoredState::UnderWaySynced) return true;
+  // With the journal switched off only another station's change can have
+  // left one under way since this fileblock last looked.
+  if (!j.file.isOpen() || j.active || (!isamSettings().journal && !j.othersChanged)) return true;
+  j.othersChanged = false;
+  // The state word itself: a kill-safe change that ended without a
+  // finished mark (its data header tells) leaves it under way, and a change
+  // without the journal is about to move the stamp it is told by.
+  Header read{};
+  const int64_t got = j.file.readUpTo(0, &read, kStateOffset + sizeof read.state);
+  if (got < 0) {
+    FailOs(j.file.error(), kOpRead);
+    return false;
+  }
+  const Header h = ReadBack(reinterpret_cast<const uint8_t*>(&read));
+  if (got < kStateOffset + 4 || std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 ||
+      (h.state != kUnderWay && h.state != kUnderWaySynced))
+    return true;
+  return MarkFinished(j.file);
+}
+
+bool FinishJournalToldByStamp(IsamFileBlock* fb) {
+  Journal& j = fb->journal;
+  if (!j.toldByStamp || j.active || !j.file.isOpen()) return true;
+  Header h;
+  const int64_t got = j.file.readUpTo(0, &h, sizeof h);
+  if (got < 0) {
+    FailOs(j.file.error(), kOpRead);
+    return false;
+  }
+  j.toldByStamp = false;
+  // Another station's change since, or a repair's, tells its own end; only
+  // a whole change told by the stamp on the set now is marked.
+  if (got != static_cast<int64_t>(sizeof h) || std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 ||
+      h.state != kUnderWayToldByStamp || !EndStampOnDisk(fb, h))
+    return true;
   return MarkFinished(j.file);
 }
 
@@ -691,6 +758,7 @@ void DropJournalChange(IsamFileBlock* fb) {
   j.pending.clear();
   j.endKnown = false;
   j.finishWritten = false;
+  j.endStampWritten = false;
   j.unsynced = false;
   j.failed = kIsamOk;
 }
@@ -721,7 +789,7 @@ bool RestoreJournal(IsamFileBlock* fb, bool markerSet, bool own) {
   // Shorter than its header: the first write of a change was cut, before
   // any overwrite.
   if (bytes.size() < sizeof h) return MarkFinished(j.file);
-  std::memcpy(&h, bytes.data(), sizeof h);
+  h = ReadBack(bytes.data());
   // The station's own change may have been marked finished on the way.
   if (own) h.state = j.synced ? kUnderWaySynced : kUnderWay;
   if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 ||

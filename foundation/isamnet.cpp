@@ -80,6 +80,7 @@ bool WriteRows(IsamFileBlock* fb, int rowsLess1, const std::vector<uint8_t>& kee
 // The data header again; a different record length or key count is damage.
 bool RereadDataHeader(IsamFileBlock* fb, uint8_t& marker) {
   const int32_t length = fb->recordLength();
+  fb->journal.othersChanged = true;
   if (!ReadDataHeader(fb, marker)) return false;
   if (fb->recordLength() != length || fb->dataPart().keyCount != fb->keys) {
     FlagDamaged(fb);

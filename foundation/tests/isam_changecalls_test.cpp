@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "foundation/isamdurable.h"
 #include "foundation/tests/isamstations.h"
 #include "foundation/tests/isamtesting.h"
 #include "platform/filebatch.h"
@@ -199,6 +200,34 @@ TEST_F(IsamChangeCalls, ARecordAddedUnderItsOwnLockCostsAFewCalls) {
     isam::CloseSet(fb);
     EXPECT_EQ(isamtest::LiveRecords(set).size(), 6u);
   }
+}
+
+// A record rewritten under a write lock of its own, kill-safe: the journal
+// is the one write more than with the journal switched off. The data header
+// ends the change with the set's new stamp, which tells it whole: no
+// finished mark follows.
+TEST_F(IsamChangeCalls, AKillSafeChangeWritesOnlyItsJournalMoreThanWithoutOne) {
+  uint64_t writes[2] = {};
+  isamDurable() = false;
+  for (const bool journal : {false, true}) {
+    SCOPED_TRACE(journal ? "kill-safe" : "journal switched off");
+    isamSettings().journal = journal;
+    const std::string set = Set(journal ? "on" : "off");
+    IsamFileBlock* fb = CreateOpen(set);
+    for (int id = 1; id <= 5; ++id) AddWithKeys(fb, MakeRecord(id));
+    TestRecord r = MakeRecord(3);
+    r.version = 1;
+    const plat::FileCallCounts before = plat::FileCalls();
+    isam::WriteLock(fb);
+    isam::PutRecord(fb, 3, r);
+    isam::Unlock(fb);
+    EXPECT_TRUE(IsamOK()) << IsamError();
+    writes[journal] = plat::FileCalls().writes - before.writes;
+    EXPECT_EQ(plat::FileCalls().syncs - before.syncs, 0u);
+    isam::CloseSet(fb);
+  }
+  isamDurable() = true;
+  EXPECT_EQ(writes[true], writes[false] + 1);
 }
 
 // A change that adds many records under one write lock holds them back only

@@ -135,12 +135,13 @@ class IsamJournal : public IsamTest {
     return false;
   }
   // A station that makes the big change and dies at its `n`th write; 0 when
-  // it got through, else the signal's code.
-  int ChangingStationDyingAt(int n, int lockType = isam::kRegionLocks) {
+  // it got through, else the signal's code. `durable` false: kill-safe only.
+  int ChangingStationDyingAt(int n, int lockType = isam::kRegionLocks, bool durable = true) {
     const std::string set = Set();
     return WaitChild(StartStation(
         1,
-        [n, set] {
+        [n, set, durable] {
+          isamDurable() = durable;
           IsamFileBlock* fb = OpenRetried(set);
           if (!fb || !LockForWrite(fb)) return 1;
           KillAtWrite(n);
@@ -154,12 +155,24 @@ class IsamJournal : public IsamTest {
         8, lockType));
   }
 
+  // A round of the big change for every write it makes, the station
+  // dying at that write, a second station working on after it.
+  void StationDyingAtEveryWrite(bool durable);
+
   std::string dat_, ix_;
 };
 
 // The second station opened the set and read both keys before the first
 // one died; then it writes a record of its own and finds it by every key.
+// Durable or kill-safe (which ends its change without a finished mark).
 TEST_F(IsamJournal, AStationDyingAtAnyWriteOfAChangeLeavesTheSetWholeForTheOthers) {
+  for (const bool durable : {true, false}) {
+    SCOPED_TRACE(durable ? "durable" : "kill-safe");
+    StationDyingAtEveryWrite(durable);
+  }
+}
+
+void IsamJournal::StationDyingAtEveryWrite(bool durable) {
   int n = 1;
   for (;; ++n) {
     Reset();
@@ -191,7 +204,7 @@ TEST_F(IsamJournal, AStationDyingAtAnyWriteOfAChangeLeavesTheSetWholeForTheOther
       isam::CloseSet(fb);
       return found ? 0 : 5;
     });
-    const int died = ChangingStationDyingAt(n);
+    const int died = ChangingStationDyingAt(n, isam::kRegionLocks, durable);
     ASSERT_EQ(::write(toOther[1], "g", 1), 1);
     EXPECT_EQ(WaitChild(other), 0) << "write " << n;
     ::close(toOther[0]);
@@ -295,6 +308,19 @@ TEST_F(IsamJournal, AMarkerSetWithoutTheJournalNeverUndoesTheLastWholeChange) {
          return 3;
        },
        After()},
+      {"with the journal switched off, killed in a change",
+       [&] {
+         IsamFileBlock* fb = nullptr;
+         if (!changed(fb)) return 1;
+         isam::Unlock(fb);
+         isam::CloseSet(fb);
+         isamSettings().journal = false;
+         if (!(fb = isam::OpenSet(set)) || !LockForWrite(fb)) return 2;
+         isam::PutRecord(fb, 1, Versioned(1, 0));
+         ::kill(::getpid(), SIGKILL);
+         return 3;
+       },
+       After()},
       // The journal of an insert names the data header it ends with; the
       // exclusive change after it writes another before the kill.
       {"held exclusively after an insert, killed in its second change",
@@ -315,16 +341,135 @@ TEST_F(IsamJournal, AMarkerSetWithoutTheJournalNeverUndoesTheLastWholeChange) {
        },
        added},
   };
-  for (const auto& c : cases) {
-    Reset();
-    const int code = WaitChild(StartStation(1, c.station));
-    EXPECT_TRUE(code == 0 || code == 128 + SIGKILL) << c.name << ": " << code;
-    EXPECT_EQ(isam::OpenSet(set), nullptr) << c.name;
-    EXPECT_EQ(IsamError(), kIsamDamaged) << c.name;
-    IsamFileBlock* fb = isam::OpenSet(set, {.acceptUpdateMarker = true});
-    ASSERT_TRUE(fb != nullptr) << c.name << ": " << IsamError();
-    EXPECT_EQ(isamtest::LiveRecordsOf(fb), c.live) << c.name;
-    isam::CloseSet(fb);
+  // Kill-safe, the whole change is told by the stamp its data header
+  // carries, not by a finished mark.
+  for (const bool durable : {true, false}) {
+    SCOPED_TRACE(durable ? "durable" : "kill-safe");
+    for (const auto& c : cases) {
+      Reset();
+      const int code = WaitChild(StartStation(1, [&] {
+        isamDurable() = durable;
+        return c.station();
+      }));
+      EXPECT_TRUE(code == 0 || code == 128 + SIGKILL) << c.name << ": " << code;
+      EXPECT_EQ(isam::OpenSet(set), nullptr) << c.name;
+      EXPECT_EQ(IsamError(), kIsamDamaged) << c.name;
+      IsamFileBlock* fb = isam::OpenSet(set, {.acceptUpdateMarker = true});
+      ASSERT_TRUE(fb != nullptr) << c.name << ": " << IsamError();
+      EXPECT_EQ(isamtest::LiveRecordsOf(fb), c.live) << c.name;
+      isam::CloseSet(fb);
+      EXPECT_TRUE(isam::TakeSetAsideJournals().empty()) << c.name << ": the journal is the set's";
+    }
+  }
+}
+
+// A change made without the journal after a whole journalled one (under an
+// exclusive claim, or by a station with the journal switched off that
+// changed the set before too) moves the set's stamp: the journal of the
+// change before it, finished, is no journal of another set, and the next
+// station opens the set without a word.
+TEST_F(IsamJournal, AChangeWithoutTheJournalAfterAWholeOneLeavesNoJournalToSetAside) {
+  const std::string set = Set();
+  std::map<int, int> live = After();
+  live[1] = 3;
+  // Record 1 rewritten at version `version`.
+  const auto rewrite = [](IsamFileBlock* fb, int version) {
+    if (!fb || !LockForWrite(fb)) return false;
+    TestRecord r = Versioned(1, 0);
+    r.version = version;
+    isam::PutRecord(fb, 1, r);
+    isam::Unlock(fb);
+    return IsamOK();
+  };
+  for (const bool durable : {true, false}) {
+    for (const bool exclusive : {true, false}) {
+      SCOPED_TRACE(std::string(durable ? "durable" : "kill-safe") +
+                   (exclusive ? ", held exclusively" : ", journal switched off"));
+      Reset();
+      // The station without the journal: its first change before the
+      // journalled one, its second after it.
+      int between[2], after[2];
+      ASSERT_EQ(::pipe(between), 0);
+      ASSERT_EQ(::pipe(after), 0);
+      const pid_t without = StartStation(2, [&] {
+        char c = 0;
+        if (exclusive) {
+          IsamExclusiveClaim claim;
+          if (::read(after[0], &c, 1) != 1 || !claim.acquire(set)) return 1;
+          IsamFileBlock* fb = isam::OpenSet(set);
+          if (!rewrite(fb, 3)) return 2;
+          isam::CloseSet(fb);
+          return IsamOK() ? 0 : 3;
+        }
+        isamSettings().journal = false;
+        IsamFileBlock* fb = OpenRetried(set);
+        if (!rewrite(fb, 2) || ::write(between[1], "g", 1) != 1) return 4;
+        if (::read(after[0], &c, 1) != 1 || !rewrite(fb, 3)) return 5;
+        isam::CloseSet(fb);
+        return IsamOK() ? 0 : 6;
+      });
+      char c = 0;
+      if (!exclusive) ASSERT_EQ(::read(between[0], &c, 1), 1);
+      EXPECT_EQ(WaitChild(StartStation(1,
+                                       [set, durable] {
+                                         isamDurable() = durable;
+                                         IsamFileBlock* fb = OpenRetried(set);
+                                         if (!fb || !LockForWrite(fb) || !BigChange(fb)) return 1;
+                                         isam::Unlock(fb);
+                                         isam::CloseSet(fb);
+                                         return IsamOK() ? 0 : 2;
+                                       })),
+                0);
+      ASSERT_EQ(::write(after[1], "g", 1), 1);
+      EXPECT_EQ(WaitChild(without), 0);
+      for (int fd : {between[0], between[1], after[0], after[1]}) ::close(fd);
+      IsamFileBlock* fb = isam::OpenSet(set);
+      ASSERT_TRUE(fb != nullptr) << IsamError();
+      EXPECT_EQ(isamtest::LiveRecordsOf(fb), live);
+      isam::CloseSet(fb);
+      EXPECT_TRUE(isam::TakeSetAsideJournals().empty());
+    }
+  }
+}
+
+// A backup taken before whole changes and put back later is the set as it
+// was: the journal beside it is finished at the last change's close, kill-safe
+// (whose change ends told by the set's stamp) as durable. A station killed
+// after its change, before the close, leaves the kill-safe journal under
+// way: beside the backup it is set aside and told, never applied.
+TEST_F(IsamJournal, ABackupPutBackAfterAWholeChangeFindsItsJournalFinished) {
+  const std::string set = Set();
+  for (const bool durable : {true, false}) {
+    for (const bool killedBeforeClose : {false, true}) {
+      SCOPED_TRACE(std::string(durable ? "durable" : "kill-safe") +
+                   (killedBeforeClose ? ", killed before the close" : ", closed"));
+      Reset();
+      const int ended = WaitChild(StartStation(1, [set, durable, killedBeforeClose] {
+        isamDurable() = durable;
+        IsamFileBlock* fb = OpenRetried(set);
+        // Two changes, so that the backup is no state the last one began at.
+        if (!fb || !LockForWrite(fb)) return 1;
+        TestRecord r = Versioned(1, 0);
+        r.version = 5;
+        isam::PutRecord(fb, 1, r);
+        isam::Unlock(fb);
+        if (!LockForWrite(fb) || !BigChange(fb)) return 1;
+        isam::Unlock(fb);
+        if (killedBeforeClose) ::raise(SIGKILL);
+        isam::CloseSet(fb);
+        return IsamOK() ? 0 : 2;
+      }));
+      EXPECT_EQ(ended, killedBeforeClose ? 128 + SIGKILL : 0);
+      // No station opens the set before the backup is put back.
+      WriteFileBytes(set + ".DAT", dat_);
+      WriteFileBytes(set + ".IX", ix_);
+      IsamFileBlock* fb = isam::OpenSet(set);
+      ASSERT_TRUE(fb != nullptr) << IsamError();
+      EXPECT_EQ(isamtest::LiveRecordsOf(fb), Before());
+      isam::CloseSet(fb);
+      const bool toldAside = !isam::TakeSetAsideJournals().empty();
+      EXPECT_EQ(toldAside, killedBeforeClose && !durable);
+    }
   }
 }
 
