@@ -196,6 +196,10 @@ int Station(int station, int adds, std::chrono::microseconds pause, bool queue, 
 constexpr int64_t kRowsFrom = 3, kRowsLength = 0x7FFF0001 - kRowsFrom;  // the set's write-lock region
 constexpr int64_t kLineByte = int64_t{0x7FFF0001} + 65535 + 1;
 constexpr int kNetworkBytes = 254;  // the network file of 250 station rows
+// The sizes an add of ours writes, as traced: the journal's head and its
+// entries (the before-images of an index page and the headers), an index
+// page, the key headers.
+constexpr int kJournalHead = 285, kJournalEntries = 3100, kIndexPage = 3174, kKeyHeaders = 1708;
 
 bool BareWriteLock(const plat::File& network, bool inTurn) {
   using plat::LockKind;
@@ -218,6 +222,7 @@ int BareStation(int station, int stations, int adds, int indexPages, bool inTurn
   if (::read(startPipe, &go, 1) != 1) return 3;
   Adds times(adds);
   char bytes[4096] = {};
+  static_assert(kJournalEntries <= sizeof bytes && kIndexPage <= sizeof bytes);
   std::snprintf(bytes, sizeof bytes, "station %d", station);
   const auto write = [&](int f, int64_t at, std::size_t n) { return file[f].writeAt(at, bytes, n); };
   const plat::FileCallCounts countsBefore = plat::FileCalls();
@@ -228,13 +233,13 @@ int BareStation(int station, int stations, int adds, int indexPages, bool inTurn
     times.lockHad();
     // The stations' records one after another, as appends to the data file.
     const int64_t record = int64_t{i} * stations + station - 1;
-    bool ok = file[kNetwork].readOnce(0, bytes, 1024) >= 0 && write(kJournal, 0, 285) &&
+    bool ok = file[kNetwork].readOnce(0, bytes, 1024) >= 0 && write(kJournal, 0, kJournalHead) &&
               write(kData, 512 + record * int64_t{sizeof(Record)}, sizeof(Record)) &&
-              write(kJournal, 285, 300) && file[kJournal].flush() && write(kNetwork, 0, kNetworkBytes) &&
-              write(kData, 20, 1);
-    for (int p = 0; ok && p < indexPages; ++p) ok = write(kIndex, 4096 * int64_t{p + 1}, 1587);
-    ok = ok && write(kIndex, 0, 1708) && write(kData, 0, 32) && file[kIndex].flush() && file[kData].flush() &&
-         write(kJournal, 8, 4) && file[kJournal].flush();
+              write(kJournal, kJournalHead, kJournalEntries) && file[kJournal].flush() &&
+              write(kNetwork, 0, kNetworkBytes) && write(kData, 20, 1);
+    for (int p = 0; ok && p < indexPages; ++p) ok = write(kIndex, kIndexPage * int64_t{p + 1}, kIndexPage);
+    ok = ok && write(kIndex, 0, kKeyHeaders) && write(kData, 0, 32) && file[kIndex].flush() &&
+         file[kData].flush() && write(kJournal, 8, 4) && file[kJournal].flush();
     if (!ok) return 5;
     if (!plat::UnlockRegion(file[kNetwork], kRowsFrom, kRowsLength)) return 6;
     times.ended(start);
