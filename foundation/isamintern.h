@@ -158,6 +158,10 @@ struct NetBlock {
   std::vector<uint8_t> heldFile;
   std::size_t heldFileSize = 0;
   bool heldFileKnown = false;
+  // Under the write lock: the own row is cleared in `heldFile` but not yet in
+  // the file; the next write of the whole file clears it there, or the unlock
+  // does when nothing was written.
+  bool ownRowDue = false;
 };
 
 // The before-image journal of a set: while a change is under way, the old

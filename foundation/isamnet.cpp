@@ -235,7 +235,14 @@ bool Refresh(IsamFileBlock* fb, bool allRowsHeld, int* dataMarker = nullptr) {
   if (!(changed & SummaryBit(fb))) return true;
 
   bool ok = true;
-  if (rowBits != 0 && !fb->readOnly) {
+  if (rowBits != 0 && !fb->readOnly && allRowsHeld && net.heldFileKnown) {
+    // Under the write lock the own row is cleared by the change's own write
+    // of the network file, or at the unlock: one write fewer while the other
+    // stations wait. A station that dies first leaves the row set, and its
+    // next lock reads the headers again, no more.
+    std::fill_n(net.heldFile.begin() + RowOffset(fb), net.rowBytes, uint8_t{0});
+    net.ownRowDue = true;
+  } else if (rowBits != 0 && !fb->readOnly) {
     const uint8_t zeros[4] = {};
     ok = WriteExact(fb->network, RowOffset(fb), zeros, static_cast<std::size_t>(net.rowBytes));
     if (ok && net.heldFileKnown) std::fill_n(net.heldFile.begin() + RowOffset(fb), net.rowBytes, uint8_t{0});
@@ -259,7 +266,10 @@ bool PropagateHeld(IsamFileBlock* fb, uint32_t changed) {
     if (++column == static_cast<std::size_t>(net.rowBytes)) column = 0;
   }
   std::fill_n(bytes + RowOffset(fb), net.rowBytes, uint8_t{0});
-  if (WriteExact(fb->network, 0, bytes, size)) return true;
+  if (WriteExact(fb->network, 0, bytes, size)) {
+    net.ownRowDue = false;
+    return true;
+  }
   net.heldFileKnown = false;
   return false;
 }
@@ -298,6 +308,7 @@ bool Propagate(IsamFileBlock* fb, uint32_t changed) {
     if (!WriteExact(fb->network, offset, chunk, static_cast<std::size_t>(got))) return false;
     if (got < kChunkBytes) break;
   }
+  net.ownRowDue = false;
   return true;
 }
 
@@ -618,6 +629,7 @@ bool NetWriteLock(IsamFileBlock* fb) {
   // update marker, so one that no station touched carries no marker of a
   // station that died.
   int dataMarker = -1;
+  net.ownRowDue = false;
   bool ok = Refresh(fb, true, &dataMarker);
   net.deadChange = false;
   if (ok && dataMarker >= 0) {
@@ -632,6 +644,7 @@ bool NetWriteLock(IsamFileBlock* fb) {
   }
   if (!ok) {
     net.heldFileKnown = false;
+    net.ownRowDue = false;
     UnlockRows(fb, false);
     return false;
   }
@@ -685,6 +698,14 @@ bool NetUnlock(IsamFileBlock* fb) {
   NetBlock& net = Net(fb);
   if (net.writeLock) {
     const IsamErrorCode writeError = EndChange(fb);
+    // A lock that wrote nothing to the network file clears the own row now;
+    // should that write fail, the row left set costs the next lock a read of
+    // the headers, no more.
+    if (net.ownRowDue && net.heldFileKnown) {
+      const uint8_t zeros[4] = {};
+      fb->network.writeAt(RowOffset(fb), zeros, static_cast<std::size_t>(net.rowBytes));
+    }
+    net.ownRowDue = false;
     DropAppends(fb);
     fb->markerDue = false;
     // A change not written back stays under way in the journal, for the

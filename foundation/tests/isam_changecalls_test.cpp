@@ -1,7 +1,8 @@
 // What a station reads and writes around a change: a write lock that finds
 // the set as it left it reads only the network file; one after another
-// station's change reads what that station changed; the unlock reads nothing
-// and writes what a change touched in a handful of calls. Counted by the
+// station's change reads what that station changed, and its add writes no
+// more than one after this station's own; the unlock reads nothing and
+// writes what a change touched in a handful of calls. Counted by the
 // platform's file layer.
 
 #include <filesystem>
@@ -35,6 +36,13 @@ class IsamChangeCalls : public IsamTest {
     const uint64_t before = plat::FileCalls().reads;
     work();
     return plat::FileCalls().reads - before;
+  }
+  // Writes of the platform's file layer made by `work`.
+  template <typename Work>
+  static uint64_t WritesOf(Work work) {
+    const uint64_t before = plat::FileCalls().writes;
+    work();
+    return plat::FileCalls().writes - before;
   }
   // Bytes read by `work`, with a call or out of a map of the file.
   template <typename Work>
@@ -84,9 +92,40 @@ TEST_F(IsamChangeCalls, AWriteLockRereadsOnlyWhatAnotherStationChanged) {
   EXPECT_EQ(found, 6);
   EXPECT_EQ(isam::FileLength(fb), 7);
 
-  // Then the set is this station's again.
-  EXPECT_EQ(ReadsOf([&] { lockAndFind(2); }), 1u);
+  // Then the set is this station's again: the lock that changed nothing
+  // cleared the station's row, so the next reads the network file alone.
+  uint64_t reads = 0;
+  EXPECT_EQ(BytesOf([&] { reads = ReadsOf([&] { lockAndFind(2); }); }), networkFile);
+  EXPECT_EQ(reads, 1u);
   EXPECT_EQ(found, 2);
+  isam::CloseSet(fb);
+}
+
+// While the other stations wait for the write lock, an add after another
+// station's change makes no write beyond those of an add after this
+// station's own: the station's row in the network file is cleared by the
+// change's own write of that file.
+TEST_F(IsamChangeCalls, AnAddAfterAnotherStationsChangeWritesNoMoreThanAfterItsOwn) {
+  IsamFileBlock* fb = CreateOpen(Set());
+  for (int id = 1; id <= 3; ++id) AddWithKeys(fb, MakeRecord(id));
+  const uint64_t afterOwn = WritesOf([&] { AddWithKeys(fb, MakeRecord(4)); });
+  AddFromAnotherStation(5);
+  EXPECT_EQ(WritesOf([&] { AddWithKeys(fb, MakeRecord(6)); }), afterOwn);
+  // The other station's record and this one's are both found, and the next
+  // lock finds nothing changed.
+  uint64_t bytes = 0;
+  const auto lockAndFind = [&](int id) {
+    bytes = BytesOf([&] {
+      isam::WriteLock(fb);
+      EXPECT_EQ(isam::FindKey(fb, 1, Key1(id)), id);
+      isam::Unlock(fb);
+    });
+  };
+  lockAndFind(5);
+  const uint64_t settled = bytes;
+  lockAndFind(6);
+  EXPECT_EQ(bytes, settled);
+  EXPECT_EQ(isam::FileLength(fb), 7);
   isam::CloseSet(fb);
 }
 
