@@ -301,7 +301,10 @@ bool SaveArticle(const ShortStr& number) {
   if (foundation::masterDataGlobals().masterFilesOff || !fb) return false;
   auto& state = articleState();
   ArticleRecord& r = state.main;
-  const ShortStr key = TrimmedKey(number, 18);
+  // Stored under the number its look-up finds: a "*" typed in front marks
+  // the position, not the article; a "*" alone names no article.
+  const ShortStr key = ArticleKeyOf(number);
+  if (key.empty()) return false;
   const foundation::DayNumber today = foundation::GetToday();
   IsamRef ref = 0;
   {
@@ -399,7 +402,7 @@ bool SaveArticleExtension(IsamRef ref) {
 bool SaveArticleDatanormText(const ShortStr& number) {
   if (!SaveArticle(number)) return false;
   IsamFileBlock* fb = ArticleFileBlock();
-  const ShortStr key = TrimmedKey(number, 18);
+  const ShortStr key = ArticleKeyOf(number);
   IsamRef ref = 0;
   foundation::IsamFindKey(fb, kKeyNumber, ref, key);
   if (!foundation::IsamOK()) return Fail();
