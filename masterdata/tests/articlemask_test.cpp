@@ -362,6 +362,19 @@ TEST_F(ArticleMaskTest, CopyOntoAnExistingNumberNeedsTheConfirmation) {
   EXPECT_EQ(articleState().extension.stock, Real48(5.0L));
 }
 
+// Copying from a number typed with a "*" in front copies the article of
+// the number that was loaded, and no article comes up under "*".
+TEST_F(ArticleMaskTest, CopyFromANumberWithAStarInFrontCopiesTheArticleOfTheNumber) {
+  Store("Q", "Quelle", 1);
+  plat::ModalScript script;
+  RunOnArticle(script, "*Q", plat::VK_F6, "TKOPIE", "Z");
+  ShowArticleMask(nullptr, false);
+  EXPECT_EQ(script.pending(), 0u);
+  EXPECT_EQ(TextOf("Z"), "Quelle");
+  EXPECT_EQ(TextOf("Q"), "Quelle");
+  EXPECT_EQ(foundation::isam::UsedKeys(ArticleFileBlock(), 1), 2);
+}
+
 TEST_F(ArticleMaskTest, RenameMovesTheArticleAndItsLock) {
   Store("R1", "Alt", 1);
   testing::MaskNetwork network({});
