@@ -329,8 +329,10 @@ TEST_F(AddressFileTest, ARepairedAddressIsChangedAndDeletedWithoutAStaleKey) {
     keys.push_back(key);
     AddressRecord r;
     foundation::isam::GetRecord(AddressFileBlock(), ref, r);
-    EXPECT_EQ(r.header.chain, 0) << key;
-    EXPECT_EQ(r.header.type, 1) << key;
+    const auto chain = r.header.chain;  // packed: copied before compared
+    const uint16_t type = r.header.type;
+    EXPECT_EQ(chain, 0) << key;
+    EXPECT_EQ(type, 1) << key;
     EXPECT_EQ(RepairedAddressKeyName(r.header.key.str()), key);
   });
   EXPECT_EQ(keys, (std::vector<std::string>{"lehmann", "meier-bau"}));
