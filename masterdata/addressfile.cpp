@@ -138,16 +138,35 @@ std::vector<AddressRecord> ContinuationRecords() {
   return out;
 }
 
-void DeleteKeys(IsamFileBlock* fb, IsamRef ref, const AddressRecord& r) {
-  foundation::IsamDeleteKey(fb, 1, ref, KeyOf(r, 1));
+// The entry of key 1 that names the main record at ref: the key name as
+// the save wrote it or, once a repair rebuilt the index, in lower case.
+// When neither names the record, the save's form.
+ShortStr StoredKey1Of(IsamFileBlock* fb, IsamRef ref, const AddressRecord& r) {
+  const ShortStr saved = KeyOf(r, 1);
+  for (const ShortStr& key : {saved, RepairedAddressKeyName(saved)}) {
+    IsamRef found = 0;
+    foundation::IsamFindKey(fb, 1, found, key);
+    if (foundation::IsamOK() && found == ref) return key;
+  }
+  foundation::isamStatus().reset();
+  return saved;
+}
+
+// Deletes the three keys of the main record at ref; the entry of key 1
+// taken out, in the form it was stored.
+ShortStr DeleteKeys(IsamFileBlock* fb, IsamRef ref, const AddressRecord& r) {
+  const ShortStr key1 = StoredKey1Of(fb, ref, r);
+  foundation::IsamDeleteKey(fb, 1, ref, key1);
   const ShortStr key2 = Key2Of(r);
   if (!key2.empty() && foundation::IsamHasKey(fb, 2, ref, key2)) foundation::IsamDeleteKey(fb, 2, ref, key2);
   foundation::IsamDeleteKey(fb, 3, ref, Key3Of(r));
+  return key1;
 }
 
-// Adds the three keys; on a failure the keys added are taken out again.
-bool AddKeys(IsamFileBlock* fb, IsamRef ref, const AddressRecord& r) {
-  const ShortStr key1 = KeyOf(r, 1), key2 = Key2Of(r), key3 = Key3Of(r);
+// Adds the three keys, key 1 as given; on a failure the keys added are
+// taken out again.
+bool AddKeys(IsamFileBlock* fb, IsamRef ref, const AddressRecord& r, const ShortStr& key1) {
+  const ShortStr key2 = Key2Of(r), key3 = Key3Of(r);
   foundation::IsamAddKey(fb, 1, ref, key1);
   if (!foundation::IsamOK()) return false;
   if (!key2.empty()) foundation::IsamAddKey(fb, 2, ref, key2);
@@ -415,15 +434,17 @@ bool WriteAddressChain(const ShortStr& keyText, std::vector<AddressRecord>& reco
   const bool haveOld = foundation::IsamOK();
   if (haveOld) foundation::IsamGetRecord(fb, oldRef, old);
   foundation::isamStatus().reset();
-  if (haveOld) DeleteKeys(fb, oldRef, old);
+  // The old address gets back the key 1 it had, should the new keys fail.
+  ShortStr oldKey1;
+  if (haveOld) oldKey1 = DeleteKeys(fb, oldRef, old);
   foundation::isamStatus().reset();
-  if (!AddKeys(fb, ref, records.front())) {
+  if (!AddKeys(fb, ref, records.front(), KeyOf(records.front(), 1))) {
     const int code = foundation::IsamError();
     ReportAddressKeyError(code);
     if (haveOld) {
       foundation::IsamStatusKeeper keep;
       foundation::isamStatus().reset();
-      AddKeys(fb, oldRef, old);
+      AddKeys(fb, oldRef, old, oldKey1);
     }
     RemoveAddedRecords(fb, added);
     foundation::CheckIsamError();

@@ -67,7 +67,8 @@ foundation::IsamFileBlock* AddressFileBlock();
 // record's bytes: the key name (1), the customer number from line 7 (2) and
 // the postcode line 5 (3), each trimmed. The repair writes key 1 in lower
 // case (RepairedAddressKeyName); the check of the file after an unclean end
-// takes either.
+// takes either, and a delete or a replacing save takes out whichever names
+// the record.
 foundation::ShortStr AddressRecordKey(const uint8_t* bytes, int keyNr);
 foundation::ShortStr RepairedAddressKeyName(const foundation::ShortStr& keyName);
 // Makes the layout known to that check under the address file's name.

@@ -35,11 +35,12 @@ void AddKeyIfAny(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key)
   if (!key.empty() && foundation::IsamOK()) foundation::IsamAddKey(fb, keyNr, ref, key);
 }
 
-// The chain of an article's number under the file's write lock, and the new
-// number it gets; fb is null while the master files are off.
+// The chain of an article's number (as its look-up finds it) under the
+// file's write lock, and the new number it gets; fb is null while the
+// master files are off.
 struct ChainAccess {
   ChainAccess(const ShortStr& from, const ShortStr& to)
-      : fb(ArticleFileBlock()), source(TrimmedKey(from, 18)), target(TrimmedKey(to, 18)) {
+      : fb(ArticleFileBlock()), source(ArticleNumberKey(from)), target(TrimmedKey(to, 18)) {
     if (foundation::masterDataGlobals().masterFilesOff) fb = nullptr;
     if (!fb) return;
     lock.emplace(fb);

@@ -146,14 +146,13 @@ void LoadExtensionFrom(IsamRef link) {
   LoadExtensionInto(link, articleState().extension);
 }
 
-// The number as the key holds it: blanks trimmed, a "*" in front dropped.
-ShortStr ArticleKeyOf(const ShortStr& number) {
+}  // namespace
+
+ShortStr ArticleNumberKey(const ShortStr& number) {
   ShortStr key = TrimmedKey(number, 18);
   if (!key.empty() && key[0] == '*') key = TrimmedKey(key.substr(1), 17);
   return key;
 }
-
-}  // namespace
 
 ShortStr ArticleRecordKey(const uint8_t* bytes, int keyNr) {
   const uint16_t kind = KeyedKindOf(keyNr);
@@ -230,7 +229,7 @@ void ClearArticleExtension() {
 void FindArticleByNumber(const ShortStr& number) {
   if (foundation::masterDataGlobals().masterFilesOff) return;
   auto& state = articleState();
-  const ShortStr key = ArticleKeyOf(number);
+  const ShortStr key = ArticleNumberKey(number);
   IsamFileBlock* fb = ArticleFileBlock();
   IsamRef ref = 0;
   if (fb && !key.empty()) {
@@ -274,7 +273,7 @@ void ReadArticleAt(IsamRef ref) {
 ArticleLookup ReadArticleByNumber(const ShortStr& number, ArticleRecords& out) {
   IsamFileBlock* fb = ArticleFileBlock();
   if (foundation::masterDataGlobals().masterFilesOff || !fb) return ArticleLookup::kNotKeyed;
-  const ShortStr key = ArticleKeyOf(number);
+  const ShortStr key = ArticleNumberKey(number);
   if (key.empty()) return ArticleLookup::kNotKeyed;
   IsamReadScope reading(fb);
   IsamRef ref = 0;
@@ -301,7 +300,10 @@ bool SaveArticle(const ShortStr& number) {
   if (foundation::masterDataGlobals().masterFilesOff || !fb) return false;
   auto& state = articleState();
   ArticleRecord& r = state.main;
-  const ShortStr key = TrimmedKey(number, 18);
+  // Stored under the number its look-up finds: a "*" typed in front marks
+  // the position, not the article; a "*" alone names no article.
+  const ShortStr key = ArticleNumberKey(number);
+  if (key.empty()) return false;
   const foundation::DayNumber today = foundation::GetToday();
   IsamRef ref = 0;
   {
@@ -399,7 +401,7 @@ bool SaveArticleExtension(IsamRef ref) {
 bool SaveArticleDatanormText(const ShortStr& number) {
   if (!SaveArticle(number)) return false;
   IsamFileBlock* fb = ArticleFileBlock();
-  const ShortStr key = TrimmedKey(number, 18);
+  const ShortStr key = ArticleNumberKey(number);
   IsamRef ref = 0;
   foundation::IsamFindKey(fb, kKeyNumber, ref, key);
   if (!foundation::IsamOK()) return Fail();

@@ -161,7 +161,11 @@ enum class ArticleLookup { kFound, kUnreadable, kNotKeyed };
 // does not hold the number (or the file is off): FindArticleByNumber then
 // knows the fall-backs.
 ArticleLookup ReadArticleByNumber(const foundation::ShortStr& number, ArticleRecords& out);
-// Stores the current main record under the number; true when it was stored.
+// The number as key 1 holds it: blanks trimmed, a "*" in front (the mark of
+// a position, not part of the number) dropped.
+foundation::ShortStr ArticleNumberKey(const foundation::ShortStr& number);
+// Stores the current main record under the number as FindArticleByNumber
+// looks it up (a "*" in front dropped); true when it was stored.
 bool SaveArticle(const foundation::ShortStr& number);
 bool SaveArticleExtension(IsamRef ref);
 // Stores the text lines as the article's Datanorm text records, replacing the

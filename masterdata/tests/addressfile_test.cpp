@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
@@ -288,6 +290,67 @@ TEST_F(AddressFileTest, RepairLowersKeysAndRenamesDuplicates) {
   FindAddressByKey("xxx1");
   EXPECT_TRUE(addressState().found);
   EXPECT_EQ(RefOf("xxx1"), twinRef);
+}
+
+// A repair keys the key name in lower case while the record keeps it as it
+// was saved. Deleting such an address, a change refused for a customer
+// number taken elsewhere and a change stored each take out the entry the
+// index holds: read back, every entry of key 1 names its own live main
+// record, and the check of the set after an unclean end finds it whole.
+TEST_F(AddressFileTest, ARepairedAddressIsChangedAndDeletedWithoutAStaleKey) {
+  Fill("Meier Bau", "K1", 20);
+  ASSERT_TRUE(WriteAddress("Meier-Bau"));
+  Fill("Schulz", "K2");
+  ASSERT_TRUE(WriteAddress("Schulz"));
+  Fill("Lehmann", "K3");
+  ASSERT_TRUE(WriteAddress("lehmann"));
+  CloseAddressFile();
+  plat::ModalScript boxes(kAnswerEveryBox);
+  ASSERT_TRUE(ReorganizeAddressFile());
+  ASSERT_TRUE(OpenAddressFile());
+
+  ASSERT_TRUE(DeleteAddress(RefOf("schulz"), true));
+  FindAddressByKey("meier-bau");
+  ASSERT_TRUE(addressState().found);
+  addressState().lines[2] = "Meier Bau GmbH";
+  addressState().terms.customerNumber = "K3";
+  addressState().lines[7] = PackAddressTerms();
+  EXPECT_FALSE(WriteAddress("meier-bau"));
+  FindAddressByKey("meier-bau");
+  ASSERT_TRUE(addressState().found);
+  EXPECT_EQ(addressState().lines[2], "Meier Bau");
+  addressState().lines[2] = "Meier Bau GmbH";
+  EXPECT_TRUE(WriteAddress("meier-bau"));
+  CloseMasterFiles();
+
+  ASSERT_TRUE(OpenAddressFile());
+  std::vector<std::string> keys;
+  testing::ForEachKey(AddressFileBlock(), 1, [&keys](IsamRef ref, const foundation::ShortStr& key) {
+    keys.push_back(key);
+    AddressRecord r;
+    foundation::isam::GetRecord(AddressFileBlock(), ref, r);
+    const auto chain = r.header.chain;  // packed: copied before compared
+    const uint16_t type = r.header.type;
+    EXPECT_EQ(chain, 0) << key;
+    EXPECT_EQ(type, 1) << key;
+    EXPECT_EQ(RepairedAddressKeyName(r.header.key.str()), key);
+  });
+  EXPECT_EQ(keys, (std::vector<std::string>{"lehmann", "meier-bau"}));
+  EXPECT_EQ(foundation::isam::UsedKeys(AddressFileBlock(), 2), 2);
+  EXPECT_EQ(foundation::isam::UsedKeys(AddressFileBlock(), 3), 2);
+  EXPECT_EQ(LiveRecords(), 4);
+  FindAddressByKey("meier-bau");
+  ASSERT_TRUE(addressState().found);
+  EXPECT_EQ(addressState().lines[2], "Meier Bau GmbH");
+  EXPECT_EQ(addressState().lines[20], "Zeile 20");
+  EXPECT_EQ(RefOf("K1", 2), RefOf("meier-bau"));
+  FindAddressByKey("schulz");
+  EXPECT_FALSE(addressState().found);
+  CloseMasterFiles();
+
+  foundation::IsamFileBlock* checked = OpenSetChecked(AddressSetName());
+  EXPECT_NE(checked, nullptr) << foundation::IsamError();
+  if (checked) foundation::isam::CloseSet(checked);
 }
 
 }  // namespace

@@ -95,6 +95,32 @@ TEST_F(ArticleFileTest, SavedArticleIsFoundWithItsFieldsAndMarkup) {
   EXPECT_TRUE(articleState().main.text1.empty());
 }
 
+// A "*" in front of a number marks a position, as the look-up knows: a save
+// under such a number stores the article of the number, which its look-up
+// finds, with or without the "*"; a "*" alone is no number to store.
+TEST_F(ArticleFileTest, AStarInFrontOfTheNumberIsDroppedByTheSaveAsByTheLookUp) {
+  UseExtensions();
+  ASSERT_TRUE(NewArticle("*KR22", "Kupferrohr 22 mm", 3, 4));
+  articleState().textLines[0] = "weich";
+  ASSERT_TRUE(SaveArticleDatanormText(" *KR22"));
+  FindArticleByNumber("*KR22");
+  articleState().main.text2 = "Ring 25 m";
+  ASSERT_TRUE(SaveArticle("*KR22"));
+  EXPECT_FALSE(NewArticle("*", "ohne Nummer", 1, 1));
+  CloseMasterFiles();
+
+  OpenArticleFile();
+  for (const char* number : {"KR22", "*KR22"}) {
+    FindArticleByNumber(number);
+    ASSERT_TRUE(articleState().found) << number;
+    EXPECT_EQ(articleState().main.header.key, "KR22") << number;
+    EXPECT_EQ(articleState().main.text1, "Kupferrohr 22 mm") << number;
+    EXPECT_EQ(articleState().main.text2, "Ring 25 m") << number;
+  }
+  EXPECT_EQ(ChainTypes("KR22"), (std::vector<int>{1, 3, 4}));
+  EXPECT_EQ(foundation::isam::UsedKeys(ArticleFileBlock(), 1), 1);
+}
+
 TEST_F(ArticleFileTest, PackingUnitHundredthsAreRoundedAndZeroPriceLeavesNoMarkup) {
   ASSERT_TRUE(NewArticle("P1", "Nippel", 0, 5));
   articleState().packingUnit = Real48(2.29L);

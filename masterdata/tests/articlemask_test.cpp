@@ -242,6 +242,29 @@ TEST_F(ArticleMaskTest, DeleteStoresFirstAndAsks) {
   EXPECT_FALSE(Exists("D1"));
 }
 
+// A "*" typed in front of the number loads the article of the number; the
+// change is stored on that article and no second one comes up under "*".
+TEST_F(ArticleMaskTest, AStarInFrontOfTheNumberChangesTheArticleOfTheNumber) {
+  Store("KR15", "Kupferrohr", 2);
+  plat::ModalScript script;
+  script.onForm("TFMaterial", [&](plat::Form& f) {
+    plat::ui::typeInto(f, 100, "*KR15");
+    plat::ui::focusTag(f, 103);
+    EXPECT_EQ(dynamic_cast<forms::TEntryForm&>(f).FieldByTag(102)->GetFieldText(), "Kupferrohr");
+    plat::ui::type("hart");
+    plat::ui::key(plat::VK_ESCAPE);  // stores and returns to the number
+    plat::ui::key(plat::VK_ESCAPE);
+  });
+  ShowArticleMask(nullptr, false);
+  EXPECT_EQ(script.pending(), 0u);
+  CloseMasterFiles();
+  OpenArticleFile();
+  FindArticleByNumber("KR15");
+  ASSERT_TRUE(articleState().found);
+  EXPECT_EQ(articleState().main.text2, "hart");
+  EXPECT_EQ(foundation::isam::UsedKeys(ArticleFileBlock(), 1), 1);
+}
+
 TEST_F(ArticleMaskTest, PackingUnitWithHundredths32IsRefused) {
   plat::ModalScript script;
   script.onForm("TFMaterial", [&](plat::Form& f) {
@@ -337,6 +360,19 @@ TEST_F(ArticleMaskTest, CopyOntoAnExistingNumberNeedsTheConfirmation) {
   EXPECT_EQ(TextOf("Q"), "Quelle");
   FindArticleByNumber("Q");
   EXPECT_EQ(articleState().extension.stock, Real48(5.0L));
+}
+
+// Copying from a number typed with a "*" in front copies the article of
+// the number that was loaded, and no article comes up under "*".
+TEST_F(ArticleMaskTest, CopyFromANumberWithAStarInFrontCopiesTheArticleOfTheNumber) {
+  Store("Q", "Quelle", 1);
+  plat::ModalScript script;
+  RunOnArticle(script, "*Q", plat::VK_F6, "TKOPIE", "Z");
+  ShowArticleMask(nullptr, false);
+  EXPECT_EQ(script.pending(), 0u);
+  EXPECT_EQ(TextOf("Z"), "Quelle");
+  EXPECT_EQ(TextOf("Q"), "Quelle");
+  EXPECT_EQ(foundation::isam::UsedKeys(ArticleFileBlock(), 1), 2);
 }
 
 TEST_F(ArticleMaskTest, RenameMovesTheArticleAndItsLock) {

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/isamdurable.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/bomfile.h"
@@ -38,19 +37,9 @@ class KnownLayoutCheckTest : public testing::MasterFileTest {
     ASSERT_TRUE(WriteSampleMasterData(0, error)) << error;
     CloseMasterFiles();
   }
-  void TearDown() override {
-    foundation::isamDurable() = true;
-    MasterFileTest::TearDown();
-  }
-  // Opens the set (the service set unless named) as a kill-safe station
-  // that found an unclean end at its start: the set is checked first. The
-  // engine status tells why it was refused.
-  IsamFileBlock* OpenChecked(const foundation::ShortStr& name = ServiceSetName()) const {
-    foundation::isam::StopEngine();
-    foundation::isamSettings().checkAfterUncleanEnd = true;
-    foundation::isamDurable() = false;
-    EXPECT_EQ(foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30), 30);
-    return foundation::isam::OpenSet(name);
+  // The set (the service set unless named), checked as it opens.
+  static IsamFileBlock* OpenChecked(const foundation::ShortStr& name = ServiceSetName()) {
+    return OpenSetChecked(name);
   }
 };
 

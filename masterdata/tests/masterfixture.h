@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/isamdurable.h"
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
 #include "foundation/startconfig.h"
@@ -43,6 +44,7 @@ class MasterFileTest : public ::testing::Test {
     ASSERT_EQ(foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30), 30);
   }
   void TearDown() override {
+    foundation::isamDurable() = true;
     CloseAllMasterFiles();
     foundation::isam::StopEngine();
     foundation::isamSettings() = foundation::IsamEngineSettings{};
@@ -53,6 +55,16 @@ class MasterFileTest : public ::testing::Test {
   }
   // Closes every master file: a later open opens it afresh.
   static void CloseMasterFiles() { CloseAllMasterFiles(); }
+  // Opens the set as a kill-safe station that found an unclean end at its
+  // start: the set is checked first. The engine status tells why it was
+  // refused.
+  static foundation::IsamFileBlock* OpenSetChecked(const foundation::ShortStr& name) {
+    foundation::isam::StopEngine();
+    foundation::isamSettings().checkAfterUncleanEnd = true;
+    foundation::isamDurable() = false;
+    EXPECT_EQ(foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30), 30);
+    return foundation::isam::OpenSet(name);
+  }
   std::string Path(const std::string& name) const { return dir_ / name; }
 
   plat::testkit::TempDir dir_;
