@@ -40,8 +40,11 @@ bool AskNewRecordKey(forms::TEntryForm& owner, const NewKeyQuestion& question, c
   std::string key;
   const bool ok = question.rename ? forms::InputStringDialogFor<TUMBENENN>(&owner, key, 18)
                                   : forms::InputStringDialogFor<TKOPIE>(&owner, key, 18);
-  target = NewRecordKey{foundation::TrimBlanks(key)};
-  if (!ok || target.key.empty() || target.key == foundation::TrimBlanks(current)) return false;
+  const auto keyOf = [&](const ShortStr& typed) {
+    return question.keyOf ? question.keyOf(typed) : foundation::TrimBlanks(typed);
+  };
+  target = NewRecordKey{keyOf(key)};
+  if (!ok || target.key.empty() || target.key == keyOf(current)) return false;
   if (!lock.Take(target.key)) return false;
   target.existed = lookup(target.key, target.ref);
   return !target.existed || foundation::AskYesNoFor(&owner, question.overwrite);

@@ -43,6 +43,9 @@ class TFestpreis2 : public forms::TEntryForm {
 struct NewKeyQuestion {
   bool rename = false;
   foundation::ShortStr overwrite;  // asked when the key exists (code page 437)
+  // The key the file holds for a typed one, where more than its blanks
+  // trimmed (an article number's "*" in front dropped).
+  std::function<foundation::ShortStr(const foundation::ShortStr&)> keyOf;
 };
 struct NewRecordKey {
   foundation::ShortStr key;  // trimmed

@@ -263,6 +263,9 @@ void TMatMaske::FieldEntered(plat::Control& control) {
   if (control.tag() < kMaskNumberTag) return;
   TransferFields(1);
   auto& s = articleState();
+  // A "*" in front marks a position, not the number: the mask opens, locks,
+  // stores, renames and deletes the article of the number.
+  if (TrimBlanks(s.editNumber).starts_with('*')) s.editNumber = ArticleNumberKey(s.editNumber);
   if (scheme_.FieldEntered(control.tag(), s.editNumber) != MasterMaskKeyScheme::Entry::Opened) return;
   if (!TrimBlanks(s.editNumber).empty()) FindArticleByNumber(s.editNumber);
   TransferFields(2);
@@ -375,7 +378,7 @@ void TMatMaske::F7Action() {
 void TMatMaske::F8Action() {
   TransferFields(1);
   auto& s = articleState();
-  const ShortStr number = TrimBlanks(s.editNumber);
+  const ShortStr number = ArticleNumberKey(s.editNumber);
   if (!scheme_.Editing() && number.empty()) return;
   // The record stays locked from before the question until it is gone: the
   // mask's own lock while it edits it, else one taken for the delete.
@@ -416,7 +419,8 @@ void TMatMaske::CopyArticle() {
   const ShortStr current = TrimBlanks(articleState().editNumber);
   const NewKeyQuestion question{false,
                                 "Schl\x81ssel existiert bereits! \x9A"
-                                "berschreiben?"};
+                                "berschreiben?",
+                                ArticleNumberKey};
   MasterRecordLock targetLock;
   NewRecordKey target;
   if (!AskNewRecordKey(*this, question, current, ArticleNumberExists, targetLock, target)) return;
@@ -430,7 +434,8 @@ void TMatMaske::RenameArticle() {
   const ShortStr current = TrimBlanks(s.editNumber);
   const NewKeyQuestion question{true,
                                 "Schl\x81ssel existiert bereits! \x9A"
-                                "berschreiben (J/N)?"};
+                                "berschreiben (J/N)?",
+                                ArticleNumberKey};
   MasterRecordLock targetLock;
   NewRecordKey target;
   if (!AskNewRecordKey(*this, question, current, ArticleNumberExists, targetLock, target)) return;

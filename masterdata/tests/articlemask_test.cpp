@@ -265,6 +265,50 @@ TEST_F(ArticleMaskTest, AStarInFrontOfTheNumberChangesTheArticleOfTheNumber) {
   EXPECT_EQ(foundation::isam::UsedKeys(ArticleFileBlock(), 1), 1);
 }
 
+// With a "*" in front of the number the mask works on the article of the
+// number: it shows and locks that number, a rename to it or to itself with
+// a "*" is no rename (never the overwrite question that would delete the
+// article), a rename to a "*" number stores the number without it, and F8
+// on a typed "*" number deletes the article of the number.
+TEST_F(ArticleMaskTest, AStarInFrontOfTheNumberRenamesAndDeletesTheArticleOfTheNumber) {
+  Store("R1", "Alt", 1);
+  Store("D1", "Weg", 1);
+  testing::MaskNetwork network({});
+  bool lockedR1 = false;
+  plat::ModalScript script;
+  script.onForm("TFMaterial", [&](plat::Form& f) {
+    auto& form = dynamic_cast<forms::TEntryForm&>(f);
+    plat::ui::typeInto(f, 100, "*R1");
+    plat::ui::focusTag(f, 102);
+    EXPECT_EQ(form.FieldByTag(100)->GetFieldText(), "R1");
+    lockedR1 = network.OwnLock("R1");
+    plat::ui::key(plat::VK_F7);  // to "R1": the same number
+    plat::ui::key(plat::VK_F7);  // to "*R1": the same number
+    plat::ui::key(plat::VK_F7);  // to "*R3"
+    EXPECT_EQ(form.FieldByTag(100)->GetFieldText(), "R3");
+    plat::ui::key(plat::VK_ESCAPE);
+    plat::ui::typeInto(f, 100, "*D1");
+    plat::ui::key(plat::VK_F8);
+    plat::ui::key(plat::VK_ESCAPE);
+  });
+  for (const char* typed : {"R1", "*R1", "*R3"}) {
+    script.onForm("TUMBENENN", [typed](plat::Form& f) {
+      plat::ui::typeInto(f, 100, typed);
+      plat::ui::clickTag(f, 1);
+    });
+  }
+  script.onMessage({.text = "Artikel l\xC3\xB6schen (J/N) ?"}, plat::ModalResult::Yes);
+  ShowArticleMask(nullptr, false);
+  EXPECT_EQ(script.pending(), 0u);
+  EXPECT_TRUE(lockedR1);
+  CloseMasterFiles();
+  OpenArticleFile();
+  EXPECT_FALSE(Exists("R1"));
+  EXPECT_FALSE(Exists("D1"));
+  EXPECT_EQ(TextOf("R3"), "Alt");
+  EXPECT_EQ(foundation::isam::UsedKeys(ArticleFileBlock(), 1), 1);
+}
+
 TEST_F(ArticleMaskTest, PackingUnitWithHundredths32IsRefused) {
   plat::ModalScript script;
   script.onForm("TFMaterial", [&](plat::Form& f) {
