@@ -295,28 +295,16 @@ bool File::readAt(int64_t offset, void* buf, std::size_t n) {
   lastRead_ = 0;
   if (fd_ < 0) return fail(EBADF);
   if (readMapped(offset, buf, n)) return true;
-  auto* p = static_cast<char*>(buf);
-  while (lastRead_ < n) {
-    CountCall(readCalls);
-    const ssize_t r = ::pread(fd_, p + lastRead_, n - lastRead_, offset + static_cast<int64_t>(lastRead_));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    if (r == 0) {
-      CountRead(lastRead_);
-      return fail(lastRead_ == 0 ? 0 : EIO);
-    }
-    lastRead_ += static_cast<std::size_t>(r);
-  }
-  CountRead(lastRead_);
-  error_ = 0;
-  return true;
+  const ReadPiece whole{buf, n};
+  return readPieces(offset, &whole, 1);
 }
 
+namespace {
+constexpr int kMaxReadPieces = 16;
+}  // namespace
+
 bool File::readAt(int64_t offset, const ReadPiece* pieces, int count) {
-  constexpr int kMaxPieces = 16;
-  if (readsMapped() || count > kMaxPieces) {
+  if (readsMapped() || count > kMaxReadPieces) {
     std::size_t done = 0;
     for (int i = 0; i < count; ++i, done += lastRead_) {
       if (!readAt(offset + static_cast<int64_t>(done), pieces[i].data, pieces[i].size)) {
@@ -329,17 +317,22 @@ bool File::readAt(int64_t offset, const ReadPiece* pieces, int count) {
   }
   lastRead_ = 0;
   if (fd_ < 0) return fail(EBADF);
-  iovec io[kMaxPieces];
+  return readPieces(offset, pieces, count);
+}
+
+bool File::readPieces(int64_t offset, const ReadPiece* pieces, int count) {
+  iovec io[kMaxReadPieces];
   std::size_t wanted = 0;
   for (int i = 0; i < count; ++i) {
     io[i] = {pieces[i].data, pieces[i].size};
     wanted += pieces[i].size;
   }
-  // A read the system cut short goes on from where it stopped.
   for (int at = 0; lastRead_ < wanted;) {
     while (io[at].iov_len == 0) ++at;
     CountCall(readCalls);
-    const ssize_t r = ::preadv(fd_, io + at, count - at, offset + static_cast<int64_t>(lastRead_));
+    const ssize_t r =
+        count == 1 ? ::pread(fd_, io[0].iov_base, io[0].iov_len, offset + static_cast<int64_t>(lastRead_))
+                   : ::preadv(fd_, io + at, count - at, offset + static_cast<int64_t>(lastRead_));
     if (r < 0) {
       if (errno == EINTR) continue;
       return fail(errno);

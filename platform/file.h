@@ -123,6 +123,9 @@ class File {
   bool failOpen(int err);
   // All n bytes from the map, counted as read; false when they must be read.
   bool readMapped(int64_t offset, void* buf, std::size_t n);
+  // Reads the pieces (at most 16) with the system's calls, a read cut short
+  // going on from where it stopped.
+  bool readPieces(int64_t offset, const ReadPiece* pieces, int count);
   int fd_ = -1;
   int error_ = 0;
   bool created_ = false;

@@ -185,7 +185,9 @@ TEST_F(ReorganisationTest, ARecordOfABrokenChainIsRestoredOrKeptAndTold) {
     }
     EXPECT_NE(told.find(c.told), std::string::npos) << told;
     EXPECT_NE(told.find(aside), std::string::npos) << told;
-    if (std::filesystem::exists(aside)) EXPECT_EQ(plat::testkit::ReadFileBytes(aside), backup);
+    if (std::filesystem::exists(aside)) {
+      EXPECT_EQ(plat::testkit::ReadFileBytes(aside), backup);
+    }
     EXPECT_FALSE(std::filesystem::exists(Names().backup));
   }
 }
@@ -242,7 +244,9 @@ TEST_F(ReorganisationTest, TheDemoArticlesComeBackWholeFromTheirBackup) {
     }
     EXPECT_NE(told.find("1 Satz mit besch"), std::string::npos) << told;
     EXPECT_NE(told.find(aside), std::string::npos) << told;
-    if (std::filesystem::exists(aside)) EXPECT_EQ(plat::testkit::ReadFileBytes(aside), backup);
+    if (std::filesystem::exists(aside)) {
+      EXPECT_EQ(plat::testkit::ReadFileBytes(aside), backup);
+    }
   }
 }
 
