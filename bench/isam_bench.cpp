@@ -172,8 +172,21 @@ void Check(bool ok, const char* what) {
 
 // ---- our engine ----
 
+// The catalogue's layout, entered as the program enters its article file's:
+// a record read by a key is compared with that key, and the lookups pay for
+// the comparison as the program's do.
+void EnterArticleLayout() {
+  RegisterKnownLayout(OursName(), {kRecordLength, 2, [](const uint8_t* record, int keyNr) {
+                                     Article a;
+                                     std::memcpy(&a, record, sizeof a);
+                                     return IsamRecordKey(keyNr == 1 ? ShortStr(a.key1, a.key1Length)
+                                                                     : ShortStr(a.key2, a.key2Length));
+                                   }});
+}
+
 struct OurEngine {
   explicit OurEngine(int buffers, bool stations = false) {
+    EnterArticleLayout();
     if (isam::EngineStarted()) isam::StopEngine();
     isamSettings().stationNumber = stations ? 1 : 0;
     Check(isam::StartEngine(stations ? isam::kRegionLocks : isam::kNoLockMethod, buffers) == buffers,

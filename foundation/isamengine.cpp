@@ -629,6 +629,12 @@ IsamFileBlock* OpenSet(std::string_view name, const OpenOptions& options) {
   EngineEntry entry;
   if (!entry) return nullptr;
   IsamFileBlock* fb = OpenInternal(name, options);
+  if (fb) {
+    if (const IsamKnownLayout* known = KnownLayoutOf(fb->names.data, fb->recordLength(), fb->keys)) {
+      fb->knownLayout = *known;
+      fb->layoutKnown = true;
+    }
+  }
   if (fb && !options.acceptUpdateMarker && !CheckAfterUncleanEnd(fb)) {
     CloseInternal(fb);
     Fail(kIsamDamaged);
@@ -691,7 +697,7 @@ void GetRecord(IsamFileBlock* fb, IsamRef ref, void* buffer, std::size_t bufferL
   if (ref <= 0) return Fail(kIsamBadReference);
   // The room taken for appends holds no records yet.
   if (ref > fb->dataPart().used && fb->appends.reservedEnd > 0) return Fail(kIsamShortRead);
-  const bool read = ReadRecord(fb, ref, buffer);
+  const bool read = ReadRecord(fb, ref, buffer) && ReachedRecordFits(fb, ref, static_cast<uint8_t*>(buffer));
   if (read && fb->hook) fb->hook(buffer, length, 1, fb->hookValue);
 }
 
@@ -747,10 +753,15 @@ void PutRecord(IsamFileBlock* fb, IsamRef ref, const void* buffer, std::size_t l
   if (!g || !FitsRecord(fb, length)) return;
   if (ref <= 0) return Fail(kIsamBadReference);
   if (ref > fb->dataPart().used) return Fail(kIsamReferenceOutside);
+  // A record a key reached unread is compared with the key first: an entry
+  // naming another record or a deleted slot is damage, and nothing there is
+  // overwritten.
+  if (!ReachedSlotFits(fb, ref)) return;
   // A deleted slot is on the free chain: writing it would cut the chain.
   int32_t word = 0;
   if (!ReadChainWord(fb, ref, word)) return;
   if (word != 0) return Fail(kIsamReferenceOutside);
+  ForgetReached(fb, ref);
   if (EnsureUpdateMarker(fb)) WriteRecord(fb, ref, buffer);
 }
 
@@ -776,6 +787,7 @@ IsamRef AddRecord(IsamFileBlock* fb, const void* buffer, std::size_t length) {
     data.firstFree = next;
     data.freeCount -= 1;
     HeaderChanged(fb);
+    ForgetReached(fb, ref);
     return ref;
   }
   const IsamRef ref = data.used + 1;
@@ -801,6 +813,7 @@ void DeleteRecord(IsamFileBlock* fb, IsamRef ref) {
   if (!ReadChainWord(fb, ref, word)) return;
   if (word != 0) return Fail(kIsamReferenceOutside);
   if (!EnsureUpdateMarker(fb)) return;
+  ForgetReached(fb, ref);
   uint8_t link[4];
   Store32(link, data.firstFree);
   const int64_t slot = int64_t{ref} * fb->recordLength();
@@ -837,29 +850,31 @@ void AddKey(IsamFileBlock* fb, int keyNr, IsamRef ref, std::string_view key) {
   Guard g(fb, kWrite | kNeedsWriteLock | kKeyNumber, keyNr);
   if (!g) return;
   if (static_cast<int>(key.size()) > fb->parts[keyNr].keyLength) return Fail(kIsamKeyTooLong);
+  ForgetReachedEntry(fb, keyNr, ref);
   if (EnsureUpdateMarker(fb)) TreeInsert(fb, keyNr, key, ref);
 }
 
 void DeleteKey(IsamFileBlock* fb, int keyNr, IsamRef ref, std::string_view key) {
   Guard g(fb, kWrite | kNeedsWriteLock | kKeyNumber, keyNr);
   if (!g) return;
+  ForgetReachedEntry(fb, keyNr, ref);
   if (EnsureUpdateMarker(fb)) TreeDelete(fb, keyNr, key, ref);
 }
 
 IsamRef FindKey(IsamFileBlock* fb, int keyNr, std::string_view key) {
   Guard g(fb, kKeyNumber | kReread, keyNr);
   IsamRef ref = 0;
-  return g && TreeFind(fb, keyNr, key, ref) ? ref : 0;
+  return g && TreeFind(fb, keyNr, key, ref) && NoteReached(fb, keyNr, ref, key) ? ref : 0;
 }
 
 void SearchKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key) {
   Guard g(fb, kKeyNumber | kReread, keyNr);
-  if (g) TreeSearch(fb, keyNr, ref, key);
+  if (g && TreeSearch(fb, keyNr, ref, key) && !NoteReached(fb, keyNr, ref, key)) ref = 0;
 }
 
 void FindKeyDirection(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key, int direction) {
   Guard g(fb, kKeyNumber | kReread, keyNr);
-  if (g) TreeFindDirection(fb, keyNr, ref, key, direction);
+  if (g && TreeFindDirection(fb, keyNr, ref, key, direction) && !NoteReached(fb, keyNr, ref, key)) ref = 0;
 }
 
 bool KeyExists(IsamFileBlock* fb, int keyNr, std::string_view key, IsamRef ref) {
@@ -870,12 +885,12 @@ bool KeyExists(IsamFileBlock* fb, int keyNr, std::string_view key, IsamRef ref) 
 
 void NextKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key) {
   Guard g(fb, kKeyNumber | kReread, keyNr);
-  if (g) TreeNext(fb, keyNr, ref, key);
+  if (g && TreeNext(fb, keyNr, ref, key) && !NoteReached(fb, keyNr, ref, key)) ref = 0;
 }
 
 void PrevKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key) {
   Guard g(fb, kKeyNumber | kReread, keyNr);
-  if (g) TreePrev(fb, keyNr, ref, key);
+  if (g && TreePrev(fb, keyNr, ref, key) && !NoteReached(fb, keyNr, ref, key)) ref = 0;
 }
 
 void ClearKey(IsamFileBlock* fb, int keyNr) {

@@ -132,6 +132,12 @@ struct Part {
   bool freeChainChecked = false;
   bool autoReposition = true;
   Position position;
+  // Where the set's layout is known: the entry this key's last find or step
+  // returned, until the record it names is read or changed. The record read
+  // there must give the entry's key (isamreached.cpp).
+  IsamRef reached = 0;
+  uint8_t reachedLength = 0;
+  std::array<char, kIsamMaxKeyLength> reachedText{};
   // Pages found in order when read, or written in order from the cache, and
   // not changed on disk by anyone else since: one that comes back into the
   // cache needs no new check. Forgotten with the key's cached pages.
@@ -377,6 +383,10 @@ struct IsamFileBlock {
   bool readOnly = false;
   bool save = false;
   bool damaged = false;    // found damaged or a write-back failed: no more writes
+  // A copy of the layout the program entered for the set, taken at the
+  // open; with it a record reached by a key is compared with that key.
+  bool layoutKnown = false;
+  IsamKnownLayout knownLayout;
   uint8_t keptMarker = 0;  // written with every data header until the close; 0: none
   std::unique_ptr<isam::detail::NetBlock> net;
   isam::detail::Journal journal;
@@ -634,6 +644,24 @@ bool WriteDueMarker(IsamFileBlock* fb);
 bool WriteBack(IsamFileBlock* fb);
 // Marks the set damaged (10010); a write in progress leaves its marker on disk.
 void FlagDamaged(IsamFileBlock* fb);
+
+// Records reached by a key (isamreached.cpp), where the set's layout is
+// known. After a find or step of `key` returned `ref` and the entry `k`:
+// false with the set flagged damaged (10010) when the entry names no slot
+// handed out.
+bool NoteReached(IsamFileBlock* fb, int key, IsamRef ref, std::string_view k);
+// After the record at `ref` was read (its bytes as stored): false with the
+// set flagged damaged and the record cleared when an entry still in its
+// index reached it and the record does not give that entry's key, or its
+// slot is deleted.
+bool ReachedRecordFits(IsamFileBlock* fb, IsamRef ref, uint8_t* record);
+// Before a write to `ref`: the record there is read and compared when an
+// entry reached it and it was not read since.
+bool ReachedSlotFits(IsamFileBlock* fb, IsamRef ref);
+// The record at `ref` changes (written, added, deleted): no entry reached it.
+void ForgetReached(IsamFileBlock* fb, IsamRef ref);
+// An entry of `key` goes or comes: no entry of that key reached `ref`.
+void ForgetReachedEntry(IsamFileBlock* fb, int key, IsamRef ref);
 
 // Records (isamrecords.cpp). Reads the record at `ref` as get record does:
 // its slot's region tested unless a lock of this station is held, and, under

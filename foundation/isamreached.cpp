@@ -1,0 +1,107 @@
+// A record reached by a key. Where the program knows a set's layout, the
+// record a find or a step of a key returns is compared with the key before
+// anyone sees or writes it: an entry that names no slot handed out, a
+// deleted slot or a record that does not give the entry's key is damage of
+// the index (a bit of a page on the disk), refused with 10010 and marked on
+// the disk, so that the next open offers the repair. Without the check such
+// an entry shows another record under the key, and a save overwrites it.
+
+#include <algorithm>
+#include <vector>
+
+#include "foundation/isamintern.h"
+
+namespace foundation::isam::detail {
+
+namespace {
+
+std::string_view ReachedEntry(const Part& part) {
+  return {part.reachedText.data(), part.reachedLength};
+}
+
+// Whether the entry that reached the record is still in the index: another
+// station may have changed the record and its keys between the find and the
+// read, each under its own lock. Then the record is not the entry's any
+// more, and that is no damage.
+bool EntryStands(IsamFileBlock* fb, int key, IsamRef ref) {
+  Part& part = fb->parts[key];
+  const IsamStatus kept = isamStatus();
+  bool stands = true;
+  if (part.duplicates != 0) {
+    bool exists = false;
+    stands = !TreeExists(fb, key, ReachedEntry(part), ref, exists) || exists;
+  } else {
+    // A unique key may name another slot now: found, it must name this one.
+    const Position position = part.position;
+    IsamRef found = 0;
+    stands = TreeFind(fb, key, ReachedEntry(part), found) ? found == ref : isamStatus().code != kIsamKeyNotFound;
+    part.position = position;
+  }
+  isamStatus() = kept;
+  return stands;
+}
+
+// Whether the record's bytes give every entry that reached its slot.
+bool GivesReachedKeys(IsamFileBlock* fb, IsamRef ref, const uint8_t* record) {
+  const bool deleted = Load32(record) != 0;
+  for (int key = 1; key <= fb->keys; ++key) {
+    Part& part = fb->parts[key];
+    if (part.reached != ref) continue;
+    const bool gives = !deleted && fb->knownLayout.keyOf(record, key).gives(
+                                       ReachedEntry(part), static_cast<std::size_t>(part.keyLength));
+    if (!gives && EntryStands(fb, key, ref)) return false;
+    part.reached = 0;
+  }
+  return true;
+}
+
+bool Reached(const IsamFileBlock* fb, IsamRef ref) {
+  for (int key = 1; key <= fb->keys; ++key) {
+    if (fb->parts[key].reached == ref) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool NoteReached(IsamFileBlock* fb, int key, IsamRef ref, std::string_view k) {
+  if (!fb->layoutKnown) return true;
+  Part& part = fb->parts[key];
+  if (ref < 1 || ref > fb->dataPart().used) {
+    part.reached = 0;
+    FlagDamaged(fb);
+    return false;
+  }
+  part.reached = ref;
+  part.reachedLength = static_cast<uint8_t>(std::min(k.size(), part.reachedText.size()));
+  std::copy_n(k.data(), part.reachedLength, part.reachedText.data());
+  return true;
+}
+
+bool ReachedRecordFits(IsamFileBlock* fb, IsamRef ref, uint8_t* record) {
+  if (!fb->layoutKnown || ref == 0 || !Reached(fb, ref)) return true;
+  if (GivesReachedKeys(fb, ref, record)) return true;
+  std::fill_n(record, fb->recordLength(), uint8_t{0});
+  ForgetReached(fb, ref);
+  FlagDamaged(fb);
+  return false;
+}
+
+bool ReachedSlotFits(IsamFileBlock* fb, IsamRef ref) {
+  if (!fb->layoutKnown || ref == 0 || !Reached(fb, ref)) return true;
+  std::vector<uint8_t> record(static_cast<std::size_t>(fb->recordLength()));
+  if (!ReadRecord(fb, ref, record.data())) return false;
+  return ReachedRecordFits(fb, ref, record.data());
+}
+
+void ForgetReached(IsamFileBlock* fb, IsamRef ref) {
+  for (int key = 1; key <= fb->keys; ++key) {
+    if (fb->parts[key].reached == ref) fb->parts[key].reached = 0;
+  }
+}
+
+void ForgetReachedEntry(IsamFileBlock* fb, int key, IsamRef ref) {
+  if (fb->parts[key].reached == ref) fb->parts[key].reached = 0;
+}
+
+}  // namespace foundation::isam::detail
