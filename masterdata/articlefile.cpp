@@ -136,14 +136,48 @@ void ClearExtension(ArticleExtensionRecord& extension) {
   extension.header.type = kArticleExtension;
 }
 
-// The extension the main record links to (cleared when there is none).
-void LoadExtensionInto(IsamRef link, ArticleExtensionRecord& extension) {
-  if (link == kNoLink) return ClearExtension(extension);
-  foundation::IsamGetRecord(ArticleFileBlock(), link, extension);
-  if (!foundation::IsamOK() || extension.header.type != kArticleExtension) ClearExtension(extension);
+// Whether the record linked from the main record is the article's own
+// extension: live, of the kind, under the article's number.
+bool OwnExtension(const ArticleRecord& main, const ArticleExtensionRecord& extension) {
+  return extension.header.chain == 0 && extension.header.type == kArticleExtension &&
+         TrimmedKey(extension.header.key.view(), 18) == TrimmedKey(main.header.key.view(), 18);
 }
-void LoadExtensionFrom(IsamRef link) {
-  LoadExtensionInto(link, articleState().extension);
+// Whether it is the article's first Datanorm text record, linked before the
+// chain carried extensions: no extension, and no damage.
+bool OwnText(const ArticleRecord& main, const MasterRecordHeader& linked) {
+  return linked.chain == 0 && linked.type == kArticleDatanormText &&
+         TrimmedKey(linked.key.view(), 18) == TrimmedKey(main.header.key.view(), 18);
+}
+
+// The user learns of a main record whose link names no record of its own
+// (a damaged link word): the article shows without its extension, and no
+// save follows the link.
+void ShowBrokenLink(const ArticleRecord& main) {
+  foundation::ShowNotice("Der Verweis des Artikels " + TrimmedKey(main.header.key.view(), 18) +
+                         " auf seine Zusatzdaten ist defekt, sie werden nicht angezeigt. "
+                         "Bitte die Materialdatei reorganisieren.");
+}
+
+// The extension the main record links to (cleared when there is none, or
+// when the link names another record: then the user is told).
+void LoadExtensionInto(const ArticleRecord& main, ArticleExtensionRecord& extension) {
+  const IsamRef link = main.header.link;
+  IsamFileBlock* fb = ArticleFileBlock();
+  if (link == kNoLink) return ClearExtension(extension);
+  if (!ChainBound(fb).inFile(link)) {
+    ShowBrokenLink(main);
+    return ClearExtension(extension);
+  }
+  foundation::IsamGetRecord(fb, link, extension);
+  if (!foundation::IsamOK() || OwnExtension(main, extension)) {
+    if (!foundation::IsamOK()) ClearExtension(extension);
+    return;
+  }
+  if (!OwnText(main, extension.header)) ShowBrokenLink(main);
+  ClearExtension(extension);
+}
+void LoadExtensionFrom(const ArticleRecord& main) {
+  LoadExtensionInto(main, articleState().extension);
 }
 
 }  // namespace
@@ -234,9 +268,16 @@ void FindArticleByNumber(const ShortStr& number) {
   IsamRef ref = 0;
   if (fb && !key.empty()) {
     IsamReadScope reading(fb);
+    // An entry that names no record of its number (a damaged index) is
+    // told, never shown as "not found"; the next open offers the repair.
+    const auto toldWhenDamaged = [] {
+      if (foundation::IsamError() == foundation::kIsamDamaged) foundation::CheckIsamError();
+    };
     foundation::IsamFindKey(fb, kKeyNumber, ref, key);
+    toldWhenDamaged();
     if (foundation::IsamOK()) {
       ReadArticleAt(ref);
+      toldWhenDamaged();
       state.found = foundation::IsamOK();
       return;
     }
@@ -267,7 +308,7 @@ void ReadArticleAt(IsamRef ref) {
   if (r.packingHundredths == ' ') r.packingHundredths = 0;
   state.packingUnit = Real48(r.packingWhole + r.packingHundredths * 0.01L);
   if (r.priceDate == foundation::kNoDate) r.priceDate = foundation::GetToday();
-  if (ArticleExtensionsInUse()) LoadExtensionFrom(r.header.link);
+  if (ArticleExtensionsInUse()) LoadExtensionFrom(r);
 }
 
 ArticleLookup ReadArticleByNumber(const ShortStr& number, ArticleRecords& out) {
@@ -283,7 +324,7 @@ ArticleLookup ReadArticleByNumber(const ShortStr& number, ArticleRecords& out) {
   if (!foundation::IsamOK()) return ArticleLookup::kUnreadable;
   out.reference = ref;
   if (out.main.timeValue == 129) out.main.timeValue = 0;
-  LoadExtensionInto(out.main.header.link, out.extension);
+  LoadExtensionInto(out.main, out.extension);
   const bool extensionRead = foundation::IsamOK();
   return extensionRead || !ArticleExtensionsInUse() ? ArticleLookup::kFound : ArticleLookup::kUnreadable;
 }
@@ -292,7 +333,7 @@ void LoadArticleExtension(IsamRef ref) {
   ArticleRecord main;
   foundation::IsamGetRecord(ArticleFileBlock(), ref, main);
   if (!foundation::IsamOK()) return ClearArticleExtension();
-  LoadExtensionFrom(main.header.link);
+  LoadExtensionFrom(main);
 }
 
 bool SaveArticle(const ShortStr& number) {
@@ -363,11 +404,20 @@ bool SaveArticleExtension(IsamRef ref) {
     extension.header.type = kArticleExtension;
     ArticleExtensionRecord stored;
     bool haveStored = false;
-    if (ChainBound(fb).inFile(main.header.link)) {
-      foundation::IsamGetRecord(fb, main.header.link, stored);
-      haveStored = foundation::IsamOK() && stored.header.chain == 0 &&
-                   stored.header.type == kArticleExtension && stored.header.key == main.header.key;
-      foundation::isamStatus().reset();
+    if (main.header.link != kNoLink) {
+      // A link that names no record of this article is damage: the save
+      // neither writes into that record nor hands its link on.
+      bool linked = false;
+      if (ChainBound(fb).inFile(main.header.link)) {
+        foundation::IsamGetRecord(fb, main.header.link, stored);
+        if (!foundation::IsamOK()) return Fail();
+        haveStored = OwnExtension(main, stored);
+        linked = haveStored || OwnText(main, stored.header);
+      }
+      if (!linked) {
+        ShowBrokenLink(main);
+        return false;
+      }
     }
     if (haveStored) {
       extension.header.link = stored.header.link;
