@@ -70,23 +70,35 @@ bool HoldsEveryRecord(const std::string& path, int recordLength) {
   return !extent.damaged() && data.size() % recordLength == 0;
 }
 
-// A free name for a copy that is set aside rather than used or erased: the
-// first letter of its extension and a number (material.SAV → material.S01).
-std::string SetAsideName(const std::string& path) {
+// The set-aside name number n of a copy: the first letter of its extension
+// and the number, two digits at least (material.SAV → material.S01).
+std::string SetAsideName(const std::string& path, int n) {
   const std::string extension = std::filesystem::path(path).extension().string();
   const char letter = extension.size() > 1 ? extension[1] : 'S';
-  for (int n = 1; n <= 99; ++n) {
-    const std::string candidate = foundation::IsamForceExtension(
-        path, std::string(1, letter) + (n < 10 ? "0" : "") + std::to_string(n));
-    if (!PathExists(candidate)) return candidate;
-  }
-  return {};
+  return foundation::IsamForceExtension(path, std::string(1, letter) + (n < 10 ? "0" : "") + std::to_string(n));
 }
 
-// Renames the file to a free set-aside name; empty when that fails.
+// Set-aside names in use before the numbers grow to three digits and more.
+constexpr int kUsualSetAsideNames = 99;
+constexpr int kSetAsideNames = 9999;
+
+// Renames the file to a free set-aside name; empty when that fails. Old
+// copies that take every two-digit name never stop a repair: the copy gets
+// the next free number beyond, and the user learns which copies fill the
+// names and that those no longer needed are to be deleted.
 std::string SetAside(const std::string& path) {
-  const std::string aside = SetAsideName(path);
-  return !aside.empty() && plat::RenameFile(path, aside) ? aside : std::string();
+  int n = 1;
+  while (n <= kSetAsideNames && PathExists(SetAsideName(path, n))) ++n;
+  if (n > kSetAsideNames) return {};
+  const std::string aside = SetAsideName(path, n);
+  if (!plat::RenameFile(path, aside)) return {};
+  if (n > kUsualSetAsideNames) {
+    foundation::ShowNotice("Die Namen " + SetAsideName(path, 1) + " bis " + SetAsideName(path, n - 1) +
+                           " sind alle von alten Kopien belegt, " + path + " wird als " + aside +
+                           " aufbewahrt. Bitte die alten Kopien pr\x81"
+                           "fen und die nicht mehr ben\x94tigten l\x94schen.");
+  }
+  return aside;
 }
 
 // What the user learns of a source that held less than its head counts, or
@@ -105,6 +117,15 @@ ShortStr DamagedSourceText(const std::string& sourceName, bool fromBackup, const
          " ist besch\x84"
          "digt: " +
          found + ", wiederhergestellt wurden " + IntToShortStr(extent.whole) + ".";
+}
+
+// The live records of a closed set's data file (its slots less the deleted
+// ones, as its head counts them); -1 when the head cannot be read.
+int32_t LiveRecordsOf(const std::string& path) {
+  plat::File data;
+  foundation::IsamDataHeader header;
+  if (!data.open(path, plat::OpenMode::Read) || !data.readAt(0, &header, sizeof header)) return -1;
+  return header.slotsUsed - header.freeCount;
 }
 
 // Closes and removes the half-built set, so that the backup stays the one
@@ -162,10 +183,17 @@ struct Settlement {
   std::string tail;
 };
 
-// The refusal when a copy beside the other cannot be renamed.
+// The refusal when a copy beside the other cannot be renamed: the reason,
+// where it is that every set-aside name is taken, and what to do.
 Settlement CannotSetAside(const foundation::IsamFileNames& names, const std::string& other) {
+  const bool namesTaken = PathExists(SetAsideName(other, kSetAsideNames));
   Refuse("Die Sicherungskopie " + names.backup + " liegt neben der Datei " + names.data + ", und " + other +
-         " kann nicht umbenannt werden.");
+         " kann nicht umbenannt werden" +
+         (namesTaken ? " (die Namen " + SetAsideName(other, 1) + " bis " + SetAsideName(other, kSetAsideNames) +
+                           " sind alle belegt; bitte die alten Kopien pr\x81"
+                           "fen und die nicht mehr ben\x94tigten l\x94schen)"
+                     : std::string()) +
+         ".");
   return {false, {}};
 }
 
@@ -235,7 +263,15 @@ ShortStr CopyLossText(const ReorganisationSource& records) {
     return IntToShortStr(n) + (n == 1 ? one : more);
   };
   ShortStr text;
+  if (const int32_t words = records.liveWordRepaired(); words > 0) {
+    text += count(words,
+                  " Satz mit besch\x84"
+                  "digtem Statuswort wurde wiederhergestellt.",
+                  " S\x84tze mit besch\x84"
+                  "digtem Statuswort wurden wiederhergestellt.");
+  }
   if (records.repaired() > 0) {
+    if (!text.empty()) text += " ";
     text += count(records.repaired(),
                   " Satz mit besch\x84"
                   "digtem Schl\x81ssel wurde mit dem Schl\x81ssel seiner Kette",
@@ -253,24 +289,90 @@ ShortStr CopyLossText(const ReorganisationSource& records) {
   return text;
 }
 
+using Slot = ReorganisationSource::Slot;
+
+// What each slot of a source holds, told by its chain of deleted slots: the
+// first word of every slot is read, and the chain is followed from the head
+// as far as it holds (a live slot, whose word is 0, or one met twice ends
+// it). A word that is not 0 off a whole chain is a live record's, damaged.
+// Where the chain is broken or the head is not the layout's, a word that
+// can be a link (-1 or a slot) is taken for a deleted slot's.
+std::vector<Slot> ClassifySlots(plat::File& file, foundation::RecordBuffer& buffer, int32_t count) {
+  std::vector<Slot> slots(static_cast<std::size_t>(count) + 1, Slot::Live);
+  std::vector<int32_t> words(slots.size(), 0);
+  std::vector<uint8_t> record(static_cast<std::size_t>(buffer.recordLength));
+  for (int32_t i = 1; i <= count; ++i) {
+    if (foundation::ReadBufferedRecord(file, buffer, i, record.data()) != foundation::RecordRead::Record) break;
+    std::memcpy(&words[static_cast<std::size_t>(i)], record.data(), sizeof(int32_t));
+  }
+  foundation::IsamDataHeader header;
+  const bool headFits = file.size() >= static_cast<int64_t>(sizeof header) &&
+                        file.readAt(0, &header, sizeof header) && header.recordLength == buffer.recordLength;
+  bool chainWhole = false;
+  if (headFits) {
+    int32_t slot = header.firstFree, steps = 0;
+    while (slot >= 1 && slot <= count && words[static_cast<std::size_t>(slot)] != 0 &&
+           slots[static_cast<std::size_t>(slot)] != Slot::Deleted) {
+      slots[static_cast<std::size_t>(slot)] = Slot::Deleted;
+      ++steps;
+      slot = words[static_cast<std::size_t>(slot)];
+    }
+    chainWhole = slot == -1 && steps == header.freeCount;
+  }
+  for (int32_t i = 1; i <= count; ++i) {
+    const int32_t word = words[static_cast<std::size_t>(i)];
+    Slot& s = slots[static_cast<std::size_t>(i)];
+    if (word == 0 || s == Slot::Deleted) continue;
+    const bool maybeLink = word == -1 || (word >= 1 && word <= count);
+    s = !chainWhole && maybeLink ? Slot::Deleted : Slot::DamagedWord;
+  }
+  return slots;
+}
+
 }  // namespace
+
+ReorganisationSource::Slot ReorganisationSource::SlotOf(int32_t i) const {
+  const bool fromTail = i > count_;
+  const std::vector<Slot>& slots = fromTail ? tailSlots_ : slots_;
+  return static_cast<std::size_t>(i) < slots.size() ? slots[static_cast<std::size_t>(i)] : Slot::Live;
+}
 
 ReorganisationSource::ReorganisationSource(plat::File& file, int recordLength, int32_t count)
     : file_(file), count_(count) {
   foundation::AllocRecordBuffer(recordLength, buffer_);
+  slots_ = ClassifySlots(file_, buffer_, count_);
 }
 
 void ReorganisationSource::continueWith(plat::File& tail, int32_t count) {
   tail_ = &tail;
   tailCount_ = count;
   foundation::AllocRecordBuffer(buffer_.recordLength, tailBuffer_);
+  tailSlots_ = ClassifySlots(tail, tailBuffer_, count);
 }
 
 bool ReorganisationSource::read(int32_t i, void* record) {
   if (i < 1 || i > count()) return false;
   const bool fromTail = i > count_;
-  return foundation::ReadBufferedRecord(fromTail ? *tail_ : file_, fromTail ? tailBuffer_ : buffer_, i,
-                                        static_cast<uint8_t*>(record)) == foundation::RecordRead::Record;
+  auto* bytes = static_cast<uint8_t*>(record);
+  if (foundation::ReadBufferedRecord(fromTail ? *tail_ : file_, fromTail ? tailBuffer_ : buffer_, i, bytes) !=
+      foundation::RecordRead::Record)
+    return false;
+  const std::vector<Slot>& slots = fromTail ? tailSlots_ : slots_;
+  if (static_cast<std::size_t>(i) < slots.size() && slots[static_cast<std::size_t>(i)] == Slot::DamagedWord)
+    std::memset(bytes, 0, sizeof(int32_t));
+  return true;
+}
+
+int32_t ReorganisationSource::liveWordRepaired() const {
+  int32_t n = 0;
+  for (int32_t i = 1; i <= count(); ++i) n += SlotOf(i) == Slot::DamagedWord ? 1 : 0;
+  return n;
+}
+
+int32_t ReorganisationSource::live() const {
+  int32_t n = 0;
+  for (int32_t i = 1; i <= count(); ++i) n += SlotOf(i) != Slot::Deleted ? 1 : 0;
+  return n;
 }
 
 bool CopyRecordsInPlace(ReorganisationSource& source, IsamFileBlock* fb, int recordLength,
@@ -418,6 +520,15 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
          IntToShortStr(records.count() - extent.whole) + " weitere S\x84tze hinzu, sie bleibt erhalten.");
   }
   tell(CopyLossText(records));
+  // Whatever the repair changed or left out, the user learns how many of
+  // the source's records the new set holds; a set that holds fewer than the
+  // source's live records is never done without a word, and the source is
+  // kept.
+  const int32_t carried = LiveRecordsOf(names.data);
+  if (carried >= 0 && (!damage.empty() || carried != records.live())) {
+    tell(names.data + " enth\x84lt " + IntToShortStr(carried) + " von " + IntToShortStr(records.live()) +
+         " S\x84tzen.");
+  }
   const std::string keptAside = damage.empty() ? std::string() : SetAside(names.backup);
   if (!keptAside.empty()) {
     // Gone from its name as when erased: a run from here on starts from the new set.

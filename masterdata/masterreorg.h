@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "foundation/isam.h"
 #include "foundation/isamrebuild.h"
@@ -40,6 +41,13 @@ struct ReorganisationPlan {
 // The records of the backup, 1..count() (slot 0 is the file manager's head).
 // Where the backup and the data file are both damaged copies of one set, the
 // slots past the first one's whole records come from the other.
+//
+// A slot is deleted only where the file's chain of deleted slots holds it;
+// one whose first word is not 0 (a live record's) and that the chain does
+// not reach is a live record with that word damaged: it is read with the
+// word 0, so that every copy carries it over, and counted. Where the chain
+// itself is broken, a slot off it counts as deleted when its word can be a
+// link of the chain.
 class ReorganisationSource {
  public:
   ReorganisationSource(plat::File& file, int recordLength, int32_t count);
@@ -57,14 +65,23 @@ class ReorganisationSource {
   void noteLeftOut(int32_t n) { leftOut_ += n; }
   int32_t repaired() const { return repaired_; }
   int32_t leftOut() const { return leftOut_; }
+  // Live records whose first word was damaged, carried over as live.
+  int32_t liveWordRepaired() const;
+  // The live records of the source (its slots less the deleted ones).
+  int32_t live() const;
+
+  enum class Slot : uint8_t { Live, Deleted, DamagedWord };
 
  private:
   plat::File& file_;
   foundation::RecordBuffer buffer_;
   int32_t count_;
+  std::vector<Slot> slots_;  // per slot of the file, [0] unused
   plat::File* tail_ = nullptr;
   foundation::RecordBuffer tailBuffer_;
   int32_t tailCount_ = 0;
+  std::vector<Slot> tailSlots_;
+  Slot SlotOf(int32_t i) const;
   int32_t repaired_ = 0;
   int32_t leftOut_ = 0;
 };
