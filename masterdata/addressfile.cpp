@@ -215,7 +215,8 @@ ReorganisationPlan AddressPlan() {
 // The walk of FindAddressByKey over the records after the main record.
 class AddressReader {
  public:
-  AddressReader(IsamFileBlock* fb, const ShortStr& key) : fb_(fb), key_(key), bound_(fb) {}
+  AddressReader(IsamFileBlock* fb, const ShortStr& key, const AddressRecord& main)
+      : fb_(fb), key_(key), mainKey_(foundation::LowerStr(Key1Of(main.header.key.str()))), bound_(fb) {}
 
   void walk(IsamRef link) {
     while (link != kNoLink) {
@@ -256,18 +257,32 @@ class AddressReader {
   }
 
  private:
-  // A link outside the file or a walk longer than the file is damage.
+  // A link outside the file or a walk longer than the file is damage, and
+  // so is one to a deleted slot or to another address's record: the address
+  // shows what came before it.
   bool read(IsamRef link, AddressRecord& r) {
     if (!bound_.inFile(link) || !bound_.step()) {
       ShowDefect(key_);
       return false;
     }
     foundation::IsamGetRecord(fb_, link, r);
-    return foundation::IsamOK() && r.header.chain == 0;
+    if (!foundation::IsamOK()) return false;
+    if (r.header.chain != 0 || !OfThisAddress(r)) {
+      ShowDefect(key_);
+      return false;
+    }
+    return true;
+  }
+  // Every record of a chain repeats the address's key name; a repair that
+  // found a second address of one name gave its main record a name of its
+  // own ("xxx" and a number) and left its chain's records as they were.
+  bool OfThisAddress(const AddressRecord& r) const {
+    return foundation::LowerStr(Key1Of(r.header.key.str())) == mainKey_ || mainKey_.rfind("xxx", 0) == 0;
   }
 
   IsamFileBlock* fb_;
   ShortStr key_;
+  ShortStr mainKey_;
   ChainBound bound_;
   int nextLine_ = 8, lineRecords_ = 0, contactRecords_ = 0, linkedRecords_ = 0;
 };
@@ -353,7 +368,7 @@ void FindAddressByKey(const ShortStr& key) {
     s.found = true;
     s.lines[0] = key;
     for (int k = 0; k < 7; ++k) s.lines[k + 1] = s.record.lines[k].str();
-    AddressReader(fb, key).walk(s.record.header.link);
+    AddressReader(fb, key, s.record).walk(s.record.header.link);
   }
   foundation::IsamUnlockFile(fb);
   if (!s.found && foundation::IsamError() != foundation::kIsamKeyNotFound) foundation::CheckIsamError();
