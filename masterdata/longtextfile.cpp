@@ -78,6 +78,8 @@ IsamRef FindLongText(const ShortStr& key) {
   if (!LongTextBlock() || trimmed.empty()) return kNoLink;
   IsamRef ref = 0;
   foundation::IsamFindKey(LongTextBlock(), 1, ref, trimmed);
+  // A damaged entry is told, not taken for a missing text.
+  if (foundation::IsamError() == foundation::kIsamDamaged) foundation::CheckIsamError();
   return foundation::IsamOK() ? ref : kNoLink;
 }
 
@@ -89,6 +91,7 @@ std::vector<ShortStr> ReadLongText(IsamRef ref) {
   while (bound.inFile(ref) && bound.step()) {
     LongTextRecord record;
     foundation::IsamGetRecord(fb, ref, record);
+    if (foundation::IsamError() == foundation::kIsamDamaged) foundation::CheckIsamError();
     if (!foundation::IsamOK() || record.chain != 0) break;
     lines.push_back(LineOf(record.line1));
     if (record.line2[0] != 0) lines.push_back(LineOf(record.line2));

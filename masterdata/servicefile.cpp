@@ -79,17 +79,30 @@ void AppendArticle(const ServiceArticleLine& line) {
   }
 }
 
-// Walks the records of a chain after its main record from `link` while they
-// belong to it, handing each text and article record on in chain order.
+// The user learns of a chain that runs into a deleted slot, another
+// service's record or out of the file: the service shows what came before.
+void ShowBrokenChain(const MasterRecordHeader& main) {
+  foundation::ShowNotice("Die Leistung " + NumberOf(main) +
+                         " ist defekt und kann evtl. nicht komplett gelesen werden!");
+}
+
+// Walks the records of the chain after the main record while they belong
+// to it, handing each text and article record on in chain order.
 template <class OnText, class OnArticles>
-void WalkServiceChain(IsamFileBlock* fb, IsamRef link, OnText onText, OnArticles onArticles) {
+void WalkServiceChain(IsamFileBlock* fb, const MasterRecordHeader& main, OnText onText, OnArticles onArticles) {
   ChainBound bound(fb);
   uint8_t bytes[kServiceRecordLength];
+  const ShortStr number = NumberOf(main);
+  IsamRef link = main.link;
   while (bound.inFile(link) && bound.step()) {
     foundation::IsamGetRecord(fb, link, bytes, sizeof bytes);
     if (!foundation::IsamOK()) break;
     const auto& header = *reinterpret_cast<const MasterRecordHeader*>(bytes);
-    if (header.chain != 0) break;
+    if (header.chain != 0 || NumberOf(header) != number) {
+      ShowBrokenChain(main);
+      link = kNoLink;
+      break;
+    }
     if (header.type == kServiceText) {
       onText(*reinterpret_cast<const ServiceTextRecord*>(bytes));
     } else if (header.type == kServiceArticles) {
@@ -99,6 +112,7 @@ void WalkServiceChain(IsamFileBlock* fb, IsamRef link, OnText onText, OnArticles
     }
     link = header.link;
   }
+  if (link != kNoLink && link != 0 && !bound.inFile(link)) ShowBrokenChain(main);
   foundation::isamStatus().reset();
 }
 
@@ -267,12 +281,16 @@ void FindServiceByNumber(const ShortStr& number, bool withArticleDetails) {
   if (!held) foundation::IsamReadLockFile(fb);
   foundation::IsamFindKey(fb, 1, ref, key);
   state.found = foundation::IsamOK();
-  if (state.found) {
-    LoadServiceChain(ref, false);
-  } else {
+  if (state.found) LoadServiceChain(ref, false);
+  // A key entry that names no record of its number (a damaged index) is
+  // told, never shown as an empty service; the next open offers the repair.
+  const bool damaged = foundation::IsamError() == foundation::kIsamDamaged;
+  if (!state.found || damaged) {
+    state.found = false;
     ClearServiceRecord();
   }
   if (!held) foundation::IsamUnlockFile(fb);
+  if (damaged) foundation::CheckIsamError();
   if (state.found && withArticleDetails) FillServiceArticleDetails();
 }
 
@@ -290,7 +308,7 @@ void LoadServiceChain(IsamRef ref, bool withArticleDetails) {
   if (foundation::config().options.extendedDatabase && mainLines == 5) SetChars(r.text[4], "");
   int loaded = mainLines;
   WalkServiceChain(
-      fb, r.header.link,
+      fb, r.header,
       [&](const ServiceTextRecord& text) {
         // The last record may reach past the table: its lines up to the
         // last one are taken, so a saved text keeps all its lines.
@@ -322,12 +340,13 @@ bool ReadServiceByNumber(const ShortStr& number, ServiceRecords& out) {
     };
     for (const auto& line : out.record.articles) take(line);
     WalkServiceChain(
-        fb, out.record.header.link, [](const ServiceTextRecord&) {},
+        fb, out.record.header, [](const ServiceTextRecord&) {},
         [&](const ServiceArticleRecord& articles) {
           for (const auto& line : articles.lines) take(line);
         });
   }
   if (!held) foundation::IsamUnlockFile(fb);
+  if (!found && foundation::IsamError() == foundation::kIsamDamaged) foundation::CheckIsamError();
   return found;
 }
 

@@ -13,6 +13,7 @@
 #include "foundation/isamretry.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/articlefile.h"
+#include "masterdata/servicefile.h"
 #include "masterdata/tests/masterfixture.h"
 #include "platform/testsupport/harness.h"
 
@@ -114,6 +115,60 @@ TEST_F(DamagedLinksTest, AnArticleWhoseLinkIsDamagedShowsWithoutItsExtensionIsTo
     OpenArticleFile();
     FindArticleByNumber("X2");
     EXPECT_EQ(articleState().extension.storagePlace.str(), "Lager X2");
+  }
+}
+
+// The text of the service as the mask shows it, its lines without their
+// trailing blanks, one after another.
+std::string ServiceText() {
+  std::string text;
+  for (const auto& line : serviceState().textTable) {
+    const std::size_t end = line.find_last_not_of(' ');
+    if (end != std::string::npos) text += line.substr(0, end + 1) + "|";
+  }
+  return text;
+}
+
+TEST_F(DamagedLinksTest, AServiceWhoseChainRunsIntoAnotherOrAFreedRecordShowsWhatCameBeforeAndIsTold) {
+  for (const LinkDamage& damage : kLinkDamages) {
+    SCOPED_TRACE(damage.what);
+    CloseMasterFiles();
+    foundation::IsamDeleteFileSet(ServiceSetName());
+    OpenServiceFile();
+    for (const char* number : {"L1", "L2", "L3"}) {
+      ClearServiceRecord();
+      for (int i = 0; i < 20; ++i) serviceState().textTable[i] = std::string(number) + " Zeile " + std::to_string(i);
+      ASSERT_TRUE(WriteServiceRecord(number)) << number;
+    }
+    IsamFileBlock* fb = ServiceFileBlock();
+    ServiceRecord main;
+    foundation::isam::GetRecord(fb, RefOf(fb, "L2"), main);
+    const IsamRef other = main.header.link;
+    foundation::isam::GetRecord(fb, RefOf(fb, "L3"), main);
+    const IsamRef freed = main.header.link;
+    ASSERT_TRUE(DeleteServiceChain(RefOf(fb, "L3")));
+    const IsamRef first = RefOf(fb, "L1");
+    const IsamRef beyond = foundation::isam::FileLength(fb) + 9;
+    CloseMasterFiles();
+    SetLink(ServiceSetName(), kServiceRecordLength, first,
+            damage.to == LinkDamage::Other   ? other
+            : damage.to == LinkDamage::Freed ? freed
+                                             : beyond);
+
+    plat::ModalScript boxes(kAnswerEveryBox);
+    OpenServiceFile();
+    FindServiceByNumber("L1", false);
+    EXPECT_TRUE(serviceState().found);
+    const std::string text = ServiceText();
+    EXPECT_NE(text.find("L1 Zeile 0|"), std::string::npos) << text;
+    EXPECT_EQ(text.find("L2 Zeile"), std::string::npos) << text;
+    EXPECT_EQ(text.find("L3 Zeile"), std::string::npos) << text;
+    const std::string told = AllMessages(boxes);
+    EXPECT_NE(told.find("Die Leistung L1 ist defekt"), std::string::npos) << told;
+    // Saved again: the other service keeps its text.
+    WriteServiceRecord("L1");
+    FindServiceByNumber("L2", false);
+    EXPECT_NE(ServiceText().find("L2 Zeile 19|"), std::string::npos) << ServiceText();
   }
 }
 
