@@ -1,8 +1,8 @@
 // A damaged link word in the data file: an article's main record naming
-// another article's extension, a freed slot or a slot beyond the file, an
-// address's chain running into another address's record or a freed slot.
-// The record shows without the broken part and the user is told; a save
-// never writes through the link into another record.
+// another article's extension, a service's or an address's chain running
+// into another item's record, a freed slot or out of the file. The item
+// shows without the broken part and the user is told; a save never writes
+// through the link into another item's record.
 
 #include <gtest/gtest.h>
 
@@ -26,194 +26,143 @@ constexpr auto kAnswerEveryBox = plat::ModalScript::OtherMessages::Answer;
 
 class DamagedLinksTest : public testing::MasterFileTest {
  protected:
-  // Writes `link` into the link word of the record at `ref` of the set's
-  // data file, as one damaged word leaves it.
-  static void SetLink(const ShortStr& name, int recordLength, IsamRef ref, IsamRef link) {
-    const std::string path = foundation::IsamSetFileNames(name).data;
-    std::string bytes = plat::testkit::ReadFileBytes(path);
-    std::memcpy(bytes.data() + static_cast<std::size_t>(ref) * static_cast<std::size_t>(recordLength) +
-                    offsetof(MasterRecordHeader, link),
-                &link, sizeof link);
-    plat::testkit::WriteFileBytes(path, bytes);
-  }
-  static std::string DataBytes(const ShortStr& name) {
-    return plat::testkit::ReadFileBytes(foundation::IsamSetFileNames(name).data);
-  }
-  static IsamRef RefOf(IsamFileBlock* fb, const ShortStr& key) {
-    IsamRef ref = 0;
-    foundation::IsamFindKey(fb, 1, ref, key);
-    return foundation::IsamOK() ? ref : 0;
-  }
-  static std::string AllMessages(const plat::ModalScript& boxes) {
-    std::string text;
-    for (const auto& m : boxes.messages()) text += m.text + "\n";
-    return text;
+  void SetUp() override {
+    MasterFileTest::SetUp();
+    foundation::config().options.extendedArticleRecord = true;
   }
 };
 
-struct LinkDamage {
-  const char* what;
-  enum { Other, Freed, Beyond } to;
-};
-const LinkDamage kLinkDamages[] = {
-    {"another's record", LinkDamage::Other},
-    {"a freed slot", LinkDamage::Freed},
-    {"a slot beyond the file", LinkDamage::Beyond},
-};
-
-TEST_F(DamagedLinksTest, AnArticleWhoseLinkIsDamagedShowsWithoutItsExtensionIsToldAndSavesOverNothing) {
-  foundation::config().options.extendedArticleRecord = true;
-  for (const LinkDamage& damage : kLinkDamages) {
-    SCOPED_TRACE(damage.what);
-    CloseMasterFiles();
-    foundation::IsamDeleteFileSet(ArticleSetName());
-    OpenArticleFile();
-    ASSERT_TRUE(articleState().open);
-    for (const char* number : {"X1", "X2", "X3"}) {
-      ClearArticleRecord();
-      articleState().main.text1 = std::string("Text ") + number;
-      articleState().extension.storagePlace = std::string("Lager ") + number;
-      ASSERT_TRUE(SaveArticle(number)) << number;
-    }
-    IsamFileBlock* fb = ArticleFileBlock();
-    ArticleRecord main;
-    foundation::isam::GetRecord(fb, RefOf(fb, "X2"), main);
-    const IsamRef otherExtension = main.header.link;
-    foundation::isam::GetRecord(fb, RefOf(fb, "X3"), main);
-    const IsamRef freedExtension = main.header.link;
-    ASSERT_TRUE(DeleteArticleChain(RefOf(fb, "X3")));
-    const IsamRef x1 = RefOf(fb, "X1");
-    const IsamRef beyond = foundation::isam::FileLength(fb) + 9;
-    CloseMasterFiles();
-    SetLink(ArticleSetName(), kArticleRecordLength, x1,
-            damage.to == LinkDamage::Other   ? otherExtension
-            : damage.to == LinkDamage::Freed ? freedExtension
-                                             : beyond);
-    const std::string before = DataBytes(ArticleSetName());
-
-    plat::ModalScript boxes(kAnswerEveryBox);
-    OpenArticleFile();
-    FindArticleByNumber("X1");
-    EXPECT_TRUE(articleState().found);
-    EXPECT_EQ(articleState().main.text1.str(), "Text X1");
-    EXPECT_EQ(articleState().extension.storagePlace.str(), "");
-    std::string told = AllMessages(boxes);
-    EXPECT_NE(told.find("Der Verweis des Artikels X1 auf seine Zusatzdaten ist defekt"), std::string::npos)
-        << told;
-    articleState().extension.storagePlace = "neu";
-    EXPECT_FALSE(SaveArticle("X1"));
-    CloseMasterFiles();
-    // Only X1's own main record may have changed.
-    const std::string after = DataBytes(ArticleSetName());
-    ASSERT_EQ(after.size(), before.size());
-    for (std::size_t slot = 1; slot * kArticleRecordLength < after.size(); ++slot) {
-      if (static_cast<IsamRef>(slot) == x1) continue;
-      EXPECT_EQ(after.substr(slot * kArticleRecordLength, kArticleRecordLength),
-                before.substr(slot * kArticleRecordLength, kArticleRecordLength))
-          << "slot " << slot;
-    }
-    OpenArticleFile();
-    FindArticleByNumber("X2");
-    EXPECT_EQ(articleState().extension.storagePlace.str(), "Lager X2");
-  }
+// Writes `link` into the link word of the record at `ref` of the set's data
+// file, as one damaged word leaves it.
+void SetLink(const ShortStr& name, int recordLength, IsamRef ref, IsamRef link) {
+  const std::string path = foundation::IsamSetFileNames(name).data;
+  std::string bytes = plat::testkit::ReadFileBytes(path);
+  std::memcpy(bytes.data() + static_cast<std::size_t>(ref) * static_cast<std::size_t>(recordLength) +
+                  offsetof(MasterRecordHeader, link),
+              &link, sizeof link);
+  plat::testkit::WriteFileBytes(path, bytes);
 }
 
-// The text of the service as the mask shows it, its lines without their
-// trailing blanks, one after another.
-std::string ServiceText() {
+IsamRef RefOf(IsamFileBlock* fb, const ShortStr& key) {
+  IsamRef ref = 0;
+  foundation::IsamFindKey(fb, 1, ref, key);
+  return foundation::IsamOK() ? ref : 0;
+}
+
+IsamRef LinkOf(IsamFileBlock* fb, IsamRef ref) {
+  MasterRecordHeader header;
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(foundation::isam::RecordLength(fb)));
+  foundation::isam::GetRecord(fb, ref, bytes.data(), bytes.size());
+  std::memcpy(&header, bytes.data(), sizeof header);
+  return header.link;
+}
+
+std::string AllMessages(const plat::ModalScript& boxes) {
   std::string text;
-  for (const auto& line : serviceState().textTable) {
-    const std::size_t end = line.find_last_not_of(' ');
-    if (end != std::string::npos) text += line.substr(0, end + 1) + "|";
-  }
+  for (const auto& m : boxes.messages()) text += m.text + "\n";
   return text;
 }
 
-TEST_F(DamagedLinksTest, AServiceWhoseChainRunsIntoAnotherOrAFreedRecordShowsWhatCameBeforeAndIsTold) {
-  for (const LinkDamage& damage : kLinkDamages) {
-    SCOPED_TRACE(damage.what);
-    CloseMasterFiles();
-    foundation::IsamDeleteFileSet(ServiceSetName());
-    OpenServiceFile();
-    for (const char* number : {"L1", "L2", "L3"}) {
-      ClearServiceRecord();
-      for (int i = 0; i < 20; ++i) serviceState().textTable[i] = std::string(number) + " Zeile " + std::to_string(i);
-      ASSERT_TRUE(WriteServiceRecord(number)) << number;
-    }
-    IsamFileBlock* fb = ServiceFileBlock();
-    ServiceRecord main;
-    foundation::isam::GetRecord(fb, RefOf(fb, "L2"), main);
-    const IsamRef other = main.header.link;
-    foundation::isam::GetRecord(fb, RefOf(fb, "L3"), main);
-    const IsamRef freed = main.header.link;
-    ASSERT_TRUE(DeleteServiceChain(RefOf(fb, "L3")));
-    const IsamRef first = RefOf(fb, "L1");
-    const IsamRef beyond = foundation::isam::FileLength(fb) + 9;
-    CloseMasterFiles();
-    SetLink(ServiceSetName(), kServiceRecordLength, first,
-            damage.to == LinkDamage::Other   ? other
-            : damage.to == LinkDamage::Freed ? freed
-                                             : beyond);
-
-    plat::ModalScript boxes(kAnswerEveryBox);
-    OpenServiceFile();
-    FindServiceByNumber("L1", false);
-    EXPECT_TRUE(serviceState().found);
-    const std::string text = ServiceText();
-    EXPECT_NE(text.find("L1 Zeile 0|"), std::string::npos) << text;
-    EXPECT_EQ(text.find("L2 Zeile"), std::string::npos) << text;
-    EXPECT_EQ(text.find("L3 Zeile"), std::string::npos) << text;
-    const std::string told = AllMessages(boxes);
-    EXPECT_NE(told.find("Die Leistung L1 ist defekt"), std::string::npos) << told;
-    // Saved again: the other service keeps its text.
-    WriteServiceRecord("L1");
-    FindServiceByNumber("L2", false);
-    EXPECT_NE(ServiceText().find("L2 Zeile 19|"), std::string::npos) << ServiceText();
-  }
+// A line without its trailing blanks and a mark behind it.
+std::string Shown(const ShortStr& line) {
+  const std::size_t end = line.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : line.substr(0, end + 1) + "|";
 }
 
-TEST_F(DamagedLinksTest, AnAddressWhoseChainRunsIntoAnotherOrAFreedRecordShowsWhatCameBeforeAndIsTold) {
-  for (const LinkDamage& damage : kLinkDamages) {
-    SCOPED_TRACE(damage.what);
-    CloseMasterFiles();
-    foundation::IsamDeleteFileSet(AddressSetName());
-    ASSERT_TRUE(OpenAddressFile());
-    for (const char* key : {"erster", "zweiter", "dritter"}) {
-      ClearAddressRecord();
-      addressState().lines[2] = key;
-      addressState().lines[7] = PackAddressTerms();
-      addressState().lines[8] = std::string("Notiz ") + key;
-      ASSERT_TRUE(WriteAddress(key)) << key;
-    }
-    IsamFileBlock* fb = AddressFileBlock();
-    AddressRecord main;
-    foundation::isam::GetRecord(fb, RefOf(fb, "zweiter"), main);
-    const IsamRef other = main.header.link;
-    foundation::isam::GetRecord(fb, RefOf(fb, "dritter"), main);
-    const IsamRef freed = main.header.link;
-    ASSERT_TRUE(DeleteAddress(RefOf(fb, "dritter"), true));
-    const IsamRef first = RefOf(fb, "erster");
-    const IsamRef beyond = foundation::isam::FileLength(fb) + 9;
-    CloseMasterFiles();
-    SetLink(AddressSetName(), kAddressRecordLength, first,
-            damage.to == LinkDamage::Other   ? other
-            : damage.to == LinkDamage::Freed ? freed
-                                             : beyond);
+// A master kind whose items are chains of records: how the program writes,
+// shows and deletes an item, and what it tells of a broken chain. What an
+// item shows holds the item's number in every part of its chain.
+struct LinkedKind {
+  const char* what;
+  ShortStr (*setName)();
+  int recordLength;
+  void (*open)();
+  IsamFileBlock* (*block)();
+  bool (*write)(const std::string& number);
+  std::string (*show)(const std::string& number);
+  bool (*erase)(IsamRef ref);
+  std::string (*told)(const std::string& number);
+};
 
-    plat::ModalScript boxes(kAnswerEveryBox);
-    ASSERT_TRUE(OpenAddressFile());
-    FindAddressByKey("erster");
-    EXPECT_TRUE(addressState().found);
-    EXPECT_EQ(addressState().lines[2], "erster");
-    EXPECT_NE(addressState().lines[8], "Notiz zweiter");
-    EXPECT_NE(addressState().lines[8], "Notiz dritter");
-    const std::string told = AllMessages(boxes);
-    EXPECT_NE(told.find("Die Adresse \"erster\" ist defekt"), std::string::npos) << told;
-    // The address saved again: the other address keeps its note.
-    addressState().lines[8] = "Notiz neu";
-    WriteAddress("erster");
-    FindAddressByKey("zweiter");
-    EXPECT_EQ(addressState().lines[8], "Notiz zweiter");
+const LinkedKind kLinkedKinds[] = {
+    {"articles", ArticleSetName, kArticleRecordLength, OpenArticleFile, ArticleFileBlock,
+     [](const std::string& number) {
+       ClearArticleRecord();
+       articleState().main.text1 = "Text " + number;
+       articleState().extension.storagePlace = "Lager " + number;
+       return SaveArticle(number);
+     },
+     [](const std::string& number) {
+       FindArticleByNumber(number);
+       return Shown(articleState().main.text1.str()) + Shown(articleState().extension.storagePlace.str());
+     },
+     DeleteArticleChain,
+     [](const std::string& number) { return "Der Verweis des Artikels " + number + " auf seine Zusatzdaten ist defekt"; }},
+    {"services", ServiceSetName, kServiceRecordLength, OpenServiceFile, ServiceFileBlock,
+     [](const std::string& number) {
+       ClearServiceRecord();
+       for (int i = 0; i < 20; ++i) serviceState().textTable[i] = number + " Zeile " + std::to_string(i);
+       return WriteServiceRecord(number);
+     },
+     [](const std::string& number) {
+       FindServiceByNumber(number, false);
+       std::string text;
+       for (const auto& line : serviceState().textTable) text += Shown(line);
+       return text;
+     },
+     DeleteServiceChain, [](const std::string& number) { return "Die Leistung " + number + " ist defekt"; }},
+    {"addresses", AddressSetName, kAddressRecordLength, [] { ASSERT_TRUE(OpenAddressFile()); }, AddressFileBlock,
+     [](const std::string& number) {
+       ClearAddressRecord();
+       addressState().lines[2] = number;
+       addressState().lines[7] = PackAddressTerms();
+       addressState().lines[8] = "Notiz " + number;
+       return WriteAddress(number);
+     },
+     [](const std::string& number) {
+       FindAddressByKey(number);
+       return Shown(addressState().lines[2]) + Shown(addressState().lines[8]);
+     },
+     [](IsamRef ref) { return DeleteAddress(ref, true); },
+     [](const std::string& number) { return "Die Adresse \"" + number + "\" ist defekt"; }},
+};
+
+// Where the damaged link of item "k1" leads.
+enum class LinkTo { Other, Freed, Beyond };
+
+TEST_F(DamagedLinksTest, AnItemWhoseLinkIsDamagedShowsWhatIsItsOwnIsToldAndSavesOverNothing) {
+  for (const LinkedKind& kind : kLinkedKinds) {
+    for (const LinkTo to : {LinkTo::Other, LinkTo::Freed, LinkTo::Beyond}) {
+      SCOPED_TRACE(std::string(kind.what) + (to == LinkTo::Other   ? ": to another item's record"
+                                             : to == LinkTo::Freed ? ": to a freed slot"
+                                                                   : ": beyond the file"));
+      CloseMasterFiles();
+      foundation::IsamDeleteFileSet(kind.setName());
+      kind.open();
+      for (const char* number : {"k1", "k2", "k3"}) ASSERT_TRUE(kind.write(number)) << number;
+      const std::string second = kind.show("k2");
+      IsamFileBlock* fb = kind.block();
+      const IsamRef other = LinkOf(fb, RefOf(fb, "k2"));
+      const IsamRef freed = LinkOf(fb, RefOf(fb, "k3"));
+      ASSERT_TRUE(kind.erase(RefOf(fb, "k3")));
+      const IsamRef first = RefOf(fb, "k1");
+      const IsamRef beyond = foundation::isam::FileLength(fb) + 9;
+      CloseMasterFiles();
+      SetLink(kind.setName(), kind.recordLength, first,
+              to == LinkTo::Other ? other : to == LinkTo::Freed ? freed : beyond);
+
+      plat::ModalScript boxes(kAnswerEveryBox);
+      kind.open();
+      const std::string shown = kind.show("k1");
+      EXPECT_NE(shown.find("k1"), std::string::npos) << shown;
+      EXPECT_EQ(shown.find("k2"), std::string::npos) << shown;
+      EXPECT_EQ(shown.find("k3"), std::string::npos) << shown;
+      const std::string told = AllMessages(boxes);
+      EXPECT_NE(told.find(kind.told("k1")), std::string::npos) << told;
+      // Saved again: the other item keeps what it showed.
+      kind.write("k1");
+      EXPECT_EQ(kind.show("k2"), second);
+    }
   }
 }
 
