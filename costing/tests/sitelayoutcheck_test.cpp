@@ -144,5 +144,44 @@ TEST_F(SiteLayoutCheckTest, AKeyNamingAnotherRecordsBytesIsRefusedAsDamage) {
   }
 }
 
+// Read by its key, an entry that names another record's bytes is refused
+// as damage as well, whenever it is read: the other record is never handed
+// out under the key, and the next open offers the repair.
+TEST_F(SiteLayoutCheckTest, AReadByAKeyThatNamesAnotherRecordsBytesIsRefusedAsDamage) {
+  for (const SiteKind& kind : kSiteKinds) {
+    const ShortStr name = kind.setName();
+    IsamFileBlock* fb = foundation::isam::OpenSet(name);
+    ASSERT_NE(fb, nullptr) << name;
+    IsamRef first = 0;
+    ShortStr key;
+    foundation::IsamRewindKey(fb, 1);
+    foundation::IsamNextKey(fb, 1, first, key);
+    ASSERT_TRUE(foundation::IsamOK()) << name;
+    foundation::isam::CloseSet(fb);
+    const IsamRef second = TwoKeyedRecords(name).second;
+    const std::string data = DataFileOf(name);
+    const std::size_t length = static_cast<std::size_t>(kind.recordLength);
+    std::string bytes = plat::testkit::ReadFileBytes(data);
+    for (std::size_t i = 0; i < length; ++i)
+      std::swap(bytes[static_cast<std::size_t>(first) * length + i], bytes[static_cast<std::size_t>(second) * length + i]);
+    plat::testkit::WriteFileBytes(data, bytes);
+    const std::string there = bytes.substr(static_cast<std::size_t>(first) * length, length);
+
+    fb = foundation::isam::OpenSet(name);
+    ASSERT_NE(fb, nullptr) << name;
+    std::string record(length, '\0');
+    IsamRef ref = 0;
+    foundation::IsamFindKey(fb, 1, ref, key);
+    if (foundation::IsamOK()) foundation::IsamGetRecord(fb, ref, record.data(), record.size());
+    EXPECT_EQ(foundation::IsamError(), foundation::kIsamDamaged) << name;
+    EXPECT_NE(record, there) << name;
+    foundation::isam::CloseSet(fb);
+    fb = foundation::isam::OpenSet(name);
+    EXPECT_EQ(fb, nullptr) << name;
+    EXPECT_EQ(foundation::IsamError(), foundation::kIsamDamaged) << name;
+    if (fb) foundation::isam::CloseSet(fb);
+  }
+}
+
 }  // namespace
 }  // namespace costing
