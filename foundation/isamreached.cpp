@@ -34,7 +34,8 @@ bool EntryStands(IsamFileBlock* fb, int key, IsamRef ref) {
     // A unique key may name another slot now: found, it must name this one.
     const Position position = part.position;
     IsamRef found = 0;
-    stands = TreeFind(fb, key, ReachedEntry(part), found) ? found == ref : isamStatus().code != kIsamKeyNotFound;
+    stands =
+        TreeFind(fb, key, ReachedEntry(part), found) ? found == ref : isamStatus().code != kIsamKeyNotFound;
     part.position = position;
   }
   isamStatus() = kept;
@@ -47,8 +48,8 @@ bool GivesReachedKeys(IsamFileBlock* fb, IsamRef ref, const uint8_t* record) {
   for (int key = 1; key <= fb->keys; ++key) {
     Part& part = fb->parts[key];
     if (part.reached != ref) continue;
-    const bool gives = !deleted && fb->knownLayout.keyOf(record, key).gives(
-                                       ReachedEntry(part), static_cast<std::size_t>(part.keyLength));
+    const bool gives = !deleted && fb->knownLayout.keyOf(record, key)
+                                       .gives(ReachedEntry(part), static_cast<std::size_t>(part.keyLength));
     if (!gives && EntryStands(fb, key, ref)) return false;
     part.reached = 0;
   }

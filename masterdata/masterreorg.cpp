@@ -75,7 +75,8 @@ bool HoldsEveryRecord(const std::string& path, int recordLength) {
 std::string SetAsideName(const std::string& path, int n) {
   const std::string extension = std::filesystem::path(path).extension().string();
   const char letter = extension.size() > 1 ? extension[1] : 'S';
-  return foundation::IsamForceExtension(path, std::string(1, letter) + (n < 10 ? "0" : "") + std::to_string(n));
+  return foundation::IsamForceExtension(path,
+                                        std::string(1, letter) + (n < 10 ? "0" : "") + std::to_string(n));
 }
 
 // Set-aside names in use before the numbers grow to three digits and more.
@@ -189,10 +190,11 @@ Settlement CannotSetAside(const foundation::IsamFileNames& names, const std::str
   const bool namesTaken = PathExists(SetAsideName(other, kSetAsideNames));
   Refuse("Die Sicherungskopie " + names.backup + " liegt neben der Datei " + names.data + ", und " + other +
          " kann nicht umbenannt werden" +
-         (namesTaken ? " (die Namen " + SetAsideName(other, 1) + " bis " + SetAsideName(other, kSetAsideNames) +
-                           " sind alle belegt; bitte die alten Kopien pr\x81"
-                           "fen und die nicht mehr ben\x94tigten l\x94schen)"
-                     : std::string()) +
+         (namesTaken
+              ? " (die Namen " + SetAsideName(other, 1) + " bis " + SetAsideName(other, kSetAsideNames) +
+                    " sind alle belegt; bitte die alten Kopien pr\x81"
+                    "fen und die nicht mehr ben\x94tigten l\x94schen)"
+              : std::string()) +
          ".");
   return {false, {}};
 }
@@ -302,7 +304,8 @@ std::vector<Slot> ClassifySlots(plat::File& file, foundation::RecordBuffer& buff
   std::vector<int32_t> words(slots.size(), 0);
   std::vector<uint8_t> record(static_cast<std::size_t>(buffer.recordLength));
   for (int32_t i = 1; i <= count; ++i) {
-    if (foundation::ReadBufferedRecord(file, buffer, i, record.data()) != foundation::RecordRead::Record) break;
+    if (foundation::ReadBufferedRecord(file, buffer, i, record.data()) != foundation::RecordRead::Record)
+      break;
     std::memcpy(&words[static_cast<std::size_t>(i)], record.data(), sizeof(int32_t));
   }
   foundation::IsamDataHeader header;

@@ -89,7 +89,8 @@ void ShowBrokenChain(const MasterRecordHeader& main) {
 // Walks the records of the chain after the main record while they belong
 // to it, handing each text and article record on in chain order.
 template <class OnText, class OnArticles>
-void WalkServiceChain(IsamFileBlock* fb, const MasterRecordHeader& main, OnText onText, OnArticles onArticles) {
+void WalkServiceChain(IsamFileBlock* fb, const MasterRecordHeader& main, OnText onText,
+                      OnArticles onArticles) {
   ChainBound bound(fb);
   uint8_t bytes[kServiceRecordLength];
   const ShortStr number = NumberOf(main);

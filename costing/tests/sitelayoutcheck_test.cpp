@@ -163,7 +163,8 @@ TEST_F(SiteLayoutCheckTest, AReadByAKeyThatNamesAnotherRecordsBytesIsRefusedAsDa
     const std::size_t length = static_cast<std::size_t>(kind.recordLength);
     std::string bytes = plat::testkit::ReadFileBytes(data);
     for (std::size_t i = 0; i < length; ++i)
-      std::swap(bytes[static_cast<std::size_t>(first) * length + i], bytes[static_cast<std::size_t>(second) * length + i]);
+      std::swap(bytes[static_cast<std::size_t>(first) * length + i],
+                bytes[static_cast<std::size_t>(second) * length + i]);
     plat::testkit::WriteFileBytes(data, bytes);
     const std::string there = bytes.substr(static_cast<std::size_t>(first) * length, length);
 

@@ -24,8 +24,8 @@ namespace masterdata {
 namespace {
 
 using foundation::IsamFileBlock;
-using testing::KnownKind;
 using testing::kKnownKinds;
+using testing::KnownKind;
 using testing::TwoKeyedRecords;
 
 constexpr auto kAnswerEveryBox = plat::ModalScript::OtherMessages::Answer;
@@ -72,7 +72,8 @@ void PointEntry(const foundation::ShortStr& name, const Entry& entry, IsamRef to
   int32_t firstPage = 0;
   for (int k = 0; k < keys; ++k) {
     int32_t pageSize = 0;
-    std::memcpy(&pageSize, bytes.data() + row + offsetof(foundation::IsamKeyHeader, pageSize), sizeof pageSize);
+    std::memcpy(&pageSize, bytes.data() + row + offsetof(foundation::IsamKeyHeader, pageSize),
+                sizeof pageSize);
     if (k == 0) firstPage = pageSize;
     row += pageSize;
   }
@@ -147,7 +148,9 @@ TEST_F(DamagedKeysTest, EveryKnownKindRefusesADamagedEntryWhenReadListedOrSavedA
     for (const Damage& damage : kDamages) {
       for (const Use use : {Use::Read, Use::List, Use::Save}) {
         SCOPED_TRACE(name + ": " + damage.what + ", " +
-                     (use == Use::Read ? "read" : use == Use::List ? "listed" : "saved"));
+                     (use == Use::Read   ? "read"
+                      : use == Use::List ? "listed"
+                                         : "saved"));
         plat::testkit::WriteFileBytes(names.data, soundData);
         plat::testkit::WriteFileBytes(names.index, soundIndex);
         const auto [entry, slot] = damage.apply(name);

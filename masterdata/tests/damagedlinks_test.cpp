@@ -97,7 +97,9 @@ const LinkedKind kLinkedKinds[] = {
        return Shown(articleState().main.text1.str()) + Shown(articleState().extension.storagePlace.str());
      },
      DeleteArticleChain,
-     [](const std::string& number) { return "Der Verweis des Artikels " + number + " auf seine Zusatzdaten ist defekt"; }},
+     [](const std::string& number) {
+       return "Der Verweis des Artikels " + number + " auf seine Zusatzdaten ist defekt";
+     }},
     {"services", ServiceSetName, kServiceRecordLength, OpenServiceFile, ServiceFileBlock,
      [](const std::string& number) {
        ClearServiceRecord();
@@ -111,7 +113,8 @@ const LinkedKind kLinkedKinds[] = {
        return text;
      },
      DeleteServiceChain, [](const std::string& number) { return "Die Leistung " + number + " ist defekt"; }},
-    {"addresses", AddressSetName, kAddressRecordLength, [] { ASSERT_TRUE(OpenAddressFile()); }, AddressFileBlock,
+    {"addresses", AddressSetName, kAddressRecordLength, [] { ASSERT_TRUE(OpenAddressFile()); },
+     AddressFileBlock,
      [](const std::string& number) {
        ClearAddressRecord();
        addressState().lines[2] = number;
@@ -149,7 +152,9 @@ TEST_F(DamagedLinksTest, AnItemWhoseLinkIsDamagedShowsWhatIsItsOwnIsToldAndSaves
       const IsamRef beyond = foundation::isam::FileLength(fb) + 9;
       CloseMasterFiles();
       SetLink(kind.setName(), kind.recordLength, first,
-              to == LinkTo::Other ? other : to == LinkTo::Freed ? freed : beyond);
+              to == LinkTo::Other   ? other
+              : to == LinkTo::Freed ? freed
+                                    : beyond);
 
       plat::ModalScript boxes(kAnswerEveryBox);
       kind.open();

@@ -74,8 +74,8 @@ TEST_F(DamagedStatusTest, ALiveRecordWithItsStatusWordDamagedComesBackAndIsToldI
     const std::string soundIndex = plat::testkit::ReadFileBytes(names.index);
     const std::string damaged = WithStatusWordFlipped(sound, FirstKeyedSlot(kind.setName()));
     const std::string aside = foundation::IsamForceExtension(names.data, "S01");
-    const std::string count = " " + std::to_string(LiveRecords(sound)) + " von " +
-                              std::to_string(LiveRecords(sound)) + " S";
+    const std::string count =
+        " " + std::to_string(LiveRecords(sound)) + " von " + std::to_string(LiveRecords(sound)) + " S";
     for (const bool asBackup : {false, true}) {
       SCOPED_TRACE(std::string(kind.what) + (asBackup ? " as backup" : " as data file"));
       foundation::IsamDeleteFileSet(kind.setName());
@@ -110,9 +110,9 @@ TEST_F(DamagedStatusTest, WhenEverySetAsideNameIsTakenTheRepairSaysSoAndTheSetSt
   const std::string damaged =
       WithStatusWordFlipped(plat::testkit::ReadFileBytes(names.data), FirstKeyedSlot(kind.setName()));
   for (int n = 1; n <= 99; ++n) {
-    plat::testkit::WriteFileBytes(
-        foundation::IsamForceExtension(names.data, std::string("S") + (n < 10 ? "0" : "") + std::to_string(n)),
-        "alt");
+    plat::testkit::WriteFileBytes(foundation::IsamForceExtension(
+                                      names.data, std::string("S") + (n < 10 ? "0" : "") + std::to_string(n)),
+                                  "alt");
   }
   foundation::IsamDeleteFileSet(kind.setName());
   plat::testkit::WriteFileBytes(names.backup, damaged);
@@ -121,9 +121,10 @@ TEST_F(DamagedStatusTest, WhenEverySetAsideNameIsTakenTheRepairSaysSoAndTheSetSt
   plat::ModalScript boxes(kAnswerEveryBox);
   EXPECT_EQ(Contents(kind), before);
   const std::string told = AllMessages(boxes);
-  EXPECT_NE(told.find("Die Namen " + foundation::IsamForceExtension(names.data, "S01") + " bis " +
-                      foundation::IsamForceExtension(names.data, "S99") + " sind alle von alten Kopien belegt"),
-            std::string::npos)
+  EXPECT_NE(
+      told.find("Die Namen " + foundation::IsamForceExtension(names.data, "S01") + " bis " +
+                foundation::IsamForceExtension(names.data, "S99") + " sind alle von alten Kopien belegt"),
+      std::string::npos)
       << told;
   EXPECT_NE(told.find("die nicht mehr ben"), std::string::npos) << told;
   ASSERT_TRUE(plat::FileExists(next)) << told;

@@ -74,7 +74,8 @@ inline std::pair<IsamRef, IsamRef> TwoKeyedRecords(const foundation::ShortStr& n
 }
 
 // The records at `refs` change places in the data file; their keys stay.
-inline void SwapRecords(const foundation::ShortStr& name, int recordLength, std::pair<IsamRef, IsamRef> refs) {
+inline void SwapRecords(const foundation::ShortStr& name, int recordLength,
+                        std::pair<IsamRef, IsamRef> refs) {
   const std::string data = DataFileOf(name);
   const std::size_t length = static_cast<std::size_t>(recordLength),
                     a = static_cast<std::size_t>(refs.first) * length,

@@ -30,8 +30,8 @@ namespace {
 
 using foundation::IsamFileBlock;
 using testing::DataFileOf;
-using testing::KnownKind;
 using testing::kKnownKinds;
+using testing::KnownKind;
 using testing::SwapRecords;
 using testing::TwoKeyedRecords;
 
