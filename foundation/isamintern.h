@@ -651,9 +651,10 @@ void FlagDamaged(IsamFileBlock* fb);
 // handed out.
 bool NoteReached(IsamFileBlock* fb, int key, IsamRef ref, std::string_view k);
 // After the record at `ref` was read (its bytes as stored): false with the
-// set flagged damaged and the record cleared when an entry still in its
-// index reached it and the record does not give that entry's key, or its
-// slot is deleted.
+// record cleared when an entry reached it and the record does not give that
+// entry's key, or its slot is deleted: with the set flagged damaged (10010)
+// while the entry stands in the index, else with 10200 (another station
+// changed the record and its keys since the find).
 bool ReachedRecordFits(IsamFileBlock* fb, IsamRef ref, uint8_t* record);
 // Before a write to `ref`: the record there is read and compared when an
 // entry reached it and it was not read since.

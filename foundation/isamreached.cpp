@@ -22,7 +22,7 @@ std::string_view ReachedEntry(const Part& part) {
 // Whether the entry that reached the record is still in the index: another
 // station may have changed the record and its keys between the find and the
 // read, each under its own lock. Then the record is not the entry's any
-// more, and that is no damage.
+// more: no damage, but the key no longer finds it (10200).
 bool EntryStands(IsamFileBlock* fb, int key, IsamRef ref) {
   Part& part = fb->parts[key];
   const IsamStatus kept = isamStatus();
@@ -42,18 +42,25 @@ bool EntryStands(IsamFileBlock* fb, int key, IsamRef ref) {
   return stands;
 }
 
-// Whether the record's bytes give every entry that reached its slot.
-bool GivesReachedKeys(IsamFileBlock* fb, IsamRef ref, const uint8_t* record) {
+// What the record's bytes say of the entries that reached its slot.
+enum class Reach {
+  Fits,     // it gives each of them
+  Gone,     // an entry it does not give is no longer in the index
+  Damaged,  // an entry it does not give stands in the index
+};
+Reach CompareReached(IsamFileBlock* fb, IsamRef ref, const uint8_t* record) {
   const bool deleted = Load32(record) != 0;
+  Reach reach = Reach::Fits;
   for (int key = 1; key <= fb->keys; ++key) {
     Part& part = fb->parts[key];
     if (part.reached != ref) continue;
     const bool gives = !deleted && fb->knownLayout.keyOf(record, key)
                                        .gives(ReachedEntry(part), static_cast<std::size_t>(part.keyLength));
-    if (!gives && EntryStands(fb, key, ref)) return false;
+    if (!gives && EntryStands(fb, key, ref)) return Reach::Damaged;
+    if (!gives) reach = Reach::Gone;
     part.reached = 0;
   }
-  return true;
+  return reach;
 }
 
 bool Reached(const IsamFileBlock* fb, IsamRef ref) {
@@ -81,10 +88,16 @@ bool NoteReached(IsamFileBlock* fb, int key, IsamRef ref, std::string_view k) {
 
 bool ReachedRecordFits(IsamFileBlock* fb, IsamRef ref, uint8_t* record) {
   if (!fb->layoutKnown || ref == 0 || !Reached(fb, ref)) return true;
-  if (GivesReachedKeys(fb, ref, record)) return true;
+  const Reach reach = CompareReached(fb, ref, record);
+  if (reach == Reach::Fits) return true;
+  // The record is not the key's: never handed out under it.
   std::fill_n(record, fb->recordLength(), uint8_t{0});
   ForgetReached(fb, ref);
-  FlagDamaged(fb);
+  if (reach == Reach::Damaged) {
+    FlagDamaged(fb);
+  } else {
+    Fail(kIsamKeyNotFound);  // changed meanwhile, its key taken out
+  }
   return false;
 }
 

@@ -194,7 +194,9 @@ TEST_F(IsamReachedTest, ARenamedRecordAndASetOfNoKnownLayoutReadAsBefore) {
   isam::CloseSet(fb);
 }
 
-TEST_F(IsamReachedTest, ARecordAnotherFileblockRenamedBetweenTheFindAndTheReadIsNoDamage) {
+// Another station renames the record between the find and the read: the
+// key no longer finds it, and no damage is marked.
+TEST_F(IsamReachedTest, ARecordAnotherFileblockRenamedBetweenTheFindAndTheReadIsNotFoundAndNoDamage) {
   const std::string name = Set("teile");
   Fill(name);
   IsamFileBlock* reader = isam::OpenSet(name);
@@ -210,6 +212,9 @@ TEST_F(IsamReachedTest, ARecordAnotherFileblockRenamedBetweenTheFindAndTheReadIs
   ASSERT_TRUE(IsamOK()) << IsamError();
   TestRecord r;
   isam::GetRecord(reader, ref, r);
+  EXPECT_EQ(IsamError(), kIsamKeyNotFound);
+  EXPECT_NE(r.id, 60);
+  isam::GetRecord(reader, isam::FindKey(reader, 1, Key1(60)), r);
   EXPECT_TRUE(IsamOK()) << IsamError();
   EXPECT_EQ(r.id, 60);
   isam::CloseSet(writer);
