@@ -10,6 +10,7 @@
 #include "docprint/docprint.h"
 #include "documents/commandtable.h"
 #include "documents/dispatcher.h"
+#include "documents/docnumber.h"
 #include "foundation/helpers.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/articlefile.h"
@@ -52,6 +53,7 @@ void InstallBookingCommands() {
   documents::SetCommand(1642, [] { RunCustomerHistoryCommand('a'); });
   documents::SetSpecialFunction(31, BookMaterialFromSideStock);
   output::documentPrintHooks().checkInvoiceBeforePrint = CheckInvoiceBeforePrint;
+  documents::numberSeams().invoiceBooked = InvoiceNumberBooked;
   auto& after = documents::dispatcher().afterPrint;
   after.bookInvoice = [] { BookInvoice(""); };
   after.makeHistoryEntry = MakeHistoryEntry;

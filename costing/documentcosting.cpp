@@ -83,10 +83,31 @@ class NoRedrawScope {
   bool saved_;
 };
 
+// What the end price aims at: the amounts of the VAT, surcharge and position
+// lines, exactly.
+Decimal EndPriceAmount() {
+  const auto& s = lineStore();
+  Decimal amount = 0;
+  for (int line = 1; line <= s.LineCapacity; ++line) {
+    const int type = s.LineType[line];
+    if (type == documents::kVatLine || documents::CountsInRunningTotal(type))
+      amount += documents::LineAmount(line);
+  }
+  return amount;
+}
+
+// An amount as the notices show it: to the cent, with a decimal comma.
+ShortStr AmountText(const Decimal& amount) {
+  std::string text = foundation::CentsOf(amount).text();
+  for (char& c : text)
+    if (c == '.') c = ',';
+  return text + " " + documents::NationalCurrencyText();
+}
+
 // The end price's five passes judged as one command: a pass may take a
 // position beyond its column on the way, the guard judges what the last one
-// leaves.
-void EndPricePasses(Extended target) {
+// leaves. False when it put the document back.
+bool EndPricePasses(Extended target) {
   const auto& s = lineStore();
   PriceOverflowGuard guard;
   const Extended vatDivisor = foundation::config().vatRate.value() * 0.01L + 1.0L;
@@ -114,7 +135,9 @@ void EndPricePasses(Extended target) {
     // The sum, VAT and surcharge lines the next pass reads.
     if (pass < 4) documents::RecalculateAllSumsOnTheWay();
   }
-  if (guard.Accept()) FinishWalk();
+  if (!guard.Accept()) return false;
+  FinishWalk();
+  return true;
 }
 
 }  // namespace
@@ -345,11 +368,21 @@ void CostToEndPrice() {
   const Extended target = NumberOfText(params.text);
   if (target == 0) return;
   auto& ed = documents::editor();
+  bool costed = false;
   {
     NoRedrawScope noRedraw;
-    EndPricePasses(target);
+    costed = EndPricePasses(target);
   }
   documents::documentView().ShowLinesFrom(std::max(1, ed.CursorLine - ed.CursorRow + 1), false);
+  // The five passes leave what they do not reach, which a percentage
+  // surcharge can make much: the user learns it rather than trusting it.
+  if (!costed) return;
+  const Decimal wanted = DecimalOfText(params.text);
+  const Decimal reached = EndPriceAmount();
+  const Decimal cent = Decimal::FromUnits(1, 2);
+  if ((reached - wanted - cent).sign() > 0 || (reached - wanted + cent).sign() < 0)
+    foundation::ShowNotice("Der Endpreis wurde nicht erreicht: Summe " + AmountText(reached) + " statt " +
+                           AmountText(wanted) + ".");
 }
 
 void RoundUnitPrices() {

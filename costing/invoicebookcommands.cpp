@@ -141,7 +141,14 @@ void InvoiceBookOrder::Add(int64_t first, const char* bytes, int64_t count) {
     const std::size_t length = std::min<std::size_t>(static_cast<uint8_t>(record[0]), 10);
     foundation::ShowStatusText(ShortStr(record + 1, length));
     if (std::memcmp(record + dateAt, kNoInvoiceDate, sizeof InvoiceBookRecord::date) == 0) continue;
+    // A continuation record is known by its marker too: one whose date was
+    // damaged is no invoice of its own either.
+    if (HasContinuationMarker(record)) {
+      ++damagedContinuations_;
+      continue;
+    }
     const foundation::DayNumber day = DayOf(record + dateAt);
+    if (day == foundation::kNoDate && badDates_++ == 0) firstBadDate_ = ShortStr(record + 1, length);
     if (params_.dateSelection && (day < params_.from || day > params_.to)) continue;
     unsigned char text[16] = {};
     const std::size_t numberAt = params_.byDate ? 2 : 0, dayAt = params_.byDate ? 0 : length;
@@ -162,6 +169,24 @@ void InvoiceBookOrder::Sort() {
   std::sort(wideKeys_.begin(), wideKeys_.end());
 }
 
+ShortStr InvoiceBookOrder::DamageNotice() const {
+  ShortStr told;
+  if (damagedContinuations_ > 0)
+    told +=
+        " Folges\x84tze mit besch\x84"
+        "digtem Datum: " +
+        std::to_string(damagedContinuations_) + " (nicht als Rechnung aufgef\x81hrt, nicht summiert).";
+  if (badDates_ > 0)
+    told += " Rechnungen mit ung\x81ltigem Datum: " + std::to_string(badDates_) + " (erste Nr. " +
+            TrimBlanks(firstBadDate_) +
+            ") - bitte pr\x81"
+            "fen.";
+  return told.empty() ? told
+                      : "RA-Buch besch\x84"
+                        "digt!" +
+                            told;
+}
+
 int64_t InvoiceBookOrder::operator[](std::size_t i) const {
   if (narrow_) return static_cast<int64_t>(narrowKeys_[i].low & ((uint64_t{1} << kNarrowRecordBits) - 1));
   return static_cast<int64_t>(wideKeys_[i].record);
@@ -175,6 +200,14 @@ InvoiceBookOrder SortedInvoiceBookEntries(const InvoiceBook& book, const Invoice
 }
 
 namespace {
+
+// What the book shows of damage, told before its list or print shows it.
+void TellBookDamage(const InvoiceBook& book, const InvoiceBookOrder& order) {
+  const ShortStr sizes = InvoiceBookSizeNotice(book.BookPath(), book.CompanionPath(), false);
+  ShortStr records = order.DamageNotice();
+  if (!sizes.empty() && !records.empty()) records.erase(0, records.find('!') + 1);
+  if (!sizes.empty() || !records.empty()) foundation::ShowNotice(sizes + records);
+}
 
 // The list: the book walked once for its keys, and each line made of both
 // records, read when the list shows it. A line that cannot be read stays
@@ -193,6 +226,7 @@ void ShowBookList(const InvoiceBookCommandDialogs& dialogs, const InvoiceBookPri
     return;
   }
   order.Sort();
+  TellBookDamage(InvoiceBook(), order);
   if (!dialogs.showList) return;
   int failed = 0;
   dialogs.showList(kInvoiceBookListHead, order.size(), [&](std::size_t i) {
@@ -224,7 +258,9 @@ void ListInvoiceBook() {
     ShowBookIoError(code);
     return;
   }
-  PrintBook(book, SortedInvoiceBookEntries(book, params));
+  const InvoiceBookOrder entries = SortedInvoiceBookEntries(book, params);
+  TellBookDamage(book, entries);
+  PrintBook(book, entries);
 }
 
 void ClearInvoiceBook() {

@@ -66,6 +66,10 @@ class InvoiceBookOrder {
   std::size_t size() const { return narrow_ ? narrowKeys_.size() : wideKeys_.size(); }
   // The record number of the i-th entry.
   int64_t operator[](std::size_t i) const;
+  // What the records taken show of damage, as the notice that tells it
+  // (empty when nothing): continuation records whose date was damaged, left
+  // out like every continuation record, and invoices whose date is no date.
+  ShortStr DamageNotice() const;
 
   // A key: the key text's bytes (its day's two characters and its number,
   // or the other way round: at most 12) zero-padded in two words that
@@ -88,6 +92,8 @@ class InvoiceBookOrder {
 
   InvoiceBookPrintParams params_;
   int64_t records_;
+  int64_t damagedContinuations_ = 0, badDates_ = 0;
+  ShortStr firstBadDate_;  // the invoice number of the first
   bool narrow_;
   // Fresh memory for a million keys is dear: taken in huge pages.
   std::vector<NarrowKey, plat::LargeAllocator<NarrowKey>> narrowKeys_;

@@ -8,6 +8,7 @@
 
 #include "documents/docerror.h"
 #include "documents/docservices.h"
+#include "documents/docsettings.h"
 #include "foundation/bookjournal.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
@@ -100,6 +101,47 @@ std::string Raw(const void* record, std::size_t size) {
 }
 
 }  // namespace
+
+bool HasContinuationMarker(const char* record) {
+  const char* name = record + offsetof(InvoiceBookRecord, name);
+  if (static_cast<uint8_t>(name[0]) != 10 || std::memcmp(name + 1, "\x0A\x0A\x0A\x0A", 4) != 0) return false;
+  return std::all_of(name + 5, name + 11, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool IsPassedOverRecord(const char* record) {
+  return std::memcmp(record + offsetof(InvoiceBookRecord, date), kNoInvoiceDate,
+                     sizeof InvoiceBookRecord::date) == 0 ||
+         HasContinuationMarker(record);
+}
+
+ShortStr InvoiceBookSizeNotice(const std::string& bookPath, const std::string& companionPath, bool booking) {
+  auto sizeOf = [](const std::string& path) {
+    plat::File file;
+    return file.open(path, plat::OpenMode::Read) ? file.size() : int64_t{-1};
+  };
+  const int64_t book = std::max<int64_t>(sizeOf(bookPath), 0), companion = sizeOf(companionPath);
+  const int64_t bookRecords = book / kBookRecordSize,
+                companionRecords = std::max<int64_t>(companion, 0) / kCompanionRecordSize;
+  ShortStr told;
+  if (book % kBookRecordSize != 0)
+    told += " Das RA-Buch endet mit einem unvollst\x84ndigen Eintrag (" +
+            std::to_string(book % kBookRecordSize) +
+            (booking ? " Bytes), den diese Buchung \x81"
+                       "berschreibt."
+                     : " Bytes), der nicht aufgef\x81hrt wird.");
+  if (companion > 0 && companion % kCompanionRecordSize != 0)
+    told += " Die Zusatzdatei endet mit einem unvollst\x84ndigen Satz.";
+  const bool everyBookingWritesIt = documents::settings().InvoiceBookMode == 2;
+  if (companionRecords > bookRecords ||
+      (companion > 0 && everyBookingWritesIt && companionRecords < bookRecords))
+    told += " Die Zusatzdatei hat " + std::to_string(companionRecords) + " statt " +
+            std::to_string(bookRecords) +
+            " S\x84tze: Adressen und Namen passen evtl. nicht zu den Rechnungen.";
+  if (told.empty()) return told;
+  return "RA-Buch besch\x84"
+         "digt!" +
+         told;
+}
 
 void InvoiceBookRecord::setDate(const ShortStr& text) {
   const ShortStr fitted = foundation::PadRightBlanks(text.substr(0, sizeof date), sizeof date);
@@ -197,21 +239,18 @@ int InvoiceBook::FindEntry(std::string_view number, int64_t& found) const {
   int64_t count = 0;
   if (const int code = OpenRecords(file, directory_ + bookName_, kBookRecordSize, false, count)) return code;
   count = std::min(count, bookRecords_);
-  constexpr auto dateAt = offsetof(InvoiceBookRecord, date);
   const NumberMatch numberIs(number);
   std::vector<char> block;
-  return ForEachBlock(
-      file, kBookRecordSize, 0, count, block, [&](int64_t first, const char* bytes, int64_t n) {
-        for (int64_t k = 0; k < n; ++k) {
-          const char* record = bytes + k * kBookRecordSize;
-          if (!numberIs(record) ||
-              std::memcmp(record + dateAt, kNoInvoiceDate, sizeof InvoiceBookRecord::date) == 0)
-            continue;
-          found = first + k;
-          return false;
-        }
-        return true;
-      });
+  return ForEachBlock(file, kBookRecordSize, 0, count, block,
+                      [&](int64_t first, const char* bytes, int64_t n) {
+                        for (int64_t k = 0; k < n; ++k) {
+                          const char* record = bytes + k * kBookRecordSize;
+                          if (!numberIs(record) || IsPassedOverRecord(record)) continue;
+                          found = first + k;
+                          return false;
+                        }
+                        return true;
+                      });
 }
 
 int InvoiceBook::ReadBook(int64_t first, int64_t count, std::vector<InvoiceBookRecord>& records) const {
@@ -312,6 +351,16 @@ int InvoiceBookReader::ReadEntry(int64_t n, InvoiceBookRecord& record, Companion
   name = NameOfCompanionTail(tail);
   named = true;
   return 0;
+}
+
+int InvoiceNumberBooked(const ShortStr& number, bool& booked) {
+  booked = false;
+  InvoiceBook book;
+  int64_t found = -1;
+  int code = book.Measure();
+  if (code == 0) code = book.FindEntry(foundation::TrimBlanks(number), found);
+  booked = found >= 0;
+  return code;
 }
 
 InvoiceBookLock::InvoiceBookLock() {

@@ -34,6 +34,8 @@ inline constexpr int kInvoiceBookSlot = 11;
 inline constexpr char kRemovedInvoiceNumber[] = "#####";
 inline constexpr char kNoInvoiceDate[] = "00.00.00";
 
+bool IsPassedOverRecord(const char* record);
+
 #pragma pack(push, 1)
 struct InvoiceBookRecord {
   ShortString<10> number;  // padded to the number length; "#####" when removed
@@ -47,7 +49,7 @@ struct InvoiceBookRecord {
 
   ShortStr dateText() const { return ShortStr(date, sizeof date); }
   void setDate(const ShortStr& text);
-  bool passedOver() const { return dateText() == kNoInvoiceDate; }
+  bool passedOver() const { return IsPassedOverRecord(reinterpret_cast<const char*>(this)); }
   // "#####", "00.00.00", both amounts 0; the other fields stay.
   void markRemoved();
 };
@@ -88,6 +90,19 @@ inline constexpr int64_t kCompanionRecordSize = sizeof(InvoiceBookAddressRecord)
 // the two numbers as three digits each.
 ShortStr ContinuationMarker(int k, int n);
 inline constexpr int kMaxContinuationRecords = 999;
+// Whether a book record, given as its bytes, is a continuation record by its
+// marker (four characters of code 10 and six digits in the name field),
+// whatever its date says.
+bool HasContinuationMarker(const char* record);
+// Whether a book record, given as its bytes, is no invoice: dated
+// "00.00.00" (removed or continuation) or carrying a continuation marker.
+bool IsPassedOverRecord(const char* record);
+// What is wrong with the sizes of the book and its companion, as the notice
+// that tells it (empty when nothing is): a file of no whole number of
+// records, a companion of more records than the book, or, where every
+// booking writes the companion (invoice book mode 2), of fewer. A booking
+// goes on after it: it writes whole records, the torn one included.
+ShortStr InvoiceBookSizeNotice(const std::string& bookPath, const std::string& companionPath, bool booking);
 // The number of continuation records that follow record `at` (by their
 // markers: 1 of n, 2 of n ... n of n, all of its invoice number), at most
 // kMaxContinuationRecords.
@@ -187,6 +202,11 @@ class InvoiceBookReader {
   int64_t bookRecords_ = 0, companionRecords_ = 0;
   std::vector<char> block_;
 };
+
+// Whether the installation's book holds an invoice of that number (trimmed;
+// removed and continuation records are none); 0 or the DOS I/O code. The
+// document numbering asks it before it gives an invoice number.
+int InvoiceNumberBooked(const ShortStr& number, bool& booked);
 
 // Tells the user the outcome of a change that did not go through at once:
 // document error 9 with the code (false), or that it will be completed once

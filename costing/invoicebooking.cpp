@@ -258,6 +258,9 @@ bool WriteInvoiceBookEntry(const ShortStr& costCentre) {
 
   InvoiceBook book;
   if (const int code = book.Measure()) return ShowBookIoError(code);
+  if (const ShortStr damage = InvoiceBookSizeNotice(book.BookPath(), book.CompanionPath(), true);
+      !damage.empty())
+    foundation::ShowNotice(damage);
 
   BookingEntry e;
   std::memset(static_cast<void*>(&e.record), 0, sizeof e.record);

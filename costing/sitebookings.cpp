@@ -1,6 +1,7 @@
 #include "costing/sitebookings.h"
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "costing/costingstate.h"
@@ -115,6 +116,29 @@ bool VatLineAboveCursor() {
   return false;
 }
 
+// What a material booking that did not go through leaves unbooked: the
+// first articles by number, and how many there are.
+ShortStr NotBookedText(const ShortStr& site, const std::vector<BookingRecord>& bookings) {
+  constexpr std::size_t kNamed = 10;
+  ShortStr names;
+  for (std::size_t i = 0; i < bookings.size() && i < kNamed; ++i)
+    names += (i > 0 ? ", " : "") + foundation::TrimBlanks(bookings[i].item.str());
+  if (bookings.size() > kNamed) names += " ...";
+  return "Materialdaten wurden NICHT von Baustelle Nr. " + site +
+         " abgebucht! Nicht gebucht: " + std::to_string(bookings.size()) + " Buchung(en): " + names;
+}
+
+// Runs the writing part of a booking under its lock. A database error ends
+// the command as ever, once the user has been told what was not booked.
+void TellingWhatWasNotBooked(const std::function<ShortStr()>& notBooked, const std::function<void()>& write) {
+  try {
+    write();
+  } catch (const foundation::EIsam&) {
+    foundation::ShowNotice(notBooked());
+    throw;
+  }
+}
+
 // A new line at the cursor; error 50 when the document has no room left.
 bool InsertLineAtCursor() {
   if (documents::InsertLines(documents::editor().CursorLine, 1)) return true;
@@ -176,33 +200,37 @@ void BookMaterialToSite() {
       break;
     }
   }
-  {
-    SiteLock lock;
-    if (lock) {
-      BookingFileAccess file;
-      if (!file) return;
-      const ShortStr remark = DocumentNumber();
-      // Every material in one change: its syncs do not multiply with them.
-      std::vector<BookingRecord> bookings;
-      for (int i = 1; i <= t.count; ++i) {
-        const MaterialEntry& e = t.entries[i];
-        if (e.quantity.isZero()) continue;
-        const ShortStr prefix = e.number.str().substr(0, 2);
-        if (prefix == "L-" || (prefix == "l-" && !withLabour)) continue;
-        const auto article = documents::FindArticle(e.number.str());
-        if (!article) continue;
-        BookingRecord b = prepared;
-        b.item = article->number.substr(0, 18);
-        b.kind = IsEquipmentNumber(article->number) ? 4 : IsSubcontractNumber(article->number) ? 8 : 3;
-        b.quantity = e.quantity;
-        b.amount = Real48(foundation::MoneyProduct(e.quantity.value(), e.value.value()));
-        FitRemark(b, remark);
-        bookings.push_back(b);
-      }
-      WriteBookings(bookings);
-    }
+  const ShortStr remark = DocumentNumber();
+  // Every material in one change: its syncs do not multiply with them.
+  std::vector<BookingRecord> bookings;
+  for (int i = 1; i <= t.count; ++i) {
+    const MaterialEntry& e = t.entries[i];
+    if (e.quantity.isZero()) continue;
+    const ShortStr prefix = e.number.str().substr(0, 2);
+    if (prefix == "L-" || (prefix == "l-" && !withLabour)) continue;
+    const auto article = documents::FindArticle(e.number.str());
+    if (!article) continue;
+    BookingRecord b = prepared;
+    b.item = article->number.substr(0, 18);
+    b.kind = IsEquipmentNumber(article->number) ? 4 : IsSubcontractNumber(article->number) ? 8 : 3;
+    b.quantity = e.quantity;
+    b.amount = Real48(foundation::MoneyProduct(e.quantity.value(), e.value.value()));
+    FitRemark(b, remark);
+    bookings.push_back(b);
   }
-  foundation::ShowNotice("Materialdaten wurden von Baustelle Nr. " + site + " abgebucht.");
+  // The change is all or nothing: without it, none of the materials is on
+  // the site, and the user learns which they are (before the database error
+  // that ended it is shown, as every such error is).
+  bool booked = false;
+  TellingWhatWasNotBooked([&] { return NotBookedText(site, bookings); },
+                          [&] {
+                            SiteLock lock;
+                            if (!lock) return;
+                            BookingFileAccess file;
+                            booked = file && WriteBookings(bookings);
+                          });
+  foundation::ShowNotice(booked ? "Materialdaten wurden von Baustelle Nr. " + site + " abgebucht."
+                                : NotBookedText(site, bookings));
   OpenProjectFile();
 }
 
@@ -218,15 +246,22 @@ void BookDownPaymentInvoiceToSite() {
   b.quantity = Real48((gross - net).stored());
   FitRemark(b, "");
   b.origin = 255;
-  bool added = false;
-  {
+  bool added = false, declined = false;
+  const auto notBooked = [&] {
+    return "Die Abschlagsrechnung " + b.item.str() + " wurde nicht auf Baustelle Nr. " + site + " gebucht!";
+  };
+  TellingWhatWasNotBooked(notBooked, [&] {
     SiteLock lock;
     if (!lock) return;
     BookingFileAccess file;
     if (!file) return;
-    if (ConfirmInvoiceRebooking(b)) added = WriteBooking(b);
-  }
-  if (added) foundation::ShowNotice("Abschlagsrechnung wurde auf Baustelle Nr. " + site + " gebucht.");
+    declined = !ConfirmInvoiceRebooking(b);
+    added = !declined && WriteBooking(b);
+  });
+  if (added)
+    foundation::ShowNotice("Abschlagsrechnung wurde auf Baustelle Nr. " + site + " gebucht.");
+  else if (!declined)
+    foundation::ShowNotice(notBooked());
 }
 
 void TransferCostingToSite() {

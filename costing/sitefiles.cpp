@@ -59,9 +59,10 @@ masterdata::ReorganisationPlan ProjectPlan() {
 }
 
 // Adds the booking (and its continuation) with its keys; the caller holds
-// the write lock. Nothing of it stays when a step fails.
-bool AddBooking(IsamFileBlock* fb, BookingRecord& booking, const BookingContinuation& source) {
-  std::vector<foundation::IsamAdded> added;
+// the write lock. What it adds is noted in `added`; when a step fails,
+// everything noted there is taken back, so nothing of the change stays.
+bool AddBooking(IsamFileBlock* fb, BookingRecord& booking, const BookingContinuation& source,
+                std::vector<foundation::IsamAdded>& added) {
   booking.freeChain = 0;
   booking.link = -1;
   if (HasLongRemark(booking)) {
@@ -177,7 +178,8 @@ bool CopyBookings(masterdata::ReorganisationSource& source, IsamFileBlock* fb) {
         std::memset(r.remark, ' ', sizeof r.remark);
       }
     }
-    if (!AddBooking(fb, r, c)) return false;
+    std::vector<foundation::IsamAdded> added;
+    if (!AddBooking(fb, r, c, added)) return false;
     // A site known only from its bookings gets a project of its own.
     if (!OpenProjectFile()) return false;
     if (!ProjectExists(site)) {
@@ -322,9 +324,11 @@ bool WriteBooking(BookingRecord& booking) {
 
 bool WriteBookings(std::span<BookingRecord> bookings) {
   IsamFileBlock* fb = siteFiles().bookingFile;
+  // All or none: a booking that fails takes back the ones before it.
+  std::vector<foundation::IsamAdded> added;
   return UnderWriteLock(fb, [&] {
     return std::all_of(bookings.begin(), bookings.end(),
-                       [&](BookingRecord& b) { return AddBooking(fb, b, siteFiles().continuation); });
+                       [&](BookingRecord& b) { return AddBooking(fb, b, siteFiles().continuation, added); });
   });
 }
 

@@ -137,10 +137,12 @@ foundation::IsamRecordKey ProjectRecordKey(const uint8_t* bytes, int keyNr);
 
 // Adds the booking buffer (with its continuation when the remark is
 // "##########") and its keys under the file's write lock.
-bool WriteBooking(BookingRecord& booking);
+[[nodiscard]] bool WriteBooking(BookingRecord& booking);
 // Adds several bookings so, all in one change: one write lock, one
-// write-back, and the syncs of one change however many there are.
-bool WriteBookings(std::span<BookingRecord> bookings);
+// write-back, and the syncs of one change however many there are. A
+// booking that cannot be added takes back the ones before it: false then,
+// and none of them is in the file.
+[[nodiscard]] bool WriteBookings(std::span<BookingRecord> bookings);
 // Whether an invoice booking may be added: a previous booking of the same
 // invoice to the same site is removed after "Soll die Rechnung "..."
 // ueberschrieben werden?" answered yes; false after no.

@@ -105,8 +105,34 @@ int Finish(plat::File& file, int code) {
   return code;
 }
 
-// Replaces `text` at a header field's place, when the mask set it.
+// Whether the invoice book beside nummer.dat holds anything: a new
+// installation has none.
+bool InvoiceBookHoldsRecords() {
+  const auto& config = foundation::config();
+  plat::File book;
+  return book.open(config.pathTable[11] + config.names.invoiceBook, plat::OpenMode::Read) && book.size() > 0;
+}
+
 }  // namespace
+
+NumberSeams& numberSeams() {
+  static NumberSeams seams;
+  return seams;
+}
+
+ShortStr ShortNumberFileNotice(int64_t records) {
+  const ShortStr what = records == 0 ? ShortStr("ist leer, obwohl das RA-Buch Eintr\x84ge enth\x84lt")
+                                     : "hat nur " + std::to_string(records) + " von " +
+                                           std::to_string(kNumberRecordCount) + " Z\x84hlern";
+  return "Die Nummerndatei " + NumberFileName() + " " + what +
+         ": die fehlenden Z\x84hler beginnen wieder bei 1. Bitte jede neue Nummer pr\x81"
+         "fen!";
+}
+
+ShortStr BookedInvoiceNumberNotice(const ShortStr& number) {
+  return "Rechnungs-Nr. " + number +
+         " ist im RA-Buch schon vorhanden! Keine Nummer vergeben - bitte den Z\x84hler korrigieren.";
+}
 
 int NumberRecordOf(char letter) {
   const NumberType* t = TypeOf(letter);
@@ -132,6 +158,10 @@ int ReadNumberRecord(int record, ShortStr& number) {
   if (const int code = OpenNumberFile(file, size)) return code;
   int code = 0;
   if (size / kNumberRecordSize < kNumberRecordCount) {
+    // Told whether or not questions are suppressed: the counters it lacks
+    // would hand out numbers given before.
+    const bool newInstallation = size == 0 && !InvoiceBookHoldsRecords();
+    if (!newInstallation) foundation::ShowNotice(ShortNumberFileNotice(size / kNumberRecordSize));
     const int first = static_cast<int>(size / kNumberRecordSize);
     for (int r = first; r < first + kNumberRecordCount && code == 0; ++r) code = WriteRecordAt(file, r, "1");
     if (code == 0 && !file.flush()) code = file.dosError();
@@ -191,6 +221,19 @@ bool NextDocumentNumber(char letter) {
   if (!NextNumberText(type->record, edited, number, error)) {
     foundation::ShowNotice(error);
     return false;
+  }
+  // An invoice number is never given twice: one the book holds is refused.
+  if (letter == 'r' && numberSeams().invoiceBooked) {
+    bool booked = false;
+    if (const int code = numberSeams().invoiceBooked(Trimmed(number), booked)) {
+      LastIoCode() = code;
+      ShowDocError(kErrDisk);
+      return false;
+    }
+    if (booked) {
+      foundation::ShowNotice(BookedInvoiceNumberNotice(Trimmed(number)));
+      return false;
+    }
   }
   if (const int code = WriteNumberRecord(type->record, number)) {
     LastIoCode() = code;

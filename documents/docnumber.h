@@ -5,6 +5,8 @@
 // the master data take their customer numbers (record 3) through it too,
 // by the master seams.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,8 +38,23 @@ ShortStr EncodeNumberRecord(int record, const ShortStr& number);
 // Reads a record (extending a file of fewer than ten records by ten records
 // of "1" first); 0 or the I/O code (100 for a file that is no nummer.dat:
 // a size that is no multiple of 9, a length byte above 8). Nothing is
-// changed on failure.
+// changed on failure. Only an empty file beside an empty invoice book (a
+// new installation) is extended without a word: any other short file lost
+// counters, which then start again at 1, and the notice says so first.
 int ReadNumberRecord(int record, ShortStr& number);
+
+// The invoice book as the numbering asks it, filled by the bookings at
+// start: whether it holds an invoice of that number (trimmed); 0 or the DOS
+// I/O code. Unfilled, no number is looked up.
+struct NumberSeams {
+  std::function<int(const ShortStr& number, bool& booked)> invoiceBooked;
+};
+NumberSeams& numberSeams();
+
+// The notices of the numbering: nummer.dat short by counters, and an
+// invoice number the invoice book already holds (none is given then).
+ShortStr ShortNumberFileNotice(int64_t records);
+ShortStr BookedInvoiceNumberNotice(const ShortStr& number);
 // Writes a record, flushed to disk; 0 or the I/O code.
 int WriteNumberRecord(int record, const ShortStr& number);
 

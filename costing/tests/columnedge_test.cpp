@@ -140,11 +140,14 @@ TEST_F(ColumnEdgeTest, ChainsWhoseVksNeverEndMeetTheTieAsOneSettingDoes) {
       {"710.22", "444.49", {"5529.16", "4542.01", "462.74", "956.02", "98365.47"}},
       {"292.04", "475.15", {"1984.82", "871.24", "1085.81", "115.05", "1676.26", "39571.42"}},
       {"264.14", "801.13", {"5066.92", "1469.49", "5589.60", "9696.87", "2945.08", "3890.41", "19150.15"}},
-      {"356.52", "751.79",
+      {"356.52",
+       "751.79",
        {"3441.77", "9600.77", "2557.93", "1459.92", "6537.77", "7477.20", "6574.74", "3743.46"}},
-      {"520.24", "663.55",
+      {"520.24",
+       "663.55",
        {"4786.73", "7689.03", "5605.02", "1059.94", "9815.54", "3652.32", "9135.17", "9869.57", "15867.32"}},
-      {"798.36", "245.38",
+      {"798.36",
+       "245.38",
        {"6211.93", "2750.18", "8464.71", "7920.93", "742.41", "173.75", "5332.88", "7318.54", "3382.53",
         "25347.93"}},
   });
@@ -421,7 +424,11 @@ TEST_F(ColumnEdgeTest, TheEndPriceJudgesWhatItLeavesNotItsPasses) {
     return true;
   };
   CostToEndPrice();
-  EXPECT_EQ(Boxes().size(), shown) << (Boxes().empty() ? "" : Boxes().back());
+  // No overflow notice; the only box tells how far the passes stayed off.
+  ASSERT_EQ(Boxes().size(), shown + 1) << (Boxes().empty() ? "" : Boxes().back());
+  const std::string currency = documents::NationalCurrencyText();
+  EXPECT_EQ(Boxes().back(), "Der Endpreis wurde nicht erreicht: Summe -261,17 " + currency +
+                                " statt 1000,00 " + currency + ".");
   EXPECT_EQ(PriceShown(1), "-40.18");
   EXPECT_EQ(TotalShown(1), "-200.90");
   EXPECT_EQ(Field(2, documents::ColumnsFor(false).amount), "-60.27");

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "costing/costingcommands.h"
 #include "costing/surchargedialogs.h"
 #include "costing/tests/costing_fixture.h"
@@ -214,6 +216,73 @@ TEST_F(CostingDialogsTest, CommandsRunThroughTheirForms) {
   documents::RunCommandOperation(94);
   EXPECT_EQ(documents::LineTypeOf(4), documents::kSurchargeLine);
   EXPECT_EQ(documents::LineAmount(4), foundation::Decimal::OfStored(R(123.99L)));
+}
+
+// The end price keeps its five passes; where they leave the document more
+// than a cent from the target (a percentage surcharge follows the positions
+// it scales), the user is told the amount reached and the target.
+TEST_F(CostingDialogsTest, TheEndPriceTellsWhatItReachedWhenMoreThanACentOff) {
+  const struct {
+    const char* what;
+    int surcharge;  // the menu inserting it: 93 absolute, 94 percentage, 0 none
+    const char* value;
+    bool vat;
+    const char* target;
+  } cases[] = {
+      {"30 % surcharge, far target", 94, "30", false, "1000"},
+      {"30 % surcharge and VAT, far target", 94, "30", true, "1000"},
+      {"30 % surcharge, near target", 94, "30", false, "520000"},
+      {"absolute surcharge and VAT", 93, "100", true, "5000"},
+      {"no surcharge", 0, "", false, "1000"},
+  };
+  int told = 0;
+  for (const auto& c : cases) {
+    documents::AllocateLineStore(200, 50);
+    CostedPosition(1, 1, "1", 5, {80000, 0, 0, 0});
+    Cursor(3);
+    if (c.surcharge != 0) {
+      boxes_.onForm(c.surcharge == 94 ? "TB_PROZENT" : "TB_ABSOLUT", [&](plat::Form& f) {
+        plat::ui::typeInto(f, 100, c.value);
+        plat::ui::key(plat::VK_RETURN);
+      });
+      documents::RunCommandOperation(c.surcharge);
+    }
+    if (c.vat) {
+      Cursor(5);
+      documents::InsertVatLine();
+    }
+    boxes_.onForm("TK_ENDPREIS", [&](plat::Form& f) {
+      plat::ui::typeInto(f, 100, c.target);
+      plat::ui::key(plat::VK_RETURN);
+    });
+    boxes_.clearMessages();
+    documents::RunCommandOperation(107);
+    ASSERT_EQ(boxes_.pending(), 0u) << c.what;
+    foundation::Decimal reached = 0;
+    for (int line = 1; line <= 10; ++line) {
+      const int type = documents::LineTypeOf(line);
+      if (type == documents::kVatLine || documents::CountsInRunningTotal(type))
+        reached += documents::LineAmount(line);
+    }
+    const foundation::Decimal off = reached - *foundation::Decimal::Parse(c.target);
+    const foundation::Decimal cent = foundation::Decimal::FromUnits(1, 2);
+    const bool farOff = (off - cent).sign() > 0 || (off + cent).sign() < 0;
+    if (!farOff) {
+      EXPECT_TRUE(boxes_.messages().empty()) << c.what;
+      continue;
+    }
+    ++told;
+    const auto euros = [](const foundation::Decimal& amount) {
+      std::string text = foundation::CentsOf(amount).text();
+      std::replace(text.begin(), text.end(), '.', ',');
+      return text + " " + documents::NationalCurrencyText();
+    };
+    ASSERT_EQ(boxes_.messages().size(), 1u) << c.what;
+    EXPECT_EQ(boxes_.lastMessage().text, "Der Endpreis wurde nicht erreicht: Summe " + euros(reached) +
+                                             " statt " + euros(*foundation::Decimal::Parse(c.target)) + ".")
+        << c.what;
+  }
+  EXPECT_GE(told, 2) << "the far targets are told";
 }
 
 }  // namespace

@@ -269,6 +269,121 @@ TEST_F(InvoiceBookCommandsTest, RemovalTakesTheFirstLiveEntryAndPassesOverContin
   ASSERT_EQ(listed_.size(), 1u);
 }
 
+// A continuation record is known by its marker as well as by its date: one
+// whose date a flipped bit made "00.40.00" stays out of the list, the print
+// and their sums, and the user is told; so is an invoice whose date is no
+// date, which is listed as it stands.
+TEST_F(InvoiceBookCommandsTest, AContinuationWithADamagedDateIsToldAndNeverCountsAsAnInvoice) {
+  documents::settings().AccountingSplitSetting = '.';
+  BookAs("R0001", "15.03.01", "Mustermann Bau GmbH");
+  BookAs("R0002", "10.01.01", "Schulz");
+  print_.list = false;
+  print_.printer = true;
+  RunInvoiceBookCommand('d');
+  const std::string printed = Printed();
+  std::string book = BookBytes();
+  ASSERT_EQ(book.size(), 4u * 53) << "each invoice with its continuation record";
+  book[53 + 48] ^= 4;  // the continuation of R0001: "00.00.00" -> "00.40.00"
+  plat::testkit::WriteFileBytes(Client() + "rabuch.dat", book);
+  for (const bool list : {true, false}) {
+    print_.list = list;
+    print_.printer = !list;
+    plat::testkit::WriteFileBytes(dir_ / "port.prn", "");
+    boxes_.clearMessages();
+    RunInvoiceBookCommand('d');
+    ASSERT_EQ(boxes_.messages().size(), 1u) << list;
+    EXPECT_NE(boxes_.lastMessage().text.find("Folges\u00e4tze mit besch\u00e4digtem Datum: 1 "),
+              std::string::npos)
+        << boxes_.lastMessage().text;
+    if (list) {
+      ASSERT_EQ(listed_.size(), 2u);
+      EXPECT_EQ(listed_[0].substr(0, 5), "R0001");
+      EXPECT_EQ(listed_[1].substr(0, 5), "R0002");
+    } else {
+      // The same lines and sums as before the damage (the page may be filled).
+      std::string now = Printed();
+      while (now.size() > printed.size() && now.ends_with("\r\n")) now.resize(now.size() - 2);
+      EXPECT_EQ(now, printed);
+    }
+  }
+  // Removing R0001 takes the invoice, never its continuation record.
+  remove_ = "R0001";
+  RunInvoiceBookCommand('r');
+  RunInvoiceBookCommand('r');
+  EXPECT_EQ(boxes_.lastMessage().text, "Rechnungs-Nummer nicht in RA-Buch vorhanden!");
+  EXPECT_EQ(Book()[1].name.str(), ContinuationMarker(1, 1));
+
+  book = BookBytes();
+  std::memcpy(&book[2 * 53 + 45], "10.13.01", 8);  // R0002's date: no date
+  plat::testkit::WriteFileBytes(Client() + "rabuch.dat", book);
+  print_.list = true;
+  print_.printer = false;
+  boxes_.clearMessages();
+  RunInvoiceBookCommand('d');
+  ASSERT_EQ(listed_.size(), 1u);
+  EXPECT_EQ(listed_[0].substr(0, 20), "R0002       10.13.01");
+  ASSERT_EQ(boxes_.messages().size(), 1u);
+  EXPECT_NE(boxes_.lastMessage().text.find("Rechnungen mit ung\u00fcltigem Datum: 1 (erste Nr. R0002)"),
+            std::string::npos)
+      << boxes_.lastMessage().text;
+}
+
+// A book whose size is no whole number of records, or whose companion holds
+// another count of records, is told before its list or print, which shows
+// its whole records; a booking into it is told too, and makes it whole.
+TEST_F(InvoiceBookCommandsTest, ABookCutByAByteOrACompanionOfAnotherLengthIsTold) {
+  BookAs("R0001", "15.03.01", "Mustermann");
+  BookAs("R0002", "16.03.01", "Schulz");
+  const std::string book = BookBytes(), companion = CompanionBytes();
+  ASSERT_EQ(companion.size(), 2u * 205);
+  const struct {
+    const char* what;
+    std::string book, companion;
+    const char* told;
+    std::size_t listed;
+  } cases[] = {
+      {"book cut by a byte", book.substr(0, book.size() - 1), companion,
+       "Das RA-Buch endet mit einem unvollst\u00e4ndigen Eintrag (52 Bytes), der nicht aufgef\u00fchrt wird.",
+       1},
+      {"companion a record short", book, companion.substr(0, 205), "Die Zusatzdatei hat 1 statt 2 S\u00e4tze",
+       2},
+      {"companion a record long", book, companion + companion.substr(0, 205),
+       "Die Zusatzdatei hat 3 statt 2 S\u00e4tze", 2},
+      {"companion cut by a byte", book, companion.substr(0, companion.size() - 1),
+       "Die Zusatzdatei endet mit einem unvollst\u00e4ndigen Satz.", 2},
+  };
+  for (const auto& c : cases) {
+    for (const bool list : {true, false}) {
+      plat::testkit::WriteFileBytes(Client() + "rabuch.dat", c.book);
+      plat::testkit::WriteFileBytes(Client() + "rabuch.zus", c.companion);
+      print_.list = list;
+      print_.printer = !list;
+      boxes_.clearMessages();
+      listed_.clear();
+      RunInvoiceBookCommand('d');
+      ASSERT_FALSE(boxes_.messages().empty()) << c.what;
+      EXPECT_EQ(boxes_.messages().front().text.rfind("RA-Buch besch\u00e4digt!", 0), 0u) << c.what;
+      EXPECT_NE(boxes_.messages().front().text.find(c.told), std::string::npos)
+          << c.what << ": " << boxes_.messages().front().text;
+      if (list) EXPECT_EQ(listed_.size(), c.listed) << c.what;
+    }
+  }
+  plat::testkit::WriteFileBytes(Client() + "rabuch.dat", book.substr(0, book.size() - 1));
+  plat::testkit::WriteFileBytes(Client() + "rabuch.zus", companion);
+  boxes_.clearMessages();
+  BookAs("R0003", "17.03.01", "Neu");
+  // (A second VAT line of the fixture's invoice is refused with error 21.)
+  std::string told;
+  for (const auto& m : boxes_.messages())
+    if (m.text.rfind("RA-Buch besch\u00e4digt!", 0) == 0 || m.text.rfind("Buchung in", 0) == 0)
+      told += m.text + "|";
+  EXPECT_NE(told.find("(52 Bytes), den diese Buchung \u00fcberschreibt."), std::string::npos) << told;
+  EXPECT_EQ(told.substr(told.find('|') + 1), "Buchung in Fibu-Stapeldatei/RA-Buch ist erfolgt|")
+      << "told before the booking";
+  EXPECT_EQ(BookBytes().size(), 2u * 53);
+  EXPECT_EQ(CompanionBytes().size(), 2u * 205);
+}
+
 TEST_F(InvoiceBookCommandsTest, ClearEmptiesBothFilesAfterTheQuestion) {
   BookAs("R0001", "15.03.01", "Mustermann");
   boxes_.answerNext(plat::ModalResult::No);

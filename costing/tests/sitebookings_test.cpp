@@ -3,6 +3,8 @@
 // hand-over of the costing and the bookings read back as positions.
 #include "costing/sitebookings.h"
 
+#include <cerrno>
+
 #include "costing/sitelistcommands.h"
 #include "costing/tests/site_fixture.h"
 #include "docprint/purchaseorder.h"
@@ -201,6 +203,67 @@ TEST_F(SiteBookingsTest, MaterialIsBookedByKindAndLabourOnlyWhenAsked) {
   BookConstructionSite('m');
   bookings = SiteBookings("B1");
   EXPECT_EQ(bookings.size(), 5u) << "l- after yes, L- never";
+}
+
+// The success notice follows only bookings that are in the file: with the
+// lock "baust" held by another station, or a disk that refuses the writes,
+// nothing of the change stays and the notice names what was not booked.
+TEST_F(SiteBookingsTest, AMaterialBookingThatFailsSaysWhatWasNotBooked) {
+  master_.Article("m-1", 4, 6);
+  master_.Article("g-2", 20, 30);
+  Position(1).materials = {testing::Node("m-1", 3, 4), testing::Node("g-2", 1, 20)};
+  const std::string notBooked =
+      "Materialdaten wurden NICHT von Baustelle Nr. B1 abgebucht! Nicht gebucht: 2 Buchung(en): ";
+  // A disk that refuses every write to the booking set.
+  struct FullDisk {
+    FullDisk() {
+      plat::SetFileTap(
+          [](const plat::FileEvent& e, void*) {
+            const bool booking = e.path.find("/bau/buch") != std::string::npos;
+            return booking && e.kind == plat::FileEvent::Kind::Write ? ENOSPC : 0;
+          },
+          nullptr);
+    }
+    ~FullDisk() { plat::SetFileTap(nullptr, nullptr); }
+  };
+  for (const std::string failure : {"lock refused", "write refused"}) {
+    plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+    AnswerSite(script, "B1");
+    script.answerNext(ModalResult::Yes);
+    if (failure == "lock refused") {
+      locks_.heldByOthers.insert("baust");
+      BookConstructionSite('m');
+      locks_.heldByOthers.clear();
+    } else {
+      FullDisk full;
+      // The database error ends the command as every such error does.
+      EXPECT_THROW(BookConstructionSite('m'), foundation::EIsam);
+    }
+    for (const auto& m : script.messages())
+      EXPECT_EQ(m.text.find("abgebucht."), std::string::npos) << failure << ": " << m.text;
+    const std::string& told = script.lastMessage().text;
+    EXPECT_EQ(told.rfind(notBooked, 0), 0u) << failure << ": " << told;
+    EXPECT_NE(told.find("m-1"), std::string::npos) << failure;
+    EXPECT_NE(told.find("g-2"), std::string::npos) << failure;
+    EXPECT_TRUE(SiteBookings("B1").empty()) << failure;
+  }
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  AnswerSite(script, "B1");
+  script.answerNext(ModalResult::Yes);
+  BookConstructionSite('m');
+  EXPECT_EQ(script.lastMessage().text, "Materialdaten wurden von Baustelle Nr. B1 abgebucht.");
+  EXPECT_EQ(SiteBookings("B1").size(), 2u);
+}
+
+TEST_F(SiteBookingsTest, ADownPaymentInvoiceThatCannotBeBookedIsTold) {
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  AnswerSite(script, "B1");
+  script.answerNext(ModalResult::Yes);
+  locks_.heldByOthers.insert("baust");
+  BookConstructionSite('r');
+  EXPECT_EQ(script.lastMessage().text,
+            "Die Abschlagsrechnung R-1001 wurde nicht auf Baustelle Nr. B1 gebucht!");
+  EXPECT_TRUE(SiteBookings("B1").empty());
 }
 
 // A document's materials go to the site in one change of the booking set:

@@ -109,6 +109,43 @@ TEST_F(DocumentNumberTest, EmptyFileIsExtendedByTenRecordsOfOne) {
   EXPECT_EQ(ReadFileBytes(FilePath()).size(), 10u * kNumberRecordSize);
   EXPECT_EQ(Stored(0), "2       ");
   EXPECT_EQ(Stored(1), "1       ");
+  EXPECT_TRUE(Boxes().empty()) << "a new installation is no damage";
+}
+
+// A file of fewer than ten records that no run of the program leaves (some
+// records, or none beside an invoice book with entries) lost counters: the
+// user is told before the dialog shows a number, and with questions
+// suppressed too; the file is then extended as always.
+TEST_F(DocumentNumberTest, AShortFileIsToldBeforeANumberIsTaken) {
+  const std::vector<std::string> full = {"00041", "5000", "7", "10050", "", "20", "3", "4", "", ""};
+  for (const bool suppressed : {false, true}) {
+    for (int records = 0; records < kNumberRecordCount; ++records) {
+      const std::string what =
+          std::to_string(records) + " records" + (suppressed ? ", questions suppressed" : "");
+      WriteNumbers(std::vector<std::string>(full.begin(), full.begin() + records));
+      // Any entry makes the book no new installation's.
+      WriteFileBytes(foundation::config().pathTable[11] + "rabuch.dat", std::string(53, ' '));
+      settings().suppressQuestions = suppressed;
+      std::size_t boxesBeforeDialog = 0;
+      plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+      const auto dialog = [&](plat::Form&) {
+        boxesBeforeDialog = script.messages().size();
+        plat::ui::key(plat::VK_RETURN);
+      };
+      if (!suppressed) script.onForm("TFNUMMER", dialog).onForm("TFNUMMER", dialog);
+      AssignDocumentNumber('a');
+      ASSERT_FALSE(script.messages().empty()) << what;
+      EXPECT_EQ(script.messages().front().text, Utf8(ShortNumberFileNotice(records))) << what;
+      if (!suppressed) EXPECT_EQ(boxesBeforeDialog, 1u) << what;
+      EXPECT_EQ(ReadFileBytes(FilePath()).size(), (records + 10u) * kNumberRecordSize) << what;
+      // Told once: the extended file is whole again.
+      script.clearMessages();
+      AssignDocumentNumber('a');
+      EXPECT_TRUE(script.messages().empty()) << what;
+      plat::RemoveFile(foundation::config().pathTable[11] + "rabuch.dat");
+    }
+  }
+  settings().suppressQuestions = false;
 }
 
 TEST_F(DocumentNumberTest, CustomerNumberAndCommissionTouchOnlyTheirPlaces) {
@@ -201,7 +238,9 @@ TEST(DocumentNumberStations, TwoStationsNumberingAtOnceGetDistinctNumbers) {
   plat::testkit::TempDir dir;
   plat::CreateDirectories(dir / "client");
   WriteFileBytes(dir / "Tambik", "3\r\n\r\n");
-  WriteFileBytes(dir / "client/nummer.dat", Record("100"));
+  std::string counters = Record("100");
+  for (int r = 1; r < kNumberRecordCount; ++r) counters += Record("1");
+  WriteFileBytes(dir / "client/nummer.dat", counters);
   plat::testkit::Gate gate;
   const int count = 25;
   std::vector<pid_t> children;
