@@ -182,9 +182,9 @@ TEST_F(DriverTest, AnInterruptedCommitFinishesOnlyFromFilesItCanProve) {
       {"a target name in the journal",
        [&] {
          std::string bytes = plat::testkit::ReadFileBytes(journal);
-         const auto at = bytes.find("adress1.eat");
+         const auto at = bytes.find(":adress1.eat");  // the target, not its staging file
          if (at == std::string::npos) return false;
-         bytes[at + 10] = 'u';
+         bytes[at + 11] = 'u';
          plat::testkit::WriteFileBytes(journal, bytes);
          return true;
        }},
