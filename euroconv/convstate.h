@@ -36,6 +36,10 @@ class ConversionStopped : public std::runtime_error {
 struct StagedFile {
   std::string target;   // the new file's path on disk
   std::string staging;  // where its bytes are now
+  // What was written: the journal names it, so that finishing an
+  // interrupted commit can prove each file whole before an old one goes.
+  int64_t size = 0;
+  uint32_t digest = 0;  // the CRC-32 of its bytes
 };
 
 // An old file as it was when it was read for its conversion; before the

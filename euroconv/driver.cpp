@@ -188,6 +188,7 @@ bool ReadyToCommit(const ConversionFileList& list, std::string& reason) {
 CommitPlan PlanCommit(const ConversionFileList& list, const std::string& flagFile) {
   CommitPlan plan;
   plan.flagFile = flagFile;
+  NoteFlagBefore(plan);
   plan.renames = conversionState().staged;
   auto remove = [&](const std::string& path) {
     const std::string onDisk = plat::ResolvePath(path);

@@ -75,7 +75,7 @@ void LogBanner(const ShortStr& text) {
 void ConvertAndCommit(const ConversionFileList& list, const ConversionPaths& paths) {
   std::string reason;
   // A set is converted as its last whole change left it, never half changed.
-  if (!UndoUnfinishedChanges(list, reason)) {
+  if (!UndoUnfinishedChanges(list, reason) || !OpenSetsAsProgramDoes(list, reason)) {
     LogLine("!!! " + reason.substr(0, reason.find('\r')));
     ShowInfo(reason);
     return;
@@ -98,7 +98,7 @@ void ConvertAndCommit(const ConversionFileList& list, const ConversionPaths& pat
   // The commit: from here on the conversion is done, finished now or at the
   // next start.
   const CommitPlan plan = PlanCommit(list, plat::ResolvePath(paths.system + "flag.dat"));
-  if (!WriteJournal(foundation::EuroJournalPath(), plan, reason)) {
+  if (!WriteJournal(foundation::EuroJournalPath(), plan, InstallationDirsFromConfig(), reason)) {
     LogLine("!!! " + reason);
     ShowInfo("Beheben Sie die Fehler (siehe Protokoll) und starten Sie die Umstellung erneut!");
     DeleteNewFiles();
@@ -127,6 +127,12 @@ void RunEuroConversion() {
   state.sources.clear();
   state.obsolete.clear();
   if (!CheckOtherStations() || !AskQuestions()) return;
+  if (const std::string folder = UnreachableFolder(); !folder.empty()) {
+    ShowInfo("Der Ordner \"" + folder +
+             "\" ist nicht erreichbar!\rBitte pr\x81"
+             "fen Sie die Pfade und Laufwerke und starten Sie die Umstellung erneut!");
+    return;
+  }
   std::shared_ptr<void> invoiceBook;
   if (const auto& hold = state.hooks.holdInvoiceBook) {
     invoiceBook = hold();
@@ -155,17 +161,27 @@ bool PrepareConversionProgram() {
   const ConversionPaths paths = ConversionPaths::FromConfig();
   const std::string journal = foundation::EuroJournalPath();
   if (plat::FileExists(journal)) {
-    // A commit was interrupted: it is finished, never undone.
-    const auto plan = ReadJournal(journal);
-    std::string reason =
-        "das Journal ist besch\x84"
-        "digt";
-    if (!plan || !RollForward(journal, *plan, reason)) {
-      ShowInfo("Die unterbrochene Umstellung auf EURO kann nicht abgeschlossen werden (" + reason + ")!");
-      return false;
+    // A commit was interrupted: finished where every staged file proves
+    // whole, else undone while the DM files are all there.
+    std::string reason;
+    switch (FinishInterruptedCommit(journal, InstallationDirsFromConfig(), ConversionDirectories(paths),
+                                    reason)) {
+      case CommitFinish::Completed:
+        ShowInfo("Die unterbrochene Umstellung auf EURO wurde abgeschlossen.");
+        break;
+      case CommitFinish::RolledBack:
+        ShowInfo("Die unterbrochene Umstellung auf EURO kann nicht abgeschlossen werden (" + reason +
+                 ")!\rDie DM-Daten sind unver\x84ndert erhalten. Bitte f\x81hren Sie die Umstellung erneut "
+                 "durch!");
+        break;
+      case CommitFinish::Failed:
+        ShowInfo("Die unterbrochene Umstellung auf EURO kann nicht abgeschlossen werden (" + reason + ")!");
+        return false;
     }
-    ShowInfo("Die unterbrochene Umstellung auf EURO wurde abgeschlossen.");
     foundation::LoadFlags();
+  } else if (plat::FileExists(JournalCopyPath(journal))) {
+    // Its copy alone: the run ended before its commit, or after it.
+    plat::RemoveFile(JournalCopyPath(journal));
   }
   plat::RemoveStaleTemporaryFiles(paths.system);
   // Staging files are strays only while no other station runs: another

@@ -44,13 +44,17 @@ class ListBuilder {
     Count();
   }
   void Database(bool converted, const std::string& dir, const std::string& base) {
-    if (!Exists(dir + base + ".dat")) return;
-    list_.push_back({.database = true,
-                     .converted = converted,
-                     .directory = dir,
-                     .oldName = Lower(base),
-                     .newExists = Exists(dir + base + ".eat"),
-                     .oldSize = SizeOfFile(dir + base + ".dat") + SizeOfFile(dir + base + ".ix")});
+    // A set whose data file an interrupted reorganisation left only in its
+    // backup is restored before the conversion, never passed over.
+    const bool data = Exists(dir + base + ".dat");
+    if (!data && !Exists(dir + base + ".sav")) return;
+    list_.push_back(
+        {.database = true,
+         .converted = converted,
+         .directory = dir,
+         .oldName = Lower(base),
+         .newExists = Exists(dir + base + ".eat"),
+         .oldSize = SizeOfFile(dir + base + (data ? ".dat" : ".sav")) + SizeOfFile(dir + base + ".ix")});
     Count();
   }
   void Databases(bool converted, const std::string& dir, std::initializer_list<const char*> bases) {
@@ -98,6 +102,15 @@ ConversionPaths ConversionPaths::FromConfig() {
   const auto& t = foundation::config().pathTable;
   auto dir = [](const std::string& p) { return plat::WithTrailingSlash(p); };
   return {dir(t[0]), dir(t[1]), dir(t[2]), dir(t[3]), dir(t[8]), dir(t[10]), dir(t[11])};
+}
+
+std::string UnreachableFolder() {
+  const auto& table = foundation::config().pathTable;
+  for (int slot : {0, 1, 2, 3, 8, 10, 11}) {
+    const std::string& dir = table[static_cast<std::size_t>(slot)];
+    if (!dir.empty() && !plat::DirectoryExists(plat::ResolvePath(dir))) return dir;
+  }
+  return {};
 }
 
 ConversionFileList BuildFileList(const ConversionPaths& p) {

@@ -32,6 +32,12 @@ struct ConversionPaths {
   std::string Sub(const char* name) const { return system + name + "/"; }
 };
 
+// The first folder of the path table that holds files to convert and
+// cannot be reached (a drive not mapped, a folder missing), as the path
+// table names it; empty when every one is there. A run stops before it
+// writes anything then: a missing file passes, a missing folder does not.
+std::string UnreachableFolder();
+
 ConversionFileList BuildFileList(const ConversionPaths& paths);
 // Every directory a run may write into.
 std::vector<std::string> ConversionDirectories(const ConversionPaths& paths);
@@ -73,9 +79,17 @@ bool CheckAccessRights(const ConversionFileList& list, const std::string& flagFi
 // left unfinished when it died is undone from its journal, as the program's
 // own open undoes it (the set opened and closed through the engine under
 // its DM names); a journal that does not belong to the set is set aside and
-// logged. False, with a message naming the set, when a set cannot be opened
-// so: a station still changes it, or it is damaged. Nothing is converted
-// then, and nothing is lost.
+// logged. False, with a message naming the set, when a station still
+// changes it: nothing is converted then, and nothing is lost. A set that is
+// damaged is left to OpenSetsAsProgramDoes.
 bool UndoUnfinishedChanges(const ConversionFileList& list, std::string& message);
+
+// Then every set of the list is opened as the DM program opens it (with the
+// master files' layouts, reading only). A set that would not open as it
+// stands, or that has the backup of an interrupted reorganisation beside it,
+// is restored by its master file's own repair as the program restores it
+// (the user told, asked before a repair) where the program keeps that master
+// file in it; else, or when that fails, false with a message naming the set.
+bool OpenSetsAsProgramDoes(const ConversionFileList& list, std::string& message);
 
 }  // namespace euroconv

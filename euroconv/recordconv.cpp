@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "euroconv/convutil.h"
@@ -306,10 +307,47 @@ int64_t FirstDataRecord(const RecordFileLayout& layout, const uint8_t* first, in
   return 1;
 }
 
+// The slots of a file set that its header's chain of deleted slots holds.
+// A record whose status word is not 0 is deleted only when it is on that
+// chain; any other is damage, and the index may still reach it, so it is
+// never passed over as deleted. `chainWord` reads the first long of a slot.
+class DeletedSlots {
+ public:
+  template <typename ChainWord>
+  DeletedSlots(const std::string& fileName, const uint8_t* header, int64_t count, const ChainWord& chainWord)
+      : name_(fileName), deleted_(static_cast<std::size_t>(std::max<int64_t>(count, 0)), false) {
+    int32_t slot = LongAt(header, 0);
+    const int32_t length = LongAt(header, 4);
+    for (int32_t n = 0; n < length; ++n) {
+      if (slot < 1 || slot >= count || deleted_[static_cast<std::size_t>(slot)]) Broken();
+      deleted_[static_cast<std::size_t>(slot)] = true;
+      slot = chainWord(slot);
+    }
+    // An empty chain is empty whatever its head says.
+    if (length != 0 && slot != -1) Broken();
+  }
+  // Whether the record may be converted: live, or skipped as deleted;
+  // AreaFailure naming file and record when its status word is damaged.
+  bool live(const uint8_t* record, int64_t i) const {
+    const int32_t status = LongAt(record, 0);
+    if (status == 0) return true;
+    if (deleted_[static_cast<std::size_t>(i)]) return false;
+    throw AreaFailure(name_ + ", Satz " + Num(i) + ": Statuswort " + Num(status) +
+                      " ist weder ein g\x81ltiger noch ein gel\x94schter Satz");
+  }
+
+ private:
+  [[noreturn]] void Broken() const {
+    throw AreaFailure(name_ + ": die Kette der gel\x94schten S\x84tze ist besch\x84" + "digt");
+  }
+  std::string name_;
+  std::vector<bool> deleted_;
+};
+
 // Converts the records from .. to - 1 of a file, which lie in `stretch`
 // from record `at` on.
-void ConvertStretch(RecordWorkers& workers, const RecordFileLayout& layout, uint8_t* stretch, int64_t at,
-                    int64_t from, int64_t to) {
+void ConvertStretch(RecordWorkers& workers, const RecordFileLayout& layout, const DeletedSlots* deleted,
+                    uint8_t* stretch, int64_t at, int64_t from, int64_t to) {
   const int size = layout.recordSize;
   // The converted file set is a new set: a journal written for the old one,
   // or for a copy of it, never fits it.
@@ -317,16 +355,22 @@ void ConvertStretch(RecordWorkers& workers, const RecordFileLayout& layout, uint
   ForEachRecord(workers, from, to, [&](int64_t i, RecordWork& work) {
     uint8_t* record = stretch + (i - at) * size;
     // A deleted record of a file set holds no data.
-    if (!(layout.headerKept && LongAt(record, 0) != 0)) ConvertOneRecord(layout, record, i, work);
+    if (!deleted || deleted->live(record, i)) ConvertOneRecord(layout, record, i, work);
   });
 }
 
 template <typename Bytes>
-void ConvertRecordsOf(RecordWorkers& workers, const RecordFileLayout& layout, Bytes& bytes) {
+void ConvertRecordsOf(RecordWorkers& workers, const RecordFileLayout& layout, Bytes& bytes,
+                      const std::string& fileName) {
   const auto count = static_cast<int64_t>(WholeRecords(layout, bytes));
   const int64_t first = FirstDataRecord(layout, bytes.data(), count);
+  std::optional<DeletedSlots> deleted;
+  if (first > 0)
+    deleted.emplace(fileName, bytes.data(), count, [&](int32_t slot) {
+      return LongAt(bytes.data() + int64_t{slot} * layout.recordSize, 0);
+    });
   MeterTotal(static_cast<int32_t>(count));
-  ConvertStretch(workers, layout, bytes.data(), 0, first, count);
+  ConvertStretch(workers, layout, deleted ? &*deleted : nullptr, bytes.data(), 0, first, count);
   MeterPosition(static_cast<int32_t>(count));
 }
 
@@ -334,12 +378,12 @@ void ConvertRecordsOf(RecordWorkers& workers, const RecordFileLayout& layout, By
 
 void ConvertRecords(const RecordFileLayout& layout, std::vector<uint8_t>& bytes) {
   RecordWorkers workers;
-  ConvertRecordsOf(workers, layout, bytes);
+  ConvertRecordsOf(workers, layout, bytes, layout.logArea);
 }
 
 void ConvertRecords(const RecordFileLayout& layout, FileImage& bytes) {
   RecordWorkers workers;
-  ConvertRecordsOf(workers, layout, bytes);
+  ConvertRecordsOf(workers, layout, bytes, layout.logArea);
 }
 
 void RunArea(const ShortStr& logArea, const ShortStr& reportArea, const std::function<bool()>& body) {
@@ -381,9 +425,16 @@ void ConvertRecordFile(const RecordFileLayout& layout, const std::string& oldPat
   const int64_t perStretch = static_cast<int64_t>(std::max<std::size_t>(1, kStretchBytes / size));
   FileImage stretch(static_cast<std::size_t>(std::min(count, perStretch)) * size);
   int64_t first = 0;
+  std::optional<DeletedSlots> deleted;
   if (count > 0) {
     old.readAt(0, stretch.data(), size);
     first = FirstDataRecord(layout, stretch.data(), count);
+    if (first > 0)
+      deleted.emplace(NameOf(plat::ResolvePath(oldPath)), stretch.data(), count, [&](int32_t slot) {
+        uint8_t word[4];
+        old.readAt(int64_t{slot} * layout.recordSize, word, sizeof word);
+        return LongAt(word, 0);
+      });
   }
   MeterTotal(static_cast<int32_t>(count));
   StagingWriter staged(NewPathFor(oldPath));
@@ -393,7 +444,8 @@ void ConvertRecordFile(const RecordFileLayout& layout, const std::string& oldPat
     const std::size_t bytes = static_cast<std::size_t>(to - from) * size;
     const auto offset = static_cast<int64_t>(static_cast<std::size_t>(from) * size);
     old.readAt(offset, stretch.data(), bytes);
-    ConvertStretch(workers, layout, stretch.data(), from, std::max(from, first), to);
+    ConvertStretch(workers, layout, deleted ? &*deleted : nullptr, stretch.data(), from,
+                   std::max(from, first), to);
     staged.writeAt(offset, stretch.data(), bytes);
   }
   MeterPosition(static_cast<int32_t>(count));
@@ -449,7 +501,7 @@ void ConvertInvoiceBook(const std::string& directory) {
     FileImage converted = ReadOldImage(book);
     const std::size_t bookCount = WholeRecords(bookLayout, converted);
     RecordWorkers workers;
-    ConvertRecordsOf(workers, bookLayout, converted);
+    ConvertRecordsOf(workers, bookLayout, converted, NameOf(plat::ResolvePath(book)));
     if (haveCompanion) {
       FileImage extra = ReadOldImage(companion);
       const std::size_t count = WholeRecords(companionSpec, extra);

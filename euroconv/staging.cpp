@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
 #include "euroconv/convstate.h"
+#include "foundation/bookjournal.h"
 #include "foundation/helpers.h"
 #include "platform/file.h"
 #include "platform/paths.h"
@@ -102,16 +104,50 @@ void StagingWriter::fail() {
 
 void StagingWriter::writeAt(int64_t offset, const uint8_t* bytes, std::size_t n) {
   if (n > 0 && !file_.writeAt(offset, bytes, n)) fail();
+  if (n == 0) return;
+  if (inOrder_ && offset == size_) {
+    digest_ = foundation::JournalChecksum(digest_, {reinterpret_cast<const char*>(bytes), n});
+    size_ += static_cast<int64_t>(n);
+  } else {
+    inOrder_ = false;
+  }
 }
 
 void StagingWriter::finish() {
   if (!file_.flush() || !file_.close()) fail();
+  if (!inOrder_ && !FileDigest(staging_, size_, digest_)) FailIo("Lesen", staging_, EIO);
   finished_ = true;
   IoStep();
   auto& staged = conversionState().staged;
   for (auto& s : staged)
-    if (s.target == target_) return;  // written again: the same staging file
-  staged.push_back({target_, staging_});
+    if (s.target == target_) {
+      // written again: the same staging file
+      s.size = size_;
+      s.digest = digest_;
+      return;
+    }
+  staged.push_back({target_, staging_, size_, digest_});
+}
+
+bool FileDigest(const std::string& path, int64_t& size, uint32_t& digest) {
+  plat::File file;
+  if (!file.open(path, plat::OpenMode::Read)) return false;
+  const int64_t total = file.size();
+  if (total < 0) return false;
+  std::vector<char> buffer(std::size_t{1} << 20);
+  uint32_t crc = 0;
+  int64_t at = 0;
+  while (at < total) {
+    const auto want =
+        static_cast<std::size_t>(std::min<int64_t>(total - at, static_cast<int64_t>(buffer.size())));
+    const int64_t read = file.readUpTo(at, buffer.data(), want);
+    if (read <= 0) return false;
+    crc = foundation::JournalChecksum(crc, {buffer.data(), static_cast<std::size_t>(read)});
+    at += read;
+  }
+  size = total;
+  digest = crc;
+  return true;
 }
 
 void StageNewFile(const std::string& target, const uint8_t* bytes, std::size_t size) {

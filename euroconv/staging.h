@@ -94,7 +94,16 @@ class StagingWriter {
   std::string target_, staging_;
   plat::File file_;
   bool finished_ = false;
+  // The digest of the bytes written in order from the start; a write
+  // elsewhere leaves it to be read back at the end.
+  int64_t size_ = 0;
+  uint32_t digest_ = 0;
+  bool inOrder_ = true;
 };
+
+// The size and CRC-32 of a file's bytes as they are on disk now; false when
+// it cannot be read.
+[[nodiscard]] bool FileDigest(const std::string& path, int64_t& size, uint32_t& digest);
 
 // The size and modification time of a file now; false when it has none.
 bool CurrentFileState(const std::string& path, int64_t& size, int64_t& mtimeNs);

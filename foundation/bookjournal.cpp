@@ -27,7 +27,7 @@ constexpr std::size_t kHeaderSizeV1 = 8 + 8 + 4;
 constexpr int64_t kMaxRecordSize = 1 << 20;
 constexpr int64_t kMaxJournalBytes = int64_t{1} << 30;
 
-uint32_t Crc32(std::string_view bytes) {
+uint32_t Crc32(std::string_view bytes, uint32_t continued = 0) {
   static const std::array<uint32_t, 256> table = [] {
     std::array<uint32_t, 256> t{};
     for (uint32_t i = 0; i < 256; ++i) {
@@ -37,7 +37,7 @@ uint32_t Crc32(std::string_view bytes) {
     }
     return t;
   }();
-  uint32_t crc = 0xFFFFFFFFu;
+  uint32_t crc = continued ^ 0xFFFFFFFFu;
   for (unsigned char b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
   return crc ^ 0xFFFFFFFFu;
 }
@@ -200,6 +200,10 @@ constexpr char kDamagedSuffix[] = ".bad";
 
 uint32_t JournalChecksum(std::string_view bytes) {
   return Crc32(bytes);
+}
+
+uint32_t JournalChecksum(uint32_t checksumSoFar, std::string_view moreBytes) {
+  return Crc32(moreBytes, checksumSoFar);
 }
 
 std::string DamagedJournalPath(const std::string& journalPath) {

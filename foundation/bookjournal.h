@@ -57,6 +57,9 @@ std::function<void(JournalStep)>& journalStepHook();
 
 // The CRC-32 (IEEE) of the bytes: the checksum of journal files.
 uint32_t JournalChecksum(std::string_view bytes);
+// The checksum of bytes that follow those whose checksum is given: a file's
+// checksum taken stretch by stretch is that of its whole bytes.
+uint32_t JournalChecksum(uint32_t checksumSoFar, std::string_view moreBytes);
 
 // Serialises a journal (header, body, checksum); the inverse of
 // ParseFileJournal.

@@ -1,219 +1,16 @@
 // The conversion run on a small installation: converted and committed whole,
 // or, after any failure or a kill at any step, left byte for byte as it was
 // or finished at the next start.
-#include "euroconv/driver.h"
-
-#include <dirent.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstring>
-#include <map>
-
-#include "euroconv/convutil.h"
-#include "euroconv/recordconv.h"
-#include "euroconv/staging.h"
-#include "euroconv/tests/convfixture.h"
-#include "foundation/eurojournal.h"
-#include "foundation/installation.h"
-#include "foundation/isam.h"
-#include "foundation/isamdurable.h"
-#include "foundation/isamretry.h"
-#include "foundation/startconfig.h"
-#include "foundation/stationslots.h"
-#include "foundation/tests/isamstations.h"
-#include "foundation/tests/networkfixture.h"
-#include "platform/file.h"
-#include "platform/paths.h"
-#include "platform/testsupport/childprocess.h"
+#include "euroconv/tests/driverfixture.h"
 
 namespace euroconv {
 namespace {
 
+using testing::DriverTest;
+using testing::HoldInChild;
 using testing::PutReal;
 using testing::RealText;
-using Tree = std::map<std::string, std::string>;
-
-// Every file below the directory with its bytes.
-void Snapshot(const std::string& dir, const std::string& prefix, Tree& tree) {
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    ::lstat((dir + name).c_str(), &st);
-    if (S_ISDIR(st.st_mode))
-      Snapshot(dir + name + "/", prefix + name + "/", tree);
-    else
-      tree[prefix + name] = plat::testkit::ReadFileBytes(dir + name);
-  }
-  ::closedir(d);
-}
-
-// A child process that takes something (a lock, a claim) and holds it until
-// the gate opens; returns once it holds it.
-pid_t HoldInChild(plat::testkit::Gate& gate, const std::function<bool(plat::File&)>& take) {
-  int ready[2];
-  if (::pipe(ready) != 0) return -1;
-  const pid_t child = plat::testkit::ForkChild([&] {
-    plat::File file;
-    if (!take(file)) return 1;
-    ::close(ready[0]);
-    (void)!::write(ready[1], "x", 1);
-    gate.wait();
-    return 0;
-  });
-  ::close(ready[1]);
-  char c;
-  (void)!::read(ready[0], &c, 1);
-  ::close(ready[0]);
-  return child;
-}
-
-class DriverTest : public testing::ConversionTest {
- protected:
-  void SetUp() override {
-    ConversionTest::SetUp();
-    foundation::testing::ResetNetworkStart();
-    ASSERT_TRUE(install.build()) << install.error();
-    foundation::LoadPathConfig();
-    foundation::LoadFlags();
-    plat::testkit::WriteFileBytes(root.path() + "usernr.log", std::string(8, '\0'));
-    auto& hooks = conversionState().hooks;
-    hooks.confirmStations = [this] {
-      ++stationDialogs;
-      return stationAnswer;
-    };
-    hooks.showInfo = [this](const ShortStr& text) { infos.push_back(text); };
-    hooks.freeBytes = [this](const std::string&) { return freeSpace; };
-    PutData();
-  }
-  void TearDown() override {
-    foundation::testing::ResetNetworkStart();
-    ConversionTest::TearDown();
-  }
-
-  std::string Master(const std::string& name) const { return install.directory(1) + name; }
-  std::string Address(const std::string& name) const { return install.directory(2) + name; }
-
-  // Articles (converted), addresses (copied), an Angebotsspiegel pair.
-  void PutData() {
-    const RecordFileLayout& layout = RecordLayout("Artikel");
-    std::vector<uint8_t> articles(layout.recordSize * 3, 0);
-    const int32_t length = layout.recordSize;
-    std::memcpy(articles.data() + 12, &length, 4);
-    for (int i = 1; i < 3; ++i) {
-      articles[i * layout.recordSize + 27] = 1;
-      PutReal(articles, i * layout.recordSize + 127, "100");
-    }
-    plat::testkit::WriteFileBytes(Master("material.dat"), std::string(articles.begin(), articles.end()));
-    plat::testkit::WriteFileBytes(Master("material.ix"), "index of the articles");
-    plat::testkit::WriteFileBytes(Address("adress1.dat"), "addresses");
-    plat::testkit::WriteFileBytes(Address("adress1.ix"), "address index");
-    ::mkdir((root.path() + "torvelin").c_str(), 0755);
-    std::vector<uint8_t> offers(280 * 2, 0);
-    const int32_t offerLength = 280;
-    std::memcpy(offers.data() + 12, &offerLength, 4);
-    PutReal(offers, 280 + 49, "10");
-    plat::testkit::WriteFileBytes(root.path() + "torvelin/Spiegel.DA",
-                                  std::string(offers.begin(), offers.end()));
-    plat::testkit::WriteFileBytes(root.path() + "torvelin/Spiegel.DI", "offer index");
-  }
-
-  Tree Now() const {
-    Tree tree;
-    Snapshot(root.path(), "", tree);
-    return tree;
-  }
-  std::string FlagLine() const {
-    const std::string flags = plat::testkit::ReadFileBytes(root.path() + "flag.dat");
-    return flags.substr(0, flags.find_first_of("\r\n"));
-  }
-  void ExpectConverted() const {
-    EXPECT_EQ(FlagLine().size() >= 54 ? FlagLine()[53] : ' ', '1');
-    const std::string articles = plat::testkit::ReadFileBytes(Master("material.eat"));
-    ASSERT_EQ(articles.size(), 172u * 3);
-    EXPECT_EQ(RealText(std::vector<uint8_t>(articles.begin(), articles.end()), 172 + 127), "51.13");
-    EXPECT_EQ(plat::testkit::ReadFileBytes(Master("material.eix")), "index of the articles");
-    EXPECT_EQ(plat::testkit::ReadFileBytes(Address("adress1.eat")), "addresses");
-    EXPECT_EQ(plat::testkit::ReadFileBytes(Address("adress1.eix")), "address index");
-    EXPECT_EQ(plat::testkit::ReadFileBytes(root.path() + "torvelin/Spiegel.eix"), "offer index");
-    for (const auto& gone : {Master("material.dat"), Master("material.ix"), Address("adress1.dat"),
-                             root.path() + "torvelin/Spiegel.DA", root.path() + "torvelin/Spiegel.DI",
-                             Master("lohn.dat"), foundation::EuroJournalPath()})
-      EXPECT_FALSE(plat::FileExists(gone)) << gone;
-    EXPECT_TRUE(plat::FileExists(Master("lohn.eat")));
-    for (const auto& [name, bytes] : Now()) EXPECT_FALSE(name.find(".euro-neu") != std::string::npos) << name;
-  }
-
-  // An article of kind 1 with its price at 127.
-  static std::vector<uint8_t> Article(const std::string& price) {
-    std::vector<uint8_t> record(172, 0);
-    record[27] = 1;
-    PutReal(record, 127, price);
-    return record;
-  }
-  // A durable station with a number of its own from the station log, DM or
-  // euro names, run to its end: its exit code.
-  int Station(const std::function<int()>& body, bool euro = false) const {
-    return plat::testkit::WaitChild(foundation::isamtest::StartLoggedStation(
-        root.path() + foundation::kStationLogName, body, true, euro));
-  }
-  // The articles as a station makes them through the engine, in place of
-  // the plain files: ART1 .. ART30 at 100, 200, ... DM. 0 when made.
-  int MakeArticleSet() const {
-    using namespace foundation;
-    ::remove(Master("material.dat").c_str());
-    ::remove(Master("material.ix").c_str());
-    return Station([&] {
-      IsamKeyTable keys{};
-      keys[0] = {18, 0};
-      IsamFileBlock* fb = nullptr;
-      IsamCreateAndOpen(fb, Master("material"), 172, 1, keys);
-      IsamLockFile(fb);
-      for (int i = 1; i <= 30; ++i) {
-        IsamRef ref = 0;
-        const std::vector<uint8_t> record = Article(std::to_string(100 * i));
-        IsamAddRecord(fb, ref, record.data(), record.size());
-        IsamAddKey(fb, 1, ref, "ART" + std::to_string(i));
-      }
-      IsamUnlockFile(fb);
-      IsamCloseFile(fb);
-      return IsamOK() ? 0 : 1;
-    });
-  }
-  // This process as eurovak runs: a station number of its own from the
-  // station log, the engine started with region locks.
-  void StartAsProgram() const {
-    using namespace foundation;
-    ResetStationState();
-    TakeStationNumber(root.path() + kStationLogName);
-    ASSERT_TRUE(IsamOK()) << IsamError();
-    isamSettings().timing = {1, 12, 48};
-    ASSERT_EQ(isam::StartEngine(isam::kRegionLocks, kIsamDefaultPageBuffers), kIsamDefaultPageBuffers);
-  }
-  void EndAsProgram() const {
-    foundation::isam::StopEngine();
-    foundation::FreeStationNumber();
-  }
-  // Back to a state taken with Now(): every file as it was, no other.
-  void PutBack(const Tree& tree) const {
-    for (const auto& [name, bytes] : Now()) ::remove((root.path() + name).c_str());
-    for (const auto& [name, bytes] : tree) plat::testkit::WriteFileBytes(root.path() + name, bytes);
-    foundation::LoadFlags();
-  }
-
-  plat::testkit::TempDir root;
-  plat::testkit::ScopedCurrentDirectory cwd{root.path()};
-  foundation::InstallationBuilder install{root.path()};
-  std::optional<uint64_t> freeSpace = uint64_t{1} << 40;
-  bool stationAnswer = true;
-  int stationDialogs = 0;
-  std::vector<ShortStr> infos;
-};
+using testing::Tree;
 
 TEST_F(DriverTest, ARunConvertsCopiesAndCommitsTheWholeInstallation) {
   RunEuroConversion();
@@ -242,7 +39,7 @@ TEST_F(DriverTest, TheInvoiceBookIsHeldFromBeforeTheFileListToTheEnd) {
   conversionState().hooks.holdInvoiceBook = [] { return std::shared_ptr<void>(); };  // not available
   RunEuroConversion();
   EXPECT_NE(questions.back().find("Wechselkurs"), std::string::npos);  // ended before the file list
-  EXPECT_EQ(Now(), now);
+  EXPECT_EQ(testing::Differences(Now(), now), "");
 }
 
 TEST_F(DriverTest, AnOldFileChangedAfterItsConversionFailsTheRun) {
@@ -252,17 +49,17 @@ TEST_F(DriverTest, AnOldFileChangedAfterItsConversionFailsTheRun) {
     if (touched || conversionState().staged.empty()) return;
     touched = true;
     // Another program writes the article file after it was converted.
-    const std::string path = Master("material.dat");
+    const std::string path = plat::ResolvePath(Master("material.dat"));
     const std::string bytes = plat::testkit::ReadFileBytes(path);
     plat::testkit::WriteFileBytes(path, bytes + std::string(172, '\0'));
   };
   RunEuroConversion();
   EXPECT_TRUE(touched);
-  EXPECT_TRUE(LogHas("material.dat\" wurde w\x84hrend der Umstellung ge\x84ndert"));
+  EXPECT_TRUE(LogHas("material.DAT\" wurde w\x84hrend der Umstellung ge\x84ndert"));
   Tree after = Now();
-  const std::string key = install.directory(1).substr(root.path().size()) + "material.dat";
+  const std::string key = plat::ResolvePath(Master("material.dat")).substr(root.path().size());
   after[key].resize(before.at(key).size());
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(testing::Differences(after, before), "");
   EXPECT_FALSE(foundation::EuroConversionPending());
 }
 
@@ -270,7 +67,7 @@ TEST_F(DriverTest, AFailedAreaLeavesEveryFileAsItWas) {
   plat::testkit::WriteFileBytes(Master("gemein.dat"), "12\r\nkeine Zahl\r\n");
   const Tree before = Now();
   RunEuroConversion();
-  EXPECT_EQ(Now(), before);
+  EXPECT_EQ(testing::Differences(Now(), before), "");
   EXPECT_TRUE(LogHas("!!! Konnte Parameter-Gemeinkosten nicht umstellen!"));
   EXPECT_EQ(infos.back(), "Beheben Sie die Fehler (siehe Protokoll) und starten Sie die Umstellung erneut!");
 }
@@ -285,7 +82,7 @@ TEST_F(DriverTest, FreeSpaceEqualToTheNeedIsTooLittle) {
   RunEuroConversion();
   EXPECT_NE(questions.back().find("Es ist nicht ausreichend Platz auf Laufwerk \"/"), std::string::npos);
   EXPECT_NE(questions.back().find("mindestens " + std::to_string(needed / 1024) + " Kb!"), std::string::npos);
-  EXPECT_EQ(Now(), before);
+  EXPECT_EQ(testing::Differences(Now(), before), "");
   freeSpace = static_cast<uint64_t>(needed) + 1;
   EXPECT_TRUE(CheckFreeSpace(list));
   // konf.dat with drive letters: the question names the system path's drive.
@@ -312,12 +109,12 @@ TEST_F(DriverTest, TheFileListFindsNamesInAnySpellingAndMarksExistingNewFiles) {
   EXPECT_EQ(find("spiegel.da")->newName, "spiegel.eat");
   ASSERT_NE(find("spiegel.di"), nullptr);
   EXPECT_FALSE(find("spiegel.di")->converted);
-  EXPECT_EQ(find("adress1")->oldSize, 9 + 13);
+  EXPECT_EQ(find("adress1")->oldSize, static_cast<int64_t>(dmAddresses.size() + dmAddressIndex.size()));
   EXPECT_EQ(find("leistung"), nullptr);
   // The run replaces the existing new file of another spelling.
   RunEuroConversion();
   EXPECT_EQ(FindFiles(install.directory(1), "material.eat"), std::vector<std::string>{"MATERIAL.EAT"});
-  EXPECT_EQ(plat::testkit::ReadFileBytes(Master("MATERIAL.EAT")).size(), 172u * 3);
+  EXPECT_EQ(plat::testkit::ReadFileBytes(Master("MATERIAL.EAT")).size(), dmArticles.size());
 }
 
 TEST_F(DriverTest, ALiveStationAsksUntilItEndsAndAStaleByteDoesNotBlock) {
@@ -355,15 +152,13 @@ TEST_F(DriverTest, AnOpenSetInAnotherProcessStopsTheRunBeforeAnythingIsWritten) 
   EXPECT_EQ(plat::testkit::WaitChild(child), 0);
   EXPECT_EQ(infos.back(), "Bitte beheben Sie die Probleme und starten Sie das Programm erneut!");
   EXPECT_NE(std::find(printed.begin(), printed.end(), set + ".dat"), printed.end());
-  Tree after = Now();
-  after.erase(install.directory(1).substr(root.path().size()) + "material.DIA");  // the other process's
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(testing::Differences(Now(), before), "");
 }
 
 TEST_F(DriverTest, SetsWrittenByTheEngineOpenInEuroModeAndFindTheirConvertedPrices) {
   using namespace foundation;
-  ::remove(Master("material.dat").c_str());
-  ::remove(Master("material.ix").c_str());
+  for (const char* ext : {".dat", ".ix", ".dia"})
+    ::remove(plat::ResolvePath(Master("material") + ext).c_str());
   isamSettings().stationNumber = 1;
   ASSERT_EQ(isam::StartEngine(isam::kRegionLocks, kIsamDefaultPageBuffers), kIsamDefaultPageBuffers);
   IsamKeyTable keys{};
@@ -422,7 +217,7 @@ TEST_F(DriverTest, AFullDiskLeavesTheInstallationAsItWas) {
   EXPECT_EQ(plat::testkit::WaitChild(child), 0);
   foundation::LoadFlags();
   EXPECT_TRUE(PrepareConversionProgram());
-  EXPECT_EQ(Now(), before);
+  EXPECT_EQ(testing::Differences(Now(), before), "");
 }
 
 TEST_F(DriverTest, AFurtherRunKeepsTheEuroFilesItDoesNotReach) {
@@ -547,16 +342,8 @@ TEST_F(DriverTest, AChangeWhoseStationDiedIsUndoneBeforeItsSetIsConverted) {
     IsamFileBlock* fb = isam::OpenSet(set);
     EXPECT_TRUE(fb) << IsamError();
     if (fb) {
-      std::vector<uint8_t> record(172);
-      for (;;) {
-        IsamRef ref = 0;
-        ShortStr key;
-        isam::NextKey(fb, 1, ref, key);
-        if (!IsamOK()) break;
-        isam::GetRecord(fb, ref, record.data(), record.size());
-        if (!IsamOK()) break;
+      for (const auto& [key, record] : ArticlesByKey(fb))
         out.found.push_back(key + "=" + std::string(record.begin(), record.end()));
-      }
       EXPECT_EQ(IsamError(), kIsamNoNextKey);
       isam::CloseSet(fb);
     }
@@ -660,15 +447,7 @@ TEST_F(DriverTest, AKillAtAnyStepLeavesTheInstallationAsItWasOrWhollyConverted) 
   int rolledForward = 0, restored = 0;
   for (int step = 1;; ++step) {
     SCOPED_TRACE(step);
-    const pid_t child = plat::testkit::ForkChild([&] {
-      int n = 0;
-      conversionState().hooks.ioStep = [&] {
-        if (++n == step) ::kill(::getpid(), SIGKILL);
-      };
-      RunEuroConversion();
-      return 0;
-    });
-    const int result = plat::testkit::WaitChild(child);
+    const int result = RunKilledAt(step);
     if (result == 0) {
       ExpectConverted();
       break;
@@ -676,14 +455,18 @@ TEST_F(DriverTest, AKillAtAnyStepLeavesTheInstallationAsItWasOrWhollyConverted) 
     ASSERT_EQ(result, 128 + SIGKILL);
     infos.clear();
     foundation::LoadFlags();
-    const bool pending = foundation::EuroConversionPending();
+    // Committed: the journal written (or, at the very end, only its copy
+    // left); the flag says euro only after every new file is in place.
+    const bool committed = foundation::EuroConversionPending() ||
+                           (plat::FileExists(JournalCopyPath(foundation::EuroJournalPath())) &&
+                            FlagLine().size() >= 54 && FlagLine()[53] == '1');
     PrepareConversionProgram();
-    if (pending) {
+    if (committed) {
       ++rolledForward;
       ExpectConverted();
     } else {
       ++restored;
-      EXPECT_EQ(Now(), before);
+      EXPECT_EQ(testing::Differences(Now(), before), "");
     }
     PutBack(before);  // the DM installation for the next step
     ASSERT_LT(step, 200);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -30,8 +31,10 @@ std::vector<uint8_t> NoiseFile(const RecordFileLayout& layout, int count, uint32
   std::vector<uint8_t> bytes(static_cast<std::size_t>(layout.recordSize) * count);
   for (auto& b : bytes) b = static_cast<uint8_t>(random());
   if (layout.headerKept) {
-    const int32_t length = layout.recordSize;
+    const int32_t length = layout.recordSize, noneDeleted[2] = {-1, 0}, used = count - 1;
     std::memcpy(bytes.data() + 12, &length, 4);
+    std::memcpy(bytes.data(), noneDeleted, 8);
+    std::memcpy(bytes.data() + 8, &used, 4);
     for (int i = 1; i < count; ++i) std::memset(bytes.data() + i * layout.recordSize, 0, 4);  // live records
   }
   return bytes;
@@ -84,7 +87,13 @@ TEST_F(ConversionTest, EveryTableConvertsItsFieldsUnderItsConditionAndKeepsEvery
     const int first = layout.headerKept ? 1 : 0;
     const int count = first + static_cast<int>(layout.groups.size());
     std::vector<uint8_t> bytes = NoiseFile(layout, count, 7);
-    if (layout.headerKept) Satisfy(bytes.data(), layout.groups[0]);  // a header that looks like data
+    if (layout.headerKept) {
+      // A header that looks like data, with its empty chain of deleted slots.
+      Satisfy(bytes.data(), layout.groups[0]);
+      const int32_t noneDeleted[2] = {-1, 0};
+      std::memcpy(bytes.data(), noneDeleted, 8);
+      ASSERT_TRUE(GroupApplies(layout.groups[0], bytes.data()));
+    }
     std::set<std::pair<int, int>> converted;                         // (record, offset)
     for (std::size_t g = 0; g < layout.groups.size(); ++g) {
       const int rec = first + static_cast<int>(g);
@@ -416,13 +425,71 @@ TEST_F(ConversionTest, AHeaderOnlyFileGivesTheSameHeaderUnderTheNewNameInAnyExis
   EXPECT_TRUE(StampRenewed(Staged("Geraet.EAT"), header));
 }
 
+// Deletes record `slot` of a file image as the engine does: its status
+// word links it into the chain of deleted slots of the header.
+void DeleteSlot(std::vector<uint8_t>& bytes, int recordSize, int32_t slot) {
+  int32_t head[2];
+  std::memcpy(head, bytes.data(), 8);
+  std::memcpy(bytes.data() + static_cast<std::size_t>(slot) * recordSize, &head[0], 4);
+  head[0] = slot;
+  head[1] += 1;
+  std::memcpy(bytes.data(), head, 8);
+}
+
 TEST_F(ConversionTest, DeletedRecordsOfAFileSetAreCopiedAsTheyAre) {
   const RecordFileLayout& layout = RecordLayout("Geraete");
-  std::vector<uint8_t> bytes = NoiseFile(layout, 2, 4);
-  bytes[layout.recordSize] = 1;  // status: deleted
-  const std::vector<uint8_t> before = bytes;
+  std::vector<uint8_t> bytes = NoiseFile(layout, 4, 4);
+  for (int i = 1; i < 4; ++i) PutReal(bytes, static_cast<std::size_t>(i) * layout.recordSize + 94, "10");
+  DeleteSlot(bytes, layout.recordSize, 1);
+  DeleteSlot(bytes, layout.recordSize, 3);
+  std::vector<uint8_t> before = bytes;
   ConvertRecords(layout, bytes);
-  EXPECT_EQ(StampLeftOut(bytes), StampLeftOut(before));
+  const auto at = static_cast<std::size_t>(layout.recordSize);
+  EXPECT_TRUE(std::equal(bytes.begin() + at, bytes.begin() + 2 * at, before.begin() + at));
+  EXPECT_TRUE(std::equal(bytes.begin() + 3 * at, bytes.end(), before.begin() + 3 * at));
+  EXPECT_EQ(RealText(bytes, 2 * at + 94), "5.11");  // the live one converted
+}
+
+// A status word that is neither 0 (live) nor a slot of the chain of deleted
+// slots is damage: the record may be reached by the index, so it is never
+// passed over as deleted; nor is a chain that cannot be right. The area
+// fails naming the file and the record, and stages nothing.
+TEST_F(ConversionTest, AStatusWordNeitherLiveNorOnTheChainOfDeletedSlotsFailsItsArea) {
+  const RecordFileLayout& layout = RecordLayout("Geraete");
+  const int size = layout.recordSize;
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    const char* logged;
+  };
+  auto put = [](std::vector<uint8_t>& b, std::size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+  const std::vector<Case> cases = {
+      {"one bit in a live record", [&](auto& b) { b[3 * size + 1] ^= 1; },
+       "geraet.dat, Satz 3: Statuswort 256"},
+      {"a deleted one's link into a live one", [&](auto& b) { DeleteSlot(b, size, 2), put(b, 2 * size, 3); },
+       "Kette"},
+      {"a chain longer than its slots", [&](auto& b) { DeleteSlot(b, size, 2), put(b, 4, 2); }, "Kette"},
+      {"a chain head outside the file", [&](auto& b) { put(b, 0, 9), put(b, 4, 1); }, "Kette"},
+      {"a deleted one beside a chain that misses it",
+       [&](auto& b) { DeleteSlot(b, size, 2), put(b, size, -1); }, "Satz 1: Statuswort -1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log.clear();
+    ResetConversionState();
+    conversionState().hooks.printLine = [this](const ShortStr& line) { log.push_back(line); };
+    conversionState().hooks.askYesNo = [](const ShortStr&) { return true; };
+    std::vector<uint8_t> bytes = NoiseFile(layout, 5, 7);
+    for (int i = 1; i < 5; ++i) PutReal(bytes, static_cast<std::size_t>(i) * size + 94, "10");
+    c.damage(bytes);
+    Write("geraet.dat", bytes);
+    ConvertRecordArea(layout, Path("geraet.dat"));
+    EXPECT_TRUE(LogHas("!!! Konnte Geraete nicht umstellen!"));
+    EXPECT_TRUE(LogHas(c.logged));
+    EXPECT_TRUE(conversionState().conversionErrorFlag);
+    EXPECT_TRUE(conversionState().staged.empty());
+    EXPECT_FALSE(plat::FileExists(StagingPathFor(Path("geraet.eat"))));
+  }
 }
 
 TEST_F(ConversionTest, AnAmountWithoutAEuroValueFailsItsArea) {
