@@ -196,10 +196,10 @@ bool Printer::runSetupDialog(int key) {
   p.setCopyCount(impl_->copies);
   p.setCollateCopies(impl_->collate);
   QPrintDialog dialog(&p);
-  // Whatever the job cannot take is not offered: the job always prints all
-  // its pages, so no range, selection or current page.
+  // Whatever the job cannot take is not offered: a job knows no selection
+  // and no current page.
   dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
-                    QAbstractPrintDialog::PrintCollateCopies);
+                    QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintPageRange);
   // The user sets the printer up here; nothing is printed yet.
   for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>())
     if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("\u00DCbernehmen"));
@@ -216,6 +216,9 @@ bool Printer::runSetupDialog(int key) {
   kept.duplex = p.duplex();
   kept.color = p.colorMode();
   const QStringList options = p.printEngine()->property(kDialogCupsOptions).toStringList();
+  // The pages chosen are the queue's to pick from the job's.
+  if (p.printRange() == QPrinter::PageRange && !p.pageRanges().isEmpty())
+    kept.options.emplace_back("page-ranges", p.pageRanges().toString().toStdString());
   for (qsizetype i = 0; i + 1 < options.size(); i += 2)
     if (!options[i + 1].isEmpty()) kept.options.emplace_back(options[i].toStdString(), options[i + 1].toStdString());
   keptSetups()[key] = std::move(kept);

@@ -186,8 +186,8 @@ TEST_F(CupsTest, AFormsTraysStayInOneJobAndReachEachPage) {
 }
 
 // The set-up of the list's printer answered as a user does: another
-// printer, Letter paper and two copies. The job lands on that printer,
-// with them, and nothing on the slot's own.
+// printer, Letter paper, pages 1 to 2 and two copies. The job lands on that
+// printer with them, and nothing on the slot's own.
 TEST_F(CupsTest, TheSetUpsPrinterPaperAndCopiesGoWithTheJob) {
   namespace road = plat::road;
   ASSERT_TRUE(cups.addQueue("zweit", plat::testkit::kTrayPpd));
@@ -220,6 +220,13 @@ TEST_F(CupsTest, TheSetUpsPrinterPaperAndCopiesGoWithTheJob) {
       .act("OK", [] { EXPECT_TRUE(road::Click("OK")); })
       .until("back in the set-up", setUpShown)
       .act("the options shown", [] { EXPECT_TRUE(road::Click("Einstellungen >>")); })
+      .act("pages 1 to 2",
+           [] {
+             EXPECT_TRUE(road::ClickNamed("printRange"));
+             EXPECT_TRUE(road::ClickNamed("to"));
+             road::Key('A', plat::kCtrl);
+             road::Type("2");
+           })
       .act("the copies: 2",
            [] {
              EXPECT_TRUE(road::ClickNamed("copies"));
@@ -238,6 +245,7 @@ TEST_F(CupsTest, TheSetUpsPrinterPaperAndCopiesGoWithTheJob) {
   const plat::testkit::CapturedJob job = cups.jobs("zweit")[0];
   EXPECT_EQ(job.copies, "2");
   EXPECT_NE(job.options.find("media=Letter"), std::string::npos) << job.options;
+  EXPECT_NE(job.options.find("page-ranges=1-2"), std::string::npos) << job.options;
   const std::string pdf = cups.arrived("zweit");
   const std::size_t box = pdf.find("/MediaBox");
   ASSERT_NE(box, std::string::npos);
