@@ -230,12 +230,21 @@ void TellNotPrinted(const std::string& reason) {
                          "): " + foundation::ConvertAnsiToOem(reason));
 }
 
+namespace {
+
+// A job taken whole that its queue holds: said once, so that nobody waits
+// at the printer for it.
+void TellWaiting(const std::string& reason) {
+  foundation::ShowNotice("Der Auftrag wartet in der Warteschlange.\rDrucker (" + printJob().outputFileName +
+                         "): " + foundation::ConvertAnsiToOem(reason));
+}
+
+}  // namespace
+
 void TellWhenQueueStopped(const std::string& target) {
   if (target.rfind("cups:", 0) != 0) return;
   const std::string why = plat::QueueStopped(target.substr(5));
-  if (!why.empty())
-    foundation::ShowNotice("Der Auftrag wartet in der Warteschlange.\rDrucker (" + printJob().outputFileName +
-                           "): " + foundation::ConvertAnsiToOem(plat::Utf8ToCp1252(why)));
+  if (!why.empty()) TellWaiting(plat::Utf8ToCp1252(why));
 }
 
 bool EndWindowsDocument() {
@@ -245,10 +254,7 @@ bool EndWindowsDocument() {
     if (!j.printer->failure().empty()) TellNotPrinted(j.printer->failure());
     return false;
   }
-  // Taken whole, but the queue holds it: said once, so nobody waits at the printer.
-  if (!j.printer->waiting().empty())
-    foundation::ShowNotice("Der Auftrag wartet in der Warteschlange.\rDrucker (" + j.outputFileName +
-                           "): " + foundation::ConvertAnsiToOem(j.printer->waiting()));
+  if (!j.printer->waiting().empty()) TellWaiting(j.printer->waiting());
   return true;
 }
 
