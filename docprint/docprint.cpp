@@ -602,6 +602,16 @@ void PrintCopies(DocPrintJob& job) {
     if (!PrintOneCopy(job, form, copy < po.Copies)) break;
 }
 
+// The document's name, else what it is and its number.
+ShortStr PrintJobTitle(const char* kindTitle) {
+  ShortStr name = foundation::TrimBlanks(documents::documentFile().DisplayName);
+  if (!name.empty()) return name;
+  name = foundation::TrimBlanks(kindTitle ? ShortStr(kindTitle) : ShortStr());
+  const ShortStr number = foundation::TrimBlanks(documents::GetDocumentNumber());
+  if (!number.empty()) name += (name.empty() ? "" : " ") + number;
+  return name;
+}
+
 }  // namespace
 
 void PrintDocument(char kind) {
@@ -646,6 +656,12 @@ void PrintDocument(char kind) {
     return;
   }
 
+  // The queue lists the job under the document's name (a fax route's
+  // title, set when the job opens, takes its place).
+  printEngineOptions().jobTitle = PrintJobTitle(k->title);
+  struct TitleEnd {
+    ~TitleEnd() { printEngineOptions().jobTitle.clear(); }
+  } titleEnd;
   int device = 0, form = 0;
   if (documents::settings().AutomaticMode) {
     if (!AutomaticDestination(device, form)) return;
@@ -680,7 +696,6 @@ void PrintDocument(char kind) {
     } end;
     if (printing) PrintCopies(job);
   }
-  printEngineOptions().jobTitle.clear();
   // Positions that all fell off the page: the document did not reach paper.
   if (job.positionsOutput > 0 && job.positionsPlaced == 0) printJob().delivered = false;
   if (printJob().delivered && device != kDeviceScreen && device != kDevicePreview && device != 0)

@@ -479,7 +479,7 @@ void EndPrintJob() {
   if (j.printer) {
     if (j.errorFlag == kErrorAborted && !j.wroteLine)
       j.printer->abort();
-    else if (!j.printer->end())
+    else if (!EndWindowsDocument())
       delivered = false;
     // Nothing drawn: no document was started.
     if (j.printer->pagesStarted() == 0) delivered = false;
@@ -487,6 +487,7 @@ void EndPrintJob() {
   if (j.port) {
     // A spooled job that printed nothing is not handed to the spooler.
     if (!j.wroteLine && j.port->spooled()) j.port->discard();
+    const bool spooled = j.port->spooled();
     while (j.port->isOpen() && !j.port->close()) {
       j.errorFlag = j.port->error();
       if (AskPrinterNotReady()) {
@@ -495,6 +496,7 @@ void EndPrintJob() {
         break;
       }
     }
+    if (spooled && delivered) TellWhenQueueStopped(PortTarget(CurrentSlot().port));
   }
   j.delivered = delivered;
   if (j.ddeMode && printSeams().ddeCloseConversation) printSeams().ddeCloseConversation();

@@ -208,5 +208,12 @@ void DrawGraphicLine(const std::string& text, bool endLine);
 bool ComputeWindowsMetrics(plat::Printer& printer);
 // The Windows device's page change: form extras, next page.
 void EndWindowsPage(bool last);
+// Ends the Windows job's document: false when it did not reach its file or
+// queue whole, told with the print system's reason; a job the queue holds
+// (held, the queue stopped) is told once.
+bool EndWindowsDocument();
+void TellNotPrinted(const std::string& reason);
+// A spooled direct job handed to a stopped queue ("cups:<queue>") is told.
+void TellWhenQueueStopped(const std::string& target);
 
 }  // namespace output

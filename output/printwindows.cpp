@@ -12,6 +12,8 @@
 #include "output/printengine.h"
 #include "output/printertextfile.h"
 #include "platform/canvas.h"
+#include "platform/codepage.h"
+#include "platform/cupsjob.h"
 #include "platform/image.h"
 #include "platform/printer.h"
 
@@ -43,7 +45,10 @@ plat::Canvas* DrawingCanvas() {
     c->setFont(j.canvasFont);
   } else if (starting) {
     // The printer or file refused the document: say so once, print no more.
-    foundation::ShowIoError(5, j.outputFileName);
+    if (j.printer->failure().empty())
+      foundation::ShowIoError(5, j.outputFileName);
+    else
+      TellNotPrinted(j.printer->failure());
     j.errorFlag = kErrorPage;
     j.outputFailed = true;
   }
@@ -169,7 +174,13 @@ bool ComputeWindowsMetrics(plat::Printer& printer) {
     return false;
   }
   if (j.outputFileName.empty()) j.outputFileName = s.device.empty() ? ShortStr("Standarddrucker") : s.device;
-  printer.applyKeptSetup(j.slot);
+  // The printer, paper and copies the set-up chose go with the job.
+  const std::string queue = printer.queueName();
+  if (!printer.applyKeptSetup(j.slot)) {
+    foundation::ShowNotice("Das Setzen des Druckers war nicht erfolgreich!");
+    return false;
+  }
+  if (printer.queueName() != queue) j.outputFileName = printer.queueName();
   PrintMetrics& m = j.metrics;
   m.pixelsPerInch = printer.resolution();
   m.pageHeight = printer.pageHeight();
@@ -211,6 +222,39 @@ bool ComputeWindowsMetrics(plat::Printer& printer) {
   printer.onPageStart = [](plat::Canvas& c, int page) { DrawPagePicture(c, page); };
   SelectFormPaperBin(1);
   j.x = j.y = 0;
+  return true;
+}
+
+void TellNotPrinted(const std::string& reason) {
+  foundation::ShowNotice("Der Auftrag ist nicht gedruckt worden.\rDrucker (" + printJob().outputFileName +
+                         "): " + foundation::ConvertAnsiToOem(reason));
+}
+
+namespace {
+
+// A job taken whole that its queue holds: said once, so that nobody waits
+// at the printer for it.
+void TellWaiting(const std::string& reason) {
+  foundation::ShowNotice("Der Auftrag wartet in der Warteschlange.\rDrucker (" + printJob().outputFileName +
+                         "): " + foundation::ConvertAnsiToOem(reason));
+}
+
+}  // namespace
+
+void TellWhenQueueStopped(const std::string& target) {
+  if (target.rfind("cups:", 0) != 0) return;
+  const std::string why = plat::QueueStopped(target.substr(5));
+  if (!why.empty()) TellWaiting(plat::Utf8ToCp1252(why));
+}
+
+bool EndWindowsDocument() {
+  PrintJob& j = printJob();
+  if (!j.printer) return false;
+  if (!j.printer->end()) {
+    if (!j.printer->failure().empty()) TellNotPrinted(j.printer->failure());
+    return false;
+  }
+  if (!j.printer->waiting().empty()) TellWaiting(j.printer->waiting());
   return true;
 }
 

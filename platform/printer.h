@@ -1,8 +1,10 @@
 #pragma once
-// The printer: a CUPS printer or a PDF file through the window system's
-// printing, with the origin at the printable area. The print document starts
-// at the first drawing, so a job that draws nothing leaves no sheet, no
-// spooler job and no file.
+// The printer: a CUPS printer or a PDF file, with the origin at the printable
+// area. The print document starts at the first drawing, so a job that draws
+// nothing leaves no sheet, no spooler job and no file. A CUPS job is drawn
+// into a private PDF file and handed to the scheduler ourselves, so that what
+// the scheduler answers reaches the caller: the job counts as printed only
+// when the queue took it whole.
 
 #include <functional>
 #include <memory>
@@ -25,10 +27,15 @@ class Printer {
   // A PDF file instead of a printer.
   void selectPdfFile(const std::string& path);
   bool isPdf() const;
+  // The queue the job goes to; empty for a PDF file.
+  std::string queueName() const;
   // The settings of the set-up dialog kept under a key (the printer slot)
-  // until the program ends; false when the dialog was cancelled.
+  // until the program ends: the printer chosen there, its copies, paper,
+  // paper source and the queue's options go with every later job of the
+  // key. False when the dialog was cancelled.
   bool runSetupDialog(int key);
-  void applyKeptSetup(int key);
+  // False when the kept printer can no longer be selected.
+  [[nodiscard]] bool applyKeptSetup(int key);
   static void forgetKeptSetups();
 
   void setDocName(const std::string& title);  // window code page
@@ -36,8 +43,8 @@ class Printer {
   bool setCopies(int n);
   int copies() const;
   // A Windows bin number (1..11, 14 cassette, 15 form source); 0 leaves it.
-  // A change after the document started ends that job and the next page
-  // starts a new one (a spooler job has one bin).
+  // It holds from the next page on; a change within a document stays in
+  // the one job, each page taking its tray.
   void setPaperBin(int bin);
   int paperSource() const;  // the window system's source of the next page
 
@@ -52,8 +59,14 @@ class Printer {
   // Ends the page; the next drawing goes on a new one. False when the
   // window system refused it.
   bool newPage();
-  // Ends the document (nothing when it never started); false on failure.
+  // Ends the document (nothing when it never started); false when it did
+  // not reach its file or its queue whole (failure() says why).
   bool end();
+  // The print system's reason of the last failure (window code page).
+  const std::string& failure() const { return failure_; }
+  // After end(): why the job waits in its queue (held, the queue stopped),
+  // window code page; empty when it goes on to print.
+  const std::string& waiting() const { return waiting_; }
   // Drops what was drawn where the system allows it and ends the job.
   void abort();
   int pagesStarted() const { return pages_; }
@@ -63,12 +76,14 @@ class Printer {
 
  private:
   bool beginPainter();
+  bool submit();
   struct Impl;
   std::unique_ptr<Impl> impl_;
   bool started_ = false;
   bool pageOpen_ = false;
   bool pendingNewPage_ = false;
   int pages_ = 0;
+  std::string failure_, waiting_;
 };
 
 }  // namespace plat

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(g++ binutils cmake ninja-build ccache pkg-config qt6-base-dev libqt6dbus6 qt6-qpa-plugins libjpeg-dev
   libgtest-dev libgmock-dev libtiff-dev fonts-liberation fonts-dejavu-core
-  libbenchmark-dev libsqlite3-dev liblmdb-dev poppler-utils qt6-translations-l10n xvfb xdg-utils cups-daemon cups-client
+  libbenchmark-dev libsqlite3-dev liblmdb-dev poppler-utils qt6-translations-l10n xvfb xdg-utils cups-daemon cups-client libcups2-dev
   tigervnc-standalone-server tigervnc-tools xauth x11-utils util-linux)
 missing=()
 for p in "${packages[@]}"; do

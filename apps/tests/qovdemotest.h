@@ -87,6 +87,24 @@ class QovRoadTest : public QovDemoTest {
     return *window_;
   }
   bool MainWindowActive() const { return plat::road::ActiveFormClass() == window_->className(); }
+
+  // Datei > Drucken > Rechnung: the form clicked in the print dialog, the
+  // output chosen by its key (D the printer, V the preview) and confirmed.
+  static void PrintInvoiceOn(plat::road::Walk& walk, const std::string& form, uint16_t outputKey) {
+    namespace road = plat::road;
+    walk.act("Alt+D, D, R: print the invoice",
+             [] {
+               road::Key('D', plat::kAlt);
+               road::Key('D');
+               road::Key('R');
+             })
+        .until("the print dialog", [] { return road::ActiveTitle() == "Ausgabe auf ..."; })
+        .act("the form \"" + form + "\" clicked", [form] { EXPECT_TRUE(road::ClickListEntry(form)); })
+        .act("the output by its key, Return", [outputKey] {
+          road::Key(outputKey, plat::kAlt);
+          road::Key(plat::VK_RETURN);
+        });
+  }
 };
 
 }  // namespace apps::testing

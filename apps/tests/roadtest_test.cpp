@@ -407,20 +407,7 @@ TEST_F(RoadTest, InvoicePreviewedPrintedAndBooked) {
       .until("back in the document", [&] { return MainWindowActive(); })
       .check([&] { EXPECT_NE(LineWith("RECHNUNG                 Nr.: 5001"), 0) << Document(); });
   // The print dialog: the form chosen by a click, the preview by its key.
-  const auto printDialog = [&](uint16_t outputKey) {
-    walk.act("Alt+D, D, R: print the invoice",
-             [] {
-               road::Key('D', plat::kAlt);
-               road::Key('D');
-               road::Key('R');
-             })
-        .until("the print dialog", [] { return TitleIs("Ausgabe auf ..."); })
-        .act("the form \"Mit Kopf\" clicked", [] { EXPECT_TRUE(road::ClickListEntry("Mit Kopf")); })
-        .act("the output by its key, Return", [outputKey] {
-          road::Key(outputKey, plat::kAlt);
-          road::Key(plat::VK_RETURN);
-        });
-  };
+  const auto printDialog = [&](uint16_t outputKey) { PrintInvoiceOn(walk, "Mit Kopf", outputKey); };
   printDialog('V');
   walk.until("the preview", [] { return TitleIs("Druck-Vorschau"); })
       // Clicked as a user does, again when the first click came before the

@@ -260,6 +260,20 @@ TEST_F(DocPrintPdfTest, AnInvoiceBecomesAPdfWithItsPagesAndCarryOvers) {
   EXPECT_EQ(PdfText(pdf).find("Arbeit 1 "), std::string::npos);
 }
 
+// The print system lists the job under the document's name; a later job
+// carries its own.
+TEST_F(DocPrintPdfTest, TheJobIsTitledWithTheDocumentsName) {
+  Positions(6, 3);
+  documents::documentFile().DisplayName = "rechnung";
+  PrintDocument('r');
+  documents::ResetDocumentFileState();
+  const std::string info = RunTool("pdfinfo '" + pdf + "' 2>/dev/null");
+  const std::size_t title = info.find("Title:");
+  ASSERT_NE(title, std::string::npos) << info;
+  EXPECT_EQ(foundation::TrimBlanks(info.substr(title + 6, info.find('\n', title) - title - 6)), "rechnung");
+  EXPECT_TRUE(printEngineOptions().jobTitle.empty());
+}
+
 // The form's left margin at every 10 columns: the invoice prints with every
 // column of its positions on the sheet, or it is refused before anything is
 // printed, delivered or booked, and the user is told.

@@ -41,7 +41,9 @@ namespace {
 // Where the keyboard's keys go: the open menu, else the focused widget of
 // the active window, else that window.
 QWidget* KeyTarget() {
-  if (QWidget* popup = QApplication::activePopupWidget()) return popup;
+  // A popup takes the keys into its focused part (a combo box's list).
+  if (QWidget* popup = QApplication::activePopupWidget())
+    return popup->focusWidget() && popup->isAncestorOf(popup->focusWidget()) ? popup->focusWidget() : popup;
   if (QWidget* w = QApplication::focusWidget()) return w;
   return QApplication::activeWindow();
 }
@@ -422,6 +424,18 @@ bool ClickListEntry(const std::string& text) {
       QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
       return true;
     }
+  }
+  return false;
+}
+
+bool ClickNamed(const std::string& objectName) {
+  QWidget* top = TopWindow();
+  if (!top) return false;
+  for (QWidget* w : top->findChildren<QWidget*>(QString::fromStdString(objectName))) {
+    if (!w->isVisible() || !ShowsItsMiddle(*top, *w)) continue;
+    Activate(top);
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+    return true;
   }
   return false;
 }

@@ -69,6 +69,10 @@ bool Click(const std::string& caption);
 // Clicks the entry of the active window's list that holds `text`; false
 // when no list shows one.
 bool ClickListEntry(const std::string& text);
+// Clicks the control of a dialog of Qt's own (the printer set-up) that is
+// named so in the active window, at its middle, as a user points at what
+// its label says; false when the window shows none.
+bool ClickNamed(const std::string& objectName);
 // Clicks one of our controls at `at` (its middle when omitted), activating
 // its window first.
 void ClickControl(Control& c);
