@@ -14,6 +14,7 @@
 #include "foundation/helpers.h"
 #include "foundation/network.h"
 #include "foundation/shortstr.h"
+#include "foundation/startconfig.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/bomfile.h"
 #include "masterdata/servicefile.h"
@@ -106,7 +107,7 @@ bool IsStockArticle(const ShortStr& number) {
 }
 
 void BookMaterialFromStock() {
-  if (!documents::settings().optionOn[13]) return;
+  if (!foundation::config().options.furtherArticleFields) return;
   const ShortStr number = documents::GetDocumentNumber();
   if (!foundation::AskYesNo("Abbuchung der Materialliste aus dem Lager: Sind Sie sicher ?")) return;
   auto& seams = stockBookingSeams();

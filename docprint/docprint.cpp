@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "docprint/docprintjob.h"
+#include "documents/currencyconv.h"
 #include "documents/dispatcher.h"
 #include "documents/docfile.h"
 #include "documents/docsettings.h"
@@ -518,8 +519,10 @@ bool IsTotalLikeType(int t) {
   return t == 4 || t == 5 || t == 7 || t == 8 || t == 15 || t == 16 || t == 24 || t == 34 || t == 44;
 }
 
-// Converts the open document into the other currency; false (nothing
-// converted) when its rescue copy cannot be written.
+// Converts the open document into the other currency; false (nothing to
+// print) when its rescue copy cannot be written or an amount a line keeps
+// would not fit its column in the other currency (after the overflow
+// notice; the caller puts the document back).
 bool ConvertDocumentCurrency() {
   int euroFont = 0;
   if (EuroFontInstalled() && documentPrintHooks().addScreenFont) {
@@ -534,6 +537,9 @@ bool ConvertDocumentCurrency() {
   std::swap(c.current3, c.other3);
   const bool toNational = foundation::config().options.euroMode;
   auto convert = [&](Extended x) { return toNational ? foundation::EuroToDm(x) : foundation::DmToEuro(x); };
+  auto convertExactly = [&](const foundation::Decimal& x) {
+    return toNational ? foundation::EuroToDm(x) : foundation::DmToEuro(x);
+  };
   auto& store = lineStore();
   for (int i = 1; i <= store.LineCapacity; ++i) {
     const int t = documents::LineTypeOf(i);
@@ -549,9 +555,17 @@ bool ConvertDocumentCurrency() {
         (*attributes)[59] = (*attributes)[60] = static_cast<char>(euroFont);
       }
     }
-    if (t == documents::kSurchargeLine &&
-        !foundation::TrimBlanks(documents::ColumnText(documents::LineText(i), 9, 14)).empty()) {
-      documents::SetLineAmount(i, convert(documents::GetLineTotal(i)));
+    if (t == documents::kSurchargeLine && !documents::AmountColumnBlank(documents::LineTextView(i))) {
+      // Every surcharge line's amount, the kept ones (typed in, down
+      // payments) as the percentages, which the recalculation recomputes.
+      const foundation::Decimal amount = convertExactly(documents::LineAmount(i));
+      if (documents::KeepsItsAmount(documents::LineTextView(i)) && !documents::AmountFits(amount)) {
+        foundation::ShowNotice(documents::kAmountOverflowNotice);
+        return false;
+      }
+      ShortStr line = documents::LineText(i);
+      documents::WriteAmount(line, amount);
+      documents::StoreLineText(i, line);
     } else if (documents::IsPositionType(t)) {
       // A price beyond its column counts at its parts, taken before they change.
       const foundation::Decimal price = documents::LineUnitPriceValue(i);
@@ -562,8 +576,7 @@ bool ConvertDocumentCurrency() {
            {documents::kLabourVk, documents::kMaterialVk, documents::kEquipmentVk, documents::kSubcontractVk})
         r.setValue(v, convert(r.value(v)));
       documents::WritePositionRecord(k);
-      documents::SetLineUnitPrice(i, toNational ? foundation::EuroToDm(price) : foundation::DmToEuro(price));
-      documents::RecalcPositionTotal(i);
+      documents::SetConvertedUnitPrice(i, convertExactly(price));
     }
   }
   documents::RecalculateAllSums();

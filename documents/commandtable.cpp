@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "documents/docsums.h"
 #include "foundation/helpers.h"
 
 namespace documents {
@@ -39,7 +40,51 @@ std::vector<int> BuildKnownNumbers() {
   return numbers;
 }
 
+std::vector<int> Sorted(std::vector<int> numbers) {
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
+// An operation that changes amounts ends with the sums recalculated, unless
+// it recalculated them itself (whose notices then stand alone).
+void RunRecalculating(const Operation& run, bool changesAmounts) {
+  const uint64_t before = RecalculationCount();
+  run();
+  if (changesAmounts && RecalculationCount() == before) RecalculateAllSums();
+}
+
 }  // namespace
+
+const std::vector<int>& AmountCommandNumbers() {
+  // Combine, paste and delete a range; titles, Los and their sums; positions
+  // and alternatives written, deleted, converted and given material; the
+  // phrase (its cash-discount sum and terms); sum, VAT and surcharge lines;
+  // every costing command; lines deleted; the exclusive correction, jumbo,
+  // automatic transfer, time factor, "Fehlerausgleich", long and short
+  // text; the site bookings read into the document.
+  static const std::vector<int> numbers =
+      Sorted({13,   42,   43,   51,   52,   53,   55,   56,   57,   61,   62,   63,   64,   65,   66,
+              67,   71,   72,   73,   74,   91,   92,   93,   94,   95,   96,   97,   101,  102,  103,
+              105,  106,  107,  108,  109,  110,  111,  112,  131,  133,  1211, 1212, 1213, 1231, 1232,
+              1233, 1251, 1252, 1253, 1254, 1294, 1295, 1297, 1298, 1631, 1632, 1633, 1634, 1635, 1636});
+  return numbers;
+}
+
+const std::vector<int>& AmountSpecialFunctionNumbers() {
+  // Prices, times and price parts of positions, long text, jumbo positions,
+  // the price dialogs, apportioning, site and stock bookings, the surcharge
+  // lines and positions, negated quantities, the position discount, price
+  // imports, the unit-price-only display, brackets, repair orders.
+  static const std::vector<int> numbers =
+      Sorted({4, 5, 6, 7, 8, 12, 14, 21, 22, 25, 30, 31, 32, 33, 34, 35, 36, 38, 39, 53, 58, 59, 60, 76, 77});
+  return numbers;
+}
+
+bool ChangesAmounts(OperationKind kind, int number) {
+  const auto& numbers =
+      kind == OperationKind::Command ? AmountCommandNumbers() : AmountSpecialFunctionNumbers();
+  return std::binary_search(numbers.begin(), numbers.end(), number);
+}
 
 void ShowNotBuiltNotice() {
   foundation::ShowNotice("Diese Funktion ist noch nicht eingebaut.");
@@ -83,7 +128,7 @@ bool RunCommandOperation(int number) {
   if (const Operation* operation = FindOperation(OperationKind::Command, number)) {
     // A copy: the operation may replace its own entry while it runs.
     const Operation run = *operation;
-    run();
+    RunRecalculating(run, ChangesAmounts(OperationKind::Command, number));
   } else {
     ShowNotBuiltNotice();
   }
@@ -93,7 +138,7 @@ bool RunCommandOperation(int number) {
 void RunSpecialFunctionOperation(int number) {
   if (const Operation* operation = FindOperation(OperationKind::SpecialFunction, number)) {
     const Operation run = *operation;
-    run();
+    RunRecalculating(run, ChangesAmounts(OperationKind::SpecialFunction, number));
   } else {
     ShowNotBuiltNotice();
   }

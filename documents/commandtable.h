@@ -26,6 +26,15 @@ const Operation* FindOperation(OperationKind kind, int number);
 bool IsKnownCommand(int number);
 const std::vector<int>& KnownCommandNumbers();
 
+// The commands and special functions that write amounts or change what the
+// computed lines add up (positions, surcharges, sum, VAT and bracket lines,
+// prices, quantities, lines deleted): each is followed by the recalculation
+// of every sum unless it ran one itself, so no line on the screen or in a
+// save disagrees with a full recalculation.
+const std::vector<int>& AmountCommandNumbers();
+const std::vector<int>& AmountSpecialFunctionNumbers();
+bool ChangesAmounts(OperationKind kind, int number);
+
 // Runs the entered operation of a known number, or the notice for one that is
 // not built yet; false for a number the main window does not know.
 bool RunCommandOperation(int number);

@@ -1,6 +1,7 @@
 #include "documents/currencyconv.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "documents/docrecords.h"
 #include "documents/docservices.h"
@@ -13,6 +14,12 @@ namespace documents {
 namespace {
 
 constexpr int kCurrencyColumn = 60;
+
+using foundation::Decimal;
+
+Decimal ConvertExactly(const Decimal& amount, int state) {
+  return state == kEuroToNational ? foundation::EuroToDm(amount) : foundation::DmToEuro(amount);
+}
 
 Extended Convert(Extended amount, int state) {
   return state == kEuroToNational ? foundation::EuroToDm(amount) : foundation::DmToEuro(amount);
@@ -69,32 +76,50 @@ bool ConvertCostingGroupMoney(CostingGroupEntry& entry, int state) {
   return ConvertReal(entry.value, state);
 }
 
-void ConvertLineMoney(ShortStr& line, int lineType, int state, bool extendedLayout, bool unitPriceOnly) {
-  if (state == kNoConversion) return;
+bool KeepsItsAmount(std::string_view line) {
+  const std::string_view percent = line.size() > 8 ? line.substr(8, 6) : std::string_view();
+  return percent.find_first_not_of(' ') == std::string_view::npos;
+}
+
+bool AmountColumnBlank(std::string_view line) {
+  const std::string_view amount = line.size() > 67 ? line.substr(67, 10) : std::string_view();
+  return amount.find_first_not_of(' ') == std::string_view::npos;
+}
+
+bool ConvertLineMoney(ShortStr& line, int lineType, int state, bool extendedLayout, bool unitPriceOnly,
+                      std::optional<foundation::Decimal>* priceBeyondColumn) {
+  if (state == kNoConversion) return true;
   const auto& currency = foundation::config().currency;
   line = PadLine(std::move(line));
   if (IsPositionType(lineType)) {
     bool overflow = false;
     const Extended price = ReadUnitPrice(line, extendedLayout, overflow);
     // Asterisks stand for the record's parts: priced from them once the
-    // records are converted (PricePositionsBeyondColumnFromParts).
-    if (overflow) return;
-    WriteUnitPrice(line, Convert(price, state), extendedLayout);
+    // records are stored (PriceConvertedPositions).
+    if (overflow) return true;
+    const foundation::Decimal converted =
+        ConvertExactly(foundation::CentsOf(Decimal::OfStored(price)), state);
+    WriteUnitPrice(line, converted, extendedLayout);
+    if (!UnitPriceFits(converted, extendedLayout) && priceBeyondColumn) *priceBeyondColumn = converted;
     WriteTotal(line, ComputePositionTotal(line, lineType, extendedLayout, unitPriceOnly, overflow),
                extendedLayout);
-    return;
+    return true;
   }
   bool vatTextConverted = false;
   if (lineType == kSurchargeLine) {
     const auto found = line.find("DM Mwst.)");
     const int p = found == ShortStr::npos ? 0 : static_cast<int>(found) + 1;
     if (state == kNationalToEuro && p > 12) {
-      const Extended amount = Convert(foundation::TextToReal(ColumnText(line, p - 12, p - 2)), state);
-      line = PadLine(line.substr(0, p - 12) + FormatFixed(amount, 10, 2) + " EU Mwst.)" + line.substr(p + 8));
+      // The note of the VAT a booking holds, which has no amount of its own.
+      const Extended vat = Convert(foundation::TextToReal(ColumnText(line, p - 12, p - 2)), state);
+      line = PadLine(line.substr(0, p - 12) + FormatFixed(vat, 10, 2) + " EU Mwst.)" + line.substr(p + 8));
       vatTextConverted = true;
-    } else {
+    } else if (!AmountColumnBlank(line)) {
       bool overflow = false;
-      WriteAmount(line, Convert(ReadTotal(line, overflow), state));
+      const Decimal amount = ConvertExactly(Decimal::OfStored(ReadTotal(line, overflow)), state);
+      // A kept amount beyond its column would count 0 from here on.
+      if (!overflow && KeepsItsAmount(line) && !AmountFits(amount)) return false;
+      if (!overflow) WriteAmount(line, amount);
     }
   }
   switch (lineType) {
@@ -112,14 +137,39 @@ void ConvertLineMoney(ShortStr& line, int lineType, int state, bool extendedLayo
     default:
       break;
   }
+  return true;
 }
 
-void PricePositionsBeyondColumnFromParts(int firstLine, int lastLine) {
+void SetConvertedUnitPrice(int line, const foundation::Decimal& price) {
+  SetLineUnitPrice(line, price);
+  if (PartsBehindUnitPrice(line)) {
+    PositionRecord& r = lineStore().positions[static_cast<std::size_t>(PositionIndexOfLine(line))];
+    const foundation::Decimal rest = price - foundation::CentsOf(SalesPartsOf(r));
+    if (!(rest == foundation::Decimal(0))) {
+      PositionValue largest = kLabourVk;
+      for (PositionValue v : {kMaterialVk, kEquipmentVk, kSubcontractVk})
+        if (std::fabs(r.value(v)) > std::fabs(r.value(largest))) largest = v;
+      r.values[largest] = Real48((foundation::Decimal::Of(r.values[largest]) + rest).stored());
+    }
+  }
+  RecalcPositionTotal(line);
+}
+
+void PriceConvertedPositions(int firstLine, int lastLine, int firstPosition,
+                             const std::vector<std::pair<int, foundation::Decimal>>& pricesBeyondColumn,
+                             const std::vector<foundation::Decimal>& partsBefore, int state) {
+  if (state == kNoConversion) return;
   auto& store = lineStore();
+  auto given = pricesBeyondColumn.begin();
   for (int line = std::max(firstLine, 1); line <= std::min(lastLine, store.LineCapacity); ++line) {
+    while (given != pricesBeyondColumn.end() && given->first < line) ++given;
     if (!PartsBehindUnitPrice(line)) continue;
-    SetLineUnitPrice(line, LineUnitPriceValue(line));
-    RecalcPositionTotal(line);
+    if (given != pricesBeyondColumn.end() && given->first == line) {
+      SetConvertedUnitPrice(line, given->second);
+      continue;
+    }
+    const std::size_t k = static_cast<std::size_t>(PositionIndexOfLine(line) - firstPosition);
+    if (k < partsBefore.size()) SetConvertedUnitPrice(line, ConvertExactly(partsBefore[k], state));
   }
 }
 

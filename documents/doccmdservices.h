@@ -75,9 +75,6 @@ struct DocumentCommandServices {
   std::function<void(bool)> openMasterFiles;
   std::function<void()> closeMasterFiles;
   std::function<bool(bool, MasterPick, ShortStr&)> pickMasterNumber;
-  // Flips one option position (1-based) of the option line; empty: the
-  // character of the flag line read at start-up flips.
-  std::function<void(int)> flipOptionPosition;
   // The position writer's costing: a bill of materials' cost parts by its
   // number; the copper quote per 100 kg; the copper surcharge of position
   // k's materials at that quote. Empty: an "s-" article gets no costs, and

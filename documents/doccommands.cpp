@@ -24,6 +24,7 @@
 #include "forms/widvalues.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
+#include "foundation/startconfig.h"
 
 namespace documents {
 
@@ -181,22 +182,22 @@ void ToggleDocumentSetting(char letter) {
       SetNumberingMode((NumberingMode() + 1) % 3);
       break;
     case 'w':
-      FlipOptionPosition(2);
+      FlipOptionPosition(foundation::optionpos::kLetterW);
       break;
     case 'c':
-      FlipOptionPosition(4);
+      FlipOptionPosition(foundation::optionpos::kLetterC);
       break;
     case 'q':
-      FlipOptionPosition(5);
+      FlipOptionPosition(foundation::optionpos::kLetterQ);
       break;
     case 'r':
-      FlipOptionPosition(7);
+      FlipOptionPosition(foundation::optionpos::kLetterR);
       break;
     case 'k':
-      FlipOptionPosition(8);
+      FlipOptionPosition(foundation::optionpos::kLetterK);
       break;
     case 'i':
-      FlipOptionPosition(9);
+      FlipOptionPosition(foundation::optionpos::kLetterI);
       break;
     case 'd':
       EditPrintParameters();

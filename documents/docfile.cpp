@@ -601,7 +601,8 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
 
   CommitStagedDocument(staged, fileHeader, extended);
   // In the file's layout, with the records converted.
-  if (state != kNoConversion) PricePositionsBeyondColumnFromParts(1, lineStore().LineCapacity);
+  PriceConvertedPositions(1, lineStore().LineCapacity, 1, staged.pricesBeyondColumn, staged.partsBefore,
+                          state);
   EndExclusiveLineCorrection();
   CommitDocumentTarget(*target);
   storage().ConversionState = state;

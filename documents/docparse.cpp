@@ -291,7 +291,11 @@ class RecordParser {
       ReadMaskLine(line, worked);
       if (kind != kPictureLine) type = kFreeLine;
     } else {
-      ConvertLineMoney(worked, kind, how_.conversionState, how_.extendedLayout, store_.UnitPriceOnly);
+      std::optional<foundation::Decimal> priceBeyondColumn;
+      if (!ConvertLineMoney(worked, kind, how_.conversionState, how_.extendedLayout, store_.UnitPriceOnly,
+                            &priceBeyondColumn))
+        return kParseAmountBeyondColumn;
+      if (priceBeyondColumn) staged_.pricesBeyondColumn.emplace_back(line, *priceBeyondColumn);
     }
     const int staged = ++staged_.lineCount;
     staging_.lines.WritePaddedItem(staged, std::string_view(worked).substr(0, kLineWidth));
@@ -566,6 +570,10 @@ int ParseDocumentRecords(DocumentRecordReader& reader, const ParseSettings& how,
 }
 
 bool CheckParseResult(int result, const DocumentRecordReader& reader) {
+  if (result == kParseAmountBeyondColumn) {
+    foundation::ShowNotice(kAmountOverflowNotice);
+    return false;
+  }
   if (result < 0) return !CheckIoResult(reader.ioCode());
   if (result > 0) ShowDocError(result);
   return result == 0;
@@ -615,9 +623,9 @@ void StoreStagedPositions(StagedDocument& staged, int firstPosition) {
     __builtin_prefetch(next + sizeof(PositionRecord) - 1, 1);
     // Decoded where it lies: the packed record needs no copy of its own.
     DecodeFileBody(*reinterpret_cast<const PositionFileBody*>(record + 1), position);
-    if (staged.positionConversion != kNoConversion &&
-        !ConvertPositionMoney(position, staged.positionConversion))
-      ++staged.invalidEntries;
+    if (staged.positionConversion == kNoConversion) continue;
+    staged.partsBefore.push_back(foundation::CentsOf(SalesPartsOf(position)));
+    if (!ConvertPositionMoney(position, staged.positionConversion)) ++staged.invalidEntries;
   }
 }
 
@@ -634,7 +642,8 @@ void StoreStagedContent(StagedDocument& staged, int firstLine, int firstPosition
   StoreAttachedTexts(staged, firstLine, lastLine);
   StoreStagedPositions(staged, firstPosition);
   AttachStagedNodes(staged);
-  if (staged.positionConversion != kNoConversion) PricePositionsBeyondColumnFromParts(firstLine, lastLine);
+  PriceConvertedPositions(firstLine, lastLine, firstPosition, staged.pricesBeyondColumn, staged.partsBefore,
+                          staged.positionConversion);
 }
 
 void ReplaceWithStagedContent(StagedDocument& staged) {

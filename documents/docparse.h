@@ -123,6 +123,11 @@ struct StagedDocument {
   int invalidEntries = 0;
   // The currency conversion the staged positions take when they are stored.
   int positionConversion = 0;
+  // A converted read: the store lines whose converted unit price does not
+  // fit its column, with that price, in line order; the sales parts of the
+  // staged positions before their conversion.
+  std::vector<std::pair<int, foundation::Decimal>> pricesBeyondColumn;
+  std::vector<foundation::Decimal> partsBefore;
 };
 
 struct ParseSettings {
@@ -138,13 +143,18 @@ struct ParseSettings {
   int64_t positionRecords = 0;
 };
 
+// The result of a read whose conversion would push an amount a line keeps
+// beyond its column.
+inline constexpr int kParseAmountBeyondColumn = -2;
+
 // Reads the records after the header into `staged`. Returns 0, the document
-// error code of a line or position overflow (50, 51), or -1 after a read
-// error (reader.ioCode()).
+// error code of a line or position overflow (50, 51), -1 after a read
+// error (reader.ioCode()) or kParseAmountBeyondColumn.
 int ParseDocumentRecords(DocumentRecordReader& reader, const ParseSettings& how, StagedDocument& staged);
 
 // Shows what a result of ParseDocumentRecords other than 0 means (error 9
-// with the reader's I/O code, or the document error); true for 0.
+// with the reader's I/O code, the overflow notice, or the document error);
+// true for 0.
 bool CheckParseResult(int result, const DocumentRecordReader& reader);
 
 // Shows why OpenDocumentFile failed with `openCode`: the file at `path` is

@@ -22,6 +22,7 @@ namespace {
 using foundation::Decimal;
 
 int32_t sumLineNumber = 0;
+uint64_t recalculations = 0;
 
 int RoundToInt(Extended x) {
   return static_cast<int>(std::lround(static_cast<double>(x)));
@@ -330,6 +331,7 @@ void RederiveGrossPrices() {
 namespace {
 
 bool RecomputeAllSums(bool overflowNotice) {
+  ++recalculations;
   auto& store = lineStore();
   bool result = true;
   SumsWalk walk;
@@ -371,6 +373,10 @@ bool RecalculateAllSums() {
 
 bool RecalculateAllSumsOnTheWay() {
   return RecomputeAllSums(false);
+}
+
+uint64_t RecalculationCount() {
+  return recalculations;
 }
 
 }  // namespace documents

@@ -62,6 +62,9 @@ bool RecalculateAllSums();
 // The same without the notice, for the passes of a command whose last
 // recomputation judges what it leaves.
 bool RecalculateAllSumsOnTheWay();
+// How many recomputations ran since the program started: a command that
+// changes amounts and ran none is followed by one.
+uint64_t RecalculationCount();
 void RecalcPercentPosition(int line);
 // The sum of the lines of types 8-10 between a closing bracket at `line` and
 // its opening bracket, nested brackets included; up to line 1 without one.

@@ -29,7 +29,6 @@ namespace documents {
 namespace {
 
 constexpr int kPrintMarkColumn = 80;
-constexpr int kPieceRatePosition = 36;
 
 plat::Component* MainForm() {
   return plat::Application::instance().mainForm();
@@ -115,16 +114,11 @@ void ApplyComparisonPrice(const PositionLookup& found, Extended price) {
 }  // namespace
 
 bool OptionPositionOn(int position) {
-  const ShortStr& flags = foundation::config().optionFlags;
-  return position >= 1 && position <= static_cast<int>(flags.size()) && flags[position - 1] == '1';
+  return foundation::OptionIs(foundation::config().optionFlags, position);
 }
 
 void FlipOptionPosition(int position) {
-  if (auto& hook = commandServices().flipOptionPosition) return hook(position);
-  ShortStr& flags = foundation::config().optionFlags;
-  if (position < 1 || position > 80) return;
-  if (static_cast<int>(flags.size()) < position) flags.resize(position, '0');
-  flags[position - 1] = flags[position - 1] == '1' ? '0' : '1';
+  foundation::FlipOptionPosition(position);
 }
 
 void EditStartValues() {
@@ -243,7 +237,7 @@ void SwitchColumnLayout() {
 }
 
 void FlipPieceRateOption() {
-  FlipOptionPosition(kPieceRatePosition);
+  FlipOptionPosition(foundation::optionpos::kPieceRateLabour);
 }
 
 void NegateQuantities() {

@@ -48,10 +48,6 @@ void Run(const std::function<void()>& hook) {
   if (hook) hook();
 }
 
-char At(const ShortStr& line, int position) {
-  return position >= 1 && position <= static_cast<int>(line.size()) ? line[position - 1] : ' ';
-}
-
 // Reads the first two metal prices of edel.dat (6-byte reals) from the
 // master-data directory; an unreadable file leaves them 0 after its notice.
 void LoadMetalPrices() {
@@ -119,64 +115,71 @@ void ResetStartup() {
   hooksStorage() = DefaultHooks();
 }
 
-void InterpretOptionLine(const ShortStr& line) {
+void DeriveDocumentSwitches(const ShortStr& line, const ShortStr* before) {
+  namespace pos = foundation::optionpos;
   auto& s = settings();
-  s.optionOn = {};
-  auto on = [&](int position, char value) {
-    s.optionOn[position] = At(line, position) == value;
-    return s.optionOn[position];
+  const foundation::Options& o = foundation::config().options;
+  auto at = [&](int position) { return foundation::OptionCharAt(line, position); };
+  // The character itself, a blank beyond the line's end.
+  auto characterAt = [&](int position) { return at(position) ? at(position) : ' '; };
+  // A flip changes the switches of its position only; a read sets them all.
+  auto changed = [&](int position) {
+    return !before || foundation::OptionCharAt(*before, position) != at(position);
   };
-  s.linkedModeA = At(line, 1) != '1';
-  s.linkedModeB = At(line, 1) == '2';
-  on(2, '1');
-  s.secondOption2 = At(line, 2) != '2';
-  s.optionOn[3] = At(line, 3) == '1' && At(line, 26) != '1';
-  for (int p : {4, 5, 6, 45, 46}) on(p, '0');
-  for (int p : {7, 8, 9, 13, 15, 20, 22, 24, 29, 37, 39, 47, 48, 65, 33}) on(p, '1');
-  if (const char c = At(line, 16); c >= '0' && c <= '9') s.RuleStyle = c;
-  s.CarryOverPerTitle = At(line, 17);
-  s.AccountingSplitSetting = At(line, 30);
-  s.InvoiceCheckOption = At(line, 38);
-  const char metal = At(line, 18);
-  s.metalPriceCount = metal >= '0' && metal <= '9' ? metal - '0' : 0;
-  s.customerHistory = on(19, '1');
-  lineStore().ExtendedLayout = on(26, '1');
-  s.autoBackup = on(28, '1');
-  s.costingGroups = on(31, '1');
-  s.numberLength = on(32, '1') ? 10 : 8;
-  s.defaultSaveName = on(35, '1');
-  // Position 29 at '0' chooses the system's file dialogs over the own chooser.
-  s.windowsDialogs = At(line, 29) == '0';
-  s.pieceRateCaption = on(36, '1');
-  s.directPrint = on(40, '0');
-  s.PrintOptionFlag50 = on(50, '1');
-  s.NumberFieldProtection = s.optionOn[37];
-  s.BackspaceOnlyMoves = s.optionOn[45];
-  lineStore().UnitPriceOnly = on(61, '1');
-  s.fourDigitYear = on(66, '1');
-  // The fixed initial values of every initialisation.
-  s.specificationText = false;
-  s.suppressQuestions = false;
-  documentFile().RescueFlag = false;
-  s.InvoiceBookMode = 2;
-  s.TimeFactor = 1;
+  // The image of the line, each position by its test ("0" where the
+  // table tests for "0").
+  s.optionOn = {};
+  for (int p : pos::kOnAtZero) s.optionOn[p] = at(p) == '0';
+  for (int p : pos::kOnAtOne) s.optionOn[p] = at(p) == '1';
+  s.optionOn[pos::kThree] = at(pos::kThree) == '1' && at(pos::kExtendedLayout) != '1';
+  if (changed(pos::kNumberingModes)) {
+    s.linkedModeA = at(pos::kNumberingModes) != '1';
+    s.linkedModeB = at(pos::kNumberingModes) == '2';
+  }
+  if (changed(pos::kLetterW)) s.secondOption2 = at(pos::kLetterW) != '2';
+  if (const char c = at(pos::kRuleStyle); changed(pos::kRuleStyle) && c >= '0' && c <= '9') s.RuleStyle = c;
+  if (changed(pos::kCarryOverPerTitle)) s.CarryOverPerTitle = characterAt(pos::kCarryOverPerTitle);
+  if (changed(pos::kAccountingSplit)) s.AccountingSplitSetting = characterAt(pos::kAccountingSplit);
+  if (changed(pos::kInvoiceCheck)) s.InvoiceCheckOption = characterAt(pos::kInvoiceCheck);
+  if (changed(pos::kMetalMode)) s.metalPriceCount = o.metalMode;
+  if (changed(pos::kCustomerHistory)) s.customerHistory = s.optionOn[pos::kCustomerHistory];
+  if (changed(pos::kAutoBackup)) s.autoBackup = s.optionOn[pos::kAutoBackup];
+  if (changed(pos::kCostingGroups)) s.costingGroups = s.optionOn[pos::kCostingGroups];
+  if (changed(pos::kTenDigitNumbers)) s.numberLength = s.optionOn[pos::kTenDigitNumbers] ? 10 : 8;
+  if (changed(pos::kDefaultSaveName)) s.defaultSaveName = s.optionOn[pos::kDefaultSaveName];
+  // The presets dialog may choose the dialogs otherwise later on.
+  if (changed(pos::kSystemFileDialogs)) s.windowsDialogs = o.systemFileDialogs;
+  if (changed(pos::kPieceRateLabour)) s.pieceRateCaption = o.pieceRateLabour;
+  if (changed(pos::kDirectPrint)) s.directPrint = o.directPrintMode;
+  if (changed(pos::kExtendedDatabase)) s.PrintOptionFlag50 = s.optionOn[pos::kExtendedDatabase];
+  if (changed(pos::kNumberFieldProtection)) s.NumberFieldProtection = s.optionOn[pos::kNumberFieldProtection];
+  if (changed(pos::kBackspaceOnlyMoves)) s.BackspaceOnlyMoves = s.optionOn[pos::kBackspaceOnlyMoves];
+  if (changed(pos::kFourDigitYear)) s.fourDigitYear = o.fourDigitYear;
 }
 
 void InitializeDocument(bool programStart) {
   // At the program's start StartProgram has just read them.
   if (!programStart) foundation::LoadPathConfig();
-  const ShortStr flags = foundation::LoadFlags();
+  // The option line derives the document settings as it is read.
+  foundation::optionLineSeams().deriveUpperSwitches = DeriveDocumentSwitches;
+  foundation::LoadFlags();
   foundation::LoadPrintSettings();
   foundation::LoadLabourRates();
   if (!LoadDocumentCapacities()) return;
   foundation::CheckSystemDate();
   Run(startupHooks().loadAddressFieldCaptions);
   if (!LoadOwnCompanyLines()) return;
-  InterpretOptionLine(flags);
+  // The fixed initial values of every initialisation.
+  auto& s = settings();
+  s.specificationText = false;
+  s.suppressQuestions = false;
+  documentFile().RescueFlag = false;
+  s.InvoiceBookMode = 2;
+  s.TimeFactor = 1;
   // Per-user option 4: positions are written through "Neue Position
   // schreiben", which also sets the alternative.
   settings().UsePositionDialog = foundation::config().userOptions[3];
-  const bool extendedLayout = lineStore().ExtendedLayout;
+  const bool extendedLayout = settings().optionOn[foundation::optionpos::kExtendedLayout];
   if (settings().metalPriceCount > 0) LoadMetalPrices();
   // The invoice-book files are only named here (config().names); their
   // readers open them when booking.
@@ -196,7 +199,7 @@ void InitializeDocument(bool programStart) {
   editor().TextEndColumn = 59;
   AllocateLineStore(settings().lineCapacity, settings().positionCapacity);
   lineStore().ExtendedLayout = extendedLayout;
-  lineStore().UnitPriceOnly = settings().optionOn[61];
+  lineStore().UnitPriceOnly = settings().optionOn[foundation::optionpos::kUnitPriceOnly];
   ResetMarks();
   EndExclusiveLineCorrection();
   Run(startupHooks().clearScreen);
@@ -273,6 +276,7 @@ void AutoBackupIfDue() {
 }
 
 void RegisterStartupCommands() {
+  foundation::optionLineSeams().deriveUpperSwitches = DeriveDocumentSwitches;
   SetCommand(10, EndProgram);
   RegisterNumberCommands();
   auto& editorSide = editorHooks();

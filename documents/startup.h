@@ -40,8 +40,12 @@ struct StartupState {
 StartupState& startupState();
 void ResetStartup();
 
-// Fills the document settings from the option line.
-void InterpretOptionLine(const ShortStr& line);
+// Derives the document settings from the option line as foundation's one
+// parse of it applies it (foundation::OptionLineSeams): all of them when the
+// line is read, the ones of the positions that changed from `before` when
+// one flipped. The line store's layout and unit-price display are taken
+// from it by the initialisation only.
+void DeriveDocumentSwitches(const ShortStr& line, const ShortStr* before);
 
 // The whole initialisation; with `programStart` (called by StartProgram,
 // which has read the paths) also the network registration. Ends the program

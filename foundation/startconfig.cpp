@@ -1,5 +1,10 @@
 #include "foundation/startconfig.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <iterator>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -21,20 +26,43 @@ constexpr int kKonfRequiredLines = 11;  // slots 0-10; line 12 and 13 may be mis
 constexpr Extended kDmPerEuro = 1.95583L;
 // Labour rates beyond this are no rates but a damaged file.
 constexpr Extended kLabourRateMax = 1e8L;
+// National currency per euro that no currency of the euro ever had: the
+// smallest and largest rate a settings file may give.
+constexpr Extended kEuroRateMin = 1e-3L;
+constexpr Extended kEuroRateMax = 1e5L;
+
+std::string ValueText(Extended x) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.6Lg", x);
+  return text;
+}
+
+// Tells the on/off positions that hold another character (blanks after the
+// line's last character are no characters); each counts as off.
+void TellUnknownFlags(const ShortStr& line) {
+  namespace pos = optionpos;
+  const std::size_t end = line.find_last_not_of(' ') + 1;
+  auto among = [](int position, const auto& positions) {
+    return std::find(std::begin(positions), std::end(positions), position) != std::end(positions);
+  };
+  std::string told;
+  for (int position = 1; static_cast<std::size_t>(position) <= end; ++position) {
+    if (position != pos::kNumberingModes && !among(position, pos::kOnAtZero) &&
+        !among(position, pos::kOnAtOne))
+      continue;
+    const char c = line[position - 1];
+    const bool twoKnown = position <= pos::kLetterW;
+    if (c == '0' || c == '1' || (twoKnown && c == '2')) continue;
+    told += (told.empty() ? "" : ", ") + std::to_string(position) + " \"" + std::string(1, c) + "\"";
+  }
+  if (told.empty()) return;
+  ShowNotice("flag.dat: weder 0 noch 1 an Stelle " + told + ". Diese Optionen bleiben aus.");
+}
 
 // A konf.dat line as a directory of the path table: blanks around it removed,
 // a trailing separator added, drive letter and case resolved.
 ShortStr SlotDirectory(const ShortStr& line) {
   return plat::ResolvePath(EnsureTrailingBackslash(TrimBlanks(line)));
-}
-
-// The character at a 1-based position of the flag line; 0 beyond its end.
-char FlagAt(const ShortStr& line, int position) {
-  return position >= 1 && position <= static_cast<int>(line.size()) ? line[position - 1] : '\0';
-}
-
-bool FlagOn(const ShortStr& line, int position) {
-  return FlagAt(line, position) == '1';
 }
 
 ShortStr NationalCurrencyText(char code) {
@@ -78,6 +106,19 @@ EuroModeNames EuroNames() {
 
 }  // namespace
 
+char OptionCharAt(const ShortStr& line, int position) {
+  return position >= 1 && position <= static_cast<int>(line.size()) ? line[position - 1] : '\0';
+}
+
+bool OptionIs(const ShortStr& line, int position, char value) {
+  return OptionCharAt(line, position) == value;
+}
+
+OptionLineSeams& optionLineSeams() {
+  static OptionLineSeams seams;
+  return seams;
+}
+
 StartConfig& config() {
   static StartConfig cfg;
   return cfg;
@@ -114,37 +155,41 @@ ShortStr LoadFlags() {
   StartConfig& cfg = config();
   const auto lines = RequireSettingsLines(cfg.pathTable[0] + "flag.dat", 1, 6);
   const ShortStr& line = lines[0];
-  cfg.optionFlags = line;
   cfg.flagText3 = lines.size() >= 6 ? lines[5].substr(0, 3) : ShortStr();
   cfg.flagText4 = lines.size() >= 6 && lines[5].size() > 3 ? lines[5].substr(3, 4) : ShortStr();
+  TellUnknownFlags(line);
+  ApplyOptionLine(line);
+  LoadVatAndEuroRate();
+  return line;
+}
 
-  const ShortStr national = NationalCurrencyText(FlagAt(line, 34));
+void ApplyOptionLine(const ShortStr& line, const ShortStr* before) {
+  namespace pos = optionpos;
+  StartConfig& cfg = config();
+  cfg.optionFlags = line;
+  const ShortStr national = NationalCurrencyText(OptionCharAt(line, pos::kNationalCurrency));
   CurrencyTexts currency;
   currency.current2 = national;
   currency.current3 = national + " ";
   currency.current4 = national + "  ";
-  currency.other2 = "EU";
-  currency.other3 = "EUR";
-  currency.other4 = "EURO";
 
   Options o;
-  o.option25 = FlagOn(line, 25);
-  const char metal = FlagAt(line, 18);
+  const char metal = OptionCharAt(line, pos::kMetalMode);
   o.metalMode = (metal >= '0' && metal <= '9') ? metal - '0' : 0;
-  o.timesInHours = FlagOn(line, 20);
-  o.articleMinutes = FlagOn(line, 22);
-  o.option29 = FlagAt(line, 29) == '0';
-  o.pieceRateLabour = FlagOn(line, 36);
-  o.option49 = FlagOn(line, 49);
-  o.directPrintMode = FlagAt(line, 40) == '0';
-  o.extendedDatabase = FlagOn(line, 50);
+  o.timesInHours = OptionIs(line, pos::kTimesInHours);
+  o.articleMinutes = OptionIs(line, pos::kArticleMinutes);
+  o.systemFileDialogs = OptionIs(line, pos::kSystemFileDialogs, '0');
+  o.pieceRateLabour = OptionIs(line, pos::kPieceRateLabour);
+  o.stockWithPriceGroups = OptionIs(line, pos::kStockWithPriceGroups);
+  o.directPrintMode = OptionIs(line, pos::kDirectPrint, '0');
+  o.extendedDatabase = OptionIs(line, pos::kExtendedDatabase);
   cfg.articleBaseName = o.extendedDatabase ? "MATERNEU" : "material";
   cfg.serviceBaseName = o.extendedDatabase ? "LEISTNEU" : "leistung";
-  o.option51 = FlagOn(line, 51);
-  o.option66 = FlagOn(line, 66);
-  o.ntCacheLocking = FlagOn(line, 53);
-  o.fixedLabourCosts = FlagOn(line, 63);
-  o.euroMode = FlagOn(line, 54);
+  o.mailViaClipboard = OptionIs(line, pos::kMailViaClipboard);
+  o.fourDigitYear = OptionIs(line, pos::kFourDigitYear);
+  o.ntCacheLocking = OptionIs(line, pos::kNtCacheLocking);
+  o.fixedLabourCosts = OptionIs(line, pos::kFixedLabourCosts);
+  o.euroMode = OptionIs(line, pos::kEuroMode);
   cfg.names = EuroModeNames{};
   if (o.euroMode) {
     std::swap(currency.current2, currency.other2);
@@ -154,16 +199,23 @@ ShortStr LoadFlags() {
   }
   // The engine names every file set it opens or creates with these extensions.
   isamSettings().euroNames = o.euroMode;
-  o.option67 = FlagOn(line, 67);
-  o.option64 = FlagOn(line, 64);
-  o.furtherArticleFields = FlagOn(line, 13);
+  o.addressMemo = OptionIs(line, pos::kAddressMemo);
+  o.openItemsFromAccounting = OptionIs(line, pos::kOpenItemsFromAccounting);
+  o.furtherArticleFields = OptionIs(line, pos::kFurtherArticleFields);
   o.extendedArticleRecord =
       o.furtherArticleFields || o.articleMinutes || o.extendedDatabase || o.metalMode != 0;
   cfg.options = o;
   cfg.currency = currency;
+  if (const auto& derive = optionLineSeams().deriveUpperSwitches) derive(line, before);
+}
 
-  LoadVatAndEuroRate();
-  return line;
+void FlipOptionPosition(int position) {
+  if (position < 1 || position > optionpos::kLineLength) return;
+  const ShortStr before = config().optionFlags;
+  ShortStr line = before;
+  if (static_cast<int>(line.size()) < position) line.resize(position, '0');
+  line[position - 1] = line[position - 1] == '1' ? '0' : '1';
+  ApplyOptionLine(line, &before);
 }
 
 ShortStr LoadUserFlags() {
@@ -183,12 +235,19 @@ ShortStr LoadUserFlags() {
 void LoadLabourRates() {
   StartConfig& cfg = config();
   const auto records = RequireSettingsReals(cfg.pathTable[1] + cfg.names.labourFile, 2);
-  for (const Real48& r : {records[0], records[1]}) {
+  std::array<Real48, 2> taken = {records[0], records[1]};
+  for (Real48& r : taken) {
     if (r.value() < 0 || r.value() >= kLabourRateMax) HaltOnDataError();
+    // No settings dialog writes a rate below half a cent but 0.
+    if (r.value() != 0 && r.value() < 0.005L) {
+      ShowNotice(std::string(cfg.names.labourFile) + ": Lohnsatz " + ValueText(r.value()) +
+                 " ist kein Betrag. Genommen wird 0.00.");
+      r = Real48(0.0L);
+    }
   }
   LabourRateSet rates;
-  rates.rate2 = records[0];
-  rates.rate1 = records[1];
+  rates.rate2 = taken[0];
+  rates.rate1 = taken[1];
   rates.fixedCostRate = Real48(0.0L);
 
   const ShortStr fixedCostPath = cfg.pathTable[1] + cfg.names.fixedCostFile;
@@ -215,6 +274,10 @@ void LoadVatAndEuroRate() {
   // A rate that would turn every amount into 0 or garbage, or a VAT rate that
   // is no percentage, is a damaged file, not a setting.
   if (!(vat >= 0 && vat < 100) || !(rate.value() > 0)) HaltOnDataError();
+  if (rate.value() < kEuroRateMin || rate.value() > kEuroRateMax) {
+    ShowNotice("mw: Euro-Kurs " + ValueText(rate.value()) + " hat keine W\x84hrung. Genommen wird 1.95583.");
+    rate = Real48(kDmPerEuro);
+  }
   cfg.vatRate = records[0];
   cfg.currencyRate = rate;
 }

@@ -313,7 +313,7 @@ void OpenContactLink(int contact) {
   }
   bool opened = false;
   if (mail) {
-    if (foundation::config().options.option51) {
+    if (foundation::config().options.mailViaClipboard) {
       plat::Clipboard::setText(foundation::ConvertOemToAnsi(("to:" + link.substr(7)).substr(0, 43)));
       const std::string alias = plat::GetProfileString("Mail", "Alias", "");
       opened = plat::OpenLinkWith("xdg-email", alias.empty() ? std::vector<std::string>{}
@@ -354,7 +354,7 @@ void ShowOpenItemsFibu(const ShortStr& customerNumber) {
 }
 
 void ShowOpenItems(const ShortStr& customerNumber) {
-  if (foundation::config().options.option64) return ShowOpenItemsFibu(customerNumber);
+  if (foundation::config().options.openItemsFromAccounting) return ShowOpenItemsFibu(customerNumber);
   SendOpenItemsRequest("RIZEZOZ", "OPLISTE", "RIZEZOZ", customerNumber);
 }
 

@@ -30,7 +30,7 @@ TFAdressMemo::TFAdressMemo(plat::Component* owner, const std::vector<std::string
 }
 
 void ShowAddressMemo() {
-  if (!foundation::config().options.option67) return;
+  if (!foundation::config().options.addressMemo) return;
   const auto& all = addressState().lines;
   int last = kAddressLineCount - 1;
   while (last >= 15 && foundation::TrimBlanks(all[last]).empty()) --last;

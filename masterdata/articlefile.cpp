@@ -586,7 +586,7 @@ ShortStr FormatArticleListLine(int kind, IsamRef ref) {
 }
 
 void ShowArticleStockLines() {
-  if (!foundation::config().options.option49) return;
+  if (!foundation::config().options.stockWithPriceGroups) return;
   auto& lines = articleState().textLines;
   for (int i = kArticleTextLineCount - 1; i >= 4; --i) lines[i] = lines[i - 4];
   const auto& x = articleState().extension;

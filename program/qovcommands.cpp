@@ -42,21 +42,6 @@
 namespace documents {
 namespace {
 
-// An option letter flips its position of the flag line and the live switch
-// start-up derived from it, leaving every other setting as it is.
-void FlipLiveOption(int position) {
-  if (position < 1 || position > 80) return;
-  ShortStr& flags = foundation::config().optionFlags;
-  if (static_cast<int>(flags.size()) < position) flags.resize(position, '0');
-  flags[position - 1] = flags[position - 1] == '1' ? '0' : '1';
-  auto& s = settings();
-  s.optionOn[position] = !s.optionOn[position];
-  if (position == 2) s.secondOption2 = flags[1] != '2';
-  if (position == 36) s.pieceRateCaption = s.optionOn[36];
-  if (position == 37) s.NumberFieldProtection = s.optionOn[37];
-  if (position == 45) s.BackspaceOnlyMoves = s.optionOn[45];
-}
-
 // The position record under the cursor; false on any other line.
 bool CursorPosition(PositionRecord& record) {
   const int line = editor().CursorLine;
@@ -112,7 +97,6 @@ void InstallQovCommands() {
   startupHooks().contentsLabourGroup = costing::ContentsLabourGroup;
   costing::projectListSeams().openDocument = ReadDocumentFile;
   PlugProgramServices();
-  commandServices().flipOptionPosition = FlipLiveOption;
   output::RegisterPrintingOperations();
   costing::InstallBookingCommands();
   auto& d = dispatcher();

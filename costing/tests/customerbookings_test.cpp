@@ -9,6 +9,7 @@
 #include "costing/stockbooking.h"
 #include "costing/tests/invoice_fixture.h"
 #include "foundation/daynumber.h"
+#include "foundation/startconfig.h"
 #include "platform/testsupport/childprocess.h"
 
 namespace costing {
@@ -39,7 +40,7 @@ class CustomerBookingsTest : public testing::InvoiceTest {
     stock.openSideStock = [this] { return sideStockAnswers_; };
     stock.sendSideStock = [this](const ShortStr& request) { sent_.push_back(request); };
     stock.closeSideStock = [] {};
-    documents::settings().optionOn[13] = true;
+    foundation::config().options.furtherArticleFields = true;
     for (const char* n :
          {"CU-KABEL", "l-MONTAGE", "g-GERUEST", "NULL", "WEG", "ALTERNATIV", "f-FREMD", "L-STUNDE"})
       master_.Article(n, 2.5L, 4);
@@ -130,7 +131,7 @@ TEST_F(CustomerBookingsTest, StockBookingWritesPairsForStockArticlesOnly) {
 TEST_F(CustomerBookingsTest, StockBookingOffOrRefusedDoesNothing) {
   boxes_.answerNext(plat::ModalResult::No);
   BookMaterialFromStock();
-  documents::settings().optionOn[13] = false;
+  foundation::config().options.furtherArticleFields = false;
   BookMaterialFromStock();
   EXPECT_EQ(boxes_.messages().size(), 1u);
   EXPECT_TRUE(looked_up_.empty());

@@ -8,6 +8,7 @@
 #include "docprint/tests/docprint_fixture.h"
 #include "documents/commandtable.h"
 #include "documents/linecolumns.h"
+#include "documents/totals.h"
 #include "output/printdialogs.h"
 #include "output/tests/pdf_tools.h"
 
@@ -172,6 +173,52 @@ TEST_F(DocPrintTest, ForeignCurrencyConvertsAUnitPriceBeyondItsColumnFromItsPart
   EXPECT_EQ(Count(out, "76693.78"), 2) << out;
   EXPECT_EQ(Count(out, "76709.11"), 1) << "3 x 5.11 beside it";
   EXPECT_EQ(Count(out, " 0.00"), 0);
+}
+
+// A surcharge line that keeps its amount (a flat discount, a down payment)
+// prints in the other currency converted exactly, as the reading converts
+// it, and the VAT and sums below follow it: 1 x 1,000.00 DM less a flat
+// 500.00 DM is 255.64 euro net, 40.90 VAT, 296.54 in all.
+TEST_F(DocPrintTest, ForeignCurrencyConvertsTheAmountOfEverySurchargeLine) {
+  SetPosition(6, "1", 1, "Anlage", 1000);
+  SetLine(7, documents::kSurchargeLine,
+          documents::TotalLineText("Pauschale", "DM ", foundation::Decimal(-500)));
+  SetLine(8, documents::kVatLine,
+          documents::TotalLineText("Mehrwertsteuer 16.00%", "DM ", foundation::Decimal(0)));
+  SetLine(9, documents::kSumLine, documents::TotalLineText("Summe", "DM ", foundation::Decimal(0)));
+  documents::RecalculateAllSums();
+  const std::string before = dir / "vorher.qov", after = dir / "nachher.qov";
+  ASSERT_TRUE(documents::WriteDocumentTo(before, "vorher"));
+  printOptions().ForeignCurrencyPrint = true;
+  PrintDocument('a');
+  const std::string out = Printed();
+  EXPECT_EQ(Count(out, "-255.65"), 1) << out;
+  EXPECT_EQ(Count(out, "40.90"), 1) << out;
+  EXPECT_EQ(Count(out, "296.54"), 1) << out;
+  EXPECT_EQ(Count(out, "-500.00"), 0) << out;
+  ASSERT_TRUE(documents::WriteDocumentTo(after, "vorher"));
+  EXPECT_TRUE(ReadFileBytes(before) == ReadFileBytes(after));
+}
+
+// In the other direction a kept amount may grow beyond its column, where it
+// would count 0: the printout is refused with the overflow notice.
+TEST_F(DocPrintTest, ForeignCurrencyRefusesAKeptAmountBeyondItsColumn) {
+  auto& config = foundation::config();
+  config.options.euroMode = true;
+  config.currency = foundation::CurrencyTexts{"EU", "EUR", "EURO", "DM", "DM ", "DM  "};
+  SetPosition(6, "1", 10, "Anlage", 70000);
+  SetLine(7, documents::kSurchargeLine,
+          documents::TotalLineText("Pauschale", "EUR", foundation::Decimal(-600000)));
+  SetLine(8, documents::kSumLine, documents::TotalLineText("Summe", "EUR", foundation::Decimal(0)));
+  documents::RecalculateAllSums();
+  const ShortStr discount = documents::LineText(7);
+  printOptions().ForeignCurrencyPrint = true;
+  ModalScript script;
+  script.onMessage({.textContains = "Ueberlauf"}, ModalResult::Ok);
+  PrintDocument('a');
+  EXPECT_EQ(Printed(), "");
+  EXPECT_EQ(documents::LineText(7), discount);
+  EXPECT_EQ(config.currency.current3, "EUR");
 }
 
 TEST_F(DocPrintTest, PageBreakTestMarksThePageEnds) {

@@ -5,7 +5,9 @@
 #include "documents/commandtable.h"
 #include "documents/currencyconv.h"
 #include "documents/keyhandler.h"
+#include "documents/linecolumns.h"
 #include "documents/tests/doc_fixture.h"
+#include "documents/totals.h"
 #include "foundation/docpaths.h"
 
 namespace documents {
@@ -182,6 +184,28 @@ TEST_F(DocCombineTest, AUnitPriceBeyondItsColumnIsConvertedFromItsOwnParts) {
   EXPECT_EQ(ColumnText(LineText(line), 60, 67), "76693.78");  // 150,000 DM
   EXPECT_EQ(ColumnText(LineText(line), 68, 77), " 153387.56");
   EXPECT_EQ(ColumnText(LineText(3), 60, 67), "   10.00") << "the open document's position stays";
+}
+
+// A combined file whose flat discount the conversion pushes beyond its
+// column is refused with the overflow notice; the open document stays.
+TEST_F(DocCombineTest, AKeptAmountBeyondItsColumnOnceConvertedRefusesTheCombine) {
+  OpenDocument();
+  std::vector<ShortStr> before;
+  for (int i = 1; i <= 6; ++i) before.push_back(LineText(i));
+  const ShortStr discount =
+      ClosingLineText(ShortStr(16, ' ') + "Pauschale", "EUR", foundation::Decimal(-600000));
+  // A euro file, read by this national installation.
+  DocumentFileHeader euro;
+  euro.signature = "kelvo5.0";
+  euro.extensionMark[0] = '9';
+  euro.extensionMark[1] = '0';
+  euro.euroCurrency = 1;
+  WriteRecords(PathOf("euro.qov"), {ToRaw(euro), LineRecord(kSurchargeLine, discount)});
+  nextName_ = "euro";
+  EXPECT_FALSE(CombineDocument());
+  EXPECT_EQ(Boxes().back(), kAmountOverflowNotice);
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(LineText(i), before[i - 1]) << i;
+  EXPECT_EQ(documentFile().ConversionState, kNoConversion);
 }
 
 TEST_F(DocCombineTest, PrintCopyLeavesOutPositionsOfQuantityZero) {

@@ -167,12 +167,12 @@ TEST_F(DocCommandTest, LettersStepTheNumberingAndFlipOptions) {
   RunCommandOperation(1288);  // "l" does nothing
   EXPECT_EQ(foundation::config().optionFlags, "000000111");
 
-  std::vector<int> flipped;
-  commandServices().flipOptionPosition = [&](int p) { flipped.push_back(p); };
+  foundation::config().optionFlags = "000000000";
   ToggleDocumentSetting('c');
   ToggleDocumentSetting('q');
   RunSpecialFunctionOperation(15);
-  EXPECT_EQ(flipped, (std::vector<int>{4, 5, 36}));
+  EXPECT_EQ(foundation::config().optionFlags,
+            "000110000" + std::string(26, '0') + "1");  // positions 4, 5 and 36
 }
 
 TEST_F(DocCommandTest, TodaysDateGoesIntoTheDateField) {

@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "documents/currencyconv.h"
 #include "documents/doccommands.h"
 #include "documents/docparse.h"
+#include "documents/docsums.h"
+#include "documents/linecolumns.h"
 #include "documents/tests/docfile_fixture.h"
+#include "documents/totals.h"
 #include "foundation/docpaths.h"
 #include "output/graphicseq.h"
 
@@ -763,6 +767,74 @@ TEST_F(DocFileTest, AUnitPriceBeyondItsColumnIsConvertedFromItsParts) {
     EXPECT_EQ(foundation::TrimBlanks(ColumnText(LineText(1), 60, 67)), c.price);
     EXPECT_EQ(foundation::TrimBlanks(ColumnText(LineText(1), 68, 77)), c.total);
   }
+}
+
+// A unit price is converted as a unit price, to the cent of its exact
+// value, whether it fits its column or not: never as the sum of its parts
+// converted one by one, and never from parts that say another price.
+TEST_F(DocFileTest, AUnitPriceIsConvertedExactlyWhetherItFitsOrNot) {
+  struct Case {
+    const char* name;
+    bool euroFile;
+    Extended quantity, price, labourPart, materialPart;
+    const char* shown;
+    const char* total;
+    Extended value;  // what the unit price stands for after the read
+  };
+  const Case cases[] = {
+      // 108,153.19 DM are 55,297.8505 euro; the parts one by one give 55,297.84.
+      {"beyond its column in marks", false, 9, 108153.19L, 54076.61L, 54076.58L, "55297.85", "497680.65",
+       55297.85L},
+      // 60,000.00 euro are 117,349.80 DM: beyond the column once converted,
+      // whatever the parts (a price typed over them) say.
+      {"beyond its column once converted", true, 1, 60000, 25000, 25000, "*****.**", "117349.80", 117349.80L},
+  };
+  auto& config = foundation::config();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    config.options.euroMode = c.euroFile;
+    config.currency = c.euroFile ? foundation::CurrencyTexts{"EU", "EUR", "EURO", "DM", "DM ", "DM  "}
+                                 : foundation::CurrencyTexts{};
+    FreshDocument();
+    SetPosition(1, "1", c.quantity, "a", c.price);
+    lineStore().positions[1].setValue(kLabourVk, c.labourPart);
+    lineStore().positions[1].setValue(kMaterialVk, c.materialPart);
+    ASSERT_TRUE(SaveAs("preis"));
+    config.options.euroMode = !c.euroFile;
+    config.currency = !c.euroFile ? foundation::CurrencyTexts{"EU", "EUR", "EURO", "DM", "DM ", "DM  "}
+                                  : foundation::CurrencyTexts{};
+    FreshDocument();
+    ASSERT_TRUE(ReadDocument(false, "preis"));
+    ASSERT_NE(documentFile().ConversionState, kNoConversion);
+    EXPECT_EQ(foundation::TrimBlanks(ColumnText(LineText(1), 60, 67)), c.shown);
+    EXPECT_EQ(foundation::TrimBlanks(ColumnText(LineText(1), 68, 77)), c.total);
+    EXPECT_EQ(LineUnitPriceValue(1), foundation::Decimal::OfStored(c.value));
+  }
+}
+
+// An amount a line keeps that the conversion pushes beyond its column would
+// count 0 and a save would store its asterisks: the read is refused with the
+// overflow notice, and the open document stays as it was.
+TEST_F(DocFileTest, AKeptAmountThatTheConversionPushesBeyondItsColumnRefusesTheRead) {
+  auto& config = foundation::config();
+  config.options.euroMode = true;
+  config.currency = foundation::CurrencyTexts{"EU", "EUR", "EURO", "DM", "DM ", "DM  "};
+  SetPosition(1, "1", 10, "Anlage", 70000);
+  SetLine(2, kSurchargeLine,
+          ClosingLineText(ShortStr(16, ' ') + "Pauschale", "EUR", foundation::Decimal(-600000)));
+  SetLine(3, kVatLine, "");
+  SetLine(4, kSumLine, "");
+  RecalculateAllSums();
+  ASSERT_TRUE(SaveAs("pauschal"));
+  config.options.euroMode = false;
+  config.currency = foundation::CurrencyTexts{};
+  FreshDocument();
+  SetLine(1, kTextLine, "offen");
+  EXPECT_FALSE(ReadDocument(false, "pauschal"));
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_EQ(Boxes().back(), kAmountOverflowNotice);
+  EXPECT_EQ(LineText(1), PadLine("offen"));
+  EXPECT_EQ(LineTypeOf(2), kFreeLine);
 }
 
 TEST_F(DocFileTest, AFileOfTheSameCurrencyIsNotConverted) {

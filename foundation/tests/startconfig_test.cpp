@@ -4,6 +4,9 @@
 
 #include <functional>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/daynumber.h"
 #include "foundation/helpers.h"
@@ -12,6 +15,7 @@
 #include "foundation/isamdurable.h"
 #include "foundation/tests/config_fixture.h"
 #include "platform/application_hooks.h"
+#include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/system.h"
@@ -212,13 +216,13 @@ TEST_F(StartConfigTest, OptionPositions) {
   EXPECT_EQ(o.metalMode, 2);
   EXPECT_TRUE(o.timesInHours);
   EXPECT_FALSE(o.articleMinutes);
-  EXPECT_FALSE(o.option29);  // '1' switches it off
+  EXPECT_FALSE(o.systemFileDialogs);  // '1' switches it off
   EXPECT_TRUE(o.directPrintMode);
   EXPECT_TRUE(o.extendedDatabase);
   EXPECT_TRUE(o.ntCacheLocking);
   EXPECT_TRUE(o.fixedLabourCosts);
-  EXPECT_TRUE(o.option67);
-  EXPECT_FALSE(o.option64);
+  EXPECT_TRUE(o.addressMemo);
+  EXPECT_FALSE(o.openItemsFromAccounting);
   EXPECT_TRUE(o.extendedArticleRecord);
   EXPECT_EQ(config().articleBaseName, "MATERNEU");
   EXPECT_EQ(config().serviceBaseName, "LEISTNEU");
@@ -233,7 +237,7 @@ TEST_F(StartConfigTest, AShortFlagLineLeavesTheOptionsBeyondItOff) {
   const Options& o = config().options;
   EXPECT_TRUE(o.furtherArticleFields);
   EXPECT_EQ(o.metalMode, 0);
-  EXPECT_FALSE(o.option29);  // neither '0' nor '1' beyond the end
+  EXPECT_FALSE(o.systemFileDialogs);  // neither '0' nor '1' beyond the end
   EXPECT_FALSE(o.directPrintMode);
   EXPECT_FALSE(o.euroMode);
   EXPECT_EQ(config().articleBaseName, "material");
@@ -245,9 +249,93 @@ TEST_F(StartConfigTest, Position29On) {
   install.flag(29, '0').flag(18, 'x').flag(22, '1');
   Build();
   Load();
-  EXPECT_TRUE(config().options.option29);
+  EXPECT_TRUE(config().options.systemFileDialogs);
   EXPECT_EQ(config().options.metalMode, 0);  // no digit
   EXPECT_TRUE(config().options.extendedArticleRecord);
+}
+
+// Start values no run of the program writes are told at start with the
+// value taken instead, and the program goes on.
+TEST_F(StartConfigTest, StartValuesTheProgramCannotHaveWrittenAreTold) {
+  const struct Case {
+    const char* what;
+    std::function<void(InstallationBuilder&)> arrange;
+    const char* told;
+    std::function<void()> taken;
+  } cases[] = {
+      {"flags neither 0 nor 1", [](auto& b) { b.flag(36, 'x').flag(40, '?').flag(13, '1'); },
+       "flag.dat: weder 0 noch 1 an Stelle 36 \"x\", 40 \"?\". Diese Optionen bleiben aus.",
+       [] {
+         EXPECT_FALSE(config().options.pieceRateLabour);
+         EXPECT_FALSE(config().options.directPrintMode);
+         EXPECT_TRUE(config().options.furtherArticleFields);
+       }},
+      {"a euro rate of no currency", [](auto& b) { b.flag(34, '1').euroRate(9.8e-33L); },
+       "mw: Euro-Kurs 9.8e-33 hat keine W\x84hrung. Genommen wird 1.95583.",
+       [] { EXPECT_EQ(config().currencyRate.value(), Stored(1.95583L)); }},
+      {"a labour rate below half a cent", [](auto& b) { b.labourRates(9.8e-33L, 40); },
+       "lohn.dat: Lohnsatz 9.8e-33 ist kein Betrag. Genommen wird 0.00.",
+       [] {
+         EXPECT_EQ(config().labourRates.rate1.value(), 0);
+         EXPECT_EQ(config().labourRates.rate2.value(), 40);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir where;
+    InstallationBuilder b(where.path());
+    c.arrange(b);
+    ASSERT_TRUE(b.build()) << b.error();
+    ResetConfig();
+    plat::ModalScript boxes{plat::ModalScript::OtherMessages::Answer};
+    {
+      ScopedCurrentDirectory cwd(where.path());
+      LoadPathConfig();
+      LoadFlags();
+      LoadLabourRates();
+    }
+    ASSERT_EQ(boxes.messages().size(), 1u);
+    EXPECT_EQ(boxes.lastMessage().text, plat::Cp437ToUtf8(c.told));
+    c.taken();
+  }
+  // What the program writes itself is taken without a word.
+  ResetConfig();
+  install.flag(36, '1').labourRates(0, 45.5L);
+  Build();
+  plat::ModalScript boxes{plat::ModalScript::OtherMessages::Answer};
+  Load();
+  EXPECT_EQ(boxes.messages().size(), 0u);
+}
+
+// The option line is parsed in one place: a flipped position re-derives
+// every switch of the foundation and lets the floors above derive theirs,
+// telling them which line was in force before.
+TEST_F(StartConfigTest, AFlippedPositionReDerivesEverySwitch) {
+  install.flag(36, '0').flag(54, '0');
+  Build();
+  Load();
+  std::vector<std::pair<std::string, std::string>> derived;
+  optionLineSeams().deriveUpperSwitches = [&](const ShortStr& line, const ShortStr* before) {
+    derived.emplace_back(line, before ? std::string(*before) : "read");
+  };
+  const ShortStr line = config().optionFlags;
+  FlipOptionPosition(optionpos::kPieceRateLabour);
+  EXPECT_TRUE(config().options.pieceRateLabour);
+  EXPECT_EQ(config().optionFlags[35], '1');
+  ASSERT_EQ(derived.size(), 1u);
+  EXPECT_EQ(derived[0].first, config().optionFlags);
+  EXPECT_EQ(derived[0].second, line);
+  FlipOptionPosition(optionpos::kEuroMode);
+  EXPECT_TRUE(config().options.euroMode);
+  EXPECT_EQ(config().currency.current3, "EUR");
+  EXPECT_EQ(config().names.dataExt, "EAT");
+  EXPECT_TRUE(isamSettings().euroNames);
+  FlipOptionPosition(optionpos::kEuroMode);
+  FlipOptionPosition(optionpos::kPieceRateLabour);
+  EXPECT_FALSE(config().options.pieceRateLabour);
+  EXPECT_EQ(config().currency.current3, "DM ");
+  EXPECT_EQ(config().optionFlags, line);
+  optionLineSeams() = {};
 }
 
 TEST_F(StartConfigTest, LabourRatesAndFixedCosts) {

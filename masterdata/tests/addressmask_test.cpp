@@ -185,9 +185,9 @@ TEST_F(AddressMaskTest, OpenItemsGoToTheBookkeepingProgramOfTheOption) {
   plat::testkit::DdePartner rizezoz("RIZEZOZ");
   plat::testkit::DdePartner deza("DEZA");
   ShowOpenItems(" 4711 ");
-  foundation::config().options.option64 = true;
+  foundation::config().options.openItemsFromAccounting = true;
   ShowOpenItems("4712");
-  foundation::config().options.option64 = false;
+  foundation::config().options.openItemsFromAccounting = false;
   EXPECT_EQ(rizezoz.topics(), std::vector<std::string>{"OPLISTE"});
   EXPECT_EQ(rizezoz.pokes(), (std::vector<plat::testkit::DdePartner::Poke>{{"RIZEZOZ", "4711"}}));
   EXPECT_EQ(deza.topics(), std::vector<std::string>{"DEZA"});

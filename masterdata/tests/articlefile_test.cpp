@@ -407,7 +407,7 @@ TEST_F(ArticleFileTest, StockLinesGoInFrontWhenShown) {
   articleState().textLines[149] = "faellt weg";
   ShowArticleStockLines();
   EXPECT_EQ(articleState().textLines[0], "Text");
-  foundation::config().options.option49 = true;
+  foundation::config().options.stockWithPriceGroups = true;
   articleState().extension.stock = Real48(3.0L);
   ShowArticleStockLines();
   EXPECT_EQ(articleState().textLines[0], "Bestand:       3.00");

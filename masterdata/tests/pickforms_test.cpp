@@ -75,7 +75,7 @@ TEST_F(PickFormsTest, AddressMemoShowsItsLinesWithTheOption) {
   addressState().lines[15] = "Kunde seit 1990   ";
   addressState().lines[17] = "zahlt p\x81nktlich";
   ShowAddressMemo();  // the option is off: nothing shows
-  foundation::config().options.option67 = true;
+  foundation::config().options.addressMemo = true;
   plat::ModalScript script;
   script.onForm("TFAdressMemo", [](plat::Form& f) {
     EXPECT_EQ(f.text(), "Adressmemo");

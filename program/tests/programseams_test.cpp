@@ -128,9 +128,8 @@ std::vector<Probe> ProgramSeams() {
             ENTRY(isMailSystemInstalled), ENTRY(sendDocumentsByMail), ENTRY(saveTextAsRtf),
             ENTRY(lookUpCustomerPrice), ENTRY(bookPositionToCustomer), ENTRY(holdCustomerLines),
             ENTRY(openMasterFiles), ENTRY(closeMasterFiles), ENTRY(pickMasterNumber),
-            ENTRY(flipOptionPosition), ENTRY(costServiceFromBom), ENTRY(copperQuote),
-            ENTRY(copperSurchargeOfPosition), ENTRY(insertAbsoluteSurcharge), ENTRY(insertPercentSurcharge),
-            ENTRY(printDocument));
+            ENTRY(costServiceFromBom), ENTRY(copperQuote), ENTRY(copperSurchargeOfPosition),
+            ENTRY(insertAbsoluteSurcharge), ENTRY(insertPercentSurcharge), ENTRY(printDocument));
   // The record locks, the station and the recent documents are the real
   // thing by default.
   ListWhole(p, "services()", services(), REPLACED(setCaption), ENTRY(lockRecordByKey),
@@ -204,6 +203,7 @@ std::vector<Probe> ProgramSeams() {
   ListWhole(p, "costing::siteBookingSeams()", costing::siteBookingSeams(), ENTRY(writeArticlePosition));
   ListWhole(p, "costing::projectListSeams()", costing::projectListSeams(), ENTRY(openDocument));
   ListAmong(p, "costing::purchaseOrderState()", costing::purchaseOrderState(), ENTRY(supplierAddress));
+  ListWhole(p, "foundation::optionLineSeams()", foundation::optionLineSeams(), ENTRY(deriveUpperSwitches));
   return p;
 }
 #undef TARGET_OF

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "costing/costingservices.h"
 #include "costing/customerhistory.h"
 #include "costing/invoicebookcommands.h"
@@ -12,11 +15,13 @@
 #include "documents/cursormoves.h"
 #include "documents/dispatcher.h"
 #include "documents/doccmdservices.h"
+#include "documents/doccommands.h"
 #include "documents/docfile.h"
 #include "documents/docsettings.h"
 #include "documents/keyhandler.h"
 #include "documents/linestore.h"
 #include "documents/sampleinstall.h"
+#include "documents/sonderfunktion.h"
 #include "documents/startup.h"
 #include "documents/tests/doc_fixture.h"
 #include "forms/widentry.h"
@@ -38,18 +43,61 @@ class QovCommandsTest : public testing::DocumentTest {
   }
 };
 
-// The option letters change what the running program does, not only the
-// flag line that the next start reads.
-TEST_F(QovCommandsTest, OptionLetterFlipsTheLiveSwitchAndTheFlagLine) {
+// The option letters and special function 15 change what the running
+// program does, not only the flag line the next start reads: every reader
+// of the flipped option sees the new mode at once, and a second flip brings
+// the old one back.
+TEST_F(QovCommandsTest, AFlippedOptionReachesEveryReaderOfIt) {
+  namespace pos = foundation::optionpos;
   InstallQovCommands();
-  foundation::config().optionFlags = "0000000000";
-  settings().optionOn[7] = false;
-  ASSERT_TRUE(ExecuteCommand(1274));  // "r": position 7
-  EXPECT_TRUE(settings().optionOn[7]);
-  EXPECT_EQ(foundation::config().optionFlags[6], '1');
-  ASSERT_TRUE(ExecuteCommand(1284));
-  EXPECT_FALSE(settings().optionOn[7]);
-  EXPECT_EQ(foundation::config().optionFlags[6], '0');
+  const struct Case {
+    const char* what;
+    std::function<void()> flip;
+    int position;
+    std::function<std::vector<bool>()> readers;  // each true when it sees the option on
+  } cases[] = {
+      {"letter w (1277)", [] { ExecuteCommand(1277); }, pos::kLetterW,
+       [] { return std::vector<bool>{settings().optionOn[pos::kLetterW]}; }},
+      {"letter r (1274)", [] { ExecuteCommand(1274); }, pos::kLetterR,
+       [] { return std::vector<bool>{settings().optionOn[pos::kLetterR]}; }},
+      {"letter k (1282)", [] { ExecuteCommand(1282); }, pos::kLetterK,
+       [] { return std::vector<bool>{settings().optionOn[pos::kLetterK]}; }},
+      {"letter i (1286)", [] { ExecuteCommand(1286); }, pos::kLetterI,
+       [] { return std::vector<bool>{settings().optionOn[pos::kLetterI]}; }},
+      {"letter c", [] { ToggleDocumentSetting('c'); }, pos::kLetterC,
+       [] { return std::vector<bool>{!settings().optionOn[pos::kLetterC]}; }},  // on when '0'
+      {"special function 15 \"Akkord\"", [] { RunSpecialFunction(15); }, pos::kPieceRateLabour,
+       [] {
+         // The position, factor and service costing read the foundation's
+         // switch, the caption the document's.
+         return std::vector<bool>{foundation::config().options.pieceRateLabour, settings().pieceRateCaption,
+                                  settings().optionOn[pos::kPieceRateLabour]};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    foundation::ApplyOptionLine(ShortStr(80, '0'));
+    const std::vector<bool> before = c.readers();
+    c.flip();
+    EXPECT_EQ(foundation::config().optionFlags[c.position - 1], '1');
+    for (bool seen : c.readers()) EXPECT_TRUE(seen);
+    for (bool seen : before) EXPECT_FALSE(seen);
+    c.flip();
+    EXPECT_EQ(foundation::config().optionFlags, ShortStr(80, '0'));
+    EXPECT_EQ(c.readers(), before);
+  }
+}
+
+// A flip leaves what a dialog made of another position's switch since the
+// start: the presets' file dialogs stay as chosen.
+TEST_F(QovCommandsTest, AFlipKeepsTheSwitchesOfThePositionsThatStayed) {
+  InstallQovCommands();
+  foundation::ApplyOptionLine(ShortStr(80, '0'));
+  ASSERT_TRUE(settings().windowsDialogs);  // position 29 at '0'
+  settings().windowsDialogs = false;
+  RunSpecialFunction(15);
+  EXPECT_FALSE(settings().windowsDialogs);
+  EXPECT_TRUE(settings().pieceRateCaption);
 }
 
 // The program's master files answer the costing and start-up, and the
