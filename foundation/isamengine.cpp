@@ -629,6 +629,7 @@ IsamFileBlock* OpenSet(std::string_view name, const OpenOptions& options) {
   EngineEntry entry;
   if (!entry) return nullptr;
   IsamFileBlock* fb = OpenInternal(name, options);
+  if (fb) NoteSetOpened(fb->names.data);
   if (fb && !options.acceptUpdateMarker && !CheckAfterUncleanEnd(fb)) {
     CloseInternal(fb);
     Fail(kIsamDamaged);

@@ -6,7 +6,12 @@
 // record's bytes is refused as damage (10010), which offers the repair.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +26,8 @@
 #include "masterdata/servicefile.h"
 #include "masterdata/storefile.h"
 #include "masterdata/tests/masterfixture.h"
+#include "platform/paths.h"
+#include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/tempdir.h"
 
@@ -50,39 +57,59 @@ struct KnownKind {
   int keyCount;  // of the demo's set
 };
 const KnownKind kKnownKinds[] = {
-    {ServiceSetName, kServiceRecordLength, 2}, {LongTextSetName, kLongTextRecordLength, 1},
-    {StoreSetName, kStoreRecordLength, 3},     {ArticleSetName, kArticleRecordLength, 2},
-    {AddressSetName, kAddressRecordLength, 3}, {CustomerSerialSetName, kSerialRecordLength, 3},
-    {BomSetName, kBomRecordLength, 2},         {ContentsSetName, kContentsRecordLength, 1},
+    {ServiceSetName, kServiceRecordLength, 2},       {LongTextSetName, kLongTextRecordLength, 1},
+    {StoreIndexSetName, kStoreRecordLength, 8},      {StoreSetName, kStoreRecordLength, 3},
+    {ArticleSetName, kArticleRecordLength, 2},       {AddressSetName, kAddressRecordLength, 3},
+    {CustomerSerialSetName, kSerialRecordLength, 3}, {BomSetName, kBomRecordLength, 2},
+    {ContentsSetName, kContentsRecordLength, 1},
 };
 
 std::string DataFileOf(const foundation::ShortStr& name) {
   return foundation::IsamSetFileNames(name).data;
 }
 
+// The data file that holds the records the set's keys name: its own, or
+// that of the set its layout names.
+std::string RecordsFileOf(const foundation::ShortStr& name) {
+  const std::string data = DataFileOf(name);
+  const std::string bytes = plat::testkit::ReadFileBytes(data);
+  int32_t head[5] = {};
+  std::memcpy(head, bytes.data(), std::min(bytes.size(), sizeof head));
+  const foundation::IsamKnownLayout* layout = foundation::KnownLayoutOf(data, head[3], head[4] & 0xFF);
+  return layout && !layout->recordsIn.empty() ? DataFileOf(layout->recordsIn) : data;
+}
+
 // Where the records of the first two entries of the key lie whose texts
-// differ, read from the set as it stands.
-std::pair<IsamRef, IsamRef> TwoKeyedRecords(const foundation::ShortStr& name, int keyNr = 1) {
+// differ, read from the set as it stands; without a key number, of the
+// first key that has two such.
+std::pair<IsamRef, IsamRef> TwoKeyedRecords(const foundation::ShortStr& name, int keyNr = 0) {
+  // As it stands: a set damaged on purpose before is not checked here.
+  foundation::isamSettings().checkAfterUncleanEnd = false;
   IsamFileBlock* fb = foundation::isam::OpenSet(name);
   EXPECT_NE(fb, nullptr) << name;
   if (!fb) return {0, 0};
   std::pair<IsamRef, IsamRef> refs{0, 0};
-  foundation::ShortStr first;
-  testing::ForEachKey(fb, keyNr, [&](IsamRef ref, const foundation::ShortStr& key) {
-    if (refs.first == 0) {
-      refs.first = ref;
-      first = key;
-    } else if (refs.second == 0 && key != first) {
-      refs.second = ref;
-    }
-  });
+  const int keys = foundation::isam::KeyCount(fb);
+  for (int k = keyNr == 0 ? 1 : keyNr; k <= (keyNr == 0 ? keys : keyNr) && refs.second == 0; ++k) {
+    refs = {0, 0};
+    foundation::ShortStr first;
+    testing::ForEachKey(fb, k, [&](IsamRef ref, const foundation::ShortStr& key) {
+      if (refs.first == 0) {
+        refs.first = ref;
+        first = key;
+      } else if (refs.second == 0 && key != first) {
+        refs.second = ref;
+      }
+    });
+  }
   foundation::isam::CloseSet(fb);
   return refs;
 }
 
-// The records at `refs` change places in the data file; their keys stay.
+// The records at `refs` change places in the data file that holds them;
+// their keys stay.
 void SwapRecords(const foundation::ShortStr& name, int recordLength, std::pair<IsamRef, IsamRef> refs) {
-  const std::string data = DataFileOf(name);
+  const std::string data = RecordsFileOf(name);
   const std::size_t length = static_cast<std::size_t>(recordLength),
                     a = static_cast<std::size_t>(refs.first) * length,
                     b = static_cast<std::size_t>(refs.second) * length;
@@ -212,6 +239,106 @@ TEST_F(KnownLayoutCheckTest, TheKeysOfAnArticlesExtensionAreComparedWithItsRecor
   if (fb) foundation::isam::CloseSet(fb);
   EXPECT_EQ(fb, nullptr);
   EXPECT_EQ(foundation::IsamError(), foundation::kIsamDamaged);
+}
+
+// The sets the engine opened since the start that lie in the test's
+// directory.
+std::vector<std::string> SetsOpenedIn(const std::string& dir) {
+  std::vector<std::string> sets;
+  for (const std::string& data : foundation::IsamSetsOpened())
+    if (data.starts_with(dir) && plat::FileExists(data)) sets.push_back(data);
+  return sets;
+}
+
+// A station of its own, killed in the middle: kill-safe, its number from
+// the station log, every set open for writing.
+void DieHolding(const std::string& log, const std::vector<std::string>& sets) {
+  const pid_t child = plat::testkit::ForkChild([&] {
+    foundation::isam::StopEngine();
+    foundation::ResetStationState();
+    foundation::isamDurable() = false;
+    foundation::TakeStationNumber(log);
+    if (!foundation::IsamOK() || foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30) != 30)
+      return 1;
+    for (const std::string& set : sets) {
+      if (!foundation::isam::OpenSet(set)) return 2;
+    }
+    ::raise(SIGKILL);
+    return 3;
+  });
+  ASSERT_EQ(plat::testkit::WaitChild(child), 128 + SIGKILL);
+}
+
+// The next station, a process of its own, kill-safe or durable: how many of
+// the sets it found damaged at its open (more than 100: another failure).
+int RefusedByNextStation(const std::string& log, const std::vector<std::string>& sets, bool durable) {
+  const pid_t child = plat::testkit::ForkChild([&] {
+    foundation::isam::StopEngine();
+    foundation::ResetStationState();
+    foundation::isamDurable() = durable;
+    foundation::TakeStationNumber(log);
+    if (!foundation::IsamOK() || foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30) != 30)
+      return 101;
+    int refused = 0;
+    for (const std::string& set : sets) {
+      IsamFileBlock* fb = foundation::isam::OpenSet(set);
+      if (fb) {
+        foundation::isam::CloseSet(fb);
+      } else if (foundation::IsamError() == foundation::kIsamDamaged) {
+        ++refused;
+      } else {
+        return 102;
+      }
+    }
+    foundation::isam::StopEngine();
+    foundation::FreeStationNumber();
+    return refused;
+  });
+  return plat::testkit::WaitChild(child);
+}
+
+// Every set the program opened while it wrote the demo's master data, as
+// the engine's own list has them (so a set added later is not missed): its
+// layout is known to the check; after a kill-safe station died holding them
+// all, the next station, kill-safe or durable, opens each whole one and
+// refuses each with a key that names a record not giving it.
+TEST_F(KnownLayoutCheckTest, EverySetTheProgramOpensPassesTheCheckAfterAnUncleanEndUnlessAKeyIsDamaged) {
+  const std::vector<std::string> sets = SetsOpenedIn(dir_.path());
+  for (const foundation::ShortStr& name : {StoreSetName(), StoreIndexSetName(), AddressSetName()})
+    EXPECT_NE(std::find(sets.begin(), sets.end(), DataFileOf(name)), sets.end()) << name;
+  std::map<std::string, std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    if (entry.is_regular_file()) kept[entry.path().string()] = plat::testkit::ReadFileBytes(entry.path());
+  }
+  for (const std::string& data : sets) {
+    const std::string bytes = plat::testkit::ReadFileBytes(data);
+    int32_t head[5] = {};
+    std::memcpy(head, bytes.data(), std::min(bytes.size(), sizeof head));
+    EXPECT_NE(foundation::KnownLayoutOf(data, head[3], head[4] & 0xFF), nullptr)
+        << data << ": the check would compare no key with its record";
+  }
+  // The directory as the demo left it, without station log or register.
+  const auto restore = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      if (entry.is_regular_file() && !kept.contains(entry.path().string()))
+        std::filesystem::remove(entry.path());
+    }
+    for (const auto& [path, held] : kept) plat::testkit::WriteFileBytes(path, held);
+  };
+  const std::string log = Path(foundation::kStationLogName);
+  for (const bool durable : {false, true}) {
+    DieHolding(log, sets);
+    EXPECT_EQ(RefusedByNextStation(log, sets, durable), 0) << (durable ? "durable" : "kill-safe");
+  }
+  for (const std::string& data : sets) {
+    restore();
+    const std::string bytes = plat::testkit::ReadFileBytes(data);
+    int32_t head[5] = {};
+    std::memcpy(head, bytes.data(), std::min(bytes.size(), sizeof head));
+    SwapRecords(data, head[3], TwoKeyedRecords(data));
+    DieHolding(log, sets);
+    EXPECT_EQ(RefusedByNextStation(log, {data}, true), 1) << data;
+  }
 }
 
 }  // namespace
