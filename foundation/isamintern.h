@@ -467,8 +467,8 @@ class PageCache {
   void unpin(PageBuffer* b) { --b->pins; }
   // Writes every modified page of the set; false with the status set.
   bool writeBack(IsamFileBlock* fb);
-  // The modified pages of the set, as (key, page).
-  std::vector<std::pair<int, int32_t>> modifiedPages(const IsamFileBlock* fb);
+  // The modified pages of the set, as (key, page); valid until the next call.
+  const std::vector<std::pair<int, int32_t>>& modifiedPages(const IsamFileBlock* fb);
   // The buffer's page differs from the disk's from now on.
   void markModified(PageBuffer* b) {
     b->modified = true;
@@ -518,6 +518,8 @@ class PageCache {
   // Every buffer modified since it was last found not to be, once: a change
   // finds its pages here instead of among all buffers.
   std::vector<int> modified_;
+  std::vector<int> found_;                      // the buffers of modifiedPages(), reused
+  std::vector<std::pair<int, int32_t>> pages_;  // its result, reused
   std::vector<plat::WritePiece> pieces_;
   std::vector<JournalRegion> regions_;
   std::vector<PageBuffer> buffers_;

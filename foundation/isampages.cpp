@@ -337,13 +337,12 @@ void PageCache::drop(IsamFileBlock* fb, int key) {
   for (int k = key == 0 ? 1 : key; k <= (key == 0 ? fb->keys : key); ++k) fb->parts[k].orderedPages.clear();
 }
 
-std::vector<std::pair<int, int32_t>> PageCache::modifiedPages(const IsamFileBlock* fb) {
-  std::vector<int> buffers;
-  modifiedOf(fb, buffers);
-  std::vector<std::pair<int, int32_t>> pages;
-  pages.reserve(buffers.size());
-  for (const int i : buffers) pages.emplace_back(buffers_[i].key, buffers_[i].page);
-  return pages;
+const std::vector<std::pair<int, int32_t>>& PageCache::modifiedPages(const IsamFileBlock* fb) {
+  found_.clear();
+  modifiedOf(fb, found_);
+  pages_.clear();
+  for (const int i : found_) pages_.emplace_back(buffers_[i].key, buffers_[i].page);
+  return pages_;
 }
 
 bool PageCache::hasModified(const IsamFileBlock* fb) {
