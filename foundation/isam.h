@@ -330,10 +330,22 @@ struct IsamKnownLayout {
   // Whether key 1 names every live record; false where records of a chain
   // behind a keyed head carry no key, so the check does not count them.
   bool everyRecordKeyed = true;
+  // Where the set holds no records of its own and its keys name the
+  // records of another set: that set's name as the program opens it. The
+  // keys are held against its records.
+  std::string recordsIn;
+  // A file whose presence says the keys may still name records as they
+  // were before a change of both sets that a station left half published
+  // (put right when the sets are next used): while it is there the keys are
+  // walked, but not held against those records.
+  std::string unsettledWhile;
 };
 void RegisterKnownLayout(std::string_view baseName, IsamKnownLayout layout);
 // The layout entered for the set whose data file is `dataFile`, or none.
 const IsamKnownLayout* KnownLayoutOf(std::string_view dataFile, int recordLength, int keyCount);
+// The data file of every set opened since the program started, in the
+// order first opened: every set the check after an unclean end may meet.
+std::vector<std::string> IsamSetsOpened();
 
 // Called after every write of the engine into a file, with the file's path
 // (tests end a station there); none by default.

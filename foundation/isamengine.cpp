@@ -630,7 +630,11 @@ IsamFileBlock* OpenSet(std::string_view name, const OpenOptions& options) {
   if (!entry) return nullptr;
   IsamFileBlock* fb = OpenInternal(name, options);
   if (fb) {
-    if (const IsamKnownLayout* known = KnownLayoutOf(fb->names.data, fb->recordLength(), fb->keys)) {
+    NoteSetOpened(fb->names.data);
+    // A read by key is held against the record it reaches where the set's
+    // own records carry the keys; an index set's records lie in another set.
+    const IsamKnownLayout* known = KnownLayoutOf(fb->names.data, fb->recordLength(), fb->keys);
+    if (known && known->recordsIn.empty()) {
       fb->knownLayout = *known;
       fb->layoutKnown = true;
     }

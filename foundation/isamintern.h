@@ -14,6 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "foundation/isam.h"
@@ -415,6 +416,7 @@ struct PageBuffer {
   int key = 0;
   int32_t page = 0;
   bool modified = false;
+  bool listed = false;   // in the cache's list of modified buffers
   bool checked = false;  // its items were found in order since it was read
   int pins = 0;
   int prev = -1, next = -1;  // least recently used first
@@ -475,8 +477,13 @@ class PageCache {
   void unpin(PageBuffer* b) { --b->pins; }
   // Writes every modified page of the set; false with the status set.
   bool writeBack(IsamFileBlock* fb);
-  // The modified pages of the set, as (key, page).
-  std::vector<std::pair<int, int32_t>> modifiedPages(const IsamFileBlock* fb) const;
+  // The modified pages of the set, as (key, page); valid until the next call.
+  const std::vector<std::pair<int, int32_t>>& modifiedPages(const IsamFileBlock* fb);
+  // The buffer's page differs from the disk's from now on.
+  void markModified(PageBuffer* b) {
+    b->modified = true;
+    if (!std::exchange(b->listed, true)) modified_.push_back(static_cast<int>(b - buffers_.data()));
+  }
   // Forgets the pages of one key (or all keys: key 0) without writing them.
   void drop(IsamFileBlock* fb, int key);
   // Reads the pages of one key that are not cached into buffers of their
@@ -485,7 +492,7 @@ class PageCache {
   // when it is wanted.
   void readAhead(IsamFileBlock* fb, int key, const int32_t* pages, int count);
   int readAheadLimit() const { return std::min(kMaxReadAhead, size() / 3); }
-  bool hasModified(IsamFileBlock* fb) const;
+  bool hasModified(const IsamFileBlock* fb);
 
  private:
   static uint64_t Id(const IsamFileBlock* fb, int key, int32_t page) {
@@ -500,6 +507,9 @@ class PageCache {
   // as they allow; false with the status set.
   bool writePages(const int* pages, int count);
   void inFileOrder(std::vector<int>& buffers) const;
+  // The buffers of the set's modified pages into `out`; the list of
+  // modified buffers drops those written or let go since.
+  void modifiedOf(const IsamFileBlock* fb, std::vector<int>& out);
   // A modified page with the modified pages beside it, which the cache
   // would otherwise write one by one as it lets them go.
   bool writeWithNeighbours(int i);
@@ -515,6 +525,11 @@ class PageCache {
   // calls it saves where no sync follows.
   plat::BatchWriter writer_{false};
   std::vector<int> writing_;  // the buffers of a write of several pages
+  // Every buffer modified since it was last found not to be, once: a change
+  // finds its pages here instead of among all buffers.
+  std::vector<int> modified_;
+  std::vector<int> found_;                      // the buffers of modifiedPages(), reused
+  std::vector<std::pair<int, int32_t>> pages_;  // its result, reused
   std::vector<plat::WritePiece> pieces_;
   std::vector<JournalRegion> regions_;
   std::vector<PageBuffer> buffers_;
@@ -552,7 +567,7 @@ class PageRef {
   PageBuffer* get() const { return b_; }
   uint8_t* bytes() const { return b_->bytes; }
   int32_t page() const { return b_->page; }
-  void setModified() { b_->modified = true; }
+  void setModified() { cache_->markModified(b_); }
 
  private:
   PageCache* cache_ = nullptr;
@@ -775,6 +790,8 @@ bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes, bo
 // (isamcheck.cpp). False, the set marked damaged and 10010 set, when it is
 // not whole, or when it could not be checked.
 bool CheckAfterUncleanEnd(IsamFileBlock* fb);
+// Enters the set in the list of the sets opened since the start.
+void NoteSetOpened(const std::string& dataFile);
 // Every station row of the network file gets every changed-part bit.
 bool MarkEveryRowChanged(plat::File& network);
 // The region of the data header and of a key header.

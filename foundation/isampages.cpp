@@ -100,6 +100,7 @@ bool PageCache::init(int count) {
 
 void PageCache::clear() {
   buffers_.clear();
+  modified_.clear();
   memory_.clear();
   map_.clear();
   landing_ = nullptr;
@@ -301,17 +302,29 @@ PageBuffer* PageCache::fresh(IsamFileBlock* fb, int key, int32_t page) {
     if (!b) return nullptr;
   }
   std::fill_n(b->bytes, fb->parts[key].unitSize, uint8_t{0});
-  b->modified = true;
+  markModified(b);
   b->checked = true;
   return b;
+}
+
+void PageCache::modifiedOf(const IsamFileBlock* fb, std::vector<int>& out) {
+  std::size_t kept = 0;
+  for (const int i : modified_) {
+    PageBuffer& b = buffers_[static_cast<std::size_t>(i)];
+    if (!b.modified) {
+      b.listed = false;
+      continue;
+    }
+    modified_[kept++] = i;
+    if (b.fb == fb) out.push_back(i);
+  }
+  modified_.resize(kept);
 }
 
 bool PageCache::writeBack(IsamFileBlock* fb) {
   // In file order, in as few calls as the pages allow.
   writing_.clear();
-  for (int i = 0; i < size(); ++i) {
-    if (buffers_[i].fb == fb && buffers_[i].modified) writing_.push_back(i);
-  }
+  modifiedOf(fb, writing_);
   inFileOrder(writing_);
   return writePages(writing_.data(), static_cast<int>(writing_.size()));
 }
@@ -324,17 +337,19 @@ void PageCache::drop(IsamFileBlock* fb, int key) {
   for (int k = key == 0 ? 1 : key; k <= (key == 0 ? fb->keys : key); ++k) fb->parts[k].orderedPages.clear();
 }
 
-std::vector<std::pair<int, int32_t>> PageCache::modifiedPages(const IsamFileBlock* fb) const {
-  std::vector<std::pair<int, int32_t>> pages;
-  for (const PageBuffer& b : buffers_) {
-    if (b.fb == fb && b.modified) pages.emplace_back(b.key, b.page);
-  }
-  return pages;
+const std::vector<std::pair<int, int32_t>>& PageCache::modifiedPages(const IsamFileBlock* fb) {
+  found_.clear();
+  modifiedOf(fb, found_);
+  pages_.clear();
+  for (const int i : found_) pages_.emplace_back(buffers_[i].key, buffers_[i].page);
+  return pages_;
 }
 
-bool PageCache::hasModified(IsamFileBlock* fb) const {
-  return std::any_of(buffers_.begin(), buffers_.end(),
-                     [fb](const PageBuffer& b) { return b.fb == fb && b.modified; });
+bool PageCache::hasModified(const IsamFileBlock* fb) {
+  return std::any_of(modified_.begin(), modified_.end(), [&](int i) {
+    const PageBuffer& b = buffers_[static_cast<std::size_t>(i)];
+    return b.fb == fb && b.modified;
+  });
 }
 
 }  // namespace foundation::isam::detail

@@ -4,6 +4,7 @@
 
 #include "foundation/helpers.h"
 #include "foundation/isamoserror.h"
+#include "foundation/stationsets.h"
 #include "platform/messagebox.h"
 
 namespace foundation {
@@ -28,6 +29,11 @@ void TellSetAsideJournals() {
   for (const IsamSetAsideJournal& journal : isam::TakeSetAsideJournals()) {
     IsamStatusKeeper keep;
     ShowNotice(IsamSetAsideJournalNotice(journal));
+  }
+  // So is a damaged register of the sets open for writing, found at an open.
+  if (const std::string notice = TakeStationSetsNotice(); !notice.empty()) {
+    IsamStatusKeeper keep;
+    ShowNotice(notice);
   }
 }
 

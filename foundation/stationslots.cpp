@@ -91,7 +91,7 @@ int TakeStationSlot(const std::string& name, int slotCount, uint16_t& station, p
 
   Slots slots;
   int code = ReadSlots(log, slotCount, slots);
-  if (code == 0) code = MarkSetsOfEndedStations(log, name);
+  if (code == 0) code = SettleEndedStations(log, name, slots);
   for (int s = 1; code == 0 && staleSeen && s <= slotCount; ++s) {
     if (slots[s - 1] != 0 && !StationIsLive(log, s)) *staleSeen = true;
   }
@@ -154,6 +154,7 @@ void FreeStationNumber() {
   state.slotFile.close();
   state.setsFile.close();
   state.setsEntered.clear();
+  state.setsUnusable = false;
   state.taken = false;
 }
 

@@ -39,6 +39,9 @@ struct StationState {
   plat::File slotFile;                          // kept open while running: holds the lock on byte s-1
   plat::File setsFile;                          // the sets file beside it (stationsets.h), once opened
   std::unordered_set<std::string> setsEntered;  // data files this start entered as open
+  bool setsUnusable = false;    // the sets file cannot be had whole: every set is checked at every open
+  bool setsNoticeDue = false;   // the user is still to learn of a damaged sets file
+  bool setsNoticeTold = false;  // and was told this start
 };
 StationState& stationState();
 // Frees nothing; drops the held log and restores the defaults (tests).

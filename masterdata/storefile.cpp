@@ -307,16 +307,32 @@ ShortStr StoreIndexSetName() {
   return foundation::config().pathTable[2] + "VOS2";
 }
 
-ShortStr StoreRecordKey(const uint8_t* bytes, int keyNr) {
+namespace {
+
+ShortStr KeyOfSet(const uint8_t* bytes, int keyNr, bool second) {
   for (const StoreKey& key : BuildStoreKeys(*reinterpret_cast<const InfoStoreRecord*>(bytes))) {
-    if (!key.second && key.keyNr == keyNr) return key.text;
+    if (key.second == second && key.keyNr == keyNr) return key.text;
   }
   return ShortStr();
+}
+
+}  // namespace
+
+ShortStr StoreRecordKey(const uint8_t* bytes, int keyNr) {
+  return KeyOfSet(bytes, keyNr, false);
+}
+
+ShortStr StoreIndexRecordKey(const uint8_t* bytes, int keyNr) {
+  return KeyOfSet(bytes, keyNr, true);
 }
 
 void RegisterStoreLayout() {
   foundation::RegisterKnownLayout(StoreSetName(),
                                   {kStoreRecordLength, StorePlan().keyCount, StoreRecordKey, false});
+  // The second-key set holds no records: its keys name those of the store,
+  // as the note of a change left half published may not yet have put right.
+  foundation::RegisterKnownLayout(
+      StoreIndexSetName(), {kStoreRecordLength, 8, StoreIndexRecordKey, false, StoreSetName(), NotePath()});
 }
 
 bool OpenStoreFiles() {

@@ -73,8 +73,11 @@ ShortStr StoreIndexSetName();
 // 2 date, 3 designation prefix); empty for a key the entry is not filed
 // under.
 ShortStr StoreRecordKey(const uint8_t* bytes, int keyNr);
-// Makes the layout of "vos" known to the check of a set after an unclean
-// end. The second-key set holds no records of its own, so it is left out.
+// The keys of the same entry in "VOS2" (1 resubmission date, 2 type,
+// 3 clerk, 4-7 criteria, 8 number prefix); empty where it is not filed.
+ShortStr StoreIndexRecordKey(const uint8_t* bytes, int keyNr);
+// Makes the layouts of "vos" and "VOS2" known to the check of a set after
+// an unclean end; the keys of "VOS2" are held against the records of "vos".
 void RegisterStoreLayout();
 bool OpenStoreFiles();
 void CloseStoreFiles();

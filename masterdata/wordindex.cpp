@@ -219,9 +219,25 @@ WordIndexState& wordIndexState() {
   return state;
 }
 
+namespace {
+
+// The check of a set after an unclean end holds each piece's key against
+// its record.
+void RegisterWordIndexLayout(WordIndexKind kind) {
+  const auto keyOf = [](const uint8_t* bytes, int) {
+    WordIndexRecord record;
+    std::memcpy(&record, bytes, sizeof record);
+    return foundation::IsamRecordKey(record.piece.str());
+  };
+  foundation::RegisterKnownLayout(WordIndexSetName(kind), {sizeof(WordIndexRecord), 1, keyOf});
+}
+
+}  // namespace
+
 bool OpenWordIndex(WordIndexKind kind) {
   auto& s = wordIndexState();
   CloseWordIndex();
+  RegisterWordIndexLayout(kind);
   foundation::IsamOpenFile(s.index, WordIndexSetName(kind));
   if (!foundation::IsamOK()) {
     s.index = nullptr;
@@ -326,6 +342,7 @@ bool WordIndexBuilder::write(WordIndexKind kind) {
   // ever stands beside a list written for another.
   const ShortStr setName = WordIndexSetName(kind), listName = WordIndexListName(kind);
   if (!RemoveIndexPair(setName, listName)) return false;
+  RegisterWordIndexLayout(kind);
   foundation::IsamKeyTable keys{};
   keys[0] = {18, 0};
   IsamFileBlock* fb = nullptr;

@@ -151,6 +151,7 @@ class IsamKillSafeCheck : public IsamTest {
   }
   // Whether the set of the files put in place is whole, by the test's own
   // reading: every key against the records, the chain of deleted slots.
+  void ReplayPowerCuts(bool cleanEnd);
   bool Whole(const Files& files) {
     Put(files);
     IsamFileBlock* fb = isam::OpenSet(Live() + "/art");
@@ -161,7 +162,11 @@ class IsamKillSafeCheck : public IsamTest {
   }
 };
 
-TEST_F(IsamKillSafeCheck, EveryStationRefusesADamagedSetAtItsFirstOpenAndOpensAWholeOne) {
+// The kill-safe station's changes, recorded with the station's end
+// (killed, or a clean end) and replayed as power cuts at every moment of
+// them: every station opening the set next refuses each damaged state and
+// opens each whole one.
+void IsamKillSafeCheck::ReplayPowerCuts(bool cleanEnd) {
   fs::create_directory(Live());
   MakeSet("art");
   MakeSet("adr");
@@ -186,9 +191,10 @@ TEST_F(IsamKillSafeCheck, EveryStationRefusesADamagedSetAtItsFirstOpenAndOpensAW
     ASSERT_TRUE(IsamOK()) << IsamError();
   }
   isam::CloseSet(fb);
+  if (cleanEnd) FreeStationNumber();
   plat::SetFileTap(nullptr, nullptr);
   isamDurable() = true;
-  ResetStationState();  // it dies: its number stays taken in the log
+  ResetStationState();  // else it dies: its number stays taken in the log
   Restart(isam::kRegionLocks);
 
   // Every state a cut of each model leaves, once, with the test's verdict.
@@ -247,12 +253,23 @@ TEST_F(IsamKillSafeCheck, EveryStationRefusesADamagedSetAtItsFirstOpenAndOpensAW
   }
 }
 
+TEST_F(IsamKillSafeCheck, EveryStationRefusesADamagedSetAtItsFirstOpenAndOpensAWholeOne) {
+  ReplayPowerCuts(false);
+}
+
+// A clean end frees the station's entries only once the sets it changed are
+// on the disk: a cut after the freeing finds them whole.
+TEST_F(IsamKillSafeCheck, APowerCutAfterACleanEndLeavesNoDamagedSetUnchecked) {
+  ReplayPowerCuts(true);
+}
+
 // The entries of the sets file as its bytes hold them: the state of each
 // (0 free, 1 open, 2 unchecked).
 std::string EntryStates(const std::string& setsFile) {
   const std::string bytes = ReadFileBytes(setsFile);
   std::string states;
-  for (std::size_t at = 0; at + kStationSetEntryBytes <= bytes.size(); at += kStationSetEntryBytes)
+  for (std::size_t at = kStationSetsHeaderBytes; at + kStationSetEntryBytes <= bytes.size();
+       at += kStationSetEntryBytes)
     states += static_cast<char>('0' + bytes[at + 2]);
   return states;
 }

@@ -1,13 +1,17 @@
 #include "foundation/stationslots.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "foundation/stationsets.h"
 #include "foundation/tests/waitclock.h"
+#include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/tempdir.h"
 
 namespace foundation {
@@ -103,24 +107,39 @@ TEST_F(StationSlotsTest, TakenSlotWithoutRunningHolderIsReused) {
 
 // A slot marked taken that no running station holds tells of a station
 // that ended without freeing it (killed, or a power cut): the station taking
-// its number tells the engine so; slots free or held by running stations do
-// not.
-TEST_F(StationSlotsTest, ASlotLeftTakenTellsOfAnUncleanEnd) {
+// its number tells the engine so while a set the dead station named in the
+// register waits for its check. A dead station that named none (it changed
+// nothing kill-safe) has its mark cleared; slots free or held by running
+// stations tell nothing.
+TEST_F(StationSlotsTest, ASlotLeftTakenTellsOfAnUncleanEndWhileASetItNamedWaits) {
   struct Case {
     const char* what;
     bool leftTaken;
-  } cases[] = {{"a station ended without freeing its slot", true}, {"every slot free or held", false}};
+    bool namedASet;
+  } cases[] = {{"a station ended without freeing its slot, a set it named waiting", true, true},
+               {"a station ended without freeing its slot, naming no set", true, false},
+               {"every slot free or held", false, false}};
   for (const Case& c : cases) {
     ResetStationState();
+    std::filesystem::remove(dir_ / kStationSetsName);
     std::vector<uint8_t> bytes(250, 0);
     bytes[1] = 1;  // held by station 2, running
-    if (c.leftTaken) bytes[4] = 1;
     WriteBytes(log_, bytes);
     plat::File two = HoldSlot(log_, 2);
-    isamSettings().checkAfterUncleanEnd = !c.leftTaken;
+    if (c.leftTaken) {
+      const pid_t child = plat::testkit::ForkChild([&] {
+        ResetStationState();
+        TakeStationNumber(log_);
+        if (!IsamOK() || (c.namedASet && !EnterOpenSet(dir_ / "art.DAT"))) return 1;
+        ::raise(SIGKILL);
+        return 2;
+      });
+      ASSERT_EQ(plat::testkit::WaitChild(child), 128 + SIGKILL) << c.what;
+    }
+    isamSettings().checkAfterUncleanEnd = !c.namedASet;
     TakeStationNumber(log_);
     ASSERT_TRUE(IsamOK()) << c.what;
-    EXPECT_EQ(isamSettings().checkAfterUncleanEnd, c.leftTaken) << c.what;
+    EXPECT_EQ(isamSettings().checkAfterUncleanEnd, c.namedASet) << c.what;
   }
   ResetStationState();
   isamSettings() = IsamEngineSettings{};

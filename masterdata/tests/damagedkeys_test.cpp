@@ -40,7 +40,7 @@ struct Entry {
 
 // The first two records key 1 names whose keys differ.
 std::pair<Entry, Entry> TwoEntries(const foundation::ShortStr& name) {
-  const auto refs = TwoKeyedRecords(name);
+  const auto refs = TwoKeyedRecords(name, 1);
   std::pair<Entry, Entry> entries{{"", refs.first}, {"", refs.second}};
   IsamFileBlock* fb = foundation::isam::OpenSet(name);
   EXPECT_NE(fb, nullptr) << name;
@@ -142,6 +142,8 @@ enum class Use { Read, List, Save };
 TEST_F(DamagedKeysTest, EveryKnownKindRefusesADamagedEntryWhenReadListedOrSavedAndOffersTheRepair) {
   for (const KnownKind& kind : kKnownKinds) {
     const foundation::ShortStr name = kind.setName();
+    // An index set's keys name another set's records, which it reads there.
+    if (testing::KeysNameAnotherSet(name)) continue;
     const auto names = foundation::IsamSetFileNames(name);
     const std::string soundData = plat::testkit::ReadFileBytes(names.data);
     const std::string soundIndex = plat::testkit::ReadFileBytes(names.index);

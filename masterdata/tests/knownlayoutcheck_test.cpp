@@ -6,7 +6,12 @@
 // record's bytes is refused as damage (10010), which offers the repair.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +27,8 @@
 #include "masterdata/storefile.h"
 #include "masterdata/tests/knownkinds.h"
 #include "masterdata/tests/masterfixture.h"
+#include "platform/paths.h"
+#include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/tempdir.h"
 
@@ -163,6 +170,106 @@ TEST_F(KnownLayoutCheckTest, TheKeysOfAnArticlesExtensionAreComparedWithItsRecor
   if (fb) foundation::isam::CloseSet(fb);
   EXPECT_EQ(fb, nullptr);
   EXPECT_EQ(foundation::IsamError(), foundation::kIsamDamaged);
+}
+
+// The sets the engine opened since the start that lie in the test's
+// directory.
+std::vector<std::string> SetsOpenedIn(const std::string& dir) {
+  std::vector<std::string> sets;
+  for (const std::string& data : foundation::IsamSetsOpened())
+    if (data.starts_with(dir) && plat::FileExists(data)) sets.push_back(data);
+  return sets;
+}
+
+// A station of its own, killed in the middle: kill-safe, its number from
+// the station log, every set open for writing.
+void DieHolding(const std::string& log, const std::vector<std::string>& sets) {
+  const pid_t child = plat::testkit::ForkChild([&] {
+    foundation::isam::StopEngine();
+    foundation::ResetStationState();
+    foundation::isamDurable() = false;
+    foundation::TakeStationNumber(log);
+    if (!foundation::IsamOK() || foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30) != 30)
+      return 1;
+    for (const std::string& set : sets) {
+      if (!foundation::isam::OpenSet(set)) return 2;
+    }
+    ::raise(SIGKILL);
+    return 3;
+  });
+  ASSERT_EQ(plat::testkit::WaitChild(child), 128 + SIGKILL);
+}
+
+// The next station, a process of its own, kill-safe or durable: how many of
+// the sets it found damaged at its open (more than 100: another failure).
+int RefusedByNextStation(const std::string& log, const std::vector<std::string>& sets, bool durable) {
+  const pid_t child = plat::testkit::ForkChild([&] {
+    foundation::isam::StopEngine();
+    foundation::ResetStationState();
+    foundation::isamDurable() = durable;
+    foundation::TakeStationNumber(log);
+    if (!foundation::IsamOK() || foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30) != 30)
+      return 101;
+    int refused = 0;
+    for (const std::string& set : sets) {
+      IsamFileBlock* fb = foundation::isam::OpenSet(set);
+      if (fb) {
+        foundation::isam::CloseSet(fb);
+      } else if (foundation::IsamError() == foundation::kIsamDamaged) {
+        ++refused;
+      } else {
+        return 102;
+      }
+    }
+    foundation::isam::StopEngine();
+    foundation::FreeStationNumber();
+    return refused;
+  });
+  return plat::testkit::WaitChild(child);
+}
+
+// Every set the program opened while it wrote the demo's master data, as
+// the engine's own list has them (so a set added later is not missed): its
+// layout is known to the check; after a kill-safe station died holding them
+// all, the next station, kill-safe or durable, opens each whole one and
+// refuses each with a key that names a record not giving it.
+TEST_F(KnownLayoutCheckTest, EverySetTheProgramOpensPassesTheCheckAfterAnUncleanEndUnlessAKeyIsDamaged) {
+  const std::vector<std::string> sets = SetsOpenedIn(dir_.path());
+  for (const foundation::ShortStr& name : {StoreSetName(), StoreIndexSetName(), AddressSetName()})
+    EXPECT_NE(std::find(sets.begin(), sets.end(), DataFileOf(name)), sets.end()) << name;
+  std::map<std::string, std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    if (entry.is_regular_file()) kept[entry.path().string()] = plat::testkit::ReadFileBytes(entry.path());
+  }
+  for (const std::string& data : sets) {
+    const std::string bytes = plat::testkit::ReadFileBytes(data);
+    int32_t head[5] = {};
+    std::memcpy(head, bytes.data(), std::min(bytes.size(), sizeof head));
+    EXPECT_NE(foundation::KnownLayoutOf(data, head[3], head[4] & 0xFF), nullptr)
+        << data << ": the check would compare no key with its record";
+  }
+  // The directory as the demo left it, without station log or register.
+  const auto restore = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      if (entry.is_regular_file() && !kept.contains(entry.path().string()))
+        std::filesystem::remove(entry.path());
+    }
+    for (const auto& [path, held] : kept) plat::testkit::WriteFileBytes(path, held);
+  };
+  const std::string log = Path(foundation::kStationLogName);
+  for (const bool durable : {false, true}) {
+    DieHolding(log, sets);
+    EXPECT_EQ(RefusedByNextStation(log, sets, durable), 0) << (durable ? "durable" : "kill-safe");
+  }
+  for (const std::string& data : sets) {
+    restore();
+    const std::string bytes = plat::testkit::ReadFileBytes(data);
+    int32_t head[5] = {};
+    std::memcpy(head, bytes.data(), std::min(bytes.size(), sizeof head));
+    SwapRecords(data, head[3], TwoKeyedRecords(data));
+    DieHolding(log, sets);
+    EXPECT_EQ(RefusedByNextStation(log, {data}, true), 1) << data;
+  }
 }
 
 }  // namespace
