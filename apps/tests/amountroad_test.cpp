@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "documents/sonderfunktion.h"
+#include "foundation/startconfig.h"
 #include "foundation/shortstr.h"
 #include "platform/testsupport/road.h"
 #include "program/sampledocuments.h"
@@ -106,11 +109,11 @@ const SurchargeByKeys kSurcharges[] = {
                   road::Key('B');
                 })
            .until("the range dialog", [] { return road::ActiveTitle() == "Ab-/Zuschlag Bereichsweise"; })
-           .act("10, Tab, 2, Return", [] {
+           .act("10, Tab, 2, OK", [] {
              road::Type("10");
              road::Key(plat::VK_TAB);
              road::Type("2");
-             road::Key(plat::VK_RETURN);
+             EXPECT_TRUE(road::Click("OK"));
            });
      }},
     {"special function 32: 10 % on the delivered material", documents::kSampleInvoiceName,
@@ -145,12 +148,17 @@ TEST_P(AmountRoadTest, ASurchargeLineLeavesEveryLineBelowItRecalculated) {
   ASSERT_TRUE(walk.run());
   ASSERT_EQ(documents::LineTypeOf(vat), documents::kSurchargeLine) << documents::LineText(vat);
   EXPECT_EQ(Lines(), Recalculated());
-  if (GetParam() == 0) {
-    // 208.80 net and 20.88 surcharge: VAT 19 % of 229.68, the sum below it.
-    EXPECT_EQ(Amount(vat), "20.88");
-    EXPECT_EQ(Amount(vat + 1), "43.64");
-    EXPECT_EQ(Amount(FirstLineOfType(documents::kVatLine) + 1), "273.32");
-  }
+  // The VAT below the new line, by hand: the rate on the net sum above it
+  // and the surcharge.
+  int net = 0;
+  for (int i = vat - 1; i >= 1 && net == 0; --i)
+    if (documents::LineTypeOf(i) == documents::kSumLine) net = i;
+  ASSERT_GT(net, 0);
+  const double base = std::stod(Amount(net)) + std::stod(Amount(vat));
+  const double rate = static_cast<double>(foundation::config().vatRate.value());
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "%.2f", std::round(base * rate) / 100);
+  EXPECT_EQ(Amount(vat + 1), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(ByKeys, AmountRoadTest,

@@ -51,7 +51,7 @@ class ArticleStationsTest : public InvoiceTest {
     plat::CreateDirectories(config.pathTable[0]);
     plat::testkit::WriteFileBytes(config.pathTable[0] + foundation::kTambikName, "3\r\n\r\n");
     config.options.extendedArticleRecord = true;
-    documents::settings().optionOn[13] = true;
+    config.options.furtherArticleFields = true;
   }
   void TearDown() override {
     CloseArticles();
