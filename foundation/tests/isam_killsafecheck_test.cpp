@@ -191,6 +191,7 @@ void IsamKillSafeCheck::ReplayPowerCuts(bool cleanEnd) {
     ASSERT_TRUE(IsamOK()) << IsamError();
   }
   isam::CloseSet(fb);
+  const std::size_t ended = events.size();  // the clean end's events follow
   if (cleanEnd) FreeStationNumber();
   plat::SetFileTap(nullptr, nullptr);
   isamDurable() = true;
@@ -209,13 +210,17 @@ void IsamKillSafeCheck::ReplayPowerCuts(bool cleanEnd) {
   for (const powercut::Model model : {powercut::Model::Pages, powercut::Model::Writes}) {
     std::mt19937 random(43);
     for (std::size_t cut = 0; cut <= events.size(); ++cut) {
-      Files files = powercut::AfterCut(before, events, cut, random, model);
-      if (!met.insert(files).second) continue;
-      const bool whole = Whole(files);
-      damaged += whole ? 0 : 1;
-      states.push_back({std::move(files), whole,
-                        std::string(model == powercut::Model::Pages ? "pages" : "writes") + " cut " +
-                            std::to_string(cut) + " of " + std::to_string(events.size())});
+      // A cut during or after the clean end keeps many mixes of the
+      // change's writes and the freeing: each is drawn several times.
+      for (int draw = 0; draw < (cleanEnd && cut > ended ? 24 : 1); ++draw) {
+        Files files = powercut::AfterCut(before, events, cut, random, model);
+        if (!met.insert(files).second) continue;
+        const bool whole = Whole(files);
+        damaged += whole ? 0 : 1;
+        states.push_back({std::move(files), whole,
+                          std::string(model == powercut::Model::Pages ? "pages" : "writes") + " cut " +
+                              std::to_string(cut) + " of " + std::to_string(events.size())});
+      }
     }
   }
   ASSERT_GT(damaged, 0);
