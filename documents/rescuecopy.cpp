@@ -200,6 +200,7 @@ bool RescueAtUnexpectedEnd() {
 
 void KeepTypedWorkAtUnexpectedEnds() {
   plat::setEndSignalHandler(EndBySessionSignal);
+  plat::setDisplayLostHandler(EndBySessionSignal);
   static const bool registered = std::atexit(RescueOnExit) == 0;
   (void)registered;
 }

@@ -52,10 +52,10 @@ bool DocumentHasUnsavedChanges();
 bool RescueAtUnexpectedEnd();
 
 // Installs what keeps typed work at an end the user did not choose: SIGTERM
-// and SIGHUP write the rescue copy from the event loop and end the program
-// cleanly (the document's lock and the station freed, the files closed),
-// and an exit while the program still runs (the display's connection lost)
-// writes it on the way out.
+// and SIGHUP (from the event loop) and the display's lost connection write
+// the rescue copy and end the program cleanly (the document's lock and the
+// station freed, the files closed); any other exit while the program still
+// runs writes it on the way out.
 void KeepTypedWorkAtUnexpectedEnds();
 
 }  // namespace documents

@@ -13,6 +13,7 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 #include "platform/qtstring.h"
 
@@ -70,7 +71,33 @@ void OnEndSignalNoted() {
   if (const std::function<void()> handler = s.handler) handler();
 }
 
+std::function<void()>& displayLostHandler() {
+  static std::function<void()> handler;
+  return handler;
+}
+
+QtMessageHandler& previousMessageHandler() {
+  static QtMessageHandler previous = nullptr;
+  return previous;
+}
+
+// The xcb platform says so before it exits; nothing else tells of it.
+void WatchForLostDisplay(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (QtMessageHandler previous = previousMessageHandler()) previous(type, context, text);
+  if (type != QtWarningMsg || !text.contains(QStringLiteral("connection broke"))) return;
+  if (const std::function<void()> handler = std::exchange(displayLostHandler(), nullptr)) handler();
+}
+
 }  // namespace
+
+void setDisplayLostHandler(std::function<void()> handler) {
+  static const bool installed = [] {
+    previousMessageHandler() = qInstallMessageHandler(WatchForLostDisplay);
+    return true;
+  }();
+  (void)installed;
+  displayLostHandler() = std::move(handler);
+}
 
 void setEndSignalHandler(std::function<void()> handler) {
   auto& s = endSignals();

@@ -112,6 +112,8 @@ TEST_F(RescueCopyTest, OnlyWorkNotSavedCountsAsUnsaved) {
   ASSERT_TRUE(SaveAs("gesichert"));
   EXPECT_FALSE(DocumentHasUnsavedChanges()) << "a save leaves nothing unsaved";
 
+  StoreLineText(2, "Alt");
+  SetLineType(2, kTextLine);
   editor().CursorLine = 2;
   editor().CursorRow = 2;
   editor().CursorColumn = 20;
