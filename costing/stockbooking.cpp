@@ -135,7 +135,7 @@ void BookMaterialFromStock() {
   for (std::size_t k = 0; k < held.size(); ++k) {
     if (foundation::LockRecordUntilFree(held[k])) continue;
     for (std::size_t j = 0; j < k; ++j) foundation::UnlockRecordByKey(held[j]);
-    documents::ShowDocError(documents::kErrNetworkBarrier);
+    documents::ShowDocError(documents::kErrNetworkConflict);
     if (seams.releaseMasterFiles) seams.releaseMasterFiles();
     return;
   }

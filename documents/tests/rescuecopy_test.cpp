@@ -108,6 +108,7 @@ TEST_F(RescueCopyTest, OnlyWorkNotSavedCountsAsUnsaved) {
   EXPECT_FALSE(plat::FileExists(Rescue())) << "no copy of work already saved";
 
   StoreLineText(3, "neu");
+  SetLineType(3, kTextLine);
   EXPECT_TRUE(DocumentHasUnsavedChanges());
   ASSERT_TRUE(SaveAs("gesichert"));
   EXPECT_FALSE(DocumentHasUnsavedChanges()) << "a save leaves nothing unsaved";
