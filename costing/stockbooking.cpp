@@ -131,7 +131,15 @@ void BookMaterialFromStock() {
   std::vector<ShortStr> held;
   for (const StockIssue& issue : issues) held.push_back(issue.number);
   std::sort(held.begin(), held.end());
-  for (const ShortStr& article : held) foundation::LockRecordUntilFree(article);
+  // A lock file that cannot be written ends the booking with one message,
+  // before anything is booked: a user who repeats it books once.
+  for (std::size_t k = 0; k < held.size(); ++k) {
+    if (foundation::LockRecordUntilFree(held[k])) continue;
+    for (std::size_t j = 0; j < k; ++j) foundation::UnlockRecordByKey(held[j]);
+    documents::ShowDocError(documents::kErrNetworkConflict);
+    if (seams.releaseMasterFiles) seams.releaseMasterFiles();
+    return;
+  }
   int booked = 0;
   const int code = BookDocumentOutOfStock(seams.article, issues, number, foundation::GetToday(), booked);
   for (const ShortStr& article : held) foundation::UnlockRecordByKey(article);

@@ -21,6 +21,7 @@
 #include "output/printengine.h"
 #include "output/printoptions.h"
 #include "platform/file.h"
+#include "platform/paths.h"
 
 namespace output {
 
@@ -492,7 +493,8 @@ void PrepareFaxOutput() {
 bool WriteFaxJobFile(const ShortStr& recipient, const ShortStr& faxNumber) {
   plat::File file;
   const std::string text = recipient + "\r\n" + faxNumber + "\r\n";
-  return file.create(foundation::config().pathTable[6] + "faxntjob.tmp") &&
+  // For the fax program: made afresh for the user alone, never through a link.
+  return file.createPrivate(plat::ResolvePath(foundation::TemporaryDirectory() + "faxntjob.tmp")) &&
          file.writeAt(0, text.data(), text.size()) && file.close();
 }
 

@@ -1,6 +1,5 @@
 #include "documents/docexport.h"
 
-#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -18,6 +17,8 @@
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "output/graphicseq.h"
+#include "platform/file.h"
+#include "platform/paths.h"
 #include "platform/shell.h"
 
 namespace documents {
@@ -35,28 +36,22 @@ void ShowWriteError(int error) {
   }
 }
 
-// Writes the whole content as a new file; false (error shown) on any failure.
+// Writes the whole content as a new file for the user alone, never through
+// a link nor into a file another left under the name; false (error shown)
+// on any failure.
 bool WriteWholeFile(const std::string& path, const std::string& content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    ShowWriteError(errno);
+  const std::string onDisk = plat::ResolvePath(path);
+  plat::File file;
+  if (!file.createPrivate(onDisk)) {
+    ShowWriteError(file.error());
     return false;
   }
-  std::size_t done = 0;
-  int error = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) {
-    ShowWriteError(error);
-    std::filesystem::remove(path);
+  bool ok = content.empty() || file.writeAt(0, content.data(), content.size());
+  const int error = file.error();
+  ok = file.close() && ok;
+  if (!ok) {
+    ShowWriteError(error != 0 ? error : file.error());
+    plat::RemoveFile(onDisk);
     return false;
   }
   return true;
@@ -83,12 +78,6 @@ std::string RtfEscaped(const std::string& ansi) {
     }
   }
   return out;
-}
-
-std::string TemporaryDirectory() {
-  std::string dir = foundation::config().pathTable[6];
-  if (dir.empty()) dir = std::filesystem::temp_directory_path().string() + "/";
-  return dir;
 }
 
 }  // namespace
@@ -145,7 +134,7 @@ std::optional<ExportedFiles> ExportDocumentText(const std::string& directory,
 
 void ExportAndOpenDocument() {
   if (!SaveDocument()) return;
-  const auto files = ExportDocumentText(TemporaryDirectory());
+  const auto files = ExportDocumentText(foundation::TemporaryDirectory());
   if (!files) return;
   if (!plat::OpenWithDesktop(files->text))
     foundation::ShowNotice("Das Textprogramm konnte nicht gestartet werden.");
@@ -160,9 +149,10 @@ void SendDocumentMail() {
   if (!services.isMailSystemInstalled() || !SaveDocument()) return;
   // A private directory per mail: stations sharing the temporary directory
   // never see each other's exports.
-  std::string pattern = std::filesystem::temp_directory_path().string() + "/qovmail.XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    ShowWriteError(errno);
+  const std::string own = plat::PrivateTemporaryDirectory();
+  std::string pattern = own + "qovmail.XXXXXX";
+  if (own.empty() || ::mkdtemp(pattern.data()) == nullptr) {
+    ShowWriteError(own.empty() ? EACCES : errno);
     return;
   }
   const std::string directory = pattern + "/";

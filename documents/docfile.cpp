@@ -22,6 +22,7 @@
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
 #include "documents/projinfo.h"
+#include "documents/rescuecopy.h"
 #include "documents/safefile.h"
 #include "documents/totals.h"
 #include "foundation/docpaths.h"
@@ -294,6 +295,7 @@ bool ReadMask() {
   if (!CheckParseResult(ParseDocumentRecords(reader, how, staged), reader)) return false;
   CommitStagedMask(staged);
   ReportInvalidEntries(staged);
+  MarkDocumentUnchanged();
   return true;
 }
 
@@ -502,8 +504,9 @@ bool CheckDocumentWrite(int ioCode) {
   return true;
 }
 
-bool WriteRecordFile(const ShortStr& path, const std::vector<DocumentFileRecord>& records) {
-  AtomicFileWriter writer(path);
+bool WriteRecordFile(const ShortStr& path, const std::vector<DocumentFileRecord>& records,
+                     plat::LinkHandling links) {
+  AtomicFileWriter writer(path, links);
   bool ok = writer.Open();
   // The records lie one after the other in memory as in the file: one write.
   static_assert(sizeof(DocumentFileRecord) == kDocumentRecordSize);
@@ -527,9 +530,9 @@ bool WriteDocumentFile() {
 bool SaveDocument() {
   auto& f = storage();
   if (f.RescueFlag) {
-    f.FileName = foundation::ResolveExistingPath(RescueFileName());
+    f.FileName = RescueCopyTarget();
     RecalculateAllSums();
-    return WriteDocumentFile();
+    return WriteRecordFile(f.FileName, BuildDocumentRecords(), plat::LinkHandling::Refuse);
   }
   if (settings().defaultSaveName) f.DefaultSaveName = BuildDefaultSaveName();
   const auto target = ResolveDocumentTarget("", true);
@@ -549,6 +552,7 @@ bool SaveDocument() {
     return false;
   }
   CommitDocumentTarget(*target);
+  if (!target->rescue) MarkDocumentUnchanged();
   if (!target->rescue && !foundation::TrimBlanks(f.DisplayName).empty()) StoreProjectInfo(BuildProjectInfo());
   return true;
 }
@@ -613,6 +617,7 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
   if (staged.positionLineCount != staged.positionCount)
     foundation::ShowNotice("Achtung: Positionsdaten der Datei unvollst\x84ndig!");
   ReportInvalidEntries(staged);
+  MarkDocumentUnchanged();
   return true;
 }
 

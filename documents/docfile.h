@@ -11,6 +11,7 @@
 
 #include "documents/docrecords.h"
 #include "foundation/shortstrtype.h"
+#include "platform/safefile.h"
 
 namespace documents {
 
@@ -79,7 +80,9 @@ bool WriteDocumentFile();
 bool WriteDocumentTo(const ShortStr& path, const ShortStr& displayName);
 // Writes records as a file in place of `path` (through a temporary file);
 // shows the failure messages and keeps the old file on any failure.
-bool WriteRecordFile(const ShortStr& path, const std::vector<DocumentFileRecord>& records);
+// A copy written without asking refuses a link under the name (LinkHandling).
+bool WriteRecordFile(const ShortStr& path, const std::vector<DocumentFileRecord>& records,
+                     plat::LinkHandling links = plat::LinkHandling::Follow);
 // After each write: for a failed one (ioCode not 0) shows error 11 (disk
 // full) or 9, then the not-saved notice, and returns true.
 bool CheckDocumentWrite(int ioCode);

@@ -12,6 +12,7 @@
 
 #include "documents/docsettings.h"
 #include "documents/documentview.h"
+#include "documents/rescuecopy.h"
 #include "documents/startup.h"
 #include "forms/entryform.h"
 #include "foundation/helpers.h"
@@ -70,15 +71,12 @@ void SaveInChild() {
   const pid_t child = ::fork();
   if (child == 0) {
     // The child never shows a window: a failure goes to stderr.
-    plat::setMessageBoxHook([](const plat::MessageBoxRequest& r) {
-      std::fprintf(stderr, "%s\n", r.text.c_str());
-      return plat::ModalResult::Ok;
-    });
-    plat::setBeepHook([] {});
-    editor().NoRedraw = true;
-    foundation::helperState().statusProc = nullptr;
+    QuietForRescue();
     ::alarm(kRescueTimeLimitSeconds);
-    ::_exit(SaveRescueCopy() ? 0 : 1);
+    if (!SaveRescueCopy()) ::_exit(1);
+    // The next start names the copy and offers it.
+    NoteRescueCopy(LastRescueCopy());
+    ::_exit(0);
   }
   if (child < 0) return;
   for (unsigned waited = 0; waited <= (kRescueTimeLimitSeconds + 2) * 10; ++waited) {

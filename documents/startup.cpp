@@ -18,6 +18,7 @@
 #include "documents/markedrange.h"
 #include "documents/maskfields.h"
 #include "documents/maskfile.h"
+#include "documents/rescuecopy.h"
 #include "documents/startupfiles.h"
 #include "forms/anzeige.h"
 #include "foundation/docpaths.h"
@@ -208,6 +209,7 @@ void InitializeDocument(bool programStart) {
   if (!LoadDocumentMask()) return;
   documentView().RedrawDocumentScreen();
   startupState().lastBackupTick = plat::TickCount();
+  MarkDocumentUnchanged();
 }
 
 void StartProgram() {
@@ -255,9 +257,16 @@ bool SaveRescueCopy() {
   foundation::ShowStatusText("Text " + foundation::FileNameText(f.DisplayName) + " wird gespeichert...");
   // A sum too large for its column is reported but the copy is written all the same.
   RecalculateAllSums();
-  const bool written =
-      WriteRecordFile(foundation::ResolveExistingPath(RescueFileName()), BuildDocumentRecords());
+  // Written without asking: never through a link in the shared quotes
+  // directory. A copy that had to take another name is named at the next
+  // start.
+  const ShortStr target = RescueCopyTarget();
+  const bool written = WriteRecordFile(target, BuildDocumentRecords(), plat::LinkHandling::Refuse);
   f.RescueFlag = false;
+  if (written) {
+    LastRescueCopy() = target;
+    if (target != foundation::ResolveExistingPath(RescueFileName())) NoteRescueCopy(target);
+  }
   return written;
 }
 

@@ -23,17 +23,26 @@ namespace {
 constexpr int64_t kRecordSize = sizeof(SemaphoreRecord);
 
 // The region lock on bytes 0-999 of the lock file, waited for in 100 ms steps
-// while another station holds it. Released by release() or at the end of the
-// scope.
+// while another process holds it. A wait past the limit is no longer
+// silent: the user is asked whether to wait on; a "no" leaves the region
+// unheld (error EAGAIN). Released by release() or at the end of the scope.
 class LockFileRegion {
  public:
   explicit LockFileRegion(const plat::File& file) : file_(file) {
+    uint32_t start = plat::TickCount();
     for (;;) {
       if (plat::TryLockRegion(file_, 0, kLockFileRegionLength, plat::LockKind::Exclusive, &error_)) {
         held_ = true;
         return;
       }
       if (error_ != EAGAIN) return;  // not a conflict: waiting would never end
+      if (plat::TickCount() - start >= static_cast<uint32_t>(kLockFileRegionWaitLimitMs)) {
+        if (!AskYesNo(kLockFileHeldQuestion)) {
+          error_ = ECANCELED;  // the user stopped: told already
+          return;
+        }
+        start = plat::TickCount();
+      }
       plat::SleepMs(kLockFileRegionWaitMs);
     }
   }
@@ -58,6 +67,8 @@ class LockFileRegion {
 
 // The I/O error box for a failed access to the lock file.
 void ReportLockFileError(int err) {
+  networkState().lockFileFailed = true;
+  if (err == ECANCELED) return;  // the user chose not to wait on
   const auto& file = networkState().lockFile;
   ShowIoError(plat::DosIoCode(err == 0 ? EIO : err), file.path().empty() ? kLockFileName : file.path());
 }
@@ -137,6 +148,19 @@ bool ClearLockRecords(Match matches) {
   plat::Terminate(1);
 }
 
+// Takes the station number; while the station log exists and opens but
+// stays held (another process keeps its lock past the bounded wait), the
+// user is asked whether to wait on. A "no" leaves the failure (10305).
+void TakeStationNumberAskingToWait(const std::string& log) {
+  for (;;) {
+    TakeStationNumber(log);
+    if (IsamError() != kStationLogNotOpened) return;
+    plat::File probe;
+    if (!probe.open(log, plat::OpenMode::ReadWrite)) return;  // not a wait: it cannot be opened
+    if (!AskYesNo(kStationLogHeldQuestion)) return;
+  }
+}
+
 int ParseLeadingInt(const std::string& line) {
   const char* p = line.data();
   const char* end = p + line.size();
@@ -190,6 +214,7 @@ void TryLockKey() {
   auto& file = state.lockFile;
   state.attemptObtained = false;
   state.lockStatus = 1;
+  state.lockFileFailed = false;
 
   LockFileRegion region(file);
   if (!region.held()) return ReportLockFileError(region.error());
@@ -254,7 +279,9 @@ void TryLockKey() {
 
 bool RetryLockKey() {
   TryLockKey();
-  return networkState().attemptObtained;
+  // A lock file that fails ends the conflict dialog, not obtained: its
+  // retries would only repeat the error box.
+  return networkState().attemptObtained || networkState().lockFileFailed;
 }
 
 void LockRecordByKey(const std::string& key) {
@@ -263,14 +290,18 @@ void LockRecordByKey(const std::string& key) {
   if (!state.networkMode) return;
   state.currentKey = LockKeyOf(key);
   TryLockKey();
-  if (state.attemptObtained || !state.conflictHandler) return;
+  if (state.attemptObtained || state.lockFileFailed || !state.conflictHandler) return;
   state.conflictHandler(RetryLockKey);
 }
 
-void LockRecordUntilFree(const std::string& key) {
+bool LockRecordUntilFree(const std::string& key) {
+  auto& state = networkState();
   do {
+    state.lockFileFailed = false;
     LockRecordByKey(key);
-  } while (networkState().lockStatus != 0);
+    if (state.lockFileFailed) return false;
+  } while (state.lockStatus != 0);
+  return true;
 }
 
 void UnlockRecordByKey(const std::string& key) {
@@ -302,7 +333,7 @@ void StartNetwork() {
   isamSettings().stationCount = tambik.slotSwitch == 1 ? kReducedStationSlots : kStationSlots;
   if (tambik.networkType != kNetworkTypeMsNet) EndAfterBox("Falscher Eintrag in Datei TAMBIK!");
 
-  TakeStationNumber(systemDir + kStationLogName);
+  TakeStationNumberAskingToWait(systemDir + kStationLogName);
   if (IsamError() == kStationIoErrorBase + 100) EndAfterNotice("Bitte Log-Dateien loeschen und neu starten!");
   if (IsamError() == kNoFreeStationSlot) EndAfterNotice("Zu viele Tasks!");
   CheckIsamError();
@@ -310,7 +341,8 @@ void StartNetwork() {
   if (!OpenLockFile(systemDir + kLockFileName)) EndAfterBox("Fehler öffnen semaphor.log!");
   // Locks under this number can only be left over from a program that ended
   // without releasing them: the number was free until now.
-  ClearStationLocks(stationState().ownStation);
+  // A lock file held past the wait the user gave it stops the start.
+  if (!ClearStationLocks(stationState().ownStation)) plat::Terminate(1);
 
   IsamSetNetMode(true);
   isamRetryState().lockMethodType = isam::kRegionLocks;

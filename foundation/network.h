@@ -23,6 +23,13 @@ inline constexpr int kNetworkTypeMsNet = 3;  // the only accepted network type
 inline constexpr int64_t kLockFileRegionLength = 1000;
 inline constexpr int kLockFileRegionWaitMs = 100;
 inline constexpr int kLockRetryIntervalMs = 500;  // retry timer of the conflict dialog
+// How long the region lock of semaphor.log, and a start the station log,
+// are waited for before the user is told and asked whether to wait on.
+inline constexpr int kLockFileRegionWaitLimitMs = 5000;
+inline const char kLockFileHeldQuestion[] =
+    "Die Datei SEMAPHOR.LOG wird von einem anderen Prozess gesperrt. Weiter warten?";
+inline const char kStationLogHeldQuestion[] =
+    "Die Datei USERNR.LOG wird von einem anderen Prozess gesperrt. Weiter warten?";
 
 #pragma pack(push, 1)
 // One lock of semaphor.log. Record 0 is a free record written at creation;
@@ -57,7 +64,10 @@ struct NetworkState {
   std::string currentKey;  // the key being locked, at most 18 characters
   SemaphoreRecord record;  // record buffer of the lock file
   bool attemptObtained = false;
-  int lockStatus = 0;   // 0 obtained (or network mode off), 1 held by another station
+  int lockStatus = 0;  // 0 obtained (or network mode off), 1 held by another station
+  // The last attempt failed on the lock file itself (it could not be read,
+  // written or locked, and the user was told): waiting cannot help.
+  bool lockFileFailed = false;
   plat::File lockFile;  // open from StartNetwork to StopNetwork
   LockConflictHandler conflictHandler;
 };
@@ -84,8 +94,9 @@ bool RetryLockKey();
 // Locks the first 18 characters of `key` for this station; on a conflict the
 // conflict handler runs. The caller then reads the lock status.
 void LockRecordByKey(const std::string& key);
-// Repeats LockRecordByKey until the status is 0.
-void LockRecordUntilFree(const std::string& key);
+// Repeats LockRecordByKey until the status is 0; false (nothing held) when
+// the lock file failed, which no wait mends: the caller ends its command.
+[[nodiscard]] bool LockRecordUntilFree(const std::string& key);
 // Releases every lock of this key held by the own station.
 void UnlockRecordByKey(const std::string& key);
 // Releases every lock held by `station` (the own ones at the end, stale ones

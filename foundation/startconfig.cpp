@@ -124,6 +124,11 @@ StartConfig& config() {
   return cfg;
 }
 
+ShortStr TemporaryDirectory() {
+  const ShortStr& named = config().pathTable[6];
+  return named.empty() ? ShortStr(plat::PrivateTemporaryDirectory()) : named;
+}
+
 void ResetConfig() {
   config() = StartConfig{};
   isamSettings().euroNames = false;

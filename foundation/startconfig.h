@@ -144,6 +144,11 @@ struct StartConfig {
 };
 StartConfig& config();
 void ResetConfig();
+// The temporary directory of konf.dat (path slot 6), where the program
+// writes files for a moment or for another program; where konf.dat leaves
+// it empty, a folder of the user's own made for this process
+// (plat::PrivateTemporaryDirectory), never a shared one itself.
+ShortStr TemporaryDirectory();
 
 // The readers end the program with the error box naming the file when a
 // required file is missing, short or damaged (see foundation/settingsfile.h).

@@ -77,8 +77,10 @@ void ResetStationState() {
 }
 
 bool StationIsLive(const plat::File& log, int station) {
-  return station >= 1 && log.isOpen() &&
-         plat::RegionLockedByOther(log, station - 1, 1, plat::LockKind::Exclusive);
+  // Only a write lock, which needs write access to the log, is a station's
+  // mark: a read lock anyone who may read the log can take counts for
+  // nothing, so it neither keeps a dead station alive nor stops a start.
+  return station >= 1 && log.isOpen() && plat::RegionLockedByOther(log, station - 1, 1, plat::LockKind::Shared);
 }
 
 int TakeStationSlot(const std::string& name, int slotCount, uint16_t& station, plat::File& holder,

@@ -76,7 +76,8 @@ int TakeStationSlot(const std::string& name, int slotCount, uint16_t& station, p
 int FreeStationSlot(const std::string& name, int slotCount, uint16_t station);
 
 // True when station `station` is held by a running program other than this
-// open file description: its byte of the station log is region-locked.
+// open file description: its byte of the station log is write-locked (a
+// read lock, which anyone who may read the log can take, counts for nothing).
 bool StationIsLive(const plat::File& log, int station);
 
 // Takes the own station number from the log `name` when none is taken yet,

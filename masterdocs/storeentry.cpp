@@ -21,7 +21,6 @@
 #include "platform/application.h"
 #include "platform/file.h"
 #include "platform/paths.h"
-#include "platform/safefile.h"
 #include "platform/shell.h"
 
 namespace masterdata {
@@ -425,16 +424,20 @@ void ShowDocumentFileAsText(const std::string& path) {
     foundation::ShowNotice("Datei " + foundation::FileNameText(path) + " nicht gefunden!");
     return;
   }
-  const std::string target = plat::ResolvePath(foundation::config().pathTable[6] + "VOST.TMP");
-  plat::AtomicFileWriter writer(target);
-  bool ok = writer.Open();
+  // Written for the text viewer: made afresh for the user alone, never
+  // through a link another left in the temporary directory.
+  const std::string target = plat::ResolvePath(foundation::TemporaryDirectory() + "VOST.TMP");
+  plat::File file;
+  bool ok = file.createPrivate(target);
+  int64_t at = 0;
   for (const auto& line : lines) {
     if (!ok) break;
     const std::string text = line + "\r\n";
-    ok = writer.Append(text.data(), text.size());
+    ok = file.writeAt(at, text.data(), text.size());
+    at += static_cast<int64_t>(text.size());
   }
-  if (!ok || !writer.Commit()) {
-    foundation::ShowIoError(writer.ioCode(), target);
+  if (!ok || !file.close()) {
+    foundation::ShowIoError(file.dosError() != 0 ? file.dosError() : 100, target);
     return;
   }
   output::ShowTextFile(target);

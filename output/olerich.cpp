@@ -2,6 +2,7 @@
 
 #include "output/rtf.h"
 #include "platform/file.h"
+#include "platform/paths.h"
 
 namespace output {
 
@@ -75,7 +76,9 @@ std::string TOLERichEdit::SaveToText() const {
 bool TOLERichEdit::SaveToFile(const std::string& path) const {
   const std::string rtf = SaveToText();
   plat::File f;
-  if (!f.create(path)) return false;
+  // A file for another program: made afresh for the user alone, never
+  // written through a link or into a file left by someone else.
+  if (!f.createPrivate(plat::ResolvePath(path))) return false;
   if (!f.writeAt(0, rtf.data(), rtf.size())) {
     f.close();
     plat::RemoveFile(path);

@@ -72,11 +72,12 @@ bool WriteWithRetry(const std::string& bytes, bool flush = false) {
   return true;
 }
 
-// Opens the job's port, asking while it fails; false when given up.
-bool OpenPortWithRetry(const std::string& target, bool append) {
+// Opens the job's port, asking while it fails; false when given up. A
+// private port is a file made afresh for this user alone.
+bool OpenPortWithRetry(const std::string& target, bool append, bool privately = false) {
   PrintJob& j = printJob();
   j.port = std::make_unique<plat::OutputPort>();
-  while (!j.port->open(target, append)) {
+  while (!(privately ? j.port->openPrivate(target) : j.port->open(target, append))) {
     j.errorFlag = j.port->error();
     if (AskPrinterNotReady()) return false;
     j.errorFlag = 0;
@@ -280,10 +281,10 @@ bool OpenFileDevice() {
 bool OpenScreenDevice() {
   PrintJob& j = printJob();
   const ShortStr name = AutoTest() ? ShortStr("DRUCK.TMP") : "DRUCK" + StationText() + ".TMP";
-  j.outputFileName = foundation::config().pathTable[kTempSlot] + name;
+  j.outputFileName = foundation::TemporaryDirectory() + name;
   j.deleteScreenFile = !AutoTest();
   j.pageLength = j.linesPerPage = 72;
-  return OpenPortWithRetry(j.outputFileName, false);
+  return OpenPortWithRetry(j.outputFileName, false, true);
 }
 
 bool OpenQueueDevice() {

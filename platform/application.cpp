@@ -15,6 +15,7 @@
 
 #include "platform/appstyle.h"
 #include "platform/control.h"
+#include "platform/file.h"
 #include "platform/form.h"
 #include "platform/idleexit.h"
 #include "platform/internal.h"
@@ -212,6 +213,9 @@ struct ApplicationHost::Impl {
 };
 
 ApplicationHost::ApplicationHost(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
+  // The business's files are for the office: whatever a library creates
+  // for the program (a PDF, a sheet, a picture) leaves other users out.
+  KeepNewFilesFromOthers();
   impl_->app = std::make_unique<QtApp>(argc, argv);
   InstallApplicationStyle();
   QApplication::setQuitOnLastWindowClosed(false);

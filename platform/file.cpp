@@ -248,11 +248,44 @@ bool File::create(const std::string& path) {
   close();
   path_ = ResolvePath(path);
   if (const int err = TappedCreate(path_)) return fail(err);
-  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, kSharedFileMode);
   if (fd_ < 0) return failOpen(errno);
   created_ = true;
   error_ = 0;
   return true;
+}
+
+bool File::createPrivate(const std::string& path) {
+  close();
+  path_ = path;
+  if (const int err = TappedCreate(path_)) return fail(err);
+  fd_ = CreatePrivateFile(path_, O_RDWR);
+  if (fd_ < 0) return failOpen(errno);
+  created_ = true;
+  error_ = 0;
+  return true;
+}
+
+void KeepNewFilesFromOthers() {
+  const mode_t current = ::umask(0);
+  ::umask(current | S_IRWXO);
+}
+
+int CreatePrivateFile(const std::string& path, int extraFlags) {
+  const int access = (extraFlags & O_ACCMODE) != 0 ? extraFlags & O_ACCMODE : O_WRONLY;
+  const int flags = access | (extraFlags & ~O_ACCMODE) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  // Twice at most: a name another process takes between the removal and
+  // the creation is not fought over.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      if (errno == EISDIR || errno == EPERM || errno == EACCES) errno = EEXIST;
+      return -1;
+    }
+    const int fd = ::open(path.c_str(), flags, kPrivateFileMode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 bool File::createOrOpenExisting(const std::string& path, PathLookup lookup) {
@@ -260,7 +293,7 @@ bool File::createOrOpenExisting(const std::string& path, PathLookup lookup) {
   path_ = lookup == PathLookup::OnDisk ? path : ResolvePath(path);
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (const int err = TappedCreate(path_)) return fail(err);
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kSharedFileMode);
     if (fd_ >= 0) {
       created_ = true;
       error_ = 0;

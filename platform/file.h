@@ -27,6 +27,28 @@ uint64_t FileBytesRead();
 
 enum class OpenMode { Read, ReadWrite };
 
+// The modes the program creates its files and folders with: for the owner
+// and the office's group, never for every user of the machine. A file made
+// for a moment or for another program (an export, a print to the screen, a
+// mail copy) is the user's alone.
+inline constexpr mode_t kSharedFileMode = 0660;
+inline constexpr mode_t kSharedFolderMode = 0770;
+inline constexpr mode_t kPrivateFileMode = 0600;
+inline constexpr mode_t kPrivateFolderMode = 0700;
+
+// From now on whatever this process and its children create (through any
+// library) leaves out the other users: their bits join the umask. The
+// umask the user set for the owner and the group stays.
+void KeepNewFilesFromOthers();
+
+// Makes `path` (a path on disk) anew for this process alone and opens it
+// for writing: what lies under the name (an earlier copy, a link, another's
+// file) is removed, never followed nor written into, and the new file is
+// made with O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600, `extraFlags` added (such
+// as O_NONBLOCK). The descriptor, or -1 with errno set (EEXIST when the name
+// could not be freed, as in another user's sticky folder).
+int CreatePrivateFile(const std::string& path, int extraFlags = 0);
+
 // Which file a handle or a path refers to, to tell a file from one that has
 // replaced it under the same name.
 struct FileIdentity {
@@ -58,6 +80,9 @@ class File {
   // Creates the file only when it does not exist (O_CREAT|O_EXCL); when it
   // exists, opens it read-write. created() tells which happened.
   bool createOrOpenExisting(const std::string& path, PathLookup lookup = PathLookup::Rules);
+  // Creates the file afresh for this process alone (CreatePrivateFile),
+  // read-write; the path is taken as on disk.
+  bool createPrivate(const std::string& path);
 
   bool isOpen() const { return fd_ >= 0; }
   int fd() const { return fd_; }

@@ -38,7 +38,9 @@ struct MailHandOver {
 // thread may run it while the window thread keeps the windows alive.
 MailHandOver SendFilesByMail(const std::vector<MailAttachment>& files, int waitMs = 5000);
 
-// The folder the copies go to (created on demand, mode 0700).
+// The folder the copies go to (created on demand, mode 0700), used only
+// while it is the user's own and closed to others; without HOME the
+// process's private temporary folder. Empty when there is no such folder.
 std::string MailCopyDirectory();
 
 }  // namespace plat

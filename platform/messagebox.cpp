@@ -12,6 +12,7 @@
 #include "platform/application.h"
 #include "platform/application_hooks.h"
 #include "platform/control.h"
+#include "platform/form.h"
 #include "platform/qtbridge.h"
 #include "platform/qtstring.h"
 #include "platform/windowframe.h"
@@ -88,10 +89,16 @@ class CentredBox : public QMessageBox {
   QPointer<QWidget> over_;
 };
 
-// The window a box belongs to: its owner's, else the active one.
+// The window a box belongs to: its owner's, else the active one, else the
+// program's main window (a box shown while none of the program's windows is
+// active, as right after a dialog closed, opens over it, not somewhere on
+// the screen).
 QWidget* WindowOf(const Control* owner) {
   if (owner && owner->widget() && owner->widget()->window()->isVisible()) return owner->widget()->window();
-  return QApplication::activeWindow();
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  const Form* main = Application::instance().mainForm();
+  if (main && main->widget() && main->widget()->window()->isVisible()) return main->widget()->window();
+  return nullptr;
 }
 
 }  // namespace

@@ -38,7 +38,15 @@ bool OutputPort::open(const std::string& target, bool append) {
   }
   const std::string path = ResolvePath(target);
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (append ? O_APPEND : O_TRUNC);
-  fd_ = ::open(path.c_str(), flags, 0666);
+  fd_ = ::open(path.c_str(), flags, kSharedFileMode);
+  if (fd_ < 0) return fail(DosIoCode(errno));
+  return true;
+}
+
+bool OutputPort::openPrivate(const std::string& path) {
+  discard();
+  error_ = 0;
+  fd_ = CreatePrivateFile(ResolvePath(path), O_NONBLOCK);
   if (fd_ < 0) return fail(DosIoCode(errno));
   return true;
 }

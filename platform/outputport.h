@@ -17,6 +17,10 @@ class OutputPort {
   // Opens the target for writing (appending to an existing file when asked).
   // False with error() set (a DOS code) when it cannot be opened.
   bool open(const std::string& target, bool append = false);
+  // Opens a file written for a moment (a print to the screen): made afresh
+  // for this user alone, never through a link nor into a file it did not
+  // create (plat::CreatePrivateFile). False with error() set.
+  bool openPrivate(const std::string& path);
   bool isOpen() const { return fd_ >= 0 || spooled_; }
   // Milliseconds a write may wait for the device (0: the default of 1000).
   void setWriteTimeout(int ms) { timeoutMs_ = ms > 0 ? ms : 1000; }

@@ -2,13 +2,16 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/file.h"
 #include "platform/filecalls.h"
 #include "platform/profile.h"
 
@@ -125,10 +128,29 @@ bool CreateDirectories(std::string_view path) {
   if (resolved.empty()) return true;
   for (std::size_t slash = resolved.find('/', 1);; slash = resolved.find('/', slash + 1)) {
     const std::string prefix = resolved.substr(0, slash);
-    if (!prefix.empty() && ::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    if (!prefix.empty() && ::mkdir(prefix.c_str(), kSharedFolderMode) != 0 && errno != EEXIST) return false;
     if (slash == std::string::npos) break;
   }
   return DirectoryExists(resolved);
+}
+
+std::string PrivateTemporaryDirectory() {
+  static const std::string folder = [] {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/trelmoskar-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return std::string();
+    return pattern + "/";
+  }();
+  return folder;
+}
+
+bool IsPrivateFolder(const std::string& path) {
+  // Without the closing '/', which would make lstat follow a link.
+  std::string name = path;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  struct stat st {};
+  return ::lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & 077) == 0;
 }
 
 namespace {

@@ -32,4 +32,15 @@ std::vector<std::string> FindFileBelow(const std::string& directory, const std::
 // regard to case); true when it exists afterwards.
 bool CreateDirectories(std::string_view path);
 
+// A folder of this user alone (mode 0700, made by mkdtemp under $TMPDIR, else
+// /tmp) for the files the program hands to others for a moment where the
+// installation names no temporary directory: no shared folder is written
+// into by a name another user can foresee. Made at the first call and kept
+// for the process's life; with a trailing '/'. Empty when none can be made.
+std::string PrivateTemporaryDirectory();
+
+// Whether `path` is a folder (not a link) of this user's own that no other
+// user may enter: owner this process's user, no bits for group or others.
+bool IsPrivateFolder(const std::string& path);
+
 }  // namespace plat

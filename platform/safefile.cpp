@@ -250,7 +250,8 @@ int RemoveStaleTemporaryFiles(const std::string& directory) {
   return SweepDirectory(dir);
 }
 
-AtomicFileWriter::AtomicFileWriter(std::string targetPath) : targetPath_(std::move(targetPath)) {}
+AtomicFileWriter::AtomicFileWriter(std::string targetPath, LinkHandling links)
+    : targetPath_(std::move(targetPath)), links_(links) {}
 
 AtomicFileWriter::~AtomicFileWriter() {
   if (committed_ || temporaryPath_.empty()) return;
@@ -280,8 +281,16 @@ void AtomicFileWriter::TakeOverAttributes() {
 }
 
 bool AtomicFileWriter::Open() {
-  if (const int err = FollowLinks(plat::ResolvePath(targetPath_), replacedPath_); err != 0)
+  if (links_ == LinkHandling::Refuse) {
+    replacedPath_ = plat::ResolvePath(targetPath_);
+    struct stat st {};
+    if (::lstat(replacedPath_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      nameRefused_ = true;
+      return Fail(5);  // access denied
+    }
+  } else if (const int err = FollowLinks(plat::ResolvePath(targetPath_), replacedPath_); err != 0) {
     return Fail(plat::DosIoCode(err));
+  }
   const std::string directory = DirectoryOfPath(replacedPath_);
   // A directory known to hold no temporary file, and changed since by
   // nothing but this process's saves, is not listed again.
@@ -303,7 +312,7 @@ bool AtomicFileWriter::Open() {
       // A file system without locks leaves the file to the process test.
       if (guard_.open(candidate, plat::OpenMode::Read))
         plat::TryLockRegion(guard_, kGuardOffset, kGuardLength, plat::LockKind::Shared);
-      TakeOverAttributes();
+      if (links_ == LinkHandling::Follow) TakeOverAttributes();
       return true;
     }
     file_.close();

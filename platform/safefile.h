@@ -32,9 +32,16 @@ struct DirectoryStamp {
   friend bool operator==(const DirectoryStamp&, const DirectoryStamp&) = default;
 };
 
+// How a writer treats what stands under the target's name. Saves the user
+// asks for follow a link, as offices use them; a copy the program writes
+// without asking (the rescue copy) refuses a name under which a link, or
+// anything else but a plain file, stands, and keeps its own mode, owner and
+// group, whoever made the file it replaces.
+enum class LinkHandling { Follow, Refuse };
+
 class AtomicFileWriter {
  public:
-  explicit AtomicFileWriter(std::string targetPath);
+  explicit AtomicFileWriter(std::string targetPath, LinkHandling links = LinkHandling::Follow);
   ~AtomicFileWriter();  // removes the temporary file unless committed
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -50,11 +57,16 @@ class AtomicFileWriter {
   const std::string& temporaryPath() const { return temporaryPath_; }
   // The file that is replaced: the target, or the file a link leads to.
   const std::string& replacedPath() const { return replacedPath_; }
+  // True when Open failed because something else than a plain file stood
+  // under the name (with LinkHandling::Refuse).
+  bool nameRefused() const { return nameRefused_; }
 
  private:
   bool Fail(int dosCode);
   void TakeOverAttributes();
   std::string targetPath_;
+  LinkHandling links_;
+  bool nameRefused_ = false;
   std::string replacedPath_;
   std::string temporaryPath_;
   plat::File file_;

@@ -14,6 +14,17 @@ CommitDataHandler setCommitDataHandler(CommitDataHandler handler);
 // Asks the handler as the session's logout request does (tests).
 bool askSessionMayEnd();
 
+// SIGTERM and SIGHUP, by which a desktop without a session manager, a
+// logout or a shutdown ends a program: `handler` runs from the event loop,
+// never inside the signal handler (which only notes the signal), and is to
+// end the program. Empty: the signals end the process at once again.
+void setEndSignalHandler(std::function<void()> handler);
+
+// The display's connection lost (the X server ended or went away): the
+// window system ends the process right after it says so, so `handler` runs
+// at that moment, once, and is to end the program its own way.
+void setDisplayLostHandler(std::function<void()> handler);
+
 // Blocks suspend and hibernation through logind for the object's lifetime
 // ("block" mode: the desktop shows `why`). Without logind on the system bus
 // nothing is blocked.

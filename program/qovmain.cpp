@@ -15,6 +15,7 @@
 #include "documents/markedrange.h"
 #include "documents/maskfields.h"
 #include "documents/qovmenu.h"
+#include "documents/rescuecopy.h"
 #include "documents/startup.h"
 #include "foundation/helpers.h"
 #include "foundation/startconfig.h"
@@ -360,6 +361,10 @@ void TFQov::FormActivate() {
       settings().OutsideQuotesDirectory =
           UpperDirectory(argument) != foundation::UpperStr(foundation::config().pathTable[3]);
       ReadDocument(false, argument);
+      ReadLine(editor().CursorLine);
+      ShowDocumentCursor(true);
+    } else if (OfferNotedRescueCopy()) {
+      // The work an unexpected end kept, read back at the user's word.
       ReadLine(editor().CursorLine);
       ShowDocumentCursor(true);
     }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "costing/orderprep.h"
+#include "documents/rescuecopy.h"
 #include "documents/runtimeerror.h"
 #include "output/tpcrt.h"
 #include "platform/application.h"
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
   app.setTitle(documents::kApplicationTitle);
   if (const int reported = documents::RunErrorReportMode(argc, argv); reported >= 0) return reported;
   documents::InstallRuntimeErrorHandler({});
+  // A logout, shutdown or lost display keeps what was typed.
+  documents::KeepTypedWorkAtUnexpectedEnds();
   output::OpenNullTextDevice();
 
   documents::PrepareQovStart();

@@ -2,8 +2,11 @@
 // processes in network mode on one article file and one stock journal.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -15,7 +18,9 @@
 #include "foundation/masterglobals.h"
 #include "foundation/network.h"
 #include "masterdata/articlefile.h"
+#include "platform/filetap.h"
 #include "platform/testsupport/childprocess.h"
+#include "platform/testsupport/harness.h"
 
 namespace costing {
 namespace {
@@ -140,6 +145,42 @@ TEST_F(StockStationsTest, AStationKilledAtAnyStepLeavesStockAndJournalAgreeing) 
   }
   // The last station finished or dropped what the dying ones left.
   EXPECT_FALSE(plat::FileExists(StockIntentPath()));
+}
+
+// Fails the first write to the lock file, as a failing share does.
+int FailFirstLockFileWrite(const plat::FileEvent& event, void* failed) {
+  auto& done = *static_cast<bool*>(failed);
+  if (done || event.kind != plat::FileEvent::Kind::Write ||
+      event.path.find(foundation::kLockFileName) == std::string::npos)
+    return 0;
+  done = true;
+  return EIO;
+}
+
+// A lock whose file cannot be written ends the booking with the error box
+// and the network notice, as the invoice booking does, before anything is
+// booked: a user who repeats it books once.
+TEST_F(StockStationsTest, ALockFileThatCannotBeWrittenStopsTheBookingBeforeItBooks) {
+  const pid_t station = Station(nullptr, 1, [] {
+    static bool failed = false;
+    static plat::ModalScript boxes(plat::ModalScript::OtherMessages::Answer);
+    plat::SetFileTap(FailFirstLockFileWrite, &failed);
+    stockBookingStepHook() = [](StockBookingStep) {
+      std::fprintf(stderr, "booked although the lock failed\n");
+      ::_exit(3);
+    };
+    // The booking's end, whichever way it ends: the question, the lock
+    // file's error box and the network notice, nothing more.
+    stockBookingSeams().releaseMasterFiles = [] {
+      const auto& m = boxes.messages();
+      for (const auto& box : m) std::fprintf(stderr, "box: %s\n", box.text.c_str());
+      const bool told = m.size() == 3 && m.back().text.find("Netzwerk-Konflikt abgebrochen") != std::string::npos;
+      ::_exit(told ? 0 : 4);
+    };
+  });
+  EXPECT_EQ(WaitChild(station), 0) << "3: it booked; 4: other messages";
+  EXPECT_EQ(StockOf("CU-KABEL"), std::make_pair(Extended(1000), Extended(0)));
+  EXPECT_EQ(StockOf("ROHR"), std::make_pair(Extended(1000), Extended(0)));
 }
 
 }  // namespace

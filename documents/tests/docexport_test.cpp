@@ -1,14 +1,20 @@
 #include "documents/docexport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "documents/doccmdservices.h"
 #include "documents/doccommands.h"
 #include "documents/tests/editor_fixture.h"
 #include "output/graphicseq.h"
+#include "platform/filetap.h"
+#include "platform/paths.h"
 #include "platform/shell.h"
+#include "platform/testsupport/childprocess.h"
 
 namespace documents::testing {
 namespace {
@@ -108,13 +114,69 @@ TEST_F(DocExportTest, TheExportWritesTextAndRichText) {
   EXPECT_EQ(paragraphs[2], std::string(77, 'a'));
 }
 
+// Every write of the text file finds the disk full.
+int FullDisk(const plat::FileEvent& event, void*) {
+  return event.kind == plat::FileEvent::Kind::Write && event.path.find("VOLL.txt") != std::string::npos ? ENOSPC
+                                                                                                           : 0;
+}
+
 TEST_F(DocExportTest, AFullDiskStopsTheExport) {
   documentFile().DisplayName = "VOLL";
-  std::filesystem::create_symlink("/dev/full", Temp() + "VOLL.txt");
   SetLine(1, kTextLine, "Text");
-  EXPECT_FALSE(ExportDocumentText(Temp()));
+  plat::SetFileTap(FullDisk, nullptr);
+  const bool exported = ExportDocumentText(Temp()).has_value();
+  plat::SetFileTap(nullptr, nullptr);
+  EXPECT_FALSE(exported);
   EXPECT_TRUE(ShowedError(kErrDiskFull));
+  EXPECT_FALSE(std::filesystem::exists(Temp() + "VOLL.txt"));
   EXPECT_FALSE(std::filesystem::exists(Temp() + "VOLL.RTF"));
+}
+
+// In a temporary folder an office shares (everyone writes, no sticky bit),
+// another user planted a link to one of the user's files under the text's
+// name and a file of theirs, open to all, under the rich text's: both are
+// replaced by files of the user's alone, nothing is written through the
+// link or into the planted file.
+TEST_F(DocExportTest, TheExportNeverWritesThroughALinkOrIntoAnothersFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a second user needs a process that may become one";
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(Temp().c_str(), 0777), 0);
+  const std::string victim = dir_ / "profil";
+  plat::testkit::WriteFileBytes(victim, "des Benutzers eigene Datei");
+  const pid_t planter = plat::testkit::ForkChild([&] {
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 77;
+    if (::symlink(victim.c_str(), (Temp() + "demo.txt").c_str()) != 0) return 1;
+    plat::testkit::WriteFileBytes(Temp() + "demo.RTF", "");
+    return ::chmod((Temp() + "demo.RTF").c_str(), 0666) == 0 ? 0 : 2;
+  });
+  ASSERT_EQ(plat::testkit::WaitChild(planter), 0);
+  documentFile().DisplayName = "demo";
+  SetLine(1, kTextLine, "Angebot an Kunde");
+  const auto files = ExportDocumentText(Temp());
+  ASSERT_TRUE(files);
+  EXPECT_EQ(plat::testkit::ReadFileBytes(victim), "des Benutzers eigene Datei");
+  for (const std::string& path : {files->text, files->rtf}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << path;
+    EXPECT_EQ(st.st_uid, ::geteuid()) << path;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
+    EXPECT_NE(plat::testkit::ReadFileBytes(path).find("Angebot an Kunde"), std::string::npos) << path;
+  }
+}
+
+// Without a temporary directory in konf.dat, special function 1 exports
+// into a folder of the user's own, not into a shared one.
+TEST_F(DocExportTest, WithoutATemporaryDirectoryTheExportGoesToAFolderOfTheUsersOwn) {
+  foundation::config().pathTable[6] = "";
+  SetLine(1, kTextLine, "Text");
+  nextName_ = "ang3";
+  RunSpecialFunctionOperation(1);
+  ASSERT_EQ(started_.size(), 1u);
+  const std::string text = started_[0].at(1);
+  EXPECT_EQ(text.rfind(plat::PrivateTemporaryDirectory(), 0), 0u) << text;
+  EXPECT_TRUE(plat::IsPrivateFolder(plat::PrivateTemporaryDirectory()));
 }
 
 TEST_F(DocExportTest, SpecialFunctionOneSavesExportsAndOpensTheText) {

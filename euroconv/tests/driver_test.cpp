@@ -140,6 +140,31 @@ TEST_F(DriverTest, ALiveStationAsksUntilItEndsAndAStaleByteDoesNotBlock) {
   stationAnswer = false;
 }
 
+// Another local user who may read the station log holds a read lock on a
+// stale station's byte: no station runs, and the run is not held up.
+TEST_F(DriverTest, AStrangersReadLockOnTheStationLogDoesNotStopTheRun) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a second user needs a process that may become one";
+  const std::string log = root.path() + "usernr.log";
+  plat::testkit::WriteFileBytes(log, std::string("\0\1\0\0", 4));  // stale station 2
+  ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(log.c_str(), 0644), 0);
+  plat::testkit::Gate gate;
+  const pid_t stranger = HoldInChild(gate, [&](plat::File& f) {
+    constexpr uid_t kNobody = 65534;
+    return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 && f.open(log, plat::OpenMode::Read) &&
+           plat::TryLockRegion(f, 1, 1, plat::LockKind::Shared);
+  });
+  int shown = 0;
+  conversionState().hooks.confirmStations = [&] {
+    ++shown;
+    return false;
+  };
+  EXPECT_TRUE(CheckOtherStations());
+  EXPECT_EQ(shown, 0) << "the stranger's lock was taken for a running program";
+  gate.open();
+  EXPECT_EQ(plat::testkit::WaitChild(stranger), 0);
+}
+
 TEST_F(DriverTest, AnOpenSetInAnotherProcessStopsTheRunBeforeAnythingIsWritten) {
   const Tree before = Now();
   plat::testkit::Gate gate;

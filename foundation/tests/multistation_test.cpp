@@ -116,7 +116,7 @@ const ChildRoleRegistration contend("contend", [](const std::vector<std::string>
   const std::string inside = args[0] + "/inside";
   WaitAtGate(args[3]);
   for (int round = 0; round < std::stoi(args[2]); ++round) {
-    LockRecordUntilFree(args[1]);
+    if (!LockRecordUntilFree(args[1])) return 4;
     const int fd = ::open(inside.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
     if (fd < 0) return 3;  // another station holds the key as well
     ::close(fd);

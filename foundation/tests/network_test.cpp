@@ -147,7 +147,7 @@ TEST_F(RecordLocksTest, LockUntilFreeRepeatsUntilObtained) {
   networkState().conflictHandler = [&](const std::function<bool()>&) {
     if (++shown == 2) others_.clear();  // station 4 ends; its lock is stale
   };
-  LockRecordUntilFree("reorg1");
+  EXPECT_TRUE(LockRecordUntilFree("reorg1"));
   EXPECT_EQ(shown, 2);
   EXPECT_EQ(Status(), 0);
 }

@@ -1,12 +1,8 @@
 // The program's clipboard between two programs on a real X display (Xvfb):
 // one puts the private items and a text and keeps serving them, the other
 // reads each byte for byte.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,8 +17,7 @@
 #include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/ddepartner.h"
 #include "platform/testsupport/tempdir.h"
-
-extern char** environ;
+#include "platform/testsupport/xvfb.h"
 
 namespace output {
 namespace {
@@ -76,44 +71,7 @@ const plat::testkit::ChildRoleRegistration kReader(
       return 0;
     });
 
-// A private X server for the test, on a display number of its own choosing.
-class Xvfb {
- public:
-  Xvfb() {
-    const std::string program = plat::FindOnPath("Xvfb");
-    int fds[2];
-    if (program.empty() || ::pipe(fds) != 0) return;
-    const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {program, "-displayfd", fd,  "-nolisten",
-                                     "tcp",   "-screen",    "0", "640x480x24"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    pollfd p{fds[0], POLLIN, 0};
-    while (pid_ > 0 && ::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
+using plat::testkit::Xvfb;
 
 TEST(ClipboardBetweenPrograms, PrivateItemsAndTextTravelByteForByte) {
   Xvfb x;

@@ -4,10 +4,12 @@
 #include "output/printengine.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/helpers.h"
 #include "output/tests/print_fixture.h"
 #include "platform/file.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 
 namespace output {
@@ -160,6 +162,38 @@ TEST_F(PrintEngineTest, ScreenFileIsShownAndDeleted) {
   EXPECT_EQ(shown, " Bildschirm  \x8E\r\n");
   EXPECT_FALSE(foundation::FileExistsShort(dir / "DRUCK3.TMP"));
   EXPECT_FALSE(printJob().delivered == true && false);
+}
+
+// A link under the screen file's name in the temporary directory leads
+// nowhere: the print to the screen makes its own file in its place.
+TEST_F(PrintEngineTest, ThePrintToTheScreenNeverWritesThroughALink) {
+  WriteFileBytes(dir / "profil", "des Benutzers eigene Datei");
+  ASSERT_EQ(::symlink((dir / "profil").c_str(), (dir / "DRUCK3.TMP").c_str()), 0);
+  std::string shown;
+  printSeams().showTextFile = [&](const ShortStr& name) { shown = ReadFileBytes(name); };
+  ASSERT_TRUE(List(kDeviceScreen));
+  PrintLine("Bildschirm");
+  printEngineOptions().fillLastPage = false;
+  EndPrintJob();
+  EXPECT_EQ(shown, "Bildschirm\r\n");
+  EXPECT_EQ(ReadFileBytes(dir / "profil"), "des Benutzers eigene Datei");
+}
+
+// Without a temporary directory in konf.dat the screen file goes into a
+// folder of the user's own.
+TEST_F(PrintEngineTest, WithoutATemporaryDirectoryTheScreenFileIsTheUsersOwn) {
+  foundation::config().pathTable[6] = "";
+  std::string name;
+  struct stat st {};
+  printSeams().showTextFile = [&](const ShortStr& file) {
+    name = file;
+    ::lstat(file.c_str(), &st);
+  };
+  ASSERT_TRUE(List(kDeviceScreen));
+  PrintLine("Bildschirm");
+  EndPrintJob();
+  EXPECT_EQ(name, plat::PrivateTemporaryDirectory() + "DRUCK3.TMP");
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(PrintEngineTest, FileDeviceAsksAppendOrReplaceAndMervPokesCells) {

@@ -196,5 +196,42 @@ TEST_F(MessageBoxOnQt, ABoxOpensCentredOverItsWindow) {
   Application::instance().setScreenOverride(ScreenInfo{});
 }
 
+// A box without an owner shown while none of the program's windows is
+// active (a dialog has just closed, as after Datei/Lesen) opens over the
+// main window, not somewhere on the screen.
+TEST_F(MessageBoxOnQt, ABoxShownWhileNoWindowIsActiveOpensOverTheMainWindow) {
+  ScreenInfo screen;
+  screen.width = 1280;
+  screen.height = 1024;
+  screen.workArea = {0, 0, 1280, 1024};
+  Application::instance().setScreenOverride(screen);
+  Form main(nullptr);
+  main.setBounds(Rect{40, 60, 540, 460});
+  main.show();
+  Form* previousMain = Application::instance().mainForm();
+  Application::instance().setMainForm(&main);
+  {
+    Form dialog(nullptr);  // the dialog that was active, closed now
+    dialog.setBounds(Rect{700, 600, 900, 700});
+    dialog.show();
+    road::ActivateWindowOf(dialog);
+    dialog.hide();
+  }
+  QApplication::setActiveWindow(nullptr);
+  ASSERT_EQ(QApplication::activeWindow(), nullptr);
+  Rect box;
+  WithNextBox([&](QMessageBox& shown) {
+    box = FromQRect(shown.geometry());
+    shown.accept();
+  });
+  MessageBox::show(nullptr, "Das Textprogramm konnte nicht gestartet werden.", "Hinweis", MessageType::Info,
+                   MessageButtons::Ok);
+  Application::instance().setMainForm(previousMain);
+  Application::instance().setScreenOverride(ScreenInfo{});
+  ASSERT_FALSE(box.empty());
+  EXPECT_LE(std::abs((box.left + box.right) / 2 - 290), 2) << box.left << ".." << box.right;
+  EXPECT_LE(std::abs((box.top + box.bottom) / 2 - 260), 2) << box.top << ".." << box.bottom;
+}
+
 }  // namespace
 }  // namespace plat

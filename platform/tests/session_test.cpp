@@ -4,15 +4,49 @@
 #include "platform/session.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include "platform/controls.h"
 #include "platform/form.h"
 #include "platform/image.h"
 #include "platform/menu.h"
+#include "platform/application_hooks.h"
+#include "platform/paths.h"
+#include "platform/testsupport/childprocess.h"
 #include "platform/testsupport/harness.h"
+#include "platform/testsupport/tempdir.h"
 
 namespace plat {
 namespace {
+
+// A program that ends its own way on SIGTERM and SIGHUP: the handler, run
+// from the event loop, writes the file named first and ends with 0.
+const testkit::ChildRoleRegistration kEndsOnSignal("ends-on-signal", [](const std::vector<std::string>& args) -> int {
+  const std::string ended = args.at(0);
+  setEndSignalHandler([ended] {
+    testkit::WriteFileBytes(ended, "vom Ereignis-Loop");
+    ::_exit(0);
+  });
+  testkit::WriteFileBytes(args.at(1), "bereit");
+  for (;;) {
+    ProcessMessages();
+    ::usleep(1000);
+  }
+});
+
+TEST(SessionTest, TheEndSignalsRunTheHandlerFromTheEventLoop) {
+  testkit::TempDir dir;
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    const std::string ended = dir / ("ended" + std::to_string(signal));
+    const std::string ready = dir / ("ready" + std::to_string(signal));
+    const pid_t child = testkit::SpawnChild("ends-on-signal", {ended, ready});
+    ASSERT_TRUE(testkit::WaitForChildTo(child, [&] { return FileExists(ready); }));
+    ::kill(child, signal);
+    EXPECT_EQ(testkit::WaitChild(child), 0) << signal;
+    EXPECT_TRUE(FileExists(ended)) << signal;
+  }
+}
 
 TEST(SessionTest, SystemMenuOpensFromItsButtonAndRunsTheChosenItem) {
   Form form(nullptr);
