@@ -565,13 +565,17 @@ TEST_F(EuroDemoTest, AFurtherRunOnTheEuroDemoConvertsNothingTwice) {
   Bytes unmended = before.at("baustell/buch.eat").bytes;
   LeaveOutRenewedStamp(unmended, mended);
   EXPECT_TRUE(mended == unmended);
+  // The station log, the register of sets held open beside it and the lock
+  // file belong to the stations, not to the data.
+  const auto stations = [](const std::string& key) {
+    return key == "usernr.log" || key == "usernr.set" || key == "semaphor.log";
+  };
   for (const auto& [key, e] : before) {
-    if (key == "usernr.log" || key == "semaphor.log" || key == "baustell/buch.eat") continue;
+    if (stations(key) || key == "baustell/buch.eat") continue;
     ASSERT_TRUE(after.count(key)) << e.name;
     EXPECT_TRUE(after.at(key).bytes == e.bytes) << e.name << " changed";
   }
-  for (const auto& [key, e] : after)
-    EXPECT_TRUE(before.count(key) || key == "usernr.log" || key == "semaphor.log") << e.name << " is new";
+  for (const auto& [key, e] : after) EXPECT_TRUE(before.count(key) || stations(key)) << e.name << " is new";
 
   const QovView euro = OpenInQov("ANGEBOTE/rechnung.qov");
   EXPECT_TRUE(euro.started);
