@@ -213,6 +213,7 @@ struct ApplicationHost::Impl {
 
 ApplicationHost::ApplicationHost(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
   impl_->app = std::make_unique<QtApp>(argc, argv);
+  InstallWindowServices();
   InstallApplicationStyle();
   QApplication::setQuitOnLastWindowClosed(false);
   // Qt shares out the rows of a tall fill (a scroll bar's groove) among

@@ -1,16 +1,12 @@
 #include "platform/application_hooks.h"
 
-#include <QApplication>
-#include <QDesktopServices>
-#include <QMetaObject>
-#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
-#include "platform/internal.h"
 #include "platform/messagebox.h"
 #include "platform/paths.h"
+#include "platform/windowservices.h"
 
 namespace plat {
 
@@ -37,14 +33,18 @@ void OpenHelpPage(const std::string& helpFile, int context) {
   const std::string page =
       base + "/" + (context < 0 ? std::string("index") : std::to_string(context)) + ".html";
   const std::string resolved = ResolvePath(page);
-  if (FileExists(resolved) &&
-      QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(resolved))))
+  if (const auto& open = windowServices().openLocalFile; open && FileExists(resolved) && open(resolved))
     return;
   MessageBox::show(nullptr, "Zu diesem Thema ist keine Hilfe installiert.", "Hilfe", MessageType::Info,
                    MessageButtons::Ok);
 }
 
 }  // namespace
+
+WindowServices& windowServices() {
+  static WindowServices services;
+  return services;
+}
 
 void Terminate(int code) {
   if (auto hook = hooks().terminate) hook(code);
@@ -59,8 +59,8 @@ TerminateHook setTerminateHook(TerminateHook hook) {
 void Beep() {
   if (hooks().beep) {
     hooks().beep();
-  } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    QApplication::beep();
+  } else if (const auto& beep = windowServices().beep) {
+    beep();
   }
 }
 
@@ -77,23 +77,15 @@ UserWaitHook setUserWaitHook(UserWaitHook hook) {
 }
 
 void ProcessMessages() {
-  if (!QCoreApplication::instance()) return;
-  // Messages posted while others are handled are handled too, as the window
-  // system's peek loop does.
-  for (int pass = 0; pass < 1000; ++pass) {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (Dispatcher().pending <= 0) break;
-  }
+  if (const auto& process = windowServices().processMessages) process();
 }
 
 void RequestQuit() {
   hooks().quitRequested = true;
   if (hooks().quit) {
     hooks().quit();
-  } else if (auto* app = QCoreApplication::instance()) {
-    // Queued, so that a loop that is not running yet still ends once it runs.
-    QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+  } else if (const auto& quit = windowServices().quit) {
+    quit();
   }
 }
 

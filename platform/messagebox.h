@@ -49,4 +49,8 @@ class MessageBox {
                              MessageType type, MessageButtons buttons);
 };
 
+// Without a window system (a console program) the box goes to stderr and
+// takes the answer that changes nothing.
+ModalResult ShowMessageOnConsole(const MessageBoxRequest& request);
+
 }  // namespace plat

@@ -21,7 +21,7 @@
 #include <sstream>
 
 #include "platform/system.h"
-#include "platform/testsupport/harness.h"
+#include "platform/testsupport/boxscript.h"
 
 extern char** environ;
 
@@ -238,8 +238,8 @@ TEST(ChildProcess, Run) {
   const char* role = std::getenv(kRoleVariable);
   if (role == nullptr) GTEST_SKIP() << "runs only inside a child process";
   PrepareChild();
-  plat::ModalScript boxes{
-      plat::ModalScript::OtherMessages::Answer};  // answers boxes the role does not expect
+  plat::testkit::BoxScript boxes{
+      plat::testkit::BoxScript::OtherMessages::Answer};  // answers boxes the role does not expect
   const auto it = Roles().find(role);
   const int code = it == Roles().end()
                        ? 99
