@@ -49,9 +49,9 @@
 #include "masterdata/bomfile.h"
 #include "masterdata/masterlock.h"
 #include "masterdata/servicefile.h"
-#include "platform/file.h"
-#include "platform/messagebox.h"
-#include "platform/paths.h"
+#include "platform/io/file.h"
+#include "platform/io/messagebox.h"
+#include "platform/io/paths.h"
 #include "referencetimes.h"
 
 namespace {

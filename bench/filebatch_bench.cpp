@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "bench/referencetimes.h"
-#include "platform/file.h"
-#include "platform/filebatch.h"
+#include "platform/io/file.h"
+#include "platform/io/filebatch.h"
 
 namespace {
 

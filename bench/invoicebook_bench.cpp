@@ -37,7 +37,7 @@
 #include "foundation/isam.h"
 #include "foundation/isamdurable.h"
 #include "foundation/startconfig.h"
-#include "platform/messagebox.h"
+#include "platform/io/messagebox.h"
 
 namespace {
 

@@ -48,7 +48,7 @@
 #include "bench/isam_durability.h"
 #include "bench/referencetimes.h"
 #include "foundation/isam.h"
-#include "platform/filecalls.h"
+#include "platform/io/filecalls.h"
 
 namespace {
 

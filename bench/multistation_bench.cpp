@@ -40,9 +40,9 @@
 #include <vector>
 
 #include "foundation/isam.h"
-#include "platform/file.h"
-#include "platform/filebatch.h"
-#include "platform/filecalls.h"
+#include "platform/io/file.h"
+#include "platform/io/filebatch.h"
+#include "platform/io/filecalls.h"
 
 namespace {
 

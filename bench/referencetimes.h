@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/filecalls.h"
+#include "platform/io/filecalls.h"
 
 namespace bench {
 

@@ -11,7 +11,7 @@
 #include "foundation/helpers.h"
 #include "foundation/isam.h"
 #include "foundation/startconfig.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace costing {
 

@@ -8,7 +8,7 @@
 #include "foundation/startconfig.h"
 #include "masterdata/addressfile.h"
 #include "platform/application.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace costing {
 

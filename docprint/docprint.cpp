@@ -19,7 +19,7 @@
 #include "foundation/startconfig.h"
 #include "output/printengine.h"
 #include "output/printoptions.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace output {
 

@@ -14,7 +14,7 @@
 #include "foundation/helpers.h"
 #include "foundation/startconfig.h"
 #include "foundation/text6bit.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace documents {
 namespace {

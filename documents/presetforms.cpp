@@ -12,7 +12,7 @@
 #include "forms/widvalues.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
-#include "platform/system.h"
+#include "platform/io/system.h"
 
 namespace documents {
 

@@ -25,9 +25,9 @@
 #include "foundation/helpers.h"
 #include "foundation/network.h"
 #include "foundation/startconfig.h"
-#include "platform/application_hooks.h"
-#include "platform/file.h"
-#include "platform/system.h"
+#include "platform/io/application_hooks.h"
+#include "platform/io/file.h"
+#include "platform/io/system.h"
 
 namespace documents {
 namespace {

@@ -10,7 +10,7 @@
 #include "euroconv/printhooks.h"
 #include "foundation/isam.h"
 #include "foundation/isamretry.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace euroconv {
 

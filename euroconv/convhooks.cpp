@@ -21,7 +21,7 @@
 #include "foundation/sysinfo.h"
 #include "output/printengine.h"
 #include "platform/application.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace euroconv {
 

@@ -13,8 +13,8 @@
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "foundation/stationslots.h"
-#include "platform/paths.h"
-#include "platform/safefile.h"
+#include "platform/io/paths.h"
+#include "platform/io/safefile.h"
 
 namespace euroconv {
 

@@ -9,7 +9,7 @@
 #include "euroconv/printhooks.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace euroconv {
 

@@ -7,7 +7,7 @@
 #include "forms/entryform.h"
 #include "forms/formgeometry.h"
 #include "foundation/helpers.h"
-#include "platform/messagebox.h"
+#include "platform/io/messagebox.h"
 
 namespace forms {
 

@@ -12,9 +12,9 @@
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 #include "platform/application.h"
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 #include "platform/graphics.h"
-#include "platform/messagebox.h"
+#include "platform/io/messagebox.h"
 
 namespace forms {
 

@@ -1,7 +1,7 @@
 #include "foundation/eurojournal.h"
 
 #include "foundation/startconfig.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace foundation {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "foundation/shortstr.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace foundation {
 

@@ -8,7 +8,7 @@
 
 #include "foundation/isamdurable.h"
 #include "foundation/isamintern.h"
-#include "platform/lockwait.h"
+#include "platform/io/lockwait.h"
 
 namespace foundation {
 

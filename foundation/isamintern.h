@@ -19,8 +19,8 @@
 #include "foundation/isam.h"
 #include "foundation/isamoserror.h"
 #include "foundation/shortstring.h"
-#include "platform/file.h"
-#include "platform/filebatch.h"
+#include "platform/io/file.h"
+#include "platform/io/filebatch.h"
 
 namespace foundation::isam::detail {
 

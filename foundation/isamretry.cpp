@@ -4,7 +4,7 @@
 
 #include "foundation/helpers.h"
 #include "foundation/isamoserror.h"
-#include "platform/messagebox.h"
+#include "platform/io/messagebox.h"
 
 namespace foundation {
 

@@ -11,10 +11,10 @@
 #include "foundation/settingsfile.h"
 #include "foundation/startconfig.h"
 #include "foundation/stationslots.h"
-#include "platform/application_hooks.h"
-#include "platform/messagebox.h"
-#include "platform/paths.h"
-#include "platform/system.h"
+#include "platform/io/application_hooks.h"
+#include "platform/io/messagebox.h"
+#include "platform/io/paths.h"
+#include "platform/io/system.h"
 
 namespace foundation {
 

@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "foundation/stationslots.h"
-#include "platform/paths.h"
-#include "platform/system.h"
+#include "platform/io/paths.h"
+#include "platform/io/system.h"
 
 namespace foundation {
 

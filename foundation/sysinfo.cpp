@@ -11,10 +11,10 @@
 #include "foundation/network.h"
 #include "foundation/startconfig.h"
 #include "foundation/stationslots.h"
-#include "platform/file.h"
-#include "platform/paths.h"
-#include "platform/system.h"
-#include "platform/windowservices.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
+#include "platform/io/system.h"
+#include "platform/io/windowservices.h"
 
 namespace foundation {
 namespace {

@@ -12,7 +12,7 @@
 #include "foundation/startconfig.h"
 #include "masterdata/masterlock.h"
 #include "masterdata/masterreorg.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace masterdata {
 

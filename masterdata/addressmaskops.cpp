@@ -17,7 +17,7 @@
 #include "output/orvaclip.h"
 #include "output/printengine.h"
 #include "platform/clipboard.h"
-#include "platform/profile.h"
+#include "platform/io/profile.h"
 #include "platform/shell.h"
 
 namespace masterdata {

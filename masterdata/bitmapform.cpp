@@ -7,9 +7,9 @@
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "output/tpdir3.h"
-#include "platform/codepage.h"
+#include "platform/io/codepage.h"
 #include "platform/controls.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace masterdata {
 

@@ -17,8 +17,8 @@
 #include "masterdata/masterlock.h"
 #include "masterdata/serialfile.h"
 #include "masterdata/storefile.h"
-#include "platform/file.h"
-#include "platform/paths.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
 
 namespace masterdata {
 

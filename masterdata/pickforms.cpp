@@ -5,8 +5,8 @@
 #include "foundation/startconfig.h"
 #include "masterdata/storefile.h"
 #include "platform/application.h"
-#include "platform/file.h"
-#include "platform/paths.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
 
 namespace masterdata {
 

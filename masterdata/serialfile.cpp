@@ -15,9 +15,9 @@
 #include "masterdata/masterreorg.h"
 #include "masterdata/masterseams.h"
 #include "masterdata/servicefile.h"
-#include "platform/application_hooks.h"
-#include "platform/messagebox.h"
-#include "platform/paths.h"
+#include "platform/io/application_hooks.h"
+#include "platform/io/messagebox.h"
+#include "platform/io/paths.h"
 
 namespace masterdata {
 

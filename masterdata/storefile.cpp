@@ -14,8 +14,8 @@
 #include "masterdata/masterlock.h"
 #include "masterdata/masterreorg.h"
 #include "masterdata/masterseams.h"
-#include "platform/file.h"
-#include "platform/paths.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
 
 namespace masterdata {
 

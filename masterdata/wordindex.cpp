@@ -10,8 +10,8 @@
 #include "masterdata/articlefile.h"
 #include "masterdata/masterlock.h"
 #include "masterdata/servicefile.h"
-#include "platform/paths.h"
-#include "platform/safefile.h"
+#include "platform/io/paths.h"
+#include "platform/io/safefile.h"
 
 namespace masterdata {
 

@@ -13,8 +13,8 @@
 #include "masterdocs/docaddress.h"
 #include "output/dde.h"
 #include "platform/application.h"
-#include "platform/file.h"
-#include "platform/paths.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
 
 namespace masterdata {
 

@@ -19,9 +19,9 @@
 #include "output/textbrow.h"
 #include "output/tpdir3.h"
 #include "platform/application.h"
-#include "platform/file.h"
-#include "platform/paths.h"
-#include "platform/safefile.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
+#include "platform/io/safefile.h"
 #include "platform/shell.h"
 
 namespace masterdata {

@@ -10,7 +10,7 @@
 #include "platform/application.h"
 #include "platform/ddeclient.h"
 #include "platform/form.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 #include "platform/sheetfile.h"
 #include "platform/shell.h"
 

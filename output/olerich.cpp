@@ -1,7 +1,7 @@
 #include "output/olerich.h"
 
 #include "output/rtf.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace output {
 

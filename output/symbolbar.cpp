@@ -5,7 +5,7 @@
 #include "foundation/helpers.h"
 #include "foundation/startconfig.h"
 #include "platform/ddeclient.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace output {
 namespace {

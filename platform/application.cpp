@@ -18,7 +18,7 @@
 #include "platform/form.h"
 #include "platform/idleexit.h"
 #include "platform/internal.h"
-#include "platform/messagebox.h"
+#include "platform/io/messagebox.h"
 #include "platform/qtbridge.h"
 
 namespace plat {

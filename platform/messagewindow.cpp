@@ -9,7 +9,7 @@
 #include "platform/application.h"
 #include "platform/control.h"
 #include "platform/internal.h"
-#include "platform/messagebox.h"
+#include "platform/io/messagebox.h"
 #include "platform/qtbridge.h"
 #include "platform/qtstring.h"
 #include "platform/windowframe.h"

@@ -7,7 +7,7 @@
 
 #include "platform/internal.h"
 #include "platform/menu.h"
-#include "platform/windowservices.h"
+#include "platform/io/windowservices.h"
 
 namespace plat {
 

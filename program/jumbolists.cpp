@@ -25,8 +25,8 @@
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "masterdata/browserstate.h"
-#include "platform/file.h"
-#include "platform/system.h"
+#include "platform/io/file.h"
+#include "platform/io/system.h"
 #include "program/jumbo.h"
 
 namespace documents {

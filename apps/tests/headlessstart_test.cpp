@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "apps/tests/qovsession.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 #include "platform/testsupport/sourcescan.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace apps::testing {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "platform/testsupport/ddepartner.h"
 #include "platform/testsupport/hooks.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace apps::testing {
 

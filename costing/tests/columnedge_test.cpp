@@ -24,7 +24,7 @@
 #include "documents/posutilities.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace costing {
 namespace {

@@ -9,7 +9,7 @@
 #include "costing/stockbooking.h"
 #include "costing/tests/invoice_fixture.h"
 #include "foundation/daynumber.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace costing {
 namespace {

@@ -6,7 +6,7 @@
 #include "documents/docsums.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace costing {
 namespace {

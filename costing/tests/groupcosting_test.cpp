@@ -9,11 +9,11 @@
 #include "forms/widentry.h"
 #include "foundation/startconfig.h"
 #include "platform/application.h"
-#include "platform/messagebox.h"
-#include "platform/paths.h"
+#include "platform/io/messagebox.h"
+#include "platform/io/paths.h"
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/road.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace costing {
 namespace {

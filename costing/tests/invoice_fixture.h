@@ -11,8 +11,8 @@
 #include "costing/invoicebooking.h"
 #include "costing/tests/costing_fixture.h"
 #include "documents/totals.h"
-#include "platform/paths.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace costing::testing {
 

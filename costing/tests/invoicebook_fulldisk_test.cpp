@@ -12,7 +12,7 @@
 
 #include "costing/tests/invoice_fixture.h"
 #include "foundation/bookjournal.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace costing {
 namespace {

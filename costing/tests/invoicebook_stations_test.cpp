@@ -11,7 +11,7 @@
 #include "costing/tests/stations_fixture.h"
 #include "foundation/bookjournal.h"
 #include "foundation/network.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace costing {
 namespace {

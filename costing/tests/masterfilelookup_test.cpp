@@ -26,7 +26,7 @@
 #include "masterdata/servicefile.h"
 #include "platform/controls.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace costing {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "costing/tests/site_fixture.h"
 #include "documents/docsettings.h"
-#include "platform/paths.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace costing {
 namespace {

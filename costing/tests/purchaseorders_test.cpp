@@ -8,7 +8,7 @@
 #include "costing/supplierforms.h"
 #include "costing/tests/site_fixture.h"
 #include "docprint/purchaseorder.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace costing {
 namespace {

@@ -16,8 +16,8 @@
 #include "foundation/masterglobals.h"
 #include "foundation/network.h"
 #include "masterdata/articlefile.h"
-#include "platform/paths.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace costing::testing {
 

@@ -15,7 +15,7 @@
 #include "foundation/masterglobals.h"
 #include "foundation/network.h"
 #include "masterdata/articlefile.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace costing {
 namespace {

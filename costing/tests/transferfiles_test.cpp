@@ -9,8 +9,8 @@
 #include "docprint/docprint.h"
 #include "documents/doccmdservices.h"
 #include "documents/positionedit.h"
-#include "platform/file.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/file.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace documents::testing {
 namespace {

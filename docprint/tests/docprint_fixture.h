@@ -12,7 +12,7 @@
 #include "foundation/helpers.h"
 #include "output/printoptions.h"
 #include "output/tests/print_fixture.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace output {
 

@@ -36,12 +36,12 @@
 #include "foundation/stationslots.h"
 #include "masterdata/masterseams.h"
 #include "output/grafik.h"
-#include "platform/codepage.h"
+#include "platform/io/codepage.h"
 #include "platform/image.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/hooks.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace documents::testing {
 

@@ -11,7 +11,7 @@
 #include "foundation/network.h"
 #include "foundation/tests/networkfixture.h"
 #include "foundation/text6bit.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace documents {
 namespace {

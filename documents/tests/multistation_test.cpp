@@ -14,10 +14,10 @@
 #include "foundation/startconfig.h"
 #include "foundation/stationslots.h"
 #include "foundation/tests/networkfixture.h"
-#include "platform/paths.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/childprocess.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace documents {
 namespace {

@@ -6,7 +6,7 @@
 #include "foundation/docpaths.h"
 #include "foundation/isamretry.h"
 #include "foundation/tests/brokenheaderwrite.h"
-#include "platform/filetap.h"
+#include "platform/io/filetap.h"
 
 namespace documents {
 namespace {

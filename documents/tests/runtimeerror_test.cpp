@@ -12,9 +12,9 @@
 #include "documents/keyhandler.h"
 #include "documents/tests/doc_fixture.h"
 #include "forms/entryform.h"
-#include "platform/faultguard.h"
-#include "platform/file.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/faultguard.h"
+#include "platform/io/file.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace documents {
 namespace {

@@ -12,7 +12,7 @@
 #include "foundation/installation.h"
 #include "foundation/network.h"
 #include "foundation/tests/networkfixture.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace documents {
 namespace {

@@ -13,10 +13,10 @@
 #include "foundation/startconfig.h"
 #include "foundation/tests/networkfixture.h"
 #include "platform/application.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 #include "platform/menu.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace euroconv {
 namespace {

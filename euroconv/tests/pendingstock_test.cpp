@@ -12,10 +12,10 @@
 #include "costing/stockjournal.h"
 #include "euroconv/convstate.h"
 #include "foundation/startconfig.h"
-#include "platform/file.h"
-#include "platform/paths.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace euroconv {
 namespace {

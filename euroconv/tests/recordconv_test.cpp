@@ -13,7 +13,7 @@
 #include "euroconv/staging.h"
 #include "euroconv/tests/convfixture.h"
 #include "foundation/isam.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace euroconv {
 namespace {

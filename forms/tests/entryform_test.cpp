@@ -8,7 +8,7 @@
 #include "forms/tests/testmask.h"
 #include "forms/widexcpt.h"
 #include "foundation/helpers.h"
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 #include "platform/clipboard.h"
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/road.h"

@@ -5,11 +5,11 @@
 #include "foundation/money.h"
 #include "foundation/startconfig.h"
 #include "foundation/tests/config_fixture.h"
-#include "platform/system.h"
+#include "platform/io/system.h"
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/hooks.h"
-#include "platform/testsupport/tempdir.h"
-#include "platform/textaccess.h"
+#include "platform/io/testsupport/tempdir.h"
+#include "platform/io/textaccess.h"
 
 namespace foundation {
 namespace {

@@ -11,11 +11,11 @@
 #include "foundation/isamdurable.h"
 #include "foundation/tests/isamstations.h"
 #include "foundation/tests/isamtesting.h"
-#include "platform/filebatch.h"
-#include "platform/filecalls.h"
-#include "platform/filetap.h"
-#include "platform/testsupport/childprocess.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/filebatch.h"
+#include "platform/io/filecalls.h"
+#include "platform/io/filetap.h"
+#include "platform/io/testsupport/childprocess.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {
 namespace {

@@ -17,11 +17,11 @@
 #include "foundation/isamretry.h"
 #include "foundation/tests/isamstations.h"
 #include "foundation/tests/isamtesting.h"
-#include "platform/codepage.h"
-#include "platform/filetap.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/codepage.h"
+#include "platform/io/filetap.h"
+#include "platform/io/testsupport/childprocess.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {
 namespace {

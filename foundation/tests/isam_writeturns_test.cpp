@@ -16,7 +16,7 @@
 #include "foundation/isamintern.h"
 #include "foundation/tests/isamstations.h"
 #include "foundation/tests/isamtesting.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace foundation {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "foundation/helpers.h"
 #include "foundation/tests/isamtesting.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 #include "platform/testsupport/harness.h"
 
 namespace foundation {

@@ -11,13 +11,13 @@
 #include "foundation/isam.h"
 #include "foundation/isamdurable.h"
 #include "foundation/tests/config_fixture.h"
-#include "platform/application_hooks.h"
-#include "platform/paths.h"
-#include "platform/profile.h"
-#include "platform/system.h"
+#include "platform/io/application_hooks.h"
+#include "platform/io/paths.h"
+#include "platform/io/profile.h"
+#include "platform/io/system.h"
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/hooks.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation/tests/waitclock.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "foundation/startconfig.h"
 #include "platform/controls.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace masterdata {
 namespace {

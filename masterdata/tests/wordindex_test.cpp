@@ -13,8 +13,8 @@
 #include "foundation/isamretry.h"
 #include "masterdata/tests/killbeforewrite.h"
 #include "masterdata/tests/masterfixture.h"
-#include "platform/paths.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/childprocess.h"
 #include "platform/testsupport/harness.h"
 
 namespace masterdata {

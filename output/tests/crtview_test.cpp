@@ -10,7 +10,7 @@
 #include "platform/form.h"
 #include "platform/image.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace output {
 namespace {

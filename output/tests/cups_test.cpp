@@ -15,8 +15,8 @@
 
 #include "foundation/helpers.h"
 #include "output/tests/print_fixture.h"
-#include "platform/file.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/file.h"
+#include "platform/io/testsupport/childprocess.h"
 
 extern char** environ;
 

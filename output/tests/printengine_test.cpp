@@ -7,8 +7,8 @@
 
 #include "foundation/helpers.h"
 #include "output/tests/print_fixture.h"
-#include "platform/file.h"
-#include "platform/profile.h"
+#include "platform/io/file.h"
+#include "platform/io/profile.h"
 
 namespace output {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/graphics.h"
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/hooks.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace output {
 namespace {

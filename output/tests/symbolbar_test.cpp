@@ -6,7 +6,7 @@
 #include "foundation/startconfig.h"
 #include "platform/form.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace output {
 namespace {

@@ -5,9 +5,9 @@
 #include "foundation/startconfig.h"
 #include "output/grafik.h"
 #include "platform/image.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace output {
 namespace {

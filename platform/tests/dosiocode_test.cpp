@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace plat {
 namespace {

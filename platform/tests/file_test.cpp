@@ -1,4 +1,4 @@
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/filecalls.h"
-#include "platform/filetap.h"
-#include "platform/lockwait.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/filecalls.h"
+#include "platform/io/filetap.h"
+#include "platform/io/lockwait.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace plat {
 namespace {

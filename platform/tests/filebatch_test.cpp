@@ -3,7 +3,7 @@
 // bytes between pieces untouched, a piece beyond the end of the file
 // refused, and a write the file may not take reported.
 
-#include "platform/filebatch.h"
+#include "platform/io/filebatch.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <numeric>
 #include <vector>
 
-#include "platform/filecalls.h"
-#include "platform/filetap.h"
-#include "platform/testsupport/childprocess.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/filecalls.h"
+#include "platform/io/filetap.h"
+#include "platform/io/testsupport/childprocess.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace plat {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/largememory.h"
+#include "platform/io/largememory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/lockwait.h"
+#include "platform/io/lockwait.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/testsupport/childprocess.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/childprocess.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace plat {
 namespace {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/faultguard.h"
-#include "platform/file.h"
-#include "platform/filecalls.h"
-#include "platform/testsupport/childprocess.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/faultguard.h"
+#include "platform/io/file.h"
+#include "platform/io/filecalls.h"
+#include "platform/io/testsupport/childprocess.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace plat {
 namespace {

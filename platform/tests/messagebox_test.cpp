@@ -1,8 +1,8 @@
-#include "platform/messagebox.h"
+#include "platform/io/messagebox.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/hooks.h"
 

@@ -1,10 +1,10 @@
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/file.h"
-#include "platform/profile.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/file.h"
+#include "platform/io/profile.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace plat {
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/profile.h"
+#include "platform/io/profile.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace plat {
 namespace {

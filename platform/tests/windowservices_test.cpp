@@ -1,4 +1,4 @@
-#include "platform/windowservices.h"
+#include "platform/io/windowservices.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <QTest>
 #include <QWidget>
 
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 #include "platform/clipboard.h"
-#include "platform/codepage.h"
+#include "platform/io/codepage.h"
 #include "platform/controls.h"
 #include "platform/menu.h"
 #include "platform/qtbridge.h"

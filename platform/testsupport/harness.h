@@ -33,9 +33,9 @@
 #include "platform/control.h"
 #include "platform/filedialog.h"
 #include "platform/form.h"
-#include "platform/messagebox.h"
-#include "platform/system.h"
-#include "platform/testsupport/boxscript.h"
+#include "platform/io/messagebox.h"
+#include "platform/io/system.h"
+#include "platform/io/testsupport/boxscript.h"
 
 namespace plat {
 

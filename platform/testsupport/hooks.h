@@ -3,7 +3,7 @@
 // installed for its lifetime. Message boxes and beeps are answered and
 // counted by the harness (platform/testsupport/harness.h).
 
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 
 namespace plat::testkit {
 

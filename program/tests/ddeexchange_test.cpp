@@ -12,7 +12,7 @@
 #include "documents/commandtable.h"
 #include "documents/tests/doc_fixture.h"
 #include "output/dde.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 #include "platform/testsupport/ddepartner.h"
 
 namespace documents::testing {

@@ -11,7 +11,7 @@
 #include "documents/presetforms.h"
 #include "documents/tests/editor_fixture.h"
 #include "foundation/money.h"
-#include "platform/system.h"
+#include "platform/io/system.h"
 
 namespace documents::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include "costing/tests/position_fixture.h"
 #include "documents/commandtable.h"
 #include "masterdata/browserstate.h"
-#include "platform/system.h"
+#include "platform/io/system.h"
 #include "program/jumbo.h"
 
 namespace documents::testing {

@@ -25,7 +25,7 @@
 #include "foundation/startconfig.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/servicefile.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace documents {
 namespace {

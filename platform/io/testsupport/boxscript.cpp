@@ -1,11 +1,11 @@
-#include "platform/testsupport/boxscript.h"
+#include "platform/io/testsupport/boxscript.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <utility>
 
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 
 namespace plat {
 namespace {

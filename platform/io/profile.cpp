@@ -1,8 +1,8 @@
-#include "platform/profile.h"
+#include "platform/io/profile.h"
 
 #include <fstream>
 
-#include "platform/codepage.h"
+#include "platform/io/codepage.h"
 
 namespace plat {
 

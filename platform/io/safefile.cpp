@@ -1,4 +1,4 @@
-#include "platform/safefile.h"
+#include "platform/io/safefile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,9 +16,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/filecalls.h"
-#include "platform/paths.h"
-#include "platform/system.h"
+#include "platform/io/filecalls.h"
+#include "platform/io/paths.h"
+#include "platform/io/system.h"
 
 namespace plat {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace plat {
 

@@ -2,7 +2,7 @@
 // The text of a control, for helpers that rewrite it (currency words). The
 // controls of the window layer offer it; tests use a plain holder.
 
-#include "platform/codepage.h"
+#include "platform/io/codepage.h"
 
 namespace plat {
 

@@ -1,4 +1,4 @@
-#include "platform/filebatch.h"
+#include "platform/io/filebatch.h"
 
 #include <linux/io_uring.h>
 #include <sys/mman.h>
@@ -12,9 +12,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/filecalls.h"
-#include "platform/filetap.h"
-#include "platform/iovecs.h"
+#include "platform/io/filecalls.h"
+#include "platform/io/filetap.h"
+#include "platform/io/iovecs.h"
 
 namespace plat {
 

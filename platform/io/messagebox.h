@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/codepage.h"
-#include "platform/modalresult.h"
-#include "platform/types.h"
+#include "platform/io/codepage.h"
+#include "platform/io/modalresult.h"
+#include "platform/io/types.h"
 
 namespace plat {
 

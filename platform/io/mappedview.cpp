@@ -1,4 +1,4 @@
-#include "platform/mappedview.h"
+#include "platform/io/mappedview.h"
 
 #include <linux/magic.h>
 #include <sys/mman.h>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/faultguard.h"
+#include "platform/io/faultguard.h"
 
 namespace plat {
 

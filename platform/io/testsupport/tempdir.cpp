@@ -1,4 +1,4 @@
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 #include <unistd.h>
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace plat {
 

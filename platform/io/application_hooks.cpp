@@ -1,12 +1,12 @@
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
-#include "platform/messagebox.h"
-#include "platform/paths.h"
-#include "platform/windowservices.h"
+#include "platform/io/messagebox.h"
+#include "platform/io/paths.h"
+#include "platform/io/windowservices.h"
 
 namespace plat {
 

@@ -1,10 +1,10 @@
-#include "platform/messagebox.h"
+#include "platform/io/messagebox.h"
 
 #include <cstdio>
 #include <utility>
 
-#include "platform/application_hooks.h"
-#include "platform/windowservices.h"
+#include "platform/io/application_hooks.h"
+#include "platform/io/windowservices.h"
 
 namespace plat {
 

@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace plat {
 

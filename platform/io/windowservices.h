@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/codepage.h"
-#include "platform/modalresult.h"
+#include "platform/io/codepage.h"
+#include "platform/io/modalresult.h"
 
 namespace plat {
 

@@ -1,4 +1,4 @@
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,8 +20,8 @@
 #include <map>
 #include <sstream>
 
-#include "platform/system.h"
-#include "platform/testsupport/boxscript.h"
+#include "platform/io/system.h"
+#include "platform/io/testsupport/boxscript.h"
 
 extern char** environ;
 

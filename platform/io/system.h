@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
+#include "platform/io/codepage.h"
 
 namespace plat {
 

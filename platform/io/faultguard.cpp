@@ -1,4 +1,4 @@
-#include "platform/faultguard.h"
+#include "platform/io/faultguard.h"
 
 #include <pthread.h>
 #include <setjmp.h>

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/codepage.h"
-#include "platform/modalresult.h"
+#include "platform/io/codepage.h"
+#include "platform/io/modalresult.h"
 
 namespace plat {
 

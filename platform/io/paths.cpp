@@ -1,4 +1,4 @@
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/codepage.h"
-#include "platform/filecalls.h"
-#include "platform/profile.h"
+#include "platform/io/codepage.h"
+#include "platform/io/filecalls.h"
+#include "platform/io/profile.h"
 
 namespace plat {
 

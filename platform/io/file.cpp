@@ -1,4 +1,4 @@
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/filecalls.h"
-#include "platform/filetap.h"
-#include "platform/iovecs.h"
-#include "platform/paths.h"
+#include "platform/io/filecalls.h"
+#include "platform/io/filetap.h"
+#include "platform/io/iovecs.h"
+#include "platform/io/paths.h"
 
 namespace plat {
 

@@ -1,4 +1,4 @@
-#include "platform/system.h"
+#include "platform/io/system.h"
 
 #include <limits.h>
 #include <pwd.h>
@@ -13,8 +13,8 @@
 #include <ctime>
 #include <thread>
 
-#include "platform/application_hooks.h"
-#include "platform/paths.h"
+#include "platform/io/application_hooks.h"
+#include "platform/io/paths.h"
 
 namespace plat {
 

@@ -1,4 +1,4 @@
-#include "platform/lockwait.h"
+#include "platform/io/lockwait.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/filecalls.h"
+#include "platform/io/filecalls.h"
 
 namespace plat {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/messagebox.h"
-#include "platform/system.h"
+#include "platform/io/messagebox.h"
+#include "platform/io/system.h"
 
 namespace plat {
 

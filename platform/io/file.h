@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/mappedview.h"
+#include "platform/io/mappedview.h"
 
 namespace plat {
 
