@@ -57,7 +57,7 @@
 #include "platform/io/paths.h"
 #include "platform/testsupport/ddepartner.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/hooks.h"
+#include "platform/io/testsupport/hooks.h"
 #include "platform/io/testsupport/tempdir.h"
 #include "program/demoinstallation.h"
 #include "program/jumbo.h"

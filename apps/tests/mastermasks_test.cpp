@@ -24,7 +24,7 @@
 #include "platform/application.h"
 #include "platform/testsupport/ddepartner.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/hooks.h"
+#include "platform/io/testsupport/hooks.h"
 #include "platform/io/testsupport/tempdir.h"
 #include "program/qovmain.h"
 

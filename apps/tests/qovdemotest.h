@@ -18,7 +18,7 @@
 #include "platform/io/messagebox.h"
 #include "platform/testsupport/ddepartner.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/hooks.h"
+#include "platform/io/testsupport/hooks.h"
 #include "platform/testsupport/road.h"
 #include "platform/io/testsupport/tempdir.h"
 #include "program/qovcommands.h"

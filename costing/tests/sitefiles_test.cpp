@@ -16,7 +16,7 @@
 #include "foundation/text6bit.h"
 #include "masterdata/browserstate.h"
 #include "platform/io/file.h"
-#include "platform/testsupport/hooks.h"
+#include "platform/io/testsupport/hooks.h"
 #include "platform/io/testsupport/tempdir.h"
 
 namespace costing {

@@ -19,7 +19,7 @@
 #include "masterdata/masterseams.h"
 #include "platform/io/paths.h"
 #include "platform/io/testsupport/childprocess.h"
-#include "platform/testsupport/hooks.h"
+#include "platform/io/testsupport/hooks.h"
 
 namespace costing {
 namespace {

@@ -40,7 +40,7 @@
 #include "platform/image.h"
 #include "platform/io/paths.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/hooks.h"
+#include "platform/io/testsupport/hooks.h"
 #include "platform/io/testsupport/tempdir.h"
 
 namespace documents::testing {

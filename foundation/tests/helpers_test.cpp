@@ -7,7 +7,7 @@
 #include "foundation/tests/config_fixture.h"
 #include "platform/io/system.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/hooks.h"
+#include "platform/io/testsupport/hooks.h"
 #include "platform/io/testsupport/tempdir.h"
 #include "platform/io/textaccess.h"
 

@@ -15,7 +15,7 @@
 #include "foundation/tests/networkfixture.h"
 #include "platform/io/filetap.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/hooks.h"
+#include "platform/io/testsupport/hooks.h"
 #include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {

@@ -16,7 +16,7 @@
 #include "platform/io/profile.h"
 #include "platform/io/system.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/hooks.h"
+#include "platform/io/testsupport/hooks.h"
 #include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {

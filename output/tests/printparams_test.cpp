@@ -9,7 +9,7 @@
 #include "foundation/startconfig.h"
 #include "platform/graphics.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/hooks.h"
+#include "platform/io/testsupport/hooks.h"
 #include "platform/io/testsupport/tempdir.h"
 
 namespace output {

@@ -4,7 +4,7 @@
 
 #include "platform/io/application_hooks.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/hooks.h"
+#include "platform/io/testsupport/hooks.h"
 
 namespace plat {
 namespace {

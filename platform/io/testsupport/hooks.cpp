@@ -1,4 +1,4 @@
-#include "platform/testsupport/hooks.h"
+#include "platform/io/testsupport/hooks.h"
 
 namespace plat::testkit {
 
