@@ -19,7 +19,7 @@
 #include "foundation/tests/lockfiles.h"
 #include "foundation/tests/networkfixture.h"
 #include "platform/io/testsupport/childprocess.h"
-#include "platform/testsupport/harness.h"
+#include "platform/io/testsupport/boxscript.h"
 #include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {
@@ -134,7 +134,7 @@ const ChildRoleRegistration lockOnFullDisk("lock-on-full-disk", [](const std::ve
   const auto size = static_cast<rlim_t>(fs::file_size(args[0] + "/" + kLockFileName));
   const rlimit limit{size + std::stoul(args[2]), RLIM_INFINITY};
   if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 4;
-  plat::ModalScript boxes{plat::ModalScript::OtherMessages::Answer};
+  plat::testkit::BoxScript boxes{plat::testkit::BoxScript::OtherMessages::Answer};
   LockRecordByKey(args[1]);
   const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
   ::setrlimit(RLIMIT_FSIZE, &unlimited);

@@ -14,7 +14,7 @@
 #include "foundation/tests/lockfiles.h"
 #include "foundation/tests/networkfixture.h"
 #include "platform/io/filetap.h"
-#include "platform/testsupport/harness.h"
+#include "platform/io/testsupport/boxscript.h"
 #include "platform/io/testsupport/hooks.h"
 #include "platform/io/testsupport/tempdir.h"
 
@@ -53,7 +53,7 @@ class NetworkStartTest : public ::testing::Test {
 
   TempDir dir_;
   plat::testkit::TerminateTrap trap_;
-  plat::ModalScript boxes_{plat::ModalScript::OtherMessages::Answer};
+  plat::testkit::BoxScript boxes_{plat::testkit::BoxScript::OtherMessages::Answer};
 };
 
 TEST_F(NetworkStartTest, StartTakesAStationAndSwitchesTheEngineToRegionLocks) {

@@ -15,7 +15,7 @@
 #include "platform/io/paths.h"
 #include "platform/io/profile.h"
 #include "platform/io/system.h"
-#include "platform/testsupport/harness.h"
+#include "platform/io/testsupport/boxscript.h"
 #include "platform/io/testsupport/hooks.h"
 #include "platform/io/testsupport/tempdir.h"
 
@@ -361,7 +361,7 @@ TEST_F(StartConfigTest, BadSettingsFilesEndTheProgramNamingTheFile) {
     }
 
     ResetConfig();
-    plat::ModalScript boxes{plat::ModalScript::OtherMessages::Answer};
+    plat::testkit::BoxScript boxes{plat::testkit::BoxScript::OtherMessages::Answer};
     TerminateTrap trap;
     {
       ScopedCurrentDirectory cwd(where.path());
@@ -402,7 +402,7 @@ class SystemDateTest : public StartConfigTest {
     plat::ClearQuitRequest();
     StartConfigTest::TearDown();
   }
-  plat::ModalScript boxes{plat::ModalScript::OtherMessages::Answer};
+  plat::testkit::BoxScript boxes{plat::testkit::BoxScript::OtherMessages::Answer};
 };
 
 TEST_F(SystemDateTest, ADateBefore1990AsksWhetherToGoOn) {

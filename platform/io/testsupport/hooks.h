@@ -1,7 +1,7 @@
 #pragma once
 // A test stand-in for the end of the program: it throws instead of exiting,
 // installed for its lifetime. Message boxes and beeps are answered and
-// counted by the harness (platform/testsupport/harness.h).
+// counted by the test environment (platform/io/testsupport/boxscript.h).
 
 #include "platform/io/application_hooks.h"
 
