@@ -20,7 +20,7 @@
 #include "platform/io/codepage.h"
 #include "platform/io/filetap.h"
 #include "platform/io/testsupport/childprocess.h"
-#include "platform/testsupport/harness.h"
+#include "platform/io/testsupport/boxscript.h"
 #include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {
@@ -613,10 +613,7 @@ TEST_F(IsamJournal, AChangeThatMetAWriteErrorIsRolledBackAtItsUnlock) {
     return f.error;
   };
   const std::string set = Set();
-  // Call by call (the default), and a failing write or sync through the
-  // kernel's queue.
-  for (const auto& [queue, error] : {std::pair{false, ENOSPC}, {false, EIO}, {true, EIO}}) {
-    isamSettings().queuedDurableWrites = queue;
+  for (const int error : {ENOSPC, EIO}) {
     int at = 1;
     for (;; ++at) {
       Reset();
@@ -639,8 +636,7 @@ TEST_F(IsamJournal, AChangeThatMetAWriteErrorIsRolledBackAtItsUnlock) {
         isam::CloseSet(other);
         return ::testing::Test::HasFailure() ? 2 : live == Before() ? 0 : live == After() ? 3 : 4;
       }));
-      EXPECT_EQ(other, hit ? 0 : 3) << "error " << error << " at " << at << ", " << fault.what
-                                    << (queue ? ", queued" : "");
+      EXPECT_EQ(other, hit ? 0 : 3) << "error " << error << " at " << at << ", " << fault.what;
       // The fileblock goes on: the change again, without a fault.
       ASSERT_TRUE(LockForWrite(fb)) << IsamError();
       EXPECT_TRUE(BigChange(fb)) << "error " << error << " at " << at << ": " << IsamError();
@@ -906,7 +902,7 @@ TEST_F(IsamJournal, TheProgramsOpenTellsOfAJournalSetAside) {
   isam::CloseSet(fb);
   std::filesystem::copy_file(other + ".DAT", set + ".DAT", std::filesystem::copy_options::overwrite_existing);
   std::filesystem::copy_file(other + ".IX", set + ".IX", std::filesystem::copy_options::overwrite_existing);
-  plat::ModalScript boxes{plat::ModalScript::OtherMessages::Answer};
+  plat::testkit::BoxScript boxes{plat::testkit::BoxScript::OtherMessages::Answer};
   IsamOpenFile(fb, set);
   ASSERT_TRUE(fb != nullptr) << IsamError();
   EXPECT_TRUE(IsamOK());

@@ -21,7 +21,6 @@ namespace plat {
 namespace {
 std::atomic<uint64_t> bytesRead{0};
 std::atomic<uint64_t> readCalls{0}, writeCalls{0}, lockCalls{0}, syncCalls{0}, listings{0};
-std::atomic<uint64_t> queuedReads{0}, queuedWrites{0}, queuedSyncs{0};
 void CountRead(std::size_t n) {
   bytesRead.fetch_add(n, std::memory_order_relaxed);
 }
@@ -82,10 +81,9 @@ uint64_t FileBytesRead() {
 }
 
 FileCallCounts FileCalls() {
-  return {readCalls.load(std::memory_order_relaxed),    writeCalls.load(std::memory_order_relaxed),
-          lockCalls.load(std::memory_order_relaxed),    syncCalls.load(std::memory_order_relaxed),
-          listings.load(std::memory_order_relaxed),     queuedReads.load(std::memory_order_relaxed),
-          queuedWrites.load(std::memory_order_relaxed), queuedSyncs.load(std::memory_order_relaxed)};
+  return {readCalls.load(std::memory_order_relaxed), writeCalls.load(std::memory_order_relaxed),
+          lockCalls.load(std::memory_order_relaxed), syncCalls.load(std::memory_order_relaxed),
+          listings.load(std::memory_order_relaxed)};
 }
 
 void CountListing() {
@@ -110,12 +108,6 @@ void CountWriteCall() {
 
 void CountSyncCall() {
   CountCall(syncCalls);
-}
-
-void CountQueuedOperations(uint64_t reads, uint64_t writes, uint64_t syncs) {
-  queuedReads.fetch_add(reads, std::memory_order_relaxed);
-  queuedWrites.fetch_add(writes, std::memory_order_relaxed);
-  queuedSyncs.fetch_add(syncs, std::memory_order_relaxed);
 }
 
 int TapWrite(const File& f, int64_t offset, const void* data, std::size_t size) {

@@ -13,13 +13,8 @@ struct FileCallCounts {
   // Directories listed entry by entry (each an open, reads and a close):
   // apart from the calls above, whose total they are not part of.
   uint64_t listings = 0;
-  // What the kernel was asked to do through its submission queue (io_uring):
-  // the reads, writes and data syncs submitted there, which the calls above
-  // count only as the one call that submitted them.
-  uint64_t queuedReads = 0, queuedWrites = 0, queuedSyncs = 0;
   uint64_t readsAndWrites() const { return reads + writes; }
   uint64_t total() const { return reads + writes + locks + syncs; }
-  uint64_t queued() const { return queuedReads + queuedWrites + queuedSyncs; }
 };
 FileCallCounts FileCalls();
 // Counts one lock call made outside File (the bounded lock wait).
@@ -33,7 +28,5 @@ void CountBytesRead(std::size_t n);
 void CountWriteCall();
 // Counts one data sync call made outside File (the batched writes' syncs).
 void CountSyncCall();
-// Counts operations submitted to the kernel's queue.
-void CountQueuedOperations(uint64_t reads, uint64_t writes, uint64_t syncs);
 
 }  // namespace plat

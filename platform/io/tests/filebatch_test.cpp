@@ -1,5 +1,5 @@
-// Pieces of a file read or written in one batch, with the kernel's
-// submission queue and without it: every piece whole and in its place, the
+// Pieces of a file read or written in one batch: every piece whole and in
+// its place, the
 // bytes between pieces untouched, a piece beyond the end of the file
 // refused, and a write the file may not take reported.
 
@@ -19,7 +19,7 @@
 namespace plat {
 namespace {
 
-class FileBatchTest : public ::testing::TestWithParam<bool> {
+class FileBatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     bytes_.resize(2000000);
@@ -34,7 +34,7 @@ class FileBatchTest : public ::testing::TestWithParam<bool> {
 
 // Pieces close together (one run), far apart (runs of their own), and
 // more runs than one submission holds.
-TEST_P(FileBatchTest, EveryPieceComesWhole) {
+TEST_F(FileBatchTest, EveryPieceComesWhole) {
   const std::vector<std::vector<std::pair<int64_t, std::size_t>>> cases = {
       {{0, 100}},
       {{10, 50}, {60, 40}, {3000, 1680}, {6000, 1680}},            // back to back, then a gap
@@ -52,7 +52,7 @@ TEST_P(FileBatchTest, EveryPieceComesWhole) {
     for (const auto& [offset, size] : pieces) out.emplace_back(size + 8, uint8_t{0xEE});
     for (std::size_t i = 0; i < pieces.size(); ++i)
       asked.push_back({pieces[i].first, out[i].data(), pieces[i].second});
-    BatchReader reader(GetParam());
+    BatchReader reader;
     int err = -1;
     ASSERT_TRUE(reader.read(file_, asked.data(), static_cast<int>(asked.size()), &err));
     EXPECT_EQ(err, 0);
@@ -66,42 +66,32 @@ TEST_P(FileBatchTest, EveryPieceComesWhole) {
   }
 }
 
-TEST_P(FileBatchTest, APieceBeyondTheEndIsRefused) {
+TEST_F(FileBatchTest, APieceBeyondTheEndIsRefused) {
   std::vector<uint8_t> a(100), b(100);
   const ReadPiece pieces[] = {{1000, a.data(), a.size()}, {1999950, b.data(), b.size()}};
-  BatchReader reader(GetParam());
+  BatchReader reader;
   int err = 0;
   EXPECT_FALSE(reader.read(file_, pieces, 2, &err));
   EXPECT_EQ(err, EIO);
 }
 
-// Runs far apart cost one call together where the kernel takes a queue of
-// them; without it one call each.
-TEST_P(FileBatchTest, RunsFarApartTakeOneCallWithTheQueue) {
+// Runs far apart cost one call each.
+TEST_F(FileBatchTest, RunsFarApartTakeOneCallEach) {
   std::vector<uint8_t> out(8 * 1000);
   std::vector<ReadPiece> pieces;
   for (int i = 0; i < 8; ++i) pieces.push_back({int64_t{i} * 24000, out.data() + i * 1000, 1000});
-  BatchReader reader(GetParam());
-  ASSERT_TRUE(reader.read(file_, pieces.data(), 1, nullptr));  // one run: the queue is set up only for more
+  BatchReader reader;
   const FileCallCounts before = FileCalls();
   ASSERT_TRUE(reader.read(file_, pieces.data(), 8, nullptr));
-  const FileCallCounts after = FileCalls();
-  const uint64_t calls = after.reads - before.reads;
-  // The reads the queue carries are counted as its own, each run one.
-  const bool queued = GetParam() && KernelQueueOffered();
-  EXPECT_EQ(after.queuedReads - before.queuedReads, queued ? 8u : 0u);
-  EXPECT_EQ(after.queued() - before.queued(), queued ? 8u : 0u);
-  if (GetParam()) {
-    EXPECT_LE(calls, 8u);  // a kernel without the queue reads them one by one
-  } else {
-    EXPECT_EQ(calls, 8u);
-  }
+  EXPECT_EQ(FileCalls().reads - before.reads, 8u);
+  for (int i = 0; i < 8; ++i)
+    EXPECT_TRUE(std::equal(out.begin() + i * 1000, out.begin() + (i + 1) * 1000, bytes_.begin() + i * 24000));
 }
 
-// A process started by fork reads through its own queue, never through the
-// parent's, which the parent goes on using.
-TEST_P(FileBatchTest, AForkedChildAndItsParentBothReadRight) {
-  BatchReader reader(GetParam());
+// A process started by fork reads with the parent's reader, which the
+// parent goes on using.
+TEST_F(FileBatchTest, AForkedChildAndItsParentBothReadRight) {
+  BatchReader reader;
   const auto readsRight = [&] {
     std::vector<uint8_t> out(4 * 1000);
     std::vector<ReadPiece> pieces;
@@ -125,7 +115,7 @@ TEST_P(FileBatchTest, AForkedChildAndItsParentBothReadRight) {
 
 // Pieces back to back (one run), far apart, and more runs than one
 // submission holds land in their places; the bytes between them stay.
-TEST_P(FileBatchTest, EveryWrittenPieceLandsInItsPlace) {
+TEST_F(FileBatchTest, EveryWrittenPieceLandsInItsPlace) {
   std::vector<std::pair<int64_t, std::size_t>> places = {{10, 50}, {60, 40}, {3000, 1680}, {4680, 1680}};
   for (int i = 0; i < 150; ++i)
     places.push_back({10000 + int64_t{i} * 12000, 1000 + static_cast<std::size_t>(i)});
@@ -135,12 +125,10 @@ TEST_P(FileBatchTest, EveryWrittenPieceLandsInItsPlace) {
     data.emplace_back(places[i].second, static_cast<uint8_t>(i + 1));
   for (std::size_t i = 0; i < places.size(); ++i)
     pieces.push_back({&file_, places[i].first, data[i].data(), data[i].size()});
-  BatchWriter batch(GetParam());
+  BatchWriter batch;
   const uint64_t before = FileCalls().writes;
   ASSERT_TRUE(batch.write(pieces.data(), static_cast<int>(pieces.size())));
-  if (!GetParam()) {
-    EXPECT_EQ(FileCalls().writes - before, places.size() - 2);  // one a run
-  }
+  EXPECT_EQ(FileCalls().writes - before, places.size() - 2);  // one a run
   std::vector<uint8_t> expected = bytes_;
   for (std::size_t i = 0; i < places.size(); ++i)
     std::copy(data[i].begin(), data[i].end(), expected.begin() + places[i].first);
@@ -151,13 +139,13 @@ TEST_P(FileBatchTest, EveryWrittenPieceLandsInItsPlace) {
 
 // A write beyond what the process may write fails with the file's error,
 // as a full disk fails it; the pieces before it are written.
-TEST_P(FileBatchTest, AWriteTheFileMayNotTakeFails) {
+TEST_F(FileBatchTest, AWriteTheFileMayNotTakeFails) {
   const pid_t child = testkit::ForkChild([&] {
     testkit::LimitFileSize(bytes_.size() + 100);
     std::vector<uint8_t> a(1000, 0x11), b(1000, 0x22);
     const WritePiece pieces[] = {{&file_, 5000, a.data(), a.size()},
                                  {&file_, static_cast<int64_t>(bytes_.size()), b.data(), b.size()}};
-    BatchWriter batch(GetParam());
+    BatchWriter batch;
     int err = 0;
     if (batch.write(pieces, 2, &err) || err != EFBIG) return 1;
     std::vector<uint8_t> now(1000);
@@ -167,7 +155,7 @@ TEST_P(FileBatchTest, AWriteTheFileMayNotTakeFails) {
 }
 
 // A test's tap sees every write, and one it fails is reported.
-TEST_P(FileBatchTest, TheTapSeesEveryWrite) {
+TEST_F(FileBatchTest, TheTapSeesEveryWrite) {
   struct Seen {
     std::vector<int64_t> offsets;
   } seen;
@@ -182,7 +170,7 @@ TEST_P(FileBatchTest, TheTapSeesEveryWrite) {
   const WritePiece pieces[] = {{&file_, 1000, a.data(), a.size()},
                                {&file_, 50000, a.data(), a.size()},
                                {&file_, 90000, a.data(), a.size()}};
-  BatchWriter batch(GetParam());
+  BatchWriter batch;
   int err = 0;
   const bool written = batch.write(pieces, 3, &err);
   SetFileTap(nullptr, nullptr);
@@ -191,12 +179,9 @@ TEST_P(FileBatchTest, TheTapSeesEveryWrite) {
   EXPECT_EQ(seen.offsets, (std::vector<int64_t>{1000, 50000, 90000}));
 }
 
-INSTANTIATE_TEST_SUITE_P(QueueOrNot, FileBatchTest, ::testing::Bool());
-
 // Pieces of two files written in one batch: every byte in its place, those
-// that follow one another back to back in one write, and the batch in one
-// call per submission where the kernel offers the queue.
-class BatchWriterTest : public ::testing::TestWithParam<bool> {
+// that follow one another back to back in one write.
+class BatchWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(a_.create(dir_ / "a.bin"));
@@ -224,23 +209,21 @@ class BatchWriterTest : public ::testing::TestWithParam<bool> {
   std::vector<WritePiece> pieces_;
 };
 
-TEST_P(BatchWriterTest, EveryPieceLandsInItsPlaceInFewCalls) {
-  BatchWriter writer(GetParam());
+TEST_F(BatchWriterTest, EveryPieceLandsInItsPlaceInFewCalls) {
+  BatchWriter writer;
   const FileCallCounts before = FileCalls();
   int err = -1;
   ASSERT_TRUE(writer.write(pieces_.data(), static_cast<int>(pieces_.size()), &err));
   EXPECT_EQ(err, 0);
   const FileCallCounts after = FileCalls();
-  // Twenty runs: one submission carrying twenty writes, or a vectored write each.
-  const bool queued = GetParam() && KernelQueueOffered();
-  EXPECT_EQ(after.writes - before.writes, queued ? 1u : 20u);
-  EXPECT_EQ(after.queuedWrites - before.queuedWrites, queued ? 20u : 0u);
+  // Twenty runs: a vectored write each.
+  EXPECT_EQ(after.writes - before.writes, 20u);
   for (std::size_t i = 0; i < pieces_.size(); ++i) EXPECT_EQ(Stored(pieces_[i]), bytes_[i]) << i;
 }
 
 // A write the disk refuses ends the batch there: what comes before it is
 // written, nothing after it.
-TEST_P(BatchWriterTest, AFailedWriteEndsTheBatchInOrder) {
+TEST_F(BatchWriterTest, AFailedWriteEndsTheBatchInOrder) {
   struct Refuse {
     const void* piece;
   } refuse{pieces_[13].data};
@@ -250,7 +233,7 @@ TEST_P(BatchWriterTest, AFailedWriteEndsTheBatchInOrder) {
                                                                                                   : 0;
       },
       &refuse);
-  BatchWriter writer(GetParam());
+  BatchWriter writer;
   int err = 0;
   EXPECT_FALSE(writer.write(pieces_.data(), static_cast<int>(pieces_.size()), &err));
   SetFileTap(nullptr, nullptr);
@@ -260,9 +243,8 @@ TEST_P(BatchWriterTest, AFailedWriteEndsTheBatchInOrder) {
 }
 
 // A sync among the pieces comes in its place: the tap sees it between the
-// writes around it, one the disk fails ends the batch there, and in the
-// kernel's queue it costs no call of its own.
-TEST_P(BatchWriterTest, ASyncComesInItsPlace) {
+// writes around it, and one the disk fails ends the batch there.
+TEST_F(BatchWriterTest, ASyncComesInItsPlace) {
   struct Seen {
     std::vector<std::pair<FileEvent::Kind, std::string>> events;
     bool failSync = false;
@@ -280,7 +262,7 @@ TEST_P(BatchWriterTest, ASyncComesInItsPlace) {
         },
         &seen);
     const WritePiece pieces[] = {pieces_[0], SyncPiece(a_), pieces_[2], SyncPiece(b_)};
-    BatchWriter writer(GetParam());
+    BatchWriter writer;
     const FileCallCounts before = FileCalls();
     int err = 0;
     const bool written = writer.write(pieces, 4, &err);
@@ -300,16 +282,11 @@ TEST_P(BatchWriterTest, ASyncComesInItsPlace) {
                   {K::Write, "a.bin"}, {K::Sync, "a.bin"}, {K::Write, "b.bin"}, {K::Sync, "b.bin"}}));
     EXPECT_EQ(Stored(pieces_[0]), bytes_[0]);
     EXPECT_EQ(Stored(pieces_[2]), bytes_[2]);
-    const bool queued = GetParam() && KernelQueueOffered();
-    EXPECT_EQ(after.writes - before.writes, queued ? 1u : 2u);
-    EXPECT_EQ(after.syncs - before.syncs, queued ? 0u : 2u);
-    EXPECT_EQ(after.queuedWrites - before.queuedWrites, queued ? 2u : 0u);
-    EXPECT_EQ(after.queuedSyncs - before.queuedSyncs, queued ? 2u : 0u);
+    EXPECT_EQ(after.writes - before.writes, 2u);
+    EXPECT_EQ(after.syncs - before.syncs, 2u);
   }
   SetDiskSyncs(false);
 }
-
-INSTANTIATE_TEST_SUITE_P(QueueOrNot, BatchWriterTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace plat
