@@ -48,7 +48,7 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // Paths follow the path rules of platform/paths.h (Windows paths, drive
+  // Paths follow the path rules of platform/io/paths.h (Windows paths, drive
   // letters, case-insensitive lookup of existing components); path() is the
   // path on disk.
   // Opens an existing file. Returns false and sets error() on failure.

@@ -1,5 +1,5 @@
 #pragma once
-// A seam in the file layer (platform/file.h) for tests: what a File is about
+// A seam in the file layer (platform/io/file.h) for tests: what a File is about
 // to do to its file, seen before it happens, to replay the writes as a power
 // cut would leave them or to make one fail as a full or broken disk would.
 
