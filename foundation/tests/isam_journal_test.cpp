@@ -409,7 +409,9 @@ TEST_F(IsamJournal, AChangeWithoutTheJournalAfterAWholeOneLeavesNoJournalToSetAs
         return IsamOK() ? 0 : 6;
       });
       char c = 0;
-      if (!exclusive) ASSERT_EQ(::read(between[0], &c, 1), 1);
+      if (!exclusive) {
+        ASSERT_EQ(::read(between[0], &c, 1), 1);
+      }
       EXPECT_EQ(WaitChild(StartStation(1,
                                        [set, durable] {
                                          isamDurable() = durable;

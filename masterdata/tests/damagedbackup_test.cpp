@@ -142,8 +142,9 @@ TEST_F(DamagedBackupTest, EveryWholeRecordComesBackAndTheBackupIsKept) {
         EXPECT_FALSE(plat::FileExists(names.backup));
         // A damaged backup is kept, never used again as a backup.
         EXPECT_EQ(plat::FileExists(aside), damage.loss != Loss::None);
-        if (damage.loss != Loss::None && plat::FileExists(aside))
+        if (damage.loss != Loss::None && plat::FileExists(aside)) {
           EXPECT_EQ(plat::testkit::ReadFileBytes(aside), damaged);
+        }
 
         plat::ModalScript again(kAnswerEveryBox);
         EXPECT_EQ(Contents(kind), restored);

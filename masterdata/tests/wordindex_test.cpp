@@ -352,7 +352,9 @@ TEST_F(WordIndexTest, EveryPieceIsAppliedOverWholeRuns) {
     EXPECT_TRUE(std::is_sorted(result.hits.begin(), result.hits.end()));
     EXPECT_EQ(result.tooMany, c.common > listed);
     ASSERT_EQ(boxes.messages().size(), c.common > listed ? 1u : 0u);
-    if (result.tooMany) EXPECT_EQ(boxes.messages()[0].text, "Schnittmenge zu groß!");
+    if (result.tooMany) {
+      EXPECT_EQ(boxes.messages()[0].text, "Schnittmenge zu groß!");
+    }
   }
 }
 

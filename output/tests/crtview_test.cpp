@@ -107,10 +107,11 @@ TEST_F(CrtViewTest, KeysGiveTheirCodes) {
     codes.clear();
     ui::key(c.vk, c.shift);
     SCOPED_TRACE(::testing::Message() << "vk " << c.vk << " shift " << int(c.shift));
-    if (c.code)
+    if (c.code) {
       EXPECT_EQ(codes, std::vector<CrtKeyCode>{c.code});
-    else
+    } else {
       EXPECT_TRUE(codes.empty());
+    }
   }
   codes.clear();
   ui::key(VK_DOWN, kShift);

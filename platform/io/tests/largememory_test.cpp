@@ -17,9 +17,10 @@ TEST(LargeMemory, VectorsOfEverySizeKeepTheirValuesAndAlignment) {
     std::vector<uint64_t, LargeAllocator<uint64_t>> values;
     values.reserve(count / 2);
     for (std::size_t i = 0; i < count; ++i) values.push_back(i * 7);  // grows past the reserve
-    if (count > 0)
+    if (count > 0) {
       EXPECT_EQ(reinterpret_cast<std::uintptr_t>(values.data()) % __STDCPP_DEFAULT_NEW_ALIGNMENT__, 0u)
           << count;
+    }
     auto moved = std::move(values);
     ASSERT_EQ(moved.size(), count);
     uint64_t expected = 0;
