@@ -22,7 +22,6 @@ struct ReadPiece {
 
 class BatchReader {
  public:
-
   // Reads every piece whole; the pieces lie in ascending order of offset
   // and do not overlap. False with errno in *err when a read fails or the
   // file ends before a piece does (EIO).

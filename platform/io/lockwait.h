@@ -11,7 +11,7 @@ namespace plat {
 
 // Waits at most timeoutMs (0: one attempt) for the lock; false with EAGAIN
 // in *err when the time ran out, or with the errno of a failed call.
-bool LockRegionWaitFor(const File& f, int64_t offset, int64_t length, LockKind kind, int timeoutMs,
-                       int* err = nullptr);
+[[nodiscard]] bool LockRegionWaitFor(const File& f, int64_t offset, int64_t length, LockKind kind,
+                                     int timeoutMs, int* err = nullptr);
 
 }  // namespace plat

@@ -23,7 +23,7 @@ class MappedView {
   // Maps the regular file open as `fd` (with read access) when it lies on
   // a disk of this machine; false when it does not or the system refuses,
   // and the view stays without a map.
-  bool map(int fd);
+  [[nodiscard]] bool map(int fd);
   void unmap();
   bool mapped() const { return base_ != nullptr; }
 
@@ -31,7 +31,7 @@ class MappedView {
   // file's end or the room the view can reserve, or when a cut of the file
   // under the map stopped the copy: the caller reads them the ordinary way,
   // which tells the short read.
-  bool copy(int64_t offset, void* to, std::size_t n);
+  [[nodiscard]] bool copy(int64_t offset, void* to, std::size_t n);
   // What a write or a cut (or a lengthening truncate) through the
   // descriptor did to the file's size.
   void wrote(int64_t end);
@@ -40,7 +40,7 @@ class MappedView {
  private:
   // Asks the file's size and maps more room when it has outgrown the map;
   // whether the file now reaches `end`.
-  bool reaches(int64_t end);
+  [[nodiscard]] bool reaches(int64_t end);
   int fd_ = -1;
   char* base_ = nullptr;
   int64_t reserved_ = 0;  // bytes of address space mapped
