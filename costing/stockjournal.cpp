@@ -10,6 +10,7 @@
 #include "foundation/bookjournal.h"
 #include "foundation/helpers.h"
 #include "foundation/isam.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "platform/io/paths.h"
 
@@ -249,7 +250,8 @@ int FinishIntent(LockedJournal& journal, const ArticleStockAccess& article) {
 }  // namespace
 
 std::string StockJournalPath() {
-  return foundation::config().pathTable[1] + foundation::config().names.protocolFile;
+  return foundation::config().pathTable[foundation::kMasterDataDirectory] +
+         foundation::config().names.protocolFile;
 }
 
 std::string StockIntentPath() {

@@ -15,6 +15,7 @@
 #include "foundation/daynumber.h"
 #include "foundation/helpers.h"
 #include "foundation/money.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "output/printengine.h"
@@ -491,7 +492,7 @@ void PrepareFaxOutput() {
 bool WriteFaxJobFile(const ShortStr& recipient, const ShortStr& faxNumber) {
   plat::File file;
   const std::string text = recipient + "\r\n" + faxNumber + "\r\n";
-  return file.create(foundation::config().pathTable[6] + "faxntjob.tmp") &&
+  return file.create(foundation::config().pathTable[foundation::kTemporaryDirectory] + "faxntjob.tmp") &&
          file.writeAt(0, text.data(), text.size()) && file.close();
 }
 

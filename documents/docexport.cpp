@@ -15,6 +15,7 @@
 #include "documents/documentview.h"
 #include "documents/linestore.h"
 #include "foundation/helpers.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "output/graphicseq.h"
@@ -86,7 +87,7 @@ std::string RtfEscaped(const std::string& ansi) {
 }
 
 std::string TemporaryDirectory() {
-  std::string dir = foundation::config().pathTable[6];
+  std::string dir = foundation::config().pathTable[foundation::kTemporaryDirectory];
   if (dir.empty()) dir = std::filesystem::temp_directory_path().string() + "/";
   return dir;
 }

@@ -24,6 +24,7 @@
 #include "foundation/eurojournal.h"
 #include "foundation/helpers.h"
 #include "foundation/network.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "platform/io/application_hooks.h"
 #include "platform/io/file.h"
@@ -56,7 +57,8 @@ char At(const ShortStr& line, int position) {
 // master-data directory; an unreadable file leaves them 0 after its notice.
 void LoadMetalPrices() {
   auto& s = settings();
-  const ShortStr name = foundation::config().pathTable[1] + foundation::config().names.metalFile;
+  const ShortStr name =
+      foundation::config().pathTable[foundation::kMasterDataDirectory] + foundation::config().names.metalFile;
   plat::File file;
   std::array<uint8_t, 6> copper{}, silver{};
   if (!file.open(name, plat::OpenMode::Read) || !file.readAt(0, copper.data(), 6) ||
@@ -217,7 +219,8 @@ void StartProgram() {
     return;
   }
   InitializeDocument(true);
-  foundation::helperState().helpFile = foundation::config().pathTable[0] + "Wqov.hlp";
+  foundation::helperState().helpFile =
+      foundation::config().pathTable[foundation::kSystemDirectory] + "Wqov.hlp";
   startupState().started = true;
   Run(startupHooks().refreshStatus);
 }

@@ -8,6 +8,7 @@
 
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
+#include "foundation/pathslots.h"
 #include "foundation/settingsfile.h"
 #include "foundation/startconfig.h"
 #include "foundation/stationslots.h"
@@ -287,7 +288,7 @@ bool ClearStationLocks(int station) {
 void StartNetwork() {
   auto& state = networkState();
   state.networkMode = false;
-  const ShortStr systemDir = config().pathTable[0];
+  const ShortStr systemDir = config().pathTable[foundation::kSystemDirectory];
   const std::string tambikPath = systemDir + kTambikName;
   if (!plat::FileExists(tambikPath)) EndAfterBox("Datei TAMBIK fehlt!");
   state.networkMode = true;

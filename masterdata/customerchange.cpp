@@ -9,6 +9,7 @@
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
 #include "foundation/network.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "foundation/stationslots.h"
 #include "masterdata/addressfile.h"
@@ -207,7 +208,7 @@ class FinishingNote {
 std::string CustomerChangeNotePath(int station) {
   std::string number = std::to_string(station);
   number.insert(0, 3 - std::min<std::size_t>(3, number.size()), '0');
-  return foundation::config().pathTable[2] + "kdum" + number + ".jnl";
+  return foundation::config().pathTable[foundation::kAddressDirectory] + "kdum" + number + ".jnl";
 }
 
 bool RenameCustomer(const ShortStr& oldKey, const ShortStr& newKey, bool replace) {

@@ -9,6 +9,7 @@
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "masterdata/changenote.h"
 #include "masterdata/masterlock.h"
@@ -300,11 +301,11 @@ void ResetStoreState() {
 }
 
 ShortStr StoreSetName() {
-  return foundation::config().pathTable[2] + "vos";
+  return foundation::config().pathTable[foundation::kAddressDirectory] + "vos";
 }
 
 ShortStr StoreIndexSetName() {
-  return foundation::config().pathTable[2] + "VOS2";
+  return foundation::config().pathTable[foundation::kAddressDirectory] + "VOS2";
 }
 
 ShortStr StoreRecordKey(const uint8_t* bytes, int keyNr) {
@@ -570,7 +571,7 @@ ShortStr StoreListLine(IsamRef ref) {
 
 void LoadStoreSettings() {
   auto& s = storeState();
-  const ShortStr termsPath = foundation::config().pathTable[0] + "suchbeg.vos";
+  const ShortStr termsPath = foundation::config().pathTable[foundation::kSystemDirectory] + "suchbeg.vos";
   std::vector<uint8_t> bytes;
   for (auto& criterion : s.searchTerms) criterion.fill(StoreSearchTerm{});
   if (ReadSettingsFile(termsPath, 250 * kTermRecord, bytes)) {
@@ -586,7 +587,8 @@ void LoadStoreSettings() {
   } else {
     CreateSettingsFile(termsPath, std::vector<uint8_t>(250 * kTermRecord, 0));
   }
-  const ShortStr parameterPath = foundation::config().pathTable[2] + "vostpar.dat";
+  const ShortStr parameterPath =
+      foundation::config().pathTable[foundation::kAddressDirectory] + "vostpar.dat";
   if (ReadSettingsFile(parameterPath, kParameterRecord, bytes)) {
     bytes.resize(std::max<std::size_t>(bytes.size(), 4 * 16), 0);
     for (std::size_t c = 0; c < 4; ++c) {

@@ -5,6 +5,7 @@
 
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/articlefile.h"
@@ -26,7 +27,7 @@ constexpr char kIndexInUse[] =
     "geschlossen haben.";
 
 ShortStr MasterPath() {
-  return foundation::config().pathTable[1];
+  return foundation::config().pathTable[foundation::kMasterDataDirectory];
 }
 
 IsamFileBlock* MasterBlockOf(WordIndexKind kind) {

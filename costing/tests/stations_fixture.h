@@ -15,6 +15,7 @@
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
 #include "foundation/network.h"
+#include "foundation/pathslots.h"
 #include "masterdata/articlefile.h"
 #include "platform/io/paths.h"
 #include "platform/io/testsupport/tempdir.h"
@@ -47,9 +48,10 @@ class ArticleStationsTest : public InvoiceTest {
   void SetUp() override {
     InvoiceTest::SetUp();
     auto& config = foundation::config();
-    config.pathTable[0] = dir_.path() + "system/";
-    plat::CreateDirectories(config.pathTable[0]);
-    plat::testkit::WriteFileBytes(config.pathTable[0] + foundation::kTambikName, "3\r\n\r\n");
+    config.pathTable[foundation::kSystemDirectory] = dir_.path() + "system/";
+    plat::CreateDirectories(config.pathTable[foundation::kSystemDirectory]);
+    plat::testkit::WriteFileBytes(config.pathTable[foundation::kSystemDirectory] + foundation::kTambikName,
+                                  "3\r\n\r\n");
     config.options.extendedArticleRecord = true;
     documents::settings().optionOn[13] = true;
   }

@@ -7,6 +7,7 @@
 #include "documents/doccmdservices.h"
 #include "documents/doccommands.h"
 #include "documents/tests/editor_fixture.h"
+#include "foundation/pathslots.h"
 #include "output/graphicseq.h"
 #include "platform/shell.h"
 
@@ -19,8 +20,8 @@ class DocExportTest : public EditorTest {
     EditorTest::SetUp();
     ResetCommandServices();
     RegisterDocumentCommandOperations();
-    foundation::config().pathTable[6] = dir_.path() + "temp/";
-    plat::CreateDirectories(foundation::config().pathTable[6]);
+    foundation::config().pathTable[foundation::kTemporaryDirectory] = dir_.path() + "temp/";
+    plat::CreateDirectories(foundation::config().pathTable[foundation::kTemporaryDirectory]);
     oldShell_ = plat::SetShellHook([this](const std::vector<std::string>& argv) {
       started_.push_back(argv);
       return true;
@@ -31,7 +32,7 @@ class DocExportTest : public EditorTest {
     ResetCommandServices();
     EditorTest::TearDown();
   }
-  static std::string Temp() { return foundation::config().pathTable[6]; }
+  static std::string Temp() { return foundation::config().pathTable[foundation::kTemporaryDirectory]; }
   // The text of a rich-text file as its paragraphs, control words dropped.
   static std::vector<std::string> RtfParagraphs(const std::string& rtf) {
     std::vector<std::string> paragraphs(1);

@@ -257,9 +257,9 @@ class TDoubler : public TEntryForm {
   }
   void PostEdit(plat::Control& c) override {
     if (c.tag() != 100) return;
-    TransferFields(1);
+    TransferFields(forms::kControlsToFields);
     twice = value.value() * 2;
-    TransferFields(2);
+    TransferFields(forms::kFieldsToControls);
   }
   foundation::Real48 value = 1.0L, twice = 2.0L;
 };

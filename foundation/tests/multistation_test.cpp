@@ -15,11 +15,12 @@
 #include <thread>
 
 #include "foundation/network.h"
+#include "foundation/pathslots.h"
 #include "foundation/stationslots.h"
 #include "foundation/tests/lockfiles.h"
 #include "foundation/tests/networkfixture.h"
-#include "platform/io/testsupport/childprocess.h"
 #include "platform/io/testsupport/boxscript.h"
+#include "platform/io/testsupport/childprocess.h"
 #include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {
@@ -71,7 +72,7 @@ std::vector<std::string> CollectResults(const std::string& dir, std::size_t coun
 // The network start of a station whose system directory is `dir` (with a
 // Tambik of network type 3).
 bool JoinNetwork(const std::string& dir) {
-  config().pathTable[0] = dir;
+  config().pathTable[foundation::kSystemDirectory] = dir;
   StartNetwork();
   return networkState().networkMode && stationState().taken;
 }

@@ -10,6 +10,7 @@
 #include "foundation/installation.h"
 #include "foundation/isam.h"
 #include "foundation/isamdurable.h"
+#include "foundation/pathslots.h"
 #include "foundation/tests/config_fixture.h"
 #include "platform/io/application_hooks.h"
 #include "platform/io/paths.h"
@@ -65,9 +66,10 @@ TEST_F(StartConfigTest, PathTableFromHostPaths) {
   const StartConfig& cfg = config();
   EXPECT_EQ(cfg.configDirectory, "");
   for (int slot = 0; slot <= 10; ++slot) EXPECT_EQ(cfg.pathTable[slot], install.directory(slot)) << slot;
-  EXPECT_EQ(cfg.pathTable[11], cfg.pathTable[0]);  // empty line 12: a copy of slot 0
-  EXPECT_EQ(cfg.pathTable[12], dir.path());
-  EXPECT_EQ(cfg.pathTable[1].back(), '/');
+  EXPECT_EQ(cfg.pathTable[foundation::kClientDirectory],
+            cfg.pathTable[foundation::kSystemDirectory]);  // empty line 12: a copy of slot 0
+  EXPECT_EQ(cfg.pathTable[foundation::kThirteenthDirectory], dir.path());
+  EXPECT_EQ(cfg.pathTable[foundation::kMasterDataDirectory].back(), '/');
 }
 
 TEST_F(StartConfigTest, PathTableFromWindowsPathsWithClientDirectory) {
@@ -75,9 +77,9 @@ TEST_F(StartConfigTest, PathTableFromWindowsPathsWithClientDirectory) {
   Build();
   ScopedCurrentDirectory cwd(dir.path());
   EXPECT_TRUE(LoadPathConfig());
-  EXPECT_EQ(config().pathTable[0], dir.path());
-  EXPECT_EQ(config().pathTable[1], dir.path() + "STAMM/");
-  EXPECT_EQ(config().pathTable[11], dir.path() + "MANDANT1/");
+  EXPECT_EQ(config().pathTable[foundation::kSystemDirectory], dir.path());
+  EXPECT_EQ(config().pathTable[foundation::kMasterDataDirectory], dir.path() + "STAMM/");
+  EXPECT_EQ(config().pathTable[foundation::kClientDirectory], dir.path() + "MANDANT1/");
 }
 
 TEST_F(StartConfigTest, KonfLinesAreResolvedWithoutRegardToCaseAndGetATrailingSlash) {
@@ -95,12 +97,13 @@ TEST_F(StartConfigTest, KonfLinesAreResolvedWithoutRegardToCaseAndGetATrailingSl
   Build();
   ScopedCurrentDirectory cwd(dir.path());
   EXPECT_TRUE(LoadPathConfig());
-  EXPECT_EQ(config().pathTable[0], dir.path());
-  EXPECT_EQ(config().pathTable[1], dir.path() + "STAMM/");
-  EXPECT_EQ(config().pathTable[2], dir.path() + "ADRESSEN/Neu/");
-  EXPECT_EQ(config().pathTable[10], dir.path() + "BAUSTELL/");
-  EXPECT_EQ(config().pathTable[11], dir.path() + "mandant/");  // new: the spelling given
-  EXPECT_EQ(config().pathTable[12], "");
+  EXPECT_EQ(config().pathTable[foundation::kSystemDirectory], dir.path());
+  EXPECT_EQ(config().pathTable[foundation::kMasterDataDirectory], dir.path() + "STAMM/");
+  EXPECT_EQ(config().pathTable[foundation::kAddressDirectory], dir.path() + "ADRESSEN/Neu/");
+  EXPECT_EQ(config().pathTable[foundation::kSiteDirectory], dir.path() + "BAUSTELL/");
+  EXPECT_EQ(config().pathTable[foundation::kClientDirectory],
+            dir.path() + "mandant/");  // new: the spelling given
+  EXPECT_EQ(config().pathTable[foundation::kThirteenthDirectory], "");
 }
 
 // The section of win.ini where a station trades the syncs for speed says
@@ -133,7 +136,7 @@ TEST_F(StartConfigTest, KonfDatFromTheProgramDirectoryWhenNotInTheCurrentOne) {
   }
   plat::SetProgramDirectory("");
   EXPECT_EQ(config().configDirectory, longDir);
-  EXPECT_EQ(config().pathTable[1], install.directory(1));
+  EXPECT_EQ(config().pathTable[foundation::kMasterDataDirectory], install.directory(1));
 }
 
 TEST_F(StartConfigTest, EuroModeSwapsCurrencyTextsAndFileNamesAndReadsTheRate) {

@@ -22,6 +22,7 @@
 #include "forms/widentry.h"
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/servicefile.h"
@@ -149,7 +150,7 @@ TEST_F(QovCommandsTest, TheMasterMasksOpenOnThePositionUnderTheCursor) {
 // The project list opens the chosen document with the document reader.
 TEST_F(QovCommandsTest, TheProjectListOpensTheChosenDocument) {
   InstallQovCommands();
-  auto& quotes = foundation::config().pathTable[3];
+  auto& quotes = foundation::config().pathTable[foundation::kDocumentDirectory];
   quotes = dir_.path() + "ANGEBOTE/";
   plat::CreateDirectories(quotes);
   ASSERT_TRUE(WriteSampleDocument(quotes + "muster.qov"));
