@@ -44,14 +44,15 @@
 #include "documents/masterlookup.h"
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/bomfile.h"
 #include "masterdata/masterlock.h"
 #include "masterdata/servicefile.h"
-#include "platform/file.h"
-#include "platform/messagebox.h"
-#include "platform/paths.h"
+#include "platform/io/file.h"
+#include "platform/io/messagebox.h"
+#include "platform/io/paths.h"
 #include "referencetimes.h"
 
 namespace {
@@ -476,7 +477,7 @@ void PrintGrowth(const std::string& what, bool alone, bool bar) {
 }
 
 void WriteArticlePriceFile() {
-  std::ofstream out(foundation::config().pathTable[1] + "artikel.tmp");
+  std::ofstream out(foundation::config().pathTable[foundation::kMasterDataDirectory] + "artikel.tmp");
   for (int i = 0; i < 1000; ++i) {
     std::string number = ArticleNumber((i * 13) % kArticles);
     number.resize(28, ' ');

@@ -34,8 +34,8 @@
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "foundation/startconfig.h"
-#include "platform/largememory.h"
-#include "platform/messagebox.h"
+#include "platform/io/largememory.h"
+#include "platform/io/messagebox.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "euroconv/recordconv.h"
 #include "euroconv/staging.h"
 #include "foundation/money.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace {
 

@@ -36,8 +36,9 @@
 #include "foundation/daynumber.h"
 #include "foundation/isam.h"
 #include "foundation/isamdurable.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
-#include "platform/messagebox.h"
+#include "platform/io/messagebox.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ void Prepare() {
   static bool done = false;
   if (done) return;
   done = true;
-  foundation::config().pathTable[11] = Directory();
+  foundation::config().pathTable[foundation::kClientDirectory] = Directory();
   foundation::config().vatRate = Real48(16.0L);
   documents::settings().AccountingSplitSetting = '0';
   documents::settings().AutomaticMode = true;

@@ -12,8 +12,7 @@
 // lookup. Every case takes its turn in each of 7 rounds. Ends with the
 // ratios of the medians of the rounds, by wall and by the process's CPU
 // time, with their ranges and the system calls per operation (ours counted
-// by the platform's file layer, with the operations handed to the kernel's
-// queue beside them; SQLite's by a counting layer under it; LMDB maps its
+// by the platform's file layer; SQLite's by a counting layer under it; LMDB maps its
 // file and reads without any), and with the cost of the
 // before-image journal: the insert, and records added each under a write
 // lock of their own, with the journal and without.
@@ -48,7 +47,7 @@
 #include "bench/isam_durability.h"
 #include "bench/referencetimes.h"
 #include "foundation/isam.h"
-#include "platform/filecalls.h"
+#include "platform/io/filecalls.h"
 
 namespace {
 
@@ -129,16 +128,6 @@ uint64_t OurCalls() {
 uint64_t OurReadsAndWrites() {
   return plat::FileCalls().readsAndWrites();
 }
-// What our engine handed to the kernel's queue so far (io_uring): its
-// reads, writes and syncs, which the calls count as the one call that
-// submitted them.
-uint64_t OurQueued() {
-  return plat::FileCalls().queued();
-}
-uint64_t OurQueuedReadsAndWrites() {
-  const plat::FileCallCounts c = plat::FileCalls();
-  return c.queuedReads + c.queuedWrites;
-}
 // SQLite's calls are the bench's own, counted where the durability table
 // finds them beside ours.
 uint64_t& SqliteCalls() {
@@ -153,13 +142,11 @@ void CountCalls(benchmark::State& state, uint64_t before, uint64_t after, double
   state.counters[counter] = operations > 0 ? static_cast<double>(after - before) / operations : 0.0;
 }
 
-// Our calls and the operations of the kernel's queue, counted from before
-// a benchmark's loop to its end.
+// Our calls, counted from before a benchmark's loop to its end.
 struct OurCounts {
-  uint64_t calls = OurCalls(), queued = OurQueued();
+  uint64_t calls = OurCalls();
   void set(benchmark::State& state, double perIteration) const {
     CountCalls(state, calls, OurCalls(), perIteration);
-    CountCalls(state, queued, OurQueued(), perIteration, "queued_per_op");
   }
 };
 
@@ -232,8 +219,7 @@ void OursInsert(benchmark::State& state, int buffers, bool journal) {
 constexpr int kLockedInserts = 5000;
 constexpr int kLockedRounds = 10;
 // Per record, each round's: journal on, off.
-std::vector<double> lockedInsertMicros[2], lockedInsertCpuMicros[2], lockedInsertCalls[2],
-    lockedInsertQueued[2];
+std::vector<double> lockedInsertMicros[2], lockedInsertCpuMicros[2], lockedInsertCalls[2];
 
 double MedianOf(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -256,7 +242,7 @@ void OursInsertLocked(benchmark::State& state) {
       Check(IsamOK(), "open locked");
       const auto start = std::chrono::steady_clock::now();
       const double cpuStart = CpuSeconds();
-      const uint64_t callsBefore = OurReadsAndWrites(), queuedBefore = OurQueuedReadsAndWrites();
+      const uint64_t callsBefore = OurReadsAndWrites();
       for (int i = 0; i < kLockedInserts; ++i) {
         isam::WriteLock(fb);
         const IsamRef ref = isam::AddRecord(fb, data.articles[i]);
@@ -267,14 +253,12 @@ void OursInsertLocked(benchmark::State& state) {
       const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
       const double cpu = (CpuSeconds() - cpuStart) * 1e6;
       const uint64_t calls = OurReadsAndWrites() - callsBefore;
-      const uint64_t queued = OurQueuedReadsAndWrites() - queuedBefore;
       Check(IsamOK(), "insert locked");
       isam::CloseSet(fb);
       const int side = journal ? 0 : 1;
       lockedInsertMicros[side].push_back(took.count() / kLockedInserts);
       lockedInsertCpuMicros[side].push_back(cpu / kLockedInserts);
       lockedInsertCalls[side].push_back(static_cast<double>(calls) / kLockedInserts);
-      lockedInsertQueued[side].push_back(static_cast<double>(queued) / kLockedInserts);
     }
   }
   isamSettings().journal = true;
@@ -641,7 +625,7 @@ void LmdbWalk(benchmark::State& state) {
 
 // Per iteration, each repetition's wall and CPU time and calls per operation.
 struct Repetitions {
-  std::vector<double> wall, cpu, calls, queued;
+  std::vector<double> wall, cpu, calls;
 };
 
 class CollectingReporter : public benchmark::ConsoleReporter {
@@ -661,8 +645,6 @@ class CollectingReporter : public benchmark::ConsoleReporter {
         r.cpu.push_back(run.cpu_accumulated_time / n);
         const auto calls = run.counters.find("calls_per_op");
         if (calls != run.counters.end()) r.calls.push_back(calls->second.value);
-        const auto queued = run.counters.find("queued_per_op");
-        if (queued != run.counters.end()) r.queued.push_back(queued->second.value);
       }
     }
   }
@@ -712,10 +694,9 @@ class RatioTable {
   }
   void detail(const std::string& name, double per) const {
     const Repetitions& r = of(name);
-    std::printf("    %-28s wall us %s, CPU us %s, calls %s, queued %s, %zu runs\n", name.c_str(),
+    std::printf("    %-28s wall us %s, CPU us %s, calls %s, %zu runs\n", name.c_str(),
                 WithRange(r.wall, 1e6 / per).c_str(), WithRange(r.cpu, 1e6 / per).c_str(),
-                r.calls.empty() ? "-" : WithRange(r.calls, 1).c_str(),
-                r.queued.empty() ? "-" : WithRange(r.queued, 1).c_str(), r.wall.size());
+                r.calls.empty() ? "-" : WithRange(r.calls, 1).c_str(), r.wall.size());
   }
   const std::map<std::string, Repetitions>& figures_;
 };
@@ -744,9 +725,8 @@ void PrintRatios(const std::map<std::string, Repetitions>& figures) {
   }
   std::printf(
       "(calls: system calls per operation; ours counted by the platform's file layer, SQLite's by\n"
-      " a counting layer under it; LMDB maps its file and reads without calls; queued: the reads,\n"
-      " writes and syncs our engine handed to the kernel's queue besides, which the calls count\n"
-      " as the one call that submitted them. Every case took its turn in each of %d rounds.)\n",
+      " a counting layer under it; LMDB maps its file and reads without calls. Every case took its\n"
+      " turn in each of %d rounds.)\n",
       kRepetitions);
 
   // The before-image journal's cost: the same work with it and without it.
@@ -768,16 +748,11 @@ void PrintRatios(const std::map<std::string, Repetitions>& figures) {
               perRecord("insert-nojournal/ours/30"));
   journalLine("insert under a write lock each, wall", lockedInsertMicros[0], lockedInsertMicros[1]);
   journalLine("insert under a write lock each, CPU", lockedInsertCpuMicros[0], lockedInsertCpuMicros[1]);
-  // The kernel is asked for the queue's reads and writes as much as for
-  // the calls': the bar takes both.
-  const double calls = (MedianOf(lockedInsertCalls[0]) + MedianOf(lockedInsertQueued[0]) +
-                        MedianOf(lockedInsertCalls[1]) + MedianOf(lockedInsertQueued[1])) /
-                       2;
+  const double calls = (MedianOf(lockedInsertCalls[0]) + MedianOf(lockedInsertCalls[1])) / 2;
   std::printf(
-      "reads and writes per record added under its own write lock (30 buffers): on %s calls + %s queued,\n"
-      "  off %s calls + %s queued, average %.2f (bar 7: %s)\n",
-      WithRange(lockedInsertCalls[0], 1).c_str(), WithRange(lockedInsertQueued[0], 1).c_str(),
-      WithRange(lockedInsertCalls[1], 1).c_str(), WithRange(lockedInsertQueued[1], 1).c_str(), calls,
+      "reads and writes per record added under its own write lock (30 buffers): on %s calls,\n"
+      "  off %s calls, average %.2f (bar 7: %s)\n",
+      WithRange(lockedInsertCalls[0], 1).c_str(), WithRange(lockedInsertCalls[1], 1).c_str(), calls,
       calls <= 7 ? "met" : "NOT met");
   const auto walk = figures.find("walk/ours/30");
   if (walk != figures.end())

@@ -1,18 +1,15 @@
 // A single-record change under a write lock, as a station makes it: our
-// engine durable (the default, call by call), durable through the kernel's
-// submission queue (io_uring), kill-safe only and with the journal switched
-// off, beside SQLite's single-row transaction at synchronous=FULL with its
+// engine durable (call by call), kill-safe only and with the journal
+// switched off, beside SQLite's single-row transaction at synchronous=FULL with its
 // rollback journal (the mode our sets' journal answers to: a before-image
 // beside the file, safe on a network file system) and with its write-ahead
 // log (as durable, but its shared-memory index needs every station on one
 // machine's memory, which a set on a file server does not have), and beside
 // LMDB's single-put transaction, synced at its commit; then a record added
-// with its key under a lock of its own, durable, call by call and through
-// the queue. All in the same directory (TMPDIR, a real disk; not a RAM file
+// with its key under a lock of its own, durable. All in the same directory (TMPDIR, a real disk; not a RAM file
 // system). Each variant runs several times, recorded as the other benches
 // record their steps; the table gives the median per change with the range
-// of the runs, CPU beside wall (the kernel's queue workers are threads of the
-// process and count with it) and the system calls (ours counted by the
+// of the runs, CPU beside wall and the system calls (ours counted by the
 // platform's file layer, SQLite's by the bench's counting layer under it;
 // LMDB's are not counted), and the ratios of the medians. The variants take
 // turns, one run of each per round, in an order that moves on each round.
@@ -54,14 +51,10 @@ constexpr Step kSqlite{"SQLite, rollback journal, synchronous=FULL", kSyncedChan
 constexpr Step kSqliteWal{"SQLite, WAL, synchronous=FULL", kSyncedChanges};
 constexpr Step kLmdb{"LMDB, synced at each commit", kSyncedChanges};
 constexpr Step kDurable{"ours, durable (default: call by call)", kSyncedChanges};
-constexpr Step kDurableQueued{"ours, durable, kernel's queue", kSyncedChanges};
 constexpr Step kKillSafe{"ours, kill-safe only", kUnsyncedChanges};
 constexpr Step kJournalOff{"ours, journal switched off", kUnsyncedChanges};
 constexpr Step kAdd{"ours, durable add (call by call)", kSyncedChanges};
-constexpr Step kAddQueued{"ours, durable add, kernel's queue", kSyncedChanges};
 
-// How our side writes a durable change.
-enum class Writes { Calls, Queue };
 // What our side does per step: rewrite a record, or add one with its key.
 enum class Work { Change, Add };
 
@@ -88,11 +81,9 @@ class Changes {
 // for each run (the journal's mode is taken when a set is opened), untimed.
 class Ours : public Changes {
  public:
-  Ours(const std::string& dir, bool journal, bool durable, Writes writes = Writes::Calls,
-       Work work = Work::Change)
+  Ours(const std::string& dir, bool journal, bool durable, Work work = Work::Change)
       : name_(dir + "changes"), record_(kRecordLength, 0), work_(work) {
     isamSettings().journal = journal;
-    isamSettings().queuedDurableWrites = writes == Writes::Queue;
     isamDurable() = durable;
     isamSettings().stationNumber = 1;
     if (isam::StartEngine(isam::kRegionLocks, kIsamDefaultPageBuffers) != kIsamDefaultPageBuffers)
@@ -114,7 +105,6 @@ class Ours : public Changes {
     isam::CloseSet(fb_);
     isam::StopEngine();
     isamSettings().journal = true;
-    isamSettings().queuedDurableWrites = false;
     isamDurable() = true;
   }
   void change(int i) override {
@@ -252,9 +242,8 @@ bench::Side SideOf(const Step& step, std::function<std::unique_ptr<Changes>()> m
           static_cast<double>(step.changes)};
 }
 
-// A step's median per change with its range, in microseconds; the system
-// calls as counted, and the writes, syncs and reads handed to the kernel's
-// queue besides.
+// A step's median per change with its range, in microseconds, and the
+// system calls as counted.
 void PrintStep(const Step& step) {
   const auto per = [&](double bench::Sample::*field, double scale) {
     bench::Spread s = bench::SpreadOf(step.name, field);
@@ -262,12 +251,9 @@ void PrintStep(const Step& step) {
     return s;
   };
   const bench::Spread wall = per(&bench::Sample::wall, 1e6), cpu = per(&bench::Sample::cpu, 1e6),
-                      calls = per(&bench::Sample::calls, 1), writes = per(&bench::Sample::queuedWrites, 1),
-                      syncs = per(&bench::Sample::queuedSyncs, 1),
-                      reads = per(&bench::Sample::queuedReads, 1);
-  std::printf("%-44s %9.1f (%6.1f-%7.1f) %9.1f (%6.1f-%7.1f) %7.1f %5.1f/%4.1f/%4.1f\n", step.name,
-              wall.median, wall.low, wall.high, cpu.median, cpu.low, cpu.high, calls.median, writes.median,
-              syncs.median, reads.median);
+                      calls = per(&bench::Sample::calls, 1);
+  std::printf("%-44s %9.1f (%6.1f-%7.1f) %9.1f (%6.1f-%7.1f) %7.1f\n", step.name, wall.median, wall.low,
+              wall.high, cpu.median, cpu.low, cpu.high, calls.median);
 }
 
 }  // namespace
@@ -276,28 +262,23 @@ void TimeDurability(const std::string& dir) {
   // The variants take turns, one run of each per round: a ratio compares
   // runs taken seconds apart, the kill-safe change beside the journal
   // switched off (its floor: the same change without any journal), the
-  // durable one beside SQLite's and LMDB's and the kernel's queue beside
-  // the calls.
-  const auto ours = [dir](bool journal, bool durable, Writes writes, Work work) {
-    return [=] { return std::make_unique<Ours>(dir, journal, durable, writes, work); };
+  // durable one beside SQLite's and LMDB's.
+  const auto ours = [dir](bool journal, bool durable, Work work) {
+    return [=] { return std::make_unique<Ours>(dir, journal, durable, work); };
   };
   bench::InTurns(kRuns, {SideOf(kSqlite, [dir] { return std::make_unique<Sqlite>(dir, false); }),
                          SideOf(kSqliteWal, [dir] { return std::make_unique<Sqlite>(dir, true); }),
                          SideOf(kLmdb, [dir] { return std::make_unique<Lmdb>(dir); }),
-                         SideOf(kDurable, ours(true, true, Writes::Calls, Work::Change)),
-                         SideOf(kDurableQueued, ours(true, true, Writes::Queue, Work::Change)),
-                         SideOf(kKillSafe, ours(true, false, Writes::Calls, Work::Change)),
-                         SideOf(kJournalOff, ours(false, false, Writes::Calls, Work::Change)),
-                         SideOf(kAdd, ours(true, true, Writes::Calls, Work::Add)),
-                         SideOf(kAddQueued, ours(true, true, Writes::Queue, Work::Add))});
+                         SideOf(kDurable, ours(true, true, Work::Change)),
+                         SideOf(kKillSafe, ours(true, false, Work::Change)),
+                         SideOf(kJournalOff, ours(false, false, Work::Change)),
+                         SideOf(kAdd, ours(true, true, Work::Add))});
 }
 
 void PrintDurability() {
-  std::printf("\n%-44s %26s %26s %7s %16s\n", "one record changed under a write lock",
-              "wall us: median (range)", "CPU us: median (range)", "calls", "queue w/sync/r");
-  for (const Step& step :
-       {kSqlite, kSqliteWal, kLmdb, kDurable, kDurableQueued, kKillSafe, kJournalOff, kAdd, kAddQueued})
-    PrintStep(step);
+  std::printf("\n%-44s %26s %26s %7s\n", "one record changed under a write lock", "wall us: median (range)",
+              "CPU us: median (range)", "calls");
+  for (const Step& step : {kSqlite, kSqliteWal, kLmdb, kDurable, kKillSafe, kJournalOff, kAdd}) PrintStep(step);
   std::printf("\n");
   // Every figure is per change.
   bench::PrintRatio("durable single-record change / SQLite's durable single-row transaction", kDurable.name,
@@ -309,12 +290,6 @@ void PrintDurability() {
   bench::PrintRatio("durable single-record change / LMDB's synced single-put transaction", kDurable.name,
                     {kLmdb.name}, 0);
   bench::PrintRatio("kill-safe single-record change / journal off", kKillSafe.name, {kJournalOff.name}, 1.2);
-  // Above 1, the queue costs more than the calls it saves: calls stay the
-  // default.
-  bench::PrintRatio("durable change through the kernel's queue / call by call", kDurableQueued.name,
-                    {kDurable.name}, 1.0);
-  bench::PrintRatio("durable add through the kernel's queue / call by call", kAddQueued.name, {kAdd.name},
-                    1.0);
 }
 
 }  // namespace isambench

@@ -26,8 +26,8 @@
 #include "masterdata/longtextfile.h"
 #include "masterdata/samplecatalogue.h"
 #include "masterdata/wordindex.h"
-#include "platform/file.h"
-#include "platform/messagebox.h"
+#include "platform/io/file.h"
+#include "platform/io/messagebox.h"
 
 namespace {
 

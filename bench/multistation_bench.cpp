@@ -12,13 +12,10 @@
 // turn as ours does: eight of ours should reach at least 0.9 of the ratios
 // the bare program reaches, the floor this machine sets. The bare program's
 // eight taking the lock in the kernel's order stand beside them, with how
-// often the lock changed hands on each side. And the lone station with its
-// durable changes handed to the kernel's queue (io_uring) against the
-// default, call by call. Every figure is the median of 7 rounds, with its
+// often the lock changed hands on each side. Every figure is the median of 7 rounds, with its
 // range, the sides of a round taking turns in an order that moves on each
 // round; a ratio is the ratio of the medians. The system calls per add are
-// counted by the platform's file layer, the operations of the kernel's queue
-// beside them.
+// counted by the platform's file layer.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -40,9 +37,9 @@
 #include <vector>
 
 #include "foundation/isam.h"
-#include "platform/file.h"
-#include "platform/filebatch.h"
-#include "platform/filecalls.h"
+#include "platform/io/file.h"
+#include "platform/io/filebatch.h"
+#include "platform/io/filecalls.h"
 
 namespace {
 
@@ -93,18 +90,15 @@ double CpuSeconds() {
 }
 
 // What a station asked the kernel for over its adds: its system calls, and
-// the writes and data syncs (by call or through the kernel's queue), and the
-// operations of the queue among them.
+// the reads, writes and data syncs among them.
 struct Kernel {
-  uint64_t calls = 0, reads = 0, writes = 0, syncs = 0, queued = 0;
+  uint64_t calls = 0, reads = 0, writes = 0, syncs = 0;
 };
 
 // What was asked of the kernel between two counts of the file layer.
 Kernel KernelOf(const plat::FileCallCounts& before, const plat::FileCallCounts& after) {
-  return {after.total() - before.total(), after.reads + after.queuedReads - before.reads - before.queuedReads,
-          after.writes + after.queuedWrites - before.writes - before.queuedWrites,
-          after.syncs + after.queuedSyncs - before.syncs - before.queuedSyncs,
-          after.queued() - before.queued()};
+  return {after.total() - before.total(), after.reads - before.reads, after.writes - before.writes,
+          after.syncs - before.syncs};
 }
 
 // What a station measured of its adds: the time of each (its wait included)
@@ -139,11 +133,8 @@ int Report(const std::string& out, const Kernel& kernel, double cpu, const Adds&
 
 // One station: `adds` records under a write lock each, a pause before each;
 // the time of every add (its wait included) in microseconds to `out`.
-// `queue`: durable changes go through the kernel's queue.
-int Station(int station, int adds, std::chrono::microseconds pause, bool queue, int startPipe,
-            const std::string& out) {
+int Station(int station, int adds, std::chrono::microseconds pause, int startPipe, const std::string& out) {
   isamSettings().stationNumber = static_cast<uint16_t>(station);
-  isamSettings().queuedDurableWrites = queue;
   if (isam::StartEngine(isam::kRegionLocks, kIsamDefaultPageBuffers) != kIsamDefaultPageBuffers) return 1;
   IsamFileBlock* fb = nullptr;
   for (int attempt = 0; !fb && attempt < 1000; ++attempt) fb = isam::OpenSet(SetName());
@@ -269,23 +260,19 @@ struct Run {
   }
 };
 
-// The program of the stations: ours (durable changes call by call or
-// through the kernel's queue), or the bare one with the index pages an add
-// writes.
+// The program of the stations: ours, or the bare one with the index pages
+// an add writes.
 struct Program {
   bool bare = false;
   int indexPages = 0;
-  bool queue = false;
   bool inTurn = true;  // the bare program hands the lock on in turn
 };
 
 // The bare program writing as many index pages as an add of `ours` did: its
-// writes beyond the eight every add makes (the call that hands a batch to
-// the kernel's queue counts as one more).
+// writes beyond the eight every add makes.
 Program BareLike(const Run& ours) {
-  const int submissions = ours.perAdd(&Kernel::queued) > 0 ? 1 : 0;
   const int writes = static_cast<int>(std::lround(ours.perAdd(&Kernel::writes)));
-  return {true, std::max(1, writes - 8 - submissions)};
+  return {true, std::max(1, writes - 8)};
 }
 
 // The bare program's files afresh, as a new set is: the network file with
@@ -309,7 +296,7 @@ Run Stations(int count, int adds, std::chrono::microseconds pause, Program progr
     if (pid == 0) {
       ::close(start[1]);
       ::_exit(program.bare ? BareStation(s, count, adds, program.indexPages, program.inTurn, start[0], out)
-                           : Station(s, adds, pause, program.queue, start[0], out));
+                           : Station(s, adds, pause, start[0], out));
     }
     pids.push_back(pid);
   }
@@ -343,7 +330,6 @@ Run Stations(int count, int adds, std::chrono::microseconds pause, Program progr
     run.kernel.reads += kernel.reads;
     run.kernel.writes += kernel.writes;
     run.kernel.syncs += kernel.syncs;
-    run.kernel.queued += kernel.queued;
     run.cpuSeconds += cpu;
     std::vector<float> micros(adds);
     std::vector<int64_t> locked(adds);
@@ -364,9 +350,9 @@ double Quantile(const Run& run, double q) {
 
 // Each figure of every round, in order; printed as the median with the range.
 struct Figures {
-  std::vector<double> loneMedianUs, loneRate, loneCpuPerAddUs, loneCalls, loneQueued, loneWrites, loneSyncs,
-      tightRate, tightCpuPerAddUs, tightCalls, tightQueued, tightP99Us, tightMaxUs, rateRatio, cpuRatio,
-      pausedP99Us, pausedMaxUs, pausedCalls, pausedQueued;
+  std::vector<double> loneMedianUs, loneRate, loneCpuPerAddUs, loneCalls, loneWrites, loneSyncs, tightRate,
+      tightCpuPerAddUs, tightCalls, tightP99Us, tightMaxUs, rateRatio, cpuRatio, pausedP99Us, pausedMaxUs,
+      pausedCalls;
   // The bare program in the same rounds: its figures and ratios, and ours
   // against them.
   std::vector<double> bareLoneRate, bareTightRate, bareLoneCpuPerAddUs, bareTightCpuPerAddUs, bareRateRatio,
@@ -374,8 +360,6 @@ struct Figures {
   // The bare program's eight taking the lock in the kernel's order, not in
   // turn.
   std::vector<double> kernelOrderRate, kernelOrderCpuPerAddUs, kernelOrderHandoffs;
-  // The lone station with its changes through the kernel's queue.
-  std::vector<double> queuedMedianUs, queuedRate, queuedCpuPerAddUs, queuedCalls, queuedQueued;
 } figures;
 
 double Median(std::vector<double> values) {
@@ -400,8 +384,7 @@ std::vector<double> Percent(std::vector<double> shares) {
 }
 
 // Rounds of the lone station and the eight without pause, the bare
-// program's lone station and eight, and the lone station through the
-// kernel's queue, taking turns in an order that moves on each round, so that
+// program's lone station and eight, taking turns in an order that moves on each round, so that
 // a machine growing faster or slower between them affects every side of
 // the ratios; the figures are the medians of the rounds.
 constexpr int kRounds = 7;
@@ -414,7 +397,7 @@ void LoneAndEightWithoutPause(benchmark::State& state) {
     // The bare program asks the kernel for what the lone station's add asked
     // for: first in an untimed run, then in the round's own.
     Program bare = BareLike(Stations(1, kLoneAdds / 4, noPause));
-    Run lone, tight, bareLone, bareTight, kernelOrder, queued;
+    Run lone, tight, bareLone, bareTight, kernelOrder;
     const std::vector<std::function<void()>> sides = {
         [&] {
           lone = Stations(1, kLoneAdds, noPause);
@@ -427,9 +410,6 @@ void LoneAndEightWithoutPause(benchmark::State& state) {
           Program unfair = bare;
           unfair.inTurn = false;
           kernelOrder = Stations(8, kLoneAdds / 8, noPause, unfair);
-        },
-        [&] {
-          queued = Stations(1, kLoneAdds, noPause, Program{false, 0, true});
         }};
     for (int round = 0; round < kRounds; ++round) {
       for (std::size_t k = 0; k < sides.size(); ++k)
@@ -438,13 +418,11 @@ void LoneAndEightWithoutPause(benchmark::State& state) {
       f.loneRate.push_back(lone.rate());
       f.loneCpuPerAddUs.push_back(lone.cpuPerAdd() * 1e6);
       f.loneCalls.push_back(lone.callsPerAdd());
-      f.loneQueued.push_back(lone.perAdd(&Kernel::queued));
       f.loneWrites.push_back(lone.perAdd(&Kernel::writes));
       f.loneSyncs.push_back(lone.perAdd(&Kernel::syncs));
       f.tightRate.push_back(tight.rate());
       f.tightCpuPerAddUs.push_back(tight.cpuPerAdd() * 1e6);
       f.tightCalls.push_back(tight.callsPerAdd());
-      f.tightQueued.push_back(tight.perAdd(&Kernel::queued));
       f.bareLoneRate.push_back(bareLone.rate());
       f.bareCalls.push_back(bareLone.callsPerAdd());
       f.tightHandoffs.push_back(tight.handoffShare());
@@ -463,11 +441,6 @@ void LoneAndEightWithoutPause(benchmark::State& state) {
       f.cpuRatio.push_back(f.loneCpuPerAddUs.back() / f.tightCpuPerAddUs.back());
       f.rateOfFloor.push_back(f.rateRatio.back() / f.bareRateRatio.back());
       f.cpuOfFloor.push_back(f.cpuRatio.back() / f.bareCpuRatio.back());
-      f.queuedMedianUs.push_back(Quantile(queued, 0.5));
-      f.queuedRate.push_back(queued.rate());
-      f.queuedCpuPerAddUs.push_back(queued.cpuPerAdd() * 1e6);
-      f.queuedCalls.push_back(queued.callsPerAdd());
-      f.queuedQueued.push_back(queued.perAdd(&Kernel::queued));
     }
   }
   state.counters["lone_median_add_us"] = Median(f.loneMedianUs);
@@ -483,7 +456,6 @@ void EightWithPauses(benchmark::State& state) {
       figures.pausedP99Us.push_back(Quantile(run, 0.99));
       figures.pausedMaxUs.push_back(Quantile(run, 1.0));
       figures.pausedCalls.push_back(run.callsPerAdd());
-      figures.pausedQueued.push_back(run.perAdd(&Kernel::queued));
     }
   }
   state.counters["p99_add_us"] = Median(figures.pausedP99Us);
@@ -507,10 +479,9 @@ int main(int argc, char** argv) {
     for (const auto& [name, r] :
          {std::pair{"ours", &run}, {"bare, in turn", &floor}, {"bare, kernel's order", &kernelOrder}})
       std::printf(
-          "%d stations, %s: %.0f adds/s, CPU %.1f us an add, %.1f system calls, %.1f queued operations, %.1f "
-          "reads, %.1f writes and %.1f syncs an add; the lock changed hands on %.0f %% of the adds\n",
-          count, name, r->rate(), r->cpuPerAdd() * 1e6, r->callsPerAdd(), r->perAdd(&Kernel::queued),
-          r->perAdd(&Kernel::reads), r->perAdd(&Kernel::writes), r->perAdd(&Kernel::syncs),
+          "%d stations, %s: %.0f adds/s, CPU %.1f us an add, %.1f system calls, %.1f reads, %.1f writes "
+          "and %.1f syncs an add; the lock changed hands on %.0f %% of the adds\n",
+          count, name, r->rate(), r->cpuPerAdd() * 1e6, r->callsPerAdd(), r->perAdd(&Kernel::reads), r->perAdd(&Kernel::writes), r->perAdd(&Kernel::syncs),
           r->handoffShare() * 100);
     std::filesystem::remove_all(Directory());
     return 0;
@@ -526,24 +497,23 @@ int main(int argc, char** argv) {
   const Figures& f = figures;
   const double lone = Median(f.loneMedianUs), paused = Median(f.pausedP99Us);
   std::printf(
-      "\nlone station: median add %s us, %s adds/s, CPU %s us an add, %s system calls an add and %s "
-      "operations of the kernel's queue (writes %s, syncs %s by call or queue)\n",
+      "\nlone station: median add %s us, %s adds/s, CPU %s us an add, %s system calls an add (writes %s, "
+      "syncs %s)\n",
       WithRange(f.loneMedianUs, "%.1f").c_str(), WithRange(f.loneRate, "%.0f").c_str(),
       WithRange(f.loneCpuPerAddUs, "%.1f").c_str(), WithRange(f.loneCalls, "%.1f").c_str(),
-      WithRange(f.loneQueued, "%.1f").c_str(), WithRange(f.loneWrites, "%.1f").c_str(),
-      WithRange(f.loneSyncs, "%.1f").c_str());
+      WithRange(f.loneWrites, "%.1f").c_str(), WithRange(f.loneSyncs, "%.1f").c_str());
   if (!f.pausedP99Us.empty())
     std::printf(
-        "8 stations with 1 ms pauses: p99 add %s us (max %s us), %s system calls and %s queued operations an "
-        "add; p99 = %.0f x the lone median add (bar 100: %s)\n",
+        "8 stations with 1 ms pauses: p99 add %s us (max %s us), %s system calls an add; p99 = %.0f x the "
+        "lone median add (bar 100: %s)\n",
         WithRange(f.pausedP99Us, "%.0f").c_str(), WithRange(f.pausedMaxUs, "%.0f").c_str(),
-        WithRange(f.pausedCalls, "%.1f").c_str(), WithRange(f.pausedQueued, "%.1f").c_str(),
+        WithRange(f.pausedCalls, "%.1f").c_str(),
         lone > 0 ? paused / lone : 0.0, lone > 0 && paused / lone <= 100 ? "met" : "NOT met");
   std::printf(
-      "8 stations without pause: %s adds/s, CPU %s us an add, %s system calls and %s queued operations an "
-      "add; add p99 %s us, max %s us; the lock changed hands on %s %% of the adds\n",
+      "8 stations without pause: %s adds/s, CPU %s us an add, %s system calls an add; add p99 %s us, max "
+      "%s us; the lock changed hands on %s %% of the adds\n",
       WithRange(f.tightRate, "%.0f").c_str(), WithRange(f.tightCpuPerAddUs, "%.1f").c_str(),
-      WithRange(f.tightCalls, "%.1f").c_str(), WithRange(f.tightQueued, "%.1f").c_str(),
+      WithRange(f.tightCalls, "%.1f").c_str(),
       WithRange(f.tightP99Us, "%.0f").c_str(), WithRange(f.tightMaxUs, "%.0f").c_str(),
       WithRange(Percent(f.tightHandoffs), "%.0f").c_str());
   // Ratios of the medians; the per-round ratios' range beside them.
@@ -582,18 +552,6 @@ int main(int argc, char** argv) {
       "the floor: %s)\n",
       ofFloorRate, ofFloorCpu, WithRange(f.rateOfFloor).c_str(), WithRange(f.cpuOfFloor).c_str(),
       ofFloorRate >= 0.9 && ofFloorCpu >= 0.9 ? "met" : "NOT met");
-  // The kernel's queue pays only where it is no slower than the calls it
-  // replaces: else the calls stay the default.
-  const double queuedWall = Median(f.loneRate) / Median(f.queuedRate),
-               queuedCpu = Median(f.queuedCpuPerAddUs) / Median(f.loneCpuPerAddUs);
-  std::printf(
-      "lone station through the kernel's queue: median add %s us, %s adds/s, CPU %s us an add, %s system "
-      "calls and %s queued operations an add\n  / call by call (the default): %.2f x wall (time an add, "
-      "by rate), %.2f x CPU (bar 1.00: %s)\n",
-      WithRange(f.queuedMedianUs, "%.1f").c_str(), WithRange(f.queuedRate, "%.0f").c_str(),
-      WithRange(f.queuedCpuPerAddUs, "%.1f").c_str(), WithRange(f.queuedCalls, "%.1f").c_str(),
-      WithRange(f.queuedQueued, "%.1f").c_str(), queuedWall, queuedCpu,
-      queuedWall <= 1 && queuedCpu <= 1 ? "met: the queue pays" : "NOT met: calls stay the default");
   std::filesystem::remove_all(Directory());
   benchmark::Shutdown();
   return 0;

@@ -27,8 +27,8 @@
 #include "foundation/startconfig.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/samplecatalogue.h"
-#include "platform/file.h"
-#include "platform/messagebox.h"
+#include "platform/io/file.h"
+#include "platform/io/messagebox.h"
 
 namespace {
 

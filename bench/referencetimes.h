@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/filecalls.h"
+#include "platform/io/filecalls.h"
 
 namespace bench {
 
@@ -76,19 +76,6 @@ inline double ProcessReadsAndWrites(pid_t pid = 0) {
 // calls of the file layer (it costs a read of /proc/self/io at each end).
 enum class Counting { FileLayer, WholeProcess };
 
-// What the kernel was asked to do through its submission queue so far
-// (io_uring): reads, writes and data syncs, each counted, where the calls
-// above count the one call that submitted them.
-struct Queued {
-  double reads = 0, writes = 0, syncs = 0;
-};
-
-inline Queued QueuedSoFar() {
-  const plat::FileCallCounts c = plat::FileCalls();
-  return {static_cast<double>(c.queuedReads), static_cast<double>(c.queuedWrites),
-          static_cast<double>(c.queuedSyncs)};
-}
-
 // One run of a step, from its construction to Record().
 struct StepStart {
   StepStart() = default;
@@ -99,13 +86,11 @@ struct StepStart {
   std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
   double cpu = CpuSeconds();
   uint64_t calls = CallsSoFar();
-  Queued queued = QueuedSoFar();
 };
 
 // One run, per operation; `process` is -1 where it was not counted.
 struct Sample {
   double wall = 0, cpu = 0, calls = 0, process = -1;
-  double queuedReads = 0, queuedWrites = 0, queuedSyncs = 0;
 };
 
 inline std::map<std::string, std::vector<Sample>>& Samples() {
@@ -120,10 +105,6 @@ inline void Record(const std::string& step, const StepStart& start, double opera
   s.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start.wall).count() / operations;
   s.cpu = (CpuSeconds() - start.cpu) / operations;
   s.calls = static_cast<double>(CallsSoFar() - start.calls) / operations;
-  const Queued queued = QueuedSoFar();
-  s.queuedReads = (queued.reads - start.queued.reads) / operations;
-  s.queuedWrites = (queued.writes - start.queued.writes) / operations;
-  s.queuedSyncs = (queued.syncs - start.queued.syncs) / operations;
   if (start.process >= 0) {
     // The read of /proc/self/io that began the run is counted in it.
     const double now = ProcessReadsAndWrites();
@@ -199,32 +180,14 @@ inline std::string Calls(double calls) {
 }
 
 // One step's line: its medians per operation with their ranges, the calls of
-// the file layer (and the bench's own around a reference), the operations
-// the kernel's queue carried besides and, where
-// counted, the whole process's reads and writes, and the number of runs.
-// The operations the kernel's queue carried per operation, as ", and through
-// the kernel's queue 7.400 writes, 4 syncs" (nothing where it carried none).
-inline std::string QueuedText(double reads, double writes, double syncs) {
-  if (reads + writes + syncs == 0) return "";
-  std::string text = ", and through the kernel's queue";
-  const char* comma = " ";
-  for (const auto& [count, kind] : {std::pair{reads, "reads"}, {writes, "writes"}, {syncs, "syncs"}}) {
-    if (count == 0) continue;
-    text += comma + Calls(count) + " " + kind;
-    comma = ", ";
-  }
-  return text;
-}
-
+// the file layer (and the bench's own around a reference), where counted the
+// whole process's reads and writes, and the number of runs.
 inline void PrintStep(const std::string& step) {
   const Spread w = SpreadOf(step, &Sample::wall), c = SpreadOf(step, &Sample::cpu),
                calls = SpreadOf(step, &Sample::calls), process = SpreadOf(step, &Sample::process);
   std::printf(
-      "  %-22s wall %s, CPU %s, %s reads, writes, flushes and locks%s", step.c_str(), Readable(w).c_str(),
-      Readable(c).c_str(), Calls(calls.median).c_str(),
-      QueuedText(SpreadOf(step, &Sample::queuedReads).median, SpreadOf(step, &Sample::queuedWrites).median,
-                 SpreadOf(step, &Sample::queuedSyncs).median)
-          .c_str());
+      "  %-22s wall %s, CPU %s, %s reads, writes, flushes and locks", step.c_str(), Readable(w).c_str(),
+      Readable(c).c_str(), Calls(calls.median).c_str());
   if (process.runs > 0 && process.low >= 0)
     std::printf(" (the process: %s read and write calls)", Calls(process.median).c_str());
   std::printf(", median of %d\n", w.runs);

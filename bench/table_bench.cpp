@@ -27,7 +27,7 @@
 #include "forms/tableopt.h"
 #include "forms/widtcpic.h"
 #include "platform/application.h"
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 #include "platform/form.h"
 
 namespace {

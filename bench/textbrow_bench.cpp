@@ -25,9 +25,9 @@
 #include "output/textbrow.h"
 #include "platform/application.h"
 #include "platform/control.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 #include "platform/form.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 // ---- heap accounting ------------------------------------------------------------
 

@@ -21,8 +21,10 @@ set(TRELMOSKAR_TEST_TIMEOUT 900 CACHE STRING "Time limit of one test binary in s
 # STATIONS: the binary runs several stations as processes against the record
 # engine's real lock limits; two such binaries never run at once, so that
 # neither waits out a limit because the other holds the processors.
+# NOQT: the binary has no window system and no Qt on its link line: the
+# plain test support (platform/io/testsupport) and a test main of its own.
 function(trelmoskar_tests name)
-  cmake_parse_arguments(ARG "STATIONS" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "STATIONS;NOQT" "" "DEPS" ${ARGN})
   if(NOT TRELMOSKAR_TESTS)
     return()
   endif()
@@ -30,8 +32,13 @@ function(trelmoskar_tests name)
   if(NOT sources)
     return()
   endif()
-  add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} testsupport GTest::gtest GTest::gmock)
+  if(ARG_NOQT)
+    add_executable(${name} ${sources} ${PROJECT_SOURCE_DIR}/platform/io/testsupport/main/test_main.cpp)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} iotestsupport GTest::gtest GTest::gmock)
+  else()
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} testsupport GTest::gtest GTest::gmock)
+  endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT

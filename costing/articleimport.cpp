@@ -5,6 +5,7 @@
 
 #include "documents/linecolumns.h"
 #include "foundation/helpers.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 
@@ -12,7 +13,8 @@ namespace costing {
 
 ArticlePriceFile ReadArticlePriceFile(int firstPriceColumn, int lastPriceColumn) {
   ArticlePriceFile result;
-  std::ifstream in(foundation::config().pathTable[1] + "artikel.tmp", std::ios::binary);
+  std::ifstream in(foundation::config().pathTable[foundation::kMasterDataDirectory] + "artikel.tmp",
+                   std::ios::binary);
   std::string line;
   while (in && std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

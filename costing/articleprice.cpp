@@ -42,9 +42,9 @@ void TListenpreis::BeforeShow() {
 
 void TListenpreis::PostEdit(plat::Control& control) {
   if (!IsModifiedField(control)) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   ApplyArticlePriceEdit(v_, control.tag());
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
 }
 
 void RunArticlePriceDialog() {

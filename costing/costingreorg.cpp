@@ -3,8 +3,8 @@
 #include "documents/docservices.h"
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
-#include "platform/application_hooks.h"
-#include "platform/file.h"
+#include "platform/io/application_hooks.h"
+#include "platform/io/file.h"
 
 namespace costing {
 

@@ -6,6 +6,7 @@
 #include "documents/headerreaders.h"
 #include "documents/linestore.h"
 #include "documents/totals.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "output/tpdir3.h"
@@ -22,7 +23,8 @@ using foundation::TrimBlanks;
 foundation::ShortStr DocumentFileKey() {
   const foundation::ShortStr name = TrimBlanks(documents::documentFile().DisplayName);
   if (name == "*" || name.empty()) return "*";
-  const std::string found = output::FindFirstMatchingFile(foundation::config().pathTable[3] + name + ".qov");
+  const std::string found = output::FindFirstMatchingFile(
+      foundation::config().pathTable[foundation::kDocumentDirectory] + name + ".qov");
   std::string base = found.substr(found.find_last_of("\\/") + 1);
   if (const std::size_t dot = base.find_last_of('.'); dot != std::string::npos) base.resize(dot);
   return PadRightBlanks(base.substr(0, 8), 8);

@@ -7,7 +7,7 @@
 #include "forms/widvalues.h"
 #include "foundation/helpers.h"
 #include "platform/controls.h"
-#include "platform/textaccess.h"
+#include "platform/io/textaccess.h"
 
 namespace costing {
 

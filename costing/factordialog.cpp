@@ -286,7 +286,7 @@ void TK_Matfaktor::FillRowFromArticle(int row) {
 
 void TK_Matfaktor::Recost() {
   RecalculateFromMaterialLines();
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   grid_->InvalidateTable();
 }
 

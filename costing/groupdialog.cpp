@@ -44,7 +44,7 @@ void TK_WAR::BeforeShow() {
 
 void TK_WAR::PostEdit(plat::Control& control) {
   if (control.tag() != 102) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   params_.newMarkup = markup_.value();
   if (params_.apply) {
     const ShortStr line = params_.apply(params_.newMarkup);
@@ -52,7 +52,7 @@ void TK_WAR::PostEdit(plat::Control& control) {
     params_.valuesText =
         line.size() > kGroupTextLength ? line.substr(kGroupTextLength, kValuesTextLength) : "";
   }
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
 }
 
 void ShowCostingGroupDialog(GroupDialogParams& params) {

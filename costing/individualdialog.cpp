@@ -105,9 +105,9 @@ void TPositionCostingForm::PostEdit(plat::Control& control) {
   // their masks show them would move the position (a mark-up shown as
   // 233.333 would turn a VK of 10,000.00 into 9,999.99).
   if (!IsModifiedField(control)) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   ApplyPositionCostingEdit(control.tag());
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
 }
 
 void TPositionCostingForm::TakeCostingIntoMaster(bool materialFactors) {
@@ -135,11 +135,11 @@ void TK_Individual::BeforeShow() {
 }
 
 void TK_Individual::F5Action() {
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   TextEntryParams params;
   const auto& endPrice = costingServices().dialogs.endPrice;
   if (!endPrice || !endPrice(params)) return;
-  if (ScalePositionToEndPrice(foundation::TextToReal(params.text))) TransferFields(2);
+  if (ScalePositionToEndPrice(foundation::TextToReal(params.text))) TransferFields(forms::kFieldsToControls);
 }
 
 void TK_Individual::F9Action() {

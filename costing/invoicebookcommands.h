@@ -9,7 +9,7 @@
 
 #include "costing/invoicebookfile.h"
 #include "foundation/daynumber.h"
-#include "platform/largememory.h"
+#include "platform/io/largememory.h"
 
 namespace costing {
 

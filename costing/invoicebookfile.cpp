@@ -13,7 +13,7 @@
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace costing {
 

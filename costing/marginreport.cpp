@@ -11,7 +11,7 @@
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "output/printengine.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace costing {
 

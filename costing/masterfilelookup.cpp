@@ -22,7 +22,7 @@
 #include "masterdata/contentsfile.h"
 #include "masterdata/servicefile.h"
 #include "platform/application.h"
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 
 namespace costing {
 

@@ -244,8 +244,6 @@ void ComputeCostingTotals(bool rangeGiven, bool withMaterials) {
   t.subcontractVk = Store(sum(documents::kSubcontractVk));
   const Decimal totalEk = sum(documents::kLabourEk) + sum(documents::kMaterialEk) +
                           sum(documents::kEquipmentEk) + sum(documents::kSubcontractEk);
-  const Decimal totalVk = sum(documents::kLabourVk) + sum(documents::kMaterialVk) +
-                          sum(documents::kEquipmentVk) + sum(documents::kSubcontractVk);
   t.totalEk = Store(totalEk);
   // The sales total is the document's own: the sum of its line totals, each
   // from its unit price to the cent, not the unrounded parts.

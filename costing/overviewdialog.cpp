@@ -104,7 +104,7 @@ void TK_UEBERSICHT::F6Action() {
 
 void TK_UEBERSICHT::PostEdit(plat::Control& control) {
   if (!IsModifiedField(control)) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   OverviewValues values{};
   for (size_t i = 0; i < fields_.size(); ++i) values[i] = fields_[i].value();
   ApplyOverviewEdit(values, control.tag());
@@ -112,7 +112,7 @@ void TK_UEBERSICHT::PostEdit(plat::Control& control) {
   // waiting for the user without holding them.
   documents::PauseMasterReads();
   for (size_t i = 0; i < fields_.size(); ++i) fields_[i] = StoredValue(values[i]);
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
 }
 
 void TK_UEBERSICHT::ShowTimeConversion() {
@@ -124,7 +124,7 @@ void TK_UEBERSICHT::RefillFields() {
   OverviewValues values{};
   FillOverviewValues(values);
   for (size_t i = 0; i < fields_.size(); ++i) fields_[i] = StoredValue(values[i]);
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
 }
 
 const forms::FormDecl& TZEITWERTE::Declaration() {
@@ -156,12 +156,12 @@ void TZEITWERTE::FromFields() {
 void TZEITWERTE::ToFields() {
   fields_ = {StoredValue(values_.weeks), StoredValue(values_.days), StoredValue(values_.daysWithMen),
              StoredValue(values_.men)};
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
 }
 
 void TZEITWERTE::PostEdit(plat::Control& control) {
   if (!IsModifiedField(control)) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   FromFields();
   const bool rescaled = ApplyTimeValueEdit(values_, control.tag());
   ToFields();

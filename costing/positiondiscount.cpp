@@ -33,9 +33,9 @@ void TPositionsrabatt::BeforeShow() {
 
 void TPositionsrabatt::PostEdit(plat::Control& control) {
   if (!IsModifiedField(control)) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   ApplyPositionDiscountEdit(v_, control.tag());
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
 }
 
 void RunPositionDiscount() {

@@ -47,7 +47,7 @@ void TBAUSTELLE::F2Action() {
   const ShortStr chosen = choose ? choose() : ChooseProject();
   // The field holds ten characters, as the bookings do; a longer number is cut.
   number_ = foundation::TrimBlanks(chosen).substr(0, 18).substr(0, kSiteNumberLength);
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   FocusTag(100);
 }
 

@@ -10,8 +10,9 @@
 #include "foundation/bookjournal.h"
 #include "foundation/helpers.h"
 #include "foundation/isam.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace costing {
 
@@ -249,7 +250,8 @@ int FinishIntent(LockedJournal& journal, const ArticleStockAccess& article) {
 }  // namespace
 
 std::string StockJournalPath() {
-  return foundation::config().pathTable[1] + foundation::config().names.protocolFile;
+  return foundation::config().pathTable[foundation::kMasterDataDirectory] +
+         foundation::config().names.protocolFile;
 }
 
 std::string StockIntentPath() {

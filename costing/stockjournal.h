@@ -24,7 +24,7 @@
 #include "foundation/real48.h"
 #include "foundation/shortstring.h"
 #include "foundation/shortstrtype.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace costing {
 

@@ -8,7 +8,7 @@
 #include "foundation/startconfig.h"
 #include "masterdata/addressfile.h"
 #include "platform/application.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace costing {
 
@@ -139,7 +139,7 @@ void TFBestellung::F2Action() {
   ShortStr chosen;
   if (ChooseSupplier(this, chosen)) {
     supplier_ = foundation::ConvertOemToAnsi(chosen).substr(0, 3);
-    TransferFields(2);
+    TransferFields(forms::kFieldsToControls);
   }
   if (opened) masterdata::CloseAddressFile();
 }

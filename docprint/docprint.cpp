@@ -16,12 +16,13 @@
 #include "foundation/daynumber.h"
 #include "foundation/helpers.h"
 #include "foundation/money.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "output/printengine.h"
 #include "output/printoptions.h"
-#include "platform/file.h"
-#include "platform/paths.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
 
 namespace output {
 

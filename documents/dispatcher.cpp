@@ -6,6 +6,7 @@
 #include "documents/commandtable.h"
 #include "documents/docsettings.h"
 #include "foundation/helpers.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 
 namespace documents {
@@ -103,7 +104,7 @@ void RunAfterPrintSteps(int code) {
 }
 
 bool StockProgramInstalled() {
-  const ShortStr& dir = foundation::config().pathTable[0];
+  const ShortStr& dir = foundation::config().pathTable[foundation::kSystemDirectory];
   return foundation::FileExistsShort(dir + "sarnok") || foundation::FileExistsShort(dir + "sarnok.exe");
 }
 

@@ -14,11 +14,12 @@
 #include "documents/documentview.h"
 #include "documents/linestore.h"
 #include "foundation/helpers.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "output/graphicseq.h"
-#include "platform/file.h"
-#include "platform/paths.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
 #include "platform/shell.h"
 
 namespace documents {

@@ -30,7 +30,7 @@
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "output/graphicseq.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace documents {
 

@@ -11,7 +11,7 @@
 
 #include "documents/docrecords.h"
 #include "foundation/shortstrtype.h"
-#include "platform/safefile.h"
+#include "platform/io/safefile.h"
 
 namespace documents {
 

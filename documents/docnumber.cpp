@@ -12,9 +12,10 @@
 #include "documents/maskfields.h"
 #include "forms/widvalues.h"
 #include "foundation/helpers.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "foundation/text6bit.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace documents {
 namespace {
@@ -140,7 +141,7 @@ int NumberRecordOf(char letter) {
 }
 
 ShortStr NumberFileName() {
-  return foundation::config().pathTable[11] + "nummer.dat";
+  return foundation::config().pathTable[foundation::kClientDirectory] + "nummer.dat";
 }
 
 ShortStr DecodeNumberRecord(int record, const ShortStr& stored) {

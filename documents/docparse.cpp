@@ -57,7 +57,7 @@ inline void FetchAhead(const unsigned char* record, int64_t left) {
 // Returns how many it took; the first slot it leaves is some other line or
 // record, for the full checks to take.
 int64_t TakeWholeLines(const unsigned char* slots, int64_t count, uint8_t* types, int& positionLines) {
-  static_assert(kMaxLineKind < kPictureLine && kLineWidth < 256);
+  static_assert(int{kMaxLineKind} < int{kPictureLine} && kLineWidth < 256);
   // The kind and the length byte as one number: a whole line of such a
   // kind lies between these two.
   constexpr unsigned kWholeLine = unsigned{kLineWidth} << 8;

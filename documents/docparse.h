@@ -14,7 +14,7 @@
 #include "documents/docrecords.h"
 #include "documents/docservices.h"
 #include "documents/maskfields.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace documents {
 

@@ -5,7 +5,7 @@
 #include "foundation/stationslots.h"
 #include "output/crt.h"
 #include "output/grafik.h"
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 #include "platform/recentdocuments.h"
 
 namespace documents {

@@ -25,7 +25,7 @@
 #include "foundation/real48.h"
 #include "foundation/shortstring.h"
 #include "foundation/shortstrtype.h"
-#include "platform/largememory.h"
+#include "platform/io/largememory.h"
 
 namespace documents {
 

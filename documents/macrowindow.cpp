@@ -76,7 +76,7 @@ TFMacrofenster::TFMacrofenster(plat::Component* owner) : TEntryForm(owner, Decla
 
 void TFMacrofenster::OkAction() {
   if (!ValidateActiveField()) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   // No recorder listening: nothing is posted, the text still goes to the clipboard.
   plat::PostToPartner(kRecorderService, kRecorderMessage, 0, RecorderKeyParameter(Key));
   plat::Clipboard::setText(Second);
@@ -101,7 +101,7 @@ void OpenMacroWindow() {
   delete s.window.get();  // the closed window of the last run
   s.window = new TFMacrofenster(plat::Application::instance().mainForm());
   s.window->CenterOnOwner();
-  s.window->TransferFields(2);
+  s.window->TransferFields(forms::kFieldsToControls);
   s.window->show();
   s.created = true;
 }

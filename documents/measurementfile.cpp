@@ -16,6 +16,7 @@
 #include "documents/transferfiles.h"
 #include "forms/entryform.h"
 #include "foundation/helpers.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "masterdata/articlefile.h"
@@ -106,7 +107,8 @@ bool WriteMeasurementFileWith(bool withQuantities) {
     ShowMissingMaster(missing);
     return false;
   }
-  AtomicFileWriter file(foundation::config().pathTable[8] + kMeasurementOutFile);
+  AtomicFileWriter file(foundation::config().pathTable[foundation::kNetworkUserDirectory] +
+                        kMeasurementOutFile);
   if (!file.Open() || !file.Append(out.bytes().data(), out.bytes().size()) || !file.Commit()) {
     CheckIoResult(file.ioCode() != 0 ? file.ioCode() : 100);
     return false;

@@ -21,6 +21,7 @@
 #include "documents/transferfiles.h"
 #include "forms/widvalues.h"
 #include "foundation/helpers.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 
@@ -249,7 +250,8 @@ void NegateQuantities() {
 }
 
 void ImportComparisonPrices() {
-  const std::string path = std::string(foundation::config().pathTable[6]) + kComparisonPriceFile;
+  const std::string path =
+      std::string(foundation::config().pathTable[foundation::kTemporaryDirectory]) + kComparisonPriceFile;
   TransferReader reader;
   if (!reader.Open(path, kComparisonPriceFile)) {
     CheckIoResult(reader.ioCode());

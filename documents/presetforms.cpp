@@ -10,9 +10,10 @@
 #include "documents/maskfields.h"
 #include "forms/widgetdecl.h"
 #include "forms/widvalues.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
-#include "platform/system.h"
+#include "platform/io/system.h"
 
 namespace documents {
 
@@ -105,8 +106,9 @@ TFQovUmschalt::TFQovUmschalt(plat::Component* owner, PresetValues& v) : TEntryFo
     setClientSize(clientWidth(), bottom + kMargin);
   }
   if (auto* drive = dynamic_cast<plat::ComboBox*>(FindTag(kDriveTag)))
-    drive->setItems(
-        {"Standard Pfad", "Externer Pfad (" + std::string(foundation::config().pathTable[9]) + ")"});
+    drive->setItems({"Standard Pfad",
+                     "Externer Pfad (" +
+                         std::string(foundation::config().pathTable[foundation::kSwapOutDirectory]) + ")"});
   BindComboBox(101, v.numbering);
   BindComboBox(102, v.textLength);
   BindComboBox(103, v.returnKey);

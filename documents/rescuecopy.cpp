@@ -18,10 +18,10 @@
 #include "foundation/docpaths.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
-#include "platform/application_hooks.h"
-#include "platform/file.h"
-#include "platform/messagebox.h"
-#include "platform/paths.h"
+#include "platform/io/application_hooks.h"
+#include "platform/io/file.h"
+#include "platform/io/messagebox.h"
+#include "platform/io/paths.h"
 #include "platform/session.h"
 
 namespace documents {

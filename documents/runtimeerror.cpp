@@ -16,9 +16,9 @@
 #include "documents/startup.h"
 #include "forms/entryform.h"
 #include "foundation/helpers.h"
-#include "platform/application_hooks.h"
-#include "platform/faultguard.h"
-#include "platform/messagebox.h"
+#include "platform/io/application_hooks.h"
+#include "platform/io/faultguard.h"
+#include "platform/io/messagebox.h"
 
 namespace documents {
 namespace {

@@ -3,7 +3,7 @@
 // layer so that programs without the documents (eurovak) write files the
 // same way.
 
-#include "platform/safefile.h"
+#include "platform/io/safefile.h"
 
 namespace documents {
 

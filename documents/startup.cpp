@@ -25,10 +25,11 @@
 #include "foundation/eurojournal.h"
 #include "foundation/helpers.h"
 #include "foundation/network.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
-#include "platform/application_hooks.h"
-#include "platform/file.h"
-#include "platform/system.h"
+#include "platform/io/application_hooks.h"
+#include "platform/io/file.h"
+#include "platform/io/system.h"
 
 namespace documents {
 namespace {
@@ -53,7 +54,8 @@ void Run(const std::function<void()>& hook) {
 // master-data directory; an unreadable file leaves them 0 after its notice.
 void LoadMetalPrices() {
   auto& s = settings();
-  const ShortStr name = foundation::config().pathTable[1] + foundation::config().names.metalFile;
+  const ShortStr name =
+      foundation::config().pathTable[foundation::kMasterDataDirectory] + foundation::config().names.metalFile;
   plat::File file;
   std::array<uint8_t, 6> copper{}, silver{};
   if (!file.open(name, plat::OpenMode::Read) || !file.readAt(0, copper.data(), 6) ||
@@ -222,7 +224,8 @@ void StartProgram() {
     return;
   }
   InitializeDocument(true);
-  foundation::helperState().helpFile = foundation::config().pathTable[0] + "Wqov.hlp";
+  foundation::helperState().helpFile =
+      foundation::config().pathTable[foundation::kSystemDirectory] + "Wqov.hlp";
   startupState().started = true;
   Run(startupHooks().refreshStatus);
 }

@@ -17,6 +17,7 @@
 #include "documents/transferfiles.h"
 #include "foundation/daynumber.h"
 #include "foundation/docpaths.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 
@@ -33,7 +34,7 @@ constexpr int kNarrowTextIndent = 7;
 constexpr int kInsertStep = 400;
 
 ShortStr MasterDirectory() {
-  return foundation::config().pathTable[1];
+  return foundation::config().pathTable[foundation::kMasterDataDirectory];
 }
 
 // The name of a file of the master-data directory the chooser offers, without

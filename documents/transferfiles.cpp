@@ -23,6 +23,7 @@
 #include "documents/titles.h"
 #include "documents/totals.h"
 #include "foundation/helpers.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "masterdata/articlefile.h"
@@ -40,7 +41,7 @@ ShortStr Trim(const ShortStr& s) {
 }
 
 std::string TransferPath(const char* name) {
-  return foundation::config().pathTable[8] + name;
+  return foundation::config().pathTable[foundation::kNetworkUserDirectory] + name;
 }
 
 bool StartsWith(const ShortStr& s, const char* prefix) {

@@ -20,7 +20,7 @@
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 #include "masterdata/servicefile.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace documents {
 

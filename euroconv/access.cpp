@@ -25,7 +25,7 @@
 #include "masterdata/bomfile.h"
 #include "masterdata/longtextfile.h"
 #include "masterdata/servicefile.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace euroconv {
 

@@ -16,12 +16,13 @@
 #include "forms/msgdlg.h"
 #include "foundation/bookjournal.h"
 #include "foundation/network.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "foundation/sysinfo.h"
 #include "output/printengine.h"
 #include "platform/application.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace euroconv {
 
@@ -63,7 +64,8 @@ std::shared_ptr<void> HoldInvoiceBook(const std::function<void(const ShortStr&)>
   std::shared_ptr<void> hold(&held,
                              [](void*) { foundation::UnlockRecordByKey(foundation::kInvoiceBookLockKey); });
   int code = 0;
-  const std::string journal = foundation::config().pathTable[11] + foundation::kInvoiceBookJournalName;
+  const std::string journal =
+      foundation::config().pathTable[foundation::kClientDirectory] + foundation::kInvoiceBookJournalName;
   std::string keptAs;
   switch (foundation::ReplayFileJournal(journal, &code, &keptAs)) {
     case foundation::ReplayOutcome::Failed:

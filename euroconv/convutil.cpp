@@ -9,8 +9,8 @@
 
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
-#include "platform/file.h"
-#include "platform/paths.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
 
 namespace euroconv {
 

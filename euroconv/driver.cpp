@@ -10,11 +10,12 @@
 #include "euroconv/recordconv.h"
 #include "euroconv/staging.h"
 #include "foundation/eurojournal.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "foundation/stationslots.h"
-#include "platform/paths.h"
-#include "platform/safefile.h"
+#include "platform/io/paths.h"
+#include "platform/io/safefile.h"
 
 namespace euroconv {
 
@@ -29,7 +30,8 @@ void ShowInfo(const ShortStr& text) {
 
 bool OtherStationLive(bool& readable) {
   readable = false;
-  const std::string path = plat::ResolvePath(foundation::config().pathTable[0] + foundation::kStationLogName);
+  const std::string path = plat::ResolvePath(foundation::config().pathTable[foundation::kSystemDirectory] +
+                                             foundation::kStationLogName);
   plat::File log;
   if (!log.open(path, plat::OpenMode::Read)) return false;
   const int64_t size = log.size();

@@ -9,8 +9,8 @@
 #include "foundation/eurojournal.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
-#include "platform/paths.h"
-#include "platform/safefile.h"
+#include "platform/io/paths.h"
+#include "platform/io/safefile.h"
 
 namespace euroconv {
 

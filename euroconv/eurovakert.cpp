@@ -4,6 +4,7 @@
 #include "euroconv/driver.h"
 #include "foundation/helpers.h"
 #include "foundation/network.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "platform/application.h"
 #include "platform/menu.h"
@@ -37,7 +38,9 @@ void TFEurovakert::Setup() {
   foundation::LoadFlags();
   foundation::LoadPrintSettings();
   foundation::StartNetwork();
-  HelpFile = foundation::CapShort(foundation::config().pathTable[0] + "eurovak.hlp").substr(0, 80);
+  HelpFile =
+      foundation::CapShort(foundation::config().pathTable[foundation::kSystemDirectory] + "eurovak.hlp")
+          .substr(0, 80);
   if (!conversionState().hooks.confirmStations)
     conversionState().hooks.confirmStations = ConfirmOtherStationsEnded;
   if (!PrepareConversionProgram()) close();

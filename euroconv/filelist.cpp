@@ -7,9 +7,10 @@
 
 #include "euroconv/convutil.h"
 #include "euroconv/printhooks.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace euroconv {
 
@@ -81,7 +82,8 @@ std::string DriveName(const std::string& directory, dev_t device) {
   const plat::WholeFile konf = plat::ReadWholeFile(cfg.configDirectory + "konf.dat", 1 << 16);
   struct stat system {};
   if (konf.ok() && konf.bytes.size() >= 2 && konf.bytes[1] == ':' &&
-      ::stat(plat::ResolvePath(cfg.pathTable[0]).c_str(), &system) == 0 && system.st_dev == device)
+      ::stat(plat::ResolvePath(cfg.pathTable[foundation::kSystemDirectory]).c_str(), &system) == 0 &&
+      system.st_dev == device)
     return std::string(1, foundation::UpperChar(static_cast<char>(konf.bytes[0])));
   std::string mount = plat::ResolvePath(directory);
   while (mount.size() > 1 && mount.back() == '/') mount.pop_back();

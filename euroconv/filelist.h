@@ -9,7 +9,7 @@
 
 #include "euroconv/convstate.h"
 #include "foundation/isam.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace euroconv {
 

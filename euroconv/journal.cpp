@@ -11,9 +11,9 @@
 #include "foundation/bookjournal.h"
 #include "foundation/helpers.h"
 #include "foundation/startconfig.h"
-#include "platform/file.h"
-#include "platform/paths.h"
-#include "platform/safefile.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
+#include "platform/io/safefile.h"
 
 namespace euroconv {
 

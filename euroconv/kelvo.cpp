@@ -8,7 +8,7 @@
 #include "platform/canvas.h"
 #include "platform/graphics.h"
 #include "platform/menu.h"
-#include "platform/messagebox.h"
+#include "platform/io/messagebox.h"
 #include "platform/session.h"
 #include "platform/windowframe.h"
 

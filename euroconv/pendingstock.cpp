@@ -3,7 +3,7 @@
 #include <string>
 
 #include "costing/stockbooking.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace euroconv {
 

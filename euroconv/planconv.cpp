@@ -10,9 +10,9 @@
 #include "euroconv/staging.h"
 #include "foundation/isam.h"
 #include "foundation/shortstr.h"
-#include "platform/file.h"
-#include "platform/paths.h"
-#include "platform/safefile.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
+#include "platform/io/safefile.h"
 
 namespace euroconv {
 

@@ -14,7 +14,7 @@
 #include "euroconv/staging.h"
 #include "foundation/isam.h"
 #include "foundation/shortstr.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace euroconv {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "euroconv/convstate.h"
-#include "platform/file.h"
-#include "platform/largememory.h"
+#include "platform/io/file.h"
+#include "platform/io/largememory.h"
 
 namespace euroconv {
 

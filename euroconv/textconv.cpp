@@ -8,7 +8,7 @@
 #include "euroconv/recordconv.h"
 #include "euroconv/staging.h"
 #include "foundation/shortstr.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace euroconv {
 

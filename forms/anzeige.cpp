@@ -2,7 +2,7 @@
 
 #include "forms/formgeometry.h"
 #include "platform/application.h"
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 
 namespace forms {
 

@@ -7,7 +7,7 @@
 #include "forms/markerglyphs.h"
 #include "foundation/shortstr.h"
 #include "platform/application.h"
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 #include "platform/canvas.h"
 #include "platform/clipboard.h"
 

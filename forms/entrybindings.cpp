@@ -7,7 +7,7 @@
 #include "forms/entryform.h"
 #include "forms/formgeometry.h"
 #include "foundation/helpers.h"
-#include "platform/messagebox.h"
+#include "platform/io/messagebox.h"
 
 namespace forms {
 
@@ -255,11 +255,11 @@ void TEntryForm::BindComboBox(uint16_t tag, int16_t& v) {
 }
 
 void TEntryForm::TransferFields(uint16_t direction) {
-  if (direction != 1 && direction != 2) return;
+  if (direction != forms::kControlsToFields && direction != forms::kFieldsToControls) return;
   for (const FieldBinding& b : bindings_) {
     plat::Component* c = FindTag(b.tag);
     if (!c) continue;
-    if (direction == 2) {
+    if (direction == forms::kFieldsToControls) {
       if (c != typedInto_.get()) b.toControl(*c);
     } else {
       b.toVariable(*c);

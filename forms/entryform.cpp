@@ -12,9 +12,9 @@
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
 #include "platform/application.h"
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 #include "platform/graphics.h"
-#include "platform/messagebox.h"
+#include "platform/io/messagebox.h"
 
 namespace forms {
 
@@ -538,11 +538,11 @@ bool TEntryForm::Execute() {
   OkPressed = false;
   HasDoneButton = FindTag(10) != nullptr;
   BeforeShow();
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   if (entryFormGlobals().CenterOnExecute) CenterOnOwner();
   showModal();
   SaveOpenEdits();
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   AfterShow();
   return OkPressed;
 }
@@ -560,10 +560,10 @@ void TEntryForm::SaveOpenEdits() {
 bool TEntryForm::ExecuteKeep() {
   HasDoneButton = FindTag(10) != nullptr;
   BeforeShow();
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   showModal();
   SaveOpenEdits();
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   return OkPressed;
 }
 

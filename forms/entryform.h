@@ -24,6 +24,12 @@
 
 namespace forms {
 
+// The directions of TEntryForm::TransferFields: the bound variables into the
+// form's controls before it shows, and the controls back into the variables
+// once it has closed.
+inline constexpr uint16_t kControlsToFields = 1;
+inline constexpr uint16_t kFieldsToControls = 2;
+
 class TEntryForm;
 
 // ---- declarations ------------------------------------------------------------
@@ -254,6 +260,7 @@ class TEntryForm : public plat::Form {
   // Hooks and actions.
   virtual void BeforeShow() {}
   virtual void AfterShow() {}
+  // Moves the bound fields' values (kFieldsToControls or kControlsToFields).
   virtual void TransferFields(uint16_t direction);
   virtual void OkAction();
   virtual void CancelAction();

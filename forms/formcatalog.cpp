@@ -62,8 +62,8 @@ std::vector<std::string> CheckCatalogueForm(const FormRegistration& registration
     TEntryForm& form = *built.form;
     if (form.className() != registration.cls) problems.push_back("class name " + form.className());
     form.BeforeShow();
-    form.TransferFields(2);
-    form.TransferFields(1);
+    form.TransferFields(forms::kFieldsToControls);
+    form.TransferFields(forms::kControlsToFields);
     for (int tag : DuplicateDataTags(form)) problems.push_back("doubled tag " + std::to_string(tag));
     for (const FieldBinding& b : form.Bindings())
       if (!ControlFitsBinding(b, form.FindTag(b.tag)))

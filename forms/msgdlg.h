@@ -5,7 +5,7 @@
 
 #include "platform/application.h"
 #include "platform/control.h"
-#include "platform/messagebox.h"
+#include "platform/io/messagebox.h"
 
 namespace forms {
 

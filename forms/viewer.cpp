@@ -9,7 +9,7 @@
 #include "platform/application.h"
 #include "platform/canvas.h"
 #include "platform/clipboard.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 #include "platform/timer.h"
 
 namespace forms {

@@ -3,8 +3,8 @@
 #include "forms/widexcpt.h"
 #include "platform/application.h"
 #include "platform/form.h"
-#include "platform/messagebox.h"
-#include "platform/system.h"
+#include "platform/io/messagebox.h"
+#include "platform/io/system.h"
 
 namespace forms {
 

@@ -4,7 +4,7 @@
 
 #include "forms/widexcpt.h"
 #include "platform/application.h"
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 #include "platform/canvas.h"
 #include "platform/clipboard.h"
 #include "platform/form.h"

@@ -131,7 +131,7 @@ int BuildArrayEditor(TEntryForm& form, const CtlDecl& cd, const ArrayEditorDecl&
   e->setName(cd.name);
   e->SetRowHeight(a.rowHeight);
   e->setBounds(cd.bounds.empty() ? plat::Rect{x, y, x + 420, y + 8 * a.rowHeight} : cd.bounds);
-  ApplyFieldOptions(e->CellField(), a.dataType ? a.dataType : pftString, a.field);
+  ApplyFieldOptions(e->CellField(), a.dataType ? a.dataType : uint8_t{pftString}, a.field);
   e->SetDataType(e->CellField().DataType());
   e->SetDrawLines(a.drawLines);
   e->SetNumItems(a.numItems);

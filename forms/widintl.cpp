@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "forms/widchars.h"
-#include "platform/profile.h"
+#include "platform/io/profile.h"
 
 namespace forms {
 

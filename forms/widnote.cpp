@@ -7,7 +7,7 @@
 
 #include "forms/widexcpt.h"
 #include "platform/canvas.h"
-#include "platform/codepage.h"
+#include "platform/io/codepage.h"
 #include "platform/form.h"
 
 namespace forms {

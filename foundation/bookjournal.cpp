@@ -6,8 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/file.h"
-#include "platform/paths.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
 
 namespace foundation {
 

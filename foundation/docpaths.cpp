@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "foundation/shortstr.h"
-#include "platform/codepage.h"
-#include "platform/paths.h"
+#include "platform/io/codepage.h"
+#include "platform/io/paths.h"
 
 namespace foundation {
 

@@ -1,12 +1,13 @@
 #include "foundation/eurojournal.h"
 
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace foundation {
 
 std::string EuroJournalPath() {
-  return plat::ResolvePath(config().pathTable[0] + kEuroJournalName);
+  return plat::ResolvePath(config().pathTable[foundation::kSystemDirectory] + kEuroJournalName);
 }
 
 bool EuroConversionPending() {

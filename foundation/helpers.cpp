@@ -8,10 +8,10 @@
 #include "foundation/money.h"
 #include "foundation/shortstring.h"
 #include "foundation/startconfig.h"
-#include "platform/application_hooks.h"
-#include "platform/messagebox.h"
-#include "platform/system.h"
-#include "platform/textaccess.h"
+#include "platform/io/application_hooks.h"
+#include "platform/io/messagebox.h"
+#include "platform/io/system.h"
+#include "platform/io/textaccess.h"
 
 namespace foundation {
 

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 
-#include "platform/file.h"
-#include "platform/paths.h"
-#include "platform/system.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
+#include "platform/io/system.h"
 
 namespace foundation {
 

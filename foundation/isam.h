@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "foundation/shortstr.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace foundation {
 
@@ -263,14 +263,6 @@ struct IsamEngineSettings {
   // A station ended without freeing its number (killed, or a power cut):
   // with changes only kill-safe, each set is checked at its first open.
   bool checkAfterUncleanEnd = false;
-  // A durable change's writes and syncs handed to the kernel's submission
-  // queue (io_uring) in one call instead of made call by call. Off by
-  // default: the change's chain (journal, sync, set, sync, finished mark,
-  // sync) must run in order, so nothing overlaps, and where the file system
-  // hands a buffered write to a kernel worker (ext4) every hand-off costs
-  // thread switches that the calls saved do not pay for (isam_bench
-  // measures both).
-  bool queuedDurableWrites = false;
 };
 IsamEngineSettings& isamSettings();
 

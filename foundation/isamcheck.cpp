@@ -21,7 +21,7 @@
 #include "foundation/isamdurable.h"
 #include "foundation/isamintern.h"
 #include "foundation/stationsets.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace foundation {
 

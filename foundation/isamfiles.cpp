@@ -8,7 +8,7 @@
 
 #include "foundation/isamdurable.h"
 #include "foundation/isamintern.h"
-#include "platform/lockwait.h"
+#include "platform/io/lockwait.h"
 
 namespace foundation {
 
@@ -336,13 +336,7 @@ bool SendGathered() {
     g.pieces.push_back(w.sync ? plat::SyncPiece(*w.file)
                               : plat::WritePiece{w.file, w.offset, g.bytes.data() + w.at, w.size});
   int err = 0;
-  // The kernel's queue only where asked for and a sync of the data follows
-  // anyway: on a file system that hands buffered writes to a worker thread
-  // (ext4) a submission costs a thread switch and wake-up, more than the
-  // calls it saves.
-  const bool queued = isamSettings().queuedDurableWrites && g.fb && g.fb->journal.synced;
-  plat::BatchWriter& writer = queued ? g.queued : g.plain;
-  const bool written = writer.write(g.pieces.data(), static_cast<int>(g.pieces.size()), &err);
+  const bool written = g.writer.write(g.pieces.data(), static_cast<int>(g.pieces.size()), &err);
   g.writes.clear();
   g.bytes.clear();
   if (written) return true;

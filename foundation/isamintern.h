@@ -20,8 +20,8 @@
 #include "foundation/isam.h"
 #include "foundation/isamoserror.h"
 #include "foundation/shortstring.h"
-#include "platform/file.h"
-#include "platform/filebatch.h"
+#include "platform/io/file.h"
+#include "platform/io/filebatch.h"
 
 namespace foundation::isam::detail {
 
@@ -257,8 +257,7 @@ struct WriteGather {
   std::vector<Write> writes;
   ByteBuffer bytes;
   std::vector<plat::WritePiece> pieces;
-  plat::BatchWriter queued{true};  // for a durable change, where asked (SendGathered)
-  plat::BatchWriter plain{false};
+  plat::BatchWriter writer;
 };
 
 // Opens the fileblock's gather for as long as it lives; the writes gathered
@@ -520,10 +519,8 @@ class PageCache {
   static constexpr int kMaxRun = 16;  // pages in one write of a page and its neighbours
   static constexpr int kMaxReadAhead = 32;
   plat::BatchReader reader_;
-  // Pages let go are written one vectored write per run: the kernel's queue
-  // hands buffered writes to a worker thread, which costs more than the
-  // calls it saves where no sync follows.
-  plat::BatchWriter writer_{false};
+  // Pages let go are written one vectored write per run.
+  plat::BatchWriter writer_;
   std::vector<int> writing_;  // the buffers of a write of several pages
   // Every buffer modified since it was last found not to be, once: a change
   // finds its pages here instead of among all buffers.

@@ -42,7 +42,7 @@
 #include "foundation/bookjournal.h"
 #include "foundation/isamdurable.h"
 #include "foundation/isamintern.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace foundation::isam::detail {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "foundation/isamoserror.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace foundation {
 

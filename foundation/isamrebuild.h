@@ -26,7 +26,7 @@
 
 #include "foundation/isam.h"
 #include "foundation/shortstr.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace foundation {
 

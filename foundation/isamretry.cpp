@@ -5,7 +5,7 @@
 #include "foundation/helpers.h"
 #include "foundation/isamoserror.h"
 #include "foundation/stationsets.h"
-#include "platform/messagebox.h"
+#include "platform/io/messagebox.h"
 
 namespace foundation {
 

@@ -8,13 +8,14 @@
 
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
+#include "foundation/pathslots.h"
 #include "foundation/settingsfile.h"
 #include "foundation/startconfig.h"
 #include "foundation/stationslots.h"
-#include "platform/application_hooks.h"
-#include "platform/messagebox.h"
-#include "platform/paths.h"
-#include "platform/system.h"
+#include "platform/io/application_hooks.h"
+#include "platform/io/messagebox.h"
+#include "platform/io/paths.h"
+#include "platform/io/system.h"
 
 namespace foundation {
 
@@ -318,7 +319,7 @@ bool ClearStationLocks(int station) {
 void StartNetwork() {
   auto& state = networkState();
   state.networkMode = false;
-  const ShortStr systemDir = config().pathTable[0];
+  const ShortStr systemDir = config().pathTable[foundation::kSystemDirectory];
   const std::string tambikPath = systemDir + kTambikName;
   if (!plat::FileExists(tambikPath)) EndAfterBox("Datei TAMBIK fehlt!");
   state.networkMode = true;

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "foundation/shortstring.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace foundation {
 

@@ -3,8 +3,8 @@
 #include "foundation/helpers.h"
 #include "foundation/shortstring.h"
 #include "foundation/startconfig.h"
-#include "platform/application_hooks.h"
-#include "platform/file.h"
+#include "platform/io/application_hooks.h"
+#include "platform/io/file.h"
 
 namespace foundation {
 

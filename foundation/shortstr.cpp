@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "foundation/shortstring.h"
-#include "platform/codepage.h"
-#include "platform/paths.h"
+#include "platform/io/codepage.h"
+#include "platform/io/paths.h"
 
 namespace foundation {
 

@@ -13,10 +13,10 @@
 #include "foundation/isam.h"
 #include "foundation/isamdurable.h"
 #include "foundation/settingsfile.h"
-#include "platform/application_hooks.h"
-#include "platform/paths.h"
-#include "platform/profile.h"
-#include "platform/system.h"
+#include "platform/io/application_hooks.h"
+#include "platform/io/paths.h"
+#include "platform/io/profile.h"
+#include "platform/io/system.h"
 
 namespace foundation {
 

@@ -123,7 +123,7 @@ OptionLineSeams& optionLineSeams();
 struct StartConfig {
   ShortStr configDirectory;  // where konf.dat was read; empty: the current directory
   // Directories with a trailing '/', in their spelling on disk (konf.dat may
-  // hold Windows paths; see platform/paths.h).
+  // hold Windows paths; see platform/io/paths.h).
   std::array<ShortStr, kPathSlots> pathTable;
   ShortStr currentFileName;       // the settings file being read, named by I/O errors
   ShortStr optionFlags;           // first line of flag.dat

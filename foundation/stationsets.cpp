@@ -7,8 +7,8 @@
 
 #include "foundation/isamintern.h"
 #include "foundation/stationslots.h"
-#include "platform/paths.h"
-#include "platform/system.h"
+#include "platform/io/paths.h"
+#include "platform/io/system.h"
 
 namespace foundation {
 

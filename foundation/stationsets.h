@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace foundation {
 

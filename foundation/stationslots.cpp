@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "foundation/stationsets.h"
-#include "platform/system.h"
+#include "platform/io/system.h"
 
 namespace foundation {
 

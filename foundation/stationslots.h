@@ -15,7 +15,7 @@
 #include <unordered_set>
 
 #include "foundation/isam.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace foundation {
 

@@ -11,10 +11,10 @@
 #include "foundation/network.h"
 #include "foundation/startconfig.h"
 #include "foundation/stationslots.h"
-#include "platform/file.h"
-#include "platform/menu.h"
-#include "platform/paths.h"
-#include "platform/system.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
+#include "platform/io/system.h"
+#include "platform/io/windowservices.h"
 
 namespace foundation {
 namespace {
@@ -106,8 +106,10 @@ std::vector<InfoLine> SystemInfoLines() {
 }
 
 void AddInfoToSystemMenu(plat::PopupMenu& systemMenu) {
-  systemMenu.items().add("-", kSystemMenuSeparator);
-  systemMenu.items().add("&Info", kInfoCommand);
+  const auto& add = plat::windowServices().addMenuItem;
+  if (!add) return;  // no window system, no menu
+  add(systemMenu, "-", kSystemMenuSeparator);
+  add(systemMenu, "&Info", kInfoCommand);
 }
 
 void BuildSystemInfoText() {

@@ -1,7 +1,7 @@
 #include "foundation/wholefile.h"
 
 #include "foundation/helpers.h"
-#include "platform/safefile.h"
+#include "platform/io/safefile.h"
 
 namespace foundation {
 

@@ -9,10 +9,11 @@
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "masterdata/masterlock.h"
 #include "masterdata/masterreorg.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace masterdata {
 
@@ -539,7 +540,8 @@ void LoadAddressFieldCaptions() {
   for (int i = 0; i < 7; ++i) captions[i] = kFixed[i];
   for (int i = 7; i < 14; ++i) captions[i].clear();
   // A missing or short file leaves the captions it does not hold empty.
-  const auto file = plat::ReadWholeFile(foundation::config().pathTable[0] + "bezeich.dat", 7 * 11);
+  const auto file = plat::ReadWholeFile(
+      foundation::config().pathTable[foundation::kSystemDirectory] + "bezeich.dat", 7 * 11);
   for (int i = 0; i < 7 && (i + 1) * 11 <= static_cast<int>(file.bytes.size()); ++i) {
     ShortString<10> caption;
     std::memcpy(&caption, file.bytes.data() + i * 11, 11);

@@ -9,7 +9,7 @@
 #include "masterdata/browserform.h"
 #include "masterdata/wordindex.h"
 #include "masterdata/wordsearch.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace masterdata {
 

@@ -220,7 +220,7 @@ void TAdressMaske::BindAddress() {
 
 void TAdressMaske::TransferFields(uint16_t direction) {
   auto& keys = addressState().linkedKeys;
-  if (direction == 2) {
+  if (direction == forms::kFieldsToControls) {
     for (size_t i = 0; i < linked_.size(); ++i) {
       const ShortStr& k = keys[i];
       const size_t n = std::min<size_t>(k.size(), 18);
@@ -230,7 +230,7 @@ void TAdressMaske::TransferFields(uint16_t direction) {
     }
   }
   TEntryForm::TransferFields(direction);
-  if (direction == 1) {
+  if (direction == forms::kControlsToFields) {
     for (size_t i = 0; i < linked_.size(); ++i)
       keys[i] =
           ShortStr(reinterpret_cast<const char*>(linked_[i].data() + 1), std::min<int>(linked_[i][0], 18));
@@ -289,13 +289,13 @@ void TAdressMaske::LoadMaskAddress() {
   FindAddressByKey(key);
   UnpackAddressTerms(a.lines[7]);
   if (!a.found) a.terms.created = foundation::GetToday();
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   SetAddressEditState();
 }
 
 void TAdressMaske::SaveMaskAddress() {
   auto& a = addressState();
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   a.keyName = TrimBlanks(a.keyName);
   a.terms.changed = foundation::GetToday();
   a.lines[7] = PackAddressTerms();
@@ -311,7 +311,7 @@ void TAdressMaske::FieldEntered(plat::Control& control) {
   TEntryForm::FieldEntered(control);
   // The focus moving while the mask closes opens nothing.
   if (Closing) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   const int tag = control.tag();
   if (tag < 100 && tag != 122) return;
   if (tag >= 100) LastEntered = static_cast<uint16_t>(tag);
@@ -342,7 +342,7 @@ void TAdressMaske::LoadKey(const ShortStr& key) {
   a.keyName = key;
   FindAddressByKey(key);
   UnpackAddressTerms(a.lines[7]);
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
 }
 
 void TAdressMaske::DoneAction() {
@@ -352,7 +352,7 @@ void TAdressMaske::DoneAction() {
     ClearAddressRecord();
     addressState().keyName.clear();
   }
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   LeaveEditState();
 }
 
@@ -397,39 +397,39 @@ void TAdressMaske::PickLinkedAddress(int mode) {
     PickAddressKey(this, mode, key);
   }
   if (!key.empty()) {
-    TransferFields(1);
+    TransferFields(forms::kControlsToFields);
     addressState().linkedKeys[editor->ActiveItem()] = key.substr(0, 18);
-    TransferFields(2);
+    TransferFields(forms::kFieldsToControls);
   }
   editor->setFocus();
 }
 
 void TAdressMaske::F5Action() {
   if (!EditState) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   EditAddressMemo(this);
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   ReturnToField();
 }
 
 void TAdressMaske::F6Action() {
   if (!EditState) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   AssignNewCustomerNumber(addressState().terms.customerNumber);
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   ReturnToField();
 }
 
 void TAdressMaske::F7Action() {
   if (!EditState || FromStore) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   RenameAddressRecord(this, scheme_.Lock());
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   ReturnToField();
 }
 
 void TAdressMaske::F8Action() {
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   auto& a = addressState();
   if (!EditState && TrimBlanks(a.keyName).empty()) return;
   if (EditState) {
@@ -440,24 +440,24 @@ void TAdressMaske::F8Action() {
     a.keyName.clear();
     ClearAddressRecord();
   }
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   FocusTag(kKeyTag);
 }
 
 void TAdressMaske::F9Action() {
   if (FromStore) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   BrowseInfoStore(this, ' ', TrimBlanks(addressState().keyName).substr(0, 20));
   if (EditState) ReturnToField();
 }
 
 void TAdressMaske::F10Action() {
   if (!EditState) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   AddressImage saved = SaveAddressImage();
   ShowSerialNumbersMask(this, true, false);
   RestoreAddressImage(saved);
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   ReturnToField();
 }
 
@@ -467,7 +467,7 @@ void TAdressMaske::StepAction(int direction) {
     SaveMaskAddress();
     LeaveEditState();
   } else {
-    TransferFields(1);
+    TransferFields(forms::kControlsToFields);
   }
   ShortStr key;
   if (StepKey1(AddressFileBlock(), a.keyName, direction > 0, key)) {
@@ -475,7 +475,7 @@ void TAdressMaske::StepAction(int direction) {
   } else {
     ClearAddressRecord();
     a.keyName.clear();
-    TransferFields(2);
+    TransferFields(forms::kFieldsToControls);
   }
 }
 
@@ -497,7 +497,7 @@ bool TAdressMaske::AddressMaskKeyHook(uint16_t vk) {
       return true;
     case 'Z':
       if (!EditState) return false;
-      TransferFields(1);
+      TransferFields(forms::kControlsToFields);
       CopyAddressLinesToClipboard();
       return true;
     case 'O':
@@ -506,11 +506,11 @@ bool TAdressMaske::AddressMaskKeyHook(uint16_t vk) {
       return true;
     case 'C':
       if (!EditState) return false;
-      TransferFields(1);
+      TransferFields(forms::kControlsToFields);
       // The copy takes the terms as the mask shows them, as a save would.
       addressState().lines[7] = PackAddressTerms();
       CopyAddressRecord(this);
-      TransferFields(2);
+      TransferFields(forms::kFieldsToControls);
       return true;
     case 'B':
       if (!EditState) {
@@ -521,7 +521,7 @@ bool TAdressMaske::AddressMaskKeyHook(uint16_t vk) {
       PicturesAction();
       return true;
     case 'X':
-      TransferFields(1);
+      TransferFields(forms::kControlsToFields);
       PrintAddressSheet(!EditState, TrimBlanks(addressState().keyName));
       return true;
     default:
@@ -531,36 +531,36 @@ bool TAdressMaske::AddressMaskKeyHook(uint16_t vk) {
 
 void TAdressMaske::PicturesAction() {
   if (!EditState) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   ShowPictures(this, addressState().pictures);
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
 }
 
 void TAdressMaske::InfoListAction() {
   if (!EditState || LastEntered < kFirstInfoTag || LastEntered > kLastInfoTag) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   ShortStr chosen;
   ChooseInfoListEntry(this, LastEntered - kFirstInfoTag + 1, chosen);
   if (!chosen.empty()) addressState().lines[8 + LastEntered - kFirstInfoTag] = chosen.substr(0, 40);
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   ReturnToField();
 }
 
 void TAdressMaske::LinkAction() {
   if (LastEntered < kFirstContactTag || LastEntered > kLastContactTag) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   OpenContactLink(LastEntered % 10 + 1);
 }
 
 void TAdressMaske::OpenItemsAction() {
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   ShowOpenItems(addressState().terms.customerNumber);
 }
 
 void TAdressMaske::ShowLinkedAction() {
   auto* editor = dynamic_cast<forms::TWidPictureArrayEditor*>(FindTag(kLinkedTag));
   if (!editor || !OnLinkedPage()) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   const ShortStr key = TrimBlanks(addressState().linkedKeys[editor->ActiveItem()]);
   AddressImage saved = SaveAddressImage();
   FindAddressByKey(key);

@@ -17,7 +17,7 @@
 #include "output/orvaclip.h"
 #include "output/printengine.h"
 #include "platform/clipboard.h"
-#include "platform/profile.h"
+#include "platform/io/profile.h"
 #include "platform/shell.h"
 
 namespace masterdata {
@@ -53,7 +53,7 @@ TLANGTEXT_A::TLANGTEXT_A(plat::Component* owner) : TEntryForm(owner, Declaration
 void TLANGTEXT_A::TransferFields(uint16_t direction) {
   auto& lines = addressState().lines;
   auto* editor = dynamic_cast<forms::TWidPictureArrayEditor*>(FindTag(100));
-  if (direction == 2) {
+  if (direction == forms::kFieldsToControls) {
     for (int i = 0; i < kMemoRows; ++i) {
       const ShortStr& s = lines[15 + i];
       const size_t n = std::min<size_t>(s.size(), 40);
@@ -76,18 +76,18 @@ void TLANGTEXT_A::TransferFields(uint16_t direction) {
 void TLANGTEXT_A::F9Action() {
   auto* editor = dynamic_cast<forms::TWidPictureArrayEditor*>(FindTag(100));
   if (!editor) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   if (!InsertMemoRow(editor->ActiveItem())) foundation::ShowNotice("Die letzte Zeile ist bereits belegt!");
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   editor->setFocus();
 }
 
 void TLANGTEXT_A::F10Action() {
   auto* editor = dynamic_cast<forms::TWidPictureArrayEditor*>(FindTag(100));
   if (!editor) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   DeleteMemoRow(editor->ActiveItem());
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   editor->setFocus();
 }
 

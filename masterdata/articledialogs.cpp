@@ -78,11 +78,11 @@ TFestpreis2::TFestpreis2(plat::Component* owner) : TEntryForm(owner, Declaration
 
 void TFestpreis2::FieldExited(plat::Control& control) {
   if (control.tag() != 105 && control.tag() != 106) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   auto& s = articleState();
   s.main.purchasePrice = PurchaseOfListPrice(s.extension.listPrice, rate_);
   s.main.salesPrice = SalesPriceOf(s.main.purchasePrice, s.markup);
-  if (auto* mask = dynamic_cast<forms::TEntryForm*>(owner())) mask->TransferFields(2);
+  if (auto* mask = dynamic_cast<forms::TEntryForm*>(owner())) mask->TransferFields(forms::kFieldsToControls);
 }
 
 }  // namespace masterdata

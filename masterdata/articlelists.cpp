@@ -12,7 +12,7 @@
 #include "masterdata/servicefile.h"
 #include "masterdata/wordindex.h"
 #include "masterdata/wordsearch.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace masterdata {
 

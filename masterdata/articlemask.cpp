@@ -248,7 +248,7 @@ void TMatMaske::BeforeShow() {
 }
 
 bool TMatMaske::StoreEdited() {
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   if (!PackingUnitStorable(articleState().packingUnit)) {
     forms::ShowInfoCentered(this, kPackingNotice);
     FocusTag(108);
@@ -261,20 +261,20 @@ bool TMatMaske::StoreEdited() {
 void TMatMaske::FieldEntered(plat::Control& control) {
   TEntryForm::FieldEntered(control);
   if (control.tag() < kMaskNumberTag) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   auto& s = articleState();
   // A "*" in front marks a position, not the number: the mask opens, locks,
   // stores, renames and deletes the article of the number.
   if (TrimBlanks(s.editNumber).starts_with('*')) s.editNumber = ArticleNumberKey(s.editNumber);
   if (scheme_.FieldEntered(control.tag(), s.editNumber) != MasterMaskKeyScheme::Entry::Opened) return;
   if (!TrimBlanks(s.editNumber).empty()) FindArticleByNumber(s.editNumber);
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
 }
 
 void TMatMaske::FieldExited(plat::Control& control) {
   const int tag = control.tag();
   if (tag < kMaskNumberTag) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   auto& s = articleState();
   if (tag == 104 || tag == 105) {
     s.main.salesPrice = SalesPriceOf(s.main.purchasePrice, s.markup);
@@ -283,14 +283,14 @@ void TMatMaske::FieldExited(plat::Control& control) {
   } else {
     return;
   }
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
 }
 
 void TMatMaske::DoneAction() {
   if (!scheme_.Editing()) return TEntryForm::DoneAction();
   if (!StoreEdited()) return;
   ClearArticleRecord();
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   scheme_.EndEditing();
 }
 
@@ -302,10 +302,10 @@ void TMatMaske::Step(bool next) {
   auto& s = articleState();
   if (scheme_.Editing()) {
     if (!StoreEdited()) return;
-    TransferFields(2);
+    TransferFields(forms::kFieldsToControls);
     scheme_.EndEditing();
   } else {
-    TransferFields(1);  // the number just typed
+    TransferFields(forms::kControlsToFields);  // the number just typed
   }
   ShortStr key;
   if (StepKey1(ArticleFileBlock(), s.editNumber, next, key)) {
@@ -315,7 +315,7 @@ void TMatMaske::Step(bool next) {
     s.editNumber.clear();
     ClearArticleRecord();
   }
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
 }
 
 void TMatMaske::PageUpAction() {
@@ -333,7 +333,7 @@ void TMatMaske::PickByList(int kind) {
   PickArticleFromList(this, kind, number);
   s.editNumber = number;
   if (!number.empty()) FindArticleByNumber(number);
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   FocusTag(kMaskNumberTag);
 }
 
@@ -349,10 +349,10 @@ void TMatMaske::F4Action() {
 
 void TMatMaske::F5Action() {
   if (!scheme_.RecordActionsActive()) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   if (PackingUnitStorable(articleState().packingUnit)) {
     EditArticleLongText();
-    TransferFields(2);
+    TransferFields(forms::kFieldsToControls);
   } else {
     forms::ShowInfoCentered(this, kPackingNotice);
   }
@@ -361,22 +361,22 @@ void TMatMaske::F5Action() {
 
 void TMatMaske::F6Action() {
   if (!scheme_.RecordActionsActive()) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   CopyArticle();
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   scheme_.ReturnFocus();
 }
 
 void TMatMaske::F7Action() {
   if (!scheme_.RecordActionsActive()) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   RenameArticle();
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   scheme_.ReturnFocus();
 }
 
 void TMatMaske::F8Action() {
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   auto& s = articleState();
   const ShortStr number = ArticleNumberKey(s.editNumber);
   if (!scheme_.Editing() && number.empty()) return;
@@ -399,15 +399,15 @@ void TMatMaske::F8Action() {
       foundation::PlayBeep();
     }
   }
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   scheme_.EndEditing();
 }
 
 void TMatMaske::F9Action() {
   if (!scheme_.RecordActionsActive()) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   EditFixedPrices();
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   scheme_.ReturnFocus();
 }
 

@@ -7,9 +7,9 @@
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "output/tpdir3.h"
-#include "platform/codepage.h"
+#include "platform/io/codepage.h"
 #include "platform/controls.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace masterdata {
 
@@ -85,10 +85,10 @@ TFBitmap::TFBitmap(plat::Component* owner, PictureEntries& entries)
   image_->setVisible(false);
   list_->OnChange = [this](plat::Control&) {
     if (filling_) return;
-    TransferFields(1);
+    TransferFields(forms::kControlsToFields);
     StoreDescription();
     ShowEntry(list_->itemIndex() + 1);
-    TransferFields(2);
+    TransferFields(forms::kFieldsToControls);
   };
   original_->OnClick = [this](plat::Control&) { Fit(); };
   BindString(102, description_, kPictureNameLength);
@@ -153,7 +153,7 @@ void TFBitmap::onResize() {
 }
 
 void TFBitmap::F2Action() {
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   StoreDescription();
   std::string chosen;
   output::ChoosePictureFile(this, directory_, "Grafik ausw\xE4hlen", chosen);
@@ -172,24 +172,24 @@ void TFBitmap::F2Action() {
       entries_[current_ - 1][0] = name;
       FillList();
       ShowEntry(current_);
-      TransferFields(2);
+      TransferFields(forms::kFieldsToControls);
     }
   }
   list_->setFocus();
 }
 
 void TFBitmap::F3Action() {
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   StoreDescription();
   entries_[current_ - 1][0].clear();
   FillList();
   ShowEntry(current_);
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   list_->setFocus();
 }
 
 void TFBitmap::DoneAction() {
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   StoreDescription();
   TEntryForm::DoneAction();
 }

@@ -10,7 +10,7 @@
 #include "masterdata/articlefile.h"
 #include "masterdata/masterseams.h"
 #include "masterdata/servicefile.h"
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 
 namespace masterdata {
 

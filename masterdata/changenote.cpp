@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "foundation/bookjournal.h"
-#include "platform/file.h"
-#include "platform/safefile.h"
+#include "platform/io/file.h"
+#include "platform/io/safefile.h"
 
 namespace masterdata {
 

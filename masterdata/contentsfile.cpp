@@ -3,6 +3,7 @@
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "masterdata/browserstate.h"
 #include "masterdata/masterlock.h"
@@ -76,7 +77,7 @@ void ResetContentsState() {
 }
 
 ShortStr ContentsSetName() {
-  return foundation::config().pathTable[1] + "inhalt";
+  return foundation::config().pathTable[foundation::kMasterDataDirectory] + "inhalt";
 }
 
 void RegisterContentsLayout() {

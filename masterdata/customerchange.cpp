@@ -9,6 +9,7 @@
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
 #include "foundation/network.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "foundation/stationslots.h"
 #include "masterdata/addressfile.h"
@@ -17,8 +18,8 @@
 #include "masterdata/masterlock.h"
 #include "masterdata/serialfile.h"
 #include "masterdata/storefile.h"
-#include "platform/file.h"
-#include "platform/paths.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
 
 namespace masterdata {
 
@@ -207,7 +208,7 @@ class FinishingNote {
 std::string CustomerChangeNotePath(int station) {
   std::string number = std::to_string(station);
   number.insert(0, 3 - std::min<std::size_t>(3, number.size()), '0');
-  return foundation::config().pathTable[2] + "kdum" + number + ".jnl";
+  return foundation::config().pathTable[foundation::kAddressDirectory] + "kdum" + number + ".jnl";
 }
 
 bool RenameCustomer(const ShortStr& oldKey, const ShortStr& newKey, bool replace) {

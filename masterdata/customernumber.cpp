@@ -5,7 +5,7 @@
 #include "foundation/helpers.h"
 #include "foundation/network.h"
 #include "masterdata/masterseams.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace masterdata {
 

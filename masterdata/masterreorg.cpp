@@ -11,7 +11,7 @@
 #include "foundation/isamretry.h"
 #include "foundation/shortstr.h"
 #include "masterdata/masterseams.h"
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 
 namespace masterdata {
 

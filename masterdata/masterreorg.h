@@ -13,7 +13,7 @@
 #include "foundation/isamrebuild.h"
 #include "foundation/shortstrtype.h"
 #include "masterdata/masterrecord.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace masterdata {
 

@@ -2,11 +2,12 @@
 
 #include "forms/msgdlg.h"
 #include "foundation/helpers.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "masterdata/storefile.h"
 #include "platform/application.h"
-#include "platform/file.h"
-#include "platform/paths.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
 
 namespace masterdata {
 
@@ -23,7 +24,8 @@ forms::FormDecl PickDecl(const char* cls, const char* caption, const char* listN
 }
 
 ShortStr InfoListName(int field) {
-  return foundation::config().pathTable[2] + "INFOLIST.DA" + foundation::IntToShortStr(field);
+  return foundation::config().pathTable[foundation::kAddressDirectory] + "INFOLIST.DA" +
+         foundation::IntToShortStr(field);
 }
 
 }  // namespace

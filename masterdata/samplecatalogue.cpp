@@ -71,7 +71,9 @@ Generated Make(int32_t i) {
 }  // namespace
 
 void GeneratedArticleNumber(int32_t i, char (&number)[9]) {
-  std::snprintf(number, sizeof number, "A%07d", static_cast<int>(i % 10000000));
+  // Seven digits at most, so the number always fits whole.
+  const auto digits = static_cast<unsigned>((i % 10000000 + 10000000) % 10000000);
+  std::snprintf(number, sizeof number, "A%07u", digits);
 }
 
 bool WriteGeneratedCatalogue(int32_t count, bool wordIndex) {

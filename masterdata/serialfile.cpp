@@ -8,6 +8,7 @@
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
 #include "foundation/network.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/articlefile.h"
@@ -15,9 +16,9 @@
 #include "masterdata/masterreorg.h"
 #include "masterdata/masterseams.h"
 #include "masterdata/servicefile.h"
-#include "platform/application_hooks.h"
-#include "platform/messagebox.h"
-#include "platform/paths.h"
+#include "platform/io/application_hooks.h"
+#include "platform/io/messagebox.h"
+#include "platform/io/paths.h"
 
 namespace masterdata {
 
@@ -242,7 +243,7 @@ void RegisterSerialLayout() {
 }
 
 ShortStr CustomerSerialSetName() {
-  return foundation::config().pathTable[0] + "serien/SERIEN";
+  return foundation::config().pathTable[foundation::kSystemDirectory] + "serien/SERIEN";
 }
 
 IsamFileBlock* CustomerSerialFileBlock() {
@@ -251,7 +252,7 @@ IsamFileBlock* CustomerSerialFileBlock() {
 
 bool OpenCustomerSerialFile() {
   if (foundation::masterDataGlobals().masterFilesOff) return false;
-  const ShortStr directory = foundation::config().pathTable[0] + "serien";
+  const ShortStr directory = foundation::config().pathTable[foundation::kSystemDirectory] + "serien";
   if (!plat::DirectoryExists(directory)) plat::CreateDirectories(directory);
   RegisterSerialLayout();
   return OpenMasterSet(serialFile().fb, SerialPlan(), RebuildSerialFile);

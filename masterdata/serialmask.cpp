@@ -291,7 +291,7 @@ void TSERIENMASKE::ShowRow(int row) {
   if (const CustomerSerialLine* l = Line(row)) {
     LineText = l->text;
     LineNote = Note(row)->note;
-    TransferFields(2);
+    TransferFields(forms::kFieldsToControls);
   }
 }
 
@@ -348,7 +348,7 @@ void TSERIENMASKE::FieldEntered(plat::Control& control) {
   TEntryForm::FieldEntered(control);
   // The focus moving while the mask closes or waits for a lock opens nothing.
   if (Closing || scheme_.Locking()) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   // A button entered (F2-F4 focus theirs) counts as the field last entered.
   const int tag = control.tag() > 100 ? control.tag() : scheme_.LastTag();
   const ShortStr key = TrimBlanks(CustomerKey);
@@ -366,14 +366,14 @@ void TSERIENMASKE::FieldEntered(plat::Control& control) {
       if (scheme_.FieldEntered(tag, key) == MasterMaskKeyScheme::Entry::BackToNumber)
         return close(plat::ModalResult::Cancel);
       status2();
-      TransferFields(2);
+      TransferFields(forms::kFieldsToControls);
       return;
     }
   } else {
     scheme_.FieldEntered(tag, key);
   }
   if (!TableSide || tag == kKeyTag) status1();
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
 }
 
 void TSERIENMASKE::FieldExited(plat::Control& control) {
@@ -390,7 +390,7 @@ void TSERIENMASKE::onMessage(plat::Message& m) {
 }
 
 void TSERIENMASKE::PostEdit(plat::Control& control) {
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   const int row = table_ ? table_->ActiveRow() : 0;
   if (TableSide && Line(row)) {
     if (control.tag() == kTextTag) Line(row)->text = LineText;
@@ -400,7 +400,7 @@ void TSERIENMASKE::PostEdit(plat::Control& control) {
       table_->drawrow(row);
     }
   }
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
 }
 
 void TSERIENMASKE::CellEdited(int32_t row, int32_t col) {
@@ -458,7 +458,7 @@ void TSERIENMASKE::ListAction(int mode) {
       FindAddressByKey(key);
       ShowHead();
       LoadCustomer(key);
-      TransferFields(2);
+      TransferFields(forms::kFieldsToControls);
       if (table_) table_->redraw();
     }
     scheme_.ReturnFocus();
@@ -488,7 +488,7 @@ void TSERIENMASKE::ListAction(int mode) {
 
 void TSERIENMASKE::F5Action() {
   if (!TableSide) {
-    TransferFields(1);
+    TransferFields(forms::kControlsToFields);
     const AddressImage saved = SaveAddressImage();
     FindAddressByKey(TrimBlanks(CustomerKey));
     UnpackAddressTerms(addressState().lines[7]);
@@ -498,7 +498,7 @@ void TSERIENMASKE::F5Action() {
     ShowHead();
     LoadCustomer(CustomerKey);
     RestoreAddressImage(saved);
-    TransferFields(2);
+    TransferFields(forms::kFieldsToControls);
     if (table_) table_->redraw();
     scheme_.ReturnFocus();
     return;
@@ -518,10 +518,10 @@ void TSERIENMASKE::DoneAction() {
   if (!TableSide && (!ForAddress || StartEmpty)) return TEntryForm::DoneAction();
   if (!TableSide) return TEntryForm::DoneAction();
   if (table_ && table_->IsEditing()) table_->StopCellEditing(true);
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   SaveCustomerSerialLines();
   status1();
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   FocusTag(kKeyTag);
   if (ForAddress && !StartEmpty) TEntryForm::DoneAction();
 }

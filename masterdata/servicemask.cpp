@@ -266,14 +266,14 @@ void TFLeistung::SetView(View view) {
 void TFLeistung::TransferFields(uint16_t direction) {
   auto& s = serviceState();
   auto& d = s.derived;
-  if (direction == 2) {
+  if (direction == forms::kFieldsToControls) {
     phraseText_ = s.record.phraseFlag == '1';
     timeShown_ = Real48(d.timeShown);
     labourFactor_ = Real48(d.labourFactor);
     markups_ = {Real48(d.materialMarkup), Real48(d.equipmentMarkup), Real48(d.subcontractMarkup)};
   }
   TEntryForm::TransferFields(direction);
-  if (direction == 1) {
+  if (direction == forms::kControlsToFields) {
     s.record.phraseFlag = phraseText_ ? '1' : '0';
     d.timeShown = timeShown_.value();
     d.labourFactor = labourFactor_.value();
@@ -339,7 +339,7 @@ void TFLeistung::FieldEntered(plat::Control& control) {
   TEntryForm::FieldEntered(control);
   const int tag = control.tag();
   if (tag < kMaskNumberTag) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   const bool wasOpen = recordOpen_;
   const auto entry = scheme_.FieldEntered(tag, Number());
   if (entry == MasterMaskKeyScheme::Entry::BackToNumber) return;
@@ -347,7 +347,7 @@ void TFLeistung::FieldEntered(plat::Control& control) {
     LoadService(Number(), !TrimBlanks(Number()).empty());
     if (!serviceState().found) ClearServiceRecord();
     ComputeServiceDerivedValues();
-    TransferFields(2);
+    TransferFields(forms::kFieldsToControls);
     FitTable();
     ResetTable();
   }
@@ -359,20 +359,20 @@ void TFLeistung::FieldEntered(plat::Control& control) {
 void TFLeistung::FieldExited(plat::Control& control) {
   const int tag = control.tag();
   if (tag < kMaskNumberTag || tag == kTableTag) return;
-  TransferFields(1);
-  if (ApplyServiceFieldChange(tag)) TransferFields(2);
+  TransferFields(forms::kControlsToFields);
+  if (ApplyServiceFieldChange(tag)) TransferFields(forms::kFieldsToControls);
 }
 
 bool TFLeistung::WriteCurrent() {
   EndCellEdit();
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   // A failed write keeps the service on the mask; the file layer told why.
   return WriteServiceRecord(Number());
 }
 
 void TFLeistung::EndRecord(bool clear) {
   if (clear) ClearServiceRecord();
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   scheme_.EndEditing();
   SetView(View::Idle);
   ResetTable();
@@ -390,7 +390,7 @@ void TFLeistung::HelpAction() {
 }
 
 void TFLeistung::Step(bool next) {
-  if (!recordOpen_) TransferFields(1);  // the number just typed
+  if (!recordOpen_) TransferFields(forms::kControlsToFields);  // the number just typed
   if (recordOpen_) {
     if (!WriteCurrent()) return;
     EndRecord(false);
@@ -404,7 +404,7 @@ void TFLeistung::Step(bool next) {
     DropCellEdit();
     ClearServiceRecord();
   }
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   FitTable();
   ResetTable();
   FocusTag(kMaskNumberTag);
@@ -436,7 +436,7 @@ void TFLeistung::ListAction(int kind) {
   ShowServiceList(this, kind, number);
   Number() = number;
   if (!number.empty()) LoadService(number, true);
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   FitTable();
   ResetTable();
   FocusTag(kMaskNumberTag);
@@ -444,16 +444,16 @@ void TFLeistung::ListAction(int kind) {
 
 void TFLeistung::F5Action() {
   if (!recordOpen_) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   RunLongTextEditor(std::make_unique<TLANGTEXT_L>(this));
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   scheme_.ReturnFocus();
 }
 
 bool TFLeistung::AskServiceKey(bool rename, MasterRecordLock& lock, NewRecordKey& target) {
   if (!recordOpen_) return false;
   EndCellEdit();
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   const NewKeyQuestion question{rename,
                                 "Schl\x81ssel existiert bereits! \x9A"
                                 "berschreiben (J/N)?"};
@@ -465,7 +465,7 @@ void TFLeistung::F6Action() {
   MasterRecordLock targetLock;
   NewRecordKey target;
   if (AskServiceKey(false, targetLock, target)) WriteServiceRecord(target.key);
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   scheme_.ReturnFocus();
 }
 
@@ -479,13 +479,13 @@ void TFLeistung::F7Action() {
     // The new number, still locked, is the current one; the old one is free.
     scheme_.AdoptLock(targetLock);
   }
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
   scheme_.ReturnFocus();
 }
 
 void TFLeistung::F8Action() {
   EndCellEdit();
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   const ShortStr number = TrimBlanks(Number());
   if (!recordOpen_ && number.empty()) {
     FocusTag(kMaskNumberTag);
@@ -515,13 +515,13 @@ void TFLeistung::F8Action() {
 void TFLeistung::F9Action() {
   if (!recordOpen_ || !Options().articleMinutes) return;
   EndCellEdit();
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   if (foundation::AskYesNoFor(this, "Zeit aus Summe Artikelzeiten ermitteln?")) {
     timeSum_ = true;
     RecomputeServiceFromArticles(true,
                                  [this](const ShortStr& text) { foundation::ShowNoticeFor(this, text); });
     timeSum_ = false;
-    TransferFields(2);
+    TransferFields(forms::kFieldsToControls);
   }
   scheme_.ReturnFocus();
 }
@@ -579,9 +579,9 @@ void TFLeistung::UpdateArticleRow(int32_t row) {
   ReleaseArticleFile();
   table_->InvalidateRow(row);
   FitTable();
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   RecomputeServiceFromArticles(false, nullptr);
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
 }
 
 void TFLeistung::WidTable1ActiveCellMoving(uint16_t command, int32_t& row, int32_t& col) {

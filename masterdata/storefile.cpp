@@ -9,13 +9,14 @@
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "masterdata/changenote.h"
 #include "masterdata/masterlock.h"
 #include "masterdata/masterreorg.h"
 #include "masterdata/masterseams.h"
-#include "platform/file.h"
-#include "platform/paths.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
 
 namespace masterdata {
 
@@ -300,11 +301,11 @@ void ResetStoreState() {
 }
 
 ShortStr StoreSetName() {
-  return foundation::config().pathTable[2] + "vos";
+  return foundation::config().pathTable[foundation::kAddressDirectory] + "vos";
 }
 
 ShortStr StoreIndexSetName() {
-  return foundation::config().pathTable[2] + "VOS2";
+  return foundation::config().pathTable[foundation::kAddressDirectory] + "VOS2";
 }
 
 namespace {
@@ -586,7 +587,7 @@ ShortStr StoreListLine(IsamRef ref) {
 
 void LoadStoreSettings() {
   auto& s = storeState();
-  const ShortStr termsPath = foundation::config().pathTable[0] + "suchbeg.vos";
+  const ShortStr termsPath = foundation::config().pathTable[foundation::kSystemDirectory] + "suchbeg.vos";
   std::vector<uint8_t> bytes;
   for (auto& criterion : s.searchTerms) criterion.fill(StoreSearchTerm{});
   if (ReadSettingsFile(termsPath, 250 * kTermRecord, bytes)) {
@@ -602,7 +603,8 @@ void LoadStoreSettings() {
   } else {
     CreateSettingsFile(termsPath, std::vector<uint8_t>(250 * kTermRecord, 0));
   }
-  const ShortStr parameterPath = foundation::config().pathTable[2] + "vostpar.dat";
+  const ShortStr parameterPath =
+      foundation::config().pathTable[foundation::kAddressDirectory] + "vostpar.dat";
   if (ReadSettingsFile(parameterPath, kParameterRecord, bytes)) {
     bytes.resize(std::max<std::size_t>(bytes.size(), 4 * 16), 0);
     for (std::size_t c = 0; c < 4; ++c) {

@@ -5,13 +5,14 @@
 
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/masterlock.h"
 #include "masterdata/servicefile.h"
-#include "platform/paths.h"
-#include "platform/safefile.h"
+#include "platform/io/paths.h"
+#include "platform/io/safefile.h"
 
 namespace masterdata {
 
@@ -26,7 +27,7 @@ constexpr char kIndexInUse[] =
     "geschlossen haben.";
 
 ShortStr MasterPath() {
-  return foundation::config().pathTable[1];
+  return foundation::config().pathTable[foundation::kMasterDataDirectory];
 }
 
 IsamFileBlock* MasterBlockOf(WordIndexKind kind) {

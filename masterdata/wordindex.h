@@ -12,7 +12,7 @@
 
 #include "foundation/shortstrtype.h"
 #include "masterdata/masterrecord.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace masterdata {
 

@@ -8,13 +8,14 @@
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
 #include "foundation/helpers.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "masterdata/addressfile.h"
 #include "masterdocs/docaddress.h"
 #include "output/dde.h"
 #include "platform/application.h"
-#include "platform/file.h"
-#include "platform/paths.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
 
 namespace masterdata {
 
@@ -68,7 +69,8 @@ bool RequestOrderFromPartner(const ShortStr& number) {
 
 // The order record of the hand-over file; false after a notice.
 bool ReadOrderRecord(const ShortStr& number, RepairOrder& order) {
-  const std::string path = plat::ResolvePath(foundation::config().pathTable[8] + kRepairHandOverFile);
+  const std::string path = plat::ResolvePath(
+      foundation::config().pathTable[foundation::kNetworkUserDirectory] + kRepairHandOverFile);
   plat::File file;
   if (!plat::FileExists(path) || !file.open(path, plat::OpenMode::Read)) {
     foundation::ShowNotice(" Reparatur-Nummer nicht gefunden!");

@@ -9,6 +9,7 @@
 #include "foundation/docpaths.h"
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "masterdata/addressfile.h"
 #include "masterdata/addressmask.h"
@@ -19,8 +20,9 @@
 #include "output/textbrow.h"
 #include "output/tpdir3.h"
 #include "platform/application.h"
-#include "platform/file.h"
-#include "platform/paths.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
+#include "platform/io/safefile.h"
 #include "platform/shell.h"
 
 namespace masterdata {
@@ -90,7 +92,7 @@ std::string ChooseFoundFile(const std::string& directory, const ShortStr& name, 
 // A sibling program started detached with its arguments; the notice names
 // the command line when it fails.
 void StartSibling(const char* program, const std::vector<std::string>& args) {
-  const std::string dir = plat::ResolvePath(foundation::config().pathTable[0]);
+  const std::string dir = plat::ResolvePath(foundation::config().pathTable[foundation::kSystemDirectory]);
   const std::string file = plat::FindPartnerProgram(dir, program);
   int code = 0;
   if (file.empty()) {
@@ -246,12 +248,12 @@ void Tfchange::BindEntry() {
 
 void Tfchange::TransferFields(uint16_t direction) {
   InfoStoreRecord& r = Entry();
-  if (direction == 2) {
+  if (direction == forms::kFieldsToControls) {
     Resubmission = r.resubmission != 0;
     for (int c = 0; c < 4; ++c) Criteria[c] = TrimBlanks(ShortStr(r.criteria[c], 2));
   }
   TEntryForm::TransferFields(direction);
-  if (direction == 1) {
+  if (direction == forms::kControlsToFields) {
     r.resubmission = Resubmission ? 1 : 0;
     for (int c = 0; c < 4; ++c) {
       const ShortStr padded = foundation::PadRightBlanks(Criteria[c].substr(0, 2), 2);
@@ -263,15 +265,15 @@ void Tfchange::TransferFields(uint16_t direction) {
 void Tfchange::PostEdit(plat::Control& control) {
   const int tag = control.tag();
   if (tag < 111 || tag > 115) return;
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   const ShortStr code = tag == 111 ? TrimBlanks(Entry().clerk.str()) : TrimBlanks(Criteria[tag - 112]);
   const int criterion = tag == 111 ? 5 : tag - 111;
   Texts[tag - 111] = foundation::ConvertOemToAnsi(LookUpSearchTermText(criterion, code));
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
 }
 
 void Tfchange::ChooseCriterion(int criterion) {
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   const int chosen = PickStoreCriterion(criterion);
   if (chosen >= 1 && chosen <= kStoreTermEntries) {
     const StoreSearchTerm& term = storeState().searchTerms[criterion - 1][chosen - 1];
@@ -283,13 +285,13 @@ void Tfchange::ChooseCriterion(int criterion) {
       Texts[criterion] = foundation::ConvertOemToAnsi(term.text);
     }
   }
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
 }
 
 void Tfchange::ChooseFileAction() {
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   ChooseStoreDocumentFile();
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
 }
 
 bool Tfchange::onCloseQuery() {
@@ -299,12 +301,12 @@ bool Tfchange::onCloseQuery() {
 }
 
 void Tfchange::F2Action() {
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   OpenStoreEntryDocument();
 }
 
 void Tfchange::F5Action() {
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   const InfoStoreRecord kept = Entry();
   if (OpenAddressFile()) {
     FindAddressByKey(TrimBlanks(kept.customerKey.str()));
@@ -313,11 +315,11 @@ void Tfchange::F5Action() {
     CloseAddressFile();
   }
   Entry() = kept;
-  TransferFields(2);
+  TransferFields(forms::kFieldsToControls);
 }
 
 void Tfchange::F6Action() {
-  TransferFields(1);
+  TransferFields(forms::kControlsToFields);
   ViewStoreEntryDocument();
 }
 
@@ -445,7 +447,8 @@ void ShowDocumentFileAsText(const std::string& path) {
 
 bool OpenRepairFile(foundation::IsamFileBlock*& fb) {
   fb = nullptr;
-  foundation::IsamOpenFile(fb, foundation::config().pathTable[0] + "wenkrot/reparatu");
+  foundation::IsamOpenFile(fb,
+                           foundation::config().pathTable[foundation::kSystemDirectory] + "wenkrot/reparatu");
   if (foundation::IsamOK() && fb) return true;
   foundation::isamStatus().reset();
   foundation::ShowNotice(

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "foundation/shortstr.h"
-#include "platform/application_hooks.h"
-#include "platform/codepage.h"
-#include "platform/file.h"
+#include "platform/io/application_hooks.h"
+#include "platform/io/codepage.h"
+#include "platform/io/file.h"
 
 namespace output {
 namespace {

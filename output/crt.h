@@ -18,7 +18,7 @@
 #include "foundation/shortstrtype.h"
 #include "output/graphicseq.h"
 #include "platform/graphics.h"
-#include "platform/types.h"
+#include "platform/io/types.h"
 
 namespace output {
 

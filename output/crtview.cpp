@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 #include "platform/canvas.h"
 #include "platform/form.h"
 #include "platform/menu.h"

@@ -5,12 +5,13 @@
 #include <thread>
 
 #include "forms/msgdlg.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "platform/application.h"
 #include "platform/ddeclient.h"
 #include "platform/form.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 #include "platform/sheetfile.h"
 #include "platform/shell.h"
 
@@ -177,7 +178,7 @@ bool RequestNumber(int row, int column, Extended& value, int& decimals) {
 bool ConnectStarting(const std::string& program, const std::string& topic) {
   auto& partner = conversation().partner;
   if (partner.connect(program, topic)) return true;
-  const std::string dir = plat::ResolvePath(foundation::config().pathTable[0]);
+  const std::string dir = plat::ResolvePath(foundation::config().pathTable[foundation::kSystemDirectory]);
   const std::string file = plat::FindPartnerProgram(dir, program);
   std::vector<std::string> args;
   if (Upper(program) == "DEZA") args.push_back("/m");

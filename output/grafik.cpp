@@ -8,7 +8,7 @@
 #include "output/tpdir3.h"
 #include "platform/application.h"
 #include "platform/canvas.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace output {
 namespace {

@@ -5,10 +5,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 #include "platform/mail.h"
-#include "platform/messagebox.h"
-#include "platform/profile.h"
+#include "platform/io/messagebox.h"
+#include "platform/io/profile.h"
 
 namespace output {
 namespace {

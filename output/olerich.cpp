@@ -1,8 +1,8 @@
 #include "output/olerich.h"
 
 #include "output/rtf.h"
-#include "platform/file.h"
-#include "platform/paths.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
 
 namespace output {
 

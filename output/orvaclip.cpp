@@ -4,7 +4,7 @@
 
 #include "foundation/shortstr.h"
 #include "platform/clipboard.h"
-#include "platform/messagebox.h"
+#include "platform/io/messagebox.h"
 
 namespace output {
 namespace {

@@ -6,7 +6,7 @@
 #include "platform/canvas.h"
 #include "platform/control.h"
 #include "platform/controls.h"
-#include "platform/system.h"
+#include "platform/io/system.h"
 
 namespace output {
 

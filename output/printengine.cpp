@@ -10,10 +10,10 @@
 #include "output/lineconv.h"
 #include "output/preview.h"
 #include "output/printertextfile.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 #include "platform/outputport.h"
 #include "platform/printer.h"
-#include "platform/profile.h"
+#include "platform/io/profile.h"
 #include "platform/sheetfile.h"
 
 namespace output {

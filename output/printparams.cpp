@@ -6,8 +6,8 @@
 #include "foundation/helpers.h"
 #include "foundation/settingsfile.h"
 #include "foundation/startconfig.h"
-#include "platform/application_hooks.h"
-#include "platform/file.h"
+#include "platform/io/application_hooks.h"
+#include "platform/io/file.h"
 #include "platform/graphics.h"
 
 namespace output {

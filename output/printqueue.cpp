@@ -3,7 +3,7 @@
 #include "foundation/helpers.h"
 #include "output/lineconv.h"
 #include "output/printengine.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 #include "platform/outputport.h"
 
 namespace output {

@@ -12,7 +12,7 @@
 #include "output/printengine.h"
 #include "output/printertextfile.h"
 #include "platform/canvas.h"
-#include "platform/codepage.h"
+#include "platform/io/codepage.h"
 #include "platform/cupsjob.h"
 #include "platform/image.h"
 #include "platform/printer.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <set>
 
-#include "platform/codepage.h"
+#include "platform/io/codepage.h"
 
 namespace output {
 

@@ -1,12 +1,13 @@
 #include "output/sampleprint.h"
 
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "output/printparams.h"
 
 namespace output {
 
 bool WriteSamplePrintSettings(const std::string& networkUsersDirectory) {
-  foundation::config().pathTable[8] = networkUsersDirectory;
+  foundation::config().pathTable[foundation::kNetworkUserDirectory] = networkUsersDirectory;
   ReadPrinterParams();
   ReadFormParams();
   PrintTables& t = printTables();

@@ -3,9 +3,10 @@
 #include <cstring>
 
 #include "foundation/helpers.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "platform/ddeclient.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace output {
 namespace {
@@ -71,7 +72,7 @@ void PutWord(std::string& out, uint32_t v, int bytes) {
 ShortStr SymbolBarFileName(int kind) {
   static const char* const names[] = {"qov.sym", "solvek.sym", "dantrim.sym"};
   if (kind < 1 || kind > 3) return "";
-  return foundation::config().pathTable[8] + names[kind - 1];
+  return foundation::config().pathTable[foundation::kNetworkUserDirectory] + names[kind - 1];
 }
 
 void LoadSymbolBarFile(int kind, tmerkesymbolleiste& bar) {

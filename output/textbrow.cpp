@@ -10,9 +10,9 @@
 #include "foundation/shortstr.h"
 #include "platform/canvas.h"
 #include "platform/clipboard.h"
-#include "platform/file.h"
-#include "platform/messagebox.h"
-#include "platform/paths.h"
+#include "platform/io/file.h"
+#include "platform/io/messagebox.h"
+#include "platform/io/paths.h"
 #include "platform/windowframe.h"
 
 namespace output {

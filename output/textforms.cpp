@@ -5,8 +5,8 @@
 #include "foundation/shortstr.h"
 #include "output/find.h"
 #include "platform/application.h"
-#include "platform/application_hooks.h"
-#include "platform/messagebox.h"
+#include "platform/io/application_hooks.h"
+#include "platform/io/messagebox.h"
 
 namespace output {
 

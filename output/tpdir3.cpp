@@ -10,11 +10,11 @@
 #include "forms/msgdlg.h"
 #include "forms/widvalues.h"
 #include "platform/application.h"
-#include "platform/application_hooks.h"
-#include "platform/codepage.h"
+#include "platform/io/application_hooks.h"
+#include "platform/io/codepage.h"
 #include "platform/filedialog.h"
-#include "platform/messagebox.h"
-#include "platform/paths.h"
+#include "platform/io/messagebox.h"
+#include "platform/io/paths.h"
 
 namespace output {
 

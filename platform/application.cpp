@@ -15,11 +15,11 @@
 
 #include "platform/appstyle.h"
 #include "platform/control.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 #include "platform/form.h"
 #include "platform/idleexit.h"
 #include "platform/internal.h"
-#include "platform/messagebox.h"
+#include "platform/io/messagebox.h"
 #include "platform/qtbridge.h"
 
 namespace plat {
@@ -217,6 +217,7 @@ ApplicationHost::ApplicationHost(int& argc, char** argv) : impl_(std::make_uniqu
   // for the program (a PDF, a sheet, a picture) leaves other users out.
   KeepNewFilesFromOthers();
   impl_->app = std::make_unique<QtApp>(argc, argv);
+  InstallWindowServices();
   InstallApplicationStyle();
   QApplication::setQuitOnLastWindowClosed(false);
   // Qt shares out the rows of a tall fill (a scroll bar's groove) among

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/component.h"
-#include "platform/types.h"
+#include "platform/io/types.h"
 
 namespace plat {
 

@@ -8,7 +8,7 @@
 #include <QRawFont>
 #include <cmath>
 
-#include "platform/codepage.h"
+#include "platform/io/codepage.h"
 #include "platform/qtbridge.h"
 
 namespace plat {

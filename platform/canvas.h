@@ -8,7 +8,7 @@
 
 #include "platform/graphics.h"
 #include "platform/image.h"
-#include "platform/types.h"
+#include "platform/io/types.h"
 
 class QPainter;
 class QString;

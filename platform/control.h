@@ -10,7 +10,7 @@
 #include "platform/component.h"
 #include "platform/graphics.h"
 #include "platform/image.h"
-#include "platform/types.h"
+#include "platform/io/types.h"
 
 class QWidget;
 

@@ -16,7 +16,7 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
-#include "platform/codepage.h"
+#include "platform/io/codepage.h"
 #include "platform/form.h"
 #include "platform/internal.h"
 #include "platform/qtbridge.h"

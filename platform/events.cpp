@@ -9,8 +9,8 @@
 #include <QWheelEvent>
 
 #include "platform/application.h"
-#include "platform/application_hooks.h"
-#include "platform/codepage.h"
+#include "platform/io/application_hooks.h"
+#include "platform/io/codepage.h"
 #include "platform/controls.h"
 #include "platform/drag.h"
 #include "platform/form.h"

@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "platform/application.h"
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 #include "platform/controls.h"
 #include "platform/internal.h"
 #include "platform/menu.h"

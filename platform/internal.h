@@ -11,6 +11,7 @@
 
 #include "platform/application.h"
 #include "platform/control.h"
+#include "platform/io/messagebox.h"
 
 namespace plat {
 
@@ -40,6 +41,11 @@ class MessageDispatcher : public QObject {
   int pending = 0;
 };
 MessageDispatcher& Dispatcher();
+
+// The message box on the screen (a console program's goes to stderr).
+ModalResult ShowMessageWindow(const MessageBoxRequest& request);
+// Fills the services the plain-POSIX core asks of the window system.
+void InstallWindowServices();
 
 // A call into the program from a Qt signal: an exception ends at the
 // program's boundary here instead of unwinding through Qt's own frames,

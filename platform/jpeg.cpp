@@ -8,7 +8,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "platform/file.h"
+#include "platform/io/file.h"
 #include "platform/image.h"
 #include "platform/qtbridge.h"
 

@@ -2,7 +2,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/codepage.h"
+#include "platform/io/codepage.h"
 #include "platform/qtbridge.h"
 
 namespace plat {

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/file.h"
-#include "platform/paths.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
 #include "platform/shell.h"
 
 namespace plat {

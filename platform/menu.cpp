@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include "platform/application.h"
-#include "platform/codepage.h"
+#include "platform/io/codepage.h"
 #include "platform/internal.h"
 #include "platform/qtbridge.h"
 #include "platform/qtstring.h"

@@ -8,8 +8,8 @@
 #include <QStringList>
 #include <cerrno>
 
-#include "platform/file.h"
-#include "platform/paths.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
 
 namespace plat {
 

@@ -7,7 +7,7 @@
 #include "platform/control.h"
 #include "platform/form.h"
 #include "platform/qtbridge.h"
-#include "platform/types.h"
+#include "platform/io/types.h"
 
 namespace plat {
 

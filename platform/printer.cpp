@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/codepage.h"
+#include "platform/io/codepage.h"
 #include "platform/cupsjob.h"
 #include "platform/qtstring.h"
 #include "platform/shell.h"

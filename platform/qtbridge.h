@@ -13,7 +13,7 @@
 #include "platform/graphics.h"
 #include "platform/image.h"
 #include "platform/qtstring.h"
-#include "platform/types.h"
+#include "platform/io/types.h"
 
 namespace plat {
 

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "platform/codepage.h"
+#include "platform/io/codepage.h"
 
 namespace plat {
 

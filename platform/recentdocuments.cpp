@@ -16,8 +16,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/paths.h"
-#include "platform/system.h"
+#include "platform/io/paths.h"
+#include "platform/io/system.h"
 
 namespace plat {
 namespace {

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 #include "platform/qtstring.h"
 
 namespace plat {

@@ -3,9 +3,9 @@
 #include <new>
 #include <vector>
 
-#include "platform/application_hooks.h"
-#include "platform/file.h"
-#include "platform/messagebox.h"
+#include "platform/io/application_hooks.h"
+#include "platform/io/file.h"
+#include "platform/io/messagebox.h"
 #include "platform/qtbridge.h"
 
 namespace plat {

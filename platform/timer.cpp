@@ -3,7 +3,7 @@
 #include <QTimer>
 
 #include "platform/internal.h"
-#include "platform/system.h"
+#include "platform/io/system.h"
 
 namespace plat {
 

@@ -16,7 +16,7 @@
 #include "masterdata/sampledata.h"
 #include "masterdata/servicefile.h"
 #include "output/sampleprint.h"
-#include "platform/system.h"
+#include "platform/io/system.h"
 #include "program/qovcommands.h"
 #include "program/sampledocuments.h"
 

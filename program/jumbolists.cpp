@@ -22,11 +22,12 @@
 #include "forms/entryform.h"
 #include "foundation/docpaths.h"
 #include "foundation/helpers.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "masterdata/browserstate.h"
-#include "platform/file.h"
-#include "platform/system.h"
+#include "platform/io/file.h"
+#include "platform/io/system.h"
 #include "program/jumbo.h"
 
 namespace documents {
@@ -36,7 +37,7 @@ namespace {
 constexpr int kPartsListLineWidth = 255;
 
 ShortStr MasterDirectory() {
-  return foundation::config().pathTable[1];
+  return foundation::config().pathTable[foundation::kMasterDataDirectory];
 }
 
 // Writes the position of that number as the transfer files do: the number
@@ -119,7 +120,7 @@ void KeepAsText(int line, int k) {
 }  // namespace
 
 ShortStr PartsListDirectory() {
-  const ShortStr slot0 = foundation::config().pathTable[0];
+  const ShortStr slot0 = foundation::config().pathTable[foundation::kSystemDirectory];
   if (slot0.size() >= 2 && slot0[1] == ':' && std::isalpha(static_cast<unsigned char>(slot0[0])))
     return slot0.substr(0, 2) + "\\ugs\\";
   return plat::ProgramDirectory() + "ugs/";

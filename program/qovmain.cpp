@@ -18,16 +18,17 @@
 #include "documents/rescuecopy.h"
 #include "documents/startup.h"
 #include "foundation/helpers.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "foundation/sysinfo.h"
 #include "output/crtview.h"
 #include "output/grafik.h"
 #include "output/symbolbar.h"
 #include "platform/application.h"
-#include "platform/application_hooks.h"
-#include "platform/codepage.h"
 #include "platform/filedialog.h"
 #include "platform/fontdialog.h"
+#include "platform/io/application_hooks.h"
+#include "platform/io/codepage.h"
 #include "platform/windowframe.h"
 
 namespace documents {
@@ -359,7 +360,8 @@ void TFQov::FormActivate() {
     if (!documentArgument_.empty()) {
       const std::string argument = std::exchange(documentArgument_, std::string());
       settings().OutsideQuotesDirectory =
-          UpperDirectory(argument) != foundation::UpperStr(foundation::config().pathTable[3]);
+          UpperDirectory(argument) !=
+          foundation::UpperStr(foundation::config().pathTable[foundation::kDocumentDirectory]);
       ReadDocument(false, argument);
       ReadLine(editor().CursorLine);
       ShowDocumentCursor(true);

@@ -31,6 +31,7 @@
 #include "documents/transferfiles.h"
 #include "foundation/helpers.h"
 #include "foundation/money.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "foundation/wholefile.h"
 #include "masterdocs/docaddress.h"
@@ -91,8 +92,9 @@ bool WriteOrderTransferFile() {
   costing::MaterialCommandScope scope;
   costing::materialTable().MaterialListFilter = costing::kAllArticles;
   costing::CollectDocumentMaterials();
-  return foundation::WriteWholeTextFile(foundation::config().pathTable[8] + kOrderFile,
-                                        costing::PurchaseOrderTransferText(false, false));
+  return foundation::WriteWholeTextFile(
+      foundation::config().pathTable[foundation::kNetworkUserDirectory] + kOrderFile,
+      costing::PurchaseOrderTransferText(false, false));
 }
 
 void PlaceCursor(int line) {

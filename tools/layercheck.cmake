@@ -10,6 +10,11 @@
 #  - DEPS that differ from what the sources include: an entry the sources
 #    never include, or an included library that the DEPS do not reach;
 #  - a folder holding sources that is no library of the layout;
+#  - for a library the layout names Qt-free ("qtfree <library> ..."): a Qt
+#    header included by its sources, tests or test support, Qt named in its
+#    CMakeLists.txt, DEPS (its own or its tests') that reach a library
+#    which is not Qt-free, and, with BUILD, a Qt library its test binary
+#    needs at run time (BUILD/<folder>/<tests>, read with readelf);
 #  - with BUILD, after the build: a symbol that a library's archive
 #    (BUILD/<folder>/lib<library>.a) leaves undefined and only libraries its
 #    DEPS do not reach define (see the link check below).
@@ -18,7 +23,8 @@
 #
 #   cmake [-DROOT=<tree>] [-DLAYOUT=<layout file>] [-DBUILD=<build dir>] -P tools/layercheck.cmake
 # SYMBOLS=<dir> reads each library's `nm -g -P` output from <dir>/<library>.nm
-# instead of its archive (the self-test does).
+# instead of its archive, and a test binary's needed libraries, one a line,
+# from <dir>/<tests>.needed (the self-test does).
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT ROOT)
@@ -37,6 +43,7 @@ endmacro()
 # The layout: "<floor> <library> <folder>" per line, # starts a comment.
 set(libs)
 set(tops)
+set(qtfree)
 if(NOT EXISTS "${LAYOUT}")
   message(FATAL_ERROR "No layout file ${LAYOUT}")
 endif()
@@ -45,6 +52,11 @@ foreach(line IN LISTS layout_lines)
   string(REGEX REPLACE "#.*" "" line "${line}")
   string(STRIP "${line}" line)
   if(line STREQUAL "")
+    continue()
+  endif()
+  if(line MATCHES "^qtfree[ \t]+(.+)$")
+    string(REGEX REPLACE "[ \t]+" ";" names "${CMAKE_MATCH_1}")
+    list(APPEND qtfree ${names})
     continue()
   endif()
   if(NOT line MATCHES "^([0-9]+)[ \t]+([A-Za-z0-9_]+)[ \t]+([A-Za-z0-9_/.-]+)$")
@@ -65,6 +77,11 @@ foreach(line IN LISTS layout_lines)
 endforeach()
 list(REMOVE_DUPLICATES tops)
 set(project_tops ${tops} apps bench)
+foreach(name IN LISTS qtfree)
+  if(NOT DEFINED floor_${name})
+    message(FATAL_ERROR "${LAYOUT}: the Qt-free ${name} is no library of the layout")
+  endif()
+endforeach()
 
 # Sets <prefix>_kind (lib, tests, testsupport, none or external) and
 # <prefix>_lib for an include path or a source path.
@@ -151,6 +168,13 @@ foreach(from IN LISTS libs)
       math(EXPR test_files "${test_files} + ${count}")
     endif()
     foreach(source IN LISTS sources)
+      if(from IN_LIST qtfree)
+        file(STRINGS "${ROOT}/${source}" qt_lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]Q")
+        foreach(line IN LISTS qt_lines)
+          string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([<\"][^>\"]+[>\"]).*" "\\1" header "${line}")
+          finding("${source} includes ${header}, a Qt header, but ${from} builds without Qt")
+        endforeach()
+      endif()
       file(STRINGS "${ROOT}/${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
       foreach(line IN LISTS lines)
         string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" target "${line}")
@@ -212,6 +236,9 @@ foreach(lib IN LISTS libs)
   endif()
   file(READ "${cmakelists}" text)
   string(REGEX REPLACE "#[^\n]*" "" text "${text}")
+  if(lib IN_LIST qtfree AND text MATCHES "(Qt[0-9]*::[A-Za-z]+|find_package\\([ \t]*Qt)")
+    finding("${folder_${lib}}/CMakeLists.txt names ${CMAKE_MATCH_1}, but ${lib} builds without Qt")
+  endif()
   string(REPLACE ";" " " text "${text}")
   string(REGEX MATCHALL "trelmoskar_(library|tests)[ \t]*\\([^)]*\\)" calls "${text}")
   foreach(call IN LISTS calls)
@@ -237,6 +264,7 @@ foreach(lib IN LISTS libs)
     else()
       set(tests_declared_${lib} TRUE)
       set(test_deps_${lib} ${deps})
+      set(test_binary_${lib} ${name})
     endif()
     foreach(dep IN LISTS deps)
       if(what STREQUAL "tests" AND dep STREQUAL lib)
@@ -295,6 +323,50 @@ foreach(lib IN LISTS libs)
         finding("${first_${uses}_${used}}: ${used} is not reached by the DEPS of ${name} in ${folder_${lib}}/CMakeLists.txt")
       endif()
     endforeach()
+  endforeach()
+endforeach()
+
+# A Qt-free library stands only on Qt-free ones, and so do its tests; their
+# test binary, once built, needs no Qt library.
+foreach(lib IN LISTS qtfree)
+  foreach(side "" test_)
+    reach(reached ${${side}deps_${lib}})
+    foreach(used IN LISTS reached)
+      if(NOT used IN_LIST qtfree)
+        if(side STREQUAL "")
+          finding("${folder_${lib}}/CMakeLists.txt: the DEPS of ${lib} reach ${used}, which is not Qt-free")
+        else()
+          finding("${folder_${lib}}/CMakeLists.txt: the DEPS of the tests of ${lib} reach ${used}, which is not Qt-free")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set(binary ${test_binary_${lib}})
+  if(NOT binary)
+    continue()
+  endif()
+  set(needed)
+  if(SYMBOLS)
+    if(EXISTS "${SYMBOLS}/${binary}.needed")
+      file(STRINGS "${SYMBOLS}/${binary}.needed" needed)
+    endif()
+  elseif(BUILD AND EXISTS "${BUILD}/${folder_${lib}}/${binary}")
+    find_program(READELF readelf REQUIRED)
+    execute_process(COMMAND "${READELF}" -d "${BUILD}/${folder_${lib}}/${binary}" OUTPUT_VARIABLE dynamic
+                    RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "readelf cannot read ${BUILD}/${folder_${lib}}/${binary}")
+    endif()
+    string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" entries "${dynamic}")
+    foreach(entry IN LISTS entries)
+      string(REGEX REPLACE "Shared library: \\[([^]]+)\\]" "\\1" entry "${entry}")
+      list(APPEND needed "${entry}")
+    endforeach()
+  endif()
+  foreach(library IN LISTS needed)
+    if(library MATCHES "^libQt")
+      finding("${binary}, the tests of ${lib}, links ${library}, but ${lib} builds without Qt")
+    endif()
   endforeach()
 endforeach()
 

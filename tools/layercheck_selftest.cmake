@@ -20,10 +20,11 @@ set(mid_symbols "libmid.a[mid.cpp.o]:\n_ZN3mid3twoEv T 0 10\n_ZN4base3oneEv U\n_
 
 # base (0) < mid (1) < top and side (2) < crown (3, a subfolder of top).
 # crown includes base directly, which its DEPS reach through top and mid;
-# mid's tests use base's test support.
+# mid's tests use base's test support. base and mid build without Qt, and
+# mid's test binary needs no Qt library; top includes Qt.
 function(write_clean_tree)
   file(REMOVE_RECURSE "${tree}")
-  put(layers.txt "# floor library folder\n0 base base\n1 mid mid\n2 top top\n2 side side\n3 crown top/crown")
+  put(layers.txt "# floor library folder\n0 base base\n1 mid mid\n2 top top\n2 side side\n3 crown top/crown\nqtfree base mid")
   put(base/CMakeLists.txt "trelmoskar_library(base)")
   put(base/base.h "#pragma once")
   put(base/testsupport/support.h "#include \"base/base.h\"")
@@ -32,7 +33,7 @@ function(write_clean_tree)
   put(mid/tests/fixture.h "#include \"mid/mid.h\"")
   put(mid/tests/mid_test.cpp "#include \"mid/tests/fixture.h\"\n#include \"base/testsupport/support.h\"\n#include \"gtest/gtest.h\"")
   put(top/CMakeLists.txt "# the top\ntrelmoskar_library(top\n  DEPS mid)")
-  put(top/top.h "#include \"mid/mid.h\"")
+  put(top/top.h "#include \"mid/mid.h\"\n#include <QString>")
   put(side/CMakeLists.txt "trelmoskar_library(side DEPS mid)")
   put(side/side.h "#include \"mid/mid.h\"")
   put(top/crown/CMakeLists.txt "trelmoskar_library(crown DEPS top)")
@@ -44,6 +45,7 @@ function(write_clean_tree)
   put(symbols/side.nm "libside.a[side.cpp.o]:\n_Z6sharedv W 0 4")
   put(symbols/mid.nm "${mid_symbols}")
   put(symbols/top.nm "libtop.a[top.cpp.o]:\n_ZN3mid3twoEv U\n_ZN3top4callEv T 0 10")
+  put(symbols/mid_tests.needed "libstdc++.so.6\nlibc.so.6")
   put(symbols/crown.nm "libcrown.a[crown.cpp.o]:\n_ZN4base3oneEv U\n_ZN3top4callEv U")
 endfunction()
 
@@ -100,7 +102,17 @@ set(faults
   "symbol defined above" symbols/mid.nm "${mid_symbols}\nlibmid.a[call.cpp.o]:\n_ZN3top4callEv U"
   "mid (floor 1, call.cpp.o) uses top::call(), defined in top (floor 2), which the DEPS of mid do not reach"
   "inline symbol only above" symbols/base.nm "libbase.a[base.cpp.o]:\n_ZN4base3oneEv T 0 10"
-  "mid (floor 1, mid.cpp.o) uses shared(), defined in side (floor 2), which the DEPS of mid do not reach")
+  "mid (floor 1, mid.cpp.o) uses shared(), defined in side (floor 2), which the DEPS of mid do not reach"
+  "Qt included by a Qt-free library" mid/mid.cpp "#include <QWidget>"
+  "mid/mid.cpp includes <QWidget>, a Qt header, but mid builds without Qt"
+  "Qt included by a Qt-free library's tests" mid/tests/mid_test.cpp "#include \"mid/mid.h\"\n#include <QtCore/QString>"
+  "mid/tests/mid_test.cpp includes <QtCore/QString>, a Qt header, but mid builds without Qt"
+  "Qt linked by a Qt-free library" mid/CMakeLists.txt "trelmoskar_library(mid DEPS base)\ntarget_link_libraries(mid PUBLIC Qt6::Widgets)\ntrelmoskar_tests(mid_tests DEPS mid)"
+  "mid/CMakeLists.txt names Qt6::Widgets, but mid builds without Qt"
+  "Qt-free library on one with Qt" layers.txt "0 base base\n1 mid mid\n2 top top\n2 side side\n3 crown top/crown\nqtfree base mid crown"
+  "top/crown/CMakeLists.txt: the DEPS of crown reach top, which is not Qt-free"
+  "Qt in a Qt-free library's test binary" symbols/mid_tests.needed "libQt6Core.so.6\nlibc.so.6"
+  "mid_tests, the tests of mid, links libQt6Core.so.6, but mid builds without Qt")
 while(faults)
   list(POP_FRONT faults case path text expected)
   write_clean_tree()

@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "apps/tests/qovsession.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 #include "platform/testsupport/sourcescan.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace apps::testing {
 namespace {
@@ -356,7 +356,9 @@ TEST(HeadlessStart, NoSecretShowsInAnyProcesssArguments) {
     // A directory of the other user's own, for the cookie file it makes.
     plat::testkit::TempDir ownDir;
     const std::string own = ownDir.path();
-    if (::geteuid() == 0) ASSERT_EQ(::chown(own.c_str(), kNobody, kNobody), 0);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(own.c_str(), kNobody, kNobody), 0);
+    }
     // What the start's own processes showed, where a file name means something.
     std::string ofTheStart;
     std::istringstream seenLines(seen);

@@ -24,8 +24,8 @@
 #include "platform/application.h"
 #include "platform/testsupport/ddepartner.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/hooks.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/hooks.h"
+#include "platform/io/testsupport/tempdir.h"
 #include "program/qovmain.h"
 
 namespace {

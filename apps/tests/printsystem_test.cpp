@@ -13,7 +13,7 @@
 #include "output/printparams.h"
 #include "platform/testsupport/privatecups.h"
 #include "platform/testsupport/road.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace {
 

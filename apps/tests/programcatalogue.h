@@ -45,7 +45,7 @@ inline void ForEachBuiltForm(
     EXPECT_TRUE(built.form) << r.cls << " is not built";
     if (!built.form) continue;
     built.form->BeforeShow();
-    built.form->TransferFields(2);
+    built.form->TransferFields(forms::kFieldsToControls);
     look(r, *built.form);
   }
 }

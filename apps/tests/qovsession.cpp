@@ -29,7 +29,7 @@
 #include "foundation/stationslots.h"
 #include "masterdata/browserstate.h"
 #include "masterdata/masterseams.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 #include "program/demoinstallation.h"
 #include "program/jumbo.h"
 #include "program/qovcommands.h"

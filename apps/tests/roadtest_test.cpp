@@ -21,13 +21,13 @@
 #include "output/crtview.h"
 #include "output/tests/pdf_tools.h"
 #include "platform/application.h"
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 #include "platform/filedialog.h"
-#include "platform/messagebox.h"
-#include "platform/paths.h"
+#include "platform/io/messagebox.h"
+#include "platform/io/paths.h"
 #include "platform/testsupport/ddepartner.h"
 #include "platform/testsupport/road.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 #include "program/qovmain.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/testsupport/ddepartner.h"
-#include "platform/testsupport/hooks.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/hooks.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace apps::testing {
 

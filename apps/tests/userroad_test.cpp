@@ -23,7 +23,7 @@
 #include "output/textbrow.h"
 #include "platform/application.h"
 #include "platform/image.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 #include "platform/testsupport/road.h"
 #include "program/qovmain.h"
 

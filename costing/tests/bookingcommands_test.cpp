@@ -11,8 +11,8 @@
 #include "documents/dispatcher.h"
 #include "documents/docnumber.h"
 #include "documents/linestore.h"
-#include "platform/codepage.h"
-#include "platform/paths.h"
+#include "platform/io/codepage.h"
+#include "platform/io/paths.h"
 #include "platform/testsupport/harness.h"
 
 namespace costing {

@@ -23,8 +23,9 @@
 #include "documents/linecolumns.h"
 #include "documents/posutilities.h"
 #include "foundation/helpers.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace costing {
 namespace {
@@ -82,7 +83,7 @@ class ColumnEdgeTest : public testing::CostingTest {
     for (const char* price : c.prices) {
       if (imported) {
         plat::testkit::WriteFileBytes(
-            foundation::config().pathTable[1] + "artikel.tmp",
+            foundation::config().pathTable[foundation::kMasterDataDirectory] + "artikel.tmp",
             "A1" + std::string(26, ' ') + foundation::PadLeftBlanks(price, 10) + "\r\n");
         ImportArticles();
       } else {
@@ -207,7 +208,8 @@ TEST_F(ColumnEdgeTest, EachCommandWritesAPriceAtTheEdgeAndRefusesOneCentBeyond) 
   auto priceFile = [&](const Target& t, int column) {
     std::string line = "A9" + std::string(column - 3, ' ');
     line += foundation::PadLeftBlanks(t.price, 10);
-    plat::testkit::WriteFileBytes(foundation::config().pathTable[1] + "artikel.tmp", line + "\r\n");
+    plat::testkit::WriteFileBytes(
+        foundation::config().pathTable[foundation::kMasterDataDirectory] + "artikel.tmp", line + "\r\n");
   };
   // The overview's field `tag` set to the target's sum.
   auto overview = [](const Target& t, int tag) {
@@ -588,7 +590,7 @@ TEST_F(WideTotalTest, ATotalBeyondItsColumnCountsInEverySumAndList) {
     bookingDialogs().invoiceBook = [](InvoiceBookDialogParams&) { return true; };
     documents::settings().AccountingSplitSetting = '0';
     for (const char* name : {"rabuch.dat", "rabuch.zus"})
-      plat::RemoveFile(foundation::config().pathTable[11] + name);
+      plat::RemoveFile(foundation::config().pathTable[foundation::kClientDirectory] + name);
     ASSERT_TRUE(BookInvoice(""));
     InvoiceBook book;
     book.Load(false);

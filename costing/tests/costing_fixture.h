@@ -15,6 +15,7 @@
 #include "documents/linecolumns.h"
 #include "documents/masterlookup.h"
 #include "documents/tests/doc_fixture.h"
+#include "foundation/pathslots.h"
 
 namespace costing::testing {
 
@@ -81,8 +82,8 @@ class CostingTest : public documents::testing::DocumentTest {
   void SetUp() override {
     DocumentTest::SetUp();
     ResetCosting();
-    foundation::config().pathTable[1] = dir_.path() + "stamm/";
-    plat::CreateDirectories(foundation::config().pathTable[1]);
+    foundation::config().pathTable[foundation::kMasterDataDirectory] = dir_.path() + "stamm/";
+    plat::CreateDirectories(foundation::config().pathTable[foundation::kMasterDataDirectory]);
     master_.Install();
   }
   void TearDown() override {

@@ -10,7 +10,7 @@
 #include "costing/tests/invoice_fixture.h"
 #include "foundation/daynumber.h"
 #include "foundation/startconfig.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace costing {
 namespace {

@@ -19,6 +19,7 @@
 #include "documents/docsums.h"
 #include "documents/linecolumns.h"
 #include "foundation/helpers.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 
 namespace costing {
@@ -434,8 +435,9 @@ TEST_F(ExactCentsTest, AnOverflowingPriceFromEachCostingCommandIsRefused) {
        [&] {
          Position(1).kind = documents::kArticlePosition;
          Position(1).number = "A9";
-         plat::testkit::WriteFileBytes(foundation::config().pathTable[1] + "artikel.tmp",
-                                       "A9" + std::string(36, ' ') + " 150000.00\r\n");
+         plat::testkit::WriteFileBytes(
+             foundation::config().pathTable[foundation::kMasterDataDirectory] + "artikel.tmp",
+             "A9" + std::string(36, ' ') + " 150000.00\r\n");
        },
        [&] { ImportArticlePrices(); }},
       {"back to master costing (menu 111): sales price 150000.00",

@@ -4,9 +4,10 @@
 
 #include "costing/tests/costing_fixture.h"
 #include "documents/docsums.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace costing {
 namespace {
@@ -217,8 +218,9 @@ TEST_F(FactorCostingTest, ImportArticlesSkipsInvalidPricesAndCounts) {
   auto row = [](const ShortStr& number, const ShortStr& ek) {
     return foundation::PadRightBlanks(number, 28) + foundation::PadRightBlanks(ek, 10) + "     99.00";
   };
-  plat::testkit::WriteFileBytes(foundation::config().pathTable[1] + "artikel.tmp",
-                                row("A1", "12,00") + "\n" + row("A2", "zwoelf") + "\n" + row("", "1") + "\n");
+  plat::testkit::WriteFileBytes(
+      foundation::config().pathTable[foundation::kMasterDataDirectory] + "artikel.tmp",
+      row("A1", "12,00") + "\n" + row("A2", "zwoelf") + "\n" + row("", "1") + "\n");
   int asked = 0;
   dialogs().setPrice = [&](SetPriceParams&) { return ++asked, false; };
   ImportArticles();
@@ -229,7 +231,8 @@ TEST_F(FactorCostingTest, ImportArticlesSkipsInvalidPricesAndCounts) {
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"3 Artikel gelesen",
                                                "Achtung: 1 Zeilen mit ungültigem Preis übergangen!"}));
   // Without the file: nothing, silently.
-  plat::testkit::WriteFileBytes(foundation::config().pathTable[1] + "artikel.tmp", "");
+  plat::testkit::WriteFileBytes(
+      foundation::config().pathTable[foundation::kMasterDataDirectory] + "artikel.tmp", "");
   ImportArticles();
   EXPECT_EQ(Boxes().size(), 2u);
 }

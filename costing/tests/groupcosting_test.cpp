@@ -7,13 +7,14 @@
 #include "documents/costinggroups.h"
 #include "documents/docsettings.h"
 #include "forms/widentry.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "platform/application.h"
-#include "platform/messagebox.h"
-#include "platform/paths.h"
+#include "platform/io/messagebox.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/tempdir.h"
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/road.h"
-#include "platform/testsupport/tempdir.h"
 
 namespace costing {
 namespace {
@@ -295,10 +296,10 @@ TEST_F(GroupCostingTest, ImportArticlePricesSkipsInvalidPrices) {
   auto row = [](const ShortStr& number, const ShortStr& price) {
     return foundation::PadRightBlanks(number, 38) + price;
   };
-  plat::testkit::WriteFileBytes(foundation::config().pathTable[1] + "artikel.tmp",
-                                row("A1", "  12,50") + "\r\n" + row("A2", "  abc") + "\n" + row("A3", "") +
-                                    "\n" + row("A2", "1.2.3") + "\n" + "A4\n" + row("A5", "       3.5") +
-                                    std::string(300, 'x'));
+  plat::testkit::WriteFileBytes(
+      foundation::config().pathTable[foundation::kMasterDataDirectory] + "artikel.tmp",
+      row("A1", "  12,50") + "\r\n" + row("A2", "  abc") + "\n" + row("A3", "") + "\n" + row("A2", "1.2.3") +
+          "\n" + "A4\n" + row("A5", "       3.5") + std::string(300, 'x'));
   Material(6, "A4", kArticlePosition, 1, 2);
   Material(7, "A5", kArticlePosition, 1, 2);
   ImportArticlePrices();

@@ -11,8 +11,9 @@
 #include "costing/invoicebooking.h"
 #include "costing/tests/costing_fixture.h"
 #include "documents/totals.h"
-#include "platform/paths.h"
-#include "platform/testsupport/tempdir.h"
+#include "foundation/pathslots.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace costing::testing {
 
@@ -67,7 +68,7 @@ class InvoiceTest : public CostingTest {
     documents::ReadLine(line);
   }
 
-  std::string Client() const { return foundation::config().pathTable[11]; }
+  std::string Client() const { return foundation::config().pathTable[foundation::kClientDirectory]; }
   std::string BookBytes() const { return plat::testkit::ReadFileBytes(Client() + "rabuch.dat"); }
   std::string CompanionBytes() const { return plat::testkit::ReadFileBytes(Client() + "rabuch.zus"); }
   std::vector<InvoiceBookRecord> Book() const {

@@ -12,7 +12,8 @@
 
 #include "costing/tests/invoice_fixture.h"
 #include "foundation/bookjournal.h"
-#include "platform/testsupport/childprocess.h"
+#include "foundation/pathslots.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace costing {
 namespace {
@@ -77,7 +78,7 @@ TEST_F(InvoiceBookFullDiskTest, ABookingThatFailsIsTakenBackAndNeverBookedLater)
                            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
                            ::mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") == 0;
       if (mount && !mounted) return 0;  // no tmpfs here: the limit below stands in
-      foundation::config().pathTable[11] = disk.string();
+      foundation::config().pathTable[foundation::kClientDirectory] = disk.string();
       BookMany(19);
       const std::string book = BookBytes(), companion = CompanionBytes();
       std::vector<fs::path> ballast;

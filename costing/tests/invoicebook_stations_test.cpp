@@ -11,7 +11,8 @@
 #include "costing/tests/stations_fixture.h"
 #include "foundation/bookjournal.h"
 #include "foundation/network.h"
-#include "platform/testsupport/childprocess.h"
+#include "foundation/pathslots.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace costing {
 namespace {
@@ -41,7 +42,7 @@ class InvoiceBookStationsTest : public testing::InvoiceTest {
   pid_t Station(const ShortStr& number, const ShortStr& customer, Gate* gate,
                 std::function<void()> prepare = nullptr) {
     return ForkChild([=, this] {
-      foundation::config().pathTable[0] = system_;
+      foundation::config().pathTable[foundation::kSystemDirectory] = system_;
       if (!testing::JoinNetworkAsStation()) return 2;
       MakeInvoice(*this, number);
       documents::lineStore().header.addressKey = customer;

@@ -5,7 +5,7 @@
 #include "costing/tests/invoice_fixture.h"
 #include "foundation/daynumber.h"
 #include "foundation/shortstr.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
 
 namespace costing {
 namespace {

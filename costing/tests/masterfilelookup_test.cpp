@@ -17,6 +17,7 @@
 #include "foundation/installation.h"
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/bomfile.h"
@@ -25,8 +26,8 @@
 #include "masterdata/masterlock.h"
 #include "masterdata/servicefile.h"
 #include "platform/controls.h"
+#include "platform/io/testsupport/tempdir.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
 
 namespace costing {
 namespace {
@@ -416,7 +417,9 @@ TEST_F(MasterFileLookupTest, NoMasterFileStaysLockedWhileACommandAsksTheUser) {
   });
   PrintMaterialLists(true);
   ASSERT_EQ(script.lastMessage().text, "Artikel fuer Z-Preis exportiert");
-  EXPECT_NE(plat::testkit::ReadFileBytes(foundation::config().pathTable[1] + "artikel.tmp").find("CU-1"),
+  EXPECT_NE(plat::testkit::ReadFileBytes(foundation::config().pathTable[foundation::kMasterDataDirectory] +
+                                         "artikel.tmp")
+                .find("CU-1"),
             std::string::npos);
   EXPECT_EQ(lockedWhileAsked, std::vector<bool>{false});
 }

@@ -14,7 +14,7 @@
 #include "masterdata/articlefile.h"
 #include "masterdata/browserstate.h"
 #include "masterdata/servicefile.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace costing::testing {
 

@@ -19,8 +19,8 @@
 #include "documents/docfile.h"
 #include "documents/documentview.h"
 #include "masterdata/articlefile.h"
-#include "platform/file.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/file.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace costing {
 namespace {

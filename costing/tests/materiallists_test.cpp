@@ -7,8 +7,9 @@
 
 #include "costing/tests/site_fixture.h"
 #include "documents/docsettings.h"
-#include "platform/paths.h"
-#include "platform/testsupport/childprocess.h"
+#include "foundation/pathslots.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace costing {
 namespace {
@@ -237,7 +238,7 @@ TEST_F(MaterialListsTest, TheDialogAdjustsItselfBeforeItIsShown) {
   };
   for (const Case c : {Case{0, false}, Case{1, true}, Case{2, false}}) {
     foundation::config().options.metalMode = c.metalMode;
-    const std::string sarnok = foundation::config().pathTable[0] + "sarnok.exe";
+    const std::string sarnok = foundation::config().pathTable[foundation::kSystemDirectory] + "sarnok.exe";
     if (c.stockProgram)
       plat::testkit::WriteFileBytes(sarnok, "");
     else
@@ -278,7 +279,7 @@ TEST_F(MaterialListsTest, TheExportWritesTheArticlesWithTheirPrices) {
 TEST_F(MaterialListsTest, AnExportThatCannotBeWrittenSaysSo) {
   const std::string path = dir_.path() + "stamm/artikel.tmp";
   plat::testkit::WriteFileBytes(path, "alt\r\n");
-  foundation::config().pathTable[1] = dir_.path() + "fehlt/";
+  foundation::config().pathTable[foundation::kMasterDataDirectory] = dir_.path() + "fehlt/";
   plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
   PrintMaterialLists(true);
   EXPECT_NE(script.lastMessage().text, "Artikel fuer Z-Preis exportiert");

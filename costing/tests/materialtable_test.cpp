@@ -114,7 +114,9 @@ TEST_F(MaterialTableTest, DepthsOfNestedBills) {
     for (int i = 1; i <= Count(); ++i) got.emplace_back(Entry(i).number.str(), Entry(i).quantity.value());
     EXPECT_EQ(got, expected) << static_cast<int>(depth);
     // Kept components are entries of their own, not the article's.
-    if (depth == BomDepth::kAllLevelsKeepingAlternatives) EXPECT_EQ(Entry(2).reference, 0);
+    if (depth == BomDepth::kAllLevelsKeepingAlternatives) {
+      EXPECT_EQ(Entry(2).reference, 0);
+    }
   }
   // A nested bill reached through an article position expands all levels again.
   ClearMaterialTable();

@@ -4,6 +4,7 @@
 
 #include "costing/materialtable.h"
 #include "costing/tests/site_fixture.h"
+#include "foundation/pathslots.h"
 
 namespace costing {
 namespace {
@@ -30,7 +31,8 @@ class OrderPrepTest : public testing::SiteTest {
     Position(2).materials = {testing::Node("#text", 1, 0)};
   }
   std::string File() const {
-    return plat::testkit::ReadFileBytes(foundation::config().pathTable[8] + "bestell.tmp");
+    return plat::testkit::ReadFileBytes(foundation::config().pathTable[foundation::kNetworkUserDirectory] +
+                                        "bestell.tmp");
   }
   static std::string Block(const char* price, const char* number, const char* text) {
     return std::string("*B\r\n") + price + "\r\n#pm\r\n" + number + "\r\n^ \r\n^Artikel-Nr.: " + text +
@@ -105,7 +107,7 @@ TEST_F(OrderPrepTest, TheCheapestSupplierByEanWinsTheFirstOnATie) {
 TEST_F(OrderPrepTest, AFileThatCannotBeWrittenIsNotAnnounced) {
   master_.Article("A-1", 1, 2);
   Order({{"A-1", 1}});
-  foundation::config().pathTable[8] = dir_.path() + "fehlt/";
+  foundation::config().pathTable[foundation::kNetworkUserDirectory] = dir_.path() + "fehlt/";
   plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
   PrepareOrders();
   EXPECT_NE(script.lastMessage().text, "Bestellungen vorbereitet - Abrufen mit Automatik B");

@@ -22,6 +22,7 @@
 #include "foundation/isam.h"
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
+#include "foundation/pathslots.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/bomfile.h"
 #include "masterdata/browserstate.h"
@@ -80,7 +81,7 @@ class PositionTest : public DocumentTest {
     foundation::LoadPathConfig();
     foundation::LoadLabourRates();
     foundation::config().options.extendedArticleRecord = true;
-    plat::CreateDirectories(foundation::config().pathTable[8]);
+    plat::CreateDirectories(foundation::config().pathTable[foundation::kNetworkUserDirectory]);
     foundation::ResetMasterDataGlobals();
     masterdata::ResetArticleState();
     masterdata::ResetServiceState();

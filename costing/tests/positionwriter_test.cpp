@@ -68,7 +68,9 @@ TEST_F(PositionWriterTest, ServiceKindsWriteTheirLines) {
     EXPECT_EQ(GetLineUnitPrice(1), c.unitPrice);
     EXPECT_TRUE(
         PositionsOwnRecords(textOnly ? std::vector<std::string>{} : std::vector<std::string>{c.number}));
-    if (!textOnly) EXPECT_EQ(Number(1), "01");
+    if (!textOnly) {
+      EXPECT_EQ(Number(1), "01");
+    }
     EXPECT_EQ(editor().CursorColumn, 8);
   }
   EXPECT_FALSE(Write('s', "X9"));

@@ -7,6 +7,7 @@
 #include "documents/projinfo.h"
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
+#include "foundation/pathslots.h"
 #include "masterdata/tests/masterfixture.h"
 #include "platform/testsupport/harness.h"
 
@@ -123,7 +124,7 @@ TEST_F(ProjectListTest, AChosenEntryOpensItsDocument) {
     plat::ui::key(plat::VK_RETURN);
   });
   documents::RunCommandOperation(1241);
-  EXPECT_EQ(opened_, foundation::config().pathTable[3] + "rechn2.qov");
+  EXPECT_EQ(opened_, foundation::config().pathTable[foundation::kDocumentDirectory] + "rechn2.qov");
   EXPECT_TRUE(printed_.empty());
 }
 

@@ -8,7 +8,8 @@
 #include "costing/supplierforms.h"
 #include "costing/tests/site_fixture.h"
 #include "docprint/purchaseorder.h"
-#include "platform/testsupport/tempdir.h"
+#include "foundation/pathslots.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace costing {
 namespace {
@@ -149,7 +150,7 @@ TEST_F(PurchaseOrdersTest, WithoutTheTransferFileNoSupplierIsChosen) {
 
 TEST_F(PurchaseOrdersTest, TheChoiceShowsAddressLinesAndTakesTheKeyAboveThem) {
   plat::testkit::WriteFileBytes(
-      foundation::config().pathTable[8] + "bestell.tmp",
+      foundation::config().pathTable[foundation::kNetworkUserDirectory] + "bestell.tmp",
       "#np=\r\n#ps\r\nbestell\r\n^ \r\n*B\r\n1.00\r\n#pm\r\nAB-1\r\n*B\r\n2.00\r\n#pm\r\n"
       "CD-2\r\n#massen\r\n1.00\r\nAB-1\r\n#ende\r\n");
   purchaseOrderState().addressDisplay = [] { return true; };
@@ -181,8 +182,9 @@ TEST_F(PurchaseOrdersTest, TheChoiceShowsAddressLinesAndTakesTheKeyAboveThem) {
 // No flag position switches the address display: it is on unless a caller
 // turns it off.
 TEST_F(PurchaseOrdersTest, TheChoiceShowsTheAddressWithoutAnOption) {
-  plat::testkit::WriteFileBytes(foundation::config().pathTable[8] + "bestell.tmp",
-                                "#np=\r\n#ps\r\nbestell\r\n^ \r\n*B\r\n1.00\r\n#pm\r\nAB-1\r\n#ende\r\n");
+  plat::testkit::WriteFileBytes(
+      foundation::config().pathTable[foundation::kNetworkUserDirectory] + "bestell.tmp",
+      "#np=\r\n#ps\r\nbestell\r\n^ \r\n*B\r\n1.00\r\n#pm\r\nAB-1\r\n#ende\r\n");
   purchaseOrderState().supplierAddress = [](const ShortStr&) -> std::optional<std::vector<ShortStr>> {
     return std::vector<ShortStr>{"AB-", "Firma", "Handel", "", "Weg 2", "Ort"};
   };

@@ -16,7 +16,7 @@
 #include "foundation/isamretry.h"
 #include "output/printengine.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace costing::testing {
 

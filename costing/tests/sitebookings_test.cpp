@@ -12,7 +12,7 @@
 #include "documents/docerror.h"
 #include "documents/linecolumns.h"
 #include "documents/transferfiles.h"
-#include "platform/filetap.h"
+#include "platform/io/filetap.h"
 
 namespace costing {
 namespace {

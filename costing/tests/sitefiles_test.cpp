@@ -15,9 +15,9 @@
 #include "foundation/daynumber.h"
 #include "foundation/text6bit.h"
 #include "masterdata/browserstate.h"
-#include "platform/file.h"
-#include "platform/testsupport/hooks.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/file.h"
+#include "platform/io/testsupport/hooks.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace costing {
 namespace {

@@ -12,7 +12,7 @@
 #include "costing/tests/site_fixture.h"
 #include "foundation/daynumber.h"
 #include "foundation/isamdurable.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace costing {
 namespace {

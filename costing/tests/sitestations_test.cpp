@@ -17,9 +17,9 @@
 #include "foundation/network.h"
 #include "foundation/stationslots.h"
 #include "masterdata/masterseams.h"
-#include "platform/paths.h"
-#include "platform/testsupport/childprocess.h"
-#include "platform/testsupport/hooks.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/childprocess.h"
+#include "platform/io/testsupport/hooks.h"
 
 namespace costing {
 namespace {

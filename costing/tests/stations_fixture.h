@@ -15,9 +15,10 @@
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
 #include "foundation/network.h"
+#include "foundation/pathslots.h"
 #include "masterdata/articlefile.h"
-#include "platform/paths.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace costing::testing {
 
@@ -47,9 +48,10 @@ class ArticleStationsTest : public InvoiceTest {
   void SetUp() override {
     InvoiceTest::SetUp();
     auto& config = foundation::config();
-    config.pathTable[0] = dir_.path() + "system/";
-    plat::CreateDirectories(config.pathTable[0]);
-    plat::testkit::WriteFileBytes(config.pathTable[0] + foundation::kTambikName, "3\r\n\r\n");
+    config.pathTable[foundation::kSystemDirectory] = dir_.path() + "system/";
+    plat::CreateDirectories(config.pathTable[foundation::kSystemDirectory]);
+    plat::testkit::WriteFileBytes(config.pathTable[foundation::kSystemDirectory] + foundation::kTambikName,
+                                  "3\r\n\r\n");
     config.options.extendedArticleRecord = true;
     config.options.furtherArticleFields = true;
   }

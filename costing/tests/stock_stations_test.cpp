@@ -18,8 +18,8 @@
 #include "foundation/masterglobals.h"
 #include "foundation/network.h"
 #include "masterdata/articlefile.h"
-#include "platform/filetap.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/filetap.h"
+#include "platform/io/testsupport/childprocess.h"
 #include "platform/testsupport/harness.h"
 
 namespace costing {

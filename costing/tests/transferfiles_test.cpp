@@ -9,8 +9,9 @@
 #include "docprint/docprint.h"
 #include "documents/doccmdservices.h"
 #include "documents/positionedit.h"
-#include "platform/file.h"
-#include "platform/testsupport/childprocess.h"
+#include "foundation/pathslots.h"
+#include "platform/io/file.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace documents::testing {
 namespace {
@@ -30,7 +31,9 @@ class TransferTest : public PositionTest {
     ResetTransferServices();
     PositionTest::TearDown();
   }
-  static std::string Slot8(const std::string& name) { return foundation::config().pathTable[8] + name; }
+  static std::string Slot8(const std::string& name) {
+    return foundation::config().pathTable[foundation::kNetworkUserDirectory] + name;
+  }
   // The lines joined with CR LF (code page 437 bytes as written).
   static void WriteIn(const std::vector<std::string>& lines, const char* name = kMeasurementInFile) {
     std::string bytes;

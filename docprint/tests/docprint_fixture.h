@@ -10,9 +10,10 @@
 #include "documents/linestore.h"
 #include "documents/maskfields.h"
 #include "foundation/helpers.h"
+#include "foundation/pathslots.h"
 #include "output/printoptions.h"
 #include "output/tests/print_fixture.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace output {
 
@@ -20,8 +21,8 @@ class DocPrintFixture : public PrintFixture {
  protected:
   void SetUp() override {
     PrintFixture::SetUp();
-    foundation::config().pathTable[3] = dir.path() + "angebote/";
-    plat::CreateDirectories(foundation::config().pathTable[3]);
+    foundation::config().pathTable[foundation::kDocumentDirectory] = dir.path() + "angebote/";
+    plat::CreateDirectories(foundation::config().pathTable[foundation::kDocumentDirectory]);
     foundation::config().vatRate = foundation::Real48(16.0L);
     documents::ResetSettings();
     documents::ResetMaskFields();

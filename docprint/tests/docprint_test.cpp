@@ -384,7 +384,9 @@ TEST_F(DocPrintPdfTest, FormsThatPutTheTextOffThePageBookNothing) {
     EXPECT_FALSE(documents::dispatcher().DocumentPrinted) << c.what;
     EXPECT_EQ(script.pending(), 0u) << c.what;
     EXPECT_EQ(script.messages().size(), c.message ? 1u : 0u) << c.what;
-    if (c.message) EXPECT_FALSE(plat::FileExists(pdf)) << c.what;
+    if (c.message) {
+      EXPECT_FALSE(plat::FileExists(pdf)) << c.what;
+    }
     printTables().form(2) = form;
     printTables().slot(2) = slot;
   }

@@ -133,7 +133,9 @@ TEST_F(DocPrintSubTest, PriceBelowMovesPricesToTheLastTextLineAcrossThePageEnd) 
   const auto body = Body();
   bool found = false;
   for (const std::string& l : body) {
-    if (l.find("Lange Position") != std::string::npos) EXPECT_EQ(l.find("15.00"), std::string::npos) << l;
+    if (l.find("Lange Position") != std::string::npos) {
+      EXPECT_EQ(l.find("15.00"), std::string::npos) << l;
+    }
     if (l.find("weiter 64") != std::string::npos) {
       EXPECT_NE(l.find("7.50     15.00"), std::string::npos) << l;
       found = true;
@@ -160,8 +162,12 @@ TEST_F(DocPrintSubTest, ColumnOneControlsAndAlternatives) {
   EXPECT_FALSE(Has("darf nicht"));
   const auto body = Body();
   for (const std::string& l : body) {
-    if (l.find("Nullsumme") != std::string::npos) EXPECT_EQ(l.find("2.00"), std::string::npos) << l;
-    if (l.find("Nach drei") != std::string::npos) EXPECT_EQ(l.find("10.00"), std::string::npos) << l;
+    if (l.find("Nullsumme") != std::string::npos) {
+      EXPECT_EQ(l.find("2.00"), std::string::npos) << l;
+    }
+    if (l.find("Nach drei") != std::string::npos) {
+      EXPECT_EQ(l.find("10.00"), std::string::npos) << l;
+    }
   }
   EXPECT_TRUE(printOptions().WithoutTotal) << "the digit's switches stay after the printout";
   EXPECT_TRUE(printOptions().WithoutUnitPrice);

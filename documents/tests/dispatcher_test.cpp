@@ -8,6 +8,7 @@
 #include "documents/commandtable.h"
 #include "documents/qovmenu.h"
 #include "documents/tests/doc_fixture.h"
+#include "foundation/pathslots.h"
 
 namespace documents {
 namespace {
@@ -23,7 +24,7 @@ class DispatcherTest : public testing::DocumentTest {
     d.afterPrint.makeHistoryEntry = [this] { trace_ += "h"; };
     d.afterPrint.askBookPurchaseOrder = [this] { trace_ += "s"; };
     d.afterPrint.bookInvoice = [this] { trace_ += "i"; };
-    foundation::config().pathTable[0] = dir_.path();
+    foundation::config().pathTable[foundation::kSystemDirectory] = dir_.path();
   }
   void TearDown() override {
     ClearOperations();

@@ -32,16 +32,17 @@
 #include "documents/transferfiles.h"
 #include "foundation/helpers.h"
 #include "foundation/isam.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "foundation/stationslots.h"
 #include "masterdata/masterseams.h"
 #include "output/grafik.h"
-#include "platform/codepage.h"
 #include "platform/image.h"
-#include "platform/paths.h"
+#include "platform/io/codepage.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/hooks.h"
+#include "platform/io/testsupport/tempdir.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/hooks.h"
-#include "platform/testsupport/tempdir.h"
 
 namespace documents::testing {
 
@@ -99,9 +100,9 @@ class DocumentTest : public ::testing::Test {
   void SetUp() override {
     ResetAll();
     auto& config = foundation::config();
-    config.pathTable[3] = dir_.path() + "angebote/";
-    config.pathTable[8] = dir_.path() + "netz/";
-    config.pathTable[11] = dir_.path() + "client/";
+    config.pathTable[foundation::kDocumentDirectory] = dir_.path() + "angebote/";
+    config.pathTable[foundation::kNetworkUserDirectory] = dir_.path() + "netz/";
+    config.pathTable[foundation::kClientDirectory] = dir_.path() + "client/";
     for (int slot : {3, 8, 11}) plat::CreateDirectories(config.pathTable[slot]);
     config.vatRate = foundation::Real48(16.0L);
     output::GraphicTable().SetCellSize(8, 16);
@@ -128,7 +129,7 @@ class DocumentTest : public ::testing::Test {
     };
   }
 
-  ShortStr Quotes() const { return foundation::config().pathTable[3]; }
+  ShortStr Quotes() const { return foundation::config().pathTable[foundation::kDocumentDirectory]; }
   ShortStr PathOf(const ShortStr& name) const { return Quotes() + name; }
   // Saves the document under the name the file chooser answers.
   bool SaveAs(const ShortStr& name) {

@@ -12,7 +12,7 @@
 #include "output/graphicseq.h"
 #include "output/printoptions.h"
 #include "platform/controls.h"
-#include "platform/system.h"
+#include "platform/io/system.h"
 
 namespace documents::testing {
 namespace {

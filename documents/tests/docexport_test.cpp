@@ -10,11 +10,12 @@
 #include "documents/doccmdservices.h"
 #include "documents/doccommands.h"
 #include "documents/tests/editor_fixture.h"
+#include "foundation/pathslots.h"
 #include "output/graphicseq.h"
-#include "platform/filetap.h"
-#include "platform/paths.h"
+#include "platform/io/filetap.h"
+#include "platform/io/paths.h"
 #include "platform/shell.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace documents::testing {
 namespace {
@@ -25,8 +26,8 @@ class DocExportTest : public EditorTest {
     EditorTest::SetUp();
     ResetCommandServices();
     RegisterDocumentCommandOperations();
-    foundation::config().pathTable[6] = dir_.path() + "temp/";
-    plat::CreateDirectories(foundation::config().pathTable[6]);
+    foundation::config().pathTable[foundation::kTemporaryDirectory] = dir_.path() + "temp/";
+    plat::CreateDirectories(foundation::config().pathTable[foundation::kTemporaryDirectory]);
     oldShell_ = plat::SetShellHook([this](const std::vector<std::string>& argv) {
       started_.push_back(argv);
       return true;
@@ -37,7 +38,7 @@ class DocExportTest : public EditorTest {
     ResetCommandServices();
     EditorTest::TearDown();
   }
-  static std::string Temp() { return foundation::config().pathTable[6]; }
+  static std::string Temp() { return foundation::config().pathTable[foundation::kTemporaryDirectory]; }
   // The text of a rich-text file as its paragraphs, control words dropped.
   static std::vector<std::string> RtfParagraphs(const std::string& rtf) {
     std::vector<std::string> paragraphs(1);

@@ -283,7 +283,9 @@ TEST_F(DocFileTest, ReadingLeavesNothingOfThePreviousDocument) {
     EXPECT_EQ(HighestUsedLine(), 2) << round;
     EXPECT_EQ(foundation::TrimBlanks(LineText(1)), "klein") << round;
     for (int line = 1; line <= store.LineCapacity; ++line) {
-      if (line > 2) EXPECT_EQ(LineText(line), ShortStr(kLineWidth, ' ')) << round << " line " << line;
+      if (line > 2) {
+        EXPECT_EQ(LineText(line), ShortStr(kLineWidth, ' ')) << round << " line " << line;
+      }
       EXPECT_FALSE(store.AttachedLineData[line]) << round << " line " << line;
     }
     EXPECT_EQ(store.positions[1].number, "K1") << round;
@@ -315,7 +317,9 @@ TEST_F(DocFileTest, ASmallDocumentReadOverAFullOneKeepsNothingOfIt) {
   WriteRecords(PathOf("klein.qov"), FileWith({LineRecord(kTextLine, "klein"), LineRecord(kFreeLine, "")}));
 
   for (const bool fromFile : {false, true}) {
-    if (fromFile) ASSERT_TRUE(ReadDocument(false, "voll"));
+    if (fromFile) {
+      ASSERT_TRUE(ReadDocument(false, "voll"));
+    }
     ASSERT_EQ(foundation::TrimBlanks(LineText(capacity)), "voll 300") << fromFile;
     ASSERT_TRUE(store.AttachedLineData[capacity]) << fromFile;
     ASSERT_FALSE(output::GraphicTable().Slot(1)->bitmap.empty()) << fromFile;
@@ -325,8 +329,12 @@ TEST_F(DocFileTest, ASmallDocumentReadOverAFullOneKeepsNothingOfIt) {
     EXPECT_EQ(LineTypeOf(1), kTextLine) << fromFile;
     const ShortStr blank(kLineWidth, ' ');
     for (int line = 1; line <= capacity; ++line) {
-      if (line > 1) EXPECT_EQ(LineText(line), blank) << fromFile << " line " << line;
-      if (line > 1) EXPECT_EQ(LineTypeOf(line), kFreeLine) << fromFile << " line " << line;
+      if (line > 1) {
+        EXPECT_EQ(LineText(line), blank) << fromFile << " line " << line;
+      }
+      if (line > 1) {
+        EXPECT_EQ(LineTypeOf(line), kFreeLine) << fromFile << " line " << line;
+      }
       EXPECT_FALSE(std::as_const(store).AttachedLineData[line]) << fromFile << " line " << line;
     }
     for (int k = 1; k <= store.PositionCapacity; ++k) {
@@ -680,10 +688,11 @@ TEST_F(DocFileTest, PositionsAreReadAsTheFileHoldsThem) {
     ASSERT_TRUE(ReadDocument(false, "posten")) << c.name;
     const auto& positions = lineStore().positions;
     for (int k : {1, 2, 3, 3196, 3197, 3500, 3501, kPositions}) {
-      if (c.overlongSecond && k == 2)
+      if (c.overlongSecond && k == 2) {
         EXPECT_EQ(positions[k].number.size(), 18u) << c.name << ": cut to its field";
-      else
+      } else {
         EXPECT_EQ(positions[k].number, "P" + std::to_string(k)) << c.name << " " << k;
+      }
       EXPECT_EQ(positions[k].value(kMaterialVk), k) << c.name << " " << k;
       EXPECT_EQ(positions[k].kind, kArticlePosition) << c.name << " " << k;
     }

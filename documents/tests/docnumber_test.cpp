@@ -9,9 +9,10 @@
 
 #include "documents/tests/doc_fixture.h"
 #include "foundation/network.h"
+#include "foundation/pathslots.h"
 #include "foundation/tests/networkfixture.h"
 #include "foundation/text6bit.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace documents {
 namespace {
@@ -213,8 +214,8 @@ TEST_F(DocumentNumberTest, DamagedOrMissingFileShowsDiskErrorAndStaysUntouched) 
 const plat::testkit::ChildRoleRegistration takeNumbers(
     "take-numbers", [](const std::vector<std::string>& args) {
       auto& config = foundation::config();
-      config.pathTable[0] = args[0];
-      config.pathTable[11] = args[0] + "client/";
+      config.pathTable[foundation::kSystemDirectory] = args[0];
+      config.pathTable[foundation::kClientDirectory] = args[0] + "client/";
       foundation::StartNetwork();
       foundation::networkState().conflictHandler = [](const std::function<bool()>& retry) {
         while (!retry()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

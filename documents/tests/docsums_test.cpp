@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <vector>
+
 #include "documents/tests/doc_fixture.h"
 #include "foundation/money.h"
 #include "foundation/shortstr.h"
@@ -130,24 +135,45 @@ TEST_F(SumsTest, TotalsVatAndSumsAreExactAtHalfCents) {
   for (const auto& [line, amount] : amounts) EXPECT_EQ(Amount(line), amount) << "line " << line;
 }
 
-// The bracket sum as the closing line used to find it: walking up to its
-// opening bracket, counting nested pairs, summing every line of types 8-10.
-Extended WalkBackBracketSum(int line) {
-  Extended sum = 0;
-  int depth = 1;
-  for (int j = line - 1; j > 0 && depth > 0; --j) {
-    const int type = LineTypeOf(j);
-    if (type == kCloseBracketLine)
-      ++depth;
-    else if (type == kOpenBracketLine)
-      --depth;
-    else if (CountsInRunningTotal(type))
-      sum += GetLineTotal(j);
+// A shown amount ("   1234.56", blanks before) in cents.
+int64_t CentsOf(const ShortStr& amount) {
+  int64_t cents = 0;
+  bool negative = false;
+  for (const char c : std::string(amount)) {
+    if (c == '-') negative = true;
+    if (c >= '0' && c <= '9') cents = cents * 10 + (c - '0');
   }
-  return sum;
+  return negative ? -cents : cents;
 }
 
-TEST_F(SumsTest, BracketSumsInOnePassMatchTheWalkBackToTheOpeningBracket) {
+// What each closing bracket line of `rows` must show, worked out from the
+// rows alone in one pass forward: every position (the test's prices are
+// whole cents) and surcharge (at the amount its line shows) counts towards
+// every bracket open around it; a closing line takes the sum of the bracket
+// it closes, or, with none open, of every line before it.
+std::map<int, int64_t> ExpectedBracketSums(const std::vector<Row>& rows) {
+  std::map<int, int64_t> expected;
+  std::vector<int64_t> open;
+  int64_t all = 0;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const int line = static_cast<int>(k) + 1;
+    const int type = rows[k].type;
+    if (type == kOpenBracketLine) {
+      open.push_back(0);
+    } else if (type == kCloseBracketLine) {
+      expected[line] = open.empty() ? all : open.back();
+      if (!open.empty()) open.pop_back();
+    } else if (type == kShortPosition || type == kSurchargeLine) {
+      const int64_t cents = type == kShortPosition ? std::llround(rows[k].price * 100)
+                                                   : CentsOf(ColumnText(LineText(line), 68, 77));
+      all += cents;
+      for (int64_t& sum : open) sum += cents;
+    }
+  }
+  return expected;
+}
+
+TEST_F(SumsTest, BracketSumsAreTheSumsOfTheLinesInsideTheirBrackets) {
   constexpr int O = kOpenBracketLine, C = kCloseBracketLine, P = kShortPosition;
   const struct {
     const char* name;
@@ -187,13 +213,10 @@ TEST_F(SumsTest, BracketSumsInOnePassMatchTheWalkBackToTheOpeningBracket) {
     AllocateLineStore(2000, 1500);
     Build(rows);
     RecalculateAllSums();
-    int closing = 0;
-    for (int line = 1; line <= static_cast<int>(rows.size()); ++line) {
-      if (LineTypeOf(line) != C) continue;
-      ++closing;
-      EXPECT_EQ(Amount(line), FormatFixed(WalkBackBracketSum(line), 10, 2)) << name << " line " << line;
-    }
-    EXPECT_GT(closing, 0) << name;
+    const std::map<int, int64_t> expected = ExpectedBracketSums(rows);
+    for (const auto& [line, cents] : expected)
+      EXPECT_EQ(CentsOf(Amount(line)), cents) << name << " line " << line;
+    EXPECT_GT(expected.size(), 0u) << name;
   }
 }
 

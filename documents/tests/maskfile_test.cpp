@@ -4,6 +4,7 @@
 
 #include "documents/tests/doc_fixture.h"
 #include "foundation/daynumber.h"
+#include "foundation/pathslots.h"
 #include "output/graphicseq.h"
 
 namespace documents {
@@ -40,7 +41,7 @@ class MaskFileTest : public testing::DocumentTest {
     records.push_back(LineRecord(0, LineWith({{10, 2}})));
     for (const auto& [kind, text] : extra) records.push_back(LineRecord(kind, text));
     records.push_back(LineRecord(0, LineWith({{1, 16}}, " Pos Menge Text")));
-    WriteRecords(foundation::config().pathTable[8] + name, records);
+    WriteRecords(foundation::config().pathTable[foundation::kNetworkUserDirectory] + name, records);
   }
 };
 

@@ -11,13 +11,14 @@
 #include "documents/linestore.h"
 #include "foundation/docpaths.h"
 #include "foundation/network.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "foundation/stationslots.h"
 #include "foundation/tests/networkfixture.h"
-#include "platform/paths.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/childprocess.h"
+#include "platform/io/testsupport/tempdir.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
 
 namespace documents {
 namespace {
@@ -35,8 +36,8 @@ using plat::testkit::WriteFileBytes;
 // documents in "angebote/".
 void JoinInstallation(const std::string& dir) {
   auto& config = foundation::config();
-  config.pathTable[0] = dir;
-  config.pathTable[3] = dir + "angebote/";
+  config.pathTable[foundation::kSystemDirectory] = dir;
+  config.pathTable[foundation::kDocumentDirectory] = dir + "angebote/";
   foundation::StartNetwork();
   AllocateLineStore(200, 50);
 }

@@ -11,6 +11,7 @@
 #include "documents/tests/editor_fixture.h"
 #include "documents/titles.h"
 #include "foundation/money.h"
+#include "foundation/pathslots.h"
 
 namespace documents::testing {
 namespace {
@@ -22,8 +23,8 @@ class PositionUtilityTest : public EditorTest {
     ResetDocumentCommandState();
     ResetCommandServices();
     RegisterDocumentCommandOperations();
-    foundation::config().pathTable[6] = dir_.path() + "temp/";
-    plat::CreateDirectories(foundation::config().pathTable[6]);
+    foundation::config().pathTable[foundation::kTemporaryDirectory] = dir_.path() + "temp/";
+    plat::CreateDirectories(foundation::config().pathTable[foundation::kTemporaryDirectory]);
     auto& svc = commandServices();
     svc.beginListPrint = [this] {
       printed_.clear();
@@ -45,7 +46,8 @@ class PositionUtilityTest : public EditorTest {
   static ShortStr Price(int line) { return Trimmed(FormatAmount(GetLineUnitPrice(line))); }
   static ShortStr Total(int line) { return Trimmed(FormatAmount(GetLineTotal(line))); }
   void WriteTorvelin(const std::string& bytes) {
-    plat::testkit::WriteFileBytes(foundation::config().pathTable[6] + kComparisonPriceFile, bytes);
+    plat::testkit::WriteFileBytes(
+        foundation::config().pathTable[foundation::kTemporaryDirectory] + kComparisonPriceFile, bytes);
   }
   static std::string TorvelinLine(const std::string& number, const std::string& price) {
     std::string line = number;
@@ -256,7 +258,8 @@ TEST_F(PositionUtilityTest, ComparisonPricesStopAtAnInvalidNumber) {
             "Achtung: Ung\xC3\xBCltige Zahl in torvelin.tmp, Zeile 5 - \xC3\x9C"
             "bernahme abgebrochen!");
 
-  std::filesystem::remove(foundation::config().pathTable[6] + kComparisonPriceFile);
+  std::filesystem::remove(foundation::config().pathTable[foundation::kTemporaryDirectory] +
+                          kComparisonPriceFile);
   SF(38);
   EXPECT_TRUE(ShowedError(kErrDisk));
 }

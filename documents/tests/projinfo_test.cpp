@@ -5,8 +5,9 @@
 #include "documents/tests/doc_fixture.h"
 #include "foundation/docpaths.h"
 #include "foundation/isamretry.h"
+#include "foundation/pathslots.h"
 #include "foundation/tests/brokenheaderwrite.h"
-#include "platform/filetap.h"
+#include "platform/io/filetap.h"
 
 namespace documents {
 namespace {
@@ -30,7 +31,8 @@ TEST_F(ProjectInfoTest, TheEntryOfTheOpenDocument) {
   address[4] = "12345 Ort";
   documents::lineStore().header.customerNumber = " 4711 ";
   documents::documentFile().DisplayName = "Rechnung1";
-  plat::testkit::WriteFileBytes(foundation::config().pathTable[3] + "RECHNUNG1.QOV", "");
+  plat::testkit::WriteFileBytes(
+      foundation::config().pathTable[foundation::kDocumentDirectory] + "RECHNUNG1.QOV", "");
 
   const ProjectInfoRecord record = BuildProjectInfo();
   EXPECT_EQ(record.fileKey, "RECHNUNG") << "the stem of the file on disk, cut to 8";

@@ -12,7 +12,7 @@
 #include "documents/keyhandler.h"
 #include "documents/startup.h"
 #include "documents/tests/doc_fixture.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace documents {
 namespace {

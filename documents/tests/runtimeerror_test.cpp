@@ -12,9 +12,10 @@
 #include "documents/keyhandler.h"
 #include "documents/tests/doc_fixture.h"
 #include "forms/entryform.h"
-#include "platform/faultguard.h"
-#include "platform/file.h"
-#include "platform/testsupport/childprocess.h"
+#include "foundation/pathslots.h"
+#include "platform/io/faultguard.h"
+#include "platform/io/file.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace documents {
 namespace {
@@ -53,7 +54,9 @@ class RuntimeErrorTest : public testing::DocumentTest {
     });
     return plat::testkit::WaitChild(pid);
   }
-  std::string RescuePath() const { return foundation::config().pathTable[3] + "RETTE0.QOV"; }
+  std::string RescuePath() const {
+    return foundation::config().pathTable[foundation::kDocumentDirectory] + "RETTE0.QOV";
+  }
 };
 
 TEST_F(RuntimeErrorTest, CrashingProcessLeavesAReadableRescueFileAndTheReport) {

@@ -11,8 +11,8 @@
 #include <ctime>
 
 #include "documents/tests/doc_fixture.h"
-#include "platform/filecalls.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/filecalls.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace documents {
 namespace {

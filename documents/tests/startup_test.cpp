@@ -11,8 +11,9 @@
 #include "documents/tests/doc_fixture.h"
 #include "foundation/installation.h"
 #include "foundation/network.h"
+#include "foundation/pathslots.h"
 #include "foundation/tests/networkfixture.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace documents {
 namespace {
@@ -166,7 +167,8 @@ TEST_F(StartupTest, ProgramStartRegistersOnceAndNewDocumentStartsAfresh) {
   startupHooks().removeStaleTemporaryFiles = [&] { ++staleRemovals; };
   StartProgram();
   EXPECT_TRUE(foundation::networkState().networkMode);
-  EXPECT_EQ(foundation::helperState().helpFile, foundation::config().pathTable[0] + "Wqov.hlp");
+  EXPECT_EQ(foundation::helperState().helpFile,
+            foundation::config().pathTable[foundation::kSystemDirectory] + "Wqov.hlp");
   const auto station = foundation::stationState().ownStation;
   StoreLineText(20, "alter Text");
   SetLineType(20, kTextLine);
@@ -213,7 +215,7 @@ TEST_F(StartupTest, BackupRunsAfterTenMinutesOnTheMonotonicClockAlsoAcrossMidnig
   clock.advance(1);
   EXPECT_TRUE(BackupDue()) << "midnight does not stop the backup";
   AutoBackupIfDue();
-  const std::string rescue = foundation::config().pathTable[3] + "RETTE0.QOV";
+  const std::string rescue = foundation::config().pathTable[foundation::kDocumentDirectory] + "RETTE0.QOV";
   EXPECT_TRUE(plat::FileExists(rescue));
   EXPECT_EQ(documentFile().FileName, "angebot1") << "the rescue copy keeps the document's name";
   EXPECT_FALSE(documentFile().RescueFlag);
@@ -235,8 +237,10 @@ namespace {
 const plat::testkit::ChildRoleRegistration readDocument("read-document",
                                                         [](const std::vector<std::string>& args) {
                                                           auto& config = foundation::config();
-                                                          config.pathTable[0] = args[0];
-                                                          config.pathTable[3] = args[0] + "angebote/";
+                                                          config.pathTable[foundation::kSystemDirectory] =
+                                                              args[0];
+                                                          config.pathTable[foundation::kDocumentDirectory] =
+                                                              args[0] + "angebote/";
                                                           foundation::StartNetwork();
                                                           AllocateLineStore(200, 50);
                                                           const bool read = ReadDocument(false, args[1]);
@@ -250,8 +254,8 @@ TEST(ProgramEnd, ClosingReleasesTheDocumentSoAnotherStationReadsIt) {
   plat::testkit::WriteFileBytes(dir / "Tambik", "3\r\n\r\n");
   plat::ModalScript boxes(plat::ModalScript::OtherMessages::Answer);
   auto& config = foundation::config();
-  config.pathTable[0] = dir.path();
-  config.pathTable[3] = dir / "angebote/";
+  config.pathTable[foundation::kSystemDirectory] = dir.path();
+  config.pathTable[foundation::kDocumentDirectory] = dir / "angebote/";
   foundation::StartNetwork();
   AllocateLineStore(200, 50);
   StoreLineText(1, "gemeinsam");

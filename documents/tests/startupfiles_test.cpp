@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "documents/tests/doc_fixture.h"
+#include "foundation/pathslots.h"
 
 namespace documents {
 namespace {
@@ -21,8 +22,10 @@ std::string Int16s(std::initializer_list<int> values) {
 
 class StartupFilesTest : public testing::DocumentTest {
  protected:
-  std::string ZeilenPath() const { return foundation::config().pathTable[8] + "zeilen"; }
-  std::string TsPath() const { return foundation::config().pathTable[11] + "ts"; }
+  std::string ZeilenPath() const {
+    return foundation::config().pathTable[foundation::kNetworkUserDirectory] + "zeilen";
+  }
+  std::string TsPath() const { return foundation::config().pathTable[foundation::kClientDirectory] + "ts"; }
 };
 
 TEST_F(StartupFilesTest, CapacitiesFromZeilen) {

@@ -7,6 +7,7 @@
 
 #include "documents/maskfields.h"
 #include "documents/tests/editor_fixture.h"
+#include "foundation/pathslots.h"
 
 namespace documents::testing {
 namespace {
@@ -17,7 +18,7 @@ class TextBlockTest : public EditorTest {
     EditorTest::SetUp();
     RegisterTextBlockOperations();
     master_ = dir_.path() + "stamm/";
-    foundation::config().pathTable[1] = master_;
+    foundation::config().pathTable[foundation::kMasterDataDirectory] = master_;
     plat::CreateDirectories(master_);
     headerFields()[kDateField] = FieldPlace{2, 60};
     SetLine(2, kTextLine, ShortStr(59, ' ') + "01.03.99");

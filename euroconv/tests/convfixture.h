@@ -13,7 +13,7 @@
 #include "euroconv/printhooks.h"
 #include "foundation/money.h"
 #include "foundation/startconfig.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace euroconv::testing {
 

@@ -1,7 +1,31 @@
 // The conversion run on a small installation: converted and committed whole,
 // or, after any failure or a kill at any step, left byte for byte as it was
 // or finished at the next start.
+#include "euroconv/convutil.h"
+#include "euroconv/driver.h"
+#include "euroconv/recordconv.h"
+#include "euroconv/staging.h"
+#include "euroconv/tests/convfixture.h"
 #include "euroconv/tests/driverfixture.h"
+#include "foundation/eurojournal.h"
+#include "foundation/installation.h"
+#include "foundation/isam.h"
+#include "foundation/isamdurable.h"
+#include "foundation/isamretry.h"
+#include "foundation/startconfig.h"
+#include "foundation/stationslots.h"
+#include "foundation/tests/isamstations.h"
+#include "foundation/tests/networkfixture.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/childprocess.h"
+#include <cstring>
+#include <dirent.h>
+#include <map>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace euroconv {
 namespace {

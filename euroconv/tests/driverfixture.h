@@ -27,9 +27,9 @@
 #include "foundation/stationslots.h"
 #include "foundation/tests/isamstations.h"
 #include "foundation/tests/networkfixture.h"
-#include "platform/file.h"
-#include "platform/paths.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace euroconv::testing {
 

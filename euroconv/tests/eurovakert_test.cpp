@@ -10,13 +10,14 @@
 #include "foundation/helpers.h"
 #include "foundation/installation.h"
 #include "foundation/network.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "foundation/tests/networkfixture.h"
 #include "platform/application.h"
-#include "platform/file.h"
+#include "platform/io/file.h"
+#include "platform/io/testsupport/tempdir.h"
 #include "platform/menu.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
 
 namespace euroconv {
 namespace {
@@ -52,7 +53,8 @@ TEST_F(EurovakertTest, TheMenuCommandAsksEveryQuestionAndConvertsTheInstallation
   TFEurovakert window(nullptr);
   plat::Application::instance().setMainForm(&window);
   window.onActivate();
-  EXPECT_EQ(foundation::helperState().helpFile, foundation::config().pathTable[0] + "eurovak.hlp");
+  EXPECT_EQ(foundation::helperState().helpFile,
+            foundation::config().pathTable[foundation::kSystemDirectory] + "eurovak.hlp");
   plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
   window.MainMenu1->items().findCommand(kConvertCommand)->click();
   std::vector<std::string> texts;

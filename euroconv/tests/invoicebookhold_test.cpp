@@ -8,11 +8,12 @@
 
 #include "euroconv/convstate.h"
 #include "foundation/bookjournal.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
-#include "platform/file.h"
-#include "platform/paths.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/tempdir.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
 
 namespace euroconv {
 namespace {
@@ -24,7 +25,7 @@ class InvoiceBookHoldTest : public ::testing::Test {
     // A data directory deep enough that a question naming two of its files
     // is longer than a short string.
     plat::CreateDirectories(Dir());
-    foundation::config().pathTable[11] = Dir();
+    foundation::config().pathTable[foundation::kClientDirectory] = Dir();
     plat::testkit::WriteFileBytes(Dir() + "rabuch.dat", std::string(53, 'a'));
   }
   void TearDown() override { foundation::ResetConfig(); }

@@ -3,7 +3,7 @@
 
 #include "euroconv/staging.h"
 #include "euroconv/tests/convfixture.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace euroconv {
 namespace {

@@ -11,11 +11,12 @@
 
 #include "costing/stockjournal.h"
 #include "euroconv/convstate.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
-#include "platform/file.h"
-#include "platform/paths.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/tempdir.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
 
 namespace euroconv {
 namespace {
@@ -32,7 +33,7 @@ class PendingStockTest : public ::testing::Test {
  protected:
   void SetUp() override {
     foundation::ResetConfig();
-    foundation::config().pathTable[1] = dir_.path();
+    foundation::config().pathTable[foundation::kMasterDataDirectory] = dir_.path();
     stock_["ROHR"] = ArticleStock{Real48(0.0L), Real48(100.0L), Real48(2.5L)};
     access_.read = [this](const foundation::ShortStr& n) -> std::optional<ArticleStock> {
       const auto it = stock_.find(n);

@@ -9,7 +9,7 @@
 #include "euroconv/staging.h"
 #include "euroconv/tests/convfixture.h"
 #include "foundation/isam.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace euroconv {
 namespace {
@@ -55,7 +55,9 @@ TEST_F(ConversionTest, PlanningConstantsCases) {
     ConvertPlanningConstants(dir.path());
     EXPECT_EQ(conversionState().conversionErrorFlag, c.failed) << c.oldSize << " " << c.currentSize;
     EXPECT_EQ(plat::FileExists(StagingPathFor(Path("STUNDEN2.eat"))), c.converted);
-    if (!c.oldSize && !c.currentSize) EXPECT_TRUE(log.empty());
+    if (!c.oldSize && !c.currentSize) {
+      EXPECT_TRUE(log.empty());
+    }
     if (c.currentSize) EXPECT_TRUE(conversionState().obsolete.empty());  // STUNDEN.DAT stays
   }
 }
@@ -144,7 +146,9 @@ TEST_F(ConversionTest, ObjectFilesConvertTheirFieldsAndKeepEveryOtherByte) {
       for (int i = 0; i < 6; ++i) field[offset + i] = true;
     }
     for (std::size_t i = 0; i < record.size(); ++i)
-      if (!field[i]) ASSERT_EQ(converted[i], record[i]) << i;
+      if (!field[i]) {
+        ASSERT_EQ(converted[i], record[i]) << i;
+      }
   }
   EXPECT_TRUE(LogHas("Bautraeger-Handwerker \"o.han\" umgestellt!"));
 }

@@ -14,7 +14,7 @@
 #include "euroconv/staging.h"
 #include "euroconv/tests/convfixture.h"
 #include "foundation/isam.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace euroconv {
 namespace {
@@ -121,7 +121,9 @@ TEST_F(ConversionTest, EveryTableConvertsItsFieldsUnderItsConditionAndKeepsEvery
       std::fill_n(touched.begin() + foundation::kIsamStampOffset, sizeof(foundation::IsamSetStamp), true);
     }
     for (std::size_t i = 0; i < bytes.size(); ++i)
-      if (!touched[i]) ASSERT_EQ(result[i], bytes[i]) << "byte " << i;
+      if (!touched[i]) {
+        ASSERT_EQ(result[i], bytes[i]) << "byte " << i;
+      }
   }
 }
 
@@ -167,7 +169,9 @@ TEST_F(ConversionTest, NoTableHasOverlappingOrOutOfRecordFields) {
       for (std::size_t i = 0; i < offsets.size(); ++i) {
         EXPECT_GE(offsets[i], 0);
         EXPECT_LE(offsets[i] + 6, layout.recordSize);
-        if (i > 0) EXPECT_GE(offsets[i], offsets[i - 1] + 6) << offsets[i - 1] << " and " << offsets[i];
+        if (i > 0) {
+          EXPECT_GE(offsets[i], offsets[i - 1] + 6) << offsets[i - 1] << " and " << offsets[i];
+        }
       }
     }
   }

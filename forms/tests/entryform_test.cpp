@@ -8,7 +8,7 @@
 #include "forms/tests/testmask.h"
 #include "forms/widexcpt.h"
 #include "foundation/helpers.h"
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 #include "platform/clipboard.h"
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/road.h"
@@ -257,9 +257,9 @@ class TDoubler : public TEntryForm {
   }
   void PostEdit(plat::Control& c) override {
     if (c.tag() != 100) return;
-    TransferFields(1);
+    TransferFields(forms::kControlsToFields);
     twice = value.value() * 2;
-    TransferFields(2);
+    TransferFields(forms::kFieldsToControls);
   }
   foundation::Real48 value = 1.0L, twice = 2.0L;
 };

@@ -8,7 +8,7 @@
 #include "foundation/stationslots.h"
 #include "foundation/tests/lockfiles.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace forms {
 namespace {

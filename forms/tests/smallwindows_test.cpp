@@ -5,7 +5,7 @@
 #include "forms/msgdlg.h"
 #include "forms/netz.h"
 #include "forms/widexcpt.h"
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 #include "platform/testsupport/harness.h"
 
 namespace forms {

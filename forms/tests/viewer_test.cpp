@@ -8,7 +8,7 @@
 #include "platform/clipboard.h"
 #include "platform/form.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace forms {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/profile.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/profile.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace forms {
 namespace {

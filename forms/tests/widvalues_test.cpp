@@ -24,10 +24,11 @@ TEST(WidValues, CharacterTestPerMaskCharacter) {
   };
   for (const auto& c : cases) {
     auto r = AcceptCharForMask(c.mask, c.typed, 'z', true, intl, user);
-    if (c.expected == 0)
+    if (c.expected == 0) {
       EXPECT_FALSE(r) << c.mask << " " << int(c.typed);
-    else
+    } else {
       EXPECT_EQ(r, std::optional<char>(c.expected)) << c.mask << " " << int(c.typed);
+    }
   }
   EXPECT_EQ(ConvertCharForMask('x', 'q', ' ', user), 'Q');
   EXPECT_EQ(ConvertCharForMask('x', 'q', '-', user), 'Q');

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file.h"
-#include "platform/paths.h"
-#include "platform/testsupport/childprocess.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/childprocess.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {
 namespace {

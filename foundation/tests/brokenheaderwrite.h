@@ -8,7 +8,7 @@
 #include <string>
 
 #include "foundation/isam.h"
-#include "platform/filetap.h"
+#include "platform/io/filetap.h"
 
 namespace foundation::isamtest {
 

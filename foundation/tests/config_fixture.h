@@ -6,7 +6,7 @@
 
 #include "foundation/helpers.h"
 #include "foundation/startconfig.h"
-#include "platform/profile.h"
+#include "platform/io/profile.h"
 
 namespace foundation {
 

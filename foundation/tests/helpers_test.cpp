@@ -5,11 +5,11 @@
 #include "foundation/money.h"
 #include "foundation/startconfig.h"
 #include "foundation/tests/config_fixture.h"
-#include "platform/system.h"
-#include "platform/testsupport/harness.h"
-#include "platform/testsupport/hooks.h"
-#include "platform/testsupport/tempdir.h"
-#include "platform/textaccess.h"
+#include "platform/io/system.h"
+#include "platform/io/testsupport/boxscript.h"
+#include "platform/io/testsupport/hooks.h"
+#include "platform/io/testsupport/tempdir.h"
+#include "platform/io/textaccess.h"
 
 namespace foundation {
 namespace {
@@ -143,7 +143,7 @@ TEST_F(HelpersTest, ShortDayNumbersAndTheWidgetDayCount) {
 }
 
 TEST_F(HelpersTest, ShowIoErrorTextsThroughTheMessageBox) {
-  plat::ModalScript boxes{plat::ModalScript::OtherMessages::Answer};
+  plat::testkit::BoxScript boxes{plat::testkit::BoxScript::OtherMessages::Answer};
   const struct {
     int code;
     const char* text;
@@ -167,7 +167,7 @@ TEST_F(HelpersTest, ShowIoErrorTextsThroughTheMessageBox) {
 }
 
 TEST_F(HelpersTest, HaltOnIoErrorShowsTheErrorForTheCurrentFileAndEnds) {
-  plat::ModalScript boxes{plat::ModalScript::OtherMessages::Answer};
+  plat::testkit::BoxScript boxes{plat::testkit::BoxScript::OtherMessages::Answer};
   plat::testkit::TerminateTrap trap;
   HaltOnIoError();  // nothing pending
   EXPECT_EQ(boxes.messages().size(), 0u);
@@ -181,7 +181,7 @@ TEST_F(HelpersTest, HaltOnIoErrorShowsTheErrorForTheCurrentFileAndEnds) {
 }
 
 TEST_F(HelpersTest, QuestionsAndNoticesConvertTheirTexts) {
-  plat::ModalScript boxes{plat::ModalScript::OtherMessages::Answer};
+  plat::testkit::BoxScript boxes{plat::testkit::BoxScript::OtherMessages::Answer};
   boxes.answerNext(ModalResult::No);
   boxes.answerNext(ModalResult::Yes);
   EXPECT_FALSE(AskYesNo("Datei l\x94schen?"));
@@ -241,9 +241,9 @@ TEST_F(HelpersTest, HelpStatusAndBeep) {
   ShowStatusText("Lese Datei");
   EXPECT_EQ(status, "Lese Datei");
 
-  const int beeps = plat::TestEnvironment::beeps();
+  const int beeps = plat::testkit::CoreEnvironment::beeps();
   PlayBeep();
-  EXPECT_EQ(plat::TestEnvironment::beeps(), beeps + 1);
+  EXPECT_EQ(plat::testkit::CoreEnvironment::beeps(), beeps + 1);
 }
 
 TEST_F(HelpersTest, FileExistsShortFollowsThePathRules) {

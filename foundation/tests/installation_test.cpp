@@ -5,8 +5,8 @@
 #include "foundation/helpers.h"
 #include "foundation/settingsfile.h"
 #include "foundation/startconfig.h"
-#include "platform/paths.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {
 namespace {

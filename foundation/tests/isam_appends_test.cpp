@@ -14,8 +14,8 @@
 
 #include "foundation/tests/isamstations.h"
 #include "foundation/tests/isamtesting.h"
-#include "platform/filetap.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/filetap.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace foundation {
 namespace {

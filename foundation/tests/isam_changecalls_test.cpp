@@ -11,11 +11,11 @@
 #include "foundation/isamdurable.h"
 #include "foundation/tests/isamstations.h"
 #include "foundation/tests/isamtesting.h"
-#include "platform/filebatch.h"
-#include "platform/filecalls.h"
-#include "platform/filetap.h"
-#include "platform/testsupport/childprocess.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/filebatch.h"
+#include "platform/io/filecalls.h"
+#include "platform/io/filetap.h"
+#include "platform/io/testsupport/childprocess.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {
 namespace {
@@ -155,38 +155,34 @@ TEST_F(IsamChangeCalls, AMarkSetByAnotherStationStopsThisStationsWrites) {
 
 TEST_F(IsamChangeCalls, AnUnlockWritesAChangeInAFewCallsAndReadsNothing) {
   constexpr int kAdded = 40;
-  for (const bool queue : {false, true}) {
-    SCOPED_TRACE(queue ? "through the kernel's queue" : "call by call");
-    isamSettings().queuedDurableWrites = queue;
-    const std::string set = Set(queue ? "queued" : "plain");
-    IsamFileBlock* fb = CreateOpen(set);
-    AddWithKeys(fb, MakeRecord(1));
-    isam::WriteLock(fb);
-    for (int id = 2; id <= kAdded + 1; ++id) {
-      const TestRecord r = MakeRecord(id);
-      const IsamRef ref = isam::AddRecord(fb, r);
-      isam::AddKey(fb, 1, ref, KeyOf(r, 1));
-      isam::AddKey(fb, 2, ref, KeyOf(r, 2));
-    }
-    const plat::FileCallCounts before = plat::FileCalls();
-    isam::Unlock(fb);
-    ASSERT_TRUE(IsamOK()) << IsamError();
-    // The other stations' rows are known from the write lock: nothing is read.
-    EXPECT_EQ(plat::FileCalls().reads, before.reads);
-    // The journal, the other stations' rows, the update marker, the pages (a
-    // page of each key, side by side in one row), both key headers, the data
-    // header and the journal's finished mark (with the syncs between them):
-    // one submission, or one write each.
-    EXPECT_LE(plat::FileCalls().writes - before.writes, queue && plat::KernelQueueOffered() ? 1u : 7u);
-    isam::CloseSet(fb);
-
-    // Another station finds every record with its keys.
-    const pid_t pid = StartStation(2, [&] {
-      IsamFileBlock* other = isamtest::OpenRetried(set);
-      return other && isamtest::VerifySet(other).size() == kAdded + 1 ? 0 : 1;
-    });
-    EXPECT_EQ(WaitChild(pid), 0);
+  const std::string set = Set("plain");
+  IsamFileBlock* fb = CreateOpen(set);
+  AddWithKeys(fb, MakeRecord(1));
+  isam::WriteLock(fb);
+  for (int id = 2; id <= kAdded + 1; ++id) {
+    const TestRecord r = MakeRecord(id);
+    const IsamRef ref = isam::AddRecord(fb, r);
+    isam::AddKey(fb, 1, ref, KeyOf(r, 1));
+    isam::AddKey(fb, 2, ref, KeyOf(r, 2));
   }
+  const plat::FileCallCounts before = plat::FileCalls();
+  isam::Unlock(fb);
+  ASSERT_TRUE(IsamOK()) << IsamError();
+  // The other stations' rows are known from the write lock: nothing is read.
+  EXPECT_EQ(plat::FileCalls().reads, before.reads);
+  // The journal, the other stations' rows, the update marker, the pages (a
+  // page of each key, side by side in one row), both key headers, the data
+  // header and the journal's finished mark (with the syncs between them):
+  // one write each.
+  EXPECT_LE(plat::FileCalls().writes - before.writes, 7u);
+  isam::CloseSet(fb);
+
+  // Another station finds every record with its keys.
+  const pid_t pid = StartStation(2, [&] {
+    IsamFileBlock* other = isamtest::OpenRetried(set);
+    return other && isamtest::VerifySet(other).size() == kAdded + 1 ? 0 : 1;
+  });
+  EXPECT_EQ(WaitChild(pid), 0);
 }
 
 // A record added with both keys under a write lock of its own, as the
@@ -194,48 +190,34 @@ TEST_F(IsamChangeCalls, AnUnlockWritesAChangeInAFewCallsAndReadsNothing) {
 // network file and nothing else. Journalled, the record goes out as it is
 // added, after the journal's header (a change's first records are written
 // at once, which saves taking room for them ahead: a full disk fails the
-// add); the unlock writes everything else in one submission: the journal's
-// old bytes (durable: and its sync), the change's announcement, the update
-// marker, the pages, the key headers, the data header, (durable: the syncs
-// of the set's files,) the journal's finished mark (and its sync). Without
-// the journal the record and its marker go out as it is added, the rest at
-// the unlock one vectored write per stretch of a file (no sync follows: the
-// kernel's queue would cost more than the calls it saves). Call by call (the
-// default, or where the kernel offers no submission queue) each stretch of a
-// file costs a write and each sync a call.
+// add); the unlock writes everything else: the journal's old bytes (durable:
+// and its sync), the change's announcement, the update marker, the pages,
+// the key headers, the data header, (durable: the syncs of the set's files,)
+// the journal's finished mark (and its sync). Without the journal the record
+// and its marker go out as it is added, the rest at the unlock. Each stretch
+// of a file costs a vectored write and each sync a call.
 TEST_F(IsamChangeCalls, ARecordAddedUnderItsOwnLockCostsAFewCalls) {
   struct Case {
-    bool journal, queue;  // the journal on; its change asked to go through the queue
-    uint64_t writesQueued, writesOneByOne;
+    bool journal;
+    uint64_t writes;  // at most
   };
-  for (const Case c : {Case{true, false, 0, 10}, Case{true, true, 3, 10}, Case{false, false, 0, 7}}) {
-    const bool queued = c.queue && plat::KernelQueueOffered();
+  for (const Case c : {Case{true, 10}, Case{false, 7}}) {
     SCOPED_TRACE(c.journal);
-    SCOPED_TRACE(c.queue);
     isamSettings().journal = c.journal;
-    isamSettings().queuedDurableWrites = c.queue;
-    const std::string set = Set(std::string(c.journal ? "on" : "off") + (c.queue ? "q" : ""));
+    const std::string set = Set(c.journal ? "on" : "off");
     IsamFileBlock* fb = CreateOpen(set);
     for (int id = 1; id <= 5; ++id) AddWithKeys(fb, MakeRecord(id));
-    // The syncs reach the disk, as outside tests: in the submission they
-    // cost no call.
+    // The syncs reach the disk, as outside tests.
     plat::SetDiskSyncs(true);
     const plat::FileCallCounts before = plat::FileCalls();
     AddWithKeys(fb, MakeRecord(6));
     plat::SetDiskSyncs(false);
     ASSERT_TRUE(IsamOK()) << IsamError();
     EXPECT_EQ(plat::FileCalls().reads - before.reads, 1u);
-    const uint64_t writes = plat::FileCalls().writes - before.writes;
-    if (queued) {
-      EXPECT_EQ(writes, c.writesQueued);
-      EXPECT_EQ(plat::FileCalls().syncs - before.syncs, 0u);
-    } else {
-      // Nothing goes through the queue; each sync is a call of its own (the
-      // journal, the data and index files, the finished mark).
-      EXPECT_LE(writes, c.writesOneByOne);
-      EXPECT_EQ(plat::FileCalls().queued() - before.queued(), 0u);
-      EXPECT_EQ(plat::FileCalls().syncs - before.syncs, c.journal ? 4u : 0u);
-    }
+    EXPECT_LE(plat::FileCalls().writes - before.writes, c.writes);
+    // Each sync is a call of its own (the journal, the data and index files,
+    // the finished mark).
+    EXPECT_EQ(plat::FileCalls().syncs - before.syncs, c.journal ? 4u : 0u);
     isam::CloseSet(fb);
     EXPECT_EQ(isamtest::LiveRecords(set).size(), 6u);
   }

@@ -17,11 +17,11 @@
 #include "foundation/isamretry.h"
 #include "foundation/tests/isamstations.h"
 #include "foundation/tests/isamtesting.h"
-#include "platform/codepage.h"
-#include "platform/filetap.h"
-#include "platform/testsupport/childprocess.h"
-#include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/codepage.h"
+#include "platform/io/filetap.h"
+#include "platform/io/testsupport/childprocess.h"
+#include "platform/io/testsupport/boxscript.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {
 namespace {
@@ -409,7 +409,9 @@ TEST_F(IsamJournal, AChangeWithoutTheJournalAfterAWholeOneLeavesNoJournalToSetAs
         return IsamOK() ? 0 : 6;
       });
       char c = 0;
-      if (!exclusive) ASSERT_EQ(::read(between[0], &c, 1), 1);
+      if (!exclusive) {
+        ASSERT_EQ(::read(between[0], &c, 1), 1);
+      }
       EXPECT_EQ(WaitChild(StartStation(1,
                                        [set, durable] {
                                          isamDurable() = durable;
@@ -613,10 +615,7 @@ TEST_F(IsamJournal, AChangeThatMetAWriteErrorIsRolledBackAtItsUnlock) {
     return f.error;
   };
   const std::string set = Set();
-  // Call by call (the default), and a failing write or sync through the
-  // kernel's queue.
-  for (const auto& [queue, error] : {std::pair{false, ENOSPC}, {false, EIO}, {true, EIO}}) {
-    isamSettings().queuedDurableWrites = queue;
+  for (const int error : {ENOSPC, EIO}) {
     int at = 1;
     for (;; ++at) {
       Reset();
@@ -639,8 +638,7 @@ TEST_F(IsamJournal, AChangeThatMetAWriteErrorIsRolledBackAtItsUnlock) {
         isam::CloseSet(other);
         return ::testing::Test::HasFailure() ? 2 : live == Before() ? 0 : live == After() ? 3 : 4;
       }));
-      EXPECT_EQ(other, hit ? 0 : 3) << "error " << error << " at " << at << ", " << fault.what
-                                    << (queue ? ", queued" : "");
+      EXPECT_EQ(other, hit ? 0 : 3) << "error " << error << " at " << at << ", " << fault.what;
       // The fileblock goes on: the change again, without a fault.
       ASSERT_TRUE(LockForWrite(fb)) << IsamError();
       EXPECT_TRUE(BigChange(fb)) << "error " << error << " at " << at << ": " << IsamError();
@@ -906,7 +904,7 @@ TEST_F(IsamJournal, TheProgramsOpenTellsOfAJournalSetAside) {
   isam::CloseSet(fb);
   std::filesystem::copy_file(other + ".DAT", set + ".DAT", std::filesystem::copy_options::overwrite_existing);
   std::filesystem::copy_file(other + ".IX", set + ".IX", std::filesystem::copy_options::overwrite_existing);
-  plat::ModalScript boxes{plat::ModalScript::OtherMessages::Answer};
+  plat::testkit::BoxScript boxes{plat::testkit::BoxScript::OtherMessages::Answer};
   IsamOpenFile(fb, set);
   ASSERT_TRUE(fb != nullptr) << IsamError();
   EXPECT_TRUE(IsamOK());

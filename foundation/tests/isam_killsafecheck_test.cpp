@@ -23,7 +23,7 @@
 #include "foundation/stationslots.h"
 #include "foundation/tests/isamtesting.h"
 #include "foundation/tests/powercut.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace foundation {
 namespace {

@@ -16,8 +16,8 @@
 
 #include "foundation/tests/isamstations.h"
 #include "foundation/tests/isamtesting.h"
-#include "platform/filecalls.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/filecalls.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace foundation {
 namespace {

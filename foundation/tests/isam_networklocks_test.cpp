@@ -8,7 +8,7 @@
 #include <set>
 
 #include "foundation/tests/isamtesting.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {
 namespace {

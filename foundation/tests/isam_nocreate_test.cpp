@@ -12,7 +12,7 @@
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
 #include "foundation/tests/isamtesting.h"
-#include "platform/filetap.h"
+#include "platform/io/filetap.h"
 
 namespace foundation {
 namespace {

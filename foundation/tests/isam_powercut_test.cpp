@@ -14,8 +14,8 @@
 #include "foundation/isamdurable.h"
 #include "foundation/tests/isamtesting.h"
 #include "foundation/tests/powercut.h"
-#include "platform/filetap.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/filetap.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {
 namespace {

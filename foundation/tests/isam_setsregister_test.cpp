@@ -20,8 +20,8 @@
 #include "foundation/stationsets.h"
 #include "foundation/stationslots.h"
 #include "foundation/tests/isamtesting.h"
-#include "platform/testsupport/childprocess.h"
-#include "platform/testsupport/harness.h"
+#include "platform/io/testsupport/childprocess.h"
+#include "platform/io/testsupport/boxscript.h"
 
 namespace foundation {
 namespace {
@@ -79,7 +79,7 @@ void DieHolding(const std::string& log, const std::vector<std::string>& sets) {
 // 16 times the number of notices telling of the register.
 int OpenAsStation(const std::string& log, const std::vector<std::string>& sets) {
   const pid_t child = plat::testkit::ForkChild([&] {
-    plat::ModalScript boxes(plat::ModalScript::OtherMessages::Answer);
+    plat::testkit::BoxScript boxes(plat::testkit::BoxScript::OtherMessages::Answer);
     StartStation(log, true);
     if (!IsamOK()) return 255;
     int found = 0;

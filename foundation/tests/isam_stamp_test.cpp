@@ -18,8 +18,8 @@
 #include "foundation/stationslots.h"
 #include "foundation/tests/isamstations.h"
 #include "foundation/tests/isamtesting.h"
-#include "platform/testsupport/childprocess.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/childprocess.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {
 namespace {

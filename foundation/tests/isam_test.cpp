@@ -6,8 +6,8 @@
 #include <random>
 
 #include "foundation/tests/isamtesting.h"
-#include "platform/paths.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {
 namespace {

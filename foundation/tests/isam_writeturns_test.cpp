@@ -16,7 +16,7 @@
 #include "foundation/isamintern.h"
 #include "foundation/tests/isamstations.h"
 #include "foundation/tests/isamtesting.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace foundation {
 namespace {
@@ -174,12 +174,18 @@ TEST_F(IsamWriteTurns, AnOccasionalWriterWaitsOnlyForTheChangeUnderWay) {
 TEST_F(IsamWriteTurns, AReadOnlyHandleWaitsForTheWriteLockHeldElsewhere) {
   Gate gate;
   const std::string held = dir_ / "held";
+  const std::string asking = dir_ / "asking";
+  const std::string released = dir_ / "released";
   const pid_t writer = StartStation(2, [&] {
     gate.wait();
     IsamFileBlock* fb = OpenRetried(Set());
     if (!fb || !isamtest::LockForWrite(fb)) return 1;
     std::ofstream(held).put('x');
+    // The lock stays until the reader has asked for it, and a while after,
+    // so that the reader meets it.
+    while (!fs::exists(asking)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::ofstream(released).put('x');
     isam::Unlock(fb);
     isam::CloseSet(fb);
     return IsamOK() ? 0 : 2;
@@ -191,10 +197,11 @@ TEST_F(IsamWriteTurns, AReadOnlyHandleWaitsForTheWriteLockHeldElsewhere) {
   ASSERT_NE(fb, nullptr) << IsamError();
   gate.open();
   while (!fs::exists(held)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  const Clock::time_point asked = Clock::now();
+  std::ofstream(asking).put('x');
   isam::WriteLock(fb);
   EXPECT_TRUE(IsamOK()) << IsamError();
-  EXPECT_GE(Clock::now() - asked, std::chrono::milliseconds(10));  // it did meet the writer
+  // The lock came only once the writer had let it go.
+  EXPECT_TRUE(fs::exists(released));
   isam::Unlock(fb);
   isam::CloseSet(fb);
   EXPECT_EQ(WaitChild(writer), 0);

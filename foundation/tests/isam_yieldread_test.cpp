@@ -7,9 +7,9 @@
 
 #include "foundation/tests/isamstations.h"
 #include "foundation/tests/isamtesting.h"
-#include "platform/paths.h"
-#include "platform/testsupport/childprocess.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/childprocess.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {
 namespace {

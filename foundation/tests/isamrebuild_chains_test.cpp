@@ -11,7 +11,7 @@
 
 #include "foundation/isamrebuild.h"
 #include "foundation/tests/isamtesting.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {
 namespace {

@@ -12,8 +12,8 @@
 
 #include "foundation/isamrebuild.h"
 #include "foundation/tests/isamtesting.h"
-#include "platform/testsupport/childprocess.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/childprocess.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {
 namespace {

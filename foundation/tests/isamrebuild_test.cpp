@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "foundation/tests/isamtesting.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {
 namespace {

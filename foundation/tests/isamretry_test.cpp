@@ -13,8 +13,8 @@
 
 #include "foundation/helpers.h"
 #include "foundation/tests/isamtesting.h"
-#include "platform/testsupport/childprocess.h"
-#include "platform/testsupport/harness.h"
+#include "platform/io/testsupport/childprocess.h"
+#include "platform/io/testsupport/boxscript.h"
 
 namespace foundation {
 namespace {
@@ -32,7 +32,7 @@ using plat::testkit::WaitChild;
 constexpr char kConflictText[] = "Datei durch andere Station gelockt. Neu versuchen!";
 
 // The conflict boxes have only OK, which answers them.
-constexpr auto kAnswerEveryBox = plat::ModalScript::OtherMessages::Answer;
+constexpr auto kAnswerEveryBox = plat::testkit::BoxScript::OtherMessages::Answer;
 
 class IsamRetryTest : public IsamTest {
  protected:
@@ -117,7 +117,7 @@ TEST_F(IsamRetryTest, CreateAndOpenOpensOnlyWhatWasCreated) {
 }
 
 TEST_F(IsamRetryTest, PermanentOpenFailureIsNotRetried) {
-  plat::ModalScript boxes{kAnswerEveryBox};
+  plat::testkit::BoxScript boxes{kAnswerEveryBox};
   IsamFileBlock* fb = nullptr;
   IsamOpenFile(fb, Set("fehlt"));
   EXPECT_EQ(IsamError(), kIsamFileNotFound);
@@ -144,7 +144,7 @@ TEST_F(IsamRetryTest, LockHeldElsewhereShowsTheBoxEvery1024AttemptsUntilFree) {
     isamSettings().timing = {0, 0, 0};  // one attempt per engine call
     c.holderLock(holder);
     ASSERT_TRUE(IsamOK()) << c.name;
-    plat::ModalScript boxes{kAnswerEveryBox};
+    plat::testkit::BoxScript boxes{kAnswerEveryBox};
     boxes.whileMessageShown([&](const plat::MessageBoxRequest&) {
       if (boxes.messages().size() == static_cast<std::size_t>(c.boxesUntilFree)) isam::Unlock(holder);
     });
@@ -221,7 +221,7 @@ TEST_F(IsamRetryTest, ReadsOutsideALockWaitForABusyWriterAndShowTheBoxEvery1024A
     IsamRewindKey(reader, 1);  // a walk starts at the end of the index
     IsamLockFile(holder);
     ASSERT_TRUE(IsamOK()) << c.name;
-    plat::ModalScript boxes{kAnswerEveryBox};
+    plat::testkit::BoxScript boxes{kAnswerEveryBox};
     boxes.whileMessageShown([&](const plat::MessageBoxRequest&) {
       if (boxes.messages().size() == 2) isam::Unlock(holder);
     });
@@ -344,7 +344,7 @@ TEST_F(IsamRetryTest, OpenIsRetriedWhileAnotherStationHoldsTheSet) {
   const pid_t other = SpawnChild("claim-set", {Set(), hold.token(), held});
   while (!std::filesystem::exists(held) && !plat::testkit::ChildEnded(other)) usleep(1000);
   ASSERT_TRUE(std::filesystem::exists(held)) << "child ended with " << WaitChild(other);
-  plat::ModalScript boxes{kAnswerEveryBox};
+  plat::testkit::BoxScript boxes{kAnswerEveryBox};
   boxes.whileMessageShown([&](const plat::MessageBoxRequest&) {
     if (boxes.messages().size() == 2) {
       hold.open();
@@ -367,7 +367,7 @@ const ChildRoleRegistration busyWriter("busy-writer", [](const std::vector<std::
   isamSettings().stationNumber = static_cast<uint16_t>(station);
   isamSettings().timing = {1, 12, 48};
   if (isam::StartEngine(isam::kRegionLocks, kIsamDefaultPageBuffers) == 0) return 2;
-  plat::ModalScript boxes{kAnswerEveryBox};
+  plat::testkit::BoxScript boxes{kAnswerEveryBox};
   IsamFileBlock* fb = nullptr;
   IsamOpenFile(fb, args[0]);
   if (!IsamOK()) return 3;
@@ -439,7 +439,7 @@ TEST_F(IsamRetryTest, ReadersUnderEightBusyWritersNeverSeeASpuriousConflict) {
   while (!allReady() && !writerEnded()) usleep(1000);
   ASSERT_TRUE(allReady());
   isamSettings().timing = {1, 1, 48};  // one attempt at the own row per engine call
-  plat::ModalScript boxes{kAnswerEveryBox};
+  plat::testkit::BoxScript boxes{kAnswerEveryBox};
   start.open();
   int failures = 0;
   // Reads go on until every writer has been seen at work for a while.

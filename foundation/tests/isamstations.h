@@ -13,7 +13,7 @@
 #include "foundation/isam.h"
 #include "foundation/isamdurable.h"
 #include "foundation/stationslots.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace foundation::isamtest {
 

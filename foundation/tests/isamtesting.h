@@ -14,8 +14,8 @@
 
 #include "foundation/isam.h"
 #include "foundation/isamrebuild.h"
-#include "platform/filetap.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/filetap.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace foundation::isamtest {
 

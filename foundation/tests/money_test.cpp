@@ -189,8 +189,9 @@ TEST(DecimalOf, TakesAnExtendedValueAsTheSixByteRealStoresIt) {
       continue;
     }
     ASSERT_EQ(d, Decimal::Of(*stored)) << static_cast<double>(x);
-    if (!d.overflow())
+    if (!d.overflow()) {
       ASSERT_EQ(Real48(d.stored()).bytes(), Real48(TextToReal(d.text())).bytes()) << d.text();
+    }
   }
 }
 

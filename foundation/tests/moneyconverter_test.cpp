@@ -75,10 +75,10 @@ TEST(NationalToEuroConverter, ConvertsInPlaceToTheExactCents) {
     Bytes bytes = Entered(c.amount);
     ASSERT_TRUE(converter.convertAt(bytes.data())) << name;
     const Decimal expected = Decimal::FromUnits(c.cents, 2);
-    if (c.cents > -100000000000 && c.cents < 100000000000)
+    if (c.cents > -100000000000 && c.cents < 100000000000) {
       EXPECT_EQ(Decimal::Of(Real48::fromBytes(bytes)), expected)
           << name << " gave " << Decimal::Of(Real48::fromBytes(bytes)).text();
-    else  // beyond what the six-byte real holds to the cent: the nearest real
+    } else  // beyond what the six-byte real holds to the cent: the nearest real
       EXPECT_EQ(bytes, Entered(expected.text())) << name;
   }
 }

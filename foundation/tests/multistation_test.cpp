@@ -15,12 +15,13 @@
 #include <thread>
 
 #include "foundation/network.h"
+#include "foundation/pathslots.h"
 #include "foundation/stationslots.h"
 #include "foundation/tests/lockfiles.h"
 #include "foundation/tests/networkfixture.h"
-#include "platform/testsupport/childprocess.h"
-#include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/boxscript.h"
+#include "platform/io/testsupport/childprocess.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {
 namespace {
@@ -71,7 +72,7 @@ std::vector<std::string> CollectResults(const std::string& dir, std::size_t coun
 // The network start of a station whose system directory is `dir` (with a
 // Tambik of network type 3).
 bool JoinNetwork(const std::string& dir) {
-  config().pathTable[0] = dir;
+  config().pathTable[foundation::kSystemDirectory] = dir;
   StartNetwork();
   return networkState().networkMode && stationState().taken;
 }
@@ -134,7 +135,7 @@ const ChildRoleRegistration lockOnFullDisk("lock-on-full-disk", [](const std::ve
   const auto size = static_cast<rlim_t>(fs::file_size(args[0] + "/" + kLockFileName));
   const rlimit limit{size + std::stoul(args[2]), RLIM_INFINITY};
   if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 4;
-  plat::ModalScript boxes{plat::ModalScript::OtherMessages::Answer};
+  plat::testkit::BoxScript boxes{plat::testkit::BoxScript::OtherMessages::Answer};
   LockRecordByKey(args[1]);
   const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
   ::setrlimit(RLIMIT_FSIZE, &unlimited);

@@ -7,7 +7,7 @@
 #include "foundation/stationslots.h"
 #include "foundation/tests/lockfiles.h"
 #include "foundation/tests/waitclock.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {
 namespace {

@@ -9,14 +9,15 @@
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
 #include "foundation/network.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "foundation/stationslots.h"
 #include "foundation/tests/lockfiles.h"
 #include "foundation/tests/networkfixture.h"
-#include "platform/filetap.h"
-#include "platform/testsupport/harness.h"
-#include "platform/testsupport/hooks.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/filetap.h"
+#include "platform/io/testsupport/boxscript.h"
+#include "platform/io/testsupport/hooks.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {
 namespace {
@@ -35,7 +36,7 @@ class NetworkStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Reset();
-    config().pathTable[0] = dir_.path();
+    config().pathTable[foundation::kSystemDirectory] = dir_.path();
   }
   void TearDown() override { Reset(); }
   static void Reset() { testing::ResetNetworkStart(); }
@@ -53,7 +54,7 @@ class NetworkStartTest : public ::testing::Test {
 
   TempDir dir_;
   plat::testkit::TerminateTrap trap_;
-  plat::ModalScript boxes_{plat::ModalScript::OtherMessages::Answer};
+  plat::testkit::BoxScript boxes_{plat::testkit::BoxScript::OtherMessages::Answer};
 };
 
 TEST_F(NetworkStartTest, StartTakesAStationAndSwitchesTheEngineToRegionLocks) {
@@ -113,7 +114,7 @@ TEST_F(NetworkStartTest, OnlyAStartThatClearsLocksSyncsTheLockFile) {
   };
   for (const bool ownLockLeft : {false, true}) {
     Reset();
-    config().pathTable[0] = dir_.path();
+    config().pathTable[foundation::kSystemDirectory] = dir_.path();
     WriteFileBytes(dir_ / "Tambik", "3\r\n");
     std::filesystem::remove(dir_ / "usernr.log");
     WriteLockFile(dir_ / "semaphor.log", {Lock("", 0), Lock("nummer", 5), Lock("QOVx", ownLockLeft ? 1 : 6)});
@@ -219,8 +220,8 @@ TEST_F(NetworkStartTest, MasterDataGlobalsFillTheKeyTablesAndStartTheEngineOnce)
 }
 
 TEST_F(NetworkStartTest, MasterFilesAreNamedByPathSlotAndDatabaseFormat) {
-  config().pathTable[1] = "/k/stamm/";
-  config().pathTable[2] = "/k/adressen/";
+  config().pathTable[foundation::kMasterDataDirectory] = "/k/stamm/";
+  config().pathTable[foundation::kAddressDirectory] = "/k/adressen/";
   EXPECT_EQ(MasterFileSetName(MasterFile::Articles), "/k/stamm/material");
   EXPECT_EQ(MasterFileSetName(MasterFile::Addresses), "/k/adressen/adress1");
   EXPECT_EQ(MasterFileSetName(MasterFile::Contents), "inhalt");

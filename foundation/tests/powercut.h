@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/filetap.h"
+#include "platform/io/filetap.h"
 
 namespace foundation::powercut {
 

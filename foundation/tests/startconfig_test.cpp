@@ -13,15 +13,17 @@
 #include "foundation/installation.h"
 #include "foundation/isam.h"
 #include "foundation/isamdurable.h"
+#include "foundation/pathslots.h"
 #include "foundation/tests/config_fixture.h"
-#include "platform/application_hooks.h"
-#include "platform/codepage.h"
-#include "platform/paths.h"
-#include "platform/profile.h"
-#include "platform/system.h"
-#include "platform/testsupport/harness.h"
-#include "platform/testsupport/hooks.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/application_hooks.h"
+#include "platform/io/codepage.h"
+#include "platform/io/paths.h"
+#include "platform/io/profile.h"
+#include "platform/io/system.h"
+#include "platform/io/testsupport/boxscript.h"
+#include "platform/io/testsupport/hooks.h"
+#include "platform/io/testsupport/tempdir.h"
+#include "platform/io/testsupport/boxscript.h"
 
 namespace foundation {
 namespace {
@@ -69,9 +71,10 @@ TEST_F(StartConfigTest, PathTableFromHostPaths) {
   const StartConfig& cfg = config();
   EXPECT_EQ(cfg.configDirectory, "");
   for (int slot = 0; slot <= 10; ++slot) EXPECT_EQ(cfg.pathTable[slot], install.directory(slot)) << slot;
-  EXPECT_EQ(cfg.pathTable[11], cfg.pathTable[0]);  // empty line 12: a copy of slot 0
-  EXPECT_EQ(cfg.pathTable[12], dir.path());
-  EXPECT_EQ(cfg.pathTable[1].back(), '/');
+  EXPECT_EQ(cfg.pathTable[foundation::kClientDirectory],
+            cfg.pathTable[foundation::kSystemDirectory]);  // empty line 12: a copy of slot 0
+  EXPECT_EQ(cfg.pathTable[foundation::kThirteenthDirectory], dir.path());
+  EXPECT_EQ(cfg.pathTable[foundation::kMasterDataDirectory].back(), '/');
 }
 
 TEST_F(StartConfigTest, PathTableFromWindowsPathsWithClientDirectory) {
@@ -79,9 +82,9 @@ TEST_F(StartConfigTest, PathTableFromWindowsPathsWithClientDirectory) {
   Build();
   ScopedCurrentDirectory cwd(dir.path());
   EXPECT_TRUE(LoadPathConfig());
-  EXPECT_EQ(config().pathTable[0], dir.path());
-  EXPECT_EQ(config().pathTable[1], dir.path() + "STAMM/");
-  EXPECT_EQ(config().pathTable[11], dir.path() + "MANDANT1/");
+  EXPECT_EQ(config().pathTable[foundation::kSystemDirectory], dir.path());
+  EXPECT_EQ(config().pathTable[foundation::kMasterDataDirectory], dir.path() + "STAMM/");
+  EXPECT_EQ(config().pathTable[foundation::kClientDirectory], dir.path() + "MANDANT1/");
 }
 
 TEST_F(StartConfigTest, KonfLinesAreResolvedWithoutRegardToCaseAndGetATrailingSlash) {
@@ -99,12 +102,13 @@ TEST_F(StartConfigTest, KonfLinesAreResolvedWithoutRegardToCaseAndGetATrailingSl
   Build();
   ScopedCurrentDirectory cwd(dir.path());
   EXPECT_TRUE(LoadPathConfig());
-  EXPECT_EQ(config().pathTable[0], dir.path());
-  EXPECT_EQ(config().pathTable[1], dir.path() + "STAMM/");
-  EXPECT_EQ(config().pathTable[2], dir.path() + "ADRESSEN/Neu/");
-  EXPECT_EQ(config().pathTable[10], dir.path() + "BAUSTELL/");
-  EXPECT_EQ(config().pathTable[11], dir.path() + "mandant/");  // new: the spelling given
-  EXPECT_EQ(config().pathTable[12], "");
+  EXPECT_EQ(config().pathTable[foundation::kSystemDirectory], dir.path());
+  EXPECT_EQ(config().pathTable[foundation::kMasterDataDirectory], dir.path() + "STAMM/");
+  EXPECT_EQ(config().pathTable[foundation::kAddressDirectory], dir.path() + "ADRESSEN/Neu/");
+  EXPECT_EQ(config().pathTable[foundation::kSiteDirectory], dir.path() + "BAUSTELL/");
+  EXPECT_EQ(config().pathTable[foundation::kClientDirectory],
+            dir.path() + "mandant/");  // new: the spelling given
+  EXPECT_EQ(config().pathTable[foundation::kThirteenthDirectory], "");
 }
 
 // The section of win.ini where a station trades the syncs for speed says
@@ -137,7 +141,7 @@ TEST_F(StartConfigTest, KonfDatFromTheProgramDirectoryWhenNotInTheCurrentOne) {
   }
   plat::SetProgramDirectory("");
   EXPECT_EQ(config().configDirectory, longDir);
-  EXPECT_EQ(config().pathTable[1], install.directory(1));
+  EXPECT_EQ(config().pathTable[foundation::kMasterDataDirectory], install.directory(1));
 }
 
 TEST_F(StartConfigTest, EuroModeSwapsCurrencyTextsAndFileNamesAndReadsTheRate) {
@@ -287,7 +291,7 @@ TEST_F(StartConfigTest, StartValuesTheProgramCannotHaveWrittenAreTold) {
     c.arrange(b);
     ASSERT_TRUE(b.build()) << b.error();
     ResetConfig();
-    plat::ModalScript boxes{plat::ModalScript::OtherMessages::Answer};
+    plat::testkit::BoxScript boxes{plat::testkit::BoxScript::OtherMessages::Answer};
     {
       ScopedCurrentDirectory cwd(where.path());
       LoadPathConfig();
@@ -302,7 +306,7 @@ TEST_F(StartConfigTest, StartValuesTheProgramCannotHaveWrittenAreTold) {
   ResetConfig();
   install.flag(36, '1').labourRates(0, 45.5L);
   Build();
-  plat::ModalScript boxes{plat::ModalScript::OtherMessages::Answer};
+  plat::testkit::BoxScript boxes{plat::testkit::BoxScript::OtherMessages::Answer};
   Load();
   EXPECT_EQ(boxes.messages().size(), 0u);
 }
@@ -449,7 +453,7 @@ TEST_F(StartConfigTest, BadSettingsFilesEndTheProgramNamingTheFile) {
     }
 
     ResetConfig();
-    plat::ModalScript boxes{plat::ModalScript::OtherMessages::Answer};
+    plat::testkit::BoxScript boxes{plat::testkit::BoxScript::OtherMessages::Answer};
     TerminateTrap trap;
     {
       ScopedCurrentDirectory cwd(where.path());
@@ -490,7 +494,7 @@ class SystemDateTest : public StartConfigTest {
     plat::ClearQuitRequest();
     StartConfigTest::TearDown();
   }
-  plat::ModalScript boxes{plat::ModalScript::OtherMessages::Answer};
+  plat::testkit::BoxScript boxes{plat::testkit::BoxScript::OtherMessages::Answer};
 };
 
 TEST_F(SystemDateTest, ADateBefore1990AsksWhetherToGoOn) {

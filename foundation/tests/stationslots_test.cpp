@@ -11,8 +11,8 @@
 
 #include "foundation/stationsets.h"
 #include "foundation/tests/waitclock.h"
-#include "platform/testsupport/childprocess.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/childprocess.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {
 namespace {

@@ -16,10 +16,10 @@
 #include "foundation/stationslots.h"
 #include "foundation/tests/lockfiles.h"
 #include "foundation/tests/networkfixture.h"
-#include "platform/testsupport/childprocess.h"
-#include "platform/testsupport/harness.h"
-#include "platform/testsupport/hooks.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/childprocess.h"
+#include "platform/io/testsupport/boxscript.h"
+#include "platform/io/testsupport/hooks.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {
 namespace {
@@ -95,7 +95,7 @@ class StrangerLocksTest : public ::testing::Test {
 
   TempDir dir_;
   plat::testkit::TerminateTrap trap_;
-  plat::ModalScript boxes_{plat::ModalScript::OtherMessages::Answer};
+  plat::testkit::BoxScript boxes_{plat::testkit::BoxScript::OtherMessages::Answer};
 };
 
 // Station 1 runs (its write lock), station 2 ended without freeing its slot

@@ -8,8 +8,8 @@
 #include <regex>
 
 #include "foundation/startconfig.h"
-#include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/boxscript.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace foundation {
 namespace {
@@ -84,7 +84,7 @@ TEST_F(SystemInfoTest, CancelledJobPrintsNothingAndNoListPrintShowsTheNotice) {
   BuildSystemInfoText();
   EXPECT_TRUE(printed_.empty());
   listPrint() = ListPrintHooks{};
-  plat::ModalScript script;
+  plat::testkit::BoxScript script;
   script.onMessage({.text = "Diese Funktion ist noch nicht eingebaut."}, plat::ModalResult::Ok);
   BuildSystemInfoText();
 }

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "platform/system.h"
+#include "platform/io/system.h"
 
 namespace foundation::testing {
 

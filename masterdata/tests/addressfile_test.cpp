@@ -10,7 +10,7 @@
 #include "foundation/isamretry.h"
 #include "masterdata/tests/masterfixture.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace masterdata {
 namespace {

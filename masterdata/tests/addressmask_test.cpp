@@ -10,7 +10,7 @@
 #include "masterdata/addressmaskform.h"
 #include "masterdata/tests/addressfixture.h"
 #include "platform/clipboard.h"
-#include "platform/profile.h"
+#include "platform/io/profile.h"
 #include "platform/shell.h"
 #include "platform/testsupport/ddepartner.h"
 #include "platform/testsupport/harness.h"

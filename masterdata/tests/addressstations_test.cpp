@@ -21,7 +21,7 @@
 #include "masterdata/serialmask.h"
 #include "masterdata/tests/addressfixture.h"
 #include "masterdata/tests/masknetwork.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 #include "platform/testsupport/harness.h"
 
 namespace masterdata {

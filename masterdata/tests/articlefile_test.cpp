@@ -9,7 +9,7 @@
 #include "masterdata/bomfile.h"
 #include "masterdata/tests/masterfixture.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/hooks.h"
+#include "platform/io/testsupport/hooks.h"
 
 namespace masterdata {
 namespace {

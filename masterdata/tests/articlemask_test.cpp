@@ -193,7 +193,9 @@ TEST_F(ArticleMaskTest, KeySchemeTable) {
       else
         plat::ui::clickTag(f, c.button);
       EXPECT_EQ(m.MaskState(), c.stateAfter);
-      if (c.focusAfter >= 0) EXPECT_EQ(FocusedTag(f), c.focusAfter);
+      if (c.focusAfter >= 0) {
+        EXPECT_EQ(FocusedTag(f), c.focusAfter);
+      }
       EXPECT_EQ(m.FieldByTag(100)->GetFieldText(), c.number);
       EXPECT_EQ(network.OwnLock("A1"), c.locked);
       if (m.MaskState() == 1) plat::ui::key(plat::VK_ESCAPE);

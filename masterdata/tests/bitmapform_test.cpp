@@ -4,11 +4,12 @@
 
 #include <fstream>
 
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "platform/controls.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/tempdir.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
 
 namespace masterdata {
 namespace {
@@ -32,7 +33,7 @@ class PictureFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     foundation::ResetConfig();
-    foundation::config().pathTable[2] = dir_.path();
+    foundation::config().pathTable[foundation::kAddressDirectory] = dir_.path();
     ASSERT_TRUE(plat::CreateDirectories(dir_ / "BILDER"));
     WriteBmp(dir_ / "BILDER/haus.bmp", 64, 32);
     WriteBmp(dir_ / "fremd.bmp", 10, 10);

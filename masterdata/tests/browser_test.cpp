@@ -8,7 +8,7 @@
 #include "masterdata/tests/keylistfile.h"
 #include "masterdata/tests/masterfixture.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace masterdata {
 namespace {

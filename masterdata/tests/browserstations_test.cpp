@@ -9,7 +9,7 @@
 #include "masterdata/browser.h"
 #include "masterdata/tests/keylistfile.h"
 #include "masterdata/tests/masterfixture.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace masterdata {
 namespace {

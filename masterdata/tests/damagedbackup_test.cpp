@@ -18,7 +18,7 @@
 #include "foundation/isamretry.h"
 #include "masterdata/tests/masterfixture.h"
 #include "masterdata/tests/masterkinds.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 #include "platform/testsupport/harness.h"
 
 namespace masterdata {
@@ -142,8 +142,9 @@ TEST_F(DamagedBackupTest, EveryWholeRecordComesBackAndTheBackupIsKept) {
         EXPECT_FALSE(plat::FileExists(names.backup));
         // A damaged backup is kept, never used again as a backup.
         EXPECT_EQ(plat::FileExists(aside), damage.loss != Loss::None);
-        if (damage.loss != Loss::None && plat::FileExists(aside))
+        if (damage.loss != Loss::None && plat::FileExists(aside)) {
           EXPECT_EQ(plat::testkit::ReadFileBytes(aside), damaged);
+        }
 
         plat::ModalScript again(kAnswerEveryBox);
         EXPECT_EQ(Contents(kind), restored);

@@ -22,7 +22,7 @@
 #include "masterdata/servicefile.h"
 #include "masterdata/storefile.h"
 #include "masterdata/tests/masterfixture.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace masterdata::testing {
 

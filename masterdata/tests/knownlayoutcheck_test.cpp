@@ -27,10 +27,10 @@
 #include "masterdata/storefile.h"
 #include "masterdata/tests/knownkinds.h"
 #include "masterdata/tests/masterfixture.h"
-#include "platform/paths.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/childprocess.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace masterdata {
 namespace {

@@ -13,8 +13,8 @@
 #include "foundation/startconfig.h"
 #include "foundation/stationslots.h"
 #include "foundation/tests/lockfiles.h"
-#include "platform/file.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/file.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace masterdata::testing {
 

@@ -16,10 +16,10 @@
 #include "masterdata/articlemask.h"
 #include "masterdata/servicefile.h"
 #include "masterdata/servicemask.h"
-#include "platform/paths.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/childprocess.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace masterdata {
 namespace {

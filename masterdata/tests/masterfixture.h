@@ -26,7 +26,7 @@
 #include "masterdata/storefile.h"
 #include "masterdata/wordindex.h"
 #include "masterdata/wordsearch.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace masterdata::testing {
 

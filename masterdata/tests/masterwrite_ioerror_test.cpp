@@ -16,7 +16,7 @@
 #include "masterdata/articlecopy.h"
 #include "masterdata/samplecatalogue.h"
 #include "masterdata/tests/masterfixture.h"
-#include "platform/filetap.h"
+#include "platform/io/filetap.h"
 #include "platform/testsupport/harness.h"
 
 namespace masterdata {

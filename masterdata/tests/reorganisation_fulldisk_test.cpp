@@ -14,7 +14,7 @@
 #include "foundation/isamretry.h"
 #include "masterdata/tests/masterfixture.h"
 #include "masterdata/tests/masterkinds.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 #include "platform/testsupport/harness.h"
 
 namespace masterdata {

@@ -181,7 +181,7 @@ TEST_F(SerialMaskTest, AKeyTypedOnTheAddressSideOpensItsLinesAndEscapeSavesAndRe
     plat::ui::pump();
     EXPECT_FALSE(mask.TableSide);
     mask.CustomerKey = "kunde";
-    mask.TransferFields(2);
+    mask.TransferFields(forms::kFieldsToControls);
     mask.Tabelle().setFocus();
     plat::ui::pump();
     EXPECT_TRUE(mask.TableSide);

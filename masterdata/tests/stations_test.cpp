@@ -23,8 +23,8 @@
 #include "masterdata/tests/killbeforewrite.h"
 #include "masterdata/tests/masknetwork.h"
 #include "masterdata/tests/masterfixture.h"
-#include "platform/filetap.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/filetap.h"
+#include "platform/io/testsupport/childprocess.h"
 #include "platform/testsupport/harness.h"
 
 namespace masterdata {

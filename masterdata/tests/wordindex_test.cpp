@@ -13,8 +13,8 @@
 #include "foundation/isamretry.h"
 #include "masterdata/tests/killbeforewrite.h"
 #include "masterdata/tests/masterfixture.h"
-#include "platform/paths.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/childprocess.h"
 #include "platform/testsupport/harness.h"
 
 namespace masterdata {
@@ -352,7 +352,9 @@ TEST_F(WordIndexTest, EveryPieceIsAppliedOverWholeRuns) {
     EXPECT_TRUE(std::is_sorted(result.hits.begin(), result.hits.end()));
     EXPECT_EQ(result.tooMany, c.common > listed);
     ASSERT_EQ(boxes.messages().size(), c.common > listed ? 1u : 0u);
-    if (result.tooMany) EXPECT_EQ(boxes.messages()[0].text, "Schnittmenge zu groß!");
+    if (result.tooMany) {
+      EXPECT_EQ(boxes.messages()[0].text, "Schnittmenge zu groß!");
+    }
   }
 }
 

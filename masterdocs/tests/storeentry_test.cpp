@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "foundation/helpers.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "masterdata/pickforms.h"
 #include "masterdata/storefile.h"
@@ -38,7 +39,7 @@ class StoreEntryTest : public testing::MasterFileTest {
   void SetUp() override {
     MasterFileTest::SetUp();
     std::filesystem::create_directories(Path("angebote"));
-    foundation::config().pathTable[3] = Path("angebote") + "/";
+    foundation::config().pathTable[foundation::kDocumentDirectory] = Path("angebote") + "/";
   }
   static void Entry(const std::string& designation, const std::string& file) {
     storeState().record.designation = designation;
@@ -135,7 +136,7 @@ TEST_F(StoreEntryTest, EditingStartsTheSiblingProgramWithTheDocumentOrTellsWhyNo
 
   // No measurement program is installed; a repair number that is no number.
   std::filesystem::create_directories(Path("massen"));
-  foundation::config().pathTable[4] = Path("massen") + "/";
+  foundation::config().pathTable[foundation::kMeasurementDirectory] = Path("massen") + "/";
   Document(Path("massen") + "/M1.solvek", {"Aufmass"});
   Entry("MASSEN", "M1");
   plat::ModalScript script(kAnswer);

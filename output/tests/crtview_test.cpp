@@ -10,7 +10,7 @@
 #include "platform/form.h"
 #include "platform/image.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace output {
 namespace {
@@ -107,10 +107,11 @@ TEST_F(CrtViewTest, KeysGiveTheirCodes) {
     codes.clear();
     ui::key(c.vk, c.shift);
     SCOPED_TRACE(::testing::Message() << "vk " << c.vk << " shift " << int(c.shift));
-    if (c.code)
+    if (c.code) {
       EXPECT_EQ(codes, std::vector<CrtKeyCode>{c.code});
-    else
+    } else {
       EXPECT_TRUE(codes.empty());
+    }
   }
   codes.clear();
   ui::key(VK_DOWN, kShift);

@@ -10,7 +10,7 @@
 #include "output/tests/pdf_tools.h"
 #include "output/tests/print_fixture.h"
 #include "platform/application.h"
-#include "platform/messagebox.h"
+#include "platform/io/messagebox.h"
 #include "platform/printer.h"
 #include "platform/testsupport/privatecups.h"
 #include "platform/testsupport/road.h"

@@ -10,12 +10,13 @@
 #include <fstream>
 #include <thread>
 
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "platform/ddeclient.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
+#include "platform/io/testsupport/tempdir.h"
 #include "platform/testsupport/ddepartner.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
 
 namespace output {
 namespace {
@@ -36,7 +37,7 @@ const plat::testkit::ChildRoleRegistration kPartnerRole(
 
 class DdeTest : public ::testing::Test {
  protected:
-  DdeTest() { foundation::config().pathTable[0] = programDir.path(); }
+  DdeTest() { foundation::config().pathTable[foundation::kSystemDirectory] = programDir.path(); }
   ~DdeTest() override {
     ResetDdeConversation();
     foundation::ResetConfig();

@@ -9,7 +9,7 @@
 
 #include "platform/image.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace output {
 namespace {

@@ -11,12 +11,12 @@
 #include <sstream>
 
 #include "platform/mail.h"
-#include "platform/paths.h"
-#include "platform/profile.h"
-#include "platform/system.h"
+#include "platform/io/paths.h"
+#include "platform/io/profile.h"
+#include "platform/io/system.h"
 #include "platform/testsupport/ddepartner.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace output {
 namespace {

@@ -10,13 +10,13 @@
 #include <thread>
 
 #include "output/orvaclip.h"
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 #include "platform/clipboard.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 #include "platform/shell.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 #include "platform/testsupport/ddepartner.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 #include "platform/testsupport/xvfb.h"
 
 namespace output {

@@ -8,7 +8,7 @@
 #include "output/printengine.h"
 #include "output/printparams.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace output {
 

@@ -8,9 +8,9 @@
 
 #include "foundation/helpers.h"
 #include "output/tests/print_fixture.h"
-#include "platform/file.h"
-#include "platform/paths.h"
-#include "platform/profile.h"
+#include "platform/io/file.h"
+#include "platform/io/paths.h"
+#include "platform/io/profile.h"
 
 namespace output {
 namespace {

@@ -6,11 +6,12 @@
 
 #include <cstring>
 
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "platform/graphics.h"
+#include "platform/io/testsupport/hooks.h"
+#include "platform/io/testsupport/tempdir.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/hooks.h"
-#include "platform/testsupport/tempdir.h"
 
 namespace output {
 namespace {
@@ -31,7 +32,7 @@ class PrintParamsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     foundation::ResetConfig();
-    foundation::config().pathTable[8] = dir.path();
+    foundation::config().pathTable[foundation::kNetworkUserDirectory] = dir.path();
     ResetPrintTables();
   }
   void TearDown() override {

@@ -9,7 +9,7 @@
 
 #include "output/olerich.h"
 #include "platform/canvas.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace output {
 namespace {

@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "platform/form.h"
+#include "platform/io/testsupport/tempdir.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
 
 namespace output {
 namespace {
@@ -26,7 +27,7 @@ class SymbolBarTest : public ::testing::Test {
  protected:
   void SetUp() override {
     foundation::ResetConfig();
-    foundation::config().pathTable[8] = dir.path();
+    foundation::config().pathTable[foundation::kNetworkUserDirectory] = dir.path();
     panel.setParent(&form);
     panel.setBounds(0, 0, 600, 29);
   }

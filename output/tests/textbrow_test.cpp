@@ -7,7 +7,7 @@
 #include "platform/image.h"
 #include "platform/testsupport/harness.h"
 #include "platform/testsupport/road.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 #include "platform/windowframe.h"
 
 namespace output {

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 
 namespace output {
 namespace {

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "output/grafik.h"
 #include "platform/image.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/tempdir.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
 
 namespace output {
 namespace {
@@ -189,7 +190,7 @@ TEST_F(ChooserTest, PictureDialogUsesTheExactFilter) {
 TEST_F(ChooserTest, ChooseDocumentGraphicEndToEnd) {
   plat::CreateDirectories(dir / "bilder");
   ASSERT_TRUE(plat::WriteJpegFile(dir / "bilder/logo.jpg", plat::Image(100, 40, plat::clGreen)));
-  foundation::config().pathTable[0] = dir.path();
+  foundation::config().pathTable[foundation::kSystemDirectory] = dir.path();
   DocumentGraphicTable& table = GraphicTable();
   table.ClearDocumentGraphics();
   table.SetCellSize(8, 16);
@@ -205,7 +206,7 @@ TEST_F(ChooserTest, ChooseDocumentGraphicEndToEnd) {
   EXPECT_TRUE(table.Slot(1)->inUse);
   table.PictureLineCallback = nullptr;
   table.ClearDocumentGraphics();
-  foundation::config().pathTable[0].clear();
+  foundation::config().pathTable[foundation::kSystemDirectory].clear();
 }
 
 TEST_F(ChooserTest, FirstMatchingFileAndDirectoryTest) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 #include "platform/testsupport/ddepartner.h"
 
 namespace plat::testkit {

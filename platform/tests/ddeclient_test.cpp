@@ -214,10 +214,11 @@ TEST_F(DdeClientTest, AnswersThatNameTheirItemMustNameTheRequestedOne) {
     });
     DdeClient odd;
     ASSERT_TRUE(odd.connect("ODD", "x")) << c.reply;
-    if (c.poke)
+    if (c.poke) {
       EXPECT_FALSE(odd.poke("Z1S1", "1")) << c.reply;
-    else
+    } else {
       EXPECT_EQ(odd.request("Z1S2"), std::nullopt) << c.reply;
+    }
     EXPECT_FALSE(odd.connected()) << c.reply;
     EXPECT_FALSE(odd.disconnect()) << c.reply;
     server.join();

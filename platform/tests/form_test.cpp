@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "platform/application.h"
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 #include "platform/controls.h"
-#include "platform/messagebox.h"
-#include "platform/system.h"
+#include "platform/io/messagebox.h"
+#include "platform/io/system.h"
 #include "platform/testsupport/harness.h"
 #include "platform/timer.h"
 

@@ -10,7 +10,7 @@
 #include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/form.h"
-#include "platform/messagebox.h"
+#include "platform/io/messagebox.h"
 #include "platform/qtbridge.h"
 #include "platform/testsupport/road.h"
 #include "platform/windowframe.h"

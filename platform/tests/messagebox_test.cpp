@@ -1,10 +1,10 @@
-#include "platform/messagebox.h"
+#include "platform/io/messagebox.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/hooks.h"
+#include "platform/io/testsupport/hooks.h"
 
 namespace plat {
 namespace {

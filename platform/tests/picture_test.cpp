@@ -16,7 +16,7 @@
 #include "platform/canvas.h"
 #include "platform/image.h"
 #include "platform/qtbridge.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace plat {
 namespace {

@@ -12,14 +12,14 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/file.h"
+#include "platform/io/file.h"
 #include "platform/mail.h"
 #include "platform/outputport.h"
-#include "platform/paths.h"
-#include "platform/safefile.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/paths.h"
+#include "platform/io/safefile.h"
+#include "platform/io/testsupport/childprocess.h"
 #include "platform/testsupport/ddepartner.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace plat {
 namespace {

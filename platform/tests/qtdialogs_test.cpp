@@ -14,7 +14,7 @@
 #include "platform/filedialog.h"
 #include "platform/printer.h"
 #include "platform/testsupport/road.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace plat {
 namespace {

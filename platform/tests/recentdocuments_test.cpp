@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/testsupport/childprocess.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/childprocess.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace plat {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 #include "platform/controls.h"
 #include "platform/form.h"
 

@@ -7,15 +7,21 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "platform/controls.h"
 #include "platform/form.h"
 #include "platform/image.h"
+#include "platform/io/testsupport/childprocess.h"
+#include "platform/io/testsupport/tempdir.h"
 #include "platform/menu.h"
-#include "platform/application_hooks.h"
-#include "platform/paths.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/application_hooks.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/childprocess.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace plat {
 namespace {
@@ -87,10 +93,26 @@ TEST(SessionTest, LogoutAsksTheHandler) {
   setCommitDataHandler(previous);
 }
 
+// A program whose system bus is not there: the inhibitor holds no lock, and
+// the program starts and ends all the same.
+const testkit::ChildRoleRegistration kInhibitWithoutBus("inhibit-without-bus",
+                                                        [](const std::vector<std::string>&) {
+                                                          SleepInhibitor inhibitor("qov", "Test");
+                                                          return inhibitor.active() ? 1 : 0;
+                                                        });
+
 TEST(SessionTest, SleepInhibitorWithoutLogindBlocksNothing) {
-  // The test machine has no logind; the program runs all the same.
-  SleepInhibitor inhibitor("qov", "Test");
-  SUCCEED() << (inhibitor.active() ? "logind blocks suspend" : "no logind");
+  testkit::TempDir dir;
+  const char* was = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+  const std::optional<std::string> saved = was ? std::optional<std::string>(was) : std::nullopt;
+  // The child's bus is a socket that no one listens on.
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + dir.path() + "no-bus").c_str(), 1);
+  const pid_t child = testkit::SpawnChild("inhibit-without-bus", {});
+  if (saved)
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", saved->c_str(), 1);
+  else
+    unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+  EXPECT_EQ(testkit::WaitChild(child), 0);
 }
 
 TEST(SessionTest, SpeedButtonShowsItsGlyphAndHintAndClicks) {

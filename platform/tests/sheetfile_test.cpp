@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "platform/testsupport/ddepartner.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace plat {
 namespace {

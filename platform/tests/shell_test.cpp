@@ -9,10 +9,10 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/paths.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/paths.h"
+#include "platform/io/testsupport/childprocess.h"
 #include "platform/testsupport/ddepartner.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace plat {
 namespace {

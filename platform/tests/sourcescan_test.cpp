@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace plat::testkit {
 namespace {

@@ -20,7 +20,7 @@
 
 #include "platform/image.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 #include "platform/tiffbmp.h"
 
 namespace plat {

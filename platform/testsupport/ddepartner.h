@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace plat::testkit {
 

@@ -6,9 +6,9 @@
 #include <QTest>
 #include <QWidget>
 
-#include "platform/application_hooks.h"
+#include "platform/io/application_hooks.h"
 #include "platform/clipboard.h"
-#include "platform/codepage.h"
+#include "platform/io/codepage.h"
 #include "platform/controls.h"
 #include "platform/menu.h"
 #include "platform/qtbridge.h"
@@ -21,64 +21,31 @@ namespace {
 // and fails the test.
 constexpr int kWatchdogMs = 2000;
 
-struct HarnessState {
-  // Every test's clock stays: a timer a test left behind still points at its own.
-  std::vector<std::unique_ptr<ManualClock>> clocks;
-  int beeps = 0;
-};
-
-HarnessState& State() {
-  static HarnessState state;
-  return state;
-}
-
-std::string Describe(const MessageBoxRequest& r) {
-  return "caption \"" + r.caption + "\", text \"" + r.text + "\"";
-}
-
 std::string NameOf(const Form& f) {
   if (!f.className().empty()) return f.className();
   if (!f.name().empty()) return f.name();
   return Cp1252ToUtf8(f.caption());
 }
 
-bool ContainsText(const std::string& haystack, const std::string& needle, bool whole) {
-  return whole ? haystack == needle : haystack.find(needle) != std::string::npos;
-}
-
 }  // namespace
-
-bool Matches(const MessageExpectation& e, const MessageBoxRequest& r) {
-  if (e.caption && !ContainsText(r.caption, *e.caption, true)) return false;
-  if (e.text && !ContainsText(r.text, *e.text, true)) return false;
-  return ContainsText(r.text, e.textContains, false);
-}
 
 // ---- environment -------------------------------------------------------------
 
 ManualClock& TestEnvironment::clock() {
-  return *State().clocks.back();
+  return testkit::CoreEnvironment::clock();
 }
 int TestEnvironment::beeps() {
-  return State().beeps;
+  return testkit::CoreEnvironment::beeps();
 }
 
 void TestEnvironment::install() {
   Application& app = Application::instance();
-  SetClockSource(nullptr);
-  State().clocks.push_back(std::make_unique<ManualClock>(LocalNow()));
-  SetClockSource(State().clocks.back().get());
+  testkit::CoreEnvironment::install();
   app.setScreenOverride(ScreenInfo{});
-  State().beeps = 0;
-  setBeepHook([] { ++State().beeps; });
   Clipboard::useMemoryStore(true);
   setModalHook([](Form& f) {
     ADD_FAILURE() << "unexpected modal form " << NameOf(f);
     f.close(ModalResult::Cancel);
-  });
-  setMessageBoxHook([](const MessageBoxRequest& r) {
-    ADD_FAILURE() << "unexpected message box: " << Describe(r);
-    return ModalResult::Cancel;
   });
   setPopupHook([](PopupMenu&) -> MenuItem* {
     ADD_FAILURE() << "unexpected popup menu";
@@ -109,15 +76,13 @@ void TestEnvironment::uninstall() {
     }
   }
   setModalHook(nullptr);
-  setMessageBoxHook(nullptr);
-  setBeepHook(nullptr);
   setPopupHook(nullptr);
   setFileDialogHook(nullptr);
   setExceptionHook(nullptr);
   setModalWatchdog({});
   app.setMainForm(nullptr);
   ProcessMessages();
-  SetClockSource(nullptr);
+  testkit::CoreEnvironment::uninstall();
 }
 
 // ---- modal script -------------------------------------------------------------

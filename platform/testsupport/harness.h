@@ -33,8 +33,9 @@
 #include "platform/control.h"
 #include "platform/filedialog.h"
 #include "platform/form.h"
-#include "platform/messagebox.h"
-#include "platform/system.h"
+#include "platform/io/messagebox.h"
+#include "platform/io/system.h"
+#include "platform/io/testsupport/boxscript.h"
 
 namespace plat {
 
@@ -52,13 +53,6 @@ struct TestEnvironment {
   static ManualClock& clock();
   // Beeps since the test began.
   static int beeps();
-};
-
-// What a message box must say (UTF-8); a missing caption matches any.
-struct MessageExpectation {
-  std::optional<std::string> caption;
-  std::string textContains;
-  std::optional<std::string> text;
 };
 
 class ModalScript {
@@ -129,8 +123,6 @@ class ModalScript {
   PopupHook oldPopup_;
   FileDialogHook oldFileDialog_;
 };
-
-bool Matches(const MessageExpectation& e, const MessageBoxRequest& r);
 
 // Input as a user makes it, each step followed by handling the messages it
 // caused. Keys go to the focused control.

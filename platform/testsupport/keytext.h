@@ -4,7 +4,7 @@
 #include <QString>
 #include <Qt>
 
-#include "platform/types.h"
+#include "platform/io/types.h"
 
 namespace plat::testkit {
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/testsupport/childprocess.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/childprocess.h"
+#include "platform/io/testsupport/tempdir.h"
 
 extern char** environ;
 

@@ -25,7 +25,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/codepage.h"
+#include "platform/io/codepage.h"
 #include "platform/control.h"
 #include "platform/form.h"
 #include "platform/image.h"

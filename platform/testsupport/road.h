@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/types.h"
+#include "platform/io/types.h"
 
 namespace plat {
 class Control;

@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "platform/application.h"
-#include "platform/filetap.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/filetap.h"
+#include "platform/io/testsupport/childprocess.h"
 #include "platform/testsupport/harness.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/testsupport/tempdir.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "documents/commandtable.h"
 #include "documents/tests/doc_fixture.h"
 #include "output/dde.h"
-#include "platform/testsupport/childprocess.h"
+#include "platform/io/testsupport/childprocess.h"
 #include "platform/testsupport/ddepartner.h"
 
 namespace documents::testing {
@@ -242,10 +242,11 @@ TEST_F(ExchangeTest, ValuesOrQuantitiesBeyondTheColumnAreRefusedAsAWhole) {
       RunSpecialFunctionOperation((costing ? 73 : 70) + (c.quantities ? 2 : 1));
       if (c.fits) {
         EXPECT_TRUE(Messages().empty()) << what;
-        if (c.quantities)
+        if (c.quantities) {
           EXPECT_EQ(Shown(3, ColumnsFor(false).total), "999999.99") << what;
-        else
+        } else {
           EXPECT_EQ(Shown(1, ColumnsFor(false).unitPrice), "99999.99") << what;
+        }
         continue;
       }
       EXPECT_EQ(Messages(), std::vector<std::string>{overflow}) << what;

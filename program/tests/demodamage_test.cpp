@@ -12,8 +12,8 @@
 #include "foundation/startconfig.h"
 #include "foundation/tests/networkfixture.h"
 #include "masterdata/tests/headerdamage.h"
-#include "platform/system.h"
-#include "platform/testsupport/tempdir.h"
+#include "platform/io/system.h"
+#include "platform/io/testsupport/tempdir.h"
 #include "program/demoinstallation.h"
 
 namespace documents {

@@ -11,7 +11,8 @@
 #include "documents/presetforms.h"
 #include "documents/tests/editor_fixture.h"
 #include "foundation/money.h"
-#include "platform/system.h"
+#include "foundation/pathslots.h"
+#include "platform/io/system.h"
 
 namespace documents::testing {
 namespace {
@@ -225,9 +226,9 @@ TEST_F(JumboTest, MaterialListsFromTheMasterData) {
 }
 
 TEST_F(JumboTest, PartsListsLieInUgsOfTheDriveOrTheProgramDirectory) {
-  foundation::config().pathTable[0] = "K:\\KELVO\\";
+  foundation::config().pathTable[foundation::kSystemDirectory] = "K:\\KELVO\\";
   EXPECT_EQ(PartsListDirectory(), "K:\\ugs\\");
-  foundation::config().pathTable[0] = "/srv/kelvo/";
+  foundation::config().pathTable[foundation::kSystemDirectory] = "/srv/kelvo/";
   plat::SetProgramDirectory(dir_.path());
   EXPECT_EQ(PartsListDirectory(), dir_.path() + "ugs/");
   plat::SetProgramDirectory("");

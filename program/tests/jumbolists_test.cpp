@@ -7,8 +7,9 @@
 
 #include "costing/tests/position_fixture.h"
 #include "documents/commandtable.h"
+#include "foundation/pathslots.h"
 #include "masterdata/browserstate.h"
-#include "platform/system.h"
+#include "platform/io/system.h"
 #include "program/jumbo.h"
 
 namespace documents::testing {
@@ -36,7 +37,9 @@ class JumboListTest : public PositionTest {
     plat::SetProgramDirectory("");
     PositionTest::TearDown();
   }
-  static std::string MasterPath(const std::string& name) { return foundation::config().pathTable[1] + name; }
+  static std::string MasterPath(const std::string& name) {
+    return foundation::config().pathTable[foundation::kMasterDataDirectory] + name;
+  }
   static std::string JumboRecord(char kind, int length, const std::string& number) {
     std::string record(kJumboRecordSize, ' ');
     record[0] = kind;
@@ -88,7 +91,7 @@ TEST_F(JumboListTest, PartsListWritesArticlesWithQuantitiesUpToADamagedNumber) {
   const std::string ugs = dir_.path() + "ugs/";
   plat::CreateDirectories(ugs);
   plat::SetProgramDirectory(dir_.path());
-  foundation::config().pathTable[0] = dir_.path();
+  foundation::config().pathTable[foundation::kSystemDirectory] = dir_.path();
   plat::testkit::WriteFileBytes(ugs + "anlage.ugs",
                                 "Kopfzeile\r\n"
                                 "  ART 100                 2,5\r\n"

@@ -27,10 +27,11 @@
 #include "forms/widentry.h"
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/servicefile.h"
-#include "platform/paths.h"
+#include "platform/io/paths.h"
 
 namespace documents {
 namespace {
@@ -197,7 +198,7 @@ TEST_F(QovCommandsTest, TheMasterMasksOpenOnThePositionUnderTheCursor) {
 // The project list opens the chosen document with the document reader.
 TEST_F(QovCommandsTest, TheProjectListOpensTheChosenDocument) {
   InstallQovCommands();
-  auto& quotes = foundation::config().pathTable[3];
+  auto& quotes = foundation::config().pathTable[foundation::kDocumentDirectory];
   quotes = dir_.path() + "ANGEBOTE/";
   plat::CreateDirectories(quotes);
   ASSERT_TRUE(WriteSampleDocument(quotes + "muster.qov"));

@@ -24,6 +24,7 @@
 #include "foundation/isam.h"
 #include "foundation/isamretry.h"
 #include "foundation/masterglobals.h"
+#include "foundation/pathslots.h"
 #include "foundation/tests/networkfixture.h"
 #include "masterdata/sampledata.h"
 #include "masterdata/serialfile.h"
@@ -208,7 +209,7 @@ TEST_F(SampleInstallTest, TheNoteImportsAsText) {
   BelowPositionHead();
   ImportTextFile();
   ASSERT_EQ(offered.size(), 1u);
-  EXPECT_EQ(offered[0], foundation::config().pathTable[1] + "*.txt");
+  EXPECT_EQ(offered[0], foundation::config().pathTable[foundation::kMasterDataDirectory] + "*.txt");
   EXPECT_TRUE(HasLine("Wir empfehlen, die Heizungsanlage einmal im Jahr warten zu lassen."));
   EXPECT_TRUE(Boxes().empty());
 }
@@ -276,7 +277,9 @@ TEST_F(SampleInstallTest, ThePurchaseOrderIsStored) {
 
 TEST_F(SampleInstallTest, TheQuoteWentToTheMeasurementProgram) {
   TransferReader reader;
-  ASSERT_TRUE(reader.Open(foundation::config().pathTable[8] + kMeasurementOutFile, kMeasurementOutFile));
+  ASSERT_TRUE(
+      reader.Open(foundation::config().pathTable[foundation::kNetworkUserDirectory] + kMeasurementOutFile,
+                  kMeasurementOutFile));
   for (const ShortStr expected : {"MIT_VORGABE", "#ps", "L1002"}) {
     ShortStr line;
     ASSERT_TRUE(reader.Next(line));
@@ -293,7 +296,8 @@ TEST_F(SampleInstallTest, TheAutomaticTransferBuildsPositionsFromTheFiles) {
   // The order the preparation wrote of the quote: the wholesaler as
   // "Bestellung erzeugen" offers it, its key also the prefix of its
   // articles, whose purchase prices the order takes.
-  const auto suppliers = costing::SupplierKeys(ReadLines(foundation::config().pathTable[8] + kOrderFile));
+  const auto suppliers = costing::SupplierKeys(
+      ReadLines(foundation::config().pathTable[foundation::kNetworkUserDirectory] + kOrderFile));
   ASSERT_EQ(suppliers.size(), 1u);
   const ShortStr supplier = foundation::TrimBlanks(suppliers[0]);
   EXPECT_EQ(supplier, masterdata::kSupplierKey);
