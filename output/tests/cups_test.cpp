@@ -68,12 +68,7 @@ class CupsTest : public PrintFixture {
     const std::string conf = root_ + "cupsd.conf", files = root_ + "cups-files.conf";
     const char* argv[] = {"cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr};
     ::unlink(socket_.c_str());
-    // The scheduler and its backends as the system starts them, not under
-    // the program's own umask, which keeps other users (lp) out.
-    const mode_t programs = ::umask(022);
-    const int spawned = posix_spawn(&pid_, "/usr/sbin/cupsd", nullptr, nullptr, const_cast<char**>(argv), environ);
-    ::umask(programs);
-    ASSERT_EQ(spawned, 0);
+    ASSERT_EQ(posix_spawn(&pid_, "/usr/sbin/cupsd", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
     ASSERT_TRUE(WaitFor([&] { return ::access(socket_.c_str(), F_OK) == 0; }))
         << "the scheduler did not start";
     ASSERT_EQ(std::system(("/usr/sbin/lpadmin -p roh -E -v capture:" + out_ + " -m raw 2>/dev/null").c_str()),
