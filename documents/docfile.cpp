@@ -515,10 +515,10 @@ bool WriteRecordFile(const ShortStr& path, const std::vector<DocumentFileRecord>
   return !CheckDocumentWrite(ok ? 0 : writer.ioCode());
 }
 
-bool WriteDocumentTo(const ShortStr& path, const ShortStr& displayName) {
+bool WriteDocumentTo(const ShortStr& path, const ShortStr& displayName, plat::LinkHandling links) {
   foundation::ShowStatusText("Text " + foundation::FileNameText(displayName) + " wird gespeichert...");
   const ShortStr target = foundation::ResolveExistingPath(path);
-  if (!WriteRecordFile(target, BuildDocumentRecords())) return false;
+  if (!WriteRecordFile(target, BuildDocumentRecords(), links)) return false;
   services().addToRecentDocuments(target);
   return true;
 }
@@ -532,7 +532,7 @@ bool SaveDocument() {
   if (f.RescueFlag) {
     f.FileName = RescueCopyTarget();
     RecalculateAllSums();
-    return WriteRecordFile(f.FileName, BuildDocumentRecords(), plat::LinkHandling::Refuse);
+    return WriteDocumentTo(f.FileName, f.DisplayName, plat::LinkHandling::Refuse);
   }
   if (settings().defaultSaveName) f.DefaultSaveName = BuildDefaultSaveName();
   const auto target = ResolveDocumentTarget("", true);

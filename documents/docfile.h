@@ -77,7 +77,8 @@ bool SaveDocument();
 // Writes the open document to the current file name.
 bool WriteDocumentFile();
 // Writes the open document to a path; shows the failure messages on failure.
-bool WriteDocumentTo(const ShortStr& path, const ShortStr& displayName);
+bool WriteDocumentTo(const ShortStr& path, const ShortStr& displayName,
+                     plat::LinkHandling links = plat::LinkHandling::Follow);
 // Writes records as a file in place of `path` (through a temporary file);
 // shows the failure messages and keeps the old file on any failure.
 // A copy written without asking refuses a link under the name (LinkHandling).
