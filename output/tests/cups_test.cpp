@@ -92,12 +92,16 @@ TEST_F(CupsTest, AJobTheQueueDoesNotTakeWholeIsToldAndNotDelivered) {
     SCOPED_TRACE(c.what);
     static_cast<void>(cups.command("/usr/sbin/lpadmin -x roh"));
     ASSERT_TRUE(cups.addQueue("roh"));
-    if (*c.before) ASSERT_TRUE(cups.command(c.before));
+    if (*c.before) {
+      ASSERT_TRUE(cups.command(c.before));
+    }
     plat::ModalScript script;
     script.onMessage({.textContains = "Der Auftrag ist nicht gedruckt worden."}, plat::ModalResult::Ok);
     ASSERT_TRUE(List(2, 2));
     PrintLine("Rechnung 4711");
-    if (*c.during) ASSERT_TRUE(cups.command(c.during));
+    if (*c.during) {
+      ASSERT_TRUE(cups.command(c.during));
+    }
     FinishPrintPage();
     PrintLine("Seite 2");
     EndPrintJob();
