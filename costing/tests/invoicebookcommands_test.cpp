@@ -365,7 +365,9 @@ TEST_F(InvoiceBookCommandsTest, ABookCutByAByteOrACompanionOfAnotherLengthIsTold
       EXPECT_EQ(boxes_.messages().front().text.rfind("RA-Buch besch\u00e4digt!", 0), 0u) << c.what;
       EXPECT_NE(boxes_.messages().front().text.find(c.told), std::string::npos)
           << c.what << ": " << boxes_.messages().front().text;
-      if (list) EXPECT_EQ(listed_.size(), c.listed) << c.what;
+      if (list) {
+        EXPECT_EQ(listed_.size(), c.listed) << c.what;
+      }
     }
   }
   plat::testkit::WriteFileBytes(Client() + "rabuch.dat", book.substr(0, book.size() - 1));

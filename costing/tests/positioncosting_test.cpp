@@ -26,7 +26,7 @@ class PositionCostingTest : public testing::CostingTest {
   }
   // The dialog sets material VK (Tag 105) and the number (200).
   void DialogSets(Extended materialVk, const ShortStr& number = "") {
-    dialogs().positionCosting = [=](PositionCostingParams& p) {
+    dialogs().positionCosting = [=, this](PositionCostingParams& p) {
       seen_ = p;
       p.values[5] = materialVk;
       if (!number.empty()) p.number = number;

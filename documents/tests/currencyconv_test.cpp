@@ -41,11 +41,11 @@ TEST_F(CurrencyConvTest, EuroAmountsBecomeNational) {
   EXPECT_EQ(node.price.value(), Real48(100.0L).value());
 
   ShortStr line = PadLine(ShortStr(67, ' ') + "     51.13");
-  ConvertLineMoney(line, kSurchargeLine, kEuroToNational, false, false);
+  EXPECT_TRUE(ConvertLineMoney(line, kSurchargeLine, kEuroToNational, false, false));
   EXPECT_EQ(ColumnText(line, 68, 77), "    100.00");
   EXPECT_EQ(ColumnText(line, 60, 62), "DM ");
   line = PadLine("");
-  ConvertLineMoney(line, kForeignSumLine, kEuroToNational, false, false);
+  EXPECT_TRUE(ConvertLineMoney(line, kForeignSumLine, kEuroToNational, false, false));
   EXPECT_EQ(ColumnText(line, 60, 62), "EUR");
 }
 
@@ -65,7 +65,7 @@ TEST_F(CurrencyConvTest, ConvertedPricesAndTotalsAreExactAtHalfCents) {
   ShortStr line = PadLine("");
   WriteQuantity(line, 2, 661.50L, false);
   WriteUnitPrice(line, 500, false);
-  ConvertLineMoney(line, kShortPosition, kEuroToNational, false, false);
+  EXPECT_TRUE(ConvertLineMoney(line, kShortPosition, kEuroToNational, false, false));
   EXPECT_EQ(ColumnText(line, 60, 67), "  977.92");
   EXPECT_EQ(ColumnText(line, 69, 77), "646894.08");  // 661.50 x 977.92
 

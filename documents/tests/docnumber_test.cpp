@@ -137,7 +137,9 @@ TEST_F(DocumentNumberTest, AShortFileIsToldBeforeANumberIsTaken) {
       AssignDocumentNumber('a');
       ASSERT_FALSE(script.messages().empty()) << what;
       EXPECT_EQ(script.messages().front().text, Utf8(ShortNumberFileNotice(records))) << what;
-      if (!suppressed) EXPECT_EQ(boxesBeforeDialog, 1u) << what;
+      if (!suppressed) {
+        EXPECT_EQ(boxesBeforeDialog, 1u) << what;
+      }
       EXPECT_EQ(ReadFileBytes(FilePath()).size(), (records + 10u) * kNumberRecordSize) << what;
       // Told once: the extended file is whole again.
       script.clearMessages();

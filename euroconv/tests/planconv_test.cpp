@@ -58,7 +58,9 @@ TEST_F(ConversionTest, PlanningConstantsCases) {
     if (!c.oldSize && !c.currentSize) {
       EXPECT_TRUE(log.empty());
     }
-    if (c.currentSize) EXPECT_TRUE(conversionState().obsolete.empty());  // STUNDEN.DAT stays
+    if (c.currentSize) {
+      EXPECT_TRUE(conversionState().obsolete.empty());  // STUNDEN.DAT stays
+    }
   }
 }
 

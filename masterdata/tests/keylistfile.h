@@ -19,9 +19,9 @@ struct KeyListRecord {
 #pragma pack(pop)
 
 inline std::string KeyListKey(int i) {
-  char text[8];
-  std::snprintf(text, sizeof text, "K%02d", i);
-  return text;
+  std::string text = std::to_string(i);
+  if (text.size() < 2) text.insert(0, 2 - text.size(), '0');
+  return "K" + text;
 }
 
 // Creates the list file and opens it into `fb`.

@@ -501,7 +501,7 @@ TEST_F(CustomerChangeTest, AChangeKilledBeforeEachWriteIsDoneWholeOrNotAtAll) {
   std::ifstream(count) >> done;
   ASSERT_GT(done, 0);
   ASSERT_TRUE(OpenAddressFile());
-  EXPECT_EQ(Filed("b"), (FiledUnder{true, "Kunde b", done, 0}));
+  EXPECT_EQ(Filed("b"), (FiledUnder{true, "Kunde b", static_cast<std::size_t>(done), 0}));
   FindAddressByKey("b");
   const std::string last = "Version " + std::to_string(done);
   for (int i = 0; i <= (done - 1) % 40; ++i)

@@ -312,7 +312,6 @@ TEST_F(WordIndexTest, EveryPieceIsAppliedOverWholeRuns) {
       if (keep(r)) refs.push_back(r);
     return refs;
   };
-  const auto all = [](IsamRef) { return true; };
   const auto even = [](IsamRef r) { return r % 2 == 0; };
   const auto join = [](std::vector<IsamRef> a, const std::vector<IsamRef>& b) {
     a.insert(a.end(), b.begin(), b.end());
