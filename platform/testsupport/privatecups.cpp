@@ -88,6 +88,14 @@ std::string PrivateCups::start(const std::string& root) {
   if (::geteuid() != 0) return "the scheduler runs its backends as another user only for root";
   socket_ = socket;
   root_ = root.empty() || root.back() == '/' ? root : root + "/";
+  // The scheduler runs its filters and backends as its own user: its folders
+  // and what it makes there must be open to that user, whatever umask the
+  // program under test keeps for the business's files.
+  const mode_t umaskBefore = ::umask(022);
+  struct RestoreUmask {
+    mode_t mask;
+    ~RestoreUmask() { ::umask(mask); }
+  } restoreUmask{umaskBefore};
   ::chmod(root_.c_str(), 0755);
   for (const char* d : {"spool", "cache", "state", "log", "bin", "bin/backend"})
     ::mkdir((root_ + d).c_str(), 0755);
