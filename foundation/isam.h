@@ -333,6 +333,8 @@ struct IsamKnownLayout {
   std::string unsettledWhile;
 };
 void RegisterKnownLayout(std::string_view baseName, IsamKnownLayout layout);
+// Forgets every layout entered, so that a test of the engine starts from none.
+void ForgetKnownLayouts();
 // The layout entered for the set whose data file is `dataFile`, or none.
 const IsamKnownLayout* KnownLayoutOf(std::string_view dataFile, int recordLength, int keyCount);
 // The data file of every set opened since the program started, in the

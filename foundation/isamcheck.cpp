@@ -52,6 +52,10 @@ void RegisterKnownLayout(std::string_view baseName, IsamKnownLayout layout) {
   KnownLayouts()[BaseNameOf(baseName)] = std::move(layout);
 }
 
+void ForgetKnownLayouts() {
+  KnownLayouts().clear();
+}
+
 bool IsamRecordKey::gives(std::string_view entry, std::size_t keyLength) const {
   if (unknown_) return true;
   return std::any_of(texts_.begin(), texts_.end(), [&](const ShortStr& text) {

@@ -96,10 +96,15 @@ class FileMapsOff {
 // A started engine (region locks, short waits) and a temporary directory.
 class IsamTest : public ::testing::Test {
  protected:
-  void SetUp() override { Restart(isam::kRegionLocks); }
+  void SetUp() override {
+    ForgetKnownLayouts();
+    Restart(isam::kRegionLocks);
+  }
   void TearDown() override {
     if (isam::EngineStarted()) isam::StopEngine();
     isamSettings() = IsamEngineSettings{};
+    // A layout another test entered for its "art" would judge this one's.
+    ForgetKnownLayouts();
   }
   void Restart(int lockType, int buffers = kIsamDefaultPageBuffers) {
     if (isam::EngineStarted()) isam::StopEngine();
