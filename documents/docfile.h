@@ -77,13 +77,13 @@ bool SaveDocument();
 // Writes the open document to the current file name.
 bool WriteDocumentFile();
 // Writes the open document to a path; shows the failure messages on failure.
-bool WriteDocumentTo(const ShortStr& path, const ShortStr& displayName,
-                     plat::LinkHandling links = plat::LinkHandling::Follow);
+[[nodiscard]] bool WriteDocumentTo(const ShortStr& path, const ShortStr& displayName,
+                                   plat::LinkHandling links = plat::LinkHandling::Follow);
 // Writes records as a file in place of `path` (through a temporary file);
 // shows the failure messages and keeps the old file on any failure.
 // A copy written without asking refuses a link under the name (LinkHandling).
-bool WriteRecordFile(const ShortStr& path, const std::vector<DocumentFileRecord>& records,
-                     plat::LinkHandling links = plat::LinkHandling::Follow);
+[[nodiscard]] bool WriteRecordFile(const ShortStr& path, const std::vector<DocumentFileRecord>& records,
+                                   plat::LinkHandling links = plat::LinkHandling::Follow);
 // After each write: for a failed one (ioCode not 0) shows error 11 (disk
 // full) or 9, then the not-saved notice, and returns true.
 bool CheckDocumentWrite(int ioCode);
