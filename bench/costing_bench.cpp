@@ -235,7 +235,7 @@ void PrepareMasterFiles() {
       for (auto& path : config.pathTable) path = dir;
     }
     plat::File marker;
-    marker.create(dir + "complete");
+    if (!marker.create(dir + "complete")) std::abort();
   }
   foundation::isam::StartEngine(foundation::isam::kRegionLocks, 200);
 }
@@ -346,7 +346,9 @@ void BM_CopperGroup(benchmark::State& state) {
         documents::costingGroups() = {};
         costingState().copperQuote = Real48(150.0L);
       },
-      [] { ApplyCostingGroup("/CU", 2, 250); });
+      [] {
+        if (!ApplyCostingGroup("/CU", 2, 250)) std::abort();
+      });
 }
 
 // The copper group in memory on documents of 100, 1,000 and 9,999
@@ -422,7 +424,9 @@ std::vector<bench::Side> GrowthSides(bool alone, int positions) {
     *numbers = ArticlesOfDocument();
   };
   return {{GrowthStep(kGrowthCommand, alone, positions),
-           [] { ApplyCostingGroup("/CU", 2, 250); },
+           [] {
+             if (!ApplyCostingGroup("/CU", 2, 250)) std::abort();
+           },
            [positions] { PrepareCopperGroup(positions); },
            {},
            static_cast<double>(positions)},

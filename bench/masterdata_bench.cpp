@@ -76,7 +76,7 @@ void Prepare() {
     }
     if (!index.write(WordIndexKind::Articles)) std::abort();
     plat::File marker;
-    marker.create(dir + "complete");
+    if (!marker.create(dir + "complete")) std::abort();
     ReleaseArticleFile();
   } else {
     OpenArticleFile();
@@ -183,7 +183,7 @@ BENCHMARK(BM_ThumbJump)
 
 void BM_WordIndexThreePieces(benchmark::State& state) {
   Prepare();
-  OpenWordIndex(WordIndexKind::Articles);
+  if (!OpenWordIndex(WordIndexKind::Articles)) std::abort();
   bench::TimedLoop(state, "word index, 200,000", [] {
     const auto& result = FindWordIndexHits("Rohr Kupf Mess");
     benchmark::DoNotOptimize(result.hits.size());
@@ -214,7 +214,7 @@ std::string WordIndexDir(int32_t articles) {
   }
   if (!index.write(WordIndexKind::Articles)) std::abort();
   plat::File marker;
-  marker.create(dir + "complete");
+  if (!marker.create(dir + "complete")) std::abort();
   return dir;
 }
 
@@ -282,7 +282,7 @@ void BM_Reorganise200000(benchmark::State& state) {
       foundation::isam::StartEngine(foundation::isam::kRegionLocks, 200);
     foundation::IsamDeleteFileSet(ArticleSetName());
     OpenArticleFile();
-    WriteGeneratedCatalogue(200000, false);
+    if (!WriteGeneratedCatalogue(200000, false)) std::abort();
     foundation::IsamCloseFile(fb);
     articleState().open = false;
     state.ResumeTiming();

@@ -237,7 +237,7 @@ int BareStation(int station, int stations, int adds, int indexPages, bool inTurn
   }
   const plat::FileCallCounts counts = plat::FileCalls();
   const double cpu = CpuSeconds() - cpuBefore;
-  for (plat::File& f : file) f.close();
+  for (plat::File& f : file) f.release();
   return Report(out, KernelOf(countsBefore, counts), cpu, times);
 }
 
@@ -481,8 +481,8 @@ int main(int argc, char** argv) {
       std::printf(
           "%d stations, %s: %.0f adds/s, CPU %.1f us an add, %.1f system calls, %.1f reads, %.1f writes "
           "and %.1f syncs an add; the lock changed hands on %.0f %% of the adds\n",
-          count, name, r->rate(), r->cpuPerAdd() * 1e6, r->callsPerAdd(), r->perAdd(&Kernel::reads), r->perAdd(&Kernel::writes), r->perAdd(&Kernel::syncs),
-          r->handoffShare() * 100);
+          count, name, r->rate(), r->cpuPerAdd() * 1e6, r->callsPerAdd(), r->perAdd(&Kernel::reads),
+          r->perAdd(&Kernel::writes), r->perAdd(&Kernel::syncs), r->handoffShare() * 100);
     std::filesystem::remove_all(Directory());
     return 0;
   }
@@ -507,15 +507,14 @@ int main(int argc, char** argv) {
         "8 stations with 1 ms pauses: p99 add %s us (max %s us), %s system calls an add; p99 = %.0f x the "
         "lone median add (bar 100: %s)\n",
         WithRange(f.pausedP99Us, "%.0f").c_str(), WithRange(f.pausedMaxUs, "%.0f").c_str(),
-        WithRange(f.pausedCalls, "%.1f").c_str(),
-        lone > 0 ? paused / lone : 0.0, lone > 0 && paused / lone <= 100 ? "met" : "NOT met");
+        WithRange(f.pausedCalls, "%.1f").c_str(), lone > 0 ? paused / lone : 0.0,
+        lone > 0 && paused / lone <= 100 ? "met" : "NOT met");
   std::printf(
       "8 stations without pause: %s adds/s, CPU %s us an add, %s system calls an add; add p99 %s us, max "
       "%s us; the lock changed hands on %s %% of the adds\n",
       WithRange(f.tightRate, "%.0f").c_str(), WithRange(f.tightCpuPerAddUs, "%.1f").c_str(),
-      WithRange(f.tightCalls, "%.1f").c_str(),
-      WithRange(f.tightP99Us, "%.0f").c_str(), WithRange(f.tightMaxUs, "%.0f").c_str(),
-      WithRange(Percent(f.tightHandoffs), "%.0f").c_str());
+      WithRange(f.tightCalls, "%.1f").c_str(), WithRange(f.tightP99Us, "%.0f").c_str(),
+      WithRange(f.tightMaxUs, "%.0f").c_str(), WithRange(Percent(f.tightHandoffs), "%.0f").c_str());
   // Ratios of the medians; the per-round ratios' range beside them.
   const double rateRatio = Median(f.tightRate) / Median(f.loneRate),
                cpuRatio = Median(f.loneCpuPerAddUs) / Median(f.tightCpuPerAddUs),

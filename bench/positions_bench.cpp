@@ -69,14 +69,13 @@ void Prepare() {
     if (!masterdata::WriteGeneratedCatalogue(kArticles, false)) std::abort();
     masterdata::ReleaseArticleFile();
     plat::File marker;
-    marker.create(dir + "complete");
+    if (!marker.create(dir + "complete")) std::abort();
   }
   std::string file;
   for (int i = 0; i < kTransferred; ++i) file += "#pm\r\n" + ArticleNumber(1 + i * 97 % kArticles) + "\r\n";
   plat::File out;
-  out.create(dir + kMeasurementInFile);
-  out.writeAt(0, file.data(), file.size());
-  out.close();
+  if (!out.create(dir + kMeasurementInFile) || !out.writeAt(0, file.data(), file.size()) || !out.close())
+    std::abort();
 }
 
 // A document of `positions` two-line article positions, the cursor below them.
@@ -120,7 +119,7 @@ void BM_OnePositionAtTheEnd(benchmark::State& state) {
   const int at = editor().CursorLine;
   for (auto _ : state) {
     const bench::StepStart start;
-    WritePosition('m', false);
+    if (!WritePosition('m', false)) std::abort();
     bench::Record("one position", start);
     state.PauseTiming();
     DeleteLines(at, 3);

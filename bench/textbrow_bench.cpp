@@ -25,8 +25,8 @@
 #include "output/textbrow.h"
 #include "platform/application.h"
 #include "platform/control.h"
-#include "platform/io/file.h"
 #include "platform/form.h"
+#include "platform/io/file.h"
 #include "platform/io/testsupport/tempdir.h"
 
 // ---- heap accounting ------------------------------------------------------------
@@ -112,9 +112,7 @@ struct Fixture {
 
   void Write(const std::string& data) {
     plat::File f;
-    f.create(path);
-    f.writeAt(0, data.data(), data.size());
-    f.close();
+    if (!f.create(path) || !f.writeAt(0, data.data(), data.size()) || !f.close()) std::abort();
     size = static_cast<int64_t>(data.size());
   }
 

@@ -62,7 +62,7 @@ void RunArticlePriceDialog() {
   r.values[documents::kMaterialEk] = v.ek;
   r.values[documents::kMaterialVk] = v.vk;
   documents::WritePositionRecord(k);
-  RecalculateDocumentPricesOrPutBack(guard);
+  (void)RecalculateDocumentPricesOrPutBack(guard);  // put back by the guard; the sums tell
 }
 
 }  // namespace costing

@@ -33,7 +33,7 @@ bool SaveHistoryEntry(const CustomerHistoryRecord& entry) {
 }
 
 void BrowseHistory() {
-  masterdata::OpenAddressFile();
+  (void)masterdata::OpenAddressFile();  // an open that fails tells why
   masterdata::BrowseInfoStore(plat::Application::instance().mainForm(), ' ');
   masterdata::CloseAddressFile();
 }
@@ -44,7 +44,7 @@ std::string sideStockAnswer;
 
 void InstallBookingCommands() {
   InstallInvoiceBookDialogs();
-  documents::SetCommand(161, [] { BookInvoice(""); });
+  documents::SetCommand(161, [] { (void)BookInvoice(""); });  // the command tells its outcome
   documents::SetCommand(162, BookMaterialFromStock);
   documents::SetCommand(181, [] { RunInvoiceBookCommand('l'); });
   documents::SetCommand(182, [] { RunInvoiceBookCommand('d'); });
@@ -55,7 +55,7 @@ void InstallBookingCommands() {
   output::documentPrintHooks().checkInvoiceBeforePrint = CheckInvoiceBeforePrint;
   documents::numberSeams().invoiceBooked = InvoiceNumberBooked;
   auto& after = documents::dispatcher().afterPrint;
-  after.bookInvoice = [] { BookInvoice(""); };
+  after.bookInvoice = [] { (void)BookInvoice(""); };  // the command tells its outcome
   after.makeHistoryEntry = MakeHistoryEntry;
 
   customerHistorySeams() = {SaveHistoryEntry, BrowseHistory};
@@ -65,7 +65,8 @@ void InstallBookingCommands() {
   stock.article = ArticleFileStockAccess();
   stock.openSideStock = [] { return output::DdeOpenConversation("VAZOV", "QOV"); };
   stock.sendSideStock = [](const ShortStr& request) {
-    output::DdeRequestItem("VAZOV", request, sideStockAnswer);
+    // The side stock program books what reaches it; its answer is not waited on.
+    (void)output::DdeRequestItem("VAZOV", request, sideStockAnswer);
   };
   stock.closeSideStock = output::DdeCloseConversation;
 }

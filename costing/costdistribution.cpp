@@ -84,7 +84,7 @@ void DistributeCostTypes(plat::Component* owner) {
     for (int i = 0; i < 4; ++i)
       values[kSalesParts[i]] = StoredValue(values[kSalesParts[i]].value() * d.factors[i]);
   });
-  RecalculateDocumentPricesOrPutBack(guard);
+  (void)RecalculateDocumentPricesOrPutBack(guard);  // put back by the guard; the sums tell
   // Over the whole document, as the distribution scaled all of it.
   ComputeCostingTotals(false, true);
   ComputeCostingMarkups();

@@ -84,13 +84,13 @@ class TK_SETZEPREIS : public forms::TEntryForm {
 };
 
 // The dialog entries, each on the main window; true for OK.
-bool AskPercentCosting(TextEntryParams& params);
-bool AskTitleCosting(TitleCostingParams& params);
-bool AskLabourCosting(LabourCostingParams& params);
-bool AskMaterialCosting(MaterialCostingParams& params);
-bool AskEndPrice(TextEntryParams& params);
-bool AskRounding(RoundingParams& params);
-bool AskSetPrice(SetPriceParams& params);
+[[nodiscard]] bool AskPercentCosting(TextEntryParams& params);
+[[nodiscard]] bool AskTitleCosting(TitleCostingParams& params);
+[[nodiscard]] bool AskLabourCosting(LabourCostingParams& params);
+[[nodiscard]] bool AskMaterialCosting(MaterialCostingParams& params);
+[[nodiscard]] bool AskEndPrice(TextEntryParams& params);
+[[nodiscard]] bool AskRounding(RoundingParams& params);
+[[nodiscard]] bool AskSetPrice(SetPriceParams& params);
 
 // Answers the entries of costingServices().dialogs with the forms of the
 // costing and surcharge dialogs, the cost-type distribution and the entry

@@ -22,8 +22,9 @@ void RunSetReorganisation(const masterdata::ReorganisationPlan& plan,
 // set is created, a damaged one (10010, 10060) repaired. Other
 // failures go to the database check; false when the set is not open.
 // `headerDamage`: 10060 counts as damage too.
-bool OpenRepairableSet(foundation::IsamFileBlock*& fb, const masterdata::ReorganisationPlan& plan,
-                       const std::function<void()>& reorganise, bool headerDamage = true);
+[[nodiscard]] bool OpenRepairableSet(foundation::IsamFileBlock*& fb,
+                                     const masterdata::ReorganisationPlan& plan,
+                                     const std::function<void()>& reorganise, bool headerDamage = true);
 // Closes the set and checks the result.
 void CloseRepairableSet(foundation::IsamFileBlock*& fb);
 

@@ -180,10 +180,10 @@ CostingServices& costingServices();
 void ResetCostingServices();
 
 // The list printer's entries, each doing nothing when not installed.
-bool BeginListPrint(const ShortStr& head);
+[[nodiscard]] bool BeginListPrint(const ShortStr& head);
 void PrintLine(const ShortStr& text);
 void PrintWide(bool on);
-bool EnsurePrintLines(int n);
+[[nodiscard]] bool EnsurePrintLines(int n);
 void EndPrintJob();
 int GetPrintLinesPerPage();
 

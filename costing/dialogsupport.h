@@ -27,7 +27,7 @@ forms::CtlDecl RealFieldDecl(int tag, const char* label, const char* mask, const
 // Runs a form of class F made on the main window with these arguments,
 // centred on it; true for OK.
 template <class F, class... Args>
-bool RunOnMain(Args&... args) {
+[[nodiscard]] bool RunOnMain(Args&... args) {
   auto form = std::make_unique<F>(plat::Application::instance().mainForm(), args...);
   form->CenterOnOwner();
   return forms::ExecuteForm(std::move(form));
@@ -36,7 +36,7 @@ bool RunOnMain(Args&... args) {
 // Runs a form of class F over a copy of the parameters, which replaces them
 // on OK only: a cancelled dialog changes nothing.
 template <class F, class Params>
-bool AskOnMain(Params& params) {
+[[nodiscard]] bool AskOnMain(Params& params) {
   Params edited = params;
   if (!RunOnMain<F>(edited)) return false;
   params = edited;
@@ -45,7 +45,7 @@ bool AskOnMain(Params& params) {
 
 // The one-field input dialog of class F: the text of Tag 100, trimmed.
 template <class F>
-bool AskTextOnMain(foundation::ShortStr& text, uint16_t length) {
+[[nodiscard]] bool AskTextOnMain(foundation::ShortStr& text, uint16_t length) {
   std::string value;
   if (!forms::InputStringDialogMain<F>(value, length)) return false;
   text = value;
@@ -64,7 +64,7 @@ void GroupRadioButtons(forms::TEntryForm& form, std::initializer_list<int> tags)
 // True for an entry field whose text the user changed since entering it
 // (or that took an amount in the other currency): the costing forms
 // recompute only after such a field.
-bool IsModifiedField(plat::Control& control);
+[[nodiscard]] bool IsModifiedField(plat::Control& control);
 
 // The key filter of a value typed as text into field 100: a comma becomes
 // the decimal point before the field sees it. True when it changed the key.

@@ -56,7 +56,7 @@ Decimal CurrentUnitPrice(int line, int k) {
 
 // The end of every walk: the sums recomputed, the cursor line read again.
 void FinishWalk() {
-  documents::RecalculateAllSums();
+  (void)documents::RecalculateAllSums();  // an overflow is told by its notice
   documents::ReadLine(documents::editor().CursorLine);
 }
 
@@ -133,7 +133,7 @@ bool EndPricePasses(Extended target) {
     ScalePositionPricesUnguarded(1, s.LineCapacity,
                                  Decimal::OfStored((sum != 0 ? (net - sum) / sum : 0) + 1.0L));
     // The sum, VAT and surcharge lines the next pass reads.
-    if (pass < 4) documents::RecalculateAllSumsOnTheWay();
+    if (pass < 4) (void)documents::RecalculateAllSumsOnTheWay();  // the last pass judges what it leaves
   }
   if (!guard.Accept()) return false;
   FinishWalk();
@@ -260,7 +260,8 @@ void CostDocumentByPercent() {
   TextEntryParams params;
   const auto& dialog = costingServices().dialogs.percentCosting;
   if (!dialog || !dialog(params)) return;
-  ScalePositionPricesBy(1, lineStore().LineCapacity, PercentFactor(DecimalOfText(params.text)));
+  // Put back by the guard where it fails; the sums tell.
+  (void)ScalePositionPricesBy(1, lineStore().LineCapacity, PercentFactor(DecimalOfText(params.text)));
 }
 
 void CostByTitle() {
@@ -284,7 +285,7 @@ void CostByTitle() {
       break;
     }
   }
-  ScalePositionPricesBy(head, end, f);
+  (void)ScalePositionPricesBy(head, end, f);  // put back by the guard; the sums tell
 }
 
 void CostByLabourShare() {
@@ -310,7 +311,7 @@ void CostByLabourShare() {
     if (params.vkAbsoluteOn)
       set(documents::kLabourVk, RoundedCents({time, Decimal::OfStored(params.vkRate)}, {60}));
   }
-  RecalculateDocumentPricesOrPutBack(guard);
+  (void)RecalculateDocumentPricesOrPutBack(guard);  // put back by the guard; the sums tell
 }
 
 void CostMaterialEquipmentSubcontract() {
@@ -358,7 +359,7 @@ void CostMaterialEquipmentSubcontract() {
         break;
     }
   }
-  RecalculateDocumentPricesOrPutBack(guard);
+  (void)RecalculateDocumentPricesOrPutBack(guard);  // put back by the guard; the sums tell
 }
 
 void CostToEndPrice() {

@@ -20,7 +20,7 @@ using foundation::ShortStr;
 // Calls visit(line, k) for every position line (types 6, 9, 10, 11) in
 // document order, k counting them from 1: the index of its record.
 void ForEachPositionLine(const std::function<void(int line, int k)>& visit);
-bool IsLockedPosition(int k);
+[[nodiscard]] bool IsLockedPosition(int k);
 using documents::SalesPartsOf;
 Decimal SumOfSalesParts(int k);
 // The one writer of a unit price that costing derives: the exact value,
@@ -40,17 +40,17 @@ Decimal PercentFactor(const Decimal& percent);
 // asterisks is taken from the position's parts. A unit price or total that
 // its column cannot show refuses the whole change: the overflow notice,
 // nothing changed, false.
-bool ScalePositionPricesBy(int firstLine, int lastLine, const Decimal& f);
+[[nodiscard]] bool ScalePositionPricesBy(int firstLine, int lastLine, const Decimal& f);
 // The same with f = 1 + p.
-bool ScalePositionPrices(int firstLine, int lastLine, Extended p);
+[[nodiscard]] bool ScalePositionPrices(int firstLine, int lastLine, Extended p);
 // The unit prices of the unlocked positions from their parts, then the sums.
 void RecalculateDocumentPrices();
 class PriceOverflowGuard;
 // The same, where a price beyond its column puts the document back as the
 // guard keeps it (false).
-bool RecalculateDocumentPricesOrPutBack(PriceOverflowGuard& guard);
+[[nodiscard]] bool RecalculateDocumentPricesOrPutBack(PriceOverflowGuard& guard);
 // The same, guarded from the state it finds: false when it put it back.
-bool RecalculateDocumentPricesOrRefuse();
+[[nodiscard]] bool RecalculateDocumentPricesOrRefuse();
 
 // Keeps the position records and position lines as a command finds them.
 // A command that writes unit prices or line totals calls Accept() before it
@@ -62,7 +62,7 @@ bool RecalculateDocumentPricesOrRefuse();
 class PriceOverflowGuard {
  public:
   PriceOverflowGuard();
-  bool Accept();
+  [[nodiscard]] bool Accept();
   PriceOverflowGuard(const PriceOverflowGuard&) = delete;
   PriceOverflowGuard& operator=(const PriceOverflowGuard&) = delete;
 
@@ -72,7 +72,7 @@ class PriceOverflowGuard {
     int k = 0;
     ShortStr text;
   };
-  bool NewValueBeyondColumn(const KeptLine& kept) const;
+  [[nodiscard]] bool NewValueBeyondColumn(const KeptLine& kept) const;
   documents::PositionRecords records_;
   std::vector<KeptLine> lines_;
 };

@@ -321,7 +321,7 @@ void CostByMaterialFactors() {
   st.lineMarking = true;
   // The sums, VAT and surcharge lines follow the new price at once.
   if (guard.Accept()) {
-    documents::RecalculateAllSums();
+    (void)documents::RecalculateAllSums();  // an overflow is told by its notice
   } else {
     documents::ReadPositionRecord(i);
   }
@@ -348,7 +348,7 @@ void SetArticlePriceInBoms(const ShortStr& rawNumber, Extended price) {
   if (!asked) return;
   st.lineMarking = true;
   documents::RedrawShownLines();
-  if (accepted) documents::RecalculateAllSums();
+  if (accepted) (void)documents::RecalculateAllSums();  // an overflow is told by its notice
   documents::ReadLine(documents::editor().CursorLine);
 }
 
@@ -375,7 +375,7 @@ void ImportArticles() {
   const bool accepted = guard.Accept();
   documents::RedrawShownLines();
   if (!accepted) return;
-  documents::RecalculateAllSums();
+  (void)documents::RecalculateAllSums();  // an overflow is told by its notice
   documents::ReadLine(documents::editor().CursorLine);
   foundation::ShowNotice(std::to_string(read) + " Artikel gelesen");
   ReportInvalidPriceLines(file.invalid);

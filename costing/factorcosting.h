@@ -41,7 +41,7 @@ bool FillMaterialLineFromArticle(int row);
 void RecalculateFromMaterialLines();
 // The same for the position on `line` (its record in the current buffer).
 void RecalculateFromMaterialLinesAt(int line);
-bool ConfirmZeroingWithoutFactors();
+[[nodiscard]] bool ConfirmZeroingWithoutFactors();
 
 // Menu 108, special function 10 (an empty number asks), menu 85 and
 // special function 18.

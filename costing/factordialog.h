@@ -48,9 +48,9 @@ class TK_Matfaktor : public TPositionCostingForm {
   void onMessage(plat::Message& m) override;
 
   TWidTable& Grid() const { return *grid_; }
-  bool TableHasFocus() const { return tableHasFocus_; }
+  [[nodiscard]] bool TableHasFocus() const { return tableHasFocus_; }
   int DragTargetRow() const { return dragTargetRow_; }
-  bool LongTexts() const { return longTexts_; }
+  [[nodiscard]] bool LongTexts() const { return longTexts_; }
 
  private:
   void ConnectGrid();

@@ -24,8 +24,8 @@ class TFOctransFremd : public forms::TEntryForm {
 // True when an amount was taken into the field (right button only). An
 // amount that no longer fits the field's mask is refused with a notice and
 // the field keeps its value.
-bool ForeignCurrencyEntry(forms::TEntryForm& form, forms::TWidBaseEntryField& field,
-                          plat::MouseButton button);
+[[nodiscard]] bool ForeignCurrencyEntry(forms::TEntryForm& form, forms::TWidBaseEntryField& field,
+                                        plat::MouseButton button);
 
 // The mouse-down handler of amount fields: ForeignCurrencyEntry, then the
 // form's PostEdit for the field as if it had been edited.

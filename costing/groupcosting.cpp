@@ -290,7 +290,7 @@ void RunCostingGroupDialog(int kind, const ShortStr& key, const ShortStr& design
   params.valuesText = line.substr(42, 30);
   params.valuesHidden = key == documents::kCopperGroupKey;
   params.apply = [kind, key, designation](Extended value) {
-    if (kind == 1 || kind == 2) ApplyCostingGroup(key, kind, value);
+    if (kind == 1 || kind == 2) (void)ApplyCostingGroup(key, kind, value);  // told by its notice
     return FormatGroupOverviewLine(kind, key, designation);
   };
   dialog(params);
@@ -338,7 +338,7 @@ void ResetAllPositionsToMasterCosting() {
   });
   if (printing) EndPrintJob();
   documents::ReadLine(documents::editor().CursorLine);
-  if (guard.Accept()) documents::RecalculateAllSums();
+  if (guard.Accept()) (void)documents::RecalculateAllSums();  // an overflow is told by its notice
   documents::RedrawShownLines();
 }
 
@@ -364,7 +364,7 @@ void AssignMasterPosition() {
     return;
   }
   documents::ReadLine(line);
-  if (guard.Accept()) documents::RecalculateAllSums();
+  if (guard.Accept()) (void)documents::RecalculateAllSums();  // an overflow is told by its notice
   documents::ReadLine(line);
 }
 
@@ -380,7 +380,7 @@ void ImportArticlePrices() {
     const auto it = prices.find(r.number.str());
     if (it != prices.end()) r.values[documents::kMaterialVk] = Real48(it->second);
   });
-  RecalculateDocumentPricesOrPutBack(guard);
+  (void)RecalculateDocumentPricesOrPutBack(guard);  // put back by the guard; the sums tell
   ReportInvalidPriceLines(file.invalid);
   documents::RedrawShownLines();
 }

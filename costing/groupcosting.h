@@ -16,7 +16,7 @@ using foundation::Extended;
 using foundation::ShortStr;
 
 // False (after its notice) when the group would be the 101st.
-bool ApplyCostingGroup(const ShortStr& key, int kind, Extended value);
+[[nodiscard]] bool ApplyCostingGroup(const ShortStr& key, int kind, Extended value);
 
 // The material EK of a material list: quantity x price of its material
 // nodes, to the cent; the copper-surcharge node is emptied first.

@@ -17,7 +17,7 @@ void ApplyPositionCostingEdit(int tag);
 // F5: scales the four sales parts of the current position to the end
 // price; false (and nothing changed) for an end price of 0 or a position
 // without sales parts.
-bool ScalePositionToEndPrice(foundation::Extended target);
+[[nodiscard]] bool ScalePositionToEndPrice(foundation::Extended target);
 
 enum class MasterTakeOver {
   Service,       // written into the service file

@@ -38,6 +38,6 @@ class TK_Individual : public TPositionCostingForm {
 
 // The position costing dialog entry: TK_Individual for mode 0, TK_Matfaktor
 // for mode 1, over the current position record, without centring.
-bool ShowPositionCostingDialog(PositionCostingParams& params);
+[[nodiscard]] bool ShowPositionCostingDialog(PositionCostingParams& params);
 
 }  // namespace costing

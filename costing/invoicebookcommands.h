@@ -78,11 +78,13 @@ class InvoiceBookOrder {
   // records keep length and record in the low word.
   struct NarrowKey {
     uint64_t high = 0, low = 0;
-    bool operator<(const NarrowKey& o) const { return high != o.high ? high < o.high : low < o.low; }
+    [[nodiscard]] bool operator<(const NarrowKey& o) const {
+      return high != o.high ? high < o.high : low < o.low;
+    }
   };
   struct WideKey {
     uint64_t high = 0, low = 0, record = 0;
-    bool operator<(const WideKey& o) const {
+    [[nodiscard]] bool operator<(const WideKey& o) const {
       return high != o.high ? high < o.high : low != o.low ? low < o.low : record < o.record;
     }
   };

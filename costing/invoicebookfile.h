@@ -34,7 +34,7 @@ inline constexpr int kInvoiceBookSlot = 11;
 inline constexpr char kRemovedInvoiceNumber[] = "#####";
 inline constexpr char kNoInvoiceDate[] = "00.00.00";
 
-bool IsPassedOverRecord(const char* record);
+[[nodiscard]] bool IsPassedOverRecord(const char* record);
 
 #pragma pack(push, 1)
 struct InvoiceBookRecord {
@@ -49,7 +49,7 @@ struct InvoiceBookRecord {
 
   ShortStr dateText() const { return ShortStr(date, sizeof date); }
   void setDate(const ShortStr& text);
-  bool passedOver() const { return IsPassedOverRecord(reinterpret_cast<const char*>(this)); }
+  [[nodiscard]] bool passedOver() const { return IsPassedOverRecord(reinterpret_cast<const char*>(this)); }
   // "#####", "00.00.00", both amounts 0; the other fields stay.
   void markRemoved();
 };
@@ -93,10 +93,10 @@ inline constexpr int kMaxContinuationRecords = 999;
 // Whether a book record, given as its bytes, is a continuation record by its
 // marker (four characters of code 10 and six digits in the name field),
 // whatever its date says.
-bool HasContinuationMarker(const char* record);
+[[nodiscard]] bool HasContinuationMarker(const char* record);
 // Whether a book record, given as its bytes, is no invoice: dated
 // "00.00.00" (removed or continuation) or carrying a continuation marker.
-bool IsPassedOverRecord(const char* record);
+[[nodiscard]] bool IsPassedOverRecord(const char* record);
 // What is wrong with the sizes of the book and its companion, as the notice
 // that tells it (empty when nothing is): a file of no whole number of
 // records, a companion of more records than the book, or, where every
@@ -135,20 +135,20 @@ class InvoiceBook {
   // Reads the whole records of the book and the names of the companion's (a
   // missing companion reads empty); 0 or the DOS I/O code (a missing book
   // too when `bookRequired`).
-  int Load(bool bookRequired);
+  [[nodiscard]] int Load(bool bookRequired);
 
   std::vector<InvoiceBookRecord> book;
   std::vector<CompanionName> companionNames;
 
   // Takes the number of whole records of both files from their sizes,
   // reading nothing (a missing file holds none); 0 or the DOS I/O code.
-  int Measure();
+  [[nodiscard]] int Measure();
   int64_t bookRecords() const { return bookRecords_; }
   int64_t companionRecords() const { return companionRecords_; }
   // The first record from the start that is not passed over and whose
   // trimmed number is `number` (-1: none), read in place block by block;
   // 0 or the DOS I/O code. Measure first.
-  int FindEntry(std::string_view number, int64_t& found) const;
+  [[nodiscard]] int FindEntry(std::string_view number, int64_t& found) const;
   // Book records from `first` on, at most `count` (fewer at the end).
   int ReadBook(int64_t first, int64_t count, std::vector<InvoiceBookRecord>& records) const;
 
@@ -166,7 +166,7 @@ class InvoiceBook {
   // Writes the journal and applies it; 0 or the DOS I/O code. With a code
   // the files are as before, unless *pending is set: the change then waits
   // in the journal for room and the next holder of the lock completes it.
-  int Commit(bool* pending = nullptr);
+  [[nodiscard]] int Commit(bool* pending = nullptr);
 
   std::string JournalPath() const;
   std::string BookPath() const { return directory_ + bookName_; }
@@ -189,13 +189,13 @@ class InvoiceBookReader {
  public:
   // Opens both files of the book (a missing one holds no records); 0 or
   // the DOS I/O code.
-  int Open(const InvoiceBook& book);
+  [[nodiscard]] int Open(const InvoiceBook& book);
   int64_t bookRecords() const { return bookRecords_; }
   // The whole book from record 0 on, block by block; 0 or the DOS I/O code.
-  int ForEachBlock(const RecordBlockVisit& visit);
+  [[nodiscard]] int ForEachBlock(const RecordBlockVisit& visit);
   // Book record n and what the list shows of its companion record (named
   // false when the companion has no record n); 0 or the DOS I/O code.
-  int ReadEntry(int64_t n, InvoiceBookRecord& record, CompanionName& name, bool& named);
+  [[nodiscard]] int ReadEntry(int64_t n, InvoiceBookRecord& record, CompanionName& name, bool& named);
 
  private:
   plat::File book_, companion_;
@@ -206,7 +206,7 @@ class InvoiceBookReader {
 // Whether the installation's book holds an invoice of that number (trimmed;
 // removed and continuation records are none); 0 or the DOS I/O code. The
 // document numbering asks it before it gives an invoice number.
-int InvoiceNumberBooked(const ShortStr& number, bool& booked);
+[[nodiscard]] int InvoiceNumberBooked(const ShortStr& number, bool& booked);
 
 // Tells the user the outcome of a change that did not go through at once:
 // document error 9 with the code (false), or that it will be completed once
@@ -225,8 +225,8 @@ class InvoiceBookLock {
   ~InvoiceBookLock();
   InvoiceBookLock(const InvoiceBookLock&) = delete;
   InvoiceBookLock& operator=(const InvoiceBookLock&) = delete;
-  bool held() const { return held_; }
-  bool refused() const { return refused_; }
+  [[nodiscard]] bool held() const { return held_; }
+  [[nodiscard]] bool refused() const { return refused_; }
 
  private:
   bool locked_ = false, held_ = false, refused_ = false;

@@ -199,7 +199,7 @@ bool CheckInvoiceBeforePrint() {
 
 bool BookInvoice(const ShortStr& costCentre) {
   const ShortStr centre = costCentre.substr(0, 18);
-  documents::RecalculateAllSums();
+  (void)documents::RecalculateAllSums();  // an overflow is told by its notice
   InvoiceBookLock lock;
   if (lock.refused()) {
     documents::ShowDocError(documents::kErrNetworkConflict);

@@ -51,11 +51,11 @@ InvoiceSums ComputeInvoiceSums(char setting);
 char EffectiveSplitSetting();
 
 // True when the open document may be printed as an invoice.
-bool CheckInvoiceBeforePrint();
+[[nodiscard]] bool CheckInvoiceBeforePrint();
 // Books the open document; false when nothing was booked (lock refused,
 // "&Nein", a refused overwrite, a bad date, an I/O error).
-bool BookInvoice(const ShortStr& costCentre);
+[[nodiscard]] bool BookInvoice(const ShortStr& costCentre);
 // The body of BookInvoice, run while the lock is held.
-bool WriteInvoiceBookEntry(const ShortStr& costCentre);
+[[nodiscard]] bool WriteInvoiceBookEntry(const ShortStr& costCentre);
 
 }  // namespace costing

@@ -359,7 +359,7 @@ void PrintMaterialLists(bool exportArticles) {
       if (choice.positionWise)
         PrintPositionMaterialList();
       else
-        PrintOverallMaterialList(false);
+        (void)PrintOverallMaterialList(false);  // only the export can fail
     }
     output::EndPrintJob();
   }

@@ -49,7 +49,7 @@ MaterialListRun& materialListRun();
 // Menus 81 (export off) and 84, special function 17 (export on).
 void PrintMaterialLists(bool exportArticles);
 // False when export mode could not write artikel.tmp (the old one stays).
-bool PrintOverallMaterialList(bool exportArticles);
+[[nodiscard]] bool PrintOverallMaterialList(bool exportArticles);
 void PrintPositionMaterialList();
 void PrintPositionMaterialBlock(int line);
 void PrintMaterialListHeader();

@@ -89,9 +89,9 @@ void CollectPositionMaterials(int positionIndex, Extended quantity);
 
 // Whether a number begins with a kind prefix: "l-" in either case, "g-",
 // "f-" and "s-" as written.
-bool IsLabourNumber(const ShortStr& number);
-bool IsEquipmentNumber(const ShortStr& number);
-bool IsSubcontractNumber(const ShortStr& number);
-bool IsBomNumber(const ShortStr& number);
+[[nodiscard]] bool IsLabourNumber(const ShortStr& number);
+[[nodiscard]] bool IsEquipmentNumber(const ShortStr& number);
+[[nodiscard]] bool IsSubcontractNumber(const ShortStr& number);
+[[nodiscard]] bool IsBomNumber(const ShortStr& number);
 
 }  // namespace costing

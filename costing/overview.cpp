@@ -169,7 +169,8 @@ void ScaleToMargin(Extended margin) {
   const Extended labourBound =
       config.options.fixedLabourCosts ? t.time.value() / 60 * config.labourRates.fixedCostRate.value() : 0;
   const Extended target = t.materialEk.value() + t.subcontractEk.value() + labourBound + margin;
-  ScalePositionPrices(t.firstLine, t.lastLine, (target - sales) / sales);
+  // Put back by the guard where it fails; the sums tell.
+  (void)ScalePositionPrices(t.firstLine, t.lastLine, (target - sales) / sales);
 }
 
 void SetHoursAndMinutes() {
@@ -191,7 +192,7 @@ void ComputeCostingTotals(bool rangeGiven, bool withMaterials) {
     t.firstLine = 1;
     t.lastLine = static_cast<uint16_t>(s.LineCapacity);
   }
-  documents::RecalculateAllSums();
+  (void)documents::RecalculateAllSums();  // an overflow is told by its notice
   const int metalMode = foundation::config().options.metalMode;
   const bool metals = withMaterials && metalMode > 0;
   CostingTotals fresh;
@@ -412,7 +413,8 @@ void ApplyOverviewEdit(OverviewValues& values, int tag) {
     case 114: {
       const Extended old = t.totalVk.value();
       const Extended wanted = tag == 113 ? WithMarkup(t.totalEk, edited(113)) : edited(114);
-      ScalePositionPrices(t.firstLine, t.lastLine, old != 0 ? (wanted - old) / old : 0);
+      // Put back by the guard where it fails; the sums tell.
+      (void)ScalePositionPrices(t.firstLine, t.lastLine, old != 0 ? (wanted - old) / old : 0);
       break;
     }
     case 115:

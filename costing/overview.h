@@ -47,6 +47,6 @@ TimeValues TimeValuesOfTotals();
 // field): keeps the four fields consistent, and for 100-102 rescales time
 // and labour of the unlocked positions of the overview's range to days x 8
 // hours, then recomputes prices and totals. False when nothing was rescaled.
-bool ApplyTimeValueEdit(TimeValues& values, int tag);
+[[nodiscard]] bool ApplyTimeValueEdit(TimeValues& values, int tag);
 
 }  // namespace costing

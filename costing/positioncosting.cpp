@@ -156,13 +156,13 @@ void CostPositionIndividually() {
     // position's column cannot show are all put back.
     PriceOverflowGuard guard;
     CopyIntoPositionsOfSameType(i);
-    RecalculateDocumentPricesOrPutBack(guard);
+    (void)RecalculateDocumentPricesOrPutBack(guard);  // put back by the guard; the sums tell
     documents::documentView().ShowLinesFrom(std::max(1, ed.CursorLine - ed.CursorRow + 1), false);
     documents::ReadLine(ed.CursorLine);
     return;
   }
   // The sums, VAT and surcharge lines follow the new price in any case.
-  documents::RecalculateAllSums();
+  (void)documents::RecalculateAllSums();  // an overflow is told by its notice
   documents::ReadLine(ed.CursorLine);
 }
 
@@ -206,7 +206,7 @@ void ApportionPositionOverDocument() {
     for (int v = 0; v < documents::kPositionValueCount; ++v)
       positions[k].values[v] = StoredValue(positions[k].values[v].value() + source.values[v].value() * share);
   });
-  RecalculateDocumentPricesOrPutBack(guard);
+  (void)RecalculateDocumentPricesOrPutBack(guard);  // put back by the guard; the sums tell
   documents::RedrawShownLines();
   documents::ReadLine(ed.CursorLine);
 }

@@ -79,16 +79,16 @@ void ClosePurchaseOrderFile(foundation::IsamFileBlock*& fb);
 void ReorganizePurchaseOrderFile();
 
 // Stores the order table under the number, replacing a stored order.
-bool WritePurchaseOrder(const ShortStr& number);
+[[nodiscard]] bool WritePurchaseOrder(const ShortStr& number);
 // Removes the order with all its records and keys.
-bool DeletePurchaseOrder(const ShortStr& number);
+[[nodiscard]] bool DeletePurchaseOrder(const ShortStr& number);
 // The same on an open set whose write lock the caller holds.
 void DeletePurchaseOrderLocked(foundation::IsamFileBlock* fb, const ShortStr& number);
 
 // The supplier choice from "bestell.tmp"; true when one was chosen.
-bool ChooseSupplier(plat::Component* owner, ShortStr& result);
+[[nodiscard]] bool ChooseSupplier(plat::Component* owner, ShortStr& result);
 // "Bestellung erzeugen": true with the entered supplier.
-bool RunCreatePurchaseOrderDialog(ShortStr& result);
+[[nodiscard]] bool RunCreatePurchaseOrderDialog(ShortStr& result);
 
 // Fills the printing's purchase-order hooks with this file.
 void InstallPurchaseOrderHooks();

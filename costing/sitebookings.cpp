@@ -158,7 +158,7 @@ void WriteArticlePositionAutomatically(const ShortStr& number) {
   writer.TransferPosition.kind = documents::kArticlePosition;
   writer.TransferPosition.number = number.substr(0, 18);
   settings.AutomaticMode = true;
-  documents::WritePosition('m', false);
+  (void)documents::WritePosition('m', false);  // the writer tells a missing master record
   settings.AutomaticMode = wasAutomatic;
   writer.NumberPreset = false;
 }
@@ -231,7 +231,7 @@ void BookMaterialToSite() {
                           });
   foundation::ShowNotice(booked ? "Materialdaten wurden von Baustelle Nr. " + site + " abgebucht."
                                 : NotBookedText(site, bookings));
-  OpenProjectFile();
+  (void)OpenProjectFile();  // an open that fails tells why
 }
 
 void BookDownPaymentInvoiceToSite() {
@@ -353,7 +353,7 @@ void ReadSiteDownPayments(bool invoices) {
       }
     }
   }
-  documents::RecalculateAllSums();
+  (void)documents::RecalculateAllSums();  // an overflow is told by its notice
 }
 
 void ReadSiteBookings() {
@@ -408,7 +408,7 @@ void ReadSiteBookings() {
       documents::CursorToNextTabStop();
     }
   }
-  documents::RecalculateAllSums();
+  (void)documents::RecalculateAllSums();  // an overflow is told by its notice
 }
 
 void BookConstructionSite(char letter) {

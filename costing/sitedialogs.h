@@ -36,8 +36,8 @@ class TBUCH_EINLESEN : public forms::TEntryForm {
 };
 
 // Each runs its dialog centred on the main window; false on cancel.
-bool RunSiteNumberDialog(std::string& number);
-bool RunSiteDesignationDialog(std::string& designation);
-bool RunBookingSearchDialog(std::string& search);
+[[nodiscard]] bool RunSiteNumberDialog(std::string& number);
+[[nodiscard]] bool RunSiteDesignationDialog(std::string& designation);
+[[nodiscard]] bool RunBookingSearchDialog(std::string& search);
 
 }  // namespace costing

@@ -118,9 +118,9 @@ ShortStr BookingSetName();
 ShortStr ProjectSetName();
 // Open and close the sets: a missing set is created, a damaged one
 // reorganised (refusing ends the program); false when it is not open.
-bool OpenBookingFile();
+[[nodiscard]] bool OpenBookingFile();
 void CloseBookingFile();
-bool OpenProjectFile();
+[[nodiscard]] bool OpenProjectFile();
 void CloseProjectFile();
 void ReorganizeBookingFile();
 void ReorganizeProjectFile();
@@ -146,7 +146,7 @@ foundation::IsamRecordKey ProjectRecordKey(const uint8_t* bytes, int keyNr);
 // Whether an invoice booking may be added: a previous booking of the same
 // invoice to the same site is removed after "Soll die Rechnung "..."
 // ueberschrieben werden?" answered yes; false after no.
-bool ConfirmInvoiceRebooking(const BookingRecord& booking);
+[[nodiscard]] bool ConfirmInvoiceRebooking(const BookingRecord& booking);
 // Walk the bookings of a site by key 1; siteFiles().found tells the result.
 void FindFirstSiteBooking(const ShortStr& site);
 void FindNextSiteBooking(const ShortStr& site);
@@ -154,8 +154,8 @@ ShortStr FormatBookingDate(uint16_t day);
 
 void ClearProjectRecord();
 // Stores the project buffer under the number (replacing a stored one).
-bool StoreProjectRecord(const ShortStr& number);
-bool ProjectExists(const ShortStr& number);
+[[nodiscard]] bool StoreProjectRecord(const ShortStr& number);
+[[nodiscard]] bool ProjectExists(const ShortStr& number);
 // The project list: the chosen number, or empty (the buffer cleared).
 ShortStr ChooseProject();
 

@@ -50,7 +50,7 @@ int OpenStockMasterFiles() {
   if (io != 0) return io;
   masterdata::OpenServiceFile();
   if (io != 0) return io;
-  masterdata::OpenBomFile();
+  (void)masterdata::OpenBomFile();  // an open that fails tells why
   return io;
 }
 

@@ -41,7 +41,7 @@ int OpenStockMasterFiles();
 void ReleaseStockMasterFiles();
 
 // False for numbers beginning "f-", "g-", "l-", "L-", "s-" or '#'.
-bool IsStockArticle(const ShortStr& number);
+[[nodiscard]] bool IsStockArticle(const ShortStr& number);
 
 void BookMaterialFromStock();
 void BookMaterialFromSideStock();

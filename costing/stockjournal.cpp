@@ -87,7 +87,7 @@ class LockedJournal {
     if (!file_.createOrOpenExisting(path)) return file_.dosError();
     int err = 0;
     if (!plat::LockRegionWait(file_, 0, 0, plat::LockKind::Exclusive, &err)) {
-      file_.close();
+      file_.release();
       return plat::DosIoCode(err);
     }
     return 0;
@@ -117,12 +117,12 @@ class LockedJournal {
   int write(int64_t offset, const std::string& pairs) {
     if (file_.writeAt(offset, pairs.data(), pairs.size()) && file_.flush()) return 0;
     const int code = file_.dosError();
-    file_.truncate(offset);
+    (void)file_.truncate(offset);  // the write's error is the one told
     return code;
   }
   int close() {
     if (!file_.isOpen()) return 0;
-    plat::UnlockRegion(file_, 0, 0);
+    (void)plat::UnlockRegion(file_, 0, 0);  // the close frees it as well
     return file_.close() ? 0 : file_.dosError();
   }
 
@@ -175,8 +175,8 @@ int WriteIntent(const std::string& path, const StockIntent& intent) {
   if (file.create(path) && file.writeAt(0, bytes.data(), bytes.size()) && file.flush() && file.close())
     return 0;
   const int code = file.dosError();
-  file.close();
-  plat::RemoveFile(path);
+  file.release();
+  (void)plat::RemoveFile(path);  // the write's error is the one told
   return code;
 }
 
@@ -317,7 +317,7 @@ int BookDocumentOutOfStock(const ArticleStockAccess& article, const std::vector<
   // Whatever fails, what was saved goes back; if even that fails, the
   // intended booking stays and the next unit takes it back.
   const auto giveUp = [&](int code) {
-    if (TakeBack(article, intent) == 0) plat::RemoveFile(path);
+    if (TakeBack(article, intent) == 0) (void)plat::RemoveFile(path);
     return code;
   };
   for (const StockIntentItem& item : intent.items) {
@@ -330,7 +330,7 @@ int BookDocumentOutOfStock(const ArticleStockAccess& article, const std::vector<
   Report(StockBookingStep::JournalWritten);
   booked = static_cast<int>(intent.items.size());
   // Left behind, the intended booking finds its pairs in the journal and goes.
-  plat::RemoveFile(path);
+  (void)plat::RemoveFile(path);
   return journal.close();
 }
 

@@ -85,7 +85,7 @@ std::function<void(StockBookingStep)>& stockBookingStepHook();
 // Appends one pair to the journal at `path` in one write, at the end found
 // under an exclusive lock of the file (a torn tail is overwritten); 0 or the
 // DOS I/O code.
-int AppendStockJournal(const std::string& path, const StockJournalBooking& booking,
+[[nodiscard]] int AppendStockJournal(const std::string& path, const StockJournalBooking& booking,
                        const StockJournalReference& reference);
 
 // One article of a document to book out of stock.
@@ -102,7 +102,7 @@ struct StockIssue {
 // step puts back what was saved, and a unit a kill ended is finished (every
 // article saved) or taken back by the next one. `booked` counts the articles
 // booked; 0, the DOS I/O code, or kArticleNotSaved.
-int BookDocumentOutOfStock(const ArticleStockAccess& article, const std::vector<StockIssue>& issues,
+[[nodiscard]] int BookDocumentOutOfStock(const ArticleStockAccess& article, const std::vector<StockIssue>& issues,
                            const foundation::ShortStr& documentNumber, uint16_t today, int& booked);
 
 // Books `quantity` of the article out of its stock as one unit: the pair
@@ -112,13 +112,13 @@ int BookDocumentOutOfStock(const ArticleStockAccess& article, const std::vector<
 // booking another unit left behind is finished or dropped first. `booked`
 // tells whether the article was found and booked; 0, the DOS I/O code, or
 // kArticleNotSaved. Whatever fails, the article and the journal agree.
-int BookArticleOutOfStock(const ArticleStockAccess& article, const foundation::ShortStr& number,
+[[nodiscard]] int BookArticleOutOfStock(const ArticleStockAccess& article, const foundation::ShortStr& number,
                           foundation::Extended quantity, const foundation::ShortStr& documentNumber,
                           uint16_t today, bool& booked);
 
 // Finishes or drops, under the journal's lock, an intended booking a unit
 // left behind, as the next stock booking would; nothing to do (0) when
 // there is none. 0 or the DOS I/O code.
-int FinishPendingStockBooking(const ArticleStockAccess& article);
+[[nodiscard]] int FinishPendingStockBooking(const ArticleStockAccess& article);
 
 }  // namespace costing

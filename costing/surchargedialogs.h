@@ -14,8 +14,8 @@ namespace costing {
 class TSurchargeValueForm : public forms::TEntryForm {
  public:
   using TEntryForm::TEntryForm;
-  bool onKeyPreviewChar(plat::CharEvent& e) override { return Feld100KeyPress(e); }
-  bool Feld100KeyPress(plat::CharEvent& e);
+  [[nodiscard]] bool onKeyPreviewChar(plat::CharEvent& e) override { return Feld100KeyPress(e); }
+  [[nodiscard]] bool Feld100KeyPress(plat::CharEvent& e);
 };
 
 class TB_PROZENT : public TSurchargeValueForm {
@@ -55,9 +55,9 @@ class TBereichPosition : public TSurchargeValueForm {
 };
 
 // The dialog entries, each on the main window; true for OK.
-bool AskPercentSurcharge(TextEntryParams& params);
-bool AskAbsoluteSurcharge(TextEntryParams& params);
-bool AskRangeSurcharge(RangeSurchargeParams& params);
-bool AskRangePosition(RangeSurchargeParams& params);
+[[nodiscard]] bool AskPercentSurcharge(TextEntryParams& params);
+[[nodiscard]] bool AskAbsoluteSurcharge(TextEntryParams& params);
+[[nodiscard]] bool AskRangeSurcharge(RangeSurchargeParams& params);
+[[nodiscard]] bool AskRangePosition(RangeSurchargeParams& params);
 
 }  // namespace costing

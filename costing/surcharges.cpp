@@ -106,7 +106,7 @@ void FinishSurchargePosition(int line, const ShortStr& text) {
   const auto& ed = documents::editor();
   documents::documentView().DrawScreenRow(ed.CursorRow, ed.CursorLine);
   lineStore().PositionRecalcFlag = true;
-  documents::RecalculateAllSums();
+  (void)documents::RecalculateAllSums();  // an overflow is told by its notice
   documents::ReadLine(ed.CursorLine);
 }
 

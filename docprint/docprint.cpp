@@ -582,7 +582,7 @@ bool ConvertDocumentCurrency() {
       documents::SetConvertedUnitPrice(i, convertExactly(price));
     }
   }
-  documents::RecalculateAllSums();
+  (void)documents::RecalculateAllSums();  // an overflow is told by its notice
   return true;
 }
 
@@ -681,7 +681,8 @@ void PrintDocument(char kind) {
   int device = 0, form = 0;
   if (documents::settings().AutomaticMode) {
     if (!AutomaticDestination(device, form)) return;
-    BeginFormPrintOn(device, form);
+    // As a job the dialog could not begin: a form without its printer ends here.
+    if (!BeginFormPrintOn(device, form) && printJob().cancelled) return;
   } else {
     printEngineOptions().beforeWindowsJob = PrepareFaxOutput;
     SetScreenOutputDefault(false);

@@ -71,14 +71,14 @@ void PrintDocument(char kind);
 void PrintDocumentTo(char kind, const ShortStr& automaticDestination);
 
 // Used by the printout and its tests.
-bool EuroFontInstalled();
+[[nodiscard]] bool EuroFontInstalled();
 void MarkEuroColumns(bool on);
 // The carry-over amount of a page: before the page (where 1) or through it (where 2).
 Extended CarryOverSum(int where, int firstLine, int lastLine, bool titlesPresent);
 // The last line of a page beginning at `first` (candidate `last`, last used line `end`).
 int FindPageBreak(int first, int last, int end);
 void PrepareFaxOutput();
-bool WriteFaxJobFile(const ShortStr& recipient, const ShortStr& faxNumber);
+[[nodiscard]] bool WriteFaxJobFile(const ShortStr& recipient, const ShortStr& faxNumber);
 
 // Installs the printing commands, the queue commands, the list printing of
 // the system information, the purchase-order booking and the settings readers.

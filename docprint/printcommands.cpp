@@ -58,7 +58,7 @@ void ConnectPrintServices() {
   hooks.editPrintParameters = documents::EditPrintParameters;
   hooks.addressLine = AddressLine;
   hooks.ddeSendFax = [](const ShortStr& key, char receiver, const ShortStr& line) {
-    DdeSendFax(key, std::string(1, receiver), line);
+    (void)DdeSendFax(key, std::string(1, receiver), line);  // the print goes on without the fields
   };
   hooks.screenFont = [](int n) -> std::optional<plat::Font> {
     const TCrt* crt = documents::documentScreen();

@@ -50,7 +50,8 @@ std::vector<int> Sorted(std::vector<int> numbers) {
 void RunRecalculating(const Operation& run, bool changesAmounts) {
   const uint64_t before = RecalculationCount();
   run();
-  if (changesAmounts && RecalculationCount() == before) RecalculateAllSums();
+  // An overflow is told by its notice.
+  if (changesAmounts && RecalculationCount() == before) (void)RecalculateAllSums();
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ void SetSpecialFunction(int number, Operation operation);
 const Operation* FindOperation(OperationKind kind, int number);
 
 // Every command number of the main menu, the popups and the symbol bar.
-bool IsKnownCommand(int number);
+[[nodiscard]] bool IsKnownCommand(int number);
 const std::vector<int>& KnownCommandNumbers();
 
 // The commands and special functions that write amounts or change what the
@@ -33,7 +33,7 @@ const std::vector<int>& KnownCommandNumbers();
 // save disagrees with a full recalculation.
 const std::vector<int>& AmountCommandNumbers();
 const std::vector<int>& AmountSpecialFunctionNumbers();
-bool ChangesAmounts(OperationKind kind, int number);
+[[nodiscard]] bool ChangesAmounts(OperationKind kind, int number);
 
 // Runs the entered operation of a known number, or the notice for one that is
 // not built yet; false for a number the main window does not know.

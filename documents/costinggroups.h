@@ -29,7 +29,7 @@ struct CostingGroupTable {
   int count = 0;
   std::array<CostingGroupEntry, kMaxCostingGroups> entries{};  // entries[0..count-1]
   // False when the table is full.
-  bool Append(const CostingGroupEntry& entry);
+  [[nodiscard]] bool Append(const CostingGroupEntry& entry);
 };
 CostingGroupTable& costingGroups();
 void ResetCostingGroups();

@@ -30,9 +30,9 @@ int TakeFileCurrency(const DocumentFileHeader& header);
 
 // Each returns false when a converted amount did not fit its six-byte real
 // (the amount is then left as it was).
-bool ConvertPositionMoney(PositionRecord& record, int state);
-bool ConvertArticleRecordMoney(MaterialNode& node, int state);
-bool ConvertCostingGroupMoney(CostingGroupEntry& entry, int state);
+[[nodiscard]] bool ConvertPositionMoney(PositionRecord& record, int state);
+[[nodiscard]] bool ConvertArticleRecordMoney(MaterialNode& node, int state);
+[[nodiscard]] bool ConvertCostingGroupMoney(CostingGroupEntry& entry, int state);
 // Converts the amounts of one line text of the given type, each exactly
 // (foundation's conversion, to the cent). False when the amount a surcharge
 // or discount line keeps (one that no rule recomputes: an amount typed in, a
@@ -47,9 +47,9 @@ bool ConvertCostingGroupMoney(CostingGroupEntry& entry, int state);
                                     std::optional<foundation::Decimal>* priceBeyondColumn = nullptr);
 // Whether a surcharge or discount line keeps its amount (columns 9-14 blank)
 // rather than computing it as a percentage.
-bool KeepsItsAmount(std::string_view line);
+[[nodiscard]] bool KeepsItsAmount(std::string_view line);
 // Whether columns 68-77 are blank (a note such as the VAT a booking holds).
-bool AmountColumnBlank(std::string_view line);
+[[nodiscard]] bool AmountColumnBlank(std::string_view line);
 // Sets the converted unit price of position line `line` exactly; where it
 // does not fit its column (asterisks: the price is then the sum of the
 // record's sales parts), the record's largest sales part takes the cents

@@ -12,7 +12,7 @@ namespace documents {
 // extended layout, text lines in wide-text mode or the mask head 9, else 16).
 int HomeColumnForLine(int line);
 // The line lies in the mask head (down to the line of the position-head field).
-bool InMaskHead(int line);
+[[nodiscard]] bool InMaskHead(int line);
 // The first text column (cursor column) of running text on a line: 9 in
 // wide-text mode or the mask head, else 16.
 int LeftMargin(int line);
@@ -45,6 +45,6 @@ void CursorToNextTabStop();
 void ReformatPositionLine(int line);
 // Moves the cursor down to the next free line, not past line capacity - 1;
 // false when there is none. The writers of position lists go on there.
-bool CursorToNextFreeLine();
+[[nodiscard]] bool CursorToNextFreeLine();
 
 }  // namespace documents

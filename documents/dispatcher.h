@@ -47,7 +47,7 @@ void ResetDispatcher();
 
 // The busy flag lives in the character screen; nullptr: the dispatcher's own.
 void SetCommandBusyFlag(bool* flag);
-bool CommandBusy();
+[[nodiscard]] bool CommandBusy();
 
 // Runs a command: true when the number is known (or was dropped because
 // another command runs), false for an unknown number, which runs nothing.
@@ -64,7 +64,7 @@ void RunAfterPrintSteps(int code);
 
 // Whether the stock program is installed: "sarnok" or "sarnok.exe" in the
 // program directory (path slot 0).
-bool StockProgramInstalled();
+[[nodiscard]] bool StockProgramInstalled();
 
 // A symbol-bar button: 9997 runs its special function under the busy flag,
 // 9998 sends its macro text, every other code is a command.

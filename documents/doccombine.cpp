@@ -233,7 +233,7 @@ bool CombineDocument() {
   // Only a combine that succeeded changes the currency state of the document.
   documentFile().ConversionState = state;
   if (HasExtensionMark(header) && header.positionRecalcFlag != 0) store.PositionRecalcFlag = true;
-  RecalculateAllSums();
+  (void)RecalculateAllSums();  // an overflow is told by its notice
   ReportInvalidEntries(staged);
   return true;
 }

@@ -8,15 +8,15 @@ namespace documents {
 
 // Menu 13: appends the lines and positions of a chosen file after the last
 // used line. True when the file was combined.
-bool CombineDocument();
+[[nodiscard]] bool CombineDocument();
 // Menu 14 and special function 50 (with a selection): writes DRUCK.QOV
 // without the positions of quantity 0 (and, with a selection, those whose
 // number does not match). True when the copy was written.
-bool PrintDocumentCopy(bool withSelection);
+[[nodiscard]] bool PrintDocumentCopy(bool withSelection);
 // Menu 15: deletes a chosen document file and its project-list entry.
-bool DeleteDocumentFile();
+[[nodiscard]] bool DeleteDocumentFile();
 // Menu 1244: rebuilds the project list from every document file of the
 // quotes directory.
-bool ReorganizeProjectList();
+[[nodiscard]] bool ReorganizeProjectList();
 
 }  // namespace documents

@@ -22,7 +22,7 @@ void JumpTo(int command);
 // 'z' (1211): overwrite the current line freely until Enter or Escape;
 // 'e' (1212) and 'a' (1213): the wide text area on and off.
 void ExclusiveLineCorrection(char mode);
-bool ExclusiveLineCorrectionActive();
+[[nodiscard]] bool ExclusiveLineCorrectionActive();
 // A document read or begun ends the correction without writing the line
 // back: the line belonged to the document that was left.
 void EndExclusiveLineCorrection();

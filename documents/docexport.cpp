@@ -52,7 +52,7 @@ bool WriteWholeFile(const std::string& path, const std::string& content) {
   ok = file.close() && ok;
   if (!ok) {
     ShowWriteError(error != 0 ? error : file.error());
-    plat::RemoveFile(onDisk);
+    (void)plat::RemoveFile(onDisk);  // the write's error is told
     return false;
   }
   return true;

@@ -33,7 +33,7 @@ std::optional<ExportedFiles> ExportDocumentText(const std::string& directory,
 // The rich-text file of a text file: all of it in "courier new", no style;
 // false when it could not be written. What the rich-edit service does when
 // none is plugged in.
-bool WriteTextAsRtf(const std::string& textPath, const std::string& rtfPath);
+[[nodiscard]] bool WriteTextAsRtf(const std::string& textPath, const std::string& rtfPath);
 
 // Special function 1: save, export into the temporary directory and open the
 // text in the desktop's word processor; nothing after a failed save.

@@ -269,7 +269,8 @@ void CommitStagedDocument(StagedDocument& staged, const DocumentFileHeader& file
   if (staged.header) store.header = *staged.header;
 
   RegisterMaskMarkers(staged.markers);
-  for (const auto& entry : staged.costingGroups) costingGroups().Append(entry);
+  // Staged in a table of the same size, they all fit.
+  for (const auto& entry : staged.costingGroups) (void)costingGroups().Append(entry);
   for (const auto& [index, font] : staged.fonts) svc.fonts->SetDocumentFont(index, font);
   for (const auto& reference : staged.graphicReferences) svc.graphics->LoadGraphicFromLine(reference);
   ReadLine(editor().CursorLine);
@@ -531,7 +532,7 @@ bool SaveDocument() {
   auto& f = storage();
   if (f.RescueFlag) {
     f.FileName = RescueCopyTarget();
-    RecalculateAllSums();
+    (void)RecalculateAllSums();  // an overflow is told by its notice
     return WriteDocumentTo(f.FileName, f.DisplayName, plat::LinkHandling::Refuse);
   }
   if (settings().defaultSaveName) f.DefaultSaveName = BuildDefaultSaveName();
@@ -546,7 +547,7 @@ bool SaveDocument() {
       return false;
     }
   }
-  RecalculateAllSums();
+  (void)RecalculateAllSums();  // an overflow is told by its notice
   if (!WriteDocumentTo(target->path, target->rescue ? f.DisplayName : target->displayName)) {
     AbandonDocumentTarget(*target);
     return false;
@@ -611,7 +612,8 @@ bool ReadDocument(bool maskFlag, const ShortStr& name) {
   CommitDocumentTarget(*target);
   storage().ConversionState = state;
   TakeRecipientAddress();
-  if (target->printCopy || state != kNoConversion) RecalculateAllSums();
+  // An overflow is told by its notice.
+  if (target->printCopy || state != kNoConversion) (void)RecalculateAllSums();
   RedrawDocumentScreen();
   svc.takeOverDocumentAddress(lineStore().header.addressKey.str());
   if (staged.positionLineCount != staged.positionCount)

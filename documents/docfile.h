@@ -59,23 +59,23 @@ std::optional<DocumentTarget> ResolveDocumentTarget(const ShortStr& name, bool s
                                                     TargetLookup lookup = TargetLookup::Now);
 // Takes the target's lock unless the open document holds it already;
 // error 40 on a conflict.
-bool LockDocumentName(const DocumentTarget& target);
+[[nodiscard]] bool LockDocumentName(const DocumentTarget& target);
 // Releases a lock taken for a target that did not become the open document.
 void AbandonDocumentTarget(const DocumentTarget& target);
 // The target becomes the open document's file: the old lock is released
 // when the names differ, the display name and caption are set.
 void CommitDocumentTarget(const DocumentTarget& target);
 // Resolve, lock and commit in one: true when a name was chosen and locked.
-bool ChooseDocumentFileName(const ShortStr& name, bool saving);
+[[nodiscard]] bool ChooseDocumentFileName(const ShortStr& name, bool saving);
 
 // Menu "Lesen", start-up and internal readers; mask flag: the document mask.
 // True when the document was read.
-bool ReadDocument(bool maskFlag, const ShortStr& name);
+[[nodiscard]] bool ReadDocument(bool maskFlag, const ShortStr& name);
 // Menu "Speichern", the automatic backup and the rescue copy; false when
 // nothing was written or any write failed (the old file is then intact).
-bool SaveDocument();
+[[nodiscard]] bool SaveDocument();
 // Writes the open document to the current file name.
-bool WriteDocumentFile();
+[[nodiscard]] bool WriteDocumentFile();
 // Writes the open document to a path; shows the failure messages on failure.
 [[nodiscard]] bool WriteDocumentTo(const ShortStr& path, const ShortStr& displayName,
                                    plat::LinkHandling links = plat::LinkHandling::Follow);
@@ -86,7 +86,7 @@ bool WriteDocumentFile();
                                    plat::LinkHandling links = plat::LinkHandling::Follow);
 // After each write: for a failed one (ioCode not 0) shows error 11 (disk
 // full) or 9, then the not-saved notice, and returns true.
-bool CheckDocumentWrite(int ioCode);
+[[nodiscard]] bool CheckDocumentWrite(int ioCode);
 
 // Writes a file's records one after the other into a buffer, over the
 // records it holds from an earlier file: only records beyond those are

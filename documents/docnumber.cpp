@@ -260,7 +260,7 @@ void AssignDocumentNumber(char letter) {
     ShowDocError(kErrNetworkBarrier);
     return;
   }
-  NextDocumentNumber(letter);
+  (void)NextDocumentNumber(letter);  // it tells why none was given
 }
 
 const forms::FormDecl& TFNUMMER::Declaration() {

@@ -56,20 +56,20 @@ NumberSeams& numberSeams();
 ShortStr ShortNumberFileNotice(int64_t records);
 ShortStr BookedInvoiceNumberNotice(const ShortStr& number);
 // Writes a record, flushed to disk; 0 or the I/O code.
-int WriteNumberRecord(int record, const ShortStr& number);
+[[nodiscard]] int WriteNumberRecord(int record, const ShortStr& number);
 
 // The number after `edited` for that record: `number` is the text to store
 // and to write into the document. False with `error` set ("Die Nummer ist
 // keine Zahl!" or "Die Nummer passt nicht in das Nummernfeld!") when the
 // edited text is no number or its successor does not fit the field.
-bool NextNumberText(int record, const ShortStr& edited, ShortStr& number, ShortStr& error);
+[[nodiscard]] bool NextNumberText(int record, const ShortStr& edited, ShortStr& number, ShortStr& error);
 
 // Commands 171-177: the next number of the type letter into nummer.dat and
 // the document.
 void AssignDocumentNumber(char letter);
 // Without the lock: reads, asks, stores and writes into the document;
 // false when nothing was assigned.
-bool NextDocumentNumber(char letter);
+[[nodiscard]] bool NextDocumentNumber(char letter);
 
 // "Fortlaufend Nummerieren": the stored number for editing.
 class TFNUMMER : public forms::TEntryForm {

@@ -28,7 +28,7 @@ class DocumentRecordReader {
   // when its size is not a whole number of records, it holds none or it is
   // larger than any document can be. A path found on disk already is
   // opened without a second search.
-  bool Open(const ShortStr& path, plat::PathLookup lookup = plat::PathLookup::Rules);
+  [[nodiscard]] bool Open(const ShortStr& path, plat::PathLookup lookup = plat::PathLookup::Rules);
   // The next record, valid until the next call; nullptr at the end or after
   // a read error (ioCode(): a file that another program shortens while it is
   // read is a read error).
@@ -40,7 +40,7 @@ class DocumentRecordReader {
     return record;
   }
   // The same as a copy; false at the end.
-  bool Next(DocumentFileRecord& record);
+  [[nodiscard]] bool Next(DocumentFileRecord& record);
   // The next records, at most `count`, into `destination` one after the
   // other as in the file: what the window holds of them, the rest in one
   // read straight from the file, which also reads the window after them,
@@ -54,15 +54,16 @@ class DocumentRecordReader {
   const std::string& path() const { return file_.path(); }
   // The open failed because the file is no document (ioCode() 100), not
   // because of the disk.
-  bool damaged() const { return damaged_; }
+  [[nodiscard]] bool damaged() const { return damaged_; }
   // Reads the next window of at most `most` records; false at the end or
   // after a read error.
-  bool ReadWindow(int64_t most = INT64_MAX);
+  [[nodiscard]] bool ReadWindow(int64_t most = INT64_MAX);
 
  private:
   // Reads `count` records from `record` on into `destination`, and the
   // `windowCount` after them into the window, with one call.
-  bool ReadAt(int64_t record, unsigned char* destination, int64_t count, int64_t windowCount = 0);
+  [[nodiscard]] bool ReadAt(int64_t record, unsigned char* destination, int64_t count,
+                            int64_t windowCount = 0);
 
   // The window's memory: a block kept from read to read, so that a read
   // allocates none, while no other reader holds it; else one of its own.
@@ -100,7 +101,7 @@ inline constexpr int kDocumentReadError = 100;
 
 // Opens a document file and reads its first record: 0, or the I/O code of
 // the failure (100 for a file that holds no whole records).
-int OpenDocumentFile(DocumentRecordReader& reader, const ShortStr& path, DocumentFileRecord& first,
+[[nodiscard]] int OpenDocumentFile(DocumentRecordReader& reader, const ShortStr& path, DocumentFileRecord& first,
                      plat::PathLookup lookup = plat::PathLookup::Rules);
 
 enum class ParseMode { kDocument, kMask, kCombine };
@@ -150,22 +151,23 @@ inline constexpr int kParseAmountBeyondColumn = -2;
 // Reads the records after the header into `staged`. Returns 0, the document
 // error code of a line or position overflow (50, 51), -1 after a read
 // error (reader.ioCode()) or kParseAmountBeyondColumn.
-int ParseDocumentRecords(DocumentRecordReader& reader, const ParseSettings& how, StagedDocument& staged);
+[[nodiscard]] int ParseDocumentRecords(DocumentRecordReader& reader, const ParseSettings& how, StagedDocument& staged);
 
 // Shows what a result of ParseDocumentRecords other than 0 means (error 9
 // with the reader's I/O code, the overflow notice, or the document error);
 // true for 0.
-bool CheckParseResult(int result, const DocumentRecordReader& reader);
+[[nodiscard]] bool CheckParseResult(int result, const DocumentRecordReader& reader);
 
 // Shows why OpenDocumentFile failed with `openCode`: the file at `path` is
 // damaged, or error 9 with the code. True when it failed.
-bool CheckDocumentOpen(int openCode, const DocumentRecordReader& reader, const ShortStr& path);
+[[nodiscard]] bool CheckDocumentOpen(int openCode, const DocumentRecordReader& reader, const ShortStr& path);
 
 // A file with fewer line records than its header counts (cut, or with a
 // record of another kind among its lines) is damaged: says so, naming the
 // file, and returns false. A header counting no lines is an empty
 // document's.
-bool CheckLinesComplete(const DocumentFileHeader& header, const StagedDocument& staged, const ShortStr& path);
+[[nodiscard]] bool CheckLinesComplete(const DocumentFileHeader& header, const StagedDocument& staged,
+                                      const ShortStr& path);
 
 // Stores the staged lines from store line `firstLine` and the staged
 // positions from `firstPosition` on, then attaches the material nodes.

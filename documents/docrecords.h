@@ -32,7 +32,7 @@ enum DocumentRecordKind : uint8_t {
   kCostingGroupKind = 210,
   kArticleKind = 255,
 };
-inline bool IsLineKind(int kind) {
+[[nodiscard]] inline bool IsLineKind(int kind) {
   return kind <= kMaxLineKind || kind == kPictureLine;
 }
 
@@ -168,7 +168,7 @@ static_assert(offsetof(ArticleRecord, price) == 26);
 static_assert(offsetof(ArticleRecord, position) == 32);
 
 // The header carries the position-recalculation flag, the currency and the VAT rate.
-inline bool HasExtensionMark(const DocumentFileHeader& header) {
+[[nodiscard]] inline bool HasExtensionMark(const DocumentFileHeader& header) {
   return header.extensionMark[0] == kExtensionMark[0] && header.extensionMark[1] == kExtensionMark[1];
 }
 
@@ -192,7 +192,7 @@ DocumentFileRecord ToRaw(const T& typed) {
 // A length byte beyond its field (a damaged file) is cut to the field;
 // returns true when it had to be cut.
 template <std::size_t N>
-bool ClampLength(ShortString<N>& s) {
+[[nodiscard]] bool ClampLength(ShortString<N>& s) {
   if (s.length <= N) return false;
   s.length = static_cast<uint8_t>(N);
   return true;

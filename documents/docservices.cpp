@@ -26,7 +26,8 @@ DocumentServices DefaultServices() {
   s.inputText = [](const ShortStr&, int, ShortStr&) { return false; };
   s.takeOverDocumentAddress = [](const ShortStr&) {};
   s.printLines = [](const std::vector<ShortStr>&) { return false; };
-  s.addToRecentDocuments = [](const ShortStr& path) { plat::AddToRecentDocuments(path); };
+  // The list never fails a save.
+  s.addToRecentDocuments = [](const ShortStr& path) { (void)plat::AddToRecentDocuments(path); };
   s.fonts = std::make_shared<PlainScreenFonts>();
   // The program's one document graphics table.
   s.graphics =

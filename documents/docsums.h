@@ -58,10 +58,10 @@ foundation::Decimal ClosingAmountBeyondColumn(int line);
 
 // Recomputes the whole document; false when an amount did not fit its column
 // (after the notice "Achtung: Ueberlauf - zu grosse EP/GP-Werte!").
-bool RecalculateAllSums();
+[[nodiscard]] bool RecalculateAllSums();
 // The same without the notice, for the passes of a command whose last
 // recomputation judges what it leaves.
-bool RecalculateAllSumsOnTheWay();
+[[nodiscard]] bool RecalculateAllSumsOnTheWay();
 // How many recomputations ran since the program started: a command that
 // changes amounts and ran none is followed by one.
 uint64_t RecalculationCount();

@@ -26,6 +26,6 @@ class TFEnde : public forms::TEntryForm {
 
 // True when the program may end: Ja saves first and ends only when the save
 // succeeded (a cancelled save stays), Nein ends, Abbruch stays.
-bool MayEndProgram();
+[[nodiscard]] bool MayEndProgram();
 
 }  // namespace documents

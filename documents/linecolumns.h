@@ -62,17 +62,17 @@ ShortStr QuantityField(Extended x, int decimals, bool extendedLayout);
 ShortStr UnitPriceField(const foundation::Decimal& x, bool extendedLayout);
 ShortStr UnitPriceField(Extended x, bool extendedLayout);
 // Whether the cents of x show in the unit-price field.
-bool UnitPriceFits(const foundation::Decimal& x, bool extendedLayout);
+[[nodiscard]] bool UnitPriceFits(const foundation::Decimal& x, bool extendedLayout);
 ShortStr TotalField(Extended x, bool extendedLayout);
 // Whether the cents of x show in the total field.
-bool TotalFits(const foundation::Decimal& x, bool extendedLayout);
+[[nodiscard]] bool TotalFits(const foundation::Decimal& x, bool extendedLayout);
 ShortStr GrossPriceField(Extended x);
 ShortStr DiscountPercentField(Extended x);
-bool AmountFits(Extended x);
+[[nodiscard]] bool AmountFits(Extended x);
 ShortStr AmountField(Extended x);
 // The same for an exact amount: its cents as they are, without a detour
 // through the binary value.
-bool AmountFits(const foundation::Decimal& x);
+[[nodiscard]] bool AmountFits(const foundation::Decimal& x);
 ShortStr AmountField(const foundation::Decimal& x);
 
 // Readers; `overflow` is set (never cleared) when the field shows asterisks.

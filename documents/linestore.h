@@ -73,21 +73,21 @@ enum LineTypeValue : uint8_t {
   kPictureLine = 150,
 };
 
-constexpr bool IsPositionType(int type) {
+[[nodiscard]] constexpr bool IsPositionType(int type) {
   return type == 6 || type == 9 || type == 10 || type == 11;
 }
-inline bool IsAlternativePositionType(int type) {
+[[nodiscard]] inline bool IsAlternativePositionType(int type) {
   return type == 6 || type == 11;
 }
-inline bool IsNormalPositionType(int type) {
+[[nodiscard]] inline bool IsNormalPositionType(int type) {
   return type == kLongPosition || type == kShortPosition;
 }
 // Surcharge and discount lines and normal positions: the lines whose totals
 // make up a document's running total.
-inline bool CountsInRunningTotal(int type) {
+[[nodiscard]] inline bool CountsInRunningTotal(int type) {
   return type == kSurchargeLine || IsNormalPositionType(type);
 }
-inline bool IsPositionHeadType(int type) {
+[[nodiscard]] inline bool IsPositionHeadType(int type) {
   return type == kAltPositionHead || type == kPositionHead;
 }
 
@@ -268,7 +268,7 @@ class LineArray {
   unsigned char* RawSlots(int first, int count);
   // The line of a raw slot padded with blanks to the line width; a length
   // byte beyond the width (a damaged file) is cut to it: then true.
-  static bool MakeWholeLine(unsigned char* slot) {
+  [[nodiscard]] static bool MakeWholeLine(unsigned char* slot) {
     const std::size_t length = slot[1];
     if (length == kLineWidth) return false;
     slot[1] = static_cast<unsigned char>(kLineWidth);
@@ -535,12 +535,12 @@ int LineTypeOf(int i);  // 0 outside the store
 void SetLineType(int i, int type);
 void ReadPositionRecord(int k);
 void WritePositionRecord(int k);
-bool IsPositionLine(int i);
-bool IsAlternativePositionLine(int i);
+[[nodiscard]] bool IsPositionLine(int i);
+[[nodiscard]] bool IsAlternativePositionLine(int i);
 // The number of position lines among lines 1..i: for a position line, the
 // number of its position record.
 int PositionIndexOfLine(int i);
-bool IsInPositionBlock(int i);
+[[nodiscard]] bool IsInPositionBlock(int i);
 // Lines 1..LineCapacity become blank free lines without attached data.
 void ClearAllLines();
 // The same for lines first..LineCapacity.

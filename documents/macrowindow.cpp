@@ -78,7 +78,7 @@ void TFMacrofenster::OkAction() {
   if (!ValidateActiveField()) return;
   TransferFields(forms::kControlsToFields);
   // No recorder listening: nothing is posted, the text still goes to the clipboard.
-  plat::PostToPartner(kRecorderService, kRecorderMessage, 0, RecorderKeyParameter(Key));
+  (void)plat::PostToPartner(kRecorderService, kRecorderMessage, 0, RecorderKeyParameter(Key));
   plat::Clipboard::setText(Second);
   TEntryForm::OkAction();
 }

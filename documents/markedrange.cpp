@@ -315,7 +315,7 @@ void PasteClipboard() {
       PasteLines(*lines);
     }
   } else if (plat::Clipboard::hasText()) {
-    PastePlainText(plat::Clipboard::text().value_or(std::string()));
+    (void)PastePlainText(plat::Clipboard::text().value_or(std::string()));  // error 50 told, nothing changed
   }
   RedrawFromCursorRow();
   ReadLine(ed.CursorLine);

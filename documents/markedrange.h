@@ -69,6 +69,6 @@ std::optional<std::vector<ClipLine>> ParseLineStream(const std::vector<uint8_t>&
 
 // Inserts plain text at the cursor line: lines of at most 43 characters in
 // the text columns; false (error 50, nothing changed) when the store is full.
-bool PastePlainText(const ShortStr& ansiText);
+[[nodiscard]] bool PastePlainText(const ShortStr& ansiText);
 
 }  // namespace documents

@@ -74,7 +74,7 @@ void RegisterMaskMarker(const MaskMarker& marker, bool& restart);
 void RegisterMaskMarkers(const std::vector<MaskMarker>& markers);
 MaskMarker GetHeaderFieldInfo(int k);
 MaskMarker GetJumpMarkInfo(int k);  // k = 1..count
-bool HasHeaderField(int k);
+[[nodiscard]] bool HasHeaderField(int k);
 void RedrawHeaderField(int k);
 void SetRecipientAddressLine(int k, const ShortStr& text);
 void SetCustomerNumberField(const ShortStr& text, int width);

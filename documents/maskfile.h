@@ -20,7 +20,7 @@ void ReadMaskLine(int line, ShortStr& text);
 // fields (else "Fehler in Maske: " and the program ends), makes the head
 // lines text lines and gives a mask with at most one jump mark the three
 // default marks. False when the mask could not be read.
-bool LoadDocumentMask();
+[[nodiscard]] bool LoadDocumentMask();
 
 // The word of the first required header field the mask lacks, empty when
 // all are there.

@@ -37,7 +37,7 @@ class PriceGroupPrices {
   }
 
  private:
-  static bool InRange(int group) { return group >= 1 && group <= kGroups; }
+  [[nodiscard]] static bool InRange(int group) { return group >= 1 && group <= kGroups; }
   std::array<Real48, kGroups> prices_{};
 };
 
@@ -131,7 +131,7 @@ class MasterReadCache {
   MasterReadCache(const MasterReadCache&) = delete;
   MasterReadCache& operator=(const MasterReadCache&) = delete;
 };
-bool MasterReadsCached();
+[[nodiscard]] bool MasterReadsCached();
 
 // A long command reads the master data in stretches: between two positions
 // of its outermost walk, when another station waits to write a master file

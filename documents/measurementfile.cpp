@@ -121,7 +121,7 @@ void WriteMeasurementFile() {
   auto form = std::make_unique<TQOVTOSOLVEK>(plat::Application::instance().mainForm());
   form->BindCheckBox(100, withQuantities);
   if (!forms::ExecuteForm(std::move(form))) return;
-  WriteMeasurementFileWith(withQuantities);
+  (void)WriteMeasurementFileWith(withQuantities);  // it tells why no file was written
 }
 
 }  // namespace documents

@@ -28,7 +28,7 @@ void ShowKeypad(plat::Component* owner);
 void HideKeypad();
 // Command 1296: shown when hidden, hidden when shown.
 void ToggleKeypad();
-bool KeypadShown();
+[[nodiscard]] bool KeypadShown();
 TNUMBLOCK* keypad();
 // Frees the keypad now (tests); otherwise its owner frees it.
 void FreeKeypad();

@@ -98,7 +98,7 @@ void SwapPositionTypes(int line, bool toAlternative) {
 void FinishToggle(int line) {
   RecalcPositionTotal(line);
   if (IsNumberingAutomatic()) RenumberPositions();
-  RecalculateAllSums();
+  (void)RecalculateAllSums();  // an overflow is told by its notice
   RedrawScreen();
 }
 
@@ -219,7 +219,7 @@ void DeletePosition(bool alternative) {
     ed.CursorLine = first;
   }
   if (normal && IsNumberingAutomatic()) RenumberPositions();
-  RecalculateAllSums();
+  (void)RecalculateAllSums();  // an overflow is told by its notice
   RedrawScreen();
 }
 

@@ -13,16 +13,16 @@ using foundation::ShortStr;
 
 // Reads the service (the files open) into the current service; false when
 // there is none.
-bool FindServicePositionText(const ShortStr& number);
+[[nodiscard]] bool FindServicePositionText(const ShortStr& number);
 ShortStr ServiceShortTextLine();
 ShortStr ServiceSecondShortTextLine();
-bool ServiceHasTwoShortLines();
+[[nodiscard]] bool ServiceHasTwoShortLines();
 // The long text without trailing blank lines: at least one line, at most 150.
 std::vector<ShortStr> ServiceLongTextLines();
 
 // Reads the article (the file open) into the current article; false when
 // there is none.
-bool FindArticlePositionText(const ShortStr& number);
+[[nodiscard]] bool FindArticlePositionText(const ShortStr& number);
 // The article's text lines: its two lines (one when the second is blank),
 // or the text its text key and the text options build unless short text is
 // forced.

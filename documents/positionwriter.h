@@ -45,7 +45,7 @@ void ResetPositionWriter();
 // 'e' is written as 's'. False when the number is empty or the master
 // record is missing; true otherwise, also when the number entry was
 // cancelled.
-bool WritePosition(char kind, bool alternative);
+[[nodiscard]] bool WritePosition(char kind, bool alternative);
 
 // Makes room for n lines from the cursor line: free lines there count, the
 // rest is inserted (one more as a gap) as far as the free lines at the end

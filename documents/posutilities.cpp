@@ -83,7 +83,7 @@ void ForEachPositionLine(F f) {
 }
 
 void RecomputeSums() {
-  RecalculateAllSums();
+  (void)RecalculateAllSums();  // an overflow is told by its notice
   ReadLine(editor().CursorLine);
 }
 
@@ -169,7 +169,7 @@ void ZeroPositionTimes() {
     ShowNotBuiltNotice();
   } else if (!recalculate()) {
     store.positions = std::move(kept);
-    RecalculateAllSums();
+    (void)RecalculateAllSums();  // an overflow is told by its notice
   }
   ReadLine(editor().CursorLine);
 }

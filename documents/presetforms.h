@@ -77,7 +77,7 @@ class TFPositionSchreiben : public forms::TEntryForm {
 };
 
 // The number dialog of the position writer; true on OK.
-bool RunPositionWriteDialog(bool serviceMode, foundation::ShortString<18>& number, bool& alternative,
-                            bool setCaption);
+[[nodiscard]] bool RunPositionWriteDialog(bool serviceMode, foundation::ShortString<18>& number,
+                                          bool& alternative, bool setCaption);
 
 }  // namespace documents

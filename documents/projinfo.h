@@ -48,7 +48,7 @@ static_assert(offsetof(ProjectInfoRecord, subject) == 241);
 // Opens the project list (slot 3 + "projinfo"), creating it when it does not
 // exist; other failures go to the database error check. False when it could
 // not be opened.
-bool OpenProjectInfoFile(foundation::IsamFileBlock*& fb);
+[[nodiscard]] bool OpenProjectInfoFile(foundation::IsamFileBlock*& fb);
 void CloseProjectInfoFile(foundation::IsamFileBlock*& fb);
 ShortStr ProjectInfoSetName();
 

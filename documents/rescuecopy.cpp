@@ -99,7 +99,7 @@ void EndBySessionSignal() {
   if (ending) return;
   ending = true;
   const bool running = startupState().started;
-  RescueAtUnexpectedEnd();
+  (void)RescueAtUnexpectedEnd();  // its failures go to stderr; the end goes on
   // As the end command does once the end dialog agreed: the document's
   // lock and the station's entry freed, the files closed on the way out.
   if (running) ShutDownDocument();
@@ -107,7 +107,7 @@ void EndBySessionSignal() {
 }
 
 void RescueOnExit() {
-  if (startupState().started) RescueAtUnexpectedEnd();
+  if (startupState().started) (void)RescueAtUnexpectedEnd();  // as above
 }
 
 }  // namespace

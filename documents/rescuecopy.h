@@ -38,18 +38,18 @@ void NoteRescueCopy(const ShortStr& path);
 std::string TakeNotedRescueCopy();
 // At start: names the noted rescue copy and offers to read it; true when
 // it was read.
-bool OfferNotedRescueCopy();
+[[nodiscard]] bool OfferNotedRescueCopy();
 
 // Whether the document differs from what was last read, saved or set up as
 // a new document (typed lines, the cursor line not yet written back, changed
 // line kinds).
 void MarkDocumentUnchanged();
-bool DocumentHasUnsavedChanges();
+[[nodiscard]] bool DocumentHasUnsavedChanges();
 
 // The rescue copy of an end the user did not choose: written (without any
 // box, failures to stderr) when the document has unsaved changes, then
 // noted for the next start. True when a copy was written.
-bool RescueAtUnexpectedEnd();
+[[nodiscard]] bool RescueAtUnexpectedEnd();
 
 // Installs what keeps typed work at an end the user did not choose: SIGTERM
 // and SIGHUP (from the event loop) and the display's lost connection write

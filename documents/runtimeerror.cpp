@@ -162,7 +162,8 @@ void InstallRuntimeErrorHandler(const ErrorReportCommand& command) {
   sigemptyset(&action.sa_mask);
   // Through the platform, whose own SIGBUS handler passes on every SIGBUS
   // that is not a mapped file cut under a guarded read.
-  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) plat::SetFatalSignalAction(signal, action);
+  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+    (void)plat::SetFatalSignalAction(signal, action);  // fails for no signal listed
   std::set_terminate(OnTerminate);
   forms::SetBindingErrorHandler([](const std::string& message) {
     foundation::ShowNotice(message);

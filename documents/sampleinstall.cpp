@@ -99,7 +99,7 @@ bool WriteSampleDocument(const std::string& path) {
   }
   StoreLineText(line + 1, ShortStr(17, ' ') + "Summe");
   SetLineType(line + 1, kSumLine);
-  RecalculateAllSums();
+  (void)RecalculateAllSums();  // an overflow is told by its notice
   return WriteRecordFile(path, BuildDocumentRecords());
 }
 

@@ -9,12 +9,12 @@ namespace documents {
 
 // A mask with every required header field, the customer number, the
 // commission, a subject and a jump mark.
-bool WriteSampleMask(const std::string& path);
+[[nodiscard]] bool WriteSampleMask(const std::string& path);
 // nummer.dat through the numbering (its layout follows the loaded number
 // length): the next quote is 1000, the next invoice 5000, the last customer
 // number 10050, the other counters 1.
-bool WriteSampleNumberFile();
+[[nodiscard]] bool WriteSampleNumberFile();
 // A saved quote of three positions with its sum.
-bool WriteSampleDocument(const std::string& path);
+[[nodiscard]] bool WriteSampleDocument(const std::string& path);
 
 }  // namespace documents

@@ -256,7 +256,7 @@ void RegisterEditingOperations() {
   SetSpecialFunction(23, [] { settings().ArticleLabourMode = (settings().ArticleLabourMode + 1) % 3; });
   SetSpecialFunction(27, [] { settings().InvoiceBookMode = settings().InvoiceBookMode == 1 ? 2 : 1; });
   // The shared copy DRUCK.QOV of the positions the user selects.
-  SetSpecialFunction(50, [] { PrintDocumentCopy(true); });
+  SetSpecialFunction(50, [] { (void)PrintDocumentCopy(true); });  // the command tells its outcome
   SetSpecialFunction(51, [] {
     Flip(settings().PrintOptionFlag50);
     Flip(settings().SecondPrintOption);

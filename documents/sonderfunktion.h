@@ -20,7 +20,7 @@ using foundation::ShortStr;
 void RunSpecialFunction(int number);
 // The numbers that name a special function, and the caption of those the
 // dialog's menu offers ("" for the others).
-bool IsSpecialFunctionNumber(int number);
+[[nodiscard]] bool IsSpecialFunctionNumber(int number);
 const char* SpecialFunctionCaption(int number);
 
 // The dialog asking for the number: Feld100 (at most 3 characters) and a

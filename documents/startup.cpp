@@ -80,14 +80,14 @@ void SetUpCostingGroups() {
       entry.key.assign(kLabourGroupKey);
       entry.kind = labour->first;
       entry.value = labour->second;
-      groups.Append(entry);
+      (void)groups.Append(entry);  // the empty table takes the defaults
     }
   }
   if (settings().metalPriceCount == 1) {
     CostingGroupEntry entry;
     entry.key.assign(kCopperGroupKey);
     entry.value = settings().copperQuote;
-    groups.Append(entry);
+    (void)groups.Append(entry);
   }
   if (startupHooks().showCostingGroupsItem) startupHooks().showCostingGroupsItem(true);
 }
@@ -259,7 +259,7 @@ bool SaveRescueCopy() {
   f.RescueFlag = true;
   foundation::ShowStatusText("Text " + foundation::FileNameText(f.DisplayName) + " wird gespeichert...");
   // A sum too large for its column is reported but the copy is written all the same.
-  RecalculateAllSums();
+  (void)RecalculateAllSums();  // an overflow is told by its notice
   // Written without asking: never through a link in the shared quotes
   // directory. A copy that had to take another name is named at the next
   // start.
@@ -277,7 +277,7 @@ void AutoBackup() {
   WriteLine(editor().CursorLine);
   forms::OpenProgressWindow("Sicherung", 1);
   forms::SetProgressLine(1, "Moment Bitte!");
-  SaveRescueCopy();
+  (void)SaveRescueCopy();  // a failed write is told
   startupState().lastBackupTick = plat::TickCount();
   ReadLine(editor().CursorLine);
   forms::CloseProgressWindow();

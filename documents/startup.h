@@ -63,14 +63,14 @@ void EndProgram();
 
 // Whether the automatic backup is due: the option is on and more than 600
 // seconds have passed on the monotonic clock.
-bool BackupDue();
+[[nodiscard]] bool BackupDue();
 // The backup (also Ctrl+C): writes the rescue copy under its progress window.
 void AutoBackup();
 // Called by the key handler on every key.
 void AutoBackupIfDue();
 // Writes the open document to the rescue file; the document's name,
 // caption and lock stay as they are. False when it failed.
-bool SaveRescueCopy();
+[[nodiscard]] bool SaveRescueCopy();
 
 // Enters 10 and 171-177 into the command table and start-up's part of the
 // editor's hooks (backup, end dialog, initialisation for a new document).

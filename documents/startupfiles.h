@@ -10,11 +10,11 @@ namespace documents {
 // capacities the line store is allocated with: lines above 30002 become 30000, positions above 10001
 // become 9999, 500 positions when the file holds one value. Fewer than 100
 // lines or 1 position are a data error.
-bool LoadDocumentCapacities();
+[[nodiscard]] bool LoadDocumentCapacities();
 
 // Reads the eight lines of "ts" from the client directory (path slot 11):
 // byte 13 ends a line, every other byte plus 12 is a character, at most 120
 // characters a line.
-bool LoadOwnCompanyLines();
+[[nodiscard]] bool LoadOwnCompanyLines();
 
 }  // namespace documents

@@ -203,7 +203,7 @@ void ImportTextFile() {
 }
 
 void RegisterTextBlockOperations() {
-  SetCommand(66, [] { ImportTextBlock(); });
+  SetCommand(66, [] { (void)ImportTextBlock(); });  // the command tells its outcome
   SetSpecialFunction(20, ImportTextFile);
 }
 

@@ -17,12 +17,12 @@ inline constexpr int kPhraseLineWidth = 80;
 inline constexpr int kMaxTextFileColumns = 255;
 
 // Blank, '$', '~', digits and ASCII letters only.
-bool IsTextBlockName(const ShortStr& name);
+[[nodiscard]] bool IsTextBlockName(const ShortStr& name);
 
 // Menu 66. Without a name the file chooser asks for the phrase; the
 // transfer import passes the name of its "#pf" line. True when the phrase
 // was inserted.
-bool ImportTextBlock(const std::optional<ShortStr>& presetName = std::nullopt);
+[[nodiscard]] bool ImportTextBlock(const std::optional<ShortStr>& presetName = std::nullopt);
 
 // The editor's text-file import (special function 20).
 void ImportTextFile();

@@ -80,6 +80,6 @@ foundation::ShortStr TotalLineText(const foundation::ShortStr& label, const foun
 // cursor one line down.
 void PlaceAtCursor(const foundation::ShortStr& text, int type);
 // True when the cursor line is free; else document error 1.
-bool CursorLineFree();
+[[nodiscard]] bool CursorLineFree();
 
 }  // namespace documents

@@ -179,7 +179,7 @@ class TransferImport {
       w.ServicePreset = true;
     }
     if (!alternative && !PositionNumberOperand()) return;
-    WritePosition('s', alternative);
+    (void)WritePosition('s', alternative);  // the writer tells a missing master record
     w.ServicePreset = false;
     if (alternative) RecalcPositionTotal(editor().CursorLine);
   }
@@ -192,12 +192,12 @@ class TransferImport {
     if (!PositionNumberOperand()) return;
     if (mode_ == 'b' && number.compare(0, prefix_.size(), prefix_) != 0) {
       ShortStr skipped;
-      for (int k = 0; k < 3; ++k) r_.Next(skipped);
+      for (int k = 0; k < 3; ++k) (void)r_.Next(skipped);  // at the end the next read ends the loop
       return;
     }
     w.TransferPosition.kind = 2;
     w.TransferPosition.number = number.substr(0, 18);
-    WritePosition('m', false);
+    (void)WritePosition('m', false);  // the writer tells a missing master record
     w.TransferPosition.orderMark = ' ';
   }
 
@@ -387,9 +387,9 @@ void RunQuantityTransfer(TransferReader& reader) {
     if (IsSupplementMark(tag)) supplements = true;
     if (tag != "#massen") continue;
     if (supplements)
-      InsertSupplements(reader);
+      (void)InsertSupplements(reader);  // a damaged number is told
     else
-      ApplyTransferQuantities(reader, "", false);
+      (void)ApplyTransferQuantities(reader, "", false);  // a damaged number is told
     return;
   }
 }
@@ -478,7 +478,7 @@ void RunAutomatic(char mode) {
       if (const auto& takeOver = transferServices().takeAddressIntoDocument) takeOver(order.supplierKey);
       PriceAtPurchase();
     }
-    RecalculateAllSums();
+    (void)RecalculateAllSums();  // an overflow is told by its notice
   }
   FinishTransfer();
   documentView().ShowLinesFrom(1, false);

@@ -59,16 +59,16 @@ void RunAutomatic(char mode);
 void WriteMeasurementFile();
 // Writes qovtosolvek.tmp (with quantities when asked); false, with no new
 // file, when a master record is missing or a write failed.
-bool WriteMeasurementFileWith(bool withQuantities);
+[[nodiscard]] bool WriteMeasurementFileWith(bool withQuantities);
 
 // The lines of an incoming transfer file: CR LF or LF, each cut to its
 // width (80, quantity lines 255), the rest of an over-long line skipped.
 class TransferReader {
  public:
   // False with the DOS code in ioCode() when the file cannot be read.
-  bool Open(const std::string& path, const ShortStr& displayName);
+  [[nodiscard]] bool Open(const std::string& path, const ShortStr& displayName);
   // The next line cut to `width`; false at the end of the file.
-  bool Next(ShortStr& line, int width = 80);
+  [[nodiscard]] bool Next(ShortStr& line, int width = 80);
   // Back to the first line.
   void Rewind() {
     next_ = 0;
@@ -90,11 +90,11 @@ class TransferReader {
 ShortStr TagOf(const ShortStr& line);
 // Whether the line is the supplement mark "#°" (code page 437 0xF8, or the
 // UTF-8 form).
-bool IsSupplementMark(const ShortStr& tag);
+[[nodiscard]] bool IsSupplementMark(const ShortStr& tag);
 
 // A number of a transfer line: blank is 0, a decimal comma reads as a
 // point; false for anything else.
-bool ParseTransferNumber(const ShortStr& text, foundation::Extended& value);
+[[nodiscard]] bool ParseTransferNumber(const ShortStr& text, foundation::Extended& value);
 // The notice for a number that does not read; the import stops there.
 void ReportInvalidNumber(const TransferReader& reader);
 // The decimals a quantity is written with: 0 without ".", 2 with at most
@@ -104,7 +104,8 @@ int TransferDecimals(const ShortStr& text);
 // The quantity sections after "#massen" (read up to "#ende"); false when a
 // damaged number stopped them. Mode 'b' pairs every quantity with an
 // article number and passes over other suppliers' articles.
-bool ApplyTransferQuantities(TransferReader& reader, const ShortStr& orderPrefix, bool orderMode);
-bool InsertSupplements(TransferReader& reader);
+[[nodiscard]] bool ApplyTransferQuantities(TransferReader& reader, const ShortStr& orderPrefix,
+                                           bool orderMode);
+[[nodiscard]] bool InsertSupplements(TransferReader& reader);
 
 }  // namespace documents

@@ -47,7 +47,7 @@ void RecalculateAndRedraw() {
   auto& ed = editor();
   const bool saved = ed.NoRedraw;
   ed.NoRedraw = true;
-  RecalculateAllSums();
+  (void)RecalculateAllSums();  // an overflow is told by its notice
   ed.NoRedraw = saved;
   documentView().ShowLinesFrom(1, false);
   ReadLine(ed.CursorLine);

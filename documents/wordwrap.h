@@ -15,13 +15,13 @@ using foundation::ShortStr;
 // word to the next line when the line is full. False only when the wrap was
 // refused (error 50 shown, nothing changed); a line that takes no running
 // text is left alone and gives true.
-bool InsertBlankWrapped(int line, int column, bool keepCursor);
+[[nodiscard]] bool InsertBlankWrapped(int line, int column, bool keepCursor);
 // Makes room for one character after the cursor column of the line, moving
 // the trailing word on when the line is full.
-bool WrapLineInto(int line, int column);
+[[nodiscard]] bool WrapLineInto(int line, int column);
 // A word reaching past the margin on the cursor line wraps to the next line
 // and the cursor follows it; false when there was nowhere to wrap.
-bool WrapAtMargin();
+[[nodiscard]] bool WrapAtMargin();
 // Deletes the character at the cursor inside the text field; in insert mode
 // pulls words up from the lines below.
 void DeleteCharInText();

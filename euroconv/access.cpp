@@ -174,9 +174,9 @@ bool CheckAccessRights(const ConversionFileList& list, const std::string& flagFi
       PrintLine("Dateien ohne Rechte oder in Benutzung");
       PrintLine(std::string(37, '='));
       AccessHold probe;
-      probe.TakeFile(flagFile, true);
+      (void)probe.TakeFile(flagFile, true);  // as below
       for (std::size_t i = 0; i < list.size(); ++i) {
-        probe.Take(list[i], true);
+        (void)probe.Take(list[i], true);  // a probe: it reports what is not available
         ShowProgressLine(std::to_string(i + 1));
       }
       WindowClose();

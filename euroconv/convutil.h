@@ -14,11 +14,11 @@
 namespace euroconv {
 
 // The question through the hooks (ConfirmCentered over the main window).
-bool AskYesNo(const ShortStr& message);
+[[nodiscard]] bool AskYesNo(const ShortStr& message);
 
 // Sets ConversionErrorFlag and asks whether to go on with other areas;
 // true when the user wants to stop.
-bool ReportConversionError(const ShortStr& area);
+[[nodiscard]] bool ReportConversionError(const ShortStr& area);
 
 // The characters before the first '.'; empty when the name has none.
 ShortStr FileBaseName(const ShortStr& name);

@@ -13,9 +13,9 @@ namespace euroconv {
 // CheckOtherStations: while another station is live in usernr.log, asks
 // (TFUserNrLog) to end it; OK checks again, cancel gives false. Stale slot
 // bytes of ended programs do not count.
-bool CheckOtherStations();
+[[nodiscard]] bool CheckOtherStations();
 // True when another station is live now (false when usernr.log is unreadable).
-bool OtherStationLive(bool& readable);
+[[nodiscard]] bool OtherStationLive(bool& readable);
 
 // The converters in their fixed order, then the copies of CompleteFileSet.
 void RunConverters(const ConversionPaths& paths);
@@ -23,7 +23,7 @@ void CompleteFileSet(const ConversionFileList& list);
 
 // Before the commit: every entry has its staged new files, no other station
 // is live, and no old file changed since it was read. False with a reason.
-bool ReadyToCommit(const ConversionFileList& list, std::string& reason);
+[[nodiscard]] bool ReadyToCommit(const ConversionFileList& list, std::string& reason);
 // The plan that the journal records.
 CommitPlan PlanCommit(const ConversionFileList& list, const std::string& flagFile);
 
@@ -34,6 +34,6 @@ void RunEuroConversion();
 // a journal records, removes staging files of an interrupted run, refuses a
 // rate that cannot convert, and in euro state runs the bookings check and
 // asks for a further run. False: the program ends.
-bool PrepareConversionProgram();
+[[nodiscard]] bool PrepareConversionProgram();
 
 }  // namespace euroconv

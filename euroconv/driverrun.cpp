@@ -181,7 +181,7 @@ bool PrepareConversionProgram() {
     foundation::LoadFlags();
   } else if (plat::FileExists(JournalCopyPath(journal))) {
     // Its copy alone: the run ended before its commit, or after it.
-    plat::RemoveFile(JournalCopyPath(journal));
+    (void)plat::RemoveFile(JournalCopyPath(journal));  // one left is found again by the next run
   }
   plat::RemoveStaleTemporaryFiles(paths.system);
   // Staging files are strays only while no other station runs: another

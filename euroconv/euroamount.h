@@ -37,6 +37,6 @@ void PutRealAt(uint8_t* record, int offset, foundation::Real48 value);
 std::optional<foundation::Decimal> ParseTextAmount(std::string_view text);
 
 // Whether the euro rate can convert at all: above 0.
-bool RateUsable();
+[[nodiscard]] bool RateUsable();
 
 }  // namespace euroconv

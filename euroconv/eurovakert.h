@@ -33,7 +33,7 @@ class TFUserNrLog : public forms::TEntryForm {
 };
 
 // Shows TFUserNrLog over the main window; true on OK.
-bool ConfirmOtherStationsEnded();
+[[nodiscard]] bool ConfirmOtherStationsEnded();
 
 void RegisterEntryFormClasses(forms::FormCatalog& catalog);
 

@@ -47,8 +47,8 @@ std::vector<std::string> OldFilesOf(const ConversionEntry& entry);
 std::vector<std::string> NewFilesOf(const ConversionEntry& entry);
 
 void PrintFileList(const ConversionFileList& list);
-bool CheckFreeSpace(const ConversionFileList& list);
-bool CheckExistingNewFiles(const ConversionFileList& list);
+[[nodiscard]] bool CheckFreeSpace(const ConversionFileList& list);
+[[nodiscard]] bool CheckExistingNewFiles(const ConversionFileList& list);
 
 // Exclusive access to every listed file, and to flag.dat, held while the
 // object lives: an ISAM claim on each set, a write lock on each single file.
@@ -61,19 +61,20 @@ class AccessHold {
 
   // Takes the entry's claims and locks; false (with the names when
   // `report`) when one is not available.
-  bool Take(const ConversionEntry& entry, bool report);
-  bool TakeFile(const std::string& path, bool report);
+  [[nodiscard]] bool Take(const ConversionEntry& entry, bool report);
+  [[nodiscard]] bool TakeFile(const std::string& path, bool report);
   void Release();
 
  private:
-  bool TakeSet(const std::string& set, bool report);
+  [[nodiscard]] bool TakeSet(const std::string& set, bool report);
   std::vector<std::unique_ptr<foundation::IsamExclusiveClaim>> claims_;
   std::vector<plat::File> files_;
 };
 
 // CheckAccessRights: false after telling the user, or with `hold` holding
 // every file of the list and flag.dat.
-bool CheckAccessRights(const ConversionFileList& list, const std::string& flagFile, AccessHold& hold);
+[[nodiscard]] bool CheckAccessRights(const ConversionFileList& list, const std::string& flagFile,
+                                     AccessHold& hold);
 
 // Before any set of the list is read or copied: a change that a station
 // left unfinished when it died is undone from its journal, as the program's
@@ -82,7 +83,7 @@ bool CheckAccessRights(const ConversionFileList& list, const std::string& flagFi
 // logged. False, with a message naming the set, when a station still
 // changes it: nothing is converted then, and nothing is lost. A set that is
 // damaged is left to OpenSetsAsProgramDoes.
-bool UndoUnfinishedChanges(const ConversionFileList& list, std::string& message);
+[[nodiscard]] bool UndoUnfinishedChanges(const ConversionFileList& list, std::string& message);
 
 // Then every set of the list is opened as the DM program opens it (with the
 // master files' layouts, reading only). A set that would not open as it
@@ -90,6 +91,6 @@ bool UndoUnfinishedChanges(const ConversionFileList& list, std::string& message)
 // is restored by its master file's own repair as the program restores it
 // (the user told, asked before a repair) where the program keeps that master
 // file in it; else, or when that fails, false with a message naming the set.
-bool OpenSetsAsProgramDoes(const ConversionFileList& list, std::string& message);
+[[nodiscard]] bool OpenSetsAsProgramDoes(const ConversionFileList& list, std::string& message);
 
 }  // namespace euroconv

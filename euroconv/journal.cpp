@@ -87,7 +87,8 @@ std::string Relative(const std::string& original, const InstallationDirs& dirs) 
   std::size_t length = 0;
   for (const auto& [number, directory] : dirs) {
     const std::string dir = Collapsed(directory);
-    if (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 && (slot < 0 || dir.size() > length)) {
+    if (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
+        (slot < 0 || dir.size() > length)) {
       slot = number;
       length = dir.size();
     }
@@ -213,7 +214,8 @@ bool PutFlagBack(const CommitPlan& plan, std::string& error) {
 // its commit, or one whose commit is done, and either is simply removed.
 bool RemoveJournal(const std::string& journalPath, std::string& error) {
   if (!RemoveIfThere(journalPath, error) || !RemoveIfThere(JournalCopyPath(journalPath), error)) return false;
-  SyncDirectory(DirectoryOf(journalPath));
+  // A journal a power cut brings back names work done: it is finished again.
+  (void)SyncDirectory(DirectoryOf(journalPath));
   return true;
 }
 
@@ -403,7 +405,13 @@ CommitFinish FinishInterruptedCommit(const std::string& journalPath, const Insta
     }
     directories.insert(DirectoryOf(r.target));
   }
-  for (const std::string& dir : directories) SyncDirectory(dir);
+  // The removals are on the disk before the journal that names them goes.
+  for (const std::string& dir : directories) {
+    if (const int err = plat::SyncDirectory(dir.empty() ? "." : dir); err != 0) {
+      reason = "\"" + dir + "\": " + foundation::IoErrorText(plat::DosIoCode(err));
+      return CommitFinish::Failed;
+    }
+  }
   if (!PutFlagBack(*plan, reason) || !RemoveJournal(journalPath, reason)) return CommitFinish::Failed;
   reason = mismatch;
   return CommitFinish::RolledBack;
@@ -421,7 +429,7 @@ int RemoveStagingFiles(const std::vector<std::string>& directories) {
     ::closedir(d);
     for (const auto& name : names)
       if (plat::RemoveFile(dir + name)) ++removed;
-    if (!names.empty()) SyncDirectory(dir);
+    if (!names.empty()) (void)SyncDirectory(dir);  // one a power cut brings back goes next time
   }
   return removed;
 }

@@ -57,7 +57,7 @@ std::optional<CommitPlan> ReadJournal(const std::string& path, const Installatio
 // Sets the euro marker (position 54 of line 1) in flag.dat: a shorter line 1
 // is padded with blanks to 53 characters; every other byte is kept. Written
 // atomically and read back. Already set: nothing is written.
-bool SetEuroMarker(const std::string& flagFile, std::string& error);
+[[nodiscard]] bool SetEuroMarker(const std::string& flagFile, std::string& error);
 
 // Finishes the steps of the plan that are not done yet (renames, then the
 // marker, then the deletes), then removes the journal and its copy. False
@@ -81,7 +81,7 @@ CommitFinish FinishInterruptedCommit(const std::string& journalPath, const Insta
                                      const std::vector<std::string>& stagingDirs, std::string& reason);
 
 // Flushes a directory's entries to disk.
-bool SyncDirectory(const std::string& directory);
+[[nodiscard]] bool SyncDirectory(const std::string& directory);
 
 // Removes every staging file in the directories (of a run that never
 // reached its commit); returns how many went.

@@ -52,7 +52,7 @@ class TFKelvo : public plat::Form {
   void ConnectMenu();
 
   void AnzeigeLogo(LogoImage& image);
-  bool onCloseQuery() override { return !Busy; }
+  [[nodiscard]] bool onCloseQuery() override { return !Busy; }
   void onActivate() override;
   void onResize() override;
   // Sizes the window by the screen (also after the derived window set its own).

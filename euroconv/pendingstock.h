@@ -13,11 +13,13 @@ namespace euroconv {
 
 // True when nothing is left pending; false after `showInfo` said why the
 // intended booking could not be finished.
-bool FinishStockBookingBeforeConversion(const costing::ArticleStockAccess& article,
-                                        const std::function<void(const foundation::ShortStr&)>& showInfo);
+[[nodiscard]] bool FinishStockBookingBeforeConversion(
+    const costing::ArticleStockAccess& article,
+    const std::function<void(const foundation::ShortStr&)>& showInfo);
 
 // The same with the installation's article file, opened only when an
 // intended booking lies there.
-bool FinishInstallationStockBooking(const std::function<void(const foundation::ShortStr&)>& showInfo);
+[[nodiscard]] bool FinishInstallationStockBooking(
+    const std::function<void(const foundation::ShortStr&)>& showInfo);
 
 }  // namespace euroconv

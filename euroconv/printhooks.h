@@ -27,7 +27,7 @@ PrintHooks& printHooks();
 void ConnectPrintEngine();
 
 void SetShowPrintAbort(bool show);
-bool BeginListPrint();
+[[nodiscard]] bool BeginListPrint();
 void PrintLine(const foundation::ShortStr& line);
 void PrintText(const foundation::ShortStr& text);
 void PrintCondensed(bool on);

@@ -56,7 +56,7 @@ const std::vector<RecordFileLayout>& RecordFileSpecs();
 const RecordFileLayout& RecordLayout(const std::string& logArea);
 
 // Whether the group's condition holds for the record.
-bool GroupApplies(const FieldGroup& group, const uint8_t* record);
+[[nodiscard]] bool GroupApplies(const FieldGroup& group, const uint8_t* record);
 
 // Converts the records of a whole file image in place (the tail of a torn
 // file is cut off when the layout allows it). AreaFailure names the reason.

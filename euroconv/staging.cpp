@@ -90,14 +90,14 @@ StagingWriter::StagingWriter(const std::string& target)
 
 StagingWriter::~StagingWriter() {
   if (finished_) return;
-  file_.close();
-  plat::RemoveFile(staging_);
+  file_.release();
+  (void)plat::RemoveFile(staging_);  // an unfinished staging file is never used
 }
 
 void StagingWriter::fail() {
   const int err = file_.error();
-  file_.close();
-  plat::RemoveFile(staging_);
+  file_.release();
+  (void)plat::RemoveFile(staging_);  // the write's error is the one told
   finished_ = true;
   FailIo("Schreiben", staging_, err);
 }

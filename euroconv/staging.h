@@ -45,7 +45,7 @@ inline constexpr const char* kStagingSuffix = ".euro-neu";
 
 // The staging name of a target path: same directory, ".<name>.euro-neu".
 std::string StagingPathFor(const std::string& target);
-bool IsStagingName(const std::string& name);
+[[nodiscard]] bool IsStagingName(const std::string& name);
 
 // Reads the old file whole and notes its state; AreaFailure when it cannot.
 std::vector<uint8_t> ReadOldFile(const std::string& path);
@@ -106,6 +106,6 @@ class StagingWriter {
 [[nodiscard]] bool FileDigest(const std::string& path, int64_t& size, uint32_t& digest);
 
 // The size and modification time of a file now; false when it has none.
-bool CurrentFileState(const std::string& path, int64_t& size, int64_t& mtimeNs);
+[[nodiscard]] bool CurrentFileState(const std::string& path, int64_t& size, int64_t& mtimeNs);
 
 }  // namespace euroconv

@@ -31,7 +31,7 @@ enum : uint16_t {
 };
 
 // Tab, apostrophe, CR, LF, blank, backquote, double quote and punctuation.
-bool IsEditorWordDelimiter(char c);
+[[nodiscard]] bool IsEditorWordDelimiter(char c);
 
 struct EditorPos {
   int32_t para = 1, pos = 1;
@@ -67,7 +67,7 @@ class TWidCustomEditor : public TWidEditBase {
   bool WrapToWindow = false;
   TWidColors HighlightColors;
   TWidFixedFont& FixedFont() { return fixedFont_; }
-  virtual bool ReadOnly() const { return readOnly_; }
+  [[nodiscard]] virtual bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool on) { readOnly_ = on; }
   int32_t ByteLimit() const { return list_->ByteLimit; }
   virtual void SetByteLimit(int32_t v) {
@@ -78,7 +78,7 @@ class TWidCustomEditor : public TWidEditBase {
   // starts at the beginning of the text. Every editor of a ring shows the
   // edits made in any of them.
   virtual void AttachTo(TWidCustomEditor& other);
-  bool SharesTextWith(const TWidCustomEditor& other) const { return list_ == other.list_; }
+  [[nodiscard]] bool SharesTextWith(const TWidCustomEditor& other) const { return list_ == other.list_; }
   // Tells whether the text still lives once the editors are gone.
   std::weak_ptr<const TParaList> TextHandle() const { return list_; }
   int32_t ParaLimit() const { return list_->ParaLimit; }
@@ -89,15 +89,15 @@ class TWidCustomEditor : public TWidEditBase {
   void SetParaLengthLimit(int32_t v) {
     if (v >= 1 && v <= 32767) list_->ParaLengthLimit = v;
   }
-  bool WordWrap() const { return list_->WordWrap(); }
+  [[nodiscard]] bool WordWrap() const { return list_->WordWrap(); }
   void SetWordWrap(bool on);
   int32_t WrapColumn() const { return list_->WrapColumn(); }
   void SetWrapColumn(int32_t c);
   uint8_t TabSize() const { return static_cast<uint8_t>(list_->TabSize()); }
   void SetTabSize(uint8_t s);
-  bool ScrollPastEnd() const { return scrollPastEnd_; }
+  [[nodiscard]] bool ScrollPastEnd() const { return scrollPastEnd_; }
   void SetScrollPastEnd(bool on);
-  bool WrapAtLeft() const { return wrapAtLeft_; }
+  [[nodiscard]] bool WrapAtLeft() const { return wrapAtLeft_; }
   void SetWrapAtLeft(bool on) { wrapAtLeft_ = on || WordWrap(); }
   uint16_t UndoBufferSize() const { return undoSize_; }
   void SetUndoBufferSize(uint16_t size);
@@ -130,8 +130,8 @@ class TWidCustomEditor : public TWidEditBase {
   std::string Text() const { return list_->Text(); }
   void Clear();
 
-  bool CanUndo() const { return list_->Undos().CanUndo(); }
-  bool CanRedo() const { return list_->Undos().CanRedo(); }
+  [[nodiscard]] bool CanUndo() const { return list_->Undos().CanUndo(); }
+  [[nodiscard]] bool CanRedo() const { return list_->Undos().CanRedo(); }
   virtual void Undo();
   virtual void Redo();
   // Finds (and replaces) by the option bits; the number of replacements
@@ -149,7 +149,7 @@ class TWidCustomEditor : public TWidEditBase {
   void SetCaret(int32_t line, int32_t col);
   void SetCaretPara(int32_t para, int32_t pos, bool extend = false);
   void SetSelection(EditorPos anchor, EditorPos end);
-  bool HasSelection() const { return anchor_ != caret_; }
+  [[nodiscard]] bool HasSelection() const { return anchor_ != caret_; }
   EditorPos SelStart() const { return std::min(anchor_, caret_); }
   EditorPos SelEnd() const { return std::max(anchor_, caret_); }
   std::string SelectedText() const;
@@ -182,7 +182,7 @@ class TWidCustomEditor : public TWidEditBase {
 
  protected:
   void InsertChar(char c);
-  bool Takes(char c) const;
+  [[nodiscard]] bool Takes(char c) const;
   void NewLine();
   void InsertTab();
   void DeleteSelection();

@@ -74,19 +74,19 @@ class EntryFieldModel {
   void SetEpoch(int32_t e);        // 0 or 1600..3999
   int32_t ControllerEpoch = 1970;  // the epoch of the field's controller
   int32_t EffectiveEpoch() const { return epoch_ != 0 ? epoch_ : ControllerEpoch; }
-  bool RightJustify() const { return rightJustify_; }
+  [[nodiscard]] bool RightJustify() const { return rightJustify_; }
   void SetRightJustify(bool on);
-  bool TrimBlanks() const { return trimBlanks_; }
+  [[nodiscard]] bool TrimBlanks() const { return trimBlanks_; }
   void SetTrimBlanks(bool on);
-  bool ArrowIncDec() const { return arrowIncDec_; }
+  [[nodiscard]] bool ArrowIncDec() const { return arrowIncDec_; }
   void SetArrowIncDec(bool on);
-  bool AutoAdvanceUpDown() const { return autoAdvanceUpDown_; }
+  [[nodiscard]] bool AutoAdvanceUpDown() const { return autoAdvanceUpDown_; }
   void SetAutoAdvanceUpDown(bool on);
-  bool ForceInsert() const { return forceInsert_; }
+  [[nodiscard]] bool ForceInsert() const { return forceInsert_; }
   void SetForceInsert(bool on);
-  bool ForceOvertype() const { return forceOvertype_; }
+  [[nodiscard]] bool ForceOvertype() const { return forceOvertype_; }
   void SetForceOvertype(bool on);
-  bool InsertModeForced() const { return forceInsert_ || forceOvertype_; }
+  [[nodiscard]] bool InsertModeForced() const { return forceInsert_ || forceOvertype_; }
   char PasswordChar() const { return passwordChar_; }
   void SetPasswordChar(char c);
   int32_t TextMargin() const { return textMargin_; }
@@ -123,22 +123,22 @@ class EntryFieldModel {
   int Caret() const { return caret_; }
   int SelStart() const { return selStart_; }
   int SelEnd() const { return selEnd_; }
-  bool HasSelection() const { return selStart_ != selEnd_; }
+  [[nodiscard]] bool HasSelection() const { return selStart_ != selEnd_; }
   void SetSelection(int start, int end);  // each end cut to the text length; end 255 selects to the end
   void SetCaretPosition(int pos);
   uint32_t State() const { return state_; }
   void SetStateBits(uint32_t bits, bool on) { state_ = on ? state_ | bits : state_ & ~bits; }
-  bool Modified() const { return state_ & efModified; }
+  [[nodiscard]] bool Modified() const { return state_ & efModified; }
   void SetModified(bool on);
   uint16_t LastError() const { return lastError_; }
-  bool InsertMode() const { return state_ & efInsertMode; }
+  [[nodiscard]] bool InsertMode() const { return state_ & efInsertMode; }
   void SetInsertMode(bool on) { SetStateBits(efInsertMode, on); }
   // The insert mode on entry: the forced one, else the preferred one.
   void TakeInsertMode(bool preferred) { SetInsertMode(forceInsert_ || (!forceOvertype_ && preferred)); }
 
   // --- mask engine ---------------------------------------------------------
   const std::vector<uint8_t>& MaskFlags() const { return flags_; }
-  bool AllEditable() const { return allEditable_; }
+  [[nodiscard]] bool AllEditable() const { return allEditable_; }
   int SemiLiteralCount() const { return semiLiterals_; }
   int FirstEditable() const;
   int LastEditable() const;
@@ -146,7 +146,7 @@ class EntryFieldModel {
   void CaretToStart();
   void CaretToEndOfText();
   void InitialCaret() { CaretToEnd ? CaretToEndOfText() : CaretToStart(); }
-  bool IsEmpty() const;
+  [[nodiscard]] bool IsEmpty() const;
   // The text as drawn (control characters visible, zero display, pad and
   // password characters); `focused` tells whether the field has the focus.
   std::string DisplayText(bool focused) const;
@@ -172,7 +172,7 @@ class EntryFieldModel {
   void SetFieldAsExtended(long double v);
   int32_t GetFieldAsInteger() const;
   void SetFieldAsInteger(int32_t v);
-  bool GetFieldAsBoolean() const;
+  [[nodiscard]] bool GetFieldAsBoolean() const;
   void SetFieldAsBoolean(bool v);
   std::string GetFieldText() const;  // string fields: the value in code page 437
   void SetFieldText(const std::string& s);
@@ -218,11 +218,11 @@ class EntryFieldModel {
   // A stripped value text as a 32-bit integer in the mask's base (blank
   // reads as 0; decimal texts may carry a "0x" prefix). False when it does
   // not convert.
-  bool FieldTextToLong(const std::string& text, int32_t& out) const;
+  [[nodiscard]] bool FieldTextToLong(const std::string& text, int32_t& out) const;
   // Copies the settings of another picture field (data type first).
   void AssignFrom(const EntryFieldModel& other);
   // Steps the value (ccInc/ccDec): false when nothing changed.
-  bool StepValue(bool wrap, double amount, bool focused);
+  [[nodiscard]] bool StepValue(bool wrap, double amount, bool focused);
   // Text of the selection for the clipboard (control characters kept).
   std::string SelectionClipboardText() const;
   // Focus bookkeeping that needs no window.
@@ -232,17 +232,17 @@ class EntryFieldModel {
     savedText_ = text_;
     hasSaved_ = true;
   }
-  bool Restore();
+  [[nodiscard]] bool Restore();
 
  private:
   void RebuildFlags();
   void ApplyPropertyRules();
   void EnsureFullText();
   std::string Template() const;
-  bool IsEditable(int pos) const {
+  [[nodiscard]] bool IsEditable(int pos) const {
     return pos >= 0 && pos < static_cast<int>(flags_.size()) && flags_[pos] == kEditable;
   }
-  bool IsNonLiteral(int pos) const {
+  [[nodiscard]] bool IsNonLiteral(int pos) const {
     return pos >= 0 && pos < static_cast<int>(flags_.size()) && flags_[pos] != kLiteral;
   }
   int NextEditable(int pos) const;
@@ -258,8 +258,8 @@ class EntryFieldModel {
   EditState SaveEditState() const;
   void RestoreEditState(const EditState& s);
   bool TypeChar(char c, CommandOutcome& out);
-  bool PlaceTypedChar(char c, bool literal, CommandOutcome& out);
-  bool IsNumericMask() const;
+  [[nodiscard]] bool PlaceTypedChar(char c, bool literal, CommandOutcome& out);
+  [[nodiscard]] bool IsNumericMask() const;
   int DecimalPointPos() const;
   void AlignIntegerPart(int decimalPoint);
   std::string RangeText(const FieldValue& limit) const;
@@ -274,11 +274,11 @@ class EntryFieldModel {
   void PlaceCaretAt(int pos) { caret_ = anchor_ = selStart_ = selEnd_ = pos; }
   void ShiftLeftInRun(int pos);
   char MaskCharAt(int pos) const { return pos < static_cast<int>(mask_.size()) ? mask_[pos] : ' '; }
-  bool StepInteger(bool wrap, double amount);
-  bool StepFloat(bool wrap, double amount);
-  bool StepDate(bool wrap, double amount);
-  bool StepTime(bool wrap, double amount);
-  bool StepChar(bool wrap, double amount);
+  [[nodiscard]] bool StepInteger(bool wrap, double amount);
+  [[nodiscard]] bool StepFloat(bool wrap, double amount);
+  [[nodiscard]] bool StepDate(bool wrap, double amount);
+  [[nodiscard]] bool StepTime(bool wrap, double amount);
+  [[nodiscard]] bool StepChar(bool wrap, double amount);
   char UnitAtCaret() const;
   std::optional<long double> ParseDecimalForDisplay() const;
   std::string FormatIntoMaskChecked(const std::string& valueText, bool& fits) const;

@@ -299,8 +299,8 @@ class TEntryForm : public plat::Form {
   void SetTagUninitialized(int tag, bool value);
   TWidPictureField* FieldByTag(int tag) const;
   void CenterOnOwner();
-  bool ConfirmDiscardChanges();
-  static bool StubFalse() { return false; }
+  [[nodiscard]] bool ConfirmDiscardChanges();
+  [[nodiscard]] static bool StubFalse() { return false; }
 
   // Bindings.
   void BindReal(uint16_t tag, foundation::Real48& variable);
@@ -328,8 +328,8 @@ class TEntryForm : public plat::Form {
   void BindComboBox(uint16_t tag, int16_t& variable);
 
   // Key routing of the platform.
-  bool onKeyPreview(plat::KeyEvent& e) override;
-  bool isDialogKey(const plat::KeyEvent& e, plat::Control* active) override;
+  [[nodiscard]] bool onKeyPreview(plat::KeyEvent& e) override;
+  [[nodiscard]] bool isDialogKey(const plat::KeyEvent& e, plat::Control* active) override;
 
   // Dispatch of a button by its Tag (the button's own click ran before).
   void ButtonClicked(plat::Button& button);
@@ -337,7 +337,7 @@ class TEntryForm : public plat::Form {
  protected:
   // Validates the active entry field before a closing action; false when
   // the form must stay open (the error was reported once).
-  bool ValidateActiveField();
+  [[nodiscard]] bool ValidateActiveField();
   void Build(const FormDecl& declaration);
 
  private:
@@ -371,13 +371,13 @@ bool ShowFormCentered() {
 }
 
 // The one-field input dialog: the text bound to Tag 100.
-bool InputStringDialog(std::unique_ptr<TEntryForm> form, std::string& text, uint16_t maxLength);
+[[nodiscard]] bool InputStringDialog(std::unique_ptr<TEntryForm> form, std::string& text, uint16_t maxLength);
 template <class F>
-bool InputStringDialogFor(plat::Component* owner, std::string& text, uint16_t maxLength) {
+[[nodiscard]] bool InputStringDialogFor(plat::Component* owner, std::string& text, uint16_t maxLength) {
   return InputStringDialog(std::make_unique<F>(owner), text, maxLength);
 }
 template <class F>
-bool InputStringDialogMain(std::string& text, uint16_t maxLength) {
+[[nodiscard]] bool InputStringDialogMain(std::string& text, uint16_t maxLength) {
   return InputStringDialogFor<F>(plat::Application::instance().mainForm(), text, maxLength);
 }
 

@@ -67,7 +67,7 @@ class FormCatalog {
   const std::vector<FormRegistration>& Forms() const { return forms_; }
   const std::vector<std::string>& Bases() const { return bases_; }
   // Whether a class is registered, as a form or as a base.
-  bool Knows(const std::string& cls) const;
+  [[nodiscard]] bool Knows(const std::string& cls) const;
 
  private:
   std::vector<FormRegistration> forms_;

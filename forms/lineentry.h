@@ -18,6 +18,6 @@ class TEingabe : public TEntryForm {
 
 // Asks for a text of at most maxLength characters (code page 437 in and
 // out, shown in the window code page); false on cancel, text unchanged.
-bool InputLine(const foundation::ShortStr& caption, int maxLength, foundation::ShortStr& text);
+[[nodiscard]] bool InputLine(const foundation::ShortStr& caption, int maxLength, foundation::ShortStr& text);
 
 }  // namespace forms

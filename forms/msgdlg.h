@@ -16,6 +16,6 @@ plat::ModalResult MessageDlgCentered(plat::Control* form, const std::string& tex
 void ShowInfoCentered(plat::Control* form, const std::string& text);
 void ShowInfoCenteredMain(const std::string& text);
 // Yes/No over the form; the control that had the focus gets it back. True for Yes.
-bool ConfirmCentered(plat::Control* form, const std::string& text);
+[[nodiscard]] bool ConfirmCentered(plat::Control* form, const std::string& text);
 
 }  // namespace forms

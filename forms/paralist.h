@@ -90,12 +90,12 @@ class TUndoBuffer {
   int32_t FreeBytes() const { return area_ - used_; }
   int UndoCount() const { return static_cast<int>(current_); }
   int RedoCount() const { return static_cast<int>(records_.size() - current_); }
-  bool CanUndo() const { return UndoCount() > 0; }
-  bool CanRedo() const { return RedoCount() > 0; }
-  bool GroupOpen() const { return groupOpen_; }
+  [[nodiscard]] bool CanUndo() const { return UndoCount() > 0; }
+  [[nodiscard]] bool CanRedo() const { return RedoCount() > 0; }
+  [[nodiscard]] bool GroupOpen() const { return groupOpen_; }
 
   // Opens a group when none is open; returns whether one was open.
-  bool BeginGroup();
+  [[nodiscard]] bool BeginGroup();
   void EndGroup(bool wasOpen);
   // Records an operation (merging typing into one record); false when it
   // was not recorded.
@@ -104,8 +104,8 @@ class TUndoBuffer {
 
  private:
   friend class TParaList;
-  bool TryMerge(const UndoRecord& rec);
-  bool MakeRoom(int32_t needed);
+  [[nodiscard]] bool TryMerge(const UndoRecord& rec);
+  [[nodiscard]] bool MakeRoom(int32_t needed);
   void DropRedo();
   void Recount();
 
@@ -119,7 +119,7 @@ class TUndoBuffer {
 
 struct TextMarker {
   int32_t para = 0, pos = 0;  // (0, 0): not set
-  bool IsSet() const { return para != 0; }
+  [[nodiscard]] bool IsSet() const { return para != 0; }
 };
 
 // What a change did, for the editor to move its caret and selection.
@@ -137,7 +137,7 @@ class TParaList {
   int32_t ParaLimit = kNoLimit, ByteLimit = kNoLimit, ParaLengthLimit = 32767;
   bool Modified = false;
 
-  bool WordWrap() const { return wordWrap_; }
+  [[nodiscard]] bool WordWrap() const { return wordWrap_; }
   int32_t WrapColumn() const { return wrapColumn_; }
   int TabSize() const { return tabSize_; }
   void SetWordWrap(bool on);
@@ -184,11 +184,11 @@ class TParaList {
 
   TUndoBuffer& Undos() { return *undo_; }
   void SetUndoBufferSize(int32_t size);
-  bool BeginGroup() { return undo_->BeginGroup(); }
+  [[nodiscard]] bool BeginGroup() { return undo_->BeginGroup(); }
   void EndGroup(bool wasOpen) { undo_->EndGroup(wasOpen); }
   // The caret after the step; false when there was nothing to do.
-  bool Undo(int32_t& para, int32_t& pos);
-  bool Redo(int32_t& para, int32_t& pos);
+  [[nodiscard]] bool Undo(int32_t& para, int32_t& pos);
+  [[nodiscard]] bool Redo(int32_t& para, int32_t& pos);
 
   // Changed wrapped lines of the last edit (last kNoLimit: to the end).
   int32_t ChangedFirst = 0, ChangedLast = 0;

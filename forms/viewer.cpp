@@ -855,7 +855,7 @@ void TWidCustomTextFileViewer::LoadFile() {
   (void)over;
   if (pending) finish();
   list->Append({});  // the empty line behind the last one
-  f.close();
+  f.release();
   lines_ = std::move(list);
   SetLineCount(lines_->Count());
 }

@@ -26,7 +26,7 @@ namespace forms {
 // Installed fixed-pitch families plus the Windows names the platform
 // substitutes; built on first use. A name is fixed when it equals an entry.
 const std::vector<std::string>& FixedFontList();
-bool IsFixedFontName(const std::string& name);
+[[nodiscard]] bool IsFixedFontName(const std::string& name);
 
 class TWidFixedFont {
  public:
@@ -107,11 +107,11 @@ class TWidBaseViewer : public TWidBase {
   ~TWidBaseViewer() override;
 
   // Properties.
-  bool ExpandTabs() const { return expandTabs_; }
+  [[nodiscard]] bool ExpandTabs() const { return expandTabs_; }
   void SetExpandTabs(bool on);
   uint8_t TabSize() const { return tabSize_; }
   void SetTabSize(uint8_t size);
-  bool ShowCaret() const { return showCaret_; }
+  [[nodiscard]] bool ShowCaret() const { return showCaret_; }
   void SetShowCaret(bool on);
   bool ShowBookmarks = true;
   plat::Color MarginColor = plat::clWindow;
@@ -131,7 +131,7 @@ class TWidBaseViewer : public TWidBase {
   ViewerPos Caret() const { return caret_; }
   ViewerPos SelStart() const { return selStart_; }
   ViewerPos SelEnd() const { return selEnd_; }
-  bool HasSelection() const { return selStart_ != selEnd_; }
+  [[nodiscard]] bool HasSelection() const { return selStart_ != selEnd_; }
   int32_t TopLine() const { return topLine_; }
   void SetTopLine(int32_t line);
   int32_t HorzOffset() const { return hOffset_; }
@@ -217,7 +217,7 @@ class TWidCustomTextFileViewer : public TWidBaseViewer {
   using TWidBaseViewer::TWidBaseViewer;
   const std::string& FileName() const { return fileName_; }
   void SetFileName(const std::string& name);
-  bool IsOpen() const { return isOpen_; }
+  [[nodiscard]] bool IsOpen() const { return isOpen_; }
   // True loads the file (viewer errors by DOS code), false frees the lines.
   void SetIsOpen(bool open);
   int64_t FileSize() const { return fileSize_; }

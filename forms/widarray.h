@@ -51,13 +51,13 @@ class TWidBaseArrayEditor : public TWidBase {
   void SetRowHeight(int32_t h);
   int32_t TextMargin() const { return textMargin_; }
   void SetTextMargin(int32_t m);
-  bool DrawLines() const { return drawLines_; }
+  [[nodiscard]] bool DrawLines() const { return drawLines_; }
   void SetDrawLines(bool on);
   plat::Color LineColor() const { return lineColor_; }
   void SetLineColor(plat::Color c);
-  bool RightAlign() const { return rightAlign_; }
+  [[nodiscard]] bool RightAlign() const { return rightAlign_; }
   void SetRightAlign(bool on);
-  bool UseScrollBar() const { return useScrollBar_; }
+  [[nodiscard]] bool UseScrollBar() const { return useScrollBar_; }
   void SetUseScrollBar(bool on);
   int32_t ScrollDivisor() const { return divisor_; }
   int32_t ScrollMax() const { return scrollMax_; }

@@ -50,7 +50,7 @@ class TWidController : public plat::Component {
   std::function<void(plat::Component& sender, uint16_t code)> OnDelayNotify;
   TWidTimerPool::TTriggerEvent OnTimerTrigger;
 
-  bool IsSpecialButton(const plat::Control* c) const;
+  [[nodiscard]] bool IsSpecialButton(const plat::Control* c) const;
   // Posts a delayed notification: OnDelayNotify(sender, code) runs after
   // the current handler.
   void PostDelayNotify(plat::Component& sender, uint16_t code);

@@ -25,7 +25,7 @@ class TWidCaret {
   // Milliseconds of the blink while the caret shows; 0 the system's.
   int BlinkTime() const { return blinkTime_; }
   void SetBlinkTime(int ms) { Change(blinkTime_, ms); }
-  bool IsGray() const { return isGray_; }
+  [[nodiscard]] bool IsGray() const { return isGray_; }
   void SetIsGray(bool on) { Change(isGray_, on); }
   // The shape of a csBitmap caret; its hot spot is the point that sits at
   // the caret position.
@@ -74,8 +74,8 @@ class TWidSingleCaret {
   // The owner lost the focus: the system caret goes, the saved blink time
   // returns.
   void Unlink();
-  bool Linked() const { return linked_; }
-  bool Visible() const { return visible_; }
+  [[nodiscard]] bool Linked() const { return linked_; }
+  [[nodiscard]] bool Visible() const { return visible_; }
   void SetVisible(bool on);
   // Places the caret cell at (x, y); a negative coordinate parks it out of
   // sight.
@@ -88,7 +88,7 @@ class TWidSingleCaret {
 
  private:
   void ComputeGeometry();
-  bool OwnsSystemCaret() const;
+  [[nodiscard]] bool OwnsSystemCaret() const;
   void MoveSystemCaret();
   plat::CustomControl& owner_;
   TWidCaret* caret_;
@@ -103,7 +103,7 @@ class TWidCaretPair : public TWidSingleCaret {
  public:
   explicit TWidCaretPair(plat::CustomControl& owner);
   TWidCaret CaretIns, CaretOvr;
-  bool InsertMode() const { return insertMode_; }
+  [[nodiscard]] bool InsertMode() const { return insertMode_; }
   // Makes the matching caret current (relinked when linked).
   void SetInsertMode(bool on);
   void SetCaretIns(const TWidCaret& c) { CaretIns.Assign(c); }

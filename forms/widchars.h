@@ -13,7 +13,7 @@ char WidUpCase(char c);
 char WidLowCase(char c);
 std::string WidUpCaseStr(std::string s);
 // Letters of the code page (ASCII and the accented letters above 127).
-bool IsWidLetter(char c);
+[[nodiscard]] bool IsWidLetter(char c);
 
 // Blanks trimmed at both ends.
 std::string TrimBlanksWid(const std::string& s);

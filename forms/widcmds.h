@@ -92,10 +92,10 @@ std::string WidCommandName(uint16_t command);
 struct TWidCommandEntry {
   uint8_t key1 = 0, shift1 = 0, key2 = 0, shift2 = 0;
   uint16_t command = 0;
-  bool SameKeys(const TWidCommandEntry& o) const {
+  [[nodiscard]] bool SameKeys(const TWidCommandEntry& o) const {
     return key1 == o.key1 && shift1 == o.shift1 && key2 == o.key2 && shift2 == o.shift2;
   }
-  bool operator==(const TWidCommandEntry&) const = default;
+  [[nodiscard]] bool operator==(const TWidCommandEntry&) const = default;
 };
 
 class TWidCommandTable {

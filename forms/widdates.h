@@ -24,10 +24,10 @@ DateGlobals& dateGlobals();
 // Fills dateGlobals() from the system date.
 void InitDateGlobals();
 
-bool IsLeapYear(int year);
+[[nodiscard]] bool IsLeapYear(int year);
 int ResolveEpoch(int year, int epoch);
 int DaysInMonth(int month, int year, int epoch);
-bool ValidDate(int day, int month, int year, int epoch);
+[[nodiscard]] bool ValidDate(int day, int month, int year, int epoch);
 WidDate DMYToDate(int day, int month, int year, int epoch);
 void DateToDMY(WidDate date, int& day, int& month, int& year);
 WidDate IncDateMonthsYears(WidDate date, int32_t months, int32_t years);
@@ -39,7 +39,7 @@ WidDate DateTimeToDate(int year, int month, int day);
 
 void TimeToHMS(WidTime t, uint8_t& hours, uint8_t& minutes, uint8_t& seconds);
 WidTime HMSToTime(int hours, int minutes, int seconds);
-bool ValidTime(int hours, int minutes, int seconds);
+[[nodiscard]] bool ValidTime(int hours, int minutes, int seconds);
 WidTime CurrentTime();
 WidTime IncTimeOfDay(WidTime t, uint8_t hours, uint8_t minutes, uint8_t seconds);
 WidTime DecTimeOfDay(WidTime t, uint8_t hours, uint8_t minutes, uint8_t seconds);

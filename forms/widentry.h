@@ -56,7 +56,7 @@ class TWidBaseEntryField : public TWidBase {
   void SetFieldAsInteger(int32_t v) {
     Store([&] { model_.SetFieldAsInteger(v); });
   }
-  bool GetFieldAsBoolean() const { return model_.GetFieldAsBoolean(); }
+  [[nodiscard]] bool GetFieldAsBoolean() const { return model_.GetFieldAsBoolean(); }
   void SetFieldAsBoolean(bool v) {
     Store([&] { model_.SetFieldAsBoolean(v); });
   }
@@ -75,7 +75,7 @@ class TWidBaseEntryField : public TWidBase {
   void ClearField() {
     Store([&] { model_.ClearField(); });
   }
-  bool GetFieldModified() const { return model_.Modified(); }
+  [[nodiscard]] bool GetFieldModified() const { return model_.Modified(); }
   void SetFieldModified(bool on) { model_.SetModified(on); }
   // Keeps the current text as the reference of the modified test.
   void NoteReferenceText() { model_.SaveTextForRestore(); }
@@ -86,7 +86,7 @@ class TWidBaseEntryField : public TWidBase {
   void SelectWholeText();
 
   // The height follows the font; an explicit height switches it off.
-  bool AutoSize() const { return autoSize_; }
+  [[nodiscard]] bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool on);
 
   // Checks the field now (type, range, user validation); with `report` an
@@ -94,10 +94,10 @@ class TWidBaseEntryField : public TWidBase {
   uint16_t CheckField(bool report);
   // The validation of the closing actions: hard, reported once, the focus
   // kept in the field. True when valid.
-  bool ValidateBeforeClose();
+  [[nodiscard]] bool ValidateBeforeClose();
 
   // True when the text reads as a valid value of the data type and range.
-  bool HoldsValidValue();
+  [[nodiscard]] bool HoldsValidValue();
   // The edit-control operations: clipboard, clearing the selection, and
   // replacing the whole text as if it were pasted.
   void CutToClipboard() { PerformCommand(ccCut); }
@@ -131,7 +131,7 @@ class TWidBaseEntryField : public TWidBase {
   void onExit(plat::Control* to) override;
   void onMessage(plat::Message& m) override;
   plat::DialogCodes dialogCodes() const override { return plat::kWantArrows | plat::kWantChars; }
-  bool onDialogChar(char ch) override;
+  [[nodiscard]] bool onDialogChar(char ch) override;
 
  protected:
   EntryFieldModel model_;
@@ -173,7 +173,7 @@ class TWidCustomPictureField : public TWidPictureBase {
   void SetPictureMask(const std::string& m);
   uint16_t MaxLength() const { return model_.MaxLength(); }
   void SetMaxLength(uint16_t n);
-  bool InitDateTime() const { return initDateTime_; }
+  [[nodiscard]] bool InitDateTime() const { return initDateTime_; }
   void SetInitDateTime(bool on);
   // The steps of ccInc/ccDec (wrap on, amount +-1).
   void StepValueUp();

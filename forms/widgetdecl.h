@@ -34,7 +34,7 @@ struct ColumnDecl {
   int32_t width = 150;
   bool hidden = false;
   std::string defaultCell;  // "form.cell" or "cell"; empty: none
-  bool operator==(const ColumnDecl&) const = default;
+  [[nodiscard]] bool operator==(const ColumnDecl&) const = default;
 };
 
 // One row of "RowData" with its own height or hidden flag.
@@ -42,7 +42,7 @@ struct RowDecl {
   int32_t row = 0;
   bool hidden = false;
   int32_t height = -1;
-  bool operator==(const RowDecl&) const = default;
+  [[nodiscard]] bool operator==(const RowDecl&) const = default;
 };
 
 struct TableDecl {

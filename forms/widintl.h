@@ -66,7 +66,7 @@ class TWidIntlSup {
   // "hh:mm:ss" and its variants (12-hour display when AM/PM texts exist).
   std::string InternationalTimeMask(bool showSeconds) const;
   // True when the short date format shows four-digit years.
-  bool ShortDateHasCentury() const;
+  [[nodiscard]] bool ShortDateHasCentury() const;
 
   std::string DateToMaskText(WidDate date, const std::string& mask, bool pack, int epoch) const;
   // -1 when the text is not a valid date under the mask.

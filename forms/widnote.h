@@ -82,7 +82,7 @@ class TWidNotebook : public TWidBase {
   TWidNotebookPage* ActivePage() const { return Page(pageIndex_); }
   std::string ActivePageName() const;
   void SetActivePageName(const std::string& caption);
-  bool Selectable(int i) const;
+  [[nodiscard]] bool Selectable(int i) const;
   // The active page's properties.
   void SetPageEnabled(bool on);
   void SetPageName(const std::string& caption);
@@ -127,7 +127,7 @@ class TWidNotebook : public TWidBase {
   void onKeyDown(plat::KeyEvent& e) override;
   void onMouseDown(plat::MouseEvent& e) override;
   void onMouseMove(plat::MouseEvent& e) override;
-  bool onDialogChar(char ch) override;
+  [[nodiscard]] bool onDialogChar(char ch) override;
   void onEnter(plat::Control* from) override;
   void onExit(plat::Control* to) override;
   void onResize() override { Relayout(); }
@@ -135,10 +135,10 @@ class TWidNotebook : public TWidBase {
   plat::DialogCodes dialogCodes() const override { return plat::kWantArrows; }
 
  protected:
-  virtual bool DoOnDrawTab(int index, const std::string& title, const plat::Rect& r, bool enabled,
-                           bool active);
+  [[nodiscard]] virtual bool DoOnDrawTab(int index, const std::string& title, const plat::Rect& r,
+                                         bool enabled, bool active);
   virtual void DoOnMouseOverTab(int index);
-  virtual bool DoOnPageChange(int index);
+  [[nodiscard]] virtual bool DoOnPageChange(int index);
   virtual void DoOnPageChanged(int index);
   virtual void DoOnTabClick(int index);
   virtual void DoOnUserCommand(uint16_t command);
@@ -156,7 +156,7 @@ class TWidNotebook : public TWidBase {
   void FocusFirstControlOn(TWidNotebookPage& page);
   void DrawTab(plat::Canvas& canvas, TWidNotebookPage& page, int index);
   // bsWin31 draws the old look; auto-detection and bsNew the new one.
-  bool NewLook() const;
+  [[nodiscard]] bool NewLook() const;
   plat::Color Background() const;
   void DrawOldTopFrame(plat::Canvas& canvas);
   void DrawOldTab(plat::Canvas& canvas, const plat::Rect& tab, bool active);

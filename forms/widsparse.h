@@ -147,7 +147,7 @@ class TWidSparseArray {
   static void Check(int32_t index) {
     if (index < 0 || index >= kSparseMaxItems) RaiseSparseArrayError(2);
   }
-  static bool PageEmpty(const Page& p) {
+  [[nodiscard]] static bool PageEmpty(const Page& p) {
     return std::all_of(p.items->begin(), p.items->end(), [](const Item& i) { return !i; });
   }
   auto FindPage(int32_t number) const {
@@ -200,17 +200,17 @@ class TWidCellArray {
  public:
   void AddCell(int32_t row, int32_t col);
   bool DeleteCell(int32_t row, int32_t col);
-  bool Contains(int32_t row, int32_t col) const;
+  [[nodiscard]] bool Contains(int32_t row, int32_t col) const;
   // {0, 0} outside 0 .. Count()-1.
   TWidCellAddr GetCellAddr(int32_t index) const;
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   void MarkUnusedArea() { unusedArea_ = true; }
-  bool UnusedAreaMarked() const { return unusedArea_; }
+  [[nodiscard]] bool UnusedAreaMarked() const { return unusedArea_; }
   void Clear() {
     items_.clear();
     unusedArea_ = false;
   }
-  bool IsEmpty() const { return items_.empty() && !unusedArea_; }
+  [[nodiscard]] bool IsEmpty() const { return items_.empty() && !unusedArea_; }
   // The union of both (each address once).
   void Merge(const TWidCellArray& other);
   const std::vector<TWidCellAddr>& Items() const { return items_; }
@@ -237,16 +237,16 @@ class TWidSelectionList {
   void SelectRange(int32_t row1, int32_t col1, int32_t row2, int32_t col2);
   void DeselectRange(int32_t row1, int32_t col1, int32_t row2, int32_t col2);
   void SelectAll();
-  bool HasSelection() const;
-  bool IsSelected(int32_t row, int32_t col) const;
+  [[nodiscard]] bool HasSelection() const;
+  [[nodiscard]] bool IsSelected(int32_t row, int32_t col) const;
   // Commits the pending rectangle, then calls back once per range (first
   // row, column, last row), column by column, until the callback says
   // false.
   void Iterate(const std::function<bool(int32_t firstRow, int32_t col, int32_t lastRow)>& callback);
 
   // The pending rectangle (empty when the current cell is the anchor).
-  bool PendingEmpty() const { return pendingEmpty_; }
-  bool PendingSelects() const { return pendingMode_; }
+  [[nodiscard]] bool PendingEmpty() const { return pendingEmpty_; }
+  [[nodiscard]] bool PendingSelects() const { return pendingMode_; }
   int32_t AnchorRow() const { return anchorRow_; }
   int32_t AnchorCol() const { return anchorCol_; }
   // Columns holding ranges (the lists the original kept alive).
@@ -258,11 +258,11 @@ class TWidSelectionList {
   struct Range {
     int32_t first, last;
   };
-  bool Inside(int32_t row, int32_t col) const {
+  [[nodiscard]] bool Inside(int32_t row, int32_t col) const {
     return row >= 0 && row < rowCount_ && col >= 0 && col < ColCount();
   }
   void CommitPending();
-  bool InPending(int32_t row, int32_t col) const;
+  [[nodiscard]] bool InPending(int32_t row, int32_t col) const;
 
   std::vector<std::vector<Range>> columns_;
   int32_t rowCount_;

@@ -37,8 +37,8 @@ class TWidUserData {
   // 0 none, 1 upper case, 2 lower case, 3 upper case after a blank or "-".
   uint8_t CaseRule(char maskChar) const;
   // The accepted characters of "1".."8"; false for other mask characters.
-  bool CharSet(char maskChar, std::bitset<256>& out) const;
-  bool Accepts(char maskChar, char c) const;
+  [[nodiscard]] bool CharSet(char maskChar, std::bitset<256>& out) const;
+  [[nodiscard]] bool Accepts(char maskChar, char c) const;
   // The substitution of a literal #241..#248, 0 for other characters.
   char Substitution(char literal) const;
 

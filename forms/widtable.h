@@ -152,7 +152,7 @@ class TWidCustomTable : public TWidTableAncestor {
   void SetAccess(TWidTblAccess a);
   TWidTblAdjust Adjust() const { return adjust_; }
   void SetAdjust(TWidTblAdjust a);
-  bool BorderSingle() const { return borderSingle_; }
+  [[nodiscard]] bool BorderSingle() const { return borderSingle_; }
   void SetBorderSingle(bool on) { borderSingle_ = on; }
   TWidTblOptionSet Options() const { return options_; }
   void SetOptions(TWidTblOptionSet o);
@@ -164,7 +164,7 @@ class TWidCustomTable : public TWidTableAncestor {
   const TWidVisibleMap& ColMap() const { return colMap_; }
   const TWidTableView& View() const { return view_; }
   // Paints clipped to the table (tests count the calls per paint).
-  bool Painting() const { return painting_; }
+  [[nodiscard]] bool Painting() const { return painting_; }
 
   // ---- events ----
   TCellNotifyEvent OnActiveCellChanged, OnDoneEdit, OnLockedCellClick, OnTopLeftCellChanged;
@@ -221,7 +221,7 @@ class TWidCustomTable : public TWidTableAncestor {
   bool StartCellEditing();
   bool StopCellEditing(bool saveValue);
   void SaveEditedCell();
-  bool IsEditing() const { return state_ & (tsEditorShown | tsEditorHidden); }
+  [[nodiscard]] bool IsEditing() const { return state_ & (tsEditorShown | tsEditorHidden); }
   void InvalidateRow(int32_t row);
   void InvalidateCell(int32_t row, int32_t col);
   void InvalidateTable();
@@ -284,7 +284,7 @@ class TWidCustomTable : public TWidTableAncestor {
   // (the editors' focus notes).
   virtual void FocusEnteredWhole() {}
   virtual void FocusLeftWhole() {}
-  bool FocusInside() const { return focusInside_; }
+  [[nodiscard]] bool FocusInside() const { return focusInside_; }
 
  protected:
   // Fills a cell that no cell component paints (or that lies under the
@@ -298,7 +298,7 @@ class TWidCustomTable : public TWidTableAncestor {
   // The scroll ranges and positions; the window's bars when shown.
   void UpdateScrollBars();
   void RebuildMaps();
-  bool ValidTarget(int32_t row, int32_t col) const;
+  [[nodiscard]] bool ValidTarget(int32_t row, int32_t col) const;
 
  private:
   friend class RedrawLock;
@@ -325,10 +325,10 @@ class TWidCustomTable : public TWidTableAncestor {
   void PaintRow(int32_t rowIndex, int32_t firstColIndex, int32_t lastColIndex);
   void DrawActiveFrame(plat::Canvas& canvas);
   void DrawSizingLine();
-  bool EditorHasFocus() const;
+  [[nodiscard]] bool EditorHasFocus() const;
   void HitTest(plat::Point p, int& kind, int32_t& row, int32_t& col) const;
-  bool OnRowBorder(plat::Point p, int32_t& row) const;
-  bool OnColBorder(plat::Point p, int32_t& col) const;
+  [[nodiscard]] bool OnRowBorder(plat::Point p, int32_t& row) const;
+  [[nodiscard]] bool OnColBorder(plat::Point p, int32_t& col) const;
   void StartEditingPosted();
   void KeyCommand(plat::KeyEvent& e);
   void ScrollMessage(plat::ScrollCode code, int pos, bool horizontal);

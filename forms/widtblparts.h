@@ -78,7 +78,7 @@ using TWidChangeNotify = std::function<void(int32_t num1, int32_t num2, int acti
 struct TWidRowInfo {
   int32_t height = -1;  // -1: the default height
   bool hidden = false;
-  bool operator==(const TWidRowInfo&) const = default;
+  [[nodiscard]] bool operator==(const TWidRowInfo&) const = default;
 };
 
 class TWidTableRows {
@@ -87,8 +87,8 @@ class TWidTableRows {
 
   TWidRowInfo GetRowInfo(int32_t row) const;
   int32_t GetHeight(int32_t row) const { return GetRowInfo(row).height; }
-  bool GetHidden(int32_t row) const { return GetRowInfo(row).hidden; }
-  bool IsRowSet(int32_t row) const;
+  [[nodiscard]] bool GetHidden(int32_t row) const { return GetRowInfo(row).hidden; }
+  [[nodiscard]] bool IsRowSet(int32_t row) const;
   void SetRow(int32_t row, TWidRowInfo info);
   void SetHeight(int32_t row, int32_t height);
   void SetHidden(int32_t row, bool hidden);
@@ -134,7 +134,7 @@ class TWidTableColumn {
   void SetDefaultCell(TWidBaseTableCell* cell);
   int32_t Width() const { return width_; }
   void SetWidth(int32_t w);
-  bool Hidden() const { return hidden_; }
+  [[nodiscard]] bool Hidden() const { return hidden_; }
   void SetHidden(bool h);
   int32_t Number() const { return number_; }
   TWidTableAncestor* Table() const { return table_; }

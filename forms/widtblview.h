@@ -22,7 +22,7 @@ struct TWidMapEntry {
 class TWidVisibleMap {
  public:
   int32_t Count() const { return entries_.empty() ? 0 : static_cast<int32_t>(entries_.size()) - 1; }
-  bool Empty() const { return Count() == 0; }
+  [[nodiscard]] bool Empty() const { return Count() == 0; }
   int32_t Number(int32_t index) const { return entries_[index].number; }
   int32_t Start(int32_t index) const { return entries_[index].start; }
   int32_t Size(int32_t index) const { return entries_[index + 1].start - entries_[index].start; }
@@ -62,8 +62,8 @@ class TWidTableView {
 
   int32_t RowLimit() const { return rows_->Limit(); }
   int32_t ColCount() const { return columns_->Count(); }
-  bool RowHidden(int32_t row) const { return rows_->GetHidden(row); }
-  bool ColHidden(int32_t col) const { return columns_->Items(col)->Hidden(); }
+  [[nodiscard]] bool RowHidden(int32_t row) const { return rows_->GetHidden(row); }
+  [[nodiscard]] bool ColHidden(int32_t col) const { return columns_->Items(col)->Hidden(); }
   int32_t RowHeight(int32_t row) const { return rows_->GetHeight(row); }
   int32_t ColWidth(int32_t col) const { return columns_->Items(col)->Width(); }
 

@@ -91,11 +91,11 @@ class TWidBaseTableCell : public TWidTableCellAncestor {
   void SetAccess(TWidTblAccess a) { Change(access_, a); }
   TWidTblAdjust Adjust() const { return adjust_; }
   void SetAdjust(TWidTblAdjust a) { Change(adjust_, a); }
-  bool ShowHint() const { return showHint_; }
+  [[nodiscard]] bool ShowHint() const { return showHint_; }
   void SetShowHint(bool on) { showHint_ = on; }
-  bool TableColor() const { return tableColor_; }
+  [[nodiscard]] bool TableColor() const { return tableColor_; }
   void SetTableColor(bool on);
-  bool TableFont() const { return tableFont_; }
+  [[nodiscard]] bool TableFont() const { return tableFont_; }
   void SetTableFont(bool on);
   TWidTextStyle TextStyle() const { return textStyle_; }
   void SetTextStyle(TWidTextStyle s) { Change(textStyle_, s); }
@@ -104,7 +104,7 @@ class TWidBaseTableCell : public TWidTableCellAncestor {
   // Table places using the cell.
   int32_t UseCount() const { return useCount_; }
   // Whether the cell may serve this table: unused, or used by it already.
-  bool CanServe(const TWidTableAncestor* table) const;
+  [[nodiscard]] bool CanServe(const TWidTableAncestor* table) const;
   void AddUse(TWidTableAncestor* table);
   void ReleaseUse();
 
@@ -116,7 +116,7 @@ class TWidBaseTableCell : public TWidTableCellAncestor {
   virtual plat::Control* EditorWindow() = 0;
   virtual void HideEditor() = 0;
   virtual void ShowEditor(const plat::Rect& rect) = 0;
-  virtual bool MayStopEditing(bool saveValue) { return true; }
+  [[nodiscard]] virtual bool MayStopEditing(bool saveValue) { return true; }
   virtual int FilterKey(const plat::KeyEvent& e);
   virtual void SaveEditedData(TCellData data) = 0;
   virtual void StartEditing(int32_t row, int32_t col, const plat::Rect& rect, const TWidCellAttributes& attr,
@@ -126,8 +126,8 @@ class TWidBaseTableCell : public TWidTableCellAncestor {
   // selected, so that the key replaces it as in an entry field. Entry-field
   // cells select on entry themselves.
   virtual void SelectEditorText() {}
-  virtual bool DoOwnerDraw(plat::Canvas& canvas, const plat::Rect& rect, int32_t row, int32_t col,
-                           const TWidCellAttributes& attr, TCellData data);
+  [[nodiscard]] virtual bool DoOwnerDraw(plat::Canvas& canvas, const plat::Rect& rect, int32_t row,
+                                         int32_t col, const TWidCellAttributes& attr, TCellData data);
   virtual void ResolveAttributes(int32_t row, int32_t col, TWidCellAttributes& attr);
   // Owner drawing first, tcPaint when it did not draw.
   void Paint(plat::Canvas& canvas, const plat::Rect& rect, int32_t row, int32_t col,
@@ -137,8 +137,8 @@ class TWidBaseTableCell : public TWidTableCellAncestor {
   TWidTblOptionSet TableOptions() const;
   int32_t TableLockedCols() const;
   int32_t TableActiveCol() const;
-  bool TableHasEnterToArrow() const { return TableOptions() & otoEnterToArrow; }
-  bool TableHasTabToArrow() const { return TableOptions() & otoTabToArrow; }
+  [[nodiscard]] bool TableHasEnterToArrow() const { return TableOptions() & otoEnterToArrow; }
+  [[nodiscard]] bool TableHasTabToArrow() const { return TableOptions() & otoTabToArrow; }
   // Posts a key-down to the table.
   void PostKeyToTable(uint16_t vk, plat::ShiftState shift = 0);
   // Screen scaling: the own font follows the scale.
@@ -237,9 +237,9 @@ class TWidTableCells {
 class TWidTCBaseString : public TWidBaseTableCell {
  public:
   explicit TWidTCBaseString(plat::Component* owner) : TWidBaseTableCell(owner) {}
-  bool UseASCIIZStrings() const { return asciiz_; }
+  [[nodiscard]] bool UseASCIIZStrings() const { return asciiz_; }
   void SetUseASCIIZStrings(bool on) { Change(asciiz_, on); }
-  bool UseWordWrap() const { return wordWrap_; }
+  [[nodiscard]] bool UseWordWrap() const { return wordWrap_; }
   void SetUseWordWrap(bool on) { Change(wordWrap_, on); }
   plat::NotifyEvent OnChange;
 
@@ -258,9 +258,9 @@ class TWidTCColHead : public TWidTCBaseString {
   explicit TWidTCColHead(plat::Component* owner);
   std::vector<std::string>& Headings() { return headings_; }
   void SetHeadings(std::vector<std::string> h);
-  bool ShowActiveCol() const { return showActiveCol_; }
+  [[nodiscard]] bool ShowActiveCol() const { return showActiveCol_; }
   void SetShowActiveCol(bool on) { Change(showActiveCol_, on); }
-  bool ShowLetters() const { return showLetters_; }
+  [[nodiscard]] bool ShowLetters() const { return showLetters_; }
   void SetShowLetters(bool on) { Change(showLetters_, on); }
   // Headings follow inserted, deleted and exchanged columns.
   void ColumnsChanged(int32_t col1, int32_t col2, int action);

@@ -189,7 +189,7 @@ void TWidTCBaseEntryField::ShowEditor(const plat::Rect& rect) {
 bool TWidTCBaseEntryField::MayStopEditing(bool saveValue) {
   if (!edit_ || !editing_) return true;
   if (!saveValue) {
-    edit_->Model().Restore();
+    (void)edit_->Model().Restore();  // nothing saved: the text stays
     edit_->invalidate();
     return true;
   }

@@ -46,17 +46,17 @@ class TWidTCBaseEntryField : public TWidTCBaseString {
   TWidPictureField* PaintField() const { return paint_.get(); }
 
   // Forwarded properties (‡ also to the painting field).
-  bool AutoAdvanceChar() const;
+  [[nodiscard]] bool AutoAdvanceChar() const;
   void SetAutoAdvanceChar(bool on);
-  bool AutoAdvanceLeftRight() const;
+  [[nodiscard]] bool AutoAdvanceLeftRight() const;
   void SetAutoAdvanceLeftRight(bool on);
   uint16_t MaxLength() const;
   void SetMaxLength(uint16_t n);
   uint8_t DecimalPlaces() const;
   void SetDecimalPlaces(uint8_t n);
-  bool RightJustify() const;
+  [[nodiscard]] bool RightJustify() const;
   void SetRightJustify(bool on);
-  bool TrimBlanks() const;
+  [[nodiscard]] bool TrimBlanks() const;
   void SetTrimBlanks(bool on);
   std::string RangeLo() const;
   void SetRangeLo(const std::string& t);
@@ -80,7 +80,7 @@ class TWidTCBaseEntryField : public TWidTCBaseString {
   plat::Control* EditorWindow() override;
   void HideEditor() override;
   void ShowEditor(const plat::Rect& rect) override;
-  bool MayStopEditing(bool saveValue) override;
+  [[nodiscard]] bool MayStopEditing(bool saveValue) override;
   void SaveEditedData(TCellData data) override;
   void StartEditing(int32_t row, int32_t col, const plat::Rect& rect, const TWidCellAttributes& attr,
                     TWidTblEditorStyle style, TCellData data) override;

@@ -35,9 +35,9 @@ enum TPictureDataType : uint8_t {
 };
 inline constexpr uint8_t kMaxDataType = pftTime;
 
-bool IsIntegerType(uint8_t t);  // longint .. shortint
-bool IsFloatType(uint8_t t);    // real .. comp
-bool IsNumericType(uint8_t t);  // longint .. comp
+[[nodiscard]] bool IsIntegerType(uint8_t t);  // longint .. shortint
+[[nodiscard]] bool IsFloatType(uint8_t t);    // real .. comp
+[[nodiscard]] bool IsNumericType(uint8_t t);  // longint .. comp
 
 // Validation error codes of the entry fields.
 enum : uint16_t {
@@ -65,8 +65,8 @@ char ConvertCharForMask(char maskChar, char c, char prev, const TWidUserData& us
 // first when asked), or nothing when the position rejects it.
 std::optional<char> AcceptCharForMask(char maskChar, char c, char prev, bool convert, const TWidIntlSup& intl,
                                       const TWidUserData& user);
-inline bool IsCharValidForMask(char maskChar, char c, char prev, bool convert, const TWidIntlSup& intl,
-                               const TWidUserData& user) {
+[[nodiscard]] inline bool IsCharValidForMask(char maskChar, char c, char prev, bool convert,
+                                             const TWidIntlSup& intl, const TWidUserData& user) {
   return AcceptCharForMask(maskChar, c, prev, convert, intl, user).has_value();
 }
 
@@ -103,7 +103,8 @@ std::pair<long double, long double> FloatLimits(uint8_t dataType);
 // Binary forms (little-endian, as the values lie in records). Writing
 // fails, leaving `out` alone, when it is too small or the value does not fit
 // the type.
-bool WriteBinaryValue(uint8_t dataType, const FieldValue& v, uint16_t maxLength, std::span<uint8_t> out);
+[[nodiscard]] bool WriteBinaryValue(uint8_t dataType, const FieldValue& v, uint16_t maxLength,
+                                    std::span<uint8_t> out);
 std::optional<FieldValue> ReadBinaryValue(uint8_t dataType, uint16_t maxLength, std::span<const uint8_t> in);
 
 }  // namespace forms

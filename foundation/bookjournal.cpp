@@ -368,18 +368,18 @@ int CommitFileJournal(const std::string& journalPath, const FileJournal& journal
   if (!file.create(journalPath)) return file.dosError();
   if (!file.writeAt(0, bytes.data(), half)) {
     const int code = file.dosError();
-    plat::RemoveFile(journalPath);  // never applied: nothing to keep
+    (void)plat::RemoveFile(journalPath);  // never applied: nothing to keep
     return code;
   }
   Step(JournalStep::JournalHalfWritten);
   if (!file.writeAt(static_cast<int64_t>(half), bytes.data() + half, bytes.size() - half) || !file.flush() ||
       !file.close()) {
     const int code = file.dosError();
-    plat::RemoveFile(journalPath);
+    (void)plat::RemoveFile(journalPath);  // as above
     return code;
   }
   if (const int err = plat::SyncDirectoryOf(journalPath)) {
-    plat::RemoveFile(journalPath);
+    (void)plat::RemoveFile(journalPath);  // as above
     return plat::DosIoCode(err);
   }
   Step(JournalStep::JournalFlushed);

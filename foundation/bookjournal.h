@@ -70,14 +70,14 @@ std::string EncodeFileJournal(const FileJournal& journal);
 enum class JournalBytes { Whole, Torn, Damaged };
 JournalBytes ReadFileJournal(std::string_view bytes, FileJournal& journal);
 // False when the bytes are no whole journal (torn, damaged, wrong sizes).
-bool ParseFileJournal(const std::string& bytes, FileJournal& journal);
+[[nodiscard]] bool ParseFileJournal(const std::string& bytes, FileJournal& journal);
 
 // Writes the journal at `journalPath`, flushes it and its directory,
 // applies it and removes it. 0 when the change is in the files; else the
 // DOS I/O code of the failing step, and the files are as before, unless
 // *pending is set: the journal then stays and the next replay completes the
 // change.
-int CommitFileJournal(const std::string& journalPath, const FileJournal& journal, bool* pending = nullptr);
+[[nodiscard]] int CommitFileJournal(const std::string& journalPath, const FileJournal& journal, bool* pending = nullptr);
 
 // Damaged: a journal with a damaged byte, or a whole one whose sizes no
 // writer can have meant; nothing of it is applied and it is set aside under

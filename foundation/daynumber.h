@@ -18,16 +18,16 @@ struct DateSettings {
 };
 DateSettings& dateSettings();
 
-bool CheckLeapYear(int year);
+[[nodiscard]] bool CheckLeapYear(int year);
 // 0 for a month outside 1..12.
 int GetMonthLength(int month, int year);
-bool IsValidDate(int day, int month, int year);
+[[nodiscard]] bool IsValidDate(int day, int month, int year);
 DayNumber DMYToDayNumber(int day, int month, int year);
 void DayNumberToDMY(DayNumber n, int& day, int& month, int& year);
 // Reads a date under a picture mask (both cut to 20 characters). Fields
 // missing from the mask, and an empty text, give the current month and year
 // and day 1; a non-empty text of another length than the mask is no date.
-bool MaskStrToDMY(std::string mask, std::string text, int& day, int& month, int& year);
+[[nodiscard]] bool MaskStrToDMY(std::string mask, std::string text, int& day, int& month, int& year);
 DayNumber MaskStrToDate(std::string mask, std::string text);
 std::string DMYToMaskStr(std::string mask, int day, int month, int year);
 std::string DateToMaskStr(std::string mask, DayNumber n);

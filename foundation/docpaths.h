@@ -11,7 +11,7 @@ namespace foundation {
 // The path of an existing file whose components match case-insensitively,
 // or the path as given when nothing matches.
 ShortStr ResolveExistingPath(const ShortStr& path);
-bool DocumentFileExists(const ShortStr& path);
+[[nodiscard]] bool DocumentFileExists(const ShortStr& path);
 // The directory part (with its trailing separator) and the name part.
 ShortStr DirectoryOf(const ShortStr& path);
 ShortStr FileNameOf(const ShortStr& path);

@@ -13,7 +13,7 @@ inline constexpr char kEuroJournalName[] = "eurovak.jnl";
 // The journal's path in the system directory (path slot 0).
 std::string EuroJournalPath();
 // True while a journal of an unfinished commit lies in the system directory.
-bool EuroConversionPending();
+[[nodiscard]] bool EuroConversionPending();
 
 // The notice qov shows when it refuses to start for that reason (code page 437).
 inline constexpr char kEuroConversionPendingText[] =

@@ -29,10 +29,10 @@ class EIsam : public std::runtime_error {
 
 // Messages and help. Texts are in code page 437 and converted for the box;
 // an owner of nullptr is the main window.
-bool AskYesNo(const ShortStr& text);
-bool AskYesNoFor(plat::Control* owner, const ShortStr& text);
+[[nodiscard]] bool AskYesNo(const ShortStr& text);
+[[nodiscard]] bool AskYesNoFor(plat::Control* owner, const ShortStr& text);
 // A question whose Yes cannot be undone: Return answers No.
-bool AskYesNoDefaultNo(const ShortStr& text);
+[[nodiscard]] bool AskYesNoDefaultNo(const ShortStr& text);
 void ShowNotice(const ShortStr& text);
 void ShowNoticeFor(plat::Control* owner, const ShortStr& text);
 void PlayBeep();
@@ -89,7 +89,7 @@ ShortStr FitToLength(ShortStr s, int n);
 void TrimTrailingInPlace(ShortStr& s);
 ShortStr CopyRange(const ShortStr& s, int a, int b);
 char LowerAsciiChar(char c);
-bool FileExistsShort(const ShortStr& name);
+[[nodiscard]] bool FileExistsShort(const ShortStr& name);
 
 // Dates and system.
 inline constexpr long kDayCountBase = 109573;  // 1600-01-01 .. 1900-01-01

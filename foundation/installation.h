@@ -58,7 +58,7 @@ class InstallationBuilder {
   InstallationBuilder& removeFile(const std::string& fileName);
 
   // Writes everything; false with error() naming what failed.
-  bool build();
+  [[nodiscard]] bool build();
   const std::string& error() const { return error_; }
 
   const std::string& root() const { return root_; }
@@ -72,7 +72,7 @@ class InstallationBuilder {
   static const std::array<const char*, 11>& SlotNames();
 
  private:
-  bool writeFile(const std::string& path, const std::string& bytes);
+  [[nodiscard]] bool writeFile(const std::string& path, const std::string& bytes);
   std::string konfLine(int slot) const;
   std::string labourFileName() const;
   std::string fixedCostFileName() const;

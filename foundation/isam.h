@@ -136,14 +136,14 @@ struct IsamStatus {
   }
 };
 IsamStatus& isamStatus();
-inline bool IsamOK() {
+[[nodiscard]] inline bool IsamOK() {
   return isamStatus().ok;
 }
 inline IsamErrorCode IsamError() {
   return isamStatus().code;
 }
 // The class of the current error code (0..4).
-inline int ClassifyIsamError() {
+[[nodiscard]] inline int ClassifyIsamError() {
   return static_cast<int>(IsamErrorClassOf(isamStatus().code));
 }
 
@@ -219,7 +219,7 @@ struct IsamKeyHeader {
 struct IsamSetStamp {
   uint32_t identity = 0;
   uint32_t changes = 0;
-  bool operator==(const IsamSetStamp&) const = default;
+  [[nodiscard]] bool operator==(const IsamSetStamp&) const = default;
 };
 inline constexpr int64_t kIsamStampOffset = 24;
 // Gives slot 0 of a data file written outside the engine (`length` bytes,
@@ -297,10 +297,10 @@ class IsamRecordKey {
       texts_.push_back(std::move(text));
     return *this;
   }
-  bool known() const { return !unknown_; }
+  [[nodiscard]] bool known() const { return !unknown_; }
   // Whether an entry of a key `keyLength` characters long that holds
   // `entry` may name this record (the key holds a text cut to its length).
-  bool gives(std::string_view entry, std::size_t keyLength) const;
+  [[nodiscard]] bool gives(std::string_view entry, std::size_t keyLength) const;
 
  private:
   IsamRecordKey() = default;
@@ -378,7 +378,7 @@ inline constexpr int kRegionLocks = 2;
 int StartEngine(int lockMethodType, int pageBuffers);
 // Closes every set still open and stops the engine.
 void StopEngine();
-bool EngineStarted();
+[[nodiscard]] bool EngineStarted();
 // The journals set aside since the last call (the user is to be told of
 // each); the list is empty afterwards.
 std::vector<IsamSetAsideJournal> TakeSetAsideJournals();
@@ -421,13 +421,13 @@ void WriteLock(IsamFileBlock* fb);
 void Unlock(IsamFileBlock* fb);
 // Whether this station holds the set's read or write lock (false for a set
 // opened without the network argument).
-bool HoldsLock(const IsamFileBlock* fb);
+[[nodiscard]] bool HoldsLock(const IsamFileBlock* fb);
 // A read lock held over many reads lets a station that waits for the write
 // lock go first: when one waits, the lock is given back and taken again once
 // that station's change is done (a wait as long as a read lock's, 10332 after
 // it). True when the lock was given back: what was read before may have
 // changed since. Nothing happens without a held read lock or a waiting writer.
-bool YieldReadLock(IsamFileBlock* fb);
+[[nodiscard]] bool YieldReadLock(IsamFileBlock* fb);
 
 // Records. The buffer must be exactly one record of the set long; another
 // length is refused (10070 reading, 10075 writing) and nothing moves. Put and
@@ -461,7 +461,7 @@ IsamRef FindKey(IsamFileBlock* fb, int keyNr, std::string_view key);
 void SearchKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key);
 // Exactly key and ref, else the next (direction > 0) or previous (< 0) one.
 void FindKeyDirection(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key, int direction);
-bool KeyExists(IsamFileBlock* fb, int keyNr, std::string_view key, IsamRef ref);
+[[nodiscard]] bool KeyExists(IsamFileBlock* fb, int keyNr, std::string_view key, IsamRef ref);
 void NextKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key);
 void PrevKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key);
 void ClearKey(IsamFileBlock* fb, int keyNr);
@@ -510,9 +510,9 @@ class IsamExclusiveClaim {
 
   // False with the status 10355 when another fileblock has the set open, or
   // with the code of a failed file operation.
-  bool acquire(std::string_view setName);
+  [[nodiscard]] bool acquire(std::string_view setName);
   void release();
-  bool held() const { return file_.isOpen(); }
+  [[nodiscard]] bool held() const { return file_.isOpen(); }
 
  private:
   plat::File file_;

@@ -219,7 +219,7 @@ bool CheckAfterUncleanEnd(IsamFileBlock* fb) {
     return false;
   }
   const bool whole = SetWhole(fb);
-  if (fb->net) NetUnlock(fb);
+  if (fb->net) (void)NetUnlock(fb);  // the answer stands; the close frees any lock left
   isamStatus().reset();
   if (!whole) FlagDamaged(fb);
   // A set found damaged carries the mark on disk from now on; a read-only

@@ -63,18 +63,18 @@ bool IsamExclusiveClaim::acquire(std::string_view setName) {
     const uint8_t zero = 0;
     if (file_.created() && !file_.writeAt(0, &zero, 1)) {
       FailOs(file_.error(), kOpWrite);
-      file_.close();
+      file_.release();
       return false;
     }
     if (!file_.identity(identity_)) {
       FailOs(file_.error(), kOpAttributes);
-      file_.close();
+      file_.release();
       return false;
     }
     if (IsamClaims::has(identity_)) return true;  // inside a claim of this process
     int err = 0;
     if (!plat::TryLockRegion(file_, kSentinelOffset, 1, plat::LockKind::Exclusive, &err)) {
-      file_.close();
+      file_.release();
       if (err == EAGAIN) {
         Fail(kIsamLockedByOther);
       } else {
@@ -89,7 +89,7 @@ bool IsamExclusiveClaim::acquire(std::string_view setName) {
       IsamClaims::list().push_back(this);
       return true;
     }
-    file_.close();  // the file was replaced meanwhile
+    file_.release();  // the file was replaced meanwhile
   }
   Fail(kIsamLockedByOther);
   return false;
@@ -100,7 +100,7 @@ void IsamExclusiveClaim::release() {
   if (registered_) {
     // This process's own fileblocks of the set take their shared sentinel
     // before the claim goes, so no other station slips in between.
-    plat::TryLockRegion(file_, kSentinelOffset, 1, plat::LockKind::Shared);
+    (void)plat::TryLockRegion(file_, kSentinelOffset, 1, plat::LockKind::Shared);
     for (const auto& fb : engine().openList) {
       if (!fb->holdsSentinel && fb->network.isOpen() && fb->networkIdentity == identity_) {
         fb->holdsSentinel = plat::TryLockRegion(fb->network, kSentinelOffset, 1, plat::LockKind::Shared);
@@ -110,7 +110,7 @@ void IsamExclusiveClaim::release() {
     claims.erase(std::remove(claims.begin(), claims.end(), this), claims.end());
     registered_ = false;
   }
-  file_.close();
+  file_.release();
 }
 
 namespace isam {
@@ -286,7 +286,7 @@ bool OpenNetworkFile(IsamFileBlock& fb, bool needed, bool& created) {
   }
   // The own row, read at every lock, comes out of a map of the file as the
   // records and pages do: a read lock then costs the lock calls alone.
-  fb.network.mapReads();
+  (void)fb.network.mapReads();  // unmapped, the row is read by calls
   if (ClaimedByThisProcess(fb.networkIdentity)) return true;
   int err = 0;
   if (!plat::TryLockRegion(fb.network, kSentinelOffset, 1, plat::LockKind::Shared, &err)) {
@@ -313,7 +313,7 @@ IsamFileBlock* Abandon(IsamFileBlock& fb, bool netCreated) {
       plat::TryLockRegion(fb.network, kSentinelOffset, 1, plat::LockKind::Exclusive)) {
     plat::FileIdentity now;
     if (plat::PathIdentity(fb.network.path(), now) && now == fb.networkIdentity) {
-      plat::RemoveFile(fb.network.path());
+      (void)plat::RemoveFile(fb.network.path());  // one left is reused by the next open
     }
   }
   return nullptr;
@@ -387,7 +387,7 @@ IsamFileBlock* OpenInternal(std::string_view name, const OpenOptions& options) {
   // Records and pages are read out of a map of each file, without a system
   // call while the system caches them; where the system maps no such file,
   // they are read as before.
-  fb.data.mapReads();
+  (void)fb.data.mapReads();
   uint8_t marker = 0;
   if (!ReadDataHeader(&fb, marker)) return Abandon(fb, netCreated);
   fb.keys = fb.dataPart().keyCount;
@@ -405,7 +405,7 @@ IsamFileBlock* OpenInternal(std::string_view name, const OpenOptions& options) {
     if (isamStatus().code != kIsamTooManyOpenFiles) Fail(kIsamDamaged);
     return Abandon(fb, netCreated);
   }
-  if (fb.keys > 0) fb.index.mapReads();
+  if (fb.keys > 0) (void)fb.index.mapReads();  // as the data file: a map only saves calls
   // The rebuild's own opens neither journal nor undo: their mark is their
   // recovery, and they replace the files a journal would restore. Nor does
   // a set held exclusively (a reorganisation, the euro conversion) journal
@@ -439,7 +439,8 @@ IsamFileBlock* OpenInternal(std::string_view name, const OpenOptions& options) {
       // Where the layout is known, a key header the engine cannot read is
       // damage like any other: the index is built anew from the data file.
       const IsamErrorCode code = isamStatus().code;
-      if (code == kIsamShortRead || (options.layout && code >= kIsamPageSizeNotWhole && code <= kIsamTooManyItems))
+      if (code == kIsamShortRead ||
+          (options.layout && code >= kIsamPageSizeNotWhole && code <= kIsamTooManyItems))
         Fail(kIsamDamaged);
       return Abandon(fb, netCreated);
     }
@@ -479,8 +480,8 @@ void FinishToldJournalAtClose(IsamFileBlock* fb) {
   if (fb->net && fb->net->readLock) return;
   const bool lockHere = fb->net && !fb->net->writeLock;
   if (lockHere && !NetWriteLock(fb)) return;
-  FinishJournalToldByStamp(fb);
-  if (lockHere) NetUnlock(fb);
+  (void)FinishJournalToldByStamp(fb);  // failing, it stays told by the stamp
+  if (lockHere) (void)NetUnlock(fb);
 }
 
 // Closes an open set; the error code of the close, 0 on success. The set
@@ -574,12 +575,12 @@ void CreateSet(std::string_view name, int recordLength, int keyCount, const Isam
     return;
   if (!IsamClaims::resetNetworkFile(claim)) return;
   if (!WriteNewDataFile(names.data, recordLength, keyCount, updateMarker)) {
-    plat::RemoveFile(names.data);
+    (void)plat::RemoveFile(names.data);  // the failed write is the error told
     return;
   }
   if (keyCount > 0 && !WriteNewIndex(names.index, keyCount, keys)) {
-    plat::RemoveFile(names.index);
-    plat::RemoveFile(names.data);
+    (void)plat::RemoveFile(names.index);
+    (void)plat::RemoveFile(names.data);
   }
 }
 
@@ -592,7 +593,8 @@ void CreateIndexFile(std::string_view name, int keyCount, const IsamKeyTable& ke
   const IsamFileNames names = IsamSetFileNames(name);
   // A journal of the old index would restore pages into the new one.
   if (!RemoveIfPresent(names.journal)) return;
-  if (!WriteNewIndex(names.index, keyCount, keys)) plat::RemoveFile(names.index);
+  if (!WriteNewIndex(names.index, keyCount, keys))
+    (void)plat::RemoveFile(names.index);  // the failed write is told
 }
 
 void DeleteSet(std::string_view name) {
@@ -647,7 +649,7 @@ IsamFileBlock* OpenSet(std::string_view name, const OpenOptions& options) {
   // Changes that only survive a kill: until this station ends cleanly, the
   // other stations learn from the sets file that a power cut may have left
   // the set damaged. Without the entry the set is used as before.
-  if (fb && !fb->readOnly && !isamDurable()) EnterOpenSet(fb->names.data);
+  if (fb && !fb->readOnly && !isamDurable()) (void)EnterOpenSet(fb->names.data);
   return fb;
 }
 
@@ -666,13 +668,13 @@ void CloseSet(IsamFileBlock*& fb) {
 void ReadLock(IsamFileBlock* fb) {
   Guard g(fb, kKeepOsCode);
   if (!g || !fb->net || fb->net->readLock || fb->net->writeLock) return;
-  NetReadLock(fb, false);
+  (void)NetReadLock(fb, false);  // the engine status tells the caller
 }
 
 void WriteLock(IsamFileBlock* fb) {
   Guard g(fb, kKeepOsCode);
   if (!g || !fb->net || fb->net->writeLock) return;
-  NetWriteLock(fb);
+  (void)NetWriteLock(fb);  // the engine status tells the caller
 }
 
 bool HoldsLock(const IsamFileBlock* fb) {
@@ -688,7 +690,7 @@ bool YieldReadLock(IsamFileBlock* fb) {
 void Unlock(IsamFileBlock* fb) {
   Guard g(fb, kKeepOsCode);
   if (!g || !fb->net) return;
-  NetUnlock(fb);
+  (void)NetUnlock(fb);  // the engine status tells the caller
 }
 
 // ---- records ----
@@ -782,10 +784,10 @@ IsamRef AddRecord(IsamFileBlock* fb, const void* buffer, std::size_t length) {
     if (!ReadChainWord(fb, ref, next)) return 0;
     if (next == 0 || next < -1 || next > data.used || next == ref) return Fail(kIsamFreeChainDamaged), 0;
     if (!WriteRecord(fb, ref, buffer)) {
-      // The slot stays on the chain.
+      // The slot stays on the chain; a word left wrong is told as a damaged chain.
       uint8_t link[4];
       Store32(link, next);
-      fb->data.writeAt(int64_t{ref} * fb->recordLength(), link, 4);
+      (void)fb->data.writeAt(int64_t{ref} * fb->recordLength(), link, 4);
       return 0;
     }
     data.firstFree = next;
@@ -796,8 +798,9 @@ IsamRef AddRecord(IsamFileBlock* fb, const void* buffer, std::size_t length) {
   }
   const IsamRef ref = data.used + 1;
   if (!WriteRecord(fb, ref, buffer)) {
-    // The appended slot is taken back, and any room taken beyond it.
-    fb->data.truncate(int64_t{ref} * fb->recordLength());
+    // The appended slot is taken back, and any room taken beyond it; what is left
+    // beyond the count of slots is written over by the next append.
+    (void)fb->data.truncate(int64_t{ref} * fb->recordLength());
     fb->appends.reservedEnd = 0;
     fb->appends.refused = true;
     return 0;
@@ -840,7 +843,7 @@ IsamRef AppendRecords(IsamFileBlock* fb, const void* records, std::size_t bytes)
   if (!WriteAppends(fb) ||
       !JournalBefore(fb, JournalTarget::Data, first * length, static_cast<int64_t>(bytes)) ||
       !WriteExact(fb->data, first * length, records, bytes)) {
-    fb->data.truncate(first * length);
+    (void)fb->data.truncate(first * length);  // as for one record above
     return 0;
   }
   data.used += static_cast<int32_t>(bytes / static_cast<std::size_t>(length));
@@ -855,14 +858,14 @@ void AddKey(IsamFileBlock* fb, int keyNr, IsamRef ref, std::string_view key) {
   if (!g) return;
   if (static_cast<int>(key.size()) > fb->parts[keyNr].keyLength) return Fail(kIsamKeyTooLong);
   ForgetReachedEntry(fb, keyNr, ref);
-  if (EnsureUpdateMarker(fb)) TreeInsert(fb, keyNr, key, ref);
+  if (EnsureUpdateMarker(fb)) (void)TreeInsert(fb, keyNr, key, ref);  // the engine status tells the caller
 }
 
 void DeleteKey(IsamFileBlock* fb, int keyNr, IsamRef ref, std::string_view key) {
   Guard g(fb, kWrite | kNeedsWriteLock | kKeyNumber, keyNr);
   if (!g) return;
   ForgetReachedEntry(fb, keyNr, ref);
-  if (EnsureUpdateMarker(fb)) TreeDelete(fb, keyNr, key, ref);
+  if (EnsureUpdateMarker(fb)) (void)TreeDelete(fb, keyNr, key, ref);  // the engine status tells the caller
 }
 
 IsamRef FindKey(IsamFileBlock* fb, int keyNr, std::string_view key) {

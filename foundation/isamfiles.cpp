@@ -258,7 +258,7 @@ class WholeFileReadLock {
     file_ = &f;
   }
   ~WholeFileReadLock() {
-    if (file_) plat::UnlockRegion(*file_, 0, 0);
+    if (file_) (void)plat::UnlockRegion(*file_, 0, 0);  // the close frees one left
   }
   WholeFileReadLock(const WholeFileReadLock&) = delete;
   WholeFileReadLock& operator=(const WholeFileReadLock&) = delete;
@@ -319,12 +319,12 @@ void Gather(const plat::File& f, int64_t offset, const plat::File::Piece* pieces
 }  // namespace
 
 GatherScope::GatherScope(IsamFileBlock* fb) {
-  SendGathered();
+  (void)SendGathered();  // a failed send is in the engine status
   engine().gather.fb = fb;
 }
 
 GatherScope::~GatherScope() {
-  SendGathered();
+  (void)SendGathered();  // as above
   engine().gather.fb = nullptr;
 }
 

@@ -88,7 +88,7 @@ struct Position {
 // Page numbers of one index, a bit each.
 class PageBits {
  public:
-  bool contains(int32_t page) const {
+  [[nodiscard]] bool contains(int32_t page) const {
     const auto word = static_cast<std::size_t>(page) >> 6;
     return page >= 0 && word < bits_.size() && (bits_[word] >> (page & 63) & 1u) != 0;
   }
@@ -185,7 +185,7 @@ struct JournalRegion {
 class CoveredRegions {
  public:
   // False when the region was covered already.
-  bool insert(int64_t region) {
+  [[nodiscard]] bool insert(int64_t region) {
     if (std::find(few_.begin(), few_.end(), region) != few_.end()) return false;
     if (!many_.empty() && many_.contains(region)) return false;
     if (few_.size() < kFew) {
@@ -230,7 +230,7 @@ class ByteBuffer {
   }
   void shrinkTo(std::size_t n) { size_ = std::min(size_, n); }
   void clear() { size_ = 0; }
-  bool empty() const { return size_ == 0; }
+  [[nodiscard]] bool empty() const { return size_ == 0; }
   std::size_t size() const { return size_; }
   uint8_t* data() { return bytes_.get(); }
   const uint8_t* data() const { return bytes_.get(); }
@@ -273,7 +273,7 @@ class GatherScope {
 // fails (those before it are written, it and those after it not, or in part).
 // The change they belong to then fails whole: its journal rolls it back at
 // the unlock, and without one the set is written no more.
-bool SendGathered();
+[[nodiscard]] bool SendGathered();
 
 // The set's stamp (isam.h): a journal names the stamp its change began
 // with and the one it ends with; beside a set with another stamp (a copy of
@@ -282,7 +282,7 @@ bool SendGathered();
 using SetStamp = IsamSetStamp;
 inline constexpr int64_t kStampOffset = kIsamStampOffset;
 inline constexpr int64_t kStampedHeaderBytes = kStampOffset + sizeof(SetStamp);
-inline bool HasStampRoom(int32_t recordLength) {
+[[nodiscard]] inline bool HasStampRoom(int32_t recordLength) {
   return recordLength >= kStampedHeaderBytes;
 }
 // A new identity, never 0.
@@ -382,7 +382,7 @@ struct IsamFileBlock {
   bool markerDue = false;      // a change without the journal sets it before its first write
   bool readOnly = false;
   bool save = false;
-  bool damaged = false;    // found damaged or a write-back failed: no more writes
+  bool damaged = false;  // found damaged or a write-back failed: no more writes
   // A copy of the layout the program entered for the set, taken at the
   // open; with it a record reached by a key is compared with that key.
   bool layoutKnown = false;
@@ -458,7 +458,7 @@ class PageIndex {
 // The ring of page buffers shared by all open sets.
 class PageCache {
  public:
-  bool init(int count);
+  [[nodiscard]] bool init(int count);
   void clear();
   int size() const { return static_cast<int>(buffers_.size()); }
 
@@ -475,7 +475,7 @@ class PageCache {
   void pin(PageBuffer* b) { ++b->pins; }
   void unpin(PageBuffer* b) { --b->pins; }
   // Writes every modified page of the set; false with the status set.
-  bool writeBack(IsamFileBlock* fb);
+  [[nodiscard]] bool writeBack(IsamFileBlock* fb);
   // The modified pages of the set, as (key, page); valid until the next call.
   const std::vector<std::pair<int, int32_t>>& modifiedPages(const IsamFileBlock* fb);
   // The buffer's page differs from the disk's from now on.
@@ -491,7 +491,7 @@ class PageCache {
   // when it is wanted.
   void readAhead(IsamFileBlock* fb, int key, const int32_t* pages, int count);
   int readAheadLimit() const { return std::min(kMaxReadAhead, size() / 3); }
-  bool hasModified(const IsamFileBlock* fb);
+  [[nodiscard]] bool hasModified(const IsamFileBlock* fb);
 
  private:
   static uint64_t Id(const IsamFileBlock* fb, int key, int32_t page) {
@@ -504,14 +504,14 @@ class PageCache {
   int beside(const PageBuffer& b, bool after) const;
   // Writes the pages of buffers of one set, in file order, in as few calls
   // as they allow; false with the status set.
-  bool writePages(const int* pages, int count);
+  [[nodiscard]] bool writePages(const int* pages, int count);
   void inFileOrder(std::vector<int>& buffers) const;
   // The buffers of the set's modified pages into `out`; the list of
   // modified buffers drops those written or let go since.
   void modifiedOf(const IsamFileBlock* fb, std::vector<int>& out);
   // A modified page with the modified pages beside it, which the cache
   // would otherwise write one by one as it lets them go.
-  bool writeWithNeighbours(int i);
+  [[nodiscard]] bool writeWithNeighbours(int i);
   void unlink(int i);
   void pushBack(int i);
   void release(int i);
@@ -596,28 +596,29 @@ void Fail(IsamErrorCode code);
 // File access with the engine's error mapping. Short reads give 10070. A
 // read sends what the open gather holds first; a write of a file the gather
 // takes only queues its bytes.
-bool ReadExact(IsamFileBlock* fb, plat::File& f, int64_t offset, void* buf, std::size_t n);
-bool WriteExact(plat::File& f, int64_t offset, const void* buf, std::size_t n);
+[[nodiscard]] bool ReadExact(IsamFileBlock* fb, plat::File& f, int64_t offset, void* buf, std::size_t n);
+[[nodiscard]] bool WriteExact(plat::File& f, int64_t offset, const void* buf, std::size_t n);
 // Pieces written one after another from offset, in one write.
-bool WriteExact(plat::File& f, int64_t offset, const plat::File::Piece* pieces, int count);
+[[nodiscard]] bool WriteExact(plat::File& f, int64_t offset, const plat::File::Piece* pieces, int count);
 // Brings what was written into `f` to the disk (its data): in its place
 // among the writes of the open gather when that takes the file's, else at
 // once (what the gather holds first). False with the status set.
-bool SyncData(plat::File& f);
+[[nodiscard]] bool SyncData(plat::File& f);
 // Pieces anywhere in one of the set's files (in ascending order, not
 // overlapping): into the open gather, or in as few calls as the writer
 // makes of them.
-bool WriteScattered(plat::BatchWriter& writer, const plat::WritePiece* pieces, int count);
+[[nodiscard]] bool WriteScattered(plat::BatchWriter& writer, const plat::WritePiece* pieces, int count);
 
 // Region locks of the lock method: with no lock method installed every lock
 // succeeds at once. A conflict waits until the holder lets go, at most
 // `limitMs`; a limit of 0 makes one attempt.
 enum class LockResult { Locked, Conflict, Failed };
 LockResult AcquireRegion(plat::File& f, int64_t offset, int64_t length, plat::LockKind kind, int limitMs);
-inline bool LockRegion(plat::File& f, int64_t offset, int64_t length, plat::LockKind kind, int limitMs) {
+[[nodiscard]] inline bool LockRegion(plat::File& f, int64_t offset, int64_t length, plat::LockKind kind,
+                                     int limitMs) {
   return AcquireRegion(f, offset, length, kind, limitMs) == LockResult::Locked;
 }
-bool ReleaseRegion(plat::File& f, int64_t offset, int64_t length);
+[[nodiscard]] bool ReleaseRegion(plat::File& f, int64_t offset, int64_t length);
 // The kind of the gate and all-rows locks: a read-only handle can hold
 // shared locks only; it writes nothing anyway.
 inline plat::LockKind WriterKind(const IsamFileBlock* fb) {
@@ -625,35 +626,35 @@ inline plat::LockKind WriterKind(const IsamFileBlock* fb) {
 }
 
 // Header I/O.
-bool ReadDataHeader(IsamFileBlock* fb, uint8_t& marker);
+[[nodiscard]] bool ReadDataHeader(IsamFileBlock* fb, uint8_t& marker);
 // Every key header at open: area offsets, key lengths, row size; the open's
 // error codes for a bad layout.
-bool ReadKeyLayout(IsamFileBlock* fb);
-bool WriteDataHeader(IsamFileBlock* fb, uint8_t marker);
+[[nodiscard]] bool ReadKeyLayout(IsamFileBlock* fb);
+[[nodiscard]] bool WriteDataHeader(IsamFileBlock* fb, uint8_t marker);
 // The headers as the fileblock holds them, laid out as on disk.
 IsamDataHeader DataHeaderOf(const IsamFileBlock* fb, uint8_t marker);
 IsamKeyHeader KeyHeaderOf(const IsamFileBlock* fb, int key);
-bool ReadKeyHeaders(IsamFileBlock* fb, uint32_t keyMask);  // bit k: key k
-bool WriteKeyHeader(IsamFileBlock* fb, int key);
+[[nodiscard]] bool ReadKeyHeaders(IsamFileBlock* fb, uint32_t keyMask);  // bit k: key k
+[[nodiscard]] bool WriteKeyHeader(IsamFileBlock* fb, int key);
 // Every modified key header; those of neighbouring keys in one write.
-bool WriteKeyHeaders(IsamFileBlock* fb);
+[[nodiscard]] bool WriteKeyHeaders(IsamFileBlock* fb);
 void RecomputeRows(IsamFileBlock* fb);
 // Checks a key header's fields after it was read; false with 10010.
-bool CheckKeyPart(IsamFileBlock* fb, int key);
+[[nodiscard]] bool CheckKeyPart(IsamFileBlock* fb, int key);
 // The open's checks against what the caller knows of the set (isamlayout.cpp),
 // false with 10010 for a disagreement or with the status of a failed read:
 // the data file once its head is read and a dead writer's change undone,
 // the index once its key headers are read.
-bool DataFitsLayout(IsamFileBlock* fb, const IsamLayout& layout);
-bool KeysFitLayout(IsamFileBlock* fb, const IsamLayout& layout);
+[[nodiscard]] bool DataFitsLayout(IsamFileBlock* fb, const IsamLayout& layout);
+[[nodiscard]] bool KeysFitLayout(IsamFileBlock* fb, const IsamLayout& layout);
 // Sets the update marker on disk before the first change.
-bool EnsureUpdateMarker(IsamFileBlock* fb);
+[[nodiscard]] bool EnsureUpdateMarker(IsamFileBlock* fb);
 // Without the journal: the marker of the change under way, before its first
 // write (called by JournalBefore, which every write of a change passes).
-bool WriteDueMarker(IsamFileBlock* fb);
+[[nodiscard]] bool WriteDueMarker(IsamFileBlock* fb);
 // Writes every modified page and header with update marker 0 (or 1 when the
 // marker is to stay); false with the status set.
-bool WriteBack(IsamFileBlock* fb);
+[[nodiscard]] bool WriteBack(IsamFileBlock* fb);
 // Marks the set damaged (10010); a write in progress leaves its marker on disk.
 void FlagDamaged(IsamFileBlock* fb);
 
@@ -661,16 +662,16 @@ void FlagDamaged(IsamFileBlock* fb);
 // known. After a find or step of `key` returned `ref` and the entry `k`:
 // false with the set flagged damaged (10010) when the entry names no slot
 // handed out.
-bool NoteReached(IsamFileBlock* fb, int key, IsamRef ref, std::string_view k);
+[[nodiscard]] bool NoteReached(IsamFileBlock* fb, int key, IsamRef ref, std::string_view k);
 // After the record at `ref` was read (its bytes as stored): false with the
 // record cleared when an entry reached it and the record does not give that
 // entry's key, or its slot is deleted: with the set flagged damaged (10010)
 // while the entry stands in the index, else with 10200 (another station
 // changed the record and its keys since the find).
-bool ReachedRecordFits(IsamFileBlock* fb, IsamRef ref, uint8_t* record);
+[[nodiscard]] bool ReachedRecordFits(IsamFileBlock* fb, IsamRef ref, uint8_t* record);
 // Before a write to `ref`: the record there is read and compared when an
 // entry reached it and it was not read since.
-bool ReachedSlotFits(IsamFileBlock* fb, IsamRef ref);
+[[nodiscard]] bool ReachedSlotFits(IsamFileBlock* fb, IsamRef ref);
 // The record at `ref` changes (written, added, deleted): no entry reached it.
 void ForgetReached(IsamFileBlock* fb, IsamRef ref);
 // An entry of `key` goes or comes: no entry of that key reached `ref`.
@@ -679,22 +680,22 @@ void ForgetReachedEntry(IsamFileBlock* fb, int key, IsamRef ref);
 // Records (isamrecords.cpp). Reads the record at `ref` as get record does:
 // its slot's region tested unless a lock of this station is held, and, under
 // a held read lock, served from the slots read around it.
-bool ReadRecord(IsamFileBlock* fb, IsamRef ref, void* buffer);
+[[nodiscard]] bool ReadRecord(IsamFileBlock* fb, IsamRef ref, void* buffer);
 // Writes the slots appended and gathered so far; false with the status set
 // and the change failed.
-bool WriteAppends(IsamFileBlock* fb);
+[[nodiscard]] bool WriteAppends(IsamFileBlock* fb);
 // Takes the record appended at `offset` among those gathered, when it may
 // wait (a journalled change, room for it on the disk taken ahead): false
 // when it is to be written at once (those gathered written first), or with
 // the status set when their write failed.
-bool GatherAppended(IsamFileBlock* fb, int64_t offset, const uint8_t* record, bool& gathered);
+[[nodiscard]] bool GatherAppended(IsamFileBlock* fb, int64_t offset, const uint8_t* record, bool& gathered);
 // Whether the slot is among them (they are the last ones handed out).
-inline bool Pending(const IsamFileBlock* fb, IsamRef ref) {
+[[nodiscard]] inline bool Pending(const IsamFileBlock* fb, IsamRef ref) {
   const PendingAppends& a = fb->appends;
   return !a.bytes.empty() && int64_t{ref} * fb->parts[0].unitSize >= a.offset && ref <= fb->parts[0].used;
 }
 // At the end of a change: writes them and gives back the room not used.
-bool EndAppends(IsamFileBlock* fb);
+[[nodiscard]] bool EndAppends(IsamFileBlock* fb);
 // Forgets them unwritten: the change is undone (the journal cuts the file).
 inline void DropAppends(IsamFileBlock* fb) {
   fb->appends = {};
@@ -705,59 +706,60 @@ inline void ForgetRecordWindow(IsamFileBlock* fb) {
   fb->window.valid = false;
 }
 // B-tree (isamtree.cpp).
-bool TreeInsert(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref);
-bool TreeDelete(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref);
-bool TreeFind(IsamFileBlock* fb, int key, std::string_view k, IsamRef& ref);
-bool TreeSearch(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k);
-bool TreeFindDirection(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, int direction);
-bool TreeExists(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref, bool& exists);
-bool TreeNext(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k);
-bool TreePrev(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k);
+[[nodiscard]] bool TreeInsert(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref);
+[[nodiscard]] bool TreeDelete(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref);
+[[nodiscard]] bool TreeFind(IsamFileBlock* fb, int key, std::string_view k, IsamRef& ref);
+[[nodiscard]] bool TreeSearch(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k);
+[[nodiscard]] bool TreeFindDirection(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, int direction);
+[[nodiscard]] bool TreeExists(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref, bool& exists);
+[[nodiscard]] bool TreeNext(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k);
+[[nodiscard]] bool TreePrev(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k);
 void InvalidatePosition(Part& part);
 void ClearPosition(Part& part);
 
 // The before-image journal (isamjournal.cpp). Opens (creating it when
 // missing) the journal of a set opened for writing; with `used` its
 // changes are journalled.
-bool OpenJournal(IsamFileBlock* fb, bool used);
+[[nodiscard]] bool OpenJournal(IsamFileBlock* fb, bool used);
 // Opens the journal of a set opened read-only, when there is one: such a
 // station cannot undo a dead writer's change, but tells it from damage.
 void OpenJournalToRead(IsamFileBlock* fb);
 // Whether the fileblock's changes go through the journal.
-bool JournalUsed(const IsamFileBlock* fb);
+[[nodiscard]] bool JournalUsed(const IsamFileBlock* fb);
 // A change begins: the headers as they are on disk are taken from memory;
 // the update marker goes to disk just before the first overwrite. A set
 // without a stamp gets one first, written and synced on its own, so that
 // no journal names the stamp every such set shares. False (status set)
 // when that write fails.
-bool BeginJournal(IsamFileBlock* fb);
+[[nodiscard]] bool BeginJournal(IsamFileBlock* fb);
 // A page loaded for a change, still as on disk: its bytes are kept as its
 // old bytes (a leaf, which the change will most likely write).
 void JournalCapturePage(IsamFileBlock* fb, int key, const PageBuffer& page);
 // Puts the old bytes of a region into the journal before its first
 // overwrite in the current change; regions beyond the files' sizes at the
 // change's start need none (the restore cuts the files back).
-bool JournalBefore(IsamFileBlock* fb, JournalTarget target, int64_t offset, int64_t length);
+[[nodiscard]] bool JournalBefore(IsamFileBlock* fb, JournalTarget target, int64_t offset, int64_t length);
 // The same for several regions of one file, the journal written once.
-bool JournalBefore(IsamFileBlock* fb, JournalTarget target, const JournalRegion* regions, int count);
+[[nodiscard]] bool JournalBefore(IsamFileBlock* fb, JournalTarget target, const JournalRegion* regions,
+                                 int count);
 // The same for everything the write-back is about to write, in one write.
-bool JournalBeforeWriteBack(IsamFileBlock* fb);
+[[nodiscard]] bool JournalBeforeWriteBack(IsamFileBlock* fb);
 // The change is wholly written: the journal's finished mark is written
 // (durable: after the syncs of the set's files, and synced itself), in the
 // open gather when there is one, whose failure then fails the change.
-bool WriteJournalFinish(IsamFileBlock* fb);
+[[nodiscard]] bool WriteJournalFinish(IsamFileBlock* fb);
 // The change is wholly on disk: the journal is finished (its mark written
 // now unless WriteJournalFinish wrote it), the change forgotten.
-bool FinishJournal(IsamFileBlock* fb);
+[[nodiscard]] bool FinishJournal(IsamFileBlock* fb);
 // Before a change that is not journalled sets the update marker: a journal
 // that an earlier, whole change left under way is marked finished, so that
 // the marker of this change, cut short, is never taken for that one's.
-bool SettleJournal(IsamFileBlock* fb);
+[[nodiscard]] bool SettleJournal(IsamFileBlock* fb);
 // At the close, under the write lock: a journal that this fileblock's last
 // kill-safe change left under way, told finished by the set's stamp alone,
 // gets its finished mark, so that a copy of the set put back later (a
 // backup restored) finds no journal under way beside it.
-bool FinishJournalToldByStamp(IsamFileBlock* fb);
+[[nodiscard]] bool FinishJournalToldByStamp(IsamFileBlock* fb);
 // Forgets the change in memory; what of it is in the journal stays there.
 void DropJournalChange(IsamFileBlock* fb);
 // Whether the journal is under way; false with the status set when it
@@ -767,7 +769,7 @@ void DropJournalChange(IsamFileBlock* fb);
 // it waits all the same, to be set aside. One synced before every
 // overwrite waits to be restored either way: a power cut may have lost the
 // marker but kept overwrites.
-bool JournalPending(IsamFileBlock* fb, bool markerSet, bool& pending);
+[[nodiscard]] bool JournalPending(IsamFileBlock* fb, bool markerSet, bool& pending);
 // Restores the old bytes of a pending journal and finishes it; one written
 // for another set or another state of this one (a journal naming no
 // identity: unless the set is in the state it saved) is set aside instead,
@@ -777,39 +779,40 @@ bool JournalPending(IsamFileBlock* fb, bool markerSet, bool& pending);
 // failure. Without the marker such a journal is only marked finished. The
 // fileblock's `own` change is restored even when its journal was marked
 // finished already (the change met an error after that).
-bool RestoreJournal(IsamFileBlock* fb, bool markerSet, bool own = false);
+[[nodiscard]] bool RestoreJournal(IsamFileBlock* fb, bool markerSet, bool own = false);
 // Creates (or replaces) a file holding exactly `bytes`; durable, they and
 // the file's name reach the disk.
-bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes, bool durable = false);
+[[nodiscard]] bool WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes,
+                                bool durable = false);
 // After a station's unclean end while changes are only kill-safe: the set
 // just opened is checked when the sets file beside the station log asks for
 // it, or once per start of a kill-safe station that found the end
 // (isamcheck.cpp). False, the set marked damaged and 10010 set, when it is
 // not whole, or when it could not be checked.
-bool CheckAfterUncleanEnd(IsamFileBlock* fb);
+[[nodiscard]] bool CheckAfterUncleanEnd(IsamFileBlock* fb);
 // Enters the set in the list of the sets opened since the start.
 void NoteSetOpened(const std::string& dataFile);
 // Every station row of the network file gets every changed-part bit.
-bool MarkEveryRowChanged(plat::File& network);
+[[nodiscard]] bool MarkEveryRowChanged(plat::File& network);
 // The region of the data header and of a key header.
 inline constexpr int64_t kDataHeaderBytes = 21;
 inline constexpr int64_t kKeyHeaderBytes = 28;
 
 // Network protocol (isamnet.cpp).
-bool NetOpenCheck(IsamFileBlock* fb, bool networkMode, bool created);
-bool NetReadLock(IsamFileBlock* fb, bool temporary);
-bool NetWriteLock(IsamFileBlock* fb);
-bool NetUnlock(IsamFileBlock* fb);
-bool NetReleaseTemp(IsamFileBlock* fb);
-bool NetYieldReadLock(IsamFileBlock* fb);
+[[nodiscard]] bool NetOpenCheck(IsamFileBlock* fb, bool networkMode, bool created);
+[[nodiscard]] bool NetReadLock(IsamFileBlock* fb, bool temporary);
+[[nodiscard]] bool NetWriteLock(IsamFileBlock* fb);
+[[nodiscard]] bool NetUnlock(IsamFileBlock* fb);
+[[nodiscard]] bool NetReleaseTemp(IsamFileBlock* fb);
+[[nodiscard]] bool NetYieldReadLock(IsamFileBlock* fb);
 // Other open fileblocks of the same set in this process learn what changed.
 void NotifySiblings(IsamFileBlock* fb, uint32_t changed);
 // Under a write lock, before the first overwrite of a journalled change:
 // every other station is told of the parts changed, so that one finding the
 // update marker of a station that died undoes its change (isamnet.cpp).
-bool AnnounceChange(IsamFileBlock* fb);
+[[nodiscard]] bool AnnounceChange(IsamFileBlock* fb);
 
 // The process's exclusive claims, by network-file identity.
-bool ClaimedByThisProcess(const plat::FileIdentity& id);
+[[nodiscard]] bool ClaimedByThisProcess(const plat::FileIdentity& id);
 
 }  // namespace foundation::isam::detail

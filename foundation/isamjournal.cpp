@@ -541,8 +541,9 @@ uint32_t NewSetIdentity() {
   }
 }
 
+// A journal that cannot be opened reads as none: nothing of it is applied.
 void OpenJournalToRead(IsamFileBlock* fb) {
-  fb->journal.file.open(fb->names.journal, plat::OpenMode::Read);
+  (void)fb->journal.file.open(fb->names.journal, plat::OpenMode::Read);
 }
 
 bool OpenJournal(IsamFileBlock* fb, bool used) {

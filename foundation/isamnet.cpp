@@ -396,7 +396,7 @@ bool ClaimedElsewhere(IsamFileBlock* fb, bool inLine) {
 bool ClaimRows(IsamFileBlock* fb, LockClock::time_point deadline) {
   if (!LockRegion(fb->network, kDueOffset, 1, plat::LockKind::Shared, MsLeft(deadline))) return false;
   const bool locked = LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb), MsLeft(deadline));
-  ReleaseRegion(fb->network, kDueOffset, 1);
+  (void)ReleaseRegion(fb->network, kDueOffset, 1);  // fails only on a file not open
   return locked;
 }
 
@@ -422,7 +422,7 @@ bool LockAllRowsInTurn(IsamFileBlock* fb) {
   if (straightBack && !fb->readOnly) {
     if (!LockRegion(fb->network, kLineOffset, 1, plat::LockKind::Exclusive, MsLeft(deadline))) return false;
     locked = LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb), MsLeft(deadline));
-    ReleaseRegion(fb->network, kLineOffset, 1);
+    (void)ReleaseRegion(fb->network, kLineOffset, 1);  // as above
   } else {
     locked = ClaimRows(fb, deadline);
   }
@@ -563,7 +563,7 @@ bool NetReadLock(IsamFileBlock* fb, bool temporary) {
     net.deadChange = false;
     if (!Refresh(fb, false)) {
       if (temporary && isamStatus().code == kIsamOsFailure) Fail(kIsamHeaderReread);
-      ReleaseRegion(fb->network, RowOffset(fb), net.rowBytes);
+      (void)ReleaseRegion(fb->network, RowOffset(fb), net.rowBytes);  // the refresh failure is told
       return false;
     }
     if (!net.deadChange) break;
@@ -571,7 +571,7 @@ bool NetReadLock(IsamFileBlock* fb, bool temporary) {
     // way is one whose station died. It is undone under the write-lock
     // region, and the row read again.
     net.deadChange = false;
-    ReleaseRegion(fb->network, RowOffset(fb), net.rowBytes);
+    (void)ReleaseRegion(fb->network, RowOffset(fb), net.rowBytes);  // fails only on a file not open
     if (attempt > 1) return Fail(kIsamReadLockNotObtained), false;
     if (!LockRegion(fb->network, kRowsOffset, kAllRowsLength, WriterKind(fb),
                     isamSettings().timing.fileLimitMs)) {
@@ -606,8 +606,8 @@ bool NetYieldReadLock(IsamFileBlock* fb) {
   // until then this station's row, taken straight back, would keep them from
   // it. Then the row waits for the change to end.
   if (LockRegion(fb->network, kDueOffset, 2, plat::LockKind::Exclusive, isamSettings().timing.fileLimitMs))
-    ReleaseRegion(fb->network, kDueOffset, 2);
-  NetReadLock(fb, false);
+    (void)ReleaseRegion(fb->network, kDueOffset, 2);  // fails only on a file not open
+  (void)NetReadLock(fb, false);                       // the engine status tells whether the row came back
   return true;
 }
 
@@ -703,7 +703,7 @@ bool NetUnlock(IsamFileBlock* fb) {
     // the headers, no more.
     if (net.ownRowDue && net.heldFileKnown) {
       const uint8_t zeros[4] = {};
-      fb->network.writeAt(RowOffset(fb), zeros, static_cast<std::size_t>(net.rowBytes));
+      (void)fb->network.writeAt(RowOffset(fb), zeros, static_cast<std::size_t>(net.rowBytes));
     }
     net.ownRowDue = false;
     DropAppends(fb);

@@ -420,7 +420,7 @@ void CopyDataFile(const ShortStr& name, int recordLength, int keyCount, const Is
   failure.note();
   isam::CloseSet(fb);
   failure.note();
-  source.close();
+  source.release();  // read only
   if (!failure.failed()) ReportRebuildStep(RebuildStep::Copied);
   // Broken chains were left out: the backup keeps them.
   const bool chainsLost = rebuildState().chains.brokenChains > 0;
@@ -435,7 +435,7 @@ void CopyDataFile(const ShortStr& name, int recordLength, int keyCount, const Is
 class KeyLog {
  public:
   KeyLog(std::string path, bool on) : path_(std::move(path)), on_(on) {}
-  ~KeyLog() { file_.close(); }
+  ~KeyLog() { file_.release(); }  // a log line lost costs no record
 
   // Writes the bytes; false (engine status set) when that fails.
   bool write(const std::string& bytes) {
@@ -623,8 +623,9 @@ IsamFileBlock* CreateRebuildSet(std::string_view name, const IsamFileNames& name
   isam::CreateSet(name, recordLength, keyCount, keys, kIsamMarkerRebuilding);
   if (!IsamOK()) {
     // No new data file came to be: the old one goes back to its name, so that
-    // no program takes the set for a missing one.
-    if (!plat::FileExists(names.data)) plat::RenameFile(names.backup, names.data);
+    // no program takes the set for a missing one; should that fail too, the
+    // backup keeps the records under its own name.
+    if (!plat::FileExists(names.data)) (void)plat::RenameFile(names.backup, names.data);
     return nullptr;
   }
   ReportRebuildStep(RebuildStep::SetCreated);

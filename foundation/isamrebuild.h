@@ -59,7 +59,7 @@ RebuildState& rebuildState();
 void ResetRebuildState();
 
 // The default keep test: the first 32-bit word of the record is 0.
-bool IsActiveRecord(const uint8_t* record, int length);
+[[nodiscard]] bool IsActiveRecord(const uint8_t* record, int length);
 
 // The steps of a data pass, for tests that end a process at each of them.
 enum class RebuildStep { BackupMade, SetCreated, Copied, BackupRemoved };
@@ -72,18 +72,18 @@ void ReportRebuildStep(RebuildStep step);
 // short for its header, is a copy that never completed and is removed;
 // beside any other data file nothing is touched (false, 10075).
 // `fromBackup` tells whether the backup is the source.
-bool ChooseRebuildSource(const IsamFileNames& names, bool& fromBackup);
+[[nodiscard]] bool ChooseRebuildSource(const IsamFileNames& names, bool& fromBackup);
 // Whether the data file is the new file of a data pass that did not
 // complete: it carries the rebuild mark, or it is too short for its header
 // (a kill between its creation and the header's write).
-bool IsPartialCopy(const std::string& path);
+[[nodiscard]] bool IsPartialCopy(const std::string& path);
 // Removes the new set of a pass that failed, but only while the backup
 // beside it holds every record and the data file is a partial copy (or
 // gone): the only whole copy of a set is never removed. The engine status
 // stays as it was.
 void DiscardPartialCopy(std::string_view name, const IsamFileNames& names);
 // Renames the data file to the backup name (false, engine status set).
-bool MoveDataToBackup(const IsamFileNames& names);
+[[nodiscard]] bool MoveDataToBackup(const IsamFileNames& names);
 // Creates the new set marked as an unfinished rebuild and opens it; the mark
 // stays on disk through every unlock and the close, so a kill at any moment
 // leaves a copy the next pass discards. Nullptr on failure; when no new data
@@ -92,7 +92,7 @@ IsamFileBlock* CreateRebuildSet(std::string_view name, const IsamFileNames& name
                                 int keyCount, const IsamKeyTable& keys);
 // Removes the backup of a complete, closed new set (when there is one);
 // the caller then clears the mark. False (engine status set) on failure.
-bool RemoveRebuildBackup(const IsamFileNames& names);
+[[nodiscard]] bool RemoveRebuildBackup(const IsamFileNames& names);
 
 // Rebuilds the data file, then (when that succeeded and there are keys) the
 // index with the key log on.
@@ -134,10 +134,10 @@ void RebuildIndex(const ShortStr& name, int keyCount, const IsamKeyTable& keys, 
 
 // The process-wide buffer for variable-length records: grown by freeing and
 // allocating again, never shrunk.
-bool GetVarRecBuffer(std::size_t size);
+[[nodiscard]] bool GetVarRecBuffer(std::size_t size);
 void FreeVarRecBuffer();
 // True when the buffer holds at least `size` bytes, else allocates it anew.
-bool EnsureVarRecBuffer(std::size_t size);
+[[nodiscard]] bool EnsureVarRecBuffer(std::size_t size);
 
 // A sequential read or write buffer of whole records of one data file.
 struct RecordBuffer {
@@ -157,8 +157,8 @@ enum class RecordRead { Record, End, Failed };
 // whole record; Failed (engine status 10070 or 10140) when a read fails.
 RecordRead ReadBufferedRecord(plat::File& data, RecordBuffer& buffer, int32_t n, uint8_t* record);
 // Appends a record to the set through the write buffer (the write lock held).
-bool WriteBufferedRecord(IsamFileBlock* fb, RecordBuffer& buffer, const uint8_t* record);
+[[nodiscard]] bool WriteBufferedRecord(IsamFileBlock* fb, RecordBuffer& buffer, const uint8_t* record);
 // Writes the buffered records in one write after the last slot of the set.
-bool FlushRecordBuffer(IsamFileBlock* fb, RecordBuffer& buffer);
+[[nodiscard]] bool FlushRecordBuffer(IsamFileBlock* fb, RecordBuffer& buffer);
 
 }  // namespace foundation

@@ -53,8 +53,8 @@ void IsamUnlockFile(IsamFileBlock* fb);
 // and flushes the set after a success; the lock is released and then
 // `afterUnlock` runs, both keeping the status the change left, which the
 // database check then shows. True when the change and the flush succeeded.
-bool IsamChangeUnderWriteLock(IsamFileBlock* fb, const std::function<bool()>& change,
-                              const std::function<void()>& afterUnlock = {});
+[[nodiscard]] bool IsamChangeUnderWriteLock(IsamFileBlock* fb, const std::function<bool()>& change,
+                                            const std::function<void()>& afterUnlock = {});
 
 // Gets, finds and walks outside an explicit lock take a read lock of their
 // own for the one call; while writers keep the set busy they are repeated
@@ -107,7 +107,7 @@ void IsFindKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, const ShortStr& key);
 void IsamSearchKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key);
 void IsSearchKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key);
 void IsamFindKeyDirection(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key, int direction);
-bool IsamHasKey(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key);
+[[nodiscard]] bool IsamHasKey(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key);
 void IsamNextKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key);
 void IsNextKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key);
 void IsamPrevKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key);
@@ -115,7 +115,7 @@ void IsamRewindKey(IsamFileBlock* fb, int keyNr);
 void IsRewindKey(IsamFileBlock* fb, int keyNr);
 int32_t IsamKeyCount(IsamFileBlock* fb, int keyNr);
 // Whether `key` is in index 1, under a read lock of its own.
-bool IsamHasKeyLocked(IsamFileBlock* fb, const ShortStr& key);
+[[nodiscard]] bool IsamHasKeyLocked(IsamFileBlock* fb, const ShortStr& key);
 
 // " " / "Datei durch andere Station gelockt. Neu versuchen!" with OK only.
 void IsamShowLockConflict();

@@ -69,11 +69,11 @@ class Decimal {
   // nullopt for anything else or more than 38 digits.
   static std::optional<Decimal> Parse(std::string_view text);
 
-  bool overflow() const { return overflow_; }
+  [[nodiscard]] bool overflow() const { return overflow_; }
   Units units() const { return units_; }
   int scale() const { return scale_; }
   // -1, 0 or 1; an overflow keeps the sign its result would have had.
-  int sign() const { return units_ < 0 ? -1 : units_ > 0 ? 1 : 0; }
+  [[nodiscard]] int sign() const { return units_ < 0 ? -1 : units_ > 0 ? 1 : 0; }
   // The value as the six-byte real stores it, or +-kMoneyOverflow.
   Extended stored() const;
   // The plain decimal text with all `scale` decimals ("145801.22", "-0.5");
@@ -148,7 +148,7 @@ class NationalToEuroConverter {
   const Decimal& rate() const { return rate_; }
   // Converts the six-byte real at `stored` in place; false, with the bytes
   // unchanged, where the result is an overflow.
-  bool convertAt(uint8_t* stored) const;
+  [[nodiscard]] bool convertAt(uint8_t* stored) const;
 
  private:
   Decimal rate_;

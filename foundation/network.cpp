@@ -48,7 +48,7 @@ class LockFileRegion {
     }
   }
   ~LockFileRegion() {
-    if (held_) plat::UnlockRegion(file_, 0, kLockFileRegionLength);
+    if (held_) (void)plat::UnlockRegion(file_, 0, kLockFileRegionLength);  // the close frees one left
   }
   LockFileRegion(const LockFileRegion&) = delete;
   LockFileRegion& operator=(const LockFileRegion&) = delete;
@@ -206,7 +206,7 @@ bool OpenLockFile(const std::string& path) {
     ok = size >= kRecordSize || (size >= 0 && WriteLockRecord(file, 0, SemaphoreRecord{}) && file.flush());
     ok = region.release() && ok;
   }
-  if (!ok) file.close();
+  if (!ok) file.release();  // the failure before it is the one told
   return ok;
 }
 
@@ -242,16 +242,17 @@ void TryLockKey() {
     }
   }
 
-  // Takes back the record written when a later step fails.
+  // Takes back the record written when a later step fails; should the take-back
+  // fail as well, the record is stale once this station ends, and taken over.
   std::size_t written = 0;
   auto takeBack = [&] {
     if (written == 0) return;
     if (written < records.size()) {
-      WriteLockRecord(file, static_cast<int64_t>(written), records[written]);
+      (void)WriteLockRecord(file, static_cast<int64_t>(written), records[written]);
     } else {
-      file.truncate(size);
+      (void)file.truncate(size);
     }
-    file.flush();
+    (void)file.flush();
   };
 
   if (!otherHolder && !ownHolder) {
@@ -324,7 +325,7 @@ void StartNetwork() {
   if (!plat::FileExists(tambikPath)) EndAfterBox("Datei TAMBIK fehlt!");
   state.networkMode = true;
   TambikFile tambik;
-  ReadTambikFile(tambikPath, tambik);
+  (void)ReadTambikFile(tambikPath, tambik);  // unread, the type 0 is refused below
   state.networkType = static_cast<uint8_t>(tambik.networkType);
   state.slotSwitch = static_cast<int16_t>(tambik.slotSwitch);
 
@@ -358,8 +359,9 @@ void StartNetwork() {
 void StopNetwork() {
   auto& state = networkState();
   if (state.lockFile.isOpen()) {
-    if (stationState().taken) ClearStationLocks(stationState().ownStation);
-    state.lockFile.close();  // an error of the close is of no further use
+    if (stationState().taken)
+      (void)ClearStationLocks(stationState().ownStation);  // left ones are stale once it ends
+    state.lockFile.release();
   }
   state.networkMode = false;
   FreeStationNumber();

@@ -49,7 +49,7 @@ struct TambikFile {
 };
 // Reads `path`; false when the file cannot be read. A line that holds no
 // number reads as 0.
-bool ReadTambikFile(const std::string& path, TambikFile& tambik);
+[[nodiscard]] bool ReadTambikFile(const std::string& path, TambikFile& tambik);
 
 // Shown when another station holds the key that LockRecordByKey wants: the
 // "Netzwerk-Konflikt" dialog. It calls `retry` every 500 ms until that
@@ -76,13 +76,13 @@ NetworkState& networkState();
 void ResetNetworkState();
 
 // True when the last LockRecordByKey did not obtain its lock.
-inline bool NetworkLockRefused() {
+[[nodiscard]] inline bool NetworkLockRefused() {
   return networkState().lockStatus != 0;
 }
 
 // Creates semaphor.log (one free record) when it does not exist, else opens
 // it, and keeps it open as the lock file. False when it cannot be opened.
-bool OpenLockFile(const std::string& path);
+[[nodiscard]] bool OpenLockFile(const std::string& path);
 
 // One attempt to lock the current key; sets the attempt result and status.
 // A failed read, write or flush of the lock file gives status 1 and an error
@@ -90,7 +90,7 @@ bool OpenLockFile(const std::string& path);
 void TryLockKey();
 // TryLockKey once more; true when the key is now held (the conflict dialog's
 // retry).
-bool RetryLockKey();
+[[nodiscard]] bool RetryLockKey();
 // Locks the first 18 characters of `key` for this station; on a conflict the
 // conflict handler runs. The caller then reads the lock status.
 void LockRecordByKey(const std::string& key);
@@ -101,7 +101,7 @@ void LockRecordByKey(const std::string& key);
 void UnlockRecordByKey(const std::string& key);
 // Releases every lock held by `station` (the own ones at the end, stale ones
 // of a station number just taken at the start). False on an I/O failure.
-bool ClearStationLocks(int station);
+[[nodiscard]] bool ClearStationLocks(int station);
 
 // The network start of the program, once at start-up: Tambik must exist in
 // the system directory and name network type 3; the station number is taken

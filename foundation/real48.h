@@ -40,7 +40,7 @@ class Real48 {
   Extended value() const;
   operator Extended() const { return value(); }  // NOLINT(google-explicit-constructor)
   const std::array<uint8_t, 6>& bytes() const { return bytes_; }
-  bool isZero() const { return bytes_[0] == 0; }
+  [[nodiscard]] bool isZero() const { return bytes_[0] == 0; }
 
   friend bool operator==(const Real48& a, const Real48& b) { return a.value() == b.value(); }
 

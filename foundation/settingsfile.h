@@ -22,15 +22,15 @@ inline constexpr int kIoDataError = 13;
 
 // Reads the whole file (at most 1 MiB). Sets CurrentFileName; false with the
 // I/O result set when it cannot be read.
-bool ReadSettingsBytes(const ShortStr& path, std::string& bytes);
+[[nodiscard]] bool ReadSettingsBytes(const ShortStr& path, std::string& bytes);
 
 // Reads up to maxLines lines of a text file (code page 437). Lines end with
 // CR LF, LF or CR; a Ctrl-Z ends the file. Sets CurrentFileName; false with
 // the I/O result set when the file cannot be read or a line read is garbage.
-bool ReadSettingsLines(const ShortStr& path, int maxLines, std::vector<ShortStr>& lines);
+[[nodiscard]] bool ReadSettingsLines(const ShortStr& path, int maxLines, std::vector<ShortStr>& lines);
 // Reads a typed file of 6-byte reals; false with the I/O result set when it
 // cannot be read or its size is no multiple of 6.
-bool ReadSettingsReals(const ShortStr& path, std::vector<Real48>& records);
+[[nodiscard]] bool ReadSettingsReals(const ShortStr& path, std::vector<Real48>& records);
 
 // The same, ending the program (after the error box) when the file cannot be
 // read or holds fewer than minCount lines or records.

@@ -36,12 +36,12 @@ std::string OemToAnsiText(std::string s);
 // own code there, or a pair of the conversion above. The euro sign and
 // letters such as "\xC7" have none; stored unchanged they would read back
 // as a different character.
-bool HasCodePage437Form(char ansi);
+[[nodiscard]] bool HasCodePage437Form(char ansi);
 // The euro sign of the window code page, which has no form in code page 437.
 inline constexpr char kEuroSign = '\x80';
 
 // Numbers.
-bool StrToReal(ShortStr s, Extended& r);
+[[nodiscard]] bool StrToReal(ShortStr s, Extended& r);
 ShortStr IntToShortStr(long long n);
 ShortStr RealToStr(Extended r, int width, int decimals);
 // RealToStr appended to `out`, without a string of its own.
@@ -86,6 +86,6 @@ std::string StrToPChar(const ShortStr& s);
 ShortStr PCharToStr(const char* p);
 // dir ends at the last '\', '/' or ':'; ext is the last '.' of the name on.
 void SplitPath(const ShortStr& path, ShortStr& dir, ShortStr& name, ShortStr& ext);
-bool FileExistsPath(const ShortStr& name);
+[[nodiscard]] bool FileExistsPath(const ShortStr& name);
 
 }  // namespace foundation

@@ -37,7 +37,7 @@ struct ShortString {
   std::size_t size() const { return std::min<std::size_t>(length, N); }
   std::string str() const { return std::string(chars, size()); }
   std::string_view view() const { return std::string_view(chars, size()); }
-  bool empty() const { return size() == 0; }
+  [[nodiscard]] bool empty() const { return size() == 0; }
   static constexpr std::size_t capacity() { return N; }
 
   friend bool operator==(const ShortString& a, const ShortString& b) { return a.view() == b.view(); }

@@ -108,7 +108,7 @@ struct Options {
 // Whether the option line holds '1' (or `value`) at a 1-based position; a
 // position beyond its end holds neither.
 char OptionCharAt(const ShortStr& line, int position);
-bool OptionIs(const ShortStr& line, int position, char value = '1');
+[[nodiscard]] bool OptionIs(const ShortStr& line, int position, char value = '1');
 
 // Who derives switches of their own from the option line (the document
 // settings): filled at start, run by every ApplyOptionLine after the

@@ -144,7 +144,7 @@ bool MakeRegister(plat::File& file, const std::string& path, bool sweep) {
 // set at every open, and the user learns of it.
 void GiveUpRegister() {
   StationState& state = stationState();
-  state.setsFile.close();
+  state.setsFile.release();
   state.setsUnusable = true;
   state.setsNoticeDue = !state.setsNoticeTold;
 }
@@ -155,8 +155,9 @@ plat::File* OwnRegister(Register& reg) {
   StationState& state = stationState();
   if (!state.taken || state.setsUnusable) return nullptr;
   const std::string path = StationSetsPath(state.slotFileName);
+  // An open that fails leaves the register to the steps below.
   if (!state.setsFile.isOpen() && plat::FileExists(path))
-    state.setsFile.open(path, plat::OpenMode::ReadWrite);
+    (void)state.setsFile.open(path, plat::OpenMode::ReadWrite);
   if (state.setsFile.isOpen()) {
     reg = ReadRegister(state.setsFile);
     if (reg.whole) return &state.setsFile;

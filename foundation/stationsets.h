@@ -59,12 +59,12 @@ std::string StationSetName(const std::string& dataFile);
 // dead station none of whose sets waits for a check any more is cleared in
 // `slots` (the caller writes them), so that later starts find no unclean
 // end there. Returns 0 or the I/O error code.
-int SettleEndedStations(const plat::File& log, const std::string& logName, std::vector<uint8_t>& slots);
+[[nodiscard]] int SettleEndedStations(const plat::File& log, const std::string& logName, std::vector<uint8_t>& slots);
 
 // For the own station (the number taken, its log held): the set whose data
 // file is `dataFile` is entered as open, synced, before the first change;
 // once per set and start. False when the entry could not be written.
-bool EnterOpenSet(const std::string& dataFile);
+[[nodiscard]] bool EnterOpenSet(const std::string& dataFile);
 // The entries that ask for a check of the set before it is used: unchecked
 // ones, open ones of another station that no longer runs, and in a sweep
 // the set itself until it was checked. Empty without a station log.

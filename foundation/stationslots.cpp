@@ -64,7 +64,7 @@ int FreeSlotIn(plat::File& log, int slotCount, uint16_t station) {
 StationLogLock::StationLogLock(const plat::File& log) : log_(log), code_(LockLogExclusively(log)) {}
 
 StationLogLock::~StationLogLock() {
-  if (code_ == 0) plat::UnlockRegion(log_, kStationLogSentinel, 1);
+  if (code_ == 0) (void)plat::UnlockRegion(log_, kStationLogSentinel, 1);  // fails only on a file not open
 }
 
 StationState& stationState() {
@@ -80,7 +80,8 @@ bool StationIsLive(const plat::File& log, int station) {
   // Only a write lock, which needs write access to the log, is a station's
   // mark: a read lock anyone who may read the log can take counts for
   // nothing, so it neither keeps a dead station alive nor stops a start.
-  return station >= 1 && log.isOpen() && plat::RegionLockedByOther(log, station - 1, 1, plat::LockKind::Shared);
+  return station >= 1 && log.isOpen() &&
+         plat::RegionLockedByOther(log, station - 1, 1, plat::LockKind::Shared);
 }
 
 int TakeStationSlot(const std::string& name, int slotCount, uint16_t& station, plat::File& holder,
@@ -110,10 +111,10 @@ int TakeStationSlot(const std::string& name, int slotCount, uint16_t& station, p
     if (code == 0) {
       station = static_cast<uint16_t>(s);
     } else {
-      plat::UnlockRegion(log, s - 1, 1);
+      (void)plat::UnlockRegion(log, s - 1, 1);  // as above
     }
   }
-  plat::UnlockRegion(log, kStationLogSentinel, 1);
+  (void)plat::UnlockRegion(log, kStationLogSentinel, 1);  // as above
   if (code != 0) return code;
   if (station == 0) return kNoFreeStationSlot;
   holder = std::move(log);
@@ -153,8 +154,8 @@ void FreeStationNumber() {
   if (const int code = FreeSlotIn(state.slotFile, isamSettings().stationCount, state.ownStation)) {
     return isamStatus().fail(code);
   }
-  state.slotFile.close();
-  state.setsFile.close();
+  state.slotFile.release();  // the slot is freed above
+  state.setsFile.release();
   state.setsEntered.clear();
   state.setsUnusable = false;
   state.taken = false;

@@ -69,16 +69,16 @@ class StationLogLock {
 // when every slot is taken, 9500 + the DOS I/O result for a failed read,
 // write or lock call. `staleSeen` tells whether a slot was marked taken
 // without a running holder: a station ended without freeing it.
-int TakeStationSlot(const std::string& name, int slotCount, uint16_t& station, plat::File& holder,
+[[nodiscard]] int TakeStationSlot(const std::string& name, int slotCount, uint16_t& station, plat::File& holder,
                     bool* staleSeen = nullptr);
 // Frees slot `station` of the log `name` (which is not created). Returns 0 or
 // an error code as above.
-int FreeStationSlot(const std::string& name, int slotCount, uint16_t station);
+[[nodiscard]] int FreeStationSlot(const std::string& name, int slotCount, uint16_t station);
 
 // True when station `station` is held by a running program other than this
 // open file description: its byte of the station log is write-locked (a
 // read lock, which anyone who may read the log can take, counts for nothing).
-bool StationIsLive(const plat::File& log, int station);
+[[nodiscard]] bool StationIsLive(const plat::File& log, int station);
 
 // Takes the own station number from the log `name` when none is taken yet,
 // with the station-slot count of the engine settings (250, or 150), and hands

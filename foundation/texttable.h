@@ -49,7 +49,7 @@ class TextTable {
   }
 
   std::size_t size() const { return count_; }
-  bool empty() const { return count_ == 0; }
+  [[nodiscard]] bool empty() const { return count_ == 0; }
 
   // Forgets every entry, keeping the memory for the entries to come (an
   // entry's value stays until a new entry takes its place).

@@ -8,6 +8,6 @@
 namespace foundation {
 
 // Writes the text as the file; false after the I/O error box.
-bool WriteWholeTextFile(const std::string& path, const std::string& text);
+[[nodiscard]] bool WriteWholeTextFile(const std::string& path, const std::string& text);
 
 }  // namespace foundation

@@ -73,7 +73,7 @@ foundation::ShortStr AddressRecordKey(const uint8_t* bytes, int keyNr);
 foundation::ShortStr RepairedAddressKeyName(const foundation::ShortStr& keyName);
 // Makes the layout known to that check under the address file's name.
 void RegisterAddressLayout();
-bool OpenAddressFile();
+[[nodiscard]] bool OpenAddressFile();
 void CloseAddressFile();
 void ClearAddressRecord();
 // Loads the address with this key name (exactly as passed); sets the found
@@ -87,15 +87,15 @@ foundation::DayNumber TwoCharsToDay(const foundation::ShortStr& chars);
 // Stores the image under the key as a new chain and only then replaces the
 // old address of that key; a failed write ("R", "K" notices) keeps the old
 // address. True when stored.
-bool WriteAddress(const foundation::ShortStr& key);
+[[nodiscard]] bool WriteAddress(const foundation::ShortStr& key);
 // The image as WriteAddress stores it: the main record, then the rest of
 // the chain.
 std::vector<AddressRecord> AddressChainOfImage();
 // Stores such a chain under the key as WriteAddress does (the image is not
 // touched); the records get the key and their links.
-bool WriteAddressChain(const foundation::ShortStr& key, std::vector<AddressRecord>& records);
+[[nodiscard]] bool WriteAddressChain(const foundation::ShortStr& key, std::vector<AddressRecord>& records);
 // Removes the chain of the main record at the reference with its keys.
-bool DeleteAddress(IsamRef ref, bool lock);
+[[nodiscard]] bool DeleteAddress(IsamRef ref, bool lock);
 // The list line of the record at the reference in list mode 1..3.
 foundation::ShortStr FormatAddressListLine(int mode, IsamRef ref);
 // Captions 8-14 from "bezeich.dat"; missing records leave empty captions.
@@ -108,6 +108,6 @@ void PickAddressKey(plat::Component* owner, int mode, ShortStr& key);
 void SearchAddressText(plat::Component* owner);
 ShortStr AddressTextSearchLine(IsamRef ref);
 
-bool ReorganizeAddressFile();
+[[nodiscard]] bool ReorganizeAddressFile();
 
 }  // namespace masterdata

@@ -299,7 +299,7 @@ void TAdressMaske::SaveMaskAddress() {
   a.keyName = TrimBlanks(a.keyName);
   a.terms.changed = foundation::GetToday();
   a.lines[7] = PackAddressTerms();
-  WriteAddress(a.keyName);
+  (void)WriteAddress(a.keyName);  // the engine's error is told
 }
 
 void TAdressMaske::LeaveEditState() {
@@ -415,7 +415,7 @@ void TAdressMaske::F5Action() {
 void TAdressMaske::F6Action() {
   if (!EditState) return;
   TransferFields(forms::kControlsToFields);
-  AssignNewCustomerNumber(addressState().terms.customerNumber);
+  (void)AssignNewCustomerNumber(addressState().terms.customerNumber);  // it tells its own failure
   TransferFields(forms::kFieldsToControls);
   ReturnToField();
 }
@@ -423,7 +423,7 @@ void TAdressMaske::F6Action() {
 void TAdressMaske::F7Action() {
   if (!EditState || FromStore) return;
   TransferFields(forms::kControlsToFields);
-  RenameAddressRecord(this, scheme_.Lock());
+  (void)RenameAddressRecord(this, scheme_.Lock());  // it tells its own failure
   TransferFields(forms::kFieldsToControls);
   ReturnToField();
 }

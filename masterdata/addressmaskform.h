@@ -46,8 +46,8 @@ class TAdressMaske : public forms::TEntryForm {
   void PageUpAction() override { StepAction(-1); }
   void PageDownAction() override { StepAction(1); }
   void FieldEntered(plat::Control& control) override;
-  bool onKeyPreview(plat::KeyEvent& e) override;
-  bool onCloseQuery() override;
+  [[nodiscard]] bool onKeyPreview(plat::KeyEvent& e) override;
+  [[nodiscard]] bool onCloseQuery() override;
 
   void SetAddressSearchState();
   void SetAddressEditState();
@@ -59,7 +59,7 @@ class TAdressMaske : public forms::TEntryForm {
   // The record lock released, the search state, the focus on the key.
   void LeaveEditState();
   // The Alt keys; true when the key was one of them.
-  bool AddressMaskKeyHook(uint16_t vk);
+  [[nodiscard]] bool AddressMaskKeyHook(uint16_t vk);
   void TextSearchAction();
   void PicturesAction();
   void ShowLinkedAction();
@@ -68,7 +68,7 @@ class TAdressMaske : public forms::TEntryForm {
   void OpenItemsAction();
   void ShowLinkedAddressLabels();
   void UpdateMemoLabel();
-  bool OnLinkedPage() const;
+  [[nodiscard]] bool OnLinkedPage() const;
 
  private:
   void ListAction(int mode);
@@ -110,7 +110,7 @@ AddressImage SaveAddressImage();
 void RestoreAddressImage(const AddressImage& image);
 // Memo line 15 + row moves: a blank line at the row (refused with a notice
 // when line 98 is in use) / the row goes, line 98 becomes blank.
-bool InsertMemoRow(int row);
+[[nodiscard]] bool InsertMemoRow(int row);
 void DeleteMemoRow(int row);
 void EditAddressMemo(plat::Component* owner);
 // The text of a linked-address label: name, title and town of the key.
@@ -140,9 +140,9 @@ void PrintAddressSheet(bool loadFirst, const ShortStr& key);
 // ask before they overwrite and take the new key's record lock first.
 void CopyAddressRecord(plat::Component* owner);
 // The rename moves the mask's record lock to the new key.
-bool RenameAddressRecord(plat::Component* owner, MasterRecordLock& lock);
+[[nodiscard]] bool RenameAddressRecord(plat::Component* owner, MasterRecordLock& lock);
 // F8 on the key (the mask saved before): asks and deletes address and store
 // entries under the key's record lock. True when it was deleted.
-bool DeleteMaskAddress(const ShortStr& key);
+[[nodiscard]] bool DeleteMaskAddress(const ShortStr& key);
 
 }  // namespace masterdata

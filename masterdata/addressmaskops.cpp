@@ -343,8 +343,9 @@ namespace {
 void SendOpenItemsRequest(const char* service, const char* topic, const char* item,
                           const ShortStr& customerNumber) {
   if (!output::DdeOpenConversation(service, topic)) return;
-  output::DdePokeItem(item, foundation::ConvertOemToAnsi(TrimBlanks(customerNumber)));
-  output::DdeCloseConversation();
+  // A one-way request: the partner shows the items; nothing comes back to check.
+  (void)output::DdePokeItem(item, foundation::ConvertOemToAnsi(TrimBlanks(customerNumber)));
+  (void)output::DdeCloseConversation();
 }
 
 }  // namespace

@@ -59,8 +59,8 @@ using RecordLookup = std::function<bool(const foundation::ShortStr& key, IsamRef
 // is left alone when the user gives up the conflict), and an existing record
 // needs the overwrite question answered yes. True when the caller goes on,
 // holding `lock` on the key.
-bool AskNewRecordKey(forms::TEntryForm& owner, const NewKeyQuestion& question,
-                     const foundation::ShortStr& current, const RecordLookup& lookup, MasterRecordLock& lock,
-                     NewRecordKey& target);
+[[nodiscard]] bool AskNewRecordKey(forms::TEntryForm& owner, const NewKeyQuestion& question,
+                                   const foundation::ShortStr& current, const RecordLookup& lookup,
+                                   MasterRecordLock& lock, NewRecordKey& target);
 
 }  // namespace masterdata

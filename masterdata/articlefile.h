@@ -126,8 +126,8 @@ void ResetArticleState();
 
 // Whether the chain carries extension records, and whether the file has the
 // six keys of the extended layout.
-bool ArticleExtensionsInUse();
-bool ArticleExtendedLayout();
+[[nodiscard]] bool ArticleExtensionsInUse();
+[[nodiscard]] bool ArticleExtendedLayout();
 foundation::ShortStr ArticleSetName();
 foundation::IsamFileBlock* ArticleFileBlock();
 
@@ -166,14 +166,14 @@ ArticleLookup ReadArticleByNumber(const foundation::ShortStr& number, ArticleRec
 foundation::ShortStr ArticleNumberKey(const foundation::ShortStr& number);
 // Stores the current main record under the number as FindArticleByNumber
 // looks it up (a "*" in front dropped); true when it was stored.
-bool SaveArticle(const foundation::ShortStr& number);
-bool SaveArticleExtension(IsamRef ref);
+[[nodiscard]] bool SaveArticle(const foundation::ShortStr& number);
+[[nodiscard]] bool SaveArticleExtension(IsamRef ref);
 // Stores the text lines as the article's Datanorm text records, replacing the
 // old ones; the old ones stay when the new ones cannot all be written.
-bool SaveArticleDatanormText(const foundation::ShortStr& number);
+[[nodiscard]] bool SaveArticleDatanormText(const foundation::ShortStr& number);
 // Deletes the article at the reference with its keys and the records of its
 // chain; false when the record there is no live main record.
-bool DeleteArticleChain(IsamRef ref);
+[[nodiscard]] bool DeleteArticleChain(IsamRef ref);
 
 foundation::ShortStr ArticleShortLabel();
 // The list line of the record at the reference in a list of that kind (1..6).
@@ -207,7 +207,7 @@ void RegisterArticleLayout();
 
 // The repair of a damaged file: every article is written anew as one chain
 // in order; a duplicate number keeps only the first chain in key 1.
-bool ReorganiseArticleFile();
+[[nodiscard]] bool ReorganiseArticleFile();
 struct ReorganisationPlan;
 ReorganisationPlan ArticlePlan();
 

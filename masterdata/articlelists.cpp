@@ -101,7 +101,7 @@ void ShowArticleTextSearch(plat::Component* owner, int mode, BrowserLineCallback
     return;
   }
   ClearMarkList(2);
-  OpenWordIndex(static_cast<WordIndexKind>(mode == 2 ? 2 : 1));
+  (void)OpenWordIndex(static_cast<WordIndexKind>(mode == 2 ? 2 : 1));  // it tells its own failure
   g.resultCode = 10;
   for (;;) {
     ShortStr words;

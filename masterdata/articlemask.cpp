@@ -392,7 +392,7 @@ void TMatMaske::F8Action() {
   IsamRef ref = 0;
   if (FindArticleNumber(number, ref)) {
     if (foundation::AskYesNoFor(this, "Artikel l\x94schen (J/N) ?")) {
-      DeleteArticleChain(ref);
+      (void)DeleteArticleChain(ref);  // it tells its own failure
       s.editNumber.clear();
       ClearArticleRecord();
     } else {
@@ -426,7 +426,7 @@ void TMatMaske::CopyArticle() {
   if (!AskNewRecordKey(*this, question, current, ArticleNumberExists, targetLock, target)) return;
   if (!StoreEdited()) return;
   if (target.existed && !DeleteArticleChain(target.ref)) return;
-  CopyArticleChain(current, target.key);
+  (void)CopyArticleChain(current, target.key);  // it tells its own failure
 }
 
 void TMatMaske::RenameArticle() {
@@ -458,7 +458,7 @@ void TMatMaske::EditFixedPrices() {
   auto dialog = std::make_unique<TFestpreis2>(this);
   dialog->CenterOnOwner();
   forms::ExecuteForm(std::move(dialog));
-  SaveArticleExtension(ref);
+  (void)SaveArticleExtension(ref);  // it tells its own failure
 }
 
 // ---- the two layouts -------------------------------------------------------------

@@ -25,7 +25,7 @@ foundation::Real48 PurchaseOfListPrice(foundation::Real48 listPrice, foundation:
 foundation::Real48 DiscountRateOf(foundation::Real48 listPrice, foundation::Real48 purchase);
 // Whether the packing unit can be stored: its hundredths byte cannot hold
 // 32, which reads back as a blank (0).
-bool PackingUnitStorable(foundation::Real48 unit);
+[[nodiscard]] bool PackingUnitStorable(foundation::Real48 unit);
 
 class TMatMaske : public forms::TEntryForm {
  public:
@@ -47,7 +47,7 @@ class TMatMaske : public forms::TEntryForm {
   void PageDownAction() override;
   void FieldEntered(plat::Control& control) override;
   void FieldExited(plat::Control& control) override;
-  bool onCloseQuery() override;
+  [[nodiscard]] bool onCloseQuery() override;
 
   uint8_t MaskState() const { return static_cast<uint8_t>(scheme_.State()); }
   MasterMaskKeyScheme& Scheme() { return scheme_; }
@@ -60,13 +60,13 @@ class TMatMaske : public forms::TEntryForm {
   void EditFixedPrices();
 
  protected:
-  bool Extended() const;
+  [[nodiscard]] bool Extended() const;
 
  private:
   void Bind();
   // Takes the fields and stores the edited article; false (with a notice)
   // when it cannot be stored as it stands.
-  bool StoreEdited();
+  [[nodiscard]] bool StoreEdited();
   void Step(bool next);
 
   MasterMaskKeyScheme scheme_;

@@ -139,7 +139,7 @@ int BuildArticleText() {
   OpenArticleFile();
   // The long-text file stays open between builds, like the article file:
   // opening it for every position line would cost more than the build.
-  if (!LongTextFileOpen()) openLongTextFile();
+  if (!LongTextFileOpen()) (void)openLongTextFile();  // an open that fails tells why
   const IsamRef first = FirstDatanormRecord();
   TextBuild build(FindLongText(articleState().main.longTextKey.str()));
   if (!options.textEditorMode && options.numberAbove) build.add(NumberLine());

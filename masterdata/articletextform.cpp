@@ -58,7 +58,7 @@ void EditArticleLongText() {
   BuildArticleText();
   options.textEditorMode = false;
   if (masterSeams().runArticleLongTextEditor) masterSeams().runArticleLongTextEditor();
-  SaveArticleDatanormText(articleState().editNumber);
+  (void)SaveArticleDatanormText(articleState().editNumber);  // it tells its own failure
 }
 
 }  // namespace masterdata

@@ -18,7 +18,7 @@ void ShowDatanormDisplayOptions();
 // The actions of the long-text editor TLANGTEXT_M on the article's text
 // lines (line from 1). "E&inf": a blank line at the line, the lines below
 // moving down; refused with a notice when line 150 is in use.
-bool InsertArticleTextLine(int line);
+[[nodiscard]] bool InsertArticleTextLine(int line);
 // "&Lösch": the line goes, the lines below move up, line 150 is blank.
 void DeleteArticleTextLine(int line);
 // After the full-screen editor: every line exactly 40 characters.

@@ -26,7 +26,7 @@ using PictureEntries = std::array<std::array<foundation::ShortStr, 2>, kPictureE
 // `original` is set, else scaled down to the area keeping its proportions.
 struct PictureSize {
   int width = 0, height = 0;
-  bool operator==(const PictureSize&) const = default;
+  [[nodiscard]] bool operator==(const PictureSize&) const = default;
 };
 PictureSize FitPicture(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight, bool original);
 
@@ -45,7 +45,7 @@ class TFBitmap : public forms::TEntryForm {
 
   int Current() const { return current_; }
   void Select(int entry);  // 1..7
-  bool PictureShown() const;
+  [[nodiscard]] bool PictureShown() const;
   plat::ImageControl& PictureControl() { return *image_; }
   plat::ComboBox& List() { return *list_; }
   plat::CheckBox& OriginalSize() { return *original_; }

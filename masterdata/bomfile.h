@@ -45,7 +45,7 @@ foundation::ShortStr BomRecordKey(const uint8_t* bytes, int keyNr);
 void RegisterBomLayout();
 // Opens the file (created empty when missing, reorganised when damaged);
 // nothing while the master files are off. False when it is not open.
-bool OpenBomFile();
+[[nodiscard]] bool OpenBomFile();
 void CloseBomFile();
 
 struct Bom {
@@ -54,11 +54,11 @@ struct Bom {
 };
 // Reads the bill with this number from the open file: its head and the live
 // components its chain leads to. False when there is none.
-bool FindBom(const foundation::ShortStr& number, Bom& bom);
+[[nodiscard]] bool FindBom(const foundation::ShortStr& number, Bom& bom);
 
 // The repair of a damaged file (see masterreorg.h): every bill is written
 // anew with its components in order; deleted and foreign records in a chain
 // are passed over, empty components dropped.
-bool ReorganiseBomFile();
+[[nodiscard]] bool ReorganiseBomFile();
 
 }  // namespace masterdata

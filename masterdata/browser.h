@@ -68,17 +68,17 @@ class BrowserList {
   int32_t scrollPosition() const { return scrollPosition_; }
   int horizontalOffset() const { return offset_; }
   const ShortStr& searchText() const { return search_; }
-  bool arrayMode() const { return arrayMode_; }
-  bool longTextOpen() const { return longTextOpen_; }
+  [[nodiscard]] bool arrayMode() const { return arrayMode_; }
+  [[nodiscard]] bool longTextOpen() const { return longTextOpen_; }
   // The long-text window reported its closing (message 0x401).
   void LongTextClosed() { longTextOpen_ = false; }
 
  private:
-  bool InRange(const ShortStr& key) const;
-  bool First(IsamRef& ref, ShortStr& key);
-  bool Next(IsamRef& ref, ShortStr& key);
-  bool Prev(IsamRef& ref, ShortStr& key);
-  bool StepFrom(const BrowserEntry& edge, bool forward, IsamRef& ref, ShortStr& key);
+  [[nodiscard]] bool InRange(const ShortStr& key) const;
+  [[nodiscard]] bool First(IsamRef& ref, ShortStr& key);
+  [[nodiscard]] bool Next(IsamRef& ref, ShortStr& key);
+  [[nodiscard]] bool Prev(IsamRef& ref, ShortStr& key);
+  [[nodiscard]] bool StepFrom(const BrowserEntry& edge, bool forward, IsamRef& ref, ShortStr& key);
   bool StepDown();
   bool StepUp();
   void FillFrom(IsamRef ref, ShortStr key, bool wrap);

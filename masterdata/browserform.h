@@ -40,8 +40,8 @@ class TBrowser : public forms::TEntryForm {
   // the window when it ended the run.
   void RunCommand(bool fromKey, int code);
 
-  bool onKeyPreview(plat::KeyEvent& e) override;
-  bool isDialogKey(const plat::KeyEvent& e, plat::Control* active) override;
+  [[nodiscard]] bool onKeyPreview(plat::KeyEvent& e) override;
+  [[nodiscard]] bool isDialogKey(const plat::KeyEvent& e, plat::Control* active) override;
   void onMessage(plat::Message& m) override;
   void onActivate() override;
 
@@ -72,8 +72,9 @@ bool ShowBrowserListMain(BrowserLineCallback callback, int ignored, int firstRow
                          foundation::IsamFileBlock* fb, int listNumber, bool startKeyFlag, int keyNumber);
 // A master-file list with the second-line button ("Zeile 2"); true when an
 // entry was chosen (its key in `key`, its reference in BrowserResultRef).
-bool RunMasterList(plat::Component* owner, BrowserLineCallback callback, int firstRow, int lastRow,
-                   const ShortStr& caption, foundation::IsamFileBlock* fb, int keyNumber, ShortStr& key);
+[[nodiscard]] bool RunMasterList(plat::Component* owner, BrowserLineCallback callback, int firstRow,
+                                 int lastRow, const ShortStr& caption, foundation::IsamFileBlock* fb,
+                                 int keyNumber, ShortStr& key);
 // The same in array mode over ordinals 1..total; the ordinal chosen.
 bool ShowBrowserArray(plat::Component* owner, BrowserLineCallback callback, int32_t total, int ignored,
                       int firstRow, int columns, int lastRow, const ListColours& colours,

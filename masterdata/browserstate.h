@@ -71,7 +71,7 @@ BrowserGlobals& browserGlobals();
 void ResetBrowserGlobals();
 
 // Whether a reference stands in the mark list.
-bool IsMarked(int listNumber, IsamRef ref);
+[[nodiscard]] bool IsMarked(int listNumber, IsamRef ref);
 void ClearMarkList(int listNumber);
 // Removes the entry at `index` (0-based); the later ones move up one place.
 void RemoveMarkAt(BrowserMarkList& list, int index);

@@ -13,7 +13,7 @@ namespace masterdata {
 
 // False when the note could not be written whole (the note it replaces, if
 // any, then stays).
-bool WriteChangeNote(const std::string& path, std::string_view mark, std::string_view body);
+[[nodiscard]] bool WriteChangeNote(const std::string& path, std::string_view mark, std::string_view body);
 
 enum class ChangeNoteRead {
   Missing,

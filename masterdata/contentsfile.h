@@ -51,20 +51,20 @@ ShortStr ContentsSetName();
 // entry's record holds the first 8 characters of its key (all of a shorter
 // one), which the check compares the key with.
 void RegisterContentsLayout();
-bool OpenContentsFile();
+[[nodiscard]] bool OpenContentsFile();
 void CloseContentsFile();
 void ClearContentsRecord();
 void ReadContentsEntry(const ShortStr& key);
-bool WriteContentsEntry(const ShortStr& key);
-bool FindContentsEntry(const ShortStr& key);
+[[nodiscard]] bool WriteContentsEntry(const ShortStr& key);
+[[nodiscard]] bool FindContentsEntry(const ShortStr& key);
 // Writes an entry of the given fields under the key.
-bool WriteContentsEntryOf(const ShortStr& key, uint16_t type, const ShortStr& title, const ShortStr& fromKey,
-                          const ShortStr& toKey);
+[[nodiscard]] bool WriteContentsEntryOf(const ShortStr& key, uint16_t type, const ShortStr& title,
+                                        const ShortStr& fromKey, const ShortStr& toKey);
 ShortStr FormatContentsListLine(IsamRef ref);
 // The service line of the contents lists, read into the current service
 // record (empty when the record cannot be read).
 ShortStr FormatServiceListLine(IsamRef ref);
-bool ReorganiseContentsFile();
+[[nodiscard]] bool ReorganiseContentsFile();
 
 // ---- the walk (contentswalk.cpp) ----
 // A list of contents entries over the key range, resumed at the key and row

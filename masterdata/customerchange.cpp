@@ -73,7 +73,7 @@ bool DeleteChainOf(const ShortStr& key) {
     IsamWriteLock lock(fb);
     IsamRef ref = 0;
     foundation::IsamFindKey(fb, 1, ref, key);
-    if (foundation::IsamOK()) DeleteAddress(ref, false);
+    if (foundation::IsamOK()) (void)DeleteAddress(ref, false);  // it tells its own failure
     if (foundation::IsamError() == foundation::kIsamKeyNotFound) foundation::isamStatus().reset();
   }
   const bool ok = foundation::IsamOK();
@@ -111,7 +111,9 @@ bool RunSteps(const std::string& path, CustomerNote note, std::vector<AddressRec
     RestoreAddressImage(image);
     if (!moved) return false;
   }
-  plat::RemoveFile(path);
+  // A note left is one a kill could leave as well: replayed, it finds the
+  // change done.
+  (void)plat::RemoveFile(path);
   return true;
 }
 
@@ -121,7 +123,7 @@ class UnstartedNote {
  public:
   explicit UnstartedNote(std::string path) : path_(std::move(path)) {}
   ~UnstartedNote() {
-    if (!started_) plat::RemoveFile(path_);
+    if (!started_) (void)plat::RemoveFile(path_);  // one left names no change
   }
   UnstartedNote(const UnstartedNote&) = delete;
   UnstartedNote& operator=(const UnstartedNote&) = delete;
@@ -241,7 +243,7 @@ void FinishCustomerChanges() {
     } else if (read != ChangeNoteRead::Missing) {
       // Notes are written whole: one that is not was never the start of a
       // change.
-      plat::RemoveFile(path);
+      (void)plat::RemoveFile(path);
     }
   }
 }

@@ -22,9 +22,9 @@ std::string CustomerChangeNotePath(int station);
 // under `oldKey` there (replace: what `newKey` had filed goes). False when
 // nothing has changed: the address could not be written, or the station's
 // own earlier change could not be finished yet.
-bool RenameCustomer(const ShortStr& oldKey, const ShortStr& newKey, bool replace);
+[[nodiscard]] bool RenameCustomer(const ShortStr& oldKey, const ShortStr& newKey, bool replace);
 // Removes the customer's address and history entries; false as above.
-bool DeleteCustomer(const ShortStr& key);
+[[nodiscard]] bool DeleteCustomer(const ShortStr& key);
 // Finishes the change of every station that died in one, unless another
 // station is finishing it. Needs the address file open.
 void FinishCustomerChanges();

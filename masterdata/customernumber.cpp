@@ -36,7 +36,7 @@ bool ReadCounter(long double& value) {
     foundation::ShowNotice(kMissing);
     return false;
   }
-  file.close();
+  file.release();  // opened only to learn its size
   ShortStr stored;
   if (const int code = masterSeams().readNumberRecord(kCustomerNumberRecord, stored)) {
     foundation::ShowIoError(code, name);

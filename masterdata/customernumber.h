@@ -21,15 +21,15 @@ inline const char kNumberLockKey[] = "nummer";
 // nummer.dat lacks record 3 (or is not reachable through the master seams),
 // the counter is no number or the next number is wider than 6 characters;
 // nothing is written then.
-bool ProposeCustomerNumber(ShortStr& proposal);
+[[nodiscard]] bool ProposeCustomerNumber(ShortStr& proposal);
 // Writes the number back as the counter, flushed, unless the stored counter
 // is already as high (another station gave a number meanwhile). The caller
 // holds the "nummer" lock. False after a notice when the write failed.
-bool StoreCustomerNumber(const ShortStr& number);
+[[nodiscard]] bool StoreCustomerNumber(const ShortStr& number);
 
 // The new customer number of the address mask (F6): under the "nummer"
 // lock, asks "Neue Kunden-Nr.: ... J/N ?"; on yes the number goes into
 // `customerNumber` and back into nummer.dat. True when a number was given.
-bool AssignNewCustomerNumber(ShortStr& customerNumber);
+[[nodiscard]] bool AssignNewCustomerNumber(ShortStr& customerNumber);
 
 }  // namespace masterdata

@@ -125,7 +125,8 @@ void TLongTextEditor::ApplyToLines(void (*action)(TLongTextEditor&)) {
 
 void TLongTextEditor::InsertLine() {
   ApplyToLines(
-      [](TLongTextEditor& e) { InsertBlankTextLine(e.lines_, e.editor_->ActiveItem() + 1, e.width_); });
+      // A full text takes no line.
+      [](TLongTextEditor& e) { (void)InsertBlankTextLine(e.lines_, e.editor_->ActiveItem() + 1, e.width_); });
 }
 
 void TLongTextEditor::DeleteLine() {
@@ -135,7 +136,8 @@ void TLongTextEditor::DeleteLine() {
 void TLongTextEditor::RunEditor() {
   editor_->SaveSilently();
   // The text editor takes the lines' own bytes and converts them itself.
-  output::EditTextModal(block_, static_cast<int32_t>(lines_.size()), width_, width_);
+  // The block is made to its size.
+  (void)output::EditTextModal(block_, static_cast<int32_t>(lines_.size()), width_, width_);
   // Every line exactly as wide as the table's lines.
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     auto item = Item(static_cast<int32_t>(i));

@@ -20,7 +20,7 @@ namespace masterdata {
 // Line operations on a text table (line numbers from 1).
 // A blank line at `line`, the lines below moving down; refused with the
 // notice "Die letzte Zeile ist bereits belegt!" when the last line is in use.
-bool InsertBlankTextLine(std::span<foundation::ShortStr> lines, int line, int width);
+[[nodiscard]] bool InsertBlankTextLine(std::span<foundation::ShortStr> lines, int line, int width);
 // The line goes, the lines below move up, the last line is blank.
 void DeleteTextLine(std::span<foundation::ShortStr> lines, int line, int width);
 // Every line cut or padded to exactly `width`.

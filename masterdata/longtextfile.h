@@ -51,7 +51,7 @@ ArticleTextOptions& articleTextOptions();
 foundation::ShortStr LongTextSetName();
 // Opens the file (created when missing, repaired when damaged); nothing while
 // the master files are off. False when it is not open.
-bool openLongTextFile();
+[[nodiscard]] bool openLongTextFile();
 // Key 1 of a long-text record as the file holds it: the record's key,
 // trimmed. Only the first record of a text is keyed; the key itself does not
 // tell which one that is, so any record gives its key.
@@ -61,7 +61,7 @@ foundation::ShortStr LongTextRecordKey(const uint8_t* bytes, int keyNr);
 // first carry no key.
 void RegisterLongTextLayout();
 void CloseLongTextFile();
-bool LongTextFileOpen();
+[[nodiscard]] bool LongTextFileOpen();
 // The reference of the text with this key in the open file, -1 for none.
 IsamRef FindLongText(const foundation::ShortStr& key);
 // The lines of the text from that reference, each trimmed; the walk ends at a
@@ -83,6 +83,6 @@ struct FillText {
   void fill(const foundation::ShortStr& valueLine);
 };
 
-bool ReorganiseLongTextFile();
+[[nodiscard]] bool ReorganiseLongTextFile();
 
 }  // namespace masterdata

@@ -35,12 +35,12 @@ class MasterRecordLock {
   // which retries); false when the user gave up. A lock this object holds on
   // another key is released once the new one is held; one on the same key
   // stays.
-  bool Take(const std::string& key);
+  [[nodiscard]] bool Take(const std::string& key);
   void Release();
   // Takes over the lock another object holds (its key stays locked
   // throughout); this object's own lock is released.
   void Adopt(MasterRecordLock& other);
-  bool Held() const { return held_; }
+  [[nodiscard]] bool Held() const { return held_; }
   const std::string& Key() const { return key_; }
 
  private:
@@ -63,7 +63,7 @@ class MasterMaskKeyScheme {
   MasterMaskKeyScheme(forms::TEntryForm& form, Layout layout);
 
   MasterMaskState State() const { return state_; }
-  bool Editing() const { return state_ == MasterMaskState::RecordEditing; }
+  [[nodiscard]] bool Editing() const { return state_ == MasterMaskState::RecordEditing; }
   // Enables and disables the controls of the state.
   void SetState(MasterMaskState state);
   // Adds tags to the state-0 set (list buttons of an extended layout).
@@ -71,9 +71,9 @@ class MasterMaskKeyScheme {
 
   // Takes the key's lock and goes to state 1; false (state 0) when it was
   // refused. The caller loads the record only after it.
-  bool OpenRecord(const std::string& key);
+  [[nodiscard]] bool OpenRecord(const std::string& key);
   // The conflict dialog is asking for the lock of a record being opened.
-  bool Locking() const { return locking_; }
+  [[nodiscard]] bool Locking() const { return locking_; }
 
   enum class Entry {
     // The key field, a field of the record being edited, or a field entered
@@ -93,7 +93,7 @@ class MasterMaskKeyScheme {
   void ReleaseRecord();
   // Moves the held lock to another key (rename); false when refused, and the
   // old key stays locked.
-  bool MoveLock(const std::string& newKey) { return lock_.Take(newKey); }
+  [[nodiscard]] bool MoveLock(const std::string& newKey) { return lock_.Take(newKey); }
   // Moves to a key already locked for the operation that renamed the record.
   void AdoptLock(MasterRecordLock& lock) { lock_.Adopt(lock); }
   MasterRecordLock& Lock() { return lock_; }
@@ -103,12 +103,12 @@ class MasterMaskKeyScheme {
   void ReturnFocus();
 
   // Whether the lists (F2-F4) and the record actions (F5-F9) act now.
-  bool ListsActive() const { return state_ == MasterMaskState::NumberEntry; }
-  bool RecordActionsActive() const { return state_ == MasterMaskState::RecordEditing; }
+  [[nodiscard]] bool ListsActive() const { return state_ == MasterMaskState::NumberEntry; }
+  [[nodiscard]] bool RecordActionsActive() const { return state_ == MasterMaskState::RecordEditing; }
 
   // The window is being closed: in state 1 the user must agree to discard
   // the changes; the lock is released then. False keeps the mask open.
-  bool QueryClose();
+  [[nodiscard]] bool QueryClose();
 
  private:
   forms::TEntryForm& form_;
@@ -126,10 +126,12 @@ void TagLabels(forms::TEntryForm& form, const std::vector<std::pair<std::string,
 
 // Whether the number (cut to 18 and trimmed) is on key 1 of the master
 // file, and its record; false while the master files are off.
-bool FindNumberOnKey1(foundation::IsamFileBlock* fb, const std::string& number, foundation::IsamRef& ref);
+[[nodiscard]] bool FindNumberOnKey1(foundation::IsamFileBlock* fb, const std::string& number,
+                                    foundation::IsamRef& ref);
 
 // PageUp and PageDown: the key before or after `from` on key 1 (from an
 // empty text the last or the first); false when there is none.
-bool StepKey1(foundation::IsamFileBlock* fb, const std::string& from, bool next, std::string& key);
+[[nodiscard]] bool StepKey1(foundation::IsamFileBlock* fb, const std::string& from, bool next,
+                            std::string& key);
 
 }  // namespace masterdata

@@ -61,9 +61,9 @@ class ChainBound {
  public:
   explicit ChainBound(foundation::IsamFileBlock* fb);
   // False once the walk has taken more steps than there are slots.
-  bool step() { return ++steps_ <= slots_; }
+  [[nodiscard]] bool step() { return ++steps_ <= slots_; }
   // Whether a link names a slot of the file.
-  bool inFile(IsamRef ref) const { return ref >= 1 && ref <= slots_; }
+  [[nodiscard]] bool inFile(IsamRef ref) const { return ref >= 1 && ref <= slots_; }
 
  private:
   int32_t slots_ = 0;

@@ -208,8 +208,8 @@ Settlement SettleTwoDamagedCopies(const foundation::IsamFileNames& names, int re
   SourceExtent inData, inBackup;
   if (data.open(names.data, plat::OpenMode::Read)) inData = MeasureSource(data, recordLength);
   if (backup.open(names.backup, plat::OpenMode::Read)) inBackup = MeasureSource(backup, recordLength);
-  data.close();
-  backup.close();
+  data.release();  // both only read
+  backup.release();
   const bool join =
       inBackup.whole > inData.whole && OneSetsCopies(names.data, names.backup, recordLength, inData.whole);
   const bool dataFirst = join || inData.whole >= inBackup.whole;
@@ -490,8 +490,8 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
   if (!ok) {
     const auto code = foundation::IsamError();
     DiscardNewSet(fb, plan.setName);
-    source.close();
-    tail.close();
+    source.release();  // the engine's error is the one told
+    tail.release();
     // The user learns which copy holds the records before a severe error
     // ends the run: the backup, or the old data file back under its name.
     const ShortStr kept = PathExists(names.backup) ? "die Sicherungskopie " + names.backup + " bleibt"
@@ -503,8 +503,8 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
   }
   foundation::IsamUnlockFile(fb);
   foundation::IsamCloseFile(fb);
-  source.close();
-  tail.close();
+  source.release();  // sources, only read
+  tail.release();
   // The new set keeps its mark until the backup is gone: a kill before
   // leaves a copy the next run discards, a kill after a complete set that
   // the next run copies again.

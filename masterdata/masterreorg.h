@@ -56,7 +56,7 @@ class ReorganisationSource {
   int32_t count() const { return tailCount_ > count_ ? tailCount_ : count_; }
   // Record i (1..count) into `record` (recordLength bytes); false when the
   // read fails.
-  bool read(int32_t i, void* record);
+  [[nodiscard]] bool read(int32_t i, void* record);
 
   // What the copy could not carry over as it was: records restored although
   // their key was damaged (under the key of the record they belong to), and
@@ -95,11 +95,12 @@ using ReorganisationCopy = std::function<bool(ReorganisationSource& source, foun
 // end, and `addKeys` gets each live record with its reference (a key already
 // present is no failure).
 using InPlaceKeys = std::function<bool(uint8_t* record, IsamRef ref)>;
-bool CopyRecordsInPlace(ReorganisationSource& source, foundation::IsamFileBlock* fb, int recordLength,
-                        const InPlaceKeys& addKeys);
+[[nodiscard]] bool CopyRecordsInPlace(ReorganisationSource& source, foundation::IsamFileBlock* fb,
+                                      int recordLength, const InPlaceKeys& addKeys);
 // Adds a key when it is not empty; true unless that failed other than by a
 // key already present.
-bool AddRepairKey(foundation::IsamFileBlock* fb, int keyNr, IsamRef ref, const foundation::ShortStr& key);
+[[nodiscard]] bool AddRepairKey(foundation::IsamFileBlock* fb, int keyNr, IsamRef ref,
+                                const foundation::ShortStr& key);
 
 // Runs the reorganisation of a set that is not open in this process. The
 // question's No ends the program; a data file missing beside its backup is
@@ -123,7 +124,7 @@ bool AddRepairKey(foundation::IsamFileBlock* fb, int keyNr, IsamRef ref, const f
 // write failed (the backup, or when no new set came to be the old data file,
 // is then kept as the only copy, and the next run takes it). A severe engine
 // error raises EIsam after the message.
-bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy& copy);
+[[nodiscard]] bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy& copy);
 
 // Opens a master set for the run: created empty when neither the data file
 // nor its backup exists, restored from a backup alone, repaired by
@@ -134,7 +135,7 @@ bool RunReorganisation(const ReorganisationPlan& plan, const ReorganisationCopy&
 // head counts, are damaged like a set not closed. Another failure goes to
 // CheckIsamError; false and fb cleared when the set is not open (also after
 // a refused repair, whose message has been shown).
-bool OpenMasterSet(foundation::IsamFileBlock*& fb, const ReorganisationPlan& plan,
-                   const std::function<bool()>& reorganise, bool headerDamage = false);
+[[nodiscard]] bool OpenMasterSet(foundation::IsamFileBlock*& fb, const ReorganisationPlan& plan,
+                                 const std::function<bool()>& reorganise, bool headerDamage = false);
 
 }  // namespace masterdata

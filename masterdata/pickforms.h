@@ -21,7 +21,7 @@ class TListPickForm : public forms::TEntryForm {
  public:
   TListPickForm(plat::Component* owner, const forms::FormDecl& declaration, const char* listName);
   plat::ListBox& List() { return *list_; }
-  bool onKeyPreview(plat::KeyEvent& e) override;
+  [[nodiscard]] bool onKeyPreview(plat::KeyEvent& e) override;
 
  protected:
   virtual void ListChosen() = 0;

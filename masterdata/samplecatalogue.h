@@ -12,6 +12,6 @@ void GeneratedArticleNumber(int32_t i, char (&number)[9]);
 // Writes `count` articles after those in the open article file (extension
 // records switched on); false when a write failed. With `wordIndex` the
 // article word index is written for them too.
-bool WriteGeneratedCatalogue(int32_t count, bool wordIndex);
+[[nodiscard]] bool WriteGeneratedCatalogue(int32_t count, bool wordIndex);
 
 }  // namespace masterdata

@@ -18,6 +18,6 @@ inline constexpr char kSerialNumber[] = "WP-0815-26";  // ten characters, as the
 // Into the directories of the configuration's path table, with the file
 // manager started. With `catalogue` articles beyond the demo's own (the
 // benchmarks' large catalogue). False with `error` naming what failed.
-bool WriteSampleMasterData(int32_t catalogue, std::string& error);
+[[nodiscard]] bool WriteSampleMasterData(int32_t catalogue, std::string& error);
 
 }  // namespace masterdata

@@ -253,7 +253,8 @@ IsamFileBlock* CustomerSerialFileBlock() {
 bool OpenCustomerSerialFile() {
   if (foundation::masterDataGlobals().masterFilesOff) return false;
   const ShortStr directory = foundation::config().pathTable[foundation::kSystemDirectory] + "serien";
-  if (!plat::DirectoryExists(directory)) plat::CreateDirectories(directory);
+  // The open below tells a missing folder.
+  if (!plat::DirectoryExists(directory)) (void)plat::CreateDirectories(directory);
   RegisterSerialLayout();
   return OpenMasterSet(serialFile().fb, SerialPlan(), RebuildSerialFile);
 }

@@ -84,26 +84,26 @@ ShortStr SerialRecordKey(const uint8_t* bytes, int keyNr);
 // which compares key 1 with it and leaves keys 2 and 3 alone.
 void RegisterSerialLayout();
 
-bool OpenCustomerSerialFile();
+[[nodiscard]] bool OpenCustomerSerialFile();
 void CloseCustomerSerialFile();
-bool OpenCustomerSerialTables();
+[[nodiscard]] bool OpenCustomerSerialTables();
 void CloseCustomerSerialTables();
 CustomerSerialLine NewSerialLine();
-bool SerialLineEmpty(const CustomerSerialLine& line);
+[[nodiscard]] bool SerialLineEmpty(const CustomerSerialLine& line);
 void LoadCustomerSerialLines(const ShortStr& customerKey);
 int CompactCustomerSerialLines();
 // Stores the lines under the tables' customer key in place of the records
 // that were loaded; a failed write keeps them. True when stored.
-bool SaveCustomerSerialLines();
+[[nodiscard]] bool SaveCustomerSerialLines();
 void DeleteCustomerSerialRecords(const ShortStr& paddedKey);
-bool BookPositionToCustomer(const ShortStr& customerKey, char kind, const ShortStr& number,
-                            foundation::Real48 quantity, foundation::Real48 price);
-bool LookUpCustomerPrices(const ShortStr& customerKey, char kind, const ShortStr& number,
-                          foundation::Real48& price);
+[[nodiscard]] bool BookPositionToCustomer(const ShortStr& customerKey, char kind, const ShortStr& number,
+                                          foundation::Real48 quantity, foundation::Real48 price);
+[[nodiscard]] bool LookUpCustomerPrices(const ShortStr& customerKey, char kind, const ShortStr& number,
+                                        foundation::Real48& price);
 // Re-keys every record of the old customer to the new one, keeping date and
 // line key (the next free line key of that date when taken); false when
 // the lines could not be moved (the error shown).
-bool MoveCustomerSerialLines(const ShortStr& oldKey, const ShortStr& newKey);
+[[nodiscard]] bool MoveCustomerSerialLines(const ShortStr& oldKey, const ShortStr& newKey);
 // The customer's lines' record lock; the key may come padded.
 void LockCustomerSerialLines(const ShortStr& customerKey);
 void UnlockCustomerSerialLines(const ShortStr& customerKey);

@@ -519,7 +519,7 @@ void TSERIENMASKE::DoneAction() {
   if (!TableSide) return TEntryForm::DoneAction();
   if (table_ && table_->IsEditing()) table_->StopCellEditing(true);
   TransferFields(forms::kControlsToFields);
-  SaveCustomerSerialLines();
+  (void)SaveCustomerSerialLines();  // it tells its own failure
   status1();
   TransferFields(forms::kFieldsToControls);
   FocusTag(kKeyTag);
@@ -548,7 +548,7 @@ void ShowSerialNumbersMask(plat::Component* owner, bool openFiles, bool startEmp
   ShortStr head[5];
   for (int i = 0; i < 5; ++i) head[i] = addressState().lines[i + 1];
   if (openFiles) {
-    OpenCustomerSerialTables();
+    (void)OpenCustomerSerialTables();  // an open that fails tells why
     OpenArticleFile();
     OpenServiceFile();
   } else {

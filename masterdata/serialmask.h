@@ -70,7 +70,7 @@ class TSERIENMASKE : public forms::TEntryForm {
   void BindFields();
   // Locks the lines of the customer (CustomerKey) before the mask shows, so
   // that it starts on the table side; false when the lock was refused.
-  bool OpenCustomerLines() { return scheme_.OpenRecord(CustomerKey); }
+  [[nodiscard]] bool OpenCustomerLines() { return scheme_.OpenRecord(CustomerKey); }
   void status1();  // the address side: the lines' lock is released
   void status2();  // the table side: the lines load under their lock
   void FieldEntered(plat::Control& control) override;
@@ -82,7 +82,7 @@ class TSERIENMASKE : public forms::TEntryForm {
   void F3Action() override { ListAction(2); }
   void F4Action() override { ListAction(3); }
   void F5Action() override;
-  bool onCloseQuery() override;
+  [[nodiscard]] bool onCloseQuery() override;
   void AfterShow() override;
   void BeforeShow() override;
 

@@ -18,7 +18,7 @@ inline constexpr int kServicePriceTag = 109, kServiceTimeTag = 110, kServiceLabo
 // factor, the time from the labour, a sale from its cost and markup, the
 // markups from the sales; every such change sets the price to the sum of
 // the four sale values. False when the tag changes nothing.
-bool ApplyServiceFieldChange(int tag);
+[[nodiscard]] bool ApplyServiceFieldChange(int tag);
 
 // The costing from the article lines (l- labour, g- equipment, f-
 // subcontract, * nothing, any other material). In time-sum mode the time is
@@ -29,7 +29,7 @@ void RecomputeServiceFromArticles(bool timeSum,
 
 struct TableCell {
   int32_t row = 0, col = 0;
-  bool operator==(const TableCell&) const = default;
+  [[nodiscard]] bool operator==(const TableCell&) const = default;
 };
 // Where a move of the active cell by `command` from `from` towards `to`
 // ends: the text column is passed over, and left and right moves wrap

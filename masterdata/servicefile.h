@@ -129,7 +129,7 @@ struct ServiceRecords {
 // Reads the service keyed under the number into `out`, under the read lock
 // as FindServiceByNumber does; false when the key does not hold the number,
 // its main record cannot be read or the master files are off.
-bool ReadServiceByNumber(const foundation::ShortStr& number, ServiceRecords& out);
+[[nodiscard]] bool ReadServiceByNumber(const foundation::ShortStr& number, ServiceRecords& out);
 void LoadServiceChain(IsamRef ref, bool withArticleDetails);
 void FillServiceArticleDetails();
 // One entry's text and price from the article file (open): the article's
@@ -139,10 +139,10 @@ void ComputeServiceDerivedValues();
 // Stores the current service under the number: the new chain is written
 // before the old one goes, so a failed write keeps the old service. True
 // when stored.
-bool WriteServiceRecord(const foundation::ShortStr& number);
+[[nodiscard]] bool WriteServiceRecord(const foundation::ShortStr& number);
 // Removes the service at the reference with its keys and its continuation
 // records; false when there is no live main record.
-bool DeleteServiceChain(IsamRef ref);
+[[nodiscard]] bool DeleteServiceChain(IsamRef ref);
 
 // A service's text as the lists show it with the second-line toggle off.
 foundation::ShortStr ServiceTextOnlyLine(const ServiceRecord& record);
@@ -159,6 +159,6 @@ foundation::ShortStr FormatServiceTextHitLine(IsamRef ref);
 // The browser's text callback: the text table of the entry's service.
 void LoadServiceTextForEntry(std::vector<ShortStr>& lines, IsamRef ref, const BrowserEntry& entry);
 
-bool ReorganiseServiceFile();
+[[nodiscard]] bool ReorganiseServiceFile();
 
 }  // namespace masterdata

@@ -464,7 +464,8 @@ bool TFLeistung::AskServiceKey(bool rename, MasterRecordLock& lock, NewRecordKey
 void TFLeistung::F6Action() {
   MasterRecordLock targetLock;
   NewRecordKey target;
-  if (AskServiceKey(false, targetLock, target)) WriteServiceRecord(target.key);
+  // It tells its own failure.
+  if (AskServiceKey(false, targetLock, target)) (void)WriteServiceRecord(target.key);
   TransferFields(forms::kFieldsToControls);
   scheme_.ReturnFocus();
 }
@@ -474,7 +475,7 @@ void TFLeistung::F7Action() {
   NewRecordKey target;
   if (AskServiceKey(true, targetLock, target) && WriteServiceRecord(target.key)) {
     IsamRef old = 0;
-    if (FindServiceNumber(Number(), old)) DeleteServiceChain(old);
+    if (FindServiceNumber(Number(), old)) (void)DeleteServiceChain(old);  // it tells its own failure
     Number() = target.key;
     // The new number, still locked, is the current one; the old one is free.
     scheme_.AdoptLock(targetLock);
@@ -502,7 +503,7 @@ void TFLeistung::F8Action() {
   IsamRef ref = 0;
   if (FindServiceNumber(number, ref)) {
     if (foundation::AskYesNoFor(this, "Leistung l\x94schen (J/N) ?")) {
-      DeleteServiceChain(ref);
+      (void)DeleteServiceChain(ref);  // it tells its own failure
       Number().clear();
       ClearServiceRecord();
     } else {
@@ -663,7 +664,7 @@ namespace {
 void RunWithFiles(plat::Component* owner, const std::function<void()>& prepare) {
   OpenServiceFile();
   OpenArticleFile();
-  OpenBomFile();
+  (void)OpenBomFile();  // an open that fails tells why
   prepare();
   RunServiceMask(owner);
   ReleaseServiceFile();

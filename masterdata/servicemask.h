@@ -68,10 +68,10 @@ class TFLeistung : public forms::TEntryForm {
   void onMessage(plat::Message& m) override;
   // Closing the window with a service open asks before the edits are
   // dropped, and releases its lock then.
-  bool onCloseQuery() override { return scheme_.QueryClose(); }
+  [[nodiscard]] bool onCloseQuery() override { return scheme_.QueryClose(); }
 
-  bool RecordOpen() const { return recordOpen_; }
-  bool TableActive() const { return tableActive_; }
+  [[nodiscard]] bool RecordOpen() const { return recordOpen_; }
+  [[nodiscard]] bool TableActive() const { return tableActive_; }
   TWidTable& Table() { return *table_; }
   plat::PopupMenu& PopupMenuArtikel() { return *popup_; }
   MasterMaskKeyScheme& Scheme() { return scheme_; }
@@ -93,8 +93,8 @@ class TFLeistung : public forms::TEntryForm {
   void SetView(View view);
   void ListAction(int kind);
   // The new key of a copy or a rename, locked; false when the operation ends.
-  bool AskServiceKey(bool rename, MasterRecordLock& lock, NewRecordKey& target);
-  bool WriteCurrent();
+  [[nodiscard]] bool AskServiceKey(bool rename, MasterRecordLock& lock, NewRecordKey& target);
+  [[nodiscard]] bool WriteCurrent();
   void EndRecord(bool clear);
   void Step(bool next);
   void ResetTable();

@@ -246,7 +246,7 @@ class StoreChange {
     foundation::IsamFlushFile(storeFiles().index);
     if (foundation::IsamOK()) foundation::IsamFlushFile(storeFiles().entries);
     if (foundation::IsamOK()) {
-      plat::RemoveFile(NotePath());
+      (void)plat::RemoveFile(NotePath());  // left, it is as a kill would leave it
     } else if (!changeFailed) {
       keep.release();
     }
@@ -657,7 +657,7 @@ bool ReorganizeStoreFiles() {
     ok = ok && foundation::IsamOK();
     // The second-key set is new, built from the entries: a note a dead
     // station left names slots of the old store.
-    if (ok) plat::RemoveFile(NotePath());
+    if (ok) (void)plat::RemoveFile(NotePath());  // left, it is as a kill would leave it
     foundation::IsamStatusKeeper keep;
     foundation::IsamCloseFile(files.index);
     files.entries = nullptr;

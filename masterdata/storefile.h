@@ -79,25 +79,25 @@ ShortStr StoreIndexRecordKey(const uint8_t* bytes, int keyNr);
 // Makes the layouts of "vos" and "VOS2" known to the check of a set after
 // an unclean end; the keys of "VOS2" are held against the records of "vos".
 void RegisterStoreLayout();
-bool OpenStoreFiles();
+[[nodiscard]] bool OpenStoreFiles();
 void CloseStoreFiles();
 
 // A record of the old layout gets the fields of the current one.
 void UpgradeStoreRecord(InfoStoreRecord& record);
-bool SameStoreEntry(const InfoStoreRecord& a, const InfoStoreRecord& b);
+[[nodiscard]] bool SameStoreEntry(const InfoStoreRecord& a, const InfoStoreRecord& b);
 // Files the entry, replacing the same entry of that date; the old entry
 // goes only once the new one is in. False when nothing was filed.
-bool SaveInfoStoreEntry(InfoStoreRecord record);
+[[nodiscard]] bool SaveInfoStoreEntry(InfoStoreRecord record);
 // Both false when the store could not be changed whole (the error shown).
-bool DeleteStoreEntriesOfCustomer(const ShortStr& customerKey);
-bool RenameStoreEntries(const ShortStr& oldKey, const ShortStr& newKey, bool replace);
+[[nodiscard]] bool DeleteStoreEntriesOfCustomer(const ShortStr& customerKey);
+[[nodiscard]] bool RenameStoreEntries(const ShortStr& oldKey, const ShortStr& newKey, bool replace);
 // Reads the entry at the reference from the open files; false when there is
 // no live entry.
-bool ReadStoreEntry(IsamRef ref, InfoStoreRecord& record);
+[[nodiscard]] bool ReadStoreEntry(IsamRef ref, InfoStoreRecord& record);
 // The entry at the reference, out of both files; false when there is none.
-bool DeleteStoreEntry(IsamRef ref);
+[[nodiscard]] bool DeleteStoreEntry(IsamRef ref);
 // Writes the changed entry over the one at the reference and moves its keys.
-bool RewriteStoreEntry(IsamRef ref, const InfoStoreRecord& changed);
+[[nodiscard]] bool RewriteStoreEntry(IsamRef ref, const InfoStoreRecord& changed);
 
 struct StoreHit {
   IsamRef ref;
@@ -114,11 +114,11 @@ ShortStr StoreListLine(IsamRef ref);
 void LoadStoreSettings();
 ShortStr LookUpSearchTermText(int criterion, const ShortStr& code);
 
-bool ReorganizeStoreFiles();
+[[nodiscard]] bool ReorganizeStoreFiles();
 
 // ---- the list (storelist.cpp) ----
 // Upgrades the current record and runs the entry dialog; true when changed.
-bool ShowStoreEntry(plat::Component* owner);
+[[nodiscard]] bool ShowStoreEntry(plat::Component* owner);
 // The list of the customer's entries (designations starting with the
 // filter character unless it is a blank): a chosen entry is shown and may
 // be changed, "Lösch" deletes one; the list repeats until ended.

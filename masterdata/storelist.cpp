@@ -43,9 +43,10 @@ void BrowseInfoStore(plat::Component* owner, char filter, const ShortStr& custom
     const IsamRef ref = ordinal > 0 ? g.arrayRefs[ordinal] : 0;
     g.arrayRefs.clear();
     if (code == kBrowserChoose && ref > 0 && ReadStoreEntry(ref, storeState().record)) {
-      if (ShowStoreEntry(owner)) RewriteStoreEntry(ref, storeState().record);
+      // It tells its own failure.
+      if (ShowStoreEntry(owner)) (void)RewriteStoreEntry(ref, storeState().record);
     } else if (code == 22 && ref > 0 && foundation::AskYesNo("VOS-Eintrag l\x94schen (J/N) ?")) {
-      DeleteStoreEntry(ref);
+      (void)DeleteStoreEntry(ref);  // it tells its own failure
     }
     CloseStoreFiles();
     if (code == kBrowserEnd || (code != kBrowserChoose && code != 22)) return;

@@ -252,7 +252,7 @@ bool OpenWordIndex(WordIndexKind kind) {
   }
   s.referenceCount = std::max<int64_t>(0, s.references.size()) / 4;
   if (!IndexFitsList(s.index, s.referenceCount)) {
-    s.references.close();
+    s.references.release();
     foundation::IsamUnlockFile(s.index);
     foundation::IsamCloseFile(s.index);
     s.index = nullptr;
@@ -269,7 +269,7 @@ bool OpenWordIndex(WordIndexKind kind) {
 
 void CloseWordIndex() {
   auto& s = wordIndexState();
-  if (s.references.isOpen()) s.references.close();
+  s.references.release();  // only read
   if (s.index) {
     foundation::IsamUnlockFile(s.index);
     foundation::IsamCloseFile(s.index);

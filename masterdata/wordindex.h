@@ -77,7 +77,7 @@ WordIndexState& wordIndexState();
 // Opens the kind's pair under the index's read lock; false (nothing open)
 // when either file cannot be opened. A set without pieces beside a list
 // with references (or the reverse) is refused with the damaged-index error.
-bool OpenWordIndex(WordIndexKind kind);
+[[nodiscard]] bool OpenWordIndex(WordIndexKind kind);
 void CloseWordIndex();
 
 // Looks the pieces up and intersects their whole runs, rarest first; shows
@@ -97,7 +97,7 @@ class WordIndexBuilder {
   // Replaces the kind's pair. False when a file cannot be written (engine
   // status or I/O error), and when another station has the index open: that
   // pair stays as it is and the user is told to build again later.
-  bool write(WordIndexKind kind);
+  [[nodiscard]] bool write(WordIndexKind kind);
 
  private:
   std::vector<std::pair<ShortStr, IsamRef>> pairs_;

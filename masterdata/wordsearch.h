@@ -19,7 +19,7 @@ class TBLITZSUCH : public forms::TEntryForm {
 ShortStr& KeptSearchWords();
 // Asks for the search words with the caption; false when cancelled (the
 // kept words are then forgotten).
-bool AskSearchWords(plat::Component* owner, const ShortStr& caption, ShortStr& words);
+[[nodiscard]] bool AskSearchWords(plat::Component* owner, const ShortStr& caption, ShortStr& words);
 
 // Searches the open word index and lists the hits in array mode; the chosen
 // record reference as decimal text goes to result, which stays as it was

@@ -141,7 +141,7 @@ void ChooseDocumentAddress(int mode, bool withDocument) {
       const ShortStr document = TrimBlanks(addressState().lines[14]);
       if (!document.empty()) {
         CloseAddressFile();
-        documents::ReadDocument(false, document);
+        (void)documents::ReadDocument(false, document);  // the reader tells its failure
         if (!OpenAddressFile()) return;
       }
     }

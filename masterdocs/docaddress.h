@@ -38,7 +38,7 @@ void TakeOverAddressIntoDocument(const ShortStr& key);
 void TakeAddressTermsIntoDocument(const ShortStr& key);
 // Loads the address of that key and takes it (with its lines, or only its
 // terms) into the document; false when there is no such address.
-bool TakeAddressByKey(const ShortStr& key, bool withLines);
+[[nodiscard]] bool TakeAddressByKey(const ShortStr& key, bool withLines);
 // Shifts a missing title line out, writes the recipient lines and the
 // customer number into the document mask's fields.
 void FormatDocumentAddressHead();

@@ -173,7 +173,7 @@ void EnterManualAddress() {
   if (!FileManualAddress() || proposal.empty()) return;
   foundation::LockRecordByKey(documents::kNumberLockKey);
   if (foundation::NetworkLockRefused()) return;
-  StoreCustomerNumber(proposal);
+  (void)StoreCustomerNumber(proposal);  // it tells its own failure
   foundation::UnlockRecordByKey(documents::kNumberLockKey);
 }
 

@@ -63,7 +63,7 @@ bool RequestOrderFromPartner(const ShortStr& number) {
       if (foundation::AskYesNo("Abbruch")) break;
     }
   }
-  output::DdeCloseConversation();
+  (void)output::DdeCloseConversation();  // the order comes by its file, not by this conversation
   return true;
 }
 
@@ -78,7 +78,7 @@ bool ReadOrderRecord(const ShortStr& number, RepairOrder& order) {
   }
   std::string record(kRepairRecordSize, '\0');
   const bool whole = file.size() >= kRepairRecordSize && file.readAt(0, record.data(), kRepairRecordSize);
-  file.close();
+  file.release();  // only read
   if (!whole) {
     foundation::ShowNotice(
         "Die Reparatur-\x9A"

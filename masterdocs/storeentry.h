@@ -40,13 +40,13 @@ class Tfchange : public forms::TEntryForm {
   void F5Action() override;  // "&Adresse"
   void F6Action() override;  // "&Zeigen"
   void PostEdit(plat::Control& control) override;
-  bool onCloseQuery() override;
+  [[nodiscard]] bool onCloseQuery() override;
   void ChooseCriterion(int criterion);  // 1-4, 5 the clerk
   void ChooseFileAction();
 };
 
 // Runs Tfchange on the current store record; true when closed with "&Ok".
-bool ShowStoreEntryDialog(plat::Component* owner);
+[[nodiscard]] bool ShowStoreEntryDialog(plat::Component* owner);
 // The document of the current entry opened with its program / shown as text.
 void OpenStoreEntryDocument();
 void ViewStoreEntryDocument();
@@ -59,16 +59,16 @@ std::string LocateStoreDocument(const std::string& directory, const ShortStr& fi
 // The document file as text in the text browser ("VOST.TMP").
 void ShowDocumentFileAsText(const std::string& path);
 // The lines ShowDocumentFileAsText shows; false when the file is unreadable.
-bool DocumentFileText(const std::string& path, std::vector<ShortStr>& lines);
+[[nodiscard]] bool DocumentFileText(const std::string& path, std::vector<ShortStr>& lines);
 // The repair order's number when the repair program still holds it, else 0
 // (after the notice naming the action).
 int CheckRepairNumber(const ShortStr& number, const ShortStr& action);
 // The repair program's order file "wenkrot\reparatu" of the system path;
 // false after its notice when it cannot be opened.
-bool OpenRepairFile(foundation::IsamFileBlock*& fb);
+[[nodiscard]] bool OpenRepairFile(foundation::IsamFileBlock*& fb);
 // Whether the order number (as decimal text) is a key of index 1, read
 // under the file's read lock.
-bool RepairOrderExists(foundation::IsamFileBlock* fb, int number);
+[[nodiscard]] bool RepairOrderExists(foundation::IsamFileBlock* fb, int number);
 
 // Installs the dialog in the store list's seam.
 void InstallStoreEntryDialog();

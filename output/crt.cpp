@@ -73,7 +73,7 @@ void TCrt::SetSurface(CrtSurface* surface) {
 }
 
 void TCrt::SetBaseFont(plat::Font& font) {
-  ApplyFontFile("Font.dat", font);
+  (void)ApplyFontFile("Font.dat", font);  // without Font.dat the default font stays
   font.setColor(plat::clWindowText);
   HighestFont = 0;
   Fonts[0] = font;

@@ -51,9 +51,9 @@ struct CrtAttributeRun {
   uint16_t pixelWidth = 0;
   uint8_t graphic = 0;  // 1: drawn by the graphic rules, not as text
   int end() const { return start + length - 1; }
-  bool marked() const { return attribute & kCrtMarked; }
+  [[nodiscard]] bool marked() const { return attribute & kCrtMarked; }
   int font() const { return attribute & kCrtFontMask; }
-  bool operator==(const CrtAttributeRun&) const = default;
+  [[nodiscard]] bool operator==(const CrtAttributeRun&) const = default;
 };
 
 struct CrtLine {
@@ -65,7 +65,7 @@ struct CrtLine {
 
 struct CrtSize {
   int width = 0, height = 0;
-  bool operator==(const CrtSize&) const = default;
+  [[nodiscard]] bool operator==(const CrtSize&) const = default;
 };
 
 // What the screen needs of a window: text metrics and repaints. The plain
@@ -75,7 +75,7 @@ class CrtSurface {
   virtual ~CrtSurface() = default;
   virtual int TextWidth(const plat::Font& font, std::string_view ansiText);
   virtual int TextHeight(const plat::Font& font);
-  virtual bool IsFixedPitch(const plat::Font& font);
+  [[nodiscard]] virtual bool IsFixedPitch(const plat::Font& font);
   virtual void Resize(int width, int height) {}
   // Lines first..last (1-based) must be painted again.
   virtual void InvalidateLines(int first, int last) {}
@@ -129,15 +129,15 @@ class TCrt {
   void GotoXY(int line, int column, bool visible);
   int CursorLine() const { return cursorLine_; }
   int CursorColumn() const { return cursorColumn_; }
-  bool CursorVisible() const { return cursorVisible_; }
+  [[nodiscard]] bool CursorVisible() const { return cursorVisible_; }
 
   // ---- keys and mouse ----
   void SetPendingKey(CrtKeyCode code);
-  bool KeyPressed();
+  [[nodiscard]] bool KeyPressed();
   CrtKeyCode ReadKey();
   CrtKeyCode PendingKey() const { return pendingKey_; }
   // The window's key-down (also system keys); true when the screen took the key.
-  bool HandleKeyDown(const plat::KeyEvent& e);
+  [[nodiscard]] bool HandleKeyDown(const plat::KeyEvent& e);
   // A typed character in the window code page; scanCode 0x53 for the
   // keypad's decimal key. Characters without a code page 437 form are ignored.
   void HandleChar(char ansi, uint8_t scanCode);
@@ -161,31 +161,32 @@ class TCrt {
 
   // ---- for the view and tests ----
   const CrtLine& Line(int line) const { return lines_[std::clamp(line, 1, kCrtLines) - 1]; }
-  bool FixedFontMode() const { return fixedFontMode_; }
+  [[nodiscard]] bool FixedFontMode() const { return fixedFontMode_; }
   // In fixed-font mode the base font and its two variants (fonts 0-2) advance
   // exactly one cell per character: a base font whose own advance is not a
   // whole number of pixels would otherwise drift off the grid, and rows in
   // font 1 (bold, or the red of marked list entries) would stand beside the
   // others.
-  bool DrawnOnGrid(const CrtAttributeRun& run) const {
+  [[nodiscard]] bool DrawnOnGrid(const CrtAttributeRun& run) const {
     return fixedFontMode_ && (run.font() <= 2 || run.font() > HighestFont);
   }
   // The font a run's attribute is drawn in (attributes above the highest font: font 0).
   const plat::Font& FontOf(uint8_t attribute) const;
-  bool LeftButtonDown() const { return leftButtonDown_; }
-  bool KeyWaiting() const { return keyWaiting_; }
+  [[nodiscard]] bool LeftButtonDown() const { return leftButtonDown_; }
+  [[nodiscard]] bool KeyWaiting() const { return keyWaiting_; }
 
  private:
   CrtLine& LineRef(int line) { return lines_[line - 1]; }
   CrtSurface& Surface() { return *surface_; }
   // Cuts and converts a text for writing at the column; false when nothing is written.
-  bool PrepareText(ShortStr& text, int column) const;
+  [[nodiscard]] bool PrepareText(ShortStr& text, int column) const;
   ShortStr ConvertForDisplay(const ShortStr& text) const;
   void PutText(CrtLine& line, const ShortStr& text, int column);
   void ResetRuns(CrtLine& line);
   // Gives columns start.. the attribute; true when the runs changed (their
   // widths are then measured by the caller, once for all its changes).
-  bool SetRange(CrtLine& line, int start, int length, uint8_t attribute, bool markOnly, bool graphic);
+  [[nodiscard]] bool SetRange(CrtLine& line, int start, int length, uint8_t attribute, bool markOnly,
+                              bool graphic);
   bool MarkGraphicObjects(CrtLine& line, const ShortStr& text, int column);
   void MeasureRuns(CrtLine& line);
   void MergeRuns(CrtLine& line);
@@ -214,7 +215,7 @@ class TCrt {
 // Reads the 50-byte font record of Font.dat into the font; false (font
 // unchanged) for a missing file, a wrong size, a face name without NUL or a
 // zero height.
-bool ApplyFontFile(const std::string& path, plat::Font& font);
+[[nodiscard]] bool ApplyFontFile(const std::string& path, plat::Font& font);
 
 // The key code of a key-down (Page Up .. Down, Insert, Delete, F-keys and
 // Alt+F-keys); 0 when the key stores nothing; `takes` tells whether the

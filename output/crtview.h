@@ -21,7 +21,7 @@ class CrtView : public plat::CustomControl, public CrtSurface {
   // ---- surface ----
   int TextWidth(const plat::Font& font, std::string_view ansiText) override;
   int TextHeight(const plat::Font& font) override;
-  bool IsFixedPitch(const plat::Font& font) override;
+  [[nodiscard]] bool IsFixedPitch(const plat::Font& font) override;
   void Resize(int width, int height) override;
   void InvalidateLines(int first, int last) override;
   void InvalidateAll() override;

@@ -372,7 +372,7 @@ void SetPartnerStartWait(int ms) {
 void ResetDdeConversation() {
   auto& c = conversation();
   c.kind = DdeConversation::Kind::None;
-  c.partner.disconnect();
+  (void)c.partner.disconnect();  // a reset drops the conversation however it ends
   c.sheet = SheetConversation();
   c.startWaitMs = kDefaultPartnerStartWaitMs;
 }

@@ -27,7 +27,7 @@ class TFFind : public forms::TEntryForm {
 
 // Asks for the search; false when cancelled or the text is empty. The text
 // is kept for the next search.
-bool AskFind(plat::Component* owner, FindOptions& options);
+[[nodiscard]] bool AskFind(plat::Component* owner, FindOptions& options);
 // The message for a text that was not found.
 std::string NotFoundText(const std::string& text);
 

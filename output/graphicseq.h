@@ -26,6 +26,6 @@ ShortStr MakeDoubleRuleLine(int width);
 
 // True when a picture with this reference can be saved with the document;
 // pictures whose reference would not fit are refused before they are placed.
-bool GraphicReferenceFits(const ShortStr& reference);
+[[nodiscard]] bool GraphicReferenceFits(const ShortStr& reference);
 
 }  // namespace output

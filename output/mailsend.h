@@ -30,7 +30,7 @@ class TSendThread {
 };
 
 // False after "Kein Mail-System installiert!".
-bool IsMailSystemInstalled();
+[[nodiscard]] bool IsMailSystemInstalled();
 
 // The attachments' paths and, in the same order, their names, each list
 // joined by ";". Returns when the composer has the mail, or after five

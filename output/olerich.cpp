@@ -80,8 +80,8 @@ bool TOLERichEdit::SaveToFile(const std::string& path) const {
   // written through a link or into a file left by someone else.
   if (!f.createPrivate(plat::ResolvePath(path))) return false;
   if (!f.writeAt(0, rtf.data(), rtf.size())) {
-    f.close();
-    plat::RemoveFile(path);
+    f.release();
+    (void)plat::RemoveFile(path);  // the write's failure is the one told
     return false;
   }
   return f.close();

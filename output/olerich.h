@@ -27,14 +27,14 @@ class TRichEditOleCallback {
 
   // A new storage for an object: in memory, released with the control.
   std::vector<uint8_t>& GetNewStorage();
-  bool QueryInsertObject() const { return true; }
-  bool DeleteObject() const { return true; }
-  bool QueryAcceptData() const { return true; }
+  [[nodiscard]] bool QueryInsertObject() const { return true; }
+  [[nodiscard]] bool DeleteObject() const { return true; }
+  [[nodiscard]] bool QueryAcceptData() const { return true; }
   // For a drop: Ctrl+Shift links, Ctrl copies, Alt and no key move; the
   // effect only when allowed. A drag start keeps what was asked.
   uint32_t GetDragDropEffect(bool drag, uint32_t keyState, uint32_t allowed) const;
   // No context menu.
-  bool HasContextMenu() const { return false; }
+  [[nodiscard]] bool HasContextMenu() const { return false; }
 
  private:
   std::vector<std::unique_ptr<std::vector<uint8_t>>> storages_;
@@ -45,13 +45,13 @@ class TOLERichEdit {
   TOLERichEdit();
   // Loads RTF (or plain text); false when the file cannot be read (the
   // text stays as it was).
-  bool LoadFromFile(const std::string& path);
+  [[nodiscard]] bool LoadFromFile(const std::string& path);
   void LoadFromText(const std::string& data);
   // Paragraphs of plain text (UTF-8), replacing the text.
   void SetParagraphs(const std::vector<std::string>& paragraphs);
   void SetFontForAll(const std::string& family, int points);
   // Writes the text's paragraphs as RTF in the control's font.
-  bool SaveToFile(const std::string& path) const;
+  [[nodiscard]] bool SaveToFile(const std::string& path) const;
   std::string SaveToText() const;
   // Lays out at dpi over the rectangle's width and draws what fits; the
   // height drawn in device pixels.

@@ -30,7 +30,7 @@ class TOrvaClipboard {
   uint32_t Capacity() const { return capacity_; }
   // The buffer, byte 1 first (kinds 0 and 2 hold their bytes from byte 5).
   // Writes beyond the capacity are refused.
-  bool Write(uint32_t position, std::string_view bytes);
+  [[nodiscard]] bool Write(uint32_t position, std::string_view bytes);
   std::string Read(uint32_t position, uint32_t count) const;
 
   // Puts `length` bytes of the buffer on the clipboard in the kind's format
@@ -39,7 +39,7 @@ class TOrvaClipboard {
   // Whether the clipboard holds the kind; copies it into the buffer (growing
   // it for a larger private item) with its length. A private item whose
   // length does not fit its bytes is refused (false, length 0).
-  bool GetData(int kind, uint32_t& length);
+  [[nodiscard]] bool GetData(int kind, uint32_t& length);
 
   void CreateLineList();
   // The clipboard text re-flowed: the first line at most firstWidth wide,

@@ -34,7 +34,7 @@ class TVorschau : public forms::TEntryForm {
   plat::CustomControl* PaintBox = nullptr;
   plat::Button* Button1 = nullptr;
   plat::Button* Abbruch = nullptr;
-  bool onCloseQuery() override;
+  [[nodiscard]] bool onCloseQuery() override;
 };
 
 struct PreviewState {
@@ -50,11 +50,11 @@ struct PreviewState {
 };
 PreviewState& previewState();
 
-bool PreviewOpen();
+[[nodiscard]] bool PreviewOpen();
 void OpenPreview();
 void PreviewStoreLine(const std::string& text);
 // The page change: draws the page; false when the user broke the job off.
-bool PreviewPageDone();
+[[nodiscard]] bool PreviewPageDone();
 // Waits for Weiter or Abbruch; true for Abbruch.
 bool WaitPreviewAnswer();
 void ClosePreview();

@@ -72,10 +72,10 @@ class TABBRUCHF : public forms::TEntryForm {
   plat::Button* Abbruch = nullptr;
 };
 
-bool SetupListOutput(const ShortStr& title, bool withCopies);
-bool SetupFormOutput();
-bool ChooseFormDialog(int& form);
-bool ChooseQueueDialog();
+[[nodiscard]] bool SetupListOutput(const ShortStr& title, bool withCopies);
+[[nodiscard]] bool SetupFormOutput();
+[[nodiscard]] bool ChooseFormDialog(int& form);
+[[nodiscard]] bool ChooseQueueDialog();
 void OpenAbortWindow();
 void CloseAbortWindow();
 TABBRUCHF* AbortWindow();

@@ -11,9 +11,9 @@
 #include "output/preview.h"
 #include "output/printertextfile.h"
 #include "platform/io/file.h"
+#include "platform/io/profile.h"
 #include "platform/outputport.h"
 #include "platform/printer.h"
-#include "platform/io/profile.h"
 #include "platform/sheetfile.h"
 
 namespace output {
@@ -504,7 +504,7 @@ void EndPrintJob() {
   j.ddeMode = false;
   if (j.device == kDeviceScreen && j.port) {
     if (!j.cancelled && printSeams().showTextFile) printSeams().showTextFile(j.outputFileName);
-    if (j.deleteScreenFile) plat::RemoveFile(j.outputFileName);
+    if (j.deleteScreenFile) (void)plat::RemoveFile(j.outputFileName);  // the next job writes over one left
   }
   if (j.device == kDevicePreview && PreviewOpen()) {
     if (!j.cancelled) WaitPreviewAnswer();

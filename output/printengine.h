@@ -134,12 +134,12 @@ PrintEngineOptions& printEngineOptions();
 void ResetPrintEngine();
 
 // Job control. The begin functions return whether the job opened.
-bool BeginPrintJob(bool isList, const ShortStr& name, bool withCopies, int copies);
-bool BeginListPrint();
-bool BeginFormPrint();
-bool BeginFormPrintOn(int device, int form);
+[[nodiscard]] bool BeginPrintJob(bool isList, const ShortStr& name, bool withCopies, int copies);
+[[nodiscard]] bool BeginListPrint();
+[[nodiscard]] bool BeginFormPrint();
+[[nodiscard]] bool BeginFormPrintOn(int device, int form);
 void EndPrintJob();
-bool ChoosePrintForm(int& form);
+[[nodiscard]] bool ChoosePrintForm(int& form);
 // The abort button: stops every further output of the job.
 void AbortPrintJob();
 
@@ -147,23 +147,23 @@ void AbortPrintJob();
 void PrintLine(const ShortStr& text);
 void PrintText(const ShortStr& text);
 void SendControlString(const ShortStr& text);
-bool EnsurePrintLines(int n);
+[[nodiscard]] bool EnsurePrintLines(int n);
 void FinishPrintPage();
 int GetPrintLinesPerPage();
 // Whether the line being printed, else the last one, put text onto the page
 // (a Windows printer draws only what lies inside the page).
-bool PrintLinePlaced();
+[[nodiscard]] bool PrintLinePlaced();
 ShortStr FormatIntText(long n, int width);
 ShortStr FormatRealText(foundation::Extended x, int width, int decimals);
 ShortStr PadLeftText(const ShortStr& text, int width);
 
 void SetDirectPrintMode(bool on);
-bool IsDirectPrintMode();
+[[nodiscard]] bool IsDirectPrintMode();
 void SetShowPrintAbort(bool on);
 void SetScreenOutputDefault(bool on);
 
 // The not-ready question; true when the user gives up.
-bool AskPrinterNotReady();
+[[nodiscard]] bool AskPrinterNotReady();
 // Selects the form's paper bin entry k (1..3) on the printer.
 void SelectFormPaperBin(int k);
 
@@ -186,17 +186,17 @@ void PrintBarcodeFont(bool on);
 void PushPrintFont(const plat::Font* font);
 void PopPrintFont(bool flag);
 ShortStr GetFormControlString(int k, int j);
-bool GetFormGraphicFlag();
+[[nodiscard]] bool GetFormGraphicFlag();
 void SetPrintColumn(int column);
 // Whether a line of that many print columns (in the job's average character
 // width, as SetPrintColumn counts them) ends on the page of a Windows job;
 // true for jobs without a page width (direct mode, files, the screen).
-bool PrintColumnsFitPage(int columns);
+[[nodiscard]] bool PrintColumnsFitPage(int columns);
 void AlignTextEndAt(int column, int width, const ShortStr& text);
 
 // Used by the line output.
-bool PushFont(const plat::Font* font);
-bool PopFont(plat::Font* target);
+[[nodiscard]] bool PushFont(const plat::Font* font);
+[[nodiscard]] bool PopFont(plat::Font* target);
 void PushSlotFont(int n);
 void PopSlotFont();
 void PushLayoutFont(int n);
@@ -205,13 +205,13 @@ void DrawTextLine(const std::string& text, bool endLine);
 void DrawGraphicLine(const std::string& text, bool endLine);
 // Sets up the Windows metrics of the current slot's printer; false when
 // the printer cannot be selected or its lines do not fit.
-bool ComputeWindowsMetrics(plat::Printer& printer);
+[[nodiscard]] bool ComputeWindowsMetrics(plat::Printer& printer);
 // The Windows device's page change: form extras, next page.
 void EndWindowsPage(bool last);
 // Ends the Windows job's document: false when it did not reach its file or
 // queue whole, told with the print system's reason; a job the queue holds
 // (held, the queue stopped) is told once.
-bool EndWindowsDocument();
+[[nodiscard]] bool EndWindowsDocument();
 void TellNotPrinted(const std::string& reason);
 // A spooled direct job handed to a stopped queue ("cups:<queue>") is told.
 void TellWhenQueueStopped(const std::string& target);

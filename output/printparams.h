@@ -36,7 +36,7 @@ enum PrintDeviceKind : uint8_t {
   kDeviceQueue = 12,
   kDevicePreview = 13,
 };
-inline bool IsPrinterDevice(int device) {
+[[nodiscard]] inline bool IsPrinterDevice(int device) {
   return device >= 1 && device <= 7;
 }
 
@@ -118,8 +118,10 @@ void ReadFormParams();
 void InitializePrintEngineUnit();
 
 // The byte-exact writers of the set-up tool (installation builder, tests).
-bool WritePrinterParams(const std::string& path, const std::array<PrinterSlot, kPrinterSlots>& slots);
-bool WriteFormParams(const std::string& path, const std::array<FormLayout, kFormLayouts>& forms);
+[[nodiscard]] bool WritePrinterParams(const std::string& path,
+                                      const std::array<PrinterSlot, kPrinterSlots>& slots);
+[[nodiscard]] bool WriteFormParams(const std::string& path,
+                                   const std::array<FormLayout, kFormLayouts>& forms);
 
 // Names as the dialogs list them: an empty name is one blank.
 ShortStr GetPrinterSlotName(int slot);

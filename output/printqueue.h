@@ -11,7 +11,7 @@ namespace output {
 
 using foundation::ShortStr;
 
-bool ChoosePrintQueue();
+[[nodiscard]] bool ChoosePrintQueue();
 void ShowPrintQueue();
 void ClearPrintQueue();
 void PrintQueuedLines();

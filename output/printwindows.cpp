@@ -12,9 +12,9 @@
 #include "output/printengine.h"
 #include "output/printertextfile.h"
 #include "platform/canvas.h"
-#include "platform/io/codepage.h"
 #include "platform/cupsjob.h"
 #include "platform/image.h"
+#include "platform/io/codepage.h"
 #include "platform/printer.h"
 
 namespace output {
@@ -127,7 +127,7 @@ plat::Font FontFromDescription(const FontDescription& d, int size, int32_t colou
 
 void PushDescribedFont(const FontDescription& d, int16_t size, int32_t colour) {
   if (size == 0) {
-    PushFont(nullptr);
+    (void)PushFont(nullptr);  // told by its notice
     return;
   }
   if (PushFont(&printJob().canvasFont)) printJob().canvasFont = FontFromDescription(d, size, colour);

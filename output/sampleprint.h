@@ -9,6 +9,6 @@ namespace output {
 
 // Writes DRUCKPAR.NEU and FORMULAR.DAT into the network-users directory,
 // built from the DRUCKPAR.DAT there.
-bool WriteSamplePrintSettings(const std::string& networkUsersDirectory);
+[[nodiscard]] bool WriteSamplePrintSettings(const std::string& networkUsersDirectory);
 
 }  // namespace output

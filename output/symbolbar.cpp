@@ -173,7 +173,7 @@ void SendToMacroRecorder(const ShortStr& macroText) {
   }
   if (!recorder.poke("kelvorecorder", macroText.substr(0, 255)))
     foundation::ShowNotice("Konnte Kelvo-Recorder nicht ansprechen!");
-  recorder.disconnect();
+  (void)recorder.disconnect();  // the poke's failure is told above
 }
 
 std::string EncodeSymbolBarFile(const std::vector<tinfo2>& entries,

@@ -32,7 +32,7 @@ std::string StorableParagraph(std::string_view paragraph);
 std::vector<std::string> BreakParagraph(std::string_view paragraph, int32_t wrapWidth, int32_t recordLength);
 
 // Whether the paragraphs fit into the block's records.
-bool TextBlockFits(const std::vector<std::string>& paragraphs, const TextBlockGeometry& g);
+[[nodiscard]] bool TextBlockFits(const std::vector<std::string>& paragraphs, const TextBlockGeometry& g);
 
 // Zero-fills the block and stores the paragraphs' pieces, converted to code
 // page 437 and padded with blanks to L; what does not fit is dropped.

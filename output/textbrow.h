@@ -21,7 +21,7 @@ struct TextBrowState {
 TextBrowState& textBrowState();
 
 // Whether lines this long need the code page 437 font on this screen.
-bool WantsCp437Font(int longestLine, const plat::ScreenInfo& screen);
+[[nodiscard]] bool WantsCp437Font(int longestLine, const plat::ScreenInfo& screen);
 // Removes the queue's control codes in place: byte 0 with the byte after
 // it, byte 2 with the three bytes after it (fewer at the line's end).
 void StripQueueControlCodes(char* buffer, int& length);
@@ -35,7 +35,7 @@ class TBrowserViewer : public forms::TWidTextFileViewer {
   using forms::TWidTextFileViewer::TWidTextFileViewer;
   bool Cp437Font = false;
   // Searches from the caret; a hit is selected. False when nothing is found.
-  bool Find(const FindOptions& options);
+  [[nodiscard]] bool Find(const FindOptions& options);
 
  protected:
   void LineLoaded(char* buffer, int capacity, int& length) override;

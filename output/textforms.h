@@ -40,7 +40,7 @@ class TFTextEditor : public forms::TEntryForm {
 
 // Edits the block of n records of L + 1 bytes, wrapping at W; false (and
 // nothing shown) when the block is smaller than n × (L + 1).
-bool EditTextModal(std::span<uint8_t> block, int32_t n, int32_t l, int32_t w);
+[[nodiscard]] bool EditTextModal(std::span<uint8_t> block, int32_t n, int32_t l, int32_t w);
 
 // The long-text list "Langtext": posts WM_USER + 1 to the browser it was
 // told (else to itself) on Escape and when it closes.
@@ -50,7 +50,7 @@ class TLangtext : public plat::Form {
   explicit TLangtext(plat::Component* owner);
   plat::ListBox* ListBox1 = nullptr;
   void SetBrowser(plat::Component* browser) { browser_ = plat::Ref<plat::Component>(browser); }
-  bool onKeyPreview(plat::KeyEvent& e) override;
+  [[nodiscard]] bool onKeyPreview(plat::KeyEvent& e) override;
   void onClose() override;
 
  private:
@@ -69,7 +69,7 @@ class TDATEIVOR : public forms::TEntryForm {
   static const forms::FormDecl& Declaration();
 };
 // Asks; false when cancelled, else the flag holds the answer.
-bool AskAppendOrReplaceFile();
+[[nodiscard]] bool AskAppendOrReplaceFile();
 
 // The progress info.
 class TFortInfo : public forms::TEntryForm {
@@ -91,7 +91,7 @@ void StartProgressInfo(const std::string& caption, int32_t interval);
 void StepProgressInfo(const std::string& oemText);
 // Shows the text (code page 437) at once, whatever the count.
 void ShowProgressInfoText(const std::string& oemText);
-bool ProgressInfoCancelled();
+[[nodiscard]] bool ProgressInfoCancelled();
 void EndProgressInfo();
 
 }  // namespace output

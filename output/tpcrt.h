@@ -6,6 +6,6 @@ namespace output {
 
 // Reopens standard input and output on /dev/null; true when both are.
 // Called once at program start.
-bool OpenNullTextDevice();
+[[nodiscard]] bool OpenNullTextDevice();
 
 }  // namespace output

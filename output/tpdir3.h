@@ -16,10 +16,10 @@ namespace output {
 
 // Whether every character of a typed (upper-cased) name is allowed: blank,
 // $ * - / 0-9 ? A-Z _ ~, and with long names also . : and \.
-bool IsAllowedTypedName(std::string_view upperName, bool longNames);
+[[nodiscard]] bool IsAllowedTypedName(std::string_view upperName, bool longNames);
 // DOS-style wildcards ('*', '?'), without regard to case; "*.*" matches
 // every name.
-bool MatchesFileMask(std::string_view name, std::string_view mask);
+[[nodiscard]] bool MatchesFileMask(std::string_view name, std::string_view mask);
 
 // Status of ChooseFileOrName and ChooseFile.
 enum : uint8_t { kChoiceMade = 0, kChoiceEmptyName = 0xFD, kChoiceCancelled = 0xFE };
@@ -70,9 +70,9 @@ int ChoosePictureFile(plat::Component* owner, const std::string& initialDirector
 
 std::string FindFirstMatchingFile(const std::string& pathMask);
 std::string FindFirstMatchingFileShort(const std::string& pathMask);
-bool DirectoryAvailable(std::string path);
+[[nodiscard]] bool DirectoryAvailable(std::string path);
 // OK/Cancel question (code page 437 text); true when the user chose Cancel.
-bool AskOkCancel(const std::string& oemText);
+[[nodiscard]] bool AskOkCancel(const std::string& oemText);
 
 // The forms.
 class TFDatei : public forms::TEntryForm {
@@ -90,8 +90,8 @@ class TFAuswahl : public forms::TEntryForm {
   std::string Prefix;
   // The chosen entry (its index in the listing's files), -1 for none.
   int Chosen = -1;
-  bool onKeyPreview(plat::KeyEvent& e) override;
-  bool onKeyPreviewChar(plat::CharEvent& e) override;
+  [[nodiscard]] bool onKeyPreview(plat::KeyEvent& e) override;
+  [[nodiscard]] bool onKeyPreviewChar(plat::CharEvent& e) override;
   void OkAction() override;
 
  private:
@@ -113,7 +113,7 @@ class TFVerz : public forms::TEntryForm {
   // Receives the choice when the form goes (it is freed by its run).
   int* OnDestroyChosen = nullptr;
   void OkAction() override;
-  bool onKeyPreview(plat::KeyEvent& e) override;
+  [[nodiscard]] bool onKeyPreview(plat::KeyEvent& e) override;
 };
 
 class TFWarten : public forms::TEntryForm {

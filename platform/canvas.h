@@ -109,14 +109,14 @@ class Canvas {
   void applyBrush();
   void applyPen();
   // The pen's composition, and its colour as a Qt RGB value.
-  bool trueXor() const;
+  [[nodiscard]] bool trueXor() const;
   void applyPenMode();
   uint32_t penColor() const;
   void applyFont();
   // Characters one advance apart.
   void drawFixed(int x, int y, const QString& s, int advance);
   int textY(int y) const;
-  bool active() const;
+  [[nodiscard]] bool active() const;
 
   std::unique_ptr<QPainter> own_;
   QPainter* p_;

@@ -22,7 +22,7 @@ class Clipboard {
   // The text in the window code page; a character the code page lacks
   // becomes `replacement` (a NUL lets the caller refuse it instead).
   static std::optional<std::string> text(char replacement = '?');
-  static bool hasText();
+  [[nodiscard]] static bool hasText();
   // Puts data in a private format; the text, if given, goes beside it.
   static void setData(uint32_t format, const Bytes& data);
   static void setDataWithText(uint32_t format, const Bytes& data, const std::string& ansi);
@@ -32,7 +32,7 @@ class Clipboard {
   static void addData(uint32_t format, const Bytes& data);
   static void addText(const std::string& ansi);
   static std::optional<Bytes> data(uint32_t format);
-  static bool hasFormat(uint32_t format);
+  [[nodiscard]] static bool hasFormat(uint32_t format);
   static void clear();
 
   // In-memory clipboard instead of the desktop's (tests).

@@ -39,7 +39,7 @@ class Control : public Component {
   const std::vector<Control*>& controls() const { return children_; }
   // The form the control lies on (itself for a form).
   Form* form() const;
-  bool contains(const Control* c) const;
+  [[nodiscard]] bool contains(const Control* c) const;
 
   // ---- geometry ----
   Rect bounds() const;
@@ -61,14 +61,14 @@ class Control : public Component {
   Point screenToClient(Point p) const;
 
   // ---- state ----
-  bool visible() const;  // the control's own flag
+  [[nodiscard]] bool visible() const;  // the control's own flag
   virtual void setVisible(bool on);
   void show() { setVisible(true); }
   void hide() { setVisible(false); }
-  bool showing() const;  // visible with all its parents
-  bool enabled() const;  // the control's own flag
+  [[nodiscard]] bool showing() const;  // visible with all its parents
+  [[nodiscard]] bool enabled() const;  // the control's own flag
   virtual void setEnabled(bool on);
-  bool tabStop() const { return tabStop_; }
+  [[nodiscard]] bool tabStop() const { return tabStop_; }
   void setTabStop(bool on) { tabStop_ = on; }
   // Position among the parent's children in tab order.
   int tabOrder() const;
@@ -93,9 +93,9 @@ class Control : public Component {
   // focus: the form itself takes it (so the control that had it is left)
   // and the control becomes the form's active control.
   void setFocus();
-  bool focused() const;
+  [[nodiscard]] bool focused() const;
   // Visible and enabled, with every parent.
-  bool canFocus() const;
+  [[nodiscard]] bool canFocus() const;
 
   // ---- painting ----
   void invalidate();
@@ -131,7 +131,7 @@ class Control : public Component {
   virtual DialogCodes dialogCodes() const { return 0; }
   // An accelerator character (Alt+letter, or a letter the focused control
   // does not want); true when the control took it.
-  virtual bool onDialogChar(char ch) { return false; }
+  [[nodiscard]] virtual bool onDialogChar(char ch) { return false; }
   // The window system's cancel-mode: drop a pressed state and the capture.
   virtual void cancelMode() {}
   // In-process drag and drop (platform/drag.h): a drag passes over the
@@ -147,7 +147,7 @@ class Control : public Component {
   // The control that holds w or one of its parents inside w's window.
   static Control* owningControl(const QWidget* w);
   // Standard controls let Qt handle the keys their handlers leave alone.
-  virtual bool nativeKeyHandling() const { return false; }
+  [[nodiscard]] virtual bool nativeKeyHandling() const { return false; }
 
  protected:
   // Subclasses supply their widget (owned by the control from now on).
@@ -203,7 +203,7 @@ class ScrollBar {
   int position() const { return pos_; }
   void setPageSize(int page);
   void setAlwaysVisible(bool on);
-  bool visible() const;
+  [[nodiscard]] bool visible() const;
   // Acts as the user would on the bar (tests).
   void simulate(ScrollCode code, int pos = 0);
 
@@ -235,10 +235,10 @@ class Caret {
   Point pos() const { return pos_; }
   int width() const { return width_; }
   int height() const { return height_; }
-  bool gray() const { return gray_; }
+  [[nodiscard]] bool gray() const { return gray_; }
   const Image& bitmap() const { return bitmap_; }
   CustomControl* owner() const { return owner_.get(); }
-  bool visible() const { return owner_ && hideCount_ == 0; }
+  [[nodiscard]] bool visible() const { return owner_ && hideCount_ == 0; }
   // The system's blink time in milliseconds (half a blink cycle), shared by
   // every caret and text cursor of the desktop; setting 0 returns to the
   // desktop's own.
@@ -275,7 +275,7 @@ class CustomControl : public Control {
   virtual void paint(Canvas& canvas, const Rect& clip) {}
   // The background is filled with the control's colour before paint.
   void setEraseBackground(bool on) { eraseBackground_ = on; }
-  bool eraseBackground() const { return eraseBackground_; }
+  [[nodiscard]] bool eraseBackground() const { return eraseBackground_; }
 
   Rect clientRect() const override;
   ScrollBar& vertScrollBar() { return *vert_; }
@@ -287,9 +287,9 @@ class CustomControl : public Control {
 
   void captureMouse();
   void releaseMouse();
-  bool mouseCaptured() const;
+  [[nodiscard]] bool mouseCaptured() const;
   Point cursorPos() const;  // in client coordinates
-  bool primaryButtonDown() const;
+  [[nodiscard]] bool primaryButtonDown() const;
 
   // Paints the control into an image of its client size (tests, previews).
   Image paintToImage();

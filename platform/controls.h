@@ -16,16 +16,16 @@ class Button : public Control {
   // Presses the button: OnClick, then the modal result ends the form's run.
   virtual void click();
   NotifyEvent OnClick;
-  bool isDefault() const { return default_; }
+  [[nodiscard]] bool isDefault() const { return default_; }
   void setDefault(bool on);
-  bool cancel() const { return cancel_; }
+  [[nodiscard]] bool cancel() const { return cancel_; }
   void setCancel(bool on) { cancel_ = on; }
   ModalResult modalResult() const { return modalResult_; }
   void setModalResult(ModalResult r) { modalResult_ = r; }
   void setText(const AnsiString& t) override;
   void cancelMode() override;
-  bool onDialogChar(char ch) override;
-  bool nativeKeyHandling() const override { return true; }
+  [[nodiscard]] bool onDialogChar(char ch) override;
+  [[nodiscard]] bool nativeKeyHandling() const override { return true; }
 
  private:
   bool default_ = false;
@@ -43,7 +43,7 @@ class Label : public Control {
   int wrappedHeight(int width) const;
   // Alt+accelerator of the caption focuses this control.
   void setFocusControl(Control* c) { focusControl_ = c; }
-  bool onDialogChar(char ch) override;
+  [[nodiscard]] bool onDialogChar(char ch) override;
   void setColor(Color c) override;
   void setTransparent(bool on);
 
@@ -54,9 +54,9 @@ class Label : public Control {
 // A control with a check mark and a caption: check box or radio button.
 class CheckableControl : public Control {
  public:
-  bool checked() const;
+  [[nodiscard]] bool checked() const;
   void setText(const AnsiString& t) override;
-  bool nativeKeyHandling() const override { return true; }
+  [[nodiscard]] bool nativeKeyHandling() const override { return true; }
 
  protected:
   CheckableControl(Component* owner, QWidget* button);  // a QAbstractButton
@@ -67,7 +67,7 @@ class CheckBox : public CheckableControl {
   explicit CheckBox(Component* owner);
   void setChecked(bool on);
   NotifyEvent OnClick;
-  bool onDialogChar(char ch) override;
+  [[nodiscard]] bool onDialogChar(char ch) override;
 };
 
 // Radio buttons with the same parent form one group.
@@ -78,7 +78,7 @@ class RadioButton : public CheckableControl {
   // tab stop.
   void setChecked(bool on);
   NotifyEvent OnClick;
-  bool onDialogChar(char ch) override;
+  [[nodiscard]] bool onDialogChar(char ch) override;
   void onEnter(Control* from) override;
 };
 
@@ -94,7 +94,7 @@ class RadioGroup : public Control {
   NotifyEvent OnClick;
   DialogCodes dialogCodes() const override { return kWantArrows; }
   void onKeyDown(KeyEvent& e) override;
-  bool onDialogChar(char ch) override;
+  [[nodiscard]] bool onDialogChar(char ch) override;
 
  private:
   void rebuild();
@@ -119,11 +119,11 @@ class ComboBox : public Control {
   void setText(const AnsiString& t) override;
   void setDropDownCount(int n);
   void setMaxLength(int n);
-  bool droppedDown() const;
+  [[nodiscard]] bool droppedDown() const;
   void setDroppedDown(bool on);
   NotifyEvent OnChange;
   DialogCodes dialogCodes() const override { return kWantArrows | kWantChars; }
-  bool nativeKeyHandling() const override { return true; }
+  [[nodiscard]] bool nativeKeyHandling() const override { return true; }
 };
 
 class ListBox : public Control {
@@ -132,7 +132,7 @@ class ListBox : public Control {
   // Tab characters in the items move on to the next column (stops every
   // eight average character widths).
   void setTabStops(bool on);
-  bool tabStops() const { return tabStops_; }
+  [[nodiscard]] bool tabStops() const { return tabStops_; }
   void setItems(std::vector<AnsiString> items);
   std::vector<AnsiString> items() const;
   void addItem(const AnsiString& item);
@@ -151,7 +151,7 @@ class ListBox : public Control {
   NotifyEvent OnClick;
   NotifyEvent OnDblClick;
   DialogCodes dialogCodes() const override { return kWantArrows | kWantChars; }
-  bool nativeKeyHandling() const override { return true; }
+  [[nodiscard]] bool nativeKeyHandling() const override { return true; }
   void onDblClick(MouseEvent& e) override;
   void onKeyDown(KeyEvent& e) override;
 
@@ -177,7 +177,7 @@ class Edit : public Control {
   void insert(const AnsiString& t);
   NotifyEvent OnChange;
   DialogCodes dialogCodes() const override { return kWantArrows | kWantChars; }
-  bool nativeKeyHandling() const override { return true; }
+  [[nodiscard]] bool nativeKeyHandling() const override { return true; }
 };
 
 class Memo : public Control {
@@ -189,7 +189,7 @@ class Memo : public Control {
   void setReadOnly(bool on);
   void setFont(const Font& f) override;
   DialogCodes dialogCodes() const override { return kWantArrows | kWantChars; }
-  bool nativeKeyHandling() const override { return true; }
+  [[nodiscard]] bool nativeKeyHandling() const override { return true; }
 };
 
 enum class BevelStyle { None, Lowered, Raised };
@@ -229,7 +229,7 @@ class SpeedButton : public Control {
   void setGlyph(const Image& glyph);
   const Image& glyph() const { return glyph_; }
   void click();
-  bool nativeKeyHandling() const override { return true; }
+  [[nodiscard]] bool nativeKeyHandling() const override { return true; }
   NotifyEvent OnClick;
 
  private:
@@ -245,7 +245,7 @@ class ScrollBarControl : public Control {
   int position() const;
   void setPageSize(int page);
   // The bar takes its clicks and drags itself.
-  bool nativeKeyHandling() const override { return true; }
+  [[nodiscard]] bool nativeKeyHandling() const override { return true; }
   // code, position; the handler may change the position it is given.
   std::function<void(ScrollCode, int&)> OnScroll;
 };

@@ -27,14 +27,14 @@ class CupsJob {
   // scheduler did not take it whole or the job ended unprinted.
   [[nodiscard]] bool send(const std::string& path, const std::string& format);
   void cancel();
-  bool created() const { return id_ > 0; }
+  [[nodiscard]] bool created() const { return id_ > 0; }
 
   // The scheduler's reason of the last failure (UTF-8).
   const std::string& error() const { return error_; }
   // After a successful send: why the job waits in the queue (the job held,
   // the queue stopped), UTF-8 and never empty then; empty when it goes on.
   const std::string& waiting() const { return waiting_; }
-  bool waits() const { return waits_; }
+  [[nodiscard]] bool waits() const { return waits_; }
 
  private:
   void checkState();

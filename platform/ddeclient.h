@@ -42,12 +42,12 @@ class DdeClient {
 
   // Connects to the service's socket and asks for the topic; false when no
   // partner serves it or the partner refuses the topic.
-  bool connect(const std::string& service, const std::string& topic);
-  bool connected() const { return fd_ >= 0; }
+  [[nodiscard]] bool connect(const std::string& service, const std::string& topic);
+  [[nodiscard]] bool connected() const { return fd_ >= 0; }
   // Each transaction waits for its one reply for at most the time-out; a
   // partner that hangs up, stays silent, answers a foreign line or names
   // another item in its reply fails it and ends the conversation.
-  bool poke(const std::string& item, const std::string& data);
+  [[nodiscard]] bool poke(const std::string& item, const std::string& data);
   std::optional<std::string> request(const std::string& item);
   // Ends the conversation; the socket is closed whatever the partner says.
   // True only when it ended cleanly: open until now, so every transaction was
@@ -55,7 +55,7 @@ class DdeClient {
   // the connection within the time-out with no line behind it. A partner that
   // does not name its items can shift its answers with a late surplus line;
   // only this tells that every answer was its request's.
-  bool disconnect();
+  [[nodiscard]] bool disconnect();
 
   // Milliseconds a transaction may take (3000; tests shorten it).
   static int timeoutMs();
@@ -71,6 +71,6 @@ class DdeClient {
 
 // Posts a window message to the service's program without a conversation;
 // true when a partner took it.
-bool DdePostMessage(const std::string& service, int message, long wParam, long lParam);
+[[nodiscard]] bool DdePostMessage(const std::string& service, int message, long wParam, long lParam);
 
 }  // namespace plat

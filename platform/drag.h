@@ -9,7 +9,7 @@
 namespace plat {
 
 void beginDrag(Control& source);
-bool dragging();
+[[nodiscard]] bool dragging();
 Control* dragSource();
 // The drag passes over a control at a client point; true when it accepts.
 bool dragOver(Control& target, Point at);
@@ -20,6 +20,6 @@ void cancelDrag();
 
 // Inside the platform: the mouse while a drag is on (screen coordinates);
 // true when the event belonged to the drag.
-bool RouteDragMouse(bool release, Point screen);
+[[nodiscard]] bool RouteDragMouse(bool release, Point screen);
 
 }  // namespace plat

@@ -48,7 +48,7 @@ class Form : public Control {
   // Opens the system menu below its button, as a click on it does.
   void openSystemMenu();
 
-  bool keyPreview() const { return keyPreview_; }
+  [[nodiscard]] bool keyPreview() const { return keyPreview_; }
   void setKeyPreview(bool on) { keyPreview_ = on; }
 
   // The control that has (or last had) the focus in this form.
@@ -60,7 +60,7 @@ class Form : public Control {
 
   // Shows the form modally and returns how it was closed.
   ModalResult showModal();
-  bool inModalRun() const { return inModal_; }
+  [[nodiscard]] bool inModalRun() const { return inModal_; }
   ModalResult modalResult() const { return modalResult_; }
   // A result other than None ends the modal run (when onCloseQuery agrees).
   void setModalResult(ModalResult r);
@@ -81,14 +81,14 @@ class Form : public Control {
   // Keys: the form sees them first when keyPreview is on (clear e.vk or
   // return true to stop the key); dialog keys decide Tab/arrows/Enter/Esc
   // for controls that do not want them.
-  virtual bool onKeyPreview(KeyEvent& e) { return false; }
-  virtual bool onKeyPreviewChar(CharEvent& e) { return false; }
+  [[nodiscard]] virtual bool onKeyPreview(KeyEvent& e) { return false; }
+  [[nodiscard]] virtual bool onKeyPreviewChar(CharEvent& e) { return false; }
   virtual void onKeyUpPreview(KeyEvent& e) {}
-  virtual bool isDialogKey(const KeyEvent& e, Control* active);
+  [[nodiscard]] virtual bool isDialogKey(const KeyEvent& e, Control* active);
   // An accelerator: offered to every control of the form in tab order.
   bool dialogChar(char ch);
 
-  virtual bool onCloseQuery() { return true; }
+  [[nodiscard]] virtual bool onCloseQuery() { return true; }
   virtual void onClose() {}
   virtual void onShow() {}
   virtual void onHide() {}

@@ -17,11 +17,11 @@ struct Color {
   static constexpr Color rgb(uint8_t r, uint8_t g, uint8_t b) {
     return Color(uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16);
   }
-  constexpr bool isSystem() const { return (value & 0x80000000u) != 0; }
+  [[nodiscard]] constexpr bool isSystem() const { return (value & 0x80000000u) != 0; }
   constexpr uint8_t red() const { return value & 0xFF; }
   constexpr uint8_t green() const { return (value >> 8) & 0xFF; }
   constexpr uint8_t blue() const { return (value >> 16) & 0xFF; }
-  bool operator==(const Color&) const = default;
+  [[nodiscard]] bool operator==(const Color&) const = default;
 };
 
 inline constexpr Color clScrollBar{0x80000000u | 0};
@@ -87,10 +87,10 @@ class Font {
   void setSize(int points);
   FontStyles style() const { return style_; }
   void setStyle(FontStyles s) { style_ = s; }
-  bool bold() const { return style_ & fsBold; }
-  bool italic() const { return style_ & fsItalic; }
-  bool underline() const { return style_ & fsUnderline; }
-  bool strikeOut() const { return style_ & fsStrikeOut; }
+  [[nodiscard]] bool bold() const { return style_ & fsBold; }
+  [[nodiscard]] bool italic() const { return style_ & fsItalic; }
+  [[nodiscard]] bool underline() const { return style_ & fsUnderline; }
+  [[nodiscard]] bool strikeOut() const { return style_ & fsStrikeOut; }
   Color color() const { return color_; }
   void setColor(Color c) { color_ = c; }
   FontPitch pitch() const { return pitch_; }
@@ -99,10 +99,10 @@ class Font {
   void setPixelsPerInch(int ppi) { pixelsPerInch_ = ppi; }
 
   // Measured on the installed family the name maps onto.
-  bool isFixedPitch() const;
-  bool isTrueType() const { return true; }  // every installed family scales
+  [[nodiscard]] bool isFixedPitch() const;
+  [[nodiscard]] bool isTrueType() const { return true; }  // every installed family scales
 
-  bool operator==(const Font&) const = default;
+  [[nodiscard]] bool operator==(const Font&) const = default;
 
   // Installed fixed-pitch families (the font list of a fixed-font chooser).
   static std::vector<std::string> fixedPitchFamilies();
@@ -120,7 +120,7 @@ class Font {
 std::string InstalledFamilyFor(const std::string& windowsName);
 
 // Whether a font family of that name (any case) is installed.
-bool FontFamilyInstalled(const std::string& family);
+[[nodiscard]] bool FontFamilyInstalled(const std::string& family);
 // Text metrics of a font (texts in the window code page), as a canvas with
 // that font measures them.
 int TextWidth(const Font& font, std::string_view ansiText);

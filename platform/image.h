@@ -22,7 +22,7 @@ class Image {
 
   int width() const;
   int height() const;
-  bool empty() const;
+  [[nodiscard]] bool empty() const;
   // Plain colour of a pixel; black outside the bitmap.
   Color pixel(int x, int y) const;
   void setPixel(int x, int y, Color c);
@@ -47,7 +47,7 @@ class Picture {
   const Image& image() const { return image_; }
   int width() const { return image_.width(); }
   int height() const { return image_.height(); }
-  bool empty() const { return image_.empty(); }
+  [[nodiscard]] bool empty() const { return image_.empty(); }
   void clear() { image_ = Image(); }
 
  private:
@@ -56,15 +56,15 @@ class Picture {
 
 // A Windows bitmap file image held in memory (as symbol-bar files keep
 // their pictures); false (image untouched) when it is no readable bitmap.
-bool ReadBmpMemory(const unsigned char* data, size_t size, Image& out);
+[[nodiscard]] bool ReadBmpMemory(const unsigned char* data, size_t size, Image& out);
 // The bitmap file image of a picture.
 std::string WriteBmpMemory(const Image& image);
 
 // JPEG through libjpeg. Reading fails (false, image untouched) on a damaged
 // stream or a picture above the size limit; writing fails on I/O errors.
-bool ReadJpegFile(const std::string& path, Image& out);
-bool ReadJpegMemory(const unsigned char* data, size_t size, Image& out);
-bool WriteJpegFile(const std::string& path, const Image& image, int quality = 90);
+[[nodiscard]] bool ReadJpegFile(const std::string& path, Image& out);
+[[nodiscard]] bool ReadJpegMemory(const unsigned char* data, size_t size, Image& out);
+[[nodiscard]] bool WriteJpegFile(const std::string& path, const Image& image, int quality = 90);
 
 // Largest picture the readers accept, in pixels (width × height).
 inline constexpr long long kMaxPicturePixels = 64LL * 1024 * 1024;

@@ -32,12 +32,12 @@ WindowFrame FrameOfWindow(const QWidget& w);
 
 // Routes an event to our controls before (or instead of) Qt's own handling;
 // true when the event is done with.
-bool RouteEvent(QObject* receiver, QEvent* e, bool& handled);
+[[nodiscard]] bool RouteEvent(QObject* receiver, QEvent* e, bool& handled);
 
 // Delivers our posted messages.
 class MessageDispatcher : public QObject {
  public:
-  bool event(QEvent* e) override;
+  [[nodiscard]] bool event(QEvent* e) override;
   int pending = 0;
 };
 MessageDispatcher& Dispatcher();

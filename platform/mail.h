@@ -12,7 +12,7 @@
 namespace plat {
 
 // Whether xdg-email is there to hand mail to.
-bool MailComposerAvailable();
+[[nodiscard]] bool MailComposerAvailable();
 
 struct MailAttachment {
   std::string path;  // the file as it is now
@@ -30,7 +30,7 @@ struct MailHandOver {
   Status status = Status::NotStarted;
   int exitCode = 0;
   std::string detail;
-  bool ok() const { return status == Status::Handed; }
+  [[nodiscard]] bool ok() const { return status == Status::Handed; }
 };
 
 // Copies the files and runs xdg-email --attach f1 --attach f2 ..., waiting

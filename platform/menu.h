@@ -23,15 +23,15 @@ class MenuItem : public Component {
 
   const AnsiString& caption() const { return caption_; }
   void setCaption(AnsiString c);
-  bool enabled() const { return enabled_; }
+  [[nodiscard]] bool enabled() const { return enabled_; }
   void setEnabled(bool on);
-  bool visible() const { return visible_; }
+  [[nodiscard]] bool visible() const { return visible_; }
   void setVisible(bool on);
-  bool checked() const { return checked_; }
+  [[nodiscard]] bool checked() const { return checked_; }
   void setChecked(bool on);
   int command() const { return command_; }
   void setCommand(int c) { command_ = c; }
-  bool isSeparator() const { return caption_ == "-"; }
+  [[nodiscard]] bool isSeparator() const { return caption_ == "-"; }
 
   // Sub-items in order.
   MenuItem* add(AnsiString caption, int command = 0);
@@ -62,7 +62,7 @@ class MainMenu : public Component {
   ~MainMenu() override;
   MenuItem& items() { return *root_; }
   // Runs the item whose accelerator letter matches (Alt+letter on the bar).
-  bool activateAccelerator(char ch);
+  [[nodiscard]] bool activateAccelerator(char ch);
   // Opens the first menu of the bar, as the Alt key does.
   void activateMenuBar();
   // Shows the items on a form's menu bar (the form calls it); menus that do
@@ -79,7 +79,7 @@ class MainMenu : public Component {
   std::function<MenuItem*(MenuItem& menu, char ch)> OnMenuChar;
   // Offers a typed character as if typed in `menu` and runs the item the
   // handler chose; true when it chose one (tests).
-  bool menuChar(MenuItem& menu, char ch);
+  [[nodiscard]] bool menuChar(MenuItem& menu, char ch);
 
  private:
   void itemChanged(MenuItem& changed);

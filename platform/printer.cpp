@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/io/codepage.h"
 #include "platform/cupsjob.h"
+#include "platform/io/codepage.h"
 #include "platform/qtstring.h"
 #include "platform/shell.h"
 
@@ -57,12 +57,19 @@ struct BinName {
   const char* ppd;
   const char* ipp;
 };
-constexpr BinName kBinNames[] = {
-    {1, "Upper", "top"},           {2, "Lower", "bottom"},        {3, "Middle", "middle"},
-    {4, "Manual", "manual"},       {5, "Envelope", "envelope"},   {6, "EnvManual", "manual"},
-    {7, "Auto", "auto"},           {8, "Tractor", "main"},        {9, "SmallFormat", "main"},
-    {10, "LargeFormat", "main"},   {11, "LargeCapacity", "large-capacity"},
-    {14, "Cassette", "main"},      {15, "FormSource", "main"}};
+constexpr BinName kBinNames[] = {{1, "Upper", "top"},
+                                 {2, "Lower", "bottom"},
+                                 {3, "Middle", "middle"},
+                                 {4, "Manual", "manual"},
+                                 {5, "Envelope", "envelope"},
+                                 {6, "EnvManual", "manual"},
+                                 {7, "Auto", "auto"},
+                                 {8, "Tractor", "main"},
+                                 {9, "SmallFormat", "main"},
+                                 {10, "LargeFormat", "main"},
+                                 {11, "LargeCapacity", "large-capacity"},
+                                 {14, "Cassette", "main"},
+                                 {15, "FormSource", "main"}};
 
 const BinName* NameOfBin(int bin) {
   for (const BinName& n : kBinNames)
@@ -160,7 +167,7 @@ Printer::Printer() : impl_(std::make_unique<Impl>()) {
 }
 
 Printer::~Printer() {
-  end();
+  (void)end();  // a destructor cannot tell; callers who must know call end()
 }
 
 bool Printer::selectQueue(const std::string& name) {
@@ -220,7 +227,8 @@ bool Printer::runSetupDialog(int key) {
   if (p.printRange() == QPrinter::PageRange && !p.pageRanges().isEmpty())
     kept.options.emplace_back("page-ranges", p.pageRanges().toString().toStdString());
   for (qsizetype i = 0; i + 1 < options.size(); i += 2)
-    if (!options[i + 1].isEmpty()) kept.options.emplace_back(options[i].toStdString(), options[i + 1].toStdString());
+    if (!options[i + 1].isEmpty())
+      kept.options.emplace_back(options[i].toStdString(), options[i + 1].toStdString());
   keptSetups()[key] = std::move(kept);
   impl_->queue = keptSetups()[key].queue;
   return true;
@@ -354,9 +362,10 @@ bool Printer::submit() {
   // Trays that change within the document go into the pages: the pages
   // become PostScript with each page's tray in its page setup.
   QTemporaryFile postscript(QDir::tempPath() + QStringLiteral("/trelmoskar-XXXXXX.ps"));
-  const bool mixed = std::any_of(d.pageBins.begin(), d.pageBins.end(),
-                                 [&](int bin) { return bin != d.pageBins.front(); });
-  const std::vector<PpdChoice> trays = mixed ? QueuePpdChoices(d.queue, "InputSlot") : std::vector<PpdChoice>{};
+  const bool mixed =
+      std::any_of(d.pageBins.begin(), d.pageBins.end(), [&](int bin) { return bin != d.pageBins.front(); });
+  const std::vector<PpdChoice> trays =
+      mixed ? QueuePpdChoices(d.queue, "InputSlot") : std::vector<PpdChoice>{};
   if (!trays.empty() && postscript.open()) {
     const std::string ps = postscript.fileName().toStdString();
     if (RunAndWait("pdftops", {"-level2", "-origpagesizes", file, ps}, 300000) != 0) {

@@ -23,10 +23,10 @@ class Printer {
 
   // A CUPS queue by name (empty: the default printer); false when there is
   // no such printer.
-  bool selectQueue(const std::string& name);
+  [[nodiscard]] bool selectQueue(const std::string& name);
   // A PDF file instead of a printer.
   void selectPdfFile(const std::string& path);
-  bool isPdf() const;
+  [[nodiscard]] bool isPdf() const;
   // The queue the job goes to; empty for a PDF file.
   std::string queueName() const;
   // The settings of the set-up dialog kept under a key (the printer slot)
@@ -40,7 +40,7 @@ class Printer {
 
   void setDocName(const std::string& title);  // window code page
   std::string docName() const;
-  bool setCopies(int n);
+  [[nodiscard]] bool setCopies(int n);
   int copies() const;
   // A Windows bin number (1..11, 14 cassette, 15 form source); 0 leaves it.
   // It holds from the next page on; a change within a document stays in
@@ -55,13 +55,13 @@ class Printer {
   // The canvas of the current page; starts the document (and runs the page
   // start hook) at the first call of a job. nullptr when it cannot start.
   Canvas* canvas();
-  bool started() const { return started_; }
+  [[nodiscard]] bool started() const { return started_; }
   // Ends the page; the next drawing goes on a new one. False when the
   // window system refused it.
-  bool newPage();
+  [[nodiscard]] bool newPage();
   // Ends the document (nothing when it never started); false when it did
   // not reach its file or its queue whole (failure() says why).
-  bool end();
+  [[nodiscard]] bool end();
   // The print system's reason of the last failure (window code page).
   const std::string& failure() const { return failure_; }
   // After end(): why the job waits in its queue (held, the queue stopped),
@@ -75,8 +75,8 @@ class Printer {
   std::function<void(Canvas&, int page)> onPageStart;
 
  private:
-  bool beginPainter();
-  bool submit();
+  [[nodiscard]] bool beginPainter();
+  [[nodiscard]] bool submit();
   struct Impl;
   std::unique_ptr<Impl> impl_;
   bool started_ = false;

@@ -14,7 +14,7 @@ QString Utf8ToQString(std::string_view utf8);
 
 // Whether ch is the caption's accelerator (the character after a single "&"),
 // without regard to case.
-bool IsAccelerator(char ch, const AnsiString& caption);
+[[nodiscard]] bool IsAccelerator(char ch, const AnsiString& caption);
 // The caption as shown, without its accelerator marks.
 QString PlainCaption(const AnsiString& caption);
 

@@ -32,6 +32,6 @@ std::string FileUri(std::string_view absolutePath);
 // fail a save: every error leaves the list alone and gives false. A list that
 // cannot be parsed is replaced by a fresh one; one that cannot be read (no
 // permission, an I/O error) is left untouched.
-bool AddToRecentDocuments(std::string_view path);
+[[nodiscard]] bool AddToRecentDocuments(std::string_view path);
 
 }  // namespace plat

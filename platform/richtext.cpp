@@ -299,7 +299,7 @@ PdfTarget::PdfTarget(const std::string& path) : impl_(std::make_unique<Impl>()) 
 }
 
 PdfTarget::~PdfTarget() {
-  finish();
+  (void)finish();  // a destructor cannot tell; callers who must know call finish()
 }
 
 Canvas& PdfTarget::canvas() {

@@ -23,7 +23,7 @@ struct RichCharFormat {
   int halfPoints = 24;
   bool bold = false, italic = false, underline = false;
   Color color = clBlack;
-  bool operator==(const RichCharFormat&) const = default;
+  [[nodiscard]] bool operator==(const RichCharFormat&) const = default;
 };
 
 // A run of text (UTF-8), or a picture (index into RichText::pictures).
@@ -83,7 +83,7 @@ int DrawRichText(Canvas& canvas, const RichText& text, const Rect& rect, int dpi
 
 // Picture bytes of a kind ("png", "jpeg", "dib") to an image; false when they
 // cannot be read or exceed the picture size limit.
-bool DecodePictureBytes(std::string_view kind, std::string_view bytes, Image& out);
+[[nodiscard]] bool DecodePictureBytes(std::string_view kind, std::string_view bytes, Image& out);
 
 // A PDF file printed through the platform's printer in high resolution.
 class PdfTarget {
@@ -96,7 +96,7 @@ class PdfTarget {
   int dpi() const;
   Rect pageRect() const;  // the printable area in device pixels
   // Ends the document; false when the file could not be written.
-  bool finish();
+  [[nodiscard]] bool finish();
 
  private:
   struct Impl;

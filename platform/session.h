@@ -12,7 +12,7 @@ namespace plat {
 using CommitDataHandler = std::function<bool()>;
 CommitDataHandler setCommitDataHandler(CommitDataHandler handler);
 // Asks the handler as the session's logout request does (tests).
-bool askSessionMayEnd();
+[[nodiscard]] bool askSessionMayEnd();
 
 // SIGTERM and SIGHUP, by which a desktop without a session manager, a
 // logout or a shutdown ends a program: `handler` runs from the event loop,
@@ -34,7 +34,7 @@ class SleepInhibitor {
   ~SleepInhibitor();
   SleepInhibitor(const SleepInhibitor&) = delete;
   SleepInhibitor& operator=(const SleepInhibitor&) = delete;
-  bool active() const { return fd_ >= 0; }
+  [[nodiscard]] bool active() const { return fd_ >= 0; }
 
  private:
   int fd_ = -1;

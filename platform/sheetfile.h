@@ -21,14 +21,14 @@ class SheetFile {
   // Cells are numbered from 1; texts are the window code page's bytes.
   void setNumber(int row, int column, double value, const std::string& shown);
   void setText(int row, int column, const std::string& text);
-  bool empty() const { return cells_.empty(); }
+  [[nodiscard]] bool empty() const { return cells_.empty(); }
 
   // Writes the table `tableName` atomically; an existing file is kept as
   // path + ".bak". False with a reason when it cannot be written.
-  bool save(const std::string& path, const std::string& tableName, std::string* error) const;
+  [[nodiscard]] bool save(const std::string& path, const std::string& tableName, std::string* error) const;
   // Reads the table `tableName` (else the first table) of a saved file. False
   // with a reason for a file that is not such a spreadsheet.
-  bool load(const std::string& path, const std::string& tableName, std::string* error);
+  [[nodiscard]] bool load(const std::string& path, const std::string& tableName, std::string* error);
 
   // What the cell answers: a number (float, currency, percent) as its value in
   // shortest form with a decimal comma, anything else as its text; an empty

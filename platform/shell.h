@@ -20,7 +20,7 @@ using ShellHook = std::function<bool(const std::vector<std::string>& argv)>;
 ShellHook SetShellHook(ShellHook hook);
 // Starts argv[0] (found on PATH when it has no '/') with the other elements
 // as its arguments, detached; false when it could not be started.
-bool StartProgram(const std::vector<std::string>& argv);
+[[nodiscard]] bool StartProgram(const std::vector<std::string>& argv);
 
 // An executable file on PATH of that name; empty when none.
 std::string FindOnPath(const std::string& name);
@@ -32,7 +32,7 @@ std::string FindPartnerProgram(const std::string& directory, const std::string& 
 // Starts the program detached (a session of its own, standard streams on
 // /dev/null), never waiting for it; false (errno says why) when it could not
 // be started.
-bool StartDetached(const std::string& program, const std::vector<std::string>& args);
+[[nodiscard]] bool StartDetached(const std::string& program, const std::vector<std::string>& args);
 
 // Runs the program (found on PATH when the name has no '/') and waits until it
 // ends or `timeoutMs` passed, looking every 50 ms; it handles no window
@@ -48,11 +48,11 @@ int RunAndWait(const std::string& program, const std::vector<std::string>& args,
 // and waits a few seconds for it; true when it started and did not fail
 // (exit code 0, or still running after the wait). The shell hook receives
 // the tool and its arguments instead.
-bool OpenLinkWith(const std::string& tool, const std::vector<std::string>& args);
+[[nodiscard]] bool OpenLinkWith(const std::string& tool, const std::vector<std::string>& args);
 
 // Opens a file or link with the desktop's opener (xdg-open), detached; false
 // when there is no opener.
-bool OpenWithDesktop(const std::string& pathOrUrl);
+[[nodiscard]] bool OpenWithDesktop(const std::string& pathOrUrl);
 
 // Posts a message to the partner program registered under `service`
 // ("RECORDER" for the macro recorder) and awaits no reply; false when no
@@ -60,6 +60,7 @@ bool OpenWithDesktop(const std::string& pathOrUrl);
 using PartnerHook =
     std::function<bool(const std::string& service, uint32_t message, uintptr_t wParam, intptr_t lParam)>;
 PartnerHook SetPartnerHook(PartnerHook hook);
-bool PostToPartner(const std::string& service, uint32_t message, uintptr_t wParam, intptr_t lParam);
+[[nodiscard]] bool PostToPartner(const std::string& service, uint32_t message, uintptr_t wParam,
+                                 intptr_t lParam);
 
 }  // namespace plat

@@ -36,7 +36,7 @@ struct TiffImage {
   std::vector<uint8_t> pixels;  // height rows of width * BytesPerPixel() bytes
 
   int BytesPerPixel() const { return format == Format::kRgb24 ? 3 : 1; }
-  bool empty() const { return pixels.empty(); }
+  [[nodiscard]] bool empty() const { return pixels.empty(); }
 };
 
 enum class TiffError : uint8_t {
@@ -53,7 +53,7 @@ struct TiffReadResult {
   TiffError error = TiffError::kNone;
   std::string detail;  // what was wrong, in words, for logs and tests
 
-  bool ok() const { return error == TiffError::kNone; }
+  [[nodiscard]] bool ok() const { return error == TiffError::kNone; }
 };
 
 // Largest picture the reader decodes, in pixels and in bytes of its result.

@@ -26,7 +26,7 @@ class TTIFFBitMap {
   // with the bytes that came; any other failure says "Picture reading
   // failed!". Only a whole picture counts as loaded; on failure the bitmap
   // is empty.
-  bool LoadFromFile(const std::string& path);
+  [[nodiscard]] bool LoadFromFile(const std::string& path);
 
   const Image& bitmap() const { return bitmap_; }
   TiffError error() const { return error_; }

@@ -16,7 +16,7 @@ class Timer : public Component {
 
   int interval() const { return interval_; }
   void setInterval(int ms);
-  bool enabled() const { return enabled_; }
+  [[nodiscard]] bool enabled() const { return enabled_; }
   void setEnabled(bool on);
   std::function<void(Timer&)> OnTimer;
 

@@ -11,7 +11,7 @@ namespace plat {
 
 struct WindowFrame {
   int left = 0, top = 0, right = 0, bottom = 0;
-  bool operator==(const WindowFrame&) const = default;
+  [[nodiscard]] bool operator==(const WindowFrame&) const = default;
 };
 
 // The frame of a shown window that has one; before there is such a window,

@@ -155,7 +155,7 @@ void SendToSpreadsheet(bool partner) {
     if (partner) number = "P" + number;
     if (!SendRow(exchange, ++row, line, number, text)) break;
   }
-  output::DdeCloseConversation();
+  (void)output::DdeCloseConversation();  // rows sent only: no value taken hangs on the end
   ReadLine(editor().CursorLine);
 }
 
@@ -193,7 +193,8 @@ void TakeValuesFromSpreadsheet(bool partner) {
     if (const auto& recalculate = exchangeState().priceRecalculation)
       recalculate();
     else
-      costing::RecalculateDocumentPricesOrPutBack(guard);
+      // Put back by the guard where it fails; the sums tell.
+      (void)costing::RecalculateDocumentPricesOrPutBack(guard);
   }
   RestoreCursorLine();
 }
@@ -224,10 +225,10 @@ void TakeQuantitiesFromSpreadsheet(bool partner) {
       SetLineQuantity(t.line, std::clamp(t.decimals, 0, 3), t.quantity);
       RecalcPositionTotal(t.line);
     }
-    guard.Accept();
+    (void)guard.Accept();  // put back by the guard; the sums tell
   }
   RestoreCursorLine();
-  RecalculateAllSums();
+  (void)RecalculateAllSums();  // an overflow is told by its notice
 }
 
 void RegisterExchangeOperations() {

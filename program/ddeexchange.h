@@ -21,7 +21,7 @@ void SendToSpreadsheet(bool partner);
 void TakeValuesFromSpreadsheet(bool partner);
 void TakeQuantitiesFromSpreadsheet(bool partner);
 // Opens the variant's conversation; true when connected.
-bool OpenExchangeConversation(bool partner);
+[[nodiscard]] bool OpenExchangeConversation(bool partner);
 
 // What taking values runs afterwards: the costing engine's recalculation
 // of every unlocked position's unit price from its record, its total and

@@ -16,7 +16,8 @@ namespace documents {
 // installation. False with `error` naming what failed. With `euro` false the
 // installation still keeps its amounts in DM, as before eurovak converted
 // it.
-bool WriteDemoInstallation(const std::string& root, int32_t catalogue, std::string& error, bool euro = true);
+[[nodiscard]] bool WriteDemoInstallation(const std::string& root, int32_t catalogue, std::string& error,
+                                         bool euro = true);
 // Closes the master files left open, stops the record engine and forgets
 // the master-file states.
 void EndMasterDataAccess();

@@ -164,7 +164,7 @@ void ComposeJumbo() {
   RecalcPositionTotal(priceLine);
 
   if (NumberingMode() == 0) RenumberDocument();
-  RecalculateAllSums();
+  (void)RecalculateAllSums();  // an overflow is told by its notice
   ed.CursorLine = marks.end;
   marks.start = marks.end = 0;
   ShowLinesFrom(ed.CursorLine - ed.CursorRow + 1, false);

@@ -85,7 +85,7 @@ void KeepAsFreePosition(int line, int k) {
   SetLineUnitPrice(line, 0);
   RecalcPositionTotal(line);
   ReadLine(line);
-  CursorToNextFreeLine();
+  (void)CursorToNextFreeLine();  // as above
 }
 
 // "Text erhalten": the position line becomes a text line, its record goes
@@ -114,7 +114,7 @@ void KeepAsText(int line, int k) {
   ClosePositionSlot(k);
   ReadLine(line);
   RedrawCursorRow();
-  CursorToNextFreeLine();
+  (void)CursorToNextFreeLine();  // without a free line the next write is refused with its notice
 }
 
 }  // namespace
@@ -143,12 +143,12 @@ void WriteJumboFile() {
     const int length = std::min<int>(record[1], kJumboNumberLength);
     const ShortStr number(reinterpret_cast<const char*>(record + 2), length);
     WriteListPosition(kind == 'L' ? 's' : 'm', number);
-    CursorToNextFreeLine();
+    (void)CursorToNextFreeLine();  // as above
     if (ed.CursorLine < lineStore().LineCapacity) CursorDown(1);
   }
   // A last record cut short: the file is damaged.
   if (file.bytes.size() % kJumboRecordSize != 0) CheckIoResult(100);
-  RecalculateAllSums();
+  (void)RecalculateAllSums();  // an overflow is told by its notice
   ReadLine(ed.CursorLine);
   ShowLinesFrom(ed.CursorLine - ed.CursorRow + 1, false);
 }
@@ -165,7 +165,7 @@ void WritePartsListFile() {
     return;
   }
   ShortStr line;
-  reader.Next(line, kPartsListLineWidth);  // the head line
+  (void)reader.Next(line, kPartsListLineWidth);  // the head line
   while (reader.Next(line, kPartsListLineWidth)) {
     const ShortStr group = foundation::TrimBlanks(ColumnText(line, 3, 6));
     const ShortStr rest = foundation::TrimBlanks(ColumnText(line, 7, 23));
@@ -176,9 +176,9 @@ void WritePartsListFile() {
       break;
     }
     if (WriteListPosition('m', group + "-" + rest)) SetWrittenQuantity(quantity);
-    CursorToNextFreeLine();
+    (void)CursorToNextFreeLine();  // as above
   }
-  RecalculateAllSums();
+  (void)RecalculateAllSums();  // an overflow is told by its notice
   ReadLine(editor().CursorLine);
 }
 
@@ -187,11 +187,11 @@ void WriteMarkedEntries() {
     for (ShortStr number = masterdata::TakeFirstMark(list); !number.empty();
          number = masterdata::TakeFirstMark(list)) {
       WriteListPosition(list == 1 ? 's' : 'm', foundation::TrimBlanks(number));
-      CursorToNextFreeLine();
+      (void)CursorToNextFreeLine();  // as above
     }
     masterdata::ClearMarkList(list);
   }
-  RecalculateAllSums();
+  (void)RecalculateAllSums();  // an overflow is told by its notice
   ReadLine(editor().CursorLine);
 }
 
@@ -236,9 +236,9 @@ void ResolveBillOfMaterials() {
     const bool alternative = !component.empty() && component[0] == '*';
     if (alternative) component.erase(0, 1);
     if (WriteListPosition('m', component, alternative)) SetWrittenQuantity(entry.quantity.value());
-    CursorToNextFreeLine();
+    (void)CursorToNextFreeLine();  // as above
   }
-  RecalculateAllSums();
+  (void)RecalculateAllSums();  // an overflow is told by its notice
   ReadLine(ed.CursorLine);
 }
 

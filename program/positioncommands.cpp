@@ -12,7 +12,7 @@ void RegisterPositionCommands() {
   auto write = [](char kind, bool alternative) {
     return [kind, alternative] {
       costing::costingState().masterKind = kind == 'm' ? 2 : 1;
-      WritePosition(kind, alternative);
+      (void)WritePosition(kind, alternative);  // the writer tells a missing master record
     };
   };
   SetCommand(61, write('s', false));

@@ -105,11 +105,11 @@ void InstallQovCommands() {
   editorHooks().showSystemInformation = foundation::BuildSystemInfoText;
 
   SetCommand(1, [] { foundation::ShowHelp(0, 0); });
-  SetCommand(11, [] { SaveDocument(); });
+  SetCommand(11, [] { (void)SaveDocument(); });  // the command tells its outcome
   SetCommand(12, [] { ReadDocumentFile(""); });
-  SetCommand(13, [] { CombineDocument(); });
-  SetCommand(14, [] { PrintDocumentCopy(false); });
-  SetCommand(15, [] { DeleteDocumentFile(); });
+  SetCommand(13, [] { (void)CombineDocument(); });         // the command tells its outcome
+  SetCommand(14, [] { (void)PrintDocumentCopy(false); });  // the command tells its outcome
+  SetCommand(15, [] { (void)DeleteDocumentFile(); });      // the command tells its outcome
   // "Grafik": the chosen picture at the cursor, at most up to column 77.
   SetCommand(16, [] {
     output::DocumentGraphicTable& table = output::GraphicTable();
@@ -121,8 +121,8 @@ void InstallQovCommands() {
   SetCommand(97, [] { InsertSumLine(true); });
   SetCommand(92, InsertVatLine);
   SetCommand(96, [] { InsertVatBreakdown(editor().CursorLine, false); });
-  SetCommand(1244, [] { ReorganizeProjectList(); });
-  SetCommand(1295, [] { RecalculateAllSums(); });
+  SetCommand(1244, [] { (void)ReorganizeProjectList(); });  // the command tells its outcome
+  SetCommand(1295, [] { (void)RecalculateAllSums(); });     // an overflow is told by its notice
 }
 
 void PrepareQovStart() {

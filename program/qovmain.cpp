@@ -362,7 +362,7 @@ void TFQov::FormActivate() {
       settings().OutsideQuotesDirectory =
           UpperDirectory(argument) !=
           foundation::UpperStr(foundation::config().pathTable[foundation::kDocumentDirectory]);
-      ReadDocument(false, argument);
+      (void)ReadDocument(false, argument);  // the reader tells its failure
       ReadLine(editor().CursorLine);
       ShowDocumentCursor(true);
     } else if (OfferNotedRescueCopy()) {

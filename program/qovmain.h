@@ -50,7 +50,7 @@ class TFQov : public plat::Form {
   void FormCreate();
   void FormActivate();
   void FormResize();
-  bool FormCloseQuery();
+  [[nodiscard]] bool FormCloseQuery();
   void FormDestroy();
   // The right mouse button: the position popup on a position line, else
   // the font popup.
@@ -66,14 +66,14 @@ class TFQov : public plat::Form {
   void onMessage(plat::Message& m) override;
   void onActivate() override;
   void onResize() override;
-  bool onCloseQuery() override;
+  [[nodiscard]] bool onCloseQuery() override;
 
  private:
   void BuildMenus();
   void ApplyAlternativeLayout();
   void ApplyFontToMarkedRange(const plat::Font& font);
   void LayoutControls();
-  bool MayEndProgramForSession();
+  [[nodiscard]] bool MayEndProgramForSession();
   std::map<std::string, plat::MenuItem*> items_;
   std::string documentArgument_;
   std::unique_ptr<plat::SleepInhibitor> inhibitor_;

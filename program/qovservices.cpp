@@ -110,7 +110,8 @@ std::optional<Extended> LookUpCustomerPrice(const ShortStr& customer, char lette
 void BookPositionToCustomer(const ShortStr& customer, char letter, const ShortStr& number, Extended quantity,
                             Extended price) {
   CustomerSerialFileOpen file;
-  if (file) masterdata::BookPositionToCustomer(customer, letter, number, quantity, price);
+  // It tells its own failure.
+  if (file) (void)masterdata::BookPositionToCustomer(customer, letter, number, quantity, price);
 }
 
 // The contents directory marks services (list 1) or articles (list 2); the
@@ -214,9 +215,11 @@ void PlugTransferServices() {
     return costing::BookInvoice(costCentre);
   };
   t.makeHistoryEntry = costing::MakeHistoryEntry;
-  t.importTextBlock = [](const ShortStr& name) { ImportTextBlock(name); };
-  t.takeAddressTerms = [](const ShortStr& key) { masterdata::TakeAddressByKey(key, false); };
-  t.takeAddressIntoDocument = [](const ShortStr& key) { masterdata::TakeAddressByKey(key, true); };
+  // The command tells its outcome.
+  t.importTextBlock = [](const ShortStr& name) { (void)ImportTextBlock(name); };
+  // An address not found takes nothing.
+  t.takeAddressTerms = [](const ShortStr& key) { (void)masterdata::TakeAddressByKey(key, false); };
+  t.takeAddressIntoDocument = [](const ShortStr& key) { (void)masterdata::TakeAddressByKey(key, true); };
   t.formatDocumentAddressHead = masterdata::FormatDocumentAddressHead;
   // "#zc": the line command that clears from the cursor to the text end
   // (it asks nothing in the automatic mode) and shows the screen from there.

@@ -154,7 +154,7 @@ void WriteTotals() {
   InsertVatLine();
   CursorBelowText();
   InsertSumLine(false);
-  RecalculateAllSums();
+  (void)RecalculateAllSums();  // an overflow is told by its notice
 }
 
 // Saved as the menu saves it, with the document's entry in the project list.

@@ -20,6 +20,6 @@ inline constexpr char kSampleSiteNumber[] = "B100";
 inline constexpr char kSampleOrderNumber[] = "B5000";
 
 // False with `error` naming what failed.
-bool WriteSampleDocuments(std::string& error);
+[[nodiscard]] bool WriteSampleDocuments(std::string& error);
 
 }  // namespace documents

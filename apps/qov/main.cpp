@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   documents::InstallRuntimeErrorHandler({});
   // A logout, shutdown or lost display keeps what was typed.
   documents::KeepTypedWorkAtUnexpectedEnds();
-  output::OpenNullTextDevice();
+  (void)output::OpenNullTextDevice();  // without /dev/null the streams stay as they are
 
   documents::PrepareQovStart();
 

@@ -20,8 +20,8 @@
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
 #include "documents/sonderfunktion.h"
-#include "foundation/startconfig.h"
 #include "foundation/shortstr.h"
+#include "foundation/startconfig.h"
 #include "platform/testsupport/road.h"
 #include "program/sampledocuments.h"
 
@@ -41,7 +41,7 @@ std::vector<std::string> Lines() {
 std::vector<std::string> Recalculated() {
   auto& store = documents::lineStore();
   const documents::DocumentLineStore kept = store;
-  documents::RecalculateAllSums();
+  EXPECT_TRUE(documents::RecalculateAllSums());
   std::vector<std::string> lines = Lines();
   store = kept;
   return lines;

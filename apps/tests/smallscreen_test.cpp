@@ -28,7 +28,7 @@ class SmallScreenTest : public apps::testing::QovRoadTest {
   static plat::Form& ActiveForm() { return *plat::Application::instance().activeForm(); }
   static std::string FormClass() { return road::ActiveFormClass(); }
   static bool AddressStored(const std::string& key) {
-    masterdata::OpenAddressFile();
+    EXPECT_TRUE(masterdata::OpenAddressFile());
     masterdata::FindAddressByKey(key);
     const bool found = masterdata::addressState().found;
     masterdata::CloseAddressFile();

@@ -101,7 +101,7 @@ class ClosingLinesTest : public testing::InvoiceTest {
     documents::InsertCashDiscountSum();
     documents::InsertSumLine(true);
     documents::InsertSumLine(false);
-    documents::RecalculateAllSums();
+    EXPECT_FALSE(documents::RecalculateAllSums());
   }
 
   // Columns 68-80 of a line: the amount, or its ten asterisks, and blanks.
@@ -214,7 +214,7 @@ class GroupSumsTable : public ClosingLinesTest, public ::testing::WithParamInter
                                          {kGroupSumAt, documents::kSumLine}};
     for (const auto& [line, type] : lines) SetLine(line, type, ShortStr(16, ' ') + "Summe");
     SetLine(kCompositionAt, documents::kTextLine, "t" + ShortStr(66, ' ') + "      0.00");
-    documents::RecalculateAllSums();
+    EXPECT_FALSE(documents::RecalculateAllSums());
   }
 };
 

@@ -319,7 +319,8 @@ TEST_F(ColumnEdgeTest, EachCommandWritesAPriceAtTheEdgeAndRefusesOneCentBeyond) 
          master_.Article("A9", 1, Stored(t.price));
        },
        [&](const Target&) { ResetAllPositionsToMasterCosting(); }},
-      {"group /MA", article, [&](const Target& t) { ApplyCostingGroup("/MA", 1, Stored(start(t).percent)); }},
+      {"group /MA", article,
+       [&](const Target& t) { (void)ApplyCostingGroup("/MA", 1, Stored(start(t).percent)); }},
       {"group 1 (services)",
        [&](const Target& t) {
          labour(t);
@@ -327,13 +328,13 @@ TEST_F(ColumnEdgeTest, EachCommandWritesAPriceAtTheEdgeAndRefusesOneCentBeyond) 
          Position(1).setValue(documents::kLabourVk, 0);
          Position(1).setValue(documents::kMaterialVk, Stored(start(t).price.c_str()));
        },
-       [&](const Target& t) { ApplyCostingGroup("1", 1, Stored(start(t).percent)); }},
+       [&](const Target& t) { (void)ApplyCostingGroup("1", 1, Stored(start(t).percent)); }},
       {"group /LO",
        [&](const Target& t) {
          CostedPosition(1, 1, "1", t.quantity, {0, 0, 0, 0});
          Position(1).setValue(documents::kTimeMinutes, 60);
        },
-       [&](const Target& t) { ApplyCostingGroup("/LO", 1, Stored(t.price)); }},
+       [&](const Target& t) { (void)ApplyCostingGroup("/LO", 1, Stored(t.price)); }},
       {"article price (special function 10)", article,
        [&](const Target& t) { SetArticlePriceInBoms("A9", Stored(t.price)); }},
       {"article prices imported (special function 18)", article,
@@ -361,7 +362,7 @@ TEST_F(ColumnEdgeTest, EachCommandWritesAPriceAtTheEdgeAndRefusesOneCentBeyond) 
        [&](const Target& t) {
          Cursor(1);
          documents::ReadPositionRecord(1);
-         ScalePositionToEndPrice(Stored(t.price));
+         (void)ScalePositionToEndPrice(Stored(t.price));  // the price written is judged below
          documents::WritePositionRecord(1);
        }},
       {"overview: labour VK", labour, [&](const Target& t) { overview(t, 102); }},
@@ -375,7 +376,7 @@ TEST_F(ColumnEdgeTest, EachCommandWritesAPriceAtTheEdgeAndRefusesOneCentBeyond) 
          CostingOverview('x');
          TimeValues v = TimeValuesOfTotals();
          v.days *= factor(t);
-         ApplyTimeValueEdit(v, 101);
+         EXPECT_TRUE(ApplyTimeValueEdit(v, 101));
        }},
   };
   for (const Case& c : cases) {
@@ -386,7 +387,7 @@ TEST_F(ColumnEdgeTest, EachCommandWritesAPriceAtTheEdgeAndRefusesOneCentBeyond) 
       dialogs() = {};
       c.setUp(t);
       SetLine(9, documents::kSumLine, "");
-      documents::RecalculateAllSums();
+      EXPECT_TRUE(documents::RecalculateAllSums());
       std::vector<ShortStr> before;
       for (int line = 1; line <= 9; ++line) before.push_back(documents::LineText(line));
       const auto values = Position(c.line == 2 ? 2 : 1).values;
@@ -418,7 +419,7 @@ TEST_F(ColumnEdgeTest, TheEndPriceJudgesWhatItLeavesNotItsPasses) {
   CostedPosition(1, 1, "1", 5, {80000, 0, 0, 0});
   SetLine(2, documents::kSurchargeLine, std::string(8, ' ') + " 30.00");
   SetLine(3, documents::kSumLine, "");
-  documents::RecalculateAllSums();
+  EXPECT_TRUE(documents::RecalculateAllSums());
   ASSERT_EQ(Field(2, documents::ColumnsFor(false).amount), "120000.00");
   const std::size_t shown = Boxes().size();
   dialogs().endPrice = [](auto& d) {
@@ -451,7 +452,7 @@ TEST_F(ColumnEdgeTest, ZeroingTimesRefusesAPriceRisenBeyondItsColumn) {
     documents::SetLineUnitPrice(1, Decimal(1));
     documents::RecalcPositionTotal(1);
     SetLine(9, documents::kSumLine, "");
-    documents::RecalculateAllSums();
+    (void)documents::RecalculateAllSums();  // the line is judged below
     const ShortStr before = documents::LineText(1);
     const auto values = Position(1).values;
     boxes_.clearMessages();
@@ -522,7 +523,7 @@ TEST_F(ColumnEdgeTest, ACommandRefusesAPercentPositionBeyondItsColumn) {
       Position(2).kind = documents::kPercentPosition;
       c.setUp(Stored(t.price));
       SetLine(9, documents::kSumLine, "");
-      documents::RecalculateAllSums();
+      EXPECT_TRUE(documents::RecalculateAllSums());
       ASSERT_EQ(PriceShown(2), "2.00");
       std::vector<ShortStr> before;
       for (int line = 1; line <= 9; ++line) before.push_back(documents::LineText(line));
@@ -575,7 +576,7 @@ TEST_F(WideTotalTest, ATotalBeyondItsColumnCountsInEverySumAndList) {
     SCOPED_TRACE(c.total);
     CostedPosition(10, 5, "300.01", c.quantity, {0, Stored(c.price), 0, 0}, {0, 8000, 0, 0});
     SetLine(12, documents::kSumLine, "");
-    documents::RecalculateAllSums();
+    (void)documents::RecalculateAllSums();  // the columns are judged below
     const bool beyond = std::string(c.total).size() > 9;
     EXPECT_EQ(documents::ColumnText(documents::LineText(10), 77, 77), beyond ? "*" : "9");
     EXPECT_EQ(foundation::TrimBlanks(documents::ColumnText(documents::LineText(11), 68, 77)), c.vat);
@@ -590,10 +591,11 @@ TEST_F(WideTotalTest, ATotalBeyondItsColumnCountsInEverySumAndList) {
     bookingDialogs().invoiceBook = [](InvoiceBookDialogParams&) { return true; };
     documents::settings().AccountingSplitSetting = '0';
     for (const char* name : {"rabuch.dat", "rabuch.zus"})
-      plat::RemoveFile(foundation::config().pathTable[foundation::kClientDirectory] + name);
+      (void)plat::RemoveFile(foundation::config().pathTable[foundation::kClientDirectory] +
+                             name);  // not there in every case
     ASSERT_TRUE(BookInvoice(""));
     InvoiceBook book;
-    book.Load(false);
+    ASSERT_EQ(book.Load(false), 0);
     ASSERT_FALSE(book.book.empty());
     EXPECT_EQ(Decimal::Of(book.book.back().amount), *Decimal::Parse(c.gross));
     EXPECT_EQ(Decimal::Of(book.book.back().vat), *Decimal::Parse(c.vat));

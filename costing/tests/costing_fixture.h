@@ -83,7 +83,7 @@ class CostingTest : public documents::testing::DocumentTest {
     DocumentTest::SetUp();
     ResetCosting();
     foundation::config().pathTable[foundation::kMasterDataDirectory] = dir_.path() + "stamm/";
-    plat::CreateDirectories(foundation::config().pathTable[foundation::kMasterDataDirectory]);
+    EXPECT_TRUE(plat::CreateDirectories(foundation::config().pathTable[foundation::kMasterDataDirectory]));
     master_.Install();
   }
   void TearDown() override {

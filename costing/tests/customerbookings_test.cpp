@@ -213,7 +213,7 @@ TEST_F(CustomerBookingsTest, AStockBookingOfADocumentIsWhollyInOrOut) {
 TEST_F(CustomerBookingsTest, ATornIntendedBookingIsDropped) {
   for (const std::size_t length : {std::size_t{0}, std::size_t{40}, std::size_t{95}}) {
     SCOPED_TRACE(length);
-    plat::RemoveFile(StockJournalPath());
+    (void)plat::RemoveFile(StockJournalPath());  // not there in every case
     booked_.clear();
     plat::testkit::WriteFileBytes(StockIntentPath(), std::string(length, 'S'));
     boxes_.answerNext(plat::ModalResult::Yes);

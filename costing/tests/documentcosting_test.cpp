@@ -114,7 +114,7 @@ TEST_F(DocumentCostingTest, EndPriceTargetsTheGrossAmount) {
   SetLine(4, documents::kSurchargeLine, "");
   documents::SetLineAmount(4, 10);
   SetLine(5, documents::kVatLine, "");
-  documents::RecalculateAllSums();
+  EXPECT_TRUE(documents::RecalculateAllSums());
   dialogs().endPrice = Answer<TextEntryParams>([](auto& p) { p.text = "500"; });
   CostToEndPrice();
   Extended gross = 0;

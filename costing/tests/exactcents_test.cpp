@@ -175,7 +175,7 @@ TEST_F(ExactCentsTest, EveryCostingCommandGivesTheExactCentAtTies) {
          CostingOverview('x');
          TimeValues v = TimeValuesOfTotals();
          v.days = 5;
-         ApplyTimeValueEdit(v, 101);
+         EXPECT_TRUE(ApplyTimeValueEdit(v, 101));
        },
        C("200.001") * C("5")},
       {"apportioning labour 10.01 over a position of quantity 2 and 995.00",
@@ -191,7 +191,7 @@ TEST_F(ExactCentsTest, EveryCostingCommandGivesTheExactCentAtTies) {
          Parts(1, {"600", "400", "0", "0"});
          Cursor(1);
          documents::ReadPositionRecord(1);
-         ScalePositionToEndPrice(Stored("1000.005"));
+         EXPECT_TRUE(ScalePositionToEndPrice(Stored("1000.005")));
        },
        C("1000.005")},
       {"end price (F5) of parts that do not scale exactly: 0.01 + 0.02 + 0.04 to 1.005",
@@ -199,7 +199,7 @@ TEST_F(ExactCentsTest, EveryCostingCommandGivesTheExactCentAtTies) {
          Parts(1, {"0.01", "0.02", "0", "0.04"});
          Cursor(1);
          documents::ReadPositionRecord(1);
-         ScalePositionToEndPrice(Stored("1.005"));
+         EXPECT_TRUE(ScalePositionToEndPrice(Stored("1.005")));
        },
        C("1.005")},
       {"end price (F5): 0.33 + 0.67 to -1.005",
@@ -207,7 +207,7 @@ TEST_F(ExactCentsTest, EveryCostingCommandGivesTheExactCentAtTies) {
          Parts(1, {"0.33", "0.67", "0", "0"});
          Cursor(1);
          documents::ReadPositionRecord(1);
-         ScalePositionToEndPrice(Stored("-1.005"));
+         EXPECT_TRUE(ScalePositionToEndPrice(Stored("-1.005")));
        },
        C("-1.005")},
       {"end price (F5): 3 x 33333.33 to the widest 99999.995 is refused",
@@ -215,7 +215,7 @@ TEST_F(ExactCentsTest, EveryCostingCommandGivesTheExactCentAtTies) {
          Parts(1, {"33333.33", "33333.33", "33333.33", "0"});
          Cursor(1);
          documents::ReadPositionRecord(1);
-         ScalePositionToEndPrice(Stored("99999.995"));
+         EXPECT_FALSE(ScalePositionToEndPrice(Stored("99999.995")));
          documents::WritePositionRecord(1);
        },
        C("99999.99")},
@@ -224,35 +224,35 @@ TEST_F(ExactCentsTest, EveryCostingCommandGivesTheExactCentAtTies) {
          Parts(1, {"33333.33", "33333.33", "33333.33", "0"});
          Cursor(1);
          documents::ReadPositionRecord(1);
-         ScalePositionToEndPrice(Stored("99999.985"));
+         EXPECT_TRUE(ScalePositionToEndPrice(Stored("99999.985")));
        },
        C("99999.985")},
       {"group /MA 17,4 % on material EK 2.50",
        [&] {
          Parts(1, {"0", "0", "0", "0"});
          Set(1, documents::kMaterialEk, "2.50");
-         ApplyCostingGroup("/MA", 1, Stored("17.4"));
+         EXPECT_TRUE(ApplyCostingGroup("/MA", 1, Stored("17.4")));
        },
        C("2.50") * Exact::Factor("17.4")},
       {"group /MA 50 % on material EK 0.43",
        [&] {
          Parts(1, {"0", "0", "0", "0"});
          Set(1, documents::kMaterialEk, "0.43");
-         ApplyCostingGroup("/MA", 1, 50);
+         EXPECT_TRUE(ApplyCostingGroup("/MA", 1, 50));
        },
        C("0.43") * Exact::Factor("50")},
       {"group /MA 33,333 % on material EK -500.00",
        [&] {
          Parts(1, {"0", "0", "0", "0"});
          Set(1, documents::kMaterialEk, "-500.00");
-         ApplyCostingGroup("/MA", 1, Stored("33.333"));
+         EXPECT_TRUE(ApplyCostingGroup("/MA", 1, Stored("33.333")));
        },
        C("-500.00") * Exact::Factor("33.333")},
       {"group /MA 0,5 % on material EK 99497.00, near the widest price",
        [&] {
          Parts(1, {"0", "0", "0", "0"});
          Set(1, documents::kMaterialEk, "99497.00");
-         ApplyCostingGroup("/MA", 1, Stored("0.5"));
+         EXPECT_TRUE(ApplyCostingGroup("/MA", 1, Stored("0.5")));
        },
        C("99497.00") * Exact::Factor("0.5")},
       {"group 12 (services) 17,4 % on material EK 2.50 of service 123",
@@ -260,21 +260,21 @@ TEST_F(ExactCentsTest, EveryCostingCommandGivesTheExactCentAtTies) {
          CostedPosition(1, 1, "123", 1, {0, 0, 0, 0});
          Position(1).kind = documents::kServicePosition;
          Set(1, documents::kMaterialEk, "2.50");
-         ApplyCostingGroup("12", 1, Stored("17.4"));
+         EXPECT_TRUE(ApplyCostingGroup("12", 1, Stored("17.4")));
        },
        C("2.50") * Exact::Factor("17.4")},
       {"group /LO: 10 min at 0.57 an hour (0.095)",
        [&] {
          Parts(1, {"0", "0", "0", "0"});
          Set(1, documents::kTimeMinutes, "10");
-         ApplyCostingGroup("/LO", 1, Stored("0.57"));
+         EXPECT_TRUE(ApplyCostingGroup("/LO", 1, Stored("0.57")));
        },
        C("0.095")},
       {"group /LO: 3 min at 0.10 an hour (0.005)",
        [&] {
          Parts(1, {"0", "0", "0", "0"});
          Set(1, documents::kTimeMinutes, "3");
-         ApplyCostingGroup("/LO", 1, Stored("0.10"));
+         EXPECT_TRUE(ApplyCostingGroup("/LO", 1, Stored("0.10")));
        },
        C("0.005")},
       {"article price (special function 10): 5035.55 on EK 10 / VK 15",
@@ -400,7 +400,7 @@ TEST_F(ExactCentsTest, APriceBeyondItsColumnCountsInTheSumsAtItsParts) {
   SetLine(3, documents::kSumLine, "");
   ASSERT_EQ(PriceShown(1), "*****.**");
   documents::RecalcPositionTotal(1);
-  documents::RecalculateAllSums();
+  EXPECT_FALSE(documents::RecalculateAllSums());
   EXPECT_EQ(TotalShown(1), "120000.00");
   EXPECT_EQ(Field(3, documents::ColumnsFor(false).amount), "120020.00");
 }
@@ -415,15 +415,15 @@ TEST_F(ExactCentsTest, AnOverflowingPriceFromEachCostingCommandIsRefused) {
   };
   const Case cases[] = {
       {"group /MA 100 % on material EK 60000.00", [&] { Set(1, documents::kMaterialEk, "60000.00"); },
-       [&] { ApplyCostingGroup("/MA", 1, 100); }},
+       [&] { (void)ApplyCostingGroup("/MA", 1, 100); }},
       {"group 1 (services) 100 % on material EK 60000.00",
        [&] {
          Position(1).kind = documents::kServicePosition;
          Set(1, documents::kMaterialEk, "60000.00");
        },
-       [&] { ApplyCostingGroup("1", 1, 100); }},
+       [&] { (void)ApplyCostingGroup("1", 1, 100); }},
       {"group /LO: 6000 min at 1000.00 an hour", [&] { Set(1, documents::kTimeMinutes, "6000"); },
-       [&] { ApplyCostingGroup("/LO", 1, 1000); }},
+       [&] { (void)ApplyCostingGroup("/LO", 1, 1000); }},
       {"article price (special function 10): 200000.00 on EK 10 / VK 15",
        [&] {
          Position(1).kind = documents::kArticlePosition;
@@ -463,7 +463,7 @@ TEST_F(ExactCentsTest, AnOverflowingPriceFromEachCostingCommandIsRefused) {
          Cursor(1);
          documents::ReadPositionRecord(1);
        },
-       [&] { ScalePositionToEndPrice(100000); }},
+       [&] { (void)ScalePositionToEndPrice(100000); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -473,7 +473,7 @@ TEST_F(ExactCentsTest, AnOverflowingPriceFromEachCostingCommandIsRefused) {
     CostedPosition(2, 2, "2", 1, {Stored("20.00"), 0, 0, 0});
     SetLine(3, documents::kSumLine, "");
     c.setUp();
-    documents::RecalculateAllSums();
+    EXPECT_TRUE(documents::RecalculateAllSums());
     const ShortStr first = documents::LineText(1), second = documents::LineText(2);
     ASSERT_EQ(Field(3, documents::ColumnsFor(false).amount), "35.00");
     const std::size_t shown = Boxes().size();

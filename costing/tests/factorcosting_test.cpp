@@ -121,7 +121,7 @@ TEST_F(FactorCostingTest, TheDocumentSumsFollowTheNewPrice) {
   CostedPosition(1, 1, "S1", 2, {0, 12.5L, 0, 0}, {0, 10, 0, 0});
   Position(1).materials = {testing::Node("A1", 2, 10)};
   SetLine(3, documents::kSumLine, "");
-  documents::RecalculateAllSums();
+  EXPECT_TRUE(documents::RecalculateAllSums());
   Cursor(1);
   KeepDialog();
   CostByMaterialFactors();

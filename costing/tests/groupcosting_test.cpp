@@ -79,11 +79,11 @@ TEST_F(GroupCostingTest, LabourAndAllMaterial) {
   Material(2, "B", kArticlePosition, 7.77L, 0);
   Material(3, "C", kServicePosition, 10, 11);
   Position(3).lock = 1;
-  ApplyCostingGroup("/MA", 1, 20);
+  EXPECT_TRUE(ApplyCostingGroup("/MA", 1, 20));
   EXPECT_EQ(Vk(1, kMaterialVk), 12);                               // exactly 10 x 1.2
   EXPECT_EQ(Vk(2, kMaterialVk), foundation::TextToReal("9.324"));  // not rounded here
   EXPECT_EQ(Vk(3, kMaterialVk), 11);
-  ApplyCostingGroup("/LO", 1, 48);
+  EXPECT_TRUE(ApplyCostingGroup("/LO", 1, 48));
   EXPECT_EQ(foundation::config().labourRates.rate2.value(), 48);
   EXPECT_EQ(Vk(1, kLabourVk), 72);
   EXPECT_EQ(UnitPrice(1), 84);  // the line shows the cents
@@ -99,12 +99,12 @@ TEST_F(GroupCostingTest, CopperForArticlesAndServicesWithTheSurchargeNode) {
   Position(2).materials = {testing::Node("W1", 3, 5), testing::Node("l-9", 1, 50)};
   Material(3, "S2", kServicePosition, 0, 4);  // EK 0: the VK moves by the new EK
   master_.Service("S2", {{"W1", Real48(1.0L)}}).values[kMaterialEk] = Real48(6.0L);
-  ApplyCostingGroup("/CU", 2, 150);
+  EXPECT_TRUE(ApplyCostingGroup("/CU", 2, 150));
   EXPECT_EQ(Vk(1, kMaterialEk), 5);  // base quote equals the quote
   EXPECT_EQ(Vk(1, kMaterialVk), 10);
   EXPECT_EQ(Vk(3, kMaterialEk), 6);
   EXPECT_EQ(Vk(3, kMaterialVk), 10);
-  ApplyCostingGroup("/CU", 2, 250);
+  EXPECT_TRUE(ApplyCostingGroup("/CU", 2, 250));
   EXPECT_EQ(costingState().copperQuote.value(), 250);
   EXPECT_EQ(Vk(1, kMaterialEk), 7);  // 5 + (250 - 150) x 2 x 0.01
   EXPECT_EQ(Vk(1, kMaterialVk), 14);
@@ -117,7 +117,7 @@ TEST_F(GroupCostingTest, CopperForArticlesAndServicesWithTheSurchargeNode) {
   EXPECT_EQ(Vk(3, kMaterialEk), 8);  // the service's 6 + 2 kg x 1.00
   EXPECT_EQ(Vk(3, kMaterialVk), R(8 * (10.0L / 6)));
   // Again: the node is emptied before it is summed, so the EK stays.
-  ApplyCostingGroup("/CU", 2, 250);
+  EXPECT_TRUE(ApplyCostingGroup("/CU", 2, 250));
   EXPECT_EQ(Vk(2, kMaterialEk), 21);
   EXPECT_EQ(Position(2).materials.size(), 3u);
   EXPECT_EQ(GroupTargetText(2, "/CU"), "250.00");
@@ -129,7 +129,7 @@ TEST_F(GroupCostingTest, OverviewLinesCountLockedPositionsAndThe101stGroupIsRefu
   Position(2).lock = 1;
   Material(3, "12c", kServicePosition, 99, 99, 1);
   documents::SetLineType(3, documents::kAltShortPosition);
-  ApplyCostingGroup("12", 1, 25);
+  EXPECT_TRUE(ApplyCostingGroup("12", 1, 25));
   EXPECT_EQ(FormatGroupOverviewLine(1, "12", "Kabel und Leitungen"),
             "12     Kabel und Leitungen                   25.00     25.00     30.00   20.00");
   EXPECT_EQ(FormatGroupListLine("12", "Kabel", 1), "12     Kabel" + ShortStr(30, ' ') + "25.00");

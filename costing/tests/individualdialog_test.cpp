@@ -147,7 +147,7 @@ TEST_F(IndividualDialogTest, CostingAPositionByItsTimeSetsPriceTotalAndSums) {
   CostedPosition(1, 1, "S1", 2, {0, 11.5L, 0, 0}, {0, 10, 0, 0});
   CostedPosition(2, 2, "S2", 1, {20, 0, 0, 0});
   SetLine(3, documents::kSumLine, "");
-  documents::RecalculateAllSums();
+  EXPECT_TRUE(documents::RecalculateAllSums());
   Cursor(1);
   std::string caption;
   bool numberEnabled = true;

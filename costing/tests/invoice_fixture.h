@@ -73,7 +73,7 @@ class InvoiceTest : public CostingTest {
   std::string CompanionBytes() const { return plat::testkit::ReadFileBytes(Client() + "rabuch.zus"); }
   std::vector<InvoiceBookRecord> Book() const {
     InvoiceBook b;
-    b.Load(false);
+    EXPECT_EQ(b.Load(false), 0);
     return b.book;
   }
   // The companion's whole records.

@@ -26,7 +26,7 @@ class InvoiceBookStationsTest : public testing::InvoiceTest {
   void SetUp() override {
     InvoiceTest::SetUp();
     system_ = dir_.path() + "system/";
-    plat::CreateDirectories(system_);
+    EXPECT_TRUE(plat::CreateDirectories(system_));
     plat::testkit::WriteFileBytes(system_ + foundation::kTambikName, "3\r\n\r\n");
     documents::settings().AccountingSplitSetting = '3';
     documents::settings().InvoiceBookMode = 2;
@@ -120,8 +120,8 @@ TEST_F(InvoiceBookStationsTest, AStationKilledAtEachStepLeavesItsInvoiceWholeOrA
       foundation::JournalStep::FileWritten, foundation::JournalStep::FileWritten,
       foundation::JournalStep::Applied};
   for (int s = 0; s < 5; ++s) {
-    plat::RemoveFile(Client() + "rabuch.dat");
-    plat::RemoveFile(Client() + "rabuch.zus");
+    (void)plat::RemoveFile(Client() + "rabuch.dat");  // not there in every case
+    (void)plat::RemoveFile(Client() + "rabuch.zus");  // not there in every case
     // A first booking that stays, so the dying one appends to a book.
     ASSERT_EQ(WaitChild(Station("R0000", Customer(0), nullptr)), 0);
     const pid_t dying = Station("R0001", Customer(1), nullptr, [s, steps] {

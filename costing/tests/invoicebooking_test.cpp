@@ -72,8 +72,8 @@ TEST_F(InvoiceBookingTest, SplitsOfEachSetting) {
       {'/', {"KST-7", "", "", "", ""}, {"154", "0", "0", "0", "0"}, {"24.64", "0", "0", "0", "0"}, 1},
   };
   for (const auto& c : cases) {
-    plat::RemoveFile(Client() + "rabuch.dat");
-    plat::RemoveFile(Client() + "rabuch.zus");
+    (void)plat::RemoveFile(Client() + "rabuch.dat");  // not there in every case
+    (void)plat::RemoveFile(Client() + "rabuch.zus");  // not there in every case
     documents::settings().AccountingSplitSetting = c.setting;
     ASSERT_TRUE(BookInvoice("KST-7")) << c.setting;
     EXPECT_EQ(shown_.back().withCostCentre, c.setting == '/');
@@ -188,7 +188,7 @@ TEST_F(InvoiceBookingTest, AnInvalidDateIsRefused) {
 }
 
 TEST_F(InvoiceBookingTest, AnIoErrorFailsTheBooking) {
-  plat::CreateDirectories(Client() + "rabuch.dat");
+  EXPECT_TRUE(plat::CreateDirectories(Client() + "rabuch.dat"));
   EXPECT_FALSE(BookInvoice(""));
   EXPECT_NE(boxes_.lastMessage().text.find("Fehler"), std::string::npos);
 }

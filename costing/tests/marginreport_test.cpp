@@ -129,7 +129,7 @@ TEST_F(MarginReportTest, OnlyAlternativesPrintTheHeadAndZeroTotals) {
 }
 
 TEST_F(MarginReportTest, WithoutTheOverheadFileNothingIsPrinted) {
-  plat::RemoveFile(dir_.path() + "stamm/gemein.dat");
+  EXPECT_TRUE(plat::RemoveFile(dir_.path() + "stamm/gemein.dat"));
   PrintContributionMargin();
   EXPECT_TRUE(printed.empty());
 }

@@ -242,7 +242,7 @@ TEST_F(MaterialListsTest, TheDialogAdjustsItselfBeforeItIsShown) {
     if (c.stockProgram)
       plat::testkit::WriteFileBytes(sarnok, "");
     else
-      plat::RemoveFile(sarnok);
+      (void)plat::RemoveFile(sarnok);  // not there in every case
     plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
     script.onForm("TM_LISTE", [&](plat::Form& f) {
       EXPECT_EQ(f.caption(), "Druck Liste der Artikel");

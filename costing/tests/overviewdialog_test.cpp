@@ -181,7 +181,7 @@ TEST_F(OverviewDialogTest, TheSalesTotalIsTheDocumentsSumBeforeAndAfterAnEdit) {
   CostedPosition(1, 1, "L1004", 3, {foundation::TextToReal("100.005"), 200, 0, 0}, {50, 150, 0, 0});
   CostedPosition(2, 2, "A0000005", 2, {0, foundation::TextToReal("10.003"), 0, 0}, {0, 8, 0, 0});
   SetLine(3, documents::kSumLine, "");
-  documents::RecalculateAllSums();
+  EXPECT_TRUE(documents::RecalculateAllSums());
   const auto documentSum = [] {
     return foundation::TextToReal(
         documents::ColumnText(documents::LineText(3), documents::ColumnsFor(false).amount));

@@ -81,7 +81,7 @@ class PositionTest : public DocumentTest {
     foundation::LoadPathConfig();
     foundation::LoadLabourRates();
     foundation::config().options.extendedArticleRecord = true;
-    plat::CreateDirectories(foundation::config().pathTable[foundation::kNetworkUserDirectory]);
+    EXPECT_TRUE(plat::CreateDirectories(foundation::config().pathTable[foundation::kNetworkUserDirectory]));
     foundation::ResetMasterDataGlobals();
     masterdata::ResetArticleState();
     masterdata::ResetServiceState();

@@ -64,7 +64,7 @@ TEST_F(PositionCostingTest, IndividualCostingWritesBackAndRecomputesTheSums) {
   CostedPosition(1, 1, "S1", 2, {10, 5, 0, 0}, {8, 4, 0, 0});
   CostedPosition(2, 2, "S1", 3, {10, 5, 0, 0});
   SetLine(3, documents::kSumLine, "");
-  documents::RecalculateAllSums();
+  EXPECT_TRUE(documents::RecalculateAllSums());
   Cursor(1);
   DialogSets(20);
   CostPositionIndividually();
@@ -117,7 +117,7 @@ TEST_F(PositionCostingTest, CopiesToTheSameTypeRefuseATotalBeyondItsColumn) {
     CostedPosition(1, 1, "S1", 1, {10, 5, 0, 0});
     CostedPosition(2, 2, "S1", 100, {10, 5, 0, 0});
     SetLine(3, documents::kSumLine, "");
-    documents::RecalculateAllSums();
+    EXPECT_TRUE(documents::RecalculateAllSums());
     const ShortStr copied = documents::LineText(2);
     const std::size_t shown = Boxes().size();
     costingState().individualChangesAllOfType = true;
@@ -157,7 +157,7 @@ TEST_F(PositionCostingTest, ApportioningSharesByLineTotals) {
   CostedPosition(5, 5, "E", 1, {70, 0, 0, 0});
   documents::SetLineType(5, documents::kAltShortPosition);
   SetLine(6, documents::kSumLine, "");
-  documents::RecalculateAllSums();
+  EXPECT_TRUE(documents::RecalculateAllSums());
   const Extended before = documents::GetLineTotal(6);
   Cursor(1);
   ApportionPositionOverDocument();
@@ -189,7 +189,7 @@ TEST_F(PositionCostingTest, ApportioningASourceBeyondItsColumnShowsNoNotice) {
     CostedPosition(1, 1, "A", c.quantity, {c.price, 0, 0, 0});
     CostedPosition(2, 2, "B", 100, {10, 0, 0, 0});
     CostedPosition(3, 3, "C", 100, {10, 0, 0, 0});
-    documents::RecalculateAllSums();
+    EXPECT_FALSE(documents::RecalculateAllSums());
     ASSERT_EQ(PriceShown(1), c.priceShown);
     ASSERT_EQ(TotalShown(1), c.totalShown);
     UnitPrice(1);  // read as the editor reads the line

@@ -15,8 +15,8 @@
 #include "documents/totals.h"
 #include "foundation/isamretry.h"
 #include "output/printengine.h"
-#include "platform/testsupport/harness.h"
 #include "platform/io/testsupport/tempdir.h"
+#include "platform/testsupport/harness.h"
 
 namespace costing::testing {
 
@@ -27,7 +27,9 @@ class SiteTest : public CostingTest {
     auto& paths = foundation::config().pathTable;
     paths[0] = dir_.path() + "prog/";
     paths[kSiteSlot] = dir_.path() + "bau/";
-    for (int slot : {0, kSiteSlot}) plat::CreateDirectories(paths[slot]);
+    for (int slot : {0, kSiteSlot}) {
+      EXPECT_TRUE(plat::CreateDirectories(paths[slot]));
+    }
     foundation::isamSettings() = foundation::IsamEngineSettings{};
     foundation::isamSettings().stationNumber = 1;
     ASSERT_EQ(foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30), 30);

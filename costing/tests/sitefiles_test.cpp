@@ -311,7 +311,7 @@ TEST_F(SiteFilesTest, ASavedCopyAloneIsTheSourceOfTheRepair) {
   StoreProject("B1", "erste");
   StoreProject("B2", "zweite");
   ASSERT_TRUE(plat::RenameFile(DataFile("projekte"), SavedFile("projekte")));
-  plat::RemoveFile(dir_.path() + "bau/projekte.IX");
+  EXPECT_TRUE(plat::RemoveFile(dir_.path() + "bau/projekte.IX"));
   plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
   ASSERT_TRUE(OpenProjectFile());
   EXPECT_TRUE(ProjectExists("B1"));

@@ -43,7 +43,7 @@ void JoinAsStation(const std::string& dir, int station, bool network) {
   foundation::stationState().ownStation = static_cast<uint16_t>(station);
   auto& net = foundation::networkState();
   net.networkMode = true;
-  foundation::OpenLockFile(dir + "semaphor.log");
+  EXPECT_TRUE(foundation::OpenLockFile(dir + "semaphor.log"));
   net.conflictHandler = [](const std::function<bool()>& retry) {
     while (!retry()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   };
@@ -95,7 +95,7 @@ const ChildRoleRegistration repairBookings("repair-bookings", [](const std::vect
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
   };
   plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
-  OpenBookingFile();
+  EXPECT_TRUE(OpenBookingFile());
   return 5;  // never reached: the test kills the repair
 });
 
@@ -109,7 +109,7 @@ const ChildRoleRegistration repairBookingsDying(
         if (at == step) ::raise(SIGKILL);
       };
       plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
-      OpenBookingFile();
+      EXPECT_TRUE(OpenBookingFile());
       return 5;  // never reached
     });
 
@@ -118,7 +118,7 @@ class SiteStationsTest : public testing::SiteTest {
   std::string Dir() const { return dir_.path(); }
   void SetUp() override {
     SiteTest::SetUp();
-    plat::CreateDirectories(dir_.path() + "stamm/");
+    EXPECT_TRUE(plat::CreateDirectories(dir_.path() + "stamm/"));
   }
 };
 

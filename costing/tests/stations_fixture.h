@@ -49,7 +49,7 @@ class ArticleStationsTest : public InvoiceTest {
     InvoiceTest::SetUp();
     auto& config = foundation::config();
     config.pathTable[foundation::kSystemDirectory] = dir_.path() + "system/";
-    plat::CreateDirectories(config.pathTable[foundation::kSystemDirectory]);
+    EXPECT_TRUE(plat::CreateDirectories(config.pathTable[foundation::kSystemDirectory]));
     plat::testkit::WriteFileBytes(config.pathTable[foundation::kSystemDirectory] + foundation::kTambikName,
                                   "3\r\n\r\n");
     config.options.extendedArticleRecord = true;

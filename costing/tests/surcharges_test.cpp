@@ -219,7 +219,7 @@ TEST_F(SurchargesTest, AnUnreadablePercentNumberPricesZero) {
   Position(2).kind = documents::kPercentPosition;
   Position(2).number = "Z  a  bc";
   documents::lineStore().PositionRecalcFlag = true;
-  documents::RecalculateAllSums();
+  EXPECT_TRUE(documents::RecalculateAllSums());
   EXPECT_EQ(UnitPrice(2), 0);
   EXPECT_EQ(Total(2), 0);
 }

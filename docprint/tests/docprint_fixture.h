@@ -22,7 +22,7 @@ class DocPrintFixture : public PrintFixture {
   void SetUp() override {
     PrintFixture::SetUp();
     foundation::config().pathTable[foundation::kDocumentDirectory] = dir.path() + "angebote/";
-    plat::CreateDirectories(foundation::config().pathTable[foundation::kDocumentDirectory]);
+    EXPECT_TRUE(plat::CreateDirectories(foundation::config().pathTable[foundation::kDocumentDirectory]));
     foundation::config().vatRate = foundation::Real48(16.0L);
     documents::ResetSettings();
     documents::ResetMaskFields();

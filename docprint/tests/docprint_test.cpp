@@ -133,7 +133,7 @@ TEST_F(DocPrintTest, FormsWhoseBodyEndsAboveItsStartAreRefused) {
 TEST_F(DocPrintTest, ForeignCurrencyLeavesTheDocumentAsItWas) {
   Positions(6, 3);
   SetLine(10, documents::kSumLine, "");
-  documents::RecalculateAllSums();
+  EXPECT_TRUE(documents::RecalculateAllSums());
   const std::string before = dir / "vorher.qov", after = dir / "nachher.qov";
   ASSERT_TRUE(documents::WriteDocumentTo(before, "vorher"));
   printOptions().ForeignCurrencyPrint = true;
@@ -165,7 +165,7 @@ TEST_F(DocPrintTest, ForeignCurrencyConvertsAUnitPriceBeyondItsColumnFromItsPart
   documents::RecalcPositionTotal(9);
   documents::lineStore().AmountOverflow = false;  // its notice came as the price was written
   SetLine(10, documents::kSumLine, "");
-  documents::RecalculateAllSums();
+  EXPECT_TRUE(documents::RecalculateAllSums());
   ASSERT_EQ(documents::ColumnText(documents::LineText(9), 60, 67), "*****.**");
   printOptions().ForeignCurrencyPrint = true;
   PrintDocument('a');
@@ -186,7 +186,7 @@ TEST_F(DocPrintTest, ForeignCurrencyConvertsTheAmountOfEverySurchargeLine) {
   SetLine(8, documents::kVatLine,
           documents::TotalLineText("Mehrwertsteuer 16.00%", "DM ", foundation::Decimal(0)));
   SetLine(9, documents::kSumLine, documents::TotalLineText("Summe", "DM ", foundation::Decimal(0)));
-  documents::RecalculateAllSums();
+  EXPECT_TRUE(documents::RecalculateAllSums());
   const std::string before = dir / "vorher.qov", after = dir / "nachher.qov";
   ASSERT_TRUE(documents::WriteDocumentTo(before, "vorher"));
   printOptions().ForeignCurrencyPrint = true;
@@ -210,7 +210,7 @@ TEST_F(DocPrintTest, ForeignCurrencyRefusesAKeptAmountBeyondItsColumn) {
   SetLine(7, documents::kSurchargeLine,
           documents::TotalLineText("Pauschale", "EUR", foundation::Decimal(-600000)));
   SetLine(8, documents::kSumLine, documents::TotalLineText("Summe", "EUR", foundation::Decimal(0)));
-  documents::RecalculateAllSums();
+  EXPECT_TRUE(documents::RecalculateAllSums());
   const ShortStr discount = documents::LineText(7);
   printOptions().ForeignCurrencyPrint = true;
   ModalScript script;
@@ -329,7 +329,7 @@ TEST_F(DocPrintPdfTest, AFormMarginThatPutsAColumnOffThePageIsRefusedAtTheStart)
   int printed = 0, refused = 0;
   for (int margin = 0; margin <= 120; margin += 10) {
     printTables().form(2).setPosition(2417, static_cast<uint8_t>(margin));
-    plat::RemoveFile(pdf);
+    (void)plat::RemoveFile(pdf);  // not there in every case
     documents::ResetDispatcher();
     ModalScript script(ModalScript::OtherMessages::Answer);
     PrintDocument('r');
@@ -376,7 +376,7 @@ TEST_F(DocPrintPdfTest, FormsThatPutTheTextOffThePageBookNothing) {
     const FormLayout form = printTables().form(2);
     const PrinterSlot slot = printTables().slot(2);
     c.damage();
-    plat::RemoveFile(pdf);
+    (void)plat::RemoveFile(pdf);  // not there in every case
     documents::ResetDispatcher();
     ModalScript script;
     if (c.message) script.onMessage({.textContains = c.message}, ModalResult::Ok);
@@ -495,7 +495,7 @@ TEST_F(DocPrintPdfTest, PositionedColumnsWithTheGraphicLineFlag) {
   Positions(6, 3);
   SetLine(9, documents::kTextLine, " Text\xE7mit Marke");
   SetLine(10, documents::kSumLine, "");
-  documents::RecalculateAllSums();
+  EXPECT_TRUE(documents::RecalculateAllSums());
   PrintDocument('a');
   std::string words;
   for (char c : PdfText(pdf))

@@ -87,7 +87,7 @@ TEST_F(PrintWindowsTest, FontStackSwitchesAndOverflows) {
   EXPECT_EQ(printJob().canvasFont, base);
   plat::ModalScript script;
   script.onMessage({.textContains = "Fehler bei Schriftverwaltung PUSH"}, plat::ModalResult::Ok);
-  for (int i = 0; i < 101; ++i) PushFont(nullptr);
+  for (int i = 0; i < 101; ++i) EXPECT_EQ(PushFont(nullptr), i < 100) << i;
   EXPECT_EQ(printJob().fontStack.size(), 100u);
   EndPrintJob();
 }

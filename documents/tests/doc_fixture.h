@@ -103,7 +103,9 @@ class DocumentTest : public ::testing::Test {
     config.pathTable[foundation::kDocumentDirectory] = dir_.path() + "angebote/";
     config.pathTable[foundation::kNetworkUserDirectory] = dir_.path() + "netz/";
     config.pathTable[foundation::kClientDirectory] = dir_.path() + "client/";
-    for (int slot : {3, 8, 11}) plat::CreateDirectories(config.pathTable[slot]);
+    for (int slot : {3, 8, 11}) {
+      EXPECT_TRUE(plat::CreateDirectories(config.pathTable[slot]));
+    }
     config.vatRate = foundation::Real48(16.0L);
     output::GraphicTable().SetCellSize(8, 16);
     AllocateLineStore(200, 50);
@@ -181,7 +183,7 @@ class DocumentTest : public ::testing::Test {
   // A picture file of that name in the test directory; its path.
   std::string PictureFile(const std::string& name) const {
     const std::string path = dir_ / name;
-    plat::WriteJpegFile(path, plat::Image(40, 32, plat::clGreen));
+    EXPECT_TRUE(plat::WriteJpegFile(path, plat::Image(40, 32, plat::clGreen)));
     return path;
   }
 

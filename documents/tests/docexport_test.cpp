@@ -14,8 +14,8 @@
 #include "output/graphicseq.h"
 #include "platform/io/filetap.h"
 #include "platform/io/paths.h"
-#include "platform/shell.h"
 #include "platform/io/testsupport/childprocess.h"
+#include "platform/shell.h"
 
 namespace documents::testing {
 namespace {
@@ -27,7 +27,7 @@ class DocExportTest : public EditorTest {
     ResetCommandServices();
     RegisterDocumentCommandOperations();
     foundation::config().pathTable[foundation::kTemporaryDirectory] = dir_.path() + "temp/";
-    plat::CreateDirectories(foundation::config().pathTable[foundation::kTemporaryDirectory]);
+    EXPECT_TRUE(plat::CreateDirectories(foundation::config().pathTable[foundation::kTemporaryDirectory]));
     oldShell_ = plat::SetShellHook([this](const std::vector<std::string>& argv) {
       started_.push_back(argv);
       return true;
@@ -117,8 +117,9 @@ TEST_F(DocExportTest, TheExportWritesTextAndRichText) {
 
 // Every write of the text file finds the disk full.
 int FullDisk(const plat::FileEvent& event, void*) {
-  return event.kind == plat::FileEvent::Kind::Write && event.path.find("VOLL.txt") != std::string::npos ? ENOSPC
-                                                                                                           : 0;
+  return event.kind == plat::FileEvent::Kind::Write && event.path.find("VOLL.txt") != std::string::npos
+             ? ENOSPC
+             : 0;
 }
 
 TEST_F(DocExportTest, AFullDiskStopsTheExport) {

@@ -63,8 +63,8 @@ class DocFileFixture : public DocumentTest {
     store.ExtendedLayout = false;
     CostingGroupEntry labour{ShortString<8>("/LO"), 1, Real48(50.0L)};
     CostingGroupEntry factor{ShortString<8>("ELEKTRO"), 2, Real48(1.2L)};
-    costingGroups().Append(labour);
-    costingGroups().Append(factor);
+    EXPECT_TRUE(costingGroups().Append(labour));
+    EXPECT_TRUE(costingGroups().Append(factor));
   }
 
   // The state of a fresh program: an empty store and empty tables.

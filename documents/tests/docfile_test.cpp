@@ -833,7 +833,7 @@ TEST_F(DocFileTest, AKeptAmountThatTheConversionPushesBeyondItsColumnRefusesTheR
           ClosingLineText(ShortStr(16, ' ') + "Pauschale", "EUR", foundation::Decimal(-600000)));
   SetLine(3, kVatLine, "");
   SetLine(4, kSumLine, "");
-  RecalculateAllSums();
+  EXPECT_TRUE(RecalculateAllSums());
   ASSERT_TRUE(SaveAs("pauschal"));
   config.options.euroMode = false;
   config.currency = foundation::CurrencyTexts{};

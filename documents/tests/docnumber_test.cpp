@@ -145,7 +145,7 @@ TEST_F(DocumentNumberTest, AShortFileIsToldBeforeANumberIsTaken) {
       script.clearMessages();
       AssignDocumentNumber('a');
       EXPECT_TRUE(script.messages().empty()) << what;
-      plat::RemoveFile(foundation::config().pathTable[11] + "rabuch.dat");
+      EXPECT_TRUE(plat::RemoveFile(foundation::config().pathTable[11] + "rabuch.dat"));
     }
   }
   settings().suppressQuestions = false;
@@ -202,7 +202,7 @@ TEST_F(DocumentNumberTest, DamagedOrMissingFileShowsDiskErrorAndStaysUntouched) 
     EXPECT_EQ(LastIoCode(), kNumberFileDamaged);
     EXPECT_EQ(ReadFileBytes(FilePath()), bytes);
   }
-  plat::RemoveFile(FilePath());
+  EXPECT_TRUE(plat::RemoveFile(FilePath()));
   AssignDocumentNumber('a');
   EXPECT_EQ(LastIoCode(), 2);
   EXPECT_FALSE(plat::FileExists(FilePath()));
@@ -239,7 +239,7 @@ const plat::testkit::ChildRoleRegistration takeNumbers(
 
 TEST(DocumentNumberStations, TwoStationsNumberingAtOnceGetDistinctNumbers) {
   plat::testkit::TempDir dir;
-  plat::CreateDirectories(dir / "client");
+  EXPECT_TRUE(plat::CreateDirectories(dir / "client"));
   WriteFileBytes(dir / "Tambik", "3\r\n\r\n");
   std::string counters = Record("100");
   for (int r = 1; r < kNumberRecordCount; ++r) counters += Record("1");

@@ -55,7 +55,7 @@ TEST_F(DocSaveTest, AFailedSaveKeepsThePreviousFileByteForByte) {
 
 TEST_F(DocSaveTest, AFailedWriteReportsItsCode) {
   ASSERT_TRUE(SaveAs("eins"));
-  plat::CreateDirectories(PathOf("zwei.qov"));
+  EXPECT_TRUE(plat::CreateDirectories(PathOf("zwei.qov")));
   boxes_.clearMessages();
   EXPECT_FALSE(SaveAs("zwei"));
   EXPECT_EQ(Boxes()[0], "Fehler:  Diskettenfehler!5");
@@ -173,7 +173,7 @@ TEST_F(DocSaveTest, OnlyASuccessfulSaveJoinsTheRecentDocuments) {
   ASSERT_TRUE(SaveAs("eins"));
   EXPECT_EQ(recentDocuments_, std::vector<ShortStr>{PathOf("eins.qov")});
   recentDocuments_.clear();
-  plat::CreateDirectories(PathOf("zwei.qov"));  // the write fails
+  EXPECT_TRUE(plat::CreateDirectories(PathOf("zwei.qov")));  // the write fails
   EXPECT_FALSE(SaveAs("zwei"));
   boxes_.answerNext(plat::ModalResult::No);  // overwriting refused
   EXPECT_FALSE(SaveAs("eins"));
@@ -302,7 +302,7 @@ TEST_F(DocSaveTest, AClosingLineBeyondItsColumnKeepsItsValueThroughTheFile) {
   SetLine(2, kSurchargeLine, "        -27.14  Abschlag -27.14%");
   SetLine(3, kVatLine, ShortStr(16, ' ') + "Mehrwertsteuer 16.00%");
   SetLine(4, kSumLine, ShortStr(16, ' ') + "Summe");
-  RecalculateAllSums();
+  EXPECT_FALSE(RecalculateAllSums());
   ASSERT_TRUE(SaveAs("abschlag"));
   int64_t summaryNet = -1;
   const std::string bytes = ReadFileBytes(PathOf("abschlag.qov"));
@@ -340,7 +340,7 @@ TEST_F(DefaultNameTest, TheChooserProposesANameBuiltFromTheHead) {
     StoreLineText(3, foundation::PadRightBlanks(LineText(3).substr(0, 59), 59) + "47 11");
     proposals_.clear();
     nextName_ = "";
-    SaveDocument();
+    EXPECT_FALSE(SaveDocument());
     ASSERT_EQ(proposals_.size(), 1u);
     ShortStr expected = c.proposal;
     expected.erase(std::remove(expected.begin(), expected.end(), ' '), expected.end());

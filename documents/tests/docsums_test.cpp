@@ -212,7 +212,7 @@ TEST_F(SumsTest, BracketSumsAreTheSumsOfTheLinesInsideTheirBrackets) {
   for (const auto& [name, rows] : documents) {
     AllocateLineStore(2000, 1500);
     Build(rows);
-    RecalculateAllSums();
+    EXPECT_TRUE(RecalculateAllSums());
     const std::map<int, int64_t> expected = ExpectedBracketSums(rows);
     for (const auto& [line, cents] : expected)
       EXPECT_EQ(CentsOf(Amount(line)), cents) << name << " line " << line;
@@ -222,7 +222,7 @@ TEST_F(SumsTest, BracketSumsAreTheSumsOfTheLinesInsideTheirBrackets) {
 
 TEST_F(SumsTest, MoreCompositionLinesThanTitleSumsIsError13) {
   Build({{kTitleHead}, {kShortPosition, 10}, {kTitleSum}, {kTextLine, 0, "t 1"}, {kTextLine, 0, "t 2"}});
-  RecalculateAllSums();
+  EXPECT_TRUE(RecalculateAllSums());
   EXPECT_EQ(Amount(4), "     10.00");
   EXPECT_EQ(Amount(5), "      0.00");
   ASSERT_EQ(boxes_.messages().size(), 1u);
@@ -302,7 +302,7 @@ TEST_F(SumsTest, PercentPositionsAreReadByColumnWhateverTouches) {
     store.CurrentPositionRecord.kind = kPercentPosition;
     store.CurrentPositionRecord.number = c.number;
     WritePositionRecord(3);
-    RecalculateAllSums();
+    EXPECT_TRUE(RecalculateAllSums());
     EXPECT_EQ(Amount(3), c.amount);
   }
 }
@@ -339,7 +339,7 @@ TEST_F(SumsTest, PercentPositionFindsTheRecordsOfItsLinesBelowOtherLines) {
 
 TEST_F(SumsTest, DiscountedPricesGetTheirPriceBeforeDiscountBack) {
   DiscountedLine(1, 90, 10);
-  RecalculateAllSums();
+  EXPECT_TRUE(RecalculateAllSums());
   EXPECT_EQ(ColumnText(LineText(1), 37, 46), "    100.00");
 }
 
@@ -352,7 +352,7 @@ TEST_F(SumsTest, APriceBeyondItsColumnGetsItsPriceBeforeDiscountFromItsParts) {
   WritePositionRecord(1);
   RecalcPositionTotal(1);
   ASSERT_EQ(ColumnText(LineText(1), ColumnsFor(true).unitPrice), "*******.**");
-  RecalculateAllSums();
+  EXPECT_FALSE(RecalculateAllSums());
   EXPECT_EQ(ColumnText(LineText(1), 37, 46),
             foundation::BeforeDiscountCents(foundation::Decimal(10800000), foundation::Decimal(-20)).text());
 }
@@ -381,12 +381,12 @@ TEST_F(SumsTest, PercentPositionsAndPricesBeforeDiscountAreExactAtHalfCents) {
 TEST_F(SumsTest, RedrawsFromTheTopRowUnlessSuppressed) {
   editor().CursorLine = 30;
   editor().CursorRow = 5;
-  RecalculateAllSums();
+  EXPECT_TRUE(RecalculateAllSums());
   ASSERT_FALSE(view_->drawn.empty());
   EXPECT_EQ(view_->drawn.front(), std::make_pair(1, 26));
   view_->drawn.clear();
   editor().NoRedraw = true;
-  RecalculateAllSums();
+  EXPECT_TRUE(RecalculateAllSums());
   EXPECT_TRUE(view_->drawn.empty());
 }
 

@@ -404,7 +404,7 @@ TEST(LineArray, ItemsBeyondWhatWasWrittenReadAsTheFill) {
   ASSERT_NE(raw, nullptr);
   raw[1] = 4;
   std::memcpy(raw + 2, "drei", 4);
-  LineArray::MakeWholeLine(raw);
+  EXPECT_FALSE(LineArray::MakeWholeLine(raw));
   EXPECT_EQ(ItemsOf(lines), (Items{"", "_", "_", "drei", "_", "_", "_"}));
   lines.AllocLineArray(9);
   lines.FillLineArray(ShortStr(kLineWidth, ' '));

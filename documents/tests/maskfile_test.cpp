@@ -155,7 +155,7 @@ TEST_F(MaskFileTest, MaskeqovIniIsPreferred) {
 
 TEST_F(MaskFileTest, AMissingRequiredFieldEndsTheProgram) {
   WriteMask({}, false);
-  EXPECT_THROW(LoadDocumentMask(), Terminated);
+  EXPECT_THROW((void)LoadDocumentMask(), Terminated);
   EXPECT_EQ(boxes_.lastMessage().text, "Fehler in Maske: Datum");
 }
 

@@ -57,7 +57,7 @@ class MultiStationDocumentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Reset();
-    plat::CreateDirectories(dir_.path() + "angebote");
+    EXPECT_TRUE(plat::CreateDirectories(dir_.path() + "angebote"));
     WriteFileBytes(dir_ / "Tambik", "3\r\n\r\n");
     // A document for both stations to want.
     JoinInstallation(dir_.path());

@@ -24,7 +24,7 @@ class PositionUtilityTest : public EditorTest {
     ResetCommandServices();
     RegisterDocumentCommandOperations();
     foundation::config().pathTable[foundation::kTemporaryDirectory] = dir_.path() + "temp/";
-    plat::CreateDirectories(foundation::config().pathTable[foundation::kTemporaryDirectory]);
+    EXPECT_TRUE(plat::CreateDirectories(foundation::config().pathTable[foundation::kTemporaryDirectory]));
     auto& svc = commandServices();
     svc.beginListPrint = [this] {
       printed_.clear();

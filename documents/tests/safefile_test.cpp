@@ -79,7 +79,7 @@ TEST_F(DocumentSaveTest, ASaveKeepsTheModeOwnerAndGroupOfTheFileItReplaces) {
 
 TEST_F(DocumentSaveTest, ASaveThroughASymbolicLinkReplacesTheFileItLeadsTo) {
   const std::string shelf = dir_ / "ablage/";
-  plat::CreateDirectories(shelf);
+  EXPECT_TRUE(plat::CreateDirectories(shelf));
   const struct {
     const char* link;
     std::string leadsTo;

@@ -250,7 +250,7 @@ const plat::testkit::ChildRoleRegistration readDocument("read-document",
 
 TEST(ProgramEnd, ClosingReleasesTheDocumentSoAnotherStationReadsIt) {
   plat::testkit::TempDir dir;
-  plat::CreateDirectories(dir / "angebote");
+  EXPECT_TRUE(plat::CreateDirectories(dir / "angebote"));
   plat::testkit::WriteFileBytes(dir / "Tambik", "3\r\n\r\n");
   plat::ModalScript boxes(plat::ModalScript::OtherMessages::Answer);
   auto& config = foundation::config();

@@ -44,7 +44,7 @@ TEST_F(StartupFilesTest, CapacitiesFromZeilen) {
   for (const auto& c : cases) {
     WriteFileBytes(ZeilenPath(), c.bytes);
     if (c.lines == 0) {
-      EXPECT_THROW(LoadDocumentCapacities(), Terminated);
+      EXPECT_THROW((void)LoadDocumentCapacities(), Terminated);
       continue;
     }
     ASSERT_TRUE(LoadDocumentCapacities());
@@ -68,7 +68,7 @@ TEST_F(StartupFilesTest, BadZeilenEndsTheProgramNamingTheFile) {
     ::unlink(ZeilenPath().c_str());
     if (c.bytes) WriteFileBytes(ZeilenPath(), *c.bytes);
     boxes_.clearMessages();
-    EXPECT_THROW(LoadDocumentCapacities(), Terminated);
+    EXPECT_THROW((void)LoadDocumentCapacities(), Terminated);
     ASSERT_EQ(boxes_.messages().size(), 1u);
     EXPECT_NE(boxes_.lastMessage().text.find(c.error), std::string::npos) << boxes_.lastMessage().text;
     EXPECT_NE(boxes_.lastMessage().text.find("ZEILEN"), std::string::npos) << boxes_.lastMessage().text;
@@ -94,7 +94,7 @@ TEST_F(StartupFilesTest, OwnCompanyLinesFromTs) {
 
 TEST_F(StartupFilesTest, TsWithFewerThanEightLinesEndsTheProgram) {
   WriteFileBytes(TsPath(), "abc\rdef\r");
-  EXPECT_THROW(LoadOwnCompanyLines(), Terminated);
+  EXPECT_THROW((void)LoadOwnCompanyLines(), Terminated);
   EXPECT_NE(boxes_.lastMessage().text.find("Fehler beim Lesen der Datei"), std::string::npos);
   EXPECT_TRUE(settings().ownCompanyLines[0].empty());
 }

@@ -19,7 +19,7 @@ class TextBlockTest : public EditorTest {
     RegisterTextBlockOperations();
     master_ = dir_.path() + "stamm/";
     foundation::config().pathTable[foundation::kMasterDataDirectory] = master_;
-    plat::CreateDirectories(master_);
+    EXPECT_TRUE(plat::CreateDirectories(master_));
     headerFields()[kDateField] = FieldPlace{2, 60};
     SetLine(2, kTextLine, ShortStr(59, ' ') + "01.03.99");
     SetLine(20, kTextLine, "         darunter");

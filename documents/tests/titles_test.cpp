@@ -247,7 +247,7 @@ TEST_F(TitlesTest, TheCompositionListsTheTitlesAndTheSumsFillIt) {
   EXPECT_EQ(LineTypeOf(14), kFreeLine);  // the Los sum leaves a free line
   EXPECT_EQ(editor().CursorLine, 15);
 
-  RecalculateAllSums();
+  EXPECT_TRUE(RecalculateAllSums());
   EXPECT_EQ(Sum(11), "10.00");
   EXPECT_EQ(Sum(13), "15.00");
 

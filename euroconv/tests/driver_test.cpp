@@ -1,8 +1,18 @@
 // The conversion run on a small installation: converted and committed whole,
 // or, after any failure or a kill at any step, left byte for byte as it was
 // or finished at the next start.
-#include "euroconv/convutil.h"
 #include "euroconv/driver.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+
+#include "euroconv/convutil.h"
 #include "euroconv/recordconv.h"
 #include "euroconv/staging.h"
 #include "euroconv/tests/convfixture.h"
@@ -19,13 +29,6 @@
 #include "platform/io/file.h"
 #include "platform/io/paths.h"
 #include "platform/io/testsupport/childprocess.h"
-#include <cstring>
-#include <dirent.h>
-#include <map>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace euroconv {
 namespace {
@@ -509,7 +512,7 @@ TEST_F(DriverTest, AKillAtAnyStepLeavesTheInstallationAsItWasOrWhollyConverted) 
     const bool committed = foundation::EuroConversionPending() ||
                            (plat::FileExists(JournalCopyPath(foundation::EuroJournalPath())) &&
                             FlagLine().size() >= 54 && FlagLine()[53] == '1');
-    PrepareConversionProgram();
+    EXPECT_TRUE(PrepareConversionProgram());
     if (committed) {
       ++rolledForward;
       ExpectConverted();

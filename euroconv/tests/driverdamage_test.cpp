@@ -241,7 +241,7 @@ TEST_F(DriverTest, AnInterruptedCommitFinishesOnlyFromFilesItCanProve) {
       if (!d.apply()) continue;
       infos.clear();
       foundation::LoadFlags();
-      PrepareConversionProgram();
+      EXPECT_TRUE(PrepareConversionProgram());
       EXPECT_FALSE(foundation::EuroConversionPending()) << "the office locked out";
       ASSERT_FALSE(infos.empty());
       if (FlagLine().size() < 54 || FlagLine()[53] != '1') {
@@ -315,7 +315,7 @@ TEST_F(DriverTest, AnInterruptedCommitOfACopiedInstallationFinishesTheCopyAlone)
     ASSERT_EQ(plat::ResolvePath(foundation::config().pathTable[1]).substr(0, copy.path().size()),
               copy.path());
     infos.clear();
-    PrepareConversionProgram();
+    EXPECT_TRUE(PrepareConversionProgram());
     ASSERT_FALSE(infos.empty());
     EXPECT_EQ(infos.front(), "Die unterbrochene Umstellung auf EURO wurde abgeschlossen.");
     EXPECT_FALSE(foundation::EuroConversionPending());
@@ -324,7 +324,7 @@ TEST_F(DriverTest, AnInterruptedCommitOfACopiedInstallationFinishesTheCopyAlone)
   // The original finished in its place ends as the copy did.
   foundation::LoadPathConfig();
   foundation::LoadFlags();
-  PrepareConversionProgram();
+  EXPECT_TRUE(PrepareConversionProgram());
   ExpectConverted();
   Tree there;
   testing::Snapshot(copy.path(), "", there);

@@ -24,7 +24,7 @@ class InvoiceBookHoldTest : public ::testing::Test {
     foundation::ResetConfig();
     // A data directory deep enough that a question naming two of its files
     // is longer than a short string.
-    plat::CreateDirectories(Dir());
+    EXPECT_TRUE(plat::CreateDirectories(Dir()));
     foundation::config().pathTable[foundation::kClientDirectory] = Dir();
     plat::testkit::WriteFileBytes(Dir() + "rabuch.dat", std::string(53, 'a'));
   }
@@ -58,8 +58,8 @@ TEST_F(InvoiceBookHoldTest, ATornJournalIsDropped) {
 
 TEST_F(InvoiceBookHoldTest, AJournalThatCannotBeFinishedEndsTheRun) {
   plat::testkit::WriteFileBytes(Journal(), foundation::EncodeFileJournal(Booking()));
-  plat::RemoveFile(Dir() + "rabuch.dat");
-  plat::CreateDirectories(Dir() + "rabuch.dat");  // in the way
+  EXPECT_TRUE(plat::RemoveFile(Dir() + "rabuch.dat"));
+  EXPECT_TRUE(plat::CreateDirectories(Dir() + "rabuch.dat"));  // in the way
   EXPECT_FALSE(DefaultHooks().holdInvoiceBook());
   ASSERT_FALSE(boxes_.messages().empty());
   EXPECT_NE(boxes_.lastMessage().text.find("Journal des RA-Buchs"), std::string::npos);
@@ -74,7 +74,7 @@ TEST_F(InvoiceBookHoldTest, ADamagedJournalEndsTheRunWithItsNotice) {
   std::string flipped = foundation::EncodeFileJournal(Booking());
   flipped[flipped.size() - 7] ^= 0x01;
   for (const std::string& damaged : {foundation::EncodeFileJournal(beyond), flipped}) {
-    plat::RemoveFile(foundation::DamagedJournalPath(Journal()));
+    (void)plat::RemoveFile(foundation::DamagedJournalPath(Journal()));  // not there in every case
     boxes_.clearMessages();
     plat::testkit::WriteFileBytes(Journal(), damaged);
     EXPECT_FALSE(DefaultHooks().holdInvoiceBook());
@@ -130,7 +130,9 @@ TEST_F(InvoiceBookHoldTest, AnyJournalSetAsideIsNamedAndAskedAbout) {
     ASSERT_EQ(boxes_.messages().size(), 1u);
     EXPECT_NE(boxes_.lastMessage().text.find(c.named), std::string::npos) << boxes_.lastMessage().text;
     EXPECT_NE(boxes_.lastMessage().text.find("Trotzdem"), std::string::npos);
-    for (const std::string& name : c.setAside) plat::RemoveFile(name);
+    for (const std::string& name : c.setAside) {
+      EXPECT_TRUE(plat::RemoveFile(name));
+    }
   }
   boxes_.clearMessages();
   EXPECT_TRUE(DefaultHooks().holdInvoiceBook());  // only "rabuch.jnl.badx" is left: no journal of the book

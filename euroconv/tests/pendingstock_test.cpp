@@ -55,7 +55,7 @@ class PendingStockTest : public ::testing::Test {
       if (at == step) throw Ended();
     };
     bool booked = false;
-    EXPECT_THROW(costing::BookArticleOutOfStock(access_, "ROHR", 3, "R4711", 1000, booked), Ended);
+    EXPECT_THROW((void)costing::BookArticleOutOfStock(access_, "ROHR", 3, "R4711", 1000, booked), Ended);
     costing::stockBookingStepHook() = nullptr;
     ASSERT_TRUE(plat::FileExists(dir_ / "prot.jnl"));
   }
@@ -80,7 +80,7 @@ TEST_F(PendingStockTest, ASavedArticleGetsItsJournalPairAndAnUnsavedOneNone) {
   };
   for (const Case& c : {Case{StockBookingStep::ArticleSaved, 2 * costing::kStockJournalRecordSize},
                         Case{StockBookingStep::IntentWritten, 0}}) {
-    plat::RemoveFile(dir_ / "prot.dat");
+    (void)plat::RemoveFile(dir_ / "prot.dat");  // not there in every case
     BookingEndedAfter(c.endedAfter);
     EXPECT_TRUE(FinishStockBookingBeforeConversion(access_, showInfo_));
     EXPECT_FALSE(plat::FileExists(dir_ / "prot.jnl"));
@@ -91,8 +91,8 @@ TEST_F(PendingStockTest, ASavedArticleGetsItsJournalPairAndAnUnsavedOneNone) {
 
 TEST_F(PendingStockTest, AnIntendedBookingThatCannotBeFinishedEndsTheRun) {
   BookingEndedAfter(StockBookingStep::ArticleSaved);
-  plat::RemoveFile(dir_ / "prot.dat");
-  plat::CreateDirectories(dir_ / "prot.dat");  // in the way
+  EXPECT_TRUE(plat::RemoveFile(dir_ / "prot.dat"));
+  EXPECT_TRUE(plat::CreateDirectories(dir_ / "prot.dat"));  // in the way
   EXPECT_FALSE(FinishStockBookingBeforeConversion(access_, showInfo_));
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_NE(shown_[0].find("prot.jnl"), std::string::npos);

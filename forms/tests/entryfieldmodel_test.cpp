@@ -90,7 +90,7 @@ TEST_F(EntryFieldModelTest, IntegersByBase) {
   w.SetText("12x");
   EXPECT_EQ(w.TypeCheck(false), kErrType);
   EXPECT_EQ(w.GetFieldAsInteger(), 0);  // a text that does not parse reads as 0
-  EXPECT_THROW(w.GetFieldAsBoolean(), EInvalidDataType);
+  EXPECT_THROW((void)w.GetFieldAsBoolean(), EInvalidDataType);
   EXPECT_THROW(w.SetFieldAsFloat(1), EInvalidDataType);
 }
 

@@ -60,9 +60,9 @@ TEST(ParaList, TypingIsOneUndoStepAndMovingStartsAnother) {
   Type(l, 1, 1, "abc");
   Type(l, 1, 1, "xy");  // the caret moved: a second step
   EXPECT_EQ(Texts(l), "xyabc");
-  l.Undo(p, pos);
+  EXPECT_TRUE(l.Undo(p, pos));
   EXPECT_EQ(Texts(l), "abc");
-  l.Redo(p, pos);
+  EXPECT_TRUE(l.Redo(p, pos));
   EXPECT_EQ(Texts(l), "xyabc");
   EXPECT_EQ(pos, 3);
 }
@@ -73,7 +73,7 @@ TEST(ParaList, BackspacesUndoneInOrderAndGapFilledWithBlanks) {
   for (int32_t pos = 6; pos >= 4; --pos) l.DeleteText(1, pos, 1);
   EXPECT_EQ(Texts(l), "abc");
   int32_t p, pos;
-  l.Undo(p, pos);
+  EXPECT_TRUE(l.Undo(p, pos));
   EXPECT_EQ(Texts(l), "abcdef");
 
   TParaList g;
@@ -81,7 +81,7 @@ TEST(ParaList, BackspacesUndoneInOrderAndGapFilledWithBlanks) {
   g.Undos().Clear();
   ASSERT_EQ(g.InsertText(1, 10, "X"), kEdOk);
   EXPECT_EQ(Texts(g), "abcde    X");
-  g.Undo(p, pos);
+  EXPECT_TRUE(g.Undo(p, pos));
   EXPECT_EQ(Texts(g), "abcde");
 }
 
@@ -94,7 +94,7 @@ TEST(ParaList, SplitJoinAndLimits) {
   EXPECT_EQ(ins, 4);
   EXPECT_EQ(l.ByteCount(), 16);
   int32_t p, pos;
-  l.Undo(p, pos);
+  EXPECT_TRUE(l.Undo(p, pos));
   EXPECT_EQ(Texts(l), "hello   world");
 
   // A refused edit changes nothing.
@@ -153,7 +153,7 @@ TEST(ParaList, DeleteRangeAcrossParagraphsAndMarkersFollow) {
   EXPECT_EQ(l.Marker(0).para, 2);
   EXPECT_FALSE(l.Marker(1).IsSet());
   int32_t up, upos;
-  l.Undo(up, upos);
+  EXPECT_TRUE(l.Undo(up, upos));
   EXPECT_EQ(Texts(l), "one\r\ntwo\r\nthree\r\nfour");
   l.DeleteRange(2, 1, 4, 1);
   EXPECT_EQ(Texts(l), "one\r\nfour");
@@ -193,17 +193,17 @@ TEST(UndoBuffer, UndoneDeletionKeepsItsParagraphAliveAfterClear) {
   l.InsertMultiLineText(p, pos, "one\ntwo\nthree");
   l.DeleteParagraph(2);
   EXPECT_EQ(Texts(l), "one\r\nthree");
-  l.Undo(p, pos);
+  EXPECT_TRUE(l.Undo(p, pos));
   EXPECT_EQ(Texts(l), "one\r\ntwo\r\nthree");
   l.Undos().Clear();  // must not free the relinked paragraph
   l.InsertText(2, 4, "!");
   EXPECT_EQ(Texts(l), "one\r\ntwo!\r\nthree");
   // Redo after undo unlinks it again, and a new edit drops the redo.
   l.DeleteParagraph(2);
-  l.Undo(p, pos);
-  l.Redo(p, pos);
+  EXPECT_TRUE(l.Undo(p, pos));
+  EXPECT_TRUE(l.Redo(p, pos));
   EXPECT_EQ(Texts(l), "one\r\nthree");
-  l.Undo(p, pos);
+  EXPECT_TRUE(l.Undo(p, pos));
   l.InsertText(1, 1, ">");
   EXPECT_EQ(Texts(l), ">one\r\ntwo!\r\nthree");
 }

@@ -97,7 +97,7 @@ TEST_F(BookJournalTest, AJournalThatCannotBeReplayedStays) {
   WriteFileBytes(Journal(), EncodeFileJournal(TwoFiles()));
   // A directory where the companion should be: it cannot be written.
   ::unlink((dir_ / "a.zus").c_str());
-  plat::CreateDirectories(dir_ / "a.zus");
+  ASSERT_TRUE(plat::CreateDirectories(dir_ / "a.zus"));
   int code = 0;
   EXPECT_EQ(ReplayFileJournal(Journal(), &code), ReplayOutcome::Failed);
   EXPECT_NE(code, 0);
@@ -153,7 +153,7 @@ TEST_F(BookJournalTest, ASizeOrRecordBeyondTheFileAndTheJournalIsDamage) {
     EXPECT_EQ(ReplayFileJournal(Journal()), ReplayOutcome::Damaged);
     EXPECT_FALSE(plat::FileExists(Journal()));
     EXPECT_EQ(ReadFileBytes(DamagedJournalPath(Journal())), EncodeFileJournal(bad));
-    plat::RemoveFile(DamagedJournalPath(Journal()));
+    ASSERT_TRUE(plat::RemoveFile(DamagedJournalPath(Journal())));
     EXPECT_NE(CommitFileJournal(Journal(), bad), 0);
     EXPECT_FALSE(plat::FileExists(Journal()));
     EXPECT_EQ(ReadFileBytes(dir_ / "a.dat"), "AAAAxx");
@@ -189,7 +189,7 @@ TEST_F(BookJournalTest, ADamagedByteSetsTheJournalAsideAndEveryCutIsDropped) {
     for (const unsigned char mask : {0x01, 0x80, 0x03}) {
       SCOPED_TRACE(std::string(flip.region) + " ^ " + std::to_string(mask));
       SetUp();
-      plat::RemoveFile(DamagedJournalPath(Journal()));
+      (void)plat::RemoveFile(DamagedJournalPath(Journal()));  // none yet in the first round
       std::string damaged = bytes;
       damaged[flip.at] = static_cast<char>(damaged[flip.at] ^ mask);
       WriteFileBytes(Journal(), damaged);
@@ -235,7 +235,7 @@ TEST_F(BookJournalTest, TheSetAsideNumberingNeverOverwritesAJournal) {
   const std::string first = DamagedJournalPath(Journal());
   WriteFileBytes(first, "kept 1");
   for (int n = 2; n <= 999; ++n) WriteFileBytes(first + std::to_string(n), "kept " + std::to_string(n));
-  plat::RemoveFile(first + "500");
+  ASSERT_TRUE(plat::RemoveFile(first + "500"));
   WriteFileBytes(first + "x", "no journal");
   std::string damaged = EncodeFileJournal(TwoFiles());
   damaged[30] ^= 0x01;
@@ -249,7 +249,7 @@ TEST_F(BookJournalTest, TheSetAsideNumberingNeverOverwritesAJournal) {
   EXPECT_EQ(ReadFileBytes(first + "999"), "kept 999");
   EXPECT_EQ(FreeDamagedJournalPath(Journal()), first + "1001");
 
-  plat::RemoveFile(first + "2");
+  ASSERT_TRUE(plat::RemoveFile(first + "2"));
   const std::vector<std::string> setAside = DamagedJournalsSetAside(Journal());
   ASSERT_EQ(setAside.size(), 999u);
   EXPECT_EQ(setAside.front(), first);

@@ -362,7 +362,7 @@ TEST_F(IsamStations, RebuildStepsWorkUnderOneClaim) {
   isam::Unlock(fb);
   isam::CloseSet(fb);
   claim.release();
-  plat::RemoveFile(names.backup);
+  EXPECT_TRUE(plat::RemoveFile(names.backup));
   EXPECT_EQ(At<uint8_t>(ReadFileBytes(names.data), 20), 0);
   fb = isam::OpenSet(Set());
   ASSERT_TRUE(IsamOK()) << IsamError();

@@ -230,7 +230,9 @@ TEST_F(RecordLocksTest, RegionHeldByAnotherStationIsWaitedFor) {
   ASSERT_TRUE(other.open(lockPath_, plat::OpenMode::ReadWrite));
   ASSERT_TRUE(plat::TryLockRegion(other, 0, kLockFileRegionLength, plat::LockKind::Exclusive));
   clock_.onSleep = [&] {
-    if (clock_.slept() == 300) plat::UnlockRegion(other, 0, kLockFileRegionLength);
+    if (clock_.slept() == 300) {
+      EXPECT_TRUE(plat::UnlockRegion(other, 0, kLockFileRegionLength));
+    }
   };
   LockRecordByKey("nummer");
   EXPECT_EQ(clock_.slept(), 300);

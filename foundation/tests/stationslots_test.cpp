@@ -83,7 +83,7 @@ TEST_F(StationSlotsTest, FreedSlotIsTakenAgain) {
   ASSERT_EQ(Take(), 0);
   EXPECT_EQ(std::vector<int>({s1, s2, station_}), std::vector<int>({1, 2, 3}));
 
-  two.close();
+  ASSERT_TRUE(two.close());
   ASSERT_EQ(FreeStationSlot(log_, kStationSlots, 2), 0);
   EXPECT_EQ(ReadBytes(log_)[1], 0);
   plat::File next;
@@ -177,7 +177,9 @@ TEST_F(StationSlotsTest, LogReleasedDuringTheWaitIsTaken) {
   ASSERT_TRUE(other.createOrOpenExisting(log_));
   ASSERT_TRUE(plat::TryLockRegion(other, kStationLogSentinel, 1, plat::LockKind::Exclusive));
   clock_.onSleep = [&] {
-    if (clock_.slept() == 50) plat::UnlockRegion(other, kStationLogSentinel, 1);
+    if (clock_.slept() == 50) {
+      EXPECT_TRUE(plat::UnlockRegion(other, kStationLogSentinel, 1));
+    }
   };
   ASSERT_EQ(Take(), 0);
   EXPECT_EQ(station_, 1);
@@ -213,7 +215,7 @@ TEST_F(StationSlotsTest, LivenessFollowsTheHolder) {
   EXPECT_TRUE(StationIsLive(observer, station_));
   EXPECT_FALSE(StationIsLive(observer, station_ + 1));
   EXPECT_FALSE(StationIsLive(observer, 0));
-  holder_.close();
+  ASSERT_TRUE(holder_.close());
   EXPECT_FALSE(StationIsLive(observer, station_));
 }
 

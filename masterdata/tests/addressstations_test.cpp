@@ -136,7 +136,7 @@ TEST_F(AddressStationsTest, BMeetsTheConflictWhileAHoldsTheAddressAndItsSerialLi
       plat::ui::typeInto(f, 100, "andere");
       plat::ui::focusTag(f, 102);
       EXPECT_TRUE(mask.EditState);
-      mask.AddressMaskKeyHook('C');
+      EXPECT_TRUE(mask.AddressMaskKeyHook('C'));
       mask.DoneAction();
       mask.DoneAction();
     });

@@ -111,7 +111,7 @@ TEST_F(DamagedBackupTest, EveryWholeRecordComesBackAndTheBackupIsKept) {
       for (const Beside& beside : BesideStates()) {
         SCOPED_TRACE(std::string(damage.what) + " beside " + beside.what);
         foundation::IsamDeleteFileSet(kind.setName());
-        plat::RemoveFile(aside);
+        (void)plat::RemoveFile(aside);  // not there in every case
         std::string damaged = sound;
         damage.apply(damaged, slot);
         const std::size_t whole = damaged.size() / slot - 1;
@@ -188,7 +188,9 @@ TEST_F(DamagedBackupTest, BesideADamagedDataFileEveryRecordWholeInEitherCopyCome
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       foundation::IsamDeleteFileSet(kind.setName());
-      for (const auto& aside : asides) plat::RemoveFile(aside);
+      for (const auto& aside : asides) {
+        (void)plat::RemoveFile(aside);  // not there in every case
+      }
       std::string data = sound;
       data[offsetof(foundation::IsamDataHeader, updateMarker)] = foundation::kIsamMarkerChanging;
       data = cutInside(data, slot, c.dataPercent);

@@ -17,8 +17,8 @@
 #include "masterdata/sampledata.h"
 #include "masterdata/tests/knownkinds.h"
 #include "masterdata/tests/masterfixture.h"
-#include "platform/testsupport/harness.h"
 #include "platform/io/testsupport/tempdir.h"
+#include "platform/testsupport/harness.h"
 
 namespace masterdata {
 namespace {
@@ -231,7 +231,7 @@ TEST_F(DamagedKeysTest, AnArticleWhoseEntryNamesTheNextArticleIsNeitherShownNorS
   EXPECT_NE(articleState().main.text1.str(), secondText);
   ClearArticleRecord();
   articleState().main.text1 = "ueberschrieben";
-  EXPECT_THROW(SaveArticle(first.key), foundation::EIsam);
+  EXPECT_THROW((void)SaveArticle(first.key), foundation::EIsam);
   CloseMasterFiles();
   EXPECT_EQ(SlotBytes(name, kArticleRecordLength, second.ref), secondBytes);
 

@@ -79,7 +79,7 @@ TEST_F(DamagedStatusTest, ALiveRecordWithItsStatusWordDamagedComesBackAndIsToldI
     for (const bool asBackup : {false, true}) {
       SCOPED_TRACE(std::string(kind.what) + (asBackup ? " as backup" : " as data file"));
       foundation::IsamDeleteFileSet(kind.setName());
-      plat::RemoveFile(aside);
+      (void)plat::RemoveFile(aside);  // not there in every case
       if (asBackup) {
         plat::testkit::WriteFileBytes(names.backup, damaged);
       } else {

@@ -25,10 +25,11 @@ inline void JoinNetwork(const std::string& dir, int isamStation) {
   foundation::ResetStationState();
   foundation::ResetNetworkState();
   auto& station = foundation::stationState();
-  foundation::TakeStationSlot(dir + foundation::kStationLogName, foundation::kStationSlots,
-                              station.ownStation, station.slotFile);
+  EXPECT_EQ(foundation::TakeStationSlot(dir + foundation::kStationLogName, foundation::kStationSlots,
+                                        station.ownStation, station.slotFile),
+            0);
   station.taken = true;
-  foundation::OpenLockFile(dir + foundation::kLockFileName);
+  EXPECT_TRUE(foundation::OpenLockFile(dir + foundation::kLockFileName));
   foundation::networkState().networkMode = true;
   foundation::isamSettings().stationNumber = static_cast<uint16_t>(isamStation);
 }

@@ -221,7 +221,7 @@ TEST_F(ReorganisationKillTest, AKilledRestoreOfADamagedBackupNeverLosesIt) {
       if (point.record > kRecords && kind.setName() != CustomerSerialSetName()) continue;
       SCOPED_TRACE(point.what);
       foundation::IsamDeleteFileSet(kind.setName());
-      plat::RemoveFile(aside);
+      (void)plat::RemoveFile(aside);  // not there in every case
       plat::testkit::WriteFileBytes(names.backup, damaged);
       ASSERT_EQ(OpenKilledAt(kind, point), 128 + SIGKILL);
       EXPECT_EQ(plat::testkit::ReadFileBytes(plat::FileExists(names.backup) ? names.backup : aside), damaged);

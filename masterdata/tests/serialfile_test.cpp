@@ -160,7 +160,7 @@ TEST_F(SerialFileTest, MovingKeepsDateAndLineKey) {
   Line(0, "N", 100);
   ASSERT_TRUE(SaveCustomerSerialLines());
   CloseCustomerSerialFile();
-  MoveCustomerSerialLines("alt", "neu");
+  EXPECT_TRUE(MoveCustomerSerialLines("alt", "neu"));
   ASSERT_TRUE(OpenCustomerSerialFile());
   EXPECT_TRUE(Stored("alt").empty());
   EXPECT_EQ(Stored("neu"),

@@ -51,12 +51,12 @@ TEST_F(ServiceCostingTest, TimeAndLabourFollowEachOther) {
   ComputeServiceDerivedValues();
   EXPECT_EQ(Dv().timeShown, 1.5L);
   Dv().timeShown = 2;
-  ApplyServiceFieldChange(kServiceTimeTag);
+  EXPECT_TRUE(ApplyServiceFieldChange(kServiceTimeTag));
   EXPECT_EQ(R().time, Real48(120.0L));
   EXPECT_EQ(R().labourSale, Real48(120.0L));
   // Labour typed: the time follows.
   R().labourSale = Real48(30.0L);
-  ApplyServiceFieldChange(kServiceLabourSaleTag);
+  EXPECT_TRUE(ApplyServiceFieldChange(kServiceLabourSaleTag));
   EXPECT_EQ(R().time, Real48(30.0L));
   EXPECT_EQ(Dv().timeShown, 0.5L);
 }
@@ -64,17 +64,17 @@ TEST_F(ServiceCostingTest, TimeAndLabourFollowEachOther) {
 TEST_F(ServiceCostingTest, MarkupsSalesAndAHandTypedPrice) {
   R().materialCost = Real48(80.0L);
   Dv().materialMarkup = 25;
-  ApplyServiceFieldChange(115);
+  EXPECT_TRUE(ApplyServiceFieldChange(115));
   EXPECT_EQ(R().materialSale, Real48(100.0L));
   R().materialSale = Real48(120.0L);
-  ApplyServiceFieldChange(119);
+  EXPECT_TRUE(ApplyServiceFieldChange(119));
   EXPECT_EQ(Dv().materialMarkup, 50.0L);
   // A price typed over is replaced by the sum once another field changes.
   R().price = Real48(999.0L);
   EXPECT_FALSE(ApplyServiceFieldChange(kServicePriceTag));
   EXPECT_EQ(R().price, Real48(999.0L));
   Dv().timeShown = 0;
-  ApplyServiceFieldChange(kServiceTimeTag);
+  EXPECT_TRUE(ApplyServiceFieldChange(kServiceTimeTag));
   EXPECT_EQ(R().price, Real48(120.0L));
 }
 

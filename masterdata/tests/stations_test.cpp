@@ -153,7 +153,7 @@ const ChildRoleRegistration changeDying("customer-change-dying", [](const std::v
   FindAddressByKey(args[3]);
   testing::KillBeforeWrite(std::stoi(args[5]));
   if (args[2] == "delete") {
-    DeleteCustomer(args[3]);
+    EXPECT_TRUE(DeleteCustomer(args[3]));
   } else if (!RenameCustomer(args[3], args[4], args[2] == "replace")) {
     return 3;
   }

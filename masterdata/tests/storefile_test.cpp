@@ -9,8 +9,8 @@
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
 #include "masterdata/tests/masterfixture.h"
-#include "platform/testsupport/harness.h"
 #include "platform/io/testsupport/tempdir.h"
+#include "platform/testsupport/harness.h"
 
 namespace masterdata {
 namespace {
@@ -42,7 +42,7 @@ class StoreFileTest : public testing::MasterFileTest {
     return hits;
   }
   static int32_t IndexKeys(int keyNr) {
-    OpenStoreFiles();
+    EXPECT_TRUE(OpenStoreFiles());
     IsamRef ref = 0;
     // Any set handle of "VOS2" counts its keys.
     foundation::IsamFileBlock* fb = nullptr;
@@ -126,10 +126,10 @@ TEST_F(StoreFileTest, RenamingMovesAndDeletingRemovesTheEntries) {
   ASSERT_TRUE(SaveInfoStoreEntry(Entry("alt", 40000, "A")));
   ASSERT_TRUE(SaveInfoStoreEntry(Entry("alt", 40001, "B")));
   ASSERT_TRUE(SaveInfoStoreEntry(Entry("neu", 40002, "C")));
-  RenameStoreEntries("alt", "neu", true);
+  EXPECT_TRUE(RenameStoreEntries("alt", "neu", true));
   EXPECT_TRUE(Hits("alt").empty());
   EXPECT_EQ(Hits("neu").size(), 2u);
-  DeleteStoreEntriesOfCustomer("neu");
+  EXPECT_TRUE(DeleteStoreEntriesOfCustomer("neu"));
   EXPECT_TRUE(Hits("neu").empty());
   EXPECT_EQ(IndexKeys(8), 0);
 }

@@ -31,10 +31,10 @@ class StoreListTest : public testing::MasterFileTest {
   }
   static std::vector<std::string> Subjects() {
     std::vector<std::string> subjects;
-    OpenStoreFiles();
+    EXPECT_TRUE(OpenStoreFiles());
     for (const auto& hit : CollectStoreHits("kunde", ' ')) {
       InfoStoreRecord r;
-      ReadStoreEntry(hit.ref, r);
+      EXPECT_TRUE(ReadStoreEntry(hit.ref, r));
       subjects.push_back(r.subject.str());
     }
     CloseStoreFiles();

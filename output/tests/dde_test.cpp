@@ -89,7 +89,7 @@ TEST_F(DdeTest, CellsArePokedAndReadWithADecimalComma) {
   }
   EXPECT_EQ(Shown(), (std::vector<std::string>{"Keine Daten vom Server erhalten\rZelle: Z1S4",
                                                "Keine Daten vom Server erhalten\rZelle: Z1S4"}));
-  DdeCloseConversation();
+  EXPECT_TRUE(DdeCloseConversation());
   EXPECT_FALSE(IsDdeConnected());
   EXPECT_EQ(partner.disconnects(), 1);
 }
@@ -123,7 +123,7 @@ TEST_F(DdeTest, WithoutAConversationNothingHappens) {
   EXPECT_FALSE(DdePokeCellText(1, 1, "x"));
   EXPECT_FALSE(DdeRequestCellNumber(1, 1, value));
   EXPECT_FALSE(DdeQueryItem("MERV", 1, 1, answer));
-  DdeCloseConversation();
+  EXPECT_FALSE(DdeCloseConversation());
   EXPECT_EQ(value, 3);
   EXPECT_EQ(answer, "alt");
   EXPECT_TRUE(Shown().empty());
@@ -136,7 +136,7 @@ TEST_F(DdeTest, ASilentPartnerTimesOut) {
   ASSERT_TRUE(DdeOpenConversation("MERV", "TORVELIN"));
   partner.silent(true);
   EXPECT_FALSE(DdePokeItem("MERV", "1;1;P1"));
-  DdeCloseConversation();
+  EXPECT_FALSE(DdeCloseConversation());
   EXPECT_EQ(Shown(), std::vector<std::string>{"Sende-Transaktion fehlgeschlagen\rZelle: MERV"});
   plat::DdeClient::setTimeoutMs(old);
 }
@@ -147,7 +147,7 @@ TEST_F(DdeTest, OpeningWhileOpenIsANoOpAndAFailedCloseStillEndsTheConversation) 
   EXPECT_TRUE(DdeOpenConversation("DEZA", "x"));
   EXPECT_TRUE(deza.topics().empty());
   merv.refuseDisconnect(true);
-  DdeCloseConversation();
+  EXPECT_FALSE(DdeCloseConversation());
   EXPECT_EQ(Shown(), std::vector<std::string>{"Fehler beim Schlie\xC3\x9F"
                                               "en der DDE-Verbidung"});
   EXPECT_FALSE(IsDdeConnected());
@@ -182,7 +182,7 @@ TEST_F(DdeTest, TheBookkeepingProgramIsStartedFromTheProgramDirectoryWithSlashM)
   Extended value = 0;
   EXPECT_TRUE(DdeRequestCellNumber(1, 1, value));
   EXPECT_EQ(value, 42.5L);
-  DdeCloseConversation();
+  EXPECT_TRUE(DdeCloseConversation());
   EXPECT_TRUE(Shown().empty());
 }
 

@@ -10,13 +10,13 @@
 #include <thread>
 
 #include "output/orvaclip.h"
-#include "platform/io/application_hooks.h"
 #include "platform/clipboard.h"
+#include "platform/io/application_hooks.h"
 #include "platform/io/paths.h"
-#include "platform/shell.h"
 #include "platform/io/testsupport/childprocess.h"
-#include "platform/testsupport/ddepartner.h"
 #include "platform/io/testsupport/tempdir.h"
+#include "platform/shell.h"
+#include "platform/testsupport/ddepartner.h"
 #include "platform/testsupport/xvfb.h"
 
 namespace output {
@@ -38,11 +38,11 @@ const plat::testkit::ChildRoleRegistration kOwner(
       plat::Clipboard::useMemoryStore(false);
       TOrvaClipboard clip(100000);
       if (args.at(2) == "good") {
-        clip.Write(5, kPrivate);
+        EXPECT_TRUE(clip.Write(5, kPrivate));
         clip.PutData(uint32_t(kPrivate.size()), kClipPrivate, true);
-        clip.Write(5, Measurement());
+        EXPECT_TRUE(clip.Write(5, Measurement()));
         clip.PutData(1000, kClipMeasurement, false);
-        clip.Write(1, kText);
+        EXPECT_TRUE(clip.Write(1, kText));
         clip.PutData(uint32_t(kText.size()), kClipText, false);
       } else {
         plat::Clipboard::setData(plat::Clipboard::registerFormat("KELVO-CLIP"), {200, 0, 0, 0, 'x'});

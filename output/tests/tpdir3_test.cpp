@@ -106,7 +106,7 @@ TEST_F(ChooserTest, DirectoriesDownUpAndBack) {
   // Everything below the test's own directory, so that going up past the
   // start finds nothing but the start.
   const std::string base = dir / "base/";
-  plat::CreateDirectories(dir / "base/sub");
+  EXPECT_TRUE(plat::CreateDirectories(dir / "base/sub"));
   WriteFileBytes(dir / "base/top.txt", "x");
   WriteFileBytes(dir / "base/sub/inner.txt", "x");
   std::string chosen;
@@ -188,7 +188,7 @@ TEST_F(ChooserTest, PictureDialogUsesTheExactFilter) {
 }
 
 TEST_F(ChooserTest, ChooseDocumentGraphicEndToEnd) {
-  plat::CreateDirectories(dir / "bilder");
+  EXPECT_TRUE(plat::CreateDirectories(dir / "bilder"));
   ASSERT_TRUE(plat::WriteJpegFile(dir / "bilder/logo.jpg", plat::Image(100, 40, plat::clGreen)));
   foundation::config().pathTable[foundation::kSystemDirectory] = dir.path();
   DocumentGraphicTable& table = GraphicTable();

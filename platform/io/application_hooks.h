@@ -35,7 +35,7 @@ void ProcessMessages();
 // Asks the application's message loop to end once it runs; remembered so
 // that start-up code can stop early.
 void RequestQuit();
-bool QuitRequested();
+[[nodiscard]] bool QuitRequested();
 void ClearQuitRequest();
 using QuitHook = std::function<void()>;
 QuitHook setQuitHook(QuitHook hook);

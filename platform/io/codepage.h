@@ -48,7 +48,7 @@ class CodePageConverter {
   CodePageConverter(const CodePageConverter&) = delete;
   CodePageConverter& operator=(const CodePageConverter&) = delete;
   // False when the C library does not know the code page.
-  bool valid() const { return cd_ != nullptr; }
+  [[nodiscard]] bool valid() const { return cd_ != nullptr; }
   // The one character the bytes make together, U+0000 when they make none.
   char32_t Convert(std::string_view bytes);
 

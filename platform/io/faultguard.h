@@ -18,12 +18,12 @@ namespace plat {
 // Copies n bytes; false when a SIGBUS stopped the copy (`to` then holds
 // some of the bytes) or the handler that catches it cannot be installed
 // (nothing copied).
-bool GuardedCopy(void* to, const void* from, std::size_t n);
+[[nodiscard]] bool GuardedCopy(void* to, const void* from, std::size_t n);
 
 // Installs the program's action for a fatal signal. A SIGBUS action is
 // kept behind the platform's handler, which passes on every SIGBUS outside
 // a guarded copy; other signals are installed as they are. False when the
 // system refuses.
-bool SetFatalSignalAction(int signal, const struct sigaction& action);
+[[nodiscard]] bool SetFatalSignalAction(int signal, const struct sigaction& action);
 
 }  // namespace plat

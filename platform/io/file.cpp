@@ -165,8 +165,13 @@ int DosIoCode(int err) {
 }
 
 File::~File() {
+  release();
+}
+
+void File::release() {
   view_.unmap();
-  if (fd_ >= 0) ::close(fd_);
+  sizeAtOpen_ = -1;
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
 }
 
 File::File(File&& other) noexcept
@@ -207,7 +212,7 @@ bool File::failOpen(int err) {
 }
 
 bool File::open(const std::string& path, OpenMode mode, PathLookup lookup) {
-  close();
+  release();  // a file opened anew gives up the one it held
   created_ = false;
   const int flags = (mode == OpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
   // Under the rules a path is opened as it is given first: a path that
@@ -237,7 +242,7 @@ bool File::open(const std::string& path, OpenMode mode, PathLookup lookup) {
 }
 
 bool File::create(const std::string& path) {
-  close();
+  release();
   path_ = ResolvePath(path);
   if (const int err = TappedCreate(path_)) return fail(err);
   fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, kSharedFileMode);
@@ -248,7 +253,7 @@ bool File::create(const std::string& path) {
 }
 
 bool File::createPrivate(const std::string& path) {
-  close();
+  release();
   path_ = path;
   if (const int err = TappedCreate(path_)) return fail(err);
   fd_ = CreatePrivateFile(path_, O_RDWR);
@@ -281,7 +286,7 @@ int CreatePrivateFile(const std::string& path, int extraFlags) {
 }
 
 bool File::createOrOpenExisting(const std::string& path, PathLookup lookup) {
-  close();
+  release();
   path_ = lookup == PathLookup::OnDisk ? path : ResolvePath(path);
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (const int err = TappedCreate(path_)) return fail(err);

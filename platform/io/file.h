@@ -74,22 +74,22 @@ class File {
   // letters, case-insensitive lookup of existing components); path() is the
   // path on disk.
   // Opens an existing file. Returns false and sets error() on failure.
-  bool open(const std::string& path, OpenMode mode, PathLookup lookup = PathLookup::Rules);
+  [[nodiscard]] bool open(const std::string& path, OpenMode mode, PathLookup lookup = PathLookup::Rules);
   // Creates a new file or truncates an existing one ("create or replace").
-  bool create(const std::string& path);
+  [[nodiscard]] bool create(const std::string& path);
   // Creates the file only when it does not exist (O_CREAT|O_EXCL); when it
   // exists, opens it read-write. created() tells which happened.
-  bool createOrOpenExisting(const std::string& path, PathLookup lookup = PathLookup::Rules);
+  [[nodiscard]] bool createOrOpenExisting(const std::string& path, PathLookup lookup = PathLookup::Rules);
   // Creates the file afresh for this process alone (CreatePrivateFile),
   // read-write; the path is taken as on disk.
-  bool createPrivate(const std::string& path);
+  [[nodiscard]] bool createPrivate(const std::string& path);
 
-  bool isOpen() const { return fd_ >= 0; }
+  [[nodiscard]] bool isOpen() const { return fd_ >= 0; }
   int fd() const { return fd_; }
-  bool created() const { return created_; }
+  [[nodiscard]] bool created() const { return created_; }
   const std::string& path() const { return path_; }
   // errno of the last failed call (0 after success).
-  int error() const { return error_; }
+  [[nodiscard]] int error() const { return error_; }
   int dosError() const { return DosIoCode(error_); }
 
   // From now until the file is closed, readAt() and readUpTo() copy what
@@ -97,19 +97,19 @@ class File {
   // call, and read the ordinary way only what the map cannot give (past the
   // end, or cut under the map). False when the system maps no such file
   // (nor one on a file server): reads stay as they were.
-  bool mapReads();
-  bool readsMapped() const { return view_.mapped(); }
+  [[nodiscard]] bool mapReads();
+  [[nodiscard]] bool readsMapped() const { return view_.mapped(); }
 
   // Reads exactly n bytes at offset; false on error or short read (error()
   // is then EIO for a short read, 0 for a clean end of file; see lastRead()).
-  bool readAt(int64_t offset, void* buf, std::size_t n);
+  [[nodiscard]] bool readAt(int64_t offset, void* buf, std::size_t n);
   // The same into pieces of memory one after another, as one read: what
   // the file holds from offset on fills the first piece, then the next.
   struct ReadPiece {
     void* data;
     std::size_t size;
   };
-  bool readAt(int64_t offset, const ReadPiece* pieces, int count);
+  [[nodiscard]] bool readAt(int64_t offset, const ReadPiece* pieces, int count);
   std::size_t lastRead() const { return lastRead_; }
   // Reads up to n bytes at offset, fewer only at the end of the file; the
   // count read, or -1 on error (error() set).
@@ -120,37 +120,42 @@ class File {
   // -1 on error (error() set).
   int64_t readOnce(int64_t offset, void* buf, std::size_t n);
   // Writes exactly n bytes at offset; a short write sets ENOSPC.
-  bool writeAt(int64_t offset, const void* buf, std::size_t n);
+  [[nodiscard]] bool writeAt(int64_t offset, const void* buf, std::size_t n);
   // Writes pieces of memory one after another from offset, as one write.
   struct Piece {
     const void* data;
     std::size_t size;
   };
-  bool writeAt(int64_t offset, const Piece* pieces, int count);
+  [[nodiscard]] bool writeAt(int64_t offset, const Piece* pieces, int count);
   int64_t size();
   // The size the file had when open() opened it, from the same look that
   // told it from a directory: a reader that takes it needs no call of its
   // own (-1 when the file was not opened by open()).
   int64_t sizeAtOpen() const { return sizeAtOpen_; }
-  bool truncate(int64_t length);
+  [[nodiscard]] bool truncate(int64_t length);
   // Takes room on the disk for n bytes from offset, the file growing to
   // cover them (zeros): a full disk, or a file longer than the process may
   // write, refuses it here rather than at the writes into it. False with
   // error() set (EOPNOTSUPP where the file system cannot).
-  bool reserve(int64_t offset, int64_t n);
-  bool flush();  // fdatasync
-  bool close();  // checked close
+  [[nodiscard]] bool reserve(int64_t offset, int64_t n);
+  [[nodiscard]] bool flush();  // fdatasync
+  [[nodiscard]] bool close();  // checked close
+  // Closes without a word, as the destructor does: for a file only read
+  // from, or one given up after a failure that is reported already, where a
+  // close error changes nothing the caller could act on.
+  void release();
   // Device and inode of the open file.
-  bool identity(FileIdentity& id);
+  [[nodiscard]] bool identity(FileIdentity& id);
 
  private:
+  // Both record err and return false, for `return fail(err);`.
   bool fail(int err);
   bool failOpen(int err);
   // All n bytes from the map, counted as read; false when they must be read.
-  bool readMapped(int64_t offset, void* buf, std::size_t n);
+  [[nodiscard]] bool readMapped(int64_t offset, void* buf, std::size_t n);
   // Reads the pieces (at most 16) with the system's calls, a read cut short
   // going on from where it stopped.
-  bool readPieces(int64_t offset, const ReadPiece* pieces, int count);
+  [[nodiscard]] bool readPieces(int64_t offset, const ReadPiece* pieces, int count);
   int fd_ = -1;
   int error_ = 0;
   bool created_ = false;
@@ -171,7 +176,7 @@ struct WholeFile {
   Status status = Status::CannotOpen;
   int error = 0;  // errno for CannotOpen and ShortRead
   std::vector<uint8_t> bytes;
-  bool ok() const { return status == Status::Read; }
+  [[nodiscard]] bool ok() const { return status == Status::Read; }
 };
 // Reads the file (paths as for File::open) when it holds at most maxBytes.
 // The buffer is allocated for the size found (std::bad_alloc when there is
@@ -180,15 +185,15 @@ WholeFile ReadWholeFile(const std::string& path, int64_t maxBytes);
 
 // The identity of the file the path names now; false (errno in *err) when
 // there is none.
-bool PathIdentity(const std::string& path, FileIdentity& id, int* err = nullptr);
+[[nodiscard]] bool PathIdentity(const std::string& path, FileIdentity& id, int* err = nullptr);
 // Deletes and renames files (paths as for File::open); false with errno in *err.
-bool RemoveFile(const std::string& path, int* err = nullptr);
-bool RenameFile(const std::string& from, const std::string& to, int* err = nullptr);
+[[nodiscard]] bool RemoveFile(const std::string& path, int* err = nullptr);
+[[nodiscard]] bool RenameFile(const std::string& from, const std::string& to, int* err = nullptr);
 
 // Flushes a directory's entries (a creation, rename or removal in it) to
 // disk; 0 or the errno of the failure (file systems without directory sync
 // count as done).
-int SyncDirectory(const std::string& directory);
+[[nodiscard]] int SyncDirectory(const std::string& directory);
 // The same for the directory a file lies in (paths as for File::open).
 int SyncDirectoryOf(const std::string& filePath);
 
@@ -199,15 +204,18 @@ enum class LockKind { Shared, Exclusive };
 
 // Tries once to take the lock; false when another holder conflicts (error
 // EAGAIN) or the call fails (other errno in *err).
-bool TryLockRegion(const File& f, int64_t offset, int64_t length, LockKind kind, int* err = nullptr);
+[[nodiscard]] bool TryLockRegion(const File& f, int64_t offset, int64_t length, LockKind kind,
+                                 int* err = nullptr);
 // Waits until the lock can be taken; false only when the call fails.
-bool LockRegionWait(const File& f, int64_t offset, int64_t length, LockKind kind, int* err = nullptr);
-bool UnlockRegion(const File& f, int64_t offset, int64_t length, int* err = nullptr);
+[[nodiscard]] bool LockRegionWait(const File& f, int64_t offset, int64_t length, LockKind kind,
+                                  int* err = nullptr);
+[[nodiscard]] bool UnlockRegion(const File& f, int64_t offset, int64_t length, int* err = nullptr);
 // Whether the lock could be taken now, asked in one call without taking it:
 // false when another holder conflicts (error EAGAIN) or the call fails
 // (other errno in *err).
-bool RegionFree(const File& f, int64_t offset, int64_t length, LockKind kind, int* err = nullptr);
+[[nodiscard]] bool RegionFree(const File& f, int64_t offset, int64_t length, LockKind kind,
+                              int* err = nullptr);
 // True when a lock of that kind would conflict with another holder.
-bool RegionLockedByOther(const File& f, int64_t offset, int64_t length, LockKind kind);
+[[nodiscard]] bool RegionLockedByOther(const File& f, int64_t offset, int64_t length, LockKind kind);
 
 }  // namespace plat

@@ -34,7 +34,7 @@ int TapSync(const File& f);
 // files being thrown away, and see them through the tap all the same.
 void SetDiskSyncs(bool on);
 // Whether they do now.
-bool DiskSyncs();
+[[nodiscard]] bool DiskSyncs();
 // Files asked to map their reads (File::mapReads) do (the default); tests
 // turn maps off to read as on a file system that maps no file.
 void SetFileMaps(bool on);

@@ -25,7 +25,7 @@ class MappedView {
   // and the view stays without a map.
   [[nodiscard]] bool map(int fd);
   void unmap();
-  bool mapped() const { return base_ != nullptr; }
+  [[nodiscard]] bool mapped() const { return base_ != nullptr; }
 
   // Copies n bytes at offset out of the map. False when they lie past the
   // file's end or the room the view can reserve, or when a cut of the file

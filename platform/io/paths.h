@@ -21,8 +21,8 @@ std::string ResolvePath(std::string_view path);
 // A directory path with a trailing '/' (empty stays empty: the current directory).
 std::string WithTrailingSlash(std::string dir);
 
-bool FileExists(std::string_view path);  // exists and is no directory
-bool DirectoryExists(std::string_view path);
+[[nodiscard]] bool FileExists(std::string_view path);  // exists and is no directory
+[[nodiscard]] bool DirectoryExists(std::string_view path);
 // Every file of that name (compared without regard to case) in the
 // directory and all directories below it; directory links are not
 // followed. Sorted.
@@ -30,7 +30,7 @@ std::vector<std::string> FindFileBelow(const std::string& directory, const std::
 
 // Creates the directory and its missing parents (existing ones found without
 // regard to case); true when it exists afterwards.
-bool CreateDirectories(std::string_view path);
+[[nodiscard]] bool CreateDirectories(std::string_view path);
 
 // A folder of this user alone (mode 0700, made by mkdtemp under $TMPDIR, else
 // /tmp) for the files the program hands to others for a moment where the
@@ -41,6 +41,6 @@ std::string PrivateTemporaryDirectory();
 
 // Whether `path` is a folder (not a link) of this user's own that no other
 // user may enter: owner this process's user, no bits for group or others.
-bool IsPrivateFolder(const std::string& path);
+[[nodiscard]] bool IsPrivateFolder(const std::string& path);
 
 }  // namespace plat

@@ -103,7 +103,8 @@ Profile& InstallationProfile() {
 }
 
 void SetProfileFile(const std::string& path) {
-  InstallationProfile().load(path);
+  // A missing win.ini is the normal case: every key then takes its default.
+  (void)InstallationProfile().load(path);
 }
 
 std::string GetProfileString(const std::string& section, const std::string& key,

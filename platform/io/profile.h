@@ -14,13 +14,13 @@ class Profile {
  public:
   // Reads the file; a missing or unreadable file gives an empty profile.
   // Returns whether the file was read.
-  bool load(const std::string& path);
+  [[nodiscard]] bool load(const std::string& path);
   void clear();
   const std::string& path() const { return path_; }
   // The directory of the file, with a trailing '/' (empty when none loaded).
   std::string directory() const;
 
-  bool has(const std::string& section, const std::string& key) const;
+  [[nodiscard]] bool has(const std::string& section, const std::string& key) const;
   std::string get(const std::string& section, const std::string& key, const std::string& fallback) const;
   void set(const std::string& section, const std::string& key, const std::string& value);
 

@@ -255,9 +255,9 @@ AtomicFileWriter::AtomicFileWriter(std::string targetPath, LinkHandling links)
 
 AtomicFileWriter::~AtomicFileWriter() {
   if (committed_ || temporaryPath_.empty()) return;
-  file_.close();
+  file_.release();
   ::unlink(temporaryPath_.c_str());
-  guard_.close();
+  guard_.release();
 }
 
 bool AtomicFileWriter::Fail(int dosCode) {
@@ -311,11 +311,11 @@ bool AtomicFileWriter::Open() {
       temporaryPath_ = candidate;
       // A file system without locks leaves the file to the process test.
       if (guard_.open(candidate, plat::OpenMode::Read))
-        plat::TryLockRegion(guard_, kGuardOffset, kGuardLength, plat::LockKind::Shared);
+        (void)plat::TryLockRegion(guard_, kGuardOffset, kGuardLength, plat::LockKind::Shared);
       if (links_ == LinkHandling::Follow) TakeOverAttributes();
       return true;
     }
-    file_.close();
+    file_.release();  // another writer's file, opened only to learn that
   }
   return Fail(5);
 }
@@ -339,7 +339,7 @@ bool AtomicFileWriter::Commit() {
   // finished file for a dead writer's.
   if (::rename(temporaryPath_.c_str(), replacedPath_.c_str()) != 0) return Fail(plat::DosIoCode(errno));
   committed_ = true;
-  guard_.close();
+  guard_.release();
   const std::string directory = DirectoryOfPath(replacedPath_);
   if (const int err = SyncDirectory(directory); err != 0) return Fail(plat::DosIoCode(err));
   SweptDirectories::Get().SavedInto(directory, cleanDirectory_);

@@ -47,10 +47,10 @@ class AtomicFileWriter {
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
   // Each returns false after a failure; ioCode() then holds its DOS code.
-  bool Open();
-  bool WriteAt(int64_t offset, const void* data, std::size_t size);
-  bool Append(const void* data, std::size_t size);
-  bool Commit();
+  [[nodiscard]] bool Open();
+  [[nodiscard]] bool WriteAt(int64_t offset, const void* data, std::size_t size);
+  [[nodiscard]] bool Append(const void* data, std::size_t size);
+  [[nodiscard]] bool Commit();
 
   int ioCode() const { return ioCode_; }
   int64_t written() const { return end_; }
@@ -59,10 +59,10 @@ class AtomicFileWriter {
   const std::string& replacedPath() const { return replacedPath_; }
   // True when Open failed because something else than a plain file stood
   // under the name (with LinkHandling::Refuse).
-  bool nameRefused() const { return nameRefused_; }
+  [[nodiscard]] bool nameRefused() const { return nameRefused_; }
 
  private:
-  bool Fail(int dosCode);
+  [[nodiscard]] bool Fail(int dosCode);
   void TakeOverAttributes();
   std::string targetPath_;
   LinkHandling links_;

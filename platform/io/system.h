@@ -90,7 +90,7 @@ std::string ProgramDirectory();
 void SetProgramDirectory(std::string dir);
 std::string CurrentDirectory();
 // False when the directory cannot be entered.
-bool SetCurrentDirectory(const std::string& dir);
+[[nodiscard]] bool SetCurrentDirectory(const std::string& dir);
 
 struct OsVersion {
   bool ntPlatform = true;  // the only platform here

@@ -13,16 +13,18 @@ namespace plat {
 
 struct Point {
   int x = 0, y = 0;
-  bool operator==(const Point&) const = default;
+  [[nodiscard]] bool operator==(const Point&) const = default;
 };
 
 struct Rect {
   int left = 0, top = 0, right = 0, bottom = 0;
   int width() const { return right - left; }
   int height() const { return bottom - top; }
-  bool empty() const { return right <= left || bottom <= top; }
-  bool contains(Point p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
-  bool intersects(const Rect& r) const {
+  [[nodiscard]] bool empty() const { return right <= left || bottom <= top; }
+  [[nodiscard]] bool contains(Point p) const {
+    return p.x >= left && p.x < right && p.y >= top && p.y < bottom;
+  }
+  [[nodiscard]] bool intersects(const Rect& r) const {
     return left < r.right && r.left < right && top < r.bottom && r.top < bottom;
   }
   // The part both cover (empty() when they do not meet).
@@ -30,7 +32,7 @@ struct Rect {
     return {std::max(left, r.left), std::max(top, r.top), std::min(right, r.right),
             std::min(bottom, r.bottom)};
   }
-  bool operator==(const Rect&) const = default;
+  [[nodiscard]] bool operator==(const Rect&) const = default;
 };
 
 // Shift state bits as the window system reports them to key handlers.

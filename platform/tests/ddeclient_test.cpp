@@ -169,7 +169,7 @@ TEST_F(DdeClientTest, ALineThatCameBeforeTheRequestIsNeverItsAnswer) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(client.request("MERV"), std::nullopt) << c.what;
     EXPECT_FALSE(client.connected()) << c.what;
-    client.disconnect();
+    EXPECT_FALSE(client.disconnect());
     server.join();
     ::close(listenFd);
     ::unlink(DdeServicePath("ODD").c_str());

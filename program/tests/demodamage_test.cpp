@@ -25,7 +25,7 @@ class DemoDamageTest : public ::testing::Test {
     root_ = new plat::testkit::TempDir;
     const std::string previous = plat::CurrentDirectory();
     written_ = WriteDemoInstallation(root_->path(), 0, error_);
-    plat::SetCurrentDirectory(previous);
+    EXPECT_TRUE(plat::SetCurrentDirectory(previous));
     foundation::testing::ResetNetworkStart();
   }
   static void TearDownTestSuite() {

@@ -89,7 +89,7 @@ TEST_F(JumboListTest, JumboFileWritesItsServicesAndArticles) {
 
 TEST_F(JumboListTest, PartsListWritesArticlesWithQuantitiesUpToADamagedNumber) {
   const std::string ugs = dir_.path() + "ugs/";
-  plat::CreateDirectories(ugs);
+  EXPECT_TRUE(plat::CreateDirectories(ugs));
   plat::SetProgramDirectory(dir_.path());
   foundation::config().pathTable[foundation::kSystemDirectory] = dir_.path();
   plat::testkit::WriteFileBytes(ugs + "anlage.ugs",

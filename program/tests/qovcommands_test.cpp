@@ -200,7 +200,7 @@ TEST_F(QovCommandsTest, TheProjectListOpensTheChosenDocument) {
   InstallQovCommands();
   auto& quotes = foundation::config().pathTable[foundation::kDocumentDirectory];
   quotes = dir_.path() + "ANGEBOTE/";
-  plat::CreateDirectories(quotes);
+  EXPECT_TRUE(plat::CreateDirectories(quotes));
   ASSERT_TRUE(WriteSampleDocument(quotes + "muster.qov"));
   settings().BarcodeSwitch = true;
   costing::projectListSeams().openDocument(quotes + "muster.qov");

@@ -45,7 +45,7 @@ class SampleInstallTest : public DocumentTest {
     root_ = new plat::testkit::TempDir;
     const std::string previous = plat::CurrentDirectory();
     written_ = WriteDemoInstallation(root_->path(), 0, error_);
-    plat::SetCurrentDirectory(previous);
+    EXPECT_TRUE(plat::SetCurrentDirectory(previous));
     ResetAll();
     UndoProgramInstallation();
   }

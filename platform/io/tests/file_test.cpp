@@ -164,7 +164,7 @@ TEST(File, WritesPiecesBackToBack) {
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_FALSE(written);
   EXPECT_EQ(error, EFBIG);
-  file.close();
+  EXPECT_TRUE(file.close());
   EXPECT_EQ(testkit::ReadFileBytes(dir / "voll.dat"), expected.substr(10, 100));
 }
 

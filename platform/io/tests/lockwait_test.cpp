@@ -58,7 +58,7 @@ TEST(LockRegionWaitFor, EachWaitEndsAtItsBoundOrWhenTheHolderLetsGo) {
 
   std::thread letGo([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    UnlockRegion(held.holder, 3, 10);
+    EXPECT_TRUE(UnlockRegion(held.holder, 3, 10));
   });
   int err = -1;
   EXPECT_TRUE(LockRegionWaitFor(held.waiter, 3, 10, LockKind::Exclusive, 60000, &err));

@@ -175,7 +175,7 @@ TEST(GuardedCopy, ASigbusOutsideACopyReachesTheProgramsAction) {
   EXPECT_EQ(testkit::WaitChild(testkit::SpawnChild("bus-error", {dir / "c.dat", "none"})), 128 + SIGBUS);
   // A SIGBUS another process sends reaches the action as well.
   const pid_t sent = testkit::ForkChild([] {
-    SetFatalSignalAction(SIGBUS, ExitingAction());
+    if (!SetFatalSignalAction(SIGBUS, ExitingAction())) return 1;
     ::raise(SIGBUS);
     return 7;
   });

@@ -71,7 +71,7 @@ TEST_F(PathsTest, CreatingAnExistingFileUnderAnotherSpellingReplacesIt) {
   File f;
   ASSERT_TRUE(f.create("K:\\Stamm\\MATERIAL.DAT"));
   EXPECT_EQ(f.path(), dir.path() + "Kelvo/Stamm/material.dat");
-  f.close();
+  EXPECT_TRUE(f.close());
   EXPECT_EQ(ReadFileBytes(dir / "Kelvo/Stamm/material.dat"), "");
 }
 
