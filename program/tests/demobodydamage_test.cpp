@@ -12,7 +12,7 @@
 // Every case is drawn from its number alone: a failure names the number,
 // and TRELMOSKAR_DAMAGE_CASE=<n> replays that case alone.
 // TRELMOSKAR_DAMAGE_CASES=<n> runs n cases (a long campaign) instead of the
-// few hundred of the test run.
+// few hundred of the test run, from case TRELMOSKAR_DAMAGE_FIRST (0).
 
 #include <gtest/gtest.h>
 
@@ -780,7 +780,8 @@ TEST_F(DemoBodyDamageTest, NoDamageShowsAnotherRecordWritesOverOneOrLosesOneWith
   const Snapshot files(dirs);
   Tally tally;
   const char* single = std::getenv("TRELMOSKAR_DAMAGE_CASE");
-  const uint64_t first = single && *single ? std::strtoull(single, nullptr, 10) : 0;
+  const uint64_t first =
+      single && *single ? std::strtoull(single, nullptr, 10) : FromEnvironment("TRELMOSKAR_DAMAGE_FIRST", 0);
   const uint64_t count = single && *single ? 1 : FromEnvironment("TRELMOSKAR_DAMAGE_CASES", kTestCases);
   uint64_t failed = 0;
   for (uint64_t n = first; n < first + count; ++n) {
