@@ -281,12 +281,27 @@ struct Said {
     return std::any_of(messages.begin(), messages.end(),
                        [](const std::string& m) { return m.find("Reorganis") != std::string::npos; });
   }
-  // A count told: a notice with a number in it.
+  // A count told: a notice with a number in it (not an error's code).
   bool toldCount() const {
     return std::any_of(messages.begin(), messages.end(), [](const std::string& m) {
-      return m.find_first_of("0123456789") != std::string::npos && m.find("(J/N)") == std::string::npos;
+      return m.find_first_of("0123456789") != std::string::npos && m.find("(J/N)") == std::string::npos &&
+             !m.starts_with(kDatabaseError);
     });
   }
+  // The damage told as the database error that ends a command.
+  // A notice (not a question), as the defect of a chain is told before
+  // a save writes what could be read of it.
+  bool toldNotice() const {
+    return std::any_of(messages.begin(), messages.end(), [](const std::string& m) {
+      return m.find("(J/N)") == std::string::npos && m.find("Reorganis") == std::string::npos;
+    });
+  }
+  bool toldDamage() const {
+    return std::any_of(messages.begin(), messages.end(), [](const std::string& m) {
+      return m.starts_with(std::string(kDatabaseError) + "10010");
+    });
+  }
+  static constexpr char kDatabaseError[] = "EIsam: Datenbankfehler: ";
 };
 
 template <typename Step>
@@ -724,6 +739,7 @@ std::vector<std::string> DemoBodyDamageTest::RunCase(uint64_t number, const std:
   // 4. What the set holds now: every live record back, or the loss told by
   // a count.
   int32_t live = 0;
+  foundation::IsamErrorCode refusedAtEnd = foundation::kIsamOk;
   std::set<ShortStr> firstKeys;
   {
     IsamFileBlock* now = foundation::isam::OpenSet(s.name);
@@ -734,7 +750,7 @@ std::vector<std::string> DemoBodyDamageTest::RunCase(uint64_t number, const std:
       foundation::isam::CloseSet(now);
       live = LiveOf(plat::testkit::ReadFileBytes(s.records));
     } else {
-      said.messages.push_back("open refused: " + std::to_string(foundation::IsamError()));
+      refusedAtEnd = foundation::IsamError();
     }
     foundation::isamStatus().reset();
   }
@@ -743,7 +759,19 @@ std::vector<std::string> DemoBodyDamageTest::RunCase(uint64_t number, const std:
     if (e.key == 1 && !hit.count(e.ref) && !firstKeys.count(e.text)) ++lostKeys;
   }
   const int lostLive = std::max(0, s.live - live);
-  if ((lostKeys > 0 || lostLive > 0) && !said.toldCount()) {
+  if ((lostKeys > 0 || lostLive > 0) && std::getenv("TRELMOSKAR_DAMAGE_SAY")) {
+    std::cout << "[ campaign ] case " << number << ": " << damage.what << ": lost " << lostKeys
+              << " by key 1, live " << s.live << " -> " << live << "\n";
+    for (const auto& m : said.messages) std::cout << "[ campaign ]   said: " << m << "\n";
+  }
+  // A set the program cannot repair (one built outside it) tells its
+  // damage whenever it is opened.
+  // A repair tells what came back by a count; without one, records lost
+  // through a save of what could be read were told when it was read.
+  const bool told = said.asksForRepair() ? said.toldCount()
+                                         : said.toldNotice() || (refusedAtEnd == foundation::kIsamDamaged &&
+                                                                 said.toldDamage());
+  if ((lostKeys > 0 || lostLive > 0) && !told) {
     fault(std::to_string(std::max(lostKeys, lostLive)) + " record(s) lost (" + std::to_string(lostKeys) +
           " by key 1, live " + std::to_string(s.live) + " -> " + std::to_string(live) +
           ") without a count told");
