@@ -63,6 +63,10 @@ using foundation::IsamRef;
 using foundation::ShortStr;
 
 constexpr uint64_t kTestCases = 300;
+// Cases a long campaign found the program getting wrong, run with the
+// test's own: 32205, a bit of an address chain record's type word (the
+// address showed as if it ended there, and its save dropped the rest).
+constexpr uint64_t kFoundCases[] = {32205};
 
 // How qov opens a kind and what its own reads show of a record.
 struct Driver {
@@ -812,7 +816,11 @@ TEST_F(DemoBodyDamageTest, NoDamageShowsAnotherRecordWritesOverOneOrLosesOneWith
       single && *single ? std::strtoull(single, nullptr, 10) : FromEnvironment("TRELMOSKAR_DAMAGE_FIRST", 0);
   const uint64_t count = single && *single ? 1 : FromEnvironment("TRELMOSKAR_DAMAGE_CASES", kTestCases);
   uint64_t failed = 0;
-  for (uint64_t n = first; n < first + count; ++n) {
+  std::vector<uint64_t> numbers;
+  if (!(single && *single) && !std::getenv("TRELMOSKAR_DAMAGE_CASES"))
+    numbers.assign(std::begin(kFoundCases), std::end(kFoundCases));
+  for (uint64_t n = first; n < first + count; ++n) numbers.push_back(n);
+  for (const uint64_t n : numbers) {
     const auto faults = RunCase(n, sets, files, tally);
     if (faults.empty()) continue;
     ++failed;
