@@ -65,8 +65,9 @@ using foundation::ShortStr;
 constexpr uint64_t kTestCases = 300;
 // Cases a long campaign found the program getting wrong, run with the
 // test's own: 32205, a bit of an address chain record's type word (the
-// address showed as if it ended there, and its save dropped the rest).
-constexpr uint64_t kFoundCases[] = {32205};
+// address showed as if it ended there, and its save dropped the rest);
+// 42489, a bit of a long text's link (it showed another text's lines).
+constexpr uint64_t kFoundCases[] = {32205, 42489};
 
 // How qov opens a kind and what its own reads show of a record.
 struct Driver {
