@@ -93,8 +93,12 @@ std::string Joined(const std::vector<ShortStr>& lines) {
   return text;
 }
 
-ShortStr WordIndexOf(masterdata::WordIndexKind kind) {
-  return masterdata::WordIndexSetName(kind);
+// The word index of a kind: built outside the program, read by its
+// searches.
+template <masterdata::WordIndexKind kKind>
+Driver WordIndexDriver() {
+  return {[] { return masterdata::WordIndexSetName(kKind); }, [] { return masterdata::OpenWordIndex(kKind); },
+          [] { masterdata::CloseWordIndex(); }, nullptr};
 }
 
 std::vector<Driver> Drivers() {
@@ -177,6 +181,10 @@ std::vector<Driver> Drivers() {
        },
        [] {}, nullptr},
   };
+  using masterdata::WordIndexKind;
+  drivers.push_back(WordIndexDriver<WordIndexKind::Articles>());
+  drivers.push_back(WordIndexDriver<WordIndexKind::Services>());
+  drivers.push_back(WordIndexDriver<WordIndexKind::Addresses>());
   return drivers;
 }
 
@@ -458,14 +466,7 @@ class DemoBodyDamageTest : public testing::DemoInstallationTest {
     std::vector<Driver> drivers = Drivers();
     std::map<std::string, Driver> byData;
     for (auto& d : drivers) {
-      if (d.setName) byData[foundation::IsamSetFileNames(d.setName()).data] = d;
-    }
-    using masterdata::WordIndexKind;
-    for (const WordIndexKind kind :
-         {WordIndexKind::Articles, WordIndexKind::Services, WordIndexKind::Addresses}) {
-      byData[foundation::IsamSetFileNames(WordIndexOf(kind)).data] =
-          Driver{nullptr, [kind] { return masterdata::OpenWordIndex(kind); },
-                 [] { masterdata::CloseWordIndex(); }, nullptr};
+      byData[foundation::IsamSetFileNames(d.setName()).data] = d;
     }
     for (const std::string& data : opened_) {
       if (!data.starts_with(root_->path()) || !fs::exists(data)) continue;
