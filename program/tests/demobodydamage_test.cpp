@@ -596,6 +596,10 @@ std::vector<std::string> DemoBodyDamageTest::RunCase(uint64_t number, const std:
             std::to_string(e.ref) + ", which does not carry it");
   };
   IsamFileBlock* fb = nullptr;
+  // An index set ("VOS2") names the records of another set ("vos"), which
+  // its file layer reads there: its keys are not read here until those reads
+  // are held against the records they name. Its damage is still opened,
+  // repaired and counted below.
   if (!s.indexSet) {
     Guarded(said, [&] {
       fb = foundation::isam::OpenSet(s.name);
