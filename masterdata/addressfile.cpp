@@ -251,7 +251,9 @@ class AddressReader {
           addressState().linkedKeys[j * 14 + k + 7] = Right(r.lines[k]).substr(0, 18);
         }
       } else {
-        return;
+        // A type no save writes: the rest of the chain cannot be read, and
+        // a save of what was read would drop it.
+        return ShowDefect(key_);
       }
       link = r.header.link;
     }

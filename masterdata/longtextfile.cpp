@@ -88,14 +88,26 @@ std::vector<ShortStr> ReadLongText(IsamRef ref) {
   IsamFileBlock* fb = LongTextBlock();
   if (!fb) return lines;
   ChainBound bound(fb);
-  while (bound.inFile(ref) && bound.step()) {
+  ShortStr key;
+  for (bool first = true; bound.inFile(ref) && bound.step(); first = false) {
     LongTextRecord record;
     foundation::IsamGetRecord(fb, ref, record);
     if (foundation::IsamError() == foundation::kIsamDamaged) foundation::CheckIsamError();
-    if (!foundation::IsamOK() || record.chain != 0) break;
+    if (!foundation::IsamOK()) return lines;
+    // Every record of a text repeats its key: a link into a freed slot or
+    // into another text's records is damage, and the text shows what came
+    // before it.
+    if (record.chain != 0 || (!first && record.key.str() != key)) break;
+    key = record.key.str();
     lines.push_back(LineOf(record.line1));
     if (record.line2[0] != 0) lines.push_back(LineOf(record.line2));
     ref = record.link;
+  }
+  // The walk ended before the end of the chain: beyond the file, after as
+  // many steps as the file has slots, or at a record not of the text.
+  if (ref != kNoLink && ref != 0 && !key.empty()) {
+    foundation::ShowNotice("Der Langtext " + foundation::TrimBlanks(key) +
+                           " ist defekt und kann evtl. nicht komplett gelesen werden!");
   }
   return lines;
 }

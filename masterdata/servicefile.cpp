@@ -109,6 +109,9 @@ void WalkServiceChain(IsamFileBlock* fb, const MasterRecordHeader& main, OnText 
     } else if (header.type == kServiceArticles) {
       onArticles(*reinterpret_cast<const ServiceArticleRecord*>(bytes));
     } else {
+      // A type no save writes: what follows cannot be read.
+      ShowBrokenChain(main);
+      link = kNoLink;
       break;
     }
     link = header.link;

@@ -134,16 +134,21 @@ WordIndexPiece LookUpPiece(WordIndexState& state, const ShortStr& text) {
   WordIndexPiece piece{text};
   IsamRef ref = 0;
   ShortStr key = text;
+  // A damaged index (an entry naming another piece's record) leaves the
+  // status failed: the search tells it instead of finding nothing.
+  const auto failed = [] {
+    if (foundation::IsamError() != foundation::kIsamDamaged) foundation::isamStatus().reset();
+  };
   foundation::IsamSearchKey(state.index, 1, ref, key);
   if (!foundation::IsamOK() || key.compare(0, text.size(), text) != 0) {
-    foundation::isamStatus().reset();
+    failed();
     return piece;
   }
   std::vector<uint8_t> record(static_cast<std::size_t>(foundation::isam::RecordLength(state.index)));
   if (record.size() < 13) return piece;
   foundation::IsamGetRecord(state.index, ref, record.data(), record.size());
   if (!foundation::IsamOK()) {
-    foundation::isamStatus().reset();
+    failed();
     return piece;
   }
   std::memcpy(&piece.start, record.data() + 5, 4);
@@ -242,6 +247,12 @@ bool OpenWordIndex(WordIndexKind kind) {
   foundation::IsamOpenFile(s.index, WordIndexSetName(kind));
   if (!foundation::IsamOK()) {
     s.index = nullptr;
+    // Nothing in the program builds the index again: a damaged one is told
+    // at every open, as a list that does not fit it is, never taken for an
+    // index without the words. A build takes the list away first and puts
+    // it back last: without it the set is one a build has under way or left
+    // unfinished, and there is no index.
+    if (plat::FileExists(WordIndexListName(kind))) foundation::CheckIsamError();
     return false;
   }
   foundation::IsamReadLockFile(s.index);
@@ -287,7 +298,17 @@ const WordIndexResult& FindWordIndexHits(const ShortStr& text) {
   if (texts.empty() || !s.open) return result;
   result.searched = true;
   std::vector<WordIndexPiece> pieces;
-  for (const auto& piece : texts) pieces.push_back(LookUpPiece(s, piece));
+  for (const auto& piece : texts) {
+    pieces.push_back(LookUpPiece(s, piece));
+    if (!foundation::IsamOK()) {
+      // The look-up marked the index damaged; the search ends with it told.
+      const foundation::IsamStatus damaged = foundation::isamStatus();
+      CloseWordIndex();
+      foundation::isamStatus() = damaged;
+      foundation::CheckIsamError();
+      return result;
+    }
+  }
   std::stable_sort(pieces.begin(), pieces.end(),
                    [](const WordIndexPiece& a, const WordIndexPiece& b) { return a.count < b.count; });
   if (pieces.front().count == 0) return result;

@@ -152,7 +152,42 @@ TEST_F(ArticleTextTest, LongTextChainInACircleEnds) {
   foundation::IsamLockFile(fb);
   foundation::IsamPutRecord(fb, r.link, second);
   foundation::IsamUnlockFile(fb);
+  // The walk ends after as many steps as the file has slots, and says so.
+  plat::ModalScript boxes;
+  boxes.onMessage({.text = "Der Langtext RING ist defekt und kann evtl. nicht komplett gelesen werden!"},
+                  plat::ModalResult::Ok);
   EXPECT_LE(ReadLongText(head).size(), 2u * 2u + 2u);
+}
+
+// The link of a text's first record damaged: into another text's records,
+// into a freed slot, beyond the file. The text shows its own lines up to
+// the break, never another text's, and the user is told.
+TEST_F(ArticleTextTest, ALongTextWhoseLinkIsDamagedShowsItsOwnLinesAndIsTold) {
+  AddLongText("A", {{"a1", "a2"}, {"a3", "a4"}});
+  AddLongText("B", {{"b1", "b2"}, {"b3", "b4"}});
+  AddLongText("C", {{"c1", "c2"}, {"c3", "c4"}});
+  auto* fb = foundation::masterDataGlobals()[foundation::MasterFile::LongTexts].fileBlock;
+  const IsamRef a = FindLongText("A"), c = FindLongText("C");
+  LongTextRecord head;
+  foundation::isam::GetRecord(fb, FindLongText("B"), head);
+  const IsamRef other = head.link;
+  foundation::isam::GetRecord(fb, c, head);
+  const IsamRef freed = head.link;
+  foundation::IsamLockFile(fb);
+  foundation::IsamDeleteRecord(fb, freed);
+  foundation::IsamUnlockFile(fb);
+  for (const IsamRef link : {other, freed, foundation::isam::FileLength(fb) + 5}) {
+    SCOPED_TRACE(link);
+    foundation::isam::GetRecord(fb, a, head);
+    head.link = link;
+    foundation::IsamLockFile(fb);
+    foundation::IsamPutRecord(fb, a, head);
+    foundation::IsamUnlockFile(fb);
+    plat::ModalScript boxes;
+    boxes.onMessage({.text = "Der Langtext A ist defekt und kann evtl. nicht komplett gelesen werden!"},
+                    plat::ModalResult::Ok);
+    EXPECT_EQ(ReadLongText(a), V({"a1", "a2"}));
+  }
 }
 
 TEST_F(ArticleTextTest, LongTextRepairKeepsReferencesAndFreeSlots) {

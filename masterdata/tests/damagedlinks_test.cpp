@@ -171,5 +171,35 @@ TEST_F(DamagedLinksTest, AnItemWhoseLinkIsDamagedShowsWhatIsItsOwnIsToldAndSaves
   }
 }
 
+// The type word of the record behind an item's main record damaged to a
+// type no save writes: the rest of the chain cannot be read, and the user
+// is told so, rather than shown the item as if it ended there (which a save
+// of the item would then make true, dropping the records it never read).
+TEST_F(DamagedLinksTest, AChainRecordOfATypeNoSaveWritesIsTold) {
+  for (const LinkedKind& kind : kLinkedKinds) {
+    SCOPED_TRACE(kind.what);
+    CloseMasterFiles();
+    foundation::IsamDeleteFileSet(kind.setName());
+    kind.open();
+    for (const char* number : {"k1", "k2"}) ASSERT_TRUE(kind.write(number)) << number;
+    IsamFileBlock* fb = kind.block();
+    const IsamRef behind = LinkOf(fb, RefOf(fb, "k1"));
+    ASSERT_GT(behind, 0);
+    CloseMasterFiles();
+    const std::string path = foundation::IsamSetFileNames(kind.setName()).data;
+    std::string bytes = plat::testkit::ReadFileBytes(path);
+    bytes[static_cast<std::size_t>(behind) * static_cast<std::size_t>(kind.recordLength) +
+          offsetof(MasterRecordHeader, type)] ^= 0x08;
+    plat::testkit::WriteFileBytes(path, bytes);
+
+    plat::ModalScript boxes(kAnswerEveryBox);
+    kind.open();
+    const std::string shown = kind.show("k1");
+    EXPECT_NE(shown.find("k1"), std::string::npos) << shown;
+    const std::string told = AllMessages(boxes);
+    EXPECT_NE(told.find(kind.told("k1")), std::string::npos) << told;
+  }
+}
+
 }  // namespace
 }  // namespace masterdata

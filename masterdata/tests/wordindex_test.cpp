@@ -12,6 +12,7 @@
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
 #include "masterdata/tests/killbeforewrite.h"
+#include "masterdata/tests/knownkinds.h"
 #include "masterdata/tests/masterfixture.h"
 #include "platform/io/paths.h"
 #include "platform/io/testsupport/childprocess.h"
@@ -388,6 +389,32 @@ TEST_F(WordIndexTest, DamagedIndexesAreReadSafely) {
   auto bytes = plat::testkit::ReadFileBytes(list);
   plat::testkit::WriteFileBytes(list, bytes.substr(0, 4 * (8 + 3) + 2));
   EXPECT_EQ(Search("Rohr").hits, Range(1, 3));
+}
+
+// An entry of the index that names another piece's record, as a damaged
+// page leaves it. Nothing in the program builds the index again: the search
+// tells the damage instead of finding nothing, and so does every open after
+// it, never taken for an index without the words.
+TEST_F(WordIndexTest, ADamagedIndexIsToldBySearchAndOpenInsteadOfFindingNothing) {
+  Build({{"ROHR", Range(1, 10)}, {"KUPF", Range(5, 12)}});
+  ASSERT_TRUE(OpenWordIndex(WordIndexKind::Articles));  // the layout entered
+  CloseWordIndex();
+  const ShortStr name = WordIndexSetName(WordIndexKind::Articles);
+  testing::SwapRecords(name, sizeof(WordIndexRecord), testing::TwoKeyedRecords(name));
+  const auto tellsDamage = [](const std::function<void()>& step) {
+    try {
+      step();
+      ADD_FAILURE() << "nothing told";
+    } catch (const foundation::EIsam& e) {
+      EXPECT_NE(std::string(e.what()).find("10010"), std::string::npos) << e.what();
+    }
+    foundation::isamStatus().reset();
+  };
+  ASSERT_TRUE(OpenWordIndex(WordIndexKind::Articles));
+  tellsDamage([] { FindWordIndexHits("Kupfer"); });
+  EXPECT_FALSE(wordIndexState().open);
+  tellsDamage([] { OpenWordIndex(WordIndexKind::Articles); });
+  EXPECT_FALSE(wordIndexState().open);
 }
 
 }  // namespace
