@@ -413,7 +413,7 @@ TEST_F(WordIndexTest, ADamagedIndexIsToldBySearchAndOpenInsteadOfFindingNothing)
   ASSERT_TRUE(OpenWordIndex(WordIndexKind::Articles));
   tellsDamage([] { FindWordIndexHits("Kupfer"); });
   EXPECT_FALSE(wordIndexState().open);
-  tellsDamage([] { OpenWordIndex(WordIndexKind::Articles); });
+  tellsDamage([] { EXPECT_FALSE(OpenWordIndex(WordIndexKind::Articles)); });
   EXPECT_FALSE(wordIndexState().open);
 }
 

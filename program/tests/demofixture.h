@@ -25,7 +25,7 @@ class DemoInstallationTest : public ::testing::Test {
     const std::string previous = plat::CurrentDirectory();
     written_ = WriteDemoInstallation(root_->path(), 0, error_);
     opened_ = foundation::IsamSetsOpened();
-    plat::SetCurrentDirectory(previous);
+    EXPECT_TRUE(plat::SetCurrentDirectory(previous));
     foundation::testing::ResetNetworkStart();
   }
   static void TearDownTestSuite() {
