@@ -8,7 +8,6 @@
 
 #include "documents/docerror.h"
 #include "documents/docservices.h"
-#include "documents/docsettings.h"
 #include "foundation/bookjournal.h"
 #include "foundation/helpers.h"
 #include "foundation/shortstr.h"
@@ -131,9 +130,7 @@ ShortStr InvoiceBookSizeNotice(const std::string& bookPath, const std::string& c
                      : " Bytes), der nicht aufgef\x81hrt wird.");
   if (companion > 0 && companion % kCompanionRecordSize != 0)
     told += " Die Zusatzdatei endet mit einem unvollst\x84ndigen Satz.";
-  const bool everyBookingWritesIt = documents::settings().InvoiceBookMode == 2;
-  if (companionRecords > bookRecords ||
-      (companion > 0 && everyBookingWritesIt && companionRecords < bookRecords))
+  if (companionRecords > bookRecords)
     told += " Die Zusatzdatei hat " + std::to_string(companionRecords) + " statt " +
             std::to_string(bookRecords) +
             " S\x84tze: Adressen und Namen passen evtl. nicht zu den Rechnungen.";

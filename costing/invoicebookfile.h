@@ -99,9 +99,11 @@ inline constexpr int kMaxContinuationRecords = 999;
 [[nodiscard]] bool IsPassedOverRecord(const char* record);
 // What is wrong with the sizes of the book and its companion, as the notice
 // that tells it (empty when nothing is): a file of no whole number of
-// records, a companion of more records than the book, or, where every
-// booking writes the companion (invoice book mode 2), of fewer. A booking
-// goes on after it: it writes whole records, the torn one included.
+// records or a companion of more records than the book. A companion of
+// fewer is no damage: a booking of invoice book mode 1 (which the user may
+// switch to for a session) writes no companion record, and the next booking
+// of mode 2 writes its own at its invoice's record number. A booking goes
+// on after it: it writes whole records, the torn one included.
 ShortStr InvoiceBookSizeNotice(const std::string& bookPath, const std::string& companionPath, bool booking);
 // The number of continuation records that follow record `at` (by their
 // markers: 1 of n, 2 of n ... n of n, all of its invoice number), at most

@@ -293,6 +293,8 @@ std::vector<documents::ContentsEntry> ReadContentsEntries() {
     if (!foundation::IsamOK()) break;
     entries.push_back({Trimmed(record.number.view()), record.type, record.title.str()});
   }
+  // A damaged entry is told, never taken for the end of the groups.
+  if (foundation::IsamError() == foundation::kIsamDamaged) foundation::CheckIsamError();
   foundation::isamStatus().reset();
   return entries;
 }

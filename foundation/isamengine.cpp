@@ -633,10 +633,10 @@ IsamFileBlock* OpenSet(std::string_view name, const OpenOptions& options) {
   IsamFileBlock* fb = OpenInternal(name, options);
   if (fb) {
     NoteSetOpened(fb->names.data);
-    // A read by key is held against the record it reaches where the set's
-    // own records carry the keys; an index set's records lie in another set.
+    // A read by key is held against the record it reaches: the set's own,
+    // or for an index set the record of the set whose records it keys.
     const IsamKnownLayout* known = KnownLayoutOf(fb->names.data, fb->recordLength(), fb->keys);
-    if (known && known->recordsIn.empty()) {
+    if (known) {
       fb->knownLayout = *known;
       fb->layoutKnown = true;
     }

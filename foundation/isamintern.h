@@ -387,6 +387,11 @@ struct IsamFileBlock {
   // open; with it a record reached by a key is compared with that key.
   bool layoutKnown = false;
   IsamKnownLayout knownLayout;
+  // An index set's keys name the records of another set (the layout's
+  // `recordsIn`): its data file, opened at the first read by key and kept
+  // to the close (the program opens the index set only beside that set,
+  // whose repair waits for every station to close it).
+  plat::File recordsFile;
   uint8_t keptMarker = 0;  // written with every data header until the close; 0: none
   std::unique_ptr<isam::detail::NetBlock> net;
   isam::detail::Journal journal;

@@ -5,11 +5,14 @@
 // the index (a bit of a page on the disk), refused with 10010 and marked on
 // the disk, so that the next open offers the repair. Without the check such
 // an entry shows another record under the key, and a save overwrites it.
+// An index set's keys name the records of another set, which the caller
+// reads there: its entries are compared with those records at the find.
 
 #include <algorithm>
 #include <vector>
 
 #include "foundation/isamintern.h"
+#include "platform/io/paths.h"
 
 namespace foundation::isam::detail {
 
@@ -40,6 +43,54 @@ bool EntryStands(IsamFileBlock* fb, int key, IsamRef ref) {
   }
   isamStatus() = kept;
   return stands;
+}
+
+// The record at `ref` of the set whose records the index set `fb` keys,
+// into `record`; `inFile` false for a slot never handed out. The records
+// are read as this process changes them where it holds that set's write
+// lock (or works without locks), else as the disk has them: a change of
+// both sets publishes the index set and then the records before it lets
+// the index set's lock go. False with the status set where they cannot be
+// read, or with nothing set where the data file is not of the layout (its
+// own open refuses it).
+bool ReadRecordElsewhere(IsamFileBlock* fb, IsamRef ref, std::vector<uint8_t>& record, bool& inFile) {
+  const std::string data = IsamSetFileNames(fb->knownLayout.recordsIn).data;
+  record.assign(static_cast<std::size_t>(fb->recordLength()), 0);
+  for (const auto& other : engine().openList) {
+    if (other->names.data != data || (other->net && !other->net->writeLock)) continue;
+    if (other->recordLength() != fb->recordLength()) return false;
+    inFile = ref >= 1 && ref <= other->dataPart().used;
+    return !inFile || ReadRecord(other.get(), ref, record.data());
+  }
+  plat::File& file = fb->recordsFile;
+  if (!file.isOpen() && !file.open(data, plat::OpenMode::Read)) {
+    FailOs(file.error(), kOpOpenRead, true, data);
+    return false;
+  }
+  IsamDataHeader header;
+  if (!ReadExact(fb, file, 0, &header, offsetof(IsamDataHeader, keyCount))) return false;
+  if (header.recordLength != fb->recordLength()) return false;
+  inFile = ref >= 1 && ref <= header.slotsUsed;
+  return !inFile || ReadExact(fb, file, int64_t{ref} * fb->recordLength(), record.data(), record.size());
+}
+
+// An index set's entry compared with the record it names in the other set,
+// under the read lock of the find: a change of both sets holds the index
+// set's write lock from before its first write until both are published,
+// so the entry just found is no half-made change.
+bool RecordElsewhereGives(IsamFileBlock* fb, int key, IsamRef ref, std::string_view entry) {
+  const IsamKnownLayout& layout = fb->knownLayout;
+  // While a change of both sets is left half published, the keys may still
+  // name records as they were; the next use of the sets puts them right.
+  if (!layout.unsettledWhile.empty() && plat::FileExists(layout.unsettledWhile)) return true;
+  std::vector<uint8_t> record;
+  bool inFile = false;
+  if (!ReadRecordElsewhere(fb, ref, record, inFile)) return isamStatus().ok;
+  if (inFile && Load32(record.data()) == 0 &&
+      layout.keyOf(record.data(), key).gives(entry, static_cast<std::size_t>(fb->parts[key].keyLength)))
+    return true;
+  FlagDamaged(fb);
+  return false;
 }
 
 // What the record's bytes say of the entries that reached its slot.
@@ -74,6 +125,7 @@ bool Reached(const IsamFileBlock* fb, IsamRef ref) {
 
 bool NoteReached(IsamFileBlock* fb, int key, IsamRef ref, std::string_view k) {
   if (!fb->layoutKnown) return true;
+  if (!fb->knownLayout.recordsIn.empty()) return RecordElsewhereGives(fb, key, ref, k);
   Part& part = fb->parts[key];
   if (ref < 1 || ref > fb->dataPart().used) {
     part.reached = 0;

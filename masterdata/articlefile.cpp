@@ -287,7 +287,14 @@ void FindArticleByNumber(const ShortStr& number) {
   state.found = false;
   if (key.rfind("s-", 0) != 0 || !OpenBomFile()) return;
   Bom bom;
-  if (FindBom(key.substr(2), bom)) {
+  bool found = false;
+  try {
+    found = FindBom(key.substr(2), bom);
+  } catch (const foundation::EIsam&) {
+    CloseBomFile();  // a damaged bill is told, its file closed as after any look-up
+    throw;
+  }
+  if (found) {
     state.main.text1 = bom.head.text.view();
     state.main.purchasePrice = bom.head.amount;
     state.found = true;

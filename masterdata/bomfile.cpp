@@ -111,10 +111,17 @@ void CloseBomFile() {
 bool FindBom(const ShortStr& number, Bom& bom) {
   IsamFileBlock* fb = BomBlock();
   if (!fb) return false;
+  // An entry that names no bill of its number (a damaged index) is told,
+  // never taken for a missing bill; the next open offers the repair.
+  const auto toldWhenDamaged = [] {
+    if (foundation::IsamError() == foundation::kIsamDamaged) foundation::CheckIsamError();
+  };
   IsamRef ref = 0;
   foundation::IsamFindKey(fb, 1, ref, TrimmedKey(number, 18));
+  toldWhenDamaged();
   if (!foundation::IsamOK()) return false;
   foundation::IsamGetRecord(fb, ref, bom.head);
+  toldWhenDamaged();
   if (!foundation::IsamOK()) return false;
   bom.components.clear();
   const auto read = [fb](IsamRef at, BomRecord& record) {

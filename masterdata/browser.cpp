@@ -98,6 +98,18 @@ void BrowserList::SetRows(int firstRow, int lastRow) {
   lastRow_ = std::max(firstRow, lastRow);
 }
 
+namespace {
+
+// Whether the index moved to a key. Its end and other failures stop the move
+// quietly; a damaged index stops it with the damaged-index error, so that
+// the list never ends short without a word.
+bool Moved() {
+  if (foundation::IsamError() == foundation::kIsamDamaged) foundation::CheckIsamError();
+  return foundation::IsamOK();
+}
+
+}  // namespace
+
 void BrowserList::OpenList(BrowserLineCallback callback, IsamFileBlock* fb, int listNumber, bool startKeyFlag,
                            int keyNumber) {
   auto& g = browserGlobals();
@@ -134,7 +146,7 @@ void BrowserList::OpenList(BrowserLineCallback callback, IsamFileBlock* fb, int 
     } else {
       key = g.resumePosition ? g.savedKey : g.startKey;
       foundation::IsamSearchKey(fb_, keyNumber_, ref, key);
-      found = foundation::IsamOK() && InRange(key);
+      found = Moved() && InRange(key);
     }
     if (found) FillFrom(ref, key, false);
   }
@@ -172,18 +184,6 @@ bool BrowserList::InRange(const ShortStr& key) const {
   if (!g.startKey.empty() && key.substr(0, g.startKey.size()) < g.startKey) return false;
   return true;
 }
-
-namespace {
-
-// Whether the index moved to a key. Its end and other failures stop the move
-// quietly; a damaged index stops it with the damaged-index error, so that
-// the list never ends short without a word.
-bool Moved() {
-  if (foundation::IsamError() == foundation::kIsamDamaged) foundation::CheckIsamError();
-  return foundation::IsamOK();
-}
-
-}  // namespace
 
 bool BrowserList::First(IsamRef& ref, ShortStr& key) {
   if (!startKeyFlag_) {

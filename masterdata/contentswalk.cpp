@@ -118,12 +118,12 @@ int ShowContentsList(plat::Component* owner, const ShortStr& caption, const Shor
   return g.resultCode;
 }
 
-void ShowContentsDirectory() {
+namespace {
+
+// The directory's levels, entry by entry, until the user ends it or marks
+// what the position takes.
+void WalkContents() {
   auto& state = contentsState();
-  state.serviceSearchKeyColumn = false;
-  OpenServiceFile();
-  OpenArticleFile();
-  if (!OpenContentsFile()) return;
   for (;;) {
     ShortStr chosen;
     const int code = ShowContentsList(MainWindow(), "Inhaltsverzeichnis der Leistungen/Artikel", "++++++++",
@@ -145,9 +145,30 @@ void ShowContentsDirectory() {
     ReadContentsEntry(chosen);
     if (ShowEntry()) break;
   }
-  CloseContentsFile();
-  ReleaseServiceFile();
-  ReleaseArticleFile();
+}
+
+}  // namespace
+
+void ShowContentsDirectory() {
+  auto& state = contentsState();
+  state.serviceSearchKeyColumn = false;
+  OpenServiceFile();
+  OpenArticleFile();
+  if (!OpenContentsFile()) return;
+  // A damaged entry met on the way is told where the walk was started; the
+  // files are closed first, as at the walk's end.
+  const auto closeFiles = [] {
+    CloseContentsFile();
+    ReleaseServiceFile();
+    ReleaseArticleFile();
+  };
+  try {
+    WalkContents();
+  } catch (const foundation::EIsam&) {
+    closeFiles();
+    throw;
+  }
+  closeFiles();
 }
 
 }  // namespace masterdata

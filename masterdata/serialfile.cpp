@@ -66,6 +66,8 @@ DayNumber DateOf(const ShortStr& key) {
 }
 
 // Every key of key 1 that begins with the prefix, in order, with its record.
+// A damaged entry ends the walk with the status 10010 kept, for the caller
+// to tell; the walk's end leaves the status clear.
 template <typename Visit>
 void ForEachKey(IsamFileBlock* fb, const ShortStr& prefix, Visit visit) {
   IsamRef ref = 0;
@@ -75,7 +77,7 @@ void ForEachKey(IsamFileBlock* fb, const ShortStr& prefix, Visit visit) {
     if (!visit(ref, key)) return;
     foundation::IsamNextKey(fb, 1, ref, key);
   }
-  foundation::isamStatus().reset();
+  if (foundation::IsamError() != foundation::kIsamDamaged) foundation::isamStatus().reset();
 }
 
 // The next free line key of that customer and date: one above the highest.
@@ -317,6 +319,8 @@ void LoadCustomerSerialLines(const ShortStr& customerKey) {
     return true;
   });
   foundation::IsamUnlockFile(fb);
+  // A damaged entry is told, never shown as the end of the lines.
+  if (foundation::IsamError() == foundation::kIsamDamaged) foundation::CheckIsamError();
 }
 
 int CompactCustomerSerialLines() {

@@ -567,6 +567,11 @@ std::vector<StoreHit> CollectStoreHits(const ShortStr& customerKey, char filter,
     foundation::IsamNextKey(fb, 1, ref, key);
   }
   foundation::IsamUnlockFile(fb);
+  // A damaged entry is told, never taken for the end of the entries.
+  if (foundation::IsamError() == foundation::kIsamDamaged) {
+    if (showProgress) EndProgressInfo();
+    foundation::CheckIsamError();
+  }
   foundation::isamStatus().reset();
   if (showProgress) ShowProgressText("Sortieren");
   std::stable_sort(hits.begin(), hits.end(),

@@ -20,7 +20,13 @@ void BrowseInfoStore(plat::Component* owner, char filter, const ShortStr& custom
   const ShortStr customer = foundation::TrimBlanks(customerKey);
   for (;;) {
     if (!OpenStoreFiles()) return;
-    const auto hits = CollectStoreHits(customer, filter, true);
+    std::vector<StoreHit> hits;
+    try {
+      hits = CollectStoreHits(customer, filter, true);
+    } catch (const foundation::EIsam&) {
+      CloseStoreFiles();  // a damaged entry is told, the files closed as after any list
+      throw;
+    }
     if (hits.empty()) {
       CloseStoreFiles();
       return foundation::ShowNotice("Keine Informationen zu Kundenschl\x81ssel: " + customer + " abgelegt!");

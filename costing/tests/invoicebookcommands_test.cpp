@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "costing/tests/invoice_fixture.h"
+#include "documents/docsettings.h"
 #include "foundation/bookjournal.h"
 #include "foundation/daynumber.h"
 #include "foundation/shortstr.h"
@@ -345,8 +346,6 @@ TEST_F(InvoiceBookCommandsTest, ABookCutByAByteOrACompanionOfAnotherLengthIsTold
       {"book cut by a byte", book.substr(0, book.size() - 1), companion,
        "Das RA-Buch endet mit einem unvollst\u00e4ndigen Eintrag (52 Bytes), der nicht aufgef\u00fchrt wird.",
        1},
-      {"companion a record short", book, companion.substr(0, 205), "Die Zusatzdatei hat 1 statt 2 S\u00e4tze",
-       2},
       {"companion a record long", book, companion + companion.substr(0, 205),
        "Die Zusatzdatei hat 3 statt 2 S\u00e4tze", 2},
       {"companion cut by a byte", book, companion.substr(0, companion.size() - 1),
@@ -384,6 +383,42 @@ TEST_F(InvoiceBookCommandsTest, ABookCutByAByteOrACompanionOfAnotherLengthIsTold
       << "told before the booking";
   EXPECT_EQ(BookBytes().size(), 2u * 53);
   EXPECT_EQ(CompanionBytes().size(), 2u * 205);
+}
+
+// A session switched to invoice book mode 1 books its invoices without
+// their companion records: the companion is shorter than the book, which is
+// no damage. Listed, printed and booked into in mode 2 again, the book is
+// taken without a word, and the next booking's companion record stands at
+// its invoice's record number.
+TEST_F(InvoiceBookCommandsTest, ACompanionLeftShortByBookingsOfModeOneIsNoDamage) {
+  BookAs("R0001", "15.03.01", "Mustermann");
+  documents::settings().InvoiceBookMode = 1;  // as special function 27 switches it
+  BookAs("R0002", "16.03.01", "Schulz");
+  documents::settings().InvoiceBookMode = 2;
+  ASSERT_EQ(BookBytes().size(), 2u * 53);
+  ASSERT_EQ(CompanionBytes().size(), 205u);
+  const auto toldDamage = [this] {
+    for (const auto& m : boxes_.messages())
+      if (m.text.rfind("RA-Buch besch\u00e4digt!", 0) == 0) return true;
+    return false;
+  };
+  for (const bool list : {true, false}) {
+    print_.list = list;
+    print_.printer = !list;
+    boxes_.clearMessages();
+    RunInvoiceBookCommand('d');
+    EXPECT_FALSE(toldDamage()) << boxes_.messages().front().text;
+  }
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Mustermann", "Schulz"}));
+  boxes_.clearMessages();
+  BookAs("R0003", "17.03.01", "Neu");
+  EXPECT_FALSE(toldDamage()) << boxes_.messages().front().text;
+  EXPECT_EQ(BookBytes().size(), 3u * 53);
+  EXPECT_EQ(CompanionBytes().size(), 3u * 205);
+  print_.list = true;
+  print_.printer = false;
+  RunInvoiceBookCommand('d');
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Mustermann", "Schulz", "Neu"}));
 }
 
 TEST_F(InvoiceBookCommandsTest, ClearEmptiesBothFilesAfterTheQuestion) {

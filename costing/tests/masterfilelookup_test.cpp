@@ -21,10 +21,13 @@
 #include "foundation/startconfig.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/bomfile.h"
+#include "masterdata/browserform.h"
 #include "masterdata/browserstate.h"
 #include "masterdata/contentsfile.h"
 #include "masterdata/masterlock.h"
 #include "masterdata/servicefile.h"
+#include "masterdata/tests/keydamage.h"
+#include "platform/application.h"
 #include "platform/controls.h"
 #include "platform/io/testsupport/tempdir.h"
 #include "platform/testsupport/harness.h"
@@ -366,6 +369,45 @@ TEST_F(MasterFileLookupTest, TheCostingGroupListIsTheBrowserWithItsPrintButton) 
   EXPECT_EQ(printed[6].substr(0, 13), "/LO    Lohn  ");
   EXPECT_EQ(printed[7].substr(0, 13), "12     Rohre ");
   EXPECT_TRUE(masterdata::browserGlobals().buttonCaptions[2].empty());
+}
+
+// The contents entry of the first group damaged on disk to name the second
+// group's record: the group list tells the damage when it is built (the
+// command's end shows it), lists neither group, and the next list offers
+// the repair and lists both.
+TEST_F(MasterFileLookupTest, AContentsEntryNamingAnotherGroupIsToldWhenTheGroupListIsBuilt) {
+  documents::settings().costingGroups = true;
+  masterdata::CloseContentsFile();
+  const ShortStr name = masterdata::ContentsSetName();
+  const auto [first, second] = masterdata::testing::TwoEntries(name);
+  ASSERT_EQ(first.key, "/LO");
+  masterdata::testing::PointEntry(name, first, second.ref);
+  std::string told;
+  const plat::ExceptionHook before = plat::setExceptionHook([&told](const std::string& w) { told += w; });
+  {
+    plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+    try {
+      RunCostingGroupCosting();
+    } catch (const std::exception& e) {
+      plat::Application::instance().handleException(e);
+    }
+  }
+  plat::setExceptionHook(before);
+  EXPECT_EQ(told.rfind("Datenbankfehler: 10010", 0), 0u) << told;
+
+  std::vector<std::string> listed;
+  plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
+  script.onForm("TBrowser", [&listed](plat::Form& f) {
+    auto& list = static_cast<masterdata::TBrowser&>(f);
+    for (int row = 1; row <= 2; ++row) listed.push_back(list.Crt().Line(row).text.substr(0, 6));
+    static_cast<plat::Control*>(f.findComponent("Crt1"))->setFocus();
+    plat::ui::pump();
+    plat::ui::key(plat::VK_ESCAPE);
+  });
+  RunCostingGroupCosting();
+  ASSERT_FALSE(script.messages().empty());
+  EXPECT_NE(script.messages()[0].text.find("Reorganisation"), std::string::npos) << script.messages()[0].text;
+  EXPECT_EQ(listed, (std::vector<std::string>{"/LO   ", "12    "}));
 }
 
 // Menu 110: the first mark of the master kind's list is the default answer

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "foundation/isamretry.h"
 #include "masterdata/articlefile.h"
 #include "masterdata/sampledata.h"
+#include "masterdata/tests/keydamage.h"
 #include "masterdata/tests/knownkinds.h"
 #include "masterdata/tests/masterfixture.h"
 #include "platform/io/testsupport/tempdir.h"
@@ -24,117 +26,17 @@ namespace masterdata {
 namespace {
 
 using foundation::IsamFileBlock;
+using testing::Damage;
+using testing::kDamages;
 using testing::kKnownKinds;
 using testing::KnownKind;
-using testing::TwoKeyedRecords;
+using testing::PointEntry;
+using testing::SlotBytes;
+using testing::TwoEntries;
 
 constexpr auto kAnswerEveryBox = plat::ModalScript::OtherMessages::Answer;
 
 class DamagedKeysTest : public testing::DemoMasterFileTest {};
-
-// The key 1 entry and the slot of a record of the set.
-struct Entry {
-  foundation::ShortStr key;
-  IsamRef ref = 0;
-};
-
-// The first two records key 1 names whose keys differ.
-std::pair<Entry, Entry> TwoEntries(const foundation::ShortStr& name) {
-  const auto refs = TwoKeyedRecords(name, 1);
-  std::pair<Entry, Entry> entries{{"", refs.first}, {"", refs.second}};
-  IsamFileBlock* fb = foundation::isam::OpenSet(name);
-  EXPECT_NE(fb, nullptr) << name;
-  testing::ForEachKey(fb, 1, [&](IsamRef ref, const foundation::ShortStr& key) {
-    if (ref == refs.first && entries.first.key.empty()) entries.first.key = key;
-    if (ref == refs.second && entries.second.key.empty()) entries.second.key = key;
-  });
-  if (fb) foundation::isam::CloseSet(fb);
-  return entries;
-}
-
-int32_t SlotsOf(const foundation::ShortStr& name) {
-  IsamFileBlock* fb = foundation::isam::OpenSet(name);
-  const int32_t slots = fb ? foundation::isam::FileLength(fb) - 1 : 0;
-  if (fb) foundation::isam::CloseSet(fb);
-  return slots;
-}
-
-// Turns the reference of key 1's entry `entry` to `to` in the bytes of the
-// index file: the entry's item (reference, right page, key as a short
-// string) within key 1's pages, which come first in every row.
-void PointEntry(const foundation::ShortStr& name, const Entry& entry, IsamRef to) {
-  const std::string path = foundation::IsamSetFileNames(name).index;
-  std::string bytes = plat::testkit::ReadFileBytes(path);
-  const std::string data = plat::testkit::ReadFileBytes(foundation::IsamSetFileNames(name).data);
-  int32_t keys = 0;
-  std::memcpy(&keys, data.data() + offsetof(foundation::IsamDataHeader, keyCount), sizeof keys);
-  int64_t row = 0;
-  int32_t firstPage = 0;
-  for (int k = 0; k < keys; ++k) {
-    int32_t pageSize = 0;
-    std::memcpy(&pageSize, bytes.data() + row + offsetof(foundation::IsamKeyHeader, pageSize),
-                sizeof pageSize);
-    if (k == 0) firstPage = pageSize;
-    row += pageSize;
-  }
-  ASSERT_GT(row, 0);
-  const std::string text = std::string(1, static_cast<char>(entry.key.size())) + entry.key;
-  for (std::size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) {
-    if (at < 8 || static_cast<int64_t>(at - 8) % row >= firstPage) continue;
-    int32_t ref = 0;
-    std::memcpy(&ref, bytes.data() + at - 8, sizeof ref);
-    if (ref != entry.ref) continue;
-    std::memcpy(bytes.data() + at - 8, &to, sizeof to);
-    plat::testkit::WriteFileBytes(path, bytes);
-    return;
-  }
-  FAIL() << name << ": no entry " << entry.key;
-}
-
-// Deletes the record at `ref` and leaves every key that names it.
-void DeleteRecordOnly(const foundation::ShortStr& name, IsamRef ref) {
-  IsamFileBlock* fb = foundation::isam::OpenSet(name);
-  ASSERT_NE(fb, nullptr) << name;
-  foundation::isam::WriteLock(fb);
-  foundation::isam::DeleteRecord(fb, ref);
-  EXPECT_TRUE(foundation::IsamOK()) << foundation::IsamError();
-  foundation::isam::Unlock(fb);
-  foundation::isam::CloseSet(fb);
-}
-
-std::string SlotBytes(const foundation::ShortStr& name, int recordLength, IsamRef ref) {
-  const std::string bytes = plat::testkit::ReadFileBytes(foundation::IsamSetFileNames(name).data);
-  const std::size_t at = static_cast<std::size_t>(ref) * static_cast<std::size_t>(recordLength);
-  return at < bytes.size() ? bytes.substr(at, static_cast<std::size_t>(recordLength)) : std::string();
-}
-
-// One damage of a set: the entry it leaves damaged and the slot it names.
-struct Damage {
-  const char* what;
-  // Damages the set; returns the damaged entry and the slot it now names.
-  std::pair<Entry, IsamRef> (*apply)(const foundation::ShortStr& name);
-};
-const Damage kDamages[] = {
-    {"an entry naming another record",
-     [](const foundation::ShortStr& name) {
-       const auto [first, second] = TwoEntries(name);
-       PointEntry(name, first, second.ref);
-       return std::pair{first, second.ref};
-     }},
-    {"an entry naming a deleted slot",
-     [](const foundation::ShortStr& name) {
-       const auto [first, second] = TwoEntries(name);
-       DeleteRecordOnly(name, second.ref);
-       return std::pair{second, second.ref};
-     }},
-    {"an entry naming a slot beyond the file",
-     [](const foundation::ShortStr& name) {
-       const auto [first, second] = TwoEntries(name);
-       const IsamRef beyond = SlotsOf(name) + 50;
-       PointEntry(name, first, beyond);
-       return std::pair{first, beyond};
-     }},
-};
 
 // What is done with the damaged entry, on a freshly damaged set each.
 enum class Use { Read, List, Save };
@@ -142,19 +44,27 @@ enum class Use { Read, List, Save };
 TEST_F(DamagedKeysTest, EveryKnownKindRefusesADamagedEntryWhenReadListedOrSavedAndOffersTheRepair) {
   for (const KnownKind& kind : kKnownKinds) {
     const foundation::ShortStr name = kind.setName();
-    // An index set's keys name another set's records, which it reads there.
-    if (testing::KeysNameAnotherSet(name)) continue;
     const auto names = foundation::IsamSetFileNames(name);
+    // An index set's keys name another set's records, which are read there.
+    const bool recordsElsewhere = testing::KeysNameAnotherSet(name);
+    const auto recordNames = foundation::IsamSetFileNames(testing::RecordsSetOf(name));
     const std::string soundData = plat::testkit::ReadFileBytes(names.data);
     const std::string soundIndex = plat::testkit::ReadFileBytes(names.index);
+    const std::string soundRecords = plat::testkit::ReadFileBytes(recordNames.data);
+    const std::string soundRecordIndex = plat::testkit::ReadFileBytes(recordNames.index);
+    const auto putBack = [&] {
+      plat::testkit::WriteFileBytes(recordNames.data, soundRecords);
+      plat::testkit::WriteFileBytes(recordNames.index, soundRecordIndex);
+      plat::testkit::WriteFileBytes(names.data, soundData);
+      plat::testkit::WriteFileBytes(names.index, soundIndex);
+    };
     for (const Damage& damage : kDamages) {
       for (const Use use : {Use::Read, Use::List, Use::Save}) {
         SCOPED_TRACE(name + ": " + damage.what + ", " +
                      (use == Use::Read   ? "read"
                       : use == Use::List ? "listed"
                                          : "saved"));
-        plat::testkit::WriteFileBytes(names.data, soundData);
-        plat::testkit::WriteFileBytes(names.index, soundIndex);
+        putBack();
         const auto [entry, slot] = damage.apply(name);
         const std::string there = SlotBytes(name, kind.recordLength, slot);
         std::vector<uint8_t> record(static_cast<std::size_t>(kind.recordLength), 0xEE);
@@ -163,20 +73,23 @@ TEST_F(DamagedKeysTest, EveryKnownKindRefusesADamagedEntryWhenReadListedOrSavedA
         };
         IsamFileBlock* fb = foundation::isam::OpenSet(name);
         ASSERT_NE(fb, nullptr) << foundation::IsamError();
+        IsamFileBlock* records =
+            recordsElsewhere ? foundation::isam::OpenSet(testing::RecordsSetOf(name)) : fb;
+        ASSERT_NE(records, nullptr) << foundation::IsamError();
         IsamRef ref = 0;
         if (use == Use::Read) {
-          foundation::IsamFindKey(fb, 1, ref, entry.key);
-          if (foundation::IsamOK()) foundation::IsamGetRecord(fb, ref, record.data(), record.size());
+          foundation::IsamFindKey(fb, entry.keyNr, ref, entry.key);
+          if (foundation::IsamOK()) foundation::IsamGetRecord(records, ref, record.data(), record.size());
           EXPECT_EQ(foundation::IsamError(), foundation::kIsamDamaged);
           EXPECT_FALSE(handedOut()) << "the record the entry names was handed out";
         } else if (use == Use::List) {
           // Every other entry reads, the damaged one is refused.
           int refused = 0;
-          foundation::IsamRewindKey(fb, 1);
+          foundation::IsamRewindKey(fb, entry.keyNr);
           for (int step = 0; step < 10000; ++step) {
             foundation::ShortStr key;
-            foundation::IsamNextKey(fb, 1, ref, key);
-            if (foundation::IsamOK()) foundation::IsamGetRecord(fb, ref, record.data(), record.size());
+            foundation::IsamNextKey(fb, entry.keyNr, ref, key);
+            if (foundation::IsamOK()) foundation::IsamGetRecord(records, ref, record.data(), record.size());
             if (foundation::IsamError() == foundation::kIsamNoNextKey) break;
             if (!foundation::IsamOK()) {
               EXPECT_EQ(foundation::IsamError(), foundation::kIsamDamaged);
@@ -188,12 +101,15 @@ TEST_F(DamagedKeysTest, EveryKnownKindRefusesADamagedEntryWhenReadListedOrSavedA
           EXPECT_EQ(refused, 1);
         } else {
           // Saved over without a read first: the slot stays as it was.
+          if (records != fb) foundation::IsamLockFile(records);
           foundation::IsamLockFile(fb);
-          foundation::IsamFindKey(fb, 1, ref, entry.key);
-          if (foundation::IsamOK()) foundation::IsamPutRecord(fb, ref, record.data(), record.size());
+          foundation::IsamFindKey(fb, entry.keyNr, ref, entry.key);
+          if (foundation::IsamOK()) foundation::IsamPutRecord(records, ref, record.data(), record.size());
           EXPECT_FALSE(foundation::IsamOK());
           foundation::IsamUnlockFile(fb);
+          if (records != fb) foundation::IsamUnlockFile(records);
         }
+        if (records != fb) foundation::isam::CloseSet(records);
         foundation::isam::CloseSet(fb);
         EXPECT_EQ(SlotBytes(name, kind.recordLength, slot), there);
         // The next open offers the repair.
@@ -203,8 +119,7 @@ TEST_F(DamagedKeysTest, EveryKnownKindRefusesADamagedEntryWhenReadListedOrSavedA
         if (fb) foundation::isam::CloseSet(fb);
       }
     }
-    plat::testkit::WriteFileBytes(names.data, soundData);
-    plat::testkit::WriteFileBytes(names.index, soundIndex);
+    putBack();
   }
 }
 

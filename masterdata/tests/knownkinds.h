@@ -57,15 +57,20 @@ inline std::string DataFileOf(const foundation::ShortStr& name) {
   return foundation::IsamSetFileNames(name).data;
 }
 
-// The data file that holds the records the set's keys name: its own, or
-// that of the set its layout names.
-inline std::string RecordsFileOf(const foundation::ShortStr& name) {
+// The set that holds the records the set's keys name: itself, or the set
+// its layout names.
+inline foundation::ShortStr RecordsSetOf(const foundation::ShortStr& name) {
   const std::string data = DataFileOf(name);
   const std::string bytes = plat::testkit::ReadFileBytes(data);
   int32_t head[5] = {};
   std::memcpy(head, bytes.data(), std::min(bytes.size(), sizeof head));
   const foundation::IsamKnownLayout* layout = foundation::KnownLayoutOf(data, head[3], head[4] & 0xFF);
-  return layout && !layout->recordsIn.empty() ? DataFileOf(layout->recordsIn) : data;
+  return layout && !layout->recordsIn.empty() ? foundation::ShortStr(layout->recordsIn) : name;
+}
+
+// The data file that holds the records the set's keys name.
+inline std::string RecordsFileOf(const foundation::ShortStr& name) {
+  return DataFileOf(RecordsSetOf(name));
 }
 
 // Whether the set's keys name records of a set of their own (an index set).

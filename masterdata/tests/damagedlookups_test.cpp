@@ -1,0 +1,260 @@
+// A damaged key entry of the demo's bills of materials, serial lines,
+// contents and store, met where the user looks the item up: the look-up
+// tells the damage at once ("Datenbankfehler: 10010"), shows nothing of the
+// record the entry names, and nothing saved afterwards writes over it.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "forms/entryform.h"
+#include "masterdata/addressmask.h"
+#include "masterdata/articlemask.h"
+#include "masterdata/bomfile.h"
+#include "masterdata/browserform.h"
+#include "masterdata/contentsfile.h"
+#include "masterdata/serialmask.h"
+#include "masterdata/tests/keydamage.h"
+#include "masterdata/tests/knownkinds.h"
+#include "platform/application.h"
+#include "platform/testsupport/harness.h"
+
+namespace masterdata {
+namespace {
+
+using foundation::ShortStr;
+using testing::Entry;
+
+constexpr auto kAnswerEveryBox = plat::ModalScript::OtherMessages::Answer;
+
+class DamagedLookUpsTest : public testing::DemoMasterFileTest {
+ protected:
+  // Every file of the master directory, to put back between the cases.
+  std::map<std::filesystem::path, std::string> Files() const {
+    std::map<std::filesystem::path, std::string> files;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(dir_.path()))
+      if (f.is_regular_file()) files[f.path()] = plat::testkit::ReadFileBytes(f.path());
+    return files;
+  }
+  void PutBack(const std::map<std::filesystem::path, std::string>& files) const {
+    for (const auto& f : std::filesystem::recursive_directory_iterator(dir_.path()))
+      if (f.is_regular_file() && !files.contains(f.path())) std::filesystem::remove(f.path());
+    for (const auto& [path, bytes] : files) plat::testkit::WriteFileBytes(path, bytes);
+  }
+};
+
+void Keys(plat::Form& f, std::initializer_list<uint16_t> keys) {
+  static_cast<plat::Control*>(f.findComponent("Crt1"))->setFocus();
+  plat::ui::pump();
+  for (uint16_t k : keys) plat::ui::key(k);
+}
+
+// Answers the modal windows as they come, as the user does: a look-up that
+// meets damage opens fewer of them than a sound one.
+class AnswerWindows {
+ public:
+  explicit AnswerWindows(std::function<void(plat::Form&)> answer)
+      : before_(plat::setModalHook(std::move(answer))) {}
+  ~AnswerWindows() { plat::setModalHook(std::move(before_)); }
+  AnswerWindows(const AnswerWindows&) = delete;
+  AnswerWindows& operator=(const AnswerWindows&) = delete;
+
+ private:
+  plat::ModalHook before_;
+};
+
+// The window closed as by its close box; a question whether to drop an
+// edit is answered Yes.
+void CloseWindow(plat::Form& f) {
+  f.close(plat::ModalResult::Cancel);
+}
+
+// A master kind whose items the user looks up by a key of its own set.
+struct LookUpKind {
+  const char* what;
+  ShortStr (*setName)();
+  int recordLength;
+  // The item a key 1 entry belongs to, as the user names it.
+  std::string (*itemOf)(const ShortStr& key);
+  // A text of the item a record belongs to that its look-up shows.
+  std::string (*textOf)(const std::string& record);
+  // Looks the item up as the user does; what the look-up shows.
+  std::string (*lookUp)(const std::string& item);
+};
+
+template <typename Record>
+Record RecordOf(const std::string& bytes) {
+  Record r;
+  std::memcpy(static_cast<void*>(&r), bytes.data(), std::min(bytes.size(), sizeof r));
+  return r;
+}
+
+const LookUpKind kLookUpKinds[] = {
+    {"bills of materials", BomSetName, kBomRecordLength, [](const ShortStr& key) { return std::string(key); },
+     [](const std::string& record) { return RecordOf<BomRecord>(record).text.str(); },
+     [](const std::string& item) {
+       // Typed into the article mask as "s-" and the bill's number.
+       std::string shown;
+       AnswerWindows answer([&](plat::Form& f) {
+         plat::ui::typeInto(f, 100, "s-" + item);
+         plat::ui::focusTag(f, 102);
+         shown = dynamic_cast<forms::TEntryForm&>(f).FieldByTag(102)->GetFieldText();
+         CloseWindow(f);
+       });
+       ShowArticleMask(nullptr, false);
+       ReleaseArticleFile();
+       return shown;
+     }},
+    {"serial lines", CustomerSerialSetName, kSerialRecordLength,
+     [](const ShortStr& key) {
+       return std::string(foundation::TrimBlanks(key.substr(0, kSerialCustomerKeyWidth)));
+     },
+     [](const std::string& record) {
+       const auto r = RecordOf<CustomerSerialRecord>(record);
+       return r.number.str() + " " + r.text.str();
+     },
+     [](const std::string& item) {
+       // The customer's key typed on the address side, then onto the table;
+       // Escape saves the lines and returns, Escape closes.
+       std::string shown;
+       EXPECT_TRUE(OpenAddressFile());
+       EXPECT_TRUE(OpenCustomerSerialTables());
+       AnswerWindows answer([&](plat::Form& f) {
+         plat::ui::typeInto(f, 101, item);
+         dynamic_cast<TSERIENMASKE&>(f).Tabelle().setFocus();
+         plat::ui::pump();
+         for (const auto& line : customerSerialTables().lines) shown += line.number + " " + line.text + "|";
+         plat::ui::key(plat::VK_ESCAPE);
+         plat::ui::key(plat::VK_ESCAPE);
+       });
+       ShowSerialNumbersMask(nullptr, false, true);
+       CloseCustomerSerialTables();
+       CloseAddressFile();
+       return shown;
+     }},
+    {"contents", ContentsSetName, kContentsRecordLength, [](const ShortStr& key) { return std::string(key); },
+     [](const std::string& record) { return RecordOf<ContentsRecord>(record).title.str(); },
+     [](const std::string&) {
+       // The entry chosen in the directory by Return (it is the first); the
+       // level it opens is left by Escape.
+       std::string shown;
+       AnswerWindows answer([&](plat::Form& f) {
+         const bool top = shown.empty();
+         shown += static_cast<TBrowser&>(f).Crt().Line(1).text + "|";
+         Keys(f, {top ? plat::VK_RETURN : plat::VK_ESCAPE});
+       });
+       ShowContentsDirectory();
+       return shown;
+     }},
+    {"store", StoreSetName, kStoreRecordLength, [](const ShortStr& key) { return std::string(key); },
+     [](const std::string& record) { return RecordOf<InfoStoreRecord>(record).number.str(); },
+     [](const std::string& item) {
+       // The customer's key typed into the address mask; F9 lists what is
+       // filed for it, Escape leaves the list.
+       std::string shown;
+       AnswerWindows answer([&](plat::Form& f) {
+         if (auto* list = dynamic_cast<TBrowser*>(&f)) {
+           shown += list->Crt().Line(1).text + "|";
+           Keys(f, {plat::VK_ESCAPE});
+           return;
+         }
+         plat::ui::typeInto(f, 100, item);
+         plat::ui::focusTag(f, 102);
+         plat::ui::key(plat::VK_F9);
+         CloseWindow(f);
+       });
+       ShowAddressMask(false);
+       return shown;
+     }},
+};
+
+// What the program shows of a look-up: its message boxes and the error an
+// event handler ends with, which the window system's boundary shows.
+struct Shown {
+  std::string told, shown;
+};
+Shown LookUp(const LookUpKind& kind, const std::string& item) {
+  Shown seen;
+  const plat::ExceptionHook before =
+      plat::setExceptionHook([&seen](const std::string& what) { seen.told += what + "\n"; });
+  {
+    plat::ModalScript boxes(kAnswerEveryBox);
+    try {
+      seen.shown = kind.lookUp(item);
+    } catch (const std::exception& e) {
+      // Run by a menu command, the look-up ends at the command's boundary.
+      plat::Application::instance().handleException(e);
+    }
+    for (const auto& m : boxes.messages()) seen.told += m.text + "\n";
+  }
+  plat::setExceptionHook(before);
+  return seen;
+}
+
+// The first entry of key 1 and the first after it of another item.
+std::pair<Entry, Entry> EntriesOfTwoItems(const LookUpKind& kind) {
+  std::pair<Entry, Entry> entries;
+  foundation::isamSettings().checkAfterUncleanEnd = false;
+  foundation::IsamFileBlock* fb = foundation::isam::OpenSet(kind.setName());
+  EXPECT_NE(fb, nullptr) << kind.what << " " << foundation::IsamError();
+  if (!fb) return entries;
+  testing::ForEachKey(fb, 1, [&](IsamRef ref, const ShortStr& key) {
+    if (entries.first.ref == 0) {
+      entries.first = {1, key, ref};
+    } else if (entries.second.ref == 0 && kind.itemOf(key) != kind.itemOf(entries.first.key)) {
+      entries.second = {1, key, ref};
+    }
+  });
+  foundation::isam::CloseSet(fb);
+  return entries;
+}
+
+enum class Damage { Other, Deleted, Beyond };
+
+TEST_F(DamagedLookUpsTest, ALookUpMeetingADamagedEntryTellsItShowsNoOtherItemAndWritesOverNothing) {
+  const auto sound = Files();
+  for (const LookUpKind& kind : kLookUpKinds) {
+    for (const Damage damage : {Damage::Other, Damage::Deleted, Damage::Beyond}) {
+      SCOPED_TRACE(std::string(kind.what) + (damage == Damage::Other ? ": an entry naming another item"
+                                             : damage == Damage::Deleted
+                                                 ? ": an entry naming a deleted slot"
+                                                 : ": an entry naming a slot beyond"));
+      CloseMasterFiles();
+      PutBack(sound);
+      const ShortStr name = kind.setName();
+      const auto [first, other] = EntriesOfTwoItems(kind);
+      ASSERT_NE(other.ref, 0);
+      const std::string otherBytes = testing::SlotBytes(name, kind.recordLength, other.ref);
+      const std::string otherText = foundation::TrimBlanks(kind.textOf(otherBytes));
+      const std::string firstText =
+          foundation::TrimBlanks(kind.textOf(testing::SlotBytes(name, kind.recordLength, first.ref)));
+      ASSERT_FALSE(otherText.empty());
+      ASSERT_FALSE(firstText.empty());
+      if (damage == Damage::Other) testing::PointEntry(name, first, other.ref);
+      if (damage == Damage::Deleted) testing::DeleteRecordOnly(name, first.ref);
+      if (damage == Damage::Beyond) testing::PointEntry(name, first, testing::SlotsOf(name) + 50);
+
+      const Shown seen = LookUp(kind, kind.itemOf(first.key));
+      EXPECT_NE(seen.told.find("Datenbankfehler: 10010"), std::string::npos) << seen.told;
+      EXPECT_EQ(seen.shown.find(otherText), std::string::npos) << seen.shown;
+      EXPECT_EQ(testing::SlotBytes(name, kind.recordLength, other.ref), otherBytes);
+      if (damage == Damage::Deleted) continue;
+      // The next look-up (the files closed as the last one left them) offers
+      // the repair, which brings the item back.
+      const Shown next = LookUp(kind, kind.itemOf(first.key));
+      EXPECT_EQ(next.told.find("Datenbankfehler"), std::string::npos) << next.told;
+      EXPECT_NE(next.shown.find(firstText), std::string::npos) << next.shown;
+      CloseMasterFiles();
+    }
+  }
+  CloseMasterFiles();
+  PutBack(sound);
+}
+
+}  // namespace
+}  // namespace masterdata
