@@ -111,7 +111,9 @@ int Finish(plat::File& file, int code) {
 bool InvoiceBookHoldsRecords() {
   const auto& config = foundation::config();
   plat::File book;
-  return book.open(config.pathTable[11] + config.names.invoiceBook, plat::OpenMode::Read) && book.size() > 0;
+  return book.open(config.pathTable[foundation::kClientDirectory] + config.names.invoiceBook,
+                   plat::OpenMode::Read) &&
+         book.size() > 0;
 }
 
 }  // namespace
