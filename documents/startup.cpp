@@ -181,7 +181,8 @@ void InitializeDocument(bool programStart) {
   s.TimeFactor = 1;
   // Per-user option 4: positions are written through "Neue Position
   // schreiben", which also sets the alternative.
-  settings().UsePositionDialog = foundation::config().userOptions[3];
+  settings().UsePositionDialog = foundation::config().userOptions[foundation::useroption::kAlternativeLayout];
+  settings().FieldsFollowLines = foundation::config().userOptions[foundation::useroption::kFieldsFollowLines];
   const bool extendedLayout = settings().optionOn[foundation::optionpos::kExtendedLayout];
   if (settings().metalPriceCount > 0) LoadMetalPrices();
   // The invoice-book files are only named here (config().names); their

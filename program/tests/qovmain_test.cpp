@@ -201,7 +201,7 @@ TEST_F(MainWindowTest, LogoutPassesTheEndDialogAndStatusTextsReachTheStatusLine)
 }
 
 TEST_F(MainWindowTest, AlternativeMenuLayoutOfUserFlagFour) {
-  foundation::config().userOptions[3] = true;
+  foundation::config().userOptions[foundation::useroption::kAlternativeLayout] = true;
   TFQov& w = Open();
   EXPECT_TRUE(w.Item("Bearbeiten")->visible());
   EXPECT_EQ(w.Item("Adresse")->caption(), "&Adresse");
