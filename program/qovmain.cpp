@@ -123,6 +123,9 @@ TFQov::TFQov(plat::Component* owner, std::string documentArgument)
   startupHooks().showCostingGroupsItem = [this](bool on) {
     if (plat::MenuItem* item = Item("KalkWarengruppen")) item->setVisible(on);
   };
+  startupHooks().showLabourValuesItem = [this](bool on) {
+    if (plat::MenuItem* item = Item("DruckenArbeitsWerte")) item->setVisible(on);
+  };
   startupHooks().refreshStatus = [] {
     ShowLineStatus();
     ShowDocumentCursor(true);
