@@ -211,7 +211,7 @@ TEST_F(MasterFileLookupTest, ThePriceListFollowsItsButtons) {
 TEST_F(MasterFileLookupTest, SiteBookingsComeBackAsArticlePositions) {
   ResetSiteFiles();
   ResetSiteBookingSeams();
-  plat::CreateDirectories(foundation::config().pathTable[kSiteSlot]);
+  plat::CreateDirectories(foundation::config().pathTable[foundation::kSiteDirectory]);
   ASSERT_TRUE(OpenProjectFile());
   ClearProjectRecord();
   ASSERT_TRUE(StoreProjectRecord("B1"));

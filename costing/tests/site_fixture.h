@@ -14,9 +14,10 @@
 #include "documents/maskfields.h"
 #include "documents/totals.h"
 #include "foundation/isamretry.h"
+#include "foundation/pathslots.h"
 #include "output/printengine.h"
-#include "platform/testsupport/harness.h"
 #include "platform/io/testsupport/tempdir.h"
+#include "platform/testsupport/harness.h"
 
 namespace costing::testing {
 
@@ -26,8 +27,9 @@ class SiteTest : public CostingTest {
     CostingTest::SetUp();
     auto& paths = foundation::config().pathTable;
     paths[0] = dir_.path() + "prog/";
-    paths[kSiteSlot] = dir_.path() + "bau/";
-    for (int slot : {0, kSiteSlot}) plat::CreateDirectories(paths[slot]);
+    paths[foundation::kSiteDirectory] = dir_.path() + "bau/";
+    for (int slot : {foundation::kSystemDirectory, foundation::kSiteDirectory})
+      plat::CreateDirectories(paths[slot]);
     foundation::isamSettings() = foundation::IsamEngineSettings{};
     foundation::isamSettings().stationNumber = 1;
     ASSERT_EQ(foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30), 30);

@@ -103,7 +103,9 @@ class DocumentTest : public ::testing::Test {
     config.pathTable[foundation::kDocumentDirectory] = dir_.path() + "angebote/";
     config.pathTable[foundation::kNetworkUserDirectory] = dir_.path() + "netz/";
     config.pathTable[foundation::kClientDirectory] = dir_.path() + "client/";
-    for (int slot : {3, 8, 11}) plat::CreateDirectories(config.pathTable[slot]);
+    for (int slot :
+         {foundation::kDocumentDirectory, foundation::kNetworkUserDirectory, foundation::kClientDirectory})
+      plat::CreateDirectories(config.pathTable[slot]);
     config.vatRate = foundation::Real48(16.0L);
     output::GraphicTable().SetCellSize(8, 16);
     AllocateLineStore(200, 50);
