@@ -137,10 +137,6 @@ ShortStr BookedInvoiceNumberNotice(const ShortStr& number) {
          " ist im RA-Buch schon vorhanden! Keine Nummer vergeben - bitte den Z\x84hler korrigieren.";
 }
 
-int NumberRecordOf(char letter) {
-  const NumberType* t = TypeOf(letter);
-  return t ? t->record : -1;
-}
 
 ShortStr NumberFileName() {
   return foundation::config().pathTable[foundation::kClientDirectory] + "nummer.dat";

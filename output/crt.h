@@ -173,7 +173,6 @@ class TCrt {
   // The font a run's attribute is drawn in (attributes above the highest font: font 0).
   const plat::Font& FontOf(uint8_t attribute) const;
   bool LeftButtonDown() const { return leftButtonDown_; }
-  bool KeyWaiting() const { return keyWaiting_; }
 
  private:
   CrtLine& LineRef(int line) { return lines_[line - 1]; }

@@ -47,8 +47,6 @@ class TOLERichEdit {
   // text stays as it was).
   bool LoadFromFile(const std::string& path);
   void LoadFromText(const std::string& data);
-  // Paragraphs of plain text (UTF-8), replacing the text.
-  void SetParagraphs(const std::vector<std::string>& paragraphs);
   void SetFontForAll(const std::string& family, int points);
   // Writes the text's paragraphs as RTF in the control's font.
   bool SaveToFile(const std::string& path) const;
