@@ -18,7 +18,7 @@ class Canvas;
 
 namespace output {
 
-// The answers the control gives about embedded objects and data.
+// The answers the control gives about embedded objects and data, for callers that ask before a drop.
 class TRichEditOleCallback {
  public:
   // Drop effects and key states of the window system.
