@@ -33,6 +33,7 @@
 #include "documents/docservices.h"
 #include "documents/linecolumns.h"
 #include "documents/linestore.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "platform/io/largememory.h"
 #include "platform/io/messagebox.h"
@@ -82,7 +83,9 @@ void Prepare() {
   if (done) return;
   done = true;
   auto& config = foundation::config();
-  for (int slot : {3, 8, 11}) config.pathTable[slot] = Directory();
+  for (int slot :
+       {foundation::kDocumentDirectory, foundation::kNetworkUserDirectory, foundation::kClientDirectory})
+    config.pathTable[slot] = Directory();
   config.vatRate = foundation::Real48(16.0L);
   // The desktop's recent-documents list is written after the save, a file
   // of its own: timed here is the document's file.

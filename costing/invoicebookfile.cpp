@@ -10,6 +10,7 @@
 #include "documents/docservices.h"
 #include "foundation/bookjournal.h"
 #include "foundation/helpers.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "platform/io/file.h"
@@ -192,8 +193,8 @@ int ContinuationsAfter(const std::vector<InvoiceBookRecord>& book, std::size_t a
 }
 
 InvoiceBook::InvoiceBook()
-    : InvoiceBook(foundation::config().pathTable[kInvoiceBookSlot], foundation::config().names.invoiceBook,
-                  foundation::config().names.invoiceBookParallel) {}
+    : InvoiceBook(foundation::config().pathTable[foundation::kClientDirectory],
+                  foundation::config().names.invoiceBook, foundation::config().names.invoiceBookParallel) {}
 
 InvoiceBook::InvoiceBook(std::string directory, std::string bookName, std::string companionName)
     : directory_(std::move(directory)),

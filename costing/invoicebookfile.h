@@ -30,7 +30,6 @@ using foundation::Real48;
 using foundation::ShortStr;
 using foundation::ShortString;
 
-inline constexpr int kInvoiceBookSlot = 11;
 inline constexpr char kRemovedInvoiceNumber[] = "#####";
 inline constexpr char kNoInvoiceDate[] = "00.00.00";
 

@@ -8,6 +8,7 @@
 #include "documents/maskfields.h"
 #include "foundation/helpers.h"
 #include "foundation/money.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "output/printengine.h"
@@ -22,7 +23,6 @@ using foundation::Extended;
 using foundation::RealToStr;
 using foundation::ShortStr;
 
-constexpr int kMasterSlot = 1;
 constexpr int kHeadLines = 14;
 
 struct MarginReportState {
@@ -38,7 +38,7 @@ MarginReportState& reportState() {
 std::optional<Extended> ReadFixedCostRate() {
   const auto& cfg = foundation::config();
   const plat::WholeFile file =
-      plat::ReadWholeFile(cfg.pathTable[kMasterSlot] + cfg.names.fixedCostFile, 1 << 16);
+      plat::ReadWholeFile(cfg.pathTable[foundation::kMasterDataDirectory] + cfg.names.fixedCostFile, 1 << 16);
   if (!file.ok()) return std::nullopt;
   std::vector<ShortStr> lines(1);
   for (uint8_t c : file.bytes) {

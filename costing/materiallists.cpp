@@ -12,6 +12,7 @@
 #include "documents/linestore.h"
 #include "documents/masterlookup.h"
 #include "foundation/helpers.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "foundation/wholefile.h"
@@ -26,7 +27,6 @@ using foundation::Extended;
 using foundation::FitToLength;
 using foundation::RealToStr;
 
-constexpr int kMasterSlot = 1;
 const ShortStr kRule(78, '-');
 
 int MetalMode() {
@@ -98,8 +98,8 @@ void StartCollection() {
 }
 
 bool WriteArticleExport() {
-  return foundation::WriteWholeTextFile(foundation::config().pathTable[kMasterSlot] + "artikel.tmp",
-                                        ArticleExportText());
+  return foundation::WriteWholeTextFile(
+      foundation::config().pathTable[foundation::kMasterDataDirectory] + "artikel.tmp", ArticleExportText());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "documents/masterlookup.h"
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "foundation/wholefile.h"
@@ -24,7 +25,6 @@ namespace {
 using foundation::Extended;
 using foundation::RealToStr;
 
-constexpr int kNetworkSlot = 8;
 constexpr int kMarkList = 2;
 constexpr char kCrLf[] = "\r\n";
 
@@ -215,7 +215,7 @@ void PrepareOrders() {
   MaterialCommandScope scope;
   materialTable().MaterialListFilter = kAllArticles;
   CollectDocumentMaterials();
-  const std::string path = foundation::config().pathTable[kNetworkSlot] + "bestell.tmp";
+  const std::string path = foundation::config().pathTable[foundation::kNetworkUserDirectory] + "bestell.tmp";
   const std::string text = PurchaseOrderTransferText(stock, cheapest);
   if (!foundation::WriteWholeTextFile(path, text)) return;
   foundation::ShowNotice("Bestellungen vorbereitet - Abrufen mit Automatik B");

@@ -6,6 +6,7 @@
 #include "forms/widvalues.h"
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "masterdata/browserform.h"
 #include "platform/application.h"
@@ -14,7 +15,6 @@ namespace costing {
 
 namespace {
 
-constexpr int kQuotesSlot = 3;
 const ShortStr kRule(68, '-');
 
 ShortStr Pad(const ShortStr& s, int width) {
@@ -133,7 +133,7 @@ void ListProjects(char mode) {
         1, 1, 80, 24, masterdata::ListColours{}, "Liste Projekte", key, fb, 0, false, 1);
     documents::CloseProjectInfoFile(fb);
     if (g.resultCode == 9 && !key.empty() && seams.openDocument) {
-      seams.openDocument(foundation::config().pathTable[kQuotesSlot] +
+      seams.openDocument(foundation::config().pathTable[foundation::kDocumentDirectory] +
                          foundation::LowerStr(foundation::TrimBlanks(key)) + ".qov");
     }
     return;

@@ -9,6 +9,7 @@
 #include "foundation/daynumber.h"
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "masterdata/addressfile.h"
@@ -20,8 +21,6 @@ namespace {
 
 using foundation::IsamFileBlock;
 using foundation::IsamRef;
-
-constexpr int kMasterSlot = 1;
 
 ShortStr Trimmed(std::string_view text) {
   return foundation::TrimBlanks(ShortStr(text));
@@ -171,7 +170,7 @@ void InitializeUnit_best_u() {
 }
 
 ShortStr PurchaseOrderSetName() {
-  return foundation::config().pathTable[kMasterSlot] + "bestell";
+  return foundation::config().pathTable[foundation::kMasterDataDirectory] + "bestell";
 }
 
 foundation::IsamRecordKey PurchaseOrderRecordKey(const uint8_t* bytes, int keyNr) {

@@ -8,6 +8,7 @@
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
 #include "foundation/isamundo.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "foundation/text6bit.h"
@@ -251,11 +252,11 @@ void InitializeUnit_booking_u() {
 }
 
 ShortStr BookingSetName() {
-  return foundation::config().pathTable[kSiteSlot] + "buch";
+  return foundation::config().pathTable[foundation::kSiteDirectory] + "buch";
 }
 
 ShortStr ProjectSetName() {
-  return foundation::config().pathTable[kSiteSlot] + "projekte";
+  return foundation::config().pathTable[foundation::kSiteDirectory] + "projekte";
 }
 
 foundation::IsamRecordKey BookingRecordKey(const uint8_t* bytes, int keyNr) {

@@ -23,7 +23,6 @@ using foundation::ShortStr;
 
 inline constexpr int kBookingRecordLength = 64;
 inline constexpr int kProjectRecordLength = 512;
-inline constexpr int kSiteSlot = 10;
 inline constexpr uint8_t kContinuationKind = 255;
 inline constexpr char kLongRemarkMark[] = "##########";
 

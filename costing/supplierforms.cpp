@@ -4,6 +4,7 @@
 
 #include "costing/purchaseorders.h"
 #include "foundation/helpers.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "masterdata/addressfile.h"
@@ -15,7 +16,6 @@ namespace costing {
 namespace {
 
 constexpr int kKeyWidth = 6;
-constexpr int kNetworkSlot = 8;
 constexpr int kListButton = 12;  // the F2 role
 
 // The flag line has no position for the address display (51 belongs to the
@@ -145,7 +145,7 @@ void TFBestellung::F2Action() {
 }
 
 bool ChooseSupplier(plat::Component* owner, ShortStr& result) {
-  const std::string path = foundation::config().pathTable[kNetworkSlot] + "bestell.tmp";
+  const std::string path = foundation::config().pathTable[foundation::kNetworkUserDirectory] + "bestell.tmp";
   const auto lines = ReadTextLines(path);
   if (!lines) {
     foundation::ShowNotice("Datei BESTELL.TMP nicht gefunden!");

@@ -16,7 +16,6 @@ using foundation::ShortStr;
 // Identifiers of symbol-bar entries that are no menu command.
 inline constexpr int kSymbolSpecialFunction = 9997;
 inline constexpr int kSymbolMacro = 9998;
-inline constexpr int kSymbolGap = 9999;
 
 // The steps after a print that went to a real device; the bookings and the
 // print engine fill them.

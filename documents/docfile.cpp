@@ -27,6 +27,7 @@
 #include "documents/totals.h"
 #include "foundation/docpaths.h"
 #include "foundation/helpers.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "output/graphicseq.h"
@@ -36,8 +37,6 @@ namespace documents {
 
 namespace {
 
-constexpr int kQuotesSlot = 3;
-constexpr int kNetworkUsersSlot = 8;
 constexpr int kDiskFullOld = 240;
 constexpr int kDiskFull = 101;
 constexpr int kMaxFontNameLength = 31;
@@ -311,7 +310,7 @@ void ResetDocumentFileState() {
 }
 
 ShortStr QuotesDirectory() {
-  return foundation::config().pathTable[kQuotesSlot];
+  return foundation::config().pathTable[foundation::kDocumentDirectory];
 }
 
 ShortStr RescueFileName() {
@@ -327,7 +326,7 @@ int RemoveStaleDocumentTemporaryFiles() {
 }
 
 ShortStr MaskFileName() {
-  const ShortStr directory = foundation::config().pathTable[kNetworkUsersSlot];
+  const ShortStr directory = foundation::config().pathTable[foundation::kNetworkUserDirectory];
   const ShortStr preferred = directory + "maskeqov.ini";
   return foundation::DocumentFileExists(preferred) ? foundation::ResolveExistingPath(preferred)
                                                    : foundation::ResolveExistingPath(directory + "maske.ini");

@@ -111,7 +111,9 @@ int Finish(plat::File& file, int code) {
 bool InvoiceBookHoldsRecords() {
   const auto& config = foundation::config();
   plat::File book;
-  return book.open(config.pathTable[11] + config.names.invoiceBook, plat::OpenMode::Read) && book.size() > 0;
+  return book.open(config.pathTable[foundation::kClientDirectory] + config.names.invoiceBook,
+                   plat::OpenMode::Read) &&
+         book.size() > 0;
 }
 
 }  // namespace
@@ -135,10 +137,6 @@ ShortStr BookedInvoiceNumberNotice(const ShortStr& number) {
          " ist im RA-Buch schon vorhanden! Keine Nummer vergeben - bitte den Z\x84hler korrigieren.";
 }
 
-int NumberRecordOf(char letter) {
-  const NumberType* t = TypeOf(letter);
-  return t ? t->record : -1;
-}
 
 ShortStr NumberFileName() {
   return foundation::config().pathTable[foundation::kClientDirectory] + "nummer.dat";

@@ -25,8 +25,6 @@ inline constexpr int kNumberRecordCount = 10;
 // The I/O code of a damaged nummer.dat.
 inline constexpr int kNumberFileDamaged = 100;
 
-// The record of a type letter ("a" quote .. "s" other), -1 for another letter.
-int NumberRecordOf(char letter);
 // The client directory (path slot 11) + "nummer.dat".
 ShortStr NumberFileName();
 

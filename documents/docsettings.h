@@ -58,12 +58,9 @@ struct DocumentSettings {
   // The switch of every position the option table names, by the table's
   // test ("1", or "0" where the table tests for "0"), index = position.
   std::array<bool, 81> optionOn{};
-  bool linkedModeA = false, linkedModeB = false;  // position 1: not "1" / equal "2"
-  bool secondOption2 = false;                     // position 2: not "2"
   bool customerHistory = false;                   // 19: history entry after a real print
   bool autoBackup = false;                        // 28
-  bool pieceRateCaption = false;                  // 36: "Akkord"
-  bool directPrint = false;                       // 40 "0"
+  bool pieceRateCaption = false;                  // 36: "Akkord", the print of the labour values offered
   int metalPriceCount = 0;                        // 18
   char CarryOverPerTitle = ' ';                   // 17
   char AccountingSplitSetting = ' ';              // 30

@@ -114,10 +114,6 @@ void ApplyComparisonPrice(const PositionLookup& found, Extended price) {
 
 }  // namespace
 
-bool OptionPositionOn(int position) {
-  return foundation::OptionIs(foundation::config().optionFlags, position);
-}
-
 void FlipOptionPosition(int position) {
   foundation::FlipOptionPosition(position);
 }

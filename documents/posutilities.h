@@ -32,6 +32,5 @@ void ConvertAreaToPieces();      // Ctrl+U on a position line
 // Flips an option position of the flag line ('0' and '1'; a short line is
 // lengthened with '0').
 void FlipOptionPosition(int position);
-[[nodiscard]] bool OptionPositionOn(int position);
 
 }  // namespace documents

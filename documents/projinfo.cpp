@@ -7,14 +7,13 @@
 #include "foundation/docpaths.h"
 #include "foundation/helpers.h"
 #include "foundation/isamretry.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 
 namespace documents {
 
 namespace {
-
-constexpr int kQuotesSlot = 3;
 
 // Runs a change of the project list under its write lock; the database
 // error check follows once the file is unlocked and closed. The change is
@@ -77,7 +76,7 @@ ShortStr FitKey(ShortStr key) {
 }  // namespace
 
 ShortStr ProjectInfoSetName() {
-  return foundation::config().pathTable[kQuotesSlot] + "projinfo";
+  return foundation::config().pathTable[foundation::kDocumentDirectory] + "projinfo";
 }
 
 bool OpenProjectInfoFile(foundation::IsamFileBlock*& fb) {

@@ -135,11 +135,6 @@ void DeriveDocumentSwitches(const ShortStr& line, const ShortStr* before) {
   for (int p : pos::kOnAtZero) s.optionOn[p] = at(p) == '0';
   for (int p : pos::kOnAtOne) s.optionOn[p] = at(p) == '1';
   s.optionOn[pos::kThree] = at(pos::kThree) == '1' && at(pos::kExtendedLayout) != '1';
-  if (changed(pos::kNumberingModes)) {
-    s.linkedModeA = at(pos::kNumberingModes) != '1';
-    s.linkedModeB = at(pos::kNumberingModes) == '2';
-  }
-  if (changed(pos::kLetterW)) s.secondOption2 = at(pos::kLetterW) != '2';
   if (const char c = at(pos::kRuleStyle); changed(pos::kRuleStyle) && c >= '0' && c <= '9') s.RuleStyle = c;
   if (changed(pos::kCarryOverPerTitle)) s.CarryOverPerTitle = characterAt(pos::kCarryOverPerTitle);
   if (changed(pos::kAccountingSplit)) s.AccountingSplitSetting = characterAt(pos::kAccountingSplit);
@@ -153,7 +148,6 @@ void DeriveDocumentSwitches(const ShortStr& line, const ShortStr* before) {
   // The presets dialog may choose the dialogs otherwise later on.
   if (changed(pos::kSystemFileDialogs)) s.windowsDialogs = o.systemFileDialogs;
   if (changed(pos::kPieceRateLabour)) s.pieceRateCaption = o.pieceRateLabour;
-  if (changed(pos::kDirectPrint)) s.directPrint = o.directPrintMode;
   if (changed(pos::kExtendedDatabase)) s.PrintOptionFlag50 = s.optionOn[pos::kExtendedDatabase];
   if (changed(pos::kNumberFieldProtection)) s.NumberFieldProtection = s.optionOn[pos::kNumberFieldProtection];
   if (changed(pos::kBackspaceOnlyMoves)) s.BackspaceOnlyMoves = s.optionOn[pos::kBackspaceOnlyMoves];
@@ -181,7 +175,8 @@ void InitializeDocument(bool programStart) {
   s.TimeFactor = 1;
   // Per-user option 4: positions are written through "Neue Position
   // schreiben", which also sets the alternative.
-  settings().UsePositionDialog = foundation::config().userOptions[3];
+  settings().UsePositionDialog = foundation::config().userOptions[foundation::useroption::kAlternativeLayout];
+  settings().FieldsFollowLines = foundation::config().userOptions[foundation::useroption::kFieldsFollowLines];
   const bool extendedLayout = settings().optionOn[foundation::optionpos::kExtendedLayout];
   if (settings().metalPriceCount > 0) LoadMetalPrices();
   // The invoice-book files are only named here (config().names); their
@@ -192,6 +187,8 @@ void InitializeDocument(bool programStart) {
     Run(startupHooks().removeStaleTemporaryFiles);
   }
   SetUpCostingGroups();
+  // The print of the labour values serves piece-rate labour only.
+  if (startupHooks().showLabourValuesItem) startupHooks().showLabourValuesItem(settings().pieceRateCaption);
 
   // The document defaults and an empty line store.
   auto& f = documentFile();

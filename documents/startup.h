@@ -27,6 +27,7 @@ struct StartupHooks {
   std::function<void()> removeStaleTemporaryFiles;
   std::function<void()> clearScreen;                // the character screen
   std::function<void(bool)> showCostingGroupsItem;  // the menu item `KalkWarengruppen`
+  std::function<void(bool)> showLabourValuesItem;   // the menu item `DruckenArbeitsWerte`
   std::function<void()> refreshStatus;              // the status line and the cursor
   std::function<void()> endProcess;                 // ends the program (default: exit code 0)
 };

@@ -4,6 +4,7 @@
 #include "documents/linestore.h"
 #include "foundation/docpaths.h"
 #include "foundation/helpers.h"
+#include "foundation/pathslots.h"
 #include "foundation/settingsfile.h"
 #include "foundation/startconfig.h"
 
@@ -11,8 +12,6 @@ namespace documents {
 
 namespace {
 
-constexpr int kNetworkUsersSlot = 8;
-constexpr int kClientSlot = 11;
 constexpr int kDefaultPositions = 500;
 
 bool Halt(int code) {
@@ -26,7 +25,8 @@ bool Halt(int code) {
 bool LoadDocumentCapacities() {
   std::string bytes;
   if (!foundation::ReadSettingsBytes(
-          foundation::ResolveExistingPath(foundation::config().pathTable[kNetworkUsersSlot] + "zeilen"),
+          foundation::ResolveExistingPath(foundation::config().pathTable[foundation::kNetworkUserDirectory] +
+                                          "zeilen"),
           bytes))
     return Halt(foundation::IoResult());
   if (bytes.size() < 2) return Halt(foundation::kIoReadPastEnd);
@@ -47,8 +47,9 @@ bool LoadDocumentCapacities() {
 
 bool LoadOwnCompanyLines() {
   std::string bytes;
-  if (!foundation::ReadSettingsBytes(
-          foundation::ResolveExistingPath(foundation::config().pathTable[kClientSlot] + "ts"), bytes))
+  if (!foundation::ReadSettingsBytes(foundation::ResolveExistingPath(
+                                         foundation::config().pathTable[foundation::kClientDirectory] + "ts"),
+                                     bytes))
     return Halt(foundation::IoResult());
   std::array<ShortStr, kOwnCompanyLines> lines{};
   std::size_t at = 0;

@@ -92,10 +92,6 @@ std::vector<std::string> FindFiles(const std::string& directory, const std::stri
   return names;
 }
 
-std::string ExistingSpelling(const std::string& path) {
-  return plat::ResolvePath(path);
-}
-
 void DeleteFileLogged(const std::string& path) {
   const std::string onDisk = plat::ResolvePath(path);
   if (!plat::FileExists(onDisk)) return;

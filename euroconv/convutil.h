@@ -32,9 +32,6 @@ int64_t SizeOfFile(const std::string& path);
 // The names in `directory` that match the pattern ('*' and '?', without
 // regard to case), sorted; hidden names (starting with '.') never match.
 std::vector<std::string> FindFiles(const std::string& directory, const std::string& pattern);
-// The existing file of that name in any spelling, else the name as given;
-// the directory part is resolved as well.
-std::string ExistingSpelling(const std::string& path);
 
 // Deletes the file when it exists; a failure gets the log line
 // "!!! Kann Datei "name" nicht loeschen!" and shows the name on line 1.

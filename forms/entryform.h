@@ -268,7 +268,7 @@ class TEntryForm : public plat::Form {
   virtual void EscapeKey();
   virtual void HelpAction();
   virtual void F1Key();
-  virtual void F2Action() {}
+  virtual void F2Action() {}  // F2..F10 do nothing until a mask that serves the key overrides them
   virtual void F3Action() {}
   virtual void F4Action() {}
   virtual void F5Action() {}

@@ -17,7 +17,7 @@ const FormDecl& TNETZ::Declaration() {
            "Netzwerk-Benutzer blockiert. Warten Sie, bis diese Meldung verschwindet oder dr\xFC"
            "cken Sie Abbruch!",
            0, "Label1"),
-       decl::Button(1, "&Abbrechen", false, "Button1"), decl::Timer("Timer1", 500)}};
+       decl::Button(1, "&Abbrechen", false, "Button1"), decl::Timer("Timer1", foundation::kLockRetryIntervalMs)}};
   return d;
 }
 

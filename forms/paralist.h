@@ -202,7 +202,6 @@ class TParaList {
   void Notify(ParaChange c, int32_t para, int32_t pos, int32_t count);
   void LinkAt(int32_t index, std::unique_ptr<TParaNode> node);
   std::unique_ptr<TParaNode> Unlink(int32_t n);
-  void Relink(UndoRecord& r, int32_t index);
   void ShiftMarkers(int32_t fromPara, int32_t delta);
   void ApplyUndo(UndoRecord& r);
   void ApplyRedo(UndoRecord& r);

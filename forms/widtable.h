@@ -322,14 +322,13 @@ class TWidCustomTable : public TWidTableAncestor {
   void ExtendSelection(int32_t row, int32_t col, bool keep);
   void MarkSelectedVisible();
   void MarkRect(int32_t r1, int32_t c1, int32_t r2, int32_t c2);
-  void PaintRow(int32_t rowIndex, int32_t firstColIndex, int32_t lastColIndex);
   void DrawActiveFrame(plat::Canvas& canvas);
   void DrawSizingLine();
   [[nodiscard]] bool EditorHasFocus() const;
   void HitTest(plat::Point p, int& kind, int32_t& row, int32_t& col) const;
+
   [[nodiscard]] bool OnRowBorder(plat::Point p, int32_t& row) const;
   [[nodiscard]] bool OnColBorder(plat::Point p, int32_t& col) const;
-  void StartEditingPosted();
   void KeyCommand(plat::KeyEvent& e);
   void ScrollMessage(plat::ScrollCode code, int pos, bool horizontal);
   void AfterCreate();

@@ -1,9 +1,9 @@
 #pragma once
-// The only way the program reaches the ISAM engine (isam.h): lock conflicts
-// are retried without end behind one message box, keys are cut to 30
-// characters, and callers read the engine status (IsamOK, IsamError,
-// ClassifyIsamError) after every call. Every operation exists under two
-// names with the same behaviour.
+// The only way the program reaches the ISAM engine (isam.h): lock conflicts are retried without end behind
+// one message box, keys are cut to 30 characters, and callers read the engine status (IsamOK, IsamError,
+// ClassifyIsamError) after every call. Every operation exists under two names with the same behaviour (only
+// the short close is tried once): the program calls the Isam* names, and the short Is* names are kept for
+// the callers that write the layer's operations by them.
 
 #include <cstddef>
 #include <cstdint>

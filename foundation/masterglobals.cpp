@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "foundation/isamretry.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 
 namespace foundation {
@@ -18,12 +19,12 @@ constexpr IsamKeyDesc kUnique18{18, 0};
 constexpr IsamKeyDesc kDuplicate15{15, 1};
 
 const std::array<MasterFileLayout, kMasterFileCount> kLayouts = {{
-    {"material", 1, 172, 6, {kUnique18, kDuplicate15, {18, 1}, {18, 1}, {8, 1}, {18, 1}}},
-    {"leistung", 1, 505, 2, {kUnique18, kDuplicate15}},
-    {"stueck", 1, 82, 2, {kUnique18, kDuplicate15}},
-    {"langtext", 1, 115, 2, {kUnique18, kDuplicate15}},
+    {"material", kMasterDataDirectory, 172, 6, {kUnique18, kDuplicate15, {18, 1}, {18, 1}, {8, 1}, {18, 1}}},
+    {"leistung", kMasterDataDirectory, 505, 2, {kUnique18, kDuplicate15}},
+    {"stueck", kMasterDataDirectory, 82, 2, {kUnique18, kDuplicate15}},
+    {"langtext", kMasterDataDirectory, 115, 2, {kUnique18, kDuplicate15}},
     {"inhalt", -1, 98, 1, {kUnique18}},
-    {"adress1", 2, 316, 3, {kUnique18, {10, 0}, {18, 1}}},
+    {"adress1", kAddressDirectory, 316, 3, {kUnique18, {10, 0}, {18, 1}}},
 }};
 
 void StopEngineAtExit() {

@@ -113,7 +113,7 @@ void StartNetwork();
 // the station number.
 void StopNetwork();
 
-// Helpers of the system information.
+// Helpers of the system information, kept for the callers that name the station and its user.
 char FirstChar(const std::string& s);
 std::string GetWindowsUserName();
 std::string GetComputerNameStr();

@@ -81,7 +81,7 @@ void WrapLine(ShortStr s, ShortStr& line, ShortStr& remainder, bool pad, int wid
 // Paths and C strings.
 // Appends '\' unless the path is empty or ends in ':', '\' or '/'.
 ShortStr EnsureTrailingBackslash(ShortStr path);
-// A zero-terminated copy of s; empty for the empty text (no address).
+// For callers of zero-terminated interfaces: a zero-terminated copy of s, empty for the empty text.
 std::string StrToPChar(const ShortStr& s);
 ShortStr PCharToStr(const char* p);
 // dir ends at the last '\', '/' or ':'; ext is the last '.' of the name on.

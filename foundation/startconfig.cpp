@@ -12,6 +12,7 @@
 #include "foundation/helpers.h"
 #include "foundation/isam.h"
 #include "foundation/isamdurable.h"
+#include "foundation/pathslots.h"
 #include "foundation/settingsfile.h"
 #include "platform/io/application_hooks.h"
 #include "platform/io/paths.h"
@@ -22,7 +23,8 @@ namespace foundation {
 
 namespace {
 
-constexpr int kKonfRequiredLines = 11;  // slots 0-10; line 12 and 13 may be missing
+constexpr int kKonfRequiredLines =
+    kClientDirectory;  // the slots before the client line; lines 12 and 13 may be missing
 constexpr Extended kDmPerEuro = 1.95583L;
 // Labour rates beyond this are no rates but a damaged file.
 constexpr Extended kLabourRateMax = 1e8L;
@@ -125,7 +127,7 @@ StartConfig& config() {
 }
 
 ShortStr TemporaryDirectory() {
-  const ShortStr& named = config().pathTable[6];
+  const ShortStr& named = config().pathTable[kTemporaryDirectory];
   return named.empty() ? ShortStr(plat::PrivateTemporaryDirectory()) : named;
 }
 
@@ -146,19 +148,20 @@ bool LoadPathConfig() {
   isamDurable() = plat::GetProfileString("Datenbank", "Durchschreiben", "1") != "0";
 
   const auto lines = RequireSettingsLines(cfg.configDirectory + "konf.dat", kKonfRequiredLines, kPathSlots);
-  for (int slot = 0; slot <= 10; ++slot) cfg.pathTable[slot] = SlotDirectory(lines[slot]);
-  const ShortStr clientLine = lines.size() > 11 ? lines[11] : ShortStr();
-  cfg.pathTable[12] = lines.size() > 12 ? SlotDirectory(lines[12]) : ShortStr();
+  for (int slot = 0; slot < kClientDirectory; ++slot) cfg.pathTable[slot] = SlotDirectory(lines[slot]);
+  const ShortStr clientLine = lines.size() > kClientDirectory ? lines[kClientDirectory] : ShortStr();
+  cfg.pathTable[kThirteenthDirectory] =
+      lines.size() > kThirteenthDirectory ? SlotDirectory(lines[kThirteenthDirectory]) : ShortStr();
 
-  cfg.pathTable[11] = cfg.pathTable[0];
+  cfg.pathTable[kClientDirectory] = cfg.pathTable[kSystemDirectory];
   if (clientLine.empty() || clientLine[0] != '@') return false;
-  cfg.pathTable[11] = SlotDirectory(clientLine.substr(1));
+  cfg.pathTable[kClientDirectory] = SlotDirectory(clientLine.substr(1));
   return true;
 }
 
 ShortStr LoadFlags() {
   StartConfig& cfg = config();
-  const auto lines = RequireSettingsLines(cfg.pathTable[0] + "flag.dat", 1, 6);
+  const auto lines = RequireSettingsLines(cfg.pathTable[kSystemDirectory] + "flag.dat", 1, 6);
   const ShortStr& line = lines[0];
   cfg.flagText3 = lines.size() >= 6 ? lines[5].substr(0, 3) : ShortStr();
   cfg.flagText4 = lines.size() >= 6 && lines[5].size() > 3 ? lines[5].substr(3, 4) : ShortStr();
@@ -226,7 +229,7 @@ void FlipOptionPosition(int position) {
 ShortStr LoadUserFlags() {
   StartConfig& cfg = config();
   ShortStr line;
-  const ShortStr path = cfg.pathTable[8] + "flaguser.dat";
+  const ShortStr path = cfg.pathTable[kNetworkUserDirectory] + "flaguser.dat";
   if (plat::FileExists(path)) {
     const auto lines = RequireSettingsLines(path, 0, 1);
     if (!lines.empty()) line = lines[0];
@@ -239,7 +242,7 @@ ShortStr LoadUserFlags() {
 
 void LoadLabourRates() {
   StartConfig& cfg = config();
-  const auto records = RequireSettingsReals(cfg.pathTable[1] + cfg.names.labourFile, 2);
+  const auto records = RequireSettingsReals(cfg.pathTable[kMasterDataDirectory] + cfg.names.labourFile, 2);
   std::array<Real48, 2> taken = {records[0], records[1]};
   for (Real48& r : taken) {
     if (r.value() < 0 || r.value() >= kLabourRateMax) HaltOnDataError();
@@ -255,7 +258,7 @@ void LoadLabourRates() {
   rates.rate1 = taken[1];
   rates.fixedCostRate = Real48(0.0L);
 
-  const ShortStr fixedCostPath = cfg.pathTable[1] + cfg.names.fixedCostFile;
+  const ShortStr fixedCostPath = cfg.pathTable[kMasterDataDirectory] + cfg.names.fixedCostFile;
   if (cfg.options.fixedLabourCosts) {
     Extended fixedPerHour = 0;
     if (plat::FileExists(fixedCostPath)) {
@@ -271,7 +274,7 @@ void LoadLabourRates() {
 
 void LoadVatAndEuroRate() {
   StartConfig& cfg = config();
-  const auto records = RequireSettingsReals(cfg.pathTable[0] + "mw", 1);
+  const auto records = RequireSettingsReals(cfg.pathTable[kSystemDirectory] + "mw", 1);
   const Extended vat = records[0].value();
   Real48 rate = records.size() > 1 ? records[1] : Real48(kDmPerEuro);
   // An installation in DM converts at the fixed rate whatever the file holds.

@@ -33,6 +33,8 @@ struct EuroModeNames {
 // character a position) that the program reads, by what they switch. The
 // line keeps its format; the values below are its positions.
 namespace optionpos {
+// Positions 1 to 9 switch nothing this program does: they have no effect
+// here beyond the line, which the letters of the settings command flip.
 inline constexpr int kNumberingModes = 1;         // not '1' / '2': two linked mode options
 inline constexpr int kLetterW = 2;                // '1'; not '2' a second option
 inline constexpr int kThree = 3;                  // '1' and the extended layout off
@@ -77,11 +79,22 @@ inline constexpr int kAddressMemo = 67;              // '1'
 inline constexpr int kLineLength = 80;               // a flip extends a shorter line with '0'
 // The positions read as on or off, by their test: on at '0', on at '1'
 // (position 1 besides knows '2', and 2 '2' as its second option; 3 is on
-// at '1' while the extended layout is off).
+// at '1' while the extended layout is off). Of those not named above,
+// 15, 24, 33, 39, 46, 47, 48 and 65 are kept on the line but have no
+// effect here.
 inline constexpr int kOnAtZero[] = {4, 5, 6, 40, 45, 46};
 inline constexpr int kOnAtOne[] = {2,  3,  7,  8,  9,  13, 15, 19, 20, 22, 24, 26, 28, 29, 31, 32, 33,
                                    35, 36, 37, 39, 47, 48, 49, 50, 51, 53, 54, 61, 63, 64, 65, 66, 67};
 }  // namespace optionpos
+
+// The per-user options of flaguser.dat that the program reads, as indices
+// of StartConfig::userOptions (character n of the line at index n - 1).
+// Characters 2, 3 and 6 switch nothing here.
+namespace useroption {
+inline constexpr int kSymbolBar = 0;          // the main window shows its symbol bar
+inline constexpr int kAlternativeLayout = 3;  // the alternative menu layout; positions through their dialog
+inline constexpr int kFieldsFollowLines = 4;  // the head's field lines follow inserted and deleted lines
+}  // namespace useroption
 
 // What the option line switches in the foundation, derived from it in one
 // place (ApplyOptionLine), every reader taking it from here.
@@ -129,7 +142,7 @@ struct StartConfig {
   ShortStr optionFlags;           // first line of flag.dat
   ShortStr flagText3, flagText4;  // line 6 of flag.dat
   ShortStr userFlagLine = ShortStr(40, ' ');
-  std::array<bool, 6> userOptions{};
+  std::array<bool, 6> userOptions{};  // indexed by useroption::
   Options options;
   CurrencyTexts currency;
   EuroModeNames names;

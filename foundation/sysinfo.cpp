@@ -9,6 +9,7 @@
 #include "foundation/helpers.h"
 #include "foundation/isam.h"
 #include "foundation/network.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "foundation/stationslots.h"
 #include "platform/io/file.h"
@@ -19,9 +20,10 @@
 namespace foundation {
 namespace {
 
-const char* const kSlotLabels[12] = {"Kelvosystem : ", "Stammdaten  : ", "Adressen    : ", "Angebote    : ",
-                                     "Aufmasse    : ", "Briefe      : ", "Temporaer   : ", "Overlay     : ",
-                                     "Netzuser    : ", "Auslagern   : ", "Baustelle   : ", "Mandant     : "};
+const char* const kSlotLabels[kThirteenthDirectory] = {
+    "Kelvosystem : ", "Stammdaten  : ", "Adressen    : ", "Angebote    : ",
+    "Aufmasse    : ", "Briefe      : ", "Temporaer   : ", "Overlay     : ",
+    "Netzuser    : ", "Auslagern   : ", "Baustelle   : ", "Mandant     : "};
 
 }  // namespace
 
@@ -56,7 +58,7 @@ std::vector<InfoLine> SystemInfoLines() {
     add("KONF.DAT gelesen im Aufrufpfad: " + programDir);
     add("");
   }
-  for (int slot = 0; slot < 12; ++slot) add(kSlotLabels[slot] + cfg.pathTable[slot]);
+  for (int slot = 0; slot < kThirteenthDirectory; ++slot) add(kSlotLabels[slot] + cfg.pathTable[slot]);
   add("");
   add("Aufrufpfad  : " + programDir);
   add("aktuelles");

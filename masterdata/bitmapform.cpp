@@ -4,11 +4,12 @@
 #include <filesystem>
 
 #include "forms/msgdlg.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "output/tpdir3.h"
-#include "platform/io/codepage.h"
 #include "platform/controls.h"
+#include "platform/io/codepage.h"
 #include "platform/io/paths.h"
 
 namespace masterdata {
@@ -16,8 +17,6 @@ namespace masterdata {
 using foundation::ShortStr;
 
 namespace {
-
-constexpr int kAddressSlot = 2;
 
 // The directory as the file system resolves it (links and "..").
 std::string ResolvedDirectory(const std::string& path) {
@@ -38,7 +37,8 @@ PictureSize FitPicture(int pictureWidth, int pictureHeight, int areaWidth, int a
 }
 
 ShortStr PictureDirectory() {
-  return plat::ResolvePath(plat::WithTrailingSlash(foundation::config().pathTable[kAddressSlot]) + "BILDER/");
+  return plat::ResolvePath(
+      plat::WithTrailingSlash(foundation::config().pathTable[foundation::kAddressDirectory]) + "BILDER/");
 }
 
 const forms::FormDecl& TFBitmap::Declaration() {

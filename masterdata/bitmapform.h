@@ -46,9 +46,7 @@ class TFBitmap : public forms::TEntryForm {
   int Current() const { return current_; }
   void Select(int entry);  // 1..7
   [[nodiscard]] bool PictureShown() const;
-  plat::ImageControl& PictureControl() { return *image_; }
   plat::ComboBox& List() { return *list_; }
-  plat::CheckBox& OriginalSize() { return *original_; }
   // The list's seven lines, the current one selected.
   void FillList();
   // Entry n becomes current: its description in the field, its picture shown.

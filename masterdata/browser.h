@@ -68,7 +68,6 @@ class BrowserList {
   int32_t scrollPosition() const { return scrollPosition_; }
   int horizontalOffset() const { return offset_; }
   const ShortStr& searchText() const { return search_; }
-  [[nodiscard]] bool arrayMode() const { return arrayMode_; }
   [[nodiscard]] bool longTextOpen() const { return longTextOpen_; }
   // The long-text window reported its closing (message 0x401).
   void LongTextClosed() { longTextOpen_ = false; }

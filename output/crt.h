@@ -172,8 +172,8 @@ class TCrt {
   }
   // The font a run's attribute is drawn in (attributes above the highest font: font 0).
   const plat::Font& FontOf(uint8_t attribute) const;
+
   [[nodiscard]] bool LeftButtonDown() const { return leftButtonDown_; }
-  [[nodiscard]] bool KeyWaiting() const { return keyWaiting_; }
 
  private:
   CrtLine& LineRef(int line) { return lines_[line - 1]; }

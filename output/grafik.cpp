@@ -1,6 +1,7 @@
 #include "output/grafik.h"
 
 #include "foundation/helpers.h"
+#include "foundation/pathslots.h"
 #include "foundation/real48.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
@@ -19,7 +20,6 @@ using foundation::Real48;
 constexpr int kMaxFileName = 80;
 constexpr int kMinColumns = 4;
 // The path slot of the system directory, below which "bilder\" holds pictures.
-constexpr int kPictureDirectorySlot = 0;
 
 int CeilDiv(int a, int b) {
   return (a + b - 1) / b;
@@ -137,7 +137,7 @@ void DocumentGraphicTable::LoadGraphicIntoSlot(int maxColumns, const ShortStr& f
 void DocumentGraphicTable::ChooseDocumentGraphic(int maxColumns) {
   if (!ChoosePictureFile) return;
   const auto& paths = foundation::config().pathTable;
-  ShortStr directory = paths[kPictureDirectorySlot] + "bilder\\";
+  ShortStr directory = paths[foundation::kSystemDirectory] + "bilder\\";
   std::optional<ShortStr> file = ChoosePictureFile(directory, "Grafik ausw\xE4hlen");
   if (file && !file->empty()) LoadGraphicIntoSlot(maxColumns, *file, 0);
 }

@@ -38,8 +38,8 @@ class TSendThread {
 // over is reported.
 void SendDocumentsByMail(plat::Control* owner, const std::string& paths, const std::string& names);
 
-// The hand-over itself: 0 when the composer took the mail; 1 when there is no
-// composer or it failed; 2 for lists that do not match (nothing sent).
+// The hand-over itself, for callers that send without the wait and the report: 0 when the composer took
+// the mail; 1 when there is no composer or it failed; 2 for lists that do not match (nothing sent).
 int CallMapiSendDocuments(const std::string& delimiter, const std::string& paths, const std::string& names);
 
 }  // namespace output

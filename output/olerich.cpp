@@ -35,18 +35,6 @@ void TOLERichEdit::LoadFromText(const std::string& data) {
   text_ = ReadRtf(data);
 }
 
-void TOLERichEdit::SetParagraphs(const std::vector<std::string>& paragraphs) {
-  text_ = {};
-  for (const auto& p : paragraphs) {
-    plat::RichBlock b;
-    plat::RichCharFormat f;
-    f.family = fontName_;
-    f.halfPoints = halfPoints_;
-    b.paragraph.runs.push_back(plat::RichRun{p, f, -1});
-    text_.blocks.push_back(std::move(b));
-  }
-}
-
 void TOLERichEdit::SetFontForAll(const std::string& family, int points) {
   fontName_ = family;
   if (points > 0) halfPoints_ = points * 2;

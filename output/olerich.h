@@ -18,7 +18,7 @@ class Canvas;
 
 namespace output {
 
-// The answers the control gives about embedded objects and data.
+// The answers the control gives about embedded objects and data, for callers that ask before a drop.
 class TRichEditOleCallback {
  public:
   // Drop effects and key states of the window system.
@@ -47,8 +47,6 @@ class TOLERichEdit {
   // text stays as it was).
   [[nodiscard]] bool LoadFromFile(const std::string& path);
   void LoadFromText(const std::string& data);
-  // Paragraphs of plain text (UTF-8), replacing the text.
-  void SetParagraphs(const std::vector<std::string>& paragraphs);
   void SetFontForAll(const std::string& family, int points);
   // Writes the text's paragraphs as RTF in the control's font.
   [[nodiscard]] bool SaveToFile(const std::string& path) const;

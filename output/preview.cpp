@@ -12,7 +12,7 @@ namespace output {
 
 namespace {
 
-constexpr int kCellWidth = 86, kCellHeight = 148, kRowStep = 150;
+constexpr int kCellWidth = 86, kRowStep = 150;
 
 class PreviewPaintBox : public plat::CustomControl {
  public:

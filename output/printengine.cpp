@@ -4,6 +4,7 @@
 
 #include "foundation/docpaths.h"
 #include "foundation/helpers.h"
+#include "foundation/pathslots.h"
 #include "foundation/shortstr.h"
 #include "foundation/startconfig.h"
 #include "foundation/stationslots.h"
@@ -24,9 +25,6 @@ PrintJob::PrintJob(PrintJob&&) noexcept = default;
 PrintJob& PrintJob::operator=(PrintJob&&) noexcept = default;
 
 namespace {
-
-constexpr int kTempSlot = 6;
-constexpr int kNetworkUsersSlot = 8;
 
 struct EngineState {
   PrintJob job;
@@ -344,8 +342,8 @@ void ResetPrintEngine() {
 }
 
 ShortStr PrintQueuePath(int slot) {
-  return foundation::ResolveExistingPath(foundation::config().pathTable[kNetworkUsersSlot] + "Drucker" +
-                                         foundation::IntToShortStr(slot) + ".war");
+  return foundation::ResolveExistingPath(foundation::config().pathTable[foundation::kNetworkUserDirectory] +
+                                         "Drucker" + foundation::IntToShortStr(slot) + ".war");
 }
 
 std::string PortTarget(const ShortStr& port) {

@@ -4,17 +4,16 @@
 
 #include "foundation/docpaths.h"
 #include "foundation/helpers.h"
+#include "foundation/pathslots.h"
 #include "foundation/settingsfile.h"
 #include "foundation/startconfig.h"
+#include "platform/graphics.h"
 #include "platform/io/application_hooks.h"
 #include "platform/io/file.h"
-#include "platform/graphics.h"
 
 namespace output {
 
 namespace {
-
-constexpr int kNetworkUsersSlot = 8;
 
 // Field access on a record; a length byte beyond its field is clamped.
 ShortStr GetStr(const uint8_t* b, std::size_t off, std::size_t room) {
@@ -209,7 +208,8 @@ void ResetPrintTables() {
 namespace {
 
 ShortStr NetworkUsersFile(const char* name) {
-  return foundation::ResolveExistingPath(foundation::config().pathTable[kNetworkUsersSlot] + name);
+  return foundation::ResolveExistingPath(foundation::config().pathTable[foundation::kNetworkUserDirectory] +
+                                         name);
 }
 
 [[noreturn]] void Halt(int code) {
@@ -219,7 +219,7 @@ ShortStr NetworkUsersFile(const char* name) {
 }
 
 void RequirePathSlot(const char* message) {
-  if (foundation::TrimBlanks(foundation::config().pathTable[kNetworkUsersSlot]).empty()) {
+  if (foundation::TrimBlanks(foundation::config().pathTable[foundation::kNetworkUserDirectory]).empty()) {
     foundation::ShowNotice(message);
     plat::Terminate(1);
   }
@@ -289,10 +289,10 @@ void DefaultPrinterSlots(PrintTables& t) {
                         "\x1B"
                         "F"};
   }
-  t.slot(8).name = "Datei";
-  std::memcpy(t.slot(8).specialChars.data(), kPlainSpecialChars, 7);
-  t.slot(9).name = "Bildschirm";
-  t.slot(10).name = "Vorschau";
+  t.slot(kFileSlot).name = "Datei";
+  std::memcpy(t.slot(kFileSlot).specialChars.data(), kPlainSpecialChars, 7);
+  t.slot(kScreenSlot).name = "Bildschirm";
+  t.slot(kPreviewSlot).name = "Vorschau";
   for (PrinterSlot& s : t.slots) EncodePrinterSlot(s, s.raw.data());
 }
 

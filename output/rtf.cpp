@@ -122,7 +122,6 @@ class Reader {
   void DropSurrogate();
   void AddPicture();
   void AddFrame(int w, int h);
-  plat::RichParagraph& Para() { return para_; }
 
   std::string_view d_;
   size_t i_ = 0;

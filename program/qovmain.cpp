@@ -123,6 +123,9 @@ TFQov::TFQov(plat::Component* owner, std::string documentArgument)
   startupHooks().showCostingGroupsItem = [this](bool on) {
     if (plat::MenuItem* item = Item("KalkWarengruppen")) item->setVisible(on);
   };
+  startupHooks().showLabourValuesItem = [this](bool on) {
+    if (plat::MenuItem* item = Item("DruckenArbeitsWerte")) item->setVisible(on);
+  };
   startupHooks().refreshStatus = [] {
     ShowLineStatus();
     ShowDocumentCursor(true);
@@ -155,7 +158,7 @@ plat::MenuItem* TFQov::Item(const std::string& name) const {
 
 void TFQov::BuildMenus() {
   MainMenu1 = new plat::MainMenu(this);
-  const bool alternative = foundation::config().userOptions[3];
+  const bool alternative = foundation::config().userOptions[foundation::useroption::kAlternativeLayout];
   // The alternative layout moves "Zeile" to position 9 and "Ende" to the end.
   std::vector<std::vector<const MainMenuEntry*>> heads;
   for (const auto& e : MainMenuTable()) {
@@ -237,7 +240,7 @@ void TFQov::BuildMenus() {
 }
 
 void TFQov::FormCreate() {
-  if (foundation::config().userOptions[0]) {
+  if (foundation::config().userOptions[foundation::useroption::kSymbolBar]) {
     output::BuildSymbolBar(1, *Panel2, [](output::tmyspeedbutton& button) {
       const output::tinfo2& e = *button.entry;
       SymbolBarCommand(e.identifier, e.specialFunction, e.macroText);

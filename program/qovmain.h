@@ -70,7 +70,6 @@ class TFQov : public plat::Form {
 
  private:
   void BuildMenus();
-  void ApplyAlternativeLayout();
   void ApplyFontToMarkedRange(const plat::Font& font);
   void LayoutControls();
   [[nodiscard]] bool MayEndProgramForSession();

@@ -214,7 +214,7 @@ TEST_F(MasterFileLookupTest, ThePriceListFollowsItsButtons) {
 TEST_F(MasterFileLookupTest, SiteBookingsComeBackAsArticlePositions) {
   ResetSiteFiles();
   ResetSiteBookingSeams();
-  EXPECT_TRUE(plat::CreateDirectories(foundation::config().pathTable[kSiteSlot]));
+  EXPECT_TRUE(plat::CreateDirectories(foundation::config().pathTable[foundation::kSiteDirectory]));
   ASSERT_TRUE(OpenProjectFile());
   ClearProjectRecord();
   ASSERT_TRUE(StoreProjectRecord("B1"));

@@ -14,6 +14,7 @@
 #include "documents/maskfields.h"
 #include "documents/totals.h"
 #include "foundation/isamretry.h"
+#include "foundation/pathslots.h"
 #include "output/printengine.h"
 #include "platform/io/testsupport/tempdir.h"
 #include "platform/testsupport/harness.h"
@@ -26,8 +27,8 @@ class SiteTest : public CostingTest {
     CostingTest::SetUp();
     auto& paths = foundation::config().pathTable;
     paths[0] = dir_.path() + "prog/";
-    paths[kSiteSlot] = dir_.path() + "bau/";
-    for (int slot : {0, kSiteSlot}) {
+    paths[foundation::kSiteDirectory] = dir_.path() + "bau/";
+    for (int slot : {foundation::kSystemDirectory, foundation::kSiteDirectory}) {
       EXPECT_TRUE(plat::CreateDirectories(paths[slot]));
     }
     foundation::isamSettings() = foundation::IsamEngineSettings{};

@@ -15,6 +15,7 @@
 #include "documents/totals.h"
 #include "foundation/isamrebuild.h"
 #include "foundation/network.h"
+#include "foundation/pathslots.h"
 #include "foundation/stationslots.h"
 #include "masterdata/masterseams.h"
 #include "platform/io/paths.h"
@@ -35,7 +36,7 @@ void JoinAsStation(const std::string& dir, int station, bool network) {
   auto& paths = foundation::config().pathTable;
   for (auto& p : paths) p = dir;
   paths[1] = dir + "stamm/";
-  paths[kSiteSlot] = dir + "bau/";
+  paths[foundation::kSiteDirectory] = dir + "bau/";
   foundation::isamSettings().stationNumber = static_cast<uint16_t>(station);
   foundation::isamSettings().timing = {1, 12, 48};
   foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30);

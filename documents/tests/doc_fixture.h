@@ -103,7 +103,8 @@ class DocumentTest : public ::testing::Test {
     config.pathTable[foundation::kDocumentDirectory] = dir_.path() + "angebote/";
     config.pathTable[foundation::kNetworkUserDirectory] = dir_.path() + "netz/";
     config.pathTable[foundation::kClientDirectory] = dir_.path() + "client/";
-    for (int slot : {3, 8, 11}) {
+    for (int slot :
+         {foundation::kDocumentDirectory, foundation::kNetworkUserDirectory, foundation::kClientDirectory}) {
       EXPECT_TRUE(plat::CreateDirectories(config.pathTable[slot]));
     }
     config.vatRate = foundation::Real48(16.0L);

@@ -171,7 +171,7 @@ TEST_F(DocExportTest, TheExportNeverWritesThroughALinkOrIntoAnothersFile) {
 // Without a temporary directory in konf.dat, special function 1 exports
 // into a folder of the user's own, not into a shared one.
 TEST_F(DocExportTest, WithoutATemporaryDirectoryTheExportGoesToAFolderOfTheUsersOwn) {
-  foundation::config().pathTable[6] = "";
+  foundation::config().pathTable[foundation::kTemporaryDirectory] = "";
   SetLine(1, kTextLine, "Text");
   nextName_ = "ang3";
   RunSpecialFunctionOperation(1);

@@ -125,7 +125,8 @@ TEST_F(DocumentNumberTest, AShortFileIsToldBeforeANumberIsTaken) {
           std::to_string(records) + " records" + (suppressed ? ", questions suppressed" : "");
       WriteNumbers(std::vector<std::string>(full.begin(), full.begin() + records));
       // Any entry makes the book no new installation's.
-      WriteFileBytes(foundation::config().pathTable[11] + "rabuch.dat", std::string(53, ' '));
+      WriteFileBytes(foundation::config().pathTable[foundation::kClientDirectory] + "rabuch.dat",
+                     std::string(53, ' '));
       settings().suppressQuestions = suppressed;
       std::size_t boxesBeforeDialog = 0;
       plat::ModalScript script(plat::ModalScript::OtherMessages::Answer);
@@ -145,7 +146,7 @@ TEST_F(DocumentNumberTest, AShortFileIsToldBeforeANumberIsTaken) {
       script.clearMessages();
       AssignDocumentNumber('a');
       EXPECT_TRUE(script.messages().empty()) << what;
-      EXPECT_TRUE(plat::RemoveFile(foundation::config().pathTable[11] + "rabuch.dat"));
+      EXPECT_TRUE(plat::RemoveFile(foundation::config().pathTable[foundation::kClientDirectory] + "rabuch.dat"));
     }
   }
   settings().suppressQuestions = false;

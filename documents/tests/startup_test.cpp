@@ -100,6 +100,19 @@ TEST_F(StartupTest, UserOptionFourWritesPositionsThroughThePositionDialog) {
   EXPECT_FALSE(settings().UsePositionDialog);
 }
 
+TEST_F(StartupTest, UserOptionFiveMovesTheHeadsFieldLinesWithInsertedLines) {
+  for (const bool on : {true, false}) {
+    install_.userFlags(on ? "00001" : "11110");
+    Build();
+    foundation::LoadPathConfig();
+    foundation::LoadUserFlags();
+    InitializeDocument(false);
+    ASSERT_EQ(headerFields()[kDocumentNumberField].line, 8);
+    ASSERT_TRUE(InsertLines(2, 3));
+    EXPECT_EQ(headerFields()[kDocumentNumberField].line, on ? 11 : 8) << "user option five " << on;
+  }
+}
+
 TEST_F(StartupTest, MaskWithOneJumpMarkGetsTheDefaultMarksAndMissingDateEndsTheProgram) {
   install_.flag(32, '0');
   Build(false);

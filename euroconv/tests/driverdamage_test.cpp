@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "euroconv/tests/driverfixture.h"
+#include "foundation/pathslots.h"
 #include "platform/testsupport/harness.h"
 
 namespace euroconv {
@@ -312,7 +313,8 @@ TEST_F(DriverTest, AnInterruptedCommitOfACopiedInstallationFinishesTheCopyAlone)
     plat::testkit::ScopedCurrentDirectory there(copy.path());
     foundation::LoadPathConfig();
     foundation::LoadFlags();
-    ASSERT_EQ(plat::ResolvePath(foundation::config().pathTable[1]).substr(0, copy.path().size()),
+    ASSERT_EQ(plat::ResolvePath(foundation::config().pathTable[foundation::kMasterDataDirectory])
+                  .substr(0, copy.path().size()),
               copy.path());
     infos.clear();
     EXPECT_TRUE(PrepareConversionProgram());

@@ -70,7 +70,8 @@ TEST_F(StartConfigTest, PathTableFromHostPaths) {
   EXPECT_FALSE(LoadPathConfig());
   const StartConfig& cfg = config();
   EXPECT_EQ(cfg.configDirectory, "");
-  for (int slot = 0; slot <= 10; ++slot) EXPECT_EQ(cfg.pathTable[slot], install.directory(slot)) << slot;
+  for (int slot = 0; slot < kClientDirectory; ++slot)
+    EXPECT_EQ(cfg.pathTable[slot], install.directory(slot)) << slot;
   EXPECT_EQ(cfg.pathTable[foundation::kClientDirectory],
             cfg.pathTable[foundation::kSystemDirectory]);  // empty line 12: a copy of slot 0
   EXPECT_EQ(cfg.pathTable[foundation::kThirteenthDirectory], dir.path());

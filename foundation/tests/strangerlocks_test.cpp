@@ -12,12 +12,13 @@
 
 #include "foundation/helpers.h"
 #include "foundation/network.h"
+#include "foundation/pathslots.h"
 #include "foundation/startconfig.h"
 #include "foundation/stationslots.h"
 #include "foundation/tests/lockfiles.h"
 #include "foundation/tests/networkfixture.h"
-#include "platform/io/testsupport/childprocess.h"
 #include "platform/io/testsupport/boxscript.h"
+#include "platform/io/testsupport/childprocess.h"
 #include "platform/io/testsupport/hooks.h"
 #include "platform/io/testsupport/tempdir.h"
 
@@ -82,7 +83,7 @@ class StrangerLocksTest : public ::testing::Test {
     // An installation the others may read, as one made before the modes
     // were the office's alone, or shared by a group the stranger is in.
     ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
-    config().pathTable[0] = dir_.path();
+    config().pathTable[kSystemDirectory] = dir_.path();
     WriteFileBytes(dir_ / "Tambik", "3\r\n");
   }
   void TearDown() override { testing::ResetNetworkStart(); }
@@ -142,7 +143,7 @@ TEST_F(StrangerLocksTest, AStartTheStationLogKeepsWaitingAsksWhetherToWaitOn) {
     EXPECT_EQ(boxes_.messages().front().text, kStationLogHeldQuestion);
   }
   testing::ResetNetworkStart();
-  config().pathTable[0] = dir_.path();
+  config().pathTable[kSystemDirectory] = dir_.path();
   boxes_.clearMessages();
   StrangersReadLock stranger(Log(), kStationLogSentinel, 1);
   ASSERT_TRUE(stranger.held());
@@ -169,7 +170,7 @@ TEST_F(StrangerLocksTest, ARegionOfTheLockFileHeldByAStrangerIsAskedAbout) {
     EXPECT_EQ(boxes_.messages().front().text, kLockFileHeldQuestion);
   }
   testing::ResetNetworkStart();
-  config().pathTable[0] = dir_.path();
+  config().pathTable[kSystemDirectory] = dir_.path();
   StartNetwork();
   boxes_.clearMessages();
   int conflictDialogs = 0;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "foundation/helpers.h"
+#include "foundation/pathslots.h"
 #include "output/tests/print_fixture.h"
 #include "platform/io/file.h"
 #include "platform/io/paths.h"
@@ -182,7 +183,7 @@ TEST_F(PrintEngineTest, ThePrintToTheScreenNeverWritesThroughALink) {
 // Without a temporary directory in konf.dat the screen file goes into a
 // folder of the user's own.
 TEST_F(PrintEngineTest, WithoutATemporaryDirectoryTheScreenFileIsTheUsersOwn) {
-  foundation::config().pathTable[6] = "";
+  foundation::config().pathTable[foundation::kTemporaryDirectory] = "";
   std::string name;
   struct stat st {};
   printSeams().showTextFile = [&](const ShortStr& file) {

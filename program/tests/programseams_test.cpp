@@ -149,7 +149,7 @@ std::vector<Probe> ProgramSeams() {
   // process is not: the window closes with its end steps.
   ListWhole(p, "startupHooks()", startupHooks(), ENTRY(loadAddressFieldCaptions), ENTRY(contentsLabourGroup),
             ENTRY(removeStaleTemporaryFiles), ENTRY(clearScreen), ENTRY(showCostingGroupsItem),
-            ENTRY(refreshStatus), REPLACED(endProcess));
+            ENTRY(showLabourValuesItem), ENTRY(refreshStatus), REPLACED(endProcess));
   ListAmong(p, "dispatcher()", dispatcher(), ENTRY(beforeCommand), ENTRY(afterCommand),
             ENTRY(sendToMacroRecorder));
   ListWhole(p, "dispatcher().afterPrint", dispatcher().afterPrint, ENTRY(makeHistoryEntry),

@@ -155,7 +155,8 @@ TEST_F(QovCommandsTest, TheCostingAndBookingCommandsAreEntered) {
 // under the cursor, or empty on another line.
 TEST_F(QovCommandsTest, TheMasterMasksOpenOnThePositionUnderTheCursor) {
   InstallQovCommands();
-  for (int slot : {1, 2}) foundation::config().pathTable[slot] = dir_.path();
+  for (int slot : {foundation::kMasterDataDirectory, foundation::kAddressDirectory})
+    foundation::config().pathTable[slot] = dir_.path();
   foundation::isamSettings().stationNumber = 1;
   ASSERT_EQ(foundation::isam::StartEngine(foundation::isam::kRegionLocks, 30), 30);
   masterdata::OpenArticleFile();

@@ -147,6 +147,13 @@ TEST_F(MainWindowTest, WindowKeepsWholeRowsAndItsMinimumSize) {
   EXPECT_GE(w.height(), w.MinHeight);
 }
 
+TEST_F(MainWindowTest, PieceRateLabourOffersThePrintOfTheLabourValues) {
+  install_.flag(36, '1');
+  ASSERT_TRUE(install_.build()) << install_.error();
+  TFQov& w = Open();
+  EXPECT_TRUE(w.Item("DruckenArbeitsWerte")->visible());
+}
+
 TEST_F(MainWindowTest, MenusSystemMenuMenuCharactersAndSymbolBar) {
   TFQov& w = Open();
   EXPECT_EQ(w.Item("AdressenListe")->caption(), "&Liste der Adressen\tF3");
@@ -154,6 +161,7 @@ TEST_F(MainWindowTest, MenusSystemMenuMenuCharactersAndSymbolBar) {
   EXPECT_FALSE(w.Item("Bearbeiten")->visible());
   EXPECT_FALSE(w.Item("Warteschlange")->visible());
   EXPECT_FALSE(w.Item("KalkWarengruppen")->visible()) << "no costing groups";
+  EXPECT_FALSE(w.Item("DruckenArbeitsWerte")->visible()) << "no piece-rate labour";
   EXPECT_EQ(w.MenuCharItem(*w.Item("Datei"), '&'), w.Item("DateiKombinieren"));
   EXPECT_EQ(w.MenuCharItem(*w.Item("Datei"), 'y'), w.Item("DateiLesen"));
   EXPECT_EQ(w.MenuCharItem(*w.Item("Datei"), 'x'), nullptr);
@@ -201,7 +209,7 @@ TEST_F(MainWindowTest, LogoutPassesTheEndDialogAndStatusTextsReachTheStatusLine)
 }
 
 TEST_F(MainWindowTest, AlternativeMenuLayoutOfUserFlagFour) {
-  foundation::config().userOptions[3] = true;
+  foundation::config().userOptions[foundation::useroption::kAlternativeLayout] = true;
   TFQov& w = Open();
   EXPECT_TRUE(w.Item("Bearbeiten")->visible());
   EXPECT_EQ(w.Item("Adresse")->caption(), "&Adresse");
