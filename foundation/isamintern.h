@@ -79,8 +79,9 @@ struct Position {
   std::array<Level, kMaxDepth> path{};
   const struct PageBuffer* buffer = nullptr;  // where the page stood in the cache (checked before use)
   int32_t walked = 0;                         // keys returned since the walk began or turned
-  bool forward = true;                        // the walk's direction
-  bool haveLast = false;                      // lastKey/lastRef hold the last key returned
+  bool fromEnd = false;   // the walk began at an end of the index and nothing changed it since
+  bool forward = true;    // the walk's direction
+  bool haveLast = false;  // lastKey/lastRef hold the last key returned
   ShortString<kIsamMaxKeyLength> lastKey;
   IsamRef lastRef = 0;
 };

@@ -41,20 +41,47 @@ bool SizeFitsSlots(IsamFileBlock* fb) {
   return std::all_of(beyond.begin(), beyond.end(), [](uint8_t b) { return b == 0; }) || Damaged();
 }
 
-// Whether the root of the key's tree can be it: none only for an empty
-// index; a leaf holds every key the header counts, an inner page fewer.
-bool RootFits(IsamFileBlock* fb, int key) {
-  const Part& p = fb->parts[key];
-  if (p.root == 0) return p.keyCount == 0 || Damaged();
+// The item count and left child of a page of the key.
+bool PageHead(IsamFileBlock* fb, const Part& p, int32_t page, int& items, int32_t& left) {
+  if (page < 1 || page > p.used) return Damaged();
   uint8_t head[6];
-  if (!ReadExact(fb, fb->index, int64_t{p.root} * fb->rowSize + p.areaOffset, head, sizeof head)) {
+  if (!ReadExact(fb, fb->index, int64_t{page} * fb->rowSize + p.areaOffset, head, sizeof head)) {
     if (isamStatus().code == kIsamShortRead) Fail(kIsamDamaged);
     return false;
   }
-  const int items = Load16(head);
-  const bool leaf = Load32(head + 2) == 0;
-  if (items > p.itemsPerPage) return Damaged();
-  return (leaf ? items == p.keyCount : items >= 1 && items < p.keyCount) || Damaged();
+  items = Load16(head);
+  left = Load32(head + 2);
+  return items <= p.itemsPerPage || Damaged();
+}
+
+// Whether the root of the key's tree can be it: none only for an empty
+// index; a leaf holds every key the header counts, an inner page fewer.
+// Where the root's children are leaves, the root and they hold every key
+// the header counts (the header's count is what a walk is held against).
+bool RootFits(IsamFileBlock* fb, int key) {
+  const Part& p = fb->parts[key];
+  if (p.root == 0) return p.keyCount == 0 || Damaged();
+  int items = 0;
+  int32_t left = 0;
+  if (!PageHead(fb, p, p.root, items, left)) return false;
+  if (left == 0) return items == p.keyCount || Damaged();
+  if (items < 1 || items >= p.keyCount || 6 + items * p.stride > kMaxPageSize) return Damaged();
+  uint8_t rights[kMaxPageSize];
+  if (!ReadExact(fb, fb->index, int64_t{p.root} * fb->rowSize + p.areaOffset + 6, rights,
+                 static_cast<std::size_t>(items) * static_cast<std::size_t>(p.stride))) {
+    if (isamStatus().code == kIsamShortRead) Fail(kIsamDamaged);
+    return false;
+  }
+  int64_t keys = items;
+  for (int i = 0; i <= items; ++i) {
+    const int32_t child = i == 0 ? left : Load32(rights + static_cast<std::ptrdiff_t>(i - 1) * p.stride + 4);
+    int childItems = 0;
+    int32_t childLeft = 0;
+    if (!PageHead(fb, p, child, childItems, childLeft)) return false;
+    if (childLeft != 0) return true;  // deeper: the walk holds the count
+    keys += childItems;
+  }
+  return keys == p.keyCount || Damaged();
 }
 
 }  // namespace

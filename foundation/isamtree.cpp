@@ -271,6 +271,7 @@ class Tree {
   Seek lowerBound(std::string_view key, IsamRef ref, Position& pos) {
     pos.depth = 0;
     pos.walked = 0;
+    pos.fromEnd = false;
     int32_t page = part_.root;
     if (page == 0) return Seek::End;
     const SoughtKey sought(key);
@@ -896,12 +897,16 @@ bool StepInLeaf(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forw
   Tree::Seek s = Tree::Seek::End;
   switch (pos.state) {
     case Position::State::Cleared:
+      pos.walked = 0;
+      pos.fromEnd = true;
+      pos.forward = forward;
       s = forward ? tree.first(pos) : tree.last(pos);
       break;
     case Position::State::Valid:
       s = forward ? tree.next(pos) : tree.prev(pos);
       break;
     case Position::State::Lost: {
+      pos.fromEnd = false;
       if (!part.autoReposition) {
         Fail(forward ? kIsamPositionLostNext : kIsamPositionLostPrev);
         return false;
@@ -929,7 +934,9 @@ bool StepInLeaf(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forw
     // Each record stands once in an index: a walk that returns more keys
     // in one direction than the set has slots (or the index keys) goes
     // round a damaged index.
-    pos.walked = continuing && pos.forward == forward ? pos.walked + 1 : 1;
+    const bool sameWalk = continuing && pos.forward == forward;
+    pos.walked = sameWalk ? pos.walked + 1 : 1;
+    pos.fromEnd = pos.fromEnd && (sameWalk || !continuing);
     pos.forward = forward;
     const Position::Level& now = pos.path[pos.depth - 1];
     const bool besideInPage = wasValid && pos.depth == depthBefore && now.page == before.page &&
@@ -942,7 +949,14 @@ bool StepInLeaf(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forw
     ClearPosition(part);
     return tree.damaged();
   }
+  // A walk from one end of the index to the other, which nothing changed
+  // meanwhile (a change loses the position), returns every key the header
+  // counts. Fewer: a page gives fewer items than it holds (a bit of its
+  // count), and the keys behind them would be missed without a word.
+  const bool shortWalk =
+      s == Tree::Seek::End && pos.fromEnd && pos.forward == forward && pos.walked < part.keyCount;
   ClearPosition(part);
+  if (shortWalk) return tree.damaged();
   if (s == Tree::Seek::End) Fail(forward ? kIsamNoNextKey : kIsamNoPrevKey);
   return false;
 }

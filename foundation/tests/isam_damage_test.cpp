@@ -59,22 +59,38 @@ class IsamDamage : public IsamTest {
   std::string Dat() const { return Set() + ".DAT"; }
   std::string Ix() const { return Set() + ".IX"; }
 
-  // Swaps the second and third item of a leaf of key 2 on disk.
-  void SwapTwoItemsOfAKey2Leaf() {
-    constexpr int64_t kStride = (kRow - kKey2Area - 6) / 62;
-    std::string bytes = ReadFileBytes(Ix());
-    int64_t leaf = 0;
-    for (int64_t page = 1; (page + 1) * kRow <= static_cast<int64_t>(bytes.size()) && leaf == 0; ++page) {
+  // Where the first leaf of key 2 with at least four items and the given
+  // bits in its count stands in the index's bytes (0: none).
+  static int64_t Key2Leaf(const std::string& bytes, uint16_t bits) {
+    for (int64_t page = 1; (page + 1) * kRow <= static_cast<int64_t>(bytes.size()); ++page) {
       const int64_t at = page * kRow + kKey2Area;
       uint16_t count = 0;
       int32_t left = 0;
       std::memcpy(&count, bytes.data() + at, 2);
       std::memcpy(&left, bytes.data() + at + 2, 4);
-      if (left == 0 && count >= 4) leaf = at;
+      if (left == 0 && count >= 4 && (count & bits) == bits) return at;
     }
+    return 0;
+  }
+
+  // Swaps the second and third item of a leaf of key 2 on disk.
+  void SwapTwoItemsOfAKey2Leaf() {
+    constexpr int64_t kStride = (kRow - kKey2Area - 6) / 62;
+    std::string bytes = ReadFileBytes(Ix());
+    const int64_t leaf = Key2Leaf(bytes, 0);
     ASSERT_NE(leaf, 0);
     std::swap_ranges(bytes.begin() + leaf + 6 + kStride, bytes.begin() + leaf + 6 + 2 * kStride,
                      bytes.begin() + leaf + 6 + 2 * kStride);
+    WriteFileBytes(Ix(), bytes);
+  }
+
+  // Clears bit 1 of the item count of a key 2 leaf on disk (a count of 6
+  // reads 4): the page stays in order, its last two items unseen.
+  void LowerAKey2LeafCountByTwo() {
+    std::string bytes = ReadFileBytes(Ix());
+    const int64_t leaf = Key2Leaf(bytes, 2);
+    ASSERT_NE(leaf, 0);
+    bytes[static_cast<std::size_t>(leaf)] = static_cast<char>(bytes[static_cast<std::size_t>(leaf)] ^ 2);
     WriteFileBytes(Ix(), bytes);
   }
 
@@ -316,31 +332,51 @@ TEST_F(IsamDamage, WalksIntoALeafOutOfOrderEndWithTheDamage) {
   isam::CloseSet(fb);
 }
 
+// One bit of a leaf's item count that lowers it by two: the page is in
+// order, so only the walk's count against the header's finds it. A walk from
+// either end ends with the damage instead of losing two keys without a word.
+TEST_F(IsamDamage, AWalkShortOfTheKeysTheHeaderCountsEndsWithTheDamage) {
+  constexpr int kCount = 400;
+  Build(kCount);
+  LowerAKey2LeafCountByTwo();
+  IsamFileBlock* fb = isam::OpenSet(Set());
+  ASSERT_TRUE(IsamOK());
+  for (const bool forward : {true, false}) {
+    isam::ClearKey(fb, 2);
+    EXPECT_EQ(WalkKey2(fb, forward, 2 * kCount), kCount - 2) << forward;
+    EXPECT_EQ(IsamError(), kIsamDamaged) << forward;
+  }
+  isam::CloseSet(fb);
+}
+
 // A walk that finds the damage marks the set on disk: the next open, of this
 // station or another, reports it damaged (which offers the repair), and the
 // rebuild brings back every record under both keys.
 TEST_F(IsamDamage, AWalkThatFindsTheDamageMarksTheSetForItsRepair) {
   constexpr int kCount = 400;
-  Build(kCount);
-  SwapTwoItemsOfAKey2Leaf();
-  IsamFileBlock* fb = isam::OpenSet(Set());
-  IsamFileBlock* other = isam::OpenSet(Set());
-  ASSERT_TRUE(IsamOK());
-  EXPECT_LT(WalkKey2(fb, true, 2 * kCount), kCount);
-  EXPECT_EQ(IsamError(), kIsamDamaged);
-  isam::CloseSet(fb);
-  isam::CloseSet(other);  // a station that met no damage leaves the mark
-  EXPECT_EQ(isam::OpenSet(Set()), nullptr);
-  EXPECT_EQ(IsamError(), kIsamDamaged);
+  for (const bool countLowered : {false, true}) {
+    SCOPED_TRACE(countLowered ? "a leaf's count lowered by two" : "two items of a leaf swapped");
+    Build(kCount);
+    countLowered ? LowerAKey2LeafCountByTwo() : SwapTwoItemsOfAKey2Leaf();
+    IsamFileBlock* fb = isam::OpenSet(Set());
+    IsamFileBlock* other = isam::OpenSet(Set());
+    ASSERT_TRUE(IsamOK());
+    EXPECT_LT(WalkKey2(fb, true, 2 * kCount), kCount);
+    EXPECT_EQ(IsamError(), kIsamDamaged);
+    isam::CloseSet(fb);
+    isam::CloseSet(other);  // a station that met no damage leaves the mark
+    EXPECT_EQ(isam::OpenSet(Set()), nullptr);
+    EXPECT_EQ(IsamError(), kIsamDamaged);
 
-  RebuildFileSet(Set(), sizeof(TestRecord), 2, isamtest::TwoKeys(), isamtest::RecordKey, false);
-  ASSERT_TRUE(IsamOK()) << IsamError();
-  fb = isam::OpenSet(Set());
-  ASSERT_TRUE(IsamOK()) << IsamError();
-  for (int k = 1; k <= 2; ++k) EXPECT_EQ(isam::UsedKeys(fb, k), kCount) << k;
-  isam::ClearKey(fb, 2);
-  EXPECT_EQ(WalkKey2(fb, true, 2 * kCount), kCount);
-  isam::CloseSet(fb);
+    RebuildFileSet(Set(), sizeof(TestRecord), 2, isamtest::TwoKeys(), isamtest::RecordKey, false);
+    ASSERT_TRUE(IsamOK()) << IsamError();
+    fb = isam::OpenSet(Set());
+    ASSERT_TRUE(IsamOK()) << IsamError();
+    for (int k = 1; k <= 2; ++k) EXPECT_EQ(isam::UsedKeys(fb, k), kCount) << k;
+    isam::ClearKey(fb, 2);
+    EXPECT_EQ(WalkKey2(fb, true, 2 * kCount), kCount);
+    isam::CloseSet(fb);
+  }
 }
 
 // Two stations: the second has the set open when the first walks into the
@@ -453,7 +489,6 @@ TEST_F(IsamDamage, ARandomNetworkFileIsRenewed) {
   }
 }
 
-
 // An open that knows the set's layout refuses what contradicts it or the
 // files themselves as damage (10010), and opens what the engine itself may
 // leave: a data file longer than its slots by room taken ahead for appends.
@@ -484,22 +519,29 @@ TEST_F(IsamDamage, AnOpenThatKnowsTheLayoutRefusesWhatContradictsIt) {
        [](std::string& d, std::string&) { d.append(sizeof(TestRecord), 'x'); }, &layout, false},
       {"cut inside the last slot", [](std::string& d, std::string&) { d.pop_back(); }, &layout, false},
       {"head names another record length",
-       [&](std::string& d, std::string&) { set32(d, offsetof(IsamDataHeader, recordLength), sizeof(TestRecord) + 1); },
+       [&](std::string& d, std::string&) {
+         set32(d, offsetof(IsamDataHeader, recordLength), sizeof(TestRecord) + 1);
+       },
        &layout, false},
       {"head counts a slot more", [&](std::string& d, std::string&) { set32(d, 8, 101); }, &layout, false},
-      {"head names a deleted slot past the end", [&](std::string& d, std::string&) { set32(d, 0, 101); }, &layout,
-       false},
+      {"head names a deleted slot past the end", [&](std::string& d, std::string&) { set32(d, 0, 101); },
+       &layout, false},
       {"deleted slots counted, none chained", [&](std::string& d, std::string&) { set32(d, 4, 1); }, &layout,
        false},
       {"head names a key more than the layout", [](std::string&, std::string&) {}, &oneKey, false},
       {"another key length", [](std::string&, std::string&) {}, &otherKeyLength, false},
       {"another duplicates flag", [](std::string&, std::string&) {}, &otherDuplicates, false},
-      {"page size gives no whole key length", [&](std::string&, std::string& i) { set32(i, 12, 1681); }, &layout,
-       false},
+      {"page size gives no whole key length", [&](std::string&, std::string& i) { set32(i, 12, 1681); },
+       &layout, false},
       {"more than 62 items per page", [](std::string&, std::string& i) { i[26] = 63; }, &layout, false},
-      {"54 items per page, another key length", [](std::string&, std::string& i) { i[26] = 54; }, &layout, false},
+      {"54 items per page, another key length", [](std::string&, std::string& i) { i[26] = 54; }, &layout,
+       false},
       {"root on a leaf", [&](std::string&, std::string& i) { set32(i, 16, 1); }, &layout, false},
       {"keys counted, no root", [&](std::string&, std::string& i) { set32(i, 16, 0); }, &layout, false},
+      {"a key more counted than the root and its leaves hold",
+       [&](std::string&, std::string& i) { set32(i, 24, 101); }, &layout, false},
+      {"a key fewer counted than the root and its leaves hold",
+       [&](std::string&, std::string& i) { set32(i, 24, 99); }, &layout, false},
       {"pages counted beyond the file",
        [&](std::string&, std::string& i) { set32(i, 8, static_cast<int32_t>(i.size() / kRow) + 1); }, &layout,
        false},
