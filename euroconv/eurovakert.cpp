@@ -2,6 +2,7 @@
 
 #include "euroconv/convstate.h"
 #include "euroconv/driver.h"
+#include "forms/widintl.h"
 #include "foundation/helpers.h"
 #include "foundation/network.h"
 #include "foundation/pathslots.h"
@@ -35,6 +36,7 @@ TFEurovakert::TFEurovakert(plat::Component* owner) : TFKelvo(owner) {
 
 void TFEurovakert::Setup() {
   foundation::LoadPathConfig();
+  forms::InitWidgetLibrary();
   foundation::LoadFlags();
   foundation::LoadPrintSettings();
   foundation::StartNetwork();

@@ -23,6 +23,7 @@
 #include "documents/textblocks.h"
 #include "documents/totals.h"
 #include "forms/netz.h"
+#include "forms/widintl.h"
 #include "foundation/helpers.h"
 #include "foundation/masterglobals.h"
 #include "foundation/startconfig.h"
@@ -127,6 +128,8 @@ void InstallQovCommands() {
 
 void PrepareQovStart() {
   foundation::LoadPathConfig();
+  // The date fields take the current month and year where a mask has none.
+  forms::InitWidgetLibrary();
   foundation::LoadUserFlags();
   foundation::InitMasterDataGlobals();
   forms::InstallLockConflictDialog();

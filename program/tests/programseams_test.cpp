@@ -38,6 +38,8 @@
 #include "documents/tests/doc_fixture.h"
 #include "documents/transferfiles.h"
 #include "forms/netz.h"
+#include "forms/widdates.h"
+#include "forms/widintl.h"
 #include "foundation/helpers.h"
 #include "foundation/installation.h"
 #include "foundation/masterglobals.h"
@@ -47,6 +49,7 @@
 #include "foundation/tests/networkfixture.h"
 #include "masterdata/masterseams.h"
 #include "output/printengine.h"
+#include "platform/io/system.h"
 #include "program/demoinstallation.h"
 #include "program/qovcommands.h"
 #include "program/qovmain.h"
@@ -265,6 +268,13 @@ class ProgramSeamsTest : public testing::DocumentTest {
   plat::testkit::ScopedCurrentDirectory cwd_{root_.path()};
   std::unique_ptr<TFQov> window_;
 };
+
+TEST_F(ProgramSeamsTest, ADateTypedWithoutItsYearTakesTheCurrentYearOnceTheProgramHasStarted) {
+  StartProgram();
+  const plat::LocalTime now = plat::LocalNow();
+  EXPECT_EQ(forms::DefaultIntlSup().MaskTextToDate("14.", "dd.", 0),
+            forms::DMYToDate(14, now.month, now.year, 0));
+}
 
 TEST_F(ProgramSeamsTest, EverySeamIsFilledOnceTheProgramHasStarted) {
   const std::vector<Probe> probes = ProgramSeams();
