@@ -70,9 +70,6 @@ class TWidCustomEditor : public TWidEditBase {
   [[nodiscard]] virtual bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool on) { readOnly_ = on; }
   int32_t ByteLimit() const { return list_->ByteLimit; }
-  virtual void SetByteLimit(int32_t v) {
-    if (v >= 0) list_->ByteLimit = v;
-  }
   // Shares the other editor's text: this editor's own text is dropped (freed
   // when no other editor shares it), the editor joins the other's ring and
   // starts at the beginning of the text. Every editor of a ring shows the
@@ -86,9 +83,6 @@ class TWidCustomEditor : public TWidEditBase {
     if (v > 0) list_->ParaLimit = v;
   }
   int32_t ParaLengthLimit() const { return list_->ParaLengthLimit; }
-  void SetParaLengthLimit(int32_t v) {
-    if (v >= 1 && v <= 32767) list_->ParaLengthLimit = v;
-  }
   [[nodiscard]] bool WordWrap() const { return list_->WordWrap(); }
   void SetWordWrap(bool on);
   int32_t WrapColumn() const { return list_->WrapColumn(); }
@@ -98,7 +92,6 @@ class TWidCustomEditor : public TWidEditBase {
   [[nodiscard]] bool ScrollPastEnd() const { return scrollPastEnd_; }
   void SetScrollPastEnd(bool on);
   [[nodiscard]] bool WrapAtLeft() const { return wrapAtLeft_; }
-  void SetWrapAtLeft(bool on) { wrapAtLeft_ = on || WordWrap(); }
   uint16_t UndoBufferSize() const { return undoSize_; }
   void SetUndoBufferSize(uint16_t size);
 

@@ -697,13 +697,6 @@ void EntryFieldModel::SetFieldAsDate(int32_t d) {
   PutValue(int64_t{d});
 }
 
-int32_t EntryFieldModel::GetFieldAsTime() const {
-  if (dataType_ != pftTime) throw EInvalidDataType();
-  FieldValue v;
-  if (GetValue(v)) return BadTime;
-  return static_cast<int32_t>(FieldValueAsInt(v));
-}
-
 void EntryFieldModel::SetFieldAsTime(int32_t t) {
   if (dataType_ != pftTime) throw EInvalidDataType();
   PutValue(int64_t{t});

@@ -178,7 +178,6 @@ class EntryFieldModel {
   void SetFieldText(const std::string& s);
   int32_t GetFieldAsDate() const;  // -1 for no (or no valid) date
   void SetFieldAsDate(int32_t d);
-  int32_t GetFieldAsTime() const;
   void SetFieldAsTime(int32_t t);
   void ClearField();
 

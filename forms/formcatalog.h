@@ -65,7 +65,6 @@ class FormCatalog {
 
   void Register(FormRegistration r) { forms_.push_back(std::move(r)); }
   const std::vector<FormRegistration>& Forms() const { return forms_; }
-  const std::vector<std::string>& Bases() const { return bases_; }
   // Whether a class is registered, as a form or as a base.
   [[nodiscard]] bool Knows(const std::string& cls) const;
 

@@ -155,11 +155,6 @@ void TWidBaseViewer::SetTabSize(uint8_t size) {
   tabSize_ = size;
   invalidate();
 }
-void TWidBaseViewer::SetShowCaret(bool on) {
-  if (on == showCaret_) return;
-  showCaret_ = on;
-  PlaceCaret();
-}
 
 void TWidBaseViewer::Measure() {
   const plat::Font& f = fixedFont_.Font();

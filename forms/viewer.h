@@ -112,7 +112,6 @@ class TWidBaseViewer : public TWidBase {
   uint8_t TabSize() const { return tabSize_; }
   void SetTabSize(uint8_t size);
   [[nodiscard]] bool ShowCaret() const { return showCaret_; }
-  void SetShowCaret(bool on);
   bool ShowBookmarks = true;
   plat::Color MarginColor = plat::clWindow;
   TWidColors HighlightColors;
@@ -134,7 +133,6 @@ class TWidBaseViewer : public TWidBase {
   [[nodiscard]] bool HasSelection() const { return selStart_ != selEnd_; }
   int32_t TopLine() const { return topLine_; }
   void SetTopLine(int32_t line);
-  int32_t HorzOffset() const { return hOffset_; }
   int32_t VisibleLines() const { return visLines_; }
   int32_t VisibleColumns() const { return visCols_; }
   int LineHeight() const { return lineHeight_; }
@@ -178,7 +176,6 @@ class TWidBaseViewer : public TWidBase {
   void onExit(plat::Control* to) override;
   void onMessage(plat::Message& m) override;
   plat::DialogCodes dialogCodes() const override;
-  int VertScrollFactor() const { return vFactor_; }
 
  protected:
   // Clears caret, selection, view and bookmarks for a new line count.

@@ -42,7 +42,6 @@ class TWidController : public plat::Component {
   std::string ErrorText;  // the last reported error text
   bool InsertMode = true;
   plat::Ref<plat::Control> BtnCancel, BtnHelp, BtnRestore;
-  TWidTimerPool& TimerPool() { return timerPool_; }
 
   std::function<void(TWidController& sender, uint16_t code, const std::string& message)> OnError;
   std::function<void(plat::Control& field, plat::Control* gaining)> OnPostEdit;

@@ -192,9 +192,6 @@ const std::vector<TWidCommandEntry>& BuiltInCommandTable(const std::string& name
   return none;
 }
 
-void TWidCommandTable::InsertEntry(size_t index, const TWidCommandEntry& e) {
-  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(std::min(index, entries_.size())), e);
-}
 void TWidCommandTable::ReplaceEntry(size_t index, const TWidCommandEntry& e) {
   entries_.at(index) = e;
 }
@@ -279,18 +276,6 @@ void TWidCommandProcessor::AddCommand(const std::string& tableName, const TWidCo
   if (!t) throw ETableNotFound();
   if (t->FindKeySequence(entry) >= 0) throw EDuplicateCommand();
   t->AddEntry(entry);
-}
-
-size_t TWidCommandProcessor::LoadAndAddTable(const std::string& fileName) {
-  auto t = std::make_unique<TWidCommandTable>();
-  t->LoadCommandTable(fileName);
-  return AddCommandTable(std::move(t));
-}
-
-void TWidCommandProcessor::SaveTable(const std::string& tableName, const std::string& fileName) const {
-  TWidCommandTable* t = FindCommandTable(tableName);
-  if (!t) throw ETableNotFound();
-  t->SaveCommandTable(fileName);
 }
 
 uint16_t TWidCommandProcessor::LookupIn(const TWidCommandTable& table, uint8_t key, uint8_t shift,

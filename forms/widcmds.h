@@ -107,10 +107,8 @@ class TWidCommandTable {
   bool Active = true;
 
   void AddEntry(const TWidCommandEntry& e) { entries_.push_back(e); }
-  void InsertEntry(size_t index, const TWidCommandEntry& e);
   void ReplaceEntry(size_t index, const TWidCommandEntry& e);
   void DeleteEntry(size_t index);
-  const TWidCommandEntry& GetEntry(size_t index) const { return entries_.at(index); }
   size_t Count() const { return entries_.size(); }
   int FindKeySequence(const TWidCommandEntry& keys) const;  // -1 when absent
   void Clear() { entries_.clear(); }
@@ -145,10 +143,7 @@ class TWidCommandProcessor {
   TWidCommandTable* FindCommandTable(const std::string& name) const;
   TWidCommandTable& Table(size_t index) const { return *tables_.at(index); }
   size_t TableCount() const { return tables_.size(); }
-  void ClearTables() { tables_.clear(); }
   void AddCommand(const std::string& tableName, const TWidCommandEntry& entry);
-  size_t LoadAndAddTable(const std::string& fileName);
-  void SaveTable(const std::string& tableName, const std::string& fileName) const;
 
   uint16_t TranslateKey(uint16_t virtualKey, uint8_t shift);
   uint16_t TranslateKeyUsing(uint16_t virtualKey, uint8_t shift, const std::vector<std::string>& tableNames);

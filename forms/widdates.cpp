@@ -125,10 +125,6 @@ WidDate CurrentDate() {
   return DMYToDate(now.day, now.month, now.year, 0);
 }
 
-WidDate DateTimeToDate(int year, int month, int day) {
-  return DMYToDate(day, month, year, 0);
-}
-
 void TimeToHMS(WidTime t, uint8_t& hours, uint8_t& minutes, uint8_t& seconds) {
   if (t < 0) {
     hours = minutes = seconds = 0;

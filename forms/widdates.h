@@ -34,8 +34,6 @@ WidDate IncDateMonthsYears(WidDate date, int32_t months, int32_t years);
 int DayOfWeek(WidDate date);  // 0 Sunday .. 6 Saturday, 7 for a bad date
 int DayOfWeekDMY(int day, int month, int year, int epoch);
 WidDate CurrentDate();  // from the platform clock
-// A calendar date (as the platform's date-time gives it) as a day number.
-WidDate DateTimeToDate(int year, int month, int day);
 
 void TimeToHMS(WidTime t, uint8_t& hours, uint8_t& minutes, uint8_t& seconds);
 WidTime HMSToTime(int hours, int minutes, int seconds);

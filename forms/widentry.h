@@ -98,11 +98,9 @@ class TWidBaseEntryField : public TWidBase {
 
   // True when the text reads as a valid value of the data type and range.
   [[nodiscard]] bool HoldsValidValue();
-  // The edit-control operations: clipboard, clearing the selection, and
+  // The edit-control operations: copying, clearing the selection, and
   // replacing the whole text as if it were pasted.
-  void CutToClipboard() { PerformCommand(ccCut); }
   void CopyToClipboard() { PerformCommand(ccCopy); }
-  void PasteFromClipboard() { PerformCommand(ccPaste); }
   void ClearSelection();
   void SetTextByPaste(const std::string& text);
   // Marks the field changed (modified bits, OnChange) and redraws it.

@@ -246,7 +246,6 @@ class TWidSelectionList {
 
   // The pending rectangle (empty when the current cell is the anchor).
   [[nodiscard]] bool PendingEmpty() const { return pendingEmpty_; }
-  [[nodiscard]] bool PendingSelects() const { return pendingMode_; }
   int32_t AnchorRow() const { return anchorRow_; }
   int32_t AnchorCol() const { return anchorCol_; }
   // Columns holding ranges (the lists the original kept alive).

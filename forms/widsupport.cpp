@@ -117,12 +117,6 @@ void TWidTimerPool::RemoveTrigger(int handle) {
   Reschedule(lastNow_);
 }
 
-void TWidTimerPool::EnableTrigger(int handle, bool enabled) {
-  for (auto& t : triggers_)
-    if (t.handle == handle) t.enabled = enabled;
-  Reschedule(lastNow_);
-}
-
 void TWidTimerPool::Tick(int64_t now) {
   lastNow_ = now;
   std::vector<int> done;

@@ -80,7 +80,6 @@ class TWidTimerPool {
 
   int AddTrigger(uint16_t interval, TTriggerEvent event, bool repeating, int64_t now);
   void RemoveTrigger(int handle);
-  void EnableTrigger(int handle, bool enabled);
   // One tick of the system timer at `now` (milliseconds).
   void Tick(int64_t now);
   int SystemInterval() const { return systemInterval_; }

@@ -152,8 +152,6 @@ class TWidCustomTable : public TWidTableAncestor {
   void SetAccess(TWidTblAccess a);
   TWidTblAdjust Adjust() const { return adjust_; }
   void SetAdjust(TWidTblAdjust a);
-  [[nodiscard]] bool BorderSingle() const { return borderSingle_; }
-  void SetBorderSingle(bool on) { borderSingle_ = on; }
   TWidTblOptionSet Options() const { return options_; }
   void SetOptions(TWidTblOptionSet o);
   TWidScrollBars ScrollBars() const { return scrollBars_; }
@@ -246,8 +244,6 @@ class TWidCustomTable : public TWidTableAncestor {
   // Screen scaling: cells rescale their fonts, the rows their heights and
   // every column width becomes MulDiv(width, m, d).
   void ScaleBy(int m, int d);
-  // The work font the attributes are built with.
-  const plat::Font& WorkFont() const { return font(); }
 
   // What the cells ask.
   TWidTblOptionSet OptionBits() const override { return options_; }
@@ -284,7 +280,6 @@ class TWidCustomTable : public TWidTableAncestor {
   // (the editors' focus notes).
   virtual void FocusEnteredWhole() {}
   virtual void FocusLeftWhole() {}
-  [[nodiscard]] bool FocusInside() const { return focusInside_; }
 
  protected:
   // Fills a cell that no cell component paints (or that lies under the
@@ -298,7 +293,6 @@ class TWidCustomTable : public TWidTableAncestor {
   // The scroll ranges and positions; the window's bars when shown.
   void UpdateScrollBars();
   void RebuildMaps();
-  [[nodiscard]] bool ValidTarget(int32_t row, int32_t col) const;
 
  private:
   friend class RedrawLock;

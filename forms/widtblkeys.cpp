@@ -140,10 +140,6 @@ void TWidCustomTable::ScrollBy(int direction, bool horizontal) {
     SetTopLeftCell(view_.ScrolledTopRow(direction), view_.LeftCol);
 }
 
-bool TWidCustomTable::ValidTarget(int32_t row, int32_t col) const {
-  return row >= 0 && row < RowLimit() && col >= 0 && col < ColCount();
-}
-
 // ---- commands ----------------------------------------------------------------------------
 
 void TWidCustomTable::ProcessCommand(uint16_t command) {

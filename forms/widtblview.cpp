@@ -181,12 +181,6 @@ TWidVisibleMap TWidTableView::BuildRowMap(int32_t topRow) const {
 TWidVisibleMap TWidTableView::BuildColMap(int32_t leftCol) const {
   return Axis{*this, false}.Map(leftCol);
 }
-int32_t TWidTableView::LockedHeight() const {
-  return Axis{*this, true}.LockedExtent();
-}
-int32_t TWidTableView::LockedWidth() const {
-  return Axis{*this, false}.LockedExtent();
-}
 
 int32_t TWidTableView::VertDivisor() const {
   return RowLimit() >= 16384 ? RowLimit() / 1024 + 1 : 1;

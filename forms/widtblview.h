@@ -75,9 +75,6 @@ class TWidTableView {
 
   TWidVisibleMap BuildRowMap(int32_t topRow) const;
   TWidVisibleMap BuildColMap(int32_t leftCol) const;
-  // Height of the locked rows on screen (width of the locked columns).
-  int32_t LockedHeight() const;
-  int32_t LockedWidth() const;
 
   TWidScrollRange VertRange() const;
   TWidScrollRange HorzRange() const;

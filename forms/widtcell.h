@@ -289,7 +289,6 @@ std::string ColumnLetters(int32_t n);
 class TGlyphResourceManager {
  public:
   static TGlyphResourceManager& instance();
-  const plat::Image& CheckGlyphs() const { return glyphs_.front().bitmap; }
   int UseCount() const { return glyphs_.front().uses; }
 
  private:

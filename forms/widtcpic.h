@@ -43,7 +43,6 @@ class TWidTCBaseEntryField : public TWidTCBaseString {
   ~TWidTCBaseEntryField() override;
 
   TWidPictureField* EditField() const { return edit_.get(); }
-  TWidPictureField* PaintField() const { return paint_.get(); }
 
   // Forwarded properties (‡ also to the painting field).
   [[nodiscard]] bool AutoAdvanceChar() const;

@@ -160,13 +160,6 @@ void Canvas::invertRect(const Rect& r) {
   p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
-void Canvas::ellipse(const Rect& r) {
-  if (!active() || r.empty()) return;
-  applyBrush();
-  applyPen();
-  p_->drawEllipse(QRect(r.left, r.top, r.width() - 1, r.height() - 1));
-}
-
 void Canvas::moveTo(int x, int y) {
   penPos_ = {x, y};
 }
@@ -339,10 +332,6 @@ int Canvas::textHeight(const AnsiString&) const {
   return TextHeight(font_);
 }
 
-int Canvas::fontAscent() const {
-  return TextAscent(font_);
-}
-
 void Canvas::draw(int x, int y, const Image& image) {
   if (!active() || image.empty()) return;
   p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -360,11 +349,6 @@ void Canvas::copyRect(const Rect& dest, const Image& image, const Rect& source) 
   if (!active() || image.empty() || dest.empty() || source.empty()) return;
   p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
   p_->drawImage(ToQRect(dest), QImageOf(image), ToQRect(source));
-}
-
-Rect Canvas::clipBox() const {
-  if (active() && p_->hasClipping()) return FromQRect(p_->clipBoundingRect().toAlignedRect());
-  return bounds_;
 }
 
 void Canvas::setClipRect(const Rect& r) {

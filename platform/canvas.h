@@ -66,7 +66,6 @@ class Canvas {
   void frameRect(const Rect& r);
   void drawFocusRect(const Rect& r);
   void invertRect(const Rect& r);
-  void ellipse(const Rect& r);
   void moveTo(int x, int y);
   void lineTo(int x, int y);
   Point penPos() const { return penPos_; }
@@ -91,7 +90,6 @@ class Canvas {
   void textOutRotated(int x, int y, int tenthsOfDegree, const AnsiString& text);
   int textWidth(const AnsiString& text) const;
   int textHeight(const AnsiString& text) const;
-  int fontAscent() const;
   // The window system's overhang of synthesized styles; 0 for scalable fonts.
   int overhang() const { return 0; }
 
@@ -102,7 +100,6 @@ class Canvas {
   // The painter underneath (inside the platform: rich text, printing).
   QPainter* nativePainter() const { return active() ? p_ : nullptr; }
 
-  Rect clipBox() const;
   void setClipRect(const Rect& r);
 
  private:

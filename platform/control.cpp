@@ -260,14 +260,6 @@ void Control::flushPaint() {
     if (QWidget* top = w->window()) QCoreApplication::sendPostedEvents(top, QEvent::UpdateRequest);
 }
 
-void Control::setRedraw(bool on) {
-  redrawLocks_ = std::max(0, redrawLocks_ + (on ? -1 : 1));
-  if (QWidget* w = widget()) {
-    w->setUpdatesEnabled(redrawLocks_ == 0);
-    if (redrawLocks_ == 0) w->update();
-  }
-}
-
 Image Control::grab() {
   Image image;
   if (QWidget* w = widget()) QImageOf(image) = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -276,10 +268,6 @@ Image Control::grab() {
 
 void Control::bringToFront() {
   if (QWidget* w = widget()) w->raise();
-}
-
-void Control::sendToBack() {
-  if (QWidget* w = widget()) w->lower();
 }
 
 void Control::setCursorShape(CursorShape shape) {

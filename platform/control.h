@@ -104,12 +104,10 @@ class Control : public Component {
   // Paints only the invalidated parts of the control's window now (its
   // scroll bars and other children only when they were invalidated).
   void flushPaint();
-  void setRedraw(bool on);
   // The control as drawn now (tests, previews).
   Image grab();
 
   void bringToFront();
-  void sendToBack();
   void setCursorShape(CursorShape shape);
   void setPopupMenu(PopupMenu* menu) { popupMenu_ = menu; }
   PopupMenu* popupMenu() const { return popupMenu_; }
@@ -176,7 +174,6 @@ class Control : public Component {
   AnsiString hint_;
   int helpContext_ = 0;
   PopupMenu* popupMenu_ = nullptr;
-  int redrawLocks_ = 0;
 };
 
 // ---- window scroll bars -----------------------------------------------------

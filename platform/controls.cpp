@@ -389,10 +389,6 @@ bool ComboBox::droppedDown() const {
   return c && c->view() && c->view()->isVisible();
 }
 
-void ComboBox::setDroppedDown(bool on) {
-  if (auto* c = As<QComboBox>(*this)) on ? c->showPopup() : c->hidePopup();
-}
-
 // ---- ListBox ----------------------------------------------------------------
 
 namespace {

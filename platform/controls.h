@@ -120,7 +120,6 @@ class ComboBox : public Control {
   void setDropDownCount(int n);
   void setMaxLength(int n);
   [[nodiscard]] bool droppedDown() const;
-  void setDroppedDown(bool on);
   NotifyEvent OnChange;
   DialogCodes dialogCodes() const override { return kWantArrows | kWantChars; }
   [[nodiscard]] bool nativeKeyHandling() const override { return true; }

@@ -606,17 +606,4 @@ bool Form::dialogChar(char ch) {
   return self && menu_ && menu_->activateAccelerator(ch);
 }
 
-void Form::scaleBy(int multiplier, int divisor) {
-  if (divisor == 0) return;
-  std::function<void(Control*)> scale = [&](Control* parent) {
-    for (Control* c : parent->controls()) {
-      Rect r = c->bounds();
-      c->setBounds(r.left * multiplier / divisor, r.top * multiplier / divisor,
-                   r.width() * multiplier / divisor, r.height() * multiplier / divisor);
-      scale(c);
-    }
-  };
-  scale(this);
-}
-
 }  // namespace plat

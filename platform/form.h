@@ -95,7 +95,6 @@ class Form : public Control {
   virtual void onActivate() {}
 
   int pixelsPerInch() const { return 96; }
-  void scaleBy(int multiplier, int divisor);
   // The first owned component with this tag, in component order.
   Component* findTag(int tag) const { return findComponentByTag(tag); }
 

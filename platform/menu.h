@@ -30,7 +30,6 @@ class MenuItem : public Component {
   [[nodiscard]] bool checked() const { return checked_; }
   void setChecked(bool on);
   int command() const { return command_; }
-  void setCommand(int c) { command_ = c; }
   [[nodiscard]] bool isSeparator() const { return caption_ == "-"; }
 
   // Sub-items in order.

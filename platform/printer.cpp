@@ -188,10 +188,6 @@ void Printer::selectPdfFile(const std::string& path) {
   impl_->printer.setResolution(600);
 }
 
-bool Printer::isPdf() const {
-  return impl_->queue.empty();
-}
-
 std::string Printer::queueName() const {
   return impl_->queue;
 }

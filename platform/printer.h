@@ -26,7 +26,6 @@ class Printer {
   [[nodiscard]] bool selectQueue(const std::string& name);
   // A PDF file instead of a printer.
   void selectPdfFile(const std::string& path);
-  [[nodiscard]] bool isPdf() const;
   // The queue the job goes to; empty for a PDF file.
   std::string queueName() const;
   // The settings of the set-up dialog kept under a key (the printer slot)

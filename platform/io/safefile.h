@@ -55,8 +55,6 @@ class AtomicFileWriter {
   int ioCode() const { return ioCode_; }
   int64_t written() const { return end_; }
   const std::string& temporaryPath() const { return temporaryPath_; }
-  // The file that is replaced: the target, or the file a link leads to.
-  const std::string& replacedPath() const { return replacedPath_; }
   // True when Open failed because something else than a plain file stood
   // under the name (with LinkHandling::Refuse).
   [[nodiscard]] bool nameRefused() const { return nameRefused_; }
