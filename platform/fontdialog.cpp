@@ -7,23 +7,8 @@
 #include "platform/qtstring.h"
 
 namespace plat {
-namespace {
-
-FontDialogHook& hookStorage() {
-  static FontDialogHook hook;
-  return hook;
-}
-
-}  // namespace
-
-FontDialogHook setFontDialogHook(FontDialogHook hook) {
-  FontDialogHook previous = std::move(hookStorage());
-  hookStorage() = std::move(hook);
-  return previous;
-}
 
 std::optional<Font> chooseFont(const Font& initial) {
-  if (const FontDialogHook& hook = hookStorage()) return hook(initial);
   bool ok = false;
   const QFont chosen = QFontDialog::getFont(&ok, ToQFont(initial));
   if (!ok) return std::nullopt;
