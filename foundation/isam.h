@@ -462,6 +462,14 @@ void SearchKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key);
 // Exactly key and ref, else the next (direction > 0) or previous (< 0) one.
 void FindKeyDirection(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key, int direction);
 [[nodiscard]] bool KeyExists(IsamFileBlock* fb, int keyNr, std::string_view key, IsamRef ref);
+// Whether the record an entry (key, ref) of index keyNr names gives that
+// key, for one that holds an entry it read earlier (a page of a list) before
+// it shows the record. True where the set's layout is unknown. False with
+// 10010 and the set flagged damaged when the entry names a slot never handed
+// out, a deleted slot or a record of another key while it stands in the
+// index; false with 10200 when another station changed the record and its
+// key meanwhile.
+[[nodiscard]] bool EntryNamesItsRecord(IsamFileBlock* fb, int keyNr, IsamRef ref, std::string_view key);
 void NextKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key);
 void PrevKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key);
 void ClearKey(IsamFileBlock* fb, int keyNr);

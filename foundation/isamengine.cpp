@@ -890,6 +890,14 @@ bool KeyExists(IsamFileBlock* fb, int keyNr, std::string_view key, IsamRef ref) 
   return g && TreeExists(fb, keyNr, key, ref, exists) && exists;
 }
 
+bool EntryNamesItsRecord(IsamFileBlock* fb, int keyNr, IsamRef ref, std::string_view key) {
+  Guard g(fb, kKeyNumber | kReread, keyNr);
+  if (!g || !NoteReached(fb, keyNr, ref, key)) return false;
+  // An index set's entry was held against the other set's record just now.
+  if (!fb->layoutKnown || !fb->knownLayout.recordsIn.empty()) return true;
+  return ReachedSlotFits(fb, ref);
+}
+
 void NextKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key) {
   Guard g(fb, kKeyNumber | kReread, keyNr);
   if (g && TreeNext(fb, keyNr, ref, key) && !NoteReached(fb, keyNr, ref, key)) ref = 0;

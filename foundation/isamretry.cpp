@@ -243,6 +243,12 @@ bool IsamHasKey(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key) 
   return exists;
 }
 
+bool IsamEntryFits(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key) {
+  bool fits = false;
+  RetryRead([&] { fits = isam::EntryNamesItsRecord(fb, keyNr, ref, CutKey(key)); });
+  return fits;
+}
+
 void IsamNextKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key) {
   RetryRead([&] { isam::NextKey(fb, keyNr, ref, key); });
 }

@@ -108,6 +108,9 @@ void IsamSearchKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key);
 void IsSearchKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key);
 void IsamFindKeyDirection(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key, int direction);
 [[nodiscard]] bool IsamHasKey(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key);
+// Whether the record an entry of index keyNr read earlier names still gives
+// its key (isam::EntryNamesItsRecord): false with 10010 for a damaged entry.
+[[nodiscard]] bool IsamEntryFits(IsamFileBlock* fb, int keyNr, IsamRef ref, const ShortStr& key);
 void IsamNextKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key);
 void IsNextKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key);
 void IsamPrevKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key);

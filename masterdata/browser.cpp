@@ -119,6 +119,8 @@ void BrowserList::OpenList(BrowserLineCallback callback, IsamFileBlock* fb, int 
   startKeyFlag_ = startKeyFlag;
   keyNumber_ = keyNumber;
   arrayMode_ = false;
+  damaged_.clear();
+  damageTold_ = false;
   position_ = 1;
   g.normalAttribute = ListColours::normal;
   search_.clear();
@@ -154,7 +156,9 @@ void BrowserList::OpenList(BrowserLineCallback callback, IsamFileBlock* fb, int 
   scrollMax_ = fb_ ? std::max<int32_t>(1, foundation::IsamKeyCount(fb_, keyNumber_)) : 1;
   scrollPosition_ = 1;
   foundation::isamStatus().reset();
+  opening_ = true;
   Paint();
+  opening_ = false;
 }
 
 void BrowserList::OpenArray(BrowserLineCallback callback, int32_t total, int listNumber) {
@@ -506,6 +510,14 @@ void BrowserList::RunArrayCommand(int command) {
 
 bool BrowserList::Finish(int command) {
   auto& g = browserGlobals();
+  // A damaged entry's slot is another record's, or none: it is neither
+  // chosen, marked nor shown as long text.
+  const bool takesEntry =
+      command == kBrowserChoose || command == kBrowserInsert || command == kBrowserLongText;
+  if (takesEntry && !page_.empty() && KnownDamaged(page_[cursor_ - 1])) {
+    TellDamage();
+    return false;
+  }
   switch (command) {
     case kBrowserLeft:
       if (!arrayMode_ && offset_ > 0) offset_ -= 10;
@@ -617,6 +629,32 @@ void BrowserList::ToggleArrayMark(int32_t ordinal) {
   ToggleMark(ref, header.key.str());
 }
 
+bool BrowserList::KnownDamaged(const BrowserEntry& entry) const {
+  return std::any_of(damaged_.begin(), damaged_.end(),
+                     [&](const BrowserEntry& e) { return e.ref == entry.ref && e.key == entry.key; });
+}
+
+// Whether the line of a page entry may be read by its slot: the page holds
+// entries read before, and an entry damaged to name another record would
+// show that record's line, and hand its slot on to a choice or a mark.
+bool BrowserList::EntryReadable(const BrowserEntry& entry) {
+  if (arrayMode_ || !fb_) return true;
+  if (KnownDamaged(entry)) return false;
+  if (foundation::IsamEntryFits(fb_, keyNumber_, entry.ref, entry.key)) return true;
+  if (foundation::IsamError() != foundation::kIsamDamaged)
+    return true;  // changed meanwhile: its line as it is now
+  damaged_.push_back(entry);
+  damage_ = foundation::isamStatus();
+  return false;
+}
+
+// The damage as the engine reported it, so that the repair is offered.
+void BrowserList::TellDamage() {
+  damageTold_ = true;
+  foundation::isamStatus() = damage_;
+  foundation::CheckIsamError();
+}
+
 void BrowserList::Paint() {
   const int lines = std::max(1, browserGlobals().linesPerEntry);
   for (int i = 1; i <= count(); ++i) PaintEntry(i);
@@ -624,12 +662,17 @@ void BrowserList::Paint() {
     crt_.WriteTextAttr(ShortStr(output::kCrtColumns, ' '), row, 1, 0);
     crt_.MarkRangeAttribute(output::kCrtColumns, row, 1, 31);
   }
+  // Told once the whole page stands, and once a run: the other lines are
+  // sound and the user may go on with them. The opening page's damage is
+  // told by the list's window once it is shown.
+  if (DamageUntold() && !opening_) TellDamage();
 }
 
 void BrowserList::PaintEntry(int index) {
   auto& g = browserGlobals();
   const uint8_t kept = g.normalAttribute;
-  const ShortStr text = callback_ ? callback_(index, page_) : ShortStr();
+  const bool readable = EntryReadable(page_[index - 1]);
+  const ShortStr text = callback_ && readable ? callback_(index, page_) : ShortStr();
   const uint8_t attribute = index == cursor_ ? ListColours::cursor : g.normalAttribute;
   g.normalAttribute = kept;
   const int font = attribute == ListColours::marked ? 1 : 0;

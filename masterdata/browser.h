@@ -58,6 +58,10 @@ class BrowserList {
   void SetScrollTarget(int32_t target) { scrollTarget_ = target; }
 
   void Paint();
+  // Whether the run met a damaged index entry it has not told yet, and the
+  // telling: "Datenbankfehler: 10010" raised as the engine's error.
+  [[nodiscard]] bool DamageUntold() const { return !damaged_.empty() && !damageTold_; }
+  void TellDamage();
 
   int cursor() const { return cursor_; }
   int count() const { return static_cast<int>(page_.size()); }
@@ -91,6 +95,8 @@ class BrowserList {
   void Search(int code);
   bool Finish(int command);
   void PaintEntry(int index);
+  [[nodiscard]] bool EntryReadable(const BrowserEntry& entry);
+  [[nodiscard]] bool KnownDamaged(const BrowserEntry& entry) const;
 
   output::TCrt& crt_;
   BrowserLineCallback callback_;
@@ -109,6 +115,12 @@ class BrowserList {
   int32_t total_ = 0;
   bool longTextOpen_ = false;
   int lastKeyCode_ = 0;
+  // Entries of the run whose index entry names a record of another key, a
+  // deleted slot or none: the index is damaged there (10010, as first met).
+  std::vector<BrowserEntry> damaged_;
+  foundation::IsamStatus damage_;
+  bool damageTold_ = false;
+  bool opening_ = false;
 };
 
 }  // namespace masterdata

@@ -143,6 +143,8 @@ void TBrowser::OpenList(BrowserLineCallback callback, foundation::IsamFileBlock*
                         bool startKeyFlag, int keyNumber) {
   list_.OpenList(std::move(callback), fb, listNumber, startKeyFlag, keyNumber);
   AfterCommand();
+  if (list_.DamageUntold())
+    plat::Application::instance().postMessage(*this, plat::Message{kTellDamageMessage});
 }
 
 void TBrowser::OpenArray(BrowserLineCallback callback, int32_t total, int listNumber) {
@@ -207,6 +209,10 @@ bool TBrowser::isDialogKey(const plat::KeyEvent&, plat::Control*) {
 void TBrowser::onMessage(plat::Message& m) {
   if (m.id == kLongTextClosedMessage) {
     list_.LongTextClosed();
+    return;
+  }
+  if (m.id == kTellDamageMessage) {
+    if (list_.DamageUntold()) list_.TellDamage();
     return;
   }
   TEntryForm::onMessage(m);

@@ -19,6 +19,9 @@
 namespace masterdata {
 
 inline constexpr uint32_t kLongTextClosedMessage = 0x401;
+// Posted by a list whose first page met a damaged index entry, to tell it
+// once the window is shown.
+inline constexpr uint32_t kTellDamageMessage = 0x402;
 
 class TBrowser : public forms::TEntryForm {
  public:

@@ -11,14 +11,19 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <type_traits>
 
 #include "forms/entryform.h"
+#include "foundation/helpers.h"
+#include "masterdata/addressfile.h"
 #include "masterdata/addressmask.h"
+#include "masterdata/articlefile.h"
 #include "masterdata/articlemask.h"
 #include "masterdata/bomfile.h"
 #include "masterdata/browserform.h"
 #include "masterdata/contentsfile.h"
 #include "masterdata/serialmask.h"
+#include "masterdata/servicefile.h"
 #include "masterdata/tests/keydamage.h"
 #include "masterdata/tests/knownkinds.h"
 #include "platform/application.h"
@@ -141,12 +146,14 @@ const LookUpKind kLookUpKinds[] = {
      [](const std::string& record) { return RecordOf<ContentsRecord>(record).title.str(); },
      [](const std::string&) {
        // The entry chosen in the directory by Return (it is the first); the
-       // level it opens is left by Escape.
+       // level it opens is left by Escape, as is a list that refuses the
+       // choice.
        std::string shown;
        AnswerWindows answer([&](plat::Form& f) {
          const bool top = shown.empty();
          shown += static_cast<TBrowser&>(f).Crt().Line(1).text + "|";
          Keys(f, {top ? plat::VK_RETURN : plat::VK_ESCAPE});
+         if (f.visible()) Keys(f, {plat::VK_ESCAPE});
        });
        ShowContentsDirectory();
        return shown;
@@ -178,14 +185,14 @@ const LookUpKind kLookUpKinds[] = {
 struct Shown {
   std::string told, shown;
 };
-Shown LookUp(const LookUpKind& kind, const std::string& item) {
+Shown Observe(const std::function<std::string()>& lookUp) {
   Shown seen;
   const plat::ExceptionHook before =
       plat::setExceptionHook([&seen](const std::string& what) { seen.told += what + "\n"; });
   {
     plat::ModalScript boxes(kAnswerEveryBox);
     try {
-      seen.shown = kind.lookUp(item);
+      seen.shown = lookUp();
     } catch (const std::exception& e) {
       // Run by a menu command, the look-up ends at the command's boundary.
       plat::Application::instance().handleException(e);
@@ -194,6 +201,9 @@ Shown LookUp(const LookUpKind& kind, const std::string& item) {
   }
   plat::setExceptionHook(before);
   return seen;
+}
+Shown LookUp(const LookUpKind& kind, const std::string& item) {
+  return Observe([&] { return kind.lookUp(item); });
 }
 
 // The first entry of key 1 and the first after it of another item.
@@ -250,6 +260,123 @@ TEST_F(DamagedLookUpsTest, ALookUpMeetingADamagedEntryTellsItShowsNoOtherItemAnd
       EXPECT_EQ(next.told.find("Datenbankfehler"), std::string::npos) << next.told;
       EXPECT_NE(next.shown.find(firstText), std::string::npos) << next.shown;
       CloseMasterFiles();
+    }
+  }
+  CloseMasterFiles();
+  PutBack(sound);
+}
+
+bool OpenAddresses() {
+  return OpenAddressFile();
+}
+template <typename Open>
+ShortStr Picked(void (*pick)(plat::Component*, int, ShortStr&), int kind, Open open) {
+  if constexpr (std::is_same_v<decltype(open()), bool>) {
+    EXPECT_TRUE(open());
+  } else {
+    open();
+  }
+  ShortStr picked;
+  pick(nullptr, kind, picked);
+  return picked;
+}
+
+// A pick list over a key of a master set, run as the user does: what it
+// hands back when its first line is chosen.
+struct PickList {
+  const char* what;
+  ShortStr (*setName)();
+  int keyNr;
+  ShortStr (*pick)();
+};
+
+const PickList kPickLists[] = {
+    {"articles by number", ArticleSetName, 1, [] { return Picked(PickArticleFromList, 1, OpenArticleFile); }},
+    {"articles by search key", ArticleSetName, 2,
+     [] { return Picked(PickArticleFromList, 2, OpenArticleFile); }},
+    {"services by number", ServiceSetName, 1, [] { return Picked(ShowServiceList, 1, OpenServiceFile); }},
+    {"services by search key", ServiceSetName, 2, [] { return Picked(ShowServiceList, 2, OpenServiceFile); }},
+    {"addresses by key", AddressSetName, 1, [] { return Picked(PickAddressKey, 1, OpenAddresses); }},
+    {"addresses by customer number", AddressSetName, 2,
+     [] { return Picked(PickAddressKey, 2, OpenAddresses); }},
+    {"addresses by postcode", AddressSetName, 3, [] { return Picked(PickAddressKey, 3, OpenAddresses); }},
+};
+
+// The first entry of a key and the next one of another key text (of equal
+// texts, an entry naming the other's record gives its key).
+std::pair<Entry, Entry> FirstTwoEntries(const ShortStr& name, int keyNr) {
+  std::pair<Entry, Entry> entries;
+  foundation::isamSettings().checkAfterUncleanEnd = false;
+  foundation::IsamFileBlock* fb = foundation::isam::OpenSet(name);
+  EXPECT_NE(fb, nullptr) << name << " " << foundation::IsamError();
+  if (!fb) return entries;
+  testing::ForEachKey(fb, keyNr, [&](IsamRef ref, const ShortStr& key) {
+    if (entries.first.ref == 0) {
+      entries.first = {keyNr, key, ref};
+    } else if (entries.second.ref == 0 && key != entries.first.key) {
+      entries.second = {keyNr, key, ref};
+    }
+  });
+  foundation::isam::CloseSet(fb);
+  return entries;
+}
+
+// The list's first two lines as shown, then Return on the first and Escape:
+// a list whose choice is refused goes on until the user leaves it.
+struct ListSeen {
+  std::string first, second;
+  ShortStr picked;
+};
+ListSeen RunPickList(const PickList& list) {
+  ListSeen seen;
+  AnswerWindows answer([&](plat::Form& f) {
+    auto& browser = static_cast<TBrowser&>(f);
+    seen.first = browser.Crt().Line(1).text;
+    seen.second = browser.Crt().Line(2).text;
+    Keys(f, {plat::VK_RETURN});
+    if (browser.visible()) Keys(f, {plat::VK_ESCAPE});
+  });
+  seen.picked = list.pick();
+  return seen;
+}
+
+// Damaged to name another record or a deleted slot, the entry's line shows
+// nothing of a record: the list tells the damage when it opens, refuses to
+// hand the slot on when the line is chosen.
+TEST_F(DamagedLookUpsTest, APickListShowsNoLineOfARecordADamagedEntryNamesAndHandsNoneOn) {
+  const auto sound = Files();
+  for (const PickList& list : kPickLists) {
+    for (const Damage damage : {Damage::Other, Damage::Deleted}) {
+      SCOPED_TRACE(std::string(list.what) + (damage == Damage::Other
+                                                 ? ": the first entry naming the second's record"
+                                                 : ": the first entry naming a deleted slot"));
+      CloseMasterFiles();
+      PutBack(sound);
+      const ShortStr name = list.setName();
+      const auto [first, second] = FirstTwoEntries(name, list.keyNr);
+      ASSERT_NE(second.ref, 0);
+      ListSeen before;
+      const Shown soundRun = Observe([&] {
+        before = RunPickList(list);
+        return std::string();
+      });
+      CloseMasterFiles();
+      ASSERT_EQ(soundRun.told, "");
+      ASSERT_FALSE(foundation::TrimBlanks(before.picked).empty()) << "the sound list hands its first item on";
+      ASSERT_NE(before.first, before.second);
+      if (damage == Damage::Other) testing::PointEntry(name, first, second.ref);
+      if (damage == Damage::Deleted) testing::DeleteRecordOnly(name, first.ref);
+
+      ListSeen after;
+      const Shown run = Observe([&] {
+        after = RunPickList(list);
+        return std::string();
+      });
+      CloseMasterFiles();
+      EXPECT_NE(run.told.find("Datenbankfehler: 10010"), std::string::npos) << run.told;
+      EXPECT_EQ(after.first.find_first_not_of(' '), std::string::npos) << after.first;
+      EXPECT_EQ(after.second, before.second) << "the sound lines stand";
+      EXPECT_EQ(after.picked, "") << "the damaged line's slot is handed on to nobody";
     }
   }
   CloseMasterFiles();
