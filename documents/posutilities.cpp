@@ -177,15 +177,22 @@ void TakeOverCustomerPrices() {
   const ShortStr customer = CustomerKey();
   if (customer.empty()) return;
   const auto held = HoldCustomerLines();
-  ForEachPositionLine([&](int line, int k) {
-    const PositionRecord& record = lineStore().positions[k];
-    // Percent positions have no customer price.
-    if (record.kind != kServicePosition && record.kind != kArticlePosition) return;
-    if (const auto price = lookUp(customer, CustomerLineKind(record), record.number.str())) {
-      SetLineUnitPrice(line, *price);
-      RecalcPositionTotal(line);
-    }
-  });
+  try {
+    ForEachPositionLine([&](int line, int k) {
+      const PositionRecord& record = lineStore().positions[k];
+      // Percent positions have no customer price.
+      if (record.kind != kServicePosition && record.kind != kArticlePosition) return;
+      if (const auto price = lookUp(customer, CustomerLineKind(record), record.number.str())) {
+        SetLineUnitPrice(line, *price);
+        RecalcPositionTotal(line);
+      }
+    });
+  } catch (const foundation::EIsam&) {
+    // Damaged customer lines end the walk with their error; the prices taken
+    // before it stand, and the sums follow them before the error is told.
+    RecomputeSums();
+    throw;
+  }
   RecomputeSums();
 }
 

@@ -464,6 +464,8 @@ bool LookUpCustomerPrices(const ShortStr& customerKey, char kind, const ShortStr
     return true;
   });
   foundation::IsamUnlockFile(fb);
+  // A damaged entry is told, never taken for a price the customer never had.
+  if (foundation::IsamError() == foundation::kIsamDamaged) foundation::CheckIsamError();
   return found;
 }
 

@@ -98,6 +98,10 @@ int CompactCustomerSerialLines();
 void DeleteCustomerSerialRecords(const ShortStr& paddedKey);
 [[nodiscard]] bool BookPositionToCustomer(const ShortStr& customerKey, char kind, const ShortStr& number,
                                           foundation::Real48 quantity, foundation::Real48 price);
+// The lowest price the customer's lines give the item (0 before a price);
+// true when a line of it was found. A damaged key entry met on the way
+// raises the engine's error (EIsam, "Datenbankfehler: 10010") once the
+// file's lock is let go.
 [[nodiscard]] bool LookUpCustomerPrices(const ShortStr& customerKey, char kind, const ShortStr& number,
                                         foundation::Real48& price);
 // Re-keys every record of the old customer to the new one, keeping date and

@@ -7,9 +7,11 @@
 
 #include "documents/doccmdservices.h"
 #include "documents/doccommands.h"
+#include "documents/docsums.h"
 #include "documents/presetforms.h"
 #include "documents/tests/editor_fixture.h"
 #include "documents/titles.h"
+#include "foundation/helpers.h"
 #include "foundation/money.h"
 #include "foundation/pathslots.h"
 
@@ -45,6 +47,14 @@ class PositionUtilityTest : public EditorTest {
   static PositionRecord& Record(int k) { return lineStore().positions[k]; }
   static ShortStr Price(int line) { return Trimmed(FormatAmount(GetLineUnitPrice(line))); }
   static ShortStr Total(int line) { return Trimmed(FormatAmount(GetLineTotal(line))); }
+  // Lines 10 and 11: service L1 (2 x 10.00) and article M1 (3 x 10.00).
+  static void ServiceAndArticlePositions() {
+  SetPosition(10, "L1", 2, "Leistung", 10);
+  SetPosition(11, "M1", 3, "Artikel", 10);
+  Record(1).number.assign("L1");
+  Record(2).number.assign("M1");
+  Record(2).kind = kArticlePosition;
+  }
   void WriteTorvelin(const std::string& bytes) {
     plat::testkit::WriteFileBytes(
         foundation::config().pathTable[foundation::kTemporaryDirectory] + kComparisonPriceFile, bytes);
@@ -143,11 +153,7 @@ TEST_F(PositionUtilityTest, FixedPricePrintMarkAndPriceGroup) {
 }
 
 TEST_F(PositionUtilityTest, TimesCustomerPricesAndBookings) {
-  SetPosition(10, "L1", 2, "Leistung", 10);
-  SetPosition(11, "M1", 3, "Artikel", 10);
-  Record(1).number.assign("L1");
-  Record(2).number.assign("M1");
-  Record(2).kind = kArticlePosition;
+  ServiceAndArticlePositions();
   Record(1).setValue(kTimeMinutes, 20);
   int recalculated = 0;
   std::vector<std::string> calls;
@@ -194,6 +200,26 @@ TEST_F(PositionUtilityTest, TimesCustomerPricesAndBookings) {
   calls.clear();
   SF(9);
   EXPECT_TRUE(calls.empty());
+}
+
+// Damaged customer lines met on the way end the command with their error;
+// the price taken before them stands, and the sums follow it.
+TEST_F(PositionUtilityTest, CustomerPricesMeetingDamagedLinesLeaveNoStaleSums) {
+  ServiceAndArticlePositions();
+  auto& svc = commandServices();
+  svc.holdCustomerLines = [] { return std::shared_ptr<void>(); };
+  svc.lookUpCustomerPrice = [](const ShortStr&, char letter, const ShortStr&) -> std::optional<Extended> {
+    if (letter == 'M') throw foundation::EIsam("Datenbankfehler: 10010");
+    return 7.5;
+  };
+  lineStore().header.addressKey.assign("kunde7");
+  boxes_.answerNext(plat::ModalResult::Yes);
+  const uint64_t recalculations = RecalculationCount();
+  EXPECT_THROW(SF(8), foundation::EIsam);
+  EXPECT_EQ(Price(10), "7.50");
+  EXPECT_EQ(Total(10), "15.00");
+  EXPECT_EQ(Price(11), "10.00") << "the line the damage met keeps its price";
+  EXPECT_GT(RecalculationCount(), recalculations) << "the sums follow the price taken";
 }
 
 // A unit price too wide for its column is booked at what the position

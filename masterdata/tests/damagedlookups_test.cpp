@@ -22,6 +22,7 @@
 #include "masterdata/bomfile.h"
 #include "masterdata/browserform.h"
 #include "masterdata/contentsfile.h"
+#include "masterdata/serialfile.h"
 #include "masterdata/serialmask.h"
 #include "masterdata/servicefile.h"
 #include "masterdata/tests/keydamage.h"
@@ -279,6 +280,27 @@ ShortStr Picked(void (*pick)(plat::Component*, int, ShortStr&), int kind, Open o
   ShortStr picked;
   pick(nullptr, kind, picked);
   return picked;
+}
+
+// The price a customer's lines give an item, asked for a document's
+// positions: a damaged entry is told, never taken for the customer's price.
+TEST_F(DamagedLookUpsTest, ACustomerPriceLookUpMeetingADamagedEntryTellsIt) {
+  const LookUpKind& serial = kLookUpKinds[1];
+  ASSERT_EQ(serial.setName, CustomerSerialSetName);
+  const auto [first, other] = EntriesOfTwoItems(serial);
+  ASSERT_NE(other.ref, 0);
+  const auto line = RecordOf<CustomerSerialRecord>(
+      testing::SlotBytes(CustomerSerialSetName(), kSerialRecordLength, other.ref));
+  testing::PointEntry(CustomerSerialSetName(), first, other.ref);
+  ASSERT_TRUE(OpenCustomerSerialFile());
+  foundation::Real48 price;
+  try {
+    const bool found = LookUpCustomerPrices(serial.itemOf(first.key), line.kind, line.number.str(), price);
+    ADD_FAILURE() << "not told; found: " << found << ", price " << static_cast<double>(price.value());
+  } catch (const foundation::EIsam& e) {
+    EXPECT_NE(std::string(e.what()).find("Datenbankfehler: 10010"), std::string::npos) << e.what();
+  }
+  CloseCustomerSerialFile();
 }
 
 // A pick list over a key of a master set, run as the user does: what it
