@@ -417,6 +417,11 @@ void BrowserList::ShowLongText(int& command) {
 void BrowserList::RunListCommand(int command) {
   auto& g = browserGlobals();
   if (page_.empty()) command = kBrowserEnd;
+  // A damaged entry's slot is another record's, or none: it is neither
+  // chosen, marked, handed to a hook nor shown as long text.
+  const bool takesEntry =
+      command == kBrowserChoose || command == kBrowserInsert || command == kBrowserLongText;
+  if (takesEntry && !EntryReadable(page_[cursor_ - 1])) return TellDamage();
   const auto hooked = [&](const std::function<void()>& hook) {
     g.resultKey = page_[cursor_ - 1].key;
     g.resultRef = page_[cursor_ - 1].ref;
@@ -510,14 +515,6 @@ void BrowserList::RunArrayCommand(int command) {
 
 bool BrowserList::Finish(int command) {
   auto& g = browserGlobals();
-  // A damaged entry's slot is another record's, or none: it is neither
-  // chosen, marked nor shown as long text.
-  const bool takesEntry =
-      command == kBrowserChoose || command == kBrowserInsert || command == kBrowserLongText;
-  if (takesEntry && !page_.empty() && KnownDamaged(page_[cursor_ - 1])) {
-    TellDamage();
-    return false;
-  }
   switch (command) {
     case kBrowserLeft:
       if (!arrayMode_ && offset_ > 0) offset_ -= 10;
@@ -544,7 +541,7 @@ bool BrowserList::Finish(int command) {
       break;
   }
   const BrowserEntry* entry = page_.empty() ? nullptr : &page_[cursor_ - 1];
-  if (longTextOpen_ && entry) {
+  if (longTextOpen_ && entry && EntryReadable(*entry)) {
     std::vector<ShortStr> lines(kLongTextLines);
     if (g.longTextHook) g.longTextHook(lines, entry->ref, *entry);
     std::size_t last = lines.size();
