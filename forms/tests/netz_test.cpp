@@ -24,6 +24,7 @@ class NetzTest : public ::testing::Test {
     foundation::ResetStationState();
     foundation::ResetNetworkState();
     auto& station = foundation::stationState();
+    station.slotFileName = dir_ / foundation::kStationLogName;
     ASSERT_EQ(foundation::TakeStationSlot(dir_ / foundation::kStationLogName, foundation::kStationSlots,
                                           station.ownStation, station.slotFile),
               0);

@@ -24,6 +24,7 @@ class RecordLocksTest : public ::testing::Test {
     ResetStationState();
     ResetNetworkState();
     auto& station = stationState();
+    station.slotFileName = dir_ / kStationLogName;
     ASSERT_EQ(TakeStationSlot(dir_ / kStationLogName, kStationSlots, station.ownStation, station.slotFile),
               0);
     station.taken = true;

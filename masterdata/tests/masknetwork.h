@@ -25,9 +25,11 @@ inline void JoinNetwork(const std::string& dir, int isamStation) {
   foundation::ResetStationState();
   foundation::ResetNetworkState();
   auto& station = foundation::stationState();
-  EXPECT_EQ(foundation::TakeStationSlot(dir + foundation::kStationLogName, foundation::kStationSlots,
-                                        station.ownStation, station.slotFile),
+  station.slotFileName = dir + foundation::kStationLogName;
+  EXPECT_EQ(foundation::TakeStationSlot(station.slotFileName, foundation::kStationSlots, station.ownStation,
+                                        station.slotFile),
             0);
+  // As a station that took its number: its register of sets lies beside the log.
   station.taken = true;
   EXPECT_TRUE(foundation::OpenLockFile(dir + foundation::kLockFileName));
   foundation::networkState().networkMode = true;
@@ -40,8 +42,9 @@ class MaskNetwork {
     foundation::ResetStationState();
     foundation::ResetNetworkState();
     auto& station = foundation::stationState();
-    EXPECT_EQ(foundation::TakeStationSlot(dir_ / foundation::kStationLogName, foundation::kStationSlots,
-                                          station.ownStation, station.slotFile),
+    station.slotFileName = dir_ / foundation::kStationLogName;
+    EXPECT_EQ(foundation::TakeStationSlot(station.slotFileName, foundation::kStationSlots, station.ownStation,
+                                          station.slotFile),
               0);
     station.taken = true;
     EXPECT_TRUE(other_.open(dir_ / foundation::kStationLogName, plat::OpenMode::ReadWrite));
