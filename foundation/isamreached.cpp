@@ -203,7 +203,9 @@ bool ChangeUnderWay(const IsamFileBlock* fb) {
 
 bool KeyNotLost(IsamFileBlock* fb, int key, std::string_view k) {
   // Only a set at rest (or one found damaged already) is judged.
-  if (!fb->layoutKnown || k.empty() || (!fb->damaged && ChangeUnderWay(fb))) return true;
+  if (!fb->layoutKnown || !fb->parts[key].searchPastCount || k.empty() ||
+      (!fb->damaged && ChangeUnderWay(fb)))
+    return true;
   const IsamStatus kept = isamStatus();
   std::array<IsamRef, 8> refs{};
   int found = 0;

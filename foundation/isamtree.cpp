@@ -272,6 +272,7 @@ class Tree {
     pos.depth = 0;
     pos.walked = 0;
     pos.fromEnd = false;
+    part_.searchPastCount = false;
     int32_t page = part_.root;
     if (page == 0) return Seek::End;
     const SoughtKey sought(key);
@@ -282,6 +283,7 @@ class Tree {
       if (!load(page, r)) return Seek::Error;
       const Node n = node(r);
       const int i = n.lowerBound(key, ref);
+      part_.searchPastCount |= i == n.count();
       pos.path[pos.depth++] = {page, i};
       if (i < n.count() && CompareItems(n.key(i), n.ref(i), key, ref) == 0) return Seek::Found;
       const int32_t child = n.child(i);
