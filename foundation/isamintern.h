@@ -134,12 +134,12 @@ struct Part {
   bool freeChainChecked = false;
   bool autoReposition = true;
   Position position;
-  // Where the set's layout is known: the entry this key's last find or step
-  // returned, until the record it names is read or changed. The record read
-  // there must give the entry's key (isamreached.cpp).
   // The last search by key went past the last counted item of a page on
   // its way: only there can a damaged count have hidden the key sought.
   bool searchPastCount = false;
+  // Where the set's layout is known: the entry this key's last find or step
+  // returned, until the record it names is read or changed. The record read
+  // there must give the entry's key (isamreached.cpp).
   IsamRef reached = 0;
   uint8_t reachedLength = 0;
   std::array<char, kIsamMaxKeyLength> reachedText{};
