@@ -301,6 +301,8 @@ class IsamRecordKey {
   // Whether an entry of a key `keyLength` characters long that holds
   // `entry` may name this record (the key holds a text cut to its length).
   [[nodiscard]] bool gives(std::string_view entry, std::size_t keyLength) const;
+  // Whether the record gives that entry and no other: one whole text, known.
+  [[nodiscard]] bool givesOnly(std::string_view entry, std::size_t keyLength) const;
 
  private:
   IsamRecordKey() = default;

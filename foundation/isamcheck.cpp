@@ -64,6 +64,10 @@ bool IsamRecordKey::gives(std::string_view entry, std::size_t keyLength) const {
   });
 }
 
+bool IsamRecordKey::givesOnly(std::string_view entry, std::size_t keyLength) const {
+  return !unknown_ && !prefix_ && texts_.size() == 1 && gives(entry, keyLength);
+}
+
 std::vector<std::string> IsamSetsOpened() {
   return SetsOpened();
 }

@@ -868,26 +868,72 @@ void DeleteKey(IsamFileBlock* fb, int keyNr, IsamRef ref, std::string_view key) 
   if (EnsureUpdateMarker(fb)) (void)TreeDelete(fb, keyNr, key, ref);  // the engine status tells the caller
 }
 
+namespace {
+
+// A search for `sought` landed on the entry (`key`, `ref`): another key is
+// held against an entry of `sought` lost behind a page's count (a look-up
+// that did not find its key tells that damage, never "not found"), the
+// entry against its record.
+void LandedOn(IsamFileBlock* fb, int keyNr, IsamRef& ref, const ShortStr& key, std::string_view sought) {
+  if (key != sought && !KeyNotLost(fb, keyNr, sought)) {
+    ClearPosition(fb->parts[keyNr]);
+    ref = 0;
+  } else if (!NoteReached(fb, keyNr, ref, key)) {
+    ref = 0;
+  }
+}
+
+// The key a search is asked for, kept in place (a longer one is no entry's
+// and is sought by none behind a count).
+struct Sought {
+  explicit Sought(std::string_view key) : kept(key), fits(key.size() <= kIsamMaxKeyLength) {}
+  std::string_view view() const { return fits ? kept.view() : std::string_view(); }
+  ShortString<kIsamMaxKeyLength> kept;
+  bool fits;
+};
+
+}  // namespace
+
 IsamRef FindKey(IsamFileBlock* fb, int keyNr, std::string_view key) {
   Guard g(fb, kKeyNumber | kReread, keyNr);
   IsamRef ref = 0;
-  return g && TreeFind(fb, keyNr, key, ref) && NoteReached(fb, keyNr, ref, key) ? ref : 0;
+  if (!g) return 0;
+  if (TreeFind(fb, keyNr, key, ref)) return NoteReached(fb, keyNr, ref, key) ? ref : 0;
+  if (isamStatus().code == kIsamKeyNotFound) (void)KeyNotLost(fb, keyNr, key);  // the status tells
+  return 0;
 }
 
 void SearchKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key) {
   Guard g(fb, kKeyNumber | kReread, keyNr);
-  if (g && TreeSearch(fb, keyNr, ref, key) && !NoteReached(fb, keyNr, ref, key)) ref = 0;
+  if (!g) return;
+  const Sought sought(key);
+  if (!TreeSearch(fb, keyNr, ref, key)) {
+    if (isamStatus().code == kIsamNoKeyAtOrAbove)
+      (void)KeyNotLost(fb, keyNr, sought.view());  // the status tells
+    return;
+  }
+  LandedOn(fb, keyNr, ref, key, sought.view());
 }
 
 void FindKeyDirection(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key, int direction) {
   Guard g(fb, kKeyNumber | kReread, keyNr);
-  if (g && TreeFindDirection(fb, keyNr, ref, key, direction) && !NoteReached(fb, keyNr, ref, key)) ref = 0;
+  if (!g) return;
+  const Sought sought(key);
+  if (!TreeFindDirection(fb, keyNr, ref, key, direction)) {
+    const IsamErrorCode code = isamStatus().code;
+    if (code == kIsamNoNextKey || code == kIsamNoPrevKey || code == kIsamDirectionZero)
+      (void)KeyNotLost(fb, keyNr, sought.view());  // the status tells
+    return;
+  }
+  LandedOn(fb, keyNr, ref, key, sought.view());
 }
 
 bool KeyExists(IsamFileBlock* fb, int keyNr, std::string_view key, IsamRef ref) {
   Guard g(fb, kKeyNumber | kReread, keyNr);
   bool exists = false;
-  return g && TreeExists(fb, keyNr, key, ref, exists) && exists;
+  if (!g || !TreeExists(fb, keyNr, key, ref, exists)) return false;
+  if (!exists) (void)KeyNotLost(fb, keyNr, key);  // the status tells
+  return exists;
 }
 
 bool EntryNamesItsRecord(IsamFileBlock* fb, int keyNr, IsamRef ref, std::string_view key) {

@@ -134,6 +134,9 @@ struct Part {
   bool freeChainChecked = false;
   bool autoReposition = true;
   Position position;
+  // The last search by key went past the last counted item of a page on
+  // its way: only there can a damaged count have hidden the key sought.
+  bool searchPastCount = false;
   // Where the set's layout is known: the entry this key's last find or step
   // returned, until the record it names is read or changed. The record read
   // there must give the entry's key (isamreached.cpp).
@@ -678,6 +681,12 @@ void FlagDamaged(IsamFileBlock* fb);
 // Before a write to `ref`: the record there is read and compared when an
 // entry reached it and it was not read since.
 [[nodiscard]] bool ReachedSlotFits(IsamFileBlock* fb, IsamRef ref);
+// After a look-up by key that did not find `k`: false with the set flagged
+// damaged (10010) when an item behind a page's count carries `k` and names
+// a live record that gives it, while the index finds no such entry: an item
+// a damaged count lost. Stale copies the engine leaves behind a count name
+// a record deleted, or one that gives another key, or an entry that stands.
+[[nodiscard]] bool KeyNotLost(IsamFileBlock* fb, int key, std::string_view k);
 // The record at `ref` changes (written, added, deleted): no entry reached it.
 void ForgetReached(IsamFileBlock* fb, IsamRef ref);
 // An entry of `key` goes or comes: no entry of that key reached `ref`.
@@ -718,10 +727,21 @@ inline void ForgetRecordWindow(IsamFileBlock* fb) {
 [[nodiscard]] bool TreeSearch(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k);
 [[nodiscard]] bool TreeFindDirection(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, int direction);
 [[nodiscard]] bool TreeExists(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref, bool& exists);
+// The references of items carrying exactly `k` that stand behind the count
+// of a page where `k` would stand, or below such items of an inner page
+// (at most `room`, `found` of them); false with the status set when a page
+// on the key's way cannot be read.
+[[nodiscard]] bool TreeHidden(IsamFileBlock* fb, int key, std::string_view k, IsamRef* refs, int room,
+                              int& found);
 [[nodiscard]] bool TreeNext(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k);
 [[nodiscard]] bool TreePrev(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k);
-void InvalidatePosition(Part& part);
-void ClearPosition(Part& part);
+inline void InvalidatePosition(Part& part) {
+  if (part.position.state == Position::State::Valid) part.position.state = Position::State::Lost;
+}
+inline void ClearPosition(Part& part) {
+  part.position.state = Position::State::Cleared;
+  part.position.depth = 0;
+}
 
 // The before-image journal (isamjournal.cpp). Opens (creating it when
 // missing) the journal of a set opened for writing; with `used` its

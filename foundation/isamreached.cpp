@@ -7,8 +7,13 @@
 // an entry shows another record under the key, and a save overwrites it.
 // An index set's keys name the records of another set, which the caller
 // reads there: its entries are compared with those records at the find.
+// A look-up that does not find its key looks behind the counts of the pages
+// where the key would stand: an entry a damaged count hid is told as the
+// damage, not as a key that does not exist (which invites adding it twice).
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <vector>
 
 #include "foundation/isamintern.h"
@@ -93,6 +98,29 @@ bool RecordElsewhereGives(IsamFileBlock* fb, int key, IsamRef ref, std::string_v
   return false;
 }
 
+// Whether the record at `ref` is live and gives `k` as its key `key` and no
+// other form, while the index holds no entry of `k` for it: then an entry
+// `k` naming it was lost. Nothing is told where that cannot be read.
+bool LostEntry(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref) {
+  const IsamKnownLayout& layout = fb->knownLayout;
+  std::vector<uint8_t> record;
+  bool inFile = false;
+  if (layout.recordsIn.empty()) {
+    inFile = ref >= 1 && ref <= fb->dataPart().used;
+    record.resize(static_cast<std::size_t>(fb->recordLength()));
+    if (inFile && !ReadRecord(fb, ref, record.data())) return false;
+  } else {
+    if (!layout.unsettledWhile.empty() && plat::FileExists(layout.unsettledWhile)) return false;
+    if (!ReadRecordElsewhere(fb, ref, record, inFile)) return false;
+  }
+  if (!inFile || Load32(record.data()) != 0 ||
+      !layout.keyOf(record.data(), key).givesOnly(k, static_cast<std::size_t>(fb->parts[key].keyLength)))
+    return false;
+  // A stale copy of an entry the index still holds is no loss.
+  bool exists = true;
+  return TreeExists(fb, key, k, ref, exists) && !exists;
+}
+
 // What the record's bytes say of the entries that reached its slot.
 enum class Reach {
   Fits,     // it gives each of them
@@ -158,6 +186,60 @@ bool ReachedSlotFits(IsamFileBlock* fb, IsamRef ref) {
   std::vector<uint8_t> record(static_cast<std::size_t>(fb->recordLength()));
   if (!ReadRecord(fb, ref, record.data())) return false;
   return ReachedRecordFits(fb, ref, record.data());
+}
+
+namespace {
+
+// Whether a change of the set by a fileblock of this process is under way
+// (which may have written a record before its keys).
+bool ChangeUnderWay(const IsamFileBlock* fb) {
+  return std::any_of(engine().openList.begin(), engine().openList.end(), [fb](const auto& other) {
+    return (other.get() == fb || other->names.data == fb->names.data) &&
+           (other->journal.active || other->markerDue || other->markerWritten);
+  });
+}
+
+}  // namespace
+
+bool KeyNotLost(IsamFileBlock* fb, int key, std::string_view k) {
+  // Only a set at rest (or one found damaged already) is judged.
+  if (!fb->layoutKnown || !fb->parts[key].searchPastCount || k.empty() ||
+      (!fb->damaged && ChangeUnderWay(fb)))
+    return true;
+  const IsamStatus kept = isamStatus();
+  std::array<IsamRef, 8> refs{};
+  int found = 0;
+  if (!TreeHidden(fb, key, k, refs.data(), static_cast<int>(refs.size()), found)) return false;
+  for (int i = 0; i < found; ++i) {
+    const bool lost = LostEntry(fb, key, k, refs[static_cast<std::size_t>(i)]);
+    isamStatus() = kept;
+    if (lost) {
+      FlagDamaged(fb);
+      return false;
+    }
+  }
+  return true;
+}
+
+void FlagDamaged(IsamFileBlock* fb) {
+  // The mark goes to disk as well, so that the next open of any station
+  // offers the repair instead of meeting the damage again. A marker already
+  // there (a rebuild's own) stays.
+  uint8_t marker = kIsamMarkerClean;
+  if (!fb->damaged && !fb->readOnly && fb->data.isOpen() &&
+      fb->data.readAt(offsetof(IsamDataHeader, updateMarker), &marker, 1) && marker == kIsamMarkerClean) {
+    marker = kIsamMarkerChanging;
+    // The other stations learn of the marker first, as of every change's:
+    // they read the data header again only when told.
+    if (fb->net) fb->net->heldFileKnown = false;
+    if ((!fb->net || MarkEveryRowChanged(fb->network)) &&
+        WriteExact(fb->data, offsetof(IsamDataHeader, updateMarker), &marker, 1)) {
+      fb->keptMarker = marker;
+      fb->markerWritten = true;  // this station's own mark, no sign of a dead one
+    }
+  }
+  fb->damaged = true;
+  Fail(kIsamDamaged);
 }
 
 void ForgetReached(IsamFileBlock* fb, IsamRef ref) {

@@ -272,6 +272,7 @@ class Tree {
     pos.depth = 0;
     pos.walked = 0;
     pos.fromEnd = false;
+    part_.searchPastCount = false;
     int32_t page = part_.root;
     if (page == 0) return Seek::End;
     const SoughtKey sought(key);
@@ -282,6 +283,7 @@ class Tree {
       if (!load(page, r)) return Seek::Error;
       const Node n = node(r);
       const int i = n.lowerBound(key, ref);
+      part_.searchPastCount |= i == n.count();
       pos.path[pos.depth++] = {page, i};
       if (i < n.count() && CompareItems(n.key(i), n.ref(i), key, ref) == 0) return Seek::Found;
       const int32_t child = n.child(i);
@@ -393,6 +395,77 @@ class Tree {
     std::memcpy(pos.lastKey.chars, found.data(), kIsamMaxKeyLength);
     pos.lastRef = ref;
     return true;
+  }
+
+  // ---- items behind a count ----
+
+  // The references of the items that carry exactly `k` and stand behind the
+  // count of a page on the key's way down, where `k` would stand, and in
+  // the pages such items of an inner page lead to: items a count lowered
+  // by damage no longer counts, or stale copies the engine left behind
+  // (the caller tells them apart). False with the status set when a page
+  // on the way cannot be read or is damaged.
+  bool hidden(std::string_view k, IsamRef* refs, int room, int& found) {
+    found = 0;
+    const SoughtKey sought(k);
+    const std::string_view key = sought.view();
+    int32_t page = part_.root;
+    for (int depth = 0; page != 0; ++depth) {
+      if (depth == kMaxDepth) return damaged();
+      PageRef r;
+      if (!load(page, r)) return false;
+      const Node n = node(r);
+      const int i = n.lowerBound(key, kBeforeAll);
+      if (i == n.count()) {
+        const int32_t shadow = behindCount(n, key, refs, room, found);
+        if (shadow != 0) shadowSearch(shadow, key, kMaxDepth - depth - 1, refs, room, found);
+      }
+      page = n.child(i);
+    }
+    return true;
+  }
+
+  // The uncounted items of a page that follow its counted ones in order,
+  // up to the sought key: those carrying it noted; of an inner page, the
+  // child left of where the key would stand among them (0: none).
+  int32_t behindCount(const Node& n, std::string_view key, IsamRef* refs, int room, int& found) const {
+    const int count = n.count();
+    const bool byKeyOnly = unique();
+    int32_t shadow = 0;
+    for (int j = count; j < part_.itemsPerPage; ++j) {
+      if (n.item(j)[8] > part_.keyLength) break;  // no item the engine wrote
+      const std::string_view at = n.key(j);
+      if (j > 0) {
+        const int order =
+            CompareItems(n.key(j - 1), byKeyOnly ? 0 : n.ref(j - 1), at, byKeyOnly ? 0 : n.ref(j));
+        if (order >= 0) break;
+      }
+      const int c = ComparePageKeys(at, key);
+      if (c > 0) break;
+      if (c == 0 && found < room) refs[found++] = n.ref(j);
+      if (c < 0 && !n.leaf()) shadow = n.right(j);
+    }
+    return shadow;
+  }
+
+  // The way down from a page an uncounted item leads to, at most `levels`
+  // pages: the items carrying the key noted. Such a page may since have been
+  // freed or taken for another place, so nothing in it is trusted and
+  // nothing there is damage.
+  void shadowSearch(int32_t page, std::string_view key, int levels, IsamRef* refs, int room, int& found) {
+    const IsamStatus kept = isamStatus();
+    for (; page >= 1 && page <= part_.used && levels > 0; --levels) {
+      PageRef r;
+      if (!loadRaw(page, r)) break;
+      const Node n = node(r);
+      if (n.count() > part_.itemsPerPage) break;
+      const int i = n.lowerBound(key, kBeforeAll);
+      for (int j = i; j < n.count() && ComparePageKeys(n.key(j), key) == 0; ++j) {
+        if (found < room) refs[found++] = n.ref(j);
+      }
+      page = n.child(i);
+    }
+    isamStatus() = kept;
   }
 
   // ---- pages ----
@@ -735,36 +808,6 @@ class Tree {
 
 }  // namespace
 
-void FlagDamaged(IsamFileBlock* fb) {
-  // The mark goes to disk as well, so that the next open of any station
-  // offers the repair instead of meeting the damage again. A marker already
-  // there (a rebuild's own) stays.
-  uint8_t marker = kIsamMarkerClean;
-  if (!fb->damaged && !fb->readOnly && fb->data.isOpen() &&
-      fb->data.readAt(offsetof(IsamDataHeader, updateMarker), &marker, 1) && marker == kIsamMarkerClean) {
-    marker = kIsamMarkerChanging;
-    // The other stations learn of the marker first, as of every change's:
-    // they read the data header again only when told.
-    if (fb->net) fb->net->heldFileKnown = false;
-    if ((!fb->net || MarkEveryRowChanged(fb->network)) &&
-        WriteExact(fb->data, offsetof(IsamDataHeader, updateMarker), &marker, 1)) {
-      fb->keptMarker = marker;
-      fb->markerWritten = true;  // this station's own mark, no sign of a dead one
-    }
-  }
-  fb->damaged = true;
-  Fail(kIsamDamaged);
-}
-
-void ClearPosition(Part& part) {
-  part.position.state = Position::State::Cleared;
-  part.position.depth = 0;
-}
-
-void InvalidatePosition(Part& part) {
-  if (part.position.state == Position::State::Valid) part.position.state = Position::State::Lost;
-}
-
 bool TreeInsert(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref) {
   Tree tree(fb, key, true);
   InvalidatePosition(tree.part());
@@ -824,6 +867,11 @@ bool TreeFindDirection(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, in
   ClearPosition(tree.part());
   if (s == Tree::Seek::End) Fail(direction > 0 ? kIsamNoNextKey : kIsamNoPrevKey);
   return false;
+}
+
+bool TreeHidden(IsamFileBlock* fb, int key, std::string_view k, IsamRef* refs, int room, int& found) {
+  Tree tree(fb, key);
+  return tree.hidden(k, refs, room, found);
 }
 
 bool TreeExists(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref, bool& exists) {

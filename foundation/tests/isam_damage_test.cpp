@@ -5,7 +5,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <random>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "foundation/isamrebuild.h"
@@ -92,6 +95,52 @@ class IsamDamage : public IsamTest {
     ASSERT_NE(leaf, 0);
     bytes[static_cast<std::size_t>(leaf)] = static_cast<char>(bytes[static_cast<std::size_t>(leaf)] ^ 2);
     WriteFileBytes(Ix(), bytes);
+  }
+
+  // An entry a lowered count hides: its key and the record it names.
+  struct Hidden {
+    std::string key;
+    IsamRef ref = 0;
+  };
+
+  // Clears the lowest bit set in the item count of key 1's page `fromLeaf`
+  // levels above the leaves, on the way down the middle of the tree of
+  // `levels` levels (one bit of the disk): the items behind the new count are
+  // unseen. The entry returned is the first of them, or with `below` the
+  // first key under its right child (an inner page's item hides a subtree).
+  Hidden LowerAKey1Count(int levels, int fromLeaf, bool below) {
+    constexpr int64_t kStride = isamtest::kKey1Length + 9;
+    std::string bytes = ReadFileBytes(Ix());
+    using isamtest::At;
+    const auto count = [&](int32_t page) { return static_cast<int>(At<uint16_t>(bytes, page * kRow)); };
+    const auto item = [&](int32_t page, int i) { return page * kRow + 6 + i * kStride; };
+    const auto child = [&](int32_t page, int pointer) {
+      return pointer == 0 ? At<int32_t>(bytes, page * kRow + 2)
+                          : At<int32_t>(bytes, item(page, pointer - 1) + 4);
+    };
+    std::vector<int32_t> way;
+    for (int32_t page = At<int32_t>(bytes, 16); page != 0; page = child(page, count(page) / 2))
+      way.push_back(page);
+    EXPECT_EQ(static_cast<int>(way.size()), levels);
+    if (static_cast<int>(way.size()) != levels) return {};
+    const int32_t page = way[way.size() - 1 - static_cast<std::size_t>(fromLeaf)];
+    const int items = count(page);
+    bytes[static_cast<std::size_t>(page * kRow)] ^= static_cast<char>(items & -items);
+    int64_t at = item(page, items & (items - 1));
+    if (below) {
+      for (int32_t p = At<int32_t>(bytes, at + 4); p != 0; p = child(p, 0)) at = item(p, 0);
+    }
+    WriteFileBytes(Ix(), bytes);
+    const auto length =
+        static_cast<std::size_t>(static_cast<uint8_t>(bytes[static_cast<std::size_t>(at) + 8]));
+    return {bytes.substr(static_cast<std::size_t>(at) + 9, length), At<int32_t>(bytes, at)};
+  }
+
+  // The test record's layout, as the program enters its own sets'.
+  static void KnowTheLayout(const char* base = "art") {
+    RegisterKnownLayout(base, {sizeof(TestRecord), 2, [](const uint8_t* record, int keyNr) {
+                                 return IsamRecordKey(ShortStr(isamtest::RecordKey(record, keyNr)));
+                               }});
   }
 
   // Walks key 2 until an error or `limit` steps; the keys returned.
@@ -376,6 +425,237 @@ TEST_F(IsamDamage, AWalkThatFindsTheDamageMarksTheSetForItsRepair) {
     isam::ClearKey(fb, 2);
     EXPECT_EQ(WalkKey2(fb, true, 2 * kCount), kCount);
     isam::CloseSet(fb);
+  }
+}
+
+// The look-ups by key, each asked for `key` of key `keyNr` (with `ref` where
+// the key has duplicates): whether it found it.
+struct LookUp {
+  const char* name;
+  std::function<bool(IsamFileBlock*, int keyNr, const std::string& key, IsamRef ref)> finds;
+};
+const std::vector<LookUp>& LookUps() {
+  static const std::vector<LookUp> lookUps = {
+      {"FindKey", [](IsamFileBlock* fb, int keyNr, const std::string& key,
+                     IsamRef) { return isam::FindKey(fb, keyNr, key) != 0; }},
+      {"SearchKey",
+       [](IsamFileBlock* fb, int keyNr, const std::string& key, IsamRef) {
+         IsamRef found = 0;
+         ShortStr k = key;
+         isam::SearchKey(fb, keyNr, found, k);
+         return found != 0 && k == key;
+       }},
+      {"FindKeyDirection",
+       [](IsamFileBlock* fb, int keyNr, const std::string& key, IsamRef ref) {
+         IsamRef found = ref;
+         ShortStr k = key;
+         isam::FindKeyDirection(fb, keyNr, found, k, 1);
+         return IsamOK() && found != 0 && k == key;
+       }},
+      {"KeyExists", [](IsamFileBlock* fb, int keyNr, const std::string& key,
+                       IsamRef ref) { return isam::KeyExists(fb, keyNr, key, ref); }},
+  };
+  return lookUps;
+}
+
+// A page's count lowered by one bit of the disk hides the entries behind
+// it. A look-up of such a key, by any look-up function, is told as the
+// damage (10010), never as a key that does not exist: the set is marked, the
+// next open refuses it for its repair, and the rebuild brings the key back
+// with its record.
+TEST_F(IsamDamage, ALookUpOfAKeyALoweredCountHidesIsRefusedAsTheDamage) {
+  KnowTheLayout();
+  struct Shape {
+    const char* what;
+    int records, levels, fromLeaf;
+    bool below;
+  };
+  const Shape shapes[] = {
+      {"two levels, a leaf", 400, 2, 0, false},
+      {"two levels, an item of the root", 400, 2, 1, false},
+      {"two levels, a key under an item of the root", 400, 2, 1, true},
+      {"three levels, a leaf", 5000, 3, 0, false},
+      {"three levels, an item of an inner page", 5000, 3, 1, false},
+      {"three levels, a key under an item of an inner page", 5000, 3, 1, true},
+      {"three levels, a key under an item of the root", 5000, 3, 2, true},
+  };
+  for (const Shape& shape : shapes) {
+    Build(shape.records);
+    const std::string dat = ReadFileBytes(Dat()), ix = ReadFileBytes(Ix());
+    for (const LookUp& lookUp : LookUps()) {
+      SCOPED_TRACE(std::string(shape.what) + ", " + lookUp.name);
+      WriteFileBytes(Dat(), dat);
+      WriteFileBytes(Ix(), ix);
+      const Hidden hidden = LowerAKey1Count(shape.levels, shape.fromLeaf, shape.below);
+      ASSERT_FALSE(hidden.key.empty());
+      IsamFileBlock* fb = isam::OpenSet(Set());
+      ASSERT_NE(fb, nullptr) << IsamError();
+      EXPECT_FALSE(lookUp.finds(fb, 1, hidden.key, hidden.ref));
+      EXPECT_EQ(IsamError(), kIsamDamaged);
+      isam::CloseSet(fb);
+      EXPECT_EQ(isam::OpenSet(Set()), nullptr);
+      EXPECT_EQ(IsamError(), kIsamDamaged);
+
+      RebuildFileSet(Set(), sizeof(TestRecord), 2, isamtest::TwoKeys(), isamtest::RecordKey, false);
+      ASSERT_TRUE(IsamOK()) << IsamError();
+      fb = isam::OpenSet(Set());
+      ASSERT_NE(fb, nullptr) << IsamError();
+      EXPECT_EQ(isam::UsedKeys(fb, 1), shape.records);
+      const IsamRef ref = isam::FindKey(fb, 1, hidden.key);
+      ASSERT_NE(ref, 0) << IsamError();
+      TestRecord r;
+      isam::GetRecord(fb, ref, r);
+      EXPECT_EQ(KeyOf(r, 1), hidden.key);
+      EXPECT_EQ(Key1(r.id), hidden.key);
+      isam::CloseSet(fb);
+    }
+  }
+}
+
+// Healthy histories leave stale copies of keys behind the counts of their
+// pages (deletes, splits, merges, moves between neighbours, keys changed,
+// deleted and added again under another slot, duplicates): none of them is
+// taken for a lost key. Every look-up of a key deleted, changed away or
+// never there answers "not found", every live key is found, nothing is
+// marked.
+TEST_F(IsamDamage, StaleCopiesBehindTheCountsOfAHealthyIndexAreNoDamage) {
+  struct History {
+    const char* what;
+    const char* set;
+    unsigned seed;
+    int records, changes;
+  };
+  const History histories[] = {
+      {"two levels", "art2", 1, 500, 4000},
+      {"three levels", "art3", 2, 4000, 12000},
+  };
+  for (const History& history : histories) {
+    SCOPED_TRACE(history.what);
+    KnowTheLayout(history.set);
+    std::mt19937 random(history.seed);
+    IsamFileBlock* fb = CreateOpen(Set(history.set));
+    ASSERT_NE(fb, nullptr);
+    std::map<IsamRef, TestRecord> live;
+    std::set<std::string> keys1, keys2;                  // every key either key was ever given
+    std::vector<std::pair<std::string, IsamRef>> gone2;  // key 2 entries taken away
+    int nextId = 1;
+    const auto text2 = [&]() { return "H" + std::to_string(random() % 300); };
+    const auto add = [&](TestRecord r) {
+      const IsamRef ref = isam::AddRecord(fb, r);
+      isam::AddKey(fb, 1, ref, KeyOf(r, 1));
+      isam::AddKey(fb, 2, ref, KeyOf(r, 2));
+      live[ref] = r;
+      keys1.insert(KeyOf(r, 1));
+      keys2.insert(KeyOf(r, 2));
+    };
+    const auto setKey = [](TestRecord& r, int keyNr, const std::string& k) {
+      char* text = keyNr == 1 ? r.key1 : r.key2;
+      std::memset(text, 0, 20);
+      std::memcpy(text, k.data(), k.size());
+    };
+    isam::WriteLock(fb);
+    for (int i = 0; i < history.records; ++i) add(MakeRecord(nextId++));
+    for (int step = 0; step < history.changes; ++step) {
+      if (step % 50 == 0) {
+        isam::Unlock(fb);
+        isam::WriteLock(fb);
+      }
+      const auto at = std::next(live.begin(), static_cast<std::ptrdiff_t>(random() % live.size()));
+      const IsamRef ref = at->first;
+      TestRecord& r = at->second;
+      switch (random() % 6) {
+        case 0:
+        case 1:  // deleted
+          isam::DeleteKey(fb, 1, ref, KeyOf(r, 1));
+          isam::DeleteKey(fb, 2, ref, KeyOf(r, 2));
+          gone2.emplace_back(KeyOf(r, 2), ref);
+          isam::DeleteRecord(fb, ref);
+          live.erase(at);
+          break;
+        case 2: {  // key 1 changed
+          const std::string before = KeyOf(r, 1), after = Key1(nextId++);
+          setKey(r, 1, after);
+          isam::PutRecord(fb, ref, r);
+          isam::DeleteKey(fb, 1, ref, before);
+          isam::AddKey(fb, 1, ref, after);
+          keys1.insert(after);
+          break;
+        }
+        case 3: {  // key 2 changed
+          const std::string before = KeyOf(r, 2), after = text2();
+          setKey(r, 2, after);
+          isam::PutRecord(fb, ref, r);
+          isam::DeleteKey(fb, 2, ref, before);
+          isam::AddKey(fb, 2, ref, after);
+          gone2.emplace_back(before, ref);
+          keys2.insert(after);
+          break;
+        }
+        case 4: {  // deleted and added again: another slot, or the same one taken from the chain
+          TestRecord again = r;
+          again.version += 1;
+          isam::DeleteKey(fb, 1, ref, KeyOf(r, 1));
+          isam::DeleteKey(fb, 2, ref, KeyOf(r, 2));
+          gone2.emplace_back(KeyOf(r, 2), ref);
+          isam::DeleteRecord(fb, ref);
+          live.erase(at);
+          if (random() % 2 == 0) add(MakeRecord(nextId++));
+          add(again);
+          break;
+        }
+        default: {  // added, with a key 2 many others share
+          TestRecord fresh = MakeRecord(nextId++);
+          setKey(fresh, 2, text2());
+          add(fresh);
+        }
+      }
+      ASSERT_TRUE(IsamOK()) << step << ": " << IsamError();
+    }
+    isam::Unlock(fb);
+    const auto lookAll = [&] {
+      std::set<std::string> live1;
+      std::set<std::pair<std::string, IsamRef>> entries2;
+      std::map<std::string, IsamRef> live2;  // a record of each key 2 text
+      for (const auto& [ref, r] : live) {
+        live1.insert(KeyOf(r, 1));
+        live2.emplace(KeyOf(r, 2), ref);
+        entries2.emplace(KeyOf(r, 2), ref);
+      }
+      for (const LookUp& lookUp : LookUps()) {
+        SCOPED_TRACE(lookUp.name);
+        for (const std::string& k : keys1) {
+          EXPECT_EQ(lookUp.finds(fb, 1, k, 0), live1.contains(k)) << k;
+          EXPECT_NE(IsamError(), kIsamDamaged) << k;
+        }
+        for (int id = 0; id < 50; ++id) {  // never there
+          EXPECT_FALSE(lookUp.finds(fb, 1, Key1(nextId + id) + "x", 0));
+          EXPECT_NE(IsamError(), kIsamDamaged);
+        }
+        for (const std::string& k : keys2) {
+          const auto named = live2.find(k);
+          EXPECT_EQ(lookUp.finds(fb, 2, k, named == live2.end() ? 0 : named->second), named != live2.end())
+              << k;
+          EXPECT_NE(IsamError(), kIsamDamaged) << k;
+        }
+        for (const auto& [k, ref] : gone2) {  // a key 2 text its record no longer has
+          if (lookUp.name == std::string("KeyExists")) {
+            EXPECT_EQ(lookUp.finds(fb, 2, k, ref), entries2.contains({k, ref})) << k << " " << ref;
+          } else {
+            (void)lookUp.finds(fb, 2, k, ref);
+          }
+          EXPECT_NE(IsamError(), kIsamDamaged) << k << " " << ref;
+        }
+      }
+    };
+    lookAll();
+    isam::CloseSet(fb);
+    fb = isam::OpenSet(Set(history.set));
+    ASSERT_NE(fb, nullptr) << IsamError();
+    lookAll();
+    EXPECT_EQ(isamtest::VerifySet(fb).size(), live.size());
+    isam::CloseSet(fb);
+    EXPECT_NE(fb = isam::OpenSet(Set(history.set)), nullptr) << IsamError();
+    if (fb) isam::CloseSet(fb);
   }
 }
 

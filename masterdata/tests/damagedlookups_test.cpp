@@ -100,22 +100,26 @@ Record RecordOf(const std::string& bytes) {
   return r;
 }
 
+// A number typed into the article mask, which is closed once the look-up
+// showed the text it found.
+std::string TypedIntoTheArticleMask(const std::string& number) {
+  std::string shown;
+  AnswerWindows answer([&](plat::Form& f) {
+    plat::ui::typeInto(f, 100, number);
+    plat::ui::focusTag(f, 102);
+    shown = dynamic_cast<forms::TEntryForm&>(f).FieldByTag(102)->GetFieldText();
+    CloseWindow(f);
+  });
+  ShowArticleMask(nullptr, false);
+  ReleaseArticleFile();
+  return shown;
+}
+
 const LookUpKind kLookUpKinds[] = {
     {"bills of materials", BomSetName, kBomRecordLength, [](const ShortStr& key) { return std::string(key); },
      [](const std::string& record) { return RecordOf<BomRecord>(record).text.str(); },
-     [](const std::string& item) {
-       // Typed into the article mask as "s-" and the bill's number.
-       std::string shown;
-       AnswerWindows answer([&](plat::Form& f) {
-         plat::ui::typeInto(f, 100, "s-" + item);
-         plat::ui::focusTag(f, 102);
-         shown = dynamic_cast<forms::TEntryForm&>(f).FieldByTag(102)->GetFieldText();
-         CloseWindow(f);
-       });
-       ShowArticleMask(nullptr, false);
-       ReleaseArticleFile();
-       return shown;
-     }},
+     // Typed into the article mask as "s-" and the bill's number.
+     [](const std::string& item) { return TypedIntoTheArticleMask("s-" + item); }},
     {"serial lines", CustomerSerialSetName, kSerialRecordLength,
      [](const ShortStr& key) {
        return std::string(foundation::TrimBlanks(key.substr(0, kSerialCustomerKeyWidth)));
@@ -401,6 +405,37 @@ TEST_F(DamagedLookUpsTest, APickListShowsNoLineOfARecordADamagedEntryNamesAndHan
       EXPECT_EQ(after.picked, "") << "the damaged line's slot is handed on to nobody";
     }
   }
+  CloseMasterFiles();
+  PutBack(sound);
+}
+
+// An article's number typed into the article mask after one bit of the
+// disk lowered the count of the leaf that holds it, while the program has
+// the articles open: the look-up tells the damage instead of not finding
+// the article (which invites entering it a second time), and the repair
+// the next open offers brings it back.
+TEST_F(DamagedLookUpsTest, AnArticleALoweredLeafCountHidesIsToldAsTheDamageAndTheRepairBringsItBack) {
+  const LookUpKind articles{
+      "articles",
+      ArticleSetName,
+      kArticleRecordLength,
+      [](const ShortStr& key) { return std::string(key); },
+      [](const std::string& record) { return RecordOf<ArticleRecord>(record).text1.str(); },
+      TypedIntoTheArticleMask};
+  const auto sound = Files();
+  OpenArticleFile();
+  ASSERT_TRUE(articleState().open);
+  const Entry hidden = testing::HideAnEntryBehindALeafCount(ArticleSetName(), 1);
+  const std::string text = foundation::TrimBlanks(
+      articles.textOf(testing::SlotBytes(ArticleSetName(), kArticleRecordLength, hidden.ref)));
+  ASSERT_FALSE(text.empty());
+
+  const Shown seen = LookUp(articles, hidden.key);
+  EXPECT_NE(seen.told.find("Datenbankfehler: 10010"), std::string::npos) << seen.told;
+  CloseMasterFiles();
+  const Shown next = LookUp(articles, hidden.key);
+  EXPECT_EQ(next.told.find("Datenbankfehler"), std::string::npos) << next.told;
+  EXPECT_NE(next.shown.find(text), std::string::npos) << next.shown;
   CloseMasterFiles();
   PutBack(sound);
 }

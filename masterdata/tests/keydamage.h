@@ -55,25 +55,35 @@ inline int32_t SlotsOf(const foundation::ShortStr& name) {
   return slots;
 }
 
-// Turns the reference of the entry `entry` to `to` in the bytes of the
-// index file: the entry's item (reference, right page, key as a short
-// string) within its key's pages, which stand in every row after those of
-// the keys before it.
-inline void PointEntry(const foundation::ShortStr& name, const Entry& entry, IsamRef to) {
-  const std::string path = foundation::IsamSetFileNames(name).index;
-  std::string bytes = plat::testkit::ReadFileBytes(path);
+// Where the pages of key `keyNr` stand in the bytes of the index file: in
+// every row of `row` bytes, from `from` to `to` after those of the keys
+// before it (row 0 holds the key headers at the same places).
+struct KeyArea {
+  int64_t row = 0, from = 0, to = 0;
+};
+inline KeyArea KeyAreaOf(const foundation::ShortStr& name, const std::string& index, int keyNr) {
   const std::string data = plat::testkit::ReadFileBytes(foundation::IsamSetFileNames(name).data);
   int32_t keys = 0;
   std::memcpy(&keys, data.data() + offsetof(foundation::IsamDataHeader, keyCount), sizeof keys);
-  int64_t row = 0, pagesFrom = 0, pagesTo = 0;
+  KeyArea area;
   for (int k = 1; k <= keys; ++k) {
     int32_t pageSize = 0;
-    std::memcpy(&pageSize, bytes.data() + row + offsetof(foundation::IsamKeyHeader, pageSize),
+    std::memcpy(&pageSize, index.data() + area.row + offsetof(foundation::IsamKeyHeader, pageSize),
                 sizeof pageSize);
-    if (k == entry.keyNr) pagesFrom = row;
-    row += pageSize;
-    if (k == entry.keyNr) pagesTo = row;
+    if (k == keyNr) area.from = area.row;
+    area.row += pageSize;
+    if (k == keyNr) area.to = area.row;
   }
+  return area;
+}
+
+// Turns the reference of the entry `entry` to `to` in the bytes of the
+// index file: the entry's item (reference, right page, key as a short
+// string) within its key's pages.
+inline void PointEntry(const foundation::ShortStr& name, const Entry& entry, IsamRef to) {
+  const std::string path = foundation::IsamSetFileNames(name).index;
+  std::string bytes = plat::testkit::ReadFileBytes(path);
+  const auto [row, pagesFrom, pagesTo] = KeyAreaOf(name, bytes, entry.keyNr);
   ASSERT_GT(row, 0);
   const std::string text = std::string(1, static_cast<char>(entry.key.size())) + entry.key;
   for (std::size_t at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) {
@@ -88,6 +98,35 @@ inline void PointEntry(const foundation::ShortStr& name, const Entry& entry, Isa
     return;
   }
   FAIL() << name << ": no entry " << entry.key;
+}
+
+// Clears the lowest bit set in the item count of the first leaf of key
+// `keyNr` (one bit of the disk): the entry returned, the first behind the
+// new count, is counted no more.
+inline Entry HideAnEntryBehindALeafCount(const foundation::ShortStr& name, int keyNr) {
+  const std::string path = foundation::IsamSetFileNames(name).index;
+  std::string bytes = plat::testkit::ReadFileBytes(path);
+  const KeyArea area = KeyAreaOf(name, bytes, keyNr);
+  const auto at32 = [&](int64_t at) {
+    int32_t v = 0;
+    std::memcpy(&v, bytes.data() + at, sizeof v);
+    return v;
+  };
+  const int32_t pageSize = at32(area.from + offsetof(foundation::IsamKeyHeader, pageSize));
+  uint16_t perPage = 0;
+  std::memcpy(&perPage, bytes.data() + area.from + offsetof(foundation::IsamKeyHeader, itemsPerPage),
+              sizeof perPage);
+  const int64_t stride = (pageSize - 6) / (perPage == 0 ? foundation::kIsamItemsPerPage : perPage);
+  int64_t page = area.row * at32(area.from + offsetof(foundation::IsamKeyHeader, root)) + area.from;
+  for (int32_t left = at32(page + 2); left != 0; left = at32(page + 2)) page = area.row * left + area.from;
+  const auto count = static_cast<uint8_t>(bytes[static_cast<std::size_t>(page)]);
+  EXPECT_GT(count, 0) << name;
+  bytes[static_cast<std::size_t>(page)] = static_cast<char>(count & (count - 1));
+  plat::testkit::WriteFileBytes(path, bytes);
+  const int64_t item = page + 6 + (count & (count - 1)) * stride;
+  const auto length =
+      static_cast<std::size_t>(static_cast<uint8_t>(bytes[static_cast<std::size_t>(item) + 8]));
+  return {keyNr, bytes.substr(static_cast<std::size_t>(item) + 9, length), at32(item)};
 }
 
 // Deletes the record at `ref` (in the set that holds the records the keys
