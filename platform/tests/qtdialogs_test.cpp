@@ -59,7 +59,9 @@ TEST_F(QtDialogs, TheFileChooserShowsTypesAndDatesInGerman) {
         if (view->columnWidth(column) < view->itemDelegateForIndex(cell)->sizeHint(option, cell).width())
           cut += " " + cell.data().toString().toStdString();
       }
-      return !date.empty();
+      // The header sizes its sections to their contents at its next
+      // layout, which may come after the row is first listed.
+      return !date.empty() && cut.empty();
     }
     return false;
   };
