@@ -944,14 +944,62 @@ bool EntryNamesItsRecord(IsamFileBlock* fb, int keyNr, IsamRef ref, std::string_
   return ReachedSlotFits(fb, ref);
 }
 
+namespace {
+
+// The entry a walk of the key returned last, before its next step.
+struct WalkedFrom {
+  explicit WalkedFrom(const Part& part)
+      : valid(part.position.state != Position::State::Cleared && part.position.haveLast),
+        key(part.position.lastKey),
+        ref(part.position.lastRef) {}
+  bool valid;
+  ShortString<kIsamMaxKeyLength> key;
+  IsamRef ref;
+};
+
+// A step of a walk from `from` to (`key`, `ref`) that left a page: keys a
+// damaged count hid between the two are told as the damage, never passed
+// over without a word (a list would show the keys around them).
+bool StepLostNothing(IsamFileBlock* fb, int keyNr, const WalkedFrom& from, IsamRef ref, const ShortStr& key,
+                     bool forward) {
+  Part& part = fb->parts[keyNr];
+  if (!from.valid || !part.stepLeftPage) return true;
+  const std::string_view reached = key;
+  const std::string_view before = from.key.view();
+  if (forward ? WalkPassedNothingLost(fb, keyNr, before, from.ref, &reached, ref)
+              : WalkPassedNothingLost(fb, keyNr, reached, ref, &before, from.ref))
+    return true;
+  ClearPosition(part);
+  return false;
+}
+
+}  // namespace
+
 void NextKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key) {
   Guard g(fb, kKeyNumber | kReread, keyNr);
-  if (g && TreeNext(fb, keyNr, ref, key) && !NoteReached(fb, keyNr, ref, key)) ref = 0;
+  if (!g) return;
+  const WalkedFrom from(fb->parts[keyNr]);
+  fb->parts[keyNr].stepLeftPage = false;
+  if (TreeNext(fb, keyNr, ref, key)) {
+    if (!StepLostNothing(fb, keyNr, from, ref, key, true) || !NoteReached(fb, keyNr, ref, key)) ref = 0;
+  } else if (from.valid && isamStatus().code == kIsamNoNextKey) {
+    // The keys after the last one counted.
+    (void)WalkPassedNothingLost(fb, keyNr, from.key.view(), from.ref, nullptr, 0);  // the status tells
+  }
 }
 
 void PrevKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key) {
   Guard g(fb, kKeyNumber | kReread, keyNr);
-  if (g && TreePrev(fb, keyNr, ref, key) && !NoteReached(fb, keyNr, ref, key)) ref = 0;
+  if (!g) return;
+  const WalkedFrom from(fb->parts[keyNr]);
+  fb->parts[keyNr].stepLeftPage = false;
+  if (!TreePrev(fb, keyNr, ref, key)) return;
+  // A walk back from the end starts at the last key counted: the keys after
+  // it are those a damaged count may hide.
+  const bool fromEnd = !from.valid && WalkPassedNothingLost(fb, keyNr, key, ref, nullptr, 0);
+  if ((!from.valid && !fromEnd) || !StepLostNothing(fb, keyNr, from, ref, key, false) ||
+      !NoteReached(fb, keyNr, ref, key))
+    ref = 0;
 }
 
 void ClearKey(IsamFileBlock* fb, int keyNr) {

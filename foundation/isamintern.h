@@ -137,6 +137,9 @@ struct Part {
   // The last search by key went past the last counted item of a page on
   // its way: only there can a damaged count have hidden the key sought.
   bool searchPastCount = false;
+  // The last step of a walk left the page of the item before it: only then
+  // can a damaged count have hidden keys between the two.
+  bool stepLeftPage = false;
   // Where the set's layout is known: the entry this key's last find or step
   // returned, until the record it names is read or changed. The record read
   // there must give the entry's key (isamreached.cpp).
@@ -687,6 +690,11 @@ void FlagDamaged(IsamFileBlock* fb);
 // a damaged count lost. Stale copies the engine leaves behind a count name
 // a record deleted, or one that gives another key, or an entry that stands.
 [[nodiscard]] bool KeyNotLost(IsamFileBlock* fb, int key, std::string_view k);
+// After a step of a walk from one entry to the next (or to the end where
+// `hi` is null): false with the set flagged damaged (10010) when an item
+// behind a page's count between the two was lost, as KeyNotLost judges it.
+[[nodiscard]] bool WalkPassedNothingLost(IsamFileBlock* fb, int key, std::string_view lo, IsamRef loRef,
+                                         const std::string_view* hi, IsamRef hiRef);
 // The record at `ref` changes (written, added, deleted): no entry reached it.
 void ForgetReached(IsamFileBlock* fb, IsamRef ref);
 // An entry of `key` goes or comes: no entry of that key reached `ref`.
@@ -733,6 +741,17 @@ inline void ForgetRecordWindow(IsamFileBlock* fb) {
 // on the key's way cannot be read.
 [[nodiscard]] bool TreeHidden(IsamFileBlock* fb, int key, std::string_view k, IsamRef* refs, int room,
                               int& found);
+// An item behind a page's count.
+struct HiddenItem {
+  ShortString<kIsamMaxKeyLength> key;
+  IsamRef ref = 0;
+};
+// The items behind the counts of the pages on the way to (lo, loRef) that
+// stand between it and (hi, hiRef), or after it where `hi` is null (at most
+// `room`); false with the status set when a page cannot be read.
+[[nodiscard]] bool TreeHiddenBetween(IsamFileBlock* fb, int key, std::string_view lo, IsamRef loRef,
+                                     const std::string_view* hi, IsamRef hiRef, HiddenItem* items, int room,
+                                     int& found);
 [[nodiscard]] bool TreeNext(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k);
 [[nodiscard]] bool TreePrev(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k);
 inline void InvalidatePosition(Part& part) {

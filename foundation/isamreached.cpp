@@ -221,6 +221,26 @@ bool KeyNotLost(IsamFileBlock* fb, int key, std::string_view k) {
   return true;
 }
 
+bool WalkPassedNothingLost(IsamFileBlock* fb, int key, std::string_view lo, IsamRef loRef,
+                           const std::string_view* hi, IsamRef hiRef) {
+  if (!fb->layoutKnown || (!fb->damaged && ChangeUnderWay(fb))) return true;
+  const IsamStatus kept = isamStatus();
+  std::array<HiddenItem, 8> items{};
+  int found = 0;
+  if (!TreeHiddenBetween(fb, key, lo, loRef, hi, hiRef, items.data(), static_cast<int>(items.size()), found))
+    return false;
+  for (int i = 0; i < found; ++i) {
+    const HiddenItem& item = items[static_cast<std::size_t>(i)];
+    const bool lost = LostEntry(fb, key, item.key.view(), item.ref);
+    isamStatus() = kept;
+    if (lost) {
+      FlagDamaged(fb);
+      return false;
+    }
+  }
+  return true;
+}
+
 void FlagDamaged(IsamFileBlock* fb) {
   // The mark goes to disk as well, so that the next open of any station
   // offers the repair instead of meeting the damage again. A marker already

@@ -409,20 +409,66 @@ class Tree {
     found = 0;
     const SoughtKey sought(k);
     const std::string_view key = sought.view();
+    return wayDown(key, kBeforeAll, [&](const Node& n, int& i, int depth) {
+      if (i == n.count()) {
+        const int32_t shadow = behindCount(n, key, refs, room, found);
+        if (shadow != 0) shadowSearch(shadow, key, kMaxDepth - depth - 1, refs, room, found);
+      }
+      return true;
+    });
+  }
+
+  // The way down from the root to where (key, ref) stands or would stand:
+  // `visit(page, index, depth)` at each page, which may move the index the
+  // way goes on by, or end the way with false. False with the status set
+  // when a page cannot be read.
+  template <typename Visit>
+  bool wayDown(std::string_view key, IsamRef ref, Visit visit) {
     int32_t page = part_.root;
     for (int depth = 0; page != 0; ++depth) {
       if (depth == kMaxDepth) return damaged();
       PageRef r;
       if (!load(page, r)) return false;
       const Node n = node(r);
-      const int i = n.lowerBound(key, kBeforeAll);
-      if (i == n.count()) {
-        const int32_t shadow = behindCount(n, key, refs, room, found);
-        if (shadow != 0) shadowSearch(shadow, key, kMaxDepth - depth - 1, refs, room, found);
-      }
+      int i = n.lowerBound(key, ref);
+      if (!visit(n, i, depth)) return true;
       page = n.child(i);
     }
     return true;
+  }
+
+  // The uncounted items of the pages on the way to the item (lo, loRef)
+  // that stand after it and before (hi, hiRef) in order (no bound where
+  // `hi` is null): where a walk stepped from the one to the other, items a
+  // count lowered by damage hid, or stale copies (the caller tells them
+  // apart). Only the pages where the item's successor is not counted are
+  // looked into. False with the status set when a page cannot be read.
+  bool hiddenBetween(std::string_view lo, IsamRef loRef, const std::string_view* hi, IsamRef hiRef,
+                     HiddenItem* items, int room, int& found) {
+    found = 0;
+    const bool byKeyOnly = unique();
+    const auto refOf = [byKeyOnly](IsamRef ref) { return byKeyOnly ? IsamRef{0} : ref; };
+    const SoughtKey from(lo);
+    const SoughtKey to(hi ? *hi : std::string_view());
+    return wayDown(from.view(), byKeyOnly ? kBeforeAll : loRef, [&](const Node& n, int& i, int) {
+      if (i < n.count() && CompareItems(n.key(i), refOf(n.ref(i)), lo, refOf(loRef)) == 0) {
+        // Its successor is the first item below it, or the next in its page.
+        if (!n.leaf() || i + 1 < n.count()) return false;
+        i += 1;
+      }
+      for (int j = n.count(); i == n.count() && j < part_.itemsPerPage && found < room; ++j) {
+        if (n.item(j)[8] > part_.keyLength) break;  // no item the engine wrote
+        const std::string_view at = n.key(j);
+        if (j > 0 && CompareItems(n.key(j - 1), refOf(n.ref(j - 1)), at, refOf(n.ref(j))) >= 0) break;
+        if (hi && CompareItems(at, refOf(n.ref(j)), to.view(), refOf(hiRef)) >= 0) break;
+        if (CompareItems(at, refOf(n.ref(j)), lo, refOf(loRef)) <= 0) continue;
+        HiddenItem& item = items[found++];
+        item.key.length = static_cast<uint8_t>(at.size());
+        std::memcpy(item.key.chars, at.data(), at.size());
+        item.ref = n.ref(j);
+      }
+      return true;
+    });
   }
 
   // The uncounted items of a page that follow its counted ones in order,
@@ -874,6 +920,12 @@ bool TreeHidden(IsamFileBlock* fb, int key, std::string_view k, IsamRef* refs, i
   return tree.hidden(k, refs, room, found);
 }
 
+bool TreeHiddenBetween(IsamFileBlock* fb, int key, std::string_view lo, IsamRef loRef,
+                       const std::string_view* hi, IsamRef hiRef, HiddenItem* items, int room, int& found) {
+  Tree tree(fb, key);
+  return tree.hiddenBetween(lo, loRef, hi, hiRef, items, room, found);
+}
+
 bool TreeExists(IsamFileBlock* fb, int key, std::string_view k, IsamRef ref, bool& exists) {
   Tree tree(fb, key);
   Position pos;
@@ -993,7 +1045,10 @@ bool StepInLeaf(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forw
     const bool inOrder = !continuing || besideInPage ||
                          (forward ? CompareItems(k, ref, lastKey.view(), lastRef) > 0
                                   : CompareItems(k, ref, lastKey.view(), lastRef) < 0);
-    if (inOrder && pos.walked <= bound) return true;
+    if (inOrder && pos.walked <= bound) {
+      part.stepLeftPage = continuing && !besideInPage;
+      return true;
+    }
     ClearPosition(part);
     return tree.damaged();
   }

@@ -458,9 +458,37 @@ const std::vector<LookUp>& LookUps() {
   return lookUps;
 }
 
+// Walks that pass where `key` of key `keyNr` stands, without starting at
+// the end they run to (so the count of a whole walk does not judge them):
+// whether they returned it.
+const std::vector<LookUp>& Walks() {
+  static const std::vector<LookUp> walks = {
+      {"NextKey from the first key searched",
+       [](IsamFileBlock* fb, int keyNr, const std::string& key, IsamRef) {
+         IsamRef ref = 0;
+         ShortStr k;
+         isam::SearchKey(fb, keyNr, ref, k);
+         while (IsamOK() && std::string(k) < key) isam::NextKey(fb, keyNr, ref, k);
+         return IsamOK() && k == key;
+       }},
+      {"PrevKey from the last key",
+       [](IsamFileBlock* fb, int keyNr, const std::string& key, IsamRef) {
+         IsamRef ref = 0;
+         ShortStr k;
+         isam::ClearKey(fb, keyNr);
+         do {
+           isam::PrevKey(fb, keyNr, ref, k);
+         } while (IsamOK() && std::string(k) > key);
+         return IsamOK() && k == key;
+       }},
+  };
+  return walks;
+}
+
 // A page's count lowered by one bit of the disk hides the entries behind
-// it. A look-up of such a key, by any look-up function, is told as the
-// damage (10010), never as a key that does not exist: the set is marked, the
+// it. A look-up of such a key, by any look-up function, or a walk over its
+// place is told as the damage (10010), never as a key that does not exist
+// or a list without it: the set is marked, the
 // next open refuses it for its repair, and the rebuild brings the key back
 // with its record.
 TEST_F(IsamDamage, ALookUpOfAKeyALoweredCountHidesIsRefusedAsTheDamage) {
@@ -482,7 +510,9 @@ TEST_F(IsamDamage, ALookUpOfAKeyALoweredCountHidesIsRefusedAsTheDamage) {
   for (const Shape& shape : shapes) {
     Build(shape.records);
     const std::string dat = ReadFileBytes(Dat()), ix = ReadFileBytes(Ix());
-    for (const LookUp& lookUp : LookUps()) {
+    std::vector<LookUp> lookUps = LookUps();
+    lookUps.insert(lookUps.end(), Walks().begin(), Walks().end());
+    for (const LookUp& lookUp : lookUps) {
       SCOPED_TRACE(std::string(shape.what) + ", " + lookUp.name);
       WriteFileBytes(Dat(), dat);
       WriteFileBytes(Ix(), ix);
@@ -647,11 +677,23 @@ TEST_F(IsamDamage, StaleCopiesBehindTheCountsOfAHealthyIndexAreNoDamage) {
         }
       }
     };
+    // Walks over every page boundary of both keys, each way.
+    const auto walkAll = [&] {
+      for (int keyNr = 1; keyNr <= 2; ++keyNr) {
+        for (const LookUp& walk : Walks()) {
+          SCOPED_TRACE(walk.name);
+          EXPECT_FALSE(walk.finds(fb, keyNr, keyNr == 1 ? "\xff" : "", 0));
+          EXPECT_NE(IsamError(), kIsamDamaged) << keyNr;
+        }
+      }
+    };
     lookAll();
+    walkAll();
     isam::CloseSet(fb);
     fb = isam::OpenSet(Set(history.set));
     ASSERT_NE(fb, nullptr) << IsamError();
     lookAll();
+    walkAll();
     EXPECT_EQ(isamtest::VerifySet(fb).size(), live.size());
     isam::CloseSet(fb);
     EXPECT_NE(fb = isam::OpenSet(Set(history.set)), nullptr) << IsamError();
