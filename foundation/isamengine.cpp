@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -907,9 +908,18 @@ void SearchKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key) {
   Guard g(fb, kKeyNumber | kReread, keyNr);
   if (!g) return;
   const Sought sought(key);
+  // Every entry of the key sought or above it, before the one found.
+  constexpr IsamRef kBeforeEveryRef = std::numeric_limits<IsamRef>::min();
   if (!TreeSearch(fb, keyNr, ref, key)) {
-    if (isamStatus().code == kIsamNoKeyAtOrAbove)
-      (void)KeyNotLost(fb, keyNr, sought.view());  // the status tells
+    if (isamStatus().code == kIsamNoKeyAtOrAbove && KeyNotLost(fb, keyNr, sought.view()) && sought.fits)
+      (void)WalkPassedNothingLost(fb, keyNr, sought.view(), kBeforeEveryRef, nullptr, 0);  // the status tells
+    return;
+  }
+  const std::string_view landed = key;
+  if (key != sought.view() && sought.fits &&
+      !WalkPassedNothingLost(fb, keyNr, sought.view(), kBeforeEveryRef, &landed, ref)) {
+    ClearPosition(fb->parts[keyNr]);
+    ref = 0;
     return;
   }
   LandedOn(fb, keyNr, ref, key, sought.view());

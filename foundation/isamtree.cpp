@@ -450,23 +450,55 @@ class Tree {
     const auto refOf = [byKeyOnly](IsamRef ref) { return byKeyOnly ? IsamRef{0} : ref; };
     const SoughtKey from(lo);
     const SoughtKey to(hi ? *hi : std::string_view());
-    return wayDown(from.view(), byKeyOnly ? kBeforeAll : loRef, [&](const Node& n, int& i, int) {
-      if (i < n.count() && CompareItems(n.key(i), refOf(n.ref(i)), lo, refOf(loRef)) == 0) {
+    const IsamRef fromRef = byKeyOnly ? kBeforeAll : loRef;
+    // Whether an item stands after (lo, loRef), and before (hi, hiRef); a
+    // noted one takes the place of the next.
+    const auto after = [&](std::string_view at, IsamRef ref) {
+      return CompareItems(at, refOf(ref), lo, refOf(loRef)) > 0;
+    };
+    const auto before = [&](std::string_view at, IsamRef ref) {
+      return !hi || CompareItems(at, refOf(ref), to.view(), refOf(hiRef)) < 0;
+    };
+    const auto note = [&](std::string_view at, IsamRef ref) {
+      HiddenItem& item = items[found++];
+      item.key.length = static_cast<uint8_t>(at.size());
+      std::memcpy(item.key.chars, at.data(), at.size());
+      item.ref = ref;
+    };
+    return wayDown(from.view(), fromRef, [&](const Node& n, int& i, int depth) {
+      if (i < n.count() && !after(n.key(i), n.ref(i))) {
         // Its successor is the first item below it, or the next in its page.
         if (!n.leaf() || i + 1 < n.count()) return false;
         i += 1;
       }
-      for (int j = n.count(); i == n.count() && j < part_.itemsPerPage && found < room; ++j) {
+      if (i != n.count()) return true;
+      int32_t shadow = 0;
+      for (int j = n.count(); j < part_.itemsPerPage && found < room; ++j) {
         if (n.item(j)[8] > part_.keyLength) break;  // no item the engine wrote
         const std::string_view at = n.key(j);
         if (j > 0 && CompareItems(n.key(j - 1), refOf(n.ref(j - 1)), at, refOf(n.ref(j))) >= 0) break;
-        if (hi && CompareItems(at, refOf(n.ref(j)), to.view(), refOf(hiRef)) >= 0) break;
-        if (CompareItems(at, refOf(n.ref(j)), lo, refOf(loRef)) <= 0) continue;
-        HiddenItem& item = items[found++];
-        item.key.length = static_cast<uint8_t>(at.size());
-        std::memcpy(item.key.chars, at.data(), at.size());
-        item.ref = n.ref(j);
+        if (!before(at, n.ref(j))) break;
+        if (after(at, n.ref(j))) {
+          note(at, n.ref(j));
+        } else if (!n.leaf()) {
+          shadow = n.right(j);  // the keys after it stand below
+        }
       }
+      // The way on below an uncounted item: such a page may since have been
+      // freed or taken for another place, so nothing there is damage.
+      const IsamStatus kept = isamStatus();
+      for (int levels = kMaxDepth - depth - 1; shadow >= 1 && shadow <= part_.used && levels > 0; --levels) {
+        PageRef r;
+        if (!loadRaw(shadow, r)) break;
+        const Node below = node(r);
+        if (below.count() > part_.itemsPerPage) break;
+        const int k = below.lowerBound(from.view(), fromRef);
+        for (int j = k; j < below.count() && found < room && before(below.key(j), below.ref(j)); ++j) {
+          if (after(below.key(j), below.ref(j))) note(below.key(j), below.ref(j));
+        }
+        shadow = below.child(k);
+      }
+      isamStatus() = kept;
       return true;
     });
   }

@@ -445,6 +445,17 @@ const std::vector<LookUp>& LookUps() {
          isam::SearchKey(fb, keyNr, found, k);
          return found != 0 && k == key;
        }},
+      {"SearchKey from just below it",
+       [](IsamFileBlock* fb, int keyNr, const std::string& key, IsamRef) {
+         IsamRef ref = 0;
+         ShortStr k = key;  // a key between it and the one before
+         if (!k.empty()) {
+           k.back() = static_cast<char>(k.back() - 1);
+           k += '\xff';
+         }
+         isam::SearchKey(fb, keyNr, ref, k);
+         return IsamOK() && k == key;
+       }},
       {"FindKeyDirection",
        [](IsamFileBlock* fb, int keyNr, const std::string& key, IsamRef ref) {
          IsamRef found = ref;
