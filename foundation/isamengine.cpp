@@ -956,15 +956,19 @@ bool EntryNamesItsRecord(IsamFileBlock* fb, int keyNr, IsamRef ref, std::string_
 
 namespace {
 
-// The entry a walk of the key returned last, before its next step.
+// The entry a walk of the key returned last, before its next step; kept
+// only where the layout lets the keys after it be judged.
 struct WalkedFrom {
-  explicit WalkedFrom(const Part& part)
-      : valid(part.position.state != Position::State::Cleared && part.position.haveLast),
-        key(part.position.lastKey),
-        ref(part.position.lastRef) {}
-  bool valid;
+  explicit WalkedFrom(const IsamFileBlock* fb, int keyNr) {
+    const Position& pos = fb->parts[keyNr].position;
+    valid = fb->layoutKnown && pos.state != Position::State::Cleared && pos.haveLast;
+    if (!valid) return;
+    key = pos.lastKey;
+    ref = pos.lastRef;
+  }
+  bool valid = false;
   ShortString<kIsamMaxKeyLength> key;
-  IsamRef ref;
+  IsamRef ref = 0;
 };
 
 // A step of a walk from `from` to (`key`, `ref`) that left a page: keys a
@@ -988,7 +992,7 @@ bool StepLostNothing(IsamFileBlock* fb, int keyNr, const WalkedFrom& from, IsamR
 void NextKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key) {
   Guard g(fb, kKeyNumber | kReread, keyNr);
   if (!g) return;
-  const WalkedFrom from(fb->parts[keyNr]);
+  const WalkedFrom from(fb, keyNr);
   fb->parts[keyNr].stepLeftPage = false;
   if (TreeNext(fb, keyNr, ref, key)) {
     if (!StepLostNothing(fb, keyNr, from, ref, key, true) || !NoteReached(fb, keyNr, ref, key)) ref = 0;
@@ -1001,7 +1005,7 @@ void NextKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key) {
 void PrevKey(IsamFileBlock* fb, int keyNr, IsamRef& ref, ShortStr& key) {
   Guard g(fb, kKeyNumber | kReread, keyNr);
   if (!g) return;
-  const WalkedFrom from(fb->parts[keyNr]);
+  const WalkedFrom from(fb, keyNr);
   fb->parts[keyNr].stepLeftPage = false;
   if (!TreePrev(fb, keyNr, ref, key)) return;
   // A walk back from the end starts at the last key counted: the keys after

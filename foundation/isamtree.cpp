@@ -503,6 +503,30 @@ class Tree {
     });
   }
 
+  // Whether `page` holds an item behind its count that stands between
+  // (lo, loRef) and (hi, hiRef) in order: only such an item can be a key a
+  // damaged count hid where a walk stepped out of the page or into it. True
+  // where the page cannot be read, for the whole look to tell.
+  bool holdsHiddenBetween(int32_t page, std::string_view lo, IsamRef loRef, std::string_view hi,
+                          IsamRef hiRef) {
+    const IsamStatus kept = isamStatus();
+    PageRef r;
+    const bool read = load(page, r);
+    isamStatus() = kept;
+    if (!read) return true;
+    const Node n = node(r);
+    const bool byKeyOnly = unique();
+    const auto refOf = [byKeyOnly](IsamRef ref) { return byKeyOnly ? IsamRef{0} : ref; };
+    for (int j = n.count(); j < part_.itemsPerPage; ++j) {
+      if (n.item(j)[8] > part_.keyLength) break;  // no item the engine wrote
+      const std::string_view at = n.key(j);
+      if (j > 0 && CompareItems(n.key(j - 1), refOf(n.ref(j - 1)), at, refOf(n.ref(j))) >= 0) break;
+      if (CompareItems(at, refOf(n.ref(j)), hi, refOf(hiRef)) >= 0) break;
+      if (CompareItems(at, refOf(n.ref(j)), lo, refOf(loRef)) > 0) return true;
+    }
+    return false;
+  }
+
   // The uncounted items of a page that follow its counted ones in order,
   // up to the sought key: those carrying it noted; of an inner page, the
   // child left of where the key would stand among them (0: none).
@@ -1005,6 +1029,23 @@ bool StepInLeaf(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forw
   return true;
 }
 
+// Whether a step of a walk that left its page, from (lastKey, lastRef) to
+// (k, ref), may have passed keys a damaged count hid: out of a leaf's end
+// up to its parent, or back down into a leaf's end, only if that leaf holds
+// an uncounted item between the two; over several levels, or from a
+// position found again, the whole look decides. A step down to a first
+// item or up from one passes no page's end.
+bool MayPassHidden(Tree& tree, bool forward, bool wasValid, int depthBefore, const Position::Level& before,
+                   const Position& pos, std::string_view lastKey, IsamRef lastRef, std::string_view k,
+                   IsamRef ref) {
+  const int moved = pos.depth - depthBefore;
+  if (!wasValid || moved == 0 || moved <= -2 || moved >= 2) return true;
+  if (forward && moved == -1) return tree.holdsHiddenBetween(before.page, lastKey, lastRef, k, ref);
+  if (!forward && moved == 1)
+    return tree.holdsHiddenBetween(pos.path[pos.depth - 1].page, k, ref, lastKey, lastRef);
+  return false;
+}
+
 // Next (forward) or Previous from the current position of the key, the full way.
 [[gnu::noinline]] bool Step(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forward) {
   Tree tree(fb, key);
@@ -1078,7 +1119,9 @@ bool StepInLeaf(IsamFileBlock* fb, int key, IsamRef& ref, ShortStr& k, bool forw
                          (forward ? CompareItems(k, ref, lastKey.view(), lastRef) > 0
                                   : CompareItems(k, ref, lastKey.view(), lastRef) < 0);
     if (inOrder && pos.walked <= bound) {
-      part.stepLeftPage = continuing && !besideInPage;
+      part.stepLeftPage =
+          continuing && !besideInPage &&
+          MayPassHidden(tree, forward, wasValid, depthBefore, before, pos, lastKey.view(), lastRef, k, ref);
       return true;
     }
     ClearPosition(part);
